@@ -1,0 +1,169 @@
+#include "baselib/TextDecode.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace {
+
+// Windows-1252 0x80..0x9F; the unassigned bytes keep their own code.
+constexpr char16_t kCp1252High[32] = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
+    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
+// Length and payload bits of a UTF-8 lead byte; 0 for a byte that cannot lead.
+int SequenceLength(unsigned char lead, char32_t& bits) {
+    if (lead >= 0xC2 && lead <= 0xDF) { bits = lead & 0x1F; return 2; }
+    if (lead >= 0xE0 && lead <= 0xEF) { bits = lead & 0x0F; return 3; }
+    if (lead >= 0xF0 && lead <= 0xF4) { bits = lead & 0x07; return 4; }
+    return 0;
+}
+
+// Decodes the sequence at p[0..n); returns its length, or 0 when it is not
+// valid UTF-8 (truncated, bad continuation, overlong, surrogate, too large).
+int DecodeSequence(const unsigned char* p, std::size_t n, char32_t& cp) {
+    const int length = SequenceLength(p[0], cp);
+    if (length == 0 || std::size_t(length) > n) return 0;
+    for (int k = 1; k < length; ++k) {
+        if ((p[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (p[k] & 0x3F);
+    }
+    static constexpr char32_t kMinimum[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < kMinimum[length] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return length;
+}
+
+std::string_view WithoutBom(std::string_view bytes) {
+    return bytes.starts_with(kUtf8Bom) ? bytes.substr(kUtf8Bom.size()) : bytes;
+}
+
+}  // namespace
+
+char16_t Windows1252ToUnicode(unsigned char byte) {
+    return byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : char16_t(byte);
+}
+
+bool DecodeUtf8(std::string_view bytes, std::u16string& out, InvalidUtf8 onInvalid) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t n = bytes.size();
+    // Never more units than bytes: write in place and trim at the end.
+    const std::size_t base = out.size();
+    out.resize(base + n);
+    char16_t* o = out.data() + base;
+    bool ok = true;
+    std::size_t i = 0;
+    while (i < n) {
+        // ASCII runs dominate source text: take eight bytes at a time.
+        while (i + 8 <= n) {
+            std::uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if (word & 0x8080808080808080ULL) break;
+            for (int k = 0; k < 8; ++k) *o++ = p[i + k];
+            i += 8;
+        }
+        if (i == n) break;
+        if (p[i] < 0x80) {
+            *o++ = p[i++];
+            continue;
+        }
+        char32_t cp = 0;
+        const int length = DecodeSequence(p + i, n - i, cp);
+        if (length == 0) {
+            if (onInvalid == InvalidUtf8::Fail) {
+                ok = false;
+                break;
+            }
+            *o++ = onInvalid == InvalidUtf8::Replace ? char16_t(0xFFFD) : Windows1252ToUnicode(p[i]);
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            *o++ = char16_t(0xD800 + (cp >> 10));
+            *o++ = char16_t(0xDC00 + (cp & 0x3FF));
+        } else {
+            *o++ = char16_t(cp);
+        }
+        i += std::size_t(length);
+    }
+    out.resize(std::size_t(o - out.data()));
+    return ok;
+}
+
+void DecodeWindows1252(std::string_view bytes, std::u16string& out) {
+    const std::size_t base = out.size();
+    out.resize(base + bytes.size());
+    char16_t* o = out.data() + base;
+    for (unsigned char b : bytes) *o++ = Windows1252ToUnicode(b);
+}
+
+String DecodeSourceText(std::string_view bytes, SourceEncoding enc, SourceEncoding* used) {
+    bytes = WithoutBom(bytes);
+    std::u16string text;
+    SourceEncoding taken = enc;
+    switch (enc) {
+    case SourceEncoding::Auto:
+        taken = SourceEncoding::Utf8;
+        if (!DecodeUtf8(bytes, text, InvalidUtf8::Fail)) {
+            text.clear();
+            DecodeWindows1252(bytes, text);
+            taken = SourceEncoding::Windows1252;
+        }
+        break;
+    case SourceEncoding::Utf8:
+        DecodeUtf8(bytes, text, InvalidUtf8::Replace);
+        break;
+    case SourceEncoding::Windows1252:
+        DecodeWindows1252(bytes, text);
+        break;
+    }
+    if (used) *used = taken;
+    return String(std::move(text));
+}
+
+bool ReadSourceFile(const std::string& path, String& text, SourceEncoding enc, SourceEncoding* used) {
+    text = String();
+    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
+    if (!file) return false;
+    struct stat info;
+    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return false;
+    std::string bytes;
+    if (S_ISREG(info.st_mode)) bytes.reserve(std::size_t(info.st_size));
+    char chunk[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
+    if (std::ferror(file.get())) return false;
+    text = DecodeSourceText(bytes, enc, used);
+    return true;
+}
+
+std::vector<SourceLine> FindSourceLines(std::u16string_view text) {
+    std::vector<SourceLine> lines;
+    const std::size_t n = text.size();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const char16_t c = text[i];
+        if (c != u'\n' && c != u'\r') continue;
+        lines.push_back({int(start), int(i - start)});
+        if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+        start = i + 1;
+    }
+    if (start < n) lines.push_back({int(start), int(n - start)});
+    return lines;
+}
+
+std::vector<String> SplitSourceLines(const String& text) {
+    const std::vector<SourceLine> lines = FindSourceLines(text.view());
+    std::vector<String> result;
+    result.reserve(lines.size());
+    for (const SourceLine& line : lines) result.emplace_back(LineText(text.view(), line));
+    return result;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// Decoding of source files into String, shared by every reader of source text
+// (preprocessor, lexer, regeneration's original-text reader) so that their
+// lines and columns agree.
+//
+// Auto takes the bytes as UTF-8 and, when they are not valid UTF-8, takes the
+// whole file as Windows-1252 (one byte, one character). A UTF-8 byte order mark
+// at the start is dropped. Line ends stay in the decoded text; LF, CR LF and
+// CR each end one line (see FindSourceLines).
+#include "baselib/Export.h"
+#include "baselib/String.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class SourceEncoding { Auto, Utf8, Windows1252 };
+
+// What to do with bytes that are not valid UTF-8 (overlong forms, surrogates,
+// values above U+10FFFF and truncated sequences are not valid).
+enum class InvalidUtf8 {
+    Fail,          // stop and report failure
+    Replace,       // each bad byte becomes U+FFFD
+    Windows1252,   // each bad byte is read as Windows-1252
+};
+
+// Appends the decoded units to `out`. Returns false only with InvalidUtf8::Fail
+// on bad input (`out` then holds a partial result).
+BASELIB_API bool DecodeUtf8(std::string_view bytes, std::u16string& out,
+                            InvalidUtf8 onInvalid = InvalidUtf8::Fail);
+BASELIB_API void DecodeWindows1252(std::string_view bytes, std::u16string& out);
+// The character of one Windows-1252 byte; the five unassigned bytes 0x81,
+// 0x8D, 0x8F, 0x90 and 0x9D map to the control of the same code.
+BASELIB_API char16_t Windows1252ToUnicode(unsigned char byte);
+
+// Decodes a file's bytes. `used`, when given, receives the encoding actually
+// used (Utf8 or Windows1252). A forced Utf8 replaces bad bytes by U+FFFD.
+BASELIB_API String DecodeSourceText(std::string_view bytes,
+                                    SourceEncoding enc = SourceEncoding::Auto,
+                                    SourceEncoding* used = nullptr);
+
+// Reads and decodes a file; false when it cannot be read (`text` is then empty).
+BASELIB_API bool ReadSourceFile(const std::string& path, String& text,
+                                SourceEncoding enc = SourceEncoding::Auto,
+                                SourceEncoding* used = nullptr);
+
+// One line of a decoded text: its first unit and its length, line end excluded.
+struct SourceLine {
+    int start = 0;
+    int length = 0;
+    friend bool operator==(const SourceLine&, const SourceLine&) = default;
+};
+
+// The lines of a decoded text. A line end closes its line; text after the last
+// line end is one more line. So "a\nb" and "a\nb\n" have two lines, "" none
+// and "\n" one empty line.
+BASELIB_API std::vector<SourceLine> FindSourceLines(std::u16string_view text);
+inline std::u16string_view LineText(std::u16string_view text, const SourceLine& line) {
+    return text.substr(std::size_t(line.start), std::size_t(line.length));
+}
+// The same lines as copies.
+BASELIB_API std::vector<String> SplitSourceLines(const String& text);

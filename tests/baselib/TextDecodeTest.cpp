@@ -1,0 +1,82 @@
+#include "baselib/TextDecode.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+TEST(BaselibTextDecode, Utf8OrElseTheWholeFileAsWindows1252) {
+    using E = SourceEncoding;
+    struct Case { std::string bytes; std::u16string text; E used; };
+    const Case cases[] = {
+        {"", u"", E::Utf8},
+        {"a = b;\n", u"a = b;\n", E::Utf8},
+        {"\xEF\xBB\xBFgr\xC3\xBC\xC3\x9F", u"gr\u00FC\u00DF", E::Utf8},            // BOM dropped
+        {"abcdefghij\xE6\xBC\xA2klmnopqrstu", u"abcdefghij\u6F22klmnopqrstu", E::Utf8},
+        {"\xF0\x9F\x98\x80", u"\U0001F600", E::Utf8},
+        {"caf\xE9 \x80", u"caf\u00E9 \u20AC", E::Windows1252},
+        {"\xC3\xBC ok \xFC", u"\u00C3\u00BC ok \u00FC", E::Windows1252},          // one bad byte decides
+        {"\xC0\xAF", u"\u00C0\u00AF", E::Windows1252},                             // overlong
+        {"\xED\xA0\x80", u"\u00ED\u00A0\u20AC", E::Windows1252},                   // surrogate
+        {"\xF4\x90\x80\x80", u"\u00F4\u0090\u20AC\u20AC", E::Windows1252},         // above U+10FFFF
+        {"x\xE6\xBC", u"x\u00E6\u00BC", E::Windows1252},                           // truncated
+        {"\x81\x8D\x9D\x9F", u"\u0081\u008D\u009D\u0178", E::Windows1252},
+        {"\x0E\xE6\xBC\xA2\x0F", u"\x0E\u6F22\x0F", E::Utf8},                      // shift codes stay
+    };
+    for (const Case& c : cases) {
+        E used = E::Auto;
+        EXPECT_EQ(DecodeSourceText(c.bytes, E::Auto, &used).u16(), c.text) << c.bytes;
+        EXPECT_EQ(used, c.used) << c.bytes;
+    }
+}
+
+TEST(BaselibTextDecode, ConfiguredEncodingIsTakenAsItIs) {
+    EXPECT_EQ(DecodeSourceText("a\xFF\xC3\xBC", SourceEncoding::Utf8).u16(), std::u16string(u"a\uFFFD\u00FC"));
+    EXPECT_EQ(DecodeSourceText("\xC3\xBC", SourceEncoding::Windows1252).u16(), std::u16string(u"\u00C3\u00BC"));
+    std::u16string out = u"keep:";
+    EXPECT_FALSE(DecodeUtf8("ok\xFF", out));
+    EXPECT_TRUE(DecodeUtf8("\xC3\xBC", out));
+    EXPECT_EQ(out.substr(0, 5), u"keep:");   // decoding appends
+}
+
+TEST(BaselibTextDecode, EveryLineEndEndsOneLine) {
+    struct Case { std::u16string text; std::vector<String> lines; };
+    const Case cases[] = {
+        {u"", {}},
+        {u"a", {"a"}},
+        {u"a\nb", {"a", "b"}},
+        {u"a\nb\n", {"a", "b"}},
+        {u"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+        {u"\n", {""}},
+        {u"\r\n\r\n", {"", ""}},
+        {u"\n\r", {"", ""}},        // LF then CR: two ends
+        {u"x\r\r\ny", {"x", "", "y"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SplitSourceLines(String(c.text)), c.lines) << String(c.text).ToConstChar();
+
+    const std::u16string text = u"ab\r\n\u6F22c\rd";
+    const std::vector<SourceLine> expected = {{0, 2}, {4, 2}, {7, 1}};
+    EXPECT_EQ(FindSourceLines(text), expected);
+    EXPECT_EQ(LineText(text, expected[1]), u"\u6F22c");
+}
+
+TEST(BaselibTextDecode, ReadSourceFileDecodesTheFile) {
+    const std::string path = testing::TempDir() + "zivo_text_decode.pli";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("DCL A CHAR(3) INIT('\xE9t\xE9');\r\n", f);
+    std::fclose(f);
+
+    String text;
+    SourceEncoding used = SourceEncoding::Auto;
+    ASSERT_TRUE(ReadSourceFile(path, text, SourceEncoding::Auto, &used));
+    EXPECT_EQ(text.u16(), std::u16string(u"DCL A CHAR(3) INIT('\u00E9t\u00E9');\r\n"));
+    EXPECT_EQ(used, SourceEncoding::Windows1252);
+    std::remove(path.c_str());
+
+    text = String("stale");
+    EXPECT_FALSE(ReadSourceFile(path, text));
+    EXPECT_TRUE(text.isEmpty());
+    EXPECT_FALSE(ReadSourceFile(testing::TempDir(), text));   // a folder is no file
+}
