@@ -1,0 +1,11 @@
+#pragma once
+// Where the shipped data (message catalogue, default documents) is found.
+#include "baselib/Export.h"
+
+#include <string>
+
+// The data folder: $ZIVO_DATA_DIR when set, else a "data" folder beside the
+// executable or one level above it, else the folder fixed at build time.
+BASELIB_API std::string DataDirectory();
+// DataDirectory() + '/' + name.
+BASELIB_API std::string DataFilePath(const std::string& name);

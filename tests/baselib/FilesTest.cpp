@@ -1,0 +1,172 @@
+#include "baselib/Files.h"
+
+#include "baselib/Configuration.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/GetProc.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class BaselibFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string pattern = ::testing::TempDir() + "zvfilesXXXXXX";
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+    std::string dir;
+};
+
+TEST(BaselibConfinePath, KeepsRelativeNamesInsideTheirFolder) {
+    struct Case {
+        const char* folder;
+        const char* name;
+        const char* expected;  // null: refused
+    } cases[] = {
+        {"out", "a.dmp", "out/a.dmp"},
+        {"out/", "sub/x.txt", "out/sub/x.txt"},
+        {"out", "./a//b", "out/a/b"},
+        {"out", "sub\\x.txt", "out/sub/x.txt"},
+        {"", "a.dmp", "a.dmp"},
+        {"/", "a", "/a"},
+        {"out", "a..b/c..", "out/a..b/c.."},  // dots inside names are fine
+        {"out", "../x", nullptr},
+        {"out", "..\\x", nullptr},
+        {"out", "a/../../x", nullptr},
+        {"out", "a/..", nullptr},
+        {"out", "/etc/passwd", nullptr},
+        {"out", "\\\\server\\share", nullptr},
+        {"out", "C:\\x", nullptr},
+        {"out", "", nullptr},
+        {"out", "./.", nullptr},
+    };
+    for (const Case& c : cases) {
+        std::string result = "untouched";
+        bool ok = ConfinePath(c.folder, String(c.name), result);
+        EXPECT_EQ(ok, c.expected != nullptr) << c.folder << " + " << c.name;
+        if (c.expected) {
+            EXPECT_EQ(result, c.expected) << c.name;
+        }
+    }
+}
+
+TEST_F(BaselibFiles, TextFileWritesUtf8AndFormattedText) {
+    std::string path = dir + "/out.txt";
+    TextFile f;
+    ASSERT_TRUE(f.OpenAbs(path, "w"));
+    f.PrintString(String(u"caf\u00e9 \u4e2d "));
+    f.Print("%s=%d;", String("n"), -3);
+    f.PutCh('!');
+    f.Write(std::string("\n"));
+    EXPECT_TRUE(f.Close());
+    EXPECT_TRUE(f.Close());  // closing twice is harmless
+    EXPECT_EQ(ReadAll(path), "caf\xC3\xA9 \xE4\xB8\xAD n=-3;!\n");
+
+    ASSERT_TRUE(f.Open(String(path), BaseFile::ForAppending));
+    f.PrintString("more");
+    f.Close();
+    EXPECT_EQ(ReadAll(path), "caf\xC3\xA9 \xE4\xB8\xAD n=-3;!\nmore");
+    EXPECT_TRUE(BaseFile::Exist(String(path)));
+    EXPECT_FALSE(BaseFile::Exist(String(dir + "/none")));
+    EXPECT_FALSE(f.OpenAbs(dir + "/no/such/folder/x", "w"));
+}
+
+TEST_F(BaselibFiles, IndentFileIndentsEveryLineItStarts) {
+    std::string path = dir + "/indent.txt";
+    IndentFile f(2);
+    ASSERT_TRUE(f.OpenAbs(path, "w"));
+    f.PrintString("root\n");
+    f.Indent();
+    f.PrintString("child ");
+    f.PrintString("same line\n\nnext\n");
+    f.Indent();
+    f.PrintString("deep\n");
+    f.Unindent();
+    f.Unindent();
+    f.Unindent();  // never below zero
+    f.PrintString("end");
+    f.Close();
+    EXPECT_EQ(ReadAll(path), "root\n  child same line\n\n  next\n    deep\nend");
+}
+
+TEST_F(BaselibFiles, DumperWritesUnderTheProjectFolderOnly) {
+    String savedPath = cfg->GetProjectPath();
+    cfg->SetProjectPath(String(dir));
+    ErrorTable->Reset();
+
+    DumpFile* dump = SetupDumper("dumps/first.dmp");
+    ASSERT_NE(dump, nullptr);
+    Dump("%s %d\n", "line", 1);
+    CloseDump();
+    EXPECT_EQ(ReadAll(dir + "/dumps/first.dmp"), "line 1\n");
+
+    EXPECT_EQ(SetupDumper("../escape.dmp"), nullptr);
+    EXPECT_FALSE(OpenDump("/tmp/abs.dmp"));
+    Dump("nothing %d", 2);  // no stream open: ignored
+    EXPECT_FALSE(fs::exists(fs::path(dir).parent_path() / "escape.dmp"));
+    ASSERT_EQ(ErrorTable->Messages().size(), 2u);
+    EXPECT_EQ(ErrorTable->Messages()[0].number, msgUnsafeOutputPath);
+
+    ErrorTable->Reset();
+    cfg->SetProjectPath(savedPath);
+}
+
+TEST_F(BaselibFiles, MakesNestedFolders) {
+    std::string nested = dir + "/a/b/c";
+    EXPECT_TRUE(SafeMkdirAbs(String(nested)));
+    EXPECT_TRUE(fs::is_directory(nested));
+    EXPECT_TRUE(SafeMkdirAbs(nested));  // already there
+    EXPECT_FALSE(SafeMkdirAbs(std::string()));
+    std::ofstream(dir + "/file") << "x";
+    EXPECT_FALSE(SafeMkdirAbs(dir + "/file/sub"));
+}
+
+int Twice(int v) { return 2 * v; }
+int Thrice(int v) { return 3 * v; }
+
+TEST(BaselibGetProc, FindsRegisteredProceduresOnly) {
+    RegisterProcAs("SQL", "ERDGeneration", &Twice);
+    struct Case {
+        const char* module;
+        const char* procedure;
+        bool found;
+    } cases[] = {
+        {"SQL", "ERDGeneration", true},      {"sql.dll", "ERDGeneration", true},
+        {"libSQL.so", "ERDGeneration", true}, {"SQL", "erdgeneration", false},
+        {"CICS", "ERDGeneration", false},    {"", "", false},
+    };
+    for (const Case& c : cases) {
+        auto* proc = GetProcAs<int(int)>(c.module, c.procedure);
+        EXPECT_EQ(proc != nullptr, c.found) << c.module << "!" << c.procedure;
+        if (proc) {
+            EXPECT_EQ(proc(21), 42);
+        }
+    }
+    RegisterProcAs("SQL", "ERDGeneration", &Thrice);  // replaces
+    EXPECT_EQ(GetProcAs<int(int)>("SQL", "ERDGeneration")(2), 6);
+    EXPECT_NE(GetProc(String("Sql"), String("ERDGeneration")), nullptr);
+    UnregisterProc("SQL", "ERDGeneration");
+    EXPECT_EQ(GetProc("SQL", "ERDGeneration"), nullptr);
+}
+
+}  // namespace
