@@ -1,0 +1,542 @@
+#include "baselib/Node.h"
+
+#include "baselib/Check.h"
+#include "baselib/NodeCopier.h"
+
+#include <atomic>
+#include <iomanip>
+#include <iostream>
+#include <unordered_map>
+#include <vector>
+
+int CNode::iFamily = 1;  // the registry registers the base family first (ObjectStore.cpp)
+
+namespace {
+
+std::atomic<unsigned> gNextId{1};
+
+// Restored ids must not be handed out again to nodes made later.
+void ReserveId(unsigned id) {
+    if (id == ~0u) return;  // would wrap the counter
+    unsigned next = gNextId.load(std::memory_order_relaxed);
+    while (next <= id && !gNextId.compare_exchange_weak(next, id + 1, std::memory_order_relaxed)) {
+    }
+}
+
+std::ostream* gDumpStream = nullptr;
+
+constexpr int kMaxDumpDepth = 1000;
+
+}  // namespace
+
+unsigned CNode::Creator() { return gNextId.fetch_add(1, std::memory_order_relaxed); }
+
+std::ostream& NodeDumpStream() { return gDumpStream ? *gDumpStream : std::cerr; }
+void SetNodeDumpStream(std::ostream* out) { gDumpStream = out; }
+
+// ---------------------------------------------------------------------------
+// CNode
+
+CNode::CNode() : id_(Creator()) {}
+
+CNode::CNode(const CNode& other)
+    : Persistent(other), start_(other.start_), end_(other.end_), attributes_(other.attributes_), id_(other.id_) {}
+
+CNode& CNode::operator=(const CNode& other) {
+    // The son chain and the comments stay this node's own.
+    start_ = other.start_;
+    end_ = other.end_;
+    attributes_ = other.attributes_;
+    id_ = other.id_;
+    return *this;
+}
+
+CNode::~CNode() { ClearComments(); }
+
+NodeRef* CNode::AppendSon(NodeRef& slot) {
+    NodeRef** link = &sons_;
+    while (*link) link = &(*link)->NextLink();
+    slot.SetNext(nullptr);
+    *link = &slot;
+    return &slot;
+}
+
+void CNode::AppendSons(std::initializer_list<NodeRef*> slots) {
+    NodeRef** link = &sons_;
+    while (*link) link = &(*link)->NextLink();
+    for (NodeRef* slot : slots) {
+        slot->SetNext(nullptr);
+        *link = slot;
+        link = &slot->NextLink();
+    }
+}
+
+int CNode::SonCount() const {
+    int n = 0;
+    for (NodeRef* r = sons_; r; r = r->Next()) ++n;
+    return n;
+}
+
+void CNode::AddComment(CComment* comment) {
+    if (!comment) return;
+    CComment** link = &comments_;
+    while (*link) link = &(*link)->next;
+    comment->next = nullptr;
+    *link = comment;
+}
+
+void CNode::InsertComment(CComment* comment) {
+    if (!comment) return;
+    comment->next = comments_;
+    comments_ = comment;
+}
+
+void CNode::ClearComments() {
+    while (CComment* c = comments_) {
+        comments_ = c->next;
+        delete c;
+    }
+}
+
+void CNode::Serialize(ObjectStore& store) {
+    Persistent::Serialize(store);
+    store << start_ << end_ << attributes_ << id_;
+    if (store.IsRestoring()) ReserveId(id_);
+
+    int count = 0;
+    for (CComment* c = comments_; c; c = c->next) ++count;
+    store.StreamCount(count, 4 + 8 + 8 + 1);
+    if (store.IsStoring()) {
+        for (CComment* c = comments_; c; c = c->next) store << c->text << c->start << c->end << c->output;
+    } else if (store.IsRestoring()) {
+        ClearComments();
+        for (int i = 0; i < count; ++i) {
+            auto* c = new CComment(String(), FileCoordinate(), FileCoordinate());
+            AddComment(c);
+            store << c->text << c->start << c->end << c->output;
+        }
+    }
+}
+
+const char* CNode::Name() const {
+    const SerialInfo* info = FindSerialInfo(GetSerialTag());
+    return info && info->name ? info->name : "Node";
+}
+
+String CNode::Info() { return String(Name()); }
+
+void CNode::Dump() const { DumpTree(NodeDumpStream(), this); }
+
+CNode* CNode::Copy(NodeCopier* copier) { return CopyAs(this, copier); }
+
+CNode* CNode::Copy(bool (*filter)(CNode*, void*), void* data) {
+    NodeCopier copier;
+    return copier.Copy(this, true, filter, data);
+}
+
+CNode* CNode::Copy() { return Copy(nullptr, nullptr); }
+
+void CNode::Assign(CNode* source, NodeCopier*) {
+    start_ = source->start_;
+    end_ = source->end_;
+    attributes_ = source->attributes_;
+    id_ = source->id_;
+    sons_ = nullptr;
+    ClearComments();
+    for (CComment* c = source->comments_; c; c = c->next)
+        AddComment(new CComment(c->text, c->start, c->end, c->output));
+}
+
+void CNode::DumpTree(std::ostream& out, const CNode* node, int indent) {
+    out << std::string(std::size_t(indent) * 2, ' ');
+    if (!node) {
+        out << "<null>\n";
+        return;
+    }
+    const FileCoordinate& s = node->start_;
+    const FileCoordinate& e = node->end_;
+    out << node->Name() << " id=" << node->id_ << " [" << s.File() << ':' << s.Line() << ':' << s.Column() << '-'
+        << e.File() << ':' << e.Line() << ':' << e.Column() << ']';
+    if (node->attributes_) out << " attributes=0x" << std::hex << node->attributes_ << std::dec;
+    out << '\n';
+    if (indent >= kMaxDumpDepth) {
+        out << std::string(std::size_t(indent + 1) * 2, ' ') << "...\n";
+        return;
+    }
+    for (NodeRef* r = node->sons_; r; r = r->Next()) DumpTree(out, r->Get(), indent + 1);
+}
+
+// ---------------------------------------------------------------------------
+// NodeRef
+
+void NodeRef::Dump() const { Dump(NodeDumpStream()); }
+void NodeRef::Dump(std::ostream& out) const { CNode::DumpTree(out, node_); }
+
+// ---------------------------------------------------------------------------
+// TypeRef
+
+CType* TypeRef::Get() const { return ref_ ? static_cast<CType*>(ref_->Get()) : nullptr; }
+
+void TypeRef::Serialize(ObjectStore& store) {
+    store.StreamLink(ref_, [](const CNode* node) { return dynamic_cast<const CType*>(node) != nullptr; });
+}
+
+// ---------------------------------------------------------------------------
+// CSequence
+
+CSequence::CSequence(CNode* first) { AddNext(first); }
+
+CSequence::CSequence(const CSequence& other) : CNode(other) {
+    for (NodeRef* r = other.First(); r; r = r->Next()) AddNext(r->Get());
+}
+
+NodeRef* CSequence::Last() const {
+    NodeRef* r = last_ ? last_ : First();
+    if (r)
+        while (r->Next()) r = r->Next();
+    return r;
+}
+
+NodeRef* CSequence::AddNext(CNode* node) {
+    auto* slot = new NodeRef(node);
+    if (NodeRef* last = Last())
+        last->SetNext(slot);
+    else
+        *SonChainHead() = slot;
+    last_ = slot;
+    ++count_;
+    return slot;
+}
+
+NodeRef* CSequence::InsertAfter(NodeRef* after, CNode* node) {
+    auto* slot = new NodeRef(node);
+    NodeRef*& link = after ? after->NextLink() : *SonChainHead();
+    slot->SetNext(link);
+    link = slot;
+    if (!slot->Next()) last_ = slot;
+    ++count_;
+    return slot;
+}
+
+NodeRef* CSequence::Inject(CNode* node, CNode* before) {
+    NodeRef* prev = nullptr;
+    if (before) {
+        for (NodeRef* r = First(); r; prev = r, r = r->Next())
+            if (r->Get() == before) return InsertAfter(prev, node);
+    }
+    return InsertAfter(nullptr, node);
+}
+
+void CSequence::Insert(const CSequence* other) {
+    if (!other || other == this) {
+        if (other == this) {
+            std::vector<CNode*> nodes;
+            for (NodeRef* r = First(); r; r = r->Next()) nodes.push_back(r->Get());
+            for (CNode* n : nodes) AddNext(n);
+        }
+        return;
+    }
+    for (NodeRef* r = other->First(); r; r = r->Next()) AddNext(r->Get());
+}
+
+bool CSequence::Remove(NodeRef* slot) {
+    NodeRef* prev = nullptr;
+    for (NodeRef** link = SonChainHead(); *link; prev = *link, link = &(*link)->NextLink()) {
+        if (*link != slot) continue;
+        *link = slot->Next();
+        slot->SetNext(nullptr);
+        if (last_ == slot) last_ = prev;
+        --count_;
+        return true;
+    }
+    return false;
+}
+
+bool CSequence::RemoveNode(CNode* node) {
+    for (NodeRef* r = First(); r; r = r->Next())
+        if (r->Get() == node) return Remove(r);
+    return false;
+}
+
+void CSequence::Compact() {
+    NodeRef** link = SonChainHead();
+    while (*link) {
+        if ((*link)->Get()) {
+            link = &(*link)->NextLink();
+        } else {
+            *link = (*link)->Next();
+            --count_;
+        }
+    }
+    last_ = nullptr;
+}
+
+void CSequence::Reset() {
+    ClearSons();
+    last_ = nullptr;
+    count_ = 0;
+}
+
+NodeRef* CSequence::At(int index) const {
+    if (index < 0) return nullptr;
+    NodeRef* r = First();
+    while (r && index-- > 0) r = r->Next();
+    return r;
+}
+
+void CSequence::Recount() {
+    count_ = 0;
+    last_ = nullptr;
+    for (NodeRef* r = First(); r; r = r->Next()) {
+        ++count_;
+        last_ = r;
+    }
+}
+
+void CSequence::Serialize(ObjectStore& store) {
+    CNode::Serialize(store);
+    if (store.IsStoring()) {
+        int n = SonCount();
+        store << n;
+        for (NodeRef* r = First(); r; r = r->Next()) store << *r;
+    } else if (store.IsRestoring()) {
+        Reset();
+        int n = 0;
+        store.StreamCount(n, sizeof(std::uint32_t) + 1);
+        // The store chains each slot as it reads it.
+        for (int i = 0; i < n; ++i) store << *new NodeRef;
+        Recount();
+    }
+}
+
+void CSequence::Assign(CNode* source, NodeCopier* copier) {
+    CNode::Assign(source, copier);
+    last_ = nullptr;
+    count_ = 0;
+    auto* from = ToCSequence(source);
+    for (NodeRef* r = from->First(); r; r = r->Next()) {
+        NodeRef* slot = AddNext(nullptr);
+        slot->Set(copier->CopySon(nullptr, *slot, r->Get()));
+    }
+}
+
+String CSequence::Info() { return String("Sequence(") + Whole(count_) + ")"; }
+
+CNode* CheckCSequence(CNode* node) {
+    if (node && !DoDebug() && !node->IsKindOf(CSequence::ClassMark())) _Zv_ASSERT("baselib\\Node", __LINE__);
+    return node;
+}
+
+// ---------------------------------------------------------------------------
+// CExpr, CType
+
+void CExpr::Serialize(ObjectStore& store) {
+    CNode::Serialize(store);
+    store << ExprType;
+}
+
+void CExpr::Assign(CNode* source, NodeCopier* copier) {
+    CNode::Assign(source, copier);
+    ExprType = static_cast<CExpr*>(source)->ExprType;
+}
+
+String CExpr::Info() {
+    String info = CNode::Info();
+    if (CType* t = ExprType.Get()) info += String(" : ") + t->Info();
+    return info;
+}
+
+bool CType::IsEqualTo(CType* other) { return other && other->Mark() == Mark() && other->Size() == Size(); }
+
+int CType::Hash() const { return Mark() * 31 + int(Size() & 0x7fffffff); }
+
+void CType::Serialize(ObjectStore& store) {
+    CNode::Serialize(store);
+    store << size_;
+}
+
+void CType::Assign(CNode* source, NodeCopier* copier) {
+    CNode::Assign(source, copier);
+    size_ = static_cast<CType*>(source)->size_;
+}
+
+// ---------------------------------------------------------------------------
+// NodeRefPList
+
+NodeRefPList::~NodeRefPList() { Reset(); }
+
+NodeRefPEntry* NodeRefPList::AddToTail(NodeRef* item) {
+    auto* e = new NodeRefPEntry(item);
+    if (tail_)
+        tail_->next_ = e;
+    else
+        head_ = e;
+    tail_ = e;
+    ++count_;
+    return e;
+}
+
+NodeRefPEntry* NodeRefPList::Add(NodeRef* item) {
+    auto* e = new NodeRefPEntry(item);
+    e->next_ = head_;
+    head_ = e;
+    if (!tail_) tail_ = e;
+    ++count_;
+    return e;
+}
+
+bool NodeRefPList::Remove(NodeRef* item) {
+    NodeRefPEntry* prev = nullptr;
+    for (NodeRefPEntry* e = head_; e; prev = e, e = e->next_) {
+        if (e->item_ != item) continue;
+        (prev ? prev->next_ : head_) = e->next_;
+        if (tail_ == e) tail_ = prev;
+        --count_;
+        delete e;
+        return true;
+    }
+    return false;
+}
+
+void NodeRefPList::Reset() {
+    while (NodeRefPEntry* e = head_) {
+        head_ = e->next_;
+        delete e;
+    }
+    tail_ = nullptr;
+    count_ = 0;
+}
+
+void NodeRefPList::Serialize(ObjectStore& store) {
+    Persistent::Serialize(store);
+    if (store.IsStoring()) {
+        int n = 0;
+        for (NodeRefPEntry* e = head_; e; e = e->next_) ++n;
+        store << n;
+        for (NodeRefPEntry* e = head_; e; e = e->next_) store << e->item_;
+    } else if (store.IsRestoring()) {
+        Reset();
+        int n = 0;
+        store.StreamCount(n, sizeof(std::uint32_t));
+        for (int i = 0; i < n; ++i) store << AddToTail(nullptr)->item_;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// LNodeIDPList
+
+LNodeIDPList::~LNodeIDPList() { Reset(); }
+
+LNodeIDPEntry* LNodeIDPList::Add(CNode* node, unsigned id) {
+    auto* e = new LNodeIDPEntry(node, id);
+    e->next = head_;
+    head_ = e;
+    if (!tail_) tail_ = e;
+    ++count_;
+    return e;
+}
+
+LNodeIDPEntry* LNodeIDPList::AddToTail(CNode* node, unsigned id) {
+    auto* e = new LNodeIDPEntry(node, id);
+    if (tail_)
+        tail_->next = e;
+    else
+        head_ = e;
+    tail_ = e;
+    ++count_;
+    return e;
+}
+
+LNodeIDPEntry* LNodeIDPList::Find(const CNode* node) const {
+    for (LNodeIDPEntry* e = head_; e; e = e->next)
+        if (e->node == node) return e;
+    return nullptr;
+}
+
+LNodeIDPEntry* LNodeIDPList::FindID(unsigned id) const {
+    for (LNodeIDPEntry* e = head_; e; e = e->next)
+        if (e->id == id) return e;
+    return nullptr;
+}
+
+void LNodeIDPList::Reset() {
+    while (LNodeIDPEntry* e = head_) {
+        head_ = e->next;
+        delete e;
+    }
+    tail_ = nullptr;
+    count_ = 0;
+}
+
+void LNodeIDPList::Serialize(ObjectStore& store) {
+    Persistent::Serialize(store);
+    int n = 0;
+    for (LNodeIDPEntry* e = head_; e; e = e->next) ++n;
+    store.StreamCount(n, 1 + sizeof(unsigned));
+    if (store.IsStoring()) {
+        for (LNodeIDPEntry* e = head_; e; e = e->next) store << e->node << e->id;
+    } else if (store.IsRestoring()) {
+        Reset();
+        // Read into the entries themselves: the store may clear what it set.
+        for (int i = 0; i < n; ++i) {
+            LNodeIDPEntry* e = AddToTail(nullptr, 0);
+            store << e->node << e->id;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// CTypeTable
+
+struct CTypeTable::Impl {
+    std::unordered_map<int, std::vector<NodeRef*>> buckets;
+    int count = 0;
+};
+
+CTypeTable::CTypeTable() : impl_(new Impl) {}
+CTypeTable::~CTypeTable() { delete impl_; }
+
+TypeRef CTypeTable::Register(CType* type, NodeRef* ref) {
+    if (!type) return TypeRef(ref);
+    std::vector<NodeRef*>& bucket = impl_->buckets[type->Hash()];
+    const int mark = type->Mark();
+    for (NodeRef* held : bucket) {
+        auto* known = static_cast<CType*>(held->Get());
+        if (known == type || (known->Mark() == mark && type->IsEqualTo(known))) return TypeRef(held);
+    }
+    // The holders live in the arena with the nodes, so type references stay
+    // valid however long the table lives.
+    NodeRef* holder = ref ? ref : new NodeRef;
+    holder->Set(type);
+    bucket.push_back(holder);
+    ++impl_->count;
+    return TypeRef(holder);
+}
+
+int CTypeTable::Count() const { return impl_->count; }
+
+// ---------------------------------------------------------------------------
+// Registration of the base library's classes, in their fixed tag order.
+
+namespace {
+
+template <class T>
+Persistent* Create(ObjectStore&) {
+    return new T;
+}
+
+}  // namespace
+
+const SerialInfo* BaselibSerialTable(int& count) {
+    static const SerialInfo table[] = {
+        {"CNode", &Create<CNode>, 0, 0},               // iFamily + 0
+        {"CSequence", &Create<CSequence>, 0, 0},       // + 1
+        {"CExpr", &Create<CExpr>, 0, 0},               // + 2
+        {"CEmpty", &Create<CEmpty>, 0, 0},             // + 3
+        {"CType", &Create<CType>, 0, 0},               // + 4
+        {"NodeRefPList", &Create<NodeRefPList>, 0, 0},  // NodeRefPList::kSerialTag
+        {"LNodeIDPList", &Create<LNodeIDPList>, 0, 0},  // LNodeIDPList::kSerialTag
+    };
+    count = int(std::size(table));
+    return table;
+}

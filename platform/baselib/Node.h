@@ -1,0 +1,487 @@
+#pragma once
+// The node model: CNode and its son chain, expressions and types, sequences,
+// son slots (NodeRef), link lists (NodeRefPList), node-id lists and type
+// references.
+//
+// Members of node classes are of three kinds beside plain values:
+//  - a son slot: an embedded NodeRef, linked into the owner's son chain;
+//  - a link: a NodeRef* to a slot held elsewhere (not in the son chain);
+//  - a link list: a NodeRefPList* of such links.
+// Nodes are allocated in the current NodeArena (see NodeArena.h) and owned by
+// it; no node frees its sons.
+//
+// A node class X (generated or written by hand) provides:
+//  - constructors that chain its own son slots after its base's, in
+//    declaration order: AppendSons({&A, &B});
+//  - a restore constructor X(ObjectStore&) that runs the base's default
+//    constructor and chains nothing: the store rebuilds the son chain of a
+//    restored node from the son slots its Serialize streams, in that order;
+//  - Serialize: the base's Serialize, then `store << member` per stored member
+//    (son slots as NodeRef, links as NodeRef*, lists as NodeRefPList*);
+//  - Copy(NodeCopier* c) { return CopyAs(this, c); } and Assign (NodeCopier.h);
+//  - Family, LocalMark, IsKindOf (own mark, else the base's).
+//
+// Family and marks: node classes are registered for persistence as families
+// of consecutive tags. A class mark is its family base plus its index; the
+// base library's own family is CNode (+0), CSequence (+1), CExpr (+2),
+// CEmpty (+3) and CType (+4), based at CNode::iFamily. A node's serial tag is
+// its Mark().
+#include "baselib/Export.h"
+#include "baselib/FileCoordinate.h"
+#include "baselib/NodeArena.h"
+#include "baselib/ObjectStore.h"
+#include "baselib/String.h"
+
+#include <cstdint>
+#include <iosfwd>
+
+class CNode;
+class CType;
+class NodeCopier;
+class DebugStore;
+
+// ---------------------------------------------------------------------------
+// A son slot: one node (or none) and the link to the next slot of the same
+// owner's son chain. Copies hold the same node and are not chained.
+class BASELIB_API NodeRef {
+public:
+    NodeRef() = default;
+    explicit NodeRef(CNode* node) : node_(node) {}
+    NodeRef(const NodeRef& other) : node_(other.node_) {}
+    NodeRef& operator=(const NodeRef& other) {
+        node_ = other.node_;
+        return *this;
+    }
+
+    CNode* Get() const { return node_; }
+    void Set(CNode* node) { node_ = node; }
+    bool IsEmpty() const { return node_ == nullptr; }
+
+    NodeRef* Next() const { return next_; }
+    NodeRef*& NextLink() { return next_; }
+    void SetNext(NodeRef* next) { next_ = next; }
+
+    // Free-standing slots (links to a node, a type table's holders) come from
+    // the current arena.
+    static void* operator new(std::size_t size) { return NodeArena::Current().Allocate(size); }
+    static void operator delete(void*) noexcept {}
+
+    // Writes the slot's node and everything below it to the node dump stream.
+    void Dump() const;
+    void Dump(std::ostream& out) const;
+
+private:
+    CNode* node_ = nullptr;
+    NodeRef* next_ = nullptr;
+};
+
+// Son and link streaming for Serialize (see ObjectStore::StreamSon/StreamLink).
+BASELIB_API ObjectStore& operator<<(ObjectStore& store, NodeRef& son);
+BASELIB_API ObjectStore& operator<<(ObjectStore& store, NodeRef*& link);
+
+// ---------------------------------------------------------------------------
+// A comment attached to a node: text without brackets, its coordinates and the
+// output flag (only flagged comments are written by regeneration).
+class BASELIB_API CComment {
+public:
+    CComment(const String& text, FileCoordinate start, FileCoordinate end, bool output = true)
+        : text(text), start(start), end(end), output(output) {}
+
+    String text;
+    FileCoordinate start;
+    FileCoordinate end;
+    bool output = true;
+    CComment* next = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+// Type reference: a handle on a slot whose node is a type (the type table hands
+// these slots out). Two TypeRefs name the same type when their slots are equal.
+class BASELIB_API TypeRef : public Persistent {
+public:
+    TypeRef() = default;
+    explicit TypeRef(NodeRef* ref) : ref_(ref) {}
+    TypeRef(const TypeRef&) = default;
+    TypeRef& operator=(const TypeRef&) = default;
+
+    // The type node, or null when there is no slot or the slot is empty.
+    CType* Get() const;
+    NodeRef* GetRef() const { return ref_; }
+    void SetRef(NodeRef* ref) { ref_ = ref; }
+    bool IsEmpty() const { return Get() == nullptr; }
+    bool NotMatches(const TypeRef& other) const { return ref_ != other.ref_; }
+    friend bool operator==(const TypeRef& a, const TypeRef& b) { return a.ref_ == b.ref_; }
+
+    // Stored as a link to its slot: types are kept once per container, and
+    // every reference to one slot restores to one slot.
+    void Serialize(ObjectStore& store) override;
+
+private:
+    NodeRef* ref_ = nullptr;
+};
+
+// ---------------------------------------------------------------------------
+class BASELIB_API CNode : public Persistent {
+public:
+    // Family base of the base library's node classes (see above).
+    static int iFamily;
+    static int ClassMark() { return iFamily; }
+
+    CNode();
+    // Copies the coordinates, attributes and id; the copy has no sons chained
+    // and no comments.
+    CNode(const CNode& other);
+    CNode& operator=(const CNode& other);
+    ~CNode() override;
+
+    static void* operator new(std::size_t size) { return ArenaOwned<CNode>::New(size); }
+    static void operator delete(void* p) noexcept { ArenaOwned<CNode>::Delete(p); }
+    static void* operator new(std::size_t, void* at) noexcept { return at; }
+    static void operator delete(void*, void*) noexcept {}
+
+    // Source range.
+    FileCoordinate& NodeStart() { return start_; }
+    const FileCoordinate& NodeStart() const { return start_; }
+    FileCoordinate& NodeEnd() { return end_; }
+    const FileCoordinate& NodeEnd() const { return end_; }
+    void SetNodeStart(const FileCoordinate& c) { start_ = c; }
+    void SetNodeEnd(const FileCoordinate& c) { end_ = c; }
+
+    // Numbered flags: attribute n is bit n of the attribute word.
+    bool GetAttribute(int n) const { return (attributes_ >> n) & 1u; }
+    void SetAttribute(int n) { attributes_ |= 1u << n; }
+    void ResetAttribute(int n) { attributes_ &= ~(1u << n); }
+    unsigned GetAttributes() const { return attributes_; }
+    void SetAttributes(unsigned word) { attributes_ = word; }
+
+    // Identity shared by a node and its copies (GetUID); new nodes take the
+    // next number of Creator().
+    unsigned ID() const { return id_; }
+    void SetID(unsigned id) { id_ = id; }
+    static unsigned Creator();
+
+    // Son chain.
+    NodeRef* FirstSon() const { return sons_; }
+    NodeRef** SonChainHead() { return &sons_; }
+    void ClearSons() { sons_ = nullptr; }
+    // Appends one slot (its next link is reset) and returns the slot.
+    NodeRef* AppendSon(NodeRef& slot);
+    // Appends slots in order: what a class's ChainSons does for its own slots.
+    void AppendSons(std::initializer_list<NodeRef*> slots);
+    int SonCount() const;
+
+    // Comments (the node owns them).
+    CComment* Comments() const { return comments_; }
+    void AddComment(CComment* comment);     // at the end
+    void InsertComment(CComment* comment);  // first
+    void ClearComments();
+
+    // Persistence and family.
+    CNode* AsNode() override { return this; }
+    int GetSerialTag() const override { return Mark(); }
+    void Serialize(ObjectStore& store) override;
+    virtual int Family() const { return iFamily; }
+    virtual const char* Name() const;
+    virtual int LocalMark() const { return 0; }
+    virtual int Mark() const { return Family() + LocalMark(); }
+    virtual bool IsKindOf(int mark) const { return mark == iFamily; }
+    virtual bool IsStatement() const { return false; }
+    virtual String Info();
+    virtual void Dump() const;
+
+    // Deep copy. Copy(NodeCopier*) builds a node of the same class with its
+    // default constructor and has it Assign the source; a class that overrides
+    // it adds `using CNode::Copy;` to keep the two convenience forms visible.
+    virtual CNode* Copy(NodeCopier* copier);
+    virtual CNode* Copy(bool (*filter)(CNode*, void*), void* data);
+    virtual CNode* Copy();
+    // Copies the CNode part (coordinates, attributes, id, comments) and leaves
+    // the son chain empty for the class's own Assign to rebuild.
+    virtual void Assign(CNode* source, NodeCopier* copier);
+
+    virtual CNode* Convert() { return this; }
+    virtual void Generate() {}
+    virtual String toString() { return Info(); }
+
+    // Model XML dump hooks; the dump writer's classes override them.
+    virtual void XMLInfo(DebugStore&) const {}
+    virtual void XMLSonInfo(DebugStore&) const {}
+    virtual void XMLAttrInfo(DebugStore&) const {}
+    virtual void XMLBaseSonInfo(DebugStore&) const {}
+
+    // Writes `node` and its subtree as indented text.
+    static void DumpTree(std::ostream& out, const CNode* node, int indent = 0);
+
+protected:
+    // Copy(NodeCopier*) for a class T with a default constructor.
+    template <class T>
+    static CNode* CopyAs(T* source, NodeCopier* copier) {
+        T* copy = new T();
+        copy->Assign(source, copier);
+        return copy;
+    }
+
+private:
+    FileCoordinate start_;
+    FileCoordinate end_;
+    unsigned attributes_ = 0;
+    unsigned id_;
+    NodeRef* sons_ = nullptr;
+    CComment* comments_ = nullptr;
+};
+
+// The identity number shared by a node and its copies; 0 for null.
+inline unsigned GetUID(const CNode* node) { return node ? node->ID() : 0; }
+
+// The stream where Dump() writes (standard error unless set).
+BASELIB_API std::ostream& NodeDumpStream();
+BASELIB_API void SetNodeDumpStream(std::ostream* out);
+
+// ---------------------------------------------------------------------------
+// An ordered list of nodes: the elements are the son chain, one slot each.
+class BASELIB_API CSequence : public CNode {
+public:
+    static int ClassMark() { return CNode::iFamily + 1; }
+
+    CSequence() = default;
+    explicit CSequence(CNode* first);
+    CSequence(const CSequence& other);  // shares the element nodes, new slots
+
+    int LocalMark() const override { return 1; }
+    bool IsKindOf(int mark) const override { return mark == ClassMark() || CNode::IsKindOf(mark); }
+
+    int Count() const { return count_; }
+    bool IsEmpty() const { return count_ == 0; }
+    NodeRef* First() const { return FirstSon(); }
+    NodeRef* Last() const;
+
+    // Appends a node (null allowed) and returns its new slot.
+    NodeRef* AddNext(CNode* node);
+    // Inserts after `after` (at the front when null) and returns the new slot.
+    NodeRef* InsertAfter(NodeRef* after, CNode* node);
+    // Inserts before the element holding `before` (at the front when null or
+    // not found) and returns the new slot.
+    NodeRef* Inject(CNode* node, CNode* before = nullptr);
+    // Appends every element node of `other` (which keeps its own).
+    void Insert(const CSequence* other);
+    // Unlinks a slot; false when it is not an element.
+    bool Remove(NodeRef* slot);
+    bool KillItem(NodeRef* slot) { return Remove(slot); }
+    // Unlinks the first slot holding `node`.
+    bool RemoveNode(CNode* node);
+    // Drops every slot without a node.
+    void Compact();
+    // Empties the sequence; the slots and nodes are left to the arena.
+    void Reset();
+    // The slot at a position counted from 0, or null.
+    NodeRef* At(int index) const;
+
+    void Serialize(ObjectStore& store) override;
+    using CNode::Copy;
+    CNode* Copy(NodeCopier* copier) override { return CopyAs(this, copier); }
+    void Assign(CNode* source, NodeCopier* copier) override;
+    String Info() override;
+
+private:
+    void Recount();
+    NodeRef* last_ = nullptr;
+    int count_ = 0;
+};
+
+// Checked downcast: reports through _Zv_ASSERT when a node is not a sequence.
+BASELIB_API CNode* CheckCSequence(CNode* node);
+inline CSequence* ToCSequence(CNode* node) { return static_cast<CSequence*>(CheckCSequence(node)); }
+
+// Walks a sequence's elements in order:
+//   for (CSeqIterator it(seq); it; ++it) use(*it);
+class BASELIB_API CSeqIterator {
+public:
+    explicit CSeqIterator(const CSequence* seq) : ref_(seq ? seq->First() : nullptr) {}
+    explicit CSeqIterator(NodeRef* first) : ref_(first) {}
+
+    explicit operator bool() const { return ref_ != nullptr; }
+    bool More() const { return ref_ != nullptr; }
+    CNode* operator*() const { return ref_->Get(); }
+    CNode* Node() const { return ref_ ? ref_->Get() : nullptr; }
+    NodeRef* Ref() const { return ref_; }
+    CSeqIterator& operator++() {
+        ref_ = ref_->Next();
+        return *this;
+    }
+    // The current element's node, then steps on; null at the end.
+    CNode* Next() {
+        if (!ref_) return nullptr;
+        CNode* n = ref_->Get();
+        ref_ = ref_->Next();
+        return n;
+    }
+
+private:
+    NodeRef* ref_;
+};
+
+// ---------------------------------------------------------------------------
+// A node that has a type.
+class BASELIB_API CExpr : public CNode {
+public:
+    static int ClassMark() { return CNode::iFamily + 2; }
+
+    CExpr() = default;
+    explicit CExpr(const TypeRef& type) : ExprType(type) {}
+
+    int LocalMark() const override { return 2; }
+    bool IsKindOf(int mark) const override { return mark == ClassMark() || CNode::IsKindOf(mark); }
+
+    void Serialize(ObjectStore& store) override;
+    using CNode::Copy;
+    CNode* Copy(NodeCopier* copier) override { return CopyAs(this, copier); }
+    // Types are not copied: the copy refers to the same type.
+    void Assign(CNode* source, NodeCopier* copier) override;
+    String Info() override;
+
+    TypeRef ExprType;
+};
+
+// The empty node: stands where the syntax allows nothing.
+class BASELIB_API CEmpty : public CNode {
+public:
+    static int ClassMark() { return CNode::iFamily + 3; }
+    int LocalMark() const override { return 3; }
+    bool IsKindOf(int mark) const override { return mark == ClassMark() || CNode::IsKindOf(mark); }
+    using CNode::Copy;
+    CNode* Copy(NodeCopier* copier) override { return CopyAs(this, copier); }
+};
+
+// A type node.
+class BASELIB_API CType : public CNode {
+public:
+    static int ClassMark() { return CNode::iFamily + 4; }
+
+    int LocalMark() const override { return 4; }
+    bool IsKindOf(int mark) const override { return mark == ClassMark() || CNode::IsKindOf(mark); }
+
+    // Storage size in bytes; 0 when not known.
+    virtual unsigned long Size() const { return size_; }
+    void SetSize(unsigned long size) { size_ = size; }
+    // The base equality: same class and same size. Classes with fields of their
+    // own override it.
+    virtual bool IsEqualTo(CType* other);
+    // Equal types hash alike: the class and the size.
+    virtual int Hash() const;
+
+    void Serialize(ObjectStore& store) override;
+    using CNode::Copy;
+    CNode* Copy(NodeCopier* copier) override { return CopyAs(this, copier); }
+    void Assign(CNode* source, NodeCopier* copier) override;
+
+private:
+    unsigned long size_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// A list of links (NodeRef*), kept in order. `new NodeRefPList` places the list
+// in the current arena, which destroys it: a node's destructor must not delete
+// its lists (the arena may have destroyed them first).
+class BASELIB_API NodeRefPEntry {
+public:
+    explicit NodeRefPEntry(NodeRef* item) : item_(item) {}
+    NodeRef*& GetItem() { return item_; }
+    NodeRef* GetItem() const { return item_; }
+    NodeRefPEntry* Next() const { return next_; }
+
+private:
+    friend class NodeRefPList;
+    NodeRef* item_;
+    NodeRefPEntry* next_ = nullptr;
+};
+
+class BASELIB_API NodeRefPList : public Persistent {
+public:
+    static constexpr int kSerialTag = 6;  // fixed: registered with the base family
+
+    NodeRefPList() = default;
+    NodeRefPList(const NodeRefPList&) = delete;
+    NodeRefPList& operator=(const NodeRefPList&) = delete;
+    ~NodeRefPList() override;
+
+    static void* operator new(std::size_t size) { return ArenaOwned<NodeRefPList>::New(size); }
+    static void operator delete(void* p) noexcept { ArenaOwned<NodeRefPList>::Delete(p); }
+
+    NodeRefPEntry* First() const { return head_; }
+    NodeRefPEntry* Last() const { return tail_; }
+    int Count() const { return count_; }
+    bool IsEmpty() const { return head_ == nullptr; }
+
+    NodeRefPEntry* AddToTail(NodeRef* item);
+    NodeRefPEntry* Add(NodeRef* item);  // at the head
+    // Unlinks the first entry holding `item`; false when there is none.
+    bool Remove(NodeRef* item);
+    // Frees every entry; the list stays, empty.
+    void Reset();
+
+    int GetSerialTag() const override { return kSerialTag; }
+    void Serialize(ObjectStore& store) override;
+
+private:
+    NodeRefPEntry* head_ = nullptr;
+    NodeRefPEntry* tail_ = nullptr;
+    int count_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// A list of {node, number} records (cross-reference ids, visited sets).
+class BASELIB_API LNodeIDPEntry {
+public:
+    LNodeIDPEntry(CNode* node, unsigned id) : node(node), id(id) {}
+    CNode* node;
+    unsigned id;
+    LNodeIDPEntry* next = nullptr;
+};
+
+class BASELIB_API LNodeIDPList : public Persistent {
+public:
+    static constexpr int kSerialTag = 7;  // fixed: registered with the base family
+
+    LNodeIDPList() = default;
+    LNodeIDPList(const LNodeIDPList&) = delete;
+    LNodeIDPList& operator=(const LNodeIDPList&) = delete;
+    ~LNodeIDPList() override;
+
+    LNodeIDPEntry* First() const { return head_; }
+    int Count() const { return count_; }
+    bool IsEmpty() const { return head_ == nullptr; }
+
+    LNodeIDPEntry* Add(CNode* node, unsigned id);        // at the head
+    LNodeIDPEntry* AddToTail(CNode* node, unsigned id);
+    LNodeIDPEntry* Find(const CNode* node) const;
+    LNodeIDPEntry* FindID(unsigned id) const;
+    void Reset();
+
+    int GetSerialTag() const override { return kSerialTag; }
+    void Serialize(ObjectStore& store) override;
+
+private:
+    LNodeIDPEntry* head_ = nullptr;
+    LNodeIDPEntry* tail_ = nullptr;
+    int count_ = 0;
+};
+
+// ---------------------------------------------------------------------------
+// Interning type table: registering a type equal to one registered before
+// (same class and IsEqualTo) gives the slot of the first.
+class BASELIB_API CTypeTable {
+public:
+    CTypeTable();
+    ~CTypeTable();
+    CTypeTable(const CTypeTable&) = delete;
+    CTypeTable& operator=(const CTypeTable&) = delete;
+
+    // `ref`, when given, becomes the slot of a newly registered type (it is set
+    // to hold the type); otherwise the table makes one.
+    TypeRef Register(CType* type, NodeRef* ref = nullptr);
+    int Count() const;
+
+private:
+    struct Impl;
+    Impl* impl_;
+};

@@ -1,0 +1,116 @@
+#include "baselib/NodeArena.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+constexpr std::size_t kAlign = 16;
+constexpr std::size_t kFirstBlock = 16 * 1024;
+constexpr std::size_t kMaxBlock = 1024 * 1024;
+
+constexpr std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
+
+thread_local NodeArena* tCurrent = nullptr;
+
+}  // namespace
+
+struct NodeArena::Block {
+    Block* next;
+    std::size_t capacity;
+    // Payload follows, aligned to kAlign.
+    char* Data() { return reinterpret_cast<char*>(this) + RoundUp(sizeof(Block)); }
+};
+
+struct NodeArena::ObjectHeader {
+    ObjectHeader* next;            // older object
+    void (*destroy)(void*);        // null once released
+};
+
+
+NodeArena::NodeArena() : nextBlockSize_(kFirstBlock) {}
+
+NodeArena::~NodeArena() {
+    for (ObjectHeader* h = objects_; h; h = h->next)
+        if (h->destroy) h->destroy(reinterpret_cast<char*>(h) + RoundUp(sizeof(ObjectHeader)));
+    while (Block* b = blocks_) {
+        blocks_ = b->next;
+        std::free(b);
+    }
+}
+
+NodeArena::Scope::Scope(NodeArena& arena) : previous_(tCurrent) { tCurrent = &arena; }
+NodeArena::Scope::~Scope() { tCurrent = previous_; }
+
+NodeArena& NodeArena::Default() {
+    // Never destroyed: nodes made outside any scope stay valid to the end.
+    static NodeArena* arena = [] {
+        auto* a = new NodeArena;
+        a->shared_ = true;
+        return a;
+    }();
+    return *arena;
+}
+
+NodeArena& NodeArena::Current() { return tCurrent ? *tCurrent : Default(); }
+
+NodeArena::Block* NodeArena::NewBlock(std::size_t capacity) {
+    // calloc: fresh pages read as zero, which is what node memory promises.
+    void* raw = std::calloc(1, RoundUp(sizeof(Block)) + capacity);
+    if (!raw) throw std::bad_alloc();
+    auto* b = static_cast<Block*>(raw);
+    b->capacity = capacity;
+    return b;
+}
+
+void* NodeArena::Bump(std::size_t size) {
+    size = RoundUp(size ? size : 1);
+    bytes_ += size;
+    if (size > kMaxBlock / 4) {
+        // A large request gets a block of its own behind the current one, so
+        // the bump block keeps its free room.
+        Block* b = NewBlock(size);
+        if (blocks_) {
+            b->next = blocks_->next;
+            blocks_->next = b;
+        } else {
+            b->next = nullptr;
+            blocks_ = b;  // no bump room yet: the next small request opens a block
+        }
+        return b->Data();
+    }
+    if (std::size_t(limit_ - cursor_) < size) {
+        Block* b = NewBlock(nextBlockSize_);
+        if (nextBlockSize_ < kMaxBlock) nextBlockSize_ *= 2;
+        b->next = blocks_;
+        blocks_ = b;
+        cursor_ = b->Data();
+        limit_ = cursor_ + b->capacity;
+    }
+    void* p = cursor_;
+    cursor_ += size;
+    return p;
+}
+
+void* NodeArena::Allocate(std::size_t size) {
+    if (shared_) {
+        std::lock_guard lock(mutex_);
+        return Bump(size);
+    }
+    return Bump(size);
+}
+
+void* NodeArena::AllocateObject(std::size_t size, void (*destroy)(void*)) {
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    if (shared_) lock.lock();
+    auto* h = static_cast<ObjectHeader*>(Bump(RoundUp(sizeof(ObjectHeader)) + size));
+    h->destroy = destroy;
+    h->next = objects_;
+    objects_ = h;
+    return reinterpret_cast<char*>(h) + RoundUp(sizeof(ObjectHeader));
+}
+
+void NodeArena::Released(void* p) {
+    auto* h = reinterpret_cast<ObjectHeader*>(static_cast<char*>(p) - RoundUp(sizeof(ObjectHeader)));
+    h->destroy = nullptr;
+}

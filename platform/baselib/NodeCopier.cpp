@@ -1,0 +1,119 @@
+#include "baselib/NodeCopier.h"
+
+#include "baselib/PointerMap.h"
+
+// ---------------------------------------------------------------------------
+// RefFixList
+
+RefFixList::~RefFixList() {
+    while (Block* b = first_) {
+        first_ = b->next;
+        delete b;
+    }
+}
+
+void RefFixList::Add(NodeRef** slot) {
+    ++index_;
+    if (index_ % kBlockSize == 0) {
+        if (index_ == slots_) {
+            auto* block = new Block;
+            block->prev = current_;
+            if (current_) {
+                block->next = current_->next;
+                current_->next = block;
+            } else {
+                first_ = block;
+            }
+            current_ = block;
+            slots_ += kBlockSize;
+        } else {
+            // Wound back earlier: the next block is already there.
+            current_ = current_ ? current_->next : first_;
+        }
+    }
+    current_->items[index_ % kBlockSize] = slot;
+}
+
+void RefFixList::Rewind() {
+    index_ = -1;
+    current_ = nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// NodeCopier
+
+struct NodeCopier::Impl {
+    PointerMap<NodeRef*> map;  // source node -> slot holding its copy
+};
+
+NodeCopier::NodeCopier() : impl_(std::make_unique<Impl>()) {}
+NodeCopier::~NodeCopier() = default;
+
+NodeRef* NodeCopier::Find(const CNode* source) const {
+    NodeRef* const* holder = impl_->map.Find(source);
+    return holder ? *holder : nullptr;
+}
+
+void NodeCopier::Record(const CNode* source, NodeRef* holder) {
+    if (source) impl_->map.Insert(source, holder);
+}
+
+CNode* NodeCopier::Copy(CNode* node, bool /*deep*/, Filter filter, void* data) {
+    const bool outermost = depth_ == 0;
+    if (outermost) {
+        filter_ = filter;
+        data_ = data;
+    }
+    if (!node || (filter_ && !filter_(node, data_))) return nullptr;
+
+    struct Depth {
+        int& d;
+        explicit Depth(int& depth) : d(depth) { ++d; }
+        ~Depth() { --d; }
+    } depth(depth_);
+    CNode* copy = node->Copy(this);
+    if (outermost) {
+        // The root's copy is held by no son slot of the copy: give it one, so
+        // that links to the root lead to the copy.
+        if (!Find(node)) Record(node, new NodeRef(copy));
+        Remap();
+    }
+    return copy;
+}
+
+CNode* NodeCopier::CopySon(CNode* owner, NodeRef& slot, CNode* sourceSon) {
+    if (owner) owner->AppendSon(slot);
+    if (!sourceSon) return nullptr;
+    if (NodeRef* holder = Find(sourceSon)) return holder->Get();
+    CNode* copy = Copy(sourceSon, false);
+    // Recorded after the subtree, like every son below it.
+    Record(sourceSon, &slot);
+    return copy;
+}
+
+void NodeCopier::CopyLink(NodeRef*& link, NodeRef* sourceLink) {
+    link = sourceLink;
+    fixes_.Add(&link);
+}
+
+void NodeCopier::CopyLinkList(NodeRefPList*& list, NodeRefPList* sourceList) {
+    if (!sourceList) {
+        delete list;
+        list = nullptr;
+        return;
+    }
+    if (list)
+        list->Reset();
+    else
+        list = new NodeRefPList;
+    for (NodeRefPEntry* e = sourceList->First(); e; e = e->Next()) fixes_.Add(&list->AddToTail(e->GetItem())->GetItem());
+}
+
+void NodeCopier::Remap() {
+    fixes_.ForEach([this](NodeRef** slot) {
+        NodeRef* link = *slot;
+        if (!link || !link->Get()) return;
+        if (NodeRef* holder = Find(link->Get())) *slot = holder;
+    });
+    fixes_.Rewind();
+}

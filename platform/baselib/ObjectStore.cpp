@@ -1,0 +1,640 @@
+#include "baselib/ObjectStore.h"
+
+#include "baselib/Node.h"
+#include "baselib/PointerMap.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <deque>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+
+static_assert(std::endian::native == std::endian::little, "the container format is little-endian");
+
+// The base library's own classes, registered before anything else so that
+// their tags are fixed (Node.cpp).
+const SerialInfo* BaselibSerialTable(int& count);
+
+// ---------------------------------------------------------------------------
+// Class registry
+namespace {
+
+class Registry {
+public:
+    Registry() {
+        int count = 0;
+        const SerialInfo* table = BaselibSerialTable(count);
+        for (int i = 0; i < count; ++i) Add(table[i]);
+    }
+
+    int Add(const SerialInfo& info) {
+        int tag = int(byTag_.size());
+        byTag_.push_back(info);
+        if (info.name) byName_[info.name] = tag;  // the latest registration wins
+        return tag;
+    }
+    const SerialInfo* Find(int tag) const {
+        return tag > 0 && tag < int(byTag_.size()) ? &byTag_[std::size_t(tag)] : nullptr;
+    }
+    int FindName(const char* name) const {
+        auto it = byName_.find(name);
+        return it == byName_.end() ? 0 : it->second;
+    }
+    std::mutex& Mutex() { return mutex_; }
+
+private:
+    std::mutex mutex_;
+    std::deque<SerialInfo> byTag_{SerialInfo{}};  // tag 0 is never handed out
+    std::unordered_map<std::string, int> byName_;
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+}  // namespace
+
+int RegisterPersistent(const char* /*module*/, const SerialInfo& info) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.Mutex());
+    return r.Add(info);
+}
+
+int RegisterPersistent(const char* module, const SerialInfo* table, int count) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.Mutex());
+    int first = r.Add(count > 0 ? table[0] : SerialInfo{});
+    for (int i = 1; i < count; ++i) r.Add(table[i]);
+    (void)module;
+    return first;
+}
+
+const SerialInfo* FindSerialInfo(int tag) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.Mutex());
+    return r.Find(tag);
+}
+
+int FindSerialTag(const char* name) {
+    Registry& r = TheRegistry();
+    std::lock_guard lock(r.Mutex());
+    return name ? r.FindName(name) : 0;
+}
+
+// ---------------------------------------------------------------------------
+Persistent::~Persistent() = default;
+int Persistent::GetSerialTag() const { return 0; }
+SerialInfo Persistent::GetSerialInfo() const {
+    const SerialInfo* info = FindSerialInfo(GetSerialTag());
+    return info ? *info : SerialInfo{};
+}
+void Persistent::Serialize(ObjectStore&) {}
+
+// ---------------------------------------------------------------------------
+// Container layout (all numbers little-endian):
+//   header   "ZVOS", u32 version
+//   records  'R' root: text name, object
+//            'F' detached slot: u32 slot id, object (a node)
+//            'E' end (nothing may follow)
+//   object   u8 0 null | 1 back reference: u32 object id
+//            | 2 known class: u32 class index, body | 3 new class: u16 length, name, body
+//   body     u32 length, then what the class's Serialize streams
+//   text     u32 count of 16-bit units, the units
+//   son      u32 slot id, object       link  u32 0 null | slot id + 1
+// Objects and slots are numbered in the order they are first met; a slot met
+// first through a link is defined later by a son or a detached-slot record.
+namespace {
+
+constexpr char kMagic[4] = {'Z', 'V', 'O', 'S'};
+constexpr std::uint32_t kVersion = 1;
+
+enum Record : std::uint8_t { kRoot = 'R', kFreeSlot = 'F', kEnd = 'E' };
+enum ObjectKind : std::uint8_t { kNull = 0, kBackRef = 1, kKnownClass = 2, kNewClass = 3 };
+
+constexpr std::size_t kMaxClassName = 1024;
+
+}  // namespace
+
+struct ObjectStore::Impl {
+    int maxDepth = kDefaultMaxDepth;
+    int depth = 0;
+    std::vector<std::pair<String, Persistent*>> roots;
+
+    // Storing: `out` grows geometrically and is cut to `length` at the end.
+    std::vector<std::uint8_t> out;
+    std::size_t length = 0;
+    PointerMap<std::uint32_t> objectIds;
+    std::unordered_map<int, std::uint32_t> classIndex;  // tag -> index in this container
+    PointerMap<std::uint32_t> slotIds;
+    std::vector<const NodeRef*> slots;
+    std::vector<bool> slotWritten;
+    bool finished = false;
+    bool failed = false;  // a write failed: the container is incomplete
+
+    // Restoring
+    const std::uint8_t* data = nullptr;
+    std::size_t pos = 0;
+    std::vector<std::size_t> limits;  // end of each object body being read
+    std::vector<const SerialInfo*> classes;
+    std::vector<Persistent*> objects;  // by id, in creation order
+    struct Slot {
+        NodeRef* ref = nullptr;
+        bool defined = false;
+    };
+    std::vector<Slot> readSlots;
+    struct Fix {
+        NodeRef** at;
+        std::uint32_t slot;
+        bool (*accept)(const CNode*);
+    };
+    std::vector<Fix> fixes;
+    std::vector<std::pair<void*, void (*)(void*)>> assigned;
+    PointerMap<bool> claimed;  // objects that have an owner
+    std::vector<NodeRef**> chainTails;  // open end of the son chain of each object being read
+    bool loaded = false;
+
+    std::size_t Limit() const { return limits.back(); }
+    std::size_t Remaining() const { return Limit() - pos; }
+};
+
+ObjectStore::ObjectStore(Mode mode) : mode_(mode), impl_(std::make_unique<Impl>()) {}
+ObjectStore::~ObjectStore() = default;
+
+void ObjectStore::SetMaxDepth(int depth) { impl_->maxDepth = depth > 0 ? depth : 1; }
+
+void ObjectStore::Fail(const std::string& reason) { throw StoreError(reason); }
+
+namespace {
+
+class DepthGuard {
+public:
+    DepthGuard(ObjectStore& store, int& depth, int max) : depth_(depth) {
+        if (++depth_ > max) {
+            --depth_;
+            store.Fail("nesting too deep");
+        }
+    }
+    ~DepthGuard() { --depth_; }
+    DepthGuard(const DepthGuard&) = delete;
+    DepthGuard& operator=(const DepthGuard&) = delete;
+
+private:
+    int& depth_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Raw bytes
+
+void ObjectStore::Raw(void* bytes, std::size_t size) {
+    Impl& m = *impl_;
+    if (mode_ == Storing) {
+        if (m.out.size() - m.length < size) m.out.resize(std::max(m.out.size() * 2, m.length + size + 4096));
+        std::memcpy(m.out.data() + m.length, bytes, size);
+        m.length += size;
+    } else if (mode_ == Restoring) {
+        if (m.limits.empty() || m.Remaining() < size) Fail("truncated data");
+        std::memcpy(bytes, m.data + m.pos, size);
+        m.pos += size;
+    }
+}
+
+template <std::size_t N>
+void ObjectStore::Fixed(void* bytes) {
+    // The common case inline: room in the buffer, or bytes left in the body.
+    Impl& m = *impl_;
+    if (mode_ == Storing && m.out.size() - m.length >= N) {
+        std::memcpy(m.out.data() + m.length, bytes, N);
+        m.length += N;
+    } else if (mode_ == Restoring && !m.limits.empty() && m.Remaining() >= N) {
+        std::memcpy(bytes, m.data + m.pos, N);
+        m.pos += N;
+    } else {
+        Raw(bytes, N);
+    }
+}
+
+// Fixed-size numbers travel as their little-endian wire type.
+#define ZV_STORE_FIXED(Type, Wire)                  \
+    ObjectStore& ObjectStore::operator<<(Type& v) { \
+        Wire w = static_cast<Wire>(v);              \
+        Fixed<sizeof w>(&w);                        \
+        v = static_cast<Type>(w);                   \
+        return *this;                               \
+    }
+
+ZV_STORE_FIXED(int, std::int32_t)
+ZV_STORE_FIXED(unsigned, std::uint32_t)
+ZV_STORE_FIXED(short, std::int16_t)
+ZV_STORE_FIXED(unsigned short, std::uint16_t)
+ZV_STORE_FIXED(long, std::int64_t)
+ZV_STORE_FIXED(unsigned long, std::uint64_t)
+ZV_STORE_FIXED(long long, std::int64_t)
+ZV_STORE_FIXED(unsigned long long, std::uint64_t)
+ZV_STORE_FIXED(char, std::int8_t)
+ZV_STORE_FIXED(signed char, std::int8_t)
+ZV_STORE_FIXED(unsigned char, std::uint8_t)
+ZV_STORE_FIXED(char16_t, std::uint16_t)
+ZV_STORE_FIXED(double, double)
+#undef ZV_STORE_FIXED
+
+ObjectStore& ObjectStore::operator<<(bool& v) {
+    std::uint8_t b = v ? 1 : 0;
+    Fixed<1>(&b);
+    if (b > 1) Fail("bad truth value");
+    v = b != 0;
+    return *this;
+}
+
+ObjectStore& ObjectStore::operator<<(String& v) {
+    if (mode_ == Storing) {
+        std::uint32_t n = std::uint32_t(v.len());
+        Raw(&n, sizeof n);
+        Raw(const_cast<char16_t*>(v.c_str()), n * sizeof(char16_t));
+    } else if (mode_ == Restoring) {
+        std::uint32_t n = 0;
+        Raw(&n, sizeof n);
+        if (n > impl_->Remaining() / sizeof(char16_t)) Fail("absurd text length");
+        std::u16string text(n, u'\0');
+        Raw(text.data(), n * sizeof(char16_t));
+        v = String(std::move(text));
+    }
+    return *this;
+}
+
+ObjectStore& ObjectStore::operator<<(FileCoordinate& v) {
+    std::uint32_t word = v.Word();
+    int line = v.Line();
+    *this << word << line;
+    v.SetWord(word);
+    v.SetLine(line);
+    return *this;
+}
+
+void ObjectStore::StreamCount(int& count, std::size_t minItemBytes) {
+    *this << count;
+    if (mode_ == Restoring) {
+        std::size_t per = minItemBytes ? minItemBytes : 1;
+        if (count < 0 || std::size_t(count) > impl_->Remaining() / per) Fail("absurd count");
+    }
+}
+
+ObjectStore& ObjectStore::operator<<(Persistent& embedded) {
+    if (mode_ == Neutral) return *this;
+    DepthGuard guard(*this, impl_->depth, impl_->maxDepth);
+    embedded.Serialize(*this);
+    return *this;
+}
+
+// ---------------------------------------------------------------------------
+// Objects
+
+void ObjectStore::Store(Persistent* object) {
+    if (mode_ != Storing) return;
+    Impl& m = *impl_;
+    std::uint8_t kind = kNull;
+    if (!object) {
+        Raw(&kind, 1);
+        return;
+    }
+    if (const std::uint32_t* known = m.objectIds.Find(object)) {
+        kind = kBackRef;
+        std::uint32_t id = *known;
+        Fixed<1>(&kind);
+        Fixed<sizeof id>(&id);
+        return;
+    }
+    int tag = object->GetSerialTag();
+    if (auto it = m.classIndex.find(tag); it != m.classIndex.end()) {
+        kind = kKnownClass;
+        std::uint32_t index = it->second;
+        Fixed<1>(&kind);
+        Fixed<sizeof index>(&index);
+    } else {
+        const SerialInfo* info = FindSerialInfo(tag);
+        if (!info || !info->name || !info->factory) Fail("object of an unregistered class");
+        kind = kNewClass;
+        std::uint16_t len = std::uint16_t(std::strlen(info->name));
+        Raw(&kind, 1);
+        Raw(&len, sizeof len);
+        Raw(const_cast<char*>(info->name), len);
+        std::uint32_t index = std::uint32_t(m.classIndex.size());
+        m.classIndex.emplace(tag, index);
+    }
+    m.objectIds.Insert(object, std::uint32_t(m.objectIds.Count()));
+
+    DepthGuard guard(*this, m.depth, m.maxDepth);
+    std::size_t lengthAt = m.length;
+    std::uint32_t length = 0;
+    Fixed<sizeof length>(&length);
+    object->Serialize(*this);
+    length = std::uint32_t(m.length - lengthAt - sizeof length);
+    std::memcpy(m.out.data() + lengthAt, &length, sizeof length);
+}
+
+Persistent* ObjectStore::ReadObject() {
+    Impl& m = *impl_;
+    std::uint8_t kind = 0;
+    Fixed<1>(&kind);
+    const SerialInfo* info = nullptr;
+    if (kind == kNull) return nullptr;
+    if (kind == kBackRef) {
+        std::uint32_t id = 0;
+        Raw(&id, sizeof id);
+        if (id >= m.objects.size()) Fail("bad object id");
+        return m.objects[id];
+    }
+    if (kind == kKnownClass) {
+        std::uint32_t index = 0;
+        Raw(&index, sizeof index);
+        if (index >= m.classes.size()) Fail("bad class index");
+        info = m.classes[index];
+    } else if (kind == kNewClass) {
+        std::uint16_t len = 0;
+        Raw(&len, sizeof len);
+        if (len == 0 || len > kMaxClassName) Fail("bad class name");
+        std::string name(len, '\0');
+        Raw(name.data(), len);
+        info = FindSerialInfo(FindSerialTag(name.c_str()));
+        if (!info || !info->factory) Fail("unknown class " + name);
+        m.classes.push_back(info);
+    } else {
+        Fail("bad object reference");
+    }
+
+    DepthGuard guard(*this, m.depth, m.maxDepth);
+    std::uint32_t length = 0;
+    Raw(&length, sizeof length);
+    if (length > m.Remaining()) Fail("bad object length");
+    m.limits.push_back(m.pos + length);
+
+    Persistent* object = info->factory(*this);
+    if (!object) Fail(std::string("cannot create ") + info->name);
+    m.objects.push_back(object);
+
+    // A restored node gets its son chain from the son slots its Serialize
+    // streams, in stream order; what its constructor chained is dropped.
+    NodeRef** tail = nullptr;
+    if (CNode* node = object->AsNode()) {
+        node->ClearSons();
+        tail = node->SonChainHead();
+    }
+    m.chainTails.push_back(tail);
+    object->Serialize(*this);
+    m.chainTails.pop_back();
+
+    if (m.pos != m.Limit()) Fail(std::string("body length mismatch in ") + info->name);
+    m.limits.pop_back();
+    return object;
+}
+
+void ObjectStore::Claim(const Persistent* object) {
+    bool& owned = impl_->claimed.Insert(object, false);
+    if (owned) Fail("object with two owners");
+    owned = true;
+}
+
+void ObjectStore::Assigned(void* at, void (*clear)(void*)) { impl_->assigned.emplace_back(at, clear); }
+
+// ---------------------------------------------------------------------------
+// Slots
+
+void ObjectStore::StreamSon(NodeRef& slot) {
+    Impl& m = *impl_;
+    if (mode_ == Storing) {
+        std::uint32_t id;
+        if (const std::uint32_t* known = m.slotIds.Find(&slot)) {
+            id = *known;
+            if (m.slotWritten[id]) Fail("son slot written twice");
+            m.slotWritten[id] = true;
+        } else {
+            id = std::uint32_t(m.slots.size());
+            m.slotIds.Insert(&slot, id);
+            m.slots.push_back(&slot);
+            m.slotWritten.push_back(true);
+        }
+        Fixed<sizeof id>(&id);
+        Store(slot.Get());
+    } else if (mode_ == Restoring) {
+        std::uint32_t id = 0;
+        Fixed<sizeof id>(&id);
+        if (id > m.readSlots.size()) Fail("bad slot id");
+        if (id == m.readSlots.size()) m.readSlots.emplace_back();
+        if (m.readSlots[id].defined) Fail("slot defined twice");
+        m.readSlots[id] = {&slot, true};
+        if (!m.chainTails.empty() && m.chainTails.back()) {
+            NodeRef**& tail = m.chainTails.back();
+            *tail = &slot;
+            slot.SetNext(nullptr);
+            tail = &slot.NextLink();
+        }
+        Persistent* p = ReadObject();
+        CNode* node = p ? p->AsNode() : nullptr;
+        if (p && !node) Fail("son is not a node");
+        slot.Set(node);
+    }
+}
+
+void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
+    Impl& m = *impl_;
+    if (mode_ == Storing) {
+        std::uint32_t wire = 0;
+        if (link) {
+            std::uint32_t id;
+            if (const std::uint32_t* known = m.slotIds.Find(link)) {
+                id = *known;
+            } else {
+                // Not written yet: a son written later takes this id, or the
+                // slot is written on its own at the end.
+                id = std::uint32_t(m.slots.size());
+                m.slotIds.Insert(link, id);
+                m.slots.push_back(link);
+                m.slotWritten.push_back(false);
+            }
+            wire = id + 1;
+        }
+        Fixed<sizeof wire>(&wire);
+    } else if (mode_ == Restoring) {
+        std::uint32_t wire = 0;
+        Fixed<sizeof wire>(&wire);
+        link = nullptr;
+        if (wire == 0) return;
+        std::uint32_t id = wire - 1;
+        if (id > m.readSlots.size()) Fail("bad link id");
+        if (id == m.readSlots.size()) m.readSlots.emplace_back();
+        m.fixes.push_back({&link, id, accept});
+    }
+}
+
+ObjectStore& operator<<(ObjectStore& store, NodeRef& son) {
+    store.StreamSon(son);
+    return store;
+}
+
+ObjectStore& operator<<(ObjectStore& store, NodeRef*& link) {
+    store.StreamLink(link);
+    return store;
+}
+
+// ---------------------------------------------------------------------------
+// Container
+
+void ObjectStore::WriteHeader() {
+    char magic[sizeof kMagic];
+    std::memcpy(magic, kMagic, sizeof magic);
+    Raw(magic, sizeof magic);
+    std::uint32_t version = kVersion;
+    Raw(&version, sizeof version);
+}
+
+void ObjectStore::PutRoot(const String& name, Persistent* root) {
+    if (mode_ != Storing) throw StoreError("PutRoot needs a storing store");
+    Impl& m = *impl_;
+    if (m.finished) throw StoreError("container already finished");
+    if (m.length == 0) WriteHeader();
+    for (auto& [n, r] : m.roots)
+        if (n == name) throw StoreError("root stored twice: " + name.ToConstChar());
+    if (m.failed) throw StoreError("an earlier write failed");
+    m.roots.emplace_back(name, root);
+    try {
+        std::uint8_t record = kRoot;
+        Raw(&record, 1);
+        String n = name;
+        *this << n;
+        Store(root);
+    } catch (...) {
+        m.failed = true;
+        throw;
+    }
+}
+
+const std::vector<std::uint8_t>& ObjectStore::Finish() {
+    Impl& m = *impl_;
+    if (m.failed) m.out.clear();
+    if (mode_ != Storing || m.finished || m.failed) return m.out;
+    if (m.length == 0) WriteHeader();
+    // Slots that links lead to but no stored node holds as a son: written on
+    // their own. Writing their nodes may add more such slots.
+    for (std::uint32_t id = 0; id < m.slots.size(); ++id) {
+        if (m.slotWritten[id]) continue;
+        m.slotWritten[id] = true;
+        std::uint8_t record = kFreeSlot;
+        Raw(&record, 1);
+        Raw(&id, sizeof id);
+        Store(m.slots[id]->Get());
+    }
+    std::uint8_t end = kEnd;
+    Raw(&end, 1);
+    m.out.resize(m.length);
+    m.finished = true;
+    return m.out;
+}
+
+bool ObjectStore::WriteFile(const std::string& utf8Path) {
+    const auto& bytes = Finish();
+    if (impl_->failed) return false;
+    std::ofstream f(utf8Path, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    return bool(f.flush());
+}
+
+bool ObjectStore::LoadFile(const std::string& utf8Path) {
+    std::ifstream f(utf8Path, std::ios::binary);
+    if (!f) {
+        error_ = "cannot open " + utf8Path;
+        return false;
+    }
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    return Load(bytes);
+}
+
+bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
+    error_.clear();
+    if (mode_ != Restoring) {
+        error_ = "Load needs a restoring store";
+        return false;
+    }
+    Impl& m = *impl_;
+    if (m.loaded) {
+        error_ = "store already loaded";
+        return false;
+    }
+    m.loaded = true;
+    m.data = data;
+    m.pos = 0;
+    m.limits.assign(1, data ? size : 0);
+    try {
+        char magic[4] = {};
+        Raw(magic, sizeof magic);
+        if (std::memcmp(magic, kMagic, sizeof magic) != 0) Fail("not an object store container");
+        std::uint32_t version = 0;
+        Raw(&version, sizeof version);
+        if (version != kVersion) Fail("unsupported container version");
+        for (;;) {
+            std::uint8_t record = 0;
+            Raw(&record, 1);
+            if (record == kEnd) break;
+            if (record == kRoot) {
+                String name;
+                *this << name;
+                for (auto& [n, r] : m.roots)
+                    if (n == name) Fail("root stored twice");
+                Persistent* root = ReadObject();
+                m.roots.emplace_back(std::move(name), root);
+            } else if (record == kFreeSlot) {
+                std::uint32_t id = 0;
+                Raw(&id, sizeof id);
+                if (id >= m.readSlots.size() || m.readSlots[id].defined) Fail("bad detached slot");
+                NodeRef* slot = new NodeRef;
+                m.readSlots[id] = {slot, true};
+                Persistent* p = ReadObject();
+                CNode* node = p ? p->AsNode() : nullptr;
+                if (p && !node) Fail("slot holds no node");
+                slot->Set(node);
+            } else {
+                Fail("bad record");
+            }
+        }
+        if (m.pos != size) Fail("data after the end record");
+        for (const auto& fix : m.fixes) {
+            const auto& slot = m.readSlots[fix.slot];
+            if (!slot.defined) Fail("link to a slot that is not stored");
+            if (fix.accept && slot.ref->Get() && !fix.accept(slot.ref->Get())) Fail("link of the wrong kind");
+        }
+        for (const auto& fix : m.fixes) *fix.at = m.readSlots[fix.slot].ref;
+    } catch (const std::exception& e) {
+        error_ = e.what();
+        // Clear every pointer the reader set, then destroy what it made: no
+        // destructor sees an object twice.
+        for (auto it = m.assigned.rbegin(); it != m.assigned.rend(); ++it) it->second(it->first);
+        for (auto it = m.objects.rbegin(); it != m.objects.rend(); ++it) delete *it;
+        m.objects.clear();
+        m.roots.clear();
+        m.fixes.clear();
+        m.readSlots.clear();
+        m.assigned.clear();
+        return false;
+    }
+    m.assigned.clear();
+    m.fixes.clear();
+    return true;
+}
+
+Persistent* ObjectStore::GetRoot(const String& name) const {
+    for (const auto& [n, r] : impl_->roots)
+        if (n == name) return r;
+    return nullptr;
+}
+
+std::vector<String> ObjectStore::RootNames() const {
+    std::vector<String> names;
+    for (const auto& [n, r] : impl_->roots) names.push_back(n);
+    return names;
+}

@@ -1,0 +1,284 @@
+#pragma once
+// Persistence: registered classes, and the object store that writes and reads
+// them in one symmetric pass.
+//
+// A persistent class derives from Persistent, registers a SerialInfo (its
+// persistent name and a factory that builds an empty instance for restoring)
+// and implements Serialize with one `store << member` per stored member. The
+// same Serialize writes when the store is storing and reads when it is
+// restoring.
+//
+// Container format (little-endian): "ZVOS", version, then records: named roots
+// ('R'), detached son slots that links lead to ('F'), end ('E'). Objects are
+// written once, at their first reference, with their class name (once per
+// container) and a body length; later references write the object's id. Links
+// to son slots are slot ids resolved after the whole container is read, so a
+// link may lead forward. The reader checks every count, id, class, kind, body
+// length and nesting depth; on any fault it destroys what it made and reports.
+#include "baselib/Export.h"
+#include "baselib/FileCoordinate.h"
+#include "baselib/String.h"
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+class ObjectStore;
+class Persistent;
+class NodeRef;
+class CNode;
+
+// Raised by the store for a malformed container (restoring) or an object that
+// cannot be written (storing). Load catches it and reports false.
+class BASELIB_API StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+using PersistentFactory = Persistent* (*)(ObjectStore&);
+
+// Registration record: {persistent name, factory, 0, 0}. The name must live as
+// long as the process (a literal).
+struct SerialInfo {
+    const char* name = nullptr;
+    PersistentFactory factory = nullptr;
+    unsigned reserved1 = 0;
+    unsigned reserved2 = 0;
+};
+
+// Registers one class: returns its tag, unique in the process.
+BASELIB_API int RegisterPersistent(const char* module, const SerialInfo& info);
+// Registers `count` classes under consecutive tags; returns the first, so the
+// tag of table[k] is the result plus k.
+BASELIB_API int RegisterPersistent(const char* module, const SerialInfo* table, int count);
+// The record registered under `tag`, or null.
+BASELIB_API const SerialInfo* FindSerialInfo(int tag);
+// The tag registered last under `name`, or 0.
+BASELIB_API int FindSerialTag(const char* name);
+
+class BASELIB_API Persistent {
+public:
+    Persistent() = default;
+    Persistent(const Persistent&) = default;
+    Persistent& operator=(const Persistent&) = default;
+    virtual ~Persistent();
+
+    // 0 for a class that is not registered (it can be embedded, not referenced).
+    virtual int GetSerialTag() const;
+    virtual SerialInfo GetSerialInfo() const;
+    // The Persistent part stores nothing.
+    virtual void Serialize(ObjectStore& store);
+    // The object as a node, or null (a cheap kind test for the store).
+    virtual CNode* AsNode() { return nullptr; }
+};
+
+class BASELIB_API ObjectStore {
+public:
+    // Neutral: neither storing nor restoring; every member operation does
+    // nothing (Serialize can run without effect).
+    enum Mode { Neutral, Storing, Restoring };
+
+    explicit ObjectStore(Mode mode = Neutral);
+    ~ObjectStore();
+    ObjectStore(const ObjectStore&) = delete;
+    ObjectStore& operator=(const ObjectStore&) = delete;
+
+    Mode GetMode() const { return mode_; }
+    bool IsStoring() const { return mode_ == Storing; }
+    bool IsRestoring() const { return mode_ == Restoring; }
+
+    // Nesting limit of objects and embedded records, for writing and reading.
+    static constexpr int kDefaultMaxDepth = 2000;
+    void SetMaxDepth(int depth);
+
+    // --- Storing -------------------------------------------------------------
+    // Adds a named root; objects shared between roots are written once.
+    // Throws StoreError for an object that cannot be written (unregistered
+    // class, nesting too deep, a son slot met twice); the container is then
+    // incomplete: Finish gives no bytes and WriteFile fails.
+    void PutRoot(const String& name, Persistent* root);
+    // Ends the container (detached slots, end record) and returns its bytes.
+    const std::vector<std::uint8_t>& Finish();
+    bool WriteFile(const std::string& utf8Path);
+
+    // --- Restoring -----------------------------------------------------------
+    // Reads a whole container. False (with Error()) on any fault; everything
+    // made before the fault is destroyed again. Nodes (and the slots and lists
+    // they hold) are allocated in the current node arena, which owns them;
+    // other restored objects belong to the caller, through their owners.
+    bool Load(const std::uint8_t* data, std::size_t size);
+    bool Load(const std::vector<std::uint8_t>& bytes) { return Load(bytes.data(), bytes.size()); }
+    bool LoadFile(const std::string& utf8Path);
+    const std::string& Error() const { return error_; }
+    // Roots after a successful Load (storing: those put so far).
+    Persistent* GetRoot(const String& name) const;
+    template <class T>
+    T* GetRootAs(const String& name) const { return dynamic_cast<T*>(GetRoot(name)); }
+    std::vector<String> RootNames() const;
+
+    // --- Symmetric members ---------------------------------------------------
+    ObjectStore& operator<<(int& v);
+    ObjectStore& operator<<(unsigned& v);
+    ObjectStore& operator<<(short& v);
+    ObjectStore& operator<<(unsigned short& v);
+    ObjectStore& operator<<(long& v);
+    ObjectStore& operator<<(unsigned long& v);
+    ObjectStore& operator<<(long long& v);
+    ObjectStore& operator<<(unsigned long long& v);
+    ObjectStore& operator<<(char& v);
+    ObjectStore& operator<<(signed char& v);
+    ObjectStore& operator<<(unsigned char& v);
+    ObjectStore& operator<<(char16_t& v);
+    ObjectStore& operator<<(bool& v);
+    ObjectStore& operator<<(double& v);
+    ObjectStore& operator<<(String& v);
+    ObjectStore& operator<<(FileCoordinate& v);
+
+    // Enumerations are stored as their numbers (32-bit).
+    template <class E>
+        requires std::is_enum_v<E>
+    ObjectStore& operator<<(E& v) {
+        int n = static_cast<int>(v);
+        *this << n;
+        v = static_cast<E>(n);
+        return *this;
+    }
+
+    // An embedded record: its Serialize runs in place.
+    ObjectStore& operator<<(Persistent& embedded);
+
+    // A record pointer: the object is written once; every pointer to it is
+    // restored to the same new object. Restoring checks that the object is a T.
+    // Stream straight into the member that keeps the pointer, never into a
+    // local: a failed load clears every pointer it set, then destroys the
+    // objects it made (newest first), so no destructor frees one of them.
+    ObjectStore& operator<<(Persistent*& object) { return Pointer(object); }
+    template <class T>
+        requires std::derived_from<T, Persistent>
+    ObjectStore& operator<<(T*& object) { return Pointer(object); }
+
+    // A pointer to an object the holder owns (deletes): as operator<< for a
+    // record pointer, but restoring rejects an object that a second owner
+    // claims, so a damaged container cannot make two owners of one object.
+    template <class T>
+        requires std::derived_from<T, Persistent>
+    ObjectStore& Owned(T*& object) {
+        Pointer(object);
+        if (mode_ == Restoring && object) Claim(object);
+        return *this;
+    }
+
+    // Writes an object reference (storing only).
+    void Store(Persistent* object);
+
+    // A count of items that follow, each taking at least `minItemBytes` bytes:
+    // restoring rejects a negative count or one the remaining body cannot hold.
+    void StreamCount(int& count, std::size_t minItemBytes = 1);
+
+    // Node slots; normally reached through operator<<(ObjectStore&, NodeRef&)
+    // and operator<<(ObjectStore&, NodeRef*&) declared in Node.h.
+    // A son: the slot and its node. Restoring appends the slot to the son
+    // chain of the node being restored, so restored nodes get their chains back
+    // in stream order (base levels first, then declaration order).
+    void StreamSon(NodeRef& slot);
+    // A link to a son slot held elsewhere (null allowed). `accept`, when given,
+    // checks the node of the slot once all links are resolved.
+    void StreamLink(NodeRef*& link, bool (*accept)(const CNode*) = nullptr);
+
+    // Rejects the container being read (restoring) with a reason.
+    [[noreturn]] void Fail(const std::string& reason);
+
+private:
+    template <class T>
+    ObjectStore& Pointer(T*& object) {
+        if (mode_ == Storing) {
+            Store(object);
+        } else if (mode_ == Restoring) {
+            Persistent* p = ReadObject();
+            T* typed = nullptr;
+            if (p) {
+                typed = dynamic_cast<T*>(p);
+                if (!typed) Fail("object of the wrong kind");
+            }
+            object = typed;
+            Assigned(&object, [](void* at) { *static_cast<T**>(at) = nullptr; });
+        }
+        return *this;
+    }
+
+    Persistent* ReadObject();
+    void Claim(const Persistent* object);
+    // Remembers a pointer the reader set, so that a failed load can clear it
+    // before destroying the objects it made.
+    void Assigned(void* at, void (*clear)(void*));
+    void Raw(void* bytes, std::size_t size);
+    template <std::size_t N>
+    void Fixed(void* bytes);  // Raw with a size known at compile time
+    void WriteHeader();
+
+    struct Impl;
+    Mode mode_;
+    std::unique_ptr<Impl> impl_;
+    std::string error_;
+};
+
+// A persistent singly linked array of records that own their `next` link
+// (T derives from Persistent and has a public `T* next`). The array owns its
+// elements. Stored as the element count, then each element by reference.
+template <class T>
+class PArray : public Persistent {
+public:
+    T* head = nullptr;
+
+    PArray() = default;
+    PArray(const PArray&) = delete;
+    PArray& operator=(const PArray&) = delete;
+    ~PArray() override { Clear(); }
+
+    int Count() const {
+        int n = 0;
+        for (T* e = head; e; e = e->next) ++n;
+        return n;
+    }
+    // Element i, or null past the end.
+    T* operator[](int i) const {
+        T* e = head;
+        while (e && i-- > 0) e = e->next;
+        return i < 0 ? e : nullptr;
+    }
+    T* Append(T* element) {
+        T** link = &head;
+        while (*link) link = &(*link)->next;
+        element->next = nullptr;
+        return *link = element;
+    }
+    void Clear() {
+        while (T* e = head) {
+            head = e->next;
+            delete e;
+        }
+    }
+
+    void Serialize(ObjectStore& store) override {
+        if (store.IsStoring()) {
+            int n = Count();
+            store << n;
+            for (T* e = head; e; e = e->next) store.Store(e);
+        } else if (store.IsRestoring()) {
+            Clear();
+            int n = 0;
+            store.StreamCount(n);
+            T** link = &head;
+            for (int i = 0; i < n; ++i) {
+                store.Owned(*link);
+                if (!*link) store.Fail("null element in an array");
+                link = &(*link)->next;
+            }
+            *link = nullptr;
+        }
+    }
+};

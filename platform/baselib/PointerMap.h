@@ -1,0 +1,67 @@
+#pragma once
+// Internal: an open-addressing map from non-null pointers to small values, for
+// the per-node look-ups of copying and storing (no allocation per entry).
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+template <class V>
+class PointerMap {
+public:
+    // The value stored for `key`, or null.
+    V* Find(const void* key) {
+        if (slots_.empty()) return nullptr;
+        for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.key == key) return &s.value;
+            if (!s.key) return nullptr;
+        }
+    }
+    const V* Find(const void* key) const { return const_cast<PointerMap*>(this)->Find(key); }
+
+    // Adds `key` (not null) unless present; returns the value kept.
+    V& Insert(const void* key, V value) {
+        if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+        for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            if (s.key == key) return s.value;
+            if (!s.key) {
+                s.key = key;
+                s.value = value;
+                ++count_;
+                return s.value;
+            }
+        }
+    }
+
+    std::size_t Count() const { return count_; }
+
+private:
+    struct Slot {
+        const void* key = nullptr;
+        V value{};
+    };
+
+    std::size_t Home(const void* key) const {
+        auto bits = reinterpret_cast<std::uintptr_t>(key) >> 4;
+        return std::size_t((bits * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+    }
+
+    void Grow() {
+        std::vector<Slot> old;
+        old.swap(slots_);
+        std::size_t size = old.empty() ? 64 : old.size() * 2;
+        slots_.resize(size);
+        mask_ = size - 1;
+        shift_ = 64;
+        for (std::size_t s = size; s > 1; s >>= 1) --shift_;
+        count_ = 0;
+        for (const Slot& s : old)
+            if (s.key) Insert(s.key, s.value);
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    unsigned shift_ = 64;
+    std::size_t count_ = 0;
+};

@@ -1,0 +1,248 @@
+#include "TestNodes.h"
+
+#include "baselib/Check.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace {
+
+std::vector<int> Values(const CSequence& seq) {
+    std::vector<int> values;
+    for (CSeqIterator it(&seq); it; ++it) values.push_back(*it ? static_cast<TLeaf*>(*it)->value : -1);
+    return values;
+}
+
+// Counts failed checks while alive.
+class AssertCounter {
+public:
+    AssertCounter() : previous_(SetAssertSink([this](const char*, int) { ++count; })) {}
+    ~AssertCounter() { SetAssertSink(previous_); }
+    int count = 0;
+
+private:
+    AssertSink previous_;
+};
+
+}  // namespace
+
+TEST(BaselibNode, KindTestsWalkTheBasesAndStopAtUnrelatedClasses) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    TLeaf leaf;
+    TIntType type;
+    CSequence seq;
+    TExpr expr;
+    struct Case {
+        const CNode* node;
+        int mark;
+        bool kind;
+    } cases[] = {
+        {&leaf, TLeaf::ClassMark(), true},       {&leaf, TNode::ClassMark(), true},
+        {&leaf, CNode::ClassMark(), true},       {&leaf, TPair::ClassMark(), false},
+        {&leaf, CSequence::ClassMark(), false},  {&type, TIntType::ClassMark(), true},
+        {&type, CType::ClassMark(), true},       {&type, TNode::ClassMark(), false},
+        {&type, CExpr::ClassMark(), false},      {&seq, CSequence::ClassMark(), true},
+        {&seq, CNode::ClassMark(), true},        {&expr, CExpr::ClassMark(), true},
+        {&expr, TNode::ClassMark(), false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.node->IsKindOf(c.mark), c.kind) << c.node->Name() << " " << c.mark;
+}
+
+TEST(BaselibNode, MarksAreFamilyBasePlusIndexAndNameTheRegisteredClass) {
+    TLeaf leaf;
+    TIntType type;
+    CSequence seq;
+    CEmpty empty;
+    EXPECT_EQ(seq.Mark(), CNode::iFamily + 1);
+    EXPECT_EQ(empty.Mark(), CNode::iFamily + 3);
+    EXPECT_STREQ(seq.Name(), "CSequence");
+    EXPECT_STREQ(leaf.Name(), "tstLeaf");
+    for (const CNode* n : {static_cast<const CNode*>(&leaf), static_cast<const CNode*>(&type),
+                           static_cast<const CNode*>(&seq)}) {
+        EXPECT_EQ(n->Mark() - n->Family(), n->LocalMark());
+        EXPECT_EQ(n->GetSerialTag(), n->Mark());
+        EXPECT_EQ(FindSerialTag(n->Name()), n->Mark());
+    }
+}
+
+TEST(BaselibNode, AttributesAreBitsOfOneWord) {
+    TLeaf leaf;
+    leaf.SetAttribute(2);
+    leaf.SetAttribute(7);
+    leaf.SetAttribute(31);
+    leaf.ResetAttribute(2);
+    EXPECT_EQ(leaf.GetAttributes(), (1u << 7) | (1u << 31));
+    for (int n : {0, 2, 6}) EXPECT_FALSE(leaf.GetAttribute(n)) << n;
+    for (int n : {7, 31}) EXPECT_TRUE(leaf.GetAttribute(n)) << n;
+}
+
+TEST(BaselibNode, SonChainListsSlotsInDeclarationOrderAndCopiesAreNotChained) {
+    TPair pair(new TLeaf(1), nullptr);
+    EXPECT_EQ(Chain(&pair), (std::vector<NodeRef*>{&pair.Left, &pair.Right}));
+    EXPECT_EQ(TLeaf().FirstSon(), nullptr);
+
+    TPair copy(pair);  // member-wise: same sons, no chain
+    EXPECT_EQ(copy.Left.Get(), pair.Left.Get());
+    EXPECT_EQ(copy.FirstSon(), nullptr);
+    EXPECT_EQ(copy.ID(), pair.ID());
+}
+
+TEST(BaselibNode, NewNodesHaveDistinctIds) {
+    TLeaf a, b;
+    EXPECT_NE(a.ID(), b.ID());
+    EXPECT_EQ(GetUID(&a), a.ID());
+    EXPECT_EQ(GetUID(nullptr), 0u);
+}
+
+TEST(BaselibNode, CommentsAppendAndInsertInOrder) {
+    TLeaf leaf;
+    leaf.AddComment(new CComment("b", FileCoordinate::None(), FileCoordinate::None()));
+    leaf.AddComment(new CComment("c", FileCoordinate::None(), FileCoordinate::None(), false));
+    leaf.InsertComment(new CComment("a", FileCoordinate::None(), FileCoordinate::None()));
+    std::vector<std::string> texts;
+    for (CComment* c = leaf.Comments(); c; c = c->next) texts.push_back(c->text.ToConstChar());
+    EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+TEST(BaselibNode, SequenceEditsKeepOrderCountAndChain) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    CSequence seq(new TLeaf(1));
+    NodeRef* two = seq.AddNext(new TLeaf(2));
+    EXPECT_EQ(two->Get(), seq.Last()->Get());
+    seq.AddNext(new TLeaf(4));
+    seq.InsertAfter(two, new TLeaf(3));
+    auto* zero = new TLeaf(0);
+    seq.Inject(zero, seq.First()->Get());
+    EXPECT_EQ(Values(seq), (std::vector<int>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(seq.Count(), 5);
+
+    EXPECT_TRUE(seq.Remove(two));
+    EXPECT_FALSE(seq.Remove(two));
+    EXPECT_TRUE(seq.RemoveNode(zero));
+    seq.AddNext(nullptr);
+    seq.InsertAfter(nullptr, nullptr);
+    EXPECT_EQ(Values(seq), (std::vector<int>{-1, 1, 3, 4, -1}));
+    seq.Compact();
+    EXPECT_EQ(Values(seq), (std::vector<int>{1, 3, 4}));
+    EXPECT_EQ(seq.Count(), 3);
+    EXPECT_EQ(seq.Last()->Get(), seq.At(2)->Get());
+    EXPECT_EQ(seq.SonCount(), 3);
+
+    CSequence more(new TLeaf(5));
+    seq.Insert(&more);
+    EXPECT_EQ(Values(seq), (std::vector<int>{1, 3, 4, 5}));
+    EXPECT_EQ(Values(more), (std::vector<int>{5}));
+
+    seq.Reset();
+    EXPECT_TRUE(seq.IsEmpty());
+    EXPECT_EQ(seq.First(), nullptr);
+    seq.AddNext(new TLeaf(9));
+    EXPECT_EQ(Values(seq), (std::vector<int>{9}));
+}
+
+TEST(BaselibNode, NestedSequencesDumpAsATree) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    auto* inner = new CSequence(new TLeaf(1));
+    CSequence outer(inner);
+    outer.AddNext(nullptr);
+    std::ostringstream out;
+    NodeRef(&outer).Dump(out);
+    std::istringstream lines(out.str());
+    std::vector<std::string> heads;
+    for (std::string line; std::getline(lines, line);) heads.push_back(line.substr(0, line.find(" id=")));
+    EXPECT_EQ(heads, (std::vector<std::string>{"CSequence", "  CSequence", "    tstLeaf", "  <null>"}));
+}
+
+TEST(BaselibNode, SequenceDowncastChecksTheKind) {
+    TLeaf leaf;
+    CSequence seq;
+    AssertCounter asserts;
+    EXPECT_EQ(ToCSequence(nullptr), nullptr);
+    EXPECT_EQ(ToCSequence(&seq), &seq);
+    EXPECT_EQ(asserts.count, 0);
+    EXPECT_EQ(CheckCSequence(&leaf), &leaf);
+    EXPECT_EQ(asserts.count, 1);
+}
+
+TEST(BaselibNode, LinkListsKeepOrderAndCount) {
+    NodeRef a, b, c;
+    NodeRefPList list;
+    list.AddToTail(&b);
+    list.AddToTail(&c);
+    list.Add(&a);
+    std::vector<NodeRef*> items;
+    for (NodeRefPEntry* e = list.First(); e; e = e->Next()) items.push_back(e->GetItem());
+    EXPECT_EQ(items, (std::vector<NodeRef*>{&a, &b, &c}));
+    EXPECT_EQ(list.Last()->GetItem(), &c);
+    EXPECT_TRUE(list.Remove(&c));
+    EXPECT_EQ(list.Last()->GetItem(), &b);
+    EXPECT_EQ(list.Count(), 2);
+    list.Reset();
+    EXPECT_TRUE(list.IsEmpty());
+    EXPECT_EQ(list.Count(), 0);
+    list.AddToTail(&a);
+    EXPECT_EQ(list.First(), list.Last());
+}
+
+TEST(BaselibNode, NodeIdListsFindByNodeAndNumber) {
+    TLeaf a, b;
+    LNodeIDPList ids;
+    ids.Add(&a, 10);
+    ids.Add(&b, 20);  // at the head
+    EXPECT_EQ(ids.First()->node, &b);
+    EXPECT_EQ(ids.Find(&a)->id, 10u);
+    EXPECT_EQ(ids.FindID(20)->node, &b);
+    EXPECT_EQ(ids.FindID(30), nullptr);
+    EXPECT_EQ(ids.Count(), 2);
+}
+
+// --- Arena ------------------------------------------------------------------
+
+namespace {
+
+int gDestroyed = 0;
+
+class Counted : public TNode {
+public:
+    ~Counted() override { ++gDestroyed; }
+    int unset;  // left to the allocator
+    char bytes[40];
+};
+
+}  // namespace
+
+TEST(BaselibNode, ArenaMemoryReadsZeroAndDestructorsRunOnceWhenTheArenaGoes) {
+    gDestroyed = 0;
+    {
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        for (int i = 0; i < 1000; ++i) {
+            auto* n = new Counted;
+            ASSERT_EQ(n->unset, 0);
+            for (char b : n->bytes) ASSERT_EQ(b, 0);
+        }
+        delete new Counted;  // destroyed now, not again later
+        EXPECT_EQ(gDestroyed, 1);
+        EXPECT_EQ(&NodeArena::Current(), &arena);
+    }
+    EXPECT_EQ(gDestroyed, 1001);
+    EXPECT_EQ(&NodeArena::Current(), &NodeArena::Default());
+}
+
+TEST(BaselibNode, ScopesNestAndLargeNodesGetTheirOwnBlock) {
+    NodeArena outer, inner;
+    NodeArena::Scope a(outer);
+    {
+        NodeArena::Scope b(inner);
+        EXPECT_EQ(&NodeArena::Current(), &inner);
+        void* big = inner.Allocate(2 * 1024 * 1024);
+        void* small = inner.Allocate(8);
+        EXPECT_NE(big, nullptr);
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(small) % 16, 0u);
+    }
+    EXPECT_EQ(&NodeArena::Current(), &outer);
+}

@@ -1,0 +1,553 @@
+#include "TestNodes.h"
+
+#include "baselib/Configuration.h"
+#include "baselib/FileTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <unistd.h>
+
+namespace {
+
+// A record with one member of every plain kind.
+enum class Colour { Red, Green, Blue };
+
+class TRecord : public Persistent {
+public:
+    static int Tag() {
+        static const int tag = RegisterPersistent(
+            "tests", SerialInfo{"tstRecord", [](ObjectStore&) -> Persistent* { return new TRecord; }, 0, 0});
+        return tag;
+    }
+    int GetSerialTag() const override { return Tag(); }
+    void Serialize(ObjectStore& s) override {
+        s << i << u << sh << ll << d << b << c << wc << text << pos << colour;
+    }
+
+    int i = 0;
+    unsigned u = 0;
+    short sh = 0;
+    long long ll = 0;
+    double d = 0;
+    bool b = false;
+    char c = 0;
+    char16_t wc = 0;
+    String text;
+    FileCoordinate pos;
+    Colour colour = Colour::Red;
+};
+
+std::vector<std::uint8_t> StoreRoots(const std::vector<std::pair<const char*, Persistent*>>& roots) {
+    ObjectStore store(ObjectStore::Storing);
+    for (auto& [name, root] : roots) store.PutRoot(name, root);
+    return store.Finish();
+}
+
+// The rich tree of the round trip:
+//   R (TPair)  Left: S   Right: L4   Partner -> P2.Left   Type: int 4
+//   S (CSequence) [L1, P2, null]
+//   P2 (TPair) Left: L1 (shared)  Right: E  Partner -> R.Right (stored later)
+//              Refs [S's first slot, a free slot holding R, null]  Type: int 3
+//   E (TExpr)  Operand: L3   ExprType: int 3 (the same slot as P2's)
+struct Tree {
+    TPair* r;
+    CSequence* s;
+    TLeaf* l1;
+    TPair* p2;
+    TExpr* e;
+    TLeaf* l4;
+    LNodeIDPList ids;
+    CTypeTable types;
+
+    Tree() {
+        l1 = new TLeaf(1, "one");
+        e = new TExpr;
+        e->Operand.Set(new TLeaf(3, "three \u00fc\u2713"));
+        p2 = new TPair(l1, e);
+        s = new CSequence(l1);
+        s->AddNext(p2);
+        s->AddNext(nullptr);
+        l4 = new TLeaf(-4, "four");
+        r = new TPair(s, l4);
+        r->Partner = &p2->Left;
+        p2->Partner = &r->Right;
+        p2->Refs->AddToTail(s->First());
+        p2->Refs->AddToTail(new NodeRef(r));
+        p2->Refs->AddToTail(nullptr);
+        e->ExprType = types.Register(new TIntType(3));
+        p2->Type = types.Register(new TIntType(3));
+        r->Type = types.Register(new TIntType(4));
+        l4->SetAttribute(7);
+        l4->NodeStart() = FileCoordinate(1, 20, -3);
+        l4->NodeEnd() = FileCoordinate(1, 21, 8);
+        p2->AddComment(new CComment("why", FileCoordinate(0, 3, 4), FileCoordinate(0, 3, 9), false));
+        ids.Add(l4, 44);
+        ids.Add(p2, 22);
+    }
+};
+
+class BaselibObjectStore : public ::testing::Test {
+protected:
+    BaselibObjectStore() { TestFamily(); }
+    NodeArena arena;
+    NodeArena::Scope scope{arena};
+};
+
+}  // namespace
+
+TEST_F(BaselibObjectStore, RestoreKeepsIdentityLinksAndChainsAndStoresTheSameBytesAgain) {
+    Tree t;
+    auto bytes = StoreRoots({{"DefaultTree:Tree", t.r}, {"DefaultTree:IDs", &t.ids}, {"Nothing", nullptr}});
+
+    ObjectStore in(ObjectStore::Restoring);
+    ASSERT_TRUE(in.Load(bytes)) << in.Error();
+    auto* r = in.GetRootAs<TPair>("DefaultTree:Tree");
+    std::unique_ptr<LNodeIDPList> ids(in.GetRootAs<LNodeIDPList>("DefaultTree:IDs"));
+    ASSERT_TRUE(r && ids);
+    EXPECT_EQ(in.GetRoot("Nothing"), nullptr);
+    EXPECT_EQ(in.RootNames().size(), 3u);
+
+    auto* s = ToCSequence(r->Left.Get());
+    ASSERT_EQ(s->Count(), 3);
+    auto* l1 = static_cast<TLeaf*>(s->First()->Get());
+    auto* p2 = static_cast<TPair*>(s->At(1)->Get());
+    auto* l4 = static_cast<TLeaf*>(r->Right.Get());
+    auto* e = static_cast<TExpr*>(p2->Right.Get());
+    ASSERT_TRUE(p2->IsKindOf(TPair::ClassMark()) && e->IsKindOf(TExpr::ClassMark()));
+    EXPECT_EQ(s->At(2)->Get(), nullptr);
+
+    EXPECT_EQ(p2->Left.Get(), l1) << "a shared son stays shared";
+    EXPECT_EQ(r->Partner, &p2->Left);
+    EXPECT_EQ(p2->Partner, &r->Right) << "a forward link leads to the slot stored later";
+    ASSERT_EQ(p2->Refs->Count(), 3);
+    EXPECT_EQ(p2->Refs->First()->GetItem(), s->First());
+    EXPECT_EQ(p2->Refs->First()->Next()->GetItem()->Get(), r);
+    EXPECT_EQ(p2->Refs->Last()->GetItem(), nullptr);
+    EXPECT_EQ(e->ExprType.GetRef(), p2->Type.GetRef()) << "one type slot stays one";
+    EXPECT_EQ(static_cast<TIntType*>(e->ExprType.Get())->Int, 3);
+    EXPECT_EQ(static_cast<TIntType*>(r->Type.Get())->Int, 4);
+
+    EXPECT_EQ(Chain(r), (std::vector<NodeRef*>{&r->Left, &r->Right}));
+    EXPECT_EQ(Chain(p2), (std::vector<NodeRef*>{&p2->Left, &p2->Right}));
+    EXPECT_EQ(Chain(e), (std::vector<NodeRef*>{&e->Operand}));
+
+    EXPECT_EQ(l1->name, String("one"));
+    EXPECT_EQ(static_cast<TLeaf*>(e->Operand.Get())->name, String("three \u00fc\u2713"));
+    EXPECT_EQ(l4->value, -4);
+    EXPECT_EQ(l4->GetAttributes(), 1u << 7);
+    EXPECT_EQ(l4->NodeStart(), t.l4->NodeStart());
+    EXPECT_EQ(l4->NodeStart().Column(), -3);
+    EXPECT_EQ(l4->NodeEnd(), t.l4->NodeEnd());
+    EXPECT_EQ(l4->ID(), t.l4->ID());
+    ASSERT_NE(p2->Comments(), nullptr);
+    EXPECT_EQ(p2->Comments()->text, String("why"));
+    EXPECT_FALSE(p2->Comments()->output);
+    EXPECT_EQ(p2->Comments()->end, FileCoordinate(0, 3, 9));
+
+    EXPECT_EQ(ids->Find(l4)->id, 44u);
+    EXPECT_EQ(ids->FindID(22)->node, p2);
+
+    auto again = StoreRoots({{"DefaultTree:Tree", r}, {"DefaultTree:IDs", ids.get()}, {"Nothing", nullptr}});
+    EXPECT_EQ(again, bytes);
+}
+
+TEST_F(BaselibObjectStore, ASavedTreeKeepsItsConfigurationFilesAndIdsInOneContainer) {
+    Tree t;
+    CFileTable files;
+    files.Register("main.pli", "VAZ");
+    files.Register("inc.pli", "PLIINCLUDE");
+    const String project = cfg->GetProjectName();
+    cfg->SetProjectName("saved");
+    auto bytes = StoreRoots({{"DefaultTree:Tree", t.r},
+                             {"DefaultTree:Config", cfg},
+                             {"DefaultTree:Files", &files},
+                             {"DefaultTree:IDs", &t.ids}});
+    cfg->SetProjectName(project);
+
+    ObjectStore in(ObjectStore::Restoring);
+    ASSERT_TRUE(in.Load(bytes)) << in.Error();
+    std::unique_ptr<KernelConfiguration> config(in.GetRootAs<KernelConfiguration>("DefaultTree:Config"));
+    std::unique_ptr<CFileTable> table(in.GetRootAs<CFileTable>("DefaultTree:Files"));
+    std::unique_ptr<LNodeIDPList> ids(in.GetRootAs<LNodeIDPList>("DefaultTree:IDs"));
+    auto* tree = in.GetRootAs<TPair>("DefaultTree:Tree");
+    ASSERT_TRUE(config && table && ids && tree);
+    EXPECT_EQ(config->GetProjectName(), String("saved"));
+    EXPECT_EQ(table->Count(), 2);
+    EXPECT_EQ(ids->Find(tree->Right.Get())->id, 44u) << "ids lead to the nodes of the tree root";
+}
+
+TEST_F(BaselibObjectStore, FilesRoundTrip) {
+    Tree t;
+    char path[] = "/tmp/zvosXXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    ObjectStore out(ObjectStore::Storing);
+    out.PutRoot("Tree", t.r);
+    ASSERT_TRUE(out.WriteFile(path));
+    ObjectStore in(ObjectStore::Restoring);
+    EXPECT_TRUE(in.LoadFile(path)) << in.Error();
+    EXPECT_NE(in.GetRootAs<TPair>("Tree"), nullptr);
+    std::remove(path);
+    ObjectStore missing(ObjectStore::Restoring);
+    EXPECT_FALSE(missing.LoadFile(path));
+}
+
+TEST_F(BaselibObjectStore, PlainMembersRoundTripAndANeutralStoreTouchesNothing) {
+    TRecord rec;
+    rec.i = -123456;
+    rec.u = 0xFFFFFFFFu;
+    rec.sh = -7;
+    rec.ll = -(1LL << 40);
+    rec.d = 2.5e-300;
+    rec.b = true;
+    rec.c = 'x';
+    rec.wc = u'\u20AC';
+    rec.text = String(u"Gr\u00fc\u00dfe \u2713");
+    rec.pos = FileCoordinate(262143, 99999, -8192);
+    rec.colour = Colour::Blue;
+
+    ObjectStore in(ObjectStore::Restoring);
+    ASSERT_TRUE(in.Load(StoreRoots({{"R", &rec}}))) << in.Error();
+    std::unique_ptr<TRecord> back(in.GetRootAs<TRecord>("R"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->i, rec.i);
+    EXPECT_EQ(back->u, rec.u);
+    EXPECT_EQ(back->sh, rec.sh);
+    EXPECT_EQ(back->ll, rec.ll);
+    EXPECT_EQ(back->d, rec.d);
+    EXPECT_EQ(back->b, rec.b);
+    EXPECT_EQ(back->c, rec.c);
+    EXPECT_EQ(back->wc, rec.wc);
+    EXPECT_EQ(back->text, rec.text);
+    EXPECT_EQ(back->pos, rec.pos);
+    EXPECT_EQ(back->colour, rec.colour);
+
+    ObjectStore neutral;
+    EXPECT_FALSE(neutral.IsStoring() || neutral.IsRestoring());
+    TRecord copy = *back;
+    back->Serialize(neutral);
+    EXPECT_EQ(back->text, copy.text);
+    EXPECT_EQ(back->i, copy.i);
+}
+
+TEST(BaselibPersistentRegistry, TablesTakeConsecutiveTagsAndNamesResolve) {
+    static const SerialInfo table[] = {
+        {"tstRegA", [](ObjectStore&) -> Persistent* { return new TRecord; }, 0, 0},
+        {"tstRegB", [](ObjectStore&) -> Persistent* { return new TRecord; }, 0, 0},
+        {"tstRegC", [](ObjectStore&) -> Persistent* { return new TRecord; }, 0, 0},
+    };
+    int single = RegisterPersistent("tests", SerialInfo{"tstRegSingle", table[0].factory, 0, 0});
+    int first = RegisterPersistent("tests", table, 3);
+    EXPECT_NE(single, first);
+    EXPECT_NE(single, 0);
+    for (int k = 0; k < 3; ++k) {
+        ASSERT_NE(FindSerialInfo(first + k), nullptr);
+        EXPECT_STREQ(FindSerialInfo(first + k)->name, table[k].name);
+        EXPECT_EQ(FindSerialTag(table[k].name), first + k);
+    }
+    EXPECT_EQ(FindSerialTag("tstNoSuchClass"), 0);
+    EXPECT_EQ(FindSerialInfo(0), nullptr);
+    // The base library's family and lists have fixed tags.
+    EXPECT_STREQ(FindSerialInfo(CNode::iFamily)->name, "CNode");
+    EXPECT_STREQ(FindSerialInfo(CSequence::ClassMark())->name, "CSequence");
+    EXPECT_STREQ(FindSerialInfo(CType::ClassMark())->name, "CType");
+    EXPECT_STREQ(FindSerialInfo(NodeRefPList::kSerialTag)->name, "NodeRefPList");
+    EXPECT_STREQ(FindSerialInfo(LNodeIDPList::kSerialTag)->name, "LNodeIDPList");
+}
+
+TEST_F(BaselibObjectStore, WriterRefusesTooDeepTreesAndUnregisteredObjects) {
+    CNode* chain = new TLeaf(0);
+    for (int i = 0; i < 300; ++i) chain = new TPair(chain, nullptr);
+    ObjectStore shallow(ObjectStore::Storing);
+    shallow.SetMaxDepth(100);
+    EXPECT_THROW(shallow.PutRoot("Deep", chain), StoreError);
+
+    ObjectStore deep(ObjectStore::Storing);
+    deep.PutRoot("Deep", chain);
+    ObjectStore reader(ObjectStore::Restoring);
+    reader.SetMaxDepth(100);
+    EXPECT_FALSE(reader.Load(deep.Finish()));
+    EXPECT_EQ(reader.Error(), "nesting too deep");
+
+    Persistent unregistered;
+    ObjectStore out(ObjectStore::Storing);
+    EXPECT_THROW(out.PutRoot("X", &unregistered), StoreError);
+    EXPECT_TRUE(out.Finish().empty()) << "an incomplete container gives no bytes";
+}
+
+// --- Damaged input ------------------------------------------------------------
+
+namespace {
+
+// Hand-made containers, laid out as the store writes them.
+class Bytes {
+public:
+    std::vector<std::uint8_t> b;
+
+    template <class T>
+    Bytes& put(T v) {
+        auto* p = reinterpret_cast<const std::uint8_t*>(&v);
+        b.insert(b.end(), p, p + sizeof v);
+        return *this;
+    }
+    Bytes& u8(std::uint8_t v) { return put(v); }
+    Bytes& u32(std::uint32_t v) { return put(v); }
+    Bytes& i32(std::int32_t v) { return put(v); }
+    Bytes& text(const char* s) {
+        u32(std::uint32_t(std::strlen(s)));
+        for (const char* p = s; *p; ++p) put(char16_t(*p));
+        return *this;
+    }
+    Bytes& header(std::uint32_t version = 1) {
+        b.insert(b.end(), {'Z', 'V', 'O', 'S'});
+        return u32(version);
+    }
+    Bytes& root(const char* name) { return u8('R').text(name); }
+    Bytes& end() { return u8('E'); }
+    Bytes& null() { return u8(0); }
+    Bytes& backref(std::uint32_t id) { return u8(1).u32(id); }
+    Bytes& object(const char* cls, const std::function<void(Bytes&)>& body) {
+        u8(3).put(std::uint16_t(std::strlen(cls)));
+        b.insert(b.end(), cls, cls + std::strlen(cls));
+        return Body(body);
+    }
+    Bytes& known(std::uint32_t index, const std::function<void(Bytes&)>& body) { return u8(2).u32(index).Body(body); }
+    // The CNode part: coordinates, attributes, id, comments.
+    Bytes& nodePart(int comments = 0, std::uint8_t flag = 1) {
+        u32(0).i32(-1).u32(0).i32(-1).u32(0).u32(0).i32(comments);
+        for (int i = 0; i < comments; ++i) text("c").u32(0).i32(0).u32(0).i32(0).u8(flag);
+        return *this;
+    }
+    Bytes& leaf(int value = 1) { return object("tstLeaf", [=](Bytes& x) { x.nodePart().i32(value).text("n"); }); }
+    Bytes& son(std::uint32_t slot, const std::function<void(Bytes&)>& node) {
+        u32(slot);
+        node(*this);
+        return *this;
+    }
+
+private:
+    Bytes& Body(const std::function<void(Bytes&)>& body) {
+        std::size_t at = b.size();
+        u32(0);
+        body(*this);
+        std::uint32_t len = std::uint32_t(b.size() - at - 4);
+        std::memcpy(b.data() + at, &len, 4);
+        return *this;
+    }
+};
+
+// A TPair body with its members given.
+std::function<void(Bytes&)> Pair(std::function<void(Bytes&)> left, std::function<void(Bytes&)> right,
+                                 std::uint32_t partner = 0, std::function<void(Bytes&)> refs = nullptr,
+                                 std::uint32_t type = 0, std::uint32_t leftSlot = 0, std::uint32_t rightSlot = 1) {
+    return [=](Bytes& x) {
+        x.nodePart().son(leftSlot, left).son(rightSlot, right).u32(partner);
+        if (refs)
+            refs(x);
+        else
+            x.null();
+        x.u32(type);
+    };
+}
+
+auto Leaf(int v = 1) {
+    return [v](Bytes& x) { x.leaf(v); };
+}
+auto Null() {
+    return [](Bytes& x) { x.null(); };
+}
+
+// A chain of pairs nested through Left; slot ids in the order the writer
+// hands them out.
+void Nest(Bytes& x, int depth, std::uint32_t& nextSlot) {
+    if (depth == 0) {
+        x.leaf();
+        return;
+    }
+    x.object("tstPair", [depth, &nextSlot](Bytes& y) {
+        y.nodePart().u32(nextSlot++);
+        Nest(y, depth - 1, nextSlot);
+        y.u32(nextSlot++).null().u32(0).null().u32(0);
+    });
+}
+
+}  // namespace
+
+TEST_F(BaselibObjectStore, HandMadeContainerMatchesTheWriter) {
+    Bytes x;
+    x.header().root("T").object("tstPair", Pair(Leaf(5), Null(), 1)).end();
+    ObjectStore in(ObjectStore::Restoring);
+    ASSERT_TRUE(in.Load(x.b)) << in.Error();
+    auto* pair = in.GetRootAs<TPair>("T");
+    ASSERT_NE(pair, nullptr);
+    EXPECT_EQ(pair->Partner, &pair->Left);
+    EXPECT_EQ(static_cast<TLeaf*>(pair->Left.Get())->value, 5);
+
+    Bytes nested;
+    std::uint32_t slots = 0;
+    nested.header().root("T");
+    Nest(nested, 50, slots);
+    ObjectStore deep(ObjectStore::Restoring);
+    EXPECT_TRUE(deep.Load(nested.end().b)) << deep.Error();
+}
+
+TEST_F(BaselibObjectStore, DamagedContainersAreRejected) {
+    struct Case {
+        const char* error;  // the reason the reader gives
+        std::function<void(Bytes&)> build;
+    } cases[] = {
+        {"not an object store container", [](Bytes& x) { x.u32(0).u32(1).end(); }},
+        {"unsupported container version", [](Bytes& x) { x.header(2).end(); }},
+        {"bad record", [](Bytes& x) { x.header().u8('X'); }},
+        {"truncated data", [](Bytes& x) { x.header().root("T").leaf(); }},
+        {"data after the end record", [](Bytes& x) { x.header().end().u8(0); }},
+        {"unknown class tstNope", [](Bytes& x) { x.header().root("T").object("tstNope", [](Bytes&) {}).end(); }},
+        {"bad class name", [](Bytes& x) { x.header().root("T").object("", [](Bytes&) {}).end(); }},
+        {"bad class index", [](Bytes& x) { x.header().root("T").known(3, [](Bytes&) {}).end(); }},
+        {"bad object id", [](Bytes& x) { x.header().root("A").leaf().root("B").backref(5).end(); }},
+        {"bad object reference", [](Bytes& x) { x.header().root("T").u8(9).end(); }},
+        {"son is not a node",
+         [](Bytes& x) {
+             x.header().root("T").object("tstPair",
+                                         Pair([](Bytes& y) { y.object("LNodeIDPList", [](Bytes& z) { z.i32(0); }); },
+                                              Null()));
+             x.end();
+         }},
+        {"object of the wrong kind",
+         [](Bytes& x) { x.header().root("T").object("tstPair", Pair(Null(), Null(), 0, Leaf())).end(); }},
+        {"link of the wrong kind",
+         [](Bytes& x) { x.header().root("T").object("tstPair", Pair(Leaf(), Null(), 0, nullptr, 1)).end(); }},
+        {"bad link id",
+         [](Bytes& x) { x.header().root("T").object("tstPair", Pair(Null(), Null(), 1000)).end(); }},
+        {"link to a slot that is not stored",
+         [](Bytes& x) { x.header().root("T").object("tstPair", Pair(Null(), Null(), 3)).end(); }},
+        {"slot defined twice",
+         [](Bytes& x) {
+             x.header().root("T").object("tstPair", Pair(Null(), Null(), 0, nullptr, 0, 0, 0)).end();
+         }},
+        {"bad detached slot", [](Bytes& x) { x.header().u8('F').u32(0).leaf().end(); }},
+        {"root stored twice", [](Bytes& x) { x.header().root("T").null().root("T").null().end(); }},
+        {"absurd count",
+         [](Bytes& x) {
+             x.header().root("T").object("CSequence", [](Bytes& y) { y.nodePart().i32(0x7fffffff); }).end();
+         }},
+        {"absurd count",
+         [](Bytes& x) { x.header().root("T").object("CSequence", [](Bytes& y) { y.nodePart().i32(-1); }).end(); }},
+        {"absurd text length",
+         [](Bytes& x) {
+             x.header().root("T").object("tstLeaf", [](Bytes& y) { y.nodePart().i32(1).u32(0x40000000); }).end();
+         }},
+        {"bad truth value",
+         [](Bytes& x) {
+             x.header().root("T").object("tstLeaf", [](Bytes& y) { y.nodePart(1, 2).i32(1).text(""); }).end();
+         }},
+        {"body length mismatch in tstLeaf",
+         [](Bytes& x) {
+             x.header().root("T").object("tstLeaf", [](Bytes& y) { y.nodePart().i32(1).text("").u8(0); }).end();
+         }},
+        {"truncated data",
+         [](Bytes& x) { x.header().root("T").object("tstLeaf", [](Bytes& y) { y.nodePart().i32(1); }).end(); }},
+        {"nesting too deep",
+         [](Bytes& x) {
+             x.header().root("T");
+             std::uint32_t slots = 0;
+             Nest(x, ObjectStore::kDefaultMaxDepth + 10, slots);
+             x.end();
+         }},
+    };
+    for (const Case& c : cases) {
+        Bytes x;
+        c.build(x);
+        ObjectStore in(ObjectStore::Restoring);
+        EXPECT_FALSE(in.Load(x.b)) << c.error;
+        EXPECT_EQ(in.Error(), c.error);
+        EXPECT_TRUE(in.RootNames().empty()) << c.error;
+    }
+}
+
+TEST_F(BaselibObjectStore, EveryTruncationAndByteFlipIsHandledWithoutHarm) {
+    Tree t;
+    const auto bytes = StoreRoots({{"Tree", t.r}, {"IDs", &t.ids}});
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        ObjectStore in(ObjectStore::Restoring);
+        ASSERT_FALSE(in.Load(bytes.data(), n)) << "prefix of " << n;
+    }
+    // A flipped byte may still read as a valid container; it must never crash
+    // or leak (the sanitizer build checks both).
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        auto damaged = bytes;
+        damaged[i] ^= 0x5A;
+        ObjectStore in(ObjectStore::Restoring);
+        if (!in.Load(damaged)) continue;
+        std::set<Persistent*> owned;  // nodes belong to the arena, the rest to us
+        for (const String& name : in.RootNames())
+            if (Persistent* p = in.GetRoot(name); !dynamic_cast<CNode*>(p)) owned.insert(p);
+        for (Persistent* p : owned) delete p;
+    }
+}
+
+namespace {
+
+class TEntry : public Persistent {
+public:
+    static int Tag() {
+        static const int tag = RegisterPersistent(
+            "tests", SerialInfo{"tstEntry", [](ObjectStore&) -> Persistent* { return new TEntry; }, 0, 0});
+        return tag;
+    }
+    int GetSerialTag() const override { return Tag(); }
+    void Serialize(ObjectStore& s) override { s << value; }
+    int value = 0;
+    TEntry* next = nullptr;
+};
+
+class TArray : public PArray<TEntry> {
+public:
+    static int Tag() {
+        static const int tag = RegisterPersistent(
+            "tests", SerialInfo{"tstArray", [](ObjectStore&) -> Persistent* { return new TArray; }, 0, 0});
+        return tag;
+    }
+    int GetSerialTag() const override { return Tag(); }
+};
+
+}  // namespace
+
+TEST_F(BaselibObjectStore, ArraysKeepTheirElementsInOrder) {
+    TEntry::Tag();
+    TArray array;
+    for (int v : {3, 1, 2}) {
+        auto* e = new TEntry;
+        e->value = v;
+        array.Append(e);
+    }
+    ObjectStore in(ObjectStore::Restoring);
+    ASSERT_TRUE(in.Load(StoreRoots({{"A", &array}}))) << in.Error();
+    std::unique_ptr<TArray> back(in.GetRootAs<TArray>("A"));
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->Count(), 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ((*back)[i]->value, array[i]->value);
+    EXPECT_EQ((*back)[3], nullptr);
+
+    // A null element is a damaged array; the elements read so far are freed.
+    Bytes x;
+    x.header().root("A").object("tstArray", [](Bytes& y) {
+        y.i32(2).object("tstEntry", [](Bytes& z) { z.i32(5); }).null();
+    });
+    ObjectStore damaged(ObjectStore::Restoring);
+    EXPECT_FALSE(damaged.Load(x.end().b));
+    EXPECT_EQ(damaged.Error(), "null element in an array");
+
+    // One element in two arrays would be freed twice.
+    Bytes y;
+    y.header().root("A").object("tstArray", [](Bytes& z) { z.i32(1).object("tstEntry", [](Bytes& e) { e.i32(5); }); });
+    y.root("B").known(0, [](Bytes& z) { z.i32(1).backref(1); });
+    ObjectStore shared(ObjectStore::Restoring);
+    EXPECT_FALSE(shared.Load(y.end().b));
+    EXPECT_EQ(shared.Error(), "object with two owners");
+}

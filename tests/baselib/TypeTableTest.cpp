@@ -1,0 +1,69 @@
+#include "TestNodes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CType* SizedType(unsigned long size) {
+    auto* t = new CType;
+    t->SetSize(size);
+    return t;
+}
+
+}  // namespace
+
+TEST(BaselibTypeTable, EqualTypesInternToTheFirstRegistered) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    struct Case {
+        const char* what;
+        CType* first;
+        CType* second;
+        bool same;
+    } cases[] = {
+        {"equal by value", new TIntType(5), new TIntType(5), true},
+        {"different value", new TIntType(5), new TIntType(6), false},
+        {"base type, same size", SizedType(4), SizedType(4), true},
+        {"base type, other size", SizedType(4), SizedType(8), false},
+        {"never equal", new TAnyType, new TAnyType, false},
+        {"other class", new TIntType(0), SizedType(0), false},
+    };
+    for (const Case& c : cases) {
+        CTypeTable table;
+        TypeRef a = table.Register(c.first);
+        TypeRef b = table.Register(c.second);
+        EXPECT_EQ(a.Get(), c.first) << c.what;
+        EXPECT_EQ(a == b, c.same) << c.what;
+        EXPECT_EQ(b.Get(), c.same ? c.first : c.second) << c.what;
+    }
+}
+
+TEST(BaselibTypeTable, RegisteringOneNodeTwiceGivesOneReference) {
+    CTypeTable table;
+    auto* any = new TAnyType;
+    EXPECT_EQ(table.Register(any), table.Register(any));
+    EXPECT_EQ(table.Count(), 1);
+    EXPECT_TRUE(table.Register(nullptr).IsEmpty());
+}
+
+TEST(BaselibTypeTable, AGivenSlotHoldsANewTypeButNotAnInternedOne) {
+    CTypeTable table;
+    NodeRef slot, other;
+    auto* five = new TIntType(5);
+    TypeRef first = table.Register(five, &slot);
+    EXPECT_EQ(first.GetRef(), &slot);
+    EXPECT_EQ(slot.Get(), five);
+    TypeRef again = table.Register(new TIntType(5), &other);
+    EXPECT_EQ(again.GetRef(), &slot);
+    EXPECT_EQ(other.Get(), nullptr);
+}
+
+TEST(BaselibTypeTable, TypeReferencesCompareByTheirSlot) {
+    NodeRef slot(new TIntType(1));
+    TypeRef a(&slot), b(&slot), none;
+    EXPECT_EQ(a, b);
+    EXPECT_FALSE(a.NotMatches(b));
+    EXPECT_TRUE(a.NotMatches(none));
+    EXPECT_EQ(none.Get(), nullptr);
+    EXPECT_TRUE(TypeRef(new NodeRef).IsEmpty());
+}
