@@ -9,8 +9,10 @@ endif()
 
 # zivo_library(NAME SOURCES... [DEPS ...] [PRIVATE_DEPS ...])
 # A shared library with hidden visibility. Its export macro NAME_API is defined
-# while the library itself is compiled; -Bsymbolic binds its own exported entries
-# (GetDllVersion, GetConfiguration) to itself.
+# while the library itself is compiled; -Bsymbolic-functions binds its own exported
+# functions (GetDllVersion, GetConfiguration) to itself; exported variables stay
+# interposable, so a program that copies one (copy relocation) and the library
+# see the same object.
 function(zivo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
@@ -20,7 +22,7 @@ function(zivo_library name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${name} PRIVATE ${ZIVO_WARNINGS})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,--no-undefined)
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
