@@ -1,0 +1,297 @@
+#pragma once
+// Tokens and positions shared by the lexers, the parser, the preprocessor and
+// regeneration:
+//  - Coord / Pos: a one-based source position as the lexers count;
+//  - lex: one token (kind, text, extent, id);
+//  - KeyLex: the persistent record of a keyword token's extent inside a node;
+//  - AbsLexer: the token source interface, with Skip / SkipToEnd for recovery;
+//  - VAZ::array: a fixed array with a shared count (the kind sets of Skip).
+//
+// Positions cross into the base library as the packed, zero-based
+// FileCoordinate: Pos::ToFC and Pos(const FileCoordinate&) are inverses.
+#include "VAZ/Common/Export.h"
+#include "VAZ/Common/List.h"
+#include "baselib/Check.h"
+#include "baselib/FileCoordinate.h"
+#include "baselib/ObjectStore.h"
+#include "baselib/String.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <initializer_list>
+#include <utility>
+
+// ---------------------------------------------------------------------------
+// Token kinds. The lexers own the full list; the values below are the ones the
+// module's code tests by number.
+enum lextype : int {
+    ltPointer = 0,        // "->"
+    ltHandle = 1,         // "=>"
+    ltPower = 2,          // "**"
+    ltStar = 3,           // "*"
+    ltSlash = 4,          // "/"
+    ltPlus = 5,           // "+"
+    ltMinus = 6,          // "-"
+    ltConcat = 7,         // two OR signs
+    ltLess = 8,
+    ltNotLess = 9,
+    ltLessEqual = 10,
+    ltEqual = 11,
+    ltNotEqual = 12,
+    ltGreaterEqual = 13,
+    ltGreater = 14,
+    ltNotGreater = 15,
+    ltAnd = 16,           // "&"
+    ltOr = 17,            // one OR sign
+    ltIdent = 18,         // identifier or keyword
+    ltString = 19,        // character string constant
+    ltNumber = 20,        // bare digit string
+    ltGraphic = 21,
+    ltRadixString = 22,
+    ltWideString = 23,
+    ltDecFixed = 24,
+    ltDecFloat = 25,
+    ltBinFixed = 26,
+    ltBinFloat = 27,
+    ltDecFixedImag = 28,
+    ltDecFloatImag = 29,
+    ltBinFixedImag = 30,
+    ltBinFloatImag = 31,
+    ltComment = 32,
+    ltBlank = 33,
+    ltDot = 34,           // "."
+    ltLParen = 35,        // "("
+    ltRParen = 36,        // ")"
+    ltComma = 37,         // ","
+    ltPercent = 39,       // "%"
+    ltSemicolon = 40,     // ";"
+    ltColon = 41,         // ":"
+    ltNot = 42,           // NOT sign alone
+    ltQuestion = 43,      // "?"
+    ltEndOfStream = 45,   // end of the stream handed between the preprocessor's threads
+    ltExecStart = 46,
+    ltExecText = 47,
+    ltExecEnd = 48,
+    ltEOF = 49,           // end of input ("EOF" when made at end of input)
+    ltPreludeStart = 50,
+    ltPreludeEnd = 51,
+    ltAutoIncludeStart = 52,
+    ltAutoIncludeEnd = 53,
+};
+
+// ---------------------------------------------------------------------------
+struct VAZ_API Coord {
+    std::int32_t offset = 0;     // where the macro source buffer continues (not read here)
+    std::uint32_t line = 0;      // one-based
+    std::uint32_t column = 0;    // one-based
+    std::uint32_t margin = 0;    // second column (equal to column when built from a FileCoordinate)
+
+    Coord() = default;
+    Coord(long offset, unsigned line, unsigned column, unsigned margin)
+        : offset(std::int32_t(offset)), line(line), column(column), margin(margin) {}
+
+    // Only line and column take part.
+    friend bool operator==(const Coord& a, const Coord& b) {
+        return a.line == b.line && a.column == b.column;
+    }
+};
+
+class VAZ_API Pos {
+public:
+    int file = -1;  // one-based; -1 for no position
+    Coord coord;
+
+    Pos() = default;
+    Pos(int file, const Coord& coord) : file(file), coord(coord) {}
+    // The inverse of ToFC: file, line and column each one more.
+    Pos(const FileCoordinate& fc);
+
+    int Filenum() const { return file; }
+    unsigned Line() const { return coord.line; }
+    unsigned Column() const { return coord.column; }
+    // The name of this file's entry in the base library's file table.
+    String Filename() const;
+
+    // Zero-based packed form: file, line and column each one less.
+    FileCoordinate ToFC() const;
+    // File one less, but line and column as they stand (one-based); used
+    // where the callers keep their own convention (message positions of
+    // ErrDescr). Only ToFC is the inverse of Pos(const FileCoordinate&).
+    operator FileCoordinate() const;
+};
+
+// ---------------------------------------------------------------------------
+class VAZ_API lex {
+public:
+    lextype kind = lextype(0);
+    String text;
+    Pos start;
+    Pos stop;
+    bool expanded = false;   // produced by macro expansion
+    int id = 0;
+    bool lineBreak = false;  // a blank run that ends at a line change (set by the macro scanner)
+
+    lex() = default;
+    explicit lex(lextype k) : kind(k), id(-1) {}
+    lex(lextype k, const Pos& start, const Pos& stop) : kind(k), start(start), stop(stop), id(-1) {}
+    lex(lextype k, const String& text, const Pos& start, const Pos& stop)
+        : kind(k), text(text), start(start), stop(stop), id(-1) {}
+    lex(lextype k, String&& text, const Pos& start, const Pos& stop)
+        : kind(k), text(std::move(text)), start(start), stop(stop), id(-1) {}
+
+    // Copies copy all seven members; moves leave the source's text empty.
+    lex(const lex&) = default;
+    lex(lex&&) noexcept = default;
+    lex& operator=(const lex&) = default;
+    lex& operator=(lex&&) noexcept = default;
+
+    void SetID(int i) { id = i; }
+    int GetID() const { return id; }
+    bool Expanded() const { return expanded; }
+
+    // Makes the token empty: stop becomes start with the column one less.
+    void MakeFictive();
+    // Same file and line, and the start column is the stop column + 1.
+    bool IsFictive() const;
+
+    // "Coords:(f,l,c)-(f,l,c),Repr:text,Id:n" with zero-based coordinates.
+    String ToString() const;
+};
+
+// ---------------------------------------------------------------------------
+// Persistent (nine 32-bit integers: start file, line, column, stop file, line,
+// column, id, present, changed).
+class VAZ_API KeyLex : public Persistent {
+public:
+    FileCoordinate start;
+    FileCoordinate stop;
+    int id = 0;
+    bool present = false;
+    bool changed = true;
+
+    static int SerialTag;  // set when the class is registered at load
+
+    KeyLex() = default;
+    KeyLex(const FileCoordinate& start, const FileCoordinate& stop, int id)
+        : start(start), stop(stop), id(id), present(true), changed(false) {}
+    // Restoring constructor: Serialize fills the record.
+    explicit KeyLex(ObjectStore&) {}
+    KeyLex(const KeyLex& o) : Persistent(), start(o.start), stop(o.stop), id(o.id), present(o.present), changed(o.changed) {}
+    KeyLex& operator=(const KeyLex& o) {
+        start = o.start;
+        stop = o.stop;
+        id = o.id;
+        present = o.present;
+        changed = o.changed;
+        return *this;
+    }
+
+    int GetSerialTag() const override { return SerialTag; }
+    void Serialize(ObjectStore& store) override;
+
+    void Trap(int tokenId) { id = tokenId; }
+    // Forgets the token: regeneration writes the keyword anew.
+    void UnTrap() { id = -1; }
+    bool IsPatched() const { return id == -1; }
+    void Touch() { changed = true; }
+
+    // "Coords:(f,l,c)-(f,l,c),id:n,present:0|1,changed:0|1" as stored.
+    String ToString() const;
+};
+
+VAZ_API Persistent* CreateKeyLex(ObjectStore& store);
+
+inline ObjectStore& operator<<(ObjectStore& store, KeyLex& key) {
+    return store << static_cast<Persistent&>(key);
+}
+
+// ---------------------------------------------------------------------------
+class VAZ_API AbsLexer {
+public:
+    AbsLexer() = default;
+    AbsLexer(const AbsLexer&) = default;
+    AbsLexer& operator=(const AbsLexer&) = default;
+    virtual ~AbsLexer() = default;
+
+    virtual lex Next() = 0;
+    // Pushes the token back: the following Next returns it.
+    virtual void Unget(lex& token) = 0;
+};
+
+// ---------------------------------------------------------------------------
+namespace VAZ {
+
+// A fixed array with a shared count: copies share the elements, the last one
+// frees them. Index checks report "VAZ\Common\list" line 378.
+template <class T>
+class array {
+public:
+    array() = default;
+    array(int count, const T* values) { Allocate(count, values); }
+    array(std::initializer_list<T> values) { Allocate(int(values.size()), values.begin()); }
+    array(const array& o) : count_(o.count_), data_(o.data_), shared_(o.shared_) {
+        if (shared_) ++*shared_;
+    }
+    array(array&& o) noexcept
+        : count_(std::exchange(o.count_, 0)), data_(std::exchange(o.data_, nullptr)),
+          shared_(std::exchange(o.shared_, nullptr)) {}
+    array& operator=(array o) noexcept {
+        std::swap(count_, o.count_);
+        std::swap(data_, o.data_);
+        std::swap(shared_, o.shared_);
+        return *this;
+    }
+    ~array() {
+        if (shared_ && --*shared_ == 0) {
+            delete[] data_;
+            delete shared_;
+        }
+    }
+
+    int Count() const { return count_; }
+    int size() const { return count_; }
+
+    const T& operator[](int i) const {
+        if (i < 0 || i >= count_) return OutOfRange();
+        return data_[i];
+    }
+    T& operator[](int i) {
+        if (i < 0 || i >= count_) return OutOfRange();
+        return data_[i];
+    }
+
+    bool Contains(const T& v) const { return std::find(data_, data_ + count_, v) != data_ + count_; }
+
+    const T* begin() const { return data_; }
+    const T* end() const { return data_ + count_; }
+
+private:
+    void Allocate(int count, const T* values) {
+        if (count <= 0) return;
+        data_ = new T[std::size_t(count)];
+        std::copy(values, values + count, data_);
+        count_ = count;
+        shared_ = new int(1);
+    }
+    static T& OutOfRange() {
+        detail::CheckFailed("VAZ\\Common\\list", 378);
+        return detail::Scratch<T>();
+    }
+
+    int count_ = 0;
+    T* data_ = nullptr;
+    int* shared_ = nullptr;
+};
+
+}  // namespace VAZ
+
+// ---------------------------------------------------------------------------
+// Error recovery over a token source.
+// Reads tokens until one whose kind is in `stopAfter` (consumed) or in
+// `stopBefore` or end of input (put back). A kind in both sets counts as in
+// `stopBefore`; end of input is never consumed.
+VAZ_API void Skip(AbsLexer& lexer, const VAZ::array<lextype>& stopBefore,
+                  const VAZ::array<lextype>& stopAfter);
+// Skips whole statements (through "%" kind 39) until one begins with "END",
+// then through the ";" after it; consumes end of input when no END comes.
+VAZ_API void SkipToEnd(AbsLexer& lexer);

@@ -1,0 +1,175 @@
+#include "VAZ/MacroTree/MacroTree.h"
+
+#include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Layout/ProjectDump.h"
+#include "baselib/Check.h"
+#include "baselib/FileTable.h"
+#include "baselib/ObjectStore.h"
+
+#include <algorithm>
+
+namespace {
+constexpr const char* kAssertPath = "VAZ\\MacroTree\\MacroTree";
+
+// Deeper nesting than the preprocessor's own limits allow marks a damaged
+// container; the cap also bounds the recursion of reading and dumping.
+constexpr int kMaxTraceDepth = 4096;
+// Bytes a stored token and a stored node take at the least (one per value).
+constexpr std::size_t kMinTokenBytes = 7;
+constexpr std::size_t kMinNodeBytes = 1 + kMinTokenBytes + 2;
+
+const char* LabelOf(int kind) {
+    static constexpr const char* kLabels[] = {"proc_subst: ", "proc_call: ", "var_subst: ", "include: ",
+                                              "produced: ",   "lexem: ",     "",           ""};
+    return kind >= 0 && kind < int(std::size(kLabels)) ? kLabels[kind] : "";
+}
+
+void PrintPosition(TextFile& out, const Pos& p) { out.Print("%d:%u:%u", p.file, p.coord.line, p.coord.column); }
+
+// "kind(k) start(f:l:c) stop(f:l:c) repr(text)"; blanks have no text.
+void PrintToken(TextFile& out, const lex& token) {
+    out.Print("kind(%d) start(", int(token.kind));
+    PrintPosition(out, token.start);
+    out.Print(") stop(");
+    PrintPosition(out, token.stop);
+    out.Print(") repr(%s)", token.kind == ltBlank ? String() : token.text);
+}
+
+// Kind and the two positions; the text and the id are not kept.
+void StreamToken(ObjectStore& store, lex& token) {
+    int kind = int(token.kind);
+    store << kind << token.start.file << token.start.coord.line << token.start.coord.column << token.stop.file
+          << token.stop.coord.line << token.stop.coord.column;
+    if (store.IsRestoring()) token.kind = lextype(kind);
+}
+
+// A count of items that follow: written as it stands, checked when read.
+int StreamCount(ObjectStore& store, std::size_t size, std::size_t minItemBytes) {
+    int n = int(size);
+    if (store.IsStoring())
+        store << n;
+    else if (store.IsRestoring())
+        store.StreamCount(n, minItemBytes);
+    return n;
+}
+}  // namespace
+
+// ---------------------------------------------------------------- MacroTreeNode
+
+void MacroTreeNode::Dump(TextFile& out, int indent) const {
+    PrintIndent(out, indent);
+    out.Print("%s", LabelOf(kind));
+    PrintToken(out, lexeme);
+    out.Print("\n");
+    for (const lex& token : produced) {
+        if (token.text.isBlank()) continue;
+        PrintIndent(out, indent + 2);
+        out.Print("produced: ");
+        PrintToken(out, token);
+        out.Print("\n");
+    }
+    for (const auto& child : children) child->Dump(out, indent + 2);
+    if (!retVal.isEmpty()) {
+        PrintIndent(out, indent);
+        out.Print("ret_val: %s\n", retVal);
+    }
+}
+
+void MacroTreeNode::Serialize(ObjectStore& store, int depthLeft) {
+    if (depthLeft <= 0) store.Fail("macro trace nested too deeply");
+    store << kind;
+    StreamToken(store, lexeme);
+    const int producedCount = StreamCount(store, produced.size(), kMinTokenBytes);
+    if (store.IsRestoring()) produced.resize(std::size_t(producedCount));
+    for (lex& token : produced) StreamToken(store, token);
+    const int childCount = StreamCount(store, children.size(), kMinNodeBytes);
+    if (store.IsRestoring()) {
+        children.clear();
+        children.reserve(std::size_t(childCount));
+        for (int i = 0; i < childCount; ++i) children.push_back(std::make_unique<MacroTreeNode>());
+    }
+    for (auto& child : children) child->Serialize(store, depthLeft - 1);
+}
+
+// ---------------------------------------------------------------- MacroTreeInfo
+
+MacroTreeNode* MacroTreeInfo::Attach(std::unique_ptr<MacroTreeNode> node) {
+    MacroTreeNode* raw = node.get();
+    if (MacroTreeNode* parent = Current()) {
+        raw->parent = parent;
+        parent->children.push_back(std::move(node));
+    } else {
+        topNodes.push_back(std::move(node));
+    }
+    return raw;
+}
+
+void MacroTreeInfo::Start(int kind, const lex& token) {
+    if (!recording) return;
+    open.push_back(Attach(std::make_unique<MacroTreeNode>(kind, token)));
+}
+
+void MacroTreeInfo::End() {
+    if (!recording) return;
+    if (open.empty()) {
+        if (!DoDebug()) _Zv_ASSERT(kAssertPath, 176);
+        return;
+    }
+    open.pop_back();
+}
+
+void MacroTreeInfo::AddProduced(const lex& token) {
+    if (!recording) return;
+    if (MacroTreeNode* node = Current())
+        node->produced.push_back(token);
+    else
+        topNodes.push_back(std::make_unique<MacroTreeNode>(MacroTreeNode::mkLexem, token));
+}
+
+void MacroTreeInfo::AddRetVal(const String& text) {
+    if (!recording) return;
+    if (MacroTreeNode* node = Current()) {
+        node->retVal = text;
+    } else if (!DoDebug()) {
+        _Zv_ASSERT(kAssertPath, 106);
+    }
+}
+
+void MacroTreeInfo::AddMacroStmt(const lex& token) {
+    if (!recording) return;
+    Attach(std::make_unique<MacroTreeNode>(MacroTreeNode::mkMacroStmt, token));
+}
+
+void MacroTreeInfo::AddProcess(unsigned line, int file, const String& text) {
+    const Pos at(file, Coord(0, line, 1, 0));
+    topNodes.push_back(std::make_unique<MacroTreeNode>(MacroTreeNode::mkProcess, lex(ltString, text, at, at)));
+}
+
+unsigned MacroTreeInfo::SubstLvl() const {
+    return unsigned(std::count_if(open.begin(), open.end(), [](const MacroTreeNode* node) {
+        return node->kind >= MacroTreeNode::mkProcSubst && node->kind <= MacroTreeNode::mkVarSubst;
+    }));
+}
+
+void MacroTreeInfo::Dump() const {
+    if (!recording || !PLICfg || !PLICfg->GetDumpMacroTree()) return;
+    TextFile out;
+    if (!OpenProjectDump(out, "dump._MacroTree.txt")) return;
+    out.Print("FileTable:\n");
+    for (const FileDescr& file : *FileTable) out.Print("%s\n", file.GetName());
+    out.Print("\n");
+    for (const auto& node : topNodes) node->Dump(out, 0);
+    out.Close();
+}
+
+void MacroTreeInfo::Serialize(ObjectStore& store) {
+    const int n = StreamCount(store, topNodes.size(), kMinNodeBytes);
+    if (store.IsRestoring()) {
+        recording = false;
+        open.clear();
+        topNodes.clear();
+        topNodes.reserve(std::size_t(n));
+        for (int i = 0; i < n; ++i) topNodes.push_back(std::make_unique<MacroTreeNode>());
+    }
+    for (auto& node : topNodes) node->Serialize(store, kMaxTraceDepth);
+}
