@@ -1,0 +1,52 @@
+#pragma once
+// The node family as data, generated from the same table as the classes: for
+// listing the family, registering it, and walking members without knowing the
+// class (tests, dumps, tools).
+#include "VAZ/Common/Export.h"
+#include "baselib/ObjectStore.h"
+
+#include <string_view>
+
+class CNode;
+class NodeRef;
+class KeyLex;
+
+enum class NodeMemberKind {
+    Flag, Integer, Unsigned, Enum, String, Key, TypeRef, Son, Link, LinkList, TypeList, Layout, Raw
+};
+
+struct NodeMemberInfo {
+    const char* name;
+    NodeMemberKind kind;
+    const char* check;   // son, link: the class the accessors check against
+    int line;            // son, link: line of the setter's report; link list: of the getter's
+    int getLine;         // link: line of the getter's report
+    // Accessor thunks (null where the member has none).
+    void (*setSon)(CNode* self, CNode* son);
+    CNode* (*getSon)(CNode* self);
+    void (*setLink)(CNode* self, NodeRef* ref);
+    CNode* (*getLink)(CNode* self);
+    KeyLex* (*key)(CNode* self);
+};
+
+struct NodeClassInfo {
+    int index;                   // family index: the class mark minus CpliNode::iFamily
+    const char* name;            // "CpliAssignment"
+    const char* base;            // "CpliStatement"; CNode, CExpr or CType for the roots
+    const char* file;            // declaring file, "Assn"
+    const char* persistentName;  // "pliAssignment"
+    const char* path;            // check path, "VAZ\\Nodes\\Assn"
+    CNode* (*make)();            // a new node from the default constructor
+    CNode* (*check)(CNode*);     // the checked downcast's check; null for CpliAttribute
+    int castLine;                // line the downcast reports
+    const NodeMemberInfo* members;  // own members in declaration order
+    int memberCount;
+    bool described;              // a member table names the class (members may be none)
+};
+
+// The 166 classes in family order.
+VAZ_API const NodeClassInfo* NodeClasses();
+// The registration records {persistent name, Create function, 0, 0} in family order.
+VAZ_API const SerialInfo* NodeFamilySerialInfo();
+// The class of that name, or null.
+VAZ_API const NodeClassInfo* FindNodeClass(std::string_view name);

@@ -1,0 +1,110 @@
+#include "VAZ/Nodes/TypeRefPList.h"
+
+#include "baselib/Check.h"
+#include "baselib/Pool.h"
+
+#include <new>
+#include <unordered_set>
+
+int TypeRefPEntry::SerialTag = 0;
+int TypeRefPList::SerialTag = 0;
+
+namespace {
+FixPool& EntryPool() {
+    static FixPool pool(sizeof(TypeRefPEntry), 0x4000);
+    return pool;
+}
+}  // namespace
+
+void* TypeRefPEntry::operator new(std::size_t) {
+    void* p = EntryPool().Alloc();
+    if (!p) throw std::bad_alloc();
+    return p;
+}
+
+void TypeRefPEntry::operator delete(void* p) noexcept {
+    if (p) EntryPool().Free(p);
+}
+
+void TypeRefPEntry::Serialize(ObjectStore& store) {
+    Persistent::Serialize(store);
+    store << static_cast<Persistent&>(item);
+}
+
+TypeRefPEntry* TypeRefPList::Add(TypeRefPEntry* entry) {
+    entry->next = head;
+    head = entry;
+    if (!tail) tail = entry;
+    ++count;
+    return entry;
+}
+
+TypeRefPEntry* TypeRefPList::AddToTail(TypeRefPEntry* entry) {
+    if (tail)
+        tail->next = entry;
+    else
+        head = entry;
+    tail = entry;
+    ++count;
+    return entry;
+}
+
+void TypeRefPList::Remove(const TypeRef&) {
+    if (!DoDebug()) _Zv_ASSERT("VAZ\\Common\\TypeRefPColl", 100);
+}
+
+void TypeRefPList::Reset() {
+    while (TypeRefPEntry* e = head) {
+        head = e->next;
+        delete e;
+    }
+    tail = nullptr;
+    count = 0;
+}
+
+void TypeRefPList::Serialize(ObjectStore& store) {
+    if (store.IsRestoring()) {
+        Reset();
+        int n = 0;
+        store.StreamCount(n);
+        // A damaged container could name one entry twice and close a cycle.
+        std::unordered_set<TypeRefPEntry*> seen;
+        TypeRefPEntry** link = &head;
+        for (int i = 0; i < n; ++i) {
+            store << *link;
+            if (!*link) store.Fail("null entry in a type list");
+            if (!seen.insert(*link).second) store.Fail("type list entry named twice");
+            link = &(*link)->next;
+        }
+        *link = nullptr;
+    } else if (store.IsStoring()) {
+        int n = 0;
+        for (TypeRefPEntry* e = head; e; e = e->next) ++n;
+        store << n;
+        for (TypeRefPEntry* e = head; e; e = e->next) store.Store(e);
+    }
+    store << tail;
+    store << count;
+    // The tail must be the chain's last entry, or appending would corrupt it.
+    if (store.IsRestoring()) {
+        TypeRefPEntry* last = head;
+        while (last && last->next) last = last->next;
+        if (tail != last) store.Fail("type list tail is not its last entry");
+    }
+}
+
+Persistent* CreateTypeRefPEntry(ObjectStore& store) { return new TypeRefPEntry(store); }
+Persistent* CreateTypeRefPList(ObjectStore& store) { return new TypeRefPList(store); }
+
+void CopyTypeList(TypeRefPList*& list, const TypeRefPList* source) {
+    if (!source) {
+        delete list;
+        list = nullptr;
+        return;
+    }
+    if (list)
+        list->Reset();
+    else
+        list = new TypeRefPList();
+    for (const TypeRefPEntry* e = source->First(); e; e = e->next) list->AddToTail(e->item);
+}

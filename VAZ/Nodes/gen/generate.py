@@ -1,0 +1,737 @@
+#!/usr/bin/env python3
+"""Writes the PL/I node classes from the declarative tables of this folder.
+
+    generate.py --out DIR [--features persist,copy,xml] [--stamp FILE] [--check]
+
+Outputs under DIR/VAZ/Nodes/:
+    GeneratedNodes.h        class declarations, marks, kind tests, accessors,
+                            checked downcasts
+    GeneratedNodes.cpp      constructors, son chains, checked setters and link
+                            accessors, keyword iteration
+    GeneratedNodeInfo.cpp   the family table as data (names, bases, files,
+                            members with accessor thunks) and the registration
+                            records
+    GeneratedPersist.cpp    restore constructors, Create functions, Serialize
+    GeneratedCopy.cpp       Copy and Assign
+    GeneratedXml.cpp        XMLAttrInfo and XMLSonInfo
+The last three are written only for the features asked for; the declarations in
+the header follow the same switches. --check validates the tables and writes
+nothing. See schema.py for the table format.
+"""
+import argparse
+import glob
+import importlib.util
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+import schema  # noqa: E402
+
+ROOTS = {'CpliNode': 'CNode', 'CpliExpr': 'CExpr', 'CpliType': 'CType'}
+FEATURES = ('persist', 'copy', 'xml')
+CPP_KEYWORDS = {'int', 'bool', 'char', 'float', 'double', 'short', 'long', 'unsigned',
+                'signed', 'void', 'auto', 'default', 'delete', 'new', 'class', 'struct',
+                'union', 'enum', 'case', 'switch', 'for', 'while', 'do', 'if', 'else',
+                'return', 'break', 'continue', 'goto', 'const', 'static', 'this', 'true',
+                'false', 'operator', 'template', 'typename', 'private', 'public',
+                'protected', 'virtual', 'register', 'volatile', 'explicit', 'export',
+                'friend', 'inline', 'mutable', 'namespace', 'sizeof', 'throw', 'try',
+                'catch', 'typedef', 'using', 'extern', 'not', 'and', 'or', 'xor'}
+
+
+class TableError(Exception):
+    pass
+
+
+# ----------------------------------------------------------------------------
+# Loading and validation
+
+class FamilyClass:
+    def __init__(self, index, name, base, file):
+        self.index = index
+        self.name = name
+        self.base = base
+        self.file = file
+        self.persistent = 'pli' + name[len('Cpli'):]
+        self.path = 'VAZ\\Nodes\\' + file
+        self.spec = None
+
+    @property
+    def cpath(self):
+        return self.path.replace('\\', '\\\\')
+
+
+def load_family(path):
+    family = []
+    with open(path, encoding='utf-8') as f:
+        for number, line in enumerate(f, 1):
+            line = line.strip()
+            if not line or line.startswith('#'):
+                continue
+            parts = line.split()
+            if len(parts) != 4:
+                raise TableError('%s:%d: expected "index class base file"' % (path, number))
+            index, name, base, file = parts
+            if int(index) != len(family):
+                raise TableError('%s:%d: index %s out of order' % (path, number, index))
+            family.append(FamilyClass(len(family), name, base, file))
+    return family
+
+
+def load_members():
+    for path in sorted(glob.glob(os.path.join(HERE, 'members_*.py'))):
+        schema._current_file[0] = os.path.basename(path)
+        spec = importlib.util.spec_from_file_location(os.path.basename(path)[:-3], path)
+        spec.loader.exec_module(importlib.util.module_from_spec(spec))
+    return schema.CLASSES
+
+
+def validate(family, classes):
+    by_name = {c.name: c for c in family}
+    errors = []
+    if len(by_name) != len(family):
+        errors.append('a class appears twice in the family')
+    for c in family:
+        if c.name in ROOTS:
+            if c.base != ROOTS[c.name]:
+                errors.append('%s must derive from %s' % (c.name, ROOTS[c.name]))
+        elif c.base not in by_name:
+            errors.append('%s: unknown base %s' % (c.name, c.base))
+    for name, spec in classes.items():
+        where = '%s (%s)' % (name, spec.defined_in)
+        if name not in by_name:
+            errors.append('%s: not in the family' % where)
+            continue
+        by_name[name].spec = spec
+        seen = set()
+        enums = {e.name for e in spec.enums}
+        for m in spec.members:
+            if m.name in seen:
+                errors.append('%s: member %s twice' % (where, m.name))
+            seen.add(m.name)
+            if m.kind in ('son', 'link'):
+                if m.check != 'CSequence' and m.check not in by_name:
+                    errors.append('%s.%s: unknown check class %s' % (where, m.name, m.check))
+                if not isinstance(m.line, int):
+                    errors.append('%s.%s: needs a check line' % (where, m.name))
+            if m.kind == 'enum' and not enum_known(classes, spec, m.enum_type):
+                errors.append('%s.%s: unknown enumeration %s' % (where, m.name, m.enum_type))
+        members = {m.name: m for m in spec.members}
+        for ct in spec.ctors:
+            for p in ct.params:
+                member = p if isinstance(p, str) else (p[2] if len(p) == 3 else None)
+                if member is not None and member not in members:
+                    errors.append('%s: constructor names unknown member %s' % (where, member))
+                elif isinstance(p, str) and members[p].kind in ('key', 'raw'):
+                    errors.append('%s: constructor parameter %s needs a (type, name, member) form'
+                                  % (where, p))
+    for c in family:
+        if c.spec is None:
+            c.spec = schema.ClassSpec(c.name)
+    if errors:
+        raise TableError('\n'.join(errors))
+
+
+def enum_known(classes, spec, enum_type):
+    owner, _, name = enum_type.rpartition('::')
+    owner_spec = classes.get(owner) if owner else spec
+    return owner_spec is not None and any(e.name == name for e in owner_spec.enums)
+
+
+def declaration_order(family):
+    """Family order with every base moved before its derived classes."""
+    by_name = {c.name: c for c in family}
+    done, order = set(), []
+
+    def visit(c):
+        if c.name in done:
+            return
+        if c.base in by_name:
+            visit(by_name[c.base])
+        done.add(c.name)
+        order.append(c)
+
+    for c in family:
+        visit(c)
+    return order
+
+
+# ----------------------------------------------------------------------------
+# C++ spelling of members
+
+def member_type(c, m):
+    return {
+        'flag': 'bool',
+        'integer': 'int',
+        'unsigned': 'unsigned',
+        'enum': m.cpp_type or m.enum_type,
+        'string': 'String',
+        'key': 'KeyLex',
+        'typeref': 'TypeRef',
+        'son': 'NodeRef',
+        'link': 'NodeRef*',
+        'linklist': 'NodeRefPList*',
+        'typelist': 'TypeRefPList*',
+        'layout': 'TextLayout*',
+        'raw': m.cpp_type,
+    }[m.kind]
+
+
+def member_init(m):
+    """Default member initialiser: plain values start at zero unless the table
+    gives a constant; allocations wait for the constructors."""
+    if m.kind in schema.SCALAR_KINDS:
+        return ' = %s' % m.default if m.default is not None else '{}'
+    if m.kind in ('link', 'linklist', 'typelist', 'layout'):
+        return ' = nullptr'
+    if m.kind == 'raw':
+        return ' = %s' % m.default if m.default is not None else '{}'
+    return ''
+
+
+def allocating_default(m):
+    return m.kind in ('linklist', 'typelist') and m.default is not None
+
+
+def param_type(m):
+    return {
+        'flag': 'bool',
+        'integer': 'int',
+        'unsigned': 'unsigned',
+        'enum': m.cpp_type or m.enum_type,
+        'string': 'const String&',
+        'typeref': 'const TypeRef&',
+        'son': (m.check or 'CNode') + '*',
+        'link': 'NodeRef*',
+        'linklist': 'NodeRefPList*',
+        'typelist': 'TypeRefPList*',
+        'layout': 'TextLayout*',
+    }[m.kind]
+
+
+def param_name(name):
+    p = name[0].lower() + name[1:]
+    return p + '_' if p in CPP_KEYWORDS or p == name else p
+
+
+def ctor_params(c, ct):
+    """[(type, name, member or None)] of a constructor."""
+    members = {m.name: m for m in c.spec.members}
+    out = []
+    for p in ct.params:
+        if isinstance(p, str):
+            out.append((param_type(members[p]), param_name(p), p))
+        elif len(p) == 3:
+            out.append(p)
+        else:
+            out.append((p[0], p[1], None))
+    return out
+
+
+def sons(c):
+    return [m for m in c.spec.members if m.kind == 'son']
+
+
+def keys(c):
+    return [m for m in c.spec.members if m.kind == 'key']
+
+
+def stored(c):
+    return [m for m in c.spec.members if m.store]
+
+
+def copied(c):
+    return [m for m in c.spec.members if m.copy]
+
+
+def dumped(c):
+    return [m for m in c.spec.members if m.dump]
+
+
+# A class whose level adds nothing to a body inherits its base's.
+def own_body(c, members):
+    return c.name in ROOTS or bool(members(c))
+
+
+def class_mark(c):
+    return 'CpliNode::iFamily + %d' % c.index if c.index else 'CpliNode::iFamily'
+
+
+def mark_of(check):
+    return '%s::ClassMark()' % check
+
+
+def cast_line(c):
+    return c.spec.cast_line if c.spec.cast_line is not None else 1000 + c.index
+
+
+# ----------------------------------------------------------------------------
+# The header
+
+HEADER_NOTE = '// Generated by VAZ/Nodes/gen/generate.py from the node tables; do not edit.\n'
+
+
+def emit_header(family, order, features):
+    out = [HEADER_NOTE, '#pragma once\n', '#include "VAZ/Nodes/NodeSupport.h"\n\n']
+    out.append('// Node classes in family order (the index is the class mark minus CpliNode::iFamily).\n')
+    for c in family:
+        out.append('class %s;  // %d\n' % (c.name, c.index))
+    out.append('\n')
+    for c in order:
+        out.append(class_declaration(c, features))
+    out.append('// ---- Checked downcasts: the node itself, reported when it is not of the class.\n')
+    for c in family:
+        if not c.spec.downcast:
+            continue
+        out.append('inline CNode* Check%s(CNode* node) {\n'
+                   '    return CheckNodeKind(node, %s::ClassMark(), "%s", %d);\n}\n'
+                   % (c.name, c.name, c.cpath, cast_line(c)))
+        out.append('inline %s* To%s(CNode* node) { return NodeAs<%s>(Check%s(node)); }\n'
+                   % (c.name, c.name, c.name, c.name))
+    out.append('\n// ---- Son getters: the son as its declared class, unchecked.\n')
+    for c in order:
+        for m in sons(c):
+            if m.getter:
+                out.append('inline %s* %s::%s() const { return NodeAs<%s>(%s.Get()); }\n'
+                           % (m.check, c.name, m.getter, m.check, m.name))
+    return ''.join(out)
+
+
+def class_declaration(c, features):
+    """One class: sections of the public part separated by blank lines, then the
+    protected part."""
+    spec = c.spec
+    root = c.name in ROOTS
+    sections = []
+
+    enums = []
+    for e in spec.enums:
+        items = ['%s = %d' % v for v in e.values]
+        if e.last:
+            items.append('last_elem_in_enum = %d' % (e.values[-1][1] + 1))
+        line = '    enum %s { %s };\n' % (e.name, ', '.join(items))
+        if len(line) > 100:
+            line = '    enum %s {\n%s    };\n' % (e.name, ''.join('        %s,\n' % i for i in items))
+        enums.append(line)
+    sections.append(''.join(enums))
+    sections.append(spec.decl.strip('\n') + '\n' if spec.decl.strip() else '')
+
+    identity = []
+    if spec.downcast:
+        identity.append('    static int ClassMark() { return %s; }\n' % class_mark(c))
+    identity.append('    int LocalMark() const override { return %d; }\n' % c.index)
+    identity.append('    int Mark() const override { return %s; }\n' % class_mark(c))
+    identity.append('    int Family() const override { return CpliNode::iFamily; }\n')
+    identity.append('    bool IsKindOf(int mark) const override {\n'
+                    '        return mark == %s || %s::IsKindOf(mark);\n    }\n'
+                    % (class_mark(c), c.base))
+    sections.append(''.join(identity))
+
+    ctors, protected = ['    %s();\n' % c.name], []
+    for ct in spec.ctors:
+        params = ctor_params(c, ct)
+        text = '    %s%s(%s);\n' % ('explicit ' if len(params) == 1 else '', c.name,
+                                    ', '.join('%s %s' % (t, n) for t, n, _ in params))
+        (protected if ct.access == 'protected' else ctors).append(text)
+    if 'persist' in features:
+        ctors.append('    explicit %s(ObjectStore& store);\n' % c.name)
+    sections.append(''.join(ctors))
+
+    virtuals = []
+    if root:
+        virtuals.append('    // Hands every KeyLex of the node, inherited ones first, to `iter`.\n'
+                        '    virtual void IterText(Iter& iter);\n')
+    elif keys(c) or spec.custom_itertext:
+        virtuals.append('    void IterText(Iter& iter) override;\n')
+    if 'persist' in features and own_body(c, stored):
+        virtuals.append('    void Serialize(ObjectStore& store) override;\n')
+    if 'copy' in features:
+        virtuals.append('    using CNode::Copy;\n'
+                        '    CNode* Copy(NodeCopier* copier) override;\n')
+        if own_body(c, copied):
+            virtuals.append('    void Assign(CNode* source, NodeCopier* copier) override;\n')
+    if 'xml' in features and own_body(c, dumped):
+        virtuals.append('    void XMLAttrInfo(DebugStore& store) const override;\n'
+                        '    void XMLSonInfo(DebugStore& store) const override;\n')
+        if root:
+            virtuals.append('    void XMLInfo(DebugStore& store) const override;\n'
+                            '    void XMLBaseSonInfo(DebugStore& store) const override;\n')
+    sections.append(''.join(virtuals))
+
+    accessors = []
+    for m in spec.members:
+        if m.kind in ('son', 'link') and m.getter:
+            accessors.append('    %s* %s() const;\n' % (m.check, m.getter))
+        if m.kind == 'son' and m.setter:
+            accessors.append('    void %s(CNode* const node);\n' % m.setter)
+        elif m.kind == 'link' and m.setter:
+            accessors.append('    void %s(NodeRef* ref);\n' % m.setter)
+        elif m.kind == 'linklist' and m.getter:
+            accessors.append('    NodeRefPList* %s() const;\n' % m.getter)
+    sections.append(''.join(accessors))
+
+    members = []
+    for m in spec.members:
+        doc = '  // %s' % m.doc if m.doc else ''
+        members.append('    %s %s%s;%s\n' % (member_type(c, m), m.name, member_init(m), doc))
+    sections.append(''.join(members))
+
+    if sons(c):
+        protected.append('    // Links this level\'s son slots into the chain, behind the bases\' slots.\n'
+                         '    void ChainSons();\n')
+
+    out = ['// %s\n' % spec.doc if spec.doc else '',
+           'class VAZ_API %s : public %s {\npublic:\n' % (c.name, c.base),
+           '\n'.join(x for x in sections if x)]
+    if protected:
+        out.append('\nprotected:\n' + ''.join(protected))
+    out.append('};\n\n')
+    return ''.join(out)
+
+
+# ----------------------------------------------------------------------------
+# Constructors, son chains, checked accessors, keyword iteration
+
+def mem_inits(c, assigned):
+    """Member initialisers for a constructor: the given values and the
+    allocating defaults, in declaration order."""
+    inits = []
+    for m in c.spec.members:
+        if m.name in assigned:
+            inits.append('%s(%s)' % (m.name, assigned[m.name]))
+        elif allocating_default(m):
+            inits.append('%s(%s)' % (m.name, m.default))
+    return inits
+
+
+def emit_constructor(c, params, base_args, assigned):
+    inits = []
+    if base_args:
+        inits.append('%s(%s)' % (c.base, base_args))
+    inits += mem_inits(c, assigned)
+    head = '%s::%s(%s)' % (c.name, c.name, ', '.join('%s %s' % (t, n) for t, n, _ in params))
+    if inits:
+        head += '\n    : ' + ', '.join(inits)
+    return head + (' {\n    ChainSons();\n}\n' if sons(c) else ' {}\n')
+
+
+def emit_sources(family, order):
+    out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n\n']
+    for c in order:
+        spec = c.spec
+        out.append('// ---- %s\n' % c.name)
+        out.append(emit_constructor(c, [], spec.base_init, {}))
+        for ct in spec.ctors:
+            if ct.custom:
+                continue
+            params = ctor_params(c, ct)
+            assigned = {member: name for _, name, member in params if member}
+            out.append(emit_constructor(c, params, ct.base, assigned))
+        slots = sons(c)
+        if slots:
+            out.append('void %s::ChainSons() { AppendSons({%s}); }\n'
+                       % (c.name, ', '.join('&' + m.name for m in slots)))
+        for m in spec.members:
+            if m.kind == 'son' and m.setter:
+                out.append('void %s::%s(CNode* const node) {\n'
+                           '    %s.Set(CheckNodeKind(node, %s, "%s", %d));\n}\n'
+                           % (c.name, m.setter, m.name, mark_of(m.check), c.cpath, m.line))
+            elif m.kind == 'link':
+                if m.setter:
+                    out.append('void %s::%s(NodeRef* ref) {\n    %s = ref;\n'
+                               '    if (ref) CheckNodeKind(ref->Get(), %s, "%s", %d);\n}\n'
+                               % (c.name, m.setter, m.name, mark_of(m.check), c.cpath, m.line))
+                if m.getter:
+                    out.append('%s* %s::%s() const {\n'
+                               '    CNode* node = %s ? %s->Get() : nullptr;\n'
+                               '    return NodeAs<%s>(CheckNodeKind(node, %s, "%s", %d));\n}\n'
+                               % (m.check, c.name, m.getter, m.name, m.name, m.check,
+                                  mark_of(m.check), c.cpath, m.get_line))
+            elif m.kind == 'linklist' and m.getter:
+                check = ('    if (!%s && !DoDebug()) _Zv_ASSERT("%s", %d);\n'
+                         % (m.name, c.cpath, m.line)) if m.line else ''
+                out.append('NodeRefPList* %s::%s() const {\n%s    return %s;\n}\n'
+                           % (c.name, m.getter, check, m.name))
+        own_keys = keys(c)
+        if (own_keys or c.name in ROOTS) and not spec.custom_itertext:
+            body = []
+            if c.name not in ROOTS:
+                body.append('    %s::IterText(iter);\n' % c.base)
+            body += ['    iter.Visit(%s);\n' % m.name for m in own_keys]
+            out.append('void %s::IterText(Iter&%s) {\n%s}\n'
+                       % (c.name, ' iter' if body else '', ''.join(body)))
+        out.append('\n')
+    return ''.join(out)
+
+
+# ----------------------------------------------------------------------------
+# The family as data
+
+KIND_NAMES = {
+    'flag': 'Flag', 'integer': 'Integer', 'unsigned': 'Unsigned', 'enum': 'Enum',
+    'string': 'String', 'key': 'Key', 'typeref': 'TypeRef', 'son': 'Son', 'link': 'Link',
+    'linklist': 'LinkList', 'typelist': 'TypeList', 'layout': 'Layout', 'raw': 'Raw',
+}
+
+
+def member_info(c, m):
+    cast = 'static_cast<%s*>(self)' % c.name
+    set_son = get_son = set_link = get_link = key = 'nullptr'
+    if m.kind == 'son':
+        if m.setter:
+            set_son = '[](CNode* self, CNode* son) { %s->%s(son); }' % (cast, m.setter)
+        get_son = '[](CNode* self) -> CNode* { return %s->%s.Get(); }' % (cast, m.name)
+    elif m.kind == 'link':
+        if m.setter:
+            set_link = '[](CNode* self, NodeRef* ref) { %s->%s(ref); }' % (cast, m.setter)
+        if m.getter:
+            get_link = '[](CNode* self) -> CNode* { return %s->%s(); }' % (cast, m.getter)
+    elif m.kind == 'key':
+        key = '[](CNode* self) { return &%s->%s; }' % (cast, m.name)
+    return ('    {"%s", NodeMemberKind::%s, %s, %d, %d, %s, %s, %s, %s, %s},\n'
+            % (m.name, KIND_NAMES[m.kind], '"%s"' % m.check if m.check else 'nullptr',
+               m.line or 0, m.get_line or 0, set_son, get_son, set_link, get_link, key))
+
+
+def emit_info(family, features):
+    out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n',
+           '#include "VAZ/Nodes/NodeClassInfo.h"\n\n', 'namespace {\n\n']
+    for c in family:
+        if c.spec.members:
+            out.append('const NodeMemberInfo k%sMembers[] = {\n' % c.name)
+            out.extend(member_info(c, m) for m in c.spec.members)
+            out.append('};\n')
+    out.append('\nconst NodeClassInfo kClasses[] = {\n')
+    for c in family:
+        members = ('k%sMembers, %d' % (c.name, len(c.spec.members))) if c.spec.members \
+            else 'nullptr, 0'
+        check = '&Check%s' % c.name if c.spec.downcast else 'nullptr'
+        out.append('    {%d, "%s", "%s", "%s", "%s", "%s",\n'
+                   '     []() -> CNode* { return new %s(); }, %s, %d, %s, %s},\n'
+                   % (c.index, c.name, c.base, c.file, c.persistent, c.cpath, c.name, check,
+                      cast_line(c), members, 'true' if c.spec.defined_in else 'false'))
+    out.append('};\n\n')
+    out.append('const SerialInfo kSerialInfo[] = {\n')
+    for c in family:
+        factory = '&Create%s' % c.name if 'persist' in features else 'nullptr'
+        out.append('    {"%s", %s, 0, 0},\n' % (c.persistent, factory))
+    out.append('};\n\n}  // namespace\n\n')
+    out.append('static_assert(std::size(kClasses) == kNodeClassCount);\n')
+    out.append('static_assert(std::size(kSerialInfo) == kNodeClassCount);\n\n')
+    out.append('const NodeClassInfo* NodeClasses() { return kClasses; }\n')
+    out.append('const SerialInfo* NodeFamilySerialInfo() { return kSerialInfo; }\n')
+    return ''.join(out)
+
+
+# ----------------------------------------------------------------------------
+# Persistence: restore constructor, Create function, Serialize
+
+def emit_persist(family, order):
+    out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n\n']
+    for c in order:
+        # The restore constructors do not chain: the store appends each son slot
+        # to the chain of the node being restored, base levels first.
+        base = '%s()' % c.base if c.name in ROOTS else '%s(store)' % c.base
+        out.append('%s::%s(ObjectStore&%s) : %s {}\n'
+                   % (c.name, c.name, '' if c.name in ROOTS else ' store', base))
+        out.append('VAZ_API Persistent* Create%s(ObjectStore& store) { return new %s(store); }\n'
+                   % (c.name, c.name))
+        if own_body(c, stored):
+            out.append('void %s::Serialize(ObjectStore& store) {\n    %s::Serialize(store);\n'
+                       % (c.name, c.base))
+            out.extend('    store << %s;\n' % m.name for m in stored(c))
+            out.append('}\n')
+        out.append('\n')
+    return ''.join(out)
+
+
+def emit_persist_decls(family):
+    return ''.join('VAZ_API Persistent* Create%s(ObjectStore& store);\n' % c.name
+                   for c in family)
+
+
+# ----------------------------------------------------------------------------
+# Deep copy: Copy and Assign
+
+def copy_statement(c, m):
+    if m.kind in ('flag', 'integer', 'unsigned', 'enum', 'string', 'typeref', 'layout', 'raw'):
+        return '    %s = from->%s;\n' % (m.name, m.name)
+    if m.kind == 'key':
+        return '    %s = from->%s;\n    %s.UnTrap();\n' % (m.name, m.name, m.name)
+    if m.kind == 'son':
+        setter = m.setter or None
+        value = 'copier->CopySon(this, %s, from->%s.Get())' % (m.name, m.name)
+        if setter:
+            return '    %s(%s);\n' % (setter, value)
+        return '    %s.Set(%s);\n' % (m.name, value)
+    if m.kind == 'link':
+        return '    copier->CopyLink(%s, from->%s);\n' % (m.name, m.name)
+    if m.kind == 'linklist':
+        return '    copier->CopyLinkList(%s, from->%s);\n' % (m.name, m.name)
+    if m.kind == 'typelist':
+        return '    CopyTypeList(%s, from->%s);\n' % (m.name, m.name)
+    raise TableError('%s.%s: no copy rule' % (c.name, m.name))
+
+
+def emit_copy(family, order):
+    out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n\n',
+           '#include "baselib/NodeCopier.h"\n\n']
+    for c in order:
+        out.append('CNode* %s::Copy(NodeCopier* copier) { return CopyAs(this, copier); }\n'
+                   % c.name)
+        if own_body(c, copied):
+            out.append('void %s::Assign(CNode* source, NodeCopier* copier) {\n'
+                       '    %s::Assign(source, copier);\n' % (c.name, c.base))
+            if copied(c):
+                cast = ('To%s(source)' % c.name) if c.spec.downcast \
+                    else 'static_cast<%s*>(source)' % c.name
+                out.append('    %s* from = %s;\n' % (c.name, cast))
+                out.extend(copy_statement(c, m) for m in copied(c))
+            out.append('}\n')
+        out.append('\n')
+    return ''.join(out)
+
+
+# ----------------------------------------------------------------------------
+# XML dump: attributes and sons
+
+def xml_attr(m):
+    name = 'String(u"%s")' % m.xml
+    if m.kind == 'flag':
+        return '    store.Store(%s, int(%s));\n' % (name, m.name)
+    if m.kind in ('integer', 'unsigned', 'key'):
+        return '    store.Store(%s, %s);\n' % (name, m.name)
+    if m.kind == 'string':
+        return '    store.Store(%s, %s);\n' % (name, m.name)
+    if m.kind == 'enum':
+        return '    store.Store(%s, String(EnumName(%s, k%sNames)));\n' % (name, m.name, m.name)
+    return ''
+
+
+def xml_son(m):
+    name = 'String(u"%s")' % m.xml
+    if m.kind == 'son':
+        return '    store.Store(%s, %s.Get());\n' % (name, m.name)
+    if m.kind == 'typeref':
+        return '    store.Store(%s, static_cast<CNode*>(%s.Get()));\n' % (name, m.name)
+    if m.kind == 'link':
+        return '    store.Store(%s, %s);\n' % (name, m.name)
+    if m.kind == 'linklist':
+        return '    StoreLinkList(store, %s, %s);\n' % (name, m.name)
+    if m.kind == 'key':
+        return '    StoreKeyElement(store, %s, %s);\n' % (name, m.name)
+    return ''
+
+
+def enum_names(c, m):
+    if '::' in m.enum_type:
+        owner, name = m.enum_type.split('::')
+        spec = schema.CLASSES[owner]
+    else:
+        spec, name = c.spec, m.enum_type
+    e = next(e for e in spec.enums if e.name == name)
+    return e.names
+
+
+def emit_xml(family, order):
+    """XMLAttrInfo and XMLSonInfo of every class that dumps members of its own.
+
+    Expects from VAZ/Debug/DebugStore.h: DebugStore with Store(String, int |
+    unsigned | String | const KeyLex& | CNode* | NodeRef*), and the helpers
+    StoreNodeHeader(store, node) (the "ID", "Attributes", "NodeStart", "NodeEnd"
+    attributes of the roots), StoreElement(store, node) (the element of
+    XMLInfo), StoreKeyElement(store, name, key) (a keyword-coordinates son) and
+    StoreLinkList(store, name, list).
+    """
+    out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n',
+           '#include "VAZ/Debug/DebugStore.h"\n\n']
+    for c in order:
+        if not own_body(c, dumped):
+            continue
+        root = c.name in ROOTS
+        for m in dumped(c):
+            if m.kind == 'enum':
+                out.append('static const char16_t* const k%s%sNames[] = {%s};\n'
+                           % (c.name, m.name, ', '.join('u"%s"' % n for n in enum_names(c, m))))
+        out.append('void %s::XMLAttrInfo(DebugStore& store) const {\n' % c.name)
+        out.append('    StoreNodeHeader(store, this);\n' if root
+                   else '    %s::XMLAttrInfo(store);\n' % c.base)
+        for m in dumped(c):
+            text = xml_attr(m).replace('k%sNames' % m.name, 'k%s%sNames' % (c.name, m.name))
+            out.append(text)
+        out.append('}\n')
+        out.append('void %s::XMLSonInfo(DebugStore& store) const {\n' % c.name)
+        out.append('    XMLBaseSonInfo(store);\n' if root
+                   else '    %s::XMLSonInfo(store);\n' % c.base)
+        out.extend(xml_son(m) for m in dumped(c))
+        out.append('}\n')
+        if root:
+            out.append('void %s::XMLInfo(DebugStore& store) const { StoreElement(store, this); }\n'
+                       % c.name)
+            base_son = ('    store.Store(String(u"ExprType"), static_cast<CNode*>(ExprType.Get()));\n'
+                        if c.name == 'CpliExpr' else '')
+            out.append('void %s::XMLBaseSonInfo(DebugStore&%s) const {\n%s}\n'
+                       % (c.name, ' store' if base_son else '', base_son))
+        out.append('\n')
+    return ''.join(out)
+
+
+# ----------------------------------------------------------------------------
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    old = None
+    if os.path.exists(path):
+        with open(path, encoding='utf-8') as f:
+            old = f.read()
+    # An unchanged file keeps its time, so what includes it is not rebuilt.
+    if old != text:
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__,
+                                 formatter_class=argparse.RawDescriptionHelpFormatter)
+    ap.add_argument('--out', help='output root (files go to OUT/VAZ/Nodes/)')
+    ap.add_argument('--features', default='', help='comma list of ' + ', '.join(FEATURES))
+    ap.add_argument('--check', action='store_true', help='validate the tables only')
+    ap.add_argument('--stamp', help='file touched after a successful run (for the build)')
+    args = ap.parse_args()
+    features = {f for f in args.features.split(',') if f}
+    unknown = features - set(FEATURES)
+    if unknown:
+        ap.error('unknown features: ' + ', '.join(sorted(unknown)))
+    try:
+        family = load_family(os.path.join(HERE, 'family.txt'))
+        validate(family, load_members())
+    except TableError as e:
+        print('node tables: ' + str(e), file=sys.stderr)
+        return 1
+    if args.check:
+        return 0
+    if not args.out:
+        ap.error('--out is required')
+    order = declaration_order(family)
+    header = emit_header(family, order, features)
+    if 'persist' in features:
+        header += '\n// ---- Create functions registered for the family.\n' + emit_persist_decls(family)
+    outdir = os.path.join(args.out, 'VAZ', 'Nodes')
+    write(os.path.join(outdir, 'GeneratedNodes.h'), header)
+    write(os.path.join(outdir, 'GeneratedNodes.cpp'), emit_sources(family, order))
+    write(os.path.join(outdir, 'GeneratedNodeInfo.cpp'), emit_info(family, features))
+    emitters = {'persist': ('GeneratedPersist.cpp', emit_persist),
+                'copy': ('GeneratedCopy.cpp', emit_copy),
+                'xml': ('GeneratedXml.cpp', emit_xml)}
+    for feature, (name, emit) in emitters.items():
+        if feature in features:
+            write(os.path.join(outdir, name), emit(family, order))
+    if args.stamp:
+        with open(args.stamp, 'w', encoding='utf-8') as f:
+            f.write('generated\n')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())

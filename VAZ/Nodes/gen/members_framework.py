@@ -1,0 +1,40 @@
+# The three framework roots: CpliNode over CNode, CpliExpr over CExpr, CpliType
+# over CType. Every other class derives from one of them.
+from schema import *
+
+node('CpliNode',
+     integer('genMark', store=False, copy=False, dump=False,
+             doc='555 once regeneration has written this prosynthesis node'),
+     unsigned('startID', doc='token id of the first token'),
+     unsigned('stopID', doc='token id of the last token'),
+     cast_line=42,
+     decl='''
+    // Family base handed out when the 166 classes are registered; 0 until then.
+    static int iFamily;
+''',
+     doc='Base of every statement, declaration and helper node.')
+
+node('CpliExpr',
+     integer('genMark', store=False, copy=False, dump=False),
+     unsigned('startID'),
+     unsigned('stopID'),
+     key('Lp', doc='enclosing left parenthesis'),
+     key('Rp', doc='matching right parenthesis'),
+     link('Prosynthesis', 'CpliProsynthesis', 32),
+     ctor(('const TypeRef&', 'type'), base='type'),
+     doc='Base of every expression: a node with a type.')
+
+node('CpliType',
+     integer('genMark', store=False, copy=False, dump=False),
+     unsigned('startID'),
+     unsigned('stopID'),
+     flag('dynamic', doc='the extent is not fixed'),
+     enumeration('TypeTag', 'tARITHMETIC tSTRING tCONTROL tSTRUCT tARRAY tFILE tENTRY '
+                 'tGENERIC tWHEN tNONE', last=True),
+     enum('tag', 'TypeTag', default='tNONE', store=False, copy=False, dump=False,
+          doc='set by the constructor only; restored types have tNONE'),
+     ctor(('TypeTag', 'typeTag', 'tag'), access='protected'),
+     decl='''
+    TypeTag Tag() const { return tag; }
+''',
+     doc='Base of every type node.')
