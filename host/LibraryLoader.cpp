@@ -1,0 +1,37 @@
+#include "LibraryLoader.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+
+std::string ExecutableFolder() {
+    char buffer[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return "./";
+    std::string path(buffer, std::size_t(n));
+    return path.substr(0, path.rfind('/') + 1);
+}
+
+LanguageLibrary::LanguageLibrary(const std::string& name) {
+    // Only the fixed library names of the language module are loaded, and only
+    // from the host's own folder: nothing is loaded because data names it.
+    std::string path = ExecutableFolder() + "lib" + name + ".so";
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    if (!handle_) error_ = dlerror();
+}
+
+LanguageLibrary::~LanguageLibrary() {
+    if (handle_) dlclose(handle_);
+}
+
+void* LanguageLibrary::Entry(const char* symbol) {
+    if (!handle_) return nullptr;
+    dlerror();
+    void* entry = dlsym(handle_, symbol);
+    if (!entry) {
+        const char* why = dlerror();
+        error_ = why ? why : std::string("no entry ") + symbol;
+    }
+    return entry;
+}
