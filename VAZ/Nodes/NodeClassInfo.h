@@ -27,6 +27,7 @@ struct NodeMemberInfo {
     void (*setLink)(CNode* self, NodeRef* ref);
     CNode* (*getLink)(CNode* self);
     KeyLex* (*key)(CNode* self);
+    bool made;           // the constructors give it a value (a son: a new node)
 };
 
 struct NodeClassInfo {

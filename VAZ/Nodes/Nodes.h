@@ -10,6 +10,10 @@
 // family base.
 VAZ_API int RegisterNodeFamily();
 
+// Gives the context stacks their links to the node classes (a block's parent,
+// the procedure test, a program's type table); part of the load.
+VAZ_API void RegisterContextNodeLinks();
+
 // The family table, one line per class: "index class base file".
 VAZ_API std::string NodeFamilyText();
 

@@ -121,8 +121,9 @@ TEST_F(VAZNodeFamily, RegistrationNamesEachClassByItsTag) {
 
 using VAZNodeSons = NodeTest;
 
-// A new node chains one empty slot per son of all its levels, base levels
-// first, each level in declaration order; the setters fill exactly those slots.
+// A new node chains one slot per son of all its levels, base levels first,
+// each level in declaration order: empty, or holding a new node of the slot's
+// class where the table makes one; the setters fill exactly those slots.
 TEST_F(VAZNodeSons, ChainHoldsEverySonSlotInDeclarationOrder) {
     ReportRecorder checksOff(true);
     const NodeClassInfo* classes = NodeClasses();
@@ -133,7 +134,14 @@ TEST_F(VAZNodeSons, ChainHoldsEverySonSlotInDeclarationOrder) {
         for (auto [owner, m] : AllMembers(classes[i]))
             if (m->kind == NodeMemberKind::Son) slots.push_back(m);
         ASSERT_EQ(node->SonCount(), int(slots.size()));
-        for (NodeRef* r = node->FirstSon(); r; r = r->Next()) EXPECT_TRUE(r->IsEmpty());
+        int s = 0;
+        for (NodeRef* r = node->FirstSon(); r; r = r->Next(), ++s) {
+            const NodeMemberInfo* m = slots[s];
+            EXPECT_EQ(r->IsEmpty(), !m->made) << m->name;
+            if (m->made && r->Get()) {
+                EXPECT_EQ(MakeOf(m->check)->Mark(), r->Get()->Mark()) << m->name;
+            }
+        }
 
         std::vector<CNode*> sons;
         for (const NodeMemberInfo* m : slots) {

@@ -13,7 +13,7 @@ Outputs under DIR/VAZ/Nodes/:
                             records
     GeneratedPersist.cpp    restore constructors, Create functions, Serialize
     GeneratedCopy.cpp       Copy and Assign
-    GeneratedXml.cpp        XMLAttrInfo and XMLSonInfo
+    GeneratedXml.cpp        XMLInfo, XMLBaseSonInfo, XMLAttrInfo and XMLSonInfo
 The last three are written only for the features asked for; the declarations in
 the header follow the same switches. --check validates the tables and writes
 nothing. See schema.py for the table format.
@@ -191,7 +191,7 @@ def member_init(m):
 
 
 def allocating_default(m):
-    return m.kind in ('linklist', 'typelist') and m.default is not None
+    return m.make is not None or (m.kind in ('linklist', 'typelist') and m.default is not None)
 
 
 def param_type(m):
@@ -310,9 +310,11 @@ def class_declaration(c, features):
         items = ['%s = %d' % v for v in e.values]
         if e.last:
             items.append('last_elem_in_enum = %d' % (e.values[-1][1] + 1))
-        line = '    enum %s { %s };\n' % (e.name, ', '.join(items))
+        # Fixed to int: a stored value outside the enumerators (dumped as
+        # "???") is still a defined value of the enumeration.
+        line = '    enum %s : int { %s };\n' % (e.name, ', '.join(items))
         if len(line) > 100:
-            line = '    enum %s {\n%s    };\n' % (e.name, ''.join('        %s,\n' % i for i in items))
+            line = '    enum %s : int {\n%s    };\n' % (e.name, ''.join('        %s,\n' % i for i in items))
         enums.append(line)
     sections.append(''.join(enums))
     sections.append(spec.decl.strip('\n') + '\n' if spec.decl.strip() else '')
@@ -351,7 +353,7 @@ def class_declaration(c, features):
                         '    CNode* Copy(NodeCopier* copier) override;\n')
         if own_body(c, copied):
             virtuals.append('    void Assign(CNode* source, NodeCopier* copier) override;\n')
-    if 'xml' in features and own_body(c, dumped):
+    if 'xml' in features and xml_body(c):
         virtuals.append('    void XMLAttrInfo(DebugStore& store) const override;\n'
                         '    void XMLSonInfo(DebugStore& store) const override;\n')
         if root:
@@ -401,7 +403,7 @@ def mem_inits(c, assigned):
         if m.name in assigned:
             inits.append('%s(%s)' % (m.name, assigned[m.name]))
         elif allocating_default(m):
-            inits.append('%s(%s)' % (m.name, m.default))
+            inits.append('%s(%s)' % (m.name, m.make if m.make is not None else m.default))
     return inits
 
 
@@ -489,9 +491,10 @@ def member_info(c, m):
             get_link = '[](CNode* self) -> CNode* { return %s->%s(); }' % (cast, m.getter)
     elif m.kind == 'key':
         key = '[](CNode* self) { return &%s->%s; }' % (cast, m.name)
-    return ('    {"%s", NodeMemberKind::%s, %s, %d, %d, %s, %s, %s, %s, %s},\n'
+    return ('    {"%s", NodeMemberKind::%s, %s, %d, %d, %s, %s, %s, %s, %s, %s},\n'
             % (m.name, KIND_NAMES[m.kind], '"%s"' % m.check if m.check else 'nullptr',
-               m.line or 0, m.get_line or 0, set_son, get_son, set_link, get_link, key))
+               m.line or 0, m.get_line or 0, set_son, get_son, set_link, get_link, key,
+               'true' if m.make is not None else 'false'))
 
 
 def emit_info(family, features):
@@ -528,7 +531,9 @@ def emit_info(family, features):
 # Persistence: restore constructor, Create function, Serialize
 
 def emit_persist(family, order):
-    out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n\n']
+    # The layout kind streams a TextLayout pointer, which needs the class.
+    out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n',
+           '#include "VAZ/Layout/TextLayout.h"\n\n']
     for c in order:
         # The restore constructors do not chain: the store appends each son slot
         # to the chain of the node being restored, base levels first.
@@ -596,21 +601,35 @@ def emit_copy(family, order):
 # ----------------------------------------------------------------------------
 # XML dump: attributes and sons
 
-def xml_attr(m):
-    name = 'String(u"%s")' % m.xml
+# Classes whose dump chain starts at themselves rather than at their base: the
+# attribute set of a declaration writes its attribute list and no node header,
+# and no sons of its base. The value is the first line of its XMLAttrInfo.
+XML_OWN_CHAIN = {
+    'CpliAttribute': '    store.StoreAttrList(AttrListText(*this));\n',
+}
+
+
+def xml_body(c):
+    return c.name in ROOTS or c.name in XML_OWN_CHAIN or bool(dumped(c))
+
+
+def xml_attr(c, m):
+    """One start-tag attribute: scalars, texts, keyword texts and enumerations."""
+    name = 'u"%s"' % m.xml
     if m.kind == 'flag':
         return '    store.Store(%s, int(%s));\n' % (name, m.name)
-    if m.kind in ('integer', 'unsigned', 'key'):
+    if m.kind in ('integer', 'unsigned', 'string'):
         return '    store.Store(%s, %s);\n' % (name, m.name)
-    if m.kind == 'string':
+    if m.kind == 'key' and m.xml_attr:
         return '    store.Store(%s, %s);\n' % (name, m.name)
     if m.kind == 'enum':
-        return '    store.Store(%s, String(EnumName(%s, k%sNames)));\n' % (name, m.name, m.name)
+        return '    store.StoreText(%s, EnumName(%s, %s));\n' % (name, m.name, enum_table(m))
     return ''
 
 
 def xml_son(m):
-    name = 'String(u"%s")' % m.xml
+    """One son element: sons, types, links, link lists and keyword coordinates."""
+    name = 'u"%s"' % m.xml
     if m.kind == 'son':
         return '    store.Store(%s, %s.Get());\n' % (name, m.name)
     if m.kind == 'typeref':
@@ -618,58 +637,70 @@ def xml_son(m):
     if m.kind == 'link':
         return '    store.Store(%s, %s);\n' % (name, m.name)
     if m.kind == 'linklist':
-        return '    StoreLinkList(store, %s, %s);\n' % (name, m.name)
+        return '    store.StoreLinks(%s, %s);\n' % (name, m.name)
     if m.kind == 'key':
-        return '    StoreKeyElement(store, %s, %s);\n' % (name, m.name)
+        return '    store.StoreKey(%s, %s);\n' % (name, m.name)
     return ''
 
 
+def enum_table(m):
+    return 'k%s%sNames' % (m.name[0].upper(), m.name[1:])
+
+
 def enum_names(c, m):
-    if '::' in m.enum_type:
-        owner, name = m.enum_type.split('::')
-        spec = schema.CLASSES[owner]
-    else:
-        spec, name = c.spec, m.enum_type
+    """Dump names of an enum member in value order; the table must cover the
+    values from 0 without gaps, so that a value indexes its name."""
+    owner, _, name = m.enum_type.rpartition('::')
+    spec = schema.CLASSES[owner] if owner else c.spec
     e = next(e for e in spec.enums if e.name == name)
+    if [v for _, v in e.values] != list(range(len(e.values))):
+        raise TableError('%s.%s: enumeration %s is not numbered 0, 1, ... and cannot be '
+                         'dumped by name' % (c.name, m.name, e.name))
+    if len(e.names) != len(e.values):
+        raise TableError('%s.%s: enumeration %s has %d dump names for %d values'
+                         % (c.name, m.name, e.name, len(e.names), len(e.values)))
     return e.names
 
 
-def emit_xml(family, order):
-    """XMLAttrInfo and XMLSonInfo of every class that dumps members of its own.
+def emit_enum_tables(c):
+    out = []
+    for m in dumped(c):
+        if m.kind == 'enum':
+            out.append('    static constexpr const char16_t* %s[] = {%s};\n'
+                       % (enum_table(m), ', '.join('u"%s"' % n for n in enum_names(c, m))))
+    return ''.join(out)
 
-    Expects from VAZ/Debug/DebugStore.h: DebugStore with Store(String, int |
-    unsigned | String | const KeyLex& | CNode* | NodeRef*), and the helpers
-    StoreNodeHeader(store, node) (the "ID", "Attributes", "NodeStart", "NodeEnd"
-    attributes of the roots), StoreElement(store, node) (the element of
-    XMLInfo), StoreKeyElement(store, name, key) (a keyword-coordinates son) and
-    StoreLinkList(store, name, list).
-    """
+
+def emit_xml(family, order):
+    """XMLInfo, XMLBaseSonInfo (roots), XMLAttrInfo and XMLSonInfo of every class
+    whose dump adds to its base's. Each body writes its base's part first, then
+    its own members in declaration order (writer: VAZ/Debug/DebugStore.h)."""
     out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n',
            '#include "VAZ/Debug/DebugStore.h"\n\n']
     for c in order:
-        if not own_body(c, dumped):
+        if not xml_body(c):
             continue
         root = c.name in ROOTS
-        for m in dumped(c):
-            if m.kind == 'enum':
-                out.append('static const char16_t* const k%s%sNames[] = {%s};\n'
-                           % (c.name, m.name, ', '.join('u"%s"' % n for n in enum_names(c, m))))
-        out.append('void %s::XMLAttrInfo(DebugStore& store) const {\n' % c.name)
-        out.append('    StoreNodeHeader(store, this);\n' if root
-                   else '    %s::XMLAttrInfo(store);\n' % c.base)
-        for m in dumped(c):
-            text = xml_attr(m).replace('k%sNames' % m.name, 'k%s%sNames' % (c.name, m.name))
-            out.append(text)
-        out.append('}\n')
-        out.append('void %s::XMLSonInfo(DebugStore& store) const {\n' % c.name)
-        out.append('    XMLBaseSonInfo(store);\n' if root
-                   else '    %s::XMLSonInfo(store);\n' % c.base)
-        out.extend(xml_son(m) for m in dumped(c))
-        out.append('}\n')
+        own = dumped(c)
         if root:
-            out.append('void %s::XMLInfo(DebugStore& store) const { StoreElement(store, this); }\n'
+            attr_base = '    store.StoreNodeHeader(this);\n'
+            son_base = '    XMLBaseSonInfo(store);\n'
+        elif c.name in XML_OWN_CHAIN:
+            attr_base, son_base = XML_OWN_CHAIN[c.name], ''
+        else:
+            attr_base = '    %s::XMLAttrInfo(store);\n' % c.base
+            son_base = '    %s::XMLSonInfo(store);\n' % c.base
+        attrs = ''.join(xml_attr(c, m) for m in own)
+        sons = ''.join(xml_son(m) for m in own)
+        out.append('void %s::XMLAttrInfo(DebugStore& store) const {\n%s%s%s}\n'
+                   % (c.name, emit_enum_tables(c), attr_base, attrs))
+        out.append('void %s::XMLSonInfo(DebugStore&%s) const {\n%s%s}\n'
+                   % (c.name, ' store' if son_base or sons else '', son_base, sons))
+        if root:
+            out.append('void %s::XMLInfo(DebugStore& store) const { store.StoreElement(this); }\n'
                        % c.name)
-            base_son = ('    store.Store(String(u"ExprType"), static_cast<CNode*>(ExprType.Get()));\n'
+            # An expression's type comes first among its sons.
+            base_son = ('    store.Store(u"ExprType", static_cast<CNode*>(ExprType.Get()));\n'
                         if c.name == 'CpliExpr' else '')
             out.append('void %s::XMLBaseSonInfo(DebugStore&%s) const {\n%s}\n'
                        % (c.name, ' store' if base_son else '', base_son))

@@ -60,6 +60,11 @@ Member kinds (name first; every kind takes the options below):
 Options of every member:
     store=False   not persisted          copy=False   not deep-copied
     dump=False    not in the XML dump    xml='Name'   dump name, when it differs
+    xml_attr=False  a keyword dumped only as a son element (its attribute
+                  name is taken by a base class's keyword of the same name)
+    make='expr'   what the table's constructors (not the restore or copy
+                  constructor) put into the member: make='new CSequence()' for a
+                  son slot that starts present, make='u"0"' for a String
     doc='...'     a comment for the generated declaration
 Accessor spelling: get='Getkeylength', set='Setkeylength'; get=None or
 set=None for no accessor.
@@ -105,7 +110,7 @@ SCALAR_KINDS = ('flag', 'integer', 'unsigned', 'enum')
 class Member:
     def __init__(self, kind, name, check=None, line=None, get_line=None, default=None,
                  enum_type=None, cpp_type=None, get='', set='', store=True, copy=True,
-                 dump=True, xml=None, doc=''):
+                 dump=True, xml=None, doc='', make=None, xml_attr=True):
         assert kind in KINDS, kind
         self.kind = kind
         self.name = name
@@ -122,7 +127,9 @@ class Member:
         self.copy = copy
         self.dump = dump
         self.xml = xml or name
+        self.xml_attr = xml_attr
         self.doc = doc
+        self.make = make
 
 
 class Enumeration:
