@@ -1,0 +1,21 @@
+#pragma once
+// Cross-reference ids of nodes: the number under which the cross-reference
+// export knows a node, and its text. A node has no id until one is created;
+// ids are keyed by node, so they are forgotten before a new program's nodes
+// are made.
+#include "baselib/String.h"
+#include "servicelib/Export.h"
+
+class CNode;
+
+namespace crossweb {
+
+// The node's id, made at the first call (1, 2, ... in order of creation);
+// 0 for null.
+SERVICELIB_API unsigned CreateCWID(CNode* node);
+// The text of the node's id; empty when it has none.
+SERVICELIB_API String GetCWID(CNode* node);
+// Forgets every id.
+SERVICELIB_API void ResetCWIDs();
+
+}  // namespace crossweb
