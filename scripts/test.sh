@@ -10,4 +10,4 @@ jobs=$(nproc)
 ctest --test-dir "$root/build/test" -j "$jobs" --output-on-failure
 
 "$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DZIVO_SANITIZE=ON
-ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$root/build/asan" -j "$jobs" -L platform --output-on-failure
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir "$root/build/asan" -j "$jobs" --output-on-failure
