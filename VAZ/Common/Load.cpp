@@ -5,6 +5,7 @@
 #include "VAZ/Common/Lex.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Common/SQLEntryPoints.h"
+#include "VAZ/DeclareAttributes/AttributeTable.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "VAZ/Layout/TextLayout.h"
 #include "VAZ/Nodes/Nodes.h"
@@ -58,9 +59,6 @@ void CreateVarPool() {
     if (!PLIVarPool) PLIVarPool = new (std::nothrow) VarPool(String("PLIVarPool"));
 }
 
-// The declaration-attribute tables are built here once their subsystem exists.
-void InitAttributeTablesStep() {}
-
 void InstallEntryPoints() {
     InitializeEntryPoints(nullptr);
     InitializeSQLEntryPoints(nullptr);
@@ -75,7 +73,7 @@ void (*const kLoadSteps[])() = {
     &CreatePLICfg,
     [] { RegisterNodeFamily(); },
     &CreateVarPool,
-    &InitAttributeTablesStep,
+    &InitAttributeTables,
     &InstallEntryPoints,
     &CreateInfoObjects,
     &RegisterContextNodeLinks,

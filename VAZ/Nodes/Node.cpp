@@ -2,6 +2,8 @@
 #include "VAZ/Nodes/NodeClassInfo.h"
 #include "VAZ/Nodes/Nodes.h"
 
+#include <array>
+
 int CpliNode::iFamily = 0;
 
 int RegisterNodeFamily() {
@@ -32,4 +34,20 @@ const NodeClassInfo* FindNodeClass(std::string_view name) {
     for (int i = 0; i < kNodeClassCount; ++i)
         if (name == classes[i].name) return &classes[i];
     return nullptr;
+}
+
+const NodeClassInfo* NodeClassOf(const CNode* node) {
+    if (!node || !CpliNode::iFamily || node->Family() != CpliNode::iFamily) return nullptr;
+    int index = node->LocalMark();
+    return index >= 0 && index < kNodeClassCount ? &NodeClasses()[index] : nullptr;
+}
+
+const NodeClassInfo* NodeBaseClass(const NodeClassInfo& info) {
+    // Resolved once by name: walks over whole trees ask for every node.
+    static const std::array<const NodeClassInfo*, kNodeClassCount> bases = [] {
+        std::array<const NodeClassInfo*, kNodeClassCount> out{};
+        for (int i = 0; i < kNodeClassCount; ++i) out[i] = FindNodeClass(NodeClasses()[i].base);
+        return out;
+    }();
+    return bases[info.index];
 }

@@ -28,6 +28,13 @@ struct NodeMemberInfo {
     CNode* (*getLink)(CNode* self);
     KeyLex* (*key)(CNode* self);
     bool made;           // the constructors give it a value (a son: a new node)
+    bool stored;         // persisted
+    bool copied;         // deep-copied
+    bool dumped;         // written to the XML dump
+    // The member itself, typed by `kind`: bool, int, unsigned, an int-sized
+    // enumeration, String, KeyLex, TypeRef, NodeRef, NodeRef*, NodeRefPList*,
+    // TypeRefPList*, TextLayout*; a raw member is of its own declared type.
+    void* (*field)(CNode* self);
 };
 
 struct NodeClassInfo {
@@ -51,3 +58,20 @@ VAZ_API const NodeClassInfo* NodeClasses();
 VAZ_API const SerialInfo* NodeFamilySerialInfo();
 // The class of that name, or null.
 VAZ_API const NodeClassInfo* FindNodeClass(std::string_view name);
+// The class of a PL/I node; null for null and for nodes of other families.
+VAZ_API const NodeClassInfo* NodeClassOf(const CNode* node);
+// The base class among the PL/I node classes; null for the three roots.
+VAZ_API const NodeClassInfo* NodeBaseClass(const NodeClassInfo& info);
+
+// Calls f(member, address of the member in `node`) for every member of the
+// node's class, its bases' members first, each level in declaration order.
+template <class F>
+void ForEachNodeMember(const NodeClassInfo* info, CNode* node, F&& f) {
+    if (!info) return;
+    ForEachNodeMember(NodeBaseClass(*info), node, f);
+    for (int k = 0; k < info->memberCount; ++k) f(info->members[k], info->members[k].field(node));
+}
+template <class F>
+void ForEachNodeMember(CNode* node, F&& f) {
+    ForEachNodeMember(NodeClassOf(node), node, f);
+}

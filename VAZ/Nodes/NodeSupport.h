@@ -4,6 +4,7 @@
 // checked setter, link accessor and downcast.
 #include "VAZ/Common/Export.h"
 #include "VAZ/Common/Lex.h"
+#include "VAZ/DeclareAttributes/AttributeTable.h"
 #include "VAZ/Nodes/TypeRefPList.h"
 #include "baselib/Check.h"
 #include "baselib/Node.h"

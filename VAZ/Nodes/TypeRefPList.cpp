@@ -31,35 +31,8 @@ void TypeRefPEntry::Serialize(ObjectStore& store) {
     store << static_cast<Persistent&>(item);
 }
 
-TypeRefPEntry* TypeRefPList::Add(TypeRefPEntry* entry) {
-    entry->next = head;
-    head = entry;
-    if (!tail) tail = entry;
-    ++count;
-    return entry;
-}
-
-TypeRefPEntry* TypeRefPList::AddToTail(TypeRefPEntry* entry) {
-    if (tail)
-        tail->next = entry;
-    else
-        head = entry;
-    tail = entry;
-    ++count;
-    return entry;
-}
-
 void TypeRefPList::Remove(const TypeRef&) {
     if (!DoDebug()) _Zv_ASSERT("VAZ\\Common\\TypeRefPColl", 100);
-}
-
-void TypeRefPList::Reset() {
-    while (TypeRefPEntry* e = head) {
-        head = e->next;
-        delete e;
-    }
-    tail = nullptr;
-    count = 0;
 }
 
 void TypeRefPList::Serialize(ObjectStore& store) {
@@ -78,8 +51,7 @@ void TypeRefPList::Serialize(ObjectStore& store) {
         }
         *link = nullptr;
     } else if (store.IsStoring()) {
-        int n = 0;
-        for (TypeRefPEntry* e = head; e; e = e->next) ++n;
+        int n = ChainLength();
         store << n;
         for (TypeRefPEntry* e = head; e; e = e->next) store.Store(e);
     }

@@ -4,6 +4,7 @@
 // members of a structure. Entries come from one process-wide fixed-block pool.
 #include "VAZ/Common/Export.h"
 #include "baselib/Node.h"
+#include "baselib/SList.h"
 
 class VAZ_API TypeRefPEntry : public Persistent {
 public:
@@ -28,7 +29,7 @@ public:
     TypeRef item;
 };
 
-class VAZ_API TypeRefPList : public Persistent {
+class VAZ_API TypeRefPList : public Persistent, public SList<TypeRefPEntry, &TypeRefPEntry::next> {
 public:
     static int SerialTag;
 
@@ -36,34 +37,23 @@ public:
     explicit TypeRefPList(ObjectStore&) {}
     TypeRefPList(const TypeRefPList&) = delete;
     TypeRefPList& operator=(const TypeRefPList&) = delete;
-    ~TypeRefPList() override { Reset(); }
+    ~TypeRefPList() override = default;  // the chain returns its entries
 
     // Lists live with the nodes that hold them.
     static void* operator new(std::size_t size) { return ArenaOwned<TypeRefPList>::New(size); }
     static void operator delete(void* p) noexcept { ArenaOwned<TypeRefPList>::Delete(p); }
 
-    TypeRefPEntry* First() const { return head; }
-    TypeRefPEntry* Last() const { return tail; }
-    int Count() const { return count; }
-    bool IsEmpty() const { return head == nullptr; }
-
     // At the head.
-    TypeRefPEntry* Add(TypeRefPEntry* entry);
+    TypeRefPEntry* Add(TypeRefPEntry* entry) { return AddToHead(entry); }
     TypeRefPEntry* Add(const TypeRef& item) { return Add(new TypeRefPEntry(item)); }
     // At the tail; the entry must not belong to a list.
-    TypeRefPEntry* AddToTail(TypeRefPEntry* entry);
+    using SList::AddToTail;
     TypeRefPEntry* AddToTail(const TypeRef& item) { return AddToTail(new TypeRefPEntry(item)); }
     // Not supported: reported, the list stays as it is.
     void Remove(const TypeRef& item);
-    // Returns every entry to the pool.
-    void Reset();
 
     int GetSerialTag() const override { return SerialTag; }
     void Serialize(ObjectStore& store) override;
-
-    TypeRefPEntry* head = nullptr;
-    TypeRefPEntry* tail = nullptr;
-    int count = 0;  // entries added since the list was made or emptied
 };
 
 VAZ_API Persistent* CreateTypeRefPEntry(ObjectStore& store);

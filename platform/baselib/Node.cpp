@@ -363,57 +363,24 @@ void CType::Assign(CNode* source, NodeCopier* copier) {
 // ---------------------------------------------------------------------------
 // NodeRefPList
 
-NodeRefPList::~NodeRefPList() { Reset(); }
+NodeRefPList::~NodeRefPList() = default;
 
-NodeRefPEntry* NodeRefPList::AddToTail(NodeRef* item) {
-    auto* e = new NodeRefPEntry(item);
-    if (tail_)
-        tail_->next_ = e;
-    else
-        head_ = e;
-    tail_ = e;
-    ++count_;
-    return e;
-}
+NodeRefPEntry* NodeRefPList::AddToTail(NodeRef* item) { return chain_.AddToTail(new NodeRefPEntry(item)); }
 
-NodeRefPEntry* NodeRefPList::Add(NodeRef* item) {
-    auto* e = new NodeRefPEntry(item);
-    e->next_ = head_;
-    head_ = e;
-    if (!tail_) tail_ = e;
-    ++count_;
-    return e;
-}
+NodeRefPEntry* NodeRefPList::Add(NodeRef* item) { return chain_.AddToHead(new NodeRefPEntry(item)); }
 
 bool NodeRefPList::Remove(NodeRef* item) {
-    NodeRefPEntry* prev = nullptr;
-    for (NodeRefPEntry* e = head_; e; prev = e, e = e->next_) {
-        if (e->item_ != item) continue;
-        (prev ? prev->next_ : head_) = e->next_;
-        if (tail_ == e) tail_ = prev;
-        --count_;
-        delete e;
-        return true;
-    }
-    return false;
+    return chain_.RemoveIf([item](const NodeRefPEntry& e) { return e.item_ == item; });
 }
 
-void NodeRefPList::Reset() {
-    while (NodeRefPEntry* e = head_) {
-        head_ = e->next_;
-        delete e;
-    }
-    tail_ = nullptr;
-    count_ = 0;
-}
+void NodeRefPList::Reset() { chain_.Reset(); }
 
 void NodeRefPList::Serialize(ObjectStore& store) {
     Persistent::Serialize(store);
     if (store.IsStoring()) {
-        int n = 0;
-        for (NodeRefPEntry* e = head_; e; e = e->next_) ++n;
+        int n = chain_.ChainLength();
         store << n;
-        for (NodeRefPEntry* e = head_; e; e = e->next_) store << e->item_;
+        for (NodeRefPEntry* e = First(); e; e = e->next_) store << e->item_;
     } else if (store.IsRestoring()) {
         Reset();
         int n = 0;
@@ -425,56 +392,30 @@ void NodeRefPList::Serialize(ObjectStore& store) {
 // ---------------------------------------------------------------------------
 // LNodeIDPList
 
-LNodeIDPList::~LNodeIDPList() { Reset(); }
+LNodeIDPList::~LNodeIDPList() = default;
 
-LNodeIDPEntry* LNodeIDPList::Add(CNode* node, unsigned id) {
-    auto* e = new LNodeIDPEntry(node, id);
-    e->next = head_;
-    head_ = e;
-    if (!tail_) tail_ = e;
-    ++count_;
-    return e;
-}
+LNodeIDPEntry* LNodeIDPList::Add(CNode* node, unsigned id) { return chain_.AddToHead(new LNodeIDPEntry(node, id)); }
 
 LNodeIDPEntry* LNodeIDPList::AddToTail(CNode* node, unsigned id) {
-    auto* e = new LNodeIDPEntry(node, id);
-    if (tail_)
-        tail_->next = e;
-    else
-        head_ = e;
-    tail_ = e;
-    ++count_;
-    return e;
+    return chain_.AddToTail(new LNodeIDPEntry(node, id));
 }
 
 LNodeIDPEntry* LNodeIDPList::Find(const CNode* node) const {
-    for (LNodeIDPEntry* e = head_; e; e = e->next)
-        if (e->node == node) return e;
-    return nullptr;
+    return chain_.FindIf([node](const LNodeIDPEntry& e) { return e.node == node; });
 }
 
 LNodeIDPEntry* LNodeIDPList::FindID(unsigned id) const {
-    for (LNodeIDPEntry* e = head_; e; e = e->next)
-        if (e->id == id) return e;
-    return nullptr;
+    return chain_.FindIf([id](const LNodeIDPEntry& e) { return e.id == id; });
 }
 
-void LNodeIDPList::Reset() {
-    while (LNodeIDPEntry* e = head_) {
-        head_ = e->next;
-        delete e;
-    }
-    tail_ = nullptr;
-    count_ = 0;
-}
+void LNodeIDPList::Reset() { chain_.Reset(); }
 
 void LNodeIDPList::Serialize(ObjectStore& store) {
     Persistent::Serialize(store);
-    int n = 0;
-    for (LNodeIDPEntry* e = head_; e; e = e->next) ++n;
+    int n = chain_.ChainLength();
     store.StreamCount(n, 1 + sizeof(unsigned));
     if (store.IsStoring()) {
-        for (LNodeIDPEntry* e = head_; e; e = e->next) store << e->node << e->id;
+        for (LNodeIDPEntry* e = First(); e; e = e->next) store << e->node << e->id;
     } else if (store.IsRestoring()) {
         Reset();
         // Read into the entries themselves: the store may clear what it set.

@@ -30,6 +30,7 @@
 #include "baselib/FileCoordinate.h"
 #include "baselib/NodeArena.h"
 #include "baselib/ObjectStore.h"
+#include "baselib/SList.h"
 #include "baselib/String.h"
 
 #include <cstdint>
@@ -407,10 +408,10 @@ public:
     static void* operator new(std::size_t size) { return ArenaOwned<NodeRefPList>::New(size); }
     static void operator delete(void* p) noexcept { ArenaOwned<NodeRefPList>::Delete(p); }
 
-    NodeRefPEntry* First() const { return head_; }
-    NodeRefPEntry* Last() const { return tail_; }
-    int Count() const { return count_; }
-    bool IsEmpty() const { return head_ == nullptr; }
+    NodeRefPEntry* First() const { return chain_.First(); }
+    NodeRefPEntry* Last() const { return chain_.Last(); }
+    int Count() const { return chain_.Count(); }
+    bool IsEmpty() const { return chain_.IsEmpty(); }
 
     NodeRefPEntry* AddToTail(NodeRef* item);
     NodeRefPEntry* Add(NodeRef* item);  // at the head
@@ -423,9 +424,7 @@ public:
     void Serialize(ObjectStore& store) override;
 
 private:
-    NodeRefPEntry* head_ = nullptr;
-    NodeRefPEntry* tail_ = nullptr;
-    int count_ = 0;
+    SList<NodeRefPEntry, &NodeRefPEntry::next_> chain_;
 };
 
 // ---------------------------------------------------------------------------
@@ -447,9 +446,9 @@ public:
     LNodeIDPList& operator=(const LNodeIDPList&) = delete;
     ~LNodeIDPList() override;
 
-    LNodeIDPEntry* First() const { return head_; }
-    int Count() const { return count_; }
-    bool IsEmpty() const { return head_ == nullptr; }
+    LNodeIDPEntry* First() const { return chain_.First(); }
+    int Count() const { return chain_.Count(); }
+    bool IsEmpty() const { return chain_.IsEmpty(); }
 
     LNodeIDPEntry* Add(CNode* node, unsigned id);        // at the head
     LNodeIDPEntry* AddToTail(CNode* node, unsigned id);
@@ -461,9 +460,7 @@ public:
     void Serialize(ObjectStore& store) override;
 
 private:
-    LNodeIDPEntry* head_ = nullptr;
-    LNodeIDPEntry* tail_ = nullptr;
-    int count_ = 0;
+    SList<LNodeIDPEntry, &LNodeIDPEntry::next> chain_;
 };
 
 // ---------------------------------------------------------------------------

@@ -609,6 +609,7 @@ bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
             if (fix.accept && slot.ref->Get() && !fix.accept(slot.ref->Get())) Fail("link of the wrong kind");
         }
         for (const auto& fix : m.fixes) *fix.at = m.readSlots[fix.slot].ref;
+        for (Persistent* object : m.objects) object->Restored();
     } catch (const std::exception& e) {
         error_ = e.what();
         // Clear every pointer the reader set, then destroy what it made: no

@@ -72,6 +72,10 @@ public:
     virtual SerialInfo GetSerialInfo() const;
     // The Persistent part stores nothing.
     virtual void Serialize(ObjectStore& store);
+    // Called on every restored object, in creation order, once the whole
+    // container is read and its links resolved: for state derived from what
+    // was restored (a program's type table). Throwing StoreError fails Load.
+    virtual void Restored() {}
     // The object as a node, or null (a cheap kind test for the store).
     virtual CNode* AsNode() { return nullptr; }
 };

@@ -133,8 +133,8 @@ CType* Fixed(unsigned precision, int scale) { return CpliArithmetic::CpliBinFixe
 
 TEST_F(VAZEntryPoints, DataTypeCodesOfDeclaredTypes) {
     // Distinct specifications: the type table would take equal pictures for one.
-    auto picture = [&](const char* specification, CType* arithmetic, CType* string) {
-        auto* p = new CpliPicture(String(specification));
+    auto picture = [&](const char* pictureText, CType* arithmetic, CType* string) {
+        auto* p = new CpliPicture(String(pictureText));
         if (arithmetic) p->ArithmeticType = Register(arithmetic);
         if (string) p->StringType = Register(string);
         return p;

@@ -12,8 +12,8 @@ namespace {
 
 using VAZNodeProgram = NodeTest;
 
-// Made by the default constructor only: a member-wise copy shares it, a deep
-// copy gets a fresh one, a restored program none.
+// A member-wise copy shares it; a deep copy gets a fresh one, a restored
+// program its own.
 TEST_F(VAZNodeProgram, TypeTableBelongsToTheProgramThatMadeIt) {
     auto* program = new CpliProgram();
     ASSERT_NE(program->TypeTable, nullptr);
@@ -36,7 +36,8 @@ TEST_F(VAZNodeProgram, TypeTableBelongsToTheProgramThatMadeIt) {
     ASSERT_TRUE(restore.Load(saving.Finish())) << restore.Error();
     auto* back = restore.GetRootAs<CpliProgram>(u"Tree");
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->TypeTable, nullptr);
+    ASSERT_NE(back->TypeTable, nullptr);
+    EXPECT_NE(back->TypeTable, program->TypeTable);
 }
 
 // The context stacks reach blocks, procedures and the program's table only

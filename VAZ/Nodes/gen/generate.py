@@ -491,10 +491,13 @@ def member_info(c, m):
             get_link = '[](CNode* self) -> CNode* { return %s->%s(); }' % (cast, m.getter)
     elif m.kind == 'key':
         key = '[](CNode* self) { return &%s->%s; }' % (cast, m.name)
-    return ('    {"%s", NodeMemberKind::%s, %s, %d, %d, %s, %s, %s, %s, %s, %s},\n'
+    field = '[](CNode* self) -> void* { return &%s->%s; }' % (cast, m.name)
+    flags = ', '.join('true' if f else 'false'
+                      for f in (m.make is not None, m.store, m.copy, m.dump))
+    return ('    {"%s", NodeMemberKind::%s, %s, %d, %d, %s, %s, %s, %s, %s, %s,\n     %s},\n'
             % (m.name, KIND_NAMES[m.kind], '"%s"' % m.check if m.check else 'nullptr',
-               m.line or 0, m.get_line or 0, set_son, get_son, set_link, get_link, key,
-               'true' if m.make is not None else 'false'))
+               m.line or 0, m.get_line or 0, set_son, get_son, set_link, get_link, key, flags,
+               field))
 
 
 def emit_info(family, features):
@@ -530,7 +533,25 @@ def emit_info(family, features):
 # ----------------------------------------------------------------------------
 # Persistence: restore constructor, Create function, Serialize
 
+def restored_base_init(c, by_name):
+    """What the default constructor passes to its base (a type's tag) holds
+    for a restored node too: the members that base constructor sets, assigned
+    in the restore constructor's body."""
+    if not c.spec.base_init:
+        return ''
+    args = [a.strip() for a in c.spec.base_init.split(',')]
+    base = by_name[c.base]
+    for ct in base.spec.ctors:
+        params = ctor_params(base, ct)
+        if len(params) == len(args) and all(member for _, _, member in params):
+            return ' ' + ' '.join('%s = %s;' % (member, arg)
+                                  for (_, _, member), arg in zip(params, args)) + ' '
+    raise TableError('%s: base_init %s sets no member of %s that a restored node could keep'
+                     % (c.name, c.spec.base_init, c.base))
+
+
 def emit_persist(family, order):
+    by_name = {c.name: c for c in family}
     # The layout kind streams a TextLayout pointer, which needs the class.
     out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n',
            '#include "VAZ/Layout/TextLayout.h"\n\n']
@@ -538,8 +559,9 @@ def emit_persist(family, order):
         # The restore constructors do not chain: the store appends each son slot
         # to the chain of the node being restored, base levels first.
         base = '%s()' % c.base if c.name in ROOTS else '%s(store)' % c.base
-        out.append('%s::%s(ObjectStore&%s) : %s {}\n'
-                   % (c.name, c.name, '' if c.name in ROOTS else ' store', base))
+        out.append('%s::%s(ObjectStore&%s) : %s {%s}\n'
+                   % (c.name, c.name, '' if c.name in ROOTS else ' store', base,
+                      restored_base_init(c, by_name)))
         out.append('VAZ_API Persistent* Create%s(ObjectStore& store) { return new %s(store); }\n'
                    % (c.name, c.name))
         if own_body(c, stored):
@@ -559,6 +581,20 @@ def emit_persist_decls(family):
 # ----------------------------------------------------------------------------
 # Deep copy: Copy and Assign
 
+# Classes whose copy and dump read their link lists through the checked
+# getters, so that a missing list is reported there too (the block's nested
+# blocks and declarations, the procedure's entries); other classes read the
+# member itself.
+CHECKED_LIST_READERS = {'CpliBlock', 'CpliProcedure'}
+
+
+def checked_list(c, m):
+    """How copy and dump read a link list member."""
+    if c.name in CHECKED_LIST_READERS and m.line and m.getter:
+        return '%s()' % m.getter
+    return m.name
+
+
 def copy_statement(c, m):
     if m.kind in ('flag', 'integer', 'unsigned', 'enum', 'string', 'typeref', 'layout', 'raw'):
         return '    %s = from->%s;\n' % (m.name, m.name)
@@ -573,7 +609,7 @@ def copy_statement(c, m):
     if m.kind == 'link':
         return '    copier->CopyLink(%s, from->%s);\n' % (m.name, m.name)
     if m.kind == 'linklist':
-        return '    copier->CopyLinkList(%s, from->%s);\n' % (m.name, m.name)
+        return '    copier->CopyLinkList(%s, from->%s);\n' % (m.name, checked_list(c, m))
     if m.kind == 'typelist':
         return '    CopyTypeList(%s, from->%s);\n' % (m.name, m.name)
     raise TableError('%s.%s: no copy rule' % (c.name, m.name))
@@ -627,7 +663,7 @@ def xml_attr(c, m):
     return ''
 
 
-def xml_son(m):
+def xml_son(c, m):
     """One son element: sons, types, links, link lists and keyword coordinates."""
     name = 'u"%s"' % m.xml
     if m.kind == 'son':
@@ -637,7 +673,7 @@ def xml_son(m):
     if m.kind == 'link':
         return '    store.Store(%s, %s);\n' % (name, m.name)
     if m.kind == 'linklist':
-        return '    store.StoreLinks(%s, %s);\n' % (name, m.name)
+        return '    store.StoreLinks(%s, %s);\n' % (name, checked_list(c, m))
     if m.kind == 'key':
         return '    store.StoreKey(%s, %s);\n' % (name, m.name)
     return ''
@@ -691,7 +727,7 @@ def emit_xml(family, order):
             attr_base = '    %s::XMLAttrInfo(store);\n' % c.base
             son_base = '    %s::XMLSonInfo(store);\n' % c.base
         attrs = ''.join(xml_attr(c, m) for m in own)
-        sons = ''.join(xml_son(m) for m in own)
+        sons = ''.join(xml_son(c, m) for m in own)
         out.append('void %s::XMLAttrInfo(DebugStore& store) const {\n%s%s%s}\n'
                    % (c.name, emit_enum_tables(c), attr_base, attrs))
         out.append('void %s::XMLSonInfo(DebugStore&%s) const {\n%s%s}\n'

@@ -1,20 +1,84 @@
-# The declaration-attribute classes. Their attribute mask, keyword list and
-# the other attribute-valued sons come with the attribute subsystem; until then
-# the shells that the other classes refer to, with the NOMAP lists.
+# The declaration-attribute classes: the attribute set of a declaration (mask
+# and keywords as written) and, on top of it, every attribute that takes an
+# argument. CpliAttribute's mask and keyword list are stored, copied, dumped
+# and visited by hand (VAZ/DeclareAttributes/AttributeNodes.cpp).
 from schema import *
 
 node('CpliAttribute',
+     raw('mask', '_int256_', store=False, copy=False, dump=False,
+         doc='one bit per Attr present'),
+     raw('items', 'VAZ::list<AttrItem>', store=False, copy=False, dump=False,
+         doc='the keywords as written, in source order; copies share the cells'),
      downcast=False,
+     custom_itertext=True,
      decl='''
     // The tag of the class's own registration under "CpliAttribute" (set at
     // load); its objects report the family tag of "pliAttribute".
     static int SerialTag;
+
+    _int256_ GetMask() const { return mask; }
+    void SetMask(const _int256_& m) { mask = m; }
+    bool Is(Attr a) const { return mask.Is(a); }
+    // Sets the bit only: no keyword item.
+    void Set(Attr a) { mask.Set(a); }
+    // The attributes present that conflict with a.
+    _int256_ Conflicts(Attr a) const { return ConfBits(a) & mask; }
+
+    const VAZ::list<AttrItem>& GetItems() const { return items; }
+    // Builders push the keywords as they read them and reverse once at the
+    // end, so that the list holds source order without walking it per item.
+    void PushItem(const KeyLex& key, Attr a) { items.Push(AttrItem{key, a}); }
+    void ReverseItems() { items.Reverse(); }
+
+    // "AttrList:" followed by the attribute texts of the mask and "; ".
+    String Info() override;
+    void Serialize(ObjectStore& store) override;
+    void Assign(CNode* source, NodeCopier* copier) override;
 ''',
      doc='The attribute set of a declaration: mask and attribute keywords as written.')
 
 node('CpliAttrBase',
+     enumeration('InitialTo', 'iVARYINGZ iVARYING iNONVARYING iNONE'),
+     enumeration('Organization', 'oCONSECUTIVE oINDEXED oRELATIVE'),
+     seq('Dims', 29),
+     son('Value', 'CpliExpr', 32),
+     string('externalname'),
+     son('Pattern', 'CpliExpr', 37),
+     integer('precision'),
+     integer('scale'),
+     son('CharacterBound', 'CpliBound', 44),
+     son('AreaBound', 'CpliBound', 47),
+     seq('Params', 50),
+     son('Returns', 'CpliDeclare', 51),
      seq('Nomap', 52, doc='CpliNomap items in source order'),
      seq('NomapIn', 53),
      seq('NomapOut', 54),
-     doc='The attribute set of one declaration, DEFINE ORDINAL or DEFAULT specification, '
+     seq('GenericParams', 57),
+     seq('WhenParams', 60),
+     son('OffsetArea', 'CpliExpr', 63),
+     son('FileTitle', 'CpliExpr', 66, get='GetFileTitleA'),
+     son('FileLinesize', 'CpliExpr', 67),
+     son('FilePagesize', 'CpliExpr', 68),
+     son('FileRef', 'CpliExpr', 69),
+     string('picture'),
+     enum('initialto', 'InitialTo', default='iNONE'),
+     son('Based', 'CpliExpr', 84),
+     son('Defined', 'CpliDefined', 85),
+     seq('Initial', 86),
+     son('InitialCall', 'CpliCall', 87),
+     son('Position', 'CpliExpr', 88),
+     son('Keylength', 'CpliExpr', 91),
+     son('Keyloc', 'CpliExpr', 92),
+     son('Recsize', 'CpliExpr', 93),
+     son('Regional', 'CpliExpr', 94),
+     enum('organization', 'Organization'),
+     son('Like', 'CpliExpr', 105),
+     seq('Values', 108),
+     son('TypeOf', 'CpliExpr', 110),
+     son('Handle', 'CpliExpr', 111),
+     son('Ordinal', 'CpliExpr', 112),
+     # Named apart from CpliAttribute::Set(Attr), which a member "Set" would hide.
+     son('SetLocator', 'CpliExpr', 115, get='GetSet', set='SetSet', xml='Set'),
+     son('In', 'CpliExpr', 116),
+     doc='The attribute set of one declaration, DEFINE ORDINAL or DEFAULT item, '
          'with its attribute-valued sons.')

@@ -28,7 +28,7 @@ node('CpliDoHeader',
      key('UpthruKey'), key('DownthruKey'), key('EqualKey'), key('WhileKey'),
      key('UntilKey'), key('ToKey'), key('ByKey'), key('RepeatKey'), key('LoopKey'),
      enum('type', 'DoType', default='dtSIMPLE'),
-     doc='The specification of a DO group; belongs to its CpliDo.')
+     doc='The repetition clause of a DO group; belongs to its CpliDo.')
 
 node('CpliDo',
      son('Header', 'CpliDoHeader', 99, make='new CpliDoHeader()',

@@ -32,7 +32,7 @@ node('CpliType',
      enumeration('TypeTag', 'tARITHMETIC tSTRING tCONTROL tSTRUCT tARRAY tFILE tENTRY '
                  'tGENERIC tWHEN tNONE', last=True),
      enum('tag', 'TypeTag', default='tNONE', store=False, copy=False, dump=False,
-          doc='set by the constructor only; restored types have tNONE'),
+          doc="set by the class's constructors, the restoring one too"),
      ctor(('TypeTag', 'typeTag', 'tag'), access='protected'),
      decl='''
     TypeTag Tag() const { return tag; }

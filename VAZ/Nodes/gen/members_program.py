@@ -6,13 +6,15 @@ node('CpliProgram',
      enum('ParseStatus', 'Status', default='Undefined'),
      layout('SourceLayout', doc='shared with regeneration; set by the parse driver'),
      raw('TypeTable', 'CTypeTable*', make='NewTypeTable()',
-         doc='owned; made by the default constructor only, so a restored or '
-             'deep-copied program never shares one'),
+         doc='owned; made by the default constructor (a deep copy keeps that '
+             'empty one) and by Restored, never shared'),
      son('ProgramBlock', 'CpliProgramBlock', 40),
      seq('Decisions', 42, doc='the CpliDecision list; absent until the first decision'),
      decl='''
     // A new empty type table that lives as long as the program's nodes.
     static CTypeTable* NewTypeTable();
+    // A restored program gets its own table holding the types its tree refers to.
+    void Restored() override;
 ''')
 
 node('CpliDecision',

@@ -58,4 +58,4 @@ node('CpliDoDuplicate',
      seq('Items', 66, doc='the data items repeated'),
      seq('Header', 67, doc='the DO specifications that drive the repetition'),
      ctor('Items', 'Header'),
-     doc='A repetitive specification of a data list: (items DO ...).')
+     doc='A repetitive item of a data list: (items DO ...).')

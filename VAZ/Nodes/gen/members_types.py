@@ -130,7 +130,7 @@ node('CpliDate',
 ''')
 
 node('CpliPicture',
-     string('Repr', doc='the picture specification'),
+     string('Repr', doc='the picture string'),
      key('Picture'),
      typeref('ArithmeticType'),
      typeref('StringType'),
@@ -171,6 +171,7 @@ node('CpliErrorType',
                  'null_type_in_assignment null_type_in_contextual_call tNONE', last=True),
      string('origin', store=False, copy=False, dump=False,
             doc='the typing rule that produced the error type'),
-     enum('errorTag', 'ErrorTypeTag', default='tNONE', store=False, copy=False, dump=False),
+     # Stored so that a restored error type still says why typing failed.
+     enum('errorTag', 'ErrorTypeTag', default='tNONE', copy=False, dump=False),
      ctor(('const String&', 'origin'), ('ErrorTypeTag', 'tag'), ('CNode*', 'where'),
           custom=True))
