@@ -1,5 +1,5 @@
 #include "VAZ/Debug/DebugStore.h"
+#include "VAZ/Nodes/Nodes.h"
 
-// The attribute set of a declaration is not yet held by CpliAttribute: until
-// the declaration-attribute classes bring it, the list shows empty.
-String AttrListText(const CpliAttribute&) { return String(); }
+// The attribute list of an attribute node's start tag: its mask as text.
+String AttrListText(const CpliAttribute& attrs) { return AttrList(attrs.GetMask()); }

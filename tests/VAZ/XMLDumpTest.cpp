@@ -219,7 +219,7 @@ TEST_F(VAZXMLDump, SonsFollowTheClassChainIncludingRepeatedNames) {
 }
 
 TEST_F(VAZXMLDump, AttributeSetsStartWithTheirListAndNoNodeHeader) {
-    EXPECT_EQ(NodeXMLText(new CpliAttrBase()).rfind("\n<pliAttrBase AttrList = \"\">", 0), 0u);
+    EXPECT_EQ(NodeXMLText(new CpliAttrBase()).rfind("\n<pliAttrBase AttrList = \"\" externalname=", 0), 0u);
 }
 
 // A small program: a block holding a declaration, an assignment of a sum, a

@@ -1,0 +1,89 @@
+#pragma once
+// _int256_: the 256-bit set of declaration attributes, one bit per Attr value
+// (see AttributeTable.h). A plain 32-byte value: copied everywhere, no storage
+// of its own. Bit n is bit (n mod 32) of word n / 32; the operations address
+// the set as four 64-bit words, low word first.
+//
+// Bits above the last attribute belong to no attribute, but complements set
+// them and every operation treats all 256 bits alike.
+#include "VAZ/Common/Export.h"
+
+#include <cstdint>
+
+class VAZ_API _int256_ {
+public:
+    constexpr _int256_() = default;
+    // Only 0 is meaningful (the empty set to compare against); any other
+    // value is reported and still gives the empty set.
+    explicit _int256_(int zero);
+    _int256_(const _int256_&) = default;
+
+    static constexpr _int256_ Bit(int n) {
+        _int256_ s;
+        s.Set(n);
+        return s;
+    }
+
+    // Returns a copy of the new value, as the callers of the set expect.
+    constexpr _int256_ operator=(const _int256_& o) {
+        for (int i = 0; i < kWords; ++i) w_[i] = o.w_[i];
+        return *this;
+    }
+    constexpr _int256_ operator&=(const _int256_& o) {
+        for (int i = 0; i < kQuads; ++i) SetQuad(i, Quad(i) & o.Quad(i));
+        return *this;
+    }
+    constexpr _int256_ operator|=(const _int256_& o) {
+        for (int i = 0; i < kQuads; ++i) SetQuad(i, Quad(i) | o.Quad(i));
+        return *this;
+    }
+    constexpr _int256_ operator&(const _int256_& o) const {
+        _int256_ r;
+        for (int i = 0; i < kQuads; ++i) r.SetQuad(i, Quad(i) & o.Quad(i));
+        return r;
+    }
+    constexpr _int256_ operator|(const _int256_& o) const {
+        _int256_ r;
+        for (int i = 0; i < kQuads; ++i) r.SetQuad(i, Quad(i) | o.Quad(i));
+        return r;
+    }
+    constexpr _int256_ operator~() const {
+        _int256_ r;
+        for (int i = 0; i < kQuads; ++i) r.SetQuad(i, ~Quad(i));
+        return r;
+    }
+    constexpr bool operator==(const _int256_& o) const {
+        for (int i = 0; i < kWords; ++i)
+            if (w_[i] != o.w_[i]) return false;
+        return true;
+    }
+    constexpr bool operator!=(const _int256_& o) const { return !(*this == o); }
+
+    constexpr bool Is(int n) const { return (Quad(n >> 6) >> (n & 63)) & 1u; }
+    constexpr void Set(int n) { SetQuad(n >> 6, Quad(n >> 6) | (std::uint64_t(1) << (n & 63))); }
+    constexpr bool IsNull() const {
+        for (int i = 0; i < kQuads; ++i)
+            if (Quad(i)) return false;
+        return true;
+    }
+
+    // The eight 32-bit words, w0 first (word-wise persistence).
+    std::uint32_t* I() { return w_; }
+    const std::uint32_t* I() const { return w_; }
+
+    static constexpr int kWords = 8;
+
+private:
+    static constexpr int kQuads = 4;
+    constexpr std::uint64_t Quad(int i) const {
+        return std::uint64_t(w_[2 * i]) | (std::uint64_t(w_[2 * i + 1]) << 32);
+    }
+    constexpr void SetQuad(int i, std::uint64_t v) {
+        w_[2 * i] = std::uint32_t(v);
+        w_[2 * i + 1] = std::uint32_t(v >> 32);
+    }
+
+    std::uint32_t w_[kWords] = {};
+};
+
+static_assert(sizeof(_int256_) == 32, "the attribute set is a plain 32-byte value");
