@@ -1,0 +1,170 @@
+#include "PliParse/Declarations/AttributeSets.h"
+
+#include "PliParse/Declarations/DeclarationMessages.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+constexpr int kDuplicateAttribute = 5685;
+
+// Spellings that the abbreviation table holds in place of the full keyword.
+constexpr std::pair<Attr, const char16_t*> kAbbreviations[] = {
+    {aASSEMBLER, u"ASM"},      {aASSIGNABLE, u"ASGN"},       {aAUTOMATIC, u"AUTO"},
+    {aBINARY, u"BIN"},         {aBUFFERED, u"BUF"},          {aCHARACTER, u"CHAR"},
+    {aCOMPLEX, u"CPLX"},       {aCONDITION, u"COND"},        {aCONNECTED, u"CONN"},
+    {aCONTROLLED, u"CTL"},     {aDECIMAL, u"DEC"},           {aDEFINED, u"DEF"},
+    {aDIMENSION, u"DIM"},      {aENVIRONMENT, u"ENV"},       {aEXCLUSIVE, u"EXCL"},
+    {aEXTERNAL, u"EXT"},       {aFIXED, u"FIX"},             {aGRAPHIC, u"G"},
+    {aINITIAL, u"INIT"},       {aINTERNAL, u"INT"},          {aIRREDUCIBLE, u"IRRED"},
+    {aNONASSIGNABLE, u"NONASGN"}, {aNONCONNECTED, u"NONCONN"}, {aNONVARYING, u"NONVAR"},
+    {aPICTURE, u"PIC"},        {aPOINTER, u"PTR"},           {aPOSITION, u"POS"},
+    {aPRECISION, u"PREC"},     {aREDUCIBLE, u"RED"},         {aSEQUENTIAL, u"SEQL"},
+    {aUNALIGNED, u"UNAL"},     {aUNBUFFERED, u"UNBUF"},      {aVARYING, u"VAR"},
+    {aVARYINGZ, u"VARZ"},
+};
+
+// A keyword table sorted once, with the attribute number of each sorted entry.
+// The sort is the statement keyword tables' exchange sort and the search their
+// binary search, so that ties (the keyword-less entries, found by an empty
+// word) resolve exactly as in the other keyword tables.
+class SortedKeywords {
+public:
+    explicit SortedKeywords(std::array<String, kAttrCount> words) : words_(std::move(words)) {
+        for (int i = 0; i <= kAttrCount; ++i) attrs_[i] = Attr(i);
+        for (int i = 0; i < kAttrCount - 1; ++i)
+            for (int j = i + 1; j < kAttrCount; ++j)
+                if (words_[j] < words_[i]) {
+                    std::swap(words_[i], words_[j]);
+                    std::swap(attrs_[i], attrs_[j]);
+                }
+    }
+
+    Attr Find(const String& word) const { return attrs_[Position(word)]; }
+
+private:
+    int Position(const String& word) const {
+        int low = 0, high = kAttrCount - 1;
+        while (low <= high) {
+            const int middle = low + (high - low) / 2;
+            const int order = word.view().compare(words_[middle].view());
+            if (order == 0) return middle;
+            if (order < 0) high = middle - 1;
+            else low = middle + 1;
+        }
+        return kAttrCount;  // attrs_[kAttrCount] is aNONE
+    }
+
+    std::array<String, kAttrCount> words_;
+    std::array<Attr, kAttrCount + 1> attrs_{};
+};
+
+std::array<String, kAttrCount> FullKeywords() {
+    std::array<String, kAttrCount> words;
+    for (int a = 0; a < kAttrCount; ++a) words[a] = AttrRepr(Attr(a));
+    return words;
+}
+
+std::array<String, kAttrCount> AbbreviatedKeywords() {
+    std::array<String, kAttrCount> words = FullKeywords();
+    for (const auto& [attr, spelling] : kAbbreviations) words[attr] = String(spelling);
+    return words;
+}
+
+// Built on first use: the attribute table they read is ready by then.
+const SortedKeywords& FullTable() {
+    static const SortedKeywords table(FullKeywords());
+    return table;
+}
+
+const SortedKeywords& AbbreviationTable() {
+    static const SortedKeywords table(AbbreviatedKeywords());
+    return table;
+}
+
+bool IsFullWidthLatinLetter(char16_t c) {
+    return (c >= u'\uFF21' && c <= u'\uFF3A') || (c >= u'\uFF41' && c <= u'\uFF5A');
+}
+
+// A word written with double-byte characters is compared after mapping its
+// full-width Latin letters to ASCII and upper-casing it; other words as written.
+String NormalisedKeyword(const String& word) {
+    if (!word.HasDBCS()) return word;
+    String normal = word;
+    for (int i = 0; i < normal.len(); ++i) {
+        char16_t& c = normal[i];
+        if (IsFullWidthLatinLetter(c)) c = ToHalfWidth(c);
+        c = ToUpper(c);
+    }
+    return normal;
+}
+
+const AttrItem* FirstItemOf(const CpliAttribute& set, const _int256_& mask) {
+    for (const AttrItem& item : set.GetItems())
+        if (mask.Is(item.attr)) return &item;
+    return nullptr;
+}
+
+}  // namespace
+
+Attr LookupAttributeKeyword(const String& word) {
+    return FullTable().Find(NormalisedKeyword(word));
+}
+
+Attr LookupAttributeAbbreviation(const String& word) {
+    return AbbreviationTable().Find(NormalisedKeyword(word));
+}
+
+KeyLex AttributeKeyLex(const CpliAttribute& set, const _int256_& mask) {
+    const AttrItem* item = FirstItemOf(set, mask);
+    return item ? item->key : KeyLex();
+}
+
+// Our default token reads as line 1, column 1, so "no item" must be told
+// apart explicitly: an attribute without a keyword item is never present.
+void CopyAttributeKey(KeyLex& field, const CpliAttribute& set, const _int256_& mask) {
+    const AttrItem* item = FirstItemOf(set, mask);
+    if (!item) {
+        field = KeyLex();
+        return;
+    }
+    field = item->key;
+    const bool held = !(set.GetMask() & mask).IsNull();
+    if (held && field.start.Line() != -1 && field.start.Column() != -1) field.present = true;
+}
+
+const _int256_& VariableAttributeMask() {
+    static const _int256_ mask = KindBits(kALIGNMENT) | KindBits(kSTORAGE) | KindBits(kINITIAL) |
+                                 KindBits(kVARIABLE) | KindBits(kNORMALITY) |
+                                 KindBits(kASSIGNABILITY);
+    return mask;
+}
+
+// ---------------------------------------------------------------------------
+
+CNode* PliAttr::Copy(NodeCopier* copier) { return CopyAs(this, copier); }
+
+void PliAttr::Assign(CNode* source, NodeCopier* copier) {
+    CpliAttrBase::Assign(source, copier);
+    if (const auto* attrs = dynamic_cast<const PliAttr*>(source))
+        defaultsApplied = attrs->defaultsApplied;
+}
+
+bool PliAttr::AddAttribute(Attr a, const Pos* pos) {
+    if (Is(a)) {
+        DeclarationError(pos, kDuplicateAttribute, AttrRepr(a));
+        return false;
+    }
+    Set(a);
+    return true;
+}
+
+bool PliAttr::AddAttributes(const _int256_& attrs, const Pos* pos) {
+    if (!(GetMask() & attrs).IsNull()) {
+        DeclarationError(pos, kDuplicateAttribute, AttrList(attrs));
+        return false;
+    }
+    SetMask(GetMask() | attrs);
+    return true;
+}

@@ -1,0 +1,169 @@
+// The type constructor of a declaration: the type as written, with the parts
+// that the typing passes evaluate later (bounds, dimensions, parameters,
+// alternatives, LIKE, INITIAL). The set's value nodes are shared, not copied.
+#include "PliParse/Declarations/AttributeSets.h"
+
+namespace {
+
+// Links to the sequence's own slots: the same elements, not copies.
+void LinkElements(NodeRefPList*& list, CSequence* elements) {
+    if (!list) list = new NodeRefPList();
+    for (NodeRef* slot = elements->First(); slot; slot = slot->Next()) list->AddToTail(slot);
+}
+
+template <class Value>
+struct Option {
+    Attr attr;
+    Value value;
+};
+
+// The value of the first option the set holds; `fallback` when none.
+template <class Value, std::size_t N>
+Value FirstHeld(const PliAttr& set, const Option<Value> (&options)[N], Value fallback) {
+    for (const auto& option : options)
+        if (set.Is(option.attr)) return option.value;
+    return fallback;
+}
+
+using Entry = CpliEntryConstructor;
+
+constexpr Option<Entry::Caller> kCallers[] = {
+    {aASSEMBLER, Entry::cASSEMBLER}, {aCOBOL, Entry::cCOBOL},
+    {aFORTRAN, Entry::cFORTRAN},     {aRPG, Entry::cRPG},
+};
+
+// OPTLINK is the default convention: no attribute selects it.
+constexpr Option<Entry::Linkage> kLinkages[] = {
+    {aCDECL, Entry::lCDECL},       {aCDECL16, Entry::lCDECL16}, {aFASTCALL16, Entry::lFASTCALL16},
+    {aPASCAL16, Entry::lPASCAL16}, {aSTDCALL, Entry::lSTDCALL}, {aSYSTEM, Entry::lSYSTEM},
+};
+
+struct EntryFlag {
+    Attr attr;
+    bool Entry::*flag;
+    KeyLex Entry::*key;
+    _int256_ keywords;
+};
+
+// OPTIONS(BYADDR) gives the keyword but not the flag: only the BYADDR
+// attribute itself passes by address.
+const EntryFlag kEntryFlags[] = {
+    {aFETCHABLE, &Entry::Fetchable, &Entry::KeyFetchable, AttrSet({aFETCHABLE})},
+    {aBYADDR, &Entry::ByAddr, &Entry::KeyByAddr, AttrSet({aBYADDR_OPTION, aBYVALUE_OPTION})},
+    {aRETCODE, &Entry::Retcode, &Entry::KeyRetcode, AttrSet({aRETCODE})},
+    {aDESCRIPTOR, &Entry::Descriptor, &Entry::KeyDescriptor, AttrSet({aDESCRIPTOR})},
+    {aREDUCIBLE, &Entry::Reducible, &Entry::KeyReducible, AttrSet({aIRREDUCIBLE, aREDUCIBLE})},
+    {aINTER, &Entry::Inter, &Entry::KeyInter, AttrSet({aINTER})},
+};
+
+CpliConstructor* MakeEntryConstructor(const PliAttr& set) {
+    auto* entry = new Entry();
+    const Entry::Caller caller = FirstHeld(set, kCallers, Entry::cNONE);
+    if (caller != Entry::cNONE) entry->caller = caller;
+    const auto linkage = FirstHeld(set, kLinkages, Entry::lOPTLINK);
+    if (linkage != Entry::lOPTLINK) entry->linkage = linkage;
+    entry->SetReturns(set.GetReturns());
+    entry->SetSubDeclares(set.GetParams());
+    entry->SetNomap(set.GetNomap());
+    entry->SetNomapIn(set.GetNomapIn());
+    entry->SetNomapOut(set.GetNomapOut());
+    for (const EntryFlag& f : kEntryFlags) {
+        entry->*f.flag = set.Is(f.attr);
+        CopyAttributeKey(entry->*f.key, set, f.keywords);
+    }
+    if (CSequence* params = set.GetParams()) LinkElements(entry->Parameters, params);
+    CopyAttributeKey(entry->KeyReturns, set, aRETURNS);
+    CopyAttributeKey(entry->KeyEntry, set, aENTRY);
+    CopyAttributeKey(entry->KeyCaller, set, AttrSet({aCOBOL, aFORTRAN, aASSEMBLER, aRPG}));
+    CopyAttributeKey(entry->KeyLinkage, set, aLINKAGE);
+    return entry;
+}
+
+// GENERIC and WHEN alike: the WHEN list wins as SubDeclares; the parameter
+// links are made only when exactly one of the two lists exists.
+template <class T>
+CpliConstructor* MakeAlternatives(const PliAttr& set) {
+    T* node = new T();
+    CSequence* when = set.GetWhenParams();
+    CSequence* generic = set.GetGenericParams();
+    node->SetSubDeclares(when ? when : generic);
+    if (bool(when) != bool(generic)) LinkElements(node->Parameters, when ? when : generic);
+    return node;
+}
+
+CpliConstructor* MakeSimple(const PliAttr& set) {
+    auto* simple = new CpliSimpleConstructor();
+    simple->SetType(set.MakeType());
+    return simple;
+}
+
+CpliConstructor* MakeLike(const PliAttr& set) {
+    CpliStructureConstructor* like = CpliStructureConstructor::Create();
+    like->SetLike(set.GetLike());
+    CopyAttributeKey(like->KeyLike, set, aLIKE);
+    return like;
+}
+
+// AREA follows NATIVE itself (unlike the area type, which follows the absence
+// of NONNATIVE).
+CpliConstructor* MakeArea(const PliAttr& set) {
+    auto* area = new CpliAreaConstructor();
+    area->SetBound(set.GetAreaBound());
+    area->native = set.Is(aNATIVE);
+    CopyAttributeKey(area->KeyNative, set, AttrSet({aNATIVE, aNONNATIVE}));
+    CopyAttributeKey(area->KeyArea, set, aAREA);
+    return area;
+}
+
+CpliConstructor* MakeStringConstructor(const PliAttr& set) {
+    auto* string = new CpliStringConstructor();
+    string->SetBound(set.GetCharacterBound());
+    string->SetType(set.MakeType());
+    return string;
+}
+
+CpliConstructor* MakeCore(const PliAttr& set) {
+    // A structure level comes first, even with LIKE; DATE next, so that a
+    // dated string is a simple constructor around the DATE type.
+    if (set.Is(synm_structure_declaration)) return CpliStructureConstructor::Create();
+    if (set.Is(aDATE)) return MakeSimple(set);
+    switch (Dom(set.GetMask(), kDATA)) {
+    case dLIKE: return MakeLike(set);
+    case dAREA: return MakeArea(set);
+    case dSTRING: return MakeStringConstructor(set);
+    case dENTRY: return MakeEntryConstructor(set);
+    case dGENERIC: return MakeAlternatives<CpliGenericConstructor>(set);
+    case dWHEN: return MakeAlternatives<CpliWhenConstructor>(set);
+    default: return MakeSimple(set);
+    }
+}
+
+CpliConstructor* WithDimensions(CpliConstructor* item, const PliAttr& set) {
+    if (!set.Is(synm_dimension_attribute)) return item;
+    auto* array = new CpliArrayConstructor();
+    array->SetItem(item);
+    array->SetDimensions(set.GetDims());
+    return array;
+}
+
+void SetInitialValues(CpliConstructor& result, const PliAttr& set) {
+    if (set.Is(aINITIAL)) {
+        result.SetInitial(set.GetInitial());
+        CopyAttributeKey(result.KeyInitial, set, aINITIAL);
+    }
+    if (set.Is(aINITIAL_TO) && set.initialto >= CpliAttrBase::iVARYINGZ &&
+        set.initialto <= CpliAttrBase::iNONVARYING)
+        result.initialto = CpliConstructor::InitialTo(int(set.initialto));
+    if (set.Is(aINITIAL_CALL)) {
+        result.SetInitialCall(set.GetInitialCall());
+        CopyAttributeKey(result.KeyInitial, set, aINITIAL_CALL);
+    }
+}
+
+}  // namespace
+
+CpliConstructor* PliAttr::MakeConstructor() const {
+    CpliConstructor* result = WithDimensions(MakeCore(*this), *this);
+    SetInitialValues(*result, *this);
+    return result;
+}

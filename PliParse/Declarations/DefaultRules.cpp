@@ -1,0 +1,292 @@
+// DEFAULT rules: rule lists, matching, application and the debug dump.
+#include "PliParse/Declarations/DefaultRules.h"
+
+#include "PliParse/Declarations/AttributeSets.h"
+#include "PliParse/Declarations/DeclarationMessages.h"
+#include "VAZ/Debug/DebugStore.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/Check.h"
+#include "baselib/Configuration.h"
+#include "baselib/Files.h"
+#include "baselib/NodeArena.h"
+
+#include <vector>
+
+namespace {
+
+constexpr int msgRequiresAttribute = 5726;
+
+constexpr _int256_ kSizeAttributes = AttrSet({aBOUND, synm_precision_attribute, synm_scale_attribute});
+
+// What the built-in rules give: the rule's own attributes and, when `value`
+// is not empty, one VALUE item with its precision and scale.
+struct BuiltinRule {
+    _int256_ attrs;
+    _int256_ value;
+    int precision = 0;
+    int scale = 0;
+};
+
+constexpr _int256_ kPrecision = AttrSet({synm_precision_attribute});
+constexpr _int256_ kPrecisionScale = AttrSet({synm_precision_attribute, synm_scale_attribute});
+
+// The rules that apply to every name, first to last. The whole-domain VALUE
+// items read the attribute table, so the list is made on first use.
+std::vector<BuiltinRule> EveryNameRules() {
+    return {
+        {AttrSet({aAUTOMATIC}), {}},
+        {AttrSet({aREAL}), {}},
+        {AttrSet({aDECIMAL}), {}},
+        {AttrSet({aCHARACTER}), {}},
+        {AttrSet({aSIGNED}), {}},
+        {{}, AttrSet({aFLOAT, aBINARY}) | kPrecision, 21, 0},
+        {{}, AttrSet({aFLOAT, aDECIMAL}) | kPrecision, 6, 0},
+        {{}, AttrSet({aFIXED, aBINARY}) | kPrecisionScale, 15, 0},
+        {{}, AttrSet({aFIXED, aDECIMAL}) | kPrecisionScale, 5, 0},
+        {AttrSet({aEXTERNAL}), DomBits(dFILE)},
+        {AttrSet({aEXTERNAL}), DomBits(dENTRY)},
+        {AttrSet({aNONVARYING}), AttrSet({aCHARACTER})},
+        {AttrSet({aNONVARYING}), AttrSet({aGRAPHIC})},
+        {AttrSet({aNONVARYING}), AttrSet({aBIT})},
+    };
+}
+
+PliAttr* NewSet(const _int256_& attrs) {
+    auto* set = new PliAttr();
+    set->SetMask(attrs);
+    return set;
+}
+
+CpliDefault* NewRule(CpliTarget* target, const BuiltinRule& rule) {
+    PliAttr* attrs = NewSet(rule.attrs);
+    if (!rule.value.IsNull()) {
+        PliAttr* item = NewSet(rule.value);
+        item->precision = rule.precision;
+        item->scale = rule.scale;
+        attrs->SetValues(new CSequence(item));
+    }
+    return new CpliDefault(target, attrs);
+}
+
+CpliTarget* RangeTarget(std::initializer_list<std::pair<const char*, const char*>> intervals) {
+    auto* ranges = new CSequence();
+    for (const auto& [first, last] : intervals) {
+        auto* range = new CpliRange();
+        range->kind = CpliRange::INTERVAL;
+        range->First = String(first);
+        range->Last = String(last);
+        ranges->AddNext(range);
+    }
+    return new CpliTarget(ranges);
+}
+
+// Read from the front: A:H and O:Z, I:N, the rules for every name, the same
+// for descriptors, and the closing null element.
+DefaultRuleList BuildBuiltinRules() {
+    // The rules live as long as the library, beyond any program's nodes.
+    NodeArena::Scope scope(NodeArena::Default());
+    std::vector<CpliDefault*> rules;
+    rules.push_back(NewRule(RangeTarget({{"A", "H"}, {"O", "Z"}}),
+                            {AttrSet({aREAL, aFLOAT, aDECIMAL}),
+                             AttrSet({aREAL, aFLOAT, aDECIMAL}) | kPrecision, 6, 0}));
+    rules.push_back(NewRule(RangeTarget({{"I", "N"}}),
+                            {AttrSet({aREAL, aFIXED, aBINARY}),
+                             AttrSet({aREAL, aFIXED, aBINARY}) | kPrecisionScale, 15, 0}));
+    for (CpliTarget::Kind kind : {CpliTarget::ALL, CpliTarget::DESCRIPTORS})
+        for (const BuiltinRule& rule : EveryNameRules()) rules.push_back(NewRule(new CpliTarget(kind), rule));
+    DefaultRuleList list;
+    list.Push(nullptr);
+    for (auto rule = rules.rbegin(); rule != rules.rend(); ++rule) list.Push(*rule);
+    return list;
+}
+
+_int256_ MaskOf(const CpliAttrBase* set) { return set ? set->GetMask() : _int256_(); }
+
+CSequence* ValuesOf(const CpliDefault* rule) {
+    const CpliAttrBase* attrs = rule->GetAttrs();
+    return attrs ? attrs->GetValues() : nullptr;
+}
+
+// Calls `visit` with each VALUE item of the rule, in order.
+template <class Visit>
+void ForEachValueItem(const CpliDefault* rule, Visit visit) {
+    const CSequence* values = ValuesOf(rule);
+    if (!values) return;
+    for (NodeRef* slot = values->First(); slot; slot = slot->Next()) {
+        CNode* node = slot->Get();
+        if (node && node->IsKindOf(CpliAttrBase::ClassMark())) visit(static_cast<CpliAttrBase*>(node));
+    }
+}
+
+// ConfBits of a set's mask. The rules ask it of one mask many times in a
+// row, so the last answer is kept (ConfBits of the empty set is empty).
+const _int256_& ConflictsOf(const _int256_& mask) {
+    thread_local _int256_ lastMask, lastConflicts;
+    if (mask != lastMask) {
+        lastMask = mask;
+        lastConflicts = ConfBits(mask);
+    }
+    return lastConflicts;
+}
+
+bool Covers(const _int256_& set, const _int256_& wanted) { return (wanted & ~set).IsNull(); }
+
+void ApplyUserRules(PliAttr& set, const String& name, const Pos* at) {
+    for (const CpliDefault* rule : CurrentDefaultRules()) {
+        if (!rule || !RuleApplies(rule, name, set)) continue;
+        // A rule that gives nothing ends the user rules for the name.
+        if (MaskOf(rule->GetAttrs()).IsNull() && !ValuesOf(rule)) return;
+        ApplyRule(set, rule, at);
+    }
+}
+
+void ApplyBuiltinRules(PliAttr& set, const String& name, const Pos* at) {
+    for (const CpliDefault* rule : BuiltinDefaultRules()) {
+        if (!rule) return;
+        if (RuleApplies(rule, name, set)) ApplyRule(set, rule, at);
+    }
+}
+
+// An ENTRY, GENERIC or WHEN item describes what it returns.
+void AddGeneratedReturns(PliAttr& set) {
+    static const Pos nowhere;
+    auto* descriptor = new PliAttr();
+    CpliDeclare* returns = descriptor->CompleteDeclareAttributes(String(), &nowhere);
+    set.SetReturns(returns);
+    if (returns) returns->SetAttribute(6);  // generated, not written in the source
+}
+
+void RequireAttribute(const PliAttr& set, Attr present, Attr required, const Pos* at) {
+    if (set.Is(present) && !set.Is(required))
+        DeclarationError(at, msgRequiresAttribute, AttrRepr(present), AttrRepr(required));
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- lists
+
+DefaultRuleList& CurrentDefaultRules() {
+    static DefaultRuleList rules;
+    return rules;
+}
+
+void ResetDefaultRules() { CurrentDefaultRules().Clear(); }
+
+const DefaultRuleList& BuiltinDefaultRules() {
+    static const DefaultRuleList rules = BuildBuiltinRules();
+    return rules;
+}
+
+const _int256_& SizeAttributeMask() { return kSizeAttributes; }
+
+// ---------------------------------------------------------------- matching
+
+bool RangeMatches(const CpliRange* range, const String& name) {
+    if (!range || name.isEmpty()) return false;
+    switch (range->kind) {
+    case CpliRange::INTERVAL:
+        // First characters only, as written: no case folding.
+        return !range->First.isEmpty() && !range->Last.isEmpty() && range->First[0] <= name[0] &&
+               name[0] <= range->Last[0];
+    case CpliRange::PREFIX: return name.view().starts_with(range->First.view());
+    default:
+        if (!DoDebug()) _Zv_ASSERT("PliParse\\Default", 53);
+        return false;
+    }
+}
+
+bool TargetMatches(const CpliTarget* target, const String& name, bool descriptor) {
+    if (!target) return false;
+    switch (target->kind) {
+    case CpliTarget::ALL: return true;
+    case CpliTarget::DESCRIPTORS: return descriptor;
+    default: break;
+    }
+    const CSequence* ranges = target->GetRanges();
+    if (!ranges) return false;
+    for (NodeRef* slot = ranges->First(); slot; slot = slot->Next()) {
+        CNode* node = slot->Get();
+        if (node && node->IsKindOf(CpliRange::ClassMark()) && RangeMatches(static_cast<CpliRange*>(node), name))
+            return target->kind == CpliTarget::RANGE;
+    }
+    return false;
+}
+
+bool RuleApplies(const CpliDefault* rule, const String& name, const PliAttr& set) {
+    const bool descriptor = set.Is(aPARAMETER) || set.Is(synm_return_value);
+    if (!rule || !TargetMatches(rule->GetTarget(), name, descriptor)) return false;
+    if (!ValuesOf(rule)) return true;
+    // A VALUE item matches a set that holds its attributes, apart from sizes
+    // and from what the rule gives anyway, and that conflicts with none.
+    const _int256_ mask = set.GetMask();
+    const _int256_ conflicts = ConflictsOf(mask);
+    const _int256_ tested = ~(kSizeAttributes | MaskOf(rule->GetAttrs()));
+    bool applies = false;
+    ForEachValueItem(rule, [&](const CpliAttrBase* item) {
+        const _int256_ value = item->GetMask();
+        applies = applies || (Covers(mask, value & tested) && (value & conflicts).IsNull());
+    });
+    return applies;
+}
+
+void ApplyRule(PliAttr& set, const CpliDefault* rule, const Pos* /*at*/) {
+    if (!rule) return;
+    // What the rule gives is added unless present or in conflict; sizes come
+    // from the VALUE items, each used when it fits, so one may give a
+    // precision and a later one a length.
+    if (const CpliAttrBase* attrs = rule->GetAttrs()) {
+        const _int256_ mask = set.GetMask();
+        set.MergeAttributes(attrs, ~(ConflictsOf(mask) | mask | _int256_::Bit(aVALUE_OTHER)), nullptr, false);
+    }
+    ForEachValueItem(rule, [&](const CpliAttrBase* item) {
+        const _int256_ mask = set.GetMask();
+        const _int256_ value = item->GetMask();
+        const _int256_ missingSizes = kSizeAttributes & value & ~mask;
+        if (Covers(mask, value & ~kSizeAttributes) && !missingSizes.IsNull() &&
+            (value & ConflictsOf(mask)).IsNull())
+            set.MergeAttributes(item, kSizeAttributes & ~mask, nullptr, false);
+    });
+}
+
+// ---------------------------------------------------------------- application
+
+void ApplyDefaults(PliAttr& set, const String& name, const Pos* at) {
+    if (set.defaultsApplied) return;
+    set.defaultsApplied = true;
+
+    if (set.Conflicts(synm_not_variable).IsNull() && Dom(set.GetMask(), kDATA) != dNONE)
+        set.AddAttribute(synm_not_variable, at);
+    // SYSTEM asks for the language's defaults only. It conflicts with every
+    // attribute a rule gives, so it leaves the set before the built-in rules;
+    // what the declaration wrote stays.
+    if (set.Is(aSYSTEM)) set.SetMask(set.GetMask() & ~_int256_::Bit(aSYSTEM));
+    else ApplyUserRules(set, name, at);
+    ApplyBuiltinRules(set, name, at);
+
+    const AttDom domain = Dom(set.GetMask(), kDATA);
+    if ((domain == dENTRY || domain == dGENERIC || domain == dWHEN) && !set.GetReturns())
+        AddGeneratedReturns(set);
+    if ((domain == dENTRY || domain == dFILE) && !set.Is(aEXTERNAL) &&
+        (ConfBits(aEXTERNAL) & set.GetMask()).IsNull())
+        set.AddAttribute(aEXTERNAL, nullptr);
+
+    RequireAttribute(set, aPOSITION, aDEFINED, at);
+    RequireAttribute(set, aOPTIONAL, aPARAMETER, at);
+    RequireAttribute(set, aLIST, aPARAMETER, at);
+}
+
+// ---------------------------------------------------------------- dump
+
+void DumpDefaults(CNode* node, const String& fileName) {
+    std::string path;
+    if (!ConfinePath(cfg->GetProjectPath().ToConstChar(), fileName, path)) return;
+    DebugStore store;
+    if (!store.Open(String(path))) return;
+    store << u"<Root>" << node << u"<Defaults>";
+    for (CpliDefault* rule : CurrentDefaultRules()) {
+        if (rule) rule->XMLInfo(store);
+        else store << u"<NULL/>";
+    }
+    store << u"</Defaults>" << u"</Root>";
+    store.Close();
+}

@@ -1,0 +1,149 @@
+// Contextual and implicit declarations: the registry of what uses of
+// undeclared names imply, and the two declaring operations of the
+// end-of-parse pass.
+#include "PliParse/Declarations/ImplicitDeclarations.h"
+
+#include "PliParse/Declarations/AttributeSets.h"
+#include "PliParse/Declarations/DeclarationMessages.h"
+#include "VAZ/Common/ContextStacks.h"
+#include "VAZ/Common/LHMap.h"
+#include "VAZ/DeclareAttributes/BuiltinNames.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/Pool.h"
+
+namespace {
+
+constexpr int msgContextualDeclaration = 5934;
+
+using NameTable = LHMap<String, PliAttr*>;
+using BlockTable = LHMap<CNode*, NameTable*>;
+
+// Outermost block -> name -> registered set. Made on first use; the sets
+// belong to the program's nodes, so the registry never frees them.
+BlockTable& ContextualDeclares() {
+    static BlockTable* table = new BlockTable(CompareNodes, GetKeyFromNode);
+    return *table;
+}
+
+// The external procedure or package around `block` (the block itself when
+// it is one): the last block before the program block.
+CpliBlock* OutermostBlock(CpliBlock* block) {
+    for (CpliBlock* parent = block->GetParent(); parent && !parent->IsKindOf(CpliProgramBlock::ClassMark());
+         parent = parent->GetParent())
+        block = parent;
+    return block;
+}
+
+const String* NameOf(CNode* node) {
+    if (node->IsKindOf(CpliIdentifier::ClassMark())) return &static_cast<CpliIdentifier*>(node)->Repr;
+    if (node->IsKindOf(CpliIdentNode::ClassMark())) return &static_cast<CpliIdentNode*>(node)->Repr;
+    return nullptr;
+}
+
+NameTable* NamesOf(CNode* block) {
+    BlockTable::Entry* entry = ContextualDeclares().Find(block);
+    return entry ? entry->value : nullptr;
+}
+
+Pos StartOf(const CNode* node) { return Pos(CErrorTable::PositionOf(node)); }
+
+// The attribute names of a completed set, ascending, joined by one space.
+String AttributeNames(const PliAttr& set) {
+    String text;
+    for (int a = 0; a < kAttrCount; ++a) {
+        if (!set.Is(Attr(a))) continue;
+        const String name = AttrName(Attr(a));
+        if (name.isEmpty()) continue;
+        if (!text.isEmpty()) text += u' ';
+        text += name;
+    }
+    return text;
+}
+
+bool IsBuiltinName(const String& name) {
+    return BuiltinFunctionId(name) != CpliBuiltinCall::NOT_BUILTIN ||
+           BuiltinSubroutineId(name) != CpliBuiltinSubroutine::NOT_BUILTIN_SUBROUTINE;
+}
+
+// The declaration joins the block's implicit declarations and its list of
+// all declarations.
+void AddToBlock(CpliBlock* block, CpliDeclare* declaration) {
+    if (!block->ImplicitDeclares.Get()) block->SetImplicitDeclares(new CSequence());
+    if (!block->SubDeclarations) block->SubDeclarations = new NodeRefPList();
+    NodeRef* slot = block->GetImplicitDeclares()->AddNext(declaration);
+    block->SubDeclarations->AddToTail(slot);
+}
+
+void MakeParameter(PliAttr& set, const Pos& at) {
+    set.AddAttribute(aPARAMETER, &at);
+    // The context check of DECLARE items (CheckDeclareAttributes) belongs
+    // here once the attribute checks exist.
+}
+
+}  // namespace
+
+void RegisterContextualDeclare(CNode* node, PliAttr* set) {
+    CpliBlock* current = GetCurrentBlock();
+    if (!current || !node || !set) return;
+    const String* name = NameOf(node);
+    if (!name) return;
+    CNode* outermost = OutermostBlock(current);
+    NameTable*& names = ContextualDeclares()[outermost];
+    if (!names) names = new NameTable(CompareStrings, GetKeyFromString);
+    // Replacing keeps one entry per name: the later registration wins.
+    names->SetAt(*name, set);
+}
+
+CpliDeclare* ApplyImplicitDeclares(CpliIdentifier* identifier, CpliBlock* block, bool parameter) {
+    if (!identifier || !block) return nullptr;
+    CpliBlock* outermost = OutermostBlock(block);
+    NameTable* names = NamesOf(outermost);
+    if (!names) {
+        CpliBlock* program = outermost->GetParent();
+        if (program) names = NamesOf(program);
+    }
+    if (!names) return nullptr;
+    NameTable::Entry* entry = names->Find(identifier->Repr);
+    if (!entry || !entry->value) return nullptr;
+    PliAttr& set = *entry->value;
+
+    const Pos at = StartOf(identifier);
+    if (parameter && !set.Is(aPARAMETER)) MakeParameter(set, at);
+    CpliDeclare* declaration = set.CompleteDeclareAttributes(identifier->Repr, &at);
+    if (!set.Is(aBUILTIN) || !IsBuiltinName(identifier->Repr))
+        DeclarationError(&at, msgContextualDeclaration, AttributeNames(set), identifier->Repr);
+    if (declaration) AddToBlock(block, declaration);
+    return declaration;
+}
+
+CpliDeclare* CreateImplicitDeclare(CpliIdentifier* identifier, CpliBlock* block, bool parameter,
+                                   bool /*flag*/) {
+    if (!identifier || !block) return nullptr;
+    const Pos at = StartOf(identifier);
+    auto* set = new PliAttr();
+    if (parameter) MakeParameter(*set, at);
+    if (EqualNormalisedNames(identifier->Repr, String("SYSIN")) ||
+        EqualNormalisedNames(identifier->Repr, String("SYSPRINT")))
+        set->AddAttribute(aFILE, &at);
+    CpliDeclare* declaration = set->CompleteDeclareAttributes(identifier->Repr, &at);
+    if (declaration) AddToBlock(block, declaration);
+    return declaration;
+}
+
+void ResetContextualDeclares() {
+    BlockTable& table = ContextualDeclares();
+    BlockTable::Iterator walk(table);
+    while (BlockTable::Entry* entry = walk.Next()) delete entry->value;
+    table.Clear();
+}
+
+bool EqualNormalisedNames(String& a, String& b) {
+    a.Upper();
+    b.Upper();
+    return a.GetFullWidth() == b.GetFullWidth();
+}
+
+bool EqualNormalisedNames(String& a, const String& b) {
+    String copy = b;
+    return EqualNormalisedNames(a, copy);
+}

@@ -1,0 +1,147 @@
+// Attribute keywords, adding attributes to a set, and the keyword rule.
+#include "AttributeSetTestSupport.h"
+
+#include "baselib/NodeCopier.h"
+
+namespace {
+
+using PliParseAttributeSet = AttributeSetTest;
+
+struct LookupCase {
+    const char16_t* word;
+    Attr full;          // LookupAttributeKeyword
+    Attr abbreviation;  // LookupAttributeAbbreviation
+};
+
+std::ostream& operator<<(std::ostream& out, const LookupCase& c) {
+    return out << "'" << Text(String(c.word)) << "'";
+}
+
+class PliParseAttributeKeywords : public AttributeSetTest, public testing::WithParamInterface<LookupCase> {};
+
+TEST_P(PliParseAttributeKeywords, FullThenAbbreviatedTable) {
+    const LookupCase& c = GetParam();
+    EXPECT_EQ(LookupAttributeKeyword(String(c.word)), c.full);
+    EXPECT_EQ(LookupAttributeAbbreviation(String(c.word)), c.abbreviation);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, PliParseAttributeKeywords,
+    testing::Values(
+        LookupCase{u"FIXED", aFIXED, aNONE},  // replaced by its abbreviation there
+        LookupCase{u"FIX", aNONE, aFIXED},
+        LookupCase{u"VALUE", aVALUE, aVALUE},  // never the second VALUE
+        LookupCase{u"GRAPHIC", aGRAPHIC, aNONE}, LookupCase{u"G", aNONE, aGRAPHIC},
+        LookupCase{u"SYSTEM", aSYSTEM, aSYSTEM}, LookupCase{u"BYADDR", aBYADDR, aBYADDR},
+        LookupCase{u"INITIAL CALL", aINITIAL_CALL, aINITIAL_CALL},
+        LookupCase{u"ABNORMAL", aABNORMAL, aABNORMAL}, LookupCase{u"WCHAR", aWCHAR, aWCHAR},
+        LookupCase{u"VARZ", aNONE, aVARYINGZ},
+        LookupCase{u"NOSUCH", aNONE, aNONE},
+        LookupCase{u"fixed", aNONE, aNONE},  // single-byte text is compared as written
+        LookupCase{u"\uFF26\uFF29\uFF38\uFF25\uFF24", aFIXED, aNONE},  // full-width FIXED
+        LookupCase{u"\uFF46\uFF49\uFF58", aNONE, aFIXED}));  // full-width lower-case fix
+
+// The empty word is no keyword, yet it lands on one of the keyword-less
+// entries that sort first.
+TEST_F(PliParseAttributeSet, EmptyWordFindsAKeywordlessEntry) {
+    EXPECT_EQ(LookupAttributeKeyword(String()), aTASK_OPTION);
+    const Attr abbreviated = LookupAttributeAbbreviation(String());
+    ASSERT_NE(abbreviated, aNONE);
+    EXPECT_EQ(Text(AttrRepr(abbreviated)), "");
+}
+
+TEST_F(PliParseAttributeSet, AddAttributeRefusesADuplicate) {
+    PliAttr* set = Implied({aFIXED});
+    const _int256_ before = set->GetMask();
+
+    EXPECT_TRUE(set->AddAttribute(aBINARY, &at_));
+    EXPECT_TRUE(set->Is(aBINARY));
+    EXPECT_TRUE(set->GetItems().empty());  // the caller records keywords
+    EXPECT_FALSE(set->AddAttribute(aFIXED, &at_));
+    EXPECT_FALSE(set->AddAttribute(aFIXED, nullptr));
+
+    EXPECT_EQ(set->GetMask(), before | _int256_::Bit(aBINARY));
+    EXPECT_EQ(Messages(), (std::vector<Message>{{5685, {"FIXED"}}}));
+    ASSERT_EQ(ErrorTable->Messages().size(), 1u);
+    EXPECT_EQ(ErrorTable->Messages()[0].where, at_.ToFC());
+}
+
+TEST_F(PliParseAttributeSet, AddAttributesIsAllOrNothing) {
+    PliAttr* set = Implied({aBINARY});
+    EXPECT_FALSE(set->AddAttributes(AttrSet({aFIXED, aBINARY}), &at_));
+    EXPECT_FALSE(set->Is(aFIXED));
+    // The message names every member of the argument, not only the shared one.
+    EXPECT_EQ(Messages(), (std::vector<Message>{{5685, {"BINARY, FIXED"}}}));
+
+    EXPECT_FALSE(set->AddAttributes(AttrSet({aBINARY}), nullptr));
+    EXPECT_EQ(Messages().size(), 1u);
+    EXPECT_TRUE(set->AddAttributes(AttrSet({aFIXED, aREAL}), &at_));
+    EXPECT_EQ(set->GetMask(), AttrSet({aBINARY, aFIXED, aREAL}));
+}
+
+TEST_F(PliParseAttributeSet, KeywordOfTheFirstMatchingItem) {
+    PliAttr* set = Written({aBINARY, aFIXED, aDECIMAL});
+    const KeyLex fixed = AttributeKeyLex(*set, AttrSet({aDECIMAL, aFIXED}));
+    EXPECT_EQ(fixed.id, WrittenKey(1).id);
+    EXPECT_TRUE(fixed.present);
+    EXPECT_FALSE(AttributeKeyLex(*set, AttrSet({aREAL})).present);
+}
+
+TEST_F(PliParseAttributeSet, KeywordRuleNeedsTheAttributeAndASourcePosition) {
+    PliAttr* set = Written({aFIXED});
+    set->Set(aBINARY);  // held, but without a keyword item
+    KeyLex present;
+    CopyAttributeKey(present, *set, aFIXED);
+    EXPECT_TRUE(present.present);
+    EXPECT_EQ(present.start, WrittenKey(0).start);
+
+    KeyLex implied;
+    CopyAttributeKey(implied, *set, aBINARY);
+    EXPECT_FALSE(implied.present);
+
+    // An item whose token has no source position.
+    auto* generated = new PliAttr();
+    KeyLex nowhere(FileCoordinate::None(), FileCoordinate::None(), 7);
+    nowhere.present = false;
+    generated->Set(aREAL);
+    generated->PushItem(nowhere, aREAL);
+    KeyLex field;
+    CopyAttributeKey(field, *generated, aREAL);
+    EXPECT_FALSE(field.present);
+    EXPECT_EQ(field.id, 7);
+
+    // A keyword merged from elsewhere (not present) counts again once its
+    // attribute is held here.
+    auto* merged = new PliAttr();
+    KeyLex elsewhere = WrittenKey(5);
+    elsewhere.present = false;
+    merged->Set(aCOMPLEX);
+    merged->PushItem(elsewhere, aCOMPLEX);
+    KeyLex again;
+    CopyAttributeKey(again, *merged, aCOMPLEX);
+    EXPECT_TRUE(again.present);
+    EXPECT_EQ(again.id, elsewhere.id);
+}
+
+TEST_F(PliParseAttributeSet, VariableMaskHoldsTheVariableKinds) {
+    const _int256_ expected =
+        AttrSet({aALIGNED, aUNALIGNED, aAUTOMATIC, aBASED, aCONTROLLED, aDEFINED, aPARAMETER,
+                 synm_return_value, aSTATIC, aINITIAL, aINITIAL_CALL, aINITIAL_TO, aVARIABLE,
+                 aABNORMAL, aNORMAL, aASSIGNABLE, aNONASSIGNABLE});
+    EXPECT_EQ(VariableAttributeMask(), expected);
+}
+
+TEST_F(PliParseAttributeSet, CopyIsAPliAttrWithItsFlag) {
+    PliAttr* set = Written({aCHARACTER, aVARYING});
+    set->defaultsApplied = true;
+    set->picture = String("'99'");
+    NodeCopier copier;
+    auto* copy = dynamic_cast<PliAttr*>(set->Copy(&copier));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->defaultsApplied);
+    EXPECT_EQ(copy->GetMask(), set->GetMask());
+    EXPECT_EQ(ItemAttrs(*copy), (std::vector<Attr>{aCHARACTER, aVARYING}));
+    EXPECT_EQ(Text(copy->picture), "'99'");
+}
+
+}  // namespace
