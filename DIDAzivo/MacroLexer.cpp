@@ -1,0 +1,524 @@
+#include "DIDAzivo/MacroLexer.h"
+
+#include "VAZ/Common/CharClasses.h"
+#include "VAZ/Common/ErrDescr.h"
+#include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/MacroTree/SourceStatistic.h"
+#include "baselib/ErrorTable.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+constexpr char16_t kBlank = u' ';
+
+bool Same(char16_t a, char16_t b) { return MBCS::SameChar(a, b); }
+char16_t Upper(char16_t c) { return char16_t(MBCS::ToUpper(c)); }
+bool IsDigitChar(char16_t c) { return MBCS::ToSBCSChar(c) >= u'0' && MBCS::ToSBCSChar(c) <= u'9'; }
+bool IsChar48() { return PLICfg->Getcharset() == PLIConfiguration::char48; }
+
+template <class... A>
+void Report(const Pos& at, int number, const A&... args) {
+    ErrorTable->Error(at.ToFC(), number, args...);
+}
+
+// The single-character tokens of normal text.
+lextype SingleCharKind(char16_t c) {
+    switch (MBCS::ToSBCSChar(c)) {
+    case u'=': return ltEqual;
+    case u'+': return ltPlus;
+    case u'(': return ltLParen;
+    case u')': return ltRParen;
+    case u',': return ltComma;
+    case u'%': return ltPercent;
+    case u';': return ltSemicolon;
+    case u':': return ltColon;
+    case u'&': return ltAnd;
+    case u'?': return ltQuestion;
+    default: return lextype(-1);
+    }
+}
+
+bool InCandidates(const char16_t* table, int count, char16_t c) {
+    return std::any_of(table, table + count, [c](char16_t x) { return Same(x, c); });
+}
+
+}  // namespace
+
+MacroLexer::MacroLexer(const String& fileName) : buffer_(fileName) {}
+
+MacroLexer::MacroLexer(String text, const Pos& start) : buffer_(std::move(text), start) {}
+
+MacroLexer::MacroLexer(String text, const Pos& fixedStart, const Pos& fixedStop)
+    : buffer_(std::move(text), fixedStart, fixedStop) {}
+
+MacroLexer::MacroLexer(const MacroLexer& o)
+    : AbsLexer(o), skipping(o.skipping), forcedText(o.forcedText), buffer_(o.buffer_), putBackTop_(o.putBackTop_),
+      doubleQuoted_(o.doubleQuoted_), ungot_(o.ungot_), parent_(o.parent_), id_(o.id_), counter_(o.counter_) {
+    std::copy(std::begin(o.putBack_), std::end(o.putBack_), std::begin(putBack_));
+    buffer_.mode = o.buffer_.mode;
+}
+
+void MacroLexer::Restore(const MacroLexer& saved) {
+    parent_ = saved.parent_;
+    id_ = saved.id_;
+    counter_ = saved.counter_;
+    buffer_.AssignReadingState(saved.buffer_);
+    std::copy(std::begin(saved.putBack_), std::end(saved.putBack_), std::begin(putBack_));
+    putBackTop_ = saved.putBackTop_;
+    atEnd_ = saved.atEnd_;  // reading again from before the end
+    buffer_.mode = saved.buffer_.mode;
+    doubleQuoted_ = saved.doubleQuoted_;
+    forcedText = saved.forcedText;
+    ungot_ = saved.ungot_;
+    skipping = saved.skipping;
+}
+
+void MacroLexer::ChainTo(MacroLexer& parent) {
+    parent_ = &parent;
+    counter_ = parent.counter_ + 1;
+    id_ = counter_;
+    for (MacroLexer* up = &parent; up; up = up->parent_) up->counter_ = counter_;
+    skipping = parent.skipping;
+    forcedText = parent.forcedText;
+}
+
+void MacroLexer::InheritFrom(const MacroLexer& parent) {
+    parent_ = const_cast<MacroLexer*>(&parent);
+    id_ = parent.id_;
+    counter_ = parent.counter_;
+    skipping = parent.skipping;
+    forcedText = parent.forcedText;
+}
+
+// ---------------------------------------------------------------------------
+lex MacroLexer::NextRaw() {
+    lex token;
+    if (!ungot_.empty()) {
+        token = std::move(ungot_.back());
+        ungot_.pop_back();
+    } else {
+        token.id = -1;
+        ScanToken(token, true);
+    }
+    token.id = id_;
+    lastStop_ = token.stop;
+    if (buffer_.HasFixedPositions()) buffer_.ApplyFixedPositions(token);
+    return token;
+}
+
+lex MacroLexer::Next() {
+    lex token = NextRaw();
+    while (token.kind == ltBlank || token.kind == ltComment) token = NextRaw();
+    return token;
+}
+
+void MacroLexer::Unget(lex& token) {
+    if (int(ungot_.size()) >= std::max(1, PLICfg->GetLookup())) throw new ErrDescr(5638);
+    ungot_.push_back(token);
+}
+
+// ---------------------------------------------------------------------------
+CharRecord MacroLexer::NextChar() {
+    if (putBackTop_ >= 0) {
+        atEnd_ = false;
+        return putBack_[putBackTop_--];
+    }
+    if (atEnd_) return {0, GetPos(), false};
+    CharRecord r = buffer_.GetChar();
+    atEnd_ = buffer_.AtEnd();
+    return r;
+}
+
+void MacroLexer::PutBack(const CharRecord& r) {
+    if (putBackTop_ >= 1) {
+        _Zv_ASSERT("DIDAzivo\\lexer", 1);
+        return;
+    }
+    putBack_[++putBackTop_] = r;
+    atEnd_ = false;
+}
+
+bool MacroLexer::MatchPair(char16_t first, char16_t second, Pos& firstPos, Pos& secondPos) {
+    CharRecord a = NextChar();
+    if (atEnd_) return false;
+    firstPos = a.pos;
+    if (Same(a.ch, first)) {
+        CharRecord b = NextChar();
+        if (!atEnd_) {
+            secondPos = b.pos;
+            if (Same(b.ch, second)) return true;
+            PutBack(b);
+        }
+    }
+    PutBack(a);
+    return false;
+}
+
+void MacroLexer::Finish(lex& token, lextype kind) {
+    token.kind = kind;
+    token.text = String(text_);
+    text_.clear();
+}
+
+void MacroLexer::EndToken(lex& token) {
+    token.kind = ltEOF;
+    token.start = token.stop = GetPos();
+    text_.clear();
+}
+
+void MacroLexer::ScanToken(lex& token, bool takeStart) {
+    switch (buffer_.mode) {
+    case SourceBuffer::Normal: return ScanNormal(token, takeStart);
+    case SourceBuffer::InString: return ScanString(token, takeStart);
+    case SourceBuffer::InGraphic: return ScanGraphic(token, takeStart);
+    case SourceBuffer::InComment: return ScanComment(token, takeStart);
+    case SourceBuffer::InCommentGraphic: return ScanCommentGraphic(token, takeStart);
+    case SourceBuffer::Ended: return EndToken(token);
+    default:
+        _Zv_ASSERT("DIDAzivo\\lexer", 2);
+        token = lex(ltEOF, Pos(), Pos());
+    }
+}
+
+// ---------------------------------------------------------------------------
+bool MacroLexer::IsOrSymbol(const CharRecord& r) {
+    if (atEnd_ || r.ch == kBlank) return false;
+    if (CfgOr(r.ch)) return true;
+    if (!PLICfg->GetBoolOpAutodetect()) return false;
+    const DidAzivoConfiguration& conf = Conf();
+    if (InCandidates(conf.orCandidates, conf.orCandidateCount, r.ch)) {
+        Report(r.pos, 5980, String(std::u16string(1, r.ch)), String(u"OR"));
+        AddToCfgOr(r.ch);
+        return true;
+    }
+    if (IsDBCSLeadingByte(r.ch >> 8) || MBCS::ToSBCSChar(r.ch) <= 127) return false;
+    CharRecord r2 = NextChar();
+    if (atEnd_) return false;
+    const bool doubled = r2.ch == r.ch;
+    PutBack(r2);
+    if (!doubled) return false;
+    Report(r.pos, 5980, String(std::u16string(1, r.ch)), String(u"OR"));
+    AddToCfgOr(r.ch);
+    return true;
+}
+
+bool MacroLexer::IsNotSymbol(const CharRecord& r) {
+    if (atEnd_ || r.ch == kBlank) return false;
+    if (CfgNot(r.ch)) return true;
+    if (!PLICfg->GetBoolOpAutodetect()) return false;
+    const DidAzivoConfiguration& conf = Conf();
+    auto take = [&] {
+        Report(r.pos, 5980, String(std::u16string(1, r.ch)), String(u"NOT"));
+        AddToCfgNot(r.ch);
+        return true;
+    };
+    if (InCandidates(conf.notCandidates, conf.notCandidateCount, r.ch)) return take();
+    if (IsDBCSLeadingByte(r.ch >> 8) || MBCS::ToSBCSChar(r.ch) <= 127) return false;
+    CharRecord r2 = NextChar();
+    if (atEnd_) return take();
+    const char16_t c2 = char16_t(MBCS::ToSBCSChar(r2.ch));
+    const bool operand = MBCS::IsIdentChar(Upper(r2.ch)) || c2 == u'(' || c2 == u'<' || c2 == u'>' || c2 == u'=';
+    PutBack(r2);
+    return operand ? take() : false;
+}
+
+// ---------------------------------------------------------------------------
+void MacroLexer::ScanNormal(lex& token, bool takeStart) {
+    if (atEnd_) return EndToken(token);
+    Pos openPos, starPos;
+    if (MatchPair(u'/', u'*', openPos, starPos)) {
+        if (takeStart) token.start = openPos;
+        token.stop = starPos;
+        Append(u"/*");
+        buffer_.mode = SourceBuffer::InComment;
+        buffer_.lineBlank = false;
+        if (starPos.coord.line != lastCommentLine_) {
+            lastCommentLine_ = starPos.coord.line;
+            if (buffer_.statistics && token.start.file > 0)
+                SourceStatisticOf(unsigned(token.start.file - 1)).commentLines += 1;
+        }
+        return ScanToken(token, false);
+    }
+    const CharRecord r = NextChar();
+    if (atEnd_) {
+        buffer_.mode = SourceBuffer::Ended;
+        return EndToken(token);
+    }
+    if (takeStart) token.start = r.pos;
+    token.stop = r.pos;
+    if (r.ch != kBlank) buffer_.lineBlank = false;
+
+    const DidAzivoConfiguration& conf = Conf();
+    if (r.ch == u'\'' || r.ch == u'"') {
+        Append(r.ch);
+        doubleQuoted_ = r.ch == u'"';
+        buffer_.mode = SourceBuffer::InString;
+        return ScanToken(token, false);
+    }
+    if (conf.graphicsEnabled && r.ch == conf.leftGraphic) {
+        Append(r.ch);
+        buffer_.mode = SourceBuffer::InGraphic;
+        graphicState_ = 1;
+        return ScanToken(token, false);
+    }
+
+    const char16_t ch = Upper(r.ch);
+    Append(ch);
+    const bool name = MBCS::IsIdentChar(ch);
+    const bool orNot = CfgOr(ch) || CfgNot(ch);
+    if (name || (IsDigitChar(ch) && ch != 0xB3 && !orNot)) {
+        auto plainDigit = [](char16_t c) { return IsDigitChar(c) && !CfgOr(c) && !CfgNot(c); };
+        for (;;) {
+            const CharRecord r2 = NextChar();
+            buffer_.lineBlank = false;
+            if (atEnd_) break;
+            const char16_t ch2 = Upper(r2.ch);
+            if (!(name ? (MBCS::IsIdentChar(ch2) || plainDigit(ch2)) : plainDigit(ch2))) {
+                PutBack(r2);
+                break;
+            }
+            Append(ch2);
+            token.stop = r2.pos;
+        }
+        return Finish(token, name ? ltIdent : ltNumber);
+    }
+
+    // A second character that may extend the operator; given back when it does not.
+    auto follows = [&](char16_t expected) {
+        const CharRecord r2 = NextChar();
+        if (atEnd_) return false;
+        if (Same(r2.ch, expected)) {
+            Append(r2.ch);
+            token.stop = r2.pos;
+            return true;
+        }
+        PutBack(r2);
+        return false;
+    };
+
+    const lextype single = SingleCharKind(ch);
+    if (single != lextype(-1)) return Finish(token, single);
+    switch (MBCS::ToSBCSChar(ch)) {
+    case u'-': return Finish(token, follows(u'>') ? ltPointer : ltMinus);
+    case u'>': return Finish(token, follows(u'=') ? ltGreaterEqual : ltGreater);
+    case u'<': return Finish(token, follows(u'=') ? ltLessEqual : ltLess);
+    case u'*': return Finish(token, follows(u'*') ? ltPower : ltStar);
+    case u'/': return Finish(token, IsChar48() && follows(u'/') ? ltPercent : ltSlash);
+    case u'.':
+        if (IsChar48()) {
+            if (follows(u'.')) return Finish(token, ltColon);
+            if (follows(u',')) return Finish(token, ltSemicolon);
+        }
+        return Finish(token, ltDot);
+    default: break;
+    }
+    if (IsOrSymbol(r)) {
+        const CharRecord r2 = NextChar();
+        if (!atEnd_ && CfgOr(r2.ch)) {
+            Append(r2.ch);
+            token.stop = r2.pos;
+            return Finish(token, ltConcat);
+        }
+        if (!atEnd_) PutBack(r2);
+        return Finish(token, ltOr);
+    }
+    if (IsNotSymbol(r)) {
+        const CharRecord r2 = NextChar();
+        if (atEnd_) return Finish(token, ltNot);
+        static constexpr std::pair<char16_t, lextype> kNotPairs[] = {
+            {u'<', ltNotLess}, {u'>', ltNotGreater}, {u'=', ltNotEqual}};
+        for (auto [second, kind] : kNotPairs) {
+            if (Same(r2.ch, second)) {
+                Append(r2.ch);
+                token.stop = r2.pos;
+                return Finish(token, kind);
+            }
+        }
+        PutBack(r2);
+        return Finish(token, ltNot);
+    }
+    if (r.ch == kBlank) {
+        const unsigned line = r.pos.coord.line;
+        for (;;) {
+            const CharRecord r2 = NextChar();
+            if (atEnd_) break;
+            if (r2.ch != kBlank || r2.pos.coord.line != line) {
+                token.lineBreak = r2.pos.coord.line != line;
+                PutBack(r2);
+                break;
+            }
+            Append(kBlank);
+            token.stop = r2.pos;
+        }
+        return Finish(token, ltBlank);
+    }
+    if (MBCS::IsTab(r.ch) || (r.ch == u'\n' && forcedText)) return Finish(token, ltBlank);
+
+    Report(r.pos, 5986, String(std::u16string(1, r.ch)));
+    text_.assign(1, r.ch);
+    return Finish(token, ltIdent);
+}
+
+void MacroLexer::ScanComment(lex& token, bool takeStart) {
+    if (atEnd_) {
+        Report(GetPos(), 5623);
+        buffer_.mode = SourceBuffer::Ended;
+        return Finish(token, ltComment);
+    }
+    const DidAzivoConfiguration& conf = Conf();
+    for (bool first = true;; first = false) {
+        Pos starPos, slashPos;
+        if (MatchPair(u'*', u'/', starPos, slashPos)) {
+            if (takeStart && first) token.start = starPos;
+            token.stop = slashPos;
+            buffer_.lineBlank = false;
+            Append(u"*/");
+            buffer_.mode = SourceBuffer::Normal;
+            return Finish(token, ltComment);
+        }
+        const CharRecord r = NextChar();
+        if (takeStart && first) token.start = r.pos;
+        token.stop = r.pos;
+        if (r.ch != kBlank) buffer_.lineBlank = false;
+        if (atEnd_) {
+            buffer_.mode = SourceBuffer::Ended;
+            return Finish(token, ltString);
+        }
+        // Each line end of the comment becomes one line feed.
+        if (r.lineEnd) {
+            Append(u'\n');
+            continue;
+        }
+        if (r.lineStart && buffer_.IsFile() && !(takeStart && first)) Append(u'\n');
+        if (conf.graphicsEnabled && r.ch == conf.leftGraphic) {
+            Append(r.ch);
+            buffer_.mode = SourceBuffer::InCommentGraphic;
+            return ScanToken(token, false);
+        }
+        if (r.ch != 0) Append(r.ch);
+    }
+}
+
+void MacroLexer::ScanCommentGraphic(lex& token, bool takeStart) {
+    if (atEnd_) {
+        Report(GetPos(), 5625);
+        buffer_.mode = SourceBuffer::Ended;
+        return Finish(token, ltComment);
+    }
+    const DidAzivoConfiguration& conf = Conf();
+    for (bool first = true;; first = false) {
+        const CharRecord r = NextChar();
+        if (atEnd_) {
+            buffer_.mode = SourceBuffer::Ended;
+            return EndToken(token);
+        }
+        if (r.ch != kBlank) buffer_.lineBlank = false;
+        if (takeStart && first) token.start = r.pos;
+        token.stop = r.pos;
+        Append(r.ch);
+        if (r.ch == conf.rightGraphic) {
+            buffer_.mode = SourceBuffer::InComment;
+            return ScanToken(token, false);
+        }
+    }
+}
+
+void MacroLexer::ScanString(lex& token, bool takeStart) {
+    if (atEnd_) {
+        Report(GetPos(), 5626);
+        buffer_.mode = SourceBuffer::Ended;
+        return Finish(token, ltString);
+    }
+    const char16_t quote = doubleQuoted_ ? u'"' : u'\'';
+    for (bool first = true;; first = false) {
+        Pos a, b;
+        if (MatchPair(quote, quote, a, b)) {
+            if (takeStart && first) token.start = a;
+            token.stop = b;
+            Append(quote);
+            Append(quote);
+            continue;
+        }
+        const CharRecord r = NextChar();
+        if (takeStart && first) token.start = r.pos;
+        token.stop = r.pos;
+        if (r.ch != kBlank) buffer_.lineBlank = false;
+        if (atEnd_) {
+            buffer_.mode = SourceBuffer::Ended;
+            return EndToken(token);
+        }
+        Append(r.ch);
+        if (Same(r.ch, quote)) {
+            buffer_.mode = SourceBuffer::Normal;
+            doubleQuoted_ = false;
+            return Finish(token, ltString);
+        }
+    }
+}
+
+void MacroLexer::ScanGraphic(lex& token, bool takeStart) {
+    if (atEnd_) {
+        Report(GetPos(), 5624);
+        buffer_.mode = SourceBuffer::Ended;
+        return EndToken(token);
+    }
+    const DidAzivoConfiguration& conf = Conf();
+    auto pairFollows = [&](const char16_t (&pair)[2]) {
+        Pos a, b;
+        if (!MatchPair(pair[0], pair[1], a, b)) return false;
+        if (takeStart && token.start.file < 0) token.start = a;
+        token.stop = b;
+        Append(pair[0]);
+        return true;
+    };
+    for (;;) {
+        switch (graphicState_) {
+        case 1:
+            if (!pairFollows(conf.quoteGraphic)) Report(GetPos(), 5612);
+            graphicState_ = 0;
+            break;
+        case 0: {
+            if (pairFollows(conf.quoteGraphic)) {
+                graphicState_ = 2;
+                break;
+            }
+            const CharRecord r = NextChar();
+            token.stop = r.pos;
+            if (r.ch != kBlank) buffer_.lineBlank = false;
+            if (atEnd_) {
+                buffer_.mode = SourceBuffer::Ended;
+                return EndToken(token);
+            }
+            Append(r.ch);
+            Append(NextChar().ch);
+            break;
+        }
+        case 2:
+            if (pairFollows(conf.gGraphic)) graphicState_ = 3;
+            else if (pairFollows(conf.quoteGraphic)) graphicState_ = 0;
+            else {
+                Report(GetPos(), 5611);
+                graphicState_ = 3;
+            }
+            break;
+        default: {
+            const CharRecord r = NextChar();
+            if (atEnd_) {
+                buffer_.mode = SourceBuffer::Ended;
+                return EndToken(token);
+            }
+            buffer_.mode = SourceBuffer::Normal;
+            if (r.ch == conf.rightGraphic) {
+                Append(r.ch);
+                token.stop = r.pos;
+            } else {
+                Report(r.pos, 5615);
+                PutBack(r);
+            }
+            return Finish(token, ltGraphic);
+        }
+        }
+    }
+}

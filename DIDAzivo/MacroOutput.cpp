@@ -1,0 +1,130 @@
+#include "DIDAzivo/MacroOutput.h"
+
+#include "DIDAzivo/MacroLexer.h"
+#include "DIDAzivo/MacroRun.h"
+#include "VAZ/MacroTree/MacroTree.h"
+
+namespace {
+
+bool StartsComment(const lex& t) {
+    return t.kind != ltBlank && t.text.len() >= 2 && t.text.Substr(0, 2).GetFullWidth() == String(u"/*").GetFullWidth();
+}
+bool EndsComment(const lex& t) {
+    return t.kind != ltBlank && t.text.len() >= 2 &&
+           t.text.Substr(t.text.len() - 2).GetFullWidth() == String(u"*/").GetFullWidth();
+}
+bool IsStar(const lex& t) { return t.kind == ltStar || t.kind == ltPower; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+CallLexer::~CallLexer() = default;
+
+void CallLexer::ResetFilter() {
+    held_.clear();
+    inside_ = false;
+}
+
+LexPair CallLexer::Emit(const lex& token) {
+    if (MacroTreeInfo* trace = CurrentMacroTrace()) trace->AddProduced(token);
+    return Deliver(token);
+}
+
+LexPair CallLexer::EmitHeld() {
+    lex held = std::move(held_.front());
+    held_.clear();
+    return Emit(held);
+}
+
+// One comment token from the held pieces and `last`, at the first piece's place.
+LexPair CallLexer::EmitMerged(const lex& last) {
+    lex merged = std::move(held_.front());
+    held_.pop_front();
+    std::u16string text = merged.text.u16();
+    for (const lex& piece : held_) text += piece.text.u16();
+    text += last.text.u16();
+    held_.clear();
+    merged.kind = ltComment;
+    merged.text = String(std::move(text));
+    inside_ = false;
+    return Emit(merged);
+}
+
+LexPair CallLexer::Filter(const lex& token) {
+    if (token.kind == ltEOF) {
+        if (inside_) EmitMerged(lex(lextype(0), Pos(), Pos()));
+        else if (!held_.empty()) EmitHeld();
+        return Emit(token);
+    }
+    if (inside_) {
+        const bool closes = token.kind == ltSlash ? IsStar(held_.back()) : EndsComment(token);
+        if (closes) return EmitMerged(token);
+        held_.push_back(token);
+        return LexPair();
+    }
+    if (token.kind == ltComment) {
+        if (!held_.empty()) EmitHeld();
+        return Emit(token);
+    }
+    if (StartsComment(token)) {
+        if (!held_.empty()) EmitHeld();
+        held_.push_back(token);
+        inside_ = true;
+        return LexPair();
+    }
+    if (IsStar(token) && !held_.empty()) {
+        held_.push_back(token);
+        inside_ = true;
+        return LexPair();
+    }
+    if (token.kind == ltSlash) {
+        LexPair answer;
+        if (!held_.empty()) answer = EmitHeld();
+        held_.push_back(token);
+        return answer;
+    }
+    if (!held_.empty()) EmitHeld();
+    return Emit(token);
+}
+
+// ---------------------------------------------------------------------------
+MacroOutput::MacroOutput(CallLexer* sink) : sink_(sink) {}
+
+MacroOutput::MacroOutput() { text_.reserve(1024); }
+
+MacroOutput::~MacroOutput() {
+    if (!sink_ || endSent_) return;
+    // The input ended early: its consumer still gets its end of input.
+    try {
+        sink_->Filter(lex(ltEOF, Pos(), Pos()));
+    } catch (...) {
+    }
+}
+
+LexPair MacroOutput::Emit(const lex& token) {
+    if (suppressed) return LexPair();
+    if (sink_) return sink_->Filter(token);
+    text_ += token.text.view();
+    return LexPair();
+}
+
+LexPair MacroOutput::EmitText(std::u16string_view text, const Pos& fixedStart, const Pos& fixedStop) {
+    if (suppressed) return LexPair();
+    if (!sink_) {
+        text_ += text;
+        return LexPair();
+    }
+    MacroLexer lexer{String(text), fixedStart, fixedStop};
+    lexer.Buffer().Open();
+    LexPair answer;
+    for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) answer = sink_->Filter(token);
+    lexer.Buffer().Close();
+    return answer;
+}
+
+void MacroOutput::SendEnd(const Pos& at) {
+    if (!sink_) return;
+    endSent_ = true;
+    lex end(ltEOF, at, at);
+    sink_->Filter(end);
+}

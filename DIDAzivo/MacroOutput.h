@@ -1,0 +1,36 @@
+#pragma once
+// Where the preprocessor's result leaves it: in gate mode every token goes
+// through the sink's filter; in text mode the texts are collected (rescans).
+// In gate mode every input ends with exactly one end-of-input token, also
+// when processing fails (the destructor sends it when SendEnd was not called).
+#include "DIDAzivo/MacroProcessor.h"
+#include "PliParse/Export.h"
+
+#include <string>
+
+class PLIPARSE_API MacroOutput {
+public:
+    explicit MacroOutput(CallLexer* sink);  // gate mode
+    MacroOutput();                          // text mode
+    ~MacroOutput();
+    MacroOutput(const MacroOutput&) = delete;
+    MacroOutput& operator=(const MacroOutput&) = delete;
+
+    LexPair Emit(const lex& token);
+    // Cuts the text into tokens again, all carrying the fixed positions.
+    LexPair EmitText(std::u16string_view text, const Pos& fixedStart, const Pos& fixedStop);
+    void SendEnd(const Pos& at);
+    // The consumer has given the run up: nothing more is handed over.
+    void Abandon() { endSent_ = true; }
+
+    CallLexer* Sink() const { return sink_; }
+    bool IsGateMode() const { return sink_ != nullptr; }
+    const std::u16string& Text() const { return text_; }
+
+    bool suppressed = false;
+
+private:
+    CallLexer* sink_ = nullptr;
+    std::u16string text_;  // text mode
+    bool endSent_ = false;
+};

@@ -1,0 +1,38 @@
+#pragma once
+// The state of one preprocessor run. MacroMain makes it at the start of the
+// run and drops it at the end, so a second run sees nothing of the first.
+#include "DIDAzivo/MacroProcessor.h"
+#include "baselib/String.h"
+
+#include <vector>
+
+class MacroTreeInfo;
+
+struct MacroRun {
+    MacroConfiguration* configuration = nullptr;
+    MacroTreeInfo* trace = nullptr;       // owned by the layout
+    std::vector<String> includeNames;     // the includes currently open, innermost last
+
+    void PushInclude(const String& path) { includeNames.push_back(path); }
+    void PopInclude() {
+        if (!includeNames.empty()) includeNames.pop_back();
+    }
+    bool IncludeOpen(const String& path) const;
+};
+
+// The run in progress, or null outside a run.
+MacroRun* CurrentMacroRun();
+// Installs a run for the lifetime of the scope.
+class MacroRunScope {
+public:
+    explicit MacroRunScope(MacroRun& run);
+    ~MacroRunScope();
+    MacroRunScope(const MacroRunScope&) = delete;
+    MacroRunScope& operator=(const MacroRunScope&) = delete;
+
+private:
+    MacroRun* previous_;
+};
+
+// The run's macro trace, or null outside a run.
+MacroTreeInfo* CurrentMacroTrace();

@@ -1,0 +1,182 @@
+#include "DIDAzivo/OpenText.h"
+
+#include "DIDAzivo/MacroRun.h"
+#include "VAZ/Common/CharClasses.h"
+#include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Layout/SourceItem.h"
+#include "VAZ/MacroTree/MacroTree.h"
+#include "baselib/Configuration.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
+#include "baselib/Files.h"
+
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// A %-statement whose interpreter is not there yet.
+constexpr int kStatementSkipped = 5697;
+
+template <class... A>
+void Report(const Pos& at, int number, const A&... args) {
+    ErrorTable->Error(at.ToFC(), number, args...);
+}
+
+bool IsRegularFile(const std::string& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+// The configured extensions as one text, for the not-found messages.
+String MemberWithExtensions(const lex& name) { return name.text + PLICfg->GetIncludeExtensions(); }
+
+class OpenTextScanner {
+public:
+    explicit OpenTextScanner(MacroOutput& out) : out_(out) {}
+
+    void Scan(MacroLexer& lexer) {
+        for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
+            if (token.kind == ltPercent) SkipStatement(token, lexer);
+            else PassThrough(token, lexer);
+        }
+    }
+
+private:
+    void SkipStatement(const lex& percent, MacroLexer& lexer) {
+        lex keyword = lexer.Next();
+        Report(percent.start, kStatementSkipped, keyword.text);
+        while (keyword.kind != ltSemicolon && keyword.kind != ltEOF) keyword = lexer.Next();
+        if (keyword.kind == ltEOF) lexer.Unget(keyword);
+    }
+
+    void PassThrough(const lex& token, MacroLexer& lexer) {
+        if (lexer.skipping) return;
+        for (LexPair answer = out_.Emit(token); answer.kind != LexPair::Nothing; answer = SendRequestEnd()) {
+            if (answer.kind == LexPair::IncludeMember) IncludeOnRequest(answer.token, lexer);
+            else if (answer.kind == LexPair::PreprocessText) PreprocessOnRequest(answer.token);
+            else _Zv_ASSERT("DIDAzivo\\parser", 1);
+        }
+    }
+
+    LexPair SendRequestEnd() {
+        lex end(ltEndOfStream, Pos(), Pos());
+        return out_.Sink() ? out_.Sink()->PassOn(end) : LexPair();
+    }
+
+    void IncludeOnRequest(const lex& name, MacroLexer& lexer) {
+        MacroRun* run = CurrentMacroRun();
+        MacroConfiguration* conf = run ? run->configuration : nullptr;
+        // The item tree takes the descriptor; without one nothing is made.
+        const bool tracked = conf && conf->enterSourceItem;
+        if (tracked) {
+            MacroTreeInfo* trace = CurrentMacroTrace();
+            auto* descr = new IncludeDescr(name.text);
+            descr->inMacro = trace && trace->SubstLvl() != 0;
+            descr->viaParser = true;
+            SourceItem item(descr, unsigned(lexer.Id()), unsigned(lexer.Counter()), name.start.ToFC(),
+                            name.stop.ToFC());
+            conf->enterSourceItem(item);
+        }
+        IncludeMember(lexer, name);
+        if (tracked && conf->leaveItemTree) conf->leaveItemTree();
+    }
+
+    void PreprocessOnRequest(const lex& request) {
+        MacroLexer text(request.text, request.start);
+        text.Buffer().lineFeedAsBlank = true;
+        text.Buffer().Open();
+        Scan(text);
+        text.Buffer().Close();
+    }
+
+    void IncludeMember(MacroLexer& lexer, const lex& name) {
+        if (lexer.skipping) return;
+        MacroRun* run = CurrentMacroRun();
+        const DidAzivoConfiguration& conf = Conf();
+        for (const String& dir : conf.includeDirectories) {
+            for (const String& ext : conf.includeExtensions) {
+                std::optional<String> path = FindIncludeFile(dir, name.text, ext);
+                if (!path) continue;
+                if (run && run->IncludeOpen(*path)) {
+                    Report(name.start, 5979, MemberWithExtensions(name));
+                    return RegisterMissing(name);
+                }
+                MacroLexer member(*path);
+                member.Buffer().statistics = true;
+                if (!member.Buffer().Open()) continue;
+                RunMember(lexer, member, name, *path);
+                return;
+            }
+        }
+        RegisterMissing(name);
+        Report(name.start, 5631, MemberWithExtensions(name));
+    }
+
+    void RunMember(MacroLexer& lexer, MacroLexer& member, const lex& name, const String& path) {
+        MacroRun* run = CurrentMacroRun();
+        MacroTreeInfo* trace = CurrentMacroTrace();
+        if (run) run->PushInclude(path);
+        if (trace) trace->StartInclude(name);
+        struct Leave {
+            MacroRun* run;
+            MacroTreeInfo* trace;
+            ~Leave() {
+                if (run) run->PopInclude();
+                if (trace) trace->EndInclude();
+            }
+        } leave{run, trace};
+        member.ChainTo(lexer);
+        Scan(member);
+        if (MacroConfiguration* conf = run ? run->configuration : nullptr; conf && conf->currentItemTree) {
+            if (ItemTree* node = conf->currentItemTree()) {
+                node->item.Update(unsigned(member.Id()), unsigned(member.Counter()), lexer.LastStop().ToFC());
+                if (auto* descr = dynamic_cast<IncludeDescr*>(node->item.descr)) {
+                    descr->inMacro = trace && trace->SubstLvl() != 0;
+                    descr->SetFile(member.Buffer().FileNumber());
+                }
+            }
+        }
+        member.Buffer().Close();
+    }
+
+    // The first candidate is registered although it was not read, so the
+    // missing member still has a file number.
+    void RegisterMissing(const lex& name) {
+        const DidAzivoConfiguration& conf = Conf();
+        if (conf.includeDirectories.empty() || conf.includeExtensions.empty()) return;
+        FileTable->Register(conf.includeDirectories.Head() + name.text + conf.includeExtensions.Head(),
+                            String(u"PLIINCLUDE"));
+    }
+
+    MacroOutput& out_;
+};
+
+}  // namespace
+
+std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension) {
+    std::string folder = ProjectFile(dir);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string exact;
+    if (!ConfinePath(folder, name + extension, exact)) return std::nullopt;
+    // ConfinePath cleaned the name; keep the project-relative form of it.
+    const std::string project = ProjectFile(String());
+    auto relative = [&](const std::string& full) { return String(full.substr(project.size())); };
+    if (IsRegularFile(exact)) return relative(exact);
+
+    const std::filesystem::path wanted(exact);
+    const String wantedName = String(wanted.filename().string()).Upper();
+    // Several spellings may match: the smallest name wins, whatever the folder order.
+    std::error_code ec;
+    std::optional<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(wanted.parent_path(), ec)) {
+        const std::string path = entry.path().string();
+        if (String(entry.path().filename().string()).Upper() == wantedName && IsRegularFile(path) &&
+            (!found || path < *found))
+            found = path;
+    }
+    if (!found) return std::nullopt;
+    return relative(*found);
+}
+
+void ScanOpenText(MacroLexer& lexer, MacroOutput& out) { OpenTextScanner(out).Scan(lexer); }

@@ -1,0 +1,308 @@
+#include "DIDAzivo/SourceBuffer.h"
+
+#include "DIDAzivo/MacroProcessor.h"
+#include "DIDAzivo/MacroRun.h"
+#include "VAZ/Common/CharClasses.h"
+#include "VAZ/Common/ErrDescr.h"
+#include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/MacroTree/MacroTree.h"
+#include "VAZ/MacroTree/SourceStatistic.h"
+#include "baselib/Check.h"
+#include "baselib/Configuration.h"
+#include "baselib/FileTable.h"
+#include "baselib/TextDecode.h"
+
+namespace {
+
+// Follows the decoded text of a file: reading it is the end of input, which
+// ends the last line like a line end.
+constexpr char16_t kEndSentinel = 0xFFFF;
+constexpr char16_t kBlank = u' ';
+
+const Coord kFileStart(0, 1, 1, 1);
+
+// Failed checks report at the unit's literal path and go on.
+void Check(bool ok, int line) {
+    if (!ok && !DoDebug()) _Zv_ASSERT("DIDAzivo\\iobasic", line);
+}
+
+bool IsProcessBlank(char16_t c) { return c == u' ' || c == u'\t'; }
+
+// "PROCESS MARGINS ( l , r )" with any blanks between the parts; true with
+// both numbers read.
+bool ParseProcessMargins(std::u16string_view text, int& left, int& right) {
+    std::size_t i = 0;
+    auto skipBlanks = [&] {
+        while (i < text.size() && IsProcessBlank(text[i])) ++i;
+    };
+    auto word = [&](std::u16string_view w) {
+        skipBlanks();
+        if (text.substr(i, w.size()) != w) return false;
+        i += w.size();
+        return true;
+    };
+    auto number = [&](int& value) {
+        skipBlanks();
+        std::size_t first = i;
+        long v = 0;
+        while (i < text.size() && text[i] >= u'0' && text[i] <= u'9' && v < 1000000) v = v * 10 + (text[i++] - u'0');
+        value = int(v);
+        return i > first;
+    };
+    return word(u"PROCESS") && word(u"MARGINS") && word(u"(") && number(left) && word(u",") && number(right);
+}
+
+}  // namespace
+
+std::string ProjectFile(const String& name) {
+    const String& project = cfg ? cfg->GetProjectPath() : String();
+    return (project + name).ToConstChar();
+}
+
+SourceBuffer::SourceBuffer(const String& fileName) : isFile_(true), name_(fileName) {
+    position_.coord = kFileStart;
+}
+
+SourceBuffer::SourceBuffer(String text, const Pos& start)
+    : isFile_(false), text_(std::make_shared<const std::u16string>(text.u16())), position_(start) {}
+
+SourceBuffer::SourceBuffer(String text, const Pos& fixedStart, const Pos& fixedStop)
+    : isFile_(false), fixedPositions_(true),
+      text_(std::make_shared<const std::u16string>(text.u16())), fixedStart_(fixedStart),
+      fixedStop_(fixedStop) {
+    position_.coord = kFileStart;
+}
+
+SourceBuffer::SourceBuffer(const SourceBuffer& o)
+    : lineFeedAsBlank(o.lineFeedAsBlank), isFile_(o.isFile_), fixedPositions_(o.fixedPositions_), text_(o.text_),
+      read_(o.read_), name_(o.name_), position_(o.position_) {}
+
+void SourceBuffer::AssignReadingState(const SourceBuffer& saved) {
+    Check(isFile_, 1);
+    text_ = saved.text_;
+    read_ = saved.read_;
+    position_ = saved.position_;
+    fixedPositions_ = saved.fixedPositions_;
+    lineFeedAsBlank = saved.lineFeedAsBlank;
+    opened_ = false;
+}
+
+bool SourceBuffer::Open() {
+    Check(!opened_, 2);
+    if (isFile_) {
+        String decoded;
+        if (!ReadSourceFile(ProjectFile(name_), decoded)) return false;
+        std::u16string text = decoded.u16();
+        text.push_back(kEndSentinel);
+        text_ = std::make_shared<const std::u16string>(std::move(text));
+        read_ = 0;
+        Register();
+    }
+    opened_ = true;
+    return true;
+}
+
+void SourceBuffer::Reopen(const Coord& at) {
+    Check(!opened_, 3);
+    position_.coord = at;
+    if (isFile_) {
+        if (!text_) throw new ErrDescr(5635, name_);
+        position_.file = FileTable->FindByName(name_);
+        Check(position_.file != -1, 4);
+    }
+    read_ = std::size_t(at.offset);
+    opened_ = true;
+}
+
+void SourceBuffer::Close() {
+    Check(opened_, 5);
+    position_.coord.offset = std::int32_t(read_);
+    opened_ = false;
+}
+
+// Include directories name their folders relative to the project; a file in
+// one of them is an include member, any other file a source member.
+void SourceBuffer::Register() {
+    const String folder = CSplitedSpec(name_).Path().GetFullWidth().Upper();
+    String kind = u"VAZ";
+    for (String dir : PLICfg->GetIncludeDirectories().SplitBy(u',')) {
+        dir = dir.Upper();
+        if (dir.GetFullWidth() == String(u".").GetFullWidth()) dir = String();
+        if (!dir.isEmpty() && !MBCS::SameChar(dir[dir.len() - 1], u'/')) dir += u'/';
+        if (folder == dir.GetFullWidth()) {
+            kind = u"PLIINCLUDE";
+            break;
+        }
+    }
+    position_.file = FileTable->Register(name_, kind);
+}
+
+bool SourceBuffer::AtEnd() const {
+    if (!text_) return true;
+    return isFile_ ? read_ >= text_->size() : read_ > text_->size();
+}
+
+char16_t SourceBuffer::ReadRaw() {
+    const std::u16string& text = *text_;
+    if (isFile_) {
+        char16_t ch = read_ < text.size() ? text[read_] : kBlank;
+        ++read_;
+        return ch;
+    }
+    // A text yields its terminating zero once more at its end.
+    if (read_ > text.size()) return text.c_str()[text.size()];
+    return text.c_str()[read_++];
+}
+
+void SourceBuffer::GiveBack(char16_t) {
+    // The text is never changed: giving back steps back over the same unit.
+    Check(read_ > 0, 6);
+    if (read_ > 0) --read_;
+}
+
+void SourceBuffer::ApplyFixedPositions(lex& token) const {
+    token.start = fixedStart_;
+    token.stop = fixedStop_;
+    token.expanded = true;
+}
+
+void SourceBuffer::Advance(char16_t ch) {
+    Coord& c = position_.coord;
+    if (MBCS::IsTab(ch)) {
+        const unsigned tab = unsigned(std::max(1, PLICfg->GetTabsize()));
+        const unsigned step = tab - (c.margin - 1) % tab;
+        c.column += step;
+        c.margin += step;
+        return;
+    }
+    c.column += 1;
+    c.margin += IsDoubleByte(ch) ? 2 : 1;
+}
+
+void SourceBuffer::NewLine() {
+    Coord& c = position_.coord;
+    c.line += 1;
+    c.column = 1;
+    c.margin = 1;
+    if (cfg) cfg->AddProcessedLine();
+    if (statistics && position_.file > 0) {
+        sourceStatistic& stat = SourceStatisticOf(unsigned(position_.file - 1));
+        stat.sourceLines += 1;
+        if (mode == InComment) stat.commentLines += 1;
+        else if (lineBlank) stat.blankLines += 1;
+    }
+    lineBlank = true;
+}
+
+// Files end their lines with LF, CR LF or CR.
+bool SourceBuffer::MatchFileNewline() {
+    const std::u16string& text = *text_;
+    if (read_ >= text.size()) return false;
+    const char16_t ch = text[read_];
+    if (ch == u'\n' || ch == u'\r') {
+        ++read_;
+        if (ch == u'\r' && read_ < text.size() && text[read_] == u'\n') ++read_;
+        return true;
+    }
+    if (ch == kEndSentinel && read_ + 1 == text.size()) {
+        ++read_;
+        NewLine();
+    }
+    return false;
+}
+
+// Texts end their lines with the configured newline codes.
+bool SourceBuffer::MatchTextNewline() {
+    const std::u16string& codes = Conf().newlines;
+    std::size_t matched = 0;
+    for (; matched < codes.size() && codes[matched] != 0; ++matched) {
+        const char16_t ch = ReadRaw();
+        if (AtEnd()) {
+            // The end of the text ends its last line; the end is not given back.
+            NewLine();
+            read_ -= std::min(read_, matched);
+            return false;
+        }
+        if (!MBCS::SameChar(ch, codes[matched])) {
+            read_ -= std::min(read_, matched + 1);
+            return false;
+        }
+    }
+    return matched > 0;
+}
+
+bool SourceBuffer::MatchNewline() { return isFile_ ? MatchFileNewline() : MatchTextNewline(); }
+
+bool SourceBuffer::OutsideMargins() const {
+    const unsigned margin = position_.coord.margin;
+    return margin < unsigned(PLICfg->GetLeftinmargin()) || margin > unsigned(PLICfg->GetRightinmargin());
+}
+
+// A '*' in column 1 followed by a text holding PROCESS: the whole line is
+// recorded and consumed; PROCESS MARGINS(l,r) sets the input margins.
+bool SourceBuffer::CheckProcess() {
+    const std::u16string& text = *text_;
+    if (read_ >= text.size() || !MBCS::SameChar(text[read_], u'*')) return false;
+    const std::size_t limit = std::size_t(std::max(1, PLICfg->GetLinelength()));
+    std::size_t end = read_ + 1;
+    while (end < text.size() && end - read_ - 1 < limit && text[end] != u'\n' && text[end] != u'\r' &&
+           text[end] != kEndSentinel)
+        ++end;
+    String line(std::u16string_view(text).substr(read_ + 1, end - read_ - 1));
+    line.Upper();
+    if (line.IndexOf(String(u"PROCESS")) < 0) return false;
+
+    const unsigned lineNo = position_.coord.line;
+    if (MacroTreeInfo* trace = CurrentMacroTrace()) trace->AddProcess(lineNo, position_.file, line);
+    int left = 0;
+    int right = 0;
+    if (ParseProcessMargins(line.view(), left, right))
+        SetInputMargins(unsigned(left), unsigned(right), int(lineNo), position_.file);
+    read_ = end;
+    MatchFileNewline();
+    return true;
+}
+
+CharRecord SourceBuffer::GetChar() {
+    Check(opened_, 7);
+    if (!text_) return {0, position_, false};  // never opened: nothing to read
+    if (fixedPositions_) return {ReadRaw(), fixedStart_, false};
+
+    if (!isFile_) {
+        if (MatchNewline()) {
+            NewLine();
+            return {kBlank, position_, true, true};
+        }
+        char16_t ch = ReadRaw();
+        if (ch == u'\n' && lineFeedAsBlank) ch = kBlank;
+        Advance(ch);
+        return {ch, position_, true};
+    }
+
+    // A line end outside the margins gives no blank: the next character read
+    // starts the new line. (A loop, so that runs of empty lines cost no stack.)
+    bool lineStart = false;
+    while (OutsideMargins() && !AtEnd()) {
+        if (position_.coord.column == 1 && CheckProcess()) {
+            NewLine();
+            return {kBlank, position_, true, true};
+        }
+        if (MatchNewline()) {
+            NewLine();
+            lineStart = true;
+            continue;
+        }
+        if (AtEnd()) break;  // the end, read by the line-end match
+        Advance(ReadRaw());
+    }
+
+    if (MatchNewline()) {
+        const Pos at = position_;
+        NewLine();
+        return {kBlank, at, true, true};
+    }
+    const Pos at = position_;
+    const char16_t ch = ReadRaw();
+    Advance(ch);
+    return {ch, at, lineStart};
+}

@@ -1,0 +1,94 @@
+#pragma once
+// The input under every macro lexer: a source file decoded whole into memory,
+// or a text (forced macro, expansion, request text). Gives characters with
+// their positions, applying the input margins, tab columns, line ends and
+// *PROCESS lines to file sources.
+//
+// Files are decoded once (baselib/TextDecode.h); LF, CR LF and CR each end a
+// line. One sentinel unit follows the decoded text so that the end of input
+// reads as a last line end. Saved copies share the text.
+#include "PliParse/Export.h"
+#include "VAZ/Common/Lex.h"
+#include "baselib/String.h"
+
+#include <memory>
+#include <string>
+
+struct CharRecord {
+    char16_t ch = 0;
+    Pos pos;
+    bool lineStart = false;
+    bool lineEnd = false;  // the blank that stands for a line end
+};
+
+class PLIPARSE_API SourceBuffer {
+public:
+    // Lexer modes kept with the buffer (the scanner's state machine).
+    enum Mode : int { Normal = 0, InString = 1, InGraphic = 2, InComment = 3, InCommentGraphic = 4, Ended = 5 };
+
+    // A file, named relative to the project folder; read on Open.
+    explicit SourceBuffer(const String& fileName);
+    // A text whose characters count positions from `start`.
+    SourceBuffer(String text, const Pos& start);
+    // A text all of whose characters and tokens carry the fixed positions.
+    SourceBuffer(String text, const Pos& fixedStart, const Pos& fixedStop);
+    // A non-owning copy of the reading state (saved lexers): not open.
+    SourceBuffer(const SourceBuffer& other);
+    SourceBuffer& operator=(const SourceBuffer&) = delete;
+
+    // First open: reads and registers a file (false when it cannot be read).
+    bool Open();
+    // Reopens at a saved coordinate (its offset is the read offset).
+    void Reopen(const Coord& at);
+    // Closes, keeping the read offset in the coordinate.
+    void Close();
+    bool IsOpen() const { return opened_; }
+    bool IsFile() const { return isFile_; }
+    // Copies the reading state of a saved file buffer back.
+    void AssignReadingState(const SourceBuffer& saved);
+
+    unsigned ReadPosition() const { return unsigned(read_); }
+    bool AtEnd() const;
+    char16_t ReadRaw();
+    void GiveBack(char16_t ch);
+
+    // The next character of the stream, with margins, tabs and line ends applied.
+    CharRecord GetChar();
+
+    // The fixed start when positions are fixed, else where reading stands.
+    Pos CurrentPos() const { return fixedPositions_ ? fixedStart_ : position_; }
+    const Pos& Position() const { return position_; }
+    void SetReadOffsetIntoCoord() { position_.coord.offset = std::int32_t(read_); }
+    bool HasFixedPositions() const { return fixedPositions_; }
+    void ApplyFixedPositions(lex& token) const;
+    const String& Name() const { return name_; }
+    int FileNumber() const { return position_.file; }
+
+    int mode = Normal;
+    bool lineBlank = true;       // nothing but blanks seen on the current line
+    bool statistics = false;     // count this buffer's lines in the source statistics
+    bool lineFeedAsBlank = false;  // texts: a lone line feed reads as a blank
+
+private:
+    bool MatchNewline();
+    bool MatchFileNewline();
+    bool MatchTextNewline();
+    void NewLine();
+    bool CheckProcess();
+    void Advance(char16_t ch);
+    void Register();
+    bool OutsideMargins() const;
+
+    bool isFile_ = true;
+    bool opened_ = false;
+    bool fixedPositions_ = false;
+    std::shared_ptr<const std::u16string> text_;  // file text + sentinel, or the text
+    std::size_t read_ = 0;
+    String name_;
+    Pos position_;
+    Pos fixedStart_;
+    Pos fixedStop_;
+};
+
+// The project folder joined with a relative name (narrow, for the file system).
+std::string ProjectFile(const String& name);

@@ -1,0 +1,373 @@
+// The preprocessor's input layer: line reading (margins, tabs, *PROCESS, line
+// ends), the token scanner, the lexer object and the output filter.
+#include "DIDAzivoTestSupport.h"
+
+#include "DIDAzivo/MacroOutput.h"
+#include "VAZ/Common/ErrDescr.h"
+
+namespace {
+
+using DIDAzivoLineReading = DIDAzivoTest;
+
+struct LineCase {
+    const char* name;
+    std::string source;
+    std::string tokens;
+    std::string starts;
+};
+
+TEST_F(DIDAzivoLineReading, MarginsTabsAndProcessLines) {
+    const LineCase cases[] = {
+        {"column 1 is outside the margins", "X= 1;\n", "11'=' 33' ' 20'1' 40';' 33' '", "1.2 1.3 1.4 1.5 1.6"},
+        // A full line runs on into the next: its line end lies outside the margins.
+        {"columns after 72 are dropped", " " + std::string(70, 'A') + "BCD\nXE\n",
+         "18'" + std::string(70, 'A') + "BE' 33' '", "1.2 2.3"},
+        {"a tab in column 1 reaches column 9", "\tX\n", "18'X' 33' '", "1.9 1.10"},
+        {"a tab at column 5 reaches column 9", " ABC\tX\n", "18'ABC' 33'\t' 18'X' 33' '", "1.2 1.5 1.9 1.10"},
+        {"PROCESS MARGINS sets the margins", "*PROCESS MARGINS(1,80);\nX=1;\n", "33' ' 18'X' 11'=' 20'1' 40';' 33' '",
+         "2.1 2.1 2.2 2.3 2.4 2.5"},
+        {"lower case PROCESS too", "*process margins ( 1 , 80 );\nX\n", "33' ' 18'X' 33' '", "2.1 2.1 2.2"},
+        {"other PROCESS lines change nothing", "*process xopt;\n X\n", "33' ' 18'X' 33' '", "2.1 2.2 2.3"},
+        {"a star without PROCESS is dropped", "*X=1;\n", "18'X' 11'=' 20'1' 40';' 33' '", "1.2 1.3 1.4 1.5 1.6"},
+    };
+    for (const LineCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<lex> tokens = ScanFile("p.pli", c.source);
+        EXPECT_EQ(Dump(tokens), c.tokens);
+        EXPECT_EQ(Starts(tokens), c.starts);
+        *PLICfg = PLIConfiguration();  // margins back to 2-72
+    }
+}
+
+TEST_F(DIDAzivoLineReading, LineEndsOfAnyKindGiveTheSameTokens) {
+    const std::string lf = " DCL A /* one\n two */ CHAR;\n\n X = 'a';\n";
+    const std::vector<lex> expected = ScanFile("lf.pli", lf);
+    for (const char* end : {"\r\n", "\r"}) {
+        std::string other;
+        for (char c : lf) other += c == '\n' ? std::string(end) : std::string(1, c);
+        const std::vector<lex> tokens = ScanFile("other.pli", other);
+        EXPECT_EQ(Dump(tokens), Dump(expected));
+        EXPECT_EQ(Starts(tokens), Starts(expected));
+    }
+    EXPECT_EQ(Dump(expected),
+              "18'DCL' 33' ' 18'A' 33' ' 32'/* one\\ntwo */' 33' ' 18'CHAR' 40';' 33' ' 18'X' 33' ' 11'=' 33' ' "
+              "19''a'' 40';' 33' '");
+}
+
+TEST_F(DIDAzivoLineReading, LongRunsOfEmptyLinesAreRead) {
+    const std::vector<lex> tokens = ScanFile("e.pli", " A\n" + std::string(300000, '\n') + " B\n");
+    EXPECT_EQ(Dump(tokens), "18'A' 33' ' 18'B' 33' '");
+    EXPECT_EQ(Starts(tokens), "1.2 1.3 300002.2 300002.3");
+}
+
+TEST_F(DIDAzivoLineReading, TextCharactersStandAfterTheirAdvance) {
+    SourceBuffer text(String("A"), Pos(1, Coord(0, 5, 3, 3)));
+    ASSERT_TRUE(text.Open());
+    const CharRecord r = text.GetChar();
+    EXPECT_EQ(r.ch, u'A');
+    EXPECT_EQ(std::make_pair(r.pos.Line(), r.pos.Column()), std::make_pair(5u, 4u));
+    EXPECT_TRUE(r.lineStart);
+}
+
+TEST_F(DIDAzivoLineReading, StatisticsCountSourceCommentAndBlankLines) {
+    WriteFile("s.pli", " A;\n\n /* c\n c */\n");
+    MacroLexer lexer{String("s.pli")};
+    lexer.Buffer().statistics = true;
+    ASSERT_TRUE(lexer.Buffer().Open());
+    StartSourceStatistics();
+    ReadAll(lexer);
+    const sourceStatistic* stat = FindSourceStatistic(unsigned(lexer.Buffer().FileNumber() - 1));
+    ASSERT_NE(stat, nullptr);
+    // Four line ends and the end of input; one line end inside the comment.
+    EXPECT_EQ(stat->sourceLines, 5u);
+    EXPECT_EQ(stat->commentLines, 2u);  // the comment's start line and its inner line end
+    EXPECT_EQ(stat->blankLines, 2u);    // the empty line and the end after the last line end
+}
+
+// ---------------------------------------------------------------------------
+using DIDAzivoScanner = DIDAzivoTest;
+
+struct ScanCase {
+    const char* name;
+    std::u16string text;
+    std::string tokens;
+    std::vector<int> messages;
+};
+
+TEST_F(DIDAzivoScanner, TokensOfNormalText) {
+    PLICfg->SetBoolOpAutodetect(false);
+    inittranslation();  // only the configured "|" and "^"
+    const ScanCase cases[] = {
+        {"names are upper-cased", u"ab12 12AB", "18'AB12' 33' ' 20'12' 18'AB'", {}},
+        {"operators", u"a->b**c<=d>=e", "18'A' 0'->' 18'B' 2'**' 18'C' 10'<=' 18'D' 13'>=' 18'E'", {}},
+        {"configured OR", u"a||b|c", "18'A' 7'||' 18'B' 17'|' 18'C'", {}},
+        {"configured NOT", u"x ^= y ^< z", "18'X' 33' ' 12'^=' 33' ' 18'Y' 33' ' 9'^<' 33' ' 18'Z'", {}},
+        {"strings keep doubled quotes", u"'it''s' \"a'b\"", "19''it''s'' 33' ' 19'\"a'b\"'", {}},
+        {"a comment", u"/* x */a", "32'/* x */' 18'A'", {}},
+        {"an open comment is a string token", u"a /* x", "18'A' 33' ' 19'/* x'", {}},
+        {"an open string ends the text", u"a 'xy", "18'A' 33' '", {}},
+        {"an invalid character", u"a\u00a7b", "18'A' 18'\u00a7' 18'B'", {5986}},
+        {"a period", u"a.b", "18'A' 34'.' 18'B'", {}},
+        {"two slashes outside char48", u"a//b", "18'A' 4'/' 4'/' 18'B'", {}},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorTable->Reset();
+        EXPECT_EQ(Dump(ScanText(c.text)), c.tokens);
+        EXPECT_EQ(MessageNumbers(), c.messages);
+    }
+}
+
+TEST_F(DIDAzivoScanner, Char48Spellings) {
+    PLICfg->Setcharset(PLIConfiguration::char48);
+    EXPECT_EQ(Dump(ScanText(u"A//B")), "18'A' 39'//' 18'B'");
+    EXPECT_EQ(Dump(ScanText(u"A..B.,C.D")), "18'A' 41'..' 18'B' 40'.,' 18'C' 34'.' 18'D'");
+}
+
+TEST_F(DIDAzivoScanner, OrAndNotAutodetection) {
+    PLICfg->SetBoolOpAutodetect(true);
+    inittranslation();  // autodetection starts from empty sets
+    const ScanCase cases[] = {
+        {"a candidate pair becomes concatenation", u"a!!b", "18'A' 7'!!' 18'B'", {5980}},
+        {"a learned sign needs no second report", u"a!b", "18'A' 17'!' 18'B'", {}},
+        {"a NOT candidate", u"\u00ac=b", "12'\u00ac=' 18'B'", {5980}},
+        {"a national sign before a parenthesis is NOT", u"\u00b1(b)", "42'\u00b1' 35'(' 18'B' 36')'", {5980}},
+        {"a doubled national sign is OR", u"\u00b6\u00b6", "7'\u00b6\u00b6'", {5980}},
+    };
+    for (const ScanCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorTable->Reset();
+        EXPECT_EQ(Dump(ScanText(c.text)), c.tokens);
+        EXPECT_EQ(MessageNumbers(), c.messages);
+    }
+}
+
+TEST_F(DIDAzivoScanner, BlankRunBeforeALineEndHasTheLineBreakFlag) {
+    const std::vector<lex> tokens = ScanFile("b.pli", " A   \nB\n");
+    ASSERT_GE(tokens.size(), 3u);
+    EXPECT_EQ(Dump({tokens[1]}), "33'    '");  // three blanks and the line end
+    EXPECT_TRUE(tokens[1].lineBreak);
+    EXPECT_FALSE(tokens[0].lineBreak);
+}
+
+// ---------------------------------------------------------------------------
+using DIDAzivoLexer = DIDAzivoTest;
+
+TEST_F(DIDAzivoLexer, UngetHoldsTheLookupCountLastFirst) {
+    MacroLexer lexer{String(u"X"), Pos(1, Coord(0, 1, 1, 1))};
+    lexer.Buffer().Open();
+    const int lookup = PLICfg->GetLookup();
+    for (int i = 0; i < lookup; ++i) {
+        lex t(ltIdent, String(std::to_string(i)), Pos(), Pos());
+        lexer.Unget(t);
+    }
+    lex extra(ltIdent, String("x"), Pos(), Pos());
+    try {
+        lexer.Unget(extra);
+        ADD_FAILURE() << "no look-ahead overflow";
+    } catch (ErrDescr* e) {
+        EXPECT_EQ(e->GetNumber(), 5638);
+        delete e;
+    }
+    EXPECT_EQ(lexer.NextRaw().text, String(std::to_string(lookup - 1)));
+    EXPECT_EQ(lexer.NextRaw().text, String(std::to_string(lookup - 2)));
+}
+
+TEST_F(DIDAzivoLexer, NextSkipsBlanksAndComments) {
+    MacroLexer lexer{String(u" /* c */ X"), Pos(1, Coord(0, 1, 1, 1))};
+    lexer.Buffer().Open();
+    EXPECT_EQ(lexer.Next().text, String("X"));
+}
+
+TEST_F(DIDAzivoLexer, ChainingHandsOutIdsAlongTheChain) {
+    auto make = [] { return MacroLexer{String(u""), Pos()}; };
+    MacroLexer l0 = make(), l1 = make(), l2 = make(), l3 = make();
+    l1.ChainTo(l0);
+    l2.ChainTo(l0);
+    EXPECT_EQ(std::make_tuple(l1.Id(), l2.Id(), l0.Counter()), std::make_tuple(1, 2, 2));
+    l3.ChainTo(l2);
+    EXPECT_EQ(std::make_tuple(l3.Id(), l2.Counter(), l0.Counter()), std::make_tuple(3, 3, 3));
+}
+
+TEST_F(DIDAzivoLexer, FixedPositionsMarkEveryTokenExpanded) {
+    const Pos start(2, Coord(0, 7, 3, 3));
+    const Pos stop(2, Coord(0, 7, 9, 9));
+    MacroLexer lexer{String(u"A + B"), start, stop};
+    lexer.Buffer().Open();
+    for (const lex& t : ReadAll(lexer)) {
+        EXPECT_TRUE(t.expanded);
+        EXPECT_EQ(Starts({t}), "7.3");
+        EXPECT_EQ(t.stop.Column(), 9u);
+    }
+    // Its characters all stand at the fixed start.
+    EXPECT_EQ(lexer.LastStop().Column(), 3u);
+}
+
+TEST_F(DIDAzivoLexer, ARestoredSaveReadsTheSameTokensAgain) {
+    WriteFile("r.pli", " A B C D\n");
+    MacroLexer lexer{String("r.pli")};
+    ASSERT_TRUE(lexer.Buffer().Open());
+    lexer.Next();
+    lexer.Buffer().SetReadOffsetIntoCoord();
+    MacroLexer saved(lexer);
+    const std::string after = Dump(ReadAll(lexer));
+    lexer.Restore(saved);
+    lexer.Buffer().Reopen(saved.Buffer().Position().coord);
+    EXPECT_EQ(Dump(ReadAll(lexer)), after);
+}
+
+// ---------------------------------------------------------------------------
+// A sink that records what reaches the consumer.
+class RecordingSink : public CallLexer {
+public:
+    LexPair Deliver(const lex& token) override {
+        delivered.push_back(token);
+        return LexPair();
+    }
+    LexPair PassOn(const lex& token) override {
+        passed.push_back(token);
+        return LexPair();
+    }
+    std::vector<lex> delivered;
+    std::vector<lex> passed;
+};
+
+lex Tok(lextype kind, const char* text, unsigned column = 1) {
+    const Pos at(1, Coord(0, 1, column, column));
+    return lex(kind, String(text), at, at);
+}
+
+TEST(DIDAzivoFilter, CommentPiecesAreJoined) {
+    struct Case {
+        const char* name;
+        std::vector<lex> in;
+        std::string out;
+    };
+    const Case cases[] = {
+        {"pieces form one comment",
+         {Tok(ltSlash, "/", 5), Tok(ltStar, "*"), Tok(ltBlank, " "), Tok(ltIdent, "X"), Tok(ltBlank, " "),
+          Tok(ltStar, "*"), Tok(ltSlash, "/")},
+         "32'/* X */'"},
+        {"a slash and a blank", {Tok(ltSlash, "/"), Tok(ltBlank, " ")}, "4'/' 33' '"},
+        {"a second slash is held", {Tok(ltSlash, "/"), Tok(ltSlash, "/")}, "4'/' 4'/'"},
+        {"a comment after a held slash", {Tok(ltSlash, "/"), Tok(ltComment, "/*c*/")}, "4'/' 32'/*c*/'"},
+        {"a slash inside stays in the comment",
+         {Tok(ltString, "/* a"), Tok(ltSlash, "/"), Tok(ltIdent, "B"), Tok(ltIdent, "C*/")}, "32'/* a/BC*/'"},
+        {"the end flushes an open comment", {Tok(ltString, "/* open"), Tok(ltIdent, "X")}, "32'/* openX'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingSink sink;
+        for (const lex& t : c.in) sink.Filter(t);
+        sink.Filter(lex(ltEOF, Pos(), Pos()));
+        ASSERT_FALSE(sink.delivered.empty());
+        EXPECT_EQ(sink.delivered.back().kind, ltEOF);
+        sink.delivered.pop_back();
+        EXPECT_EQ(DIDAzivoTest::Dump(sink.delivered), c.out);
+    }
+}
+
+TEST(DIDAzivoFilter, AJoinedCommentStandsAtTheFirstPiece) {
+    RecordingSink sink;
+    for (const lex& t : {Tok(ltSlash, "/", 5), Tok(ltStar, "*", 6), Tok(ltStar, "*", 7), Tok(ltSlash, "/", 8)})
+        sink.Filter(t);
+    ASSERT_EQ(sink.delivered.size(), 1u);
+    EXPECT_EQ(sink.delivered[0].start.Column(), 5u);
+}
+
+TEST(DIDAzivoOutput, SuppressedAndTextModes) {
+    RecordingSink sink;
+    {
+        MacroOutput out(&sink);
+        out.suppressed = true;
+        EXPECT_EQ(out.Emit(Tok(ltIdent, "A")).kind, LexPair::Nothing);
+        EXPECT_EQ(out.EmitText(u"B C", Pos(), Pos()).kind, LexPair::Nothing);
+        EXPECT_TRUE(sink.delivered.empty());
+        out.suppressed = false;
+        out.EmitText(u"", Pos(), Pos());
+        EXPECT_TRUE(sink.delivered.empty());
+        out.EmitText(u"B C", Pos(), Pos());
+        EXPECT_EQ(DIDAzivoTest::Dump(sink.delivered), "18'B' 33' ' 18'C'");
+    }
+    // The output was dropped without SendEnd: its end of input still came.
+    ASSERT_EQ(sink.delivered.size(), 4u);
+    EXPECT_EQ(sink.delivered.back().kind, ltEOF);
+
+    MacroOutput text;
+    text.Emit(Tok(ltIdent, "A"));
+    text.EmitText(u" + B", Pos(), Pos());
+    EXPECT_EQ(String(text.Text()), String("A + B"));
+}
+
+// ---------------------------------------------------------------------------
+using DIDAzivoOptions = DIDAzivoTest;
+
+int ParseArgs(std::vector<const char16_t*> args, DidAzivoConfiguration& result) {
+    args.insert(args.begin(), u"");
+    try {
+        ParseCommandLine(result, int(args.size()), args.data());
+        return 0;
+    } catch (ErrDescr* e) {
+        const int number = e->GetNumber();
+        delete e;
+        return number;
+    }
+}
+
+TEST_F(DIDAzivoOptions, ArgumentsAndTheirFailures) {
+    struct Case {
+        std::vector<const char16_t*> args;
+        int failure;
+    };
+    const Case cases[] = {
+        {{u"-tabsize=4", u"prog.pli"}, 0},
+        {{u"-TABSIZE=4"}, 5643},
+        {{u"-tabsize"}, 5644},
+        {{u"-=4"}, 5644},
+        {{u"-newline="}, 5655},
+        {{u"-rightgraphic=0E"}, 5651},
+        {{u"-ggraphic=0E0"}, 5652},
+        {{u"-quotagraphic=7F7F00"}, 5654},
+        {{u"-ggraphic=0E0F00"}, 5654},
+    };
+    for (const Case& c : cases) {
+        DidAzivoConfiguration result;
+        EXPECT_EQ(ParseArgs(c.args, result), c.failure) << String(c.args[0]).ToConstChar();
+    }
+}
+
+TEST_F(DIDAzivoOptions, SettingsCombineIntoTheRunBlock) {
+    PLICfg->SetIncludeDirectories(String("inc,lib/"));
+    PLICfg->SetIncludeExtensions(String("pli,.cpy"));
+    PLICfg->SetLeftgraphic(String("000E"));
+    DidAzivoConfiguration result;
+    ASSERT_EQ(ParseArgs({u"-newline=0A", u"-ggraphic=0E0F00", u"-rightgraphic=000F", u"-quotagraphic=7F7F00",
+                         u"a\\b.pli"},
+                        result),
+              0);
+    EXPECT_TRUE(result.graphicsEnabled);
+    EXPECT_EQ(result.newlineCount, 1);
+    EXPECT_EQ(result.newlines, std::u16string(u"\n"));
+    EXPECT_EQ(result.gGraphic[0], 0x0E);
+    EXPECT_EQ(result.gGraphic[1], 0x0F);
+    EXPECT_EQ(std::vector<String>(result.inputFiles.begin(), result.inputFiles.end()),
+              std::vector<String>{String("a/b.pli")});
+    EXPECT_EQ(std::vector<String>(result.includeDirectories.begin(), result.includeDirectories.end()),
+              (std::vector<String>{String("inc/"), String("lib/")}));
+    EXPECT_EQ(std::vector<String>(result.includeExtensions.begin(), result.includeExtensions.end()),
+              (std::vector<String>{String(".pli"), String(".cpy"), String()}));
+
+    PLICfg->SetLeftgraphic(String());
+    DidAzivoConfiguration defaults;
+    ASSERT_EQ(ParseArgs({}, defaults), 0);
+    EXPECT_EQ(defaults.newlines, std::u16string(u"\r\n"));
+    EXPECT_TRUE(defaults.inputFiles.empty());
+}
+
+TEST_F(DIDAzivoOptions, LeftGraphicAloneIsIncomplete) {
+    PLICfg->SetLeftgraphic(String("000E"));
+    DidAzivoConfiguration result;
+    EXPECT_EQ(ParseArgs({}, result), 5654);
+}
+
+}  // namespace
