@@ -17,7 +17,9 @@ LanguageLibrary::LanguageLibrary(const std::string& name) {
     // Only the fixed library names of the language module are loaded, and only
     // from the host's own folder: nothing is loaded because data names it.
     std::string path = ExecutableFolder() + "lib" + name + ".so";
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+    // NODELETE: a library's globals (its configuration, registered with the
+    // base library's registry) must outlive the handle.
+    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
     if (!handle_) error_ = dlerror();
 }
 

@@ -1,18 +1,93 @@
 // zvanalyze: the analysis host. It loads the language libraries by name, sets
 // their configuration parameters and calls their entries.
+//
+//   zvanalyze [--project DIR] [--legacy FILE] [--set KEY=VALUE]... COMMAND
+//
+// --set: "Config.Key=value" sets Key of the registered configuration named
+// Config ("VAZ.Tabsize=4"); a plain "Key=value" is a key of the PL/I
+// configuration, else of the kernel configuration ("Trace=yes"). A setting
+// that no configuration accepts ends the run before anything is done.
+// Messages are printed as they are reported, one a line:
+//   number severity file:line:col text
+// with "-" for a message without a file.
 #include "LibraryLoader.h"
 
+#include "baselib/Configuration.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
+
 #include <cstdio>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
 using GetDllVersionFn = int (*)();
 using NodeFamilyTableFn = const char* (*)();
+using PreprocessSourceFn = void (*)(int, const char*, const char*);
+
+struct Options {
+    std::string project;
+    std::string legacy;
+    std::vector<std::string> settings;
+    std::vector<std::string> command;  // the command and its operands
+};
 
 int Fail(const LanguageLibrary& lib, const char* what) {
     std::fprintf(stderr, "zvanalyze: %s: %s\n", what, lib.Error().c_str());
     return 1;
+}
+
+int PrintUsage(std::FILE* out) {
+    std::fprintf(out,
+                 "usage: zvanalyze [--project DIR] [--legacy FILE] [--set KEY=VALUE]... COMMAND\n"
+                 "       zvanalyze --version | --help\n"
+                 "commands:\n"
+                 "  classes                 print the node family of the PL/I model\n"
+                 "  preprocess SOURCE [OUT] write the preprocessed text of SOURCE (a name in the\n"
+                 "                          project folder) to OUT, or to SOURCE.pp\n"
+                 "settings:\n"
+                 "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
+                 "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n");
+    return out == stdout ? 0 : 2;
+}
+
+const char* SeverityName(int severity) {
+    static const char* const names[] = {"information", "warning", "error", "critical"};
+    return severity >= 1 && severity <= 4 ? names[severity - 1] : "error";
+}
+
+void PrintMessage(const ReportedMessage& m) {
+    // Coordinates are zero-based; people read lines and columns from 1. The
+    // file is an index into the run's file table.
+    const String file = FileTable->NameOf(m.where.File() + 1);
+    std::printf("%d %s %s:%d:%d %s\n", m.number, SeverityName(m.severity),
+                file.isEmpty() ? "-" : file.ToConstChar().c_str(), m.where.Line() + 1, m.where.Column() + 1,
+                m.text.ToConstChar().c_str());
+}
+
+bool ApplySetting(const std::string& line) {
+    const String text(line);
+    const std::string key = line.substr(0, line.find('='));
+    if (line.find('=') == std::string::npos) return false;
+    if (key.find('.') != std::string::npos) return cfg->SetQualifiedParameter(text);
+    if (Configuration* pli = (*cfg)["VAZ"]; pli && pli->SetParameter(text)) return true;
+    return cfg->SetParameter(text);
+}
+
+// Settings that need the language libraries' configurations come after
+// loading them.
+bool Configure(const Options& options) {
+    if (!options.project.empty()) cfg->SetProjectPath(String(options.project));
+    if (!options.legacy.empty()) cfg->SetLegacyFileName(String(options.legacy));
+    for (const std::string& line : options.settings) {
+        if (!ApplySetting(line)) {
+            std::fprintf(stderr, "zvanalyze: setting not accepted: %s\n", line.c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 int PrintVersion() {
@@ -26,7 +101,7 @@ int PrintVersion() {
 }
 
 // Prints the node family as the model library registered it.
-int PrintClasses() {
+int PrintClasses(const Options&) {
     LanguageLibrary vaz("VAZ");
     if (!vaz.IsLoaded()) return Fail(vaz, "cannot load libVAZ.so");
     auto table = vaz.EntryAs<NodeFamilyTableFn>("NodeFamilyTable");
@@ -35,22 +110,67 @@ int PrintClasses() {
     return 0;
 }
 
-int PrintUsage(std::FILE* out) {
-    std::fprintf(out,
-                 "usage: zvanalyze [--version] [--help] COMMAND\n"
-                 "commands:\n"
-                 "  classes    print the node family of the PL/I model\n");
-    return out == stdout ? 0 : 2;
+int Preprocess(const Options& options) {
+    if (options.command.size() < 2 || options.command.size() > 3) return PrintUsage(stderr);
+    LanguageLibrary parser("PliParse");
+    if (!parser.IsLoaded()) return Fail(parser, "cannot load libPliParse.so");
+    auto preprocess = parser.EntryAs<PreprocessSourceFn>("PreprocessSource");
+    if (!preprocess) return Fail(parser, "libPliParse.so");
+    if (!Configure(options)) return 2;
+    ErrorTable->Reset();
+    FileTable->Reset();
+    ErrorTable->SetListener(PrintMessage);
+    const std::string out = options.command.size() == 3 ? options.command[2] : std::string();
+    preprocess(0, options.command[1].c_str(), out.c_str());
+    std::fflush(stdout);
+    ErrorTable->SetListener(nullptr);
+    return ErrorTable->WereErrors() ? 1 : 0;
+}
+
+struct Command {
+    const char* name;
+    int (*run)(const Options&);
+};
+const Command kCommands[] = {
+    {"classes", PrintClasses},
+    {"preprocess", Preprocess},
+};
+
+// False on a malformed command line.
+bool ParseArguments(int argc, char** argv, Options& options) {
+    struct ValueOption {
+        std::string_view name;
+        void (*store)(Options&, const char*);
+    };
+    static const ValueOption kValueOptions[] = {
+        {"--project", [](Options& o, const char* v) { o.project = v; }},
+        {"--legacy", [](Options& o, const char* v) { o.legacy = v; }},
+        {"--set", [](Options& o, const char* v) { o.settings.emplace_back(v); }},
+    };
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] == '-'; ++i) {
+        const std::string_view arg = argv[i];
+        const ValueOption* option = nullptr;
+        for (const ValueOption& candidate : kValueOptions)
+            if (candidate.name == arg) option = &candidate;
+        if (!option) break;  // --version, --help or unknown: treated as a command
+        if (i + 1 >= argc) return false;
+        option->store(options, argv[++i]);
+    }
+    for (; i < argc; ++i) options.command.emplace_back(argv[i]);
+    return !options.command.empty();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return PrintUsage(stderr);
-    std::string_view arg = argv[1];
-    if (arg == "--version") return PrintVersion();
-    if (arg == "--help" || arg == "-h") return PrintUsage(stdout);
-    if (arg == "classes") return PrintClasses();
-    std::fprintf(stderr, "zvanalyze: unknown argument '%s'\n", argv[1]);
+    Options options;
+    if (!ParseArguments(argc, argv, options)) return PrintUsage(stderr);
+    const std::string& name = options.command.front();
+    if (name == "--version") return PrintVersion();
+    if (name == "--help" || name == "-h") return PrintUsage(stdout);
+    for (const Command& command : kCommands)
+        if (name == command.name) return command.run(options);
+    std::fprintf(stderr, "zvanalyze: unknown argument '%s'\n", name.c_str());
     return PrintUsage(stderr);
 }

@@ -1,0 +1,275 @@
+#include "PliParse/LexGate.h"
+
+#include "baselib/Check.h"
+
+#include <boost/context/protected_fixedsize_stack.hpp>
+
+#include <memory>
+#include <utility>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#define ZIVO_FIBER_ASAN 1
+#endif
+
+namespace ctx = boost::context;
+
+namespace {
+
+constexpr const char* kPath = "PliParse\\LexGate";
+
+// Checks of the hand-over protocol: an operation called from the wrong side.
+void Check(bool ok, int line) {
+    if (!ok && !DoDebug()) _Zv_ASSERT(kPath, line);
+}
+
+lex EndOfFile() {
+    const Pos zero(0, Coord());
+    return lex(ltEOF, String(u"EOF"), zero, zero);
+}
+
+bool CountsForLines(lextype kind) { return kind != ltComment && kind != ltBlank && kind != ltEOF; }
+
+bool SameStart(const Pos& a, const Pos& b) { return a.file == b.file && a.coord == b.coord; }
+
+// The address sanitizer must know which stack runs: every switch is
+// announced before it and completed after it. No-ops in other builds.
+void StartSwitch(void** fakeStack, const void* bottom, std::size_t size) {
+#ifdef ZIVO_FIBER_ASAN
+    __sanitizer_start_switch_fiber(fakeStack, bottom, size);
+#else
+    (void)fakeStack, (void)bottom, (void)size;
+#endif
+}
+void FinishSwitch(void* fakeStack, const void** bottomOld, std::size_t* sizeOld) {
+#ifdef ZIVO_FIBER_ASAN
+    __sanitizer_finish_switch_fiber(fakeStack, bottomOld, sizeOld);
+#else
+    (void)fakeStack, (void)bottomOld, (void)sizeOld;
+#endif
+}
+
+}  // namespace
+
+// A guarded stack that records its extent.
+class LexGate::FiberStack {
+public:
+    explicit FiberStack(StackBounds& bounds) : bounds_(&bounds) {}
+    ctx::stack_context allocate() {
+        ctx::stack_context context = inner_.allocate();
+        bounds_->bottom = static_cast<const char*>(context.sp) - context.size;
+        bounds_->size = context.size;
+        return context;
+    }
+    void deallocate(ctx::stack_context& context) noexcept { inner_.deallocate(context); }
+
+private:
+    ctx::protected_fixedsize_stack inner_{kFiberStack};
+    StackBounds* bounds_;
+};
+
+LexGate::LexGate() : current_(ltIdent, Pos(1, Coord(0, 1, 1, 1)), Pos(1, Coord(0, 1, 1, 1))) {}
+
+LexGate::~LexGate() {
+    if (producer_.Alive() || exec_.Alive()) Abandon();
+}
+
+// ---------------------------------------------------------------------------
+// Fibers
+
+bool LexGate::Start(Producer producer) {
+    Check(phase_ == Phase::Idle && running_ == nullptr, 222);
+    if (phase_ != Phase::Idle) return true;
+    phase_ = Phase::Running;
+    producer_.self = MakeFiber(producer_, [this, run = std::move(producer)]() mutable { RunProducer(run); });
+    exec_.self = MakeFiber(exec_, [this] { RunExec(); });
+    // The EXEC fiber comes up and waits for its first token; the producer
+    // starts with the parser's first Get.
+    Resume(exec_);
+    baton_ = &producer_;
+    RethrowFailure();
+    return true;
+}
+
+ctx::fiber LexGate::MakeFiber(Strand& strand, std::function<void()> body) {
+    // The body lives in the fiber's own frame, so it is freed with the stack.
+    return ctx::fiber(std::allocator_arg, FiberStack(strand.stack),
+                      [&strand, body = std::move(body)](ctx::fiber&& hub) mutable {
+                          FinishSwitch(nullptr, &strand.hubStack.bottom, &strand.hubStack.size);
+                          strand.hub = std::move(hub);
+                          body();
+                          // Leaving for good: the fiber's fake stack goes too.
+                          StartSwitch(nullptr, strand.hubStack.bottom, strand.hubStack.size);
+                          return std::move(strand.hub);
+                      });
+}
+
+void LexGate::RunProducer(Producer& producer) {
+    try {
+        if (phase_ != Phase::Abandoning) producer();
+    } catch (const ctx::detail::forced_unwind&) {
+        throw;
+    } catch (const MacroRunAbandoned&) {
+    } catch (...) {
+        if (!failure_) failure_ = std::current_exception();
+    }
+    // Ends the EXEC fiber's outer loop.
+    try {
+        PassToExecThread(lex(ltEndOfStream, Pos(), Pos()));
+    } catch (const ctx::detail::forced_unwind&) {
+        throw;
+    } catch (...) {
+    }
+    baton_ = nullptr;
+}
+
+void LexGate::RunExec() {
+    try {
+        baton_ = &producer_;  // up: the producer goes on
+        Yield();
+        ExecLoop();
+    } catch (const ctx::detail::forced_unwind&) {
+        throw;
+    } catch (const MacroRunAbandoned&) {
+    } catch (...) {
+        if (!failure_) failure_ = std::current_exception();
+    }
+    // Answers the producer's last PassToExecThread.
+    baton_ = &producer_;
+}
+
+void LexGate::ExecLoop() {
+    while (execToken_.kind != ltEndOfStream) {
+        ProcessExec(execToken_);
+        result_ = LexPair();
+        if (phase_ == Phase::Abandoning) throw MacroRunAbandoned();
+        baton_ = &producer_;
+        Yield();
+    }
+}
+
+void LexGate::Resume(Strand& strand) {
+    running_ = &strand;
+    void* fakeStack = nullptr;
+    StartSwitch(&fakeStack, strand.stack.bottom, strand.stack.size);
+    strand.self = std::move(strand.self).resume();
+    FinishSwitch(fakeStack, nullptr, nullptr);
+    running_ = nullptr;
+}
+
+void LexGate::Yield() {
+    Strand* self = running_;
+    void* fakeStack = nullptr;
+    StartSwitch(&fakeStack, self->hubStack.bottom, self->hubStack.size);
+    self->hub = std::move(self->hub).resume();
+    FinishSwitch(fakeStack, &self->hubStack.bottom, &self->hubStack.size);
+    if (phase_ == Phase::Abandoning) throw MacroRunAbandoned();
+}
+
+template <class Done>
+void LexGate::Pump(Done done) {
+    while (!done()) {
+        Strand* next = baton_ && baton_->Alive() ? baton_ : producer_.Alive() ? &producer_ : &exec_;
+        if (!next->Alive()) break;
+        Resume(*next);
+    }
+    RethrowFailure();
+}
+
+void LexGate::RethrowFailure() {
+    if (failure_ && phase_ != Phase::Abandoning) std::rethrow_exception(std::exchange(failure_, nullptr));
+}
+
+void LexGate::Abandon() {
+    phase_ = Phase::Abandoning;
+    // Each suspended fiber throws MacroRunAbandoned from its waiting
+    // hand-over; later hand-overs do not switch, so one resume ends it.
+    for (Strand* strand : {&producer_, &exec_}) {
+        for (int tries = 0; strand->Alive() && tries < 4; ++tries) Resume(*strand);
+    }
+    failure_ = nullptr;
+    // A fiber that still lives is unwound by its destructor (forced unwind).
+    producer_.self = ctx::fiber();
+    exec_.self = ctx::fiber();
+    phase_ = Phase::Done;
+}
+
+bool LexGate::HandOverDropped() const { return phase_ == Phase::Abandoning || phase_ == Phase::Done; }
+
+// ---------------------------------------------------------------------------
+// Parser side
+
+lex LexGate::Get() {
+    Check(running_ == nullptr, 304);
+    if (current_.kind == ltEOF || phase_ != Phase::Running) return EndOfFile();
+    tokenReady_ = false;
+    Pump([this] { return tokenReady_; });
+    // The producer ended without an end of file: the parser gets one anyway.
+    if (!tokenReady_) current_ = EndOfFile();
+    tokenReady_ = false;
+    return current_;
+}
+
+void LexGate::Stop() {
+    Check(running_ == nullptr, 277);
+    if (phase_ != Phase::Running) return;
+    phase_ = Phase::Stopping;
+    Pump([this] { return !producer_.Alive() && !exec_.Alive(); });
+    phase_ = Phase::Done;
+}
+
+// ---------------------------------------------------------------------------
+// Producer and EXEC side
+
+void LexGate::Deliver(const lex& token) {
+    Check(running_ != nullptr, 335);
+    if (running_ == nullptr || HandOverDropped() || phase_ == Phase::Stopping) return;
+    current_ = token;
+    tokenReady_ = true;
+    Yield();
+}
+
+void LexGate::FlushTokens(VAZ::list<lex>& newestFirst) {
+    newestFirst.Reverse();
+    for (const lex& token : newestFirst) Deliver(token);
+    newestFirst.Clear();
+}
+
+LexPair LexGate::Output(const lex& token) {
+    if (CountsForLines(token.kind) &&
+        (int(token.start.Line()) != countedLine_ || token.start.file != countedFile_)) {
+        countedLine_ = int(token.start.Line());
+        countedFile_ = token.start.file;
+        ++lineCounter_;
+    }
+    if (SameStart(token.start, lastStart_)) {
+        lex fictive = token;
+        fictive.MakeFictive();
+        Deliver(fictive);
+    } else {
+        lastStart_ = token.start;
+        Deliver(token);
+    }
+    return LexPair();
+}
+
+LexPair LexGate::PassToExecThread(const lex& token) {
+    Check(running_ == &producer_, 565);
+    if (running_ != &producer_ || HandOverDropped() || !exec_.Alive()) return LexPair();
+    execToken_ = token;
+    baton_ = &exec_;
+    Yield();
+    return result_;
+}
+
+void LexGate::ReturnToMacroThread(const LexPair& pair) {
+    Check(running_ == &exec_, 649);
+    if (running_ != &exec_) return;
+    if (phase_ == Phase::Abandoning) throw MacroRunAbandoned();
+    result_ = pair;
+    baton_ = &producer_;
+    Yield();
+    // The producer carries out the request; EXEC statements it meets are
+    // served here until the end-of-stream token that closes the request.
+    ExecLoop();
+}

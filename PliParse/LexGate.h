@@ -1,0 +1,153 @@
+#pragma once
+// The token gate: joins the parser with the token producers of one parse.
+//
+// The preprocessor and the EXEC processing run as fibers (Boost.Context) on
+// the parser's thread and take turns with it strictly, one hand-over at a
+// time, so nothing they share needs a lock:
+//  - the producer fiber runs the preprocessor; every token it produces
+//    enters through Output; PassToExecThread hands one token to the EXEC
+//    fiber and waits for its answer;
+//  - the EXEC fiber runs ExecLoop/ProcessExec; it may hand tokens to the
+//    parser itself (Deliver) and answer the producer with a request
+//    (ReturnToMacroThread);
+//  - the parser reads with Get and ends with Stop.
+// The parser is the hub: every fiber switches only to the parser's context,
+// which resumes the fiber that holds the baton.
+//
+// Guarantees:
+//  - the parser always receives an end of file: a synthetic one ("EOF" at the
+//    zero position) when the producer ends without delivering one, and for
+//    every Get after the end of file;
+//  - once Stop has begun nothing more is handed over: the producer runs to its
+//    end and its further tokens are dropped;
+//  - a gate destroyed while its fibers are suspended (an abandoned parse)
+//    unwinds them: the waiting hand-over throws MacroRunAbandoned once, the
+//    fiber ends quietly and its stack is freed;
+//  - an exception that escapes a fiber body is caught there and rethrown on
+//    the parser's side (from Get, Start or Stop).
+#include "DIDAzivo/MacroProcessor.h"
+#include "PliParse/Export.h"
+#include "VAZ/Common/Lex.h"
+
+#include <boost/context/fiber.hpp>
+
+#include <cstddef>
+#include <exception>
+#include <functional>
+
+class PLIPARSE_API LexGate {
+public:
+    // The producer's whole run (the preprocessor over one configuration).
+    using Producer = std::function<void()>;
+
+    LexGate();
+    virtual ~LexGate();
+    LexGate(const LexGate&) = delete;
+    LexGate& operator=(const LexGate&) = delete;
+
+    // Parser side --------------------------------------------------------
+    // Prepares the producer fiber and brings the EXEC fiber up to its first
+    // wait. The producer starts with the first Get. Always true.
+    bool Start(Producer producer);
+    // The next token. After the end of file: a new "EOF" token at the zero
+    // position, without any hand-over.
+    lex Get();
+    // Lets the fibers run to their end; tokens produced meanwhile are dropped.
+    void Stop();
+
+    // Producer side -------------------------------------------------------
+    // Accepts one produced token: line counter, repeated positions made
+    // fictive, then the EXEC collection (which may keep it) or the parser.
+    virtual LexPair Output(const lex& token);
+    // Hands one token to the EXEC fiber and returns its answer.
+    virtual LexPair PassToExecThread(const lex& token);
+
+    // Producer or EXEC side: hands one token to the parser and waits until
+    // the parser wants the next one.
+    void Deliver(const lex& token);
+    // Delivers a collected list, oldest token first (`newestFirst` holds the
+    // newest at its front, as tokens are collected); the list is emptied.
+    void FlushTokens(VAZ::list<lex>& newestFirst);
+
+    // EXEC side ------------------------------------------------------------
+    // Answers the producer's pending PassToExecThread with `pair`, then
+    // serves the EXEC statements met while the request is carried out, until
+    // the end-of-stream token that closes it.
+    void ReturnToMacroThread(const LexPair& pair);
+    // One token on the EXEC fiber (EXEC statement processing).
+    virtual void ProcessExec(const lex& token) = 0;
+
+    // State ------------------------------------------------------------------
+    // The token last handed to the parser.
+    const lex& CurrentToken() const { return current_; }
+    // The token last handed to the EXEC fiber.
+    const lex& ExecToken() const { return execToken_; }
+    // Grows once per new source line among the accepted tokens (comments,
+    // blank runs and ends of file do not count). Callers take differences
+    // and may restore a saved value around nested work.
+    int LineCounter() const { return lineCounter_; }
+    void SetLineCounter(int value) { lineCounter_ = value; }
+    bool IsStopping() const { return phase_ == Phase::Stopping; }
+
+    // Stack size of each fiber: deep macro recursion must fit.
+    static constexpr std::size_t kFiberStack = 8u << 20;
+
+protected:
+    // The token face's state, changed as the parser's token source reads.
+    bool prelude_ = false;  // between the prelude's control tokens
+    int region_ = 0;        // 1 procedure-start region, 2 procedure-end region
+    std::function<void(const FileCoordinate&, const FileCoordinate&)> onComment_;
+    std::function<void()> onRead_;
+
+private:
+    enum class Phase { Idle, Running, Stopping, Abandoning, Done };
+
+    // A stack's extent, told to the address sanitizer at each switch.
+    struct StackBounds {
+        const void* bottom = nullptr;
+        std::size_t size = 0;
+    };
+    // One fiber and, while it runs, the way back to the parser.
+    struct Strand {
+        boost::context::fiber self;  // held by the parser while the fiber waits
+        boost::context::fiber hub;   // held by the fiber while it runs
+        StackBounds stack;           // the fiber's own stack
+        StackBounds hubStack;        // the parser's stack, learnt on entry
+        bool Alive() const { return bool(self); }
+    };
+    class FiberStack;
+
+    boost::context::fiber MakeFiber(Strand& strand, std::function<void()> body);
+    void RunProducer(Producer& producer);
+    void RunExec();
+    void ExecLoop();
+    // Parser side: resumes the baton's fiber until `done` holds or no fiber
+    // can run.
+    template <class Done>
+    void Pump(Done done);
+    void Resume(Strand& strand);
+    // Fiber side: back to the parser; returns when resumed. Throws
+    // MacroRunAbandoned when resumed to be abandoned.
+    void Yield();
+    // Abandoned or done: hand-overs neither switch nor wait.
+    bool HandOverDropped() const;
+    void RethrowFailure();
+    void Abandon();
+
+    Phase phase_ = Phase::Idle;
+    Strand producer_;
+    Strand exec_;
+    Strand* running_ = nullptr;  // the fiber now running, null on the parser
+    Strand* baton_ = nullptr;    // the fiber the parser resumes next
+    bool tokenReady_ = false;
+    std::exception_ptr failure_;
+
+    lex current_;
+    lex execToken_;
+    LexPair result_;
+
+    int lineCounter_ = 0;
+    int countedLine_ = -1;
+    int countedFile_ = -2;
+    Pos lastStart_;
+};

@@ -1,0 +1,322 @@
+#include "PliParse/PliParser.h"
+
+#include "VAZ/Common/ErrDescr.h"
+#include "VAZ/Common/PLIConfiguration.h"
+#include "baselib/Check.h"
+#include "baselib/ErrorTable.h"
+
+#include <algorithm>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kPath = "PliParse\\LexGate";
+
+enum TokenMessage : int {
+    msgRingLost = 5638,
+    msgBadBinaryDigit = 5669,
+    msgExponentDigits = 5670,
+    msgBadBinaryNumber = 5671,
+    msgStringTooLong = 5692,
+    msgBadOctalDigit = 5833,
+    msgBadHexDigit = 5834,
+};
+
+constexpr int kMaxStringLength = 32767;
+
+// A numbered syntax message at a token position (one-based line and column).
+template <class... A>
+void SyntaxError(const Pos& at, int number, const A&... args) {
+    ErrorTable->Error(FileCoordinate(at), number, args...);
+}
+
+[[noreturn]] void RingLost(const Pos& at) { throw new ErrDescr(at, msgRingLost); }
+
+int RingSizeFromSettings() {
+    return PLICfg ? PLICfg->GetParserLookup() : 65536;
+}
+
+bool SameStart(const Pos& a, const Pos& b) { return a.file == b.file && a.coord == b.coord; }
+
+bool IsDecimalDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+
+// Letters of suffixes and exponents in either case.
+bool StartsWithLetter(const lex& token, char16_t upper) {
+    return token.kind == ltIdent && !token.text.isEmpty() && ToUpper(token.text[0]) == upper;
+}
+bool IsWord(const lex& token, std::u16string_view upper) {
+    if (token.kind != ltIdent || token.text.len() != int(upper.size())) return false;
+    for (int i = 0; i < token.text.len(); ++i)
+        if (ToUpper(token.text[i]) != upper[std::size_t(i)]) return false;
+    return true;
+}
+
+Pos Shifted(Pos p, int columns) {
+    p.coord.column = unsigned(int(p.coord.column) + columns);
+    return p;
+}
+
+using DigitTest = bool (*)(char16_t);
+void CheckDigits(const lex& token, DigitTest allowed, int message) {
+    // The characters strictly between the quotes, underscores ignored.
+    const std::u16string_view text = token.text.view();
+    if (text.size() < 2) return;
+    for (char16_t c : text.substr(1, text.size() - 2)) {
+        if (c == u'_' || allowed(c)) continue;
+        SyntaxError(token.start, message);
+        return;
+    }
+}
+
+struct StringSuffix {
+    std::u16string_view text;
+    void (*check)(const lex&);
+    lextype kind;
+};
+const StringSuffix kStringSuffixes[] = {
+    {u"B4", PliParser::CheckHexDigits, ltRadixString},   {u"BX", PliParser::CheckHexDigits, ltRadixString},
+    {u"B3", PliParser::CheckOctalDigits, ltRadixString}, {u"B", PliParser::CheckBinaryDigits, ltRadixString},
+    {u"X", PliParser::CheckHexDigits, ltRadixString},    {u"G", nullptr, ltGraphic},
+    {u"GX", PliParser::CheckHexDigits, ltRadixString},   {u"M", nullptr, ltRadixString},
+};
+
+}  // namespace
+
+PliParser::PliParser() : PliParser(RingSizeFromSettings()) {}
+
+PliParser::PliParser(int lookahead)
+    : ringSize_(std::max(lookahead, 1)), ring_(new lex[std::size_t(ringSize_)]) {}
+
+PliParser::~PliParser() = default;
+
+void PliParser::ProcessExec(const lex&) {}
+
+// ---------------------------------------------------------------------------
+// Token face
+
+lex PliParser::Next() {
+    while (readPos_ == writeCount_) {
+        lex token = ReadToken();
+        token.text.RemoveSOSI();
+        switch (token.kind) {
+        case ltComment:
+            if (onComment_) {
+                lex following = ReadToken();
+                if (SameStart(following.start, token.start)) token.MakeFictive();
+                PushBack(std::move(following));
+                onComment_(token.start.ToFC(), token.stop.ToFC());
+            }
+            continue;
+        case ltBlank:
+            continue;
+        case ltPreludeStart:
+            prelude_ = true;
+            continue;
+        case ltPreludeEnd:
+            prelude_ = false;
+            continue;
+        case ltAutoIncludeStart:
+            region_ = token.text == String(u"PROCSTART") ? 1 : 2;
+            continue;
+        case ltAutoIncludeEnd:
+            region_ = 0;
+            continue;
+        default:
+            Slot(writeCount_) = std::move(token);
+            ++writeCount_;
+        }
+    }
+    if (onRead_) onRead_();
+    return Slot(readPos_++);
+}
+
+void PliParser::Unget(lex& token) { Unget(static_cast<const lex&>(token)); }
+
+void PliParser::Unget(const lex& token) {
+    if (readPos_ <= 0) RingLost(token.start);
+    --readPos_;
+    if (readPos_ % ringSize_ == writeCount_ % ringSize_) RingLost(token.start);
+    if (Slot(readPos_).kind != token.kind && !DoDebug()) _Zv_ASSERT(kPath, 1312);
+}
+
+lex PliParser::Previous() {
+    if (readPos_ <= 0) RingLost(Pos());
+    const int last = readPos_ - 1;
+    if (last % ringSize_ == writeCount_ % ringSize_) RingLost(Slot(last).start);
+    return Slot(last);
+}
+
+bool PliParser::NextIs(lextype kind) {
+    lex token = Next();
+    Unget(token);
+    return token.kind == kind;
+}
+
+void PliParser::SkipToken() { Next(); }
+
+void PliParser::SetPosition(int position) {
+    // Only positions handed out by GetPosition are valid; anything else is
+    // clamped so that slot arithmetic stays inside the ring.
+    const int lowest = std::max(0, writeCount_ - ringSize_ + 1);
+    if (position < lowest || position > writeCount_) {
+        if (!DoDebug()) _Zv_ASSERT(kPath, 1390);
+        position = std::clamp(position, lowest, writeCount_);
+    }
+    readPos_ = position;
+}
+
+// ---------------------------------------------------------------------------
+// Raw tokens
+
+lex PliParser::NextRaw() {
+    if (pushedTop_ >= 0) return std::move(pushed_[std::size_t(pushedTop_--)]);
+    return Get();
+}
+
+void PliParser::PushBack(lex token) {
+    if (pushedTop_ + 1 >= kPushBack) {
+        if (!DoDebug()) _Zv_ASSERT(kPath, 1270);
+        return;
+    }
+    pushed_[std::size_t(++pushedTop_)] = std::move(token);
+}
+
+lex PliParser::ReadToken() {
+    lex cur = NextRaw();
+    switch (cur.kind) {
+    case ltEqual: {
+        lex n = NextRaw();
+        if (n.kind != ltGreater) {
+            PushBack(std::move(n));
+            return cur;
+        }
+        // The joined token keeps the ">" alone as its text.
+        cur.kind = ltHandle;
+        cur.text = std::move(n.text);
+        cur.stop = n.stop;
+        return cur;
+    }
+    case ltString:
+        return JoinString(std::move(cur));
+    case ltDot: {
+        lex n = NextRaw();
+        if (n.kind != ltNumber) {
+            PushBack(std::move(n));
+            return cur;
+        }
+        cur.text += n.text;
+        cur.stop = n.stop;
+        return JoinNumber(std::move(cur), NextRaw());
+    }
+    case ltNumber: {
+        lex n = NextRaw();
+        if (n.kind == ltDot) {
+            lex m = NextRaw();
+            cur.text += u'.';
+            if (m.kind == ltNumber) {
+                cur.text += m.text;
+                cur.stop = m.stop;
+            } else {
+                cur.stop = n.stop;
+                PushBack(std::move(m));
+            }
+            n = NextRaw();
+        }
+        return JoinNumber(std::move(cur), std::move(n));
+    }
+    default:
+        return cur;
+    }
+}
+
+lex PliParser::JoinString(lex cur) {
+    if (cur.text.len() > 2 && cur.text.len() - 2 > kMaxStringLength) SyntaxError(cur.start, msgStringTooLong);
+    lex n = NextRaw();
+    if (n.kind == ltIdent) {
+        for (const StringSuffix& suffix : kStringSuffixes) {
+            if (!IsWord(n, suffix.text)) continue;
+            if (suffix.check) suffix.check(cur);
+            cur.text += n.text;
+            cur.stop = n.stop;
+            cur.kind = suffix.kind;
+            return cur;
+        }
+    }
+    if (n.kind != ltBlank) PushBack(std::move(n));
+    return cur;
+}
+
+// `cur` holds the number so far (kind 20, or 34 when it began with the point);
+// `n` is the token after it.
+lex PliParser::JoinNumber(lex cur, lex n) {
+    bool exponent = false;
+    if (StartsWithLetter(n, u'E')) {
+        n = SplitNumberSuffix(n, 1);
+        lex e = NextRaw();
+        String sign;
+        if (e.kind == ltPlus || e.kind == ltMinus) {
+            sign = std::move(e.text);
+            e = NextRaw();
+        }
+        if (e.kind != ltNumber) {
+            SyntaxError(e.start, msgExponentDigits, e.text);
+            PushBack(std::move(e));
+            return cur;
+        }
+        exponent = true;
+        cur.text += u'E';
+        cur.text += sign;
+        cur.text += e.text;
+        cur.stop = e.stop;
+        n = NextRaw();
+    }
+    cur.kind = exponent ? ltDecFloat : ltDecFixed;
+
+    bool binary = false;
+    if (StartsWithLetter(n, u'B')) {
+        n = SplitNumberSuffix(n, 1);
+        for (char16_t c : cur.text.view()) {
+            if (c == u'E') break;
+            if (c == u'+' || c == u'-' || c == u'.' || c == u'0' || c == u'1') continue;
+            SyntaxError(cur.start, msgBadBinaryNumber);
+            break;
+        }
+        binary = true;
+        cur.kind = exponent ? ltBinFloat : ltBinFixed;
+        n = NextRaw();
+    }
+
+    if (IsWord(n, u"I"))
+        cur.kind = lextype(ltDecFixedImag + (exponent ? 1 : 0) + (binary ? 2 : 0));
+    else
+        PushBack(std::move(n));
+    return cur;
+}
+
+lex PliParser::SplitNumberSuffix(const lex& t, int head) {
+    const int length = t.text.len();
+    if (length <= 1) return t;
+    lex first(ltIdent, t.text.Substr(0, head), t.start, Shifted(t.start, 1));
+    int i = head;
+    while (i < length && IsDecimalDigit(t.text[i])) ++i;
+    if (i < length) PushBack(lex(ltIdent, t.text.Substr(i), Shifted(t.start, i), t.stop));
+    if (i > 1) PushBack(lex(ltNumber, t.text.Substr(1, i - 1), Shifted(t.start, 1), Shifted(t.stop, -(length - i))));
+    return first;
+}
+
+// ---------------------------------------------------------------------------
+// Digit checks
+
+void PliParser::CheckBinaryDigits(const lex& token) {
+    CheckDigits(token, [](char16_t c) { return c == u'0' || c == u'1'; }, msgBadBinaryDigit);
+}
+
+void PliParser::CheckOctalDigits(const lex& token) {
+    CheckDigits(token, [](char16_t c) { return c >= u'0' && c <= u'7'; }, msgBadOctalDigit);
+}
+
+void PliParser::CheckHexDigits(const lex& token) {
+    CheckDigits(token,
+                [](char16_t c) { return IsDecimalDigit(c) || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f'); },
+                msgBadHexDigit);
+}

@@ -1,0 +1,89 @@
+#pragma once
+// The parser object: the token gate plus the token face through which the
+// statement parsers read.
+//
+// Tokens read from the gate are kept in a look-ahead ring of N slots
+// (PLICfg ParserLookup), numbered in reading order; token k lives in slot
+// k mod N. The read position can move back (Unget, SetPosition) by at most
+// N - 1 tokens; tokens behind the write count are read again from the ring
+// without asking the gate. The raw-token step (ReadToken) joins the
+// scanner's pieces of constants ("=" ">" into "=>", a string with its radix
+// suffix, a number with fraction, exponent and suffixes) and checks digits.
+// Comments, blank runs and the preprocessor's control tokens never reach the
+// parser.
+#include "PliParse/Export.h"
+#include "PliParse/LexGate.h"
+#include "VAZ/Common/Lex.h"
+
+#include <array>
+#include <memory>
+
+class PLIPARSE_API PliParser : public LexGate, public AbsLexer {
+public:
+    // The ring holds PLICfg's ParserLookup tokens (65536 without a
+    // configuration); at least 1.
+    PliParser();
+    explicit PliParser(int lookahead);
+    ~PliParser() override;
+
+    // AbsLexer: the next token for the parser / put the last one back.
+    lex Next() override;
+    // Moves the read position back by one; throws ErrDescr* 5638 when the
+    // ring no longer holds the token. The token given is only checked.
+    void Unget(lex& token) override;
+    void Unget(const lex& token);
+
+    // The last token read; throws ErrDescr* 5638 when the ring lost it.
+    virtual lex Previous();
+    bool NextIs(lextype kind);
+    void SkipToken();
+    int GetPosition() const { return readPos_; }
+    // Back (or forward, up to the write count) to a position from GetPosition.
+    void SetPosition(int position);
+
+    // The raw-token step: the next joined token from the push-back stack or
+    // the gate.
+    virtual lex ReadToken();
+
+    // Callbacks of the token face: every comment's range, and every Next.
+    void SetCommentCallback(std::function<void(const FileCoordinate&, const FileCoordinate&)> cb) {
+        onComment_ = std::move(cb);
+    }
+    void SetReadCallback(std::function<void()> cb) { onRead_ = std::move(cb); }
+
+    // Region and prelude state as the first reading of the stream left them.
+    bool InPrelude() const { return prelude_; }
+    int Region() const { return region_; }
+    int Lookahead() const { return ringSize_; }
+
+    // EXEC statement processing is not wired yet: EXEC statements are not
+    // collected, so nothing reaches this.
+    void ProcessExec(const lex& token) override;
+
+    // Digit checks of a string constant (text with both quotes): the first
+    // character between the quotes that is not allowed raises the check's
+    // message at the token's start. Underscores are ignored.
+    static void CheckBinaryDigits(const lex& token);
+    static void CheckOctalDigits(const lex& token);
+    static void CheckHexDigits(const lex& token);
+    // Splits an identifier after its first `head` characters: leading digits
+    // of the rest become a digit string, anything after them an identifier;
+    // both are pushed back (the digits read first). Returns the head.
+    lex SplitNumberSuffix(const lex& token, int head);
+
+private:
+    lex NextRaw();
+    void PushBack(lex token);
+    lex JoinString(lex cur);
+    lex JoinNumber(lex cur, lex n);
+    lex& Slot(int number) { return ring_[std::size_t(number % ringSize_)]; }
+
+    static constexpr int kPushBack = 10;
+    std::array<lex, kPushBack> pushed_;
+    int pushedTop_ = -1;
+
+    int ringSize_;
+    std::unique_ptr<lex[]> ring_;
+    int writeCount_ = 0;
+    int readPos_ = 0;
+};

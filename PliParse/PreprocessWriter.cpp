@@ -1,0 +1,176 @@
+#include "PliParse/PreprocessWriter.h"
+
+#include "VAZ/Common/PLIConfiguration.h"
+
+#include <string_view>
+#include <utility>
+
+namespace {
+
+int BlankClass(char16_t c) {
+    if (c == u'(') return 4;
+    if (c == u')') return 5;
+    if (std::u16string_view(u"(),;:.").find(c) != std::u16string_view::npos) return 3;
+    if (std::u16string_view(u"=+-*/~^|><&").find(c) != std::u16string_view::npos) return 0;
+    if (c >= u'0' && c <= u'9') return 1;
+    if (c == u' ') return 6;
+    return 2;
+}
+
+// Rows: class of the new token's first character; columns: class of the
+// previous token's last character.
+constexpr int kNeedBlank[7][7] = {
+    {1, 1, 1, 1, 0, 1, 0}, {1, 2, 2, 1, 0, 1, 0}, {1, 2, 2, 1, 0, 1, 0}, {1, 0, 0, 0, 0, 0, 0},
+    {1, 1, 1, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0},
+};
+
+bool HasShiftCodes(const String& s) { return s.IndexOf(char16_t(0x0E)) >= 0 || s.IndexOf(char16_t(0x0F)) >= 0; }
+
+}  // namespace
+
+PreprocessWriter::PreprocessWriter(std::string path) : path_(std::move(path)) {}
+
+PreprocessWriter::~PreprocessWriter() { Close(); }
+
+int PreprocessWriter::NeedBlank(char16_t next, char16_t previous) {
+    return kNeedBlank[BlankClass(next)][BlankClass(previous)];
+}
+
+bool PreprocessWriter::Open() {
+    return PLICfg ? Open(PLICfg->GetLeftoutmargin(), PLICfg->GetRightoutmargin()) : Open(2, 72);
+}
+
+bool PreprocessWriter::Open(int left, int right) {
+    const int defaultRight = PLICfg ? PLICfg->GetRightoutmargin() : 72;
+    atStart_ = true;
+    if (!(right - left >= 1 && left >= 2)) {
+        left = 2;
+        right = defaultRight;
+    }
+    left_ = left;
+    right_ = right;
+    column_ = left;
+    indents_.push_back({0, Paragraph});
+    prefix_.assign(std::size_t(left - 1), ' ');
+    file_ = std::fopen(path_.c_str(), "w");
+    if (!file_) return false;
+    if (left != 2 || right != defaultRight) std::fprintf(file_, "* PROCESS MARGINS (%d, %d);\n", left, right);
+    WriteRaw(prefix_);
+    return true;
+}
+
+void PreprocessWriter::Close() {
+    if (file_) std::fclose(std::exchange(file_, nullptr));
+}
+
+void PreprocessWriter::Out(const String& text) {
+    if (text.isEmpty()) return;
+    if (atStart_) {
+        atStart_ = false;
+    } else if (NeedBlank(text[0], last_) != 0) {
+        Output(String(u" "), 1);
+    }
+    last_ = text[text.len() - 1];
+    Output(text, text.size());
+    breaks_ = 0;
+}
+
+void PreprocessWriter::OutString(const String& text) {
+    int from = 0;
+    for (int at = text.IndexOf(u'\n'); at >= 0; at = text.IndexOf(u'\n', from)) {
+        const String part = text.Substr(from, at - from);
+        Output(part, part.size());
+        Newline();
+        from = at + 1;
+    }
+    const String rest = text.Substr(from);
+    Output(rest, rest.size());
+}
+
+void PreprocessWriter::Output(const String& given, int width) {
+    String repaired;
+    const String* text = &given;
+    if (given.HasDBCS() && !HasShiftCodes(given)) {
+        repaired = given;
+        repaired.RepairSOSIBalance(false);
+        width = repaired.size();
+        text = &repaired;
+    }
+    if (column_ > right_) Newline();
+    const int lineWidth = right_ - left_ + 1;
+    if (column_ + width - 1 <= right_) {
+        Write(*text);
+        column_ += width;
+    } else if (width < lineWidth) {
+        if (width < right_ - indents_.back().indent + 1) {
+            Newline();
+            Write(*text);
+            column_ += width;
+        } else {
+            WriteRaw("\n" + prefix_);
+            Write(*text);
+            column_ = left_ + width;
+        }
+    } else {
+        // Wider than a line: cut at the margins.
+        int done = right_ - column_ + 1;
+        Write(text->ByteSubstr(0, done));
+        WriteRaw("\n");
+        while (width - done > lineWidth) {
+            WriteRaw(prefix_);
+            Write(text->ByteSubstr(done, lineWidth));
+            WriteRaw("\n");
+            done += lineWidth;
+        }
+        WriteRaw(prefix_);
+        Write(text->ByteSubstr(done));
+        column_ = left_ + (width - done);
+    }
+    breaks_ = 0;
+}
+
+void PreprocessWriter::Newline() {
+    const int indent = indents_.empty() ? 0 : indents_.back().indent;
+    if (indent < (right_ - left_ + 1) / 2) {
+        WriteRaw("\n" + prefix_ + std::string(std::size_t(indent), ' '));
+        column_ = left_ + indent;
+    } else {
+        WriteRaw("\n" + prefix_);
+        column_ = left_;
+    }
+}
+
+void PreprocessWriter::Begin(int level, const FileCoordinate&, const FileCoordinate&) {
+    const int top = indents_.empty() ? 0 : indents_.back().indent;
+    switch (level) {
+    case Phrase:
+        indents_.push_back({column_, Phrase});
+        break;
+    case Line:
+        if (breaks_ <= 1) Newline();
+        indents_.push_back({top + 2, Line});
+        ++breaks_;
+        break;
+    case Paragraph:
+        if (breaks_ <= 2) {
+            Newline();
+            Newline();
+        }
+        indents_.push_back({top + 2, Paragraph});
+        ++breaks_;
+        break;
+    default:
+        break;
+    }
+}
+
+void PreprocessWriter::End() {
+    // The base entry pushed by Open stays: an unbalanced End changes nothing.
+    if (indents_.size() > 1) indents_.pop_back();
+}
+
+void PreprocessWriter::Write(const String& text) { WriteRaw(text.ToConstChar()); }
+
+void PreprocessWriter::WriteRaw(const std::string& bytes) {
+    if (file_) std::fwrite(bytes.data(), 1, bytes.size(), file_);
+}

@@ -1,0 +1,163 @@
+#include "GateScript.h"
+#include "PliParse/PliParse.h"
+#include "PliParse/PreprocessWriter.h"
+#include "VAZ/Layout/TextLayout.h"
+#include "baselib/Configuration.h"
+#include "baselib/ErrorTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace gate_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A temporary project folder, made the project path for the test.
+class PliParsePreprocess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/pliparse-pp-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        project_ = pattern;
+        savedProject_ = cfg->GetProjectPath();
+        cfg->SetProjectPath(String(project_.string()));
+        ErrorTable->Reset();
+    }
+    void TearDown() override {
+        cfg->SetProjectPath(savedProject_);
+        fs::remove_all(project_);
+    }
+    void WriteSource(const std::string& name, const std::string& text) {
+        std::ofstream(project_ / name, std::ios::binary) << text;
+    }
+    // The scripted tokens as the preprocess-only run writes them.
+    std::string Written(std::vector<lex> tokens) {
+        tokens.push_back(Tok(ltEOF, "", 99));
+        ScriptRun run{tokens};
+        PliParser parser(64);
+        parser.Start(run.For(parser));
+        const fs::path out = project_ / "scripted.pp";
+        {
+            PreprocessWriter writer(out.string());
+            EXPECT_TRUE(writer.Open(2, 72));
+            WritePreprocessed(parser, writer);
+        }
+        parser.Stop();
+        return ReadFile(out);
+    }
+
+    fs::path project_;
+    String savedProject_;
+};
+
+}  // namespace
+
+// Line breaks and indentation come from the token positions; tokens made at
+// one position (one macro call) get a line end after each ";" and their DO
+// groups are indented; an END without an open group closes nothing.
+TEST_F(PliParsePreprocess, WritesTokensByTheirPositions) {
+    struct Case {
+        const char* name;
+        std::vector<lex> tokens;
+        const char* expected;
+    };
+    auto at = [](lextype kind, const char* text) { return Tok(kind, text, 1, 5); };
+    const std::vector<Case> table = {
+        {"gap of four columns", {Tok(ltIdent, "AB", 1, 9), Tok(ltIdent, "C", 1, 14)}, " \n AB     C"},
+        {"gap of two columns", {Tok(ltIdent, "AB", 1, 9), Tok(ltIdent, "C", 1, 12)}, " \n AB C"},
+        {"next line, indented",
+         {Tok(ltIdent, "A", 1, 2), Tok(ltSemicolon, ";", 1, 3), Tok(ltIdent, "B", 2, 6)},
+         " \n A;\n      B"},
+        {"another file", {Tok(ltIdent, "A", 1, 2), Tok(ltIdent, "B", 1, 2, 2)}, " \n A\n  B"},
+        {"one macro call with a DO group",
+         {at(ltIdent, "A"), at(ltSemicolon, ";"), at(ltIdent, "DO"), at(ltSemicolon, ";"), at(ltIdent, "X"),
+          at(ltEqual, "="), at(ltNumber, "1"), at(ltSemicolon, ";"), at(ltIdent, "END"), at(ltSemicolon, ";")},
+         " \n A;\n  DO;\n    X = 1;\n    END;\n "},
+        {"END without a group", {at(ltIdent, "A"), at(ltIdent, "END"), at(ltSemicolon, ";")}, " \n A END;\n "},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Written(c.tokens), c.expected);
+    }
+}
+
+// The output goes to the project folder: the source name + ".pp", or the
+// name given; a name leaving the folder is refused with a message.
+TEST_F(PliParsePreprocess, WritesIntoTheProjectFolderOnly) {
+    WriteSource("PROG.pli", " A = B;\n");
+    TextLayout* const layoutBefore = layout;
+    struct Case {
+        const char* out;
+        const char* expectedFile;  // null: nothing written
+    };
+    for (const Case c : {Case{"", "PROG.pli.pp"}, Case{"sub.out", "sub.out"}, Case{"../escape.pp", nullptr}}) {
+        SCOPED_TRACE(c.out);
+        ErrorTable->Reset();
+        PreprocessSource(0, "PROG.pli", c.out);
+        if (c.expectedFile) {
+            EXPECT_EQ(ReadFile(project_ / c.expectedFile), " \n A = B;");
+            EXPECT_FALSE(ErrorTable->WereErrors());
+        } else {
+            EXPECT_FALSE(fs::exists(project_.parent_path() / "escape.pp"));
+            ASSERT_FALSE(ErrorTable->Messages().empty());
+            EXPECT_EQ(ErrorTable->Messages().front().number, int(msgUnsafeOutputPath));
+        }
+        EXPECT_TRUE(ItemTreeStack().empty());
+        EXPECT_EQ(layout, layoutBefore);
+    }
+}
+
+// A parse over the real preprocessor abandoned after any number of tokens
+// unwinds quietly, and the next run sees nothing of it.
+TEST_F(PliParsePreprocess, AbandonedRunsLeaveNothingBehind) {
+    WriteSource("P.pli", " DCL A FIXED;\n A = 1;\n");
+    const int tokens = 8;  // DCL A FIXED ; A = 1 ;
+    for (int k = 0; k <= tokens + 1; ++k) {
+        SCOPED_TRACE("abandon after " + std::to_string(k));
+        ErrorTable->Reset();
+        TextLayout* const layoutBefore = layout;
+        StartNewLayout();
+        {
+            ParseSetup setup(String("P.pli"));
+            PliParser parser(64);
+            setup.Start(parser);
+            for (int i = 0; i < k; ++i) parser.Next();
+        }
+        EXPECT_TRUE(ErrorTable->Messages().empty());
+        delete layout;
+        layout = layoutBefore;
+    }
+    PreprocessSource(0, "P.pli", "");
+    EXPECT_EQ(ReadFile(project_ / "P.pli.pp"), " \n DCL A FIXED;\n  A = 1;");
+    PreprocessSource(0, "P.pli", "again.pp");
+    EXPECT_EQ(ReadFile(project_ / "again.pp"), ReadFile(project_ / "P.pli.pp"));
+}
+
+// The blank rules between two tokens.
+TEST(PliParsePreprocessWriter, NeedsBlanksBetweenWordsAndAroundOperators) {
+    struct Case {
+        char16_t next;
+        char16_t previous;
+        bool blank;
+    };
+    for (const Case c : {Case{u'A', u'B', true}, Case{u'1', u'A', true}, Case{u'=', u'A', true}, Case{u'A', u'=', true},
+                         Case{u'(', u'P', true}, Case{u'X', u'(', false}, Case{u')', u'X', false},
+                         Case{u';', u'B', false}, Case{u',', u'=', true}, Case{u'A', u';', true}}) {
+        EXPECT_EQ(PreprocessWriter::NeedBlank(c.next, c.previous) != 0, c.blank)
+            << char(c.previous) << " then " << char(c.next);
+    }
+}
