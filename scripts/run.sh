@@ -1,7 +1,19 @@
 #!/usr/bin/env bash
-# The main job: set up, build, and run the analysis host.
+# The main job: set up, build, and run the analysis host on the shipped sample
+# application (today: the preprocess-only run, which writes the expanded text).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 "$root/scripts/build.sh" "$root/build/release" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVO_TESTS=OFF
-"$root/build/release/bin/zvanalyze" --version
+
+host="$root/build/release/bin/zvanalyze"
+project="$root/build/run-project"
+mkdir -p "$project"
+cp "$root"/samples/*.pli "$project/"
+"$host" --version
+for source in "$project"/*.pli; do
+  name=$(basename "$source")
+  "$host" --project "$project" preprocess "$name"
+  echo "--- $name.pp"
+  cat "$project/$name.pp"
+done
