@@ -2,6 +2,8 @@
 // arrays plus the abbreviations PL/I accepts.
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
 
+#include "VAZ/Common/ContextStacks.h"
+
 #include <string>
 #include <unordered_map>
 
@@ -90,4 +92,19 @@ String BuiltinFunctionName(int number) {
 String BuiltinSubroutineName(int number) {
     if (number < 0 || number > Sub::NOT_BUILTIN_SUBROUTINE) return String();
     return String(Sub::Names[number]);
+}
+
+void MakeBuiltinDeclare(CpliDeclare* declare) {
+    auto* constructor = new CpliSimpleConstructor();
+    constructor->SetType(new CpliBuiltin());
+    declare->SetTypeConstructor(constructor);
+
+    CpliBlock* block = GetCurrentBlock();
+    if (!block || !block->SubDeclarations) return;
+    const unsigned uid = GetUID(declare);
+    for (NodeRefPEntry* e = block->SubDeclarations->First(); e; e = e->Next()) {
+        CNode* other = e->GetItem() ? e->GetItem()->Get() : nullptr;
+        if (other && other != declare && GetUID(other) == uid && other->IsKindOf(CpliDeclare::ClassMark()))
+            ToCpliDeclare(other)->SetTypeConstructor(constructor);
+    }
 }

@@ -23,3 +23,8 @@ VAZ_API CpliBuiltinSubroutine::BuiltinSubroutineDescription BuiltinSubroutineId(
 VAZ_API String BuiltinFunctionName(int number);
 // The name of a builtin subroutine number; empty for NOT_BUILTIN_SUBROUTINE.
 VAZ_API String BuiltinSubroutineName(int number);
+
+// Makes `declare` a BUILTIN declaration: a simple constructor of the builtin
+// type becomes its type constructor, shared by every declaration of the
+// current block that is a copy of it (same GetUID), so the copies stay alike.
+VAZ_API void MakeBuiltinDeclare(CpliDeclare* declare);

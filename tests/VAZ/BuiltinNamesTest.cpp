@@ -1,5 +1,7 @@
 // Builtin function and subroutine names to numbers and back.
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
+#include "VAZ/Common/ContextStacks.h"
+#include "baselib/NodeCopier.h"
 
 #include <gtest/gtest.h>
 
@@ -81,6 +83,36 @@ TEST(VAZBuiltinNames, EqualNoCaseComparesUpperCased) {
     } cases[] = {{"substr", "SUBSTR", true}, {"SubStr", "substr", true}, {"", "", true},
                  {"SUBSTR", "SUBST", false}, {"abc", "abd", false}};
     for (const Case& c : cases) EXPECT_EQ(EqualNoCase(String(c.a), String(c.b)), c.equal) << c.a << " " << c.b;
+}
+
+TEST(VAZBuiltinNames, BuiltinDeclareIsSharedByTheCopiesInTheCurrentBlock) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    auto* declare = new CpliElementaryDeclare();
+    NodeCopier copier;
+    auto* copy = ToCpliDeclare(copier.Copy(declare));
+    auto* other = new CpliElementaryDeclare();
+    auto* block = new CpliBlock();
+    if (!block->SubDeclarations) block->SubDeclarations = new NodeRefPList();
+    for (CpliDeclare* d : {static_cast<CpliDeclare*>(declare), copy, static_cast<CpliDeclare*>(other)}) block->SubDeclarations->AddToTail(new NodeRef(d));
+
+    EnterBlock(block);
+    MakeBuiltinDeclare(declare);
+    LeaveBlock();
+
+    CpliConstructor* constructor = declare->GetTypeConstructor();
+    ASSERT_NE(constructor, nullptr);
+    ASSERT_TRUE(constructor->IsKindOf(CpliSimpleConstructor::ClassMark()));
+    CNode* type = static_cast<CpliSimpleConstructor*>(constructor)->Type.Get();
+    ASSERT_NE(type, nullptr);
+    EXPECT_TRUE(type->IsKindOf(CpliBuiltin::ClassMark()));
+    EXPECT_EQ(copy->GetTypeConstructor(), constructor);
+    EXPECT_EQ(other->GetTypeConstructor(), nullptr);
+
+    // Outside any block only the declaration itself changes.
+    auto* alone = new CpliElementaryDeclare();
+    MakeBuiltinDeclare(alone);
+    EXPECT_NE(alone->GetTypeConstructor(), nullptr);
 }
 
 }  // namespace
