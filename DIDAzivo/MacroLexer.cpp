@@ -4,6 +4,7 @@
 #include "VAZ/Common/ErrDescr.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/MacroTree/SourceStatistic.h"
+#include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
 
 #include <algorithm>
@@ -104,6 +105,7 @@ lex MacroLexer::NextRaw() {
     }
     token.id = id_;
     lastStop_ = token.stop;
+    if (MBCSInputExpected()) token.text.RemoveSOSI();
     if (buffer_.HasFixedPositions()) buffer_.ApplyFixedPositions(token);
     return token;
 }
@@ -117,6 +119,7 @@ lex MacroLexer::Next() {
 void MacroLexer::Unget(lex& token) {
     if (int(ungot_.size()) >= std::max(1, PLICfg->GetLookup())) throw new ErrDescr(5638);
     ungot_.push_back(token);
+    if (MBCSInputExpected()) ungot_.back().text.RestoreSOSI();
 }
 
 // ---------------------------------------------------------------------------
@@ -156,9 +159,29 @@ bool MacroLexer::MatchPair(char16_t first, char16_t second, Pos& firstPos, Pos& 
     return false;
 }
 
+// With double-byte input expected, a token's shift codes must pair up and
+// enclose exactly the double-byte characters; the token is made either way.
+static bool BalancedShiftCodes(std::u16string_view text) {
+    bool inside = false;
+    for (char16_t c : text) {
+        if (c == String::SO) {
+            if (inside) return false;
+            inside = true;
+        } else if (c == String::SI) {
+            if (!inside) return false;
+            inside = false;
+        } else if (IsDoubleByte(c) != inside) {
+            return false;
+        }
+    }
+    return !inside;
+}
+
 void MacroLexer::Finish(lex& token, lextype kind) {
     token.kind = kind;
     token.text = String(text_);
+    if (MBCSInputExpected() && !BalancedShiftCodes(text_))
+        ErrorTable->ErrorSev(token.start.ToFC(), 2, 8145);
     text_.clear();
 }
 

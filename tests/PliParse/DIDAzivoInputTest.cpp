@@ -1,5 +1,6 @@
 // The preprocessor's input layer: line reading (margins, tabs, *PROCESS, line
 // ends), the token scanner, the lexer object and the output filter.
+#include "baselib/Configuration.h"
 #include "DIDAzivoTestSupport.h"
 
 #include "DIDAzivo/MacroOutput.h"
@@ -171,6 +172,31 @@ TEST_F(DIDAzivoLexer, UngetHoldsTheLookupCountLastFirst) {
     }
     EXPECT_EQ(lexer.NextRaw().text, String(std::to_string(lookup - 1)));
     EXPECT_EQ(lexer.NextRaw().text, String(std::to_string(lookup - 2)));
+}
+
+TEST_F(DIDAzivoLexer, ExpectedDoubleByteInputChecksAndDropsShiftCodes) {
+    struct Case {
+        const char* name;
+        std::u16string source;
+        std::u16string text;  // as handed on: shift codes removed
+        bool unbalanced;
+    } cases[] = {
+        {"enclosed run", u"'A\x0E\u6F22\u5B57\x0F" u"B'", u"'A\u6F22\u5B57B'", false},
+        {"run without codes", u"'A\u6F22B'", u"'A\u6F22B'", true},
+        {"single byte inside", u"'\x0E" u"A\x0F'", u"'A'", true},
+        {"open at the end", u"'\x0E\u6F22'", u"'\u6F22'", true},
+    };
+    cfg->SetMBCSInput(true);
+    for (const Case& c : cases) {
+        MacroLexer lexer{String(c.source), Pos(1, Coord(0, 1, 1, 1))};
+        lexer.Buffer().Open();
+        const std::size_t before = ErrorTable->Messages().size();
+        const lex token = lexer.NextRaw();
+        EXPECT_EQ(token.text, String(c.text)) << c.name;
+        const bool reported = ErrorTable->Messages().size() > before && ErrorTable->Messages().back().number == 8145;
+        EXPECT_EQ(reported, c.unbalanced) << c.name;
+    }
+    cfg->SetMBCSInput(false);
 }
 
 TEST_F(DIDAzivoLexer, NextSkipsBlanksAndComments) {
