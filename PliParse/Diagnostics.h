@@ -1,0 +1,119 @@
+#pragma once
+// Syntax messages of the statement parser and the diagnostic scopes that hold
+// them back while the parser tries a reading it may abandon.
+//
+// A speculative scope queues the messages of an attempt; when it closes
+// inside another speculative scope it hands them outward, otherwise they are
+// reported. A choice scope queues too but is not speculative: recovery skips
+// run inside it. Messages raised while no scope is open are reported at once.
+#include "PliParse/Export.h"
+#include "VAZ/Common/Lex.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/FileCoordinate.h"
+#include "baselib/String.h"
+
+#include <vector>
+
+class CNode;
+class CSequence;
+class PliParser;
+
+// One queued syntax message, formatted when it was raised.
+struct QueuedMessage {
+    String text;
+    FileCoordinate where;  // already one-based
+    int number = 0;
+};
+
+struct DiagnosticScope {
+    enum Kind : int { Speculative = 0, Choice = 1 };
+    int kind = Speculative;
+    // Oldest message first: the newest ("the head") is at the back.
+    std::vector<QueuedMessage> queue;
+    // The first attempt that raised messages, kept by ResetDiagnosticScope.
+    std::vector<QueuedMessage> saved;
+    bool hasSaved = false;
+};
+
+// Module state: empties the scope stack. Called at the start of every parse
+// (an error descriptor thrown through open scopes leaves them behind).
+PLIPARSE_API void ResetDiagnostics();
+
+// The top scope, or null when none is open.
+PLIPARSE_API DiagnosticScope* CurrentDiagnosticScope();
+PLIPARSE_API void OpenDiagnosticScope();  // speculative
+PLIPARSE_API void OpenChoiceScope();
+// Pops the top scope and flushes its queue.
+PLIPARSE_API void CloseDiagnosticScope();
+// Pops the top scope and flushes the saved first attempt when there is one.
+PLIPARSE_API void CloseDiagnosticScopeKeepFirst();
+// Before the next attempt: keeps the first non-empty queue, drops later ones.
+PLIPARSE_API void ResetDiagnosticScope();
+// The top scope is speculative.
+PLIPARSE_API bool IsSpeculating();
+// Number of open speculative scopes.
+PLIPARSE_API int SpeculativeDepth();
+
+// Raises a numbered message at a zero-based position (line and column are
+// made one-based here): queued when a scope is open, else reported.
+PLIPARSE_API void ReportSyntaxMessage(int number, FileCoordinate where, MessageArgs args);
+
+template <class... A>
+void SyntaxErrorAt(const FileCoordinate& where, int number, const A&... args) {
+    ReportSyntaxMessage(number, where, MessageArgs{String(MessageArg(args))...});
+}
+template <class... A>
+void SyntaxError(const Pos& where, int number, const A&... args) {
+    ReportSyntaxMessage(number, where.ToFC(), MessageArgs{String(MessageArg(args))...});
+}
+
+// Recovery skips through ";" / ")"; they consume nothing while speculating,
+// where the caller's rewind restores the position instead.
+PLIPARSE_API void SkipToSemicolon(PliParser& parser);
+PLIPARSE_API void SkipToCloseParen(PliParser& parser);
+
+// Shared steps of the list parsers below.
+PLIPARSE_API bool NextIsSeparator(PliParser& parser, lextype separator);
+PLIPARSE_API bool EatOpenParen(PliParser& parser, const char* what);
+PLIPARSE_API bool EatCloseParen(PliParser& parser, const char* what);
+PLIPARSE_API void AppendListItem(CSequence*& list, CNode* item);
+
+// item(parser) -> node or null, for every item of `separator`-separated list.
+// The first item is parsed in a choice scope when `choiceFirst`, else in a
+// speculative one; the following items each in a choice scope. Null when the
+// first item fails (no separator is read then).
+template <class Item>
+CSequence* EatList(PliParser& parser, Item&& item, lextype separator, bool choiceFirst) {
+    choiceFirst ? OpenChoiceScope() : OpenDiagnosticScope();
+    CNode* last = item(parser);
+    CloseDiagnosticScope();
+    CSequence* list = nullptr;
+    while (last) {
+        AppendListItem(list, last);
+        if (!NextIsSeparator(parser, separator)) break;
+        OpenChoiceScope();
+        last = item(parser);
+        CloseDiagnosticScope();
+    }
+    return list;
+}
+
+// "(" inner(parser) ")": null after a message when a parenthesis is missing
+// or the inner construct fails. `what` names the construct in messages.
+template <class Inner>
+auto EatParenthesisedList(PliParser& parser, Inner&& inner, const char* what) -> decltype(inner(parser)) {
+    if (!EatOpenParen(parser, what)) return nullptr;
+    auto result = inner(parser);
+    if (!result) {
+        SkipToCloseParen(parser);
+        return nullptr;
+    }
+    if (!EatCloseParen(parser, what)) return nullptr;
+    return result;
+}
+
+// Applies the dialect's `OverloadedDiagnostics` (msg elements with num and
+// sev) to the message table's severities. `dialect` is the dialect's tag of
+// the legacy configuration; an empty tag changes nothing.
+class Tag;
+PLIPARSE_API void ApplySeverityOverrides(const Tag& dialect);

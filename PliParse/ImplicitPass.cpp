@@ -1,0 +1,172 @@
+// The end-of-parse declaration pass: one walk of the tree with a scoped
+// table of the names that the enclosing blocks declare.
+#include "PliParse/ImplicitPass.h"
+
+#include "PliParse/Declarations/ImplicitDeclarations.h"
+#include "PliParse/Diagnostics.h"
+#include "PliParse/NameTable.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/Check.h"
+
+namespace {
+
+constexpr int msgImplicitDeclaration = 5822;
+
+struct PassState {
+    NameHashTable names;
+    // The block directly under the program block most recently entered:
+    // where undeclared names get their declarations.
+    CpliBlock* mainBlock = nullptr;
+    int mainLevel = 0;
+    // The innermost block being walked; stands in for the main block for
+    // names met before any block under the program block.
+    CpliBlock* currentBlock = nullptr;
+};
+
+PassState& State() {
+    static PassState state;
+    return state;
+}
+
+// A list the parser always makes; reported (with the block skipped) when a
+// hand-made tree lacks it.
+bool Present(const void* list, int line) {
+    if (!list && !DoDebug()) _Zv_ASSERT("PliParse\\PliParse", line);
+    return list != nullptr;
+}
+
+void RegisterBlockDeclarations(const CpliBlock& block, NameHashTable& table, int line) {
+    if (!Present(block.SubDeclarations, line)) return;
+    for (NodeRefPEntry* e = block.SubDeclarations->First(); e; e = e->Next()) {
+        CNode* node = e->GetItem() ? e->GetItem()->Get() : nullptr;
+        if (node && node->IsKindOf(CpliDeclare::ClassMark()))
+            RegisterDeclaredNames(static_cast<CpliDeclare*>(node), table);
+    }
+}
+
+void MarkGenerated(CNode* node) { node->SetAttribute(kGeneratedNodeAttribute); }
+
+// Every parameter of the procedure's entries that the procedure itself does
+// not declare is declared in the procedure, even when an enclosing block
+// declares the name.
+void DeclareUndeclaredParameters(CpliProcedure* procedure) {
+    NameHashTable local;
+    RegisterBlockDeclarations(*procedure, local, 640);
+    if (!Present(procedure->SubEntries, 647)) return;
+    for (NodeRefPEntry* e = procedure->SubEntries->First(); e; e = e->Next()) {
+        CNode* node = e->GetItem() ? e->GetItem()->Get() : nullptr;
+        if (!node || !node->IsKindOf(CpliControlDeclare::ClassMark())) continue;
+        CNode* implementation = static_cast<CpliControlDeclare*>(node)->GetImplementation();
+        if (!implementation || !implementation->IsKindOf(CpliEntry::ClassMark())) continue;
+        CSequence* parameters = static_cast<CpliEntry*>(implementation)->GetParameters();
+        if (!parameters) continue;
+        for (NodeRef* p = parameters->First(); p; p = p->Next()) {
+            CNode* parameter = p->Get();
+            if (!parameter || !parameter->IsKindOf(CpliIdentifier::ClassMark())) continue;
+            auto* identifier = static_cast<CpliIdentifier*>(parameter);
+            if (local.Find(identifier->Repr, true)) continue;
+            CpliDeclare* declaration = DeclareImplicitly(identifier, procedure, true);
+            if (!declaration) continue;
+            MarkGenerated(declaration);
+            State().names.Insert(identifier->Repr, nullptr);
+            local.InsertAtZero(identifier->Repr, nullptr);
+        }
+    }
+}
+
+void EnterBlock(CpliBlock* block) {
+    PassState& state = State();
+    state.names.OpenLevel();
+    RegisterBlockDeclarations(*block, state.names, 623);
+    CpliBlock* parent = block->GetParent();
+    if (parent && parent->IsKindOf(CpliProgramBlock::ClassMark())) {
+        state.mainBlock = block;
+        state.mainLevel = state.names.Level();
+    }
+    if (block->IsKindOf(CpliProcedure::ClassMark())) DeclareUndeclaredParameters(static_cast<CpliProcedure*>(block));
+}
+
+// A use of a name no enclosing block declares: declared once, in the main
+// block, and entered at the main level so that every later use finds it.
+template <class Use>
+void DeclareIfUndeclared(const Use& use) {
+    PassState& state = State();
+    if (state.names.Find(use.Repr, true)) return;
+    CpliBlock* target = state.mainBlock ? state.mainBlock : state.currentBlock;
+    if (!target) return;
+    auto* identifier = new CpliIdentifier(use.Repr);
+    identifier->SetNodeStart(use.NodeStart());
+    identifier->SetNodeEnd(use.NodeEnd());
+    identifier->Key = use.Key;
+    CpliDeclare* declaration = DeclareImplicitly(identifier, target, false);
+    if (!declaration) return;
+    MarkGenerated(declaration);
+    state.names.InsertAtLevel(use.Repr, nullptr, state.mainBlock ? state.mainLevel : state.names.Level());
+}
+
+void Walk(CNode* node) {
+    if (!node) return;
+    PassState& state = State();
+    CpliBlock* block = node->IsKindOf(CpliBlock::ClassMark()) ? static_cast<CpliBlock*>(node) : nullptr;
+    CpliBlock* outer = state.currentBlock;
+    if (block) {
+        EnterBlock(block);
+        state.currentBlock = block;
+    } else if (node->IsKindOf(CpliIdentifier::ClassMark())) {
+        DeclareIfUndeclared(*static_cast<CpliIdentifier*>(node));
+    } else if (node->IsKindOf(CpliIdentNode::ClassMark())) {
+        DeclareIfUndeclared(*static_cast<CpliIdentNode*>(node));
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) Walk(son->Get());
+    if (block) {
+        state.names.CloseLevel();
+        state.currentBlock = outer;
+    }
+}
+
+bool IsBuiltinTyped(const CpliDeclare& declaration) {
+    CpliConstructor* constructor = declaration.GetTypeConstructor();
+    if (!constructor || !constructor->IsKindOf(CpliSimpleConstructor::ClassMark())) return false;
+    CpliType* type = static_cast<CpliSimpleConstructor*>(constructor)->GetType();
+    return type && type->IsKindOf(CpliBuiltin::ClassMark());
+}
+
+}  // namespace
+
+void ImplicitDeclarationPass(CNode* node) { Walk(node); }
+
+void RegisterDeclaredNames(CpliDeclare* declaration, NameHashTable& table) {
+    if (!declaration) return;
+    table.Insert(declaration->Repr, nullptr);
+    CpliConstructor* constructor = declaration->GetTypeConstructor();
+    if (constructor && constructor->IsKindOf(CpliArrayConstructor::ClassMark()))
+        constructor = static_cast<CpliArrayConstructor*>(constructor)->GetItem();
+    if (!constructor || !constructor->IsKindOf(CpliStructureConstructor::ClassMark())) return;
+    CSequence* fields = static_cast<CpliStructureConstructor*>(constructor)->GetFields();
+    if (!fields) return;
+    for (NodeRef* field = fields->First(); field; field = field->Next()) {
+        CNode* member = field->Get();
+        if (member && member->IsKindOf(CpliDeclare::ClassMark()))
+            RegisterDeclaredNames(static_cast<CpliDeclare*>(member), table);
+    }
+}
+
+CpliDeclare* DeclareImplicitly(CpliIdentifier* identifier, CpliBlock* block, bool parameter) {
+    CpliDeclare* declaration = ApplyImplicitDeclares(identifier, block, parameter);
+    if (!declaration) declaration = CreateImplicitDeclare(identifier, block, parameter, true);
+    if (!declaration) return nullptr;
+    declaration->SetNodeStart(identifier->NodeStart());
+    declaration->SetNodeEnd(identifier->NodeEnd());
+    declaration->Ident = identifier->Key;
+    declaration->Implicit = true;
+    if (!IsBuiltinTyped(*declaration)) SyntaxErrorAt(identifier->NodeStart(), msgImplicitDeclaration, identifier->Repr);
+    return declaration;
+}
+
+void ResetImplicitPass() {
+    PassState& state = State();
+    state.names.Clear();
+    state.mainBlock = nullptr;
+    state.mainLevel = 0;
+    state.currentBlock = nullptr;
+}
