@@ -38,6 +38,7 @@ function(zivo_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_compile_options(${name} PRIVATE ${ZIVO_WARNINGS})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     ZIVO_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures"
     ZIVO_DATA_DIR="${CMAKE_SOURCE_DIR}/data")

@@ -3,6 +3,8 @@
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
 
+#include "support/CheckRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,16 +20,9 @@ namespace {
 // Counts failed checks while a test runs.
 class PliParseGate : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = SetAssertSink([this](const char* path, int line) {
-            asserts_.push_back(std::string(path) + ":" + std::to_string(line));
-        });
-        ErrorTable->Reset();
-    }
-    void TearDown() override { SetAssertSink(previous_); }
+    void SetUp() override { ErrorTable->Reset(); }
 
-    std::vector<std::string> asserts_;
-    AssertSink previous_;
+    CheckRecorder checks_;
 };
 
 std::vector<lex> Numbered(int count, bool endOfFile) {
@@ -75,7 +70,7 @@ TEST_F(PliParseGate, AlternatesStrictlyAndAlwaysEndsWithEndOfFile) {
         gate.Stop();
         EXPECT_TRUE(run.finished);
     }
-    EXPECT_TRUE(asserts_.empty());
+    EXPECT_TRUE(checks_.reports.empty());
 }
 
 // Stop lets the producer run to its end but hands nothing more over: tokens
@@ -101,7 +96,7 @@ TEST_F(PliParseGate, StopRunsTheProducerToItsEndAndHandsNothingOver) {
         EXPECT_EQ(gate.CurrentToken().text, before.text);
         EXPECT_TRUE(IsZeroEof(gate.Get()));
     }
-    EXPECT_TRUE(asserts_.empty());
+    EXPECT_TRUE(checks_.reports.empty());
 }
 
 // A parse abandoned after any number of tokens unwinds the producer's stack
@@ -123,7 +118,7 @@ TEST_F(PliParseGate, AbandonAfterEveryTokenCountUnwindsTheProducer) {
     }
     // Abandoning without Start, and destroying a stopped gate, are no-ops.
     { TestGate idle; }
-    EXPECT_TRUE(asserts_.empty());
+    EXPECT_TRUE(checks_.reports.empty());
     EXPECT_TRUE(ErrorTable->Messages().empty());
 }
 
@@ -233,7 +228,7 @@ TEST_F(PliParseGate, ExecFiberDeliversAndServesRequests) {
     EXPECT_EQ(seen, (std::vector<std::string>{"A", "X0", "X1", "R", "X2", "B"}));
     EXPECT_TRUE(collected.empty());
     EXPECT_EQ(producerLog, (std::vector<std::string>{"request REQ"}));
-    EXPECT_TRUE(asserts_.empty());
+    EXPECT_TRUE(checks_.reports.empty());
 }
 
 // Abandoned while the EXEC fiber holds the baton (the producer waits for its
@@ -264,7 +259,7 @@ TEST_F(PliParseGate, AbandonWhileTheExecFiberDeliversUnwindsBothFibers) {
         EXPECT_EQ(execUnwound, k >= 2);
         EXPECT_EQ(execFinished, k >= 4);
     }
-    EXPECT_TRUE(asserts_.empty());
+    EXPECT_TRUE(checks_.reports.empty());
 }
 
 // Two parses are independent: their gates can even be read in turns, and a
@@ -301,5 +296,5 @@ TEST_F(PliParseGate, HandOverFromTheParserSideIsReported) {
     TestGate gate;
     gate.Deliver(Tok(ltIdent, "A"));
     EXPECT_EQ(gate.PassToExecThread(Tok(ltIdent, "A")).kind, LexPair::Nothing);
-    EXPECT_EQ(asserts_, (std::vector<std::string>{"PliParse\\LexGate:335", "PliParse\\LexGate:565"}));
+    EXPECT_EQ(checks_.reports, (std::vector<std::string>{"PliParse\\LexGate:335", "PliParse\\LexGate:565"}));
 }

@@ -4,6 +4,8 @@
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
 
+#include "support/CheckRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,13 +18,7 @@ namespace {
 
 class PliParseTokenSource : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = SetAssertSink([this](const char* path, int line) {
-            asserts_.push_back(std::string(path) + ":" + std::to_string(line));
-        });
-        ErrorTable->Reset();
-    }
-    void TearDown() override { SetAssertSink(previous_); }
+    void SetUp() override { ErrorTable->Reset(); }
 
     // Starts `parser` over `tokens` followed by an end of file.
     void Feed(PliParser& parser, std::vector<lex> tokens) {
@@ -38,8 +34,7 @@ protected:
     }
 
     ScriptRun run_;
-    std::vector<std::string> asserts_;
-    AssertSink previous_;
+    CheckRecorder checks_;
 };
 
 struct Joined {
@@ -102,7 +97,7 @@ TEST_F(PliParseTokenSource, JoinsConstantsAndChecksDigits) {
         EXPECT_EQ(MessageNumbers(), c.messages);
         parser.Stop();
     }
-    EXPECT_TRUE(asserts_.empty());
+    EXPECT_TRUE(checks_.reports.empty());
 }
 
 // A message of a joined constant stands at the constant's start; 5670 names
@@ -149,7 +144,7 @@ TEST_F(PliParseTokenSource, UngetIsBoundedByTheRing) {
         }
         parser.Stop();
     }
-    EXPECT_TRUE(asserts_.empty());
+    EXPECT_TRUE(checks_.reports.empty());
 }
 
 // Going back re-reads from the ring without asking the gate; Previous,
@@ -174,7 +169,7 @@ TEST_F(PliParseTokenSource, RereadsFromTheRingWithoutAskingTheGate) {
     EXPECT_EQ(reads, 7);  // every Next, NextIs and SkipToken
     lex wrong = Tok(ltIdent, "X");
     parser.Unget(wrong);  // the ring holds ";": a different kind is reported
-    EXPECT_EQ(asserts_, (std::vector<std::string>{"PliParse\\LexGate:1312"}));
+    EXPECT_EQ(checks_.reports, (std::vector<std::string>{"PliParse\\LexGate:1312"}));
     parser.Stop();
 }
 

@@ -4,6 +4,8 @@
 #include "baselib/FileTable.h"
 #include "baselib/ObjectStore.h"
 
+#include "support/CheckRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -14,21 +16,6 @@
 namespace {
 
 Pos At(int file, unsigned line, unsigned column) { return Pos(file, Coord(0, line, column, 0)); }
-
-// Counts failed checks while it lives.
-class AssertRecorder {
-public:
-    AssertRecorder() {
-        previous_ = SetAssertSink([this](const char* path, int line) {
-            reports.push_back(std::string(path) + ":" + std::to_string(line));
-        });
-    }
-    ~AssertRecorder() { SetAssertSink(previous_); }
-    std::vector<std::string> reports;
-
-private:
-    AssertSink previous_;
-};
 
 TEST(VAZLex, PositionsConvertToAndFromFileCoordinates) {
     struct Case {
@@ -71,7 +58,7 @@ TEST(VAZLex, FilenameComesFromTheFileTable) {
     EXPECT_EQ(At(2, 1, 1).Filename(), "inc/COPY1.pli");
     EXPECT_EQ(At(1, 1, 1).Filename(), "main.pli");
 
-    AssertRecorder recorder;
+    CheckRecorder recorder;
     EXPECT_TRUE(At(3, 1, 1).Filename().isEmpty());
     EXPECT_EQ(recorder.reports.size(), 1u);
     *FileTable = saved;
@@ -198,7 +185,7 @@ TEST(VAZLex, KeyLexPersistsNineWords) {
 }
 
 TEST(VAZLex, KeyLexInANeutralStoreTransfersNothing) {
-    AssertRecorder recorder;
+    CheckRecorder recorder;
     ObjectStore neutral;
     KeyLex key(FileCoordinate(1, 2, 3), FileCoordinate(1, 2, 4), 8);
     key.Serialize(neutral);
@@ -293,7 +280,7 @@ TEST(VAZLex, ArraysShareTheirElements) {
     EXPECT_TRUE(a.Contains(ltSemicolon));
     EXPECT_FALSE(VAZ::array<lextype>().Contains(lextype(0)));
 
-    AssertRecorder recorder;
+    CheckRecorder recorder;
     (void)a[2];
     (void)a[-1];
     EXPECT_EQ(recorder.reports, (std::vector<std::string>{"VAZ\\Common\\list:378", "VAZ\\Common\\list:378"}));

@@ -3,6 +3,8 @@
 #include "baselib/Check.h"
 #include "baselib/String.h"
 
+#include "support/CheckRecorder.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -37,10 +39,7 @@ TEST(VAZList, PushReverseAndShare) {
 }
 
 TEST(VAZList, EmptyAccessesAreReportedWithTheirLines) {
-    std::vector<std::string> reports;
-    AssertSink previous = SetAssertSink([&](const char* path, int line) {
-        reports.push_back(std::string(path) + ":" + std::to_string(line));
-    });
+    CheckRecorder recorder;
     VAZ::list<int> empty;
     (void)empty.Top();
     (void)empty.Head();
@@ -49,8 +48,7 @@ TEST(VAZList, EmptyAccessesAreReportedWithTheirLines) {
     empty.Drop();
     VAZ::ref<int> none;
     (void)*none;
-    SetAssertSink(previous);
-    EXPECT_EQ(reports, (std::vector<std::string>{"VAZ\\Common\\list:202", "VAZ\\Common\\list:290",
+    EXPECT_EQ(recorder.reports, (std::vector<std::string>{"VAZ\\Common\\list:202", "VAZ\\Common\\list:290",
                                                   "VAZ\\Common\\list:203", "VAZ\\Common\\list:269",
                                                   "VAZ\\Common\\list:279", "VAZ\\Common\\ref:35"}));
     EXPECT_TRUE(empty.empty());
