@@ -152,6 +152,14 @@ bool PliParser::NextIs(lextype kind) {
     return token.kind == kind;
 }
 
+lextype PliParser::PeekKind() {
+    if (readPos_ == writeCount_) {
+        Next();
+        --readPos_;
+    }
+    return Slot(readPos_).kind;
+}
+
 void PliParser::SkipToken() { Next(); }
 
 void PliParser::SetPosition(int position) {

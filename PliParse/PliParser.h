@@ -36,6 +36,9 @@ public:
     // The last token read; throws ErrDescr* 5638 when the ring lost it.
     virtual lex Previous();
     bool NextIs(lextype kind);
+    // The next token's kind, not consumed; copies nothing once the token is
+    // in the ring (the expression parser's operator tests).
+    lextype PeekKind();
     void SkipToken();
     int GetPosition() const { return readPos_; }
     // Back (or forward, up to the write count) to a position from GetPosition.

@@ -108,6 +108,7 @@ public:
     // Cheap read access to the text settings that are read per token.
     const String& OrText() const { return Or; }
     const String& NotText() const { return Not; }
+    const String& DialectText() const { return Dialect; }
 
 private:
     struct Setting;

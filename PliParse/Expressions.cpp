@@ -1,0 +1,430 @@
+#include "PliParse/Expressions.h"
+
+#include "PliParse/Declarations/AttributeSets.h"
+#include "PliParse/Declarations/ImplicitDeclarations.h"
+#include "PliParse/Diagnostics.h"
+#include "PliParse/PliParser.h"
+#include "VAZ/Common/ContextStacks.h"
+#include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/DeclareAttributes/BuiltinNames.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/Check.h"
+
+#include <initializer_list>
+#include <string>
+#include <type_traits>
+
+const OperatorRow OperatorTable[18] = {
+    {CpliBinaryOp::Nop, 1, 0},         // "->"
+    {CpliBinaryOp::Nop, 1, 0},         // "=>"
+    {CpliBinaryOp::Pow, 3, 0},         // "**"
+    {CpliBinaryOp::Multiply, 4, 0},    // "*"
+    {CpliBinaryOp::Divide, 4, 0},      // "/"
+    {CpliBinaryOp::Plus, 5, 0},        // "+"
+    {CpliBinaryOp::Minus, 5, 0},       // "-"
+    {CpliBinaryOp::Concat, 6, 0},      // "||"
+    {CpliBinaryOp::Less, 7, 0},        // "<"
+    {CpliBinaryOp::NotLess, 7, 0},     // not "<"
+    {CpliBinaryOp::NotGreater, 7, 0},  // "<="
+    {CpliBinaryOp::Equal, 7, 0},       // "="
+    {CpliBinaryOp::NotEqual, 7, 0},    // not "="
+    {CpliBinaryOp::NotLess, 7, 0},     // ">="
+    {CpliBinaryOp::Greater, 7, 0},     // ">"
+    {CpliBinaryOp::NotGreater, 7, 0},  // not ">"
+    {CpliBinaryOp::BitAnd, 8, 0},      // "&"
+    {CpliBinaryOp::BitOr, 9, 0},       // or
+};
+
+const PrefixOperatorRow PrefixOperatorTable[3] = {
+    {CpliUnaryOp::Plus, "+"},
+    {CpliUnaryOp::Minus, "-"},
+    {CpliUnaryOp::Not, "^"},
+};
+
+int PrefixIndex(lextype kind) {
+    switch (kind) {
+        case ltPlus: return 0;
+        case ltMinus: return 1;
+        case ltNot: return 2;
+        default: return kNoPrefix;
+    }
+}
+
+namespace {
+
+KeyLex MarkOf(const lex& token) {
+    KeyLex mark(token.start.ToFC(), token.stop.ToFC(), token.id);
+    mark.changed = token.Expanded();
+    return mark;
+}
+
+// Extent of a node built from one token.
+template <class Node>
+Node* FromToken(Node* node, const lex& token) {
+    node->SetNodeStart(token.start.ToFC());
+    node->SetNodeEnd(token.stop.ToFC());
+    node->startID = unsigned(token.id);
+    node->stopID = unsigned(token.id);
+    return node;
+}
+
+// Extent from `first`'s start to `last`'s end.
+template <class Node>
+Node* Spanning(Node* node, const CpliExpr* first, const CpliExpr* last) {
+    node->SetNodeStart(first->NodeStart());
+    node->startID = first->startID;
+    node->SetNodeEnd(last->NodeEnd());
+    node->stopID = last->stopID;
+    return node;
+}
+
+// Types are made only while a program's type table is current: the string
+// factories register their length there.
+template <class Make>
+TypeRef Registered(Make&& make) {
+    CTypeTable* table = GetTypeTable();
+    if (!table) return TypeRef();
+    return table->Register(make(table), nullptr);
+}
+
+TypeRef FixedBinary15() {
+    return Registered([](CTypeTable*) { return CpliArithmetic::CpliBinFixed(15, 0); });
+}
+
+bool IsConstantKind(lextype kind) {
+    return kind == ltString || (kind >= ltGraphic && kind <= ltBinFloatImag);
+}
+
+// Only plain names are filed as contextual declarations: qualified or
+// subscripted references get no attribute set at all.
+const CpliIdentifier* AsIdentifier(const CpliExpr* e) {
+    return e->IsKindOf(CpliIdentifier::ClassMark()) ? static_cast<const CpliIdentifier*>(e) : nullptr;
+}
+
+void RegisterUse(CpliExpr* name, std::initializer_list<Attr> implied) {
+    auto* attributes = new PliAttr();
+    for (Attr a : implied) attributes->AddAttribute(a, nullptr);
+    RegisterContextualDeclare(name, attributes);
+}
+
+// The attributes a call or slice implies for its callee.
+void RegisterCallee(CpliExpr* callee) {
+    const CpliIdentifier* identifier = AsIdentifier(callee);
+    if (!identifier) return;
+    static const String visualAge("IBM_VISUAL_AGE_20");
+    const bool builtin = !PLICfg || PLICfg->DialectText() != visualAge ||
+                         BuiltinFunctionId(identifier->Repr) != CpliBuiltinCall::NOT_BUILTIN ||
+                         BuiltinSubroutineId(identifier->Repr) != CpliBuiltinSubroutine::NOT_BUILTIN_SUBROUTINE;
+    if (builtin)
+        RegisterUse(callee, {aBUILTIN, aINTERNAL});
+    else
+        RegisterUse(callee, {aENTRY, aEXTERNAL});
+}
+
+// The mark of an atom's (first) token.
+const KeyLex& AtomKey(const CpliExpr* atom) {
+    if (atom->IsKindOf(CpliIdentifier::ClassMark())) return static_cast<const CpliIdentifier*>(atom)->Key;
+    if (atom->IsKindOf(CpliISub::ClassMark())) return static_cast<const CpliISub*>(atom)->Key;
+    return static_cast<const CpliConst*>(atom)->Key;
+}
+
+bool IsConstNode(const CpliExpr* e) { return e->IsKindOf(CpliConst::ClassMark()); }
+
+void CheckLocatorPart(const CpliExpr* e) {
+    if (IsConstNode(e)) SyntaxErrorAt(e->NodeStart(), 5812, static_cast<const CpliConst*>(e)->Value);
+}
+
+// "(" expression ")" with an optional repetition-factor string after it.
+CpliExpr* EatParenthesised(PliParser& parser, const lex& open, bool allowISub) {
+    CpliExpr* e = EatExpression(parser);
+    if (!e) return nullptr;
+    e->Lp = MarkOf(open);
+    const lex close = parser.Next();
+    if (close.kind != ltRParen) {
+        SyntaxError(close.start, 5691, close.text);
+        SkipToCloseParen(parser);
+        return nullptr;
+    }
+    e->Rp = MarkOf(close);
+    const lextype next = parser.PeekKind();
+    if (next != ltString && next != ltRadixString && next != ltWideString) return e;
+    CpliExpr* item = EatAtom(parser, allowISub);
+    if (!item) return nullptr;
+    return Spanning(new CpliDupStr(item, e), e, item);
+}
+
+CpliExpr* EatAsterisk(PliParser& parser) {
+    if (parser.PeekKind() != ltStar) return nullptr;
+    return FromToken(new CpliAsterisk(), parser.Next());
+}
+
+template <class Node>
+Node* EatName(PliParser& parser) {
+    const lex token = parser.Next();
+    if (token.kind != ltIdent) {
+        SyntaxError(token.start, 5766, token.text);
+        parser.Unget(token);
+        return nullptr;
+    }
+    Node* node = nullptr;
+    if constexpr (std::is_base_of_v<CpliExpr, Node>) {
+        node = FromToken(new Node(token.text), token);
+    } else {
+        node = new Node(token.text);
+        node->SetNodeStart(token.start.ToFC());
+        node->SetNodeEnd(token.stop.ToFC());
+    }
+    node->Key = MarkOf(token);
+    return node;
+}
+
+}  // namespace
+
+CpliExpr* EatExpression(PliParser& parser) { return EatFullExpression(parser, false); }
+CpliExpr* EatExpressionFlagged(PliParser& parser) { return EatFullExpression(parser, true); }
+CpliExpr* EatExpressionAlias(PliParser& parser) { return EatFullExpression(parser, false); }
+CpliExpr* EatFullExpression(PliParser& parser, bool allowISub) {
+    return EatOperatorLevel(parser, kLowestLevel, allowISub);
+}
+CpliExpr* EatPrimary(PliParser& parser) { return EatOperatorLevel(parser, 1, false); }
+
+CpliExpr* EatOperatorLevel(PliParser& parser, int level, bool allowISub) {
+    if (level == 0) return EatReference(parser, allowISub);
+    if (level == 2) return EatPrefixed(parser, 2, allowISub);
+    CpliExpr* left = EatOperatorLevel(parser, level - 1, allowISub);
+    while (left) {
+        const int row = OperatorIndex(parser.PeekKind());
+        if (row == kNoOperator || OperatorTable[row].level != level) return left;
+        const lex op = parser.Next();
+        CpliExpr* right = EatOperatorLevel(parser, level - 1, allowISub);
+        if (!right) return nullptr;
+        if (op.kind == ltHandle) {
+            auto* handle = new CpliHandle(left, right);
+            handle->Handle = MarkOf(op);
+            left = Spanning(handle, left, right);
+        } else {
+            auto* binary = new CpliBinaryOp(CpliBinaryOp::OperationCode(OperatorTable[row].operation), left, right);
+            binary->Op = MarkOf(op);
+            binary->OpName = op.text;
+            left = Spanning(binary, left, right);
+        }
+    }
+    return nullptr;
+}
+
+CpliExpr* EatPrefixed(PliParser& parser, int level, bool allowISub) {
+    const int row = PrefixIndex(parser.PeekKind());
+    if (row == kNoPrefix) return EatOperatorLevel(parser, 1, allowISub);
+    const lex op = parser.Next();
+    CpliExpr* operand = EatPrefixed(parser, level, allowISub);
+    if (!operand) return nullptr;
+    auto* unary = new CpliUnaryOp(CpliUnaryOp::OperationCode(PrefixOperatorTable[row].operation), operand);
+    unary->Op = MarkOf(op);
+    unary->OpName = op.text;
+    unary->SetNodeStart(op.start.ToFC());
+    unary->startID = unsigned(op.id);
+    unary->SetNodeEnd(operand->NodeEnd());
+    unary->stopID = operand->stopID;
+    return unary;
+}
+
+CpliExpr* EatReference(PliParser& parser, bool allowISub) {
+    // The first token names every argument-list node of this reference.
+    KeyLex first;
+    CpliExpr* e = nullptr;
+    if (parser.PeekKind() == ltLParen) {
+        const lex open = parser.Next();
+        first = MarkOf(open);
+        e = EatParenthesised(parser, open, allowISub);
+        if (!e || e->IsKindOf(CpliDupStr::ClassMark())) return e;  // a repetition factor takes no suffix
+    } else {
+        e = EatAtom(parser, allowISub);
+        if (!e) return nullptr;
+        first = AtomKey(e);
+    }
+    for (;;) {
+        const lextype kind = parser.PeekKind();
+        if (kind != ltPointer && kind != ltDot && kind != ltLParen) return e;
+        const lex suffix = parser.Next();
+        switch (suffix.kind) {
+            case ltPointer: {
+                CpliExpr* qualified = EatReference(parser, allowISub);
+                if (!qualified) return nullptr;
+                auto* locator = new CpliLocator(e, qualified);
+                locator->Key = MarkOf(suffix);
+                CheckLocatorPart(e);
+                CheckLocatorPart(qualified);
+                if (AsIdentifier(e)) RegisterUse(e, {aPOINTER});
+                e = Spanning(locator, e, qualified);
+                break;
+            }
+            case ltDot: {
+                CpliIdentifier* field = EatIdentifier(parser);
+                if (!field) return nullptr;
+                auto* member = new CpliRoughOf(e, field);
+                member->Key = MarkOf(suffix);
+                e = Spanning(member, e, field);
+                break;
+            }
+            case ltLParen: {
+                CSequence* arguments = EatArgumentList(parser, allowISub);
+                if (!arguments) return nullptr;
+                RegisterCallee(e);
+                auto* call = new CpliCallOrSlice(e, arguments);
+                call->EntryName = first;
+                call->Bracket = MarkOf(suffix);
+                const lex close = parser.Previous();
+                call->SetNodeStart(e->NodeStart());
+                call->startID = e->startID;
+                call->SetNodeEnd(close.stop.ToFC());
+                call->stopID = unsigned(close.id);
+                e = call;
+                break;
+            }
+            default:
+                return e;
+        }
+    }
+}
+
+CpliExpr* EatAtom(PliParser& parser, bool allowISub) {
+    const lex token = parser.Next();
+    if (token.kind == ltIdent) {
+        auto* identifier = FromToken(new CpliIdentifier(token.text), token);
+        identifier->Key = MarkOf(token);
+        return identifier;
+    }
+    if (token.kind == ltDecFixed && allowISub) {
+        const lex sub = parser.Next();
+        if (sub.kind == ltIdent && EqualNoCase(sub.text, String("SUB"))) {
+            auto* isub = FromToken(new CpliISub(EatIntegerConst(token), FixedBinary15()), token);
+            isub->Key = MarkOf(token);
+            isub->SetNodeEnd(sub.stop.ToFC());
+            isub->stopID = unsigned(sub.id);
+            return isub;
+        }
+        parser.Unget(sub);
+    }
+    if (IsConstantKind(token.kind)) {
+        auto* constant = FromToken(new CpliConst(token.text, ConstantType(token)), token);
+        constant->Key = MarkOf(token);
+        return constant;
+    }
+    SyntaxError(token.start, 5666, token.text);
+    parser.Unget(token);
+    return nullptr;
+}
+
+CSequence* EatArgumentList(PliParser& parser, bool allowISub) {
+    auto* list = new CSequence();
+    if (parser.PeekKind() == ltRParen) {
+        parser.SkipToken();
+        return list;
+    }
+    for (;;) {
+        CpliExpr* item = EatExpressionOrAsteriskFlagged(parser, allowISub);
+        if (!item) return nullptr;
+        list->AddNext(item);
+        const lex next = parser.Next();
+        if (next.kind == ltRParen) return list;
+        if (next.kind == ltComma) continue;
+        SyntaxError(next.start, 5690, next.text);
+        SkipToCloseParen(parser);
+        return nullptr;
+    }
+}
+
+CpliExpr* EatExpressionOrAsterisk(PliParser& parser) { return EatExpressionOrAsteriskFlagged(parser, false); }
+
+CpliExpr* EatExpressionOrAsteriskFlagged(PliParser& parser, bool allowISub) {
+    if (CpliExpr* asterisk = EatAsterisk(parser)) return asterisk;
+    return EatFullExpression(parser, allowISub);
+}
+
+CpliIdentifier* EatIdentifier(PliParser& parser) { return EatName<CpliIdentifier>(parser); }
+CpliIdentNode* EatIdentNode(PliParser& parser) { return EatName<CpliIdentNode>(parser); }
+
+int EatIntegerConst(const lex& token) {
+    if (FixedConstantPrecision(token.text).scale != 0) {
+        SyntaxError(token.start, 5683, token.text);
+        return 0;
+    }
+    int value = 0;
+    for (int i = 0; i < token.text.len() && token.text[i] >= u'0' && token.text[i] <= u'9'; ++i)
+        value = value * 10 + int(token.text[i] - u'0');
+    return value;
+}
+
+int EatOptionalInteger(PliParser& parser) {
+    lex token = parser.Next();
+    int sign = 1;
+    if (token.kind == ltPlus || token.kind == ltMinus) {
+        sign = token.kind == ltMinus ? -1 : 1;
+        token = parser.Next();
+    }
+    if (token.kind == ltDecFixed) return sign * EatIntegerConst(token);
+    SyntaxError(token.start, 5682, token.text);
+    return 0;
+}
+
+CpliConst* MakeFixedBinConst(int n) {
+    return new CpliConst(String(std::to_string(n).c_str()), FixedBinary15());
+}
+
+FixedPrecision FixedConstantPrecision(const String& text) {
+    FixedPrecision result;
+    bool afterPoint = false;
+    for (int i = 0; i < text.len(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'.') {
+            afterPoint = true;
+        } else if (c >= u'0' && c <= u'9') {
+            ++result.precision;
+            if (afterPoint) ++result.scale;
+        } else {
+            break;
+        }
+    }
+    return result;
+}
+
+int FloatConstantPrecision(const String& text) {
+    int exponent = -1;
+    bool point = false;
+    for (int i = 0; i < text.len(); ++i) {
+        if (text[i] == u'.') point = true;
+        if (exponent < 0 && (text[i] == u'E' || text[i] == u'e')) exponent = i;
+    }
+    if (exponent <= 0) return 0;
+    return point ? exponent - 1 : exponent;
+}
+
+TypeRef ConstantType(const lex& token) {
+    const int n = token.text.len();
+    const FixedPrecision fixed = FixedConstantPrecision(token.text);
+    const auto p = unsigned(fixed.precision);
+    const int q = fixed.scale;
+    const auto fp = unsigned(FloatConstantPrecision(token.text));
+    auto make = [&](CTypeTable* table) -> CType* {
+        switch (token.kind) {
+            case ltString: return CpliString::CpliChar(n - 2, table);
+            case ltGraphic: return CpliString::CpliGraph(n, table);
+            case ltRadixString: return CpliString::CpliBit(n - 3, table);
+            case ltWideString: return CpliString::CpliWchar(n - 3, table);
+            case ltDecFixed: return CpliArithmetic::CpliDecFixed(p, q);
+            case ltDecFloat: return CpliArithmetic::CpliDecFloat(fp);
+            case ltBinFixed: return CpliArithmetic::CpliBinFixed(p, q);
+            case ltBinFloat: return CpliArithmetic::CpliBinFloat(fp);
+            case ltDecFixedImag: return CpliArithmetic::CpliImFixed(p, q);
+            case ltDecFloatImag: return CpliArithmetic::CpliImFloat(fp);
+            case ltBinFixedImag: return CpliArithmetic::CpliImBinFixed(p, q);
+            case ltBinFloatImag: return CpliArithmetic::CpliImBinFloat(fp);
+            default: return nullptr;
+        }
+    };
+    if (!IsConstantKind(token.kind)) {
+        if (!DoDebug()) _Zv_ASSERT("PliParse\\EatExpression", 197);
+        return TypeRef();
+    }
+    return Registered(make);
+}
