@@ -1,6 +1,7 @@
 #include "servicelib/Tag.h"
 
 #include "baselib/Configuration.h"
+#include "baselib/DataPath.h"
 #include "servicelib/XmlSupport.h"
 
 struct TagDocument {
@@ -87,7 +88,10 @@ String Tag::Value(const String& key) const {
 }
 
 bool LoadLegacy() {
-    if (Legacy.IsEmpty() && cfg)
-        Legacy.Load(cfg->GetLegacyFileName());
+    if (Legacy.IsEmpty() && cfg) {
+        // Without a configured document the shipped default is in force.
+        const String& configured = cfg->GetLegacyFileName();
+        Legacy.Load(configured.isEmpty() ? String(DataFilePath("legacy.xml")) : configured);
+    }
     return !Legacy.IsEmpty();
 }

@@ -64,5 +64,6 @@ private:
 SERVICELIB_API extern Tag Legacy;
 
 // Loads Legacy from the base configuration's legacy configuration file name
-// unless it is loaded already; true when Legacy holds a document.
+// (the shipped data/legacy.xml when none is configured) unless it is loaded
+// already; true when Legacy holds a document.
 SERVICELIB_API bool LoadLegacy();

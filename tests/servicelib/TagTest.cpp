@@ -125,6 +125,13 @@ TEST(ServicelibTag, LegacyLoadsOnceFromTheConfiguredFile) {
 
     Legacy = Tag();
     EXPECT_FALSE(LoadLegacy());
+
+    // Without a configured name the shipped default document is read.
+    Legacy = Tag();
+    cfg->SetLegacyFileName("");
+    EXPECT_TRUE(LoadLegacy());
+    EXPECT_FALSE(Legacy["VAZ"]["IBM_VISUAL_AGE_20"]["Embedments"].IsEmpty());
+    Legacy = Tag();
     cfg->SetLegacyFileName(saved);
 }
 
