@@ -185,6 +185,15 @@ void MacroLexer::Finish(lex& token, lextype kind) {
     text_.clear();
 }
 
+// A mode's scanning was entered after the input ended: reported, and the
+// buffer ends.
+bool MacroLexer::EnteredAtEnd(int message) {
+    if (!atEnd_) return false;
+    Report(GetPos(), message);
+    buffer_.mode = SourceBuffer::Ended;
+    return true;
+}
+
 void MacroLexer::EndToken(lex& token) {
     token.kind = ltEOF;
     token.start = token.stop = GetPos();
@@ -385,11 +394,7 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
 }
 
 void MacroLexer::ScanComment(lex& token, bool takeStart) {
-    if (atEnd_) {
-        Report(GetPos(), 5623);
-        buffer_.mode = SourceBuffer::Ended;
-        return Finish(token, ltComment);
-    }
+    if (EnteredAtEnd(5623)) return Finish(token, ltComment);
     const DidAzivoConfiguration& conf = Conf();
     for (bool first = true;; first = false) {
         Pos starPos, slashPos;
@@ -425,11 +430,7 @@ void MacroLexer::ScanComment(lex& token, bool takeStart) {
 }
 
 void MacroLexer::ScanCommentGraphic(lex& token, bool takeStart) {
-    if (atEnd_) {
-        Report(GetPos(), 5625);
-        buffer_.mode = SourceBuffer::Ended;
-        return Finish(token, ltComment);
-    }
+    if (EnteredAtEnd(5625)) return Finish(token, ltComment);
     const DidAzivoConfiguration& conf = Conf();
     for (bool first = true;; first = false) {
         const CharRecord r = NextChar();
@@ -449,11 +450,7 @@ void MacroLexer::ScanCommentGraphic(lex& token, bool takeStart) {
 }
 
 void MacroLexer::ScanString(lex& token, bool takeStart) {
-    if (atEnd_) {
-        Report(GetPos(), 5626);
-        buffer_.mode = SourceBuffer::Ended;
-        return Finish(token, ltString);
-    }
+    if (EnteredAtEnd(5626)) return Finish(token, ltString);
     const char16_t quote = doubleQuoted_ ? u'"' : u'\'';
     for (bool first = true;; first = false) {
         Pos a, b;
@@ -482,11 +479,7 @@ void MacroLexer::ScanString(lex& token, bool takeStart) {
 }
 
 void MacroLexer::ScanGraphic(lex& token, bool takeStart) {
-    if (atEnd_) {
-        Report(GetPos(), 5624);
-        buffer_.mode = SourceBuffer::Ended;
-        return EndToken(token);
-    }
+    if (EnteredAtEnd(5624)) return EndToken(token);
     const DidAzivoConfiguration& conf = Conf();
     auto pairFollows = [&](const char16_t (&pair)[2]) {
         Pos a, b;

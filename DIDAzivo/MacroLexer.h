@@ -51,6 +51,7 @@ private:
     void ScanCommentGraphic(lex& token, bool takeStart);
     void ScanGraphic(lex& token, bool takeStart);
     void EndToken(lex& token);
+    bool EnteredAtEnd(int message);
 
     CharRecord NextChar();
     void PutBack(const CharRecord& r);

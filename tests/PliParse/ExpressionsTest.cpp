@@ -91,6 +91,12 @@ std::string Print(CNode* node) {
     return "?";
 }
 
+struct TreeCase {
+    const char* source;
+    const char* tree;
+    const char* rest = "";  // the token left unread ("" for the end)
+};
+
 class PliParseExpressions : public ProgramTest {
 protected:
     void SetUp() override {
@@ -123,14 +129,24 @@ protected:
         return numbers;
     }
 
+    // Parses each case with `eat` and compares the printed tree and the token
+    // left unread; a clean table must also report nothing.
+    template <std::size_t N, class Eat>
+    void ExpectTrees(const TreeCase (&table)[N], Eat eat, bool clean) {
+        for (const TreeCase& c : table) {
+            SCOPED_TRACE(c.source);
+            if (clean) ErrorTable->Reset();
+            PliParser& parser = Feed(c.source);
+            EXPECT_EQ(Print(eat(parser)), c.tree);
+            EXPECT_EQ(Rest(), c.rest);
+            if (clean) {
+                EXPECT_TRUE(Reported().empty());
+            }
+        }
+    }
+
     ScriptRun run_;
     std::unique_ptr<PliParser> parser_;
-};
-
-struct TreeCase {
-    const char* source;
-    const char* tree;
-    const char* rest = "";  // the token left unread ("" for the end)
 };
 
 }  // namespace
@@ -156,14 +172,7 @@ TEST_F(PliParseExpressions, PrecedenceAndAssociativity) {
         {"(a + b) * c", "*(+(a,b),c)"},
         {"a + b;", "+(a,b)", ";"},
     };
-    for (const TreeCase& c : table) {
-        SCOPED_TRACE(c.source);
-        ErrorTable->Reset();
-        PliParser& parser = Feed(c.source);
-        EXPECT_EQ(Print(EatExpression(parser)), c.tree);
-        EXPECT_EQ(Rest(), c.rest);
-        EXPECT_TRUE(Reported().empty());
-    }
+    ExpectTrees(table, [](PliParser& p) { return EatExpression(p); }, true);
 }
 
 TEST_F(PliParseExpressions, ReferencesAndArgumentLists) {
@@ -182,14 +191,7 @@ TEST_F(PliParseExpressions, ReferencesAndArgumentLists) {
         {"(3) x", "3", "x"},
         {"h => m", "=>(h,m)"},
     };
-    for (const TreeCase& c : table) {
-        SCOPED_TRACE(c.source);
-        ErrorTable->Reset();
-        PliParser& parser = Feed(c.source);
-        EXPECT_EQ(Print(EatExpression(parser)), c.tree);
-        EXPECT_EQ(Rest(), c.rest);
-        EXPECT_TRUE(Reported().empty());
-    }
+    ExpectTrees(table, [](PliParser& p) { return EatExpression(p); }, true);
 }
 
 // A reference stops before any infix or prefix operator.
@@ -199,12 +201,7 @@ TEST_F(PliParseExpressions, PrimaryReadsAReferenceOnly) {
         {"h => m + 1", "=>(h,m)", "+"},
         {"p -> x.y * 2", "->(p,.(x,y))", "*"},
     };
-    for (const TreeCase& c : table) {
-        SCOPED_TRACE(c.source);
-        PliParser& parser = Feed(c.source);
-        EXPECT_EQ(Print(EatPrimary(parser)), c.tree);
-        EXPECT_EQ(Rest(), c.rest);
-    }
+    ExpectTrees(table, [](PliParser& p) { return EatPrimary(p); }, false);
 }
 
 TEST_F(PliParseExpressions, ISubOnlyWhereAllowed) {
