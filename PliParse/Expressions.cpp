@@ -3,6 +3,7 @@
 #include "PliParse/Declarations/AttributeSets.h"
 #include "PliParse/Declarations/ImplicitDeclarations.h"
 #include "PliParse/Diagnostics.h"
+#include "PliParse/NodeMarks.h"
 #include "PliParse/PliParser.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -51,32 +52,6 @@ int PrefixIndex(lextype kind) {
 }
 
 namespace {
-
-KeyLex MarkOf(const lex& token) {
-    KeyLex mark(token.start.ToFC(), token.stop.ToFC(), token.id);
-    mark.changed = token.Expanded();
-    return mark;
-}
-
-// Extent of a node built from one token.
-template <class Node>
-Node* FromToken(Node* node, const lex& token) {
-    node->SetNodeStart(token.start.ToFC());
-    node->SetNodeEnd(token.stop.ToFC());
-    node->startID = unsigned(token.id);
-    node->stopID = unsigned(token.id);
-    return node;
-}
-
-// Extent from `first`'s start to `last`'s end.
-template <class Node>
-Node* Spanning(Node* node, const CpliExpr* first, const CpliExpr* last) {
-    node->SetNodeStart(first->NodeStart());
-    node->startID = first->startID;
-    node->SetNodeEnd(last->NodeEnd());
-    node->stopID = last->stopID;
-    return node;
-}
 
 // Types are made only while a program's type table is current: the string
 // factories register their length there.

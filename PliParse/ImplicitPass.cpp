@@ -5,6 +5,7 @@
 #include "PliParse/Declarations/ImplicitDeclarations.h"
 #include "PliParse/Diagnostics.h"
 #include "PliParse/NameTable.h"
+#include "PliParse/NodeMarks.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 
@@ -43,8 +44,6 @@ void RegisterBlockDeclarations(const CpliBlock& block, NameHashTable& table, int
             RegisterDeclaredNames(static_cast<CpliDeclare*>(node), table);
     }
 }
-
-void MarkGenerated(CNode* node) { node->SetAttribute(kGeneratedNodeAttribute); }
 
 // Every parameter of the procedure's entries that the procedure itself does
 // not declare is declared in the procedure, even when an enclosing block

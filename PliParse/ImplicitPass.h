@@ -10,9 +10,6 @@ class CpliDeclare;
 class CpliIdentifier;
 class NameHashTable;
 
-// Node attribute of the nodes the parser made itself.
-constexpr int kGeneratedNodeAttribute = 6;
-
 // Walks the tree below `node` (the program at the top call) and declares
 // the undeclared names it meets; nothing happens for a null node.
 PLIPARSE_API void ImplicitDeclarationPass(CNode* node);

@@ -3,6 +3,7 @@
 
 #include "PliParse/Declarations/AttributeSets.h"
 #include "PliParse/Declarations/DeclarationMessages.h"
+#include "PliParse/NodeMarks.h"
 #include "VAZ/Debug/DebugStore.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
@@ -153,7 +154,7 @@ void AddGeneratedReturns(PliAttr& set) {
     auto* descriptor = new PliAttr();
     CpliDeclare* returns = descriptor->CompleteDeclareAttributes(String(), &nowhere);
     set.SetReturns(returns);
-    if (returns) returns->SetAttribute(6);  // generated, not written in the source
+    if (returns) MarkGenerated(returns);
 }
 
 void RequireAttribute(const PliAttr& set, Attr present, Attr required, const Pos* at) {

@@ -7,6 +7,7 @@
 #include "PliParse/Declarations/ImplicitDeclarations.h"
 #include "PliParse/Diagnostics.h"
 #include "PliParse/ImplicitPass.h"
+#include "PliParse/NodeMarks.h"
 #include "PliParse/NameTable.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "baselib/ErrorTable.h"
@@ -161,7 +162,7 @@ TEST_F(PliParseImplicitPass, UndeclaredNameIsDeclaredOnceInTheMainBlock) {
     CpliDeclare* declaration = ImplicitOf(main_, "X");
     ASSERT_NE(declaration, nullptr);
     EXPECT_TRUE(declaration->Implicit);
-    EXPECT_TRUE(declaration->GetAttribute(kGeneratedNodeAttribute));
+    EXPECT_TRUE(declaration->GetAttribute(kGeneratedAttribute));
     EXPECT_EQ(declaration->NodeStart(), FileCoordinate(0, 3, 4));
     EXPECT_EQ(declaration->NodeEnd(), FileCoordinate(0, 3, 6));
     EXPECT_EQ(declaration->Ident.id, 43);
@@ -209,7 +210,7 @@ TEST_F(PliParseImplicitPass, UndeclaredParametersAreDeclaredInTheirProcedure) {
         CpliDeclare* declaration = ImplicitOf(inner_, name);
         ASSERT_NE(declaration, nullptr) << name;
         EXPECT_TRUE(declaration->parameter) << name;
-        EXPECT_TRUE(declaration->GetAttribute(kGeneratedNodeAttribute)) << name;
+        EXPECT_TRUE(declaration->GetAttribute(kGeneratedAttribute)) << name;
     }
 }
 

@@ -1,0 +1,65 @@
+#pragma once
+// How parser-built nodes record where they were written: keyword marks
+// filled from tokens, extents from a first and a last token, and the node
+// attributes the parser sets.
+#include "VAZ/Common/Lex.h"
+#include "VAZ/Nodes/Nodes.h"
+
+// Node attributes set by the parser.
+constexpr int kTemporaryNodeAttribute = 4;   // part of a parser-made temporary or copy
+constexpr int kGeneratedAttribute = 6;       // made by the parser, not written
+constexpr int kProcStartRegionAttribute = 8; // completed in a procedure-start region
+constexpr int kProcEndRegionAttribute = 9;   // completed in a procedure-end region
+
+inline void MarkGenerated(CNode* node) { node->SetAttribute(kGeneratedAttribute); }
+inline void MarkTemporary(CNode* node) { node->SetAttribute(kTemporaryNodeAttribute); }
+
+// A keyword mark of `token`: its range and id, present, changed when the
+// token came out of macro expansion.
+inline KeyLex MarkOf(const lex& token) {
+    KeyLex mark(token.start.ToFC(), token.stop.ToFC(), token.id);
+    mark.changed = token.Expanded();
+    return mark;
+}
+
+// Extent halves taken from one token.
+template <class Node>
+Node* StartAt(Node* node, const lex& token) {
+    node->SetNodeStart(token.start.ToFC());
+    node->startID = unsigned(token.id);
+    return node;
+}
+template <class Node>
+Node* EndAt(Node* node, const lex& token) {
+    node->SetNodeEnd(token.stop.ToFC());
+    node->stopID = unsigned(token.id);
+    return node;
+}
+
+// Extent of a node built from one token.
+template <class Node>
+Node* FromToken(Node* node, const lex& token) {
+    return EndAt(StartAt(node, token), token);
+}
+
+// Extent from `first`'s start to `last`'s end.
+template <class Node, class First, class Last>
+Node* Spanning(Node* node, const First* first, const Last* last) {
+    node->SetNodeStart(first->NodeStart());
+    node->startID = first->startID;
+    node->SetNodeEnd(last->NodeEnd());
+    node->stopID = last->stopID;
+    return node;
+}
+
+// Copies the start or the end half of another node's extent.
+template <class To, class From>
+void CopyStart(To* to, const From* from) {
+    to->SetNodeStart(from->NodeStart());
+    to->startID = from->startID;
+}
+template <class To, class From>
+void CopyEnd(To* to, const From* from) {
+    to->SetNodeEnd(from->NodeEnd());
+    to->stopID = from->stopID;
+}
