@@ -98,6 +98,12 @@ bool IsSpeculating() {
 
 int SpeculativeDepth() { return Scopes().speculative; }
 
+int DiagnosticScopeDepth() { return Scopes().depth; }
+
+void CloseDiagnosticScopesTo(int depth) {
+    while (Scopes().depth > depth) Pop(false);
+}
+
 void ReportSyntaxMessage(int number, FileCoordinate where, MessageArgs args) {
     where.SetColumn(where.Column() + 1);  // keeps the column's 14 bits
     where.SetLine(where.Line() + 1);

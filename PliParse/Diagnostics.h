@@ -53,6 +53,11 @@ PLIPARSE_API void ResetDiagnosticScope();
 PLIPARSE_API bool IsSpeculating();
 // Number of open speculative scopes.
 PLIPARSE_API int SpeculativeDepth();
+// Number of open scopes of any kind, and closing (flushing) the newer ones
+// back to such a depth: the block structure restores the depth it saw when a
+// group was entered.
+PLIPARSE_API int DiagnosticScopeDepth();
+PLIPARSE_API void CloseDiagnosticScopesTo(int depth);
 
 // Raises a numbered message at a zero-based position (line and column are
 // made one-based here): queued when a scope is open, else reported.

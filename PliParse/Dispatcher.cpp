@@ -1,0 +1,368 @@
+#include "PliParse/Block.h"
+#include "PliParse/Declarations/AttributeSets.h"
+#include "PliParse/Diagnostics.h"
+#include "PliParse/Expressions.h"
+#include "PliParse/Keywords.h"
+#include "PliParse/NodeMarks.h"
+#include "PliParse/PliParser.h"
+#include "PliParse/StatementParsers.h"
+#include "PliParse/Statements.h"
+#include "baselib/NodeCopier.h"
+
+#include <array>
+#include <utility>
+
+namespace {
+
+// Statement keyword code -> parser; codes without an entry start no
+// statement of that kind.
+template <class Parser>
+using RoutingTable = std::array<Parser, kStatementKeywordCount>;
+
+template <class Parser>
+constexpr RoutingTable<Parser> MakeRoutingTable(std::initializer_list<std::pair<int, Parser>> routes) {
+    RoutingTable<Parser> table{};
+    for (const auto& [code, parser] : routes) table[std::size_t(code)] = parser;
+    return table;
+}
+
+const RoutingTable<SimpleStatementParser> simpleStatements = MakeRoutingTable<SimpleStatementParser>({
+    {kwALLOCATE, EatAllocate}, {kwATTACH, EatAttach},     {kwCALL, EatCall},         {kwDEFAULT, EatDefault},
+    {kwDEFINE, EatDefine},     {kwDELAY, EatDelay},       {kwDELETE, EatDelete},     {kwDETACH, EatDetach},
+    {kwDISPLAY, EatDisplay},   {kwEXIT, EatExit},         {kwFETCH, EatFetch},       {kwFLUSH, EatFlush},
+    {kwFORMAT, EatFormat},     {kwFREE, EatFree},         {kwGET, EatGet},           {kwGOTO, EatGoto},
+    {kwITERATE, EatIterate},   {kwLEAVE, EatLeave},       {kwLOCATE, EatLocate},     {kwPUT, EatPut},
+    {kwREAD, EatRead},         {kwRELEASE, EatRelease},   {kwRESIGNAL, EatResignal}, {kwRETURN, EatReturn},
+    {kwREVERT, EatRevert},     {kwREWRITE, EatRewrite},   {kwSIGNAL, EatSignal},     {kwSTOP, EatStop},
+    {kwUNLOCK, EatUnlock},     {kwWAIT, EatWait},         {kwWRITE, EatWrite},
+});
+
+// EXEC statements come with the embedded-language processing.
+const RoutingTable<BlockStatementParser> blockStatements = MakeRoutingTable<BlockStatementParser>({
+    {kwBEGIN, EatBegin},   {kwCLOSE, EatClose},       {kwDECLARE, EatDeclare},     {kwDO, EatDoGroup},
+    {kwEND, EatEnd},       {kwENTRY, EatEntry},       {kwIF, EatIf},               {kwON, EatOn},
+    {kwOPEN, EatOpen},     {kwPACKAGE, EatPackage},   {kwPROCEDURE, EatProcedure}, {kwSELECT, EatSelectGroup},
+});
+
+template <class Parser>
+Parser Route(const RoutingTable<Parser>& table, const lex& token) {
+    const int code = StatementKeyword(token);
+    return code < kStatementKeywordCount ? table[std::size_t(code)] : nullptr;
+}
+
+void MarkLastStatement(PliParser& parser, const CSequence& statements) {
+    if (NodeRef* last = statements.Last()) MarkRegionStatement(parser, last->Get());
+}
+
+// GO must be followed by TO; the GOTO parser then reads the rest.
+CpliStatement* EatGoTo(PliParser& parser) {
+    lex to = parser.Next();
+    if (StatementKeyword(to) != kwTO) {
+        parser.Unget(to);
+        SyntaxError(to.start, 5736, to.text);
+        return nullptr;
+    }
+    CpliStatement* statement = EatGoto(parser, to);
+    if (auto* jump = statement && statement->IsKindOf(CpliGoto::ClassMark()) ? static_cast<CpliGoto*>(statement) : nullptr)
+        jump->To = MarkOf(to);
+    return statement;
+}
+
+// The shared source of a multiple assignment needs no temporary when it
+// cannot change between the assignments: a name, a constant or EMPTY().
+bool IsStableSource(const CpliExpr* source) {
+    if (source->IsKindOf(CpliIdentifier::ClassMark()) || source->IsKindOf(CpliConst::ClassMark())) return true;
+    if (!source->IsKindOf(CpliCallOrSlice::ClassMark())) return false;
+    const CNode* called = static_cast<const CpliCallOrSlice*>(source)->GetValue();
+    return called && called->IsKindOf(CpliIdentifier::ClassMark()) &&
+           static_cast<const CpliIdentifier*>(called)->Repr == String(u"EMPTY");
+}
+
+void AppendMultipleAssignment(PliParser& parser, CSequence& statements, CSequence* labels, CSequence& targets,
+                              CpliAssignment* written) {
+    auto* form = new CpliAssnProsynthesis();
+    auto* formRef = new NodeRef(form);
+    const lex end = parser.Previous();
+
+    CpliExpr* shared = written->GetSrc();
+    CpliVarDeclare* temporary = nullptr;
+    if (!IsStableSource(shared)) {
+        CpliIdentifier* name = nullptr;
+        MakeTemporary(written->GetSrc(), statements, labels, formRef, name, temporary);
+        shared = name;
+    }
+
+    NodeCopier copier;
+    bool first = true;
+    for (CSeqIterator it(&targets); it; ++it) {
+        auto* assignment = new CpliAssignment();
+        assignment->by_name = written->by_name;
+        assignment->SetSrc(temporary ? copier.Copy(shared) : shared);
+        assignment->SetDest(*it);
+        CopyStart(assignment, written);
+        EndAt(assignment, end);
+        form->GetLefts()->AddToTail(&assignment->Dest);
+        statements.AddNext(assignment);
+        assignment->SetProsynthesis(formRef);
+        if (first && !temporary) AttachLabelMarks(assignment, labels);
+        first = false;
+    }
+
+    if (temporary)
+        form->SetRight(static_cast<CpliProsynthesisConstructor*>(temporary->GetTypeConstructor())->Expression);
+    else
+        form->SetRight(&written->Src);
+    form->Op = written->Op;
+    form->By = written->By;
+    CopyStart(form, written);
+    EndAt(form, end);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+
+void MarkRegionStatement(PliParser& parser, CNode* statement) {
+    if (!statement) return;
+    if (parser.Region() == 1) statement->SetAttribute(kProcStartRegionAttribute);
+    if (parser.Region() == 2) statement->SetAttribute(kProcEndRegionAttribute);
+}
+
+bool EatStatement(PliParser& parser, CSequence& statements) {
+    OpenDiagnosticScope();
+    CSequence* labels = EatPrefixes(parser);
+    CloseDiagnosticScope();
+
+    using Reading = bool (*)(PliParser&, CSequence&, CSequence*);
+    static constexpr Reading readings[] = {EatSimpleStatement, EatBlockStatement, EatAssignment};
+    OpenChoiceScope();
+    const int start = parser.GetPosition();
+    bool firstReading = true;
+    for (Reading reading : readings) {
+        if (!firstReading) {
+            ResetDiagnosticScope();
+            parser.SetPosition(start);
+        }
+        firstReading = false;
+        if (reading(parser, statements, labels)) {
+            CloseDiagnosticScope();
+            MarkLastStatement(parser, statements);
+            return true;
+        }
+    }
+    ResetDiagnosticScope();
+    CloseDiagnosticScopeKeepFirst();
+    parser.SetPosition(start);
+    if (parser.Next().kind != ltSemicolon) SkipToSemicolon(parser);
+    return false;
+}
+
+CSequence* EatPrefixes(PliParser& parser) {
+    CSequence* prefixes = nullptr;
+    for (;;) {
+        const int mark = parser.GetPosition();
+        const lex token = parser.Next();
+        if (token.kind == ltLParen) {
+            CSequence* conditions = nullptr;
+            for (;;) {
+                OpenDiagnosticScope();
+                CNode* condition = EatPrefixCondition(parser);
+                if (!condition) ResetDiagnosticScope();
+                CloseDiagnosticScope();
+                if (!condition) {
+                    parser.SetPosition(mark);
+                    return prefixes;
+                }
+                AppendListItem(conditions, condition);
+                const lex separator = parser.Next();
+                if (separator.kind == ltComma) continue;
+                if (separator.kind == ltRParen && parser.Next().kind == ltColon) break;
+                parser.SetPosition(mark);
+                return prefixes;
+            }
+            AppendListItem(prefixes, conditions);
+            continue;
+        }
+        parser.Unget(token);
+        OpenDiagnosticScope();
+        CpliLabel* label = EatLabel(parser);
+        if (!label) ResetDiagnosticScope();
+        CloseDiagnosticScope();
+        if (!label) {
+            parser.SetPosition(mark);
+            return prefixes;
+        }
+        AppendListItem(prefixes, label);
+    }
+}
+
+CpliLabel* EatLabel(PliParser& parser) {
+    const lex name = parser.Next();
+    if (name.kind != ltIdent) {
+        SyntaxError(name.start, 5789, name.text);
+        return nullptr;
+    }
+    String labelName = name.text;
+    lex colon = parser.Next();
+    if (colon.kind == ltLParen) {
+        const lex subscript = parser.Next();
+        const lex close = parser.Next();
+        const lex after = parser.Next();
+        if (after.kind == ltColon) {
+            labelName = labelName + String(u"_") + subscript.text;
+            SyntaxError(name.start, 5984);
+            colon = after;
+        } else {
+            parser.Unget(after);
+            parser.Unget(close);
+            parser.Unget(subscript);
+        }
+    }
+    if (colon.kind != ltColon) return nullptr;
+
+    PliAttr attributes;
+    attributes.AddAttribute(aLABEL, nullptr);
+    attributes.AddAttribute(aINTERNAL, nullptr);
+    auto* declaration = ToCpliControlDeclare(attributes.CompleteDeclareAttributes(labelName, &name.start));
+    auto* label = new CpliLabel();
+    label->SetDeclare(declaration);
+    if (declaration) {
+        declaration->Ident = MarkOf(name);
+        EndAt(StartAt(declaration, name), colon);
+    }
+    EndAt(StartAt(label, name), colon);
+    return label;
+}
+
+bool EatSimpleStatement(PliParser& parser, CSequence& statements, CSequence* labels) {
+    const int start = parser.GetPosition();
+    const lex keyword = parser.Next();
+    CpliStatement* statement = nullptr;
+    if (keyword.kind == ltSemicolon) {
+        auto* empty = new CpliEmpty();
+        empty->Semicolon = MarkOf(keyword);
+        statement = empty;
+    } else if (keyword.kind == ltIdent) {
+        if (StatementKeyword(keyword) == kwGO)
+            statement = EatGoTo(parser);
+        else if (SimpleStatementParser simple = Route(simpleStatements, keyword))
+            statement = simple(parser, keyword);
+    }
+    if (!statement) {
+        parser.SetPosition(start);
+        return false;
+    }
+    StartAt(statement, keyword);
+    EndAt(statement, parser.Previous());
+    statements.AddNext(statement);
+    AttachLabelMarks(statement, labels);
+    return true;
+}
+
+bool EatBlockStatement(PliParser& parser, CSequence& statements, CSequence* labels) {
+    const lex keyword = parser.Next();
+    if (BlockStatementParser block = keyword.kind == ltIdent ? Route(blockStatements, keyword) : nullptr)
+        return block(parser, statements, labels, keyword);
+    parser.Unget(keyword);
+    return false;
+}
+
+bool EatAssignment(PliParser& parser, CSequence& statements, CSequence* labels) {
+    CSequence* targets = EatList(parser, EatPrimary, ltComma, false);
+    if (!targets) return false;
+    const lex equals = parser.Next();
+    if (equals.kind != ltEqual) {
+        SyntaxError(equals.start, 5704, equals.text);
+        return false;
+    }
+    OpenChoiceScope();
+    CpliAssignment* assignment = EatAssignmentSource(parser);
+    CloseDiagnosticScope();
+    if (!assignment) return false;
+
+    auto* first = static_cast<CpliExpr*>(targets->First()->Get());
+    CopyStart(assignment, first);
+    assignment->Op = MarkOf(equals);
+    if (targets->Count() == 1) {
+        assignment->SetDest(first);
+        statements.AddNext(assignment);
+        AttachLabelMarks(assignment, labels);
+        return true;
+    }
+    AppendMultipleAssignment(parser, statements, labels, *targets, assignment);
+    return true;
+}
+
+CpliAssignment* EatAssignmentSource(PliParser& parser) {
+    CpliExpr* source = EatExpression(parser);
+    if (!source) return nullptr;
+    const lex next = parser.Next();
+    if (next.kind == ltSemicolon) {
+        auto* assignment = new CpliAssignment();
+        assignment->SetSrc(source);
+        EndAt(assignment, next);
+        return assignment;
+    }
+    if (next.kind != ltComma) {
+        SyntaxError(next.start, 5702, next.text);
+        SkipToSemicolon(parser);
+        return nullptr;
+    }
+    // BY NAME, written as two words or as BYNAME.
+    const lex by = parser.Next();
+    const int code = StatementKeyword(by);
+    const bool byName = code == kwBYNAME || (code == kwBY && StatementKeyword(parser.Next()) == kwNAME);
+    if (!byName) {
+        SyntaxError(by.start, 5703, by.text);
+        return nullptr;
+    }
+    const lex end = parser.Next();
+    if (end.kind != ltSemicolon) {
+        SyntaxError(end.start, 5702, end.text);
+        SkipToSemicolon(parser);
+    }
+    auto* assignment = new CpliAssignment();
+    assignment->By = MarkOf(by);
+    assignment->SetSrc(source);
+    assignment->by_name = true;
+    EndAt(assignment, end);
+    return assignment;
+}
+
+// ---------------------------------------------------------------------------
+
+bool EatUnitStatement(PliParser& parser, NodeRef& son, CpliStatement* enclosing) {
+    auto* unit = new CSequence();
+    const lex first = parser.Next();
+    parser.Unget(first);
+    auto complete = [&] {
+        CpliStatement* statement = MakeUnitStatement(unit, enclosing, first.start);
+        son.Set(statement);
+        if (statement) CopyEnd(enclosing, statement);
+    };
+    try {
+        if (!EatStatement(parser, *unit)) return false;
+    } catch (EndInfo& closing) {
+        complete();
+        if (closing.target->Get() != enclosing) throw;
+        return true;
+    }
+    complete();
+    return true;
+}
+
+CpliStatement* MakeUnitStatement(CSequence* unit, CpliStatement*, const Pos& first) {
+    if (unit->IsEmpty()) {
+        SyntaxError(first, 5806);
+        return nullptr;
+    }
+    auto* firstStatement = static_cast<CpliStatement*>(unit->First()->Get());
+    if (unit->Count() == 1) return firstStatement;
+    const auto* lastStatement = static_cast<const CpliNode*>(unit->Last()->Get());
+    auto* group = new CpliDo();
+    group->SetBody(unit);
+    group->SetProsynthesis(firstStatement->Prosynthesis);
+    Spanning(group, firstStatement, lastStatement);
+    unit->AddNext(new CpliEnd());
+    return group;
+}

@@ -1,0 +1,180 @@
+#include "PliParse/Block.h"
+#include "PliParse/Diagnostics.h"
+#include "PliParse/Keywords.h"
+#include "PliParse/NodeMarks.h"
+#include "PliParse/PliParser.h"
+#include "PliParse/Statements.h"
+#include "VAZ/Nodes/Nodes.h"
+
+namespace {
+
+bool Is(const CNode* node, int mark) { return node && node->IsKindOf(mark); }
+
+const CpliNode* AsCpliNode(const CNode* node) { return static_cast<const CpliNode*>(node); }
+
+// Every statement at program level that is not an external procedure (or a
+// prelude declaration) needs a main procedure around it; a PACKAGE must be
+// alone there.
+bool CheckProgramLevel(const CSequence& body) {
+    bool packageSeen = false;
+    bool needsMain = false;
+    int counted = 0;
+    for (CSeqIterator it(&body); it; ++it) {
+        const CNode* statement = *it;
+        const bool prelude = IsPreludeDeclaration(statement);
+        if (Is(statement, CpliPackage::ClassMark())) {
+            packageSeen = true;
+        } else if (!Is(statement, CpliProcedure::ClassMark()) && !prelude) {
+            SyntaxErrorAt(statement->NodeStart(), 5827);
+            needsMain = true;
+        }
+        if (!prelude && ++counted > 1 && packageSeen) SyntaxErrorAt(statement->NodeStart(), 5873);
+    }
+    return needsMain;
+}
+
+// Wraps the program-level statements into a generated main procedure whose
+// body is the old program body, led by a new entry and closed by an END.
+void BuildMainProcedure(CpliProgramBlock* programBlock, NodeRef& programBlockRef) {
+    auto* procedure = new CpliProcedure();
+    MarkGenerated(procedure);
+    CSequence* body = programBlock->GetBody();
+    if (body && !body->IsEmpty()) Spanning(procedure, AsCpliNode(body->First()->Get()), AsCpliNode(body->Last()->Get()));
+    auto* procedureRef = new NodeRef(procedure);
+    for (CSeqIterator it(body); it; ++it)
+        if (auto* nested = Is(*it, CpliProcedure::ClassMark()) ? static_cast<CpliProcedure*>(*it) : nullptr)
+            nested->SetParent(new NodeRef(procedure));
+
+    if (!body) {
+        body = new CSequence(new CpliEnd());
+        programBlock->SetBody(body);
+    }
+    if (body->IsEmpty() || !Is(body->Last()->Get(), CpliEnd::ClassMark())) body->AddNext(new CpliEnd());
+    procedure->SetBody(body);
+    body->InsertAfter(nullptr, new CpliEntry());
+
+    auto* declaration = new CpliControlDeclare();
+    declaration->SetTypeConstructor(new CpliEntryConstructor());
+    declaration->SetImplementation(new NodeRef(new CpliEntry()));
+    procedure->GetSubEntries()->AddToTail(new NodeRef(declaration));
+    procedure->SetParent(&programBlockRef);
+
+    programBlock->SetBody(new CSequence(procedure));
+    (void)procedureRef;
+}
+
+}  // namespace
+
+bool EatProgramBlock(PliParser& parser, NodeRef& programBlockRef) {
+    OpenChoiceScope();
+    auto* programBlock = new CpliProgramBlock();
+    programBlockRef.Set(programBlock);
+    OpenBlock(&programBlockRef, nullptr, nullptr);
+
+    CSequence& body = *programBlock->GetBody();
+    for (;;) {
+        const lex next = parser.Next();
+        if (next.kind == ltEOF) break;
+        parser.Unget(next);
+        try {
+            EatStatement(parser, body);
+        } catch (EndInfo& closing) {
+            SyntaxError(closing.where, 5709);
+        }
+    }
+    CloseDiagnosticScope();
+    RelocateRegionStatements(programBlock);
+
+    if (CheckProgramLevel(*programBlock->GetBody())) BuildMainProcedure(programBlock, programBlockRef);
+    if (CSequence* statements = programBlock->GetBody(); statements && !statements->IsEmpty())
+        Spanning(programBlock, AsCpliNode(statements->First()->Get()), AsCpliNode(statements->Last()->Get()));
+    CloseDiagnosticScopesTo(0);
+    return true;
+}
+
+bool EatBlockBody(PliParser& parser, CpliCompound* compound, CSequence*) {
+    const int linesBefore = parser.LineCounter();
+    CSequence& body = *compound->GetBody();
+    for (;;) {
+        const lex next = parser.Next();
+        if (next.kind == ltEOF) {
+            SyntaxError(next.start, 5743);
+            CloseBlocks(nullptr, next.start);
+            auto* end = new CpliEnd();
+            MarkGenerated(end);
+            body.AddNext(end);
+            break;
+        }
+        parser.Unget(next);
+        try {
+            EatStatement(parser, body);
+        } catch (EndInfo& closing) {
+            EndAt(compound, parser.Previous());
+            if (closing.target->Get() != compound) throw;
+            break;
+        }
+    }
+    compound->SourceLinesNum += parser.LineCounter() - linesBefore + 1;
+    return true;
+}
+
+bool EatEnd(PliParser& parser, CSequence&, CSequence* labels, const lex& keyword) {
+    auto* end = new CpliEnd();
+    lex next = parser.Next();
+    if (next.kind == ltIdent) {
+        auto* label = FromToken(new CpliIdentNode(), next);
+        label->Repr = next.text;
+        label->Key = MarkOf(next);
+        end->SetLabel(label);
+        next = parser.Next();
+    }
+    if (next.kind != ltSemicolon) {
+        SyntaxError(next.start, 5706, next.text);
+        return false;
+    }
+    EndAt(StartAt(end, keyword), next);
+    end->Semicolon = MarkOf(next);
+    end->kEnd = MarkOf(keyword);
+    AttachLabelMarks(end, labels);
+    CloseBlocks(end, keyword.start);
+    return true;
+}
+
+void RelocateRegionStatements(CpliProgramBlock* programBlock) {
+    CSequence* body = programBlock->GetBody();
+    if (!body) return;
+    auto* atStart = new CSequence();
+    auto* atEnd = new CSequence();
+    for (NodeRef* slot = body->First(); slot;) {
+        NodeRef* next = slot->Next();
+        CNode* statement = slot->Get();
+        // A flagged procedure stays where it is: moved, it would land in its
+        // own body.
+        const bool movable = statement && !Is(statement, CpliProcedure::ClassMark());
+        if (movable && statement->GetAttribute(kProcStartRegionAttribute)) {
+            atStart->AddNext(statement);
+            body->Remove(slot);
+        } else if (movable && statement->GetAttribute(kProcEndRegionAttribute)) {
+            atEnd->AddNext(statement);
+            body->Remove(slot);
+        } else if (Is(statement, CpliProcedure::ClassMark()) && (!atStart->IsEmpty() || !atEnd->IsEmpty())) {
+            CSequence* procedureBody = static_cast<CpliProcedure*>(statement)->GetBody();
+            if (!atStart->IsEmpty()) {
+                NodeRef* after = nullptr;
+                for (NodeRef* s = procedureBody->First(); s && Is(s->Get(), CpliEntry::ClassMark()); s = s->Next())
+                    after = s;
+                for (CSeqIterator it(atStart); it; ++it) after = procedureBody->InsertAfter(after, *it);
+                atStart = new CSequence();
+            }
+            if (!atEnd->IsEmpty()) {
+                if (NodeRef* last = procedureBody->Last()) {
+                    atEnd->AddNext(last->Get());
+                    procedureBody->Remove(last);
+                }
+                procedureBody->AddNext(atEnd);
+                atEnd = new CSequence();
+            }
+        }
+        slot = next;
+    }
+}
