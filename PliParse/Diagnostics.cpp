@@ -105,8 +105,6 @@ void CloseDiagnosticScopesTo(int depth) {
 }
 
 void ReportSyntaxMessage(int number, FileCoordinate where, MessageArgs args) {
-    where.SetColumn(where.Column() + 1);  // keeps the column's 14 bits
-    where.SetLine(where.Line() + 1);
     if (DiagnosticScope* top = Top()) {
         top->queue.push_back({ErrorTable->vFormatMessage(number, args), where, number});
         return;

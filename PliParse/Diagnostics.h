@@ -21,7 +21,7 @@ class PliParser;
 // One queued syntax message, formatted when it was raised.
 struct QueuedMessage {
     String text;
-    FileCoordinate where;  // already one-based
+    FileCoordinate where;
     int number = 0;
 };
 
@@ -59,8 +59,9 @@ PLIPARSE_API int SpeculativeDepth();
 PLIPARSE_API int DiagnosticScopeDepth();
 PLIPARSE_API void CloseDiagnosticScopesTo(int depth);
 
-// Raises a numbered message at a zero-based position (line and column are
-// made one-based here): queued when a scope is open, else reported.
+// Raises a numbered message at a zero-based position, as every message of
+// the error table is kept (what shows a message counts from 1): queued when a
+// scope is open, else reported.
 PLIPARSE_API void ReportSyntaxMessage(int number, FileCoordinate where, MessageArgs args);
 
 template <class... A>

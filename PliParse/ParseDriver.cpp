@@ -76,7 +76,9 @@ void MarkSkipped(CpliProgram* program) {
 using Pass = CpliProgram* (*)(CpliProgram*);
 
 // Runs one semantic pass unless the program is bad already. A fault escaping
-// the pass is an internal error (5955) unless faults are to reach the caller.
+// the pass is an internal error (5955) unless faults are to reach the caller;
+// the program as it was before the pass then goes on, so that the caller
+// still gets a (bad) program to bind.
 CpliProgram* RunPass(CpliProgram* program, Pass pass, const char* startLine) {
     if (!program || !pass) return program;
     if (program->ParseStatus == CpliProgram::Bad) {
@@ -91,7 +93,7 @@ CpliProgram* RunPass(CpliProgram* program, Pass pass, const char* startLine) {
         if (cfg->GetPassExceptions()) throw;
         std::fputs("internal error in pliparse", stdout);
         ReportInternalError();
-        return nullptr;
+        return program;
     }
 }
 
@@ -112,10 +114,7 @@ SemanticPasses SetSemanticPasses(const SemanticPasses& passes) { return std::exc
 
 void ReportInternalError() {
     std::fputs("\nInternal error in rarorer\n", stdout);
-    FileCoordinate where = __currentNode ? __currentNode->NodeStart() : FileCoordinate();
-    where.SetLine(where.Line() + 1);
-    where.SetColumn(where.Column() + 1);
-    ErrorTable->Critical(where, 5955);
+    ErrorTable->Critical(__currentNode ? __currentNode->NodeStart() : FileCoordinate(), 5955);
 }
 
 void FillFileTable(const SourcePool* pool) {

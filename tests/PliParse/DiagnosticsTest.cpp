@@ -121,14 +121,14 @@ TEST_F(PliParseDiagnostics, SpeculatingFollowsTheTopScope) {
     EXPECT_EQ(CurrentDiagnosticScope(), nullptr);
 }
 
-// Positions become one-based; queued messages keep their text and take the
-// severity in force when they are reported.
-TEST_F(PliParseDiagnostics, MessagesAreOneBasedAndTakeTheSeverityAtReport) {
+// Positions stay zero-based like every stored message; queued messages keep
+// their text and take the severity in force when they are reported.
+TEST_F(PliParseDiagnostics, MessagesKeepTheirPositionAndTakeTheSeverityAtReport) {
     SyntaxError(Pos(1, Coord(0, 3, 7, 7)), 5738, "item list", "X");
     ASSERT_EQ(ErrorTable->Messages().size(), 1u);
     const ReportedMessage& direct = ErrorTable->Messages()[0];
-    EXPECT_EQ(direct.where.Line(), 3);
-    EXPECT_EQ(direct.where.Column(), 7);
+    EXPECT_EQ(direct.where.Line(), 2);
+    EXPECT_EQ(direct.where.Column(), 6);
     EXPECT_EQ(direct.text, ErrorTable->FormatMessage(5738, "item list", "X"));
 
     OpenChoiceScope();
@@ -137,8 +137,8 @@ TEST_F(PliParseDiagnostics, MessagesAreOneBasedAndTakeTheSeverityAtReport) {
     CloseDiagnosticScope();
     ASSERT_EQ(ErrorTable->Messages().size(), 2u);
     const ReportedMessage& queued = ErrorTable->Messages()[1];
-    EXPECT_EQ(queued.where.Line(), 10);
-    EXPECT_EQ(queued.where.Column(), 5);
+    EXPECT_EQ(queued.where.Line(), 9);
+    EXPECT_EQ(queued.where.Column(), 4);
     EXPECT_EQ(queued.severity, sevWarning);
     EXPECT_EQ(queued.text, ErrorTable->FormatMessage(5739, "item list", "Y"));
 }
@@ -247,7 +247,7 @@ TEST_F(PliParseDiagnostics, EatParenthesisedListChecksBothParentheses) {
         EXPECT_EQ(parser.Next().text, String(c.nextText));
         EXPECT_EQ(ReportedNumbers(), c.reported);
         if (!c.reported.empty()) {
-            EXPECT_EQ(ErrorTable->Messages()[0].where.Column(), c.column);
+            EXPECT_EQ(ErrorTable->Messages()[0].where.Column() + 1, c.column);
         }
     }
 }

@@ -64,8 +64,8 @@ protected:
         program_ = PliParse(0, name.c_str());
         output = testing::internal::GetCapturedStdout();
         for (const ReportedMessage& m : ErrorTable->Messages())
-            messages.push_back(std::to_string(m.number) + " " + std::to_string(m.where.Line()) + ":" +
-                               std::to_string(m.where.Column()));
+            messages.push_back(std::to_string(m.number) + " " + std::to_string(m.where.Line() + 1) + ":" +
+                               std::to_string(m.where.Column() + 1));
         return program_;
     }
 
@@ -101,6 +101,13 @@ protected:
         std::vector<int> numbers;
         for (const ReportedMessage& m : ErrorTable->Messages()) numbers.push_back(m.number);
         return numbers;
+    }
+
+    // How often a message was raised.
+    int CountOf(int number) const {
+        int n = 0;
+        for (const ReportedMessage& m : ErrorTable->Messages()) n += m.number == number;
+        return n;
     }
 
     std::vector<std::string> messages;  // "number line:col", one-based

@@ -1,0 +1,325 @@
+#include "ParseTestSupport.h"
+
+#include "PliParse/Block.h"
+#include "PliParse/Diagnostics.h"
+#include "baselib/Erd.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string ClassesOf(const std::vector<CNode*>& nodes) {
+    std::string out;
+    for (const CNode* node : nodes) out += std::string(out.empty() ? "" : " ") + node->Name();
+    return out;
+}
+
+template <class T>
+T* As(CNode* node) {
+    return node && node->IsKindOf(T::ClassMark()) ? static_cast<T*>(node) : nullptr;
+}
+
+std::string NameOf(const CNode* expression) {
+    const auto* name = As<CpliIdentifier>(const_cast<CNode*>(expression));
+    return name ? name->Repr.ToConstChar() : "?";
+}
+
+using StatementDispatch = ParseTest;
+
+// Keywords are not reserved: a statement that no keyword reading accepts is
+// an assignment, and the failed readings leave no messages behind.
+TEST_F(StatementDispatch, ReadsStatementsThatNoKeywordAccepts) {
+    struct Case {
+        const char* source;
+        const char* classes;
+        std::vector<int> messages;  // beyond the program-level warnings
+    } cases[] = {
+        {"IF = 1;", "pliAssignment", {}},
+        {"CALL = 2;", "pliAssignment", {}},
+        {"END = 3;", "pliAssignment", {}},
+        {";", "pliEmpty", {}},
+        {"L: ;", "pliEmpty", {}},
+        {"A = B Z;", "", {5702}},
+        {"A B;", "", {5704}},
+        {"A = B, BY NAM;", "", {5703}},
+    };
+    for (const Case& c : cases) {
+        Parse(c.source);
+        EXPECT_EQ(ClassesOf(Written()), c.classes) << c.source;
+        std::vector<int> errors;
+        for (int n : Numbers())
+            if (n != 5827 && n != 5822) errors.push_back(n);
+        EXPECT_EQ(errors, c.messages) << c.source;
+    }
+}
+
+TEST_F(StatementDispatch, ReadsByNameInBothSpellings) {
+    for (const char* source : {"A = B, BY NAME;", "A = B, BYNAME;"}) {
+        Parse(source);
+        const auto written = Written();
+        ASSERT_EQ(written.size(), 1u) << source;
+        auto* assignment = As<CpliAssignment>(written[0]);
+        ASSERT_NE(assignment, nullptr) << source;
+        EXPECT_TRUE(assignment->by_name) << source;
+        EXPECT_TRUE(assignment->By.present) << source;
+    }
+}
+
+// A multiple assignment shares one written form; a source that may change
+// between the assignments goes through a temporary first.
+TEST_F(StatementDispatch, SplitsMultipleAssignments) {
+    Parse("A, B = 0;");
+    auto written = Written();
+    ASSERT_EQ(ClassesOf(written), "pliAssignment pliAssignment");
+    auto* first = As<CpliAssignment>(written[0]);
+    auto* second = As<CpliAssignment>(written[1]);
+    EXPECT_EQ(NameOf(first->GetDest()), "A");
+    EXPECT_EQ(NameOf(second->GetDest()), "B");
+    EXPECT_EQ(first->GetSrc(), second->GetSrc());
+    auto* form = As<CpliAssnProsynthesis>(first->GetProsynthesis());
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form, second->GetProsynthesis());
+    EXPECT_EQ(form->GetLefts()->Count(), 2);
+    EXPECT_EQ(form->GetRight(), first->GetSrc());
+
+    for (const char* stable : {"A, B = EMPTY();", "A, B = EMPTY;", "A, B = X;"}) {
+        Parse(stable);
+        EXPECT_EQ(ClassesOf(Written()), "pliAssignment pliAssignment") << stable;
+    }
+
+    Parse("L: A, B = F(X);");
+    std::vector<CNode*> all;
+    for (CSeqIterator it(Statements()); it; ++it) all.push_back(*it);
+    // entry, DECLARE _n, _n = F(X), A = _n, B = _n, END
+    ASSERT_EQ(all.size(), 6u);
+    auto* declare = As<CpliDeclareStatement>(all[1]);
+    auto* temporary = As<CpliAssignment>(all[2]);
+    ASSERT_NE(declare, nullptr);
+    ASSERT_NE(temporary, nullptr);
+    const std::string name = NameOf(temporary->GetDest());
+    EXPECT_EQ(name.rfind('_', 0), 0u) << name;
+    EXPECT_TRUE(declare->GetAttribute(6) && declare->GetAttribute(4));
+    EXPECT_NE(declare->GetLabelMarks(), nullptr) << "the labels go to the DECLARE";
+    for (int i : {3, 4}) {
+        auto* assignment = As<CpliAssignment>(all[std::size_t(i)]);
+        ASSERT_NE(assignment, nullptr);
+        EXPECT_EQ(NameOf(assignment->GetSrc()), name);
+        EXPECT_NE(assignment->GetSrc(), temporary->GetDest()) << "each assignment has its own copy";
+        EXPECT_EQ(assignment->GetLabelMarks(), nullptr);
+    }
+
+    Parse("A, B = X + 1; C, D = X + 2;");
+    std::vector<std::string> temporaries;
+    for (CSeqIterator it(Statements()); it; ++it)
+        if (auto* d = As<CpliDeclareStatement>(*it))
+            temporaries.push_back(static_cast<CpliDeclare*>(d->GetVariables()->First()->Get())->Repr.ToConstChar());
+    ASSERT_EQ(temporaries.size(), 2u);
+    EXPECT_NE(temporaries[0], temporaries[1]);
+}
+
+TEST_F(StatementDispatch, ReadsLabelAndConditionPrefixesInOrder) {
+    Parse("L1: L2: (SIZE): (NOFOFL): X = 1;\nL(3): Y = 2;\n(SIZE) Z = 3;");
+    const auto written = Written();
+    ASSERT_GE(written.size(), 2u);
+    auto* first = As<CpliStatement>(written[0]);
+    ASSERT_NE(first->GetLabelMarks(), nullptr);
+    std::string kinds;
+    for (CSeqIterator it(first->GetLabelMarks()); it; ++it) kinds += std::string((*it)->Name()) + " ";
+    EXPECT_EQ(kinds, "pliLabel pliLabel CSequence CSequence ");
+    auto* second = As<CpliStatement>(written[1]);
+    ASSERT_NE(second->GetLabelMarks(), nullptr);
+    auto* label = As<CpliLabel>(second->GetLabelMarks()->First()->Get());
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(std::string(label->GetLabelName().ToConstChar()), "L_3");
+    EXPECT_EQ(CountOf(5984), 1);
+}
+
+TEST_F(StatementDispatch, ReadsGoToAsTwoWords) {
+    Parse("GO X;");
+    EXPECT_EQ(CountOf(5736), 1);
+}
+
+// ---------------------------------------------------------------------------
+// The program block
+
+using ProgramBlock = ParseTest;
+
+TEST_F(ProgramBlock, WrapsLooseStatementsInAMainProcedure) {
+    Parse("");
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(program_->GetProgramBlock()->GetBody()->IsEmpty());
+
+    Parse("X = 1;\nY = 2;");
+    EXPECT_EQ(CountOf(5827), 2);
+    CSequence* top = program_->GetProgramBlock()->GetBody();
+    ASSERT_EQ(top->Count(), 1);
+    auto* main = As<CpliProcedure>(top->First()->Get());
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->GetAttribute(6));
+    std::vector<CNode*> body;
+    for (CSeqIterator it(main->GetBody()); it; ++it) body.push_back(*it);
+    EXPECT_EQ(ClassesOf(body), "pliEntry pliAssignment pliAssignment pliEnd");
+    EXPECT_EQ(main->GetSubEntries()->Count(), 1);
+    EXPECT_EQ(program_->ParseStatus, CpliProgram::Good);
+}
+
+TEST_F(ProgramBlock, ReportsEndsThatCloseNothing) {
+    // The first END closes the program block itself, the second finds no
+    // open group at all.
+    Parse("END;\nEND;");
+    EXPECT_EQ(CountOf(5709), 2);
+}
+
+// ---------------------------------------------------------------------------
+// Blocks and END matching, driven directly
+
+class BlockStructure : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetBlocks();
+        ResetDiagnostics();
+        ErrorTable->Reset();
+    }
+    void TearDown() override { ResetBlocks(); }
+
+    // A DO group labelled `name` appended to `body` and opened.
+    NodeRef* OpenGroup(CSequence& body, const char* name) {
+        auto* group = new CpliDo();
+        NodeRef* slot = body.AddNext(group);
+        auto* declaration = new CpliControlDeclare();
+        declaration->Repr = String(name);
+        auto* label = new CpliLabel();
+        label->SetDeclare(declaration);
+        OpenBlock(slot, new CSequence(label), nullptr);
+        return slot;
+    }
+    static CpliEnd* EndNaming(const char* name) {
+        auto* end = new CpliEnd();
+        if (name) {
+            auto* label = new CpliIdentNode();
+            label->Repr = String(name);
+            end->SetLabel(label);
+        }
+        return end;
+    }
+    static const CpliDo* Group(NodeRef* slot) { return static_cast<const CpliDo*>(slot->Get()); }
+
+    CSequence top;
+};
+
+TEST_F(BlockStructure, OneEndClosesEveryGroupUpToItsLabel) {
+    NodeRef* a = OpenGroup(top, "A");
+    NodeRef* b = OpenGroup(*static_cast<CpliDo*>(a->Get())->GetBody(), "B");
+    CpliEnd* end = EndNaming("A");
+    try {
+        CloseBlocks(end, Pos());
+        FAIL() << "no EndInfo";
+    } catch (const EndInfo& closing) {
+        EXPECT_EQ(closing.target, a);
+    }
+    EXPECT_EQ(Group(a)->GetBody()->Last()->Get(), end);
+    const CNode* generated = Group(b)->GetBody()->Last()->Get();
+    EXPECT_TRUE(generated->IsKindOf(CpliEnd::ClassMark()) && generated != end && generated->GetAttribute(6));
+    EXPECT_TRUE(ErrorTable->Messages().empty());
+}
+
+TEST_F(BlockStructure, UnknownOrMissingLabelsCloseTheInnermostGroup) {
+    NodeRef* outer = OpenGroup(top, "L");
+    NodeRef* inner = OpenGroup(*static_cast<CpliDo*>(outer->Get())->GetBody(), "L");
+    // Same label twice: the inner group is found first.
+    try {
+        CloseBlocks(EndNaming("L"), Pos());
+    } catch (const EndInfo& closing) {
+        EXPECT_EQ(closing.target, inner);
+    }
+    try {
+        CloseBlocks(EndNaming("NOPE"), Pos());
+    } catch (const EndInfo& closing) {
+        EXPECT_EQ(closing.target, outer);
+    }
+    ASSERT_EQ(ErrorTable->Messages().size(), 1u);
+    EXPECT_EQ(ErrorTable->Messages()[0].number, 5709);
+    // Nothing open any more: reported, not placed, nothing thrown.
+    CloseBlocks(EndNaming(nullptr), Pos());
+    EXPECT_EQ(ErrorTable->Messages().size(), 2u);
+}
+
+TEST_F(BlockStructure, ParametersBelongToTheirOwnGroupOnly) {
+    NodeRef* procedure = top.AddNext(new CpliProcedure());
+    lex keyword;
+    OpenBlock(procedure, nullptr, &keyword);
+    auto* parameters = new CSequence();
+    auto* x = new CpliIdentifier();
+    x->Repr = String("X");
+    parameters->AddNext(x);
+    RegisterParameters(parameters);
+    EXPECT_TRUE(IsParameterName(String("X")));
+    NodeRef* begin = static_cast<CpliProcedure*>(procedure->Get())->GetBody()->AddNext(new CpliBlock());
+    OpenBlock(begin, nullptr, nullptr);
+    EXPECT_FALSE(IsParameterName(String("X")));
+    EXPECT_EQ(CurrentProcedureBlock(), procedure);
+    EXPECT_EQ(CurrentBlock(), begin);
+}
+
+// ---------------------------------------------------------------------------
+// The pipeline's outcome
+
+class PipelineOutcome : public ParseTest {
+protected:
+    void SetUp() override {
+        ParseTest::SetUp();
+        PLICfg->SetskipRoda(false);
+        previous_ = SetSemanticPasses({Identify, Cast, Bind});
+        bound = 0;
+        failInTyping = false;
+        Erd->SetReturnCode(0);
+    }
+    void TearDown() override {
+        SetSemanticPasses(previous_);
+        ParseTest::TearDown();
+    }
+    static CpliProgram* Identify(CpliProgram* program) { return program; }
+    static CpliProgram* Cast(CpliProgram* program) {
+        if (failInTyping) throw std::runtime_error("fault");
+        return program;
+    }
+    static void Bind(CpliProgram*, const String&) { ++bound; }
+
+    static inline int bound = 0;
+    static inline bool failInTyping = false;
+    SemanticPasses previous_;
+};
+
+TEST_F(PipelineOutcome, StatusReturnCodeAndBindingFollowTheMessages) {
+    struct Case {
+        const char* name;
+        const char* source;
+        bool relaxed;
+        bool fault;
+        CpliProgram::Status status;
+        int returnCode;
+        int bindings;
+        bool passesRan;
+    } cases[] = {
+        {"clean", "X = 1;", false, false, CpliProgram::Good, 0, 0, true},
+        {"errors", "A = B Z;", false, false, CpliProgram::Bad, 0, 1, false},
+        {"errors, relaxed", "A = B Z;", true, false, CpliProgram::Relaxed, 1, 0, true},
+        {"critical", "X = 1;", true, true, CpliProgram::Bad, 2, 1, true},
+    };
+    for (const Case& c : cases) {
+        PLICfg->SetRelaxedParsing(c.relaxed);
+        failInTyping = c.fault;
+        bound = 0;
+        Erd->SetReturnCode(0);
+        CpliProgram* program = Parse(c.source);
+        ASSERT_NE(program, nullptr) << c.name;
+        EXPECT_EQ(program->ParseStatus, c.status) << c.name;
+        EXPECT_EQ(Erd->GetReturnCode(), c.returnCode) << c.name;
+        EXPECT_EQ(bound, c.bindings) << c.name;
+        EXPECT_EQ(output.find("Starting Identification") != std::string::npos, c.passesRan) << c.name;
+    }
+    EXPECT_NE(output.find("internal error in pliparse\nInternal error in rarorer\n"), std::string::npos);
+}
+
+}  // namespace
