@@ -91,7 +91,10 @@ void EnterBlock(NodeRef* block, CSequence* labels) {
     s.parameters.OpenLevel();
     BlockContext* entered = context.get();
     s.contexts.push_back(std::move(context));
-    if (NodeOf<CpliBlock>(block)) s.blocks.push_back(block);
+    if (auto* opened = NodeOf<CpliBlock>(block)) {
+        s.blocks.push_back(block);
+        ::EnterBlock(opened);  // the model's block context: contextual declarations register there
+    }
     if (auto* procedure = NodeOf<CpliProcedure>(block)) {
         s.procedures.push_back(block);
         SetProcedure(procedure);
@@ -126,7 +129,9 @@ std::vector<NodeRef*> LeaveBlocks(CpliEnd* end, const Pos& where) {
     CloseLevelsTo(s.parameters, restore.savedLevel);
     for (;;) {
         const bool isTarget = s.contexts.back().get() == target;
-        closed.insert(closed.begin(), s.contexts.back()->block);
+        NodeRef* leaving = s.contexts.back()->block;
+        closed.insert(closed.begin(), leaving);
+        if (NodeOf<CpliBlock>(leaving)) LeaveBlock();
         s.contexts.pop_back();
         if (isTarget) break;
     }
@@ -257,6 +262,7 @@ void MakeTemporary(CpliExpr* source, CSequence& statements, CSequence* labels, N
 
 void ResetBlocks() {
     BlockState& s = State();
+    for (std::size_t n = s.blocks.size(); n > 0; --n) LeaveBlock();
     s.contexts.clear();
     s.blocks.clear();
     s.procedures.clear();

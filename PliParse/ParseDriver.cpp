@@ -166,3 +166,5 @@ CpliProgram* PliParse(int, const char* args) {
     ReportOutcome(program);
     return program;
 }
+
+int ProgramParseStatus(const CpliProgram* program) { return program ? int(program->ParseStatus) : 0; }

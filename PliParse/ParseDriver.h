@@ -32,4 +32,7 @@ PLIPARSE_API void FillFileTable(const SourcePool* pool);
 extern "C" {
 // Parses one program and runs the pipeline; the program node is the caller's.
 PLIPARSE_API CpliProgram* PliParse(int unused, const char* args);
+// The program's parse status (0 undefined, 1 good, 2 bad, 3 relaxed) for
+// hosts that do not link the model library; 0 for null.
+PLIPARSE_API int ProgramParseStatus(const CpliProgram* program);
 }

@@ -13,10 +13,12 @@
 #include "LibraryLoader.h"
 
 #include "baselib/Configuration.h"
+#include "baselib/Erd.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +28,8 @@ namespace {
 using GetDllVersionFn = int (*)();
 using NodeFamilyTableFn = const char* (*)();
 using PreprocessSourceFn = void (*)(int, const char*, const char*);
+using PliParseFn = void* (*)(int, const char*);
+using ParseStatusFn = int (*)(const void*);
 
 struct Options {
     std::string project;
@@ -47,6 +51,9 @@ int PrintUsage(std::FILE* out) {
                  "  classes                 print the node family of the PL/I model\n"
                  "  preprocess SOURCE [OUT] write the preprocessed text of SOURCE (a name in the\n"
                  "                          project folder) to OUT, or to SOURCE.pp\n"
+                 "  parse [--dump] SOURCE   parse SOURCE (a name in the project folder); print the\n"
+                 "                          messages, the parse status and the return code; with\n"
+                 "                          --dump write the tree to SOURCE.afterpsr.xml\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
                  "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n");
@@ -127,6 +134,37 @@ int Preprocess(const Options& options) {
     return ErrorTable->WereErrors() ? 1 : 0;
 }
 
+const char* StatusName(int status) {
+    static const char* const names[] = {"undefined", "good", "bad", "relaxed"};
+    return status >= 0 && status <= 3 ? names[status] : "undefined";
+}
+
+int Parse(const Options& options) {
+    std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
+    const bool dump = !operands.empty() && operands.front() == "--dump";
+    if (dump) operands.erase(operands.begin());
+    if (operands.size() != 1) return PrintUsage(stderr);
+    LanguageLibrary parser("PliParse");
+    if (!parser.IsLoaded()) return Fail(parser, "cannot load libPliParse.so");
+    auto parse = parser.EntryAs<PliParseFn>("PliParse");
+    auto status = parser.EntryAs<ParseStatusFn>("ProgramParseStatus");
+    if (!parse || !status) return Fail(parser, "libPliParse.so");
+    if (!Configure(options)) return 2;
+    if (dump && !ApplySetting("doXMLDump=true")) return 2;
+    ErrorTable->Reset();
+    FileTable->Reset();
+    Erd->Reset();
+    ErrorTable->SetListener(PrintMessage);
+    const void* program = parse(0, operands.front().c_str());
+    std::fflush(stdout);
+    ErrorTable->SetListener(nullptr);
+    const int parseStatus = status(program);
+    const std::optional<int> returnCode = Erd->GetReturnCode();
+    std::printf("status %s\n", StatusName(parseStatus));
+    std::printf("return code %d\n", returnCode.value_or(0));
+    return parseStatus == 1 ? 0 : 1;
+}
+
 struct Command {
     const char* name;
     int (*run)(const Options&);
@@ -134,6 +172,7 @@ struct Command {
 const Command kCommands[] = {
     {"classes", PrintClasses},
     {"preprocess", Preprocess},
+    {"parse", Parse},
 };
 
 // False on a malformed command line.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The main job: set up, build, and run the analysis host on the shipped sample
-# application (today: the preprocess-only run, which writes the expanded text).
+# application: the preprocessed text of every program, then its parse (messages,
+# status, return code) with the tree written to NAME.afterpsr.xml.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -16,4 +17,6 @@ for source in "$project"/*.pli; do
   "$host" --project "$project" preprocess "$name"
   echo "--- $name.pp"
   cat "$project/$name.pp"
+  echo "--- parse $name"
+  "$host" --project "$project" parse --dump "$name"
 done
