@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
 
     cfg->SetProjectPath(String(project.string()));
     PLICfg->SetskipRoda(true);
+    if (std::getenv("ZVBENCH_NO_TRACE")) PLICfg->SetStoreMacroTree(false);
     ErrorTable->Reset();
     FileTable->Reset();
     const long before = PeakKilobytes();
