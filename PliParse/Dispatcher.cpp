@@ -54,15 +54,16 @@ void MarkLastStatement(PliParser& parser, const CSequence& statements) {
     if (NodeRef* last = statements.Last()) MarkRegionStatement(parser, last->Get());
 }
 
-// GO must be followed by TO; the GOTO parser then reads the rest.
-CpliStatement* EatGoTo(PliParser& parser) {
+// GO must be followed by TO; the GOTO parser then reads the rest, with GO as
+// its keyword and TO marked here.
+CpliStatement* EatGoTo(PliParser& parser, const lex& go) {
     lex to = parser.Next();
     if (StatementKeyword(to) != kwTO) {
         parser.Unget(to);
         SyntaxError(to.start, 5736, to.text);
         return nullptr;
     }
-    CpliStatement* statement = EatGoto(parser, to);
+    CpliStatement* statement = EatGoto(parser, go);
     if (auto* jump = statement && statement->IsKindOf(CpliGoto::ClassMark()) ? static_cast<CpliGoto*>(statement) : nullptr)
         jump->To = MarkOf(to);
     return statement;
@@ -244,7 +245,7 @@ bool EatSimpleStatement(PliParser& parser, CSequence& statements, CSequence* lab
         statement = empty;
     } else if (keyword.kind == ltIdent) {
         if (StatementKeyword(keyword) == kwGO)
-            statement = EatGoTo(parser);
+            statement = EatGoTo(parser, keyword);
         else if (SimpleStatementParser simple = Route(simpleStatements, keyword))
             statement = simple(parser, keyword);
     }

@@ -19,6 +19,7 @@
 #include "baselib/Erd.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
+#include "baselib/NodeArena.h"
 #include "servicelib/Tag.h"
 
 #include <cstdio>
@@ -53,6 +54,17 @@ void AttachSourcePool(ParseSetup& setup, CpliProgram* program) {
         delete root;
     }
     program->SourceLayout = layout;
+}
+
+// The run's layout goes with the program's nodes: the arena that holds them
+// deletes it (and forgets it as the current layout) when it goes.
+void TieLayoutToArena(TextLayout* owned) {
+    void* memory = NodeArena::Current().AllocateObject(sizeof(TextLayout*), [](void* p) {
+        TextLayout* dying = *static_cast<TextLayout**>(p);
+        if (layout == dying) layout = nullptr;
+        delete dying;
+    });
+    *static_cast<TextLayout**>(memory) = owned;
 }
 
 void SetStatusFromErrors(CpliProgram* program) {
@@ -133,7 +145,7 @@ void FillFileTable(const SourcePool* pool) {
 CpliProgram* ParseDriver(const String& args) {
     ResetParserState();
     ApplyDialectOverrides();
-    StartNewLayout();
+    TieLayoutToArena(StartNewLayout());
     auto* program = new CpliProgram();
     SetProgram(program);
     PLICfg->SetExecs(false);

@@ -85,7 +85,7 @@ const StringSuffix kStringSuffixes[] = {
 PliParser::PliParser() : PliParser(RingSizeFromSettings()) {}
 
 PliParser::PliParser(int lookahead)
-    : ringSize_(std::max(lookahead, 1)), ring_(new lex[std::size_t(ringSize_)]) {}
+    : ringSize_(std::max(lookahead, 1)) {}
 
 PliParser::~PliParser() = default;
 
@@ -122,7 +122,10 @@ lex PliParser::Next() {
             region_ = 0;
             continue;
         default:
-            Slot(writeCount_) = std::move(token);
+            if (writeCount_ < ringSize_)
+                ring_.push_back(std::move(token));
+            else
+                Slot(writeCount_) = std::move(token);
             ++writeCount_;
         }
     }

@@ -17,6 +17,7 @@
 
 #include <array>
 #include <memory>
+#include <vector>
 
 class PLIPARSE_API PliParser : public LexGate, public AbsLexer {
 public:
@@ -86,7 +87,9 @@ private:
     int pushedTop_ = -1;
 
     int ringSize_;
-    std::unique_ptr<lex[]> ring_;
+    // Grows to ringSize_ slots as tokens arrive, so a short source does not
+    // pay for the whole look-ahead.
+    std::vector<lex> ring_;
     int writeCount_ = 0;
     int readPos_ = 0;
 };

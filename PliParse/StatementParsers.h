@@ -70,7 +70,7 @@ PLIPARSE_API bool EatClose(PliParser& parser, CSequence& statements, CSequence* 
 // Shared readers ------------------------------------------------------------
 // A condition of a condition prefix (NO forms allowed).
 PLIPARSE_API CpliCondition* EatPrefixCondition(PliParser& parser);
-// The specification part of a DO statement (also repetitive data and format
+// The iteration part of a DO statement (also repetitive data and format
 // items): a sequence of CpliDoHeader, or null.
 PLIPARSE_API CSequence* EatDoSpecifications(PliParser& parser, const lex& keyword);
 // Data lists and format lists of stream I/O and FORMAT.
