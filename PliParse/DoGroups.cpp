@@ -1,6 +1,6 @@
-// DO groups: the specification part of a DO statement, the group body up to
-// its END, and the rewriting of a DO with several specifications into one
-// CpliDo per specification that share a CpliDoProsynthesis (the written form).
+// DO groups: the iteration part of a DO statement, the group body up to
+// its END, and the rewriting of a DO with several iterations into one
+// CpliDo per iteration that share a CpliDoProsynthesis (the written form).
 #include "PliParse/Block.h"
 #include "PliParse/Diagnostics.h"
 #include "PliParse/Expressions.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-// The options of a DO specification. Non-iterative headers take only the
+// The options of a DO iteration. Non-iterative headers take only the
 // parenthesised ones (WHILE, UNTIL); REPEAT, UPTHRU and DOWNTHRU exclude BY
 // and TO, so their position is kept for the conflict messages.
 struct DoOption {
@@ -70,7 +70,7 @@ void CheckIterativeOptions(CpliDoHeader* header, const Pos& excluding) {
     }
 }
 
-// One iterative specification: the start value after "=" or "," and its
+// One iterative iteration: the start value after "=" or "," and its
 // options, in any order.
 CpliDoHeader* EatDoSpecification(PliParser& parser) {
     auto* header = new CpliDoHeader();
@@ -189,7 +189,7 @@ void PlaceGroups(CSequence& statements, const std::vector<CpliDo*>& groups, bool
 }  // namespace
 
 CSequence* EatDoSpecifications(PliParser& parser, const lex& keyword) {
-    // A reference followed by "=" starts iterative specifications; anything
+    // A reference followed by "=" starts iterative iterations; anything
     // else is read again as a non-iterative header, without a trace of the
     // attempt.
     const int start = parser.GetPosition();

@@ -59,11 +59,8 @@ void AttachSourcePool(ParseSetup& setup, CpliProgram* program) {
 // The run's layout goes with the program's nodes: the arena that holds them
 // deletes it (and forgets it as the current layout) when it goes.
 void TieLayoutToArena(TextLayout* owned) {
-    void* memory = NodeArena::Current().AllocateObject(sizeof(TextLayout*), [](void* p) {
-        TextLayout* dying = *static_cast<TextLayout**>(p);
-        if (layout == dying) layout = nullptr;
-        delete dying;
-    });
+    void* memory = NodeArena::Current().AllocateObject(
+        sizeof(TextLayout*), [](void* p) { DeleteLayout(*static_cast<TextLayout**>(p)); });
     *static_cast<TextLayout**>(memory) = owned;
 }
 
@@ -162,6 +159,8 @@ CpliProgram* ParseDriver(const String& args) {
         delete error;
         std::fputs("Syntax errors\n", stdout);
     }
+    // The open groups point into the program, which is the caller's now.
+    ResetBlocks();
     return program;
 }
 

@@ -1,4 +1,4 @@
-// PICTURE specifications: symbol scan, repetition factors, the numeric-field
+// PICTURE iterations: symbol scan, repetition factors, the numeric-field
 // state machine and the CpliPicture type node.
 #include "PliParse/Declarations/Picture.h"
 

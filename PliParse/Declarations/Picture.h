@@ -1,5 +1,5 @@
 #pragma once
-// PICTURE specifications: the scan that validates a picture text and counts
+// PICTURE iterations: the scan that validates a picture text and counts
 // its character positions and digit positions, and the CpliPicture type node
 // that carries both views of a pictured value (its character string and, for
 // a numeric picture, its REAL FIXED DECIMAL arithmetic).

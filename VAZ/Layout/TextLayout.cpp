@@ -50,9 +50,24 @@ int TextEntry::SerialTag = 0;
 int Layout::SerialTag = 0;
 int TextLayout::SerialTag = 0;
 
-TextLayout* layout = new TextLayout;
+namespace {
+// The layout in force before any run starts one of its own; it lives as long
+// as the library.
+TextLayout& InitialLayout() {
+    static TextLayout initial;
+    return initial;
+}
+}  // namespace
+
+TextLayout* layout = &InitialLayout();
 
 TextLayout* StartNewLayout() { return layout = new TextLayout; }
+
+void DeleteLayout(TextLayout* dying) {
+    if (!dying || dying == &InitialLayout()) return;
+    if (layout == dying) layout = &InitialLayout();
+    delete dying;
+}
 
 // ---------------------------------------------------------------- FileLayout
 

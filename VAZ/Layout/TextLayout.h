@@ -171,6 +171,9 @@ extern VAZ_API TextLayout* layout;
 // previous one is not freed: it belongs to the program it was handed to (a
 // driver that did not hand it over deletes it itself).
 VAZ_API TextLayout* StartNewLayout();
+// Deletes a layout made by StartNewLayout; when it is the one in force, the
+// initial layout is in force again.
+VAZ_API void DeleteLayout(TextLayout* dying);
 
 VAZ_API Persistent* CreateFileLayout(ObjectStore& store);
 VAZ_API Persistent* CreateTextEntry(ObjectStore& store);

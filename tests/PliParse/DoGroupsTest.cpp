@@ -29,7 +29,7 @@ std::string Describe(const CpliDoHeader* header) {
 
 class PliParseDoGroups : public GroupParseTest {};
 
-// Every form of the specification part, as the first line of a group
+// Every form of the iteration part, as the first line of a group
 // "<line> X = 1; END;". Message positions count the one-column shift of the
 // fixture: a token at offset k of the line stands in column k + 2.
 TEST_F(PliParseDoGroups, SpecificationForms) {
@@ -76,8 +76,8 @@ TEST_F(PliParseDoGroups, SpecificationForms) {
     }
 }
 
-// A DO statement that does not end after its specifications fails as a
-// whole: FOREVER and LOOP are no options of an iterative specification, and
+// A DO statement that does not end after its iterations fails as a
+// whole: FOREVER and LOOP are no options of an iterative iteration, and
 // a lone reference is no header.
 TEST_F(PliParseDoGroups, SpecificationsMustEndTheStatement) {
     const struct {
@@ -96,7 +96,7 @@ TEST_F(PliParseDoGroups, SpecificationsMustEndTheStatement) {
     }
 }
 
-// Several specifications: one group per specification, the later ones with
+// Several iterations: one group per iteration, the later ones with
 // a temporary copy of the control variable and a copy of the body without
 // its declarations, all tied to one written form.
 TEST_F(PliParseDoGroups, SeveralSpecificationsSplitIntoGroups) {

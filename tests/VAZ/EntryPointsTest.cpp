@@ -132,7 +132,7 @@ TEST_F(VAZEntryPoints, PortNameJoinsAConstantMapWithItsMapSet) {
 CType* Fixed(unsigned precision, int scale) { return CpliArithmetic::CpliBinFixed(precision, scale); }
 
 TEST_F(VAZEntryPoints, DataTypeCodesOfDeclaredTypes) {
-    // Distinct specifications: the type table would take equal pictures for one.
+    // Distinct iterations: the type table would take equal pictures for one.
     auto picture = [&](const char* pictureText, CType* arithmetic, CType* string) {
         auto* p = new CpliPicture(String(pictureText));
         if (arithmetic) p->ArithmeticType = Register(arithmetic);

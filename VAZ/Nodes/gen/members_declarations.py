@@ -33,6 +33,8 @@ node('CpliDeclare',
 
 node('CpliElementaryDeclare',
      son('Attrs', 'CpliAttrBase', 97, doc='the attribute set of the declaration'),
+     raw('Item', 'CpliFactorisedDeclare*', init='nullptr',
+         doc='the written item that declared this name; null when made otherwise'),
      doc='A declaration whose attributes are kept as written.')
 
 # Declares Attrs and TypeOf again: the own pair hides the inherited one, and

@@ -1,4 +1,4 @@
-# The DEFAULT statement after flattening: specifications, targets and ranges.
+# The DEFAULT statement after flattening: clauses, targets and ranges.
 from schema import *
 
 node('CpliRange',

@@ -56,6 +56,6 @@ node('CpliDupStr',
 
 node('CpliDoDuplicate',
      seq('Items', 66, doc='the data items repeated'),
-     seq('Header', 67, doc='the DO specifications that drive the repetition'),
+     seq('Header', 67, doc='the DO iterations that drive the repetition'),
      ctor('Items', 'Header'),
      doc='A repetitive item of a data list: (items DO ...).')

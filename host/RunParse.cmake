@@ -1,0 +1,23 @@
+# Golden test of `zvanalyze parse --dump`: copies SOURCE into a fresh project
+# folder WORK, parses it, and compares standard output with EXPECTED_STDOUT and
+# the tree dump NAME.afterpsr.xml with EXPECTED_DUMP. On a difference the actual
+# files stay in WORK.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+get_filename_component(name ${SOURCE} NAME)
+file(COPY_FILE ${SOURCE} ${WORK}/${name})
+execute_process(COMMAND ${COMMAND} --project ${WORK} parse --dump ${name}
+                OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)
+file(WRITE ${WORK}/stdout.txt "${stdout}")
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "parse ${name} exited with ${rc}:\n${stdout}")
+endif()
+file(READ ${EXPECTED_STDOUT} expectedStdout)
+if(NOT stdout STREQUAL expectedStdout)
+  message(FATAL_ERROR "standard output differs from ${EXPECTED_STDOUT}; see ${WORK}/stdout.txt")
+endif()
+file(READ ${WORK}/${name}.afterpsr.xml actual)
+file(READ ${EXPECTED_DUMP} expected)
+if(NOT actual STREQUAL expected)
+  message(FATAL_ERROR "${WORK}/${name}.afterpsr.xml differs from ${EXPECTED_DUMP}")
+endif()
