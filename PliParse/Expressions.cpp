@@ -53,17 +53,8 @@ int PrefixIndex(lextype kind) {
 
 namespace {
 
-// Types are made only while a program's type table is current: the string
-// factories register their length there.
-template <class Make>
-TypeRef Registered(Make&& make) {
-    CTypeTable* table = GetTypeTable();
-    if (!table) return TypeRef();
-    return table->Register(make(table), nullptr);
-}
-
 TypeRef FixedBinary15() {
-    return Registered([](CTypeTable*) { return CpliArithmetic::CpliBinFixed(15, 0); });
+    return RegisteredType([](CTypeTable*) { return CpliArithmetic::CpliBinFixed(15, 0); });
 }
 
 bool IsConstantKind(lextype kind) {
@@ -401,5 +392,5 @@ TypeRef ConstantType(const lex& token) {
         if (!DoDebug()) _Zv_ASSERT("PliParse\\EatExpression", 197);
         return TypeRef();
     }
-    return Registered(make);
+    return RegisteredType(make);
 }

@@ -13,7 +13,9 @@
 // `allowISub` lets an integer followed by the word SUB stand for an iSUB
 // reference (DEFINED positions); it is not carried into parentheses.
 #include "PliParse/Export.h"
+#include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/Lex.h"
+#include "baselib/Node.h"
 #include "baselib/String.h"
 
 class CNode;
@@ -69,6 +71,15 @@ PLIPARSE_API int EatIntegerConst(const lex& token);
 // An optional sign and a decimal integer; 0 and 5682 otherwise (the token is
 // consumed).
 PLIPARSE_API int EatOptionalInteger(PliParser& parser);
+
+// The registered type made by make(table), or an empty TypeRef while no
+// program's type table is current (types are made only then: the string
+// factories register their length in the table).
+template <class Make>
+TypeRef RegisteredType(Make&& make) {
+    CTypeTable* table = GetTypeTable();
+    return table ? table->Register(make(table), nullptr) : TypeRef();
+}
 
 // A constant of n's digits typed FIXED BINARY(15,0).
 PLIPARSE_API CpliConst* MakeFixedBinConst(int n);

@@ -54,13 +54,6 @@ constexpr FormatItemRow kFormatItemRows[kFormatItemCount] = {
     /* X      */ {Parameters::Expressions, 1, 1},
 };
 
-// Types exist only while a program's type table is current.
-template <class Make>
-TypeRef Registered(Make&& make) {
-    CTypeTable* table = GetTypeTable();
-    return table ? table->Register(make(), nullptr) : TypeRef();
-}
-
 template <class Node>
 Node* MarkedConstant(Node* constant, const lex& token) {
     constant->Key = MarkOf(token);
@@ -128,7 +121,7 @@ CpliExpr* EatIterationFactor(PliParser& parser, const lex& first, bool& failed) 
     }
     if (first.kind != ltDecFixed) return nullptr;
     const int count = EatIntegerConst(first);
-    const TypeRef type = Registered([] { return CpliArithmetic::CpliDecFixed(15, 0); });
+    const TypeRef type = RegisteredType([](CTypeTable*) { return CpliArithmetic::CpliDecFixed(15, 0); });
     return MarkedConstant(new CpliConst(Whole(count), type), first);
 }
 
@@ -153,7 +146,7 @@ CpliConst* EatPictureParameter(PliParser& parser) {
         SyntaxError(picture.start, kPictureExpected, picture.text);
         return nullptr;
     }
-    const TypeRef type = Registered([] { return new CpliPicture(); });
+    const TypeRef type = RegisteredType([](CTypeTable*) { return new CpliPicture(); });
     return MarkedConstant(new CpliConst(picture.text, type), picture);
 }
 
