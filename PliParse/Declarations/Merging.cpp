@@ -70,16 +70,16 @@ void PliAttr::MergeAttributes(const CpliAttrBase* source, const _int256_& mask, 
                               bool force) {
     const _int256_ wanted = source->GetMask() & mask;
     if (wanted.IsNull()) return;
-    for (int n = 0; n < kAttrCount; ++n) {
+    wanted.ForEachMember([&](int n) {
+        if (n >= kAttrCount) return;
         const Attr a = Attr(n);
-        if (!wanted.Is(a)) continue;
         // Checked against the set as it grows: an attribute taken earlier in
         // this loop can exclude a later one.
         if (!force) {
             const _int256_ conflicts = Conflicts(a);
             if (!conflicts.IsNull()) {
                 DeclarationError(pos, kConflictingAttribute, AttrRepr(a), AttrList(conflicts));
-                continue;
+                return;
             }
         }
         KeyLex key = AttributeKeyLex(*source, _int256_::Bit(a));
@@ -90,5 +90,5 @@ void PliAttr::MergeAttributes(const CpliAttrBase* source, const _int256_& mask, 
             PushItem(key, a);
         }
         if (AddAttribute(a, pos)) CopyValuePart(a, *this, *source);
-    }
+    });
 }

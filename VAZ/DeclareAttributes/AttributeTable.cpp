@@ -190,6 +190,7 @@ struct Tables {
     std::array<_int256_, kTableSize> domSets;
     std::array<_int256_, kTableSize> kindSets;
     std::array<_int256_, kTableSize> conflicts;
+    std::array<_int256_, kTableSize> confBits;  // ConfBits(a), computed once
 };
 
 Tables& tables() {
@@ -310,17 +311,14 @@ Attr AttrParent(Attr a) { return InTable(a) ? kRows[a].parent : aNONE; }
 _int256_ DomBits(AttDom d) { return InTable(d) ? tables().domSets[d] : _int256_(); }
 _int256_ KindBits(AttKind k) { return InTable(k) ? tables().kindSets[k] : _int256_(); }
 
-_int256_ ConfBits(Attr a) {
-    if (!InTable(a)) return _int256_();
-    const Tables& t = tables();
-    _int256_ s = (t.kindSets[AttrKind(a)] & ~t.domSets[AttrDom(a)]) | t.conflicts[a];
-    return s & ~_int256_::Bit(a);
-}
+_int256_ ConfBits(Attr a) { return InTable(a) ? tables().confBits[a] : _int256_(); }
 
 _int256_ ConfBits(const _int256_& s) {
+    const Tables& t = tables();
     _int256_ result;
-    for (int a = 0; a < kAttrCount; ++a)
-        if (s.Is(a)) result |= ConfBits(Attr(a));
+    s.ForEachMember([&](int a) {
+        if (a < kAttrCount) result |= t.confBits[std::size_t(a)];
+    });
     return result;
 }
 
@@ -359,4 +357,10 @@ void InitAttributeTables() {
         for (int a = 0; a < kAttrCount; ++a)
             if (group.Is(a)) t.conflicts[a] |= group;
     for (const ExplicitRule& rule : kExplicitRules) t.conflicts[rule.attr] |= rule.conflicts();
+    // Everything of the same kind in another domain, and the explicit
+    // conflicts, but never the attribute itself.
+    for (int a = 0; a < kTableSize; ++a) {
+        const _int256_ s = (t.kindSets[AttrKind(Attr(a))] & ~t.domSets[AttrDom(Attr(a))]) | t.conflicts[a];
+        t.confBits[a] = s & ~_int256_::Bit(a);
+    }
 }

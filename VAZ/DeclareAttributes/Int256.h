@@ -8,6 +8,7 @@
 // them and every operation treats all 256 bits alike.
 #include "VAZ/Common/Export.h"
 
+#include <bit>
 #include <cstdint>
 
 class VAZ_API _int256_ {
@@ -65,6 +66,13 @@ public:
         for (int i = 0; i < kQuads; ++i)
             if (Quad(i)) return false;
         return true;
+    }
+
+    // Calls f(n) for every member n, ascending.
+    template <class F>
+    constexpr void ForEachMember(F&& f) const {
+        for (int i = 0; i < kQuads; ++i)
+            for (std::uint64_t q = Quad(i); q; q &= q - 1) f(i * 64 + std::countr_zero(q));
     }
 
     // The eight 32-bit words, w0 first (word-wise persistence).
