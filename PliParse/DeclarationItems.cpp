@@ -132,6 +132,8 @@ CSequence* EatDescriptor(PliParser& parser, bool descriptorMode, CSequence& flat
 }
 
 CpliFactorisedDeclare* EatDeclarationItem(PliParser& parser, bool descriptorMode, CSequence& flat) {
+    const NestingGuard nesting(parser);
+    if (nesting.Exceeded()) return nullptr;
     auto* item = new CpliFactorisedDeclare();
     lex token = parser.Next();
     StartAt(item, token);

@@ -112,6 +112,13 @@ void ReportSyntaxMessage(int number, FileCoordinate where, MessageArgs args) {
     ErrorTable->vError(where, number, std::move(args));
 }
 
+NestingGuard::NestingGuard(PliParser& parser) : exceeded_(++depth_ > kMaxNesting) {
+    if (!exceeded_) return;
+    const lex next = parser.Next();
+    parser.Unget(next);
+    SyntaxError(next.start, 5990, kMaxNesting);
+}
+
 void SkipToSemicolon(PliParser& parser) {
     static const VAZ::array<lextype> none, semicolon{ltSemicolon};
     if (!IsSpeculating()) Skip(parser, none, semicolon);

@@ -118,6 +118,29 @@ auto EatParenthesisedList(PliParser& parser, Inner&& inner, const char* what) ->
     return result;
 }
 
+// Bounds the parser's recursion on untrusted input: a construct opened more
+// than kMaxNesting levels deep (parentheses and prefix operators, nested
+// groups, factored declaration lists) reports 5990 at its next token and
+// fails instead of exhausting the stack.
+class PLIPARSE_API NestingGuard {
+public:
+    static constexpr int kMaxNesting = 512;
+
+    explicit NestingGuard(PliParser& parser);
+    ~NestingGuard() { --depth_; }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+    bool Exceeded() const { return exceeded_; }
+    // A new parse starts at depth 0 (an error descriptor may have unwound
+    // through open levels).
+    static void Reset() { depth_ = 0; }
+
+private:
+    static inline int depth_ = 0;
+    bool exceeded_;
+};
+
 // Applies the dialect's `OverloadedDiagnostics` (msg elements with num and
 // sev) to the message table's severities. `dialect` is the dialect's tag of
 // the legacy configuration; an empty tag changes nothing.

@@ -130,6 +130,11 @@ void MarkRegionStatement(PliParser& parser, CNode* statement) {
 }
 
 bool EatStatement(PliParser& parser, CSequence& statements) {
+    const NestingGuard nesting(parser);
+    if (nesting.Exceeded()) {
+        SkipToSemicolon(parser);
+        return false;
+    }
     OpenDiagnosticScope();
     CSequence* labels = EatPrefixes(parser);
     CloseDiagnosticScope();

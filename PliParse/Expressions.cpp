@@ -179,6 +179,8 @@ CpliExpr* EatOperatorLevel(PliParser& parser, int level, bool allowISub) {
 }
 
 CpliExpr* EatPrefixed(PliParser& parser, int level, bool allowISub) {
+    const NestingGuard nesting(parser);
+    if (nesting.Exceeded()) return nullptr;
     const int row = PrefixIndex(parser.PeekKind());
     if (row == kNoPrefix) return EatOperatorLevel(parser, 1, allowISub);
     const lex op = parser.Next();

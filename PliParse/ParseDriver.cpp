@@ -33,6 +33,7 @@ SemanticPasses installedPasses;
 void ResetParserState() {
     ResetProgramState();
     ResetDiagnostics();
+    NestingGuard::Reset();
     ResetImplicitPass();
     ResetDefaultRules();
     ResetContextualDeclares();

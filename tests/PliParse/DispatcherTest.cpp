@@ -140,6 +140,41 @@ TEST_F(StatementDispatch, ReadsGoToAsTwoWords) {
     EXPECT_EQ(CountOf(5736), 1);
 }
 
+// Untrusted input cannot exhaust the stack: nesting beyond the bound fails
+// the construct with one message; up to the bound it parses.
+TEST_F(StatementDispatch, BoundsNesting) {
+    const int bound = NestingGuard::kMaxNesting;
+    auto lines = [](const std::string& text) {  // the fixture shifts every line by one column
+        std::string out;
+        for (std::size_t at = 0; at < text.size(); at += 60) out += text.substr(at, 60) + "\n";
+        return out;
+    };
+    auto parens = [&](int depth) { return lines("X = " + std::string(depth, '(') + "1" + std::string(depth, ')') + ";"); };
+    auto minus = [&](int depth) { return lines("X = " + std::string(depth, '-') + "1;"); };
+    auto groups = [](int depth) {
+        std::string text;
+        for (int i = 0; i < depth; ++i) text += "DO;\n";
+        text += "X = 1;\n";
+        for (int i = 0; i < depth; ++i) text += "END;\n";
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string source;
+        bool bounded;
+    } cases[] = {
+        {"parentheses within the bound", parens(bound - 8), false},
+        {"parentheses beyond it", parens(4 * bound), true},
+        {"prefix operators beyond it", minus(4 * bound), true},
+        {"groups within the bound", groups(bound / 2), false},
+        {"groups beyond it", groups(2 * bound), true},
+    };
+    for (const Case& c : cases) {
+        Parse(c.source);
+        EXPECT_EQ(CountOf(5990) > 0, c.bounded) << c.name;
+    }
+}
+
 // ---------------------------------------------------------------------------
 // The program block
 
