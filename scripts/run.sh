@@ -16,7 +16,7 @@ for source in "$project"/*.pli; do
   name=$(basename "$source")
   "$host" --project "$project" preprocess "$name"
   echo "--- $name.pp"
-  cat "$project/$name.pp"
+  cat "$project/$name.pp"; echo
   echo "--- parse $name"
   "$host" --project "$project" parse --dump "$name"
 done
