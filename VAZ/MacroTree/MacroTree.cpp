@@ -6,7 +6,70 @@
 #include "baselib/FileTable.h"
 #include "baselib/ObjectStore.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <new>
+
+namespace {
+
+// Fixed-size slots for MacroTreeNode, carved from 2 MiB blocks offered huge
+// pages; freed slots are reused. Blocks stay for the process (traces come and
+// go with each parse). Preprocessor and parser take turns on one thread.
+class NodePool {
+public:
+    void* Take() {
+        if (!free_) Grow();
+        Slot* slot = free_;
+        free_ = slot->next;
+        return slot;
+    }
+    void Give(void* p) {
+        auto* slot = static_cast<Slot*>(p);
+        slot->next = free_;
+        free_ = slot;
+    }
+
+private:
+    struct Slot {
+        Slot* next;
+    };
+    static constexpr std::size_t kBlock = 2 * 1024 * 1024;
+    static constexpr std::size_t kSlot = (sizeof(MacroTreeNode) + alignof(MacroTreeNode) - 1) &
+                                         ~(alignof(MacroTreeNode) - 1);
+
+    void Grow() {
+        void* raw = std::aligned_alloc(kBlock, kBlock);
+        if (!raw) throw std::bad_alloc();
+        madvise(raw, kBlock, MADV_HUGEPAGE);
+        blocks_.push_back(raw);
+        char* base = static_cast<char*>(raw);
+        for (std::size_t at = (kBlock / kSlot - 1) * kSlot;; at -= kSlot) {
+            Give(base + at);
+            if (at == 0) break;
+        }
+    }
+
+    Slot* free_ = nullptr;
+    std::vector<void*> blocks_;  // kept reachable
+};
+
+NodePool& Pool() {
+    static NodePool* pool = new NodePool;  // outlives every trace, also at exit
+    return *pool;
+}
+
+}  // namespace
+
+void* MacroTreeNode::operator new(std::size_t size) {
+    if (size != sizeof(MacroTreeNode)) return ::operator new(size);
+    return Pool().Take();
+}
+
+void MacroTreeNode::operator delete(void* p) noexcept {
+    if (p) Pool().Give(p);
+}
 
 namespace {
 constexpr const char* kAssertPath = "VAZ\\MacroTree\\MacroTree";

@@ -38,6 +38,11 @@ public:
 
     MacroTreeNode() = default;
     MacroTreeNode(int kind, const lex& token) : kind(kind), lexeme(token) {}
+
+    // A trace holds a node per produced token: nodes come from a pool of
+    // large blocks instead of one heap allocation each.
+    static void* operator new(std::size_t size);
+    static void operator delete(void* p) noexcept;
     // A node owns its children: not copied.
     MacroTreeNode(const MacroTreeNode&) = delete;
     MacroTreeNode& operator=(const MacroTreeNode&) = delete;
