@@ -4,19 +4,16 @@
 #include "VAZ/Layout/ProjectDump.h"
 #include "baselib/Check.h"
 #include "baselib/FileTable.h"
+#include "baselib/HugeBlocks.h"
 #include "baselib/ObjectStore.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
-#include <cstdlib>
-#include <new>
 
 namespace {
 
-// Fixed-size slots for MacroTreeNode, carved from 2 MiB blocks offered huge
-// pages; freed slots are reused. Blocks stay for the process (traces come and
-// go with each parse). Preprocessor and parser take turns on one thread.
+// Fixed-size slots for MacroTreeNode, carved from huge blocks; freed slots
+// are reused. Blocks stay for the process (traces come and go with each
+// parse). Preprocessor and parser take turns on one thread.
 class NodePool {
 public:
     void* Take() {
@@ -35,16 +32,13 @@ private:
     struct Slot {
         Slot* next;
     };
-    static constexpr std::size_t kBlock = 2 * 1024 * 1024;
+    static constexpr std::size_t kBlock = kHugeBlockSize;
     static constexpr std::size_t kSlot = (sizeof(MacroTreeNode) + alignof(MacroTreeNode) - 1) &
                                          ~(alignof(MacroTreeNode) - 1);
 
     void Grow() {
-        void* raw = std::aligned_alloc(kBlock, kBlock);
-        if (!raw) throw std::bad_alloc();
-        madvise(raw, kBlock, MADV_HUGEPAGE);
-        blocks_.push_back(raw);
-        char* base = static_cast<char*>(raw);
+        std::size_t mapped = 0;
+        char* base = static_cast<char*>(MapHugeBlock(kBlock, mapped));
         for (std::size_t at = (kBlock / kSlot - 1) * kSlot;; at -= kSlot) {
             Give(base + at);
             if (at == 0) break;
@@ -52,7 +46,6 @@ private:
     }
 
     Slot* free_ = nullptr;
-    std::vector<void*> blocks_;  // kept reachable
 };
 
 NodePool& Pool() {

@@ -1,9 +1,8 @@
 #include "baselib/NodeArena.h"
 
-#include <sys/mman.h>
+#include "baselib/HugeBlocks.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -11,10 +10,6 @@ namespace {
 constexpr std::size_t kAlign = 16;
 constexpr std::size_t kFirstBlock = 16 * 1024;
 constexpr std::size_t kMaxBlock = 8 * 1024 * 1024;
-// Blocks from this size on are aligned to it and offered huge pages: a large
-// program touches hundreds of megabytes of node memory, and faulting it in 4 KiB
-// at a time costs more than building the nodes.
-constexpr std::size_t kHugeBlock = 2 * 1024 * 1024;
 
 constexpr std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
 
@@ -25,7 +20,7 @@ thread_local NodeArena* tCurrent = nullptr;
 struct NodeArena::Block {
     Block* next;
     std::size_t capacity;
-
+    std::size_t mapped;  // bytes of a huge block, 0 for a block from calloc
     // Payload follows, aligned to kAlign.
     char* Data() { return reinterpret_cast<char*>(this) + RoundUp(sizeof(Block)); }
 };
@@ -43,7 +38,10 @@ NodeArena::~NodeArena() {
         if (h->destroy) h->destroy(reinterpret_cast<char*>(h) + RoundUp(sizeof(ObjectHeader)));
     while (Block* b = blocks_) {
         blocks_ = b->next;
-        std::free(b);
+        if (b->mapped)
+            UnmapHugeBlock(b, b->mapped);
+        else
+            std::free(b);
     }
 }
 
@@ -65,20 +63,18 @@ NodeArena& NodeArena::Current() { return tCurrent ? *tCurrent : Default(); }
 NodeArena::Block* NodeArena::NewBlock(std::size_t capacity) {
     // Fresh pages read as zero, which is what node memory promises.
     const std::size_t total = RoundUp(sizeof(Block)) + capacity;
-    if (total >= kHugeBlock) {
-        const std::size_t rounded = (total + kHugeBlock - 1) & ~(kHugeBlock - 1);
-        void* raw = std::aligned_alloc(kHugeBlock, rounded);
-        if (!raw) throw std::bad_alloc();
-        madvise(raw, rounded, MADV_HUGEPAGE);  // before the first touch
-        std::memset(raw, 0, rounded);
-        auto* b = static_cast<Block*>(raw);
-        b->capacity = rounded - RoundUp(sizeof(Block));
+    if (total >= kHugeBlockSize) {
+        std::size_t mapped = 0;
+        auto* b = static_cast<Block*>(MapHugeBlock(total, mapped));
+        b->capacity = mapped - RoundUp(sizeof(Block));
+        b->mapped = mapped;
         return b;
     }
     void* raw = std::calloc(1, total);
     if (!raw) throw std::bad_alloc();
     auto* b = static_cast<Block*>(raw);
     b->capacity = capacity;
+    b->mapped = 0;
     return b;
 }
 

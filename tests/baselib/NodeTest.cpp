@@ -233,6 +233,22 @@ TEST(BaselibNode, ArenaMemoryReadsZeroAndDestructorsRunOnceWhenTheArenaGoes) {
     EXPECT_EQ(&NodeArena::Current(), &NodeArena::Default());
 }
 
+// Past the first few megabytes blocks are mapped directly: their memory
+// reads zero too, also a large request's, and every block is returned.
+TEST(BaselibNode, ArenaMemoryReadsZeroInLargeBlocks) {
+    NodeArena arena;
+    std::size_t total = 0;
+    while (total < 40u * 1024 * 1024) {
+        auto* p = static_cast<unsigned char*>(arena.Allocate(4096));
+        ASSERT_EQ(p[0] | p[2048] | p[4095], 0);
+        p[0] = p[4095] = 0xFF;
+        total += 4096;
+    }
+    auto* big = static_cast<unsigned char*>(arena.Allocate(5 * 1024 * 1024 + 3));
+    EXPECT_EQ(big[0] | big[5 * 1024 * 1024 + 2], 0);
+    EXPECT_GE(arena.BytesAllocated(), total);
+}
+
 TEST(BaselibNode, ScopesNestAndLargeNodesGetTheirOwnBlock) {
     NodeArena outer, inner;
     NodeArena::Scope a(outer);
