@@ -25,8 +25,8 @@ constexpr int kCloseEnvironmentIgnored = 5776;
 constexpr int kCloseFileMissing = 5777;
 constexpr int kCloseBadSeparator = 5778;
 
-// The groups of one statement into `statements`: a single group as a
-// one-statement sequence, several each on their own, tied to one record.
+// The groups of one statement into `statements`, each a statement of its
+// own; several are tied to one record of the statement as written.
 template <class Group>
 bool EatFileGroups(PliParser& parser, CSequence& statements, CSequence* labels, const lex& keyword,
                    Group&& eatGroup, int badSeparator, CpliMultiStatProsynthesis::apType type) {
@@ -47,7 +47,7 @@ bool EatFileGroups(PliParser& parser, CSequence& statements, CSequence* labels, 
     auto* first = static_cast<CpliStatement*>(groups->First()->Get());
     AttachLabelMarks(first, labels);
     if (groups->Count() == 1) {
-        statements.AddNext(groups);
+        statements.AddNext(first);
         return true;
     }
     auto* record = new CpliMultiStatProsynthesis(type);

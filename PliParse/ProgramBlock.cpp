@@ -10,7 +10,19 @@ namespace {
 
 bool Is(const CNode* node, int mark) { return node && node->IsKindOf(mark); }
 
-const CpliNode* AsCpliNode(const CNode* node) { return static_cast<const CpliNode*>(node); }
+const CpliNode* AsCpliNode(const CNode* node) {
+    return Is(node, CpliNode::ClassMark()) ? static_cast<const CpliNode*>(node) : nullptr;
+}
+
+// Gives `node` the extent from the first to the last statement of `body`
+// (nothing when either is no statement node).
+template <class Node>
+void SpanStatements(Node* node, const CSequence* body) {
+    if (!body || body->IsEmpty()) return;
+    const CpliNode* first = AsCpliNode(body->First()->Get());
+    const CpliNode* last = AsCpliNode(body->Last()->Get());
+    if (first && last) Spanning(node, first, last);
+}
 
 // Every statement at program level that is not an external procedure (or a
 // prelude declaration) needs a main procedure around it; a PACKAGE must be
@@ -39,7 +51,7 @@ void BuildMainProcedure(CpliProgramBlock* programBlock, NodeRef& programBlockRef
     auto* procedure = new CpliProcedure();
     MarkGenerated(procedure);
     CSequence* body = programBlock->GetBody();
-    if (body && !body->IsEmpty()) Spanning(procedure, AsCpliNode(body->First()->Get()), AsCpliNode(body->Last()->Get()));
+    SpanStatements(procedure, body);
     auto* procedureRef = new NodeRef(procedure);
     for (CSeqIterator it(body); it; ++it)
         if (auto* nested = Is(*it, CpliProcedure::ClassMark()) ? static_cast<CpliProcedure*>(*it) : nullptr)
@@ -86,8 +98,7 @@ bool EatProgramBlock(PliParser& parser, NodeRef& programBlockRef) {
     RelocateRegionStatements(programBlock);
 
     if (CheckProgramLevel(*programBlock->GetBody())) BuildMainProcedure(programBlock, programBlockRef);
-    if (CSequence* statements = programBlock->GetBody(); statements && !statements->IsEmpty())
-        Spanning(programBlock, AsCpliNode(statements->First()->Get()), AsCpliNode(statements->Last()->Get()));
+    SpanStatements(programBlock, programBlock->GetBody());
     CloseDiagnosticScopesTo(0);
     return true;
 }
@@ -167,11 +178,12 @@ void RelocateRegionStatements(CpliProgramBlock* programBlock) {
                 atStart = new CSequence();
             }
             if (!atEnd->IsEmpty()) {
-                if (NodeRef* last = procedureBody->Last()) {
-                    atEnd->AddNext(last->Get());
-                    procedureBody->Remove(last);
-                }
-                procedureBody->AddNext(atEnd);
+                // Before the procedure's END, one statement at a time.
+                NodeRef* end = procedureBody->Last();
+                CNode* closing = end ? end->Get() : nullptr;
+                if (end) procedureBody->Remove(end);
+                for (CSeqIterator it(atEnd); it; ++it) procedureBody->AddNext(*it);
+                if (closing) procedureBody->AddNext(closing);
                 atEnd = new CSequence();
             }
         }

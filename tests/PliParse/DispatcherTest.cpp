@@ -199,6 +199,19 @@ TEST_F(ProgramBlock, WrapsLooseStatementsInAMainProcedure) {
     EXPECT_EQ(program_->ParseStatus, CpliProgram::Good);
 }
 
+// Bodies hold statements only: a statement that stands for one file group
+// (OPEN, CLOSE) is appended itself, also at program level and as a unit.
+TEST_F(ProgramBlock, BodiesHoldStatementsOnly) {
+    for (const char* source : {"OPEN FILE(F);", "IF X THEN CLOSE FILE(F);\nOPEN FILE(F), FILE(G);"}) {
+        Parse(source);
+        for (CSeqIterator it(Statements()); it; ++it) {
+            EXPECT_TRUE((*it)->IsKindOf(CpliStatement::ClassMark())) << source << ": " << (*it)->Name();
+            if (auto* decision = As<CpliIf>(*it))
+                EXPECT_TRUE(As<CpliClose>(decision->GetThen())) << source;
+        }
+    }
+}
+
 TEST_F(ProgramBlock, ReportsEndsThatCloseNothing) {
     // The first END closes the program block itself, the second finds no
     // open group at all.

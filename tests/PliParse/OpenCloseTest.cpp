@@ -39,16 +39,13 @@ TEST_F(OpenClose, OptionMessages) {
     RunMessageCases(cases);
 }
 
-TEST_F(OpenClose, OneGroupStaysInItsOwnSequence) {
+TEST_F(OpenClose, OneGroupIsOneStatement) {
     const std::string statement = "OPEN FILE(F) STREAM OUTPUT PRINT LINESIZE(132) PAGESIZE(60) TITLE('X');";
     ParseStatement(statement);
     const std::vector<CNode*> nodes = Expect(1);
     ASSERT_EQ(nodes.size(), 1u);
-    ASSERT_TRUE(nodes[0]->IsKindOf(CSequence::ClassMark()));
-    auto* group = static_cast<CSequence*>(nodes[0]);
-    ASSERT_EQ(group->Count(), 1);
-    ASSERT_TRUE(group->First()->Get()->IsKindOf(CpliOpen::ClassMark()));
-    auto* open = static_cast<CpliOpen*>(group->First()->Get());
+    ASSERT_TRUE(nodes[0]->IsKindOf(CpliOpen::ClassMark()));
+    auto* open = static_cast<CpliOpen*>(nodes[0]);
 
     EXPECT_EQ(open->GetProsynthesis(), nullptr);
     ExpectMarkAt(open->KeyOpen, statement, "OPEN");
