@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <string>
 #include <type_traits>
+#include <unordered_map>
 
 const OperatorRow OperatorTable[18] = {
     {CpliBinaryOp::Nop, 1, 0},         // "->"
@@ -367,6 +368,40 @@ int FloatConstantPrecision(const String& text) {
     return point ? exponent - 1 : exponent;
 }
 
+namespace {
+
+// The types of constants already made during the running parse, by token
+// kind and the constant's length or precision and scale: most constants of
+// a program repeat a few types, and making a type node only to have the type
+// table return the registered one costs a node each time.
+struct ConstantTypeCache {
+    bool active = false;
+    std::unordered_map<std::uint64_t, TypeRef> types;
+};
+
+ConstantTypeCache& ConstantTypes() {
+    static ConstantTypeCache cache;
+    return cache;
+}
+
+std::uint64_t ConstantTypeKey(lextype kind, int length, unsigned precision, int scale, unsigned floatPrecision) {
+    return std::uint64_t(unsigned(kind) & 0xFF) << 56 | std::uint64_t(unsigned(length) & 0xFFFFF) << 36 |
+           std::uint64_t(precision & 0x3FF) << 26 | std::uint64_t(unsigned(scale) & 0x3FF) << 16 |
+           std::uint64_t(floatPrecision & 0xFFFF);
+}
+
+}  // namespace
+
+ConstantTypeScope::ConstantTypeScope() {
+    ConstantTypes().types.clear();
+    ConstantTypes().active = true;
+}
+
+ConstantTypeScope::~ConstantTypeScope() {
+    ConstantTypes().active = false;
+    ConstantTypes().types.clear();
+}
+
 TypeRef ConstantType(const lex& token) {
     const int n = token.text.len();
     const FixedPrecision fixed = FixedConstantPrecision(token.text);
@@ -394,5 +429,11 @@ TypeRef ConstantType(const lex& token) {
         if (!DoDebug()) _Zv_ASSERT("PliParse\\EatExpression", 197);
         return TypeRef();
     }
-    return RegisteredType(make);
+    ConstantTypeCache& cache = ConstantTypes();
+    if (!cache.active || !GetTypeTable()) return RegisteredType(make);
+    const std::uint64_t key = ConstantTypeKey(token.kind, n, p, q, fp);
+    if (auto known = cache.types.find(key); known != cache.types.end()) return known->second;
+    const TypeRef type = RegisteredType(make);
+    cache.types.emplace(key, type);
+    return type;
 }

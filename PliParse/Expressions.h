@@ -86,6 +86,15 @@ PLIPARSE_API CpliConst* MakeFixedBinConst(int n);
 // The registered type of a constant token (empty TypeRef while no program's
 // type table is current, or for a kind that is not a constant).
 PLIPARSE_API TypeRef ConstantType(const lex& token);
+// While one lives (the parse of one program, whose type table does not
+// change), ConstantType remembers the types it made.
+class PLIPARSE_API ConstantTypeScope {
+public:
+    ConstantTypeScope();
+    ~ConstantTypeScope();
+    ConstantTypeScope(const ConstantTypeScope&) = delete;
+    ConstantTypeScope& operator=(const ConstantTypeScope&) = delete;
+};
 
 struct FixedPrecision {
     int precision = 0;

@@ -4,6 +4,7 @@
 #include "PliParse/Declarations/DefaultRules.h"
 #include "PliParse/Declarations/ImplicitDeclarations.h"
 #include "PliParse/Diagnostics.h"
+#include "PliParse/Expressions.h"
 #include "PliParse/ImplicitPass.h"
 #include "PliParse/ParseDriver.h"
 #include "PliParse/PliParse.h"
@@ -148,6 +149,7 @@ CpliProgram* ParseDriver(const String& args) {
     SetProgram(program);
     PLICfg->SetExecs(false);
     try {
+        const ConstantTypeScope constantTypes;
         ParseSetup setup(args);
         PliParser parser;
         setup.Start(parser);

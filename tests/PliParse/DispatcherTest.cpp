@@ -4,6 +4,7 @@
 #include "PliParse/Diagnostics.h"
 #include "baselib/Erd.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,26 @@ TEST_F(StatementDispatch, ReadsLabelAndConditionPrefixesInOrder) {
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(std::string(label->GetLabelName().ToConstChar()), "L_3");
     EXPECT_EQ(CountOf(5984), 1);
+}
+
+// Constants of one kind and size share their registered type; another size
+// gets its own.
+TEST_F(StatementDispatch, ConstantsShareTheirTypes) {
+    Parse("X = 1.5 + 2.5;\nY = 12.25 || 'AB' || 'CD' || 'EFG';");
+    std::vector<const CpliConst*> constants;
+    std::function<void(const CNode*)> collect = [&](const CNode* node) {
+        if (!node) return;
+        if (node->IsKindOf(CpliConst::ClassMark())) constants.push_back(static_cast<const CpliConst*>(node));
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next()) collect(son->Get());
+    };
+    for (CNode* statement : Written()) collect(statement);
+    ASSERT_EQ(constants.size(), 6u);
+    auto type = [&](int k) { return constants[std::size_t(k)]->ExprType.Get(); };
+    for (int k = 0; k < 6; ++k) ASSERT_NE(type(k), nullptr) << k;
+    EXPECT_EQ(type(0), type(1));  // 1.5 and 2.5
+    EXPECT_NE(type(0), type(2));  // 12.25
+    EXPECT_EQ(type(3), type(4));  // 'AB' and 'CD'
+    EXPECT_NE(type(3), type(5));  // 'EFG'
 }
 
 TEST_F(StatementDispatch, ReadsGoToAsTwoWords) {
