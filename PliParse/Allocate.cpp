@@ -3,6 +3,7 @@
 #include "PliParse/Conditions.h"
 #include "PliParse/Declarations/AttributeParsing.h"
 #include "PliParse/Declarations/AttributeSets.h"
+#include "PliParse/Declarations/ImplicitDeclarations.h"
 #include "PliParse/Diagnostics.h"
 #include "PliParse/Expressions.h"
 #include "PliParse/Keywords.h"

@@ -44,15 +44,6 @@ BlockState& State() {
 
 int temporaryCounter = 0;  // runs on across parses: temporaries stay unique per process
 
-template <class T>
-T* NodeOf(NodeRef* ref) {
-    return ref && ref->Get() && ref->Get()->IsKindOf(T::ClassMark()) ? static_cast<T*>(ref->Get()) : nullptr;
-}
-
-CpliLabel* AsLabel(CNode* node) {
-    return node && node->IsKindOf(CpliLabel::ClassMark()) ? static_cast<CpliLabel*>(node) : nullptr;
-}
-
 void CloseLevelsTo(NameHashTable& table, int level) {
     while (table.Level() > level) table.CloseLevel();
 }
@@ -73,8 +64,8 @@ NodeRef* CurrentProcedureBlock() {
 }
 
 void OpenBlock(NodeRef* block, CSequence* labels, const lex* token) {
-    if (auto* opened = NodeOf<CpliBlock>(block)) {
-        if (auto* current = NodeOf<CpliBlock>(CurrentBlock())) {
+    if (auto* opened = NodeIf<CpliBlock>(block)) {
+        if (auto* current = NodeIf<CpliBlock>(CurrentBlock())) {
             current->GetSubBlocks()->AddToTail(block);
             opened->SetParent(CurrentBlock());
         }
@@ -91,23 +82,22 @@ void EnterBlock(NodeRef* block, CSequence* labels) {
     s.parameters.OpenLevel();
     BlockContext* entered = context.get();
     s.contexts.push_back(std::move(context));
-    if (auto* opened = NodeOf<CpliBlock>(block)) {
+    if (auto* opened = NodeIf<CpliBlock>(block)) {
         s.blocks.push_back(block);
         ::EnterBlock(opened);  // the model's block context: contextual declarations register there
     }
-    if (auto* procedure = NodeOf<CpliProcedure>(block)) {
+    if (auto* procedure = NodeIf<CpliProcedure>(block)) {
         s.procedures.push_back(block);
         SetProcedure(procedure);
     }
     for (CSeqIterator it(labels); it; ++it)
-        if (CpliLabel* label = AsLabel(*it)) s.labels.Insert(label->GetLabelName(), entered);
+        if (CpliLabel* label = NodeIf<CpliLabel>(*it)) s.labels.Insert(label->GetLabelName(), entered);
 }
 
 std::vector<NodeRef*> LeaveBlocks(CpliEnd* end, const Pos& where) {
     BlockState& s = State();
     std::vector<NodeRef*> closed;
-    CNode* written = end ? end->GetLabel() : nullptr;
-    auto* label = written && written->IsKindOf(CpliIdentNode::ClassMark()) ? static_cast<CpliIdentNode*>(written) : nullptr;
+    auto* label = end ? NodeIf<CpliIdentNode>(end->GetLabel()) : nullptr;
     const BlockContext* target = nullptr;
     if (label) {
         if (NameHashTable::Entry* found = s.labels.Find(label->Repr, true))
@@ -131,7 +121,7 @@ std::vector<NodeRef*> LeaveBlocks(CpliEnd* end, const Pos& where) {
         const bool isTarget = s.contexts.back().get() == target;
         NodeRef* leaving = s.contexts.back()->block;
         closed.insert(closed.begin(), leaving);
-        if (NodeOf<CpliBlock>(leaving)) LeaveBlock();
+        if (NodeIf<CpliBlock>(leaving)) LeaveBlock();
         s.contexts.pop_back();
         if (isTarget) break;
     }
@@ -139,7 +129,7 @@ std::vector<NodeRef*> LeaveBlocks(CpliEnd* end, const Pos& where) {
     s.procedures.resize(restore.procedureDepth);
     CurrentDefaultRules() = restore.defaultRules;
     CloseDiagnosticScopesTo(restore.scopeDepth);
-    SetProcedure(NodeOf<CpliProcedure>(CurrentProcedureBlock()));
+    SetProcedure(NodeIf<CpliProcedure>(CurrentProcedureBlock()));
     return closed;
 }
 
@@ -161,9 +151,9 @@ void DeclareLabels(CpliStatement*, CSequence* labels) {
     if (!labels) return;
     PliAttr attributes;
     attributes.AddAttribute(aLABEL, nullptr);
-    auto* block = NodeOf<CpliBlock>(CurrentBlock());
+    auto* block = NodeIf<CpliBlock>(CurrentBlock());
     for (NodeRef* slot = labels->First(); slot; slot = slot->Next()) {
-        CpliLabel* label = AsLabel(slot->Get());
+        CpliLabel* label = NodeIf<CpliLabel>(slot->Get());
         if (!label) continue;
         CpliDeclare* made = attributes.CompleteDeclareAttributes(label->GetLabelName(), nullptr);
         auto* declaration = ToCpliControlDeclare(made);
@@ -180,14 +170,14 @@ void DeclareLabels(CpliStatement*, CSequence* labels) {
 void DeclareEntryLabels(NodeRef* entryRef, PliAttr& attributes, CSequence* labels, NodeRef* procedureRef,
                         NodeRef* blockRef) {
     if (!labels || !blockRef) return;
-    auto* entry = NodeOf<CpliEntry>(entryRef);
-    auto* procedure = NodeOf<CpliProcedure>(procedureRef);
-    auto* block = NodeOf<CpliBlock>(blockRef);
+    auto* entry = NodeIf<CpliEntry>(entryRef);
+    auto* procedure = NodeIf<CpliProcedure>(procedureRef);
+    auto* block = NodeIf<CpliBlock>(blockRef);
     if (!entry || !procedure || !block) return;
     auto* entryLabels = new CSequence();
     entry->SetLabelMarks(entryLabels);
     for (CSeqIterator it(labels); it; ++it) {
-        CpliLabel* label = AsLabel(*it);
+        CpliLabel* label = NodeIf<CpliLabel>(*it);
         if (!label) {
             if (!procedure->GetLabelMarks()) procedure->SetLabelMarks(new CSequence());
             procedure->GetLabelMarks()->AddNext(*it);
@@ -236,7 +226,7 @@ void MakeTemporary(CpliExpr* source, CSequence& statements, CSequence* labels, N
     auto* variables = new CSequence();
     NodeRef* declared = variables->AddNext(declaration);
     statement->SetVariables(variables);
-    if (auto* block = NodeOf<CpliBlock>(CurrentBlock())) block->GetSubDeclarations()->AddToTail(declared);
+    if (auto* block = NodeIf<CpliBlock>(CurrentBlock())) block->GetSubDeclarations()->AddToTail(declared);
     statements.AddNext(statement);
     statement->SetProsynthesis(prosynthesis);
 

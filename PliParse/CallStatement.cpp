@@ -16,22 +16,6 @@
 
 namespace {
 
-void RegisterImplied(CNode* name, std::initializer_list<Attr> implied) {
-    auto* attributes = new PliAttr();
-    for (const Attr a : implied) attributes->AddAttribute(a, nullptr);
-    RegisterContextualDeclare(name, attributes);
-}
-
-// An undeclared callee is an external entry in the dialect that has them,
-// else a builtin.
-void RegisterCallee(CpliExpr* callee) {
-    static const String externalEntries("IBM_VISUAL_AGE_20");
-    if (PLICfg && PLICfg->DialectText() == externalEntries)
-        RegisterImplied(callee, {aENTRY, aEXTERNAL});
-    else
-        RegisterImplied(callee, {aBUILTIN, aINTERNAL});
-}
-
 // The options, in any order. A TASK without an operand is accepted, and a
 // TASK that fails does not end the statement by itself.
 struct CallOption {
@@ -70,7 +54,7 @@ bool EatCallOption(PliParser& parser, CpliCallStatement* call, const CallOption&
     NodeRef& son = call->*option.son;
     if (option.optionalOperand && !parser.NextIs(ltLParen)) return true;
     if (!EatParenthesisedOption(parser, son, option.name, keyword.start)) return option.optionalOperand;
-    if (option.implied != aNONE) RegisterImplied(son.Get(), {option.implied});
+    if (option.implied != aNONE) RegisterContextualUse(son.Get(), {option.implied});
     return true;
 }
 
@@ -83,7 +67,7 @@ CpliStatement* EatCall(PliParser& parser, const lex& keyword) {
     if (!callee) return nullptr;
     if (callee->IsKindOf(CpliConst::ClassMark()))
         SyntaxErrorAt(callee->NodeStart(), 5812, static_cast<const CpliConst*>(callee)->Value);
-    RegisterCallee(callee);
+    RegisterUndeclaredCallee(callee);
     call->SetCall(callee);
 
     for (;;) {

@@ -12,12 +12,6 @@
 #include <array>
 #include <string_view>
 
-void RegisterContextualUse(CNode* name, std::initializer_list<Attr> attributes, const Pos* at) {
-    auto* set = new PliAttr();
-    for (Attr a : attributes) set->AddAttribute(a, at);
-    RegisterContextualDeclare(name, set);
-}
-
 namespace {
 
 // What follows a condition name.

@@ -31,10 +31,6 @@ PLIPARSE_API CpliStatement* EatWaitThread(PliParser& parser, const lex& keyword)
 // TSTACK (expression), the item of ATTACH's ENVIRONMENT option.
 PLIPARSE_API CpliExpr* EatThreadStack(PliParser& parser);
 
-// Files a contextual declaration of `name` (used without being declared)
-// with `attributes`, each added at `at` when given.
-void RegisterContextualUse(CNode* name, std::initializer_list<Attr> attributes, const Pos* at = nullptr);
-
 // True for ";"; otherwise raises `message` with `args` at the token.
 template <class... A>
 bool ExpectSemicolon(const lex& token, int message, const A&... args) {

@@ -1,6 +1,8 @@
 // STOP, WAIT (events), LEAVE, ITERATE and RETURN: optional operands, then
 // ";", one message number per statement for anything unexpected.
 #include "PliParse/Conditions.h"
+
+#include "PliParse/Declarations/ImplicitDeclarations.h"
 #include "PliParse/Expressions.h"
 #include "PliParse/PliParser.h"
 #include "PliParse/StatementParsers.h"

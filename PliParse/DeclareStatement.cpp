@@ -23,11 +23,6 @@ constexpr int kNoSemicolon = 5700;
 constexpr int kNoEnclosingItem = 5796;
 constexpr int kDuplicateMember = 5941;
 
-template <class T>
-T* As(CNode* node) {
-    return node && node->IsKindOf(T::ClassMark()) ? static_cast<T*>(node) : nullptr;
-}
-
 // Moves `node`'s end to `other`'s when that lies further on.
 template <class Node, class Other>
 void ExtendEnd(Node* node, const Other* other) {
@@ -99,8 +94,8 @@ private:
         NodeRef* parentSlot = open_.back();
         CpliConstructor* constructor = Declaration(parentSlot)->GetTypeConstructor();
         if (constructor) ExtendEnd(constructor, member);
-        if (auto* array = As<CpliArrayConstructor>(constructor)) constructor = array->GetItem();
-        auto* structure = As<CpliStructureConstructor>(constructor);
+        if (auto* array = NodeIf<CpliArrayConstructor>(constructor)) constructor = array->GetItem();
+        auto* structure = NodeIf<CpliStructureConstructor>(constructor);
         NodeRef* slot = nullptr;
         if (structure) {
             CheckMemberName(structure, member);
@@ -146,12 +141,12 @@ CpliDeclare* CompleteItem(CpliElementaryDeclare* written, PliAttr& set, unsigned
 }
 
 unsigned LevelOf(NodeRef* slot) {
-    auto* written = slot ? As<CpliElementaryDeclare>(slot->Get()) : nullptr;
+    auto* written = slot ? NodeIf<CpliElementaryDeclare>(slot->Get()) : nullptr;
     return written ? written->LevelValue : 0;
 }
 
 void RegisterInBlock(CSequence* variables) {
-    auto* block = CurrentBlock() ? As<CpliBlock>(CurrentBlock()->Get()) : nullptr;
+    auto* block = CurrentBlock() ? NodeIf<CpliBlock>(CurrentBlock()->Get()) : nullptr;
     for (NodeRef* slot = variables->First(); slot; slot = slot->Next()) {
         if (!slot->Get()) {
             if (!DoDebug()) _Zv_ASSERT("PliParse\\EatDeclare", 578);
@@ -167,7 +162,7 @@ CSequence* EatDeclareItems(CSequence* flat) {
     auto* result = new CSequence();
     Assembly assembly(result);
     for (NodeRef* slot = flat ? flat->First() : nullptr; slot; slot = slot->Next()) {
-        auto* written = As<CpliElementaryDeclare>(slot->Get());
+        auto* written = NodeIf<CpliElementaryDeclare>(slot->Get());
         auto* set = written ? dynamic_cast<PliAttr*>(written->GetAttrs()) : nullptr;
         if (!set) continue;  // nothing to declare
         assembly.CloseTo(written->LevelValue);

@@ -64,7 +64,7 @@ CpliStatement* EatGoTo(PliParser& parser, const lex& go) {
         return nullptr;
     }
     CpliStatement* statement = EatGoto(parser, go);
-    if (auto* jump = statement && statement->IsKindOf(CpliGoto::ClassMark()) ? static_cast<CpliGoto*>(statement) : nullptr)
+    if (auto* jump = NodeIf<CpliGoto>(statement))
         jump->To = MarkOf(to);
     return statement;
 }

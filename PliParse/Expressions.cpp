@@ -68,24 +68,17 @@ const CpliIdentifier* AsIdentifier(const CpliExpr* e) {
     return e->IsKindOf(CpliIdentifier::ClassMark()) ? static_cast<const CpliIdentifier*>(e) : nullptr;
 }
 
-void RegisterUse(CpliExpr* name, std::initializer_list<Attr> implied) {
-    auto* attributes = new PliAttr();
-    for (Attr a : implied) attributes->AddAttribute(a, nullptr);
-    RegisterContextualDeclare(name, attributes);
-}
-
 // The attributes a call or slice implies for its callee.
 void RegisterCallee(CpliExpr* callee) {
     const CpliIdentifier* identifier = AsIdentifier(callee);
     if (!identifier) return;
-    static const String visualAge("IBM_VISUAL_AGE_20");
-    const bool builtin = !PLICfg || PLICfg->DialectText() != visualAge ||
+    const bool builtin = !UndeclaredCalleesAreExternal() ||
                          BuiltinFunctionId(identifier->Repr) != CpliBuiltinCall::NOT_BUILTIN ||
                          BuiltinSubroutineId(identifier->Repr) != CpliBuiltinSubroutine::NOT_BUILTIN_SUBROUTINE;
     if (builtin)
-        RegisterUse(callee, {aBUILTIN, aINTERNAL});
+        RegisterContextualUse(callee, {aBUILTIN, aINTERNAL});
     else
-        RegisterUse(callee, {aENTRY, aEXTERNAL});
+        RegisterContextualUse(callee, {aENTRY, aEXTERNAL});
 }
 
 // The mark of an atom's (first) token.
@@ -223,7 +216,7 @@ CpliExpr* EatReference(PliParser& parser, bool allowISub) {
                 locator->Key = MarkOf(suffix);
                 CheckLocatorPart(e);
                 CheckLocatorPart(qualified);
-                if (AsIdentifier(e)) RegisterUse(e, {aPOINTER});
+                if (AsIdentifier(e)) RegisterContextualUse(e, {aPOINTER});
                 e = Spanning(locator, e, qualified);
                 break;
             }

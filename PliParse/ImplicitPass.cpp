@@ -106,7 +106,7 @@ void DeclareIfUndeclared(const Use& use) {
 void Walk(CNode* node) {
     if (!node) return;
     PassState& state = State();
-    CpliBlock* block = node->IsKindOf(CpliBlock::ClassMark()) ? static_cast<CpliBlock*>(node) : nullptr;
+    CpliBlock* block = NodeIf<CpliBlock>(node);
     CpliBlock* outer = state.currentBlock;
     if (block) {
         EnterBlock(block);

@@ -98,8 +98,7 @@ CpliProgram* RunPass(CpliProgram* program, Pass pass, const char* startLine) {
     }
     std::fputs(startLine, stdout);
     try {
-        CNode* result = pass(program);
-        return result && result->IsKindOf(CpliProgram::ClassMark()) ? static_cast<CpliProgram*>(result) : nullptr;
+        return NodeIf<CpliProgram>(pass(program));
     } catch (...) {
         if (cfg->GetPassExceptions()) throw;
         std::fputs("internal error in pliparse", stdout);

@@ -17,11 +17,6 @@
 
 namespace {
 
-template <class T>
-T* NodeOf(NodeRef* ref) {
-    return ref && ref->Get() && ref->Get()->IsKindOf(T::ClassMark()) ? static_cast<T*>(ref->Get()) : nullptr;
-}
-
 const CpliLabel* FirstLabel(const CSequence* labels) {
     for (CSeqIterator it(labels); it; ++it)
         if ((*it)->IsKindOf(CpliLabel::ClassMark())) return static_cast<const CpliLabel*>(*it);
@@ -68,7 +63,7 @@ void ReportStrayPackageStatements(const CpliPackage* package) {
 // dropped.
 void AbandonBlock(NodeRef* blockRef, const Pos& where) {
     CloseBlocks(nullptr, where);
-    if (auto* parent = NodeOf<CpliBlock>(static_cast<CpliBlock*>(blockRef->Get())->Parent))
+    if (auto* parent = NodeIf<CpliBlock>(static_cast<CpliBlock*>(blockRef->Get())->Parent))
         parent->GetSubBlocks()->Remove(blockRef);
 }
 
@@ -157,7 +152,7 @@ bool EatEntry(PliParser& parser, CSequence& statements, CSequence* labels, const
 
     NodeRef* entrySlot = statements.AddNext(entry);
     NodeRef* procedureRef = CurrentProcedureBlock();
-    const auto* procedure = NodeOf<CpliProcedure>(procedureRef);
+    const auto* procedure = NodeIf<CpliProcedure>(procedureRef);
     DeclareEntryLabels(entrySlot, attributes, labels, procedureRef, procedure ? procedure->Parent : nullptr);
     return true;
 }
@@ -181,7 +176,7 @@ bool EatBegin(PliParser& parser, CSequence& statements, CSequence* labels, const
 }
 
 bool EatPackage(PliParser& parser, CSequence& statements, CSequence* labels, const lex& keyword) {
-    const auto* enclosing = NodeOf<CpliBlock>(CurrentBlock());
+    const auto* enclosing = NodeIf<CpliBlock>(CurrentBlock());
     if (enclosing && !enclosing->IsKindOf(CpliProgramBlock::ClassMark())) SyntaxError(keyword.start, 5874);
 
     auto* package = StartAtLabels(new CpliPackage(), labels, keyword);

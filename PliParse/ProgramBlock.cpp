@@ -8,19 +8,13 @@
 
 namespace {
 
-bool Is(const CNode* node, int mark) { return node && node->IsKindOf(mark); }
-
-const CpliNode* AsCpliNode(const CNode* node) {
-    return Is(node, CpliNode::ClassMark()) ? static_cast<const CpliNode*>(node) : nullptr;
-}
-
 // Gives `node` the extent from the first to the last statement of `body`
 // (nothing when either is no statement node).
 template <class Node>
 void SpanStatements(Node* node, const CSequence* body) {
     if (!body || body->IsEmpty()) return;
-    const CpliNode* first = AsCpliNode(body->First()->Get());
-    const CpliNode* last = AsCpliNode(body->Last()->Get());
+    const CpliNode* first = NodeIf<CpliNode>(body->First()->Get());
+    const CpliNode* last = NodeIf<CpliNode>(body->Last()->Get());
     if (first && last) Spanning(node, first, last);
 }
 
@@ -34,9 +28,9 @@ bool CheckProgramLevel(const CSequence& body) {
     for (CSeqIterator it(&body); it; ++it) {
         const CNode* statement = *it;
         const bool prelude = IsPreludeDeclaration(statement);
-        if (Is(statement, CpliPackage::ClassMark())) {
+        if (NodeIf<CpliPackage>(statement)) {
             packageSeen = true;
-        } else if (!Is(statement, CpliProcedure::ClassMark()) && !prelude) {
+        } else if (!NodeIf<CpliProcedure>(statement) && !prelude) {
             SyntaxErrorAt(statement->NodeStart(), 5827);
             needsMain = true;
         }
@@ -54,14 +48,14 @@ void BuildMainProcedure(CpliProgramBlock* programBlock, NodeRef& programBlockRef
     SpanStatements(procedure, body);
     auto* procedureRef = new NodeRef(procedure);
     for (CSeqIterator it(body); it; ++it)
-        if (auto* nested = Is(*it, CpliProcedure::ClassMark()) ? static_cast<CpliProcedure*>(*it) : nullptr)
+        if (auto* nested = NodeIf<CpliProcedure>(*it))
             nested->SetParent(new NodeRef(procedure));
 
     if (!body) {
         body = new CSequence(new CpliEnd());
         programBlock->SetBody(body);
     }
-    if (body->IsEmpty() || !Is(body->Last()->Get(), CpliEnd::ClassMark())) body->AddNext(new CpliEnd());
+    if (body->IsEmpty() || !NodeIf<CpliEnd>(body->Last()->Get())) body->AddNext(new CpliEnd());
     procedure->SetBody(body);
     body->InsertAfter(nullptr, new CpliEntry());
 
@@ -161,18 +155,18 @@ void RelocateRegionStatements(CpliProgramBlock* programBlock) {
         CNode* statement = slot->Get();
         // A flagged procedure stays where it is: moved, it would land in its
         // own body.
-        const bool movable = statement && !Is(statement, CpliProcedure::ClassMark());
+        const bool movable = statement && !NodeIf<CpliProcedure>(statement);
         if (movable && statement->GetAttribute(kProcStartRegionAttribute)) {
             atStart->AddNext(statement);
             body->Remove(slot);
         } else if (movable && statement->GetAttribute(kProcEndRegionAttribute)) {
             atEnd->AddNext(statement);
             body->Remove(slot);
-        } else if (Is(statement, CpliProcedure::ClassMark()) && (!atStart->IsEmpty() || !atEnd->IsEmpty())) {
+        } else if (NodeIf<CpliProcedure>(statement) && (!atStart->IsEmpty() || !atEnd->IsEmpty())) {
             CSequence* procedureBody = static_cast<CpliProcedure*>(statement)->GetBody();
             if (!atStart->IsEmpty()) {
                 NodeRef* after = nullptr;
-                for (NodeRef* s = procedureBody->First(); s && Is(s->Get(), CpliEntry::ClassMark()); s = s->Next())
+                for (NodeRef* s = procedureBody->First(); s && NodeIf<CpliEntry>(s->Get()); s = s->Next())
                     after = s;
                 for (CSeqIterator it(atStart); it; ++it) after = procedureBody->InsertAfter(after, *it);
                 atStart = new CSequence();

@@ -1,6 +1,7 @@
 #include "PliParse/StreamIO.h"
 
 #include "PliParse/Conditions.h"
+#include "PliParse/Declarations/ImplicitDeclarations.h"
 #include "PliParse/Diagnostics.h"
 #include "PliParse/Expressions.h"
 #include "PliParse/Keywords.h"

@@ -1,6 +1,8 @@
 // EXIT, DELAY, FETCH, RELEASE, DISPLAY and the thread statements ATTACH,
 // DETACH and WAIT THREAD; WAIT chooses between its event and thread forms.
 #include "PliParse/Conditions.h"
+
+#include "PliParse/Declarations/ImplicitDeclarations.h"
 #include "PliParse/Expressions.h"
 #include "PliParse/Keywords.h"
 #include "PliParse/PliParser.h"

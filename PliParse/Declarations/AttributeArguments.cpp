@@ -25,15 +25,6 @@ constexpr int kNoPicture = 5797;
 using Store = void (CpliAttrBase::*)(CNode*);
 using ExpressionReader = CpliExpr* (*)(PliParser&);
 
-// Files `name` for a contextual declaration with the one attribute `a`.
-void RegisterImplied(CNode* name, Attr a) {
-    if (!name || !(name->IsKindOf(CpliIdentifier::ClassMark()) || name->IsKindOf(CpliIdentNode::ClassMark())))
-        return;
-    auto* implied = new PliAttr();
-    implied->AddAttribute(a, nullptr);
-    RegisterContextualDeclare(name, implied);
-}
-
 // Reads the next token; when it is not "(", gives it back. For the
 // attributes whose argument is optional.
 bool OpenFollows(PliParser& parser) {
@@ -74,7 +65,7 @@ bool EatArgument(PliParser& parser, PliAttr& set, const lex& keyword, const Pare
     AddKeyword(set, keyword, row.attr);
     CpliExpr* argument = EatAttributeArgument(parser, row.read, row.attr);
     (set.*row.store)(argument);
-    if (row.implies != aNONE) RegisterImplied(argument, row.implies);
+    if (row.implies != aNONE) RegisterContextualUse(argument, {row.implies});
     return argument != nullptr;
 }
 
@@ -156,7 +147,7 @@ bool EatBased(PliParser& parser, PliAttr& set, const lex& keyword) {
     CpliExpr* locator = EatPrimary(parser);
     set.SetBased(locator);
     if (!locator || !ExpectClose(parser, aBASED)) return false;
-    RegisterImplied(locator, aPOINTER);
+    RegisterContextualUse(locator, {aPOINTER});
     return true;
 }
 
@@ -197,7 +188,7 @@ bool EatOffset(PliParser& parser, PliAttr& set, const lex& keyword) {
     AddKeyword(set, keyword, aOFFSET);
     if (!OpenFollows(parser)) return true;
     CpliExpr* area = EatExpression(parser);
-    RegisterImplied(area, aAREA);
+    RegisterContextualUse(area, {aAREA});
     set.SetOffsetArea(area);
     return ExpectClose(parser, aOFFSET);
 }

@@ -7,6 +7,7 @@
 #include "PliParse/Declarations/DeclarationMessages.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/LHMap.h"
+#include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Pool.h"
@@ -92,6 +93,24 @@ void RegisterContextualDeclare(CNode* node, PliAttr* set) {
     if (!names) names = new NameTable(CompareStrings, GetKeyFromString);
     // Replacing keeps one entry per name: the later registration wins.
     names->SetAt(*name, set);
+}
+
+void RegisterContextualUse(CNode* node, std::initializer_list<Attr> implied, const Pos* at) {
+    auto* set = new PliAttr();
+    for (Attr a : implied) set->AddAttribute(a, at);
+    RegisterContextualDeclare(node, set);
+}
+
+bool UndeclaredCalleesAreExternal() {
+    static const String externalEntries("IBM_VISUAL_AGE_20");
+    return PLICfg && PLICfg->DialectText() == externalEntries;
+}
+
+void RegisterUndeclaredCallee(CNode* node) {
+    if (UndeclaredCalleesAreExternal())
+        RegisterContextualUse(node, {aENTRY, aEXTERNAL});
+    else
+        RegisterContextualUse(node, {aBUILTIN, aINTERNAL});
 }
 
 CpliDeclare* ApplyImplicitDeclares(CpliIdentifier* identifier, CpliBlock* block, bool parameter) {

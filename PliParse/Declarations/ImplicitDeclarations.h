@@ -5,7 +5,11 @@
 // pass declares every still undeclared name from its registration, or else
 // implicitly with default attributes only.
 #include "PliParse/Export.h"
+#include "VAZ/Common/Lex.h"
+#include "VAZ/DeclareAttributes/AttributeTable.h"
 #include "baselib/String.h"
+
+#include <initializer_list>
 
 class CNode;
 class CpliBlock;
@@ -18,6 +22,12 @@ class PliAttr;
 // block; nothing happens while no block is open. The registry keeps `set`.
 // A later registration of the same name in the same outermost block wins.
 PLIPARSE_API void RegisterContextualDeclare(CNode* node, PliAttr* set);
+// The same with a new set holding `implied`, each added at `at` when given.
+PLIPARSE_API void RegisterContextualUse(CNode* node, std::initializer_list<Attr> implied, const Pos* at = nullptr);
+// The dialect makes an undeclared callee an external entry (else a builtin).
+PLIPARSE_API bool UndeclaredCalleesAreExternal();
+// Registers ENTRY EXTERNAL or BUILTIN INTERNAL for `node`, by the dialect.
+PLIPARSE_API void RegisterUndeclaredCallee(CNode* node);
 
 // The declaration made from the identifier's registration, added to
 // `block`'s implicit declarations; null when the block is null or nothing is

@@ -96,11 +96,7 @@ CSequence* EatInitialToList(PliParser& parser) { return EatList(parser, EatIniti
 // The contextual declaration of an INITIAL CALL entry: a builtin unless the
 // dialect calls external entries this way.
 void RegisterInitialCallEntry(CpliIdentifier* entry) {
-    static const String visualAge20("IBM_VISUAL_AGE_20");
-    const bool external = PLICfg && PLICfg->DialectText() == visualAge20;
-    auto* implied = new PliAttr();
-    implied->AddAttributes(external ? AttrSet({aENTRY, aEXTERNAL}) : AttrSet({aBUILTIN, aINTERNAL}), nullptr);
-    RegisterContextualDeclare(entry, implied);
+    RegisterUndeclaredCallee(entry);
 }
 
 // INITIAL CALL entry [ ( arguments ) ]

@@ -46,6 +46,22 @@ T* NodeAs(CNode* node) {
     return static_cast<T*>(static_cast<void*>(node));
 }
 
+// The node as a T when it is one of that class (or derived), else null; null
+// for null. For the places that branch on a node's class.
+template <class T>
+T* NodeIf(CNode* node) {
+    return node && node->IsKindOf(T::ClassMark()) ? NodeAs<T>(node) : nullptr;
+}
+template <class T>
+const T* NodeIf(const CNode* node) {
+    return NodeIf<T>(const_cast<CNode*>(node));
+}
+// The node a link holds, as a T (null for a null or empty link).
+template <class T>
+T* NodeIf(const NodeRef* ref) {
+    return ref ? NodeIf<T>(ref->Get()) : nullptr;
+}
+
 // Appends `slot` to the son chain whose head link is `head` and returns the
 // address of the slot's own next link.
 VAZ_API NodeRef** ChainSon(NodeRef** head, NodeRef& slot);

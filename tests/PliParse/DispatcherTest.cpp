@@ -16,13 +16,8 @@ std::string ClassesOf(const std::vector<CNode*>& nodes) {
     return out;
 }
 
-template <class T>
-T* As(CNode* node) {
-    return node && node->IsKindOf(T::ClassMark()) ? static_cast<T*>(node) : nullptr;
-}
-
 std::string NameOf(const CNode* expression) {
-    const auto* name = As<CpliIdentifier>(const_cast<CNode*>(expression));
+    const auto* name = NodeIf<CpliIdentifier>(expression);
     return name ? name->Repr.ToConstChar() : "?";
 }
 
@@ -60,7 +55,7 @@ TEST_F(StatementDispatch, ReadsByNameInBothSpellings) {
         Parse(source);
         const auto written = Written();
         ASSERT_EQ(written.size(), 1u) << source;
-        auto* assignment = As<CpliAssignment>(written[0]);
+        auto* assignment = NodeIf<CpliAssignment>(written[0]);
         ASSERT_NE(assignment, nullptr) << source;
         EXPECT_TRUE(assignment->by_name) << source;
         EXPECT_TRUE(assignment->By.present) << source;
@@ -73,12 +68,12 @@ TEST_F(StatementDispatch, SplitsMultipleAssignments) {
     Parse("A, B = 0;");
     auto written = Written();
     ASSERT_EQ(ClassesOf(written), "pliAssignment pliAssignment");
-    auto* first = As<CpliAssignment>(written[0]);
-    auto* second = As<CpliAssignment>(written[1]);
+    auto* first = NodeIf<CpliAssignment>(written[0]);
+    auto* second = NodeIf<CpliAssignment>(written[1]);
     EXPECT_EQ(NameOf(first->GetDest()), "A");
     EXPECT_EQ(NameOf(second->GetDest()), "B");
     EXPECT_EQ(first->GetSrc(), second->GetSrc());
-    auto* form = As<CpliAssnProsynthesis>(first->GetProsynthesis());
+    auto* form = NodeIf<CpliAssnProsynthesis>(first->GetProsynthesis());
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(form, second->GetProsynthesis());
     EXPECT_EQ(form->GetLefts()->Count(), 2);
@@ -94,8 +89,8 @@ TEST_F(StatementDispatch, SplitsMultipleAssignments) {
     for (CSeqIterator it(Statements()); it; ++it) all.push_back(*it);
     // entry, DECLARE _n, _n = F(X), A = _n, B = _n, END
     ASSERT_EQ(all.size(), 6u);
-    auto* declare = As<CpliDeclareStatement>(all[1]);
-    auto* temporary = As<CpliAssignment>(all[2]);
+    auto* declare = NodeIf<CpliDeclareStatement>(all[1]);
+    auto* temporary = NodeIf<CpliAssignment>(all[2]);
     ASSERT_NE(declare, nullptr);
     ASSERT_NE(temporary, nullptr);
     const std::string name = NameOf(temporary->GetDest());
@@ -103,7 +98,7 @@ TEST_F(StatementDispatch, SplitsMultipleAssignments) {
     EXPECT_TRUE(declare->GetAttribute(6) && declare->GetAttribute(4));
     EXPECT_NE(declare->GetLabelMarks(), nullptr) << "the labels go to the DECLARE";
     for (int i : {3, 4}) {
-        auto* assignment = As<CpliAssignment>(all[std::size_t(i)]);
+        auto* assignment = NodeIf<CpliAssignment>(all[std::size_t(i)]);
         ASSERT_NE(assignment, nullptr);
         EXPECT_EQ(NameOf(assignment->GetSrc()), name);
         EXPECT_NE(assignment->GetSrc(), temporary->GetDest()) << "each assignment has its own copy";
@@ -113,7 +108,7 @@ TEST_F(StatementDispatch, SplitsMultipleAssignments) {
     Parse("A, B = X + 1; C, D = X + 2;");
     std::vector<std::string> temporaries;
     for (CSeqIterator it(Statements()); it; ++it)
-        if (auto* d = As<CpliDeclareStatement>(*it))
+        if (auto* d = NodeIf<CpliDeclareStatement>(*it))
             temporaries.push_back(static_cast<CpliDeclare*>(d->GetVariables()->First()->Get())->Repr.ToConstChar());
     ASSERT_EQ(temporaries.size(), 2u);
     EXPECT_NE(temporaries[0], temporaries[1]);
@@ -123,14 +118,14 @@ TEST_F(StatementDispatch, ReadsLabelAndConditionPrefixesInOrder) {
     Parse("L1: L2: (SIZE): (NOFOFL): X = 1;\nL(3): Y = 2;\n(SIZE) Z = 3;");
     const auto written = Written();
     ASSERT_GE(written.size(), 2u);
-    auto* first = As<CpliStatement>(written[0]);
+    auto* first = NodeIf<CpliStatement>(written[0]);
     ASSERT_NE(first->GetLabelMarks(), nullptr);
     std::string kinds;
     for (CSeqIterator it(first->GetLabelMarks()); it; ++it) kinds += std::string((*it)->Name()) + " ";
     EXPECT_EQ(kinds, "pliLabel pliLabel CSequence CSequence ");
-    auto* second = As<CpliStatement>(written[1]);
+    auto* second = NodeIf<CpliStatement>(written[1]);
     ASSERT_NE(second->GetLabelMarks(), nullptr);
-    auto* label = As<CpliLabel>(second->GetLabelMarks()->First()->Get());
+    auto* label = NodeIf<CpliLabel>(second->GetLabelMarks()->First()->Get());
     ASSERT_NE(label, nullptr);
     EXPECT_EQ(std::string(label->GetLabelName().ToConstChar()), "L_3");
     EXPECT_EQ(CountOf(5984), 1);
@@ -210,7 +205,7 @@ TEST_F(ProgramBlock, WrapsLooseStatementsInAMainProcedure) {
     EXPECT_EQ(CountOf(5827), 2);
     CSequence* top = program_->GetProgramBlock()->GetBody();
     ASSERT_EQ(top->Count(), 1);
-    auto* main = As<CpliProcedure>(top->First()->Get());
+    auto* main = NodeIf<CpliProcedure>(top->First()->Get());
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(main->GetAttribute(6));
     std::vector<CNode*> body;
@@ -227,8 +222,8 @@ TEST_F(ProgramBlock, BodiesHoldStatementsOnly) {
         Parse(source);
         for (CSeqIterator it(Statements()); it; ++it) {
             EXPECT_TRUE((*it)->IsKindOf(CpliStatement::ClassMark())) << source << ": " << (*it)->Name();
-            if (auto* decision = As<CpliIf>(*it))
-                EXPECT_TRUE(As<CpliClose>(decision->GetThen())) << source;
+            if (auto* decision = NodeIf<CpliIf>(*it))
+                EXPECT_TRUE(NodeIf<CpliClose>(decision->GetThen())) << source;
         }
     }
 }
