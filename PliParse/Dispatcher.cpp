@@ -37,8 +37,8 @@ const RoutingTable<SimpleStatementParser> simpleStatements = MakeRoutingTable<Si
     {kwUNLOCK, EatUnlock},     {kwWAIT, EatWait},         {kwWRITE, EatWrite},
 });
 
-// EXEC statements come with the embedded-language processing.
 const RoutingTable<BlockStatementParser> blockStatements = MakeRoutingTable<BlockStatementParser>({
+    {kwEXEC, EatExec},
     {kwBEGIN, EatBegin},   {kwCLOSE, EatClose},       {kwDECLARE, EatDeclare},     {kwDO, EatDoGroup},
     {kwEND, EatEnd},       {kwENTRY, EatEntry},       {kwIF, EatIf},               {kwON, EatOn},
     {kwOPEN, EatOpen},     {kwPACKAGE, EatPackage},   {kwPROCEDURE, EatProcedure}, {kwSELECT, EatSelectGroup},

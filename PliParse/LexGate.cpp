@@ -245,12 +245,211 @@ LexPair LexGate::Output(const lex& token) {
     if (SameStart(token.start, lastStart_)) {
         lex fictive = token;
         fictive.MakeFictive();
-        Deliver(fictive);
-    } else {
-        lastStart_ = token.start;
-        Deliver(token);
+        return CollectExec(fictive);
     }
-    return LexPair();
+    lastStart_ = token.start;
+    return CollectExec(token);
+}
+
+// ---------------------------------------------------------------------------
+// EXEC collection
+//
+// An EXEC statement (EXEC, a language word, its text up to ";") is held back
+// and handed whole to the EXEC fiber as one token. EXEC starts a collection
+// only where a statement starts (after ";", a label or condition prefix, THEN,
+// ELSE or OTHERWISE, or at the start of input), and only when an identifier
+// (the language word) follows it: `X = EXEC + 1;` and `EXEC = SQLCODE;` stay
+// PL/I. A statement cut off by the end of input reaches the parser as
+// ordinary tokens. The librarian include (`++INCLUDE member`, no blanks
+// inside `++INCLUDE`) becomes an include request for the member.
+
+namespace {
+
+bool IsWord(const lex& token, const char16_t* word) { return token.kind == ltIdent && token.text == String(word); }
+
+bool IsLayout(lextype kind) { return kind == ltComment || kind == ltBlank; }
+
+bool IsGateControl(lextype kind) { return kind >= ltPreludeStart && kind <= ltAutoIncludeEnd; }
+
+bool IsWordChar(char16_t c) {
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
+           c == u'#' || c == u'@' || c == u'$' || c > 0x7F;
+}
+
+}  // namespace
+
+LexPair LexGate::CollectExec(const lex& token) {
+    switch (collect_) {
+    case Collect::Ordinary:
+        if (statementStart_ && IsWord(token, u"EXEC")) {
+            StartStatement(token);
+            return LexPair();
+        }
+        if (token.kind == ltPlus) {
+            Hold(token);
+            collect_ = Collect::Plus;
+            return LexPair();
+        }
+        PassOrdinary(token);
+        return LexPair();
+    case Collect::InExec:
+        return CollectStatement(token);
+    case Collect::Plus:
+        if (token.kind == ltPlus) {
+            Hold(token);
+            collect_ = Collect::PlusPlus;
+            return LexPair();
+        }
+        break;
+    case Collect::PlusPlus:
+        if (IsWord(token, u"INCLUDE")) {
+            Hold(token);
+            collect_ = Collect::PlusPlusInclude;
+            return LexPair();
+        }
+        break;
+    case Collect::PlusPlusInclude:
+        if (token.kind == ltBlank) {
+            Hold(token);
+            return LexPair();
+        }
+        if (token.kind == ltIdent) {
+            DropHeld();
+            collect_ = Collect::Ordinary;
+            statementStart_ = true;  // the member starts with a statement
+            return PassToExecThread(token);
+        }
+        break;
+    }
+    // Not a librarian include after all: the held tokens and this one go on.
+    FlushHeld();
+    collect_ = Collect::Ordinary;
+    return CollectExec(token);
+}
+
+void LexGate::StartStatement(const lex& exec) {
+    Hold(exec);
+    statement_ = exec;
+    statement_.kind = ltExecStatement;
+    languageSeen_ = false;
+    collect_ = Collect::InExec;
+}
+
+LexPair LexGate::CollectStatement(const lex& token) {
+    const bool significant = !IsLayout(token.kind) && !IsGateControl(token.kind);
+    if (significant && !languageSeen_) {
+        languageSeen_ = true;
+        if (token.kind != ltIdent) {
+            // EXEC used as a name: the tokens go on as PL/I.
+            FlushHeld();
+            collect_ = Collect::Ordinary;
+            return CollectExec(token);
+        }
+    }
+    Hold(token);
+    if (token.kind == ltEOF) {
+        // Cut off by the end of input: ordinary tokens, the end included.
+        FlushHeld();
+        collect_ = Collect::Ordinary;
+        return LexPair();
+    }
+    AppendToStatement(token);
+    if (token.kind != ltSemicolon) return LexPair();
+    DropHeld();
+    collect_ = Collect::Ordinary;
+    statementStart_ = false;  // host expressions lexed for the statement start none
+    const LexPair answer = PassToExecThread(statement_);
+    statementStart_ = true;
+    parenDepth_ = 0;
+    return answer;
+}
+
+// The statement text keeps the source's layout: one line feed per line
+// change and blanks up to each token's column, so that a position inside the
+// text leads back to its source line and column. Comments are left out.
+void LexGate::AppendToStatement(const lex& token) {
+    // The column padding stands for blanks and comments.
+    if (token.kind == ltBlank || token.kind == ltComment) return;
+    std::u16string text = statement_.text.u16();
+    Pos& stop = statement_.stop;
+    if (token.start.file == stop.file && token.start.Line() > stop.Line()) {
+        text.append(token.start.Line() - stop.Line(), u'\n');
+        stop.coord.column = 0;
+        stop.coord.line = token.start.Line();
+    }
+    if (stop.Column() + 1 < token.start.Column())
+        text.append(token.start.Column() - stop.Column() - 1, u' ');
+    else if (!text.empty() && !token.text.isEmpty() && IsWordChar(text.back()) && IsWordChar(token.text.u16()[0]))
+        text += u' ';  // tokens of one macro expansion share a position
+    text += token.text.u16();
+    statement_.text = String(std::move(text));
+    if (!statement_.IsFictive() && !token.IsFictive()) stop = token.stop;
+}
+
+void LexGate::FlushHeld() {
+    held_.Reverse();
+    for (const lex& token : held_) PassOrdinary(token);
+    held_.Clear();
+}
+
+void LexGate::PassOrdinary(const lex& token) {
+    NoteStatementBoundary(token);
+    Deliver(token);
+}
+
+void LexGate::NoteStatementBoundary(const lex& token) {
+    if (IsLayout(token.kind) || IsGateControl(token.kind) || token.kind == ltEndOfStream) return;
+    switch (token.kind) {
+    case ltSemicolon:
+    case ltEOF:
+        statementStart_ = true;
+        parenDepth_ = 0;
+        return;
+    case ltLParen:
+        ++parenDepth_;
+        break;
+    case ltRParen:
+        if (parenDepth_ > 0) --parenDepth_;
+        break;
+    case ltColon:
+        // A label or a condition prefix ends here; bounds are inside parentheses.
+        if (parenDepth_ == 0) {
+            statementStart_ = true;
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    statementStart_ = IsWord(token, u"THEN") || IsWord(token, u"ELSE") || IsWord(token, u"OTHERWISE") ||
+                      IsWord(token, u"OTHER");
+}
+
+// ---------------------------------------------------------------------------
+// EXEC records
+
+bool LexGate::Extent::operator==(const Extent& o) const {
+    for (int i = 0; i < 6; ++i)
+        if (values[i] != o.values[i]) return false;
+    return true;
+}
+
+std::size_t LexGate::ExtentHash::operator()(const Extent& e) const {
+    std::size_t h = 0;
+    for (int v : e.values) h = h * 1000003u + std::size_t(unsigned(v));
+    return h;
+}
+
+LexGate::Extent LexGate::ExtentOf(const lex& token) {
+    return Extent{{token.start.file, int(token.start.Line()), int(token.start.Column()), token.stop.file,
+                   int(token.stop.Line()), int(token.stop.Column())}};
+}
+
+void LexGate::RegisterExecNode(const lex& marker, NodeRef* record) { execNodes_[ExtentOf(marker)] = record; }
+
+NodeRef* LexGate::FindExecNode(const lex& marker) const {
+    auto it = execNodes_.find(ExtentOf(marker));
+    return it == execNodes_.end() ? nullptr : it->second;
 }
 
 LexPair LexGate::PassToExecThread(const lex& token) {

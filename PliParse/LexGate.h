@@ -32,8 +32,12 @@
 #include <boost/context/fiber.hpp>
 
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <unordered_map>
+
+class NodeRef;
 
 class PLIPARSE_API LexGate {
 public:
@@ -76,6 +80,16 @@ public:
     void ReturnToMacroThread(const LexPair& pair);
     // One token on the EXEC fiber (EXEC statement processing).
     virtual void ProcessExec(const lex& token) = 0;
+
+    // EXEC records: the EXEC fiber files a record under a marker token's
+    // extent (start and stop; kind and text do not count), the parser finds
+    // it there. A later record at the same extent replaces the earlier one.
+    // The gate holds the pointers only. Null for an extent never filed.
+    void RegisterExecNode(const lex& marker, NodeRef* record);
+    NodeRef* FindExecNode(const lex& marker) const;
+    // The EXEC fiber has delivered the ";" of an EXEC statement: what comes
+    // next (an included member) starts a statement.
+    void MarkStatementStart() { statementStart_ = true; }
 
     // State ------------------------------------------------------------------
     // The token last handed to the parser.
@@ -134,6 +148,19 @@ private:
     void RethrowFailure();
     void Abandon();
 
+    // The EXEC collection of Output (see LexGate.cpp).
+    enum class Collect { Ordinary, InExec, Plus, PlusPlus, PlusPlusInclude };
+    LexPair CollectExec(const lex& token);
+    LexPair CollectStatement(const lex& token);
+    void StartStatement(const lex& exec);
+    void AppendToStatement(const lex& token);
+    void Hold(const lex& token) { held_.Push(token); }
+    void FlushHeld();
+    void DropHeld() { held_.Clear(); }
+    // Delivers an ordinary token and follows the statement boundaries.
+    void PassOrdinary(const lex& token);
+    void NoteStatementBoundary(const lex& token);
+
     Phase phase_ = Phase::Idle;
     Strand producer_;
     Strand exec_;
@@ -150,4 +177,23 @@ private:
     int countedLine_ = -1;
     int countedFile_ = -2;
     Pos lastStart_;
+
+    // EXEC collection: per gate, so an abandoned parse leaves nothing behind.
+    Collect collect_ = Collect::Ordinary;
+    VAZ::list<lex> held_;         // held back since the collection left Ordinary, newest first
+    lex statement_;               // the EXEC statement being collected (kind ltExecStatement)
+    bool languageSeen_ = false;   // a significant token followed EXEC
+    bool statementStart_ = true;  // the next significant token starts a statement
+    int parenDepth_ = 0;          // parentheses open since the statement began
+
+    // A marker token's extent: start and stop file, line and column.
+    struct Extent {
+        int values[6];
+        bool operator==(const Extent& o) const;
+    };
+    struct ExtentHash {
+        std::size_t operator()(const Extent& e) const;
+    };
+    static Extent ExtentOf(const lex& token);
+    std::unordered_map<Extent, NodeRef*, ExtentHash> execNodes_;
 };

@@ -4,6 +4,7 @@
 #include "PliParse/Declarations/DefaultRules.h"
 #include "PliParse/Declarations/ImplicitDeclarations.h"
 #include "PliParse/Diagnostics.h"
+#include "PliParse/EmbeddedBridge.h"
 #include "PliParse/Expressions.h"
 #include "PliParse/ImplicitPass.h"
 #include "PliParse/ParseDriver.h"
@@ -147,6 +148,7 @@ CpliProgram* ParseDriver(const String& args) {
     auto* program = new CpliProgram();
     SetProgram(program);
     PLICfg->SetExecs(false);
+    InstallEmbeddedHostHooks();
     try {
         const ConstantTypeScope constantTypes;
         ParseSetup setup(args);

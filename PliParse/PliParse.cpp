@@ -120,7 +120,12 @@ void ParseSetup::Start(PliParser& parser) {
 void WritePreprocessed(PliParser& parser, PreprocessWriter& out) {
     lex previous;
     int nesting = 0;
+    bool inHost = false;  // host-variable tokens: the embedded text holds them already
     for (lex current = parser.Next(); current.kind != ltEOF; current = parser.Next()) {
+        if (current.kind == ltHostStart || current.kind == ltHostEnd || inHost) {
+            inHost = current.kind == ltHostStart || (inHost && current.kind != ltHostEnd);
+            continue;
+        }
         const Pos& start = current.start;
         if (start.file != previous.start.file || start.Line() > previous.stop.Line()) out.ForceNewLine();
 

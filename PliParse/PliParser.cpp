@@ -89,8 +89,6 @@ PliParser::PliParser(int lookahead)
 
 PliParser::~PliParser() = default;
 
-void PliParser::ProcessExec(const lex&) {}
-
 // ---------------------------------------------------------------------------
 // Token face
 

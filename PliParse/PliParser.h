@@ -60,8 +60,11 @@ public:
     int Region() const { return region_; }
     int Lookahead() const { return ringSize_; }
 
-    // EXEC statement processing is not wired yet: EXEC statements are not
-    // collected, so nothing reaches this.
+    // EXEC fiber (ExecStatement.cpp): a whole EXEC statement gives the
+    // parser EXEC, the language word, the embedded text and ";", has the
+    // text parsed by its language's module (filed under the embedded text's
+    // extent) and asks for the members its SQL INCLUDEs name; an identifier
+    // (the member of `++INCLUDE`) becomes an include request.
     void ProcessExec(const lex& token) override;
 
     // Digit checks of a string constant (text with both quotes): the first

@@ -66,6 +66,8 @@ PLIPARSE_API bool EatIf(PliParser& parser, CSequence& statements, CSequence* lab
 PLIPARSE_API bool EatOn(PliParser& parser, CSequence& statements, CSequence* labels, const lex& keyword);
 PLIPARSE_API bool EatOpen(PliParser& parser, CSequence& statements, CSequence* labels, const lex& keyword);
 PLIPARSE_API bool EatClose(PliParser& parser, CSequence& statements, CSequence* labels, const lex& keyword);
+// EXEC: the marker tokens of the EXEC fiber, host expressions, a CpliExec.
+PLIPARSE_API bool EatExec(PliParser& parser, CSequence& statements, CSequence* labels, const lex& keyword);
 
 // Shared readers ------------------------------------------------------------
 // A condition of a condition prefix (NO forms allowed).

@@ -6,7 +6,13 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 get_filename_component(name ${SOURCE} NAME)
 file(COPY_FILE ${SOURCE} ${WORK}/${name})
-execute_process(COMMAND ${COMMAND} --project ${WORK} parse --dump ${name}
+# INCLUDE_DIR: a folder of include members, copied to WORK/include and searched.
+set(includeOptions "")
+if(INCLUDE_DIR)
+  file(COPY ${INCLUDE_DIR}/ DESTINATION ${WORK}/include)
+  set(includeOptions --set IncludeDirectories=include)
+endif()
+execute_process(COMMAND ${COMMAND} --project ${WORK} ${includeOptions} parse --dump ${name}
                 OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)
 file(WRITE ${WORK}/stdout.txt "${stdout}")
 if(NOT rc EQUAL 0)

@@ -9,14 +9,17 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 host="$root/build/release/bin/zvanalyze"
 project="$root/build/run-project"
-mkdir -p "$project"
+mkdir -p "$project/include"
 cp "$root"/samples/*.pli "$project/"
+# Include members (EXEC SQL INCLUDE, ++INCLUDE) of the online sample.
+cp "$root"/samples/include/*.pli "$project/include/"
+includes=(--set IncludeDirectories=include)
 "$host" --version
 for source in "$project"/*.pli; do
   name=$(basename "$source")
-  "$host" --project "$project" preprocess "$name"
+  "$host" --project "$project" "${includes[@]}" preprocess "$name"
   echo "--- $name.pp"
   cat "$project/$name.pp"; echo
   echo "--- parse $name"
-  "$host" --project "$project" parse --dump "$name"
+  "$host" --project "$project" "${includes[@]}" parse --dump "$name"
 done

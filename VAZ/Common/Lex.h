@@ -68,10 +68,11 @@ enum lextype : int {
     ltColon = 41,         // ":"
     ltNot = 42,           // NOT sign alone
     ltQuestion = 43,      // "?"
+    ltExecStatement = 44, // a whole EXEC statement, collected by the gate for the EXEC fiber
     ltEndOfStream = 45,   // end of the stream handed between the preprocessor's threads
-    ltExecStart = 46,
-    ltExecText = 47,
-    ltExecEnd = 48,
+    ltExecStart = 46,     // the embedded text of an EXEC statement (after the language word)
+    ltHostStart = 47,     // start of a host-variable reference inside an EXEC statement
+    ltHostEnd = 48,       // end of a host-variable reference
     ltEOF = 49,           // end of input ("EOF" when made at end of input)
     ltPreludeStart = 50,
     ltPreludeEnd = 51,

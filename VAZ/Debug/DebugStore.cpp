@@ -4,6 +4,7 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
+#include "baselib/Embedded.h"
 #include "baselib/Files.h"
 #include "baselib/Node.h"
 
@@ -149,12 +150,30 @@ DebugStore& DebugStore::operator<<(CNode* node) {
     Put("\n");
     if (IsDumpedNode(node)) {
         node->XMLInfo(*this);
+    } else if (const auto* embedded = dynamic_cast<const CEmbeddedNode*>(node)) {
+        StoreEmbedded(*embedded);
     } else if (node->IsKindOf(CSequence::ClassMark())) {
         Put("<Sequence>");
         for (CSeqIterator item(static_cast<CSequence*>(node)); item; ++item) *this << *item;
         Put("</Sequence>");
     }
     return *this;
+}
+
+// A node of an embedded-language module: its element, the node header, its
+// own attributes and one element per son slot.
+void DebugStore::StoreEmbedded(const CEmbeddedNode& node) {
+    Put("<");
+    PutText(node.ElementName(), false);
+    StoreNodeHeader(&node);
+    CEmbeddedNode::AttributeList attributes;
+    node.ListAttributes(attributes);
+    for (const auto& [name, value] : attributes) StoreText(name, value.view());
+    Put(">");
+    for (NodeRef* son = node.FirstSon(); son; son = son->Next()) Store(node.SonName(son), son->Get());
+    Put("</");
+    PutText(node.ElementName(), false);
+    Put(">");
 }
 
 DebugStore& DebugStore::operator<<(NodeRef* ref) {

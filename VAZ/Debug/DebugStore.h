@@ -31,6 +31,7 @@ class NodeRef;
 class NodeRefPList;
 class KeyLex;
 class CpliAttribute;
+class CEmbeddedNode;
 
 // An element or attribute name: a literal, a view or a String, never copied.
 class XmlName {
@@ -105,6 +106,7 @@ public:
     static String EscapeForXML(const String& value);
 
 private:
+    void StoreEmbedded(const CEmbeddedNode& node);
     void Put(std::string_view ascii);
     void PutText(std::u16string_view text, bool escape);
     void PutNumber(XmlName name, std::string_view digits);

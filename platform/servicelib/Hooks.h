@@ -45,3 +45,13 @@ SERVICELIB_API extern void (*GetHostNode)(NodeRef* ref, HostStrings* strings, Ho
 
 // Clears every hook (for tests and for unloading a language library).
 SERVICELIB_API void ResetHooks();
+
+// Asks the host language, through GetHostNode, for the node of the host
+// expression `text` written from `from` to `to` (inclusive), stored into
+// `slot`. Nothing happens while no host language is installed.
+inline void AskHostExpression(NodeRef* slot, const String& text, const FileCoordinate& from,
+                              const FileCoordinate& to) {
+    if (!GetHostNode) return;
+    HostStrings strings{text};
+    GetHostNode(slot, &strings, hntExpression, from, to, false);
+}

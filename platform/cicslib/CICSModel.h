@@ -1,0 +1,46 @@
+#pragma once
+// The embedded-CICS model: an EXEC CICS command as the system needs it, its
+// command name ("SEND MAP", "READ", "HANDLE CONDITION", ...) and its options
+// in order, each with its argument, whose expression the host language
+// parses. No command table beyond the two-word command names.
+//
+// The module registers itself in the GetProc registry as "CICS" with the
+// procedures "CICSInit", "CICSParse" and "CICSPostProcess".
+#include "baselib/Embedded.h"
+#include "cicslib/Export.h"
+
+// One option: its name and, when written with parentheses, the argument
+// text and the host language's node of it (`Argument`).
+class CICSLIB_API CCICSOption : public CEmbeddedNode {
+public:
+    CCICSOption();
+    String Name;
+    String Text;        // the argument as written; empty without one
+    NodeRef Argument;   // the host language's expression node
+
+    const char16_t* ElementName() const override { return u"CICSOption"; }
+    void ListAttributes(AttributeList& out) const override;
+    const char16_t* SonName(const NodeRef*) const override { return u"Argument"; }
+};
+
+// One EXEC CICS command; its son chain holds the options in source order.
+class CICSLIB_API CCICSCommand : public CEmbeddedNode {
+public:
+    String Command;
+    String Text;
+
+    CCICSOption* AddOption(CCICSOption* option);
+    // The first option of that name, or null.
+    CCICSOption* FindOption(const String& name) const;
+
+    const char16_t* ElementName() const override { return u"CICSCommand"; }
+    void ListAttributes(AttributeList& out) const override;
+    const char16_t* SonName(const NodeRef*) const override { return u"Option"; }
+};
+
+CICSLIB_API void CICSInit();
+CICSLIB_API int CICSParse(EmbeddedInput* input, CSequence* result);
+CICSLIB_API CNode* CICSPostProcess(CNode* node);
+
+// Registers the procedures under "CICS" (done when the library loads).
+CICSLIB_API void RegisterCICSModel();

@@ -1,0 +1,219 @@
+#include "sqllib/SQLModel.h"
+
+#include "baselib/GetProc.h"
+#include "servicelib/Hooks.h"
+
+#include <initializer_list>
+
+namespace {
+
+bool IsOneOf(const String& word, std::initializer_list<const char16_t*> words) {
+    for (const char16_t* w : words)
+        if (word == String(w)) return true;
+    return false;
+}
+
+// The host expression after a colon at `colon`: a parenthesised expression,
+// or a name with qualifiers, pointers and subscripts. Null when no
+// expression follows.
+CSQLHostVariable* ReadHostVariable(EmbeddedScanner& scan, const EmbeddedInput& input, int colon) {
+    const std::u16string_view t = scan.Text();
+    scan.SetIndex(colon + 1);
+    scan.SkipBlanks();
+    int first = scan.Index();
+    int end = first;
+    int last = -1;  // the reference's last character
+    if (scan.Peek() == u'(') {
+        const int close = scan.MatchingParen(first);
+        if (close < 0) return nullptr;
+        first += 1;
+        end = close;
+        last = close;
+        scan.SetIndex(close + 1);
+    } else {
+        int i = first;
+        while (i < int(t.size())) {
+            const char16_t c = t[std::size_t(i)];
+            if (EmbeddedScanner::IsWordChar(c) || c == u'.') {
+                ++i;
+            } else if (c == u'-' && i + 1 < int(t.size()) && t[std::size_t(i + 1)] == u'>') {
+                i += 2;
+            } else if (c == u'(' && i > first) {
+                const int close = scan.MatchingParen(i);
+                if (close < 0) break;
+                i = close + 1;
+            } else {
+                break;
+            }
+        }
+        end = i;
+        scan.SetIndex(end);
+    }
+    const String text = scan.Piece(first, end);
+    if (text.isEmpty()) return nullptr;
+    auto* variable = new CSQLHostVariable();
+    variable->Text = text;
+    variable->SetExtent(input, colon, last >= 0 ? last : end - 1);
+    AskHostExpression(&variable->Expr, text, input.HostAt(first), input.HostAt(end - 1));
+    return variable;
+}
+
+// `:ind` or `INDICATOR :ind` after a host variable; the scanner stays when
+// there is none.
+void ReadIndicator(EmbeddedScanner& scan, const EmbeddedInput& input, CSQLHostVariable& variable) {
+    const int keep = scan.Index();
+    scan.SkipBlanks();
+    if (scan.PeekWord() == String(u"INDICATOR")) {
+        scan.Word();
+        scan.SkipBlanks();
+    }
+    if (scan.Peek() != u':') {
+        scan.SetIndex(keep);
+        return;
+    }
+    if (CSQLHostVariable* indicator = ReadHostVariable(scan, input, scan.Index()))
+        variable.Indicator.Set(indicator);
+    else
+        scan.SetIndex(keep);
+}
+
+// Every host variable of the statement, in source order; strings skipped.
+void ReadHostVariables(const EmbeddedInput& input, CSQLStatement& statement) {
+    EmbeddedScanner scan(input.text);
+    while (!scan.AtEnd()) {
+        scan.SkipBlanks();
+        if (scan.AtEnd()) break;
+        if (scan.Peek() != u':') {
+            scan.SkipItem();
+            continue;
+        }
+        const int colon = scan.Index();
+        CSQLHostVariable* variable = ReadHostVariable(scan, input, colon);
+        if (!variable) {
+            scan.SetIndex(colon + 1);
+            continue;
+        }
+        ReadIndicator(scan, input, *variable);
+        statement.AddHostVariable(variable);
+    }
+}
+
+// The word after the first FROM outside parentheses and strings.
+String WordAfterFrom(EmbeddedScanner scan) {
+    while (!scan.AtEnd()) {
+        if (scan.PeekWord() == String(u"FROM")) {
+            scan.Word();
+            return scan.Word();
+        }
+        scan.SkipItem();
+    }
+    return String();
+}
+
+void ReadWhenever(EmbeddedScanner& scan, CSQLStatement& statement) {
+    String condition = scan.Word();
+    if (condition == String(u"NOT")) condition = String(u"NOT ") + scan.Word();
+    statement.Condition = condition;
+    String action = scan.Word();
+    if (action == String(u"GO")) action = String(u"GO ") + scan.Word();
+    statement.Action = action;
+    if (action != String(u"CONTINUE")) statement.Target = scan.Word();
+}
+
+CSQLStatement* MakeInclude(EmbeddedScanner& scan, const EmbeddedInput& input) {
+    auto* include = new CSQLFileName();
+    scan.SkipBlanks();
+    const int first = scan.Index();
+    include->Object = scan.Word();
+    include->nameStart = input.SourceAt(first);
+    include->nameStop = input.SourceAt(scan.Index() - 1);
+    return include;
+}
+
+// The statement's verb and object.
+CSQLStatement* ReadStatement(const EmbeddedInput& input) {
+    EmbeddedScanner scan(input.text);
+    const String verb = scan.Word();
+    if (verb == String(u"INCLUDE")) {
+        CSQLStatement* include = MakeInclude(scan, input);
+        include->Verb = verb;
+        return include;
+    }
+    auto* statement = new CSQLStatement();
+    statement->Verb = verb;
+    if (verb == String(u"DECLARE")) {
+        statement->Object = scan.Word();
+        statement->Verb = verb + String(u" ") + scan.Word();  // DECLARE CURSOR, DECLARE TABLE, ...
+    } else if (IsOneOf(verb, {u"OPEN", u"CLOSE", u"UPDATE"})) {
+        statement->Object = scan.Word();
+    } else if (verb == String(u"FETCH")) {
+        String word = scan.Word();
+        while (IsOneOf(word, {u"NEXT", u"PRIOR", u"FIRST", u"LAST", u"CURRENT", u"FROM"})) word = scan.Word();
+        statement->Object = word;
+    } else if (IsOneOf(verb, {u"INSERT", u"DELETE"})) {
+        scan.Word();  // INTO, FROM
+        statement->Object = scan.Word();
+    } else if (verb == String(u"SELECT")) {
+        statement->Object = WordAfterFrom(scan);
+    } else if (verb == String(u"WHENEVER")) {
+        ReadWhenever(scan, *statement);
+    }
+    return statement;
+}
+
+}  // namespace
+
+CSQLHostVariable::CSQLHostVariable() { AppendSons({&Expr, &Indicator}); }
+
+void CSQLHostVariable::ListAttributes(AttributeList& out) const { out.emplace_back(u"Text", Text); }
+
+const char16_t* CSQLHostVariable::SonName(const NodeRef* slot) const {
+    return slot == &Indicator ? u"Indicator" : u"Expr";
+}
+
+CSQLHostVariable* CSQLStatement::AddHostVariable(CSQLHostVariable* variable) {
+    AppendSon(*new NodeRef(variable));
+    return variable;
+}
+
+void CSQLStatement::ListAttributes(AttributeList& out) const {
+    out.emplace_back(u"Verb", Verb);
+    if (!Object.isEmpty()) out.emplace_back(u"Object", Object);
+    if (!Condition.isEmpty()) out.emplace_back(u"Condition", Condition);
+    if (!Action.isEmpty()) out.emplace_back(u"Action", Action);
+    if (!Target.isEmpty()) out.emplace_back(u"Target", Target);
+    out.emplace_back(u"Text", Text);
+}
+
+const char16_t* CSQLStatement::SonName(const NodeRef*) const { return u"HostVariable"; }
+
+// ---------------------------------------------------------------------------
+
+void SQLInit() {}
+
+int SQLParse(EmbeddedInput* input, CSequence* result) {
+    if (!input || !result) return 1;
+    CSQLStatement* statement = ReadStatement(*input);
+    int last = input->text.len() - 1;
+    while (last > 0 && (input->text[last] == u';' || input->text[last] == u' ' || input->text[last] == u'\n'))
+        --last;
+    int first = 0;
+    int end = last + 1;
+    statement->Text = EmbeddedScanner(input->text).Piece(first, end);
+    statement->SetExtent(*input, first, end > first ? end - 1 : first);
+    ReadHostVariables(*input, *statement);
+    result->AddNext(statement);
+    return 0;
+}
+
+CNode* SQLPostProcess(CNode* node) { return node; }
+
+void RegisterSQLModel() {
+    RegisterProcAs("SQL", "SQLInit", &SQLInit);
+    RegisterProcAs("SQL", "SQLParse", &SQLParse);
+    RegisterProcAs("SQL", "SQLPostProcess", &SQLPostProcess);
+}
+
+namespace {
+__attribute__((constructor)) void LoadSQLModel() { RegisterSQLModel(); }
+}  // namespace

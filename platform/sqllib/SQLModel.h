@@ -1,0 +1,65 @@
+#pragma once
+// The embedded-SQL model: what the system needs of an EXEC SQL statement, no
+// full SQL grammar. One statement node keeps the verb, the object it names
+// (cursor, table, member), the statement text and its host-variable
+// references with their positions; SQL INCLUDE is a statement node of its
+// own class (CSQLFileName), which the host language turns into an include.
+//
+// The module registers itself in the GetProc registry as "SQL" with the
+// procedures "SQLInit", "SQLParse" and "SQLPostProcess".
+#include "baselib/Embedded.h"
+#include "sqllib/Export.h"
+
+// A host-variable reference (`:name`, `:a.b`, `:(expr)`), with its
+// indicator (`:h:ind`, `:h INDICATOR :ind`). `Expr` receives the host
+// language's expression node.
+class SQLLIB_API CSQLHostVariable : public CEmbeddedNode {
+public:
+    CSQLHostVariable();
+    String Text;        // the host expression as written, without the colon
+    NodeRef Expr;       // the host language's node of Text
+    NodeRef Indicator;  // a CSQLHostVariable, or empty
+
+    const char16_t* ElementName() const override { return u"SQLHostVariable"; }
+    void ListAttributes(AttributeList& out) const override;
+    const char16_t* SonName(const NodeRef* slot) const override;
+};
+
+// One EXEC SQL statement. Verb: the statement's keywords ("SELECT",
+// "DECLARE CURSOR", "FETCH", "WHENEVER", ...); Object: the cursor, table or
+// member it names; Condition, Action and Target: a WHENEVER's parts. The son
+// chain holds the host variables in source order.
+class SQLLIB_API CSQLStatement : public CEmbeddedNode {
+public:
+    String Verb;
+    String Object;
+    String Text;
+    String Condition;
+    String Action;
+    String Target;
+
+    CSQLHostVariable* AddHostVariable(CSQLHostVariable* variable);
+    int HostVariableCount() const { return SonCount(); }
+
+    const char16_t* ElementName() const override { return u"SQLStatement"; }
+    void ListAttributes(AttributeList& out) const override;
+    const char16_t* SonName(const NodeRef* slot) const override;
+};
+
+// EXEC SQL INCLUDE member: the member's name and where it is written.
+class SQLLIB_API CSQLFileName : public CSQLStatement {
+public:
+    const String& GetFileName() const { return Object; }
+    FileCoordinate nameStart;
+    FileCoordinate nameStop;
+    const char16_t* ElementName() const override { return u"SQLInclude"; }
+};
+
+// The module's procedures (also reachable through GetProc).
+SQLLIB_API void SQLInit();
+SQLLIB_API int SQLParse(EmbeddedInput* input, CSequence* result);
+SQLLIB_API CNode* SQLPostProcess(CNode* node);
+
+// Registers the procedures under "SQL" (done when the library loads; calling
+// it again changes nothing).
+SQLLIB_API void RegisterSQLModel();

@@ -1,0 +1,382 @@
+// EXEC statements: the gate's collection, the EXEC fiber's processing, the
+// embedded SQL and CICS models and the EXEC statement node.
+#include "GateScript.h"
+#include "ParseTestSupport.h"
+#include "PliParse/PliParse.h"
+#include "cicslib/CICSModel.h"
+#include "servicelib/Tag.h"
+#include "sqllib/SQLModel.h"
+
+#include "support/CheckRecorder.h"
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+using namespace gate_test;
+
+namespace {
+
+// Cuts a line of text into gate tokens with their columns (one-based):
+// words, numbers, blank runs and one-character symbols; "\n" starts a line.
+std::vector<lex> Lexed(const std::string& text) {
+    std::vector<lex> tokens;
+    unsigned line = 1, column = 1;
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '\n') {
+            ++line, column = 1, ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        lextype kind = ltIdent;
+        auto word = [](char x) { return std::isalnum(static_cast<unsigned char>(x)) || x == '_'; };
+        if (c == ' ') {
+            while (j < text.size() && text[j] == ' ') ++j;
+            kind = ltBlank;
+        } else if (text.compare(i, 2, "/*") == 0) {
+            j = text.find("*/", i) + 2;
+            kind = ltComment;
+        } else if (word(c)) {
+            while (j < text.size() && word(text[j])) ++j;
+            kind = std::isdigit(static_cast<unsigned char>(c)) ? ltNumber : ltIdent;
+        } else {
+            switch (c) {
+            case ';': kind = ltSemicolon; break;
+            case '+': kind = ltPlus; break;
+            case '=': kind = ltEqual; break;
+            case ':': kind = ltColon; break;
+            case '(': kind = ltLParen; break;
+            case ')': kind = ltRParen; break;
+            case ',': kind = ltComma; break;
+            default: kind = ltQuestion; break;
+            }
+        }
+        tokens.push_back(Tok(kind, text.substr(i, j - i).c_str(), line, column));
+        column += unsigned(j - i);
+        i = j;
+    }
+    return tokens;
+}
+
+class PliParseExecCollection : public ::testing::Test {
+protected:
+    CheckRecorder checks_;
+};
+
+}  // namespace
+
+// What the parser and the EXEC fiber receive for each shape of input. EXEC
+// starts a collection only at a statement start and before a language word;
+// "++INCLUDE" (no blanks inside) followed by a name is an include request.
+TEST_F(PliParseExecCollection, CollectsExecStatementsAndLibrarianIncludesOnly) {
+    struct Case {
+        const char* source;
+        const char* parser;  // significant tokens the parser gets, "|"-joined
+        const char* exec;    // what the EXEC fiber gets: "S:" statement text, "I:" member
+    };
+    const Case cases[] = {
+        {"EXEC SQL SELECT A INTO :B FROM T;", "", "S:EXEC SQL SELECT A INTO :B FROM T;"},
+        {"X = 1; EXEC CICS RETURN;", "X|=|1|;", "S:EXEC CICS RETURN;"},
+        {"L: EXEC SQL COMMIT;", "L|:", "S:EXEC SQL COMMIT;"},
+        {"(SIZE): EXEC SQL COMMIT;", "(|SIZE|)|:", "S:EXEC SQL COMMIT;"},
+        {"IF A THEN EXEC CICS RETURN; ELSE EXEC CICS RETURN;", "IF|A|THEN|ELSE",
+         "S:EXEC CICS RETURN;S:EXEC CICS RETURN;"},
+        {"EXEC DLI GU;", "", "S:EXEC DLI GU;"},
+        // EXEC as an ordinary name.
+        {"X = EXEC + 1;", "X|=|EXEC|+|1|;", ""},
+        {"EXEC = SQLCODE;", "EXEC|=|SQLCODE|;", ""},
+        {"EXEC(1) = 2;", "EXEC|(|1|)|=|2|;", ""},
+        {"CALL P(EXEC, X);", "CALL|P|(|EXEC|,|X|)|;", ""},
+        {"DCL A(1:EXEC);", "DCL|A|(|1|:|EXEC|)|;", ""},
+        // Cut off by the end of input: ordinary tokens.
+        {"EXEC SQL SELECT A", "EXEC|SQL|SELECT|A", ""},
+        // Librarian includes.
+        {"++INCLUDE MEMBER", "", "I:MEMBER"},
+        {"++INCLUDE  ORDMAP X = 1;", "X|=|1|;", "I:ORDMAP"},
+        {"+ +INCLUDE M", "+|+|INCLUDE|M", ""},
+        {"++ INCLUDE M", "+|+|INCLUDE|M", ""},
+        {"++INCLUDE;", "+|+|INCLUDE|;", ""},
+        {"A = B + C;", "A|=|B|+|C|;", ""},
+        // The statement text keeps the source's layout.
+        {"EXEC SQL SELECT A\n     INTO :B;", "", "S:EXEC SQL SELECT A\n     INTO :B;"},
+        {"EXEC SQL /* c */ COMMIT;", "", "S:EXEC SQL         COMMIT;"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.source);
+        std::string parser, exec;
+        TestGate gate;
+        gate.onExec = [&exec](TestGate&, const lex& token) {
+            exec += (token.kind == ltExecStatement ? "S:" : token.kind == ltIdent ? "I:" : "?:") +
+                    token.text.ToConstChar();
+        };
+        ScriptRun run{Lexed(c.source)};
+        run.tokens.push_back(Tok(ltEOF, "EOF", 9));
+        gate.Start(run.For(gate));
+        for (lex t = gate.Get(); t.kind != ltEOF; t = gate.Get()) {
+            if (t.kind == ltBlank) continue;
+            parser += (parser.empty() ? "" : "|") + t.text.ToConstChar();
+        }
+        gate.Stop();
+        EXPECT_EQ(parser, c.parser);
+        EXPECT_EQ(exec, c.exec);
+    }
+    EXPECT_TRUE(checks_.reports.empty());
+}
+
+// The collected statement's extent runs from EXEC to its ";".
+TEST_F(PliParseExecCollection, StatementTokenSpansFromExecToItsSemicolon) {
+    lex seen;
+    TestGate gate;
+    gate.onExec = [&seen](TestGate&, const lex& token) { seen = token; };
+    ScriptRun run{Lexed("X = 1;\n  EXEC SQL\n     COMMIT ;")};
+    gate.Start(run.For(gate));
+    while (gate.Get().kind != ltEOF) {
+    }
+    gate.Stop();
+    EXPECT_EQ(seen.kind, ltExecStatement);
+    EXPECT_EQ(seen.start.Line(), 2u);
+    EXPECT_EQ(seen.start.Column(), 3u);
+    EXPECT_EQ(seen.stop.Line(), 3u);
+    EXPECT_EQ(seen.stop.Column(), 13u);
+}
+
+// A later record at one extent replaces the earlier one; kind and text do
+// not count.
+TEST_F(PliParseExecCollection, RecordsAreFoundByExtent) {
+    TestGate gate;
+    NodeRef first, second;
+    gate.RegisterExecNode(Tok(ltExecStart, "A", 3, 5), &first);
+    EXPECT_EQ(gate.FindExecNode(Tok(ltHostStart, "A", 3, 5)), &first);
+    gate.RegisterExecNode(Tok(ltExecStart, "B", 3, 5), &second);
+    EXPECT_EQ(gate.FindExecNode(Tok(ltExecStart, "A", 3, 5)), &second);
+    EXPECT_EQ(gate.FindExecNode(Tok(ltExecStart, "A", 3, 6)), nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Whole parses
+
+namespace {
+
+class PliParseExec : public ParseTest {
+protected:
+    void SetUp() override {
+        ParseTest::SetUp();
+        savedLegacy_ = Legacy;
+    }
+    void TearDown() override {
+        Legacy = savedLegacy_;
+        ParseTest::TearDown();
+    }
+
+    // Writes an include member into the default include folder.
+    void Member(const std::string& name, const std::string& text) {
+        std::filesystem::create_directories(project_ / "VAZ");
+        std::ofstream out(project_ / "VAZ" / (name + ".pli"), std::ios::binary);
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) out << ' ' << line << '\n';
+    }
+
+    std::vector<CpliExec*> Execs() const {
+        std::vector<CpliExec*> execs;
+        for (CNode* node : Written())
+            if (node->IsKindOf(CpliExec::ClassMark())) execs.push_back(static_cast<CpliExec*>(node));
+        return execs;
+    }
+
+    static CNode* FirstEmbedded(const CpliExec* exec) {
+        CSequence* body = exec->GetBody();
+        return body && body->First() ? body->First()->Get() : nullptr;
+    }
+
+    // Zero-based line and column of `needle` in the parsed file T.pli (each
+    // line written one column right).
+    static std::pair<int, int> Where(const std::string& source, const std::string& needle) {
+        std::istringstream lines(source);
+        int line = 0;
+        for (std::string text; std::getline(lines, text); ++line)
+            if (auto at = text.find(needle); at != std::string::npos) return {line, int(at) + 1};
+        return {-1, -1};
+    }
+
+    // Parses `body` inside a main procedure (its lines start at line 2).
+    CpliProgram* ParseInProc(const std::string& body) { return Parse(Wrapped(body)); }
+    static std::string Wrapped(const std::string& body) { return "T: PROC OPTIONS(MAIN);\n" + body + "END T;\n"; }
+
+    Tag savedLegacy_;
+};
+
+std::string Text(const String& s) { return s.ToConstChar(); }
+
+// A dump without node ids, which every new node takes from one counter.
+std::string WithoutIds(std::string xml) {
+    return std::regex_replace(xml, std::regex(R"((ID|IDREF) = "[0-9a-f]+")"), "$1");
+}
+
+}  // namespace
+
+// Host variables land at their exact source positions, also on continuation
+// lines and with another left margin; indicators in both forms.
+TEST_F(PliParseExec, HostVariablesLandAtTheirSourcePositions) {
+    const std::string source =
+        "DCL (A, B, IND, K) FIXED BIN(31);\n"
+        "DCL 1 S, 2 F FIXED BIN(31);\n"
+        "EXEC SQL SELECT X, Y, Z INTO :A :IND,\n"
+        "            :S.F INDICATOR :IND,\n"
+        "       :(B + K)\n"
+        "         FROM T WHERE X = :K;\n";
+    for (int margin : {2, 1}) {
+        SCOPED_TRACE(margin);
+        PLICfg->SetLeftinmargin(margin);
+        ParseInProc(source);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ASSERT_EQ(Execs().size(), 1u);
+        CpliExec* exec = Execs()[0];
+        EXPECT_EQ(exec->type, CpliExec::etSQL);
+        auto* statement = dynamic_cast<CSQLStatement*>(FirstEmbedded(exec));
+        ASSERT_NE(statement, nullptr);
+        EXPECT_EQ(Text(statement->Verb), "SELECT");
+        EXPECT_EQ(Text(statement->Object), "T");
+        struct Expect {
+            const char* written;  // where the expression starts
+            const char* text;
+            const char* indicator;
+        };
+        const Expect expected[] = {
+            {":A :IND", "A", "IND"}, {":S.F", "S.F", "IND"}, {"(B + K)", "B + K", ""}, {":K;", "K", ""}};
+        ASSERT_EQ(statement->HostVariableCount(), 4);
+        int i = 0;
+        for (NodeRef* slot = statement->FirstSon(); slot; slot = slot->Next(), ++i) {
+            SCOPED_TRACE(expected[i].text);
+            auto* variable = static_cast<CSQLHostVariable*>(slot->Get());
+            EXPECT_EQ(Text(variable->Text), expected[i].text);
+            const auto [line, column] = Where(Wrapped(source), expected[i].written);
+            const int skip = expected[i].written[0] == ':' ? 1 : 1;  // past ":" or "("
+            CNode* expression = variable->Expr.Get();
+            ASSERT_NE(expression, nullptr);
+            EXPECT_EQ(expression->NodeStart().Line(), line);
+            EXPECT_EQ(expression->NodeStart().Column(), column + skip);
+            // The model's own node stands where the reference is written.
+            EXPECT_EQ(variable->NodeStart().Line(), line);
+            auto* indicator = static_cast<CSQLHostVariable*>(variable->Indicator.Get());
+            EXPECT_EQ(indicator ? Text(indicator->Text) : "", expected[i].indicator);
+            if (indicator) {
+                ASSERT_NE(indicator->Expr.Get(), nullptr);
+                EXPECT_EQ(indicator->Expr.Get()->NodeStart().Line(), line);
+            }
+        }
+    }
+}
+
+// EXEC used as a name stays PL/I; EXEC DLI (no module configured) is kept
+// with a warning; EXEC CICS gives its command and options.
+TEST_F(PliParseExec, ExecAsANameDliAndCicsCommands) {
+    ParseInProc("DCL (EXEC, SQLCODE, X, K) FIXED BIN(31);\n"
+          "EXEC = SQLCODE;\n"
+          "X = EXEC + 1;\n"
+          "EXEC DLI GU USING PCB(1);\n"
+          "EXEC CICS READ FILE('F') INTO(X)\n"
+          "          RIDFLD(K);\n");
+    EXPECT_EQ(Numbers(), std::vector<int>{5807});
+    const std::vector<CNode*> written = Written();
+    ASSERT_EQ(written.size(), 5u);
+    EXPECT_TRUE(written[1]->IsKindOf(CpliAssignment::ClassMark()));
+    EXPECT_TRUE(written[2]->IsKindOf(CpliAssignment::ClassMark()));
+    const std::vector<CpliExec*> execs = Execs();
+    ASSERT_EQ(execs.size(), 2u);
+    EXPECT_EQ(execs[0]->type, CpliExec::etUNKNOWN);
+    EXPECT_TRUE(execs[0]->GetBody()->IsEmpty());
+    EXPECT_EQ(execs[1]->type, CpliExec::etCICS);
+    auto* command = dynamic_cast<CCICSCommand*>(FirstEmbedded(execs[1]));
+    ASSERT_NE(command, nullptr);
+    EXPECT_EQ(Text(command->Command), "READ");
+    CCICSOption* ridfld = command->FindOption(String("RIDFLD"));
+    ASSERT_NE(ridfld, nullptr);
+    ASSERT_NE(ridfld->Argument.Get(), nullptr);
+    EXPECT_EQ(ridfld->Argument.Get()->NodeStart().Line(), 6);
+    EXPECT_EQ(ridfld->Argument.Get()->NodeStart().Column(), 18);
+}
+
+// SQL INCLUDE and ++INCLUDE bring their members in where they stand, nested
+// members holding EXEC SQL included; a missing member gives 5631 (with its
+// name) once and the parse goes on.
+TEST_F(PliParseExec, IncludesBringTheirMembersIn) {
+    Member("OUTER", "EXEC SQL DECLARE T TABLE (C CHAR(2));\n"
+                    "EXEC SQL INCLUDE INNER;\n"
+                    "DCL OUTER_V FIXED BIN(31);\n");
+    Member("INNER", "DCL INNER_V FIXED BIN(31);\n"
+                    "EXEC SQL WHENEVER SQLERROR GO TO L;\n");
+    Member("lib", "DCL LIB_V FIXED BIN(31);\n");
+    ParseInProc("DCL X FIXED BIN(31);\n"
+                "EXEC SQL INCLUDE OUTER;\n"
+          "++INCLUDE LIB\n"
+          "EXEC SQL INCLUDE NOSUCH;\n"
+          "L: X = 1;\n");
+    EXPECT_EQ(messages, std::vector<std::string>{"5631 5:19"});
+    ASSERT_EQ(ErrorTable->Messages().size(), 1u);
+    EXPECT_EQ(Text(ErrorTable->Messages()[0].text).find("NOSUCH") != std::string::npos, true);
+    std::vector<std::string> verbs;
+    for (CpliExec* exec : Execs())
+        if (auto* statement = dynamic_cast<CSQLStatement*>(FirstEmbedded(exec))) verbs.push_back(Text(statement->Verb));
+    EXPECT_EQ(verbs, (std::vector<std::string>{"INCLUDE", "DECLARE TABLE", "INCLUDE", "WHENEVER", "INCLUDE"}));
+    const std::string tree = Xml(program_);
+    for (const char* name : {"INNER_V", "OUTER_V", "LIB_V"}) EXPECT_NE(tree.find(name), std::string::npos) << name;
+}
+
+// A language whose configured module is not registered: 5821 on every
+// statement, and the parse goes on.
+TEST_F(PliParseExec, MissingModuleGives5821AndTheParseGoesOn) {
+    ASSERT_TRUE(Legacy.LoadFromString(String(
+        "<Legacy><VAZ><IBM_VISUAL_AGE_20><Embedments>"
+        "<XQL Module='NOSUCHMODULE' Init='I' Entry='XQLParse'/>"
+        "</Embedments></IBM_VISUAL_AGE_20></VAZ></Legacy>")));
+    ParseInProc("DCL X FIXED BIN(31);\n"
+          "EXEC XQL ONE;\n"
+          "EXEC XQL TWO;\n"
+          "X = 1;\n");
+    EXPECT_EQ(messages, (std::vector<std::string>{"5821 3:10", "5821 4:10"}));
+    EXPECT_EQ(Execs().size(), 2u);
+    EXPECT_TRUE(Written().back()->IsKindOf(CpliAssignment::ClassMark()));
+}
+
+// A parse abandoned after any number of tokens, inside EXEC statements and
+// include requests, leaves nothing behind: the next parse of the same
+// source gives the same tree.
+TEST_F(PliParseExec, AbandonedParsesLeaveNothingForTheNext) {
+    Member("INC", "DCL V FIXED BIN(31);\nEXEC SQL DECLARE T TABLE (C CHAR(2));\n");
+    Member("LIB", "DCL W FIXED BIN(31);\n");
+    const std::string source = Wrapped("DCL (A, B) FIXED BIN(31);\n"
+                               "EXEC SQL INCLUDE INC;\n"
+                               "EXEC SQL SELECT C INTO :A\n"
+                               "           FROM T WHERE C = :B;\n"
+                               "++INCLUDE LIB\n"
+                               "EXEC CICS RETURN TRANSID('T') COMMAREA(A);\n"
+                               "A = B;\n");
+    Parse(source);
+    ASSERT_TRUE(messages.empty());
+    const std::string reference = WithoutIds(Xml(program_));
+    int total = 0;
+    {
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        ParseSetup setup(String("T.pli"));
+        PliParser parser;
+        setup.Start(parser);
+        while (parser.Next().kind != ltEOF) ++total;
+        parser.Stop();
+    }
+    ASSERT_GT(total, 30);
+    for (int k = 0; k <= total; ++k) {
+        SCOPED_TRACE(k);
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        ParseSetup setup(String("T.pli"));
+        PliParser parser;
+        setup.Start(parser);
+        for (int i = 0; i < k; ++i) parser.Next();
+    }
+    Parse(source);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(WithoutIds(Xml(program_)), reference);
+}
