@@ -357,10 +357,13 @@ LexPair LexGate::CollectStatement(const lex& token) {
     if (token.kind != ltSemicolon) return LexPair();
     DropHeld();
     collect_ = Collect::Ordinary;
-    statementStart_ = false;  // host expressions lexed for the statement start none
-    const LexPair answer = PassToExecThread(statement_);
-    statementStart_ = true;
+    // Host expressions lexed for the statement start no statement; the EXEC
+    // fiber marks the start again once it has delivered the ";"
+    // (MarkStatementStart), before any member its statement includes.
+    statementStart_ = false;
     parenDepth_ = 0;
+    const LexPair answer = PassToExecThread(statement_);
+    if (answer.kind == LexPair::Nothing) statementStart_ = true;
     return answer;
 }
 

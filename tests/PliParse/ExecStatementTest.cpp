@@ -2,8 +2,10 @@
 // embedded SQL and CICS models and the EXEC statement node.
 #include "GateScript.h"
 #include "ParseTestSupport.h"
+#include "PliParse/EmbeddedBridge.h"
 #include "PliParse/PliParse.h"
 #include "cicslib/CICSModel.h"
+#include "baselib/GetProc.h"
 #include "servicelib/Tag.h"
 #include "sqllib/SQLModel.h"
 
@@ -277,14 +279,22 @@ TEST_F(PliParseExec, ExecAsANameDliAndCicsCommands) {
           "X = EXEC + 1;\n"
           "EXEC DLI GU USING PCB(1);\n"
           "EXEC CICS READ FILE('F') INTO(X)\n"
-          "          RIDFLD(K);\n");
+          "          RIDFLD(K);\n"
+          "EXEC SQL SELECT C INTO :EXEC FROM T;\n"
+          "EXEC SQL SELECT C INTO :(EXEC + 1) FROM T;\n");
     EXPECT_EQ(Numbers(), std::vector<int>{5807});
     const std::vector<CNode*> written = Written();
-    ASSERT_EQ(written.size(), 5u);
+    ASSERT_EQ(written.size(), 7u);
     EXPECT_TRUE(written[1]->IsKindOf(CpliAssignment::ClassMark()));
     EXPECT_TRUE(written[2]->IsKindOf(CpliAssignment::ClassMark()));
     const std::vector<CpliExec*> execs = Execs();
-    ASSERT_EQ(execs.size(), 2u);
+    ASSERT_EQ(execs.size(), 4u);
+    for (int i : {2, 3}) {
+        auto* select = dynamic_cast<CSQLStatement*>(FirstEmbedded(execs[std::size_t(i)]));
+        ASSERT_NE(select, nullptr);
+        auto* host = static_cast<CSQLHostVariable*>(select->FirstSon()->Get());
+        EXPECT_NE(host->Expr.Get(), nullptr) << i;
+    }
     EXPECT_EQ(execs[0]->type, CpliExec::etUNKNOWN);
     EXPECT_TRUE(execs[0]->GetBody()->IsEmpty());
     EXPECT_EQ(execs[1]->type, CpliExec::etCICS);
@@ -356,6 +366,7 @@ TEST_F(PliParseExec, AbandonedParsesLeaveNothingForTheNext) {
     Parse(source);
     ASSERT_TRUE(messages.empty());
     const std::string reference = WithoutIds(Xml(program_));
+    testing::internal::CaptureStdout();  // each run announces itself
     int total = 0;
     {
         NodeArena arena;
@@ -366,7 +377,7 @@ TEST_F(PliParseExec, AbandonedParsesLeaveNothingForTheNext) {
         while (parser.Next().kind != ltEOF) ++total;
         parser.Stop();
     }
-    ASSERT_GT(total, 30);
+    EXPECT_GT(total, 30);
     for (int k = 0; k <= total; ++k) {
         SCOPED_TRACE(k);
         NodeArena arena;
@@ -376,7 +387,60 @@ TEST_F(PliParseExec, AbandonedParsesLeaveNothingForTheNext) {
         setup.Start(parser);
         for (int i = 0; i < k; ++i) parser.Next();
     }
+    testing::internal::GetCapturedStdout();
     Parse(source);
     EXPECT_TRUE(messages.empty());
     EXPECT_EQ(WithoutIds(Xml(program_)), reference);
+}
+
+// The host nodes a module can ask for by name: a simple identifier at the
+// given positions, and qualified names with or without positions.
+TEST(PliParseHostNodes, NamesAreBuiltWithoutTheParser) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    NodeRef ref;
+    HostStrings one{String("A")};
+    GetPLIHostNode(&ref, &one, hntIdentifier, FileCoordinate(1, 2, 3), FileCoordinate(1, 2, 4), false);
+    auto* identifier = dynamic_cast<CpliIdentifier*>(ref.Get());
+    ASSERT_NE(identifier, nullptr);
+    EXPECT_EQ(Text(identifier->Repr), "A");
+    EXPECT_EQ(identifier->NodeEnd(), FileCoordinate(1, 2, 4));
+
+    HostStrings qualified{String("A"), String("B")};
+    GetPLIHostNode(&ref, &qualified, hntQualifiedName, FileCoordinate(), FileCoordinate(), false);
+    auto* of = dynamic_cast<CpliRoughOf*>(ref.Get());
+    ASSERT_NE(of, nullptr);
+    EXPECT_EQ(Text(static_cast<CpliIdentifier*>(of->LeftPart.Get())->Repr), "A");
+    EXPECT_EQ(Text(static_cast<CpliIdentifier*>(of->RightPart.Get())->Repr), "B");
+
+    HostStrings placed{String("!Coordinates!"), String("1"), String("10"), String("5"),
+                       String("1"),            String("10"), String("6"), String("X")};
+    GetPLIHostNode(&ref, &placed, hntQualifiedName, FileCoordinate(), FileCoordinate(), false);
+    auto* x = dynamic_cast<CpliIdentifier*>(ref.Get());
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(Text(x->Repr), "X");
+    EXPECT_EQ(x->NodeStart(), FileCoordinate(1, 10, 5));
+    EXPECT_EQ(x->NodeEnd(), FileCoordinate(1, 10, 6));
+
+    // A kind the bridge does not handle leaves the reference alone.
+    GetPLIHostNode(&ref, &one, HostNodeType(7), FileCoordinate(), FileCoordinate(), false);
+    EXPECT_EQ(ref.Get(), x);
+}
+
+// Every procedure that the shipped configuration names is registered in
+// process (a typo there would turn a language's EXEC parsing into 5821).
+TEST(PliParseHostNodes, ShippedEmbedmentsNameRegisteredProcedures) {
+    Tag root;
+    ASSERT_TRUE(root.Load(String(ZIVO_DATA_DIR "/legacy.xml")));
+    for (const char* dialect : {"IBM_VISUAL_AGE_20", "IBM_VISUAL_AGE_32", "IBM_OS_DOS_60"}) {
+        const Tag embedments = root["VAZ"][dialect]["Embedments"];
+        EXPECT_FALSE(embedments["SQL"].IsEmpty()) << dialect;
+        EXPECT_FALSE(embedments["CICS"].IsEmpty()) << dialect;
+        for (const Tag& language : embedments.Children()) {
+            const String module = language.Value(String("Module"));
+            for (const char* key : {"Init", "Entry", "PostProcess"})
+                EXPECT_NE(GetProc(module, language.Value(String(key))), nullptr)
+                    << dialect << " " << Text(language.Name()) << " " << key;
+        }
+    }
 }
