@@ -1,0 +1,111 @@
+// The macro name table: levels, hiding, label and object words in one entry.
+#include "DIDAzivo/MacroState.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class MacroNamesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetMacroState(); }
+    void TearDown() override { ResetMacroState(); }
+
+    MacroVariable* Var(const char* name, int type = mtChar) {
+        return Macro().pool.New<MacroVariable>(MacroType(type), lex(ltIdent, String(name), Pos(), Pos()));
+    }
+    static Label* L(std::uintptr_t n) { return reinterpret_cast<Label*>(n); }
+};
+
+TEST_F(MacroNamesTest, InnerLevelsHideOuterOnesUntilLeft) {
+    MacroVariable* outer = Var("X");
+    MacroVariable* inner = Var("x");
+    ASSERT_TRUE(DefineObject(outer));
+    EnterNameLevel();
+    EXPECT_FALSE(IsObjectDefinedHere("X"));
+    ASSERT_TRUE(DefineObject(inner));
+    EXPECT_EQ(FindMacroObject("x"), inner);
+    EXPECT_TRUE(IsObjectDefinedHere("X"));
+    EXPECT_FALSE(DefineObject(Var("X")));  // a duplicate at this level
+    LeaveNameLevel();
+    EXPECT_EQ(FindMacroObject("X"), outer);
+    EXPECT_EQ(CurrentNameLevel(), 0u);
+}
+
+TEST_F(MacroNamesTest, RedefinitionAfterLeavingFindsTheNewLevel) {
+    EnterNameLevel();
+    EnterNameLevel();
+    ASSERT_TRUE(DefineObject(Var("A")));
+    LeaveNameLevel();
+    LeaveNameLevel();
+    EnterNameLevel();
+    MacroVariable* again = Var("A");
+    ASSERT_TRUE(DefineObject(again));
+    EXPECT_EQ(FindMacroObject("A"), again);
+}
+
+TEST_F(MacroNamesTest, GlobalObjectsOutliveInnerLevels) {
+    EnterNameLevel();
+    MacroVariable* global = Var("G");
+    ASSERT_TRUE(DefineGlobalObject(global));
+    EXPECT_FALSE(IsObjectDefinedHere("G"));
+    LeaveNameLevel();
+    EXPECT_EQ(FindMacroObject("G"), global);
+}
+
+TEST_F(MacroNamesTest, AnObjectFillsAnOuterLabelOnlyEntry) {
+    ASSERT_TRUE(DefineLabel("L", L(8)));
+    EnterNameLevel();
+    MacroVariable* v = Var("L");
+    ASSERT_TRUE(DefineObject(v));
+    EXPECT_EQ(FindMacroObject("L"), v);
+    EXPECT_EQ(FindLabel("l"), L(8));
+    EXPECT_FALSE(IsObjectDefinedHere("L"));  // the entry keeps its outer level
+    EXPECT_FALSE(IsLabelDefinedHere("L"));
+    LeaveNameLevel();
+    EXPECT_EQ(FindMacroObject("L"), v);
+}
+
+TEST_F(MacroNamesTest, LabelsFollowTheSameRules) {
+    ASSERT_TRUE(DefineLabel("LOOP", L(8)));
+    EXPECT_FALSE(DefineLabel("loop", L(16)));
+    EXPECT_TRUE(IsLabelDefinedHere("Loop"));
+    EnterNameLevel();
+    EXPECT_TRUE(DefineLabel("LOOP", L(16)));
+    EXPECT_EQ(FindLabel("LOOP"), L(16));
+    LeaveNameLevel();
+    EXPECT_EQ(FindLabel("LOOP"), L(8));
+    EXPECT_EQ(FindLabel("NONE"), nullptr);
+}
+
+TEST_F(MacroNamesTest, KeysSharingABucketAreFoundApart) {
+    MacroNameTable<int> table;
+    EXPECT_EQ(MacroNameTable<int>::Hash(String()), 0);
+    // Find two different keys of one bucket.
+    String a(u"A"), b;
+    for (char16_t c = u'B'; b.isEmpty(); ++c) {
+        for (char16_t d = u'A'; d <= u'Z' && b.isEmpty(); ++d) {
+            String k(std::u16string{c, d});
+            if (MacroNameTable<int>::Hash(k) == MacroNameTable<int>::Hash(a)) b = k;
+        }
+    }
+    table.Insert(a, 1, 0);
+    table.Insert(b, 2, 0);
+    EXPECT_EQ(table.Find(a)->value, 1);
+    EXPECT_EQ(table.Find(b)->value, 2);
+    EXPECT_EQ(table.Find(String(u"a")), nullptr);  // the table itself compares exactly
+    table.EnterLevel();
+    table.Insert(a, 3, 1);
+    EXPECT_EQ(table.Find(a)->value, 3);
+    EXPECT_EQ(table.Find(b, false), nullptr);
+    table.LeaveLevel();
+    EXPECT_EQ(table.Find(a)->value, 1);
+}
+
+TEST_F(MacroNamesTest, ResetForgetsEverything) {
+    ASSERT_TRUE(DefineObject(Var("KEEP")));
+    ResetMacroState();
+    EXPECT_EQ(FindMacroObject("KEEP"), nullptr);
+    EXPECT_EQ(Macro().pool.Size(), 0u);
+}
+
+}  // namespace
