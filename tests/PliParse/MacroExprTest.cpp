@@ -77,8 +77,9 @@ public:
         return out;
     }
 
-private:
     std::unique_ptr<MacroLexer> lexer_;
+
+private:
     MacroLimits savedLimits_;
 };
 
@@ -449,6 +450,31 @@ TEST_F(MacroExprTest, OversizedTextsEndTheRun) {
         EXPECT_EQ(Messages(), "9151:100");
     }
     EXPECT_EQ(Eval(u"COPY('ab', 50)", mtChar).text.len(), 100);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroExprTest, ReferencesForAssignments) {
+    MacroVariable* x = Declare("X", mtFixed);
+    MacroExpr* target = Parse(u"X", mtChar);
+    ASSERT_EQ(target->kind, mkConv);  // a reference read as CHAR
+    lexer_ = std::make_unique<MacroLexer>(String(u"X = 1;"), Pos(1, Coord(0, 1, 1, 1)));
+    lexer_->Buffer().Open();
+    MacroExpr* ref = ParseMacroReference(*lexer_, false, true);
+    ASSERT_EQ(ref->kind, mkCompiledVar);
+    static_cast<CompiledVarExpr*>(ref)->Store(MacroValue(5));
+    EXPECT_EQ(x->value->fixed, 5);
+    EXPECT_FALSE(x->unassigned);
+    EXPECT_EQ(NextToken().kind, ltEqual);
+
+    // Quiet: nothing is reported or declared.
+    lexer_ = std::make_unique<MacroLexer>(String(u"Y(1, 'G1'X)"), Pos(1, Coord(0, 1, 1, 1)));
+    lexer_->Buffer().Open();
+    EXPECT_EQ(ParseMacroReference(*lexer_, true, true)->kind, mkSkip);
+    EXPECT_EQ(FindMacroObject("Y"), nullptr);
+    EXPECT_EQ(Messages(), "");
 }
 
 }  // namespace

@@ -109,3 +109,59 @@ TEST_F(MacroNamesTest, ResetForgetsEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// Variable objects: the four constructors, initial values and replacement.
+TEST(MacroVariable, ConstructorsSetTheirFlagsAndInitialValues) {
+    ResetMacroState();
+    const lex name(ltIdent, String("V"), Pos(), Pos());
+    MacroVariable fixed(MacroType(mtFixed), name);
+    EXPECT_TRUE(fixed.active && fixed.rescan && fixed.internal && fixed.unassigned);
+    ASSERT_TRUE(fixed.value);
+    EXPECT_EQ(fixed.value->fixed, 0);
+    EXPECT_EQ(fixed.ValueCopy().text.ToConstChar(), "       0");
+
+    MacroVariable chars(MacroType(mtChar), name);
+    EXPECT_TRUE(chars.value && chars.value->text.isEmpty());
+    EXPECT_FALSE(MacroVariable(MacroType(mtEntry), name).value);
+
+    MacroType star(mtChar);
+    star.SetStarDimensions(2);
+    MacroVariable starred(star, name);
+    ASSERT_TRUE(starred.value);
+    EXPECT_FALSE(starred.value->array);
+    MacroType known(mtBit);
+    known.SetBounds({{1, 2}, {1, 3}});
+    MacroVariable array(known, name);
+    ASSERT_TRUE(array.value && array.value->array);
+    EXPECT_EQ(array.value->array->elements.size(), 6u);
+
+    MacroVariable parameter(MacroVariable::ParameterTag{}, name, 4);
+    EXPECT_TRUE(parameter.parameter && parameter.active);
+    EXPECT_EQ(parameter.localNumber, 4);
+    MacroRoutine routine;
+    MacroVariable procedure(MacroVariable::ProcedureTag{}, name, &routine);
+    EXPECT_EQ(procedure.typeCode, mtEntry);
+    EXPECT_FALSE(procedure.active);
+    EXPECT_TRUE(procedure.definedByProcedure);
+    EXPECT_EQ(procedure.code, &routine);
+    EXPECT_TRUE(MacroVariable(MacroVariable::ProcedureTag{}, name).active);
+}
+
+TEST(MacroVariable, ReplacementRescansOnlyWhenAskedTo) {
+    MacroVariable v(MacroType(mtChar), lex(ltIdent, String("V"), Pos(), Pos()));
+    v.value->text = String("x");
+    int calls = 0;
+    auto scan = [&](const String& text, int) {
+        ++calls;
+        return text + "!";
+    };
+    EXPECT_EQ(v.ReplacementValue(0, scan).text.ToConstChar(), "x!");
+    EXPECT_EQ(v.ReplacementValue(2, scan).text.ToConstChar(), "x");
+    v.rescan = false;
+    EXPECT_EQ(v.ReplacementValue(0, scan).text.ToConstChar(), "x");
+    EXPECT_EQ(calls, 1);
+}
+
+}  // namespace
