@@ -47,6 +47,7 @@ struct PLIPARSE_API MacroState {
     int counter = 1;              // COUNTER
     int currentTokenColumn = 0;   // MACCOL outside procedures
     int expressionDepth = 0;      // nesting of the expression being parsed
+    int replacementDepth = 0;     // nesting of replacements being rescanned
 };
 
 // The run's state (made on first use).
