@@ -15,6 +15,23 @@ namespace {
 
 enum StatementMessage : int {
     msgEntrySourceNotEntry = 5501,
+    msgControlNoParen = 5503,
+    msgNoteNoParen = 5504,
+    msgControlWordEnd = 5508,
+    msgSkipNumberEnd = 5510,
+    msgNoteArgumentsEnd = 5513,
+    msgListingEnd = 5521,
+    msgControlEnd = 5522,
+    msgNoteEnd = 5525,
+    msgSkipEnd = 5527,
+    msgSkipForm = 5531,
+    msgSkipNotNumber = 5536,
+    msgControlWord = 5553,
+    msgControlParenMissing = 5596,
+    msgSkipParenMissing = 5597,
+    msgSkipCountLong = 5601,
+    msgNoteCode = 5616,
+    msgNote = 5633,
     msgEntrySourceUnknown = 5502,
     msgFactoredNameEnd = 5514,
     msgDeclareItemEnd = 5516,
@@ -550,6 +567,126 @@ std::vector<lex> ParseNameList(MacroLexer& lexer) {
 }
 
 // ---------------------------------------------------------------------------
+// Listing statements (no listing is produced) and %NOTE.
+void InterpretControl(MacroLexer& lexer, MacroOutput& output, const Pos& percent) {
+    lex t = lexer.Next();
+    if (t.kind != ltLParen) {
+        Report(t.start, msgControlNoParen);
+        lexer.Unget(t);
+        return SkipStatement(lexer);
+    }
+    lex word = lexer.Next();
+    word.text.Upper();
+    if (!Is(word, {u"FORMAT", u"NOFORMAT"})) {
+        Report(word.start, msgControlWord);
+        lexer.Unget(word);
+        return SkipStatement(lexer);
+    }
+    const String text = String(u"%CONTROL (") + word.text + u");";
+    auto pass = [&](const lex& end) {
+        if (!lexer.skipping) output.EmitText(text.view(), percent, end.stop);
+    };
+    t = lexer.Next();
+    if (t.kind == ltRParen) {
+        t = lexer.Next();
+        if (t.kind == ltSemicolon) return pass(t);
+        Report(t.start, msgControlEnd);
+    } else if (t.kind == ltSemicolon) {
+        pass(t);
+        return Report(t.start, msgControlParenMissing);
+    } else {
+        Report(t.start, msgControlWordEnd);
+    }
+    lexer.Unget(t);
+    SkipStatement(lexer);
+}
+
+void InterpretSkip(MacroLexer& lexer) {
+    lex t = lexer.Next();
+    if (t.kind == ltSemicolon) return;
+    if (t.kind != ltLParen) {
+        Report(t.start, msgSkipForm);
+        lexer.Unget(t);
+        return SkipStatement(lexer);
+    }
+    lex count = lexer.Next();
+    if (count.kind != ltNumber) {
+        Report(t.start, msgSkipNotNumber);
+        lexer.Unget(count);
+        return SkipStatement(lexer);
+    }
+    if (count.text.len() > 3) Report(count.start, msgSkipCountLong);
+    t = lexer.Next();
+    if (t.kind == ltSemicolon) return Report(t.start, msgSkipParenMissing);
+    if (t.kind == ltRParen) {
+        t = lexer.Next();
+        if (t.kind == ltSemicolon) return;
+        Report(t.start, msgSkipEnd);
+    } else {
+        Report(t.start, msgSkipNumberEnd);
+    }
+    lexer.Unget(t);
+    SkipStatement(lexer);
+}
+
+void InterpretPageOrPrint(MacroLexer& lexer, const lex& keyword) {
+    lex t = lexer.Next();
+    if (t.kind == ltSemicolon) return;
+    Report(t.start, msgListingEnd, keyword.text);
+    lexer.Unget(t);
+    SkipStatement(lexer);
+}
+
+struct NoteArguments {
+    MacroExpr* message = nullptr;
+    MacroExpr* code = nullptr;
+};
+
+std::optional<NoteArguments> ParseNoteArguments(MacroLexer& lexer, bool active) {
+    lex t = lexer.Next();
+    if (t.kind != ltLParen) {
+        Report(t.start, msgNoteNoParen);
+        lexer.Unget(t);
+        SkipStatement(lexer);
+        return std::nullopt;
+    }
+    NoteArguments args;
+    args.message = ParseMacroExpression(lexer, MacroType(mtChar), active);
+    if (!args.message) {
+        SkipStatement(lexer);
+        return std::nullopt;
+    }
+    t = lexer.Next();
+    if (t.kind == ltComma) {
+        args.code = ParseMacroExpression(lexer, MacroType(mtFixed), active);
+        t = lexer.Next();
+    }
+    if (t.kind != ltRParen) {
+        Report(t.start, msgNoteArgumentsEnd);
+        lexer.Unget(t);
+        SkipStatement(lexer);
+        return args;
+    }
+    ExpectEnd(lexer, msgNoteEnd);
+    return args;
+}
+
+// The code of a note chooses its severity: 0 information, 4 warning, 8 and
+// above error.
+void InterpretNote(MacroLexer& lexer, const Pos& percent, bool active) {
+    const std::optional<NoteArguments> args = ParseNoteArguments(lexer, active);
+    if (!active || !args || lexer.skipping) return;
+    const String text = args->message->Evaluate().text;
+    int code = args->code ? args->code->Evaluate().fixed : 0;
+    if (code != 0 && code != 4 && code != 8 && code != 12 && code != 16) {
+        Report(percent, msgNoteCode);
+        code = 0;
+    }
+    const int severity = code == 0 ? sevInformation : code == 4 ? sevWarning : sevError;
+    ErrorTable->ErrorSev(percent.ToFC(), severity, msgNote, text, Whole(code));
+}
+
+// ---------------------------------------------------------------------------
 struct StatementRow {
     std::initializer_list<const char16_t*> keywords;
     int level;  // 0: every level; 32: IBM_VISUAL_AGE_32 only
@@ -560,9 +697,9 @@ struct StatementRow {
 const StatementRow kStatements[] = {
     {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, false},      {{u"GOTO", u"GO"}, 0, false},
     {{u"DECLARE", u"DCL"}, 0, true},  {{u"ACTIVATE", u"ACT"}, 0, true}, {{u"DEACTIVATE", u"DEACT"}, 0, true},
-    {{u"CONTROL"}, 0, false},         {{u"SKIP"}, 0, false},         {{u"PAGE", u"PRINT", u"NOPRINT"}, 0, false},
+    {{u"CONTROL"}, 0, true},          {{u"SKIP"}, 0, true},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0, true},
     {{u"IF"}, 0, false},              {{u"DO"}, 0, false},           {{u"END"}, 0, false},
-    {{u"NOTE"}, 0, false},            {{u"PROC", u"PROCEDURE"}, 0, false}, {{u"ITERATE"}, 32, false},
+    {{u"NOTE"}, 0, true},            {{u"PROC", u"PROCEDURE"}, 0, false}, {{u"ITERATE"}, 32, false},
     {{u"LEAVE"}, 32, false},          {{u"SELECT"}, 32, false},
 };
 
@@ -572,7 +709,8 @@ const StatementRow* FindStatement(const lex& keyword) {
     return nullptr;
 }
 
-void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer& lexer, bool active) {
+void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer& lexer, MacroOutput& output,
+                         const Pos& percent, bool active) {
     const bool executing = active && !lexer.skipping;
     if (!row.runs) {
         Report(keyword.start, msgStatementNotRunYet, keyword.text);
@@ -583,6 +721,14 @@ void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer
         InterpretDeclare(lexer, active);
     } else if (Is(keyword, {u"ACTIVATE", u"ACT"})) {
         InterpretActivate(lexer, active);
+    } else if (Is(keyword, {u"CONTROL"})) {
+        InterpretControl(lexer, output, percent);
+    } else if (Is(keyword, {u"SKIP"})) {
+        InterpretSkip(lexer);
+    } else if (Is(keyword, {u"PAGE", u"PRINT", u"NOPRINT"})) {
+        InterpretPageOrPrint(lexer, keyword);
+    } else if (Is(keyword, {u"NOTE"})) {
+        InterpretNote(lexer, percent, active);
     } else {
         InterpretDeactivate(lexer, active);
     }
@@ -622,7 +768,8 @@ std::vector<lex> ParseLabelPrefixes(MacroLexer& lexer) {
     }
 }
 
-void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput&, const Pos&) {
+void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
+                             const Pos& percentPos) {
     const bool active = true;  // no forward %GOTO is searched yet
     lex t0 = lexer.Next();
     bool isProcDef = false;
@@ -655,7 +802,7 @@ void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, 
             Report(t.start, msgUnknownStatement, t.text);
             SkipStatement(lexer);
         } else {
-            RunKeywordStatement(*row, t, lexer, active);
+            RunKeywordStatement(*row, t, lexer, output, percentPos, active);
             if (!row->runs) return;
         }
     }

@@ -129,8 +129,32 @@ TEST_F(MacroStatementsTest, StatementsLabelsAndUnknownWords) {
         {u"%5; A", "A", "5586:5@3"},
         {u"%L: ; %L: ;", "", "5604:L@9"},
         {u"%PROC = 3; PROC", "3", "5629:PROC@3"},
-        {u"%SKIP(2); A", "A", "5697:SKIP@3"},
+        {u"%SKIP(2); A", "A", ""},
+        {u"%IF 1 %THEN; A", "A", "5697:IF@3"},
     });
+}
+
+TEST_F(MacroStatementsTest, ListingStatementsAndNotes) {
+    RunCases(*this, {
+        {u"%control(format); A", "%CONTROL (FORMAT); A", ""},
+        {u"%CONTROL(NOFORMAT; A", "%CONTROL (NOFORMAT); A", "5596@19"},
+        {u"%CONTROL FORMAT; %CONTROL(X); %CONTROL(FORMAT) X; A", "A", "5503@11 5553@28 5522@49"},
+        {u"%SKIP; %SKIP(1000); %SKIP(5; %SKIP X; %SKIP(X); A", "A", "5601@15 5597@29 5531@37 5536@45"},
+        {u"%PAGE; %PRINT; %NOPRINT X; A", "A", "5521:NOPRINT@26"},
+        {u"%NOTE('X', 16);", "", "5633:X,16@2"},
+        {u"%NOTE('X', 5);", "", "5616@2 5633:X,0@2"},
+        {u"%NOTE('A' || 'B');", "", "5633:AB,0@2"},
+        {u"%NOTE 'X'; %NOTE('X' 'Y'); A", "A", "5504@8 5513@23 5633:X,0@13"},  // issued all the same
+    });
+    // The code chooses the severity.
+    std::vector<int> severities;
+    for (const char16_t* note : {u"%NOTE('a', 0);", u"%NOTE('a', 4);", u"%NOTE('a', 8);", u"%NOTE('a', 12);"}) {
+        ErrorTable->Reset();
+        Preprocess(note);
+        ASSERT_EQ(ErrorTable->Messages().size(), 1u);
+        severities.push_back(ErrorTable->Messages()[0].severity);
+    }
+    EXPECT_EQ(severities, (std::vector<int>{sevInformation, sevWarning, sevError, sevError}));
 }
 
 TEST_F(MacroStatementsTest, SelfReplacementIsBounded) {
