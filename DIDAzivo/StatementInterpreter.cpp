@@ -32,6 +32,8 @@ enum StatementMessage : int {
     msgSkipCountLong = 5601,
     msgNoteCode = 5616,
     msgNote = 5633,
+    msgPercentKeywordMissing = 5533,
+    msgUnitMissing = 5572,
     msgEntrySourceUnknown = 5502,
     msgFactoredNameEnd = 5514,
     msgDeclareItemEnd = 5516,
@@ -687,6 +689,53 @@ void InterpretNote(MacroLexer& lexer, const Pos& percent, bool active) {
 }
 
 // ---------------------------------------------------------------------------
+// %IF condition %THEN unit [%ELSE unit]; a unit is one %-statement.
+void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
+               bool active);
+
+// "%" keyword, then the "%" that starts the unit (left to read).
+bool MatchPercentKeyword(MacroLexer& lexer, const char16_t* keyword, bool required) {
+    lex percent = lexer.Next();
+    if (percent.kind != ltPercent) {
+        if (required) Report(percent.start, msgPercentKeywordMissing, String(keyword));
+        lexer.Unget(percent);
+        return false;
+    }
+    lex word = lexer.Next();
+    if (!Is(word, {keyword})) {
+        if (required) Report(word.start, msgPercentKeywordMissing, String(keyword));
+        lexer.Unget(word);
+        lexer.Unget(percent);
+        return false;
+    }
+    lex unit = lexer.Next();
+    lexer.Unget(unit);
+    if (unit.kind == ltPercent) return true;
+    Report(unit.start, msgUnitMissing, String(keyword));
+    return false;
+}
+
+// Runs (or, inactive and with the output suppressed, only reads) the unit
+// that starts at the next "%".
+void RunUnit(MacroLexer& lexer, MacroOutput& output, bool active) {
+    const lex percent = lexer.Next();
+    const bool wasSuppressed = output.suppressed;
+    if (!active) output.suppressed = true;
+    const std::vector<lex> labels = ParseLabelPrefixes(lexer);
+    Interpret(labels, lexer, output, percent.start, active);
+    output.suppressed = wasSuppressed;
+}
+
+void InterpretIf(MacroLexer& lexer, MacroOutput& output, bool active) {
+    MacroExpr* condition = ParseMacroExpression(lexer, MacroType(mtBit), active);
+    if (!condition) return;
+    const bool taken = active && !lexer.skipping && IsTrue(condition->Evaluate());
+    if (!MatchPercentKeyword(lexer, u"THEN", true)) return;
+    RunUnit(lexer, output, active && taken);
+    if (MatchPercentKeyword(lexer, u"ELSE", false)) RunUnit(lexer, output, active && !taken);
+}
+
+// ---------------------------------------------------------------------------
 struct StatementRow {
     std::initializer_list<const char16_t*> keywords;
     int level;  // 0: every level; 32: IBM_VISUAL_AGE_32 only
@@ -698,7 +747,7 @@ const StatementRow kStatements[] = {
     {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, false},      {{u"GOTO", u"GO"}, 0, false},
     {{u"DECLARE", u"DCL"}, 0, true},  {{u"ACTIVATE", u"ACT"}, 0, true}, {{u"DEACTIVATE", u"DEACT"}, 0, true},
     {{u"CONTROL"}, 0, true},          {{u"SKIP"}, 0, true},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0, true},
-    {{u"IF"}, 0, false},              {{u"DO"}, 0, false},           {{u"END"}, 0, false},
+    {{u"IF"}, 0, true},              {{u"DO"}, 0, false},           {{u"END"}, 0, false},
     {{u"NOTE"}, 0, true},            {{u"PROC", u"PROCEDURE"}, 0, false}, {{u"ITERATE"}, 32, false},
     {{u"LEAVE"}, 32, false},          {{u"SELECT"}, 32, false},
 };
@@ -727,6 +776,8 @@ void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer
         InterpretSkip(lexer);
     } else if (Is(keyword, {u"PAGE", u"PRINT", u"NOPRINT"})) {
         InterpretPageOrPrint(lexer, keyword);
+    } else if (Is(keyword, {u"IF"})) {
+        InterpretIf(lexer, output, active);
     } else if (Is(keyword, {u"NOTE"})) {
         InterpretNote(lexer, percent, active);
     } else {
@@ -770,7 +821,15 @@ std::vector<lex> ParseLabelPrefixes(MacroLexer& lexer) {
 
 void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
                              const Pos& percentPos) {
-    const bool active = true;  // no forward %GOTO is searched yet
+    Interpret(labels, lexer, output, percentPos, true);  // no forward %GOTO is searched yet
+}
+
+namespace {
+
+// `active` false: the statement is read and its declarations recorded, and
+// nothing else takes effect (a unit that is passed over).
+void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
+               bool active) {
     lex t0 = lexer.Next();
     bool isProcDef = false;
     if (Is(t0, {u"PROC", u"PROCEDURE"})) {
@@ -808,6 +867,8 @@ void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, 
     }
     if (MacroTreeInfo* trace = Trace()) trace->AddMacroStmt(t);
 }
+
+}  // namespace
 
 std::vector<MacroVariable*> ParseDeclareList(MacroLexer& lexer) {
     std::vector<MacroVariable*> records;

@@ -130,7 +130,7 @@ TEST_F(MacroStatementsTest, StatementsLabelsAndUnknownWords) {
         {u"%L: ; %L: ;", "", "5604:L@9"},
         {u"%PROC = 3; PROC", "3", "5629:PROC@3"},
         {u"%SKIP(2); A", "A", ""},
-        {u"%IF 1 %THEN; A", "A", "5697:IF@3"},
+        {u"%GOTO L; A", "A", "5697:GOTO@3"},
     });
 }
 
@@ -161,6 +161,25 @@ TEST_F(MacroStatementsTest, SelfReplacementIsBounded) {
     ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=8")));
     EXPECT_EQ(Preprocess(u"%DCL A CHAR; %A = 'A+1'; A;"), "A+1+1+1+1+1+1+1+1;");
     EXPECT_EQ(Messages(), "9153:A,8@27");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroStatementsTest, IfRunsOneUnitAndPassesOverTheOther) {
+    RunCases(*this, {
+        {u"%DCL X FIXED; %IF 1 = 1 %THEN %X = 1; %ELSE %X = 2; X;", "1;", ""},
+        {u"%DCL X FIXED; %IF 1 = 2 %THEN %X = 1; %ELSE %X = 2; X;", "2;", ""},
+        {u"%DCL X FIXED; %X = 5; %IF 1 = 2 %THEN %X = 1; X;", "5;", ""},
+        {u"%DCL X FIXED; %IF '1'B %THEN %IF '0'B %THEN %X = 1; %ELSE %X = 3; X;", "3;", ""},
+        {u"%IF 0 %THEN %NOTE('no'); %ELSE %NOTE('yes');", "", "5633:yes,0@33"},
+        {u"%IF 0 %THEN %Y = 1; Y;", "Y;", ""},  // a passed-over unit declares nothing implicitly
+        {u"%IF 0 %THEN %CONTROL(FORMAT); A", "A", ""},
+        {u"%DCL X FIXED; %IF 1 THEN %X = 1; X", "THEN 1", "5533:THEN@22"},  // the rest is read as open text
+        {u"%IF 1 %THEN X; A", "X; A", "5572:THEN@14"},
+        {u"%IF ; A", "; A", ""},
+    });
 }
 
 }  // namespace
