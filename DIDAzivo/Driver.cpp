@@ -1,9 +1,11 @@
 // The preprocessor's entry: sets up one run and processes each input (prelude,
 // then the main source) through the open-text loop.
+#include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroLexer.h"
 #include "DIDAzivo/MacroOutput.h"
 #include "DIDAzivo/MacroProcessor.h"
 #include "DIDAzivo/MacroRun.h"
+#include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/OpenText.h"
 #include "VAZ/Common/ErrDescr.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -157,6 +159,12 @@ void MacroMain(MacroConfiguration& configuration) {
     run.configuration = &configuration;
     MacroRunScope scope(run);
     MarginsScope margins;
+    // Names, values and nodes of the macro language live for one run.
+    ResetMacroState();
+    ClearForcedMacros();
+    struct DropMacroState {
+        ~DropMacroState() { ResetMacroState(); }
+    } dropAtEnd;
     try {
         SetConf(configuration);
         inittranslation();  // OR and NOT signs learned by an earlier run are forgotten
@@ -170,7 +178,9 @@ void MacroMain(MacroConfiguration& configuration) {
         if (configuration.inputFiles.empty()) throw new ErrDescr(kNoInput);
         for (const String& name : configuration.inputFiles) {
             SetInputMargins(unsigned(PLICfg->GetLeftinmargin()), unsigned(PLICfg->GetRightinmargin()), 1, 0);
+            ReadForcedMacros();
             RunMacroInput(name, configuration.sink);
+            WriteMacroParams();
         }
         if (PLICfg->GetDumpMacroTree()) run.trace->Dump();
     } catch (ErrDescr* reported) {

@@ -1,6 +1,9 @@
 #include "DIDAzivo/OpenText.h"
 
+#include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroRun.h"
+#include "DIDAzivo/MacroState.h"
+#include "DIDAzivo/StatementInterpreter.h"
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Layout/SourceItem.h"
@@ -15,8 +18,7 @@
 
 namespace {
 
-// A %-statement whose interpreter is not there yet.
-constexpr int kStatementSkipped = 5697;
+constexpr int kReplacementTooDeep = 9153;
 
 template <class... A>
 void Report(const Pos& at, int number, const A&... args) {
@@ -31,23 +33,90 @@ bool IsRegularFile(const std::string& path) {
 // The configured extensions as one text, for the not-found messages.
 String MemberWithExtensions(const lex& name) { return name.text + PLICfg->GetIncludeExtensions(); }
 
+// Bounds the nesting of replacements (a value that names itself would
+// otherwise be rescanned forever).
+class ReplacementDepth {
+public:
+    ReplacementDepth() { ++Macro().replacementDepth; }
+    ~ReplacementDepth() { --Macro().replacementDepth; }
+    ReplacementDepth(const ReplacementDepth&) = delete;
+    ReplacementDepth& operator=(const ReplacementDepth&) = delete;
+    static bool Full() { return Macro().replacementDepth >= MacroLimitSettings().MaxCallDepth; }
+};
+
 class OpenTextScanner {
 public:
     explicit OpenTextScanner(MacroOutput& out) : out_(out) {}
 
     void Scan(MacroLexer& lexer) {
         for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
-            if (token.kind == ltPercent) SkipStatement(token, lexer);
+            if (token.kind == ltPercent) RunStatementUnit(lexer, token.start);
+            else if (token.kind != ltIdent || !ReplaceIdentifier(token, lexer, 0)) PassThrough(token, lexer);
+        }
+    }
+
+    // Text that replaces a name: its statements run, its names stay.
+    void InsertText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent) {
+        String inserted = text;
+        if (MBCSInputExpected()) inserted.RestoreSOSI();
+        MacroLexer lexer(inserted, start, stop);
+        lexer.Buffer().Open();
+        lexer.InheritFrom(parent);
+        for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
+            if (token.kind == ltPercent) RunStatementUnit(lexer, token.start);
             else PassThrough(token, lexer);
         }
     }
 
+    // The text with its names replaced (mode 0 rescans the results, 1 scans once).
+    static String RescanText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent, int mode) {
+        MacroOutput collected;
+        OpenTextScanner scanner(collected);
+        MacroLexer lexer(text, start, stop);
+        lexer.Buffer().Open();
+        lexer.InheritFrom(parent);
+        for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
+            if (token.kind == ltPercent) scanner.RunStatementUnit(lexer, token.start);
+            else if (token.kind != ltIdent || !scanner.ReplaceIdentifier(token, lexer, mode == 1 ? 2 : mode))
+                scanner.PassThrough(token, lexer);
+        }
+        return String(collected.Text());
+    }
+
 private:
-    void SkipStatement(const lex& percent, MacroLexer& lexer) {
-        lex keyword = lexer.Next();
-        Report(percent.start, kStatementSkipped, keyword.text);
-        while (keyword.kind != ltSemicolon && keyword.kind != ltEOF) keyword = lexer.Next();
-        if (keyword.kind == ltEOF) lexer.Unget(keyword);
+    void RunStatementUnit(MacroLexer& lexer, const Pos& percent) {
+        const std::vector<lex> labels = ParseLabelPrefixes(lexer);
+        InterpretMacroStatement(labels, lexer, out_, percent);
+    }
+
+    // True when the name was a preprocessor variable and is replaced.
+    bool ReplaceIdentifier(const lex& token, MacroLexer& lexer, int mode) {
+        Macro().currentTokenColumn = int(token.start.Column());
+        const MacroVariable* v = FindMacroObject(token.text);
+        if (!v || (!v->active && mode != 1) || v->dimensioned || v->typeCode == mtEntry || v->unassigned) return false;
+        if (lexer.skipping) return true;
+        if (ReplacementDepth::Full()) {
+            Report(token.start, kReplacementTooDeep, token.text, Whole(MacroLimitSettings().MaxCallDepth));
+            return false;
+        }
+        ReplacementDepth depth;
+        MacroTreeInfo* trace = CurrentMacroTrace();
+        if (trace) trace->StartVarSubst(token);
+        String text;
+        struct EndTrace {
+            MacroTreeInfo* trace;
+            const String& text;
+            ~EndTrace() {
+                if (!trace) return;
+                trace->AddRetVal(text);
+                trace->EndVarSubst();
+            }
+        } end{trace, text};
+        text = v->ReplacementValue(mode, [&](const String& value, int m) {
+                    return RescanText(value, token.start, token.stop, lexer, m);
+                }).text;
+        InsertText(text, token.start, token.stop, lexer);
+        return true;
     }
 
     void PassThrough(const lex& token, MacroLexer& lexer) {
@@ -180,3 +249,7 @@ std::optional<String> FindIncludeFile(const String& dir, const String& name, con
 }
 
 void ScanOpenText(MacroLexer& lexer, MacroOutput& out) { OpenTextScanner(out).Scan(lexer); }
+
+String RescanMacroText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent, int mode) {
+    return OpenTextScanner::RescanText(text, start, stop, parent, mode);
+}

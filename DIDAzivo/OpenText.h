@@ -1,15 +1,20 @@
 #pragma once
-// The loop over open text: every token of an input goes to the output, except
-// %-statements, which are reported and skipped up to their ";" until the
-// statement interpreter exists. The consumer's requests (include a member,
-// preprocess a text) are served here.
+// The loop over open text: every token of an input goes to the output,
+// except %-statements, which the statement interpreter runs, and the names
+// of active preprocessor variables, which their values replace. The
+// consumer's requests (include a member, preprocess a text) are served here.
 #include "DIDAzivo/MacroLexer.h"
 #include "DIDAzivo/MacroOutput.h"
+#include "PliParse/Export.h"
 
 #include <optional>
 
-// Reads the whole input of `lexer` into `out`.
-void ScanOpenText(MacroLexer& lexer, MacroOutput& out);
+// Reads the whole input of `lexer` into `out`: %-statements run, active
+// preprocessor variables are replaced.
+PLIPARSE_API void ScanOpenText(MacroLexer& lexer, MacroOutput& out);
+// A text with its names replaced (mode 0 RESCAN, 1 SCAN), collected as text.
+PLIPARSE_API String RescanMacroText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent,
+                                    int mode);
 
 // The path, relative to the project folder, of the member `name + extension`
 // in the include directory `dir`: the exact name first, then the one file of

@@ -96,8 +96,8 @@ TEST_F(DIDAzivoDriver, PlainSourceMatchesItsGoldenListingWithAnyLineEnds) {
         ErrorTable->Reset();
         Run(u"plain.pli");
         EXPECT_EQ(Listing(DeliveredBeforeEnd()), golden);
-        // NOT and OR autodetected once each; the %-statement skipped.
-        EXPECT_EQ(MessageNumbers(), (std::vector<int>{5980, 5980, 5697}));
+        // NOT and OR autodetected once each; the %SKIP statement runs silently.
+        EXPECT_EQ(MessageNumbers(), (std::vector<int>{5980, 5980}));
         EXPECT_EQ(margins, (std::vector<std::pair<unsigned, unsigned>>{{2, 72}, {2, 72}}));
     }
     // The *PROCESS line is in the trace.

@@ -1,0 +1,56 @@
+#pragma once
+// Macros that the legacy configuration forces on every program
+// (VAZ/ForcedMacros: a replacement name, or extra source with an added
+// macro and an autoinclude marker) and macros whose actual parameters are
+// recorded (VAZ/SaveMacroParams) and written, after each input, to
+// "<program>.macro.xml" inside the project folder.
+#include "PliParse/Export.h"
+#include "VAZ/Common/Lex.h"
+#include "baselib/String.h"
+
+#include <deque>
+#include <utility>
+#include <vector>
+
+struct ForcedMacro {
+    int kind = 0;  // 0 replacement, 1 addition
+    String Name, Autoinclude, ReplaceWith, Text, AddName;
+};
+
+struct SavedMacro {
+    String Name;
+    bool AllParams = false;
+    std::vector<String> ParamNames;
+    String EnvFlags;
+};
+
+struct MacroCallRecord {
+    const SavedMacro* macro = nullptr;
+    lex token;
+    std::vector<std::pair<String, String>> parameters;  // {name, value}
+};
+
+// Replaces the lists by what the legacy configuration says (the driver calls
+// it before each input).
+PLIPARSE_API void ReadForcedMacros();
+PLIPARSE_API void ReadSaveMacroParams();
+
+PLIPARSE_API bool FindForcedReplacement(const String& name, String& replacement);
+PLIPARSE_API bool FindForcedAutoinclude(const String& name, String& marker);
+PLIPARSE_API bool FindForcedAdd(const String& name, String& addedName, String& marker);
+// The forced-macro texts that run before the program (kind 1 entries).
+PLIPARSE_API std::vector<String> ForcedMacroTexts();
+
+// Records stay where they are while the list grows.
+PLIPARSE_API MacroCallRecord* FindOrRecordMacroCall(const lex& name);
+PLIPARSE_API void RecordMacroParam(MacroCallRecord& record, const String& name, const String& value);
+// Writes the recorded calls (nothing when no call has a parameter); returns
+// the path written, empty when nothing was written.
+PLIPARSE_API String WriteMacroParams();
+
+// Read access for tests and tools.
+PLIPARSE_API const std::vector<ForcedMacro>& ForcedMacroList();
+PLIPARSE_API const std::vector<SavedMacro>& SavedMacroList();
+PLIPARSE_API const std::deque<MacroCallRecord>& RecordedMacroCalls();
+// Forgets every list (the start of a run).
+PLIPARSE_API void ClearForcedMacros();

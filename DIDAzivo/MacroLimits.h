@@ -1,0 +1,41 @@
+#pragma once
+// Bounds on the work that a source's macro language can ask for. Untrusted
+// source must not exhaust memory or the fiber's stack: text results, array
+// sizes and expression nesting have caps, settable as the "Macro"
+// configuration (zvanalyze --set Macro.MaxTextLength=...).
+#include "PliParse/Export.h"
+#include "VAZ/Common/Lex.h"
+#include "baselib/Configuration.h"
+
+class PLIPARSE_API MacroLimits : public Configuration {
+public:
+    MacroLimits();
+    ~MacroLimits() override;
+
+    bool SetParameter(const String& line) override;
+    void Reset() override;
+
+    int MaxTextLength = 1 << 24;      // characters of one macro value
+    int MaxArrayElements = 1 << 20;   // elements of one macro array
+    int MaxExpressionDepth = 256;     // nesting of one macro expression
+    int MaxCallDepth = 256;           // nested macro procedure invocations
+    int MaxExecutionSteps = 10000000; // %-statements and compiled instructions of a run
+};
+
+// The live limits (registered with the configuration registry at load).
+PLIPARSE_API MacroLimits& MacroLimitSettings();
+
+// Message numbers of the limits.
+enum MacroLimitMessage : int {
+    msgMacroExpressionTooDeep = 9150,  // reported, the expression is dropped
+    msgMacroTextTooLong = 9151,        // the run ends
+    msgMacroArrayTooLarge = 9152,      // the run ends
+};
+
+// Ends the run when a text of `length` characters would exceed the cap:
+// reports at `at` and throws the run-ending ErrDescr*.
+PLIPARSE_API void CheckMacroTextLength(long long length, const Pos& at);
+// The same for the element count of an array.
+PLIPARSE_API void CheckMacroArraySize(long long elements, const Pos& at);
+// Reports message `number` at `at` and throws ErrDescr* without a second report.
+[[noreturn]] PLIPARSE_API void EndMacroRun(const Pos& at, int number, const String& argument);

@@ -1,0 +1,102 @@
+#pragma once
+// The name table of the macro language: a hash table of 256 chains with
+// nesting levels. An inner definition hides an outer one of the same key
+// until its level is left. MacroSymbols (the run's table, see MacroState.h)
+// binds names to labels and to variable or procedure objects.
+#include "PliParse/Export.h"
+#include "baselib/String.h"
+
+#include <deque>
+
+template <class V>
+class MacroNameTable {
+public:
+    struct Entry {
+        String key;
+        V value{};
+        unsigned level = 0;
+        Entry* next = nullptr;
+    };
+
+    // Bytes of the key (low, then a non-zero high byte of each unit) added
+    // and rotated left by 3 within 8 bits.
+    static int Hash(const String& key) {
+        unsigned h = 0;
+        auto add = [&h](unsigned byte) {
+            h = (h + byte) & 255u;
+            h = ((h << 3) | (h >> 5)) & 255u;
+        };
+        for (char16_t c : key.view()) {
+            add(c & 0xFFu);
+            if (c >> 8) add(unsigned(c >> 8));
+        }
+        return int(h);
+    }
+
+    // The first entry of the key's chain with that key (and, unless
+    // anyLevel, made at the current level): the innermost definition.
+    Entry* Find(const String& key, bool anyLevel = true) const {
+        for (Entry* e = heads_[Hash(key)]; e; e = e->next)
+            if (e->key == key && (anyLevel || e->level == level)) return e;
+        return nullptr;
+    }
+
+    // Chains stay ordered by level, highest first.
+    Entry* Insert(const String& key, const V& value, unsigned entryLevel) {
+        Entry& entry = entries_.emplace_back(Entry{key, value, entryLevel, nullptr});
+        Entry*& head = heads_[Hash(key)];
+        if (!head || head->level < entryLevel) {
+            entry.next = head;
+            head = &entry;
+            return &entry;
+        }
+        Entry* at = head;
+        while (at->next && at->next->level > entryLevel) at = at->next;
+        entry.next = at->next;
+        at->next = &entry;
+        return &entry;
+    }
+
+    void EnterLevel() { ++level; }
+    // Unlinks the entries of the current level, then lowers it. The entries
+    // stay allocated until Clear (labels and procedures may point at them).
+    void LeaveLevel() {
+        for (Entry*& head : heads_)
+            while (head && head->level == level) head = head->next;
+        if (level > 0) --level;
+    }
+    void Clear() {
+        for (Entry*& head : heads_) head = nullptr;
+        entries_.clear();
+        level = 0;
+    }
+
+    unsigned level = 0;
+
+private:
+    Entry* heads_[256] = {};
+    std::deque<Entry> entries_;
+};
+
+struct Label;  // a statement label, loop label or generated exit label
+class MacroVariable;
+
+struct MacroSymbol {
+    Label* label = nullptr;
+    MacroVariable* object = nullptr;
+};
+
+// Upper-cased, then full width: the key of every symbol operation.
+PLIPARSE_API String NormalizeMacroName(const String& name);
+PLIPARSE_API Label* FindLabel(const String& name);
+PLIPARSE_API MacroVariable* FindMacroObject(const String& name);
+PLIPARSE_API bool IsLabelDefinedHere(const String& name);
+PLIPARSE_API bool IsObjectDefinedHere(const String& name);
+// False when the name already has one at the current level (the caller reports).
+PLIPARSE_API bool DefineLabel(const String& name, Label* label);
+PLIPARSE_API bool DefineObject(MacroVariable* object);
+// As DefineObject, but a new entry goes to level 0 and outlives inner levels.
+PLIPARSE_API bool DefineGlobalObject(MacroVariable* object);
+PLIPARSE_API void EnterNameLevel();
+PLIPARSE_API void LeaveNameLevel();
+PLIPARSE_API unsigned CurrentNameLevel();

@@ -1,0 +1,87 @@
+#include "DIDAzivo/MacroState.h"
+
+#include "DIDAzivo/MacroObjects.h"
+
+namespace {
+std::unique_ptr<MacroState>& StateSlot() {
+    static std::unique_ptr<MacroState> state;
+    return state;
+}
+
+using Table = MacroNameTable<MacroSymbol>;
+
+Table& Symbols() { return Macro().symbols; }
+
+// One rule for labels and objects: fill an entry that lacks the word, refuse
+// a duplicate at the current level, hide an outer one otherwise.
+template <class T>
+bool Define(const String& name, T* item, T* MacroSymbol::*word, bool global) {
+    Table& table = Symbols();
+    const String key = NormalizeMacroName(name);
+    Table::Entry* e = table.Find(key);
+    if (e && !(e->value.*word)) {
+        e->value.*word = item;
+        return true;
+    }
+    if (e && e->level >= table.level) return false;
+    MacroSymbol symbol;
+    symbol.*word = item;
+    table.Insert(key, symbol, global ? 0 : table.level);
+    return true;
+}
+}  // namespace
+
+MacroState& Macro() {
+    if (!StateSlot()) StateSlot() = std::make_unique<MacroState>();
+    return *StateSlot();
+}
+
+void ResetMacroState() {
+    // Names point into the pool: the table goes first.
+    if (StateSlot()) StateSlot()->symbols.Clear();
+    StateSlot() = std::make_unique<MacroState>();
+}
+
+MacroInvocation* CurrentInvocation() { return Macro().invocation; }
+
+// ---------------------------------------------------------------------------
+String NormalizeMacroName(const String& name) {
+    String key = name;
+    return key.Upper().GetFullWidth();
+}
+
+Label* FindLabel(const String& name) {
+    const Table::Entry* e = Symbols().Find(NormalizeMacroName(name));
+    return e ? e->value.label : nullptr;
+}
+
+MacroVariable* FindMacroObject(const String& name) {
+    const Table::Entry* e = Symbols().Find(NormalizeMacroName(name));
+    return e ? e->value.object : nullptr;
+}
+
+bool IsLabelDefinedHere(const String& name) {
+    const Table::Entry* e = Symbols().Find(NormalizeMacroName(name));
+    return e && e->value.label && e->level == Symbols().level;
+}
+
+bool IsObjectDefinedHere(const String& name) {
+    const Table::Entry* e = Symbols().Find(NormalizeMacroName(name));
+    return e && e->value.object && e->level == Symbols().level;
+}
+
+bool DefineLabel(const String& name, Label* label) { return Define(name, label, &MacroSymbol::label, false); }
+
+bool DefineObject(MacroVariable* object) {
+    return Define(object->name.text, object, &MacroSymbol::object, false);
+}
+
+bool DefineGlobalObject(MacroVariable* object) {
+    return Define(object->name.text, object, &MacroSymbol::object, true);
+}
+
+void EnterNameLevel() { Symbols().EnterLevel(); }
+
+void LeaveNameLevel() { Symbols().LeaveLevel(); }
+
+unsigned CurrentNameLevel() { return Symbols().level; }

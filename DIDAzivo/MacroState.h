@@ -1,0 +1,58 @@
+#pragma once
+// The state of the macro language for one preprocessor run: the objects
+// made while it runs (expression nodes, variables, procedure descriptors,
+// labels), the name table, the invocation in progress and the counters.
+// ResetMacroState() starts a run with nothing of the previous one.
+#include "DIDAzivo/MacroNames.h"
+#include "DIDAzivo/MacroObjects.h"
+#include "PliParse/Export.h"
+
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Owns the run's objects; they are destroyed together, newest first.
+class PLIPARSE_API MacroPool {
+public:
+    MacroPool() = default;
+    MacroPool(const MacroPool&) = delete;
+    MacroPool& operator=(const MacroPool&) = delete;
+    ~MacroPool() { Clear(); }
+
+    template <class T, class... A>
+    T* New(A&&... args) {
+        T* object = new T(std::forward<A>(args)...);
+        owned_.push_back({object, [](void* p) { delete static_cast<T*>(p); }});
+        return object;
+    }
+    void Clear() {
+        while (!owned_.empty()) {
+            auto [object, destroy] = owned_.back();
+            owned_.pop_back();
+            destroy(object);
+        }
+    }
+    std::size_t Size() const { return owned_.size(); }
+
+private:
+    std::vector<std::pair<void*, void (*)(void*)>> owned_;
+};
+
+struct PLIPARSE_API MacroState {
+    MacroPool pool;
+    MacroNameTable<MacroSymbol> symbols;
+    MacroInvocation* invocation = nullptr;  // innermost running procedure
+    int invocationDepth = 0;
+    int nextInvocationNumber = 0;
+    int counter = 1;              // COUNTER
+    int currentTokenColumn = 0;   // MACCOL outside procedures
+    int expressionDepth = 0;      // nesting of the expression being parsed
+    int replacementDepth = 0;     // nesting of replacements being rescanned
+};
+
+// The run's state (made on first use).
+PLIPARSE_API MacroState& Macro();
+// Drops every object, name and value of the previous run.
+PLIPARSE_API void ResetMacroState();
+
+PLIPARSE_API MacroInvocation* CurrentInvocation();

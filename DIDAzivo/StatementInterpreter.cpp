@@ -1,0 +1,936 @@
+#include "DIDAzivo/StatementInterpreter.h"
+
+#include "DIDAzivo/ExprParser.h"
+#include "DIDAzivo/ForcedMacros.h"
+#include "DIDAzivo/MacroRun.h"
+#include "DIDAzivo/MacroState.h"
+#include "VAZ/MacroTree/MacroTree.h"
+#include "baselib/Check.h"
+#include "baselib/ErrorTable.h"
+
+#include <initializer_list>
+#include <optional>
+
+namespace {
+
+enum StatementMessage : int {
+    msgEntrySourceNotEntry = 5501,
+    msgControlNoParen = 5503,
+    msgNoteNoParen = 5504,
+    msgControlWordEnd = 5508,
+    msgSkipNumberEnd = 5510,
+    msgNoteArgumentsEnd = 5513,
+    msgListingEnd = 5521,
+    msgControlEnd = 5522,
+    msgNoteEnd = 5525,
+    msgSkipEnd = 5527,
+    msgSkipForm = 5531,
+    msgSkipNotNumber = 5536,
+    msgControlWord = 5553,
+    msgControlParenMissing = 5596,
+    msgSkipParenMissing = 5597,
+    msgSkipCountLong = 5601,
+    msgNoteCode = 5616,
+    msgNote = 5633,
+    msgPercentKeywordMissing = 5533,
+    msgUnitMissing = 5572,
+    msgEntrySourceUnknown = 5502,
+    msgFactoredNameEnd = 5514,
+    msgDeclareItemEnd = 5516,
+    msgAssignmentEnd = 5520,
+    msgActivateItemEnd = 5515,
+    msgNameListEnd = 5512,
+    msgConversionFailed = 5537,
+    msgEntryAssignedToProcedure = 5545,
+    msgEntrySourceNotName = 5547,
+    msgEntrySourceMissing = 5548,
+    msgEntrySourceNoBody = 5550,
+    msgActivateNotName = 5555,
+    msgNotABuiltin = 5556,
+    msgNameListNotName = 5566,
+    msgDeclaredNotName = 5567,
+    msgBadActivateOption = 5574,
+    msgUnknownStatement = 5586,
+    msgLabelTwice = 5604,
+    msgInternalRedeclared = 5605,
+    msgDeactivateUnknown = 5618,
+    msgActivateUnknown = 5627,
+    msgAssignedUndeclared = 5629,
+    msgBadBoundOrder = 5667,
+    msgDimensionListEnd = 5680,
+    msgStatementNotRunYet = 5697,
+    msgReplaceNotConstant = 5839,
+    msgReplaceNoBy = 5840,
+    msgReplaceNotName = 5841,
+    msgReplaceEnd = 5842,
+    msgReplaceEntry = 5843,
+    msgBadBound = 5848,
+    msgDimensionedEntry = 5849,
+    msgMixedExtents = 5850,
+    msgInternalStar = 5851,
+    msgElementTargetNotElement = 5871,
+    msgRedeclaredType = 5895,
+    msgActivateArray = 5909,
+    msgDeactivateArray = 5910,
+};
+
+template <class... A>
+void Report(const Pos& at, int number, const A&... args) {
+    ErrorTable->Error(at.ToFC(), number, args...);
+}
+
+bool Is(const lex& token, std::initializer_list<const char16_t*> names) {
+    if (token.kind != ltIdent) return false;
+    const String key = NormalizeMacroName(token.text);
+    for (const char16_t* name : names)
+        if (key == NormalizeMacroName(String(name))) return true;
+    return false;
+}
+
+// Reads through the next ";" (the end of input stays).
+void SkipStatement(MacroLexer& lexer) {
+    lex t = lexer.Next();
+    while (t.kind != ltSemicolon && t.kind != ltEOF) t = lexer.Next();
+    if (t.kind == ltEOF) lexer.Unget(t);
+}
+
+// Stops before the next token of one of the kinds (or the end of input).
+void SkipBefore(MacroLexer& lexer, std::initializer_list<lextype> stops) {
+    for (lex t = lexer.Next();; t = lexer.Next()) {
+        bool stop = t.kind == ltEOF;
+        for (lextype k : stops) stop = stop || t.kind == k;
+        if (stop) {
+            lexer.Unget(t);
+            return;
+        }
+    }
+}
+
+void ExpectEnd(MacroLexer& lexer, int message) {
+    lex t = lexer.Next();
+    if (t.kind == ltSemicolon) return;
+    Report(t.start, message);
+    lexer.Unget(t);
+    SkipStatement(lexer);
+}
+
+MacroTreeInfo* Trace() { return CurrentMacroTrace(); }
+
+// A copy of the lexer that reads on from where it stands, without taking
+// the lexer's tokens.
+std::unique_ptr<MacroLexer> Snapshot(MacroLexer& lexer) {
+    auto copy = std::make_unique<MacroLexer>(lexer);
+    copy->Buffer().SetReadOffsetIntoCoord();
+    if (!copy->Buffer().IsOpen()) copy->Buffer().Reopen(copy->Buffer().Position().coord);
+    return copy;
+}
+
+// ---------------------------------------------------------------------------
+// Assignments.
+void EntryAssignment(MacroLexer& lexer, MacroVariable* target) {
+    lex source = lexer.Next();
+    if (source.kind == ltIdent) {
+        if (!lexer.skipping) {
+            MacroVariable* s = FindMacroObject(source.text);
+            const MacroRoutine* code = nullptr;
+            if (!s) {
+                code = DeclareBuiltin(source.text);
+                if (!code) Report(source.start, msgEntrySourceUnknown, source.text);
+            } else if (s->typeCode != mtEntry) {
+                Report(source.start, msgEntrySourceNotEntry, source.text);
+            } else if (!s->code) {
+                Report(source.start, msgEntrySourceNoBody, source.text);
+            } else {
+                code = s->code;
+            }
+            if (code && target->definedByProcedure) Report(source.start, msgEntryAssignedToProcedure, target->name.text);
+            else if (code) target->code = code;
+        }
+    } else if (source.kind == ltSemicolon) {
+        Report(source.start, msgEntrySourceMissing);
+        lexer.Unget(source);
+    } else {
+        Report(source.start, msgEntrySourceNotName);
+    }
+    ExpectEnd(lexer, msgAssignmentEnd);
+}
+
+void SimpleAssignment(MacroLexer& lexer, const lex& name, bool active) {
+    const bool executing = active && !lexer.skipping;
+    MacroVariable* v = FindMacroObject(name.text);
+    bool declaredHere = false;
+    if (!v && executing) {
+        Report(name.start, msgAssignedUndeclared, name.text);
+        v = NewMacroNode<MacroVariable>(MacroType(mtChar), name);
+        if (!DefineObject(v)) _Zv_ASSERT("DIDAzivo\\StmtInt", 63);
+        declaredHere = true;
+    }
+    if (v && v->typeCode == mtEntry) return EntryAssignment(lexer, v);
+    const MacroType expected = active && v ? v->Type() : MacroType(mtChar);
+    MacroExpr* node = ParseMacroExpression(lexer, expected, active);
+    if (node && executing) {
+        if (declaredHere && node->kind == mkConv) {
+            node = static_cast<ConvExpr*>(node)->operand;
+            v->SetType(node->type);
+        }
+        MacroValue value;
+        AssignValue(value, node->Evaluate());
+        v->value = std::move(value);
+    }
+    if (v) v->unassigned = false;
+    ExpectEnd(lexer, msgAssignmentEnd);
+}
+
+void ElementAssignment(MacroLexer& lexer, MacroExpr* reference, const lex& name, bool active) {
+    if (reference && reference->kind == mkVarRef) {
+        const MacroType expected = active ? reference->type : MacroType(mtChar);
+        MacroExpr* node = ParseMacroExpression(lexer, expected, active);
+        if (node && active && !lexer.skipping) static_cast<VarRefExpr*>(reference)->Store(node->Evaluate());
+    } else {
+        // The value is not read: its ";" is not reported missing as well.
+        if (!reference || reference->kind != mkSkip) Report(name.start, msgElementTargetNotElement);
+        return SkipStatement(lexer);
+    }
+    ExpectEnd(lexer, msgAssignmentEnd);
+}
+
+// "name(" : an element assignment when a reference and "=" follow.
+bool TryElementAssignment(MacroLexer& lexer, lex& name, lex& paren, MacroLexer& snapshot, bool active) {
+    MacroExpr* trial = ParseMacroReference(snapshot, true, active);
+    if (!trial || snapshot.Next().kind != ltEqual) return false;
+    lexer.Unget(paren);
+    lexer.Unget(name);
+    MacroExpr* reference = ParseMacroReference(lexer, false, active);
+    lexer.Next();  // the "="
+    ElementAssignment(lexer, reference, name, active);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// %REPLACE name BY constant ;
+void InterpretReplace(MacroLexer& lexer, bool executing) {
+    auto fail = [&](lex& t, int message) {
+        Report(t.start, message, t.text);
+        lexer.Unget(t);
+        SkipStatement(lexer);
+    };
+    lex name = lexer.Next();
+    if (name.kind != ltIdent) return fail(name, msgReplaceNotName);
+    lex by = lexer.Next();
+    if (!Is(by, {u"BY", u"WITH"})) return fail(by, msgReplaceNoBy);
+    lex constant = lexer.Next();
+    if (constant.kind != ltNumber && constant.kind != ltString) return fail(constant, msgReplaceNotConstant);
+    if (executing) {
+        MacroVariable* v = FindMacroObject(name.text);
+        if (!v) {
+            v = NewMacroNode<MacroVariable>(MacroType(mtChar), name);
+            if (!DefineObject(v)) _Zv_ASSERT("DIDAzivo\\StmtInt", 196);
+            v->value = MacroValue(constant.text);
+            v->unassigned = false;
+        } else if (v->typeCode == mtEntry) {
+            Report(name.start, msgReplaceEntry);
+        } else if (v->typeCode == mtChar) {
+            v->value = MacroValue(constant.text);
+        } else if (v->typeCode == mtFixed) {
+            bool ok = true;
+            MacroValue number = CharToFixed(MacroValue(constant.text), ok);
+            if (ok) v->value = number;
+            else Report(name.start, msgConversionFailed);
+        }
+        v->active = true;
+        v->rescan = false;
+    }
+    lex end = lexer.Next();
+    if (end.kind != ltSemicolon) fail(end, msgReplaceEnd);
+}
+
+// ---------------------------------------------------------------------------
+// %DECLARE.
+struct DeclaredName {
+    lex name;
+    std::vector<MacroBound> bounds;
+    bool hasDims = false;
+    bool starExtents = false;
+    bool noDims = true;
+    int starCount = 0;
+};
+
+struct DeclaredAttributes {
+    MacroType type{mtChar};
+    bool scan = true;
+    bool rescan = true;
+    bool internal = true;
+    bool builtin = false;
+};
+
+DeclaredAttributes ParseDeclareAttributes(MacroLexer& lexer) {
+    DeclaredAttributes a;
+    lex t = lexer.Next();
+    if (t.kind != ltIdent) {
+        lexer.Unget(t);
+        return a;
+    }
+    if (Is(t, {u"BUILTIN"})) {
+        a.builtin = true;
+        return a;
+    }
+    if (Is(t, {u"ENTRY"})) {
+        a.type = MacroType(mtEntry);
+        return a;
+    }
+    if (Is(t, {u"CHARACTER", u"CHAR"})) {
+        t = lexer.Next();
+    } else if (Is(t, {u"FIXED"})) {
+        a.type = MacroType(mtFixed);
+        t = lexer.Next();
+    }
+    if (Is(t, {u"INTERNAL", u"INT"})) {
+        t = lexer.Next();
+    } else if (Is(t, {u"EXTERNAL", u"EXT"})) {
+        a.internal = false;
+        t = lexer.Next();
+    }
+    if (Is(t, {u"RESCAN"})) {
+        a.rescan = true;
+    } else if (Is(t, {u"SCAN"})) {
+        a.rescan = false;
+    } else if (Is(t, {u"NOSCAN"})) {
+        a.scan = false;
+    } else {
+        lexer.Unget(t);
+    }
+    return a;
+}
+
+bool ParseDimensionBound(MacroLexer& lexer, DeclaredName& n) {
+    lex t = lexer.Next();
+    auto addStar = [&n] {
+        ++n.starCount;
+        n.starExtents = n.hasDims = true;
+        n.noDims = false;
+    };
+    if (t.kind == ltNumber) {
+        MacroBound bound;
+        lex colon = lexer.Next();
+        if (colon.kind == ltColon) {
+            lex upper = lexer.Next();
+            if (upper.kind != ltNumber) {
+                Report(upper.start, msgBadBound, upper.text);
+                lexer.Unget(upper);
+                return false;
+            }
+            bound = {t.text.toInt(), upper.text.toInt()};
+            if (bound.lower > bound.upper) {
+                Report(t.start, msgBadBoundOrder);
+                bound.lower = bound.upper;
+            }
+        } else {
+            lexer.Unget(colon);
+            bound = {1, t.text.toInt()};
+            if (bound.upper == 0) {
+                Report(t.start, msgBadBoundOrder);
+                bound.upper = 1;
+            }
+        }
+        if (n.starExtents && !n.noDims) {
+            Report(t.start, msgMixedExtents);
+            addStar();
+        } else {
+            n.bounds.push_back(bound);
+            n.hasDims = true;
+            n.noDims = false;
+        }
+        return true;
+    }
+    if (t.kind == ltStar) {
+        if (!n.starExtents && !n.noDims) {
+            Report(t.start, msgMixedExtents);
+            n.bounds.push_back(MacroBound());
+        } else {
+            addStar();
+        }
+        return true;
+    }
+    Report(t.start, msgBadBound, t.text);
+    lexer.Unget(t);
+    return false;
+}
+
+bool ParseDimensionList(MacroLexer& lexer, DeclaredName& n) {
+    for (;;) {
+        if (!ParseDimensionBound(lexer, n)) return false;
+        lex t = lexer.Next();
+        if (t.kind == ltRParen) return true;
+        if (t.kind == ltComma) continue;
+        lexer.Unget(t);
+        Report(t.start, msgDimensionListEnd, t.text);
+        return false;
+    }
+}
+
+bool ParseDeclaredName(MacroLexer& lexer, DeclaredName& n) {
+    lex t = lexer.Next();
+    if (t.kind != ltIdent) {
+        lexer.Unget(t);
+        Report(t.start, msgDeclaredNotName);
+        return false;
+    }
+    n.name = t;
+    lex paren = lexer.Next();
+    if (paren.kind == ltLParen) return ParseDimensionList(lexer, n);
+    lexer.Unget(paren);
+    return true;
+}
+
+std::vector<DeclaredName> ParseFactoredNames(MacroLexer& lexer) {
+    std::vector<DeclaredName> names;
+    for (;;) {
+        DeclaredName n;
+        if (ParseDeclaredName(lexer, n)) names.push_back(std::move(n));
+        lex t = lexer.Next();
+        if (t.kind == ltComma) continue;
+        if (t.kind == ltRParen) return names;
+        Report(t.start, msgFactoredNameEnd);
+        lexer.Unget(t);
+        SkipBefore(lexer, {ltRParen, ltComma, ltSemicolon});
+        t = lexer.Next();
+        if (t.kind != ltComma) {
+            if (t.kind != ltRParen) lexer.Unget(t);
+            return names;
+        }
+    }
+}
+
+MacroVariable* MakeDeclared(DeclaredName& n, const DeclaredAttributes& a) {
+    if (a.internal && n.starExtents) {
+        Report(n.name.start, msgInternalStar, n.name.text);
+        n.bounds.insert(n.bounds.end(), std::size_t(n.starCount), MacroBound());
+        n.starExtents = false;
+        n.starCount = 0;
+    }
+    if (a.builtin) {
+        if (n.hasDims) Report(n.name.start, msgDimensionedEntry, n.name.text);
+        const MacroRoutine* b = DeclareBuiltin(n.name.text);
+        if (!b) {
+            Report(n.name.start, msgNotABuiltin, n.name.text);
+            return nullptr;
+        }
+        auto* v = NewMacroNode<MacroVariable>(MacroVariable::ProcedureTag{}, n.name, b);
+        v->active = v->rescan = true;
+        return v;
+    }
+    if (a.type.typeCode == mtEntry) {
+        if (n.hasDims) Report(n.name.start, msgDimensionedEntry, n.name.text);
+        return NewMacroNode<MacroVariable>(MacroVariable::ProcedureTag{}, n.name);
+    }
+    MacroType type = a.type;
+    if (n.starExtents) type.SetStarDimensions(n.starCount);
+    else if (n.hasDims) type.SetBounds(n.bounds);
+    auto* v = NewMacroNode<MacroVariable>(type, n.name);
+    v->active = a.scan;
+    v->rescan = a.scan && a.rescan;
+    v->internal = a.internal;
+    return v;
+}
+
+std::vector<MacroVariable*> ParseDeclareItem(MacroLexer& lexer) {
+    std::vector<DeclaredName> names;
+    lex t = lexer.Next();
+    if (t.kind == ltLParen) {
+        names = ParseFactoredNames(lexer);
+    } else if (t.kind == ltIdent) {
+        lexer.Unget(t);
+        DeclaredName n;
+        if (ParseDeclaredName(lexer, n)) names.push_back(std::move(n));
+    } else {
+        Report(t.start, msgDeclaredNotName);
+        lexer.Unget(t);
+    }
+    const DeclaredAttributes a = ParseDeclareAttributes(lexer);
+    std::vector<MacroVariable*> records;
+    for (DeclaredName& n : names)
+        if (MacroVariable* v = MakeDeclared(n, a)) records.insert(records.begin(), v);
+    return records;
+}
+
+void Redeclare(MacroVariable* e, MacroVariable* v, const MacroLexer& lexer, bool active) {
+    if (e->typeCode == mtEntry && !lexer.forcedText) {
+        String replacement, marker;
+        if (FindForcedAutoinclude(e->name.text, marker)) return;
+        if (FindForcedReplacement(e->name.text, replacement)) {
+            e->rescan = false;
+            return;
+        }
+    }
+    e->unassigned = false;
+    if (e->implicit) {
+        e->SetType(v->Type());
+    } else if (e->typeCode == mtEntry) {
+        e->active = true;
+    } else if (e->internal) {
+        if (!e->declaredWhileInactive) Report(v->name.start, msgInternalRedeclared, e->name.text);
+    } else if (v->Type().Equals(e->Type())) {
+        if (v->internal) {
+            e->SetType(v->Type());
+            e->internal = true;
+        }
+    } else if (!e->declaredWhileInactive) {
+        Report(v->name.start, msgRedeclaredType, e->name.text);
+    }
+    if (active) e->declaredWhileInactive = false;
+}
+
+void DeclareNew(MacroVariable* v, const MacroLexer& lexer, bool active) {
+    if (v->typeCode == mtEntry && (!v->code || !v->code->IsBuiltin())) {
+        String replacement;
+        if (lexer.forcedText || FindForcedReplacement(v->name.text, replacement)) v->rescan = false;
+        v->declaredEntry = true;
+    }
+    if (!DefineGlobalObject(v)) _Zv_ASSERT("DIDAzivo\\StmtInt", 385);
+    v->unassigned = false;
+    if (!active) v->declaredWhileInactive = true;
+}
+
+// ---------------------------------------------------------------------------
+// %ACTIVATE and %DEACTIVATE.
+struct ActivateItem {
+    lex name;
+    bool rescan = true;
+};
+
+std::optional<ActivateItem> ParseActivateItem(MacroLexer& lexer) {
+    lex t = lexer.Next();
+    if (t.kind != ltIdent) {
+        Report(t.start, msgActivateNotName);
+        lexer.Unget(t);
+        SkipBefore(lexer, {ltComma, ltSemicolon});
+        return std::nullopt;
+    }
+    ActivateItem item{t, true};
+    lex option = lexer.Next();
+    if (Is(option, {u"RESCAN"})) {
+        item.rescan = true;
+    } else if (Is(option, {u"NORESCAN", u"SCAN"})) {
+        item.rescan = false;
+    } else if (option.kind == ltComma || option.kind == ltSemicolon) {
+        lexer.Unget(option);
+    } else {
+        Report(option.start, msgBadActivateOption);
+        lexer.Unget(option);
+        SkipBefore(lexer, {ltComma, ltSemicolon});
+    }
+    return item;
+}
+
+// "x {, x} ;" with the item reader `read`; `endMessage` when an item is
+// not followed by "," or ";".
+template <class Read>
+void ReadList(MacroLexer& lexer, int endMessage, Read&& read) {
+    for (;;) {
+        read();
+        lex t = lexer.Next();
+        if (t.kind == ltSemicolon) return;
+        if (t.kind == ltComma) continue;
+        Report(t.start, endMessage);
+        lexer.Unget(t);
+        SkipBefore(lexer, {ltComma, ltSemicolon});
+        t = lexer.Next();
+        if (t.kind == ltSemicolon) return;
+        if (t.kind != ltComma) {
+            lexer.Unget(t);
+            return;
+        }
+    }
+}
+
+std::vector<lex> ParseNameList(MacroLexer& lexer) {
+    std::vector<lex> names;
+    for (;;) {
+        lex t = lexer.Next();
+        if (t.kind != ltIdent) {
+            Report(t.start, msgNameListNotName);
+            lexer.Unget(t);
+            SkipBefore(lexer, {ltComma, ltSemicolon});
+            return names;
+        }
+        names.push_back(t);
+        t = lexer.Next();
+        if (t.kind == ltSemicolon) return names;
+        if (t.kind == ltComma) continue;
+        Report(t.start, msgNameListEnd);
+        lexer.Unget(t);
+        SkipBefore(lexer, {ltComma, ltSemicolon});
+        t = lexer.Next();
+        if (t.kind != ltComma) {
+            if (t.kind != ltSemicolon) lexer.Unget(t);
+            return names;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Listing statements (no listing is produced) and %NOTE.
+void InterpretControl(MacroLexer& lexer, MacroOutput& output, const Pos& percent) {
+    lex t = lexer.Next();
+    if (t.kind != ltLParen) {
+        Report(t.start, msgControlNoParen);
+        lexer.Unget(t);
+        return SkipStatement(lexer);
+    }
+    lex word = lexer.Next();
+    word.text.Upper();
+    if (!Is(word, {u"FORMAT", u"NOFORMAT"})) {
+        Report(word.start, msgControlWord);
+        lexer.Unget(word);
+        return SkipStatement(lexer);
+    }
+    const String text = String(u"%CONTROL (") + word.text + u");";
+    auto pass = [&](const lex& end) {
+        if (!lexer.skipping) output.EmitText(text.view(), percent, end.stop);
+    };
+    t = lexer.Next();
+    if (t.kind == ltRParen) {
+        t = lexer.Next();
+        if (t.kind == ltSemicolon) return pass(t);
+        Report(t.start, msgControlEnd);
+    } else if (t.kind == ltSemicolon) {
+        pass(t);
+        return Report(t.start, msgControlParenMissing);
+    } else {
+        Report(t.start, msgControlWordEnd);
+    }
+    lexer.Unget(t);
+    SkipStatement(lexer);
+}
+
+void InterpretSkip(MacroLexer& lexer) {
+    lex t = lexer.Next();
+    if (t.kind == ltSemicolon) return;
+    if (t.kind != ltLParen) {
+        Report(t.start, msgSkipForm);
+        lexer.Unget(t);
+        return SkipStatement(lexer);
+    }
+    lex count = lexer.Next();
+    if (count.kind != ltNumber) {
+        Report(t.start, msgSkipNotNumber);
+        lexer.Unget(count);
+        return SkipStatement(lexer);
+    }
+    if (count.text.len() > 3) Report(count.start, msgSkipCountLong);
+    t = lexer.Next();
+    if (t.kind == ltSemicolon) return Report(t.start, msgSkipParenMissing);
+    if (t.kind == ltRParen) {
+        t = lexer.Next();
+        if (t.kind == ltSemicolon) return;
+        Report(t.start, msgSkipEnd);
+    } else {
+        Report(t.start, msgSkipNumberEnd);
+    }
+    lexer.Unget(t);
+    SkipStatement(lexer);
+}
+
+void InterpretPageOrPrint(MacroLexer& lexer, const lex& keyword) {
+    lex t = lexer.Next();
+    if (t.kind == ltSemicolon) return;
+    Report(t.start, msgListingEnd, keyword.text);
+    lexer.Unget(t);
+    SkipStatement(lexer);
+}
+
+struct NoteArguments {
+    MacroExpr* message = nullptr;
+    MacroExpr* code = nullptr;
+};
+
+std::optional<NoteArguments> ParseNoteArguments(MacroLexer& lexer, bool active) {
+    lex t = lexer.Next();
+    if (t.kind != ltLParen) {
+        Report(t.start, msgNoteNoParen);
+        lexer.Unget(t);
+        SkipStatement(lexer);
+        return std::nullopt;
+    }
+    NoteArguments args;
+    args.message = ParseMacroExpression(lexer, MacroType(mtChar), active);
+    if (!args.message) {
+        SkipStatement(lexer);
+        return std::nullopt;
+    }
+    t = lexer.Next();
+    if (t.kind == ltComma) {
+        args.code = ParseMacroExpression(lexer, MacroType(mtFixed), active);
+        t = lexer.Next();
+    }
+    if (t.kind != ltRParen) {
+        Report(t.start, msgNoteArgumentsEnd);
+        lexer.Unget(t);
+        SkipStatement(lexer);
+        return args;
+    }
+    ExpectEnd(lexer, msgNoteEnd);
+    return args;
+}
+
+// The code of a note chooses its severity: 0 information, 4 warning, 8 and
+// above error.
+void InterpretNote(MacroLexer& lexer, const Pos& percent, bool active) {
+    const std::optional<NoteArguments> args = ParseNoteArguments(lexer, active);
+    if (!active || !args || lexer.skipping) return;
+    const String text = args->message->Evaluate().text;
+    int code = args->code ? args->code->Evaluate().fixed : 0;
+    if (code != 0 && code != 4 && code != 8 && code != 12 && code != 16) {
+        Report(percent, msgNoteCode);
+        code = 0;
+    }
+    const int severity = code == 0 ? sevInformation : code == 4 ? sevWarning : sevError;
+    ErrorTable->ErrorSev(percent.ToFC(), severity, msgNote, text, Whole(code));
+}
+
+// ---------------------------------------------------------------------------
+// %IF condition %THEN unit [%ELSE unit]; a unit is one %-statement.
+void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
+               bool active);
+
+// "%" keyword, then the "%" that starts the unit (left to read).
+bool MatchPercentKeyword(MacroLexer& lexer, const char16_t* keyword, bool required) {
+    lex percent = lexer.Next();
+    if (percent.kind != ltPercent) {
+        if (required) Report(percent.start, msgPercentKeywordMissing, String(keyword));
+        lexer.Unget(percent);
+        return false;
+    }
+    lex word = lexer.Next();
+    if (!Is(word, {keyword})) {
+        if (required) Report(word.start, msgPercentKeywordMissing, String(keyword));
+        lexer.Unget(word);
+        lexer.Unget(percent);
+        return false;
+    }
+    lex unit = lexer.Next();
+    lexer.Unget(unit);
+    if (unit.kind == ltPercent) return true;
+    Report(unit.start, msgUnitMissing, String(keyword));
+    return false;
+}
+
+// Runs (or, inactive and with the output suppressed, only reads) the unit
+// that starts at the next "%".
+void RunUnit(MacroLexer& lexer, MacroOutput& output, bool active) {
+    const lex percent = lexer.Next();
+    const bool wasSuppressed = output.suppressed;
+    if (!active) output.suppressed = true;
+    const std::vector<lex> labels = ParseLabelPrefixes(lexer);
+    Interpret(labels, lexer, output, percent.start, active);
+    output.suppressed = wasSuppressed;
+}
+
+void InterpretIf(MacroLexer& lexer, MacroOutput& output, bool active) {
+    MacroExpr* condition = ParseMacroExpression(lexer, MacroType(mtBit), active);
+    if (!condition) return;
+    const bool taken = active && !lexer.skipping && IsTrue(condition->Evaluate());
+    if (!MatchPercentKeyword(lexer, u"THEN", true)) return;
+    RunUnit(lexer, output, active && taken);
+    if (MatchPercentKeyword(lexer, u"ELSE", false)) RunUnit(lexer, output, active && !taken);
+}
+
+// ---------------------------------------------------------------------------
+struct StatementRow {
+    std::initializer_list<const char16_t*> keywords;
+    int level;  // 0: every level; 32: IBM_VISUAL_AGE_32 only
+    bool runs;  // false: reported (5697) and skipped until it is built
+};
+
+// In the order they are tried.
+const StatementRow kStatements[] = {
+    {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, false},      {{u"GOTO", u"GO"}, 0, false},
+    {{u"DECLARE", u"DCL"}, 0, true},  {{u"ACTIVATE", u"ACT"}, 0, true}, {{u"DEACTIVATE", u"DEACT"}, 0, true},
+    {{u"CONTROL"}, 0, true},          {{u"SKIP"}, 0, true},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0, true},
+    {{u"IF"}, 0, true},              {{u"DO"}, 0, false},           {{u"END"}, 0, false},
+    {{u"NOTE"}, 0, true},            {{u"PROC", u"PROCEDURE"}, 0, false}, {{u"ITERATE"}, 32, false},
+    {{u"LEAVE"}, 32, false},          {{u"SELECT"}, 32, false},
+};
+
+const StatementRow* FindStatement(const lex& keyword) {
+    for (const StatementRow& row : kStatements)
+        if ((row.level == 0 || row.level == MacroDialectLevel) && Is(keyword, row.keywords)) return &row;
+    return nullptr;
+}
+
+void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer& lexer, MacroOutput& output,
+                         const Pos& percent, bool active) {
+    const bool executing = active && !lexer.skipping;
+    if (!row.runs) {
+        Report(keyword.start, msgStatementNotRunYet, keyword.text);
+        SkipStatement(lexer);
+    } else if (Is(keyword, {u"REPLACE"})) {
+        InterpretReplace(lexer, executing);
+    } else if (Is(keyword, {u"DECLARE", u"DCL"})) {
+        InterpretDeclare(lexer, active);
+    } else if (Is(keyword, {u"ACTIVATE", u"ACT"})) {
+        InterpretActivate(lexer, active);
+    } else if (Is(keyword, {u"CONTROL"})) {
+        InterpretControl(lexer, output, percent);
+    } else if (Is(keyword, {u"SKIP"})) {
+        InterpretSkip(lexer);
+    } else if (Is(keyword, {u"PAGE", u"PRINT", u"NOPRINT"})) {
+        InterpretPageOrPrint(lexer, keyword);
+    } else if (Is(keyword, {u"IF"})) {
+        InterpretIf(lexer, output, active);
+    } else if (Is(keyword, {u"NOTE"})) {
+        InterpretNote(lexer, percent, active);
+    } else {
+        InterpretDeactivate(lexer, active);
+    }
+}
+
+void DefineLabels(const std::vector<lex>& labels, MacroLexer& lexer) {
+    for (const lex& l : labels) {
+        if (IsLabelDefinedHere(l.text)) {
+            Report(l.start, msgLabelTwice, l.text);
+            continue;
+        }
+        Label* label = NewMacroNode<Label>();
+        label->lexer = Snapshot(lexer);
+        label->context = std::make_unique<std::array<int, 7>>();
+        if (!DefineLabel(l.text, label)) _Zv_ASSERT("DIDAzivo\\StmtInt", 821);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+std::vector<lex> ParseLabelPrefixes(MacroLexer& lexer) {
+    std::vector<lex> labels;
+    for (;;) {
+        lex name = lexer.Next();
+        if (name.kind != ltIdent) {
+            lexer.Unget(name);
+            return labels;
+        }
+        lex colon = lexer.Next();
+        if (colon.kind != ltColon) {
+            lexer.Unget(colon);
+            lexer.Unget(name);
+            return labels;
+        }
+        labels.push_back(name);
+    }
+}
+
+void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
+                             const Pos& percentPos) {
+    Interpret(labels, lexer, output, percentPos, true);  // no forward %GOTO is searched yet
+}
+
+namespace {
+
+// `active` false: the statement is read and its declarations recorded, and
+// nothing else takes effect (a unit that is passed over).
+void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
+               bool active) {
+    lex t0 = lexer.Next();
+    bool isProcDef = false;
+    if (Is(t0, {u"PROC", u"PROCEDURE"})) {
+        lex t1 = lexer.Next();
+        isProcDef = t1.kind != ltEqual;
+        lexer.Unget(t1);
+    }
+    lexer.Unget(t0);
+    if (!isProcDef) DefineLabels(labels, lexer);
+
+    lex t = lexer.Next();
+    if (t.kind == ltSemicolon) return;
+    if (t.kind != ltIdent) {
+        Report(t.start, msgUnknownStatement, t.text);
+        lexer.Unget(t);
+        SkipStatement(lexer);
+        return;
+    }
+    std::unique_ptr<MacroLexer> snapshot = Snapshot(lexer);
+    snapshot->Unget(t);
+    lex t2 = lexer.Next();
+    if (t2.kind == ltEqual) {
+        SimpleAssignment(lexer, t, active);
+    } else if (t2.kind == ltLParen && TryElementAssignment(lexer, t, t2, *snapshot, active)) {
+    } else {
+        lexer.Unget(t2);
+        const StatementRow* row = FindStatement(t);
+        if (!row) {
+            Report(t.start, msgUnknownStatement, t.text);
+            SkipStatement(lexer);
+        } else {
+            RunKeywordStatement(*row, t, lexer, output, percentPos, active);
+            if (!row->runs) return;
+        }
+    }
+    if (MacroTreeInfo* trace = Trace()) trace->AddMacroStmt(t);
+}
+
+}  // namespace
+
+std::vector<MacroVariable*> ParseDeclareList(MacroLexer& lexer) {
+    std::vector<MacroVariable*> records;
+    ReadList(lexer, msgDeclareItemEnd, [&] {
+        std::vector<MacroVariable*> item = ParseDeclareItem(lexer);
+        records.insert(records.end(), item.begin(), item.end());
+    });
+    return records;
+}
+
+void InterpretDeclare(MacroLexer& lexer, bool active) {
+    const std::vector<MacroVariable*> records = ParseDeclareList(lexer);
+    if (lexer.skipping) return;
+    for (MacroVariable* v : records) {
+        if (MacroVariable* e = FindMacroObject(v->name.text)) Redeclare(e, v, lexer, active);
+        else DeclareNew(v, lexer, active);
+    }
+}
+
+void InterpretActivate(MacroLexer& lexer, bool active) {
+    std::vector<ActivateItem> items;
+    ReadList(lexer, msgActivateItemEnd, [&] {
+        if (auto item = ParseActivateItem(lexer)) items.push_back(*item);
+    });
+    if (!active || lexer.skipping) return;
+    for (const ActivateItem& item : items) {
+        if (MacroVariable* e = FindMacroObject(item.name.text)) {
+            if (e->dimensioned) {
+                Report(item.name.start, msgActivateArray, item.name.text);
+            } else {
+                e->active = true;
+                e->rescan = item.rescan;
+            }
+        } else if (const MacroRoutine* b = DeclareBuiltin(item.name.text)) {
+            auto* v = NewMacroNode<MacroVariable>(MacroVariable::ProcedureTag{}, item.name, b);
+            v->implicit = v->active = v->rescan = true;
+            if (!DefineGlobalObject(v)) _Zv_ASSERT("DIDAzivo\\StmtInt", 448);
+        } else {
+            Report(item.name.start, msgActivateUnknown, item.name.text);
+            auto* v = NewMacroNode<MacroVariable>(MacroType(mtChar), item.name);
+            v->rescan = item.rescan;
+            v->active = v->implicit = true;
+            v->unassigned = false;
+            if (!DefineObject(v)) _Zv_ASSERT("DIDAzivo\\StmtInt", 457);
+        }
+    }
+}
+
+void InterpretDeactivate(MacroLexer& lexer, bool active) {
+    const std::vector<lex> names = ParseNameList(lexer);
+    if (!active || lexer.skipping) return;
+    for (const lex& n : names) {
+        if (MacroVariable* e = FindMacroObject(n.text)) {
+            if (e->dimensioned) Report(n.start, msgDeactivateArray, n.text);
+            else e->active = false;
+        } else if (const MacroRoutine* b = DeclareBuiltin(n.text)) {
+            auto* v = NewMacroNode<MacroVariable>(MacroVariable::ProcedureTag{}, n, b);
+            v->implicit = true;
+            v->active = false;
+            if (!DefineGlobalObject(v)) _Zv_ASSERT("DIDAzivo\\StmtInt", 490);
+        } else {
+            Report(n.start, msgDeactivateUnknown, n.text);
+        }
+    }
+}

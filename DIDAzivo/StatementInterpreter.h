@@ -1,0 +1,38 @@
+#pragma once
+// The %-statements of open text: the interpreter runs one statement after
+// its "%" (labels, assignments, %DECLARE, %ACTIVATE, %DEACTIVATE, %REPLACE)
+// and reports the statements it does not run yet. A statement takes effect
+// only while executing: the lexer is not skipping a unit.
+#include "DIDAzivo/MacroLexer.h"
+#include "DIDAzivo/MacroObjects.h"
+#include "DIDAzivo/MacroOutput.h"
+#include "PliParse/Export.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+// A statement label of open text (defined 0, the lexer copy at its
+// statement) or of compiled code (defined 1, codeOffset).
+struct PLIPARSE_API Label {
+    bool defined = false;
+    bool isLoop = false;
+    bool iterative = false;
+    int level = 0;
+    int loopNumber = 0;
+    int codeOffset = 0;
+    std::unique_ptr<MacroLexer> lexer;
+    std::unique_ptr<std::array<int, 7>> context;
+};
+
+// Reads `name :` pairs; the tokens that do not form a pair are given back.
+PLIPARSE_API std::vector<lex> ParseLabelPrefixes(MacroLexer& lexer);
+// Runs the statement after a "%" at `percentPos` (the labels already read).
+PLIPARSE_API void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
+                                          const Pos& percentPos);
+
+// The declarations of one %DECLARE list, and the statement.
+PLIPARSE_API std::vector<MacroVariable*> ParseDeclareList(MacroLexer& lexer);
+PLIPARSE_API void InterpretDeclare(MacroLexer& lexer, bool active);
+PLIPARSE_API void InterpretActivate(MacroLexer& lexer, bool active);
+PLIPARSE_API void InterpretDeactivate(MacroLexer& lexer, bool active);

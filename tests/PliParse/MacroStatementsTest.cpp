@@ -1,0 +1,185 @@
+// %-statements in open text and the replacement of preprocessor variables:
+// the produced text and the messages of each case.
+#include "DIDAzivoTestSupport.h"
+
+#include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/MacroOutput.h"
+#include "DIDAzivo/MacroState.h"
+#include "DIDAzivo/OpenText.h"
+
+#include <memory>
+
+namespace {
+
+std::string Utf8(const String& s) { return s.ToConstChar(); }
+
+class MacroStatementsTest : public DIDAzivoTest {
+public:
+    void SetUp() override {
+        DIDAzivoTest::SetUp();
+        PLICfg->SetBoolOpAutodetect(false);
+        inittranslation();
+        ResetMacroState();
+        MacroDialectLevel = 20;
+        savedLimits_ = MacroLimitSettings();
+    }
+    void TearDown() override {
+        MacroLimitSettings() = savedLimits_;
+        ResetMacroState();
+        DIDAzivoTest::TearDown();
+    }
+
+    // The produced text with runs of blanks made one blank, trimmed.
+    static std::string Preprocess(const std::u16string& text) {
+        MacroLexer lexer{String(text), Pos(1, Coord(0, 1, 1, 1))};
+        lexer.Buffer().Open();
+        MacroOutput out;
+        ScanOpenText(lexer, out);
+        std::string produced, squeezed;
+        produced = Utf8(String(out.Text()));
+        for (char c : produced)
+            if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
+        while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
+        return squeezed;
+    }
+    // "number:arg1,arg2@column" per message (columns as the host shows them).
+    static std::string Messages() {
+        std::string out;
+        for (const ReportedMessage& m : ErrorTable->Messages()) {
+            if (!out.empty()) out += ' ';
+            out += std::to_string(m.number);
+            for (std::size_t i = 0; i < m.args.size(); ++i) out += (i ? "," : ":") + Utf8(m.args[i]);
+            out += "@" + std::to_string(Pos(m.where).Column());
+        }
+        return out;
+    }
+
+private:
+    MacroLimits savedLimits_;
+};
+
+struct Case {
+    const char16_t* source;
+    const char* produced;
+    const char* messages;
+};
+
+void RunCases(MacroStatementsTest& test, const std::vector<Case>& cases) {
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Utf8(String(c.source)));
+        ResetMacroState();
+        ErrorTable->Reset();
+        EXPECT_EQ(test.Preprocess(c.source), c.produced);
+        EXPECT_EQ(test.Messages(), c.messages);
+    }
+}
+
+TEST_F(MacroStatementsTest, AssignmentsAndReplacement) {
+    RunCases(*this, {
+        {u"%DCL A CHAR; %A = 'x'; A B;", "X B;", ""},  // the lexer upper-cases names
+        {u"%DCL N FIXED; %N = 1 + 2 * 3; N;", "7;", ""},
+        {u"%Y = 'A' || 'B'; Y;", "AB;", "5629:Y@3"},
+        {u"%Z = 1 + 2; Z;", "3;", "5629:Z@3"},
+        {u"%DCL K(3) FIXED; %K(2) = 5; %X = K(2) + 1; X K;", "6 K;", "5629:X@31"},
+        {u"%X(2) = 'A';", "", "5871@3"},
+        {u"%DCL A CHAR; A;", ";", ""},  // a declared variable starts empty
+        {u"%DCL (A, B) CHAR; %B = 'c'; %A = 'B'; A;", "C;", ""},
+        {u"%DCL (A, B) CHAR; %B = 'c'; %A = 'B'; %ACTIVATE A NORESCAN; A;", "B;", ""},
+        {u"%DCL A CHAR; %A = 'v' %B;", "", "5520@24"},
+        {u"%DCL P ENTRY; %P = LENGTH; %P = Q; %P = 1; %P = ;", "", "5502:Q@34 5547@42 5548@50"},
+    });
+}
+
+TEST_F(MacroStatementsTest, Declarations) {
+    RunCases(*this, {
+        {u"%DCL A FIXED EXTERNAL NOSCAN; %A = 1; A;", "A;", ""},
+        {u"%DCL A NOSCAN FIXED; A;", "A;", "5516@16"},
+        {u"%DCL B; %B = 'v'; B;", "V;", ""},
+        {u"%DCL D(2:1), E(0);", "", "5667@9 5667@17"},
+        {u"%DCL F(*, 3) EXT;", "", "5850@12"},
+        {u"%DCL G(*) INTERNAL;", "", "5851:G@7"},
+        {u"%DCL X FIXED; %DCL X FIXED;", "", "5605:X@21"},
+        {u"%DCL (A, B) FIXED; %DCL (A, B) FIXED;", "", "5605:B@30 5605:A@27"},
+        {u"%DCL E FIXED EXT; %DCL E CHAR EXT;", "", "5895:E@25"},
+        {u"%DCL LENGTH BUILTIN, M BUILTIN;", "", "5556:M@23"},
+        {u"%DCL A, ;", "", "5567@10"},
+    });
+}
+
+TEST_F(MacroStatementsTest, ActivationAndReplace) {
+    RunCases(*this, {
+        {u"%DCL A CHAR; %A = 'v'; %DEACTIVATE A; A %ACTIVATE A; A;", "A V;", ""},
+        {u"%ACTIVATE U; U;", ";", "5627:U@12"},
+        {u"%DCL A CHAR; %A = 'v'; %ACTIVATE A NOSCAN; A;", "V;", "5574@37"},
+        {u"%DEACTIVATE 5; X", "; X", "5566@14"},  // the ";" stays in the text
+        {u"%DEACTIVATE W;", "", "5618:W@14"},
+        {u"%DCL K(2) CHAR; %ACTIVATE K; %DEACT K;", "", "5909:K@28 5910:K@38"},
+        {u"%REPLACE R BY 42; R;", "42;", ""},
+        {u"%REPLACE S WITH 'x'; S;", "'x';", ""},
+        {u"%REPLACE 5 BY 1; %REPLACE T AS 1; %REPLACE T BY X;", "", "5841:5@11 5840:AS@30 5839:X@50"},
+        {u"%DCL E ENTRY; %REPLACE E BY 1;", "", "5843@25"},
+    });
+}
+
+TEST_F(MacroStatementsTest, StatementsLabelsAndUnknownWords) {
+    RunCases(*this, {
+        {u"%; A", "A", ""},
+        {u"%FOO; A", "A", "5586:FOO@3"},
+        {u"%ITERATE; A", "A", "5586:ITERATE@3"},
+        {u"%5; A", "A", "5586:5@3"},
+        {u"%L: ; %L: ;", "", "5604:L@9"},
+        {u"%PROC = 3; PROC", "3", "5629:PROC@3"},
+        {u"%SKIP(2); A", "A", ""},
+        {u"%GOTO L; A", "A", "5697:GOTO@3"},
+    });
+}
+
+TEST_F(MacroStatementsTest, ListingStatementsAndNotes) {
+    RunCases(*this, {
+        {u"%control(format); A", "%CONTROL (FORMAT); A", ""},
+        {u"%CONTROL(NOFORMAT; A", "%CONTROL (NOFORMAT); A", "5596@19"},
+        {u"%CONTROL FORMAT; %CONTROL(X); %CONTROL(FORMAT) X; A", "A", "5503@11 5553@28 5522@49"},
+        {u"%SKIP; %SKIP(1000); %SKIP(5; %SKIP X; %SKIP(X); A", "A", "5601@15 5597@29 5531@37 5536@45"},
+        {u"%PAGE; %PRINT; %NOPRINT X; A", "A", "5521:NOPRINT@26"},
+        {u"%NOTE('X', 16);", "", "5633:X,16@2"},
+        {u"%NOTE('X', 5);", "", "5616@2 5633:X,0@2"},
+        {u"%NOTE('A' || 'B');", "", "5633:AB,0@2"},
+        {u"%NOTE 'X'; %NOTE('X' 'Y'); A", "A", "5504@8 5513@23 5633:X,0@13"},  // issued all the same
+    });
+    // The code chooses the severity.
+    std::vector<int> severities;
+    for (const char16_t* note : {u"%NOTE('a', 0);", u"%NOTE('a', 4);", u"%NOTE('a', 8);", u"%NOTE('a', 12);"}) {
+        ErrorTable->Reset();
+        Preprocess(note);
+        ASSERT_EQ(ErrorTable->Messages().size(), 1u);
+        severities.push_back(ErrorTable->Messages()[0].severity);
+    }
+    EXPECT_EQ(severities, (std::vector<int>{sevInformation, sevWarning, sevError, sevError}));
+}
+
+TEST_F(MacroStatementsTest, SelfReplacementIsBounded) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=8")));
+    EXPECT_EQ(Preprocess(u"%DCL A CHAR; %A = 'A+1'; A;"), "A+1+1+1+1+1+1+1+1;");
+    EXPECT_EQ(Messages(), "9153:A,8@27");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroStatementsTest, IfRunsOneUnitAndPassesOverTheOther) {
+    RunCases(*this, {
+        {u"%DCL X FIXED; %IF 1 = 1 %THEN %X = 1; %ELSE %X = 2; X;", "1;", ""},
+        {u"%DCL X FIXED; %IF 1 = 2 %THEN %X = 1; %ELSE %X = 2; X;", "2;", ""},
+        {u"%DCL X FIXED; %X = 5; %IF 1 = 2 %THEN %X = 1; X;", "5;", ""},
+        {u"%DCL X FIXED; %IF '1'B %THEN %IF '0'B %THEN %X = 1; %ELSE %X = 3; X;", "3;", ""},
+        {u"%IF 0 %THEN %NOTE('no'); %ELSE %NOTE('yes');", "", "5633:yes,0@33"},
+        {u"%IF 0 %THEN %Y = 1; Y;", "Y;", ""},  // a passed-over unit declares nothing implicitly
+        {u"%IF 0 %THEN %CONTROL(FORMAT); A", "A", ""},
+        {u"%DCL X FIXED; %IF 1 THEN %X = 1; X", "THEN 1", "5533:THEN@22"},  // the rest is read as open text
+        {u"%IF 1 %THEN X; A", "X; A", "5572:THEN@14"},
+        {u"%IF ; A", "; A", ""},
+    });
+}
+
+}  // namespace
