@@ -71,7 +71,12 @@ bool CollectQualification(CNode* start) {
                 node = rough;
                 continue;
             }
-            if (!AddName(GetNameByNode(call, false))) break;
+            // A function's result cannot be qualified: F(X).B.
+            if (IsEntryDeclare(FindDeclare(GetNameByNode(call, false))) && node != start) {
+                ErrorTable->Error(start, msgBadQualification);
+                ThrowRoda();
+            }
+            AddName(GetNameByNode(call, false));
             break;
         }
         if (auto* rough = NodeIf<CpliRoughOf>(node)) {
@@ -230,6 +235,12 @@ void MatchStructure(CpliDeclare* declare) {
     d.level = a.level;
 }
 
+// The level-one declaration a declaration belongs to (itself at level one).
+CpliDeclare* TopOf(CpliDeclare* declare) {
+    while (declare && declare->GetParent()) declare = declare->GetParent();
+    return declare;
+}
+
 int Ancestors(CpliDeclare* declare) {
     int count = 0;
     for (CpliDeclare* p = declare->GetParent(); p; p = p->GetParent()) ++count;
@@ -253,7 +264,7 @@ CpliDeclare* CompletePass(CNode* reference, const std::vector<CpliDeclare*>& can
         if (r.complete[0] != 1) continue;
         CpliDeclare* member = r.completeNode[0];
         if (!member || Ancestors(member) != s.last) continue;
-        if (found) ReportAmbiguity(reference, QualifiedNameText(), OutermostDeclare(found), found, root);
+        if (found) ReportAmbiguity(reference, QualifiedNameText(), TopOf(found), found, root);
         found = member;
     }
     return found;
@@ -266,7 +277,7 @@ CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& cand
         const MatchRecord& r = RecordOf(root);
         if (r.level != 0 || r.partial[0] != 1) continue;
         if (found) {
-            CpliDeclare* before = OutermostDeclare(found);
+            CpliDeclare* before = TopOf(found);
             ReportAmbiguity(reference, text, before, before, root);
         }
         found = r.partialNode[0];
@@ -277,7 +288,7 @@ CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& cand
 // The ambiguity recorded inside one structure: reported, and its member used.
 void UseAmbiguousNode(NodeRef* ref, CNode* reference, const String& text) {
     QualificationState& s = State();
-    CpliDeclare* structure = s.ambiguousNode->GetParent() ? OutermostDeclare(s.ambiguousNode) : s.ambiguousNode;
+    CpliDeclare* structure = TopOf(s.ambiguousNode);
     ErrorTable->Error(reference, msgAmbiguousReference, text);
     ErrorTable->Error(structure, msgAmbiguousInStructure, structure ? structure->Repr : String());
     ReplaceReference(ref, s.ambiguousNode, nullptr);
@@ -353,7 +364,7 @@ void MergeImplicitStructure(CpliDeclare* existing, CpliDeclare* root) {
         }
     constructor->GetFields()->AddNext(member);
     member->SetParent(new NodeRef(existing));
-    CpliBlock* block = FindDeclaringBlock(OutermostDeclare(existing) ? OutermostDeclare(existing)->Repr : existing->Repr);
+    CpliBlock* block = FindDeclaringBlock(TopOf(existing)->Repr);
     RegisterStructureMembers(member, block ? block : GetCurrentBlock());
 }
 
@@ -372,7 +383,7 @@ CpliDeclare* CreateImplicitMember(CpliRoughOf* rough) {
         rough->SetLeftPart(copy);
     }
     CpliDeclare* member = BuildImplicitStructure(rough, nullptr);
-    CpliDeclare* root = OutermostDeclare(member);
+    CpliDeclare* root = TopOf(member);
     if (declared && !declared->Implicit) {
         MergeImplicitStructure(declared, root);
         return member;

@@ -46,10 +46,8 @@ void BindCallStatement(NodeRef* ref) {
         ErrorTable->Error(called, msgCallOfBuiltinFunction);
         return;
     }
-    if (NodeIf<CpliBuiltinSubroutine>(called)) {
-        ErrorTable->Error(called, msgBuiltinSubroutine);
-        return;
-    }
+    // Resolving the name made the builtin subroutine and reported it (5050).
+    if (NodeIf<CpliBuiltinSubroutine>(called)) return;
     if (NodeIf<CpliCall>(called)) return;
     if (NodeIf<CpliLocator>(called) || NodeIf<CpliOf>(called) || NodeIf<CpliSlice>(called) || NodeIf<CpliVar>(called)) {
         auto* call = new CpliCall(NodeAs<CpliExpr>(called), new CSequence());
@@ -81,6 +79,13 @@ void CollectEntryParameters(CNode* statement) {
 
 void BindAllocateItem(NodeRef* ref) {
     auto* item = NodeAs<CpliAllocateNode>(ref->Get());
+    // A sub-allocation names a member of the enclosing item's structure and
+    // was bound with it; one left over (5083) is resolved as a plain name,
+    // without a storage message of its own.
+    if (item->GetParent()) {
+        if (NodeIf<CpliIdentifier>(item->Var.Get())) ResolveIdentifier(&item->Var);
+        return;
+    }
     CpliDeclare* declare = BindStorageItem(item->Var, CpliAllocate::ClassMark(), true);
     if (!declare) return;
     CSequence* subAllocations = item->GetSubAllocates();
