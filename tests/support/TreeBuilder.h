@@ -229,7 +229,10 @@ private:
     }
 
     static CpliBound* BoundOf(const std::string& text) {
-        return text == "*" ? new CpliBound(new CpliAsterisk(), nullptr) : new CpliBound(Number(std::stoi(text)), nullptr);
+        CpliExpr* value = nullptr;
+        if (text == "*") value = new CpliAsterisk();
+        else value = Number(std::stoi(text));
+        return new CpliBound(value, nullptr);
     }
 
     static CpliArrayConstructor* Array(const std::string& dims, CpliConstructor* item) {

@@ -189,7 +189,10 @@ private:
     CpliType* ReadPicture() {
         Word();
         auto* picture = new CpliPicture();
+        const std::size_t start = pos_;
         CpliType* inner = Read();
+        // Pictures are told apart by their text: the notation of the type.
+        picture->Repr = String(text_.substr(start, pos_ - start));
         if (NodeIf<CpliArithmetic>(inner)) picture->ArithmeticType = Register(inner);
         else if (NodeIf<CpliString>(inner)) picture->StringType = Register(inner);
         else Fail("a picture is arithmetic or CHARACTER");
