@@ -62,6 +62,8 @@ public:
                 auto* fields = new CpliStructureConstructor();
                 fields->SetFields(new CSequence());
                 constructor = fields;
+            } else if (item.type == "ENTRY") {
+                constructor = new CpliEntryConstructor();
             } else {
                 constructor = Simple(item.type.empty() ? "FIXED DEC(5)" : item.type);
             }
