@@ -53,7 +53,8 @@ int PrintUsage(std::FILE* out) {
                  "                          project folder) to OUT, or to SOURCE.pp\n"
                  "  parse [--dump] SOURCE   parse SOURCE (a name in the project folder); print the\n"
                  "                          messages, the parse status and the return code; with\n"
-                 "                          --dump write the tree to SOURCE.afterpsr.xml\n"
+                 "                          --dump write the tree to SOURCE.afterpsr.xml and,\n"
+                 "                          after name resolution, to SOURCE.afteridnt.xml\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
                  "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n");

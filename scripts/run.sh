@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The main job: set up, build, and run the analysis host on the shipped sample
 # application: the preprocessed text of every program, then its parse (messages,
-# status, return code) with the tree written to NAME.afterpsr.xml.
+# status, return code) with the tree written to NAME.afterpsr.xml and, once its
+# names are resolved, to NAME.afteridnt.xml.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

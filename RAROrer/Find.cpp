@@ -1,0 +1,92 @@
+// Declaration look-up. A block's list is searched through an index of its
+// upper-cased names (first entry kept), so resolving a program's references
+// costs one hash look-up per block climbed instead of a walk of the list.
+#include "RAROrer/Find.h"
+
+#include "RAROrer/GetByNode.h"
+#include "VAZ/Common/ContextStacks.h"
+#include "VAZ/DeclareAttributes/BuiltinNames.h"
+
+#include <unordered_map>
+
+namespace {
+
+const char kFindPath[] = "RAROrer\\Find";
+
+struct BlockNames {
+    NodeRefPEntry* first = nullptr;  // the list as indexed: first entry and count
+    int count = -1;
+    std::unordered_map<std::u16string, CNode*> names;
+};
+
+std::unordered_map<const CpliBlock*, BlockNames>& Indexes() {
+    static std::unordered_map<const CpliBlock*, BlockNames> indexes;
+    return indexes;
+}
+
+const BlockNames& IndexOf(CpliBlock* block, NodeRefPList* list) {
+    BlockNames& index = Indexes()[block];
+    if (index.first == list->First() && index.count == list->Count()) return index;
+    index.names.clear();
+    for (NodeRefPEntry* e = list->First(); e; e = e->Next()) {
+        CNode* node = e->GetItem() ? e->GetItem()->Get() : nullptr;
+        if (node) index.names.emplace(NameKey(GetNameByNode(node, false)), node);
+    }
+    index.first = list->First();
+    index.count = list->Count();
+    return index;
+}
+
+}  // namespace
+
+std::u16string NameKey(const String& name) {
+    std::u16string key(name.view());
+    for (char16_t& c : key) c = ToUpper(c);
+    return key;
+}
+
+CNode* FindDeclareInList(NodeRefPList* list, const String& name) {
+    if (!list) {
+        if (!DoDebug()) _Zv_ASSERT(kFindPath, 40);
+        return nullptr;
+    }
+    for (NodeRefPEntry* e = list->First(); e; e = e->Next()) {
+        CNode* node = e->GetItem() ? e->GetItem()->Get() : nullptr;
+        if (node && EqualNoCase(GetNameByNode(node, false), name)) return node;
+    }
+    return nullptr;
+}
+
+CpliDeclare* FindDeclareInBlock(CpliBlock* block, const String& name) {
+    if (!block || !block->SubDeclarations) return nullptr;
+    const BlockNames& index = IndexOf(block, block->SubDeclarations);
+    auto it = index.names.find(NameKey(name));
+    if (it == index.names.end()) return nullptr;
+    if (!DoDebug() && !it->second->IsKindOf(CpliDeclare::ClassMark())) _Zv_ASSERT(kFindPath, 60);
+    return NodeIf<CpliDeclare>(it->second);
+}
+
+CpliBlock* FindDeclaringBlock(const String& name) {
+    for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent())
+        if (FindDeclareInBlock(block, name)) return block;
+    return nullptr;
+}
+
+CpliDeclare* FindDeclare(const String& name) {
+    CpliBlock* block = FindDeclaringBlock(name);
+    return block ? FindDeclareInBlock(block, name) : nullptr;
+}
+
+void BindControlImplementation(CpliDeclare* declare) {
+    auto* control = NodeIf<CpliControlDeclare>(declare);
+    if (!control || (control->Implementation && control->Implementation->Get())) return;
+    for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent()) {
+        auto* other = NodeIf<CpliControlDeclare>(FindDeclareInBlock(block, control->Repr));
+        if (other && other->Implementation && other->Implementation->Get()) {
+            control->Implementation = other->Implementation;
+            return;
+        }
+    }
+}
+
+void ResetDeclarationIndex() { Indexes().clear(); }

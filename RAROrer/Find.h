@@ -1,0 +1,26 @@
+#pragma once
+// Declaration look-up by the PL/I scope rule: the current block, then each
+// enclosing block outward. Names compare without regard to case.
+#include "RAROrer/Export.h"
+#include "VAZ/Nodes/Nodes.h"
+
+// The node of the first entry of `list`, in list order, whose name is `name`.
+RARORER_API CNode* FindDeclareInList(NodeRefPList* list, const String& name);
+// The first declaration of `name` in the block's own declaration list.
+RARORER_API CpliDeclare* FindDeclareInBlock(CpliBlock* block, const String& name);
+// The innermost declaration of `name` seen from the current block; null
+// when no block declares it or there is no current block.
+RARORER_API CpliDeclare* FindDeclare(const String& name);
+// The block FindDeclare takes the declaration from; null when none.
+RARORER_API CpliBlock* FindDeclaringBlock(const String& name);
+// A control declaration without implementation takes the implementation
+// reference of a same-named control declaration of an enclosing block (the
+// two share the reference object); nothing for other declarations.
+RARORER_API void BindControlImplementation(CpliDeclare* declare);
+
+// The look-up keeps a name index per block, rebuilt when the block's list
+// changes; a new program drops the indexes of the previous one.
+RARORER_API void ResetDeclarationIndex();
+
+// The upper-cased text used as the key of every name comparison.
+RARORER_API std::u16string NameKey(const String& name);

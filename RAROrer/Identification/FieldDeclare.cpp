@@ -1,0 +1,103 @@
+// The declaration steps run when the walk enters a block: level-one names
+// declared twice, names declared BUILTIN that are no builtin, the structure
+// member index, and the LIKE structures expanded once the block's
+// declarations are known.
+#include "RAROrer/GetByNode.h"
+#include "RAROrer/Identification/Identification.h"
+#include "RAROrer/Process.h"
+#include "VAZ/DeclareAttributes/BuiltinNames.h"
+#include "baselib/Check.h"
+#include "baselib/ErrorTable.h"
+
+#include <array>
+#include <vector>
+
+namespace {
+
+const char kFieldDeclarePath[] = "RAROrer\\Identification\\FieldDeclare";
+
+// The block being entered: its level-one declarations by name hash, and the
+// declarations waiting for their LIKE expansion (their list references).
+struct BlockDeclarations {
+    std::array<std::vector<CpliDeclare*>, 256> levelOne;
+    std::vector<NodeRef*> likes;
+};
+
+BlockDeclarations& Current() {
+    static BlockDeclarations state;
+    return state;
+}
+
+void CheckLevelOneName(CpliDeclare* declare) {
+    if (declare->GetParent() || declare->Repr == String("*")) return;
+    std::vector<CpliDeclare*>& bucket = Current().levelOne[NameHash(declare)];
+    for (CpliDeclare* other : bucket)
+        if (EqualNoCase(other->Repr, declare->Repr)) {
+            ErrorTable->Error(declare, msgDuplicateDeclaration, declare->Repr);
+            return;
+        }
+    bucket.push_back(declare);
+}
+
+void CheckBuiltinName(CpliDeclare* declare) {
+    if (declare->Implicit || !IsBuiltinDeclare(declare)) return;
+    if (BuiltinFunctionId(declare->Repr) != CpliBuiltinCall::NOT_BUILTIN) return;
+    switch (BuiltinSubroutineId(declare->Repr)) {
+        case CpliBuiltinSubroutine::NOT_BUILTIN_SUBROUTINE:
+            ErrorTable->Error(declare, msgNotBuiltin, declare->Repr);
+            break;
+        case CpliBuiltinSubroutine::PLITDLI:
+        case CpliBuiltinSubroutine::ASMTDLI:
+            ErrorTable->Error(declare, msgDliBuiltin);
+            break;
+        default:
+            break;
+    }
+}
+
+void DeclareMembers(CSequence* fields) {
+    for (CSeqIterator it(fields); it; ++it)
+        if (auto* member = NodeIf<CpliDeclare>(*it)) {
+            StructureHashInsert(member, nullptr);
+            FieldDeclare(it.Ref());
+        }
+}
+
+}  // namespace
+
+void FieldDeclareStart() {
+    for (auto& bucket : Current().levelOne) bucket.clear();
+    Current().likes.clear();
+}
+
+void FieldDeclare(NodeRef* ref) {
+    auto* declare = NodeIf<CpliDeclare>(ref ? ref->Get() : nullptr);
+    if (!declare) {
+        if (!DoDebug()) _Zv_ASSERT(kFieldDeclarePath, 40);
+        return;
+    }
+    CheckLevelOneName(declare);
+    if (CpliStructureConstructor* structure = GetStructureConstructor(declare)) {
+        if (structure->Like.Get()) Current().likes.push_back(ref);
+        else DeclareMembers(structure->GetFields());
+        return;
+    }
+    CheckBuiltinName(declare);
+}
+
+void FieldDeclareFinish() {
+    // Expanding appends the LIKE members of the copies to the list.
+    for (std::size_t i = 0; i < Current().likes.size(); ++i) {
+        NodeRef* element = Current().likes[i];
+        auto* declare = NodeAs<CpliDeclare>(element->Get());
+        CpliStructureConstructor* structure = GetStructureConstructor(declare);
+        if (!structure || !structure->Like.Get()) {
+            if (!DoDebug()) _Zv_ASSERT(kFieldDeclarePath, 90);
+            continue;
+        }
+        const FileCoordinate start = structure->Like.Get()->NodeStart();
+        ExpandLike(structure, element, start, FileCoordinate(start.File(), start.Line(), start.Column() - 1));
+        if (!declare->GetParent()) declare->LevelValue = 1;
+        DeclareMembers(structure->GetFields());
+    }
+}

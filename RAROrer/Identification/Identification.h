@@ -1,0 +1,102 @@
+#pragma once
+// Name resolution ("Identification"): every name of the tree is bound to what
+// it names. The walk hands each unresolved construct to its resolver, which
+// replaces the node in its son reference (Replace.h).
+#include "RAROrer/Export.h"
+#include "VAZ/Nodes/Nodes.h"
+
+#include <vector>
+
+// ---- The walk
+
+// Resolves every node reachable from the son chain starting at `first`.
+RARORER_API void IdentificationList(NodeRef* first);
+
+// ---- Identifiers and handles
+
+RARORER_API void ResolveIdentifier(NodeRef* ref);
+RARORER_API void ResolveIdentNode(NodeRef* ref);
+RARORER_API void ResolveHandle(NodeRef* ref);
+// A builtin call for a declaration declared BUILTIN; null otherwise.
+RARORER_API CpliBuiltinCall* BuiltinCallFromDeclare(CpliDeclare* declare);
+
+// ---- Call or slice
+
+RARORER_API void ResolveCallOrSlice(NodeRef* ref);
+// The decision for a subscripted plain name within one block; false when the
+// block knows neither the name nor a structure member of that name.
+RARORER_API bool ResolveCallOrSliceName(NodeRef* ref, CpliBlock* block);
+RARORER_API bool IsControlDeclare(CpliDeclare* declare);
+// The declaration has an array constructor; unless `firstOnly`, also when an
+// enclosing structure has one.
+RARORER_API bool IsDimensioned(CpliDeclare* declare, bool firstOnly);
+// An entry, or an array of entries.
+RARORER_API bool IsEntryDeclare(CpliDeclare* declare);
+RARORER_API bool IsBuiltinDeclare(CpliDeclare* declare);
+
+// ---- Qualified names
+
+RARORER_API void ResolveRoughOf(NodeRef* ref);
+// A lone name that is a structure member of `block`; true when resolved.
+RARORER_API bool ResolveMemberName(NodeRef* ref, CpliBlock* block);
+RARORER_API bool ResolvePartialQualification(NodeRef* ref);
+// The qualification state is reset by each resolution; this drops what a
+// previous program left (the match records).
+RARORER_API void ResetQualificationState();
+
+// ---- Statement and declaration steps
+
+RARORER_API void BindCallStatement(NodeRef* ref);
+RARORER_API void CollectEntryParameters(CNode* statement);
+RARORER_API void BindAllocateItem(NodeRef* ref);
+RARORER_API void BindFreeItem(NodeRef* ref);
+RARORER_API void FieldDeclareStart();
+RARORER_API void FieldDeclare(NodeRef* ref);
+RARORER_API void FieldDeclareFinish();
+// Sum of the upper-cased UTF-16 units of the declaration's name, modulo 256.
+RARORER_API int NameHash(CNode* declare);
+RARORER_API int NameHash(const String& name);
+
+// ---- Structure member index
+
+// Adds the member's outermost ancestor to the block's entry for the member's
+// name hash (null block: the current block).
+RARORER_API void StructureHashInsert(CpliDeclare* member, CpliBlock* block);
+// The level-one structures of `block` holding a member whose name has the
+// hash of `node`'s name; null when none.
+RARORER_API const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, CNode* node);
+RARORER_API CpliDeclare* OutermostDeclare(CpliDeclare* member);
+RARORER_API void ResetStructureIndex();
+
+// ---- LIKE
+
+RARORER_API void ExpandLike(CpliStructureConstructor* constructor, NodeRef* element, const FileCoordinate& start,
+                            const FileCoordinate& end);
+RARORER_API void SetLikeRanges(CpliStructureConstructor* constructor, const FileCoordinate& start,
+                               const FileCoordinate& end);
+
+// ---- Messages of name resolution
+enum IdentificationMessage : int {
+    msgNotBuiltin = 5000,
+    msgSubscriptedScalar = 5001,
+    msgCannotResolveCall = 5003,
+    msgCallOfBuiltinFunction = 5004,
+    msgCallOfNoEntry = 5005,
+    msgBadQualification = 5007,
+    msgAmbiguousReference = 5008,
+    msgNoSuchMember = 5009,
+    msgHandleUnsupported = 5021,
+    msgBuiltinSubroutine = 5050,
+    msgDliBuiltin = 5051,
+    msgLikeNoStructure = 5071,
+    msgArgumentsOfNoEntry = 5072,
+    msgDuplicateDeclaration = 5073,
+    msgLikeOfLike = 5075,
+    msgFirstCandidate = 5080,
+    msgFurtherCandidate = 5081,
+    msgAmbiguousInStructure = 5082,
+    msgTooManySubAllocations = 5083,
+    msgLeaveOutsideDo = 5101,
+    msgAllocateStorage = 5102,
+    msgQualificationTooLong = 9200,
+};

@@ -1,0 +1,76 @@
+// Identifiers, ident nodes and handles.
+#include "RAROrer/Find.h"
+#include "RAROrer/GetByNode.h"
+#include "RAROrer/Identification/Identification.h"
+#include "RAROrer/Process.h"
+#include "RAROrer/Replace.h"
+#include "VAZ/Common/ContextStacks.h"
+#include "VAZ/DeclareAttributes/BuiltinNames.h"
+#include "baselib/ErrorTable.h"
+
+namespace {
+
+const char kIdentifierPath[] = "RAROrer\\Identification\\Identifier";
+
+// A control declaration other than an entry: a label, a format, a name
+// declared BUILTIN. True when it resolved the identifier to a builtin.
+bool ResolveAsBuiltin(NodeRef* ref, CpliIdentifier* id, CpliDeclare* declare) {
+    const auto subroutine = BuiltinSubroutineId(declare->Repr);
+    if (subroutine != CpliBuiltinSubroutine::NOT_BUILTIN_SUBROUTINE) {
+        auto* call = new CpliBuiltinSubroutine(subroutine);
+        ReplaceByBuiltinSubroutine(ref, call);
+        call->EntryName = id->Key;
+        ErrorTable->Error(call, msgBuiltinSubroutine);
+        return true;
+    }
+    if (CpliBuiltinCall* call = BuiltinCallFromDeclare(declare)) {
+        ReplaceByBuiltinCall(ref, call);
+        call->EntryName = id->Key;
+        return true;
+    }
+    BindControlImplementation(declare);
+    return false;
+}
+
+}  // namespace
+
+CpliBuiltinCall* BuiltinCallFromDeclare(CpliDeclare* declare) {
+    if (!IsBuiltinDeclare(declare)) return nullptr;
+    const auto number = BuiltinFunctionId(declare->Repr);
+    if (number != CpliBuiltinCall::NOT_BUILTIN || declare->Implicit)
+        return new CpliBuiltinCall(number, declare->Repr);
+    return nullptr;
+}
+
+bool IsControlDeclare(CpliDeclare* declare) { return NodeIf<CpliControlDeclare>(declare) != nullptr; }
+
+void ResolveIdentifier(NodeRef* ref) {
+    auto* id = NodeIf<CpliIdentifier>(ref->Get());
+    if (!id) return;
+    for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent()) {
+        if (CpliDeclare* declare = FindDeclareInBlock(block, id->Repr)) {
+            if (IsControlDeclare(declare) && !NodeIf<CpliEntryConstructor>(declare->GetTypeConstructor()) &&
+                ResolveAsBuiltin(ref, id, declare))
+                return;
+            ReplaceByVar(ref, declare);
+            return;
+        }
+        if (ResolveMemberName(ref, block)) return;
+    }
+    // The parser declares every name it meets.
+    if (!DoDebug()) _Zv_ASSERT(kIdentifierPath, 60);
+}
+
+void ResolveIdentNode(NodeRef* ref) {
+    CNode* declare = FindDeclare(GetNameByNode(ref->Get(), true));
+    if (!declare) {
+        if (!DoDebug()) _Zv_ASSERT(kIdentifierPath, 70);
+        return;
+    }
+    ReplaceByVarNode(ref, declare);
+}
+
+void ResolveHandle(NodeRef* ref) {
+    ErrorTable->Error(FileCoordinate(), msgHandleUnsupported, "handle");
+    if (auto* handle = NodeIf<CpliExpr>(ref->Get())) SetExprType(handle, new CpliErrorType());
+}

@@ -1,0 +1,478 @@
+// Qualified names: A.B.C with levels left out (A.C) and subscripts on any
+// level (A(I).B.C(J)). Candidate structures come from the block's structure
+// member index; each is scored bottom up against the written names. A match
+// naming every level is preferred to one with levels left out; two matches
+// of one kind in a block are an ambiguity (the last one found is used).
+#include "RAROrer/Find.h"
+#include "RAROrer/GetByNode.h"
+#include "RAROrer/Identification/Identification.h"
+#include "RAROrer/Process.h"
+#include "RAROrer/Replace.h"
+#include "RAROrer/RodaException.h"
+#include "VAZ/Common/ContextStacks.h"
+#include "VAZ/DeclareAttributes/BuiltinNames.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/NodeCopier.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+constexpr int kMaxNames = 64;
+
+// Scores of one declaration's subtree against names[i..N], i = 0..N.
+struct MatchRecord {
+    unsigned char complete[kMaxNames];
+    CpliDeclare* completeNode[kMaxNames];
+    CpliDeclare* partialNode[kMaxNames];
+    int level;
+    unsigned char partial[kMaxNames];
+};
+
+struct QualificationState {
+    String names[kMaxNames];  // names[0] the first written, names[last] the member
+    int count = 0;
+    int last = -1;  // N
+    // The argument lists met, last qualifier first. Each subscripted part
+    // keeps its own list in the tree, so the replacement needs none of them.
+    std::vector<CSequence*> subscripts;
+    std::unordered_map<CpliDeclare*, MatchRecord> records;
+    bool ambiguous = false;
+    CpliDeclare* ambiguousNode = nullptr;
+};
+
+QualificationState& State() {
+    static QualificationState state;
+    return state;
+}
+
+// Adds one name; false when the qualification has more names than the
+// records have places.
+bool AddName(const String& name) {
+    QualificationState& s = State();
+    if (s.count == kMaxNames) return false;
+    s.names[s.count++] = name;
+    return true;
+}
+
+// Collects the written names, last qualifier first, and the subscript lists.
+// False (after 9200) for a qualification longer than the records hold.
+bool CollectQualification(CNode* start) {
+    QualificationState& s = State();
+    s.count = 0;
+    s.subscripts.clear();
+    CNode* node = start;
+    for (;;) {
+        if (auto* call = NodeIf<CpliCallOrSlice>(node)) {
+            s.subscripts.push_back(call->GetArguments());
+            if (auto* rough = NodeIf<CpliRoughOf>(call->Value.Get())) {
+                node = rough;
+                continue;
+            }
+            // A function's result cannot be qualified: F(X).B.
+            if (IsEntryDeclare(FindDeclare(GetNameByNode(call, false))) && node != start) {
+                ErrorTable->Error(start, msgBadQualification);
+                ThrowRoda();
+            }
+            AddName(GetNameByNode(call, false));
+            break;
+        }
+        if (auto* rough = NodeIf<CpliRoughOf>(node)) {
+            if (!AddName(GetNameByNode(rough, false))) break;
+            node = rough->LeftPart.Get();
+            continue;
+        }
+        if (auto* id = NodeIf<CpliIdentifier>(node)) {
+            AddName(id->Repr);
+            break;
+        }
+        ErrorTable->Error(start, msgBadQualification);
+        ThrowRoda();
+    }
+    if (s.count == kMaxNames && (NodeIf<CpliRoughOf>(node) || NodeIf<CpliCallOrSlice>(node))) {
+        ErrorTable->Error(start, msgQualificationTooLong, kMaxNames);
+        return false;
+    }
+    s.last = s.count - 1;
+    for (int i = 0; i < s.count; ++i) s.names[i].Upper();
+    std::reverse(s.names, s.names + s.count);
+    return true;
+}
+
+String QualifiedNameText() {
+    const QualificationState& s = State();
+    String text(u"'");
+    for (int i = 0; i < s.count; ++i) {
+        if (i) text += u'.';
+        text += s.names[i];
+    }
+    text += u'\'';
+    return text;
+}
+
+CSequence* FieldsOf(CpliDeclare* declare) {
+    CpliStructureConstructor* constructor = GetStructureConstructor(declare);
+    return constructor ? constructor->GetFields() : nullptr;
+}
+
+String UpperName(CpliDeclare* declare) {
+    String name = declare->Repr;
+    name.Upper();
+    return name;
+}
+
+void MatchStructure(CpliDeclare* declare);
+
+MatchRecord& RecordOf(CpliDeclare* declare) { return State().records[declare]; }
+
+// Step 3: merges the record of a further member into the accumulator.
+void MergeMember(MatchRecord& a, const MatchRecord& r) {
+    QualificationState& s = State();
+    const int n = s.last;
+    for (int i = 0; i <= n; ++i) {
+        a.complete[i] += r.complete[i];
+        if (r.complete[i] == 1) a.completeNode[i] = r.completeNode[i];
+    }
+    if (a.level < r.level) {
+        for (int i = r.level; i <= n; ++i) a.partial[i] = 0;
+        return;
+    }
+    const int oldLevel = a.level;
+    std::copy(r.partial, r.partial + kMaxNames, a.partial);
+    for (int i = 0; i <= n; ++i) {
+        if (i < oldLevel) {
+            if (a.partial[i] == 1) a.partialNode[i] = r.partialNode[i];
+        } else {
+            if (i == 0 && oldLevel == 0 && a.partial[0] == 1) {
+                s.ambiguous = true;
+                s.ambiguousNode = a.partialNode[0];
+            }
+            a.partial[i] = 0;
+        }
+    }
+    a.level = r.level;
+}
+
+void MatchStructure(CpliDeclare* declare) {
+    QualificationState& s = State();
+    const int n = s.last;
+    {
+        MatchRecord& d = RecordOf(declare);
+        std::fill(d.complete, d.complete + kMaxNames, 0);
+        std::fill(d.partial, d.partial + kMaxNames, 0);
+        d.level = 0;
+    }
+    const String name = UpperName(declare);
+    CSequence* fields = FieldsOf(declare);
+    if (!fields || fields->IsEmpty()) {
+        MatchRecord& d = RecordOf(declare);
+        if (name == s.names[n]) {
+            d.complete[n] = 1;
+            d.completeNode[n] = declare;
+            d.partial[n] = 1;
+            d.partialNode[n] = declare;
+            d.level = n;
+        } else {
+            d.level = n + 1;
+        }
+        return;
+    }
+    // The first member's record is the accumulator.
+    MatchRecord* accumulator = nullptr;
+    for (CSeqIterator it(fields); it; ++it) {
+        auto* member = NodeIf<CpliDeclare>(*it);
+        if (!member) continue;
+        MatchStructure(member);
+        if (!accumulator) accumulator = &RecordOf(member);
+        else MergeMember(*accumulator, RecordOf(member));
+    }
+    MatchRecord& d = RecordOf(declare);
+    if (!accumulator) {
+        d.level = name == s.names[n] ? n : n + 1;
+        return;
+    }
+    MatchRecord& a = *accumulator;
+    d.level = a.level;
+    std::copy(a.partial, a.partial + kMaxNames, d.partial);
+    bool named = false;
+    for (int i = n; i >= 0; --i) {
+        if (name == s.names[i]) {
+            named = true;
+            if (i == n) {
+                a.completeNode[n] = declare;
+                a.complete[n] = 1;
+                if (d.partial[n] != 1) {
+                    d.partial[n] = 1;
+                    d.partialNode[n] = declare;
+                }
+                a.level = std::min(d.level, n);
+            } else {
+                if (a.complete[i + 1] == 1) {
+                    a.complete[i] = 1;
+                    a.completeNode[i] = a.completeNode[i + 1];
+                } else {
+                    a.complete[i] = 0;
+                }
+                a.complete[i + 1] = 0;
+                if (a.partial[i + 1] == 1) {
+                    d.partial[i] = 1;
+                    d.partialNode[i] = a.partialNode[i + 1];
+                } else if (a.partial[i] == 1) {
+                    d.partial[i] = 0;
+                }
+                if ((a.partial[i + 1] == 1 && i < a.level) || a.level == i + 1) a.level = i;
+            }
+        } else {
+            d.partialNode[i] = a.partialNode[i];
+        }
+    }
+    for (int i = 0; i <= n; ++i) {
+        d.complete[i] = named ? a.complete[i] : 0;
+        d.completeNode[i] = a.completeNode[i];
+    }
+    d.level = a.level;
+}
+
+// The level-one declaration a declaration belongs to (itself at level one).
+CpliDeclare* TopOf(CpliDeclare* declare) {
+    while (declare && declare->GetParent()) declare = declare->GetParent();
+    return declare;
+}
+
+int Ancestors(CpliDeclare* declare) {
+    int count = 0;
+    for (CpliDeclare* p = declare->GetParent(); p; p = p->GetParent()) ++count;
+    return count;
+}
+
+// A candidate found after another one: both are reported.
+void ReportAmbiguity(CNode* reference, const String& text, CpliDeclare* before, CNode* beforeNode,
+                     CpliDeclare* structure) {
+    ErrorTable->Error(reference, msgAmbiguousReference, text);
+    ErrorTable->Error(beforeNode, msgFirstCandidate, before ? before->Repr : String());
+    ErrorTable->Error(structure, msgFurtherCandidate, structure ? structure->Repr : String());
+}
+
+CpliDeclare* CompletePass(CNode* reference, const std::vector<CpliDeclare*>& candidates) {
+    QualificationState& s = State();
+    CpliDeclare* found = nullptr;
+    for (CpliDeclare* root : candidates) {
+        MatchStructure(root);
+        const MatchRecord& r = RecordOf(root);
+        if (r.complete[0] != 1) continue;
+        CpliDeclare* member = r.completeNode[0];
+        if (!member || Ancestors(member) != s.last) continue;
+        if (found) ReportAmbiguity(reference, QualifiedNameText(), TopOf(found), found, root);
+        found = member;
+    }
+    return found;
+}
+
+CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& candidates, const String& text) {
+    CpliDeclare* found = nullptr;
+    for (CpliDeclare* root : candidates) {
+        MatchStructure(root);
+        const MatchRecord& r = RecordOf(root);
+        if (r.level != 0 || r.partial[0] != 1) continue;
+        if (found) {
+            CpliDeclare* before = TopOf(found);
+            ReportAmbiguity(reference, text, before, before, root);
+        }
+        found = r.partialNode[0];
+    }
+    return found;
+}
+
+// The ambiguity recorded inside one structure: reported, and its member used.
+void UseAmbiguousNode(NodeRef* ref, CNode* reference, const String& text) {
+    QualificationState& s = State();
+    CpliDeclare* structure = TopOf(s.ambiguousNode);
+    ErrorTable->Error(reference, msgAmbiguousReference, text);
+    ErrorTable->Error(structure, msgAmbiguousInStructure, structure ? structure->Repr : String());
+    ReplaceReference(ref, s.ambiguousNode, nullptr);
+}
+
+CpliRoughOf* GetRoughOf(CNode* node) {
+    if (auto* call = NodeIf<CpliCallOrSlice>(node)) node = call->Value.Get();
+    return NodeIf<CpliRoughOf>(node);
+}
+
+CpliIdentifier* GetLastIdentifier(CNode* node) {
+    while (node) {
+        if (auto* id = NodeIf<CpliIdentifier>(node)) return id;
+        if (auto* call = NodeIf<CpliCallOrSlice>(node)) node = call->Value.Get();
+        else if (auto* slice = NodeIf<CpliSlice>(node)) node = slice->Value.Get();
+        else if (auto* rough = NodeIf<CpliRoughOf>(node)) node = rough->RightPart.Get();
+        else return nullptr;
+    }
+    return nullptr;
+}
+
+String LastName(CNode* node) {
+    CpliIdentifier* id = GetLastIdentifier(node);
+    return id ? id->Repr : GetNameByNode(node, false);
+}
+
+void RegisterStructureMembers(CpliDeclare* declare, CpliBlock* block) {
+    StructureHashInsert(declare, block);
+    if (CSequence* fields = FieldsOf(declare))
+        for (CSeqIterator it(fields); it; ++it)
+            if (auto* member = NodeIf<CpliDeclare>(*it)) RegisterStructureMembers(member, block);
+}
+
+CpliDeclare* BuildImplicitStructure(CpliRoughOf* rough, CpliDeclare* inner) {
+    if (!inner) {
+        inner = new CpliDeclare(LastName(rough));
+        inner->Implicit = true;
+        auto* constructor = new CpliSimpleConstructor();
+        auto* error = new CpliErrorType();
+        constructor->SetType(error);
+        inner->SetTypeConstructor(constructor);
+        inner->Type = RegisterType(error);
+    }
+    auto* structure = new CpliDeclare(LastName(rough->LeftPart.Get()));
+    structure->Implicit = true;
+    auto* constructor = new CpliStructureConstructor();
+    constructor->SetFields(new CSequence());
+    NodeRef* slot = constructor->GetFields()->AddNext(inner);
+    structure->SetTypeConstructor(constructor);
+    if (CpliRoughOf* outer = GetRoughOf(rough->LeftPart.Get())) BuildImplicitStructure(outer, structure);
+    inner->SetParent(new NodeRef(structure));
+    (void)slot;
+    StructureHashInsert(inner, GetCurrentTopProcedure());
+    return inner;
+}
+
+void MergeImplicitStructure(CpliDeclare* existing, CpliDeclare* root) {
+    CSequence* rootFields = FieldsOf(root);
+    CpliDeclare* member = rootFields ? NodeIf<CpliDeclare>(rootFields->First() ? rootFields->First()->Get() : nullptr)
+                                     : nullptr;
+    if (!member) return;
+    CpliStructureConstructor* constructor = GetStructureConstructor(existing);
+    if (!constructor) {
+        if (CpliDeclare* parent = existing->GetParent())
+            if (CSequence* fields = FieldsOf(parent)) fields->AddNext(member);
+        return;
+    }
+    if (!constructor->GetFields()) constructor->SetFields(new CSequence());
+    for (CSeqIterator it(constructor->GetFields()); it; ++it)
+        if (auto* field = NodeIf<CpliDeclare>(*it); field && EqualNoCase(field->Repr, member->Repr)) {
+            MergeImplicitStructure(field, member);
+            return;
+        }
+    constructor->GetFields()->AddNext(member);
+    member->SetParent(new NodeRef(existing));
+    CpliBlock* block = FindDeclaringBlock(TopOf(existing)->Repr);
+    RegisterStructureMembers(member, block ? block : GetCurrentBlock());
+}
+
+// The members a qualified name designating nothing needs; the member itself
+// is returned. A first name declared nowhere gets its implicit structure in
+// the current block.
+CpliDeclare* CreateImplicitMember(CpliRoughOf* rough) {
+    QualificationState& s = State();
+    const String first = s.names[0];
+    CpliDeclare* declared = FindDeclare(first);
+    if (!declared) {
+        NodeCopier copier;
+        CNode* copy = copier.Copy(rough->LeftPart.Get());
+        NodeRef left(rough->LeftPart.Get());
+        if (ResolvePartialQualification(&left)) declared = GetDeclareByNode(left.Get(), true);
+        rough->SetLeftPart(copy);
+    }
+    CpliDeclare* member = BuildImplicitStructure(rough, nullptr);
+    CpliDeclare* root = TopOf(member);
+    if (declared && !declared->Implicit) {
+        MergeImplicitStructure(declared, root);
+        return member;
+    }
+    CpliBlock* block = FindDeclaringBlock(first);
+    if (!block) block = GetCurrentBlock();
+    if (block && block->SubDeclarations) block->SubDeclarations->Add(new NodeRef(root));
+    return member;
+}
+
+// Steps 1 and 2 of a resolution: the member the written names designate,
+// searching the blocks outward; `complete` adds the pass naming every level.
+CpliDeclare* SearchBlocks(CNode* reference, bool complete, const String& ambiguityText) {
+    for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent()) {
+        const std::vector<CpliDeclare*>* candidates = StructureHashLookup(block, reference);
+        if (!candidates) continue;
+        if (complete)
+            if (CpliDeclare* found = CompletePass(reference, *candidates)) return found;
+        if (CpliDeclare* found = PartialPass(reference, *candidates, ambiguityText)) return found;
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void ResolveRoughOf(NodeRef* ref) {
+    QualificationState& s = State();
+    CNode* reference = ref->Get();
+    s.ambiguous = false;
+    s.ambiguousNode = nullptr;
+    if (!CollectQualification(reference)) return;
+    const String text = QualifiedNameText();
+    if (CpliDeclare* found = SearchBlocks(reference, true, text)) {
+        ReplaceReference(ref, found, nullptr);
+        return;
+    }
+    if (s.ambiguous && s.ambiguousNode) {
+        UseAmbiguousNode(ref, reference, text);
+        return;
+    }
+    ErrorTable->Error(reference, msgNoSuchMember, text);
+    CpliRoughOf* rough = GetRoughOf(reference);
+    if (!rough) return;
+    CpliDeclare* member = CreateImplicitMember(rough);
+    ReplaceReference(ref, member, nullptr);
+}
+
+bool ResolvePartialQualification(NodeRef* ref) {
+    QualificationState& s = State();
+    CNode* reference = ref->Get();
+    s.ambiguous = false;
+    s.ambiguousNode = nullptr;
+    if (!CollectQualification(reference)) return false;
+    if (CpliDeclare* found = SearchBlocks(reference, false, s.names[0])) {
+        ReplaceReference(ref, found, nullptr);
+        return true;
+    }
+    if (s.ambiguous && s.ambiguousNode) {
+        UseAmbiguousNode(ref, reference, s.names[0]);
+        return true;
+    }
+    return false;
+}
+
+bool ResolveMemberName(NodeRef* ref, CpliBlock* block) {
+    QualificationState& s = State();
+    CNode* reference = ref->Get();
+    const std::vector<CpliDeclare*>* candidates = StructureHashLookup(block, reference);
+    if (!candidates) return false;
+    if (!CollectQualification(reference)) return false;
+    s.ambiguous = false;
+    s.ambiguousNode = nullptr;
+    if (CpliDeclare* found = PartialPass(reference, *candidates, s.names[0])) {
+        ReplaceReference(ref, found, nullptr);
+        return true;
+    }
+    if (s.ambiguous && s.ambiguousNode) {
+        UseAmbiguousNode(ref, reference, s.names[0]);
+        return true;
+    }
+    return false;
+}
+
+void ResetQualificationState() {
+    QualificationState& s = State();
+    s.records.clear();
+    s.count = 0;
+    s.last = -1;
+    s.subscripts.clear();
+    s.ambiguous = false;
+    s.ambiguousNode = nullptr;
+}

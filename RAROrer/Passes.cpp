@@ -1,0 +1,33 @@
+// Pass entries and their frame.
+#include "RAROrer/Passes.h"
+
+#include "RAROrer/ContextStack.h"
+#include "RAROrer/Find.h"
+#include "RAROrer/Identification/Identification.h"
+#include "RAROrer/RodaException.h"
+#include "VAZ/Common/ContextStacks.h"
+#include "VAZ/Nodes/Nodes.h"
+
+void ThrowRoda() { throw RodaException{}; }
+
+void ResetPassState() {
+    ContextStack::Reset();
+    ResetDeclarationIndex();
+    ResetStructureIndex();
+    ResetQualificationState();
+    FieldDeclareStart();
+}
+
+CpliProgram* RunPassFrame(CpliProgram* program, PassWalk walk) {
+    if (!program) return program;
+    SetProgram(program);
+    ResetPassState();
+    try {
+        walk(program->FirstSon());
+    } catch (const RodaException&) {
+        // The step raised its message; what was resolved stays.
+    }
+    return program;
+}
+
+CpliProgram* RunIdentification(CpliProgram* program) { return RunPassFrame(program, IdentificationList); }

@@ -1,0 +1,26 @@
+#pragma once
+// Declaration and sequence accessors shared by the passes, and the
+// registration of types in the current program's type table.
+#include "RAROrer/Export.h"
+#include "VAZ/Nodes/Nodes.h"
+
+// The type a reference holds; null when it holds none.
+RARORER_API CpliType* TypeOfRef(const TypeRef& ref);
+// The structure constructor of a declaration, looking through an array
+// constructor to its item; null for null or any other constructor.
+RARORER_API CpliStructureConstructor* GetStructureConstructor(CpliDeclare* declare);
+
+// Registers a type in the current program's type table.
+RARORER_API TypeRef RegisterType(CType* type);
+// Registers the type and makes it the expression's type.
+RARORER_API TypeRef SetExprType(CpliExpr* expression, CType* type);
+// The type of an expression; null while it is untyped.
+RARORER_API CpliType* GetExprType(CpliExpr* expression);
+// The declared type; the declaration must have one.
+RARORER_API CpliType* GetDeclareType(CpliDeclare* declare);
+
+// Sequence elements counted from 1; null past the end (a precondition).
+RARORER_API CNode* GetSequenceItem(CSequence* sequence, int position);
+RARORER_API CNode* GetSequenceItemRef(CSequence* sequence, int position, NodeRef*& ref);
+RARORER_API void SetSequenceItem(CSequence* sequence, CNode* node, int position);
+RARORER_API CpliType* GetTypeListItem(TypeRefPList* list, int position);

@@ -1,0 +1,156 @@
+// The shared units of the passes: context stack, node look-ups, declaration
+// look-up, member index hash, constant evaluation.
+#include "support/TreeBuilder.h"
+
+#include "RAROrer/ContextStack.h"
+#include "RAROrer/Find.h"
+#include "RAROrer/GetByNode.h"
+#include "RAROrer/Identification/Identification.h"
+#include "RAROrer/Passes.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/NodeArena.h"
+#include "plievallib/Evaluate.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PassSupport : public ::testing::Test {
+protected:
+    void SetUp() override { ErrorTable->Reset(); }
+    void TearDown() override { SetProgram(nullptr); }
+    NodeArena arena_;
+    NodeArena::Scope scope_{arena_};
+};
+
+TEST_F(PassSupport, ContextStackKeepsItsBottomEntry) {
+    ContextStack::Reset();
+    EXPECT_EQ(ContextStack::Top(), kNoContext);
+    {
+        ContextScope call(ctxCall);
+        ContextScope target(ctxAssignmentTarget);
+        EXPECT_EQ(ContextStack::Top(), ctxAssignmentTarget);
+        EXPECT_EQ(ContextStack::Depth(), 3);
+    }
+    ContextStack::Pop();
+    EXPECT_EQ(ContextStack::Depth(), 1);
+    EXPECT_EQ(ContextStack::Top(), kNoContext);
+}
+
+TEST_F(PassSupport, LookUpsFollowReferences) {
+    TreeBuilder tree;
+    CpliDeclare* a = tree.Declare("A FIXED BIN(15)");
+    auto* var = new CpliVar(a);
+    auto* slice = new CpliSlice(var, new CSequence());
+    EXPECT_EQ(GetDeclareByNode(new CpliOf(slice, new CpliVar(a)), true), a);
+    EXPECT_EQ(GetVarByNode(new CpliLocator(new CpliVar(a), slice), true), var);
+    EXPECT_EQ(GetNameByNode(new CpliRoughOf(TreeBuilder::Name("A"), TreeBuilder::Name("B")), true), String("B"));
+    EXPECT_EQ(GetNameByNode(new CpliBuiltinCall(CpliBuiltinCall::CHARVAL, String("CHARVAL")), true), String());
+    EXPECT_TRUE(ErrorTable->Messages().empty());
+
+    // What cannot be followed: 5010 only with the report flag.
+    auto* pending = TreeBuilder::Call(TreeBuilder::Name("A"), {});
+    EXPECT_EQ(GetDeclareByNode(pending, false), nullptr);
+    EXPECT_TRUE(ErrorTable->Messages().empty());
+    EXPECT_EQ(GetDeclareByNode(pending, true), nullptr);
+    ASSERT_EQ(ErrorTable->Messages().size(), 1u);
+    EXPECT_EQ(ErrorTable->Messages()[0].number, 5010);
+
+    CSequence* none = GetArgumentsByNode(var, true);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->Count(), 0);
+    EXPECT_EQ(GetArgumentsByNode(slice, true), slice->GetArguments());
+}
+
+TEST_F(PassSupport, DeclarationLookUpFollowsTheScopeRule) {
+    TreeBuilder tree;
+    CpliDeclare* outer = tree.Declare("X FIXED BIN(15)");
+    CpliDeclare* first = tree.Declare("Y FIXED BIN(15)");
+    tree.Declare("y CHAR(1)");
+    CpliBlock* inner = tree.Begin();
+    CpliDeclare* shadow = tree.Declare("x CHAR(2)");
+    EnterBlock(tree.procedure);
+    EnterBlock(inner);
+    EXPECT_EQ(FindDeclare(String("X")), shadow);
+    EXPECT_EQ(FindDeclaringBlock(String("X")), inner);
+    EXPECT_EQ(FindDeclare(String("Y")), first);  // the first of two
+    EXPECT_EQ(FindDeclare(String("NONE")), nullptr);
+    LeaveBlock();
+    EXPECT_EQ(FindDeclare(String("x")), outer);
+    // The index follows a list that changed.
+    auto* late = new CpliVarDeclare(String("LATE"));
+    tree.procedure->SubDeclarations->Add(new NodeRef(late));
+    EXPECT_EQ(FindDeclare(String("late")), late);
+    LeaveBlock();
+    ResetDeclarationIndex();
+}
+
+TEST_F(PassSupport, ControlDeclarationsShareTheImplementationOfAnOuterOne) {
+    TreeBuilder tree;
+    CpliControlDeclare* outer = tree.Entry("E");
+    NodeRef* implementation = new NodeRef(new CpliEntry());
+    outer->SetImplementation(implementation);
+    CpliBlock* inner = tree.Begin();
+    CpliControlDeclare* unbound = tree.Entry("E");
+    CpliControlDeclare* lonely = tree.Entry("F");
+    EnterBlock(tree.procedure);
+    EnterBlock(inner);
+    BindControlImplementation(unbound);
+    BindControlImplementation(lonely);
+    LeaveBlock();
+    LeaveBlock();
+    EXPECT_EQ(unbound->Implementation, implementation);
+    EXPECT_EQ(lonely->GetImplementation(), nullptr);
+    ResetDeclarationIndex();
+}
+
+TEST_F(PassSupport, NameHashIgnoresCaseAndSharesBuckets) {
+    EXPECT_EQ(NameHash(String("AB")), NameHash(String("BA")));
+    EXPECT_EQ(NameHash(String("ab")), NameHash(String("AB")));
+    EXPECT_EQ(NameHash(String("AB")), ('A' + 'B') % 256);
+}
+
+TEST_F(PassSupport, ConstantEvaluation) {
+    TreeBuilder tree;
+    auto constant = [](const char* text) { return new CpliConst(String(text), TypeRef()); };
+    auto op = [](CpliBinaryOp::OperationCode code, CpliExpr* a, CpliExpr* b) { return new CpliBinaryOp(code, a, b); };
+    struct {
+        const char* name;
+        CpliExpr* expression;
+        bool known;
+        double value;
+    } cases[] = {
+        {"decimal", constant("12"), true, 12},
+        {"fraction and exponent", constant("1.5E2"), true, 150},
+        {"binary", constant("101B"), true, 5},
+        {"binary fraction", constant("1.1b"), true, 1.5},
+        {"negative", new CpliUnaryOp(CpliUnaryOp::Minus, constant("7")), true, -7},
+        {"operators", op(CpliBinaryOp::Plus, constant("2"), op(CpliBinaryOp::Multiply, constant("3"), constant("4"))),
+         true, 14},
+        {"power", op(CpliBinaryOp::Pow, constant("2"), constant("10")), true, 1024},
+        {"division by zero", op(CpliBinaryOp::Divide, constant("1"), constant("0")), false, 0},
+        {"string", constant("'12'"), false, 0},
+        {"bit string", constant("'1'B"), false, 0},
+        {"comparison", op(CpliBinaryOp::Less, constant("1"), constant("2")), false, 0},
+        {"variable", new CpliVar(tree.Declare("V FIXED BIN(15)")), false, 0},
+        {"NOT", new CpliUnaryOp(CpliUnaryOp::Not, constant("1")), false, 0},
+    };
+    for (const auto& c : cases) {
+        double value = -99;
+        EXPECT_EQ(Evaluate(c.expression, &value), c.known) << c.name;
+        EXPECT_DOUBLE_EQ(value, c.known ? c.value : -99) << c.name;
+    }
+    // A named constant evaluates to its value.
+    auto* named = new CpliConstantDeclare();
+    named->Repr = String("N");
+    named->SetValue(constant("40"));
+    double value = 0;
+    EXPECT_TRUE(Evaluate(new CpliVar(named), &value));
+    EXPECT_EQ(value, 40);
+    // Deep nesting stops instead of exhausting the stack.
+    CpliExpr* deep = constant("1");
+    for (int i = 0; i < 100000; ++i) deep = new CpliUnaryOp(CpliUnaryOp::Minus, deep);
+    EXPECT_FALSE(Evaluate(deep, &value));
+}
+
+}  // namespace
