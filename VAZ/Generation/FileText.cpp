@@ -92,8 +92,9 @@ bool FileText::Open(int left, int right, const char* mode) {
     std::string folder = spec.Path().ToConstChar();
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     std::string list;
-    if (!ConfinePath(folder, PLICfg->GetCMPFileName() + u".cmp", list) || !components_.OpenAbs(list, "a")) {
-        if (list.empty()) ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, PLICfg->GetCMPFileName());
+    const bool confined = ConfinePath(folder, PLICfg->GetCMPFileName() + u".cmp", list);
+    if (!confined) ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, PLICfg->GetCMPFileName());
+    if (!confined || !components_.OpenAbs(list, "a")) {
         text_.Close();
         return false;
     }
@@ -142,8 +143,9 @@ void FileText::Output(String text, int width) {
     if (column_ > right_) Newline();
     const int lineWidth = right_ - left_ + 1;
     if (column_ + width - 1 <= right_) {
+        // No flush per piece: the file is complete once the writer is closed
+        // or destroyed, and a system call per token would dominate the run.
         Write(text);
-        text_.Flush();
         column_ += width;
     } else if (width < lineWidth) {
         if (width < right_ - TopIndent() + 1) {

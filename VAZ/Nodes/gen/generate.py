@@ -814,6 +814,11 @@ def gen_item_lines(by_name, c, item, indent):
         member(a[1], ('key',))
         call = 'Keyword' if k == 'kw' else 'KeywordIfPresent'
         return [pad + 'g.%s(%s, n.%s);' % (call, cpp_text(a[0]), a[1])]
+    if k == 'kw_of':
+        member(a[1], ('key',))
+        return [pad + 'g.Keyword(%s, n.%s);' % (a[0], a[1])]
+    if k == 'text_of':
+        return [pad + 'g.Text(%s);' % a[0]]
     if k == 'node_kw':
         return [pad + 'g.NodeKeyword(%s, n);' % cpp_text(a[0])]
     if k == 'text':

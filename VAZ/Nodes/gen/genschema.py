@@ -25,6 +25,9 @@ Items (the node is `n`; members are looked up in the class and its bases):
   kw_if(text, key)             the same, only when the key is present
   node_kw(text)                keyword at the node's own place
   text(t)                      plain text
+  kw_of(expr, key), text_of(expr)
+                               the same with a text computed by a C++ expression
+                               over `n` ('n.GetName()', 'n.Repr')
   son(member)                  a son of known family (its check class), written
                                directly through the checked cast
   any_son(member)              a son of open family, by the son rule
@@ -93,6 +96,14 @@ def kw(text, key):
 
 def kw_if(text, key):
     return Item('kw_if', text, key)
+
+
+def kw_of(expr, key):
+    return Item('kw_of', expr, key)
+
+
+def text_of(expr):
+    return Item('text_of', expr)
 
 
 def node_kw(text):
