@@ -795,7 +795,10 @@ def cpp_text(t):
 
 
 def gen_son_expr(m):
-    return ('%s.Get()' % m.name) if m.kind == 'son' else '(%s ? %s->Get() : nullptr)' % (m.name, m.name)
+    """The node a son slot or a link of `n` holds."""
+    if m.kind == 'son':
+        return 'n.%s.Get()' % m.name
+    return '(n.%s ? n.%s->Get() : nullptr)' % (m.name, m.name)
 
 
 def gen_item_lines(by_name, c, item, indent):
@@ -827,18 +830,18 @@ def gen_item_lines(by_name, c, item, indent):
         m = member(a[0], ('son', 'link'))
         if m.check == 'CSequence' or m.check not in by_name:
             raise TableError('%s: %s is a list, not a son' % (where, a[0]))
-        node = 'n.' + gen_son_expr(m)
+        node = gen_son_expr(m)
         if by_name[m.check].spec.downcast:
             return [pad + 'g.Direct(To%s(%s));' % (m.check, node)]
         return [pad + 'g.Direct(NodeAs<%s>(%s));' % (m.check, node)]
     if k == 'any_son':
         m = member(a[0], ('son', 'link'))
-        return [pad + 'g.Son(n.%s);' % gen_son_expr(m)]
+        return [pad + 'g.Son(%s);' % gen_son_expr(m)]
     if k == 'lst':
         m = member(a[0], ('son', 'link'))
         if m.check != 'CSequence':
             raise TableError('%s: %s is not a CSequence son' % (where, a[0]))
-        return [pad + 'g.List(AsSequence(n.%s), %s, %s, %s);'
+        return [pad + 'g.List(AsSequence(%s), %s, %s, %s);'
                 % (gen_son_expr(m), GEN_LIST_ITEMS[item.kw['items']],
                    'Omitted::Skipped' if item.kw['omitted'] else 'Omitted::Written', cpp_text(item.kw['sep']))]
     if k == 'placeholder':
