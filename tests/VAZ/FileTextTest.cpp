@@ -70,6 +70,31 @@ TEST_F(FileTextTest, OpeningWritesProcessLineHeaderAndComponentList) {
     }
 }
 
+TEST_F(FileTextTest, MarginsComeFromTheConfiguration) {
+    struct Case {
+        int left, right;
+        const char* text;
+    };
+    // The PROCESS line compares the left margin with 2 and the right one with
+    // Rightoutmargin.
+    const Case cases[] = {
+        {4, 72, "* PROCESS MARGINS (4, 72);\n   A"},
+        {2, 60, " A"},
+        {1, 60, " A"},
+    };
+    for (const Case& c : cases) {
+        GenProjectFolder fresh;
+        PLICfg->SetGenHeader(false);
+        PLICfg->SetLeftoutmargin(c.left);
+        PLICfg->SetRightoutmargin(c.right);
+        FileText out(u"out.pli");
+        ASSERT_TRUE(out.Open());
+        out.Out(u"A");
+        out.Close();
+        EXPECT_EQ(fresh.Read("out.pli"), c.text) << c.left << ' ' << c.right;
+    }
+}
+
 TEST_F(FileTextTest, ComponentListIsAppendedAndNamedByTheSetting) {
     PLICfg->SetCMPFileName(u"slice");
     for (const char16_t* name : {u"a.pli", u"b.pli"}) {
