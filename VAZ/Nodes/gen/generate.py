@@ -11,11 +11,11 @@ Outputs under DIR/VAZ/Nodes/:
     GeneratedNodeInfo.cpp   the family table as data (names, bases, files,
                             members with accessor thunks) and the registration
                             records
+    GeneratedGen.h/.cpp     regeneration: the descriptions written as data
+                            (gen_*.py, genschema.py) and the generator table
     GeneratedPersist.cpp    restore constructors, Create functions, Serialize
     GeneratedCopy.cpp       Copy and Assign
     GeneratedXml.cpp        XMLInfo, XMLBaseSonInfo, XMLAttrInfo and XMLSonInfo
-    GeneratedGen.h/.cpp     regeneration: the descriptions written as data
-                            (gen_*.py, genschema.py) and the generator table
 The last three are written only for the features asked for; the declarations in
 the header follow the same switches. --check validates the tables and writes
 nothing. See schema.py for the table format.
@@ -759,7 +759,6 @@ GEN_ROOT_DECLARATIONS = (
     '    virtual void GenText(OutText& out);\n'
     '    virtual String GenHeader();\n')
 
-GEN_LEVELS = {'Phrase', 'Line', 'Paragraph'}
 GEN_LIST_ITEMS = {'family': 'ListItems::ByFamily', 'expr': 'ListItems::Exprs', 'node': 'ListItems::Nodes'}
 
 
