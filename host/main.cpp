@@ -30,6 +30,7 @@ using NodeFamilyTableFn = const char* (*)();
 using PreprocessSourceFn = void (*)(int, const char*, const char*);
 using PliParseFn = void* (*)(int, const char*);
 using ParseStatusFn = int (*)(const void*);
+using GenTreeTextFn = void* (*)(void*, const char16_t*);
 
 struct Options {
     std::string project;
@@ -55,6 +56,10 @@ int PrintUsage(std::FILE* out) {
                  "                          messages, the parse status and the return code; with\n"
                  "                          --dump write the tree to SOURCE.afterpsr.xml and,\n"
                  "                          after name resolution, to SOURCE.afteridnt.xml\n"
+                 "  regenerate [--plain] SOURCE [OUT]\n"
+                 "                          parse SOURCE and write the program regenerated as\n"
+                 "                          plain PL/I text to OUT (a name in the project folder),\n"
+                 "                          or to SOURCE.gen; prints the parse messages\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
                  "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n");
@@ -166,6 +171,32 @@ int Parse(const Options& options) {
     return parseStatus == 1 ? 0 : 1;
 }
 
+// Parses SOURCE and writes the program's text through the plain writer.
+int Regenerate(const Options& options) {
+    std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
+    if (!operands.empty() && operands.front() == "--plain") operands.erase(operands.begin());
+    if (operands.empty() || operands.size() > 2) return PrintUsage(stderr);
+    LanguageLibrary vaz("VAZ");
+    if (!vaz.IsLoaded()) return Fail(vaz, "cannot load libVAZ.so");
+    LanguageLibrary parser("PliParse");
+    if (!parser.IsLoaded()) return Fail(parser, "cannot load libPliParse.so");
+    auto parse = parser.EntryAs<PliParseFn>("PliParse");
+    auto generate = vaz.EntryAs<GenTreeTextFn>("GenTreeText");
+    if (!parse) return Fail(parser, "libPliParse.so");
+    if (!generate) return Fail(vaz, "libVAZ.so");
+    if (!Configure(options)) return 2;
+    ErrorTable->Reset();
+    FileTable->Reset();
+    Erd->Reset();
+    ErrorTable->SetListener(PrintMessage);
+    void* program = parse(0, operands.front().c_str());
+    const String out(operands.size() == 2 ? operands[1] : operands.front() + ".gen");
+    generate(program, out.c_str());
+    std::fflush(stdout);
+    ErrorTable->SetListener(nullptr);
+    return ErrorTable->WereErrors() ? 1 : 0;
+}
+
 struct Command {
     const char* name;
     int (*run)(const Options&);
@@ -174,6 +205,7 @@ const Command kCommands[] = {
     {"classes", PrintClasses},
     {"preprocess", Preprocess},
     {"parse", Parse},
+    {"regenerate", Regenerate},
 };
 
 // False on a malformed command line.

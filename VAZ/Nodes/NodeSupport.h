@@ -16,6 +16,7 @@
 class NodeCopier;
 class DebugStore;
 class TextLayout;
+class OutText;
 
 // Keyword visitor: IterText hands it every KeyLex of a node, which it may
 // change (regeneration marks keywords of changed subtrees this way).

@@ -11,6 +11,8 @@ Outputs under DIR/VAZ/Nodes/:
     GeneratedNodeInfo.cpp   the family table as data (names, bases, files,
                             members with accessor thunks) and the registration
                             records
+    GeneratedGen.h/.cpp     regeneration: the descriptions written as data
+                            (gen_*.py, genschema.py) and the generator table
     GeneratedPersist.cpp    restore constructors, Create functions, Serialize
     GeneratedCopy.cpp       Copy and Assign
     GeneratedXml.cpp        XMLInfo, XMLBaseSonInfo, XMLAttrInfo and XMLSonInfo
@@ -344,6 +346,7 @@ def class_declaration(c, features):
     if root:
         virtuals.append('    // Hands every KeyLex of the node, inherited ones first, to `iter`.\n'
                         '    virtual void IterText(Iter& iter);\n')
+        virtuals.append(GEN_ROOT_DECLARATIONS)
     elif keys(c) or spec.custom_itertext:
         virtuals.append('    void IterText(Iter& iter) override;\n')
     if 'persist' in features and own_body(c, stored):
@@ -745,6 +748,208 @@ def emit_xml(family, order):
 
 
 # ----------------------------------------------------------------------------
+# Regeneration: the generators of the classes (gen_*.py, vocabulary in
+# genschema.py) and the table the frame dispatches through
+
+import genschema  # noqa: E402
+
+GEN_ROOT_DECLARATIONS = (
+    '    // Regeneration (VAZ/Generation): the node\'s PL/I text and its one-line\n'
+    '    // header, both from the description of the node\'s class.\n'
+    '    virtual void GenText(OutText& out);\n'
+    '    virtual String GenHeader();\n')
+
+GEN_LIST_ITEMS = {'family': 'ListItems::ByFamily', 'expr': 'ListItems::Exprs', 'node': 'ListItems::Nodes'}
+
+
+def load_generators():
+    for path in sorted(glob.glob(os.path.join(HERE, 'gen_*.py'))):
+        genschema._current_file[0] = os.path.basename(path)
+        spec = importlib.util.spec_from_file_location(os.path.basename(path)[:-3], path)
+        spec.loader.exec_module(importlib.util.module_from_spec(spec))
+    return genschema.GENERATORS
+
+
+def flat_items(items):
+    for item in items:
+        if isinstance(item, list):
+            yield from flat_items(item)
+        else:
+            yield item
+
+
+def find_member(family_by_name, cls, name):
+    """The member `name` of the class or of its nearest base that has it."""
+    c = family_by_name.get(cls)
+    while c is not None:
+        for m in c.spec.members:
+            if m.name == name:
+                return m
+        c = family_by_name.get(c.base)
+    return None
+
+
+def cpp_text(t):
+    return 'u"%s"' % t.replace('\\', '\\\\').replace('"', '\\"')
+
+
+def gen_son_expr(m):
+    """The node a son slot or a link of `n` holds."""
+    if m.kind == 'son':
+        return 'n.%s.Get()' % m.name
+    return '(n.%s ? n.%s->Get() : nullptr)' % (m.name, m.name)
+
+
+def gen_item_lines(by_name, c, item, indent):
+    """C++ lines of one item of a data description of class c."""
+    pad = '    ' * indent
+    where = '%s (%s)' % (c.name, genschema.GENERATORS[c.name].defined_in)
+
+    def member(name, kinds):
+        m = find_member(by_name, c.name, name)
+        if m is None or m.kind not in kinds:
+            raise TableError('%s: %s is not a %s member' % (where, name, ' or '.join(kinds)))
+        return m
+
+    k, a = item.kind, item.args
+    if k in ('kw', 'kw_if'):
+        member(a[1], ('key',))
+        call = 'Keyword' if k == 'kw' else 'KeywordIfPresent'
+        return [pad + 'g.%s(%s, n.%s);' % (call, cpp_text(a[0]), a[1])]
+    if k == 'kw_of':
+        member(a[1], ('key',))
+        return [pad + 'g.Keyword(%s, n.%s);' % (a[0], a[1])]
+    if k == 'text_of':
+        return [pad + 'g.Text(%s);' % a[0]]
+    if k == 'node_kw':
+        return [pad + 'g.NodeKeyword(%s, n);' % cpp_text(a[0])]
+    if k == 'text':
+        return [pad + 'g.Text(%s);' % cpp_text(a[0])]
+    if k == 'son':
+        m = member(a[0], ('son', 'link'))
+        if m.check == 'CSequence' or m.check not in by_name:
+            raise TableError('%s: %s is a list, not a son' % (where, a[0]))
+        node = gen_son_expr(m)
+        if by_name[m.check].spec.downcast:
+            return [pad + 'g.Direct(To%s(%s));' % (m.check, node)]
+        return [pad + 'g.Direct(NodeAs<%s>(%s));' % (m.check, node)]
+    if k == 'any_son':
+        m = member(a[0], ('son', 'link'))
+        return [pad + 'g.Son(%s);' % gen_son_expr(m)]
+    if k == 'lst':
+        m = member(a[0], ('son', 'link'))
+        if m.check != 'CSequence':
+            raise TableError('%s: %s is not a CSequence son' % (where, a[0]))
+        return [pad + 'g.List(AsSequence(%s), %s, %s, %s);'
+                % (gen_son_expr(m), GEN_LIST_ITEMS[item.kw['items']],
+                   'Omitted::Skipped' if item.kw['omitted'] else 'Omitted::Written', cpp_text(item.kw['sep']))]
+    if k == 'placeholder':
+        return [pad + 'g.Placeholder();']
+    if k == 'prosynthesis':
+        return [pad + 'if (g.Prosynthesis(n)) return;']
+    if k == 'prefix':
+        return [pad + 'g.StatementPrefix(n);']
+    if k == 'labels':
+        return [pad + 'g.ProsynthesisLabels(n);']
+    if k == 'base':
+        if a[0] not in genschema.GENERATORS or genschema.GENERATORS[a[0]].placeholder:
+            raise TableError('%s: base %s has no description' % (where, a[0]))
+        return [pad + 'Describe%s(g, n);' % a[0]]
+    if k == 'begin':
+        return [pad + 'g.Begin(ConstrLevel::%s, n);' % a[0]]
+    if k == 'end':
+        return [pad + 'g.End();']
+    if k == 'semicolon':
+        return [pad + 'g.Semicolon(n.Semicolon);']
+    if k == 'semicolon_plain':
+        return [pad + 'g.Semicolon(KeyLex());']
+    if k == 'code':
+        return [pad + a[0]]
+    if k == 'once':
+        lines = [pad + 'g.OncePerPass(n, [&] {']
+        for sub in flat_items(a):
+            lines += gen_item_lines(by_name, c, sub, indent + 1)
+        return lines + [pad + '});']
+    if k == 'when':
+        lines = [pad + 'if (%s) {' % a[0]]
+        for sub in flat_items(a[1:]):
+            lines += gen_item_lines(by_name, c, sub, indent + 1)
+        return lines + [pad + '}']
+    raise TableError('%s: unknown item %s' % (where, k))
+
+
+def validate_generators(family, generators):
+    by_name = {c.name: c for c in family}
+    errors = []
+    for name, gen in generators.items():
+        if name not in by_name:
+            errors.append('%s (%s): not in the family' % (name, gen.defined_in))
+            continue
+        try:
+            for item in flat_items(gen.items):
+                gen_item_lines(by_name, by_name[name], item, 1)
+        except TableError as e:
+            errors.append(str(e))
+    if errors:
+        raise TableError('\n'.join(errors))
+
+
+def gen_own(c):
+    gen = genschema.GENERATORS.get(c.name)
+    return gen is not None and not gen.placeholder
+
+
+def emit_gen_header(family):
+    out = [HEADER_NOTE, '#pragma once\n', '#include "VAZ/Generation/GenSink.h"\n',
+           '#include "VAZ/Nodes/GeneratedNodes.h"\n\n',
+           '// The descriptions of the classes that have one (data ones written by the\n'
+           '// generator, custom ones by hand in VAZ/Generation). A derived description\n'
+           '// runs its base\'s as a base part by calling it directly.\n']
+    for c in family:
+        if gen_own(c):
+            out.append('VAZ_API void Describe%s(GenSink& g, %s& n);\n' % (c.name, c.name))
+    return ''.join(out)
+
+
+def emit_gen(family):
+    by_name = {c.name: c for c in family}
+    out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedGen.h"\n\n#include <iterator>\n\n']
+    for c in family:
+        gen = genschema.GENERATORS.get(c.name)
+        if gen is None or gen.placeholder or gen.custom:
+            continue
+        out.append('// %s (%s)\n' % (c.name, gen.defined_in))
+        out.append('void Describe%s(GenSink& g, [[maybe_unused]] %s& n) {\n' % (c.name, c.name))
+        for item in flat_items(gen.items):
+            out.extend(line + '\n' for line in gen_item_lines(by_name, c, item, 1))
+        out.append('}\n\n')
+    out.append('namespace {\n\n'
+               'template <class T, void (*Describe)(GenSink&, T&)>\n'
+               'void Run(GenSink& g, CNode& node) { Describe(g, *NodeAs<T>(&node)); }\n\n'
+               '// One row per class in family order: its state, the description it runs\n'
+               '// (its own, else the nearest base\'s), the reason of a recorded placeholder.\n'
+               'const GenClassInfo kGenClasses[] = {\n')
+    for c in family:
+        gen = genschema.GENERATORS.get(c.name)
+        state = 'Own' if gen_own(c) else 'Placeholder' if gen else 'Inherited'
+        runner = None
+        a = c
+        while a is not None:
+            g = genschema.GENERATORS.get(a.name)
+            if g is not None:
+                runner = '&DescribePlaceholder' if g.placeholder else '&Run<%s, &Describe%s>' % (a.name, a.name)
+                break
+            a = by_name.get(a.base)
+        reason = cpp_text(gen.reason).replace('u"', '"', 1) if gen and gen.placeholder else 'nullptr'
+        out.append('    {GenState::%s, %s, %s},  // %d %s\n'
+                   % (state, runner or '&DescribePlaceholder', reason, c.index, c.name))
+    out.append('};\n\n}  // namespace\n\n'
+               'static_assert(std::size(kGenClasses) == kNodeClassCount);\n\n'
+               'const GenClassInfo* GenClasses() { return kGenClasses; }\n')
+    return ''.join(out)
+
+
+# ----------------------------------------------------------------------------
 
 def write(path, text):
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -773,6 +978,7 @@ def main():
     try:
         family = load_family(os.path.join(HERE, 'family.txt'))
         validate(family, load_members())
+        validate_generators(family, load_generators())
     except TableError as e:
         print('node tables: ' + str(e), file=sys.stderr)
         return 1
@@ -791,6 +997,8 @@ def main():
     emitters = {'persist': ('GeneratedPersist.cpp', emit_persist),
                 'copy': ('GeneratedCopy.cpp', emit_copy),
                 'xml': ('GeneratedXml.cpp', emit_xml)}
+    write(os.path.join(outdir, 'GeneratedGen.h'), emit_gen_header(family))
+    write(os.path.join(outdir, 'GeneratedGen.cpp'), emit_gen(family))
     for feature, (name, emit) in emitters.items():
         if feature in features:
             write(os.path.join(outdir, name), emit(family, order))

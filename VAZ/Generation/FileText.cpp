@@ -1,0 +1,240 @@
+#include "VAZ/Generation/FileText.h"
+
+#include "VAZ/Common/Lex.h"
+#include "VAZ/Common/PLIConfiguration.h"
+#include "baselib/Check.h"
+#include "baselib/Configuration.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int kHeaderNotice = 16331;
+
+// Character classes of the blank table.
+int BlankClass(char16_t c) {
+    static constexpr std::u16string_view kPunctuation = u"(),;:.";
+    static constexpr std::u16string_view kOperators = u"=+-*/~^|><&";
+    if (c == u'(') return 4;
+    if (c == u')') return 5;
+    if (kPunctuation.find(c) != std::u16string_view::npos) return 3;
+    if (kOperators.find(c) != std::u16string_view::npos) return 0;
+    if (c >= u'0' && c <= u'9') return 1;
+    if (c == u' ') return 6;
+    return 2;
+}
+
+// Row: the new token's class; column: the previous token's class.
+constexpr BlankType kBlankTable[7][7] = {
+    {Blank, Blank, Blank, Blank, NoBlank, Blank, NoBlank},
+    {Blank, WordBlank, WordBlank, Blank, NoBlank, Blank, NoBlank},
+    {Blank, WordBlank, WordBlank, Blank, NoBlank, Blank, NoBlank},
+    {Blank, NoBlank, NoBlank, NoBlank, NoBlank, NoBlank, NoBlank},
+    {Blank, Blank, Blank, Blank, NoBlank, NoBlank, NoBlank},
+    {NoBlank, NoBlank, NoBlank, NoBlank, NoBlank, NoBlank, NoBlank},
+    {NoBlank, NoBlank, NoBlank, NoBlank, NoBlank, NoBlank, NoBlank},
+};
+
+bool HasShiftCode(const String& text) { return text.IndexOf(String::SO) >= 0 || text.IndexOf(String::SI) >= 0; }
+
+// The project folder without a trailing separator ("" for the working folder).
+std::string ProjectFolder() {
+    std::string folder = cfg->GetProjectPath().ToConstChar();
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+}  // namespace
+
+BlankType NeedBlank(char16_t first, char16_t last) { return kBlankTable[BlankClass(first)][BlankClass(last)]; }
+
+String GenFileHeader(const String& name) {
+    if (!PLICfg->GetGenHeader()) return String();
+    return CMessageTable::GetHeader(name, u"/*", u"*/", PLICfg->GetUserSliceDescription()) + u"\n/*" +
+           ErrorTable->GetMessage(kHeaderNotice) + u"*/\n";
+}
+
+FileText::FileText(const String& path) : OutText(Plain), path_(path) {}
+
+bool FileText::Open() { return Open(PLICfg->GetLeftoutmargin(), PLICfg->GetRightoutmargin(), "w"); }
+bool FileText::Append() { return Open(PLICfg->GetLeftoutmargin(), PLICfg->GetRightoutmargin(), "a"); }
+
+bool FileText::Open(int left, int right, const char* mode) {
+    const bool create = std::strcmp(mode, "a") != 0;
+    atStart_ = true;
+    if (right - left < 1 || left < 2) {
+        left = 2;
+        right = PLICfg->GetRightoutmargin();
+    }
+    left_ = left;
+    right_ = right;
+    column_ = left;
+    indents_.push_back(IndentEntry{});
+    prefix_ = String(left - 1, u' ');
+
+    // Output names come from callers and data: they stay inside the project.
+    std::string path;
+    if (!ConfinePath(ProjectFolder(), path_, path)) {
+        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, path_);
+        return false;
+    }
+    if (!text_.OpenAbs(path, mode)) return false;
+    const CSplitedSpec spec(String(path), '/');
+
+    if (create && (left != 2 || right != PLICfg->GetRightoutmargin()))
+        text_.Print("* PROCESS MARGINS (%d, %d);\n", left, right);
+    Write(prefix_);
+    if (create) OutString(GenFileHeader(spec.NameExt()));
+
+    // The component list's name is a setting: it stays in the output folder.
+    std::string folder = spec.Path().ToConstChar();
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    std::string list;
+    const bool confined = ConfinePath(folder, PLICfg->GetCMPFileName() + u".cmp", list);
+    if (!confined) ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, PLICfg->GetCMPFileName());
+    if (!confined || !components_.OpenAbs(list, "a")) {
+        text_.Close();
+        return false;
+    }
+    if (create) components_.Print("%s\n", String(u"//SOURCE:VAZ,") + spec.NameExt());
+    return true;
+}
+
+void FileText::Close() {
+    text_.Close();
+    components_.Close();
+}
+
+void FileText::SetMargins(unsigned left, unsigned right) {
+    left_ = int(left);
+    right_ = int(right);
+}
+
+void FileText::Write(const String& text) { text_.PrintString(text); }
+
+void FileText::OutSpace(char16_t first, char16_t last) {
+    if (atStart_)
+        atStart_ = false;
+    else if (NeedBlank(first, lastChar_) != NoBlank)
+        Output(u" ", 1);
+    lastChar_ = last;
+}
+
+void FileText::Out(const String& text, lex&) { Out(text); }
+
+void FileText::Out(const String& text) {
+    if (text.isEmpty()) return;
+    OutSpace(text[0], text[text.len() - 1]);
+    Output(text, text.size());
+    breaks_ = 0;
+}
+
+void FileText::Out(lex& token) { Out(token.text); }
+
+void FileText::GroupBegin(const lex& token) { Out(token.text); }
+
+void FileText::Output(String text, int width) {
+    if (text.HasDBCS() && !HasShiftCode(text)) {
+        text.RepairSOSIBalance(false);
+        width = text.size();
+    }
+    if (column_ > right_) Newline();
+    const int lineWidth = right_ - left_ + 1;
+    if (column_ + width - 1 <= right_) {
+        // No flush per piece: the file is complete once the writer is closed
+        // or destroyed, and a system call per token would dominate the run.
+        Write(text);
+        column_ += width;
+    } else if (width < lineWidth) {
+        if (width < right_ - TopIndent() + 1) {
+            Newline();
+            Write(text);
+            column_ += width;
+        } else {
+            Write(u"\n" + prefix_);
+            Write(text);
+            column_ = left_ + width;
+        }
+    } else {
+        // Wider than a line: cut at the margins. A piece never splits a
+        // character, so it may hold one byte more than the room left.
+        String piece = text.ByteSubstr(0, right_ - column_ + 1);
+        Write(piece + u"\n");
+        String rest = text.ByteSubstr(piece.size());
+        while (rest.size() > lineWidth) {
+            piece = rest.ByteSubstr(0, lineWidth);
+            Write(prefix_ + piece + u"\n");
+            rest = rest.ByteSubstr(piece.size());
+        }
+        Write(prefix_ + rest);
+        column_ = left_ + rest.size();
+    }
+    breaks_ = 0;
+}
+
+void FileText::Newline() {
+    const int indent = TopIndent();
+    if (indent < (right_ - left_ + 1) / 2) {
+        Write(u"\n" + prefix_ + String(indent, u' '));
+        column_ = left_ + indent;
+    } else {
+        Write(u"\n" + prefix_);
+        column_ = left_;
+    }
+}
+
+void FileText::OutString(const String& text) {
+    int from = 0;
+    for (int at = text.IndexOf(u'\n'); at >= 0; at = text.IndexOf(u'\n', from)) {
+        const String part = text.Substr(from, at - from);
+        Output(part, part.size());
+        Newline();
+        from = at + 1;
+    }
+    const String rest = text.Substr(from);
+    Output(rest, rest.size());
+}
+
+void FileText::Begin(ConstrLevel level, const FileCoordinate&, const FileCoordinate&) {
+    switch (level) {
+    case ConstrLevel::Phrase:
+        indents_.push_back({column_, ConstrLevel::Phrase, false});
+        return;
+    case ConstrLevel::Line:
+        if (breaks_ <= 1) Newline();
+        indents_.push_back({TopIndent() + 2, ConstrLevel::Line, false});
+        ++breaks_;
+        return;
+    case ConstrLevel::Paragraph:
+        if (breaks_ <= 2) {
+            Newline();
+            Newline();
+        }
+        indents_.push_back({TopIndent() + 2, ConstrLevel::Paragraph, false});
+        ++breaks_;
+        return;
+    }
+}
+
+void FileText::End() {
+    if (indents_.empty()) {
+        if (!DoDebug()) _Zv_ASSERT("VAZ\\Generation\\AuxGen", 1);
+        return;
+    }
+    indents_.pop_back();
+}
+
+void FileText::Drop() {
+    indents_.push_back(IndentEntry{});
+    Newline();
+}
+
+void FileText::Back() {
+    if (indents_.size() >= 2) indents_.back().indent = indents_[indents_.size() - 2].indent;
+    if (breaks_ <= 1) Newline();
+    ++breaks_;
+}
+
+void FileText::ForceNewLine() { Newline(); }

@@ -1,0 +1,261 @@
+// The two sinks of the generator frame and the whole generators that every
+// node's GenText and GenHeader run.
+#include "VAZ/Generation/GenSink.h"
+
+#include "VAZ/Nodes/Nodes.h"
+
+namespace {
+
+bool IsPliNode(const CNode& node) { return node.Family() == CpliNode::iFamily; }
+
+const GenClassInfo* ClassOf(const CNode& node) {
+    if (!IsPliNode(node)) return nullptr;
+    const int index = node.LocalMark();
+    return index >= 0 && index < kNodeClassCount ? &GenClasses()[index] : nullptr;
+}
+
+// A son of open family: a PL/I node of any of the three roots, else nothing
+// this frame can write.
+bool HasPliFamily(const CNode& node) {
+    return node.IsKindOf(CpliNode::ClassMark()) || node.IsKindOf(CpliExpr::ClassMark()) ||
+           node.IsKindOf(CpliType::ClassMark());
+}
+
+// The checked cast a list entry passes (it reports a node of the wrong
+// family); the entry is then written through its own class either way.
+void CheckListEntry(NodeRef* entry, ListItems items) {
+    const bool node = items == ListItems::Nodes ||
+                      (items == ListItems::ByFamily && entry->Get()->IsKindOf(CpliNode::ClassMark()));
+    if (node)
+        RefToCpliNode(entry);
+    else
+        RefToCpliExpr(entry);
+}
+
+CNode* ProsynthesisTarget(CpliStatement& statement) {
+    CNode* target = statement.Prosynthesis ? statement.Prosynthesis->Get() : nullptr;
+    return target && target->IsKindOf(CpliProsynthesis::ClassMark()) ? target : nullptr;
+}
+
+// The labels a prosynthesis keeps (null when none).
+CSequence* LabelsOf(CpliProsynthesis& prosynthesis) {
+    return AsSequence(prosynthesis.Labels ? prosynthesis.Labels->Get() : nullptr);
+}
+
+// ---------------------------------------------------------------------------
+class TextSink final : public GenSink {
+public:
+    explicit TextSink(OutText& out) : out_(out) {}
+
+    void Keyword(const String& text, const KeyLex& key) override {
+        if (!key.present) return out_.Out(text);
+        lex token = MakeKeywordLex(key, text);
+        if (key.changed)
+            out_.Out(text, token);
+        else
+            out_.Out(token);
+    }
+    void Text(const String& text) override { out_.Out(text); }
+    void Son(CNode* son) override {
+        if (!son) return;
+        if (HasPliFamily(*son))
+            GenerateText(*son, out_);
+        else
+            out_.Out(PlaceholderComment());
+    }
+    void Direct(CpliNode* son) override { DirectSon(son); }
+    void Direct(CpliExpr* son) override { DirectSon(son); }
+    void Direct(CpliType* son) override { DirectSon(son); }
+    void List(CSequence* list, ListItems items, Omitted omitted, const String& separator) override {
+        if (!list) return;
+        bool first = true;
+        for (NodeRef* entry = list->First(); entry; entry = entry->Next()) {
+            CNode* item = entry->Get();
+            if (!item || (omitted == Omitted::Skipped && IsOmittedNode(item))) continue;
+            if (!first) out_.Out(separator);
+            first = false;
+            CheckListEntry(entry, items);
+            GenerateText(*item, out_);
+        }
+    }
+    void Placeholder() override { out_.Out(PlaceholderComment()); }
+
+    void Begin(ConstrLevel level, const CNode& node) override { out_.Begin(level, node.NodeStart(), node.NodeEnd()); }
+    void End() override { out_.End(); }
+    void Drop() override { out_.Drop(); }
+    void Back() override { out_.Back(); }
+    void ForceNewLine() override { out_.ForceNewLine(); }
+
+    bool Prosynthesis(CpliStatement& statement) override {
+        CNode* target = ProsynthesisTarget(statement);
+        if (target) GenerateText(*target, out_);
+        return target != nullptr;
+    }
+    void StatementPrefix(CpliStatement& statement) override {
+        CSequence* marks = AsSequence(statement.LabelMarks.Get());
+        if (!IsEmptySequence(marks) && out_.Type() != OutText::Plain) out_.SetCurrentOffset(DominantColumn(marks));
+        if (!marks) return;
+        for (NodeRef* entry = marks->First(); entry; entry = entry->Next()) {
+            CNode* mark = entry->Get();
+            if (!mark) continue;
+            if (mark->IsKindOf(CpliCondition::ClassMark())) {
+                out_.Out(u"(");
+                GenerateText(*mark, out_);
+                out_.Out(u"):");
+            } else {
+                GenerateText(*mark, out_);
+            }
+        }
+    }
+    void ProsynthesisLabels(CpliProsynthesis& prosynthesis) override {
+        CSequence* labels = LabelsOf(prosynthesis);
+        if (!labels) return;
+        for (NodeRef* entry = labels->First(); entry; entry = entry->Next())
+            if (CpliNode* label = NodeIf<CpliNode>(entry->Get())) GenerateText(*label, out_);
+    }
+
+    void Semicolon(const KeyLex& key) override { Keyword(u";", key); }
+    bool TextOmits(bool omitted) override { return omitted; }
+
+protected:
+    OutText* Writer() override { return &out_; }
+
+private:
+    void DirectSon(CNode* son) {
+        if (son) GenerateText(*son, out_);
+    }
+
+    OutText& out_;
+};
+
+// ---------------------------------------------------------------------------
+class HeaderSink final : public GenSink {
+public:
+    String Take() { return std::move(header_); }
+
+    void Keyword(const String& text, const KeyLex&) override { Text(text); }
+    void Text(const String& text) override {
+        header_ += u' ';
+        header_ += text;
+    }
+    void Son(CNode* son) override {
+        if (!son) return;
+        header_ += u' ';
+        header_ += HasPliFamily(*son) ? GenerateHeader(*son) : PlaceholderComment();
+    }
+    void Direct(CpliNode* son) override { DirectSon(son); }
+    void Direct(CpliExpr* son) override { DirectSon(son); }
+    void Direct(CpliType* son) override { DirectSon(son); }
+    void List(CSequence* list, ListItems items, Omitted omitted, const String& separator) override {
+        if (!list) return;
+        bool first = true;
+        for (NodeRef* entry = list->First(); entry; entry = entry->Next()) {
+            CNode* item = entry->Get();
+            if (!item || (omitted == Omitted::Skipped && IsOmittedNode(item))) continue;
+            if (!first) Text(separator);
+            first = false;
+            CheckListEntry(entry, items);
+            header_ += u' ';
+            header_ += HasPliFamily(*item) ? GenerateHeader(*item) : PlaceholderComment();
+        }
+    }
+    void Placeholder() override { Text(PlaceholderComment()); }
+
+    void Begin(ConstrLevel, const CNode&) override {}
+    void End() override {}
+    void Drop() override {}
+    void Back() override {}
+    void ForceNewLine() override {}
+
+    bool Prosynthesis(CpliStatement& statement) override {
+        CNode* target = ProsynthesisTarget(statement);
+        if (target) {
+            header_ += u' ';
+            header_ += GenerateHeader(*target);
+        }
+        return target != nullptr;
+    }
+    void StatementPrefix(CpliStatement& statement) override {
+        CSequence* marks = AsSequence(statement.LabelMarks.Get());
+        if (!marks) return;
+        for (NodeRef* entry = marks->First(); entry; entry = entry->Next()) {
+            CNode* mark = entry->Get();
+            if (!mark) continue;
+            const bool condition = mark->IsKindOf(CpliCondition::ClassMark());
+            if (condition) Text(u"(");
+            header_ += u' ';
+            header_ += GenerateHeader(*mark);
+            if (condition) Text(u"):");
+        }
+    }
+    void ProsynthesisLabels(CpliProsynthesis& prosynthesis) override {
+        CSequence* labels = LabelsOf(prosynthesis);
+        if (!labels) return;
+        for (NodeRef* entry = labels->First(); entry; entry = entry->Next()) {
+            if (CpliNode* label = NodeIf<CpliNode>(entry->Get())) {
+                header_ += u' ';
+                header_ += GenerateHeader(*label);
+            }
+        }
+    }
+
+    void Semicolon(const KeyLex&) override {}
+    bool TextOmits(bool) override { return false; }
+
+protected:
+    String* HeaderText() override { return &header_; }
+
+private:
+    void DirectSon(CNode* son) {
+        if (son) header_ += GenerateHeader(*son);
+    }
+
+    String header_;
+};
+
+}  // namespace
+
+void WriteComments(const CNode& node, OutText& out) {
+    for (const CComment* comment = node.Comments(); comment; comment = comment->next) {
+        if (!comment->output) continue;
+        out.OutString(u"/*" + comment->text + u"*/");
+        out.ForceNewLine();
+    }
+}
+
+void GenerateText(CNode& node, OutText& out) {
+    const GenClassInfo* info = ClassOf(node);
+    if (!info) return out.Out(PlaceholderComment());
+    WriteComments(node, out);
+    TextSink sink(out);
+    info->description(sink, node);
+}
+
+String GenerateHeader(CNode& node) {
+    const GenClassInfo* info = ClassOf(node);
+    if (!info) return u" " + PlaceholderComment();
+    HeaderSink sink;
+    info->description(sink, node);
+    return sink.Take();
+}
+
+void DescribePlaceholder(GenSink& sink, CNode&) { sink.Placeholder(); }
+
+void WithTextSink(OutText& out, const std::function<void(GenSink&)>& walk) {
+    TextSink sink(out);
+    walk(sink);
+}
+
+String WithHeaderSink(const std::function<void(GenSink&)>& walk) {
+    HeaderSink sink;
+    walk(sink);
+    return sink.Take();
+}
+
+// The virtual generators of the three roots: every class runs the frame's.
+void CpliNode::GenText(OutText& out) { GenerateText(*this, out); }
+String CpliNode::GenHeader() { return GenerateHeader(*this); }
+void CpliExpr::GenText(OutText& out) { GenerateText(*this, out); }
+String CpliExpr::GenHeader() { return GenerateHeader(*this); }
+void CpliType::GenText(OutText& out) { GenerateText(*this, out); }
+String CpliType::GenHeader() { return GenerateHeader(*this); }

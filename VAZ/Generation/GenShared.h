@@ -1,0 +1,80 @@
+#pragma once
+// The functions every generator shares: node tests, the keyword lexemes handed
+// to the writers, the placeholder comment, the dominant column of a sequence
+// and the prosynthesis marks of a pass.
+#include "VAZ/Common/Export.h"
+#include "VAZ/Common/Lex.h"
+#include "baselib/String.h"
+
+class CNode;
+class CSequence;
+class NodeRef;
+class CpliNode;
+class CpliExpr;
+class CpliEntryConstructor;
+
+// Node attributes the generators test (they never set them).
+inline constexpr int kImplicitAttribute = 4;
+inline constexpr int kSyntheticAttribute = 6;
+inline constexpr int kOmittedAttribute = 7;
+inline constexpr int kEmbeddedGeneratedAttribute = 3;
+
+VAZ_API bool IsOmittedNode(const CNode* node);
+VAZ_API bool IsSyntheticNode(const CNode* node);
+VAZ_API bool IsImplicitNode(const CNode* node);
+VAZ_API bool IsEmbeddedGenerated(const CNode* node);
+
+// True for null and for a sequence whose entries all hold no node or an empty
+// sequence (recursively); false for any other node.
+VAZ_API bool IsEmptySequence(const CNode* node);
+
+// The node as a sequence, or null when it is none (or null).
+VAZ_API CSequence* AsSequence(CNode* node);
+
+// A sequence entry's node through the checked casts (null for an empty entry).
+VAZ_API CpliNode* RefToCpliNode(NodeRef* entry);
+VAZ_API CpliExpr* RefToCpliExpr(NodeRef* entry);
+
+// The token a writer receives for a keyword: kind 18, the text, the record's
+// positions and id. Present and changed are not read.
+VAZ_API lex MakeKeywordLex(const KeyLex& key, const String& text);
+// The record of a keyword written at the node's own place: the node's start
+// and end, the start's file as id, present and changed set.
+VAZ_API KeyLex NodeKeyLex(const CNode& node);
+
+// "/* " + message 5301 + "*/": written for what a generator cannot write.
+VAZ_API String PlaceholderComment();
+
+// True when one of the seven option keywords of an entry is present.
+VAZ_API bool HasEntryOptions(const CpliEntryConstructor* entry);
+
+// The start column most items of the sequence share, -1 when there is none
+// or no pass is running (see DominantColumnPass).
+VAZ_API int DominantColumn(const CSequence* sequence);
+
+// The counting map of DominantColumn exists while one of these lives: the
+// program generator makes one for its pass.
+class VAZ_API DominantColumnPass {
+public:
+    DominantColumnPass();
+    ~DominantColumnPass();
+    DominantColumnPass(const DominantColumnPass&) = delete;
+    DominantColumnPass& operator=(const DominantColumnPass&) = delete;
+
+private:
+    bool owner_ = false;  // a pass inside a pass keeps the outer map
+};
+
+// The prosynthesis mark of a pass: a prosynthesis written in this pass
+// (text or header) holds it and writes nothing more until it is reset.
+inline constexpr int kWrittenMark = 555;
+VAZ_API bool WrittenInThisPass(const CpliNode& prosynthesis);
+VAZ_API void MarkWrittenInThisPass(CpliNode& prosynthesis);
+
+// Clears the marks of the prosyntheses of the node and of every statement
+// below it, so that the next pass writes them again. Null does nothing.
+VAZ_API void ResetProsyntheses(CNode* node);
+// Empties the prosynthesis reference of the node and of its direct sons
+// (those statements are written from their own members from then on), and
+// resets the marks further down.
+VAZ_API void DropProsyntheses(CNode* node);
