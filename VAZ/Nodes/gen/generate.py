@@ -14,6 +14,7 @@ Outputs under DIR/VAZ/Nodes/:
     GeneratedPersist.cpp    restore constructors, Create functions, Serialize
     GeneratedCopy.cpp       Copy and Assign
     GeneratedXml.cpp        XMLInfo, XMLBaseSonInfo, XMLAttrInfo and XMLSonInfo
+    GeneratedSummary.cpp    Info, the summary text (feature "info")
 The last three are written only for the features asked for; the declarations in
 the header follow the same switches. --check validates the tables and writes
 nothing. See schema.py for the table format.
@@ -779,6 +780,8 @@ def summarised(c):
             out.append(m)
         elif show and m.kind not in SUMMARY_ITEMS:
             raise TableError('%s.%s: a %s member has no summary item form' % (c.name, m.name, m.kind))
+        if m.info_number and m.kind != 'integer':
+            raise TableError('%s.%s: only an integer can be written unsigned' % (c.name, m.name))
     return out
 
 
