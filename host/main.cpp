@@ -31,6 +31,7 @@ using PreprocessSourceFn = void (*)(int, const char*, const char*);
 using PliParseFn = void* (*)(int, const char*);
 using ParseStatusFn = int (*)(const void*);
 using GenTreeTextFn = void* (*)(void*, const char16_t*);
+using StatementSummariesFn = const char* (*)(void*);
 
 struct Options {
     std::string project;
@@ -60,6 +61,10 @@ int PrintUsage(std::FILE* out) {
                  "                          parse SOURCE and write the program regenerated as\n"
                  "                          plain PL/I text to OUT (a name in the project folder),\n"
                  "                          or to SOURCE.gen; prints the parse messages\n"
+                 "  parse [--dump] --info SOURCE\n"
+                 "                          also print the summary of every statement, one a\n"
+                 "                          line: line:column summary (--set\n"
+                 "                          DumpGenerationInfo=yes adds the keyword positions)\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
                  "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n");
@@ -145,10 +150,25 @@ const char* StatusName(int status) {
     return status >= 0 && status <= 3 ? names[status] : "undefined";
 }
 
+// The summary text of every statement of a parsed program; false when the
+// model library does not offer it.
+bool PrintStatementSummaries(void* program) {
+    LanguageLibrary vaz("VAZ");
+    auto summaries = vaz.IsLoaded() ? vaz.EntryAs<StatementSummariesFn>("ProgramStatementSummaries") : nullptr;
+    if (!summaries) {
+        Fail(vaz, "libVAZ.so");
+        return false;
+    }
+    std::fputs(summaries(program), stdout);
+    return true;
+}
+
 int Parse(const Options& options) {
     std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
     const bool dump = !operands.empty() && operands.front() == "--dump";
     if (dump) operands.erase(operands.begin());
+    const bool info = !operands.empty() && operands.front() == "--info";
+    if (info) operands.erase(operands.begin());
     if (operands.size() != 1) return PrintUsage(stderr);
     LanguageLibrary parser("PliParse");
     if (!parser.IsLoaded()) return Fail(parser, "cannot load libPliParse.so");
@@ -168,6 +188,7 @@ int Parse(const Options& options) {
     const std::optional<int> returnCode = Erd->GetReturnCode();
     std::printf("status %s\n", StatusName(parseStatus));
     std::printf("return code %d\n", returnCode.value_or(0));
+    if (info && !PrintStatementSummaries(const_cast<void*>(program))) return 1;
     return parseStatus == 1 ? 0 : 1;
 }
 

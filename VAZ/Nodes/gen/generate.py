@@ -16,6 +16,7 @@ Outputs under DIR/VAZ/Nodes/:
     GeneratedPersist.cpp    restore constructors, Create functions, Serialize
     GeneratedCopy.cpp       Copy and Assign
     GeneratedXml.cpp        XMLInfo, XMLBaseSonInfo, XMLAttrInfo and XMLSonInfo
+    GeneratedSummary.cpp    Info, the summary text (feature "info")
 The last three are written only for the features asked for; the declarations in
 the header follow the same switches. --check validates the tables and writes
 nothing. See schema.py for the table format.
@@ -32,6 +33,8 @@ import schema  # noqa: E402
 
 ROOTS = {'CpliNode': 'CNode', 'CpliExpr': 'CExpr', 'CpliType': 'CType'}
 FEATURES = ('persist', 'copy', 'xml')
+# The summary text (Info) of every class.
+FEATURES += ('info',)
 CPP_KEYWORDS = {'int', 'bool', 'char', 'float', 'double', 'short', 'long', 'unsigned',
                 'signed', 'void', 'auto', 'default', 'delete', 'new', 'class', 'struct',
                 'union', 'enum', 'case', 'switch', 'for', 'while', 'do', 'if', 'else',
@@ -362,6 +365,8 @@ def class_declaration(c, features):
         if root:
             virtuals.append('    void XMLInfo(DebugStore& store) const override;\n'
                             '    void XMLBaseSonInfo(DebugStore& store) const override;\n')
+    if 'info' in features and summary_body(c):
+        virtuals.append('    String Info() override;\n')
     sections.append(''.join(virtuals))
 
     accessors = []
@@ -946,6 +951,74 @@ def emit_gen(family):
     out.append('};\n\n}  // namespace\n\n'
                'static_assert(std::size(kGenClasses) == kNodeClassCount);\n\n'
                'const GenClassInfo* GenClasses() { return kGenClasses; }\n')
+# Summary text: Info
+
+# Classes whose Info is written by hand: the attribute set starts its own
+# chain with its list of attribute names (VAZ/DeclareAttributes).
+SUMMARY_BY_HAND = {'CpliAttribute'}
+
+# Member kinds that have an item form, and the item function of each
+# (VAZ/Nodes/SummaryItems.h). Flags, sons and lists are never shown.
+SUMMARY_ITEMS = {
+    'integer': 'AppendNumberItem', 'unsigned': 'AppendNumberItem', 'enum': 'AppendEnumItem',
+    'string': 'AppendTextItem', 'key': 'AppendTokenItem', 'typeref': 'AppendBracketedItem',
+    'link': 'AppendNestedItem',
+}
+
+
+def summary_body(c):
+    return c.name not in SUMMARY_BY_HAND
+
+
+def summarised(c):
+    """The members a class's summary shows, in declaration order: those of a
+    kind with an item form that the XML dump writes too, unless the table's
+    info_item(...) says otherwise."""
+    out = []
+    for m in c.spec.members:
+        show = m.info_show
+        if m.kind in SUMMARY_ITEMS and (show if show is not None else m.dump):
+            out.append(m)
+        elif show and m.kind not in SUMMARY_ITEMS:
+            raise TableError('%s.%s: a %s member has no summary item form' % (c.name, m.name, m.kind))
+        if m.info_number and m.kind != 'integer':
+            raise TableError('%s.%s: only an integer can be written unsigned' % (c.name, m.name))
+    return out
+
+
+def summary_item(c, m):
+    label = 'u"%s"' % m.name
+    value = m.name
+    if m.kind == 'enum':
+        return '    %s(text, %s, int(%s), %s);\n' % (SUMMARY_ITEMS[m.kind], label, value, enum_table(m))
+    if m.kind == 'integer' and m.info_number == 'unsigned':
+        value = 'unsigned(%s)' % value
+    return '    %s(text, %s, %s);\n' % (SUMMARY_ITEMS[m.kind], label, value)
+
+
+def emit_summary_tables(c):
+    """The name table of each enumeration item: the dump's names, in value order."""
+    return ''.join('    static constexpr const char16_t* %s[] = {%s};\n'
+                   % (enum_table(m), ', '.join('u"%s"' % n for n in enum_names(c, m)))
+                   for m in summarised(c) if m.kind == 'enum')
+
+
+def emit_summary(family, order):
+    """Info of every class: the base class's own Info (a direct call), one
+    blank, then one item per member shown."""
+    out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n',
+           '#include "VAZ/Nodes/SummaryItems.h"\n\n']
+    for c in order:
+        if not summary_body(c):
+            continue
+        items = summarised(c)
+        if not items:
+            out.append('String %s::Info() { return %s::Info() + u\' \'; }\n\n' % (c.name, c.base))
+            continue
+        out.append('String %s::Info() {\n%s    String text = %s::Info();\n    text += u\' \';\n'
+                   % (c.name, emit_summary_tables(c), c.base))
+        out.extend(summary_item(c, m) for m in items)
+        out.append('    return text;\n}\n\n')
     return ''.join(out)
 
 
@@ -999,6 +1072,7 @@ def main():
                 'xml': ('GeneratedXml.cpp', emit_xml)}
     write(os.path.join(outdir, 'GeneratedGen.h'), emit_gen_header(family))
     write(os.path.join(outdir, 'GeneratedGen.cpp'), emit_gen(family))
+    emitters['info'] = ('GeneratedSummary.cpp', emit_summary)
     for feature, (name, emit) in emitters.items():
         if feature in features:
             write(os.path.join(outdir, name), emit(family, order))

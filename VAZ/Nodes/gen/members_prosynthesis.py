@@ -31,7 +31,7 @@ node('CpliDoProsynthesis',
      key('Key'))
 
 node('CpliFactorisedDeclare',
-     integer('level', doc='the level number written before the item'),
+     info_item(integer('level', doc='the level number written before the item'), number='unsigned'),
      key('Level'), key('Lp'), key('Aster'),
      son('Attrs', 'CpliAttrBase', 111),
      seq('SubDeclares', 114, doc='the CpliFactorisedDeclare items of a group'),

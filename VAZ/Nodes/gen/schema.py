@@ -97,6 +97,15 @@ Class options of node(...):
     custom_itertext=True       IterText written by hand
     downcast=False             no class mark / downcast (CpliAttribute only)
     doc='...'                  a comment for the generated class
+
+Summary text (Info)
+-------------------
+A class's summary shows, in declaration order, each member of kind integer,
+unsigned, enum, string, key, typeref or link that the XML dump writes, labelled
+with its name. info_item(...) around a member changes that:
+    info_item(integer('level'), number='unsigned')   shown in the unsigned form
+    info_item(string('origin', dump=False), show=True)
+    info_item(key('Key'), show=False)
 """
 
 KINDS = ('flag', 'integer', 'unsigned', 'enum', 'string', 'key', 'typeref', 'son',
@@ -108,6 +117,10 @@ SCALAR_KINDS = ('flag', 'integer', 'unsigned', 'enum')
 
 
 class Member:
+    # Summary-text annotations (see info_item): None follows the dump.
+    info_show = None
+    info_number = None
+
     def __init__(self, kind, name, check=None, line=None, get_line=None, default=None,
                  enum_type=None, cpp_type=None, get='', set='', store=True, copy=True,
                  dump=True, xml=None, doc='', make=None, xml_attr=True):
@@ -262,3 +275,12 @@ def enumeration(name, enumerators, last=False, names=None):
 
 def ctor(*params, base=None, custom=False, access='public'):
     return Ctor(list(params), base, custom, access)
+
+
+def info_item(member, show=None, number=None):
+    """Annotates a member for the summary text: show=True/False overrides
+    whether it is shown; number='unsigned' writes an integer unsigned."""
+    assert number in (None, 'unsigned'), number
+    member.info_show = show
+    member.info_number = number
+    return member
