@@ -951,6 +951,7 @@ def emit_gen(family):
     out.append('};\n\n}  // namespace\n\n'
                'static_assert(std::size(kGenClasses) == kNodeClassCount);\n\n'
                'const GenClassInfo* GenClasses() { return kGenClasses; }\n')
+    return ''.join(out)
 # Summary text: Info
 
 # Classes whose Info is written by hand: the attribute set starts its own
