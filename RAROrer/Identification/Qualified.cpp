@@ -334,11 +334,10 @@ CpliDeclare* BuildImplicitStructure(CpliRoughOf* rough, CpliDeclare* inner) {
     structure->Implicit = true;
     auto* constructor = new CpliStructureConstructor();
     constructor->SetFields(new CSequence());
-    NodeRef* slot = constructor->GetFields()->AddNext(inner);
+    constructor->GetFields()->AddNext(inner);
     structure->SetTypeConstructor(constructor);
     if (CpliRoughOf* outer = GetRoughOf(rough->LeftPart.Get())) BuildImplicitStructure(outer, structure);
     inner->SetParent(new NodeRef(structure));
-    (void)slot;
     StructureHashInsert(inner, GetCurrentTopProcedure());
     return inner;
 }
