@@ -100,4 +100,6 @@ enum IdentificationMessage : int {
     msgLeaveOutsideDo = 5101,
     msgAllocateStorage = 5102,
     msgQualificationTooLong = 9200,
+    msgLikeContainsItself = 9201,
+    msgTooManyLikeExpansions = 9202,
 };

@@ -220,6 +220,9 @@ TEST_F(NameResolution, LikeCopiesTheMembers) {
     Check({
         {"LIKE of a scalar", "DCL S FIXED; DCL 1 B LIKE S;", "", {5071}},
         {"LIKE of LIKE", "DCL 1 A, 2 X FIXED; DCL 1 C LIKE B; DCL 1 B LIKE A;", "", {5075}},
+        {"LIKE of the enclosing structure", "DCL 1 A, 2 X FIXED, 2 B LIKE A;", "", {9201}},
+        {"LIKE cycle through members", "DCL 1 A, 2 X FIXED, 2 B LIKE C; DCL 1 C, 2 Y FIXED, 2 D LIKE A;", "",
+         {9201, 9201}},
         {"nested LIKE", "DCL 1 A, 2 X FIXED; DCL 1 S, 2 M LIKE A; DCL 1 T LIKE S; DCL Z FIXED; Z = T.M.X;",
          "Of(Var(X),Of(Var(M),Var(T)))", {}},
     });
