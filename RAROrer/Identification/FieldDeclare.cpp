@@ -16,6 +16,8 @@ namespace {
 
 const char kFieldDeclarePath[] = "RAROrer\\Identification\\FieldDeclare";
 
+constexpr std::size_t kMaxLikeExpansions = 4096;
+
 // The block being entered: its level-one declarations by name hash, and the
 // declarations waiting for their LIKE expansion (their list references).
 struct BlockDeclarations {
@@ -86,8 +88,14 @@ void FieldDeclare(NodeRef* ref) {
 }
 
 void FieldDeclareFinish() {
-    // Expanding appends the LIKE members of the copies to the list.
+    // Expanding appends the LIKE members of the copies to the list. LIKE
+    // chains through each other's members can grow the copies without end:
+    // the expansions of one block are bounded.
     for (std::size_t i = 0; i < Current().likes.size(); ++i) {
+        if (i == kMaxLikeExpansions) {
+            ErrorTable->Error(Current().likes[i]->Get(), msgTooManyLikeExpansions, int(kMaxLikeExpansions));
+            break;
+        }
         NodeRef* element = Current().likes[i];
         auto* declare = NodeAs<CpliDeclare>(element->Get());
         CpliStructureConstructor* structure = GetStructureConstructor(declare);

@@ -53,17 +53,18 @@ RARORER_API void BindFreeItem(NodeRef* ref);
 RARORER_API void FieldDeclareStart();
 RARORER_API void FieldDeclare(NodeRef* ref);
 RARORER_API void FieldDeclareFinish();
-// Sum of the upper-cased UTF-16 units of the declaration's name, modulo 256.
+// Sum of the upper-cased UTF-16 units of the declaration's name, modulo 256:
+// the buckets of the level-one names of a block.
 RARORER_API int NameHash(CNode* declare);
 RARORER_API int NameHash(const String& name);
 
 // ---- Structure member index
 
 // Adds the member's outermost ancestor to the block's entry for the member's
-// name hash (null block: the current block).
+// name (null block: the current block).
 RARORER_API void StructureHashInsert(CpliDeclare* member, CpliBlock* block);
-// The level-one structures of `block` holding a member whose name has the
-// hash of `node`'s name; null when none.
+// The level-one structures of `block` holding a member of `node`'s name (any
+// depth, letter case ignored), in the order met; null when none.
 RARORER_API const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, CNode* node);
 RARORER_API CpliDeclare* OutermostDeclare(CpliDeclare* member);
 RARORER_API void ResetStructureIndex();
@@ -99,4 +100,6 @@ enum IdentificationMessage : int {
     msgLeaveOutsideDo = 5101,
     msgAllocateStorage = 5102,
     msgQualificationTooLong = 9200,
+    msgLikeContainsItself = 9201,
+    msgTooManyLikeExpansions = 9202,
 };

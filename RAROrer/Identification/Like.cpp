@@ -35,6 +35,15 @@ void ExpandLike(CpliStructureConstructor* constructor, NodeRef* element, const F
     }
     CpliDeclare* target = LikeTarget(like);
     if (!target) return;
+    // A structure LIKE one that contains it would copy itself for ever. It
+    // is left without members (a copy made by an enclosing LIKE may have
+    // brought some), so that nothing below it is expanded again.
+    for (CpliDeclare* d = NodeIf<CpliDeclare>(element ? element->Get() : nullptr); d; d = d->GetParent())
+        if (d == target) {
+            ErrorTable->Error(like, msgLikeContainsItself, target->Repr);
+            constructor->SetFields(new CSequence());
+            return;
+        }
     CpliConstructor* targetConstructor = target->GetTypeConstructor();
     if (auto* array = NodeIf<CpliArrayConstructor>(targetConstructor)) targetConstructor = array->GetItem();
     auto* structure = NodeIf<CpliStructureConstructor>(targetConstructor);

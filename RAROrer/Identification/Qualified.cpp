@@ -29,6 +29,8 @@ struct MatchRecord {
     CpliDeclare* partialNode[kMaxNames];
     int level;
     unsigned char partial[kMaxNames];
+    String upperName;  // the declaration's name, upper-cased once
+    bool named = false;
 };
 
 struct QualificationState {
@@ -117,15 +119,17 @@ CSequence* FieldsOf(CpliDeclare* declare) {
     return constructor ? constructor->GetFields() : nullptr;
 }
 
-String UpperName(CpliDeclare* declare) {
-    String name = declare->Repr;
-    name.Upper();
-    return name;
+// The record of a declaration, made on first use. Records live in a
+// node-based map, so a reference to one stays valid while others are added.
+MatchRecord& RecordOf(CpliDeclare* declare) {
+    MatchRecord& record = State().records[declare];
+    if (!record.named) {
+        record.upperName = declare->Repr;
+        record.upperName.Upper();
+        record.named = true;
+    }
+    return record;
 }
-
-void MatchStructure(CpliDeclare* declare);
-
-MatchRecord& RecordOf(CpliDeclare* declare) { return State().records[declare]; }
 
 // Step 3: merges the record of a further member into the accumulator.
 void MergeMember(MatchRecord& a, const MatchRecord& r) {
@@ -155,19 +159,25 @@ void MergeMember(MatchRecord& a, const MatchRecord& r) {
     a.level = r.level;
 }
 
-void MatchStructure(CpliDeclare* declare) {
+MatchRecord& MatchStructure(CpliDeclare* declare) {
     QualificationState& s = State();
     const int n = s.last;
-    {
-        MatchRecord& d = RecordOf(declare);
-        std::fill(d.complete, d.complete + kMaxNames, 0);
-        std::fill(d.partial, d.partial + kMaxNames, 0);
-        d.level = 0;
-    }
-    const String name = UpperName(declare);
+    MatchRecord& d = RecordOf(declare);
+    std::fill(d.complete, d.complete + kMaxNames, 0);
+    std::fill(d.partial, d.partial + kMaxNames, 0);
+    d.level = 0;
+    const String& name = d.upperName;
     CSequence* fields = FieldsOf(declare);
-    if (!fields || fields->IsEmpty()) {
-        MatchRecord& d = RecordOf(declare);
+    // The first member's record is the accumulator: it is changed in place.
+    MatchRecord* accumulator = nullptr;
+    for (CSeqIterator it(fields); it; ++it) {
+        auto* member = NodeIf<CpliDeclare>(*it);
+        if (!member) continue;
+        MatchRecord& r = MatchStructure(member);
+        if (!accumulator) accumulator = &r;
+        else MergeMember(*accumulator, r);
+    }
+    if (!accumulator) {
         if (name == s.names[n]) {
             d.complete[n] = 1;
             d.completeNode[n] = declare;
@@ -177,21 +187,7 @@ void MatchStructure(CpliDeclare* declare) {
         } else {
             d.level = n + 1;
         }
-        return;
-    }
-    // The first member's record is the accumulator.
-    MatchRecord* accumulator = nullptr;
-    for (CSeqIterator it(fields); it; ++it) {
-        auto* member = NodeIf<CpliDeclare>(*it);
-        if (!member) continue;
-        MatchStructure(member);
-        if (!accumulator) accumulator = &RecordOf(member);
-        else MergeMember(*accumulator, RecordOf(member));
-    }
-    MatchRecord& d = RecordOf(declare);
-    if (!accumulator) {
-        d.level = name == s.names[n] ? n : n + 1;
-        return;
+        return d;
     }
     MatchRecord& a = *accumulator;
     d.level = a.level;
@@ -233,6 +229,7 @@ void MatchStructure(CpliDeclare* declare) {
         d.completeNode[i] = a.completeNode[i];
     }
     d.level = a.level;
+    return d;
 }
 
 // The level-one declaration a declaration belongs to (itself at level one).
@@ -259,8 +256,7 @@ CpliDeclare* CompletePass(CNode* reference, const std::vector<CpliDeclare*>& can
     QualificationState& s = State();
     CpliDeclare* found = nullptr;
     for (CpliDeclare* root : candidates) {
-        MatchStructure(root);
-        const MatchRecord& r = RecordOf(root);
+        const MatchRecord& r = MatchStructure(root);
         if (r.complete[0] != 1) continue;
         CpliDeclare* member = r.completeNode[0];
         if (!member || Ancestors(member) != s.last) continue;
@@ -270,11 +266,13 @@ CpliDeclare* CompletePass(CNode* reference, const std::vector<CpliDeclare*>& can
     return found;
 }
 
-CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& candidates, const String& text) {
+// `scored`: the complete pass has just scored the same candidates against
+// the same names, and scoring again would give the same records.
+CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& candidates, const String& text,
+                         bool scored = false) {
     CpliDeclare* found = nullptr;
     for (CpliDeclare* root : candidates) {
-        MatchStructure(root);
-        const MatchRecord& r = RecordOf(root);
+        const MatchRecord& r = scored ? RecordOf(root) : MatchStructure(root);
         if (r.level != 0 || r.partial[0] != 1) continue;
         if (found) {
             CpliDeclare* before = TopOf(found);
@@ -336,11 +334,10 @@ CpliDeclare* BuildImplicitStructure(CpliRoughOf* rough, CpliDeclare* inner) {
     structure->Implicit = true;
     auto* constructor = new CpliStructureConstructor();
     constructor->SetFields(new CSequence());
-    NodeRef* slot = constructor->GetFields()->AddNext(inner);
+    constructor->GetFields()->AddNext(inner);
     structure->SetTypeConstructor(constructor);
     if (CpliRoughOf* outer = GetRoughOf(rough->LeftPart.Get())) BuildImplicitStructure(outer, structure);
     inner->SetParent(new NodeRef(structure));
-    (void)slot;
     StructureHashInsert(inner, GetCurrentTopProcedure());
     return inner;
 }
@@ -402,7 +399,7 @@ CpliDeclare* SearchBlocks(CNode* reference, bool complete, const String& ambigui
         if (!candidates) continue;
         if (complete)
             if (CpliDeclare* found = CompletePass(reference, *candidates)) return found;
-        if (CpliDeclare* found = PartialPass(reference, *candidates, ambiguityText)) return found;
+        if (CpliDeclare* found = PartialPass(reference, *candidates, ambiguityText, complete)) return found;
     }
     return nullptr;
 }

@@ -1,23 +1,27 @@
-// The structure member index: per block, from a member name's hash to the
-// level-one structures holding a member of that hash at any depth.
+// The structure member index: per block, from a member name to the
+// level-one structures holding a member of that name at any depth, in the
+// order they were met. Keyed by the (upper-cased) name rather than by its
+// hash bucket: a structure in the bucket without a member of that name can
+// match nothing, so the candidates are the bucket's, less those, in the
+// bucket's order, and a look-up scores only structures that can match.
+#include "RAROrer/Find.h"
 #include "RAROrer/GetByNode.h"
 #include "RAROrer/Identification/Identification.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "baselib/Check.h"
 
 #include <algorithm>
-#include <array>
-#include <memory>
+#include <string>
 #include <unordered_map>
 
 namespace {
 
 const char kStructureHashPath[] = "RAROrer\\Identification\\StructureHash";
 
-using BlockTable = std::array<std::vector<CpliDeclare*>, 256>;
+using BlockTable = std::unordered_map<std::u16string, std::vector<CpliDeclare*>>;
 
-std::unordered_map<const CpliBlock*, std::unique_ptr<BlockTable>>& Index() {
-    static std::unordered_map<const CpliBlock*, std::unique_ptr<BlockTable>> index;
+std::unordered_map<const CpliBlock*, BlockTable>& Index() {
+    static std::unordered_map<const CpliBlock*, BlockTable> index;
     return index;
 }
 
@@ -44,17 +48,15 @@ void StructureHashInsert(CpliDeclare* member, CpliBlock* block) {
     if (!block) block = GetCurrentBlock();
     CpliDeclare* outermost = OutermostDeclare(member);
     if (!outermost) return;
-    std::unique_ptr<BlockTable>& table = Index()[block];
-    if (!table) table = std::make_unique<BlockTable>();
-    std::vector<CpliDeclare*>& entry = (*table)[NameHash(member)];
+    std::vector<CpliDeclare*>& entry = Index()[block][NameKey(GetNameByNode(member, true))];
     if (std::find(entry.begin(), entry.end(), outermost) == entry.end()) entry.push_back(outermost);
 }
 
 const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, CNode* node) {
-    auto it = Index().find(block);
-    if (it == Index().end()) return nullptr;
-    const std::vector<CpliDeclare*>& entry = (*it->second)[NameHash(GetNameByNode(node, true))];
-    return entry.empty() ? nullptr : &entry;
+    auto table = Index().find(block);
+    if (table == Index().end()) return nullptr;
+    auto entry = table->second.find(NameKey(GetNameByNode(node, true)));
+    return entry == table->second.end() || entry->second.empty() ? nullptr : &entry->second;
 }
 
 void ResetStructureIndex() { Index().clear(); }

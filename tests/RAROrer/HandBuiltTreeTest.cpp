@@ -77,7 +77,7 @@ TEST_F(HandBuiltTree, InnerDeclarationsAndMembersWin) {
     tree.Declare("X FIXED BIN(15)");
     tree.Declare("M FIXED BIN(15)");
     CpliDeclare* outerY = tree.Declare("Y FIXED BIN(15)");
-    CpliBlock* inner = tree.Begin();
+    tree.Begin();
     CpliDeclare* innerX = tree.Declare("X CHAR(1)");
     tree.Declare("1 S, 2 M BIT(1)");
     CpliAssignment* a = tree.Assign(TreeBuilder::Name("X"), TreeBuilder::Name("M"));
@@ -87,7 +87,6 @@ TEST_F(HandBuiltTree, InnerDeclarationsAndMembersWin) {
     EXPECT_EQ(Shape(a->Src.Get()), "Var(M)");
     EXPECT_EQ(NodeAs<CpliVar>(a->Src.Get())->GetDeclare()->GetParent()->Repr, String("S"));
     EXPECT_EQ(NodeAs<CpliVar>(b->Src.Get())->GetDeclare(), outerY);
-    (void)inner;
 }
 
 TEST_F(HandBuiltTree, UnresolvableCallsEndThePassUnlessRelaxed) {

@@ -155,6 +155,7 @@ TEST_F(NameResolution, StatementAndDeclarationSteps) {
         {"builtin subroutine", "DCL PLIRETC BUILTIN;", "", {}},
         {"declared twice", "DCL A FIXED; DCL A CHAR(2);", "", {5073}},
         {"declared twice, case differs", "DCL ab FIXED; DCL AB CHAR(2);", "", {5073}},
+        {"names of one hash bucket", "DCL AB FIXED; DCL BA CHAR(2);", "", {}},
         {"sibling blocks", "B1: BEGIN; DCL A FIXED; END B1; B2: BEGIN; DCL A FIXED; END B2;", "", {}},
         {"leave outside DO", "LEAVE;", "", {5101}},
         {"leave in a block in a DO", "DCL I FIXED; DO I = 1 TO 2; BEGIN; LEAVE; END; END;", "", {}},
@@ -166,6 +167,25 @@ TEST_F(NameResolution, AllocateBindsSubAllocationsToMembers) {
     // C is declared implicitly by the parser (5822); it raises no storage
     // message of its own.
     EXPECT_EQ(Numbers(), std::vector<int>({5822, 5083}));
+}
+
+TEST_F(NameResolution, EntriesListTheirParameters) {
+    Resolve("CALL Q(1, 2); Q: PROC(A, B); DCL (A, B) FIXED; E: ENTRY(B); END Q;");
+    std::vector<std::string> lists;
+    ForEachNode(program_, [&](CNode* node) {
+        auto* procedure = NodeIf<CpliProcedure>(node);
+        if (!procedure || !procedure->SubEntries) return;
+        for (NodeRefPEntry* e = procedure->SubEntries->First(); e; e = e->Next()) {
+            auto* declare = NodeAs<CpliDeclare>(e->GetItem()->Get());
+            auto* constructor = NodeAs<CpliEntryConstructor>(declare->GetTypeConstructor());
+            std::string list = Utf8(declare->Repr) + ":";
+            for (NodeRefPEntry* p = constructor->Parameters->First(); p; p = p->Next())
+                list += " " + Utf8(NodeAs<CpliDeclare>(p->GetItem()->Get())->Repr);
+            lists.push_back(list);
+        }
+    });
+    std::sort(lists.begin(), lists.end());
+    EXPECT_EQ(lists, std::vector<std::string>({"E: B", "Q: A B", "T:"}));
 }
 
 TEST_F(NameResolution, EndLabelsBindToTheirBlocks) {
@@ -200,6 +220,9 @@ TEST_F(NameResolution, LikeCopiesTheMembers) {
     Check({
         {"LIKE of a scalar", "DCL S FIXED; DCL 1 B LIKE S;", "", {5071}},
         {"LIKE of LIKE", "DCL 1 A, 2 X FIXED; DCL 1 C LIKE B; DCL 1 B LIKE A;", "", {5075}},
+        {"LIKE of the enclosing structure", "DCL 1 A, 2 X FIXED, 2 B LIKE A;", "", {9201}},
+        {"LIKE cycle through members", "DCL 1 A, 2 X FIXED, 2 B LIKE C; DCL 1 C, 2 Y FIXED, 2 D LIKE A;", "",
+         {9201, 9201}},
         {"nested LIKE", "DCL 1 A, 2 X FIXED; DCL 1 S, 2 M LIKE A; DCL 1 T LIKE S; DCL Z FIXED; Z = T.M.X;",
          "Of(Var(X),Of(Var(M),Var(T)))", {}},
     });

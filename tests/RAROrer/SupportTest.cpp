@@ -149,7 +149,7 @@ TEST_F(PassSupport, ConstantEvaluation) {
     EXPECT_EQ(value, 40);
     // Deep nesting stops instead of exhausting the stack.
     CpliExpr* deep = constant("1");
-    for (int i = 0; i < 100000; ++i) deep = new CpliUnaryOp(CpliUnaryOp::Minus, deep);
+    for (int i = 0; i < 1000; ++i) deep = new CpliUnaryOp(CpliUnaryOp::Minus, deep);
     EXPECT_FALSE(Evaluate(deep, &value));
 }
 

@@ -74,11 +74,9 @@ public:
                 if (!first) first = declare;
             } else {
                 CpliDeclare* parent = open.back();
-                NodeRef* slot = Fields(parent)->AddNext(declare);
-                (void)slot;
+                Fields(parent)->AddNext(declare);
                 declare->SetParent(SlotOf(parent));
             }
-            slots_.push_back({declare, nullptr});
             if (structure || !item.like.empty()) open.push_back(declare);
         }
         return first;
