@@ -95,6 +95,19 @@ TEST_F(PliParseMessages, AnImpliedStandardFileIsReportedAtItsStatement) {
     EXPECT_EQ(messages, (std::vector<std::string>{"5951 3:7", "5934 3:7", "5822 3:7"}));
 }
 
+// The temporary of a multiple assignment (_0) stands on the expression it
+// holds; at program level only the written statement is reported (5827),
+// never a generated one at a made-up position.
+TEST_F(PliParseMessages, GeneratedNamesStandAtTheirStatement) {
+    Parse("A, B = X + 1;\n");
+    EXPECT_EQ(messages, (std::vector<std::string>{"5827 1:2", "5822 1:9", "5822 1:2", "5822 1:5"}));
+    const CpliDeclareStatement* temporary = nullptr;
+    for (CSeqIterator it(Statements()); it; ++it)
+        if (auto* declaration = NodeIf<CpliDeclareStatement>(*it)) temporary = declaration;
+    ASSERT_NE(temporary, nullptr);
+    EXPECT_EQ(temporary->NodeStart(), FileCoordinate(0, 0, 8));  // X + 1
+}
+
 // A control character taken from the source shows escaped in the message.
 TEST_F(PliParseMessages, AControlCharacterFromTheSourceIsEscaped) {
     Parse("T: PROC OPTIONS(MAIN);\n  GO \x0b X;\nEND T;\n");
