@@ -81,7 +81,7 @@ using PliParseMessages = ParseTest;
 // One fault, one message: an END that closes nothing, and the program-level
 // statement of a multiple assignment (5827 once, not once per target).
 TEST_F(PliParseMessages, AFaultIsReportedOncePerPosition) {
-    Parse("T: PROC OPTIONS(MAIN);\nEND T;\nEND;\n");
+    Parse("T: PROC OPTIONS(MAIN);\nEND T;\nEND Q;\n");
     EXPECT_EQ(CountOf(5709), 1);
 
     Parse("A, B = 1;\n");
