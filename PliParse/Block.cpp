@@ -240,11 +240,17 @@ void MakeTemporary(CpliExpr* source, CSequence& statements, CSequence* labels, N
     typeOf->SetExpression(&assignment->Src);
     declaration->SetTypeConstructor(typeOf);
 
+    // The temporary stands on the expression it holds, so that a message
+    // about it points at the statement that made it.
     for (CNode* made : {static_cast<CNode*>(declaration), static_cast<CNode*>(assignment),
                         static_cast<CNode*>(statement)}) {
         MarkTemporary(made);
         MarkGenerated(made);
+        made->SetNodeStart(source->NodeStart());
+        made->SetNodeEnd(source->NodeEnd());
     }
+    identifier->SetNodeStart(source->NodeStart());
+    identifier->SetNodeEnd(source->NodeEnd());
     if (prosynthesis && prosynthesis->Get())
         static_cast<CpliProsynthesis*>(prosynthesis->Get())->SetLabels(&statement->LabelMarks);
     AttachLabelMarks(statement, labels);

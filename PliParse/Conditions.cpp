@@ -2,6 +2,7 @@
 
 #include "PliParse/Declarations/AttributeSets.h"
 #include "PliParse/Declarations/ImplicitDeclarations.h"
+#include "PliParse/Diagnostics.h"
 #include "PliParse/Expressions.h"
 #include "PliParse/Keywords.h"
 #include "PliParse/PliParser.h"
@@ -108,12 +109,15 @@ CpliCondition* EatConditionArgument(PliParser& parser, CpliCondition* condition)
 
 bool ImpliesStandardFile(int type) { return type == CpliCondition::ctENDFILE || type == CpliCondition::ctENDPAGE; }
 
-// The standard file of ENDFILE / ENDPAGE written without one; it stands at
-// no source position.
+// The standard file of ENDFILE / ENDPAGE written without one. It stands on
+// the condition word that implied it, so that a message about the file (its
+// implicit declaration, say) points at the statement.
 CpliIdentifier* ImpliedFile(const CpliCondition* condition) {
     const char16_t* name = condition->type == CpliCondition::ctENDFILE ? u"SYSIN" : u"SYSPRINT";
     auto* file = new CpliIdentifier(String(name));
     file->Key.changed = false;
+    file->SetNodeStart(condition->NodeStart());
+    file->SetNodeEnd(condition->NodeEnd());
     SyntaxErrorAt(condition->NodeStart(), 5951, name);
     return file;
 }
@@ -158,6 +162,26 @@ bool IsElseKeyword(PliParser& parser, const lex& token) {
     }
 }
 
+// An ON statement whose condition failed: when a BEGIN starts its on-unit,
+// the block is still read as a block (its END must not close the enclosing
+// procedure, and its declarations stay its own). The ON statement itself is
+// dropped; its message stands. Nothing is kept while speculating.
+bool KeepBlockOfFailedOn(PliParser& parser, CSequence& statements, int afterKeyword) {
+    if (IsSpeculating()) return false;
+    const int failedAt = parser.GetPosition();
+    parser.SetPosition(afterKeyword);
+    for (int depth = 0;;) {
+        const lex token = parser.Next();
+        if (token.kind == ltSemicolon || token.kind == ltEOF) break;
+        if (token.kind == ltLParen) ++depth;
+        if (token.kind == ltRParen && depth > 0) --depth;
+        if (depth == 0 && StatementKeyword(token) == kwBEGIN && parser.PeekKind() != ltEqual)
+            return EatBegin(parser, statements, nullptr, token);
+    }
+    parser.SetPosition(failedAt);
+    return false;
+}
+
 }  // namespace
 
 CpliCondition* EatConditionName(PliParser& parser, bool allowNo) {
@@ -191,8 +215,9 @@ CpliCondition* EatCondition(PliParser& parser, bool allowNo) {
 CpliCondition* EatPrefixCondition(PliParser& parser) { return EatCondition(parser, true); }
 
 bool EatOn(PliParser& parser, CSequence& statements, CSequence* labels, const lex& keyword) {
+    const int afterKeyword = parser.GetPosition();
     CpliCondition* condition = EatCondition(parser, false);
-    if (!condition) return false;
+    if (!condition) return KeepBlockOfFailedOn(parser, statements, afterKeyword);
     lex token = parser.Next();
     auto* on = StartAt(new CpliOn(), keyword);
     on->SetCondition(condition);

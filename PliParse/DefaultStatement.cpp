@@ -54,8 +54,7 @@ void SkipRestOfRangeList(PliParser& parser, const lex& stopped) {
         parser.Unget(stopped);
         return;
     }
-    static const VAZ::array<lextype> semicolon{ltSemicolon}, closeParen{ltRParen};
-    if (!IsSpeculating()) Skip(parser, semicolon, closeParen);
+    SkipToCloseParen(parser);
 }
 
 // After the word RANGE: "(" "*" ")" or "(" range items ")".

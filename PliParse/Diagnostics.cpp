@@ -125,8 +125,30 @@ void SkipToSemicolon(PliParser& parser) {
 }
 
 void SkipToCloseParen(PliParser& parser) {
-    static const VAZ::array<lextype> none, closeParen{ltRParen};
-    if (!IsSpeculating()) Skip(parser, none, closeParen);
+    if (!IsSpeculating()) SkipThroughCloseParen(parser);
+}
+
+bool SkipThroughCloseParen(PliParser& parser) {
+    // The token that stopped the list may have been the statement's end
+    // itself: it is put back for the statement to read.
+    if (parser.GetPosition() > 0) {
+        const lex last = parser.Previous();
+        if (last.kind == ltSemicolon || last.kind == ltEOF) {
+            parser.Unget(last);
+            return false;
+        }
+    }
+    for (int depth = 1;;) {
+        const lextype kind = parser.PeekKind();
+        // The statement's end stays for the statement to read: a missing ")"
+        // must not take the following statements with it.
+        if (kind == ltSemicolon || kind == ltEOF) return false;
+        parser.SkipToken();
+        if (kind == ltLParen)
+            ++depth;
+        else if (kind == ltRParen && --depth == 0)
+            return true;
+    }
 }
 
 bool NextIsSeparator(PliParser& parser, lextype separator) {

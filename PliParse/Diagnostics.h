@@ -77,6 +77,12 @@ void SyntaxError(const Pos& where, int number, const A&... args) {
 // where the caller's rewind restores the position instead.
 PLIPARSE_API void SkipToSemicolon(PliParser& parser);
 PLIPARSE_API void SkipToCloseParen(PliParser& parser);
+// The one skip to a closing parenthesis: through the ")" that closes the
+// level the parser is in (nested pairs skipped whole), but never past the
+// ";" that ends the statement or the end of input, which stay unread (also
+// when the token just read, the one that stopped the list, was that ";").
+// True when the ")" was found. Skips even while speculating.
+PLIPARSE_API bool SkipThroughCloseParen(PliParser& parser);
 
 // Shared steps of the list parsers below.
 PLIPARSE_API bool NextIsSeparator(PliParser& parser, lextype separator);

@@ -103,9 +103,38 @@ void DeclareIfUndeclared(const Use& use) {
     state.names.InsertAtLevel(use.Repr, nullptr, state.mainBlock ? state.mainLevel : state.names.Level());
 }
 
+// The name a subscripted label constant was declared under (`L(1):` is
+// the label L_1), or empty when the reference is not a name with one
+// unsigned integer subscript.
+String JoinedLabelName(const CpliCallOrSlice& reference) {
+    const auto* name = NodeIf<CpliIdentifier>(reference.GetValue());
+    const CSequence* arguments = reference.GetArguments();
+    if (!name || !arguments || arguments->Count() != 1) return String();
+    const auto* subscript = NodeIf<CpliConst>(arguments->First()->Get());
+    if (!subscript || subscript->Value.isEmpty()) return String();
+    for (char16_t c : subscript->Value.view())
+        if (c < u'0' || c > u'9') return String();
+    return name->Repr + String(u"_") + subscript->Value;
+}
+
+// GO TO L(1) where L(1) is a label of the program: the target is that label,
+// not a call of an undeclared entry L.
+void ResolveSubscriptedLabelTarget(CpliGoto& jump) {
+    const auto* reference = NodeIf<CpliCallOrSlice>(jump.GetLabel());
+    if (!reference) return;
+    const String joined = JoinedLabelName(*reference);
+    if (joined.isEmpty() || !State().names.Find(joined, true)) return;
+    auto* label = new CpliIdentifier(joined);
+    label->Key = static_cast<const CpliIdentifier*>(reference->GetValue())->Key;
+    label->SetNodeStart(reference->NodeStart());
+    label->SetNodeEnd(reference->NodeEnd());
+    jump.SetLabel(label);
+}
+
 void Walk(CNode* node) {
     if (!node) return;
     PassState& state = State();
+    if (auto* jump = NodeIf<CpliGoto>(node)) ResolveSubscriptedLabelTarget(*jump);
     CpliBlock* block = NodeIf<CpliBlock>(node);
     CpliBlock* outer = state.currentBlock;
     if (block) {

@@ -44,7 +44,8 @@ void ResetParserState() {
 
 void ApplyDialectOverrides() {
     LoadLegacy();
-    ApplySeverityOverrides(Legacy.Child(PLICfg->DialectText()));
+    // The dialects stand under the language's own element of the document.
+    ApplySeverityOverrides(Legacy.Child(String("VAZ")).Child(PLICfg->DialectText()));
 }
 
 // Hands the run's source-item tree to the layout as its pool and records

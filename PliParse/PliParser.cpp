@@ -24,13 +24,17 @@ enum TokenMessage : int {
 
 constexpr int kMaxStringLength = 32767;
 
-// A numbered syntax message at a token position (one-based line and column).
+// A numbered syntax message at a token position, zero-based in the error
+// table like every other message.
 template <class... A>
 void SyntaxError(const Pos& at, int number, const A&... args) {
-    ErrorTable->Error(FileCoordinate(at), number, args...);
+    ErrorTable->Error(at.ToFC(), number, args...);
 }
 
-[[noreturn]] void RingLost(const Pos& at) { throw new ErrDescr(at, msgRingLost); }
+// A token without a position (none read yet) gives a message without one.
+[[noreturn]] void RingLost(const Pos& at) {
+    throw new ErrDescr(at.file < 0 ? FileCoordinate() : at.ToFC(), msgRingLost);
+}
 
 int RingSizeFromSettings() {
     return PLICfg ? PLICfg->GetParserLookup() : 65536;
@@ -164,9 +168,13 @@ lextype PliParser::PeekKind() {
 void PliParser::SkipToken() { Next(); }
 
 void PliParser::SetPosition(int position) {
-    // Only positions handed out by GetPosition are valid; anything else is
-    // clamped so that slot arithmetic stays inside the ring.
+    // Only positions handed out by GetPosition are valid. A position the ring
+    // no longer holds means a statement longer than the configured
+    // look-ahead: that ends the reading with 5638 (at the oldest token still
+    // held) rather than going on from a wrong token. Anything else is clamped
+    // so that slot arithmetic stays inside the ring.
     const int lowest = std::max(0, writeCount_ - ringSize_ + 1);
+    if (position < lowest && position >= 0 && writeCount_ > 0) RingLost(Slot(lowest).start);
     if (position < lowest || position > writeCount_) {
         if (!DoDebug()) _Zv_ASSERT(kPath, 1390);
         position = std::clamp(position, lowest, writeCount_);

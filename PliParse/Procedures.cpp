@@ -15,6 +15,8 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
 
+#include <optional>
+
 namespace {
 
 const CpliLabel* FirstLabel(const CSequence* labels) {
@@ -67,6 +69,37 @@ void AbandonBlock(NodeRef* blockRef, const Pos& where) {
         parent->GetSubBlocks()->Remove(blockRef);
 }
 
+// A statement that has "=" outside parentheses is an assignment (to a
+// variable named PROCEDURE, say), not a header that failed.
+bool HasAssignmentSign(PliParser& parser, int from) {
+    const int resume = parser.GetPosition();
+    parser.SetPosition(from);
+    bool found = false;
+    for (int depth = 0; !found;) {
+        const lex token = parser.Next();
+        if (token.kind == ltSemicolon || token.kind == ltEOF) break;
+        if (token.kind == ltLParen) ++depth;
+        if (token.kind == ltRParen && depth > 0) --depth;
+        found = depth == 0 && token.kind == ltEqual;
+    }
+    parser.SetPosition(resume);
+    return found;
+}
+
+// A PROCEDURE header that failed (its message raised) is still kept as the
+// header of its block when the statement cannot be anything else: the rest
+// of the header is skipped through its ";", and the body and its END then
+// belong to the procedure, not to the enclosing one. Returns the ";", or
+// null when the procedure is dropped (while speculating, at an assignment,
+// or with no ";" before the end of input).
+std::optional<lex> RecoverHeader(PliParser& parser, int afterKeyword) {
+    if (IsSpeculating() || HasAssignmentSign(parser, afterKeyword)) return std::nullopt;
+    SkipRestOfStatement(parser);
+    const lex end = parser.Previous();
+    if (end.kind != ltSemicolon) return std::nullopt;
+    return end;
+}
+
 }  // namespace
 
 bool EatEntryParameters(PliParser& parser, PliAttr& attributes, CpliEntry* entry) {
@@ -89,6 +122,7 @@ bool EatEntryParameters(PliParser& parser, PliAttr& attributes, CpliEntry* entry
 
 bool EatProcedure(PliParser& parser, CSequence& statements, CSequence* labels, const lex& keyword) {
     const int linesBefore = parser.LineCounter();
+    const int afterKeyword = parser.GetPosition();
     const bool internal = CurrentProcedureBlock() != nullptr;
 
     auto* procedure = new CpliProcedure();
@@ -97,15 +131,24 @@ bool EatProcedure(PliParser& parser, CSequence& statements, CSequence* labels, c
 
     PliAttr attributes;
     AddAttribute(attributes, aENTRY, nullptr);
+    std::optional<lex> recovered;
     if (!EatEntryParameters(parser, attributes, entry)) {
-        SkipRestOfStatement(parser);
-        return false;
+        recovered = RecoverHeader(parser, afterKeyword);
+        if (!recovered) {
+            SkipRestOfStatement(parser);
+            return false;
+        }
+    } else {
+        CheckProcedureAttributes(parser, attributes, entry, procedure);
     }
-    CheckProcedureAttributes(parser, attributes, entry, procedure);
     AddAttribute(attributes, internal ? aINTERNAL : aEXTERNAL, nullptr);
     AddAttribute(attributes, aPROCEDURE, nullptr);
 
-    const lex end = parser.Next();
+    lex end = recovered ? *recovered : parser.Next();
+    if (end.kind != ltSemicolon) {
+        SyntaxError(end.start, 5710, end.text);
+        if (std::optional<lex> skipped = RecoverHeader(parser, afterKeyword)) end = *skipped;
+    }
     EndAt(StartAtLabels(entry, labels, keyword), end);
     EndAt(StartAtLabels(procedure, labels, keyword), end);
     procedure->Key = MarkOf(keyword);
@@ -116,7 +159,6 @@ bool EatProcedure(PliParser& parser, CSequence& statements, CSequence* labels, c
     auto* procedureRef = new NodeRef(procedure);
     OpenBlock(procedureRef, labels, &next);
     if (end.kind != ltSemicolon) {
-        SyntaxError(end.start, 5710, end.text);
         AbandonBlock(procedureRef, keyword.start);
         return false;
     }

@@ -28,13 +28,16 @@ bool CheckProgramLevel(const CSequence& body) {
     for (CSeqIterator it(&body); it; ++it) {
         const CNode* statement = *it;
         const bool prelude = IsPreludeDeclaration(statement);
+        // A statement the parser made (a multiple assignment's temporary) is
+        // not reported: the written statement that made it is.
+        const bool written = !statement->GetAttribute(kGeneratedAttribute);
         if (NodeIf<CpliPackage>(statement)) {
             packageSeen = true;
         } else if (!NodeIf<CpliProcedure>(statement) && !prelude) {
-            SyntaxErrorAt(statement->NodeStart(), 5827);
+            if (written) SyntaxErrorAt(statement->NodeStart(), 5827);
             needsMain = true;
         }
-        if (!prelude && ++counted > 1 && packageSeen) SyntaxErrorAt(statement->NodeStart(), 5873);
+        if (!prelude && ++counted > 1 && packageSeen && written) SyntaxErrorAt(statement->NodeStart(), 5873);
     }
     return needsMain;
 }

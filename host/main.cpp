@@ -7,7 +7,9 @@
 // Config ("VAZ.Tabsize=4"); a plain "Key=value" is a key of the PL/I
 // configuration, else of the kernel configuration ("Trace=yes"). A setting
 // that no configuration accepts ends the run before anything is done.
-// Messages are printed as they are reported, one a line:
+// A run's messages are printed when it ends, in source order (file, line,
+// column; messages at one position in the order they were reported), one a
+// line:
 //   number severity file:line:col text
 // with "-" for a message without a file.
 #include "LibraryLoader.h"
@@ -17,6 +19,7 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -85,6 +88,19 @@ void PrintMessage(const ReportedMessage& m) {
                 m.text.ToConstChar().c_str());
 }
 
+// The run's messages, printed in source order; the stable sort keeps the
+// reporting order of messages at one position.
+void PrintInSourceOrder(const std::vector<ReportedMessage>& messages) {
+    std::vector<const ReportedMessage*> ordered;
+    ordered.reserve(messages.size());
+    for (const ReportedMessage& m : messages) ordered.push_back(&m);
+    std::stable_sort(ordered.begin(), ordered.end(), [](const ReportedMessage* a, const ReportedMessage* b) {
+        if (a->where.File() != b->where.File()) return a->where.File() < b->where.File();
+        return a->where < b->where;
+    });
+    for (const ReportedMessage* m : ordered) PrintMessage(*m);
+}
+
 bool ApplySetting(const std::string& line) {
     const String text(line);
     const std::string key = line.substr(0, line.find('='));
@@ -137,11 +153,10 @@ int Preprocess(const Options& options) {
     if (!Configure(options)) return 2;
     ErrorTable->Reset();
     FileTable->Reset();
-    ErrorTable->SetListener(PrintMessage);
     const std::string out = options.command.size() == 3 ? options.command[2] : std::string();
     preprocess(0, options.command[1].c_str(), out.c_str());
+    PrintInSourceOrder(ErrorTable->Messages());
     std::fflush(stdout);
-    ErrorTable->SetListener(nullptr);
     return ErrorTable->WereErrors() ? 1 : 0;
 }
 
@@ -180,10 +195,9 @@ int Parse(const Options& options) {
     ErrorTable->Reset();
     FileTable->Reset();
     Erd->Reset();
-    ErrorTable->SetListener(PrintMessage);
     const void* program = parse(0, operands.front().c_str());
+    PrintInSourceOrder(ErrorTable->Messages());
     std::fflush(stdout);
-    ErrorTable->SetListener(nullptr);
     const int parseStatus = status(program);
     const std::optional<int> returnCode = Erd->GetReturnCode();
     std::printf("status %s\n", StatusName(parseStatus));

@@ -106,16 +106,7 @@ void AddKeyword(PliAttr& set, const lex& token, Attr a) {
     RecordKeyword(set, token, a);
 }
 
-bool SkipParenthesised(PliParser& parser) {
-    for (int depth = 1;;) {
-        const lextype kind = parser.PeekKind();
-        // The statement's end stays for the statement to read.
-        if (kind == ltSemicolon || kind == ltEOF) return false;
-        parser.SkipToken();
-        if (kind == ltLParen) ++depth;
-        else if (kind == ltRParen && --depth == 0) return true;
-    }
-}
+bool SkipParenthesised(PliParser& parser) { return SkipThroughCloseParen(parser); }
 
 void EatAttributeList(PliParser& parser, PliAttr& set, bool isParameter) {
     if (parser.NextIs(ltLParen)) EatDimension(parser, set, nullptr);

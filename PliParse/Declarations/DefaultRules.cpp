@@ -8,6 +8,7 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
+#include "baselib/ErrorTable.h"
 #include "baselib/Files.h"
 #include "baselib/NodeArena.h"
 
@@ -280,7 +281,10 @@ void ApplyDefaults(PliAttr& set, const String& name, const Pos* at) {
 
 void DumpDefaults(CNode* node, const String& fileName) {
     std::string path;
-    if (!ConfinePath(cfg->GetProjectPath().ToConstChar(), fileName, path)) return;
+    if (!ConfinePath(cfg->GetProjectPath().ToConstChar(), fileName, path)) {
+        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, fileName);
+        return;
+    }
     DebugStore store;
     if (!store.Open(String(path))) return;
     store << u"<Root>" << node << u"<Defaults>";

@@ -31,6 +31,11 @@ public:
     ErrDescr(const Pos& p, int n, const A&... args) : num_(SYNM(n)) {
         Report(FileCoordinate(p), MessageArgs{String(MessageArg(args))...});
     }
+    // Reports message n at a zero-based coordinate, as the error table keeps them.
+    template <class... A>
+    ErrDescr(const FileCoordinate& at, int n, const A&... args) : num_(SYNM(n)) {
+        Report(at, MessageArgs{String(MessageArg(args))...});
+    }
     // Copies report nothing.
     ErrDescr(const ErrDescr&) = default;
     ErrDescr& operator=(const ErrDescr&) = default;

@@ -5,6 +5,7 @@
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
 #include "baselib/Embedded.h"
+#include "baselib/ErrorTable.h"
 #include "baselib/Files.h"
 #include "baselib/Node.h"
 
@@ -344,7 +345,11 @@ std::string NodeXMLText(CNode* node) {
 
 CNode* TreeXMLDump(CNode* node, const char16_t* file) {
     std::string path;
-    if (!file || !ConfinePath(cfg->GetProjectPath().ToConstChar(), String(file), path)) return node;
+    if (!file) return node;
+    if (!ConfinePath(cfg->GetProjectPath().ToConstChar(), String(file), path)) {
+        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, String(file));
+        return node;
+    }
     DebugStore store;
     if (store.Open(String(path))) store << kXMLDeclaration << node;
     return node;

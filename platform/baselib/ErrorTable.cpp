@@ -4,6 +4,7 @@
 #include "baselib/Format.h"
 #include "baselib/Node.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
@@ -240,8 +241,43 @@ void CErrorTable::ReportText(const FileCoordinate& at, int number, int severity,
     Record(std::move(message));
 }
 
+std::size_t CErrorTable::SeenKey::operator()(const ReportedMessage& m) const {
+    std::size_t h = std::hash<std::u16string_view>()(m.text.view());
+    for (std::uint64_t part : {std::uint64_t(unsigned(m.number)), std::uint64_t(m.where.Word()),
+                               std::uint64_t(unsigned(m.where.Line())), std::uint64_t(unsigned(m.severity))})
+        h ^= std::hash<std::uint64_t>()(part) + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
+    return h;
+}
+
+bool CErrorTable::SameMessage::operator()(const ReportedMessage& a, const ReportedMessage& b) const {
+    return a.number == b.number && a.severity == b.severity && a.where == b.where && a.text == b.text;
+}
+
+String CErrorTable::EscapeControls(const String& text) {
+    const std::u16string_view view = text.view();
+    auto isControl = [](char16_t c) { return c < 0x20 || c == 0x7F; };
+    if (std::none_of(view.begin(), view.end(), isControl)) return text;
+    static const char hex[] = "0123456789ABCDEF";
+    String escaped;
+    for (char16_t c : view) {
+        if (!isControl(c)) {
+            escaped += c;
+            continue;
+        }
+        for (char16_t part : {u'\\', u'x', char16_t(hex[c >> 4]), char16_t(hex[c & 15])}) escaped += part;
+    }
+    return escaped;
+}
+
 void CErrorTable::Record(ReportedMessage message) {
     message.severity = ClampSeverity(message.severity);
+    message.text = EscapeControls(message.text);
+    ReportedMessage key;
+    key.number = message.number;
+    key.severity = message.severity;
+    key.where = message.where;
+    key.text = message.text;
+    if (!seen_.insert(std::move(key)).second) return;
     switch (message.severity) {
         case sevWarning: ++warnings_; break;
         case sevError: ++errors_; break;
@@ -258,6 +294,7 @@ CErrorTable::Listener CErrorTable::SetListener(Listener listener) {
 
 void CErrorTable::Reset() {
     messages_.clear();
+    seen_.clear();
     suspended_ = errors_ = criticals_ = warnings_ = 0;
 }
 

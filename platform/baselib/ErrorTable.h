@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_set>
 #include <vector>
 
 class CNode;
@@ -114,7 +115,10 @@ struct ReportedMessage {
 };
 
 // The error table of a run: records every message reported while not
-// suspended and counts errors and criticals.
+// suspended and counts errors and criticals. A message whose number,
+// severity, position and text were recorded already in this run is not
+// recorded again (one fault, one message). Control characters in a text (a form feed taken from
+// the source, say) are recorded escaped ("\x0C"), so every message is one line.
 class BASELIB_API CErrorTable : public CMessageTable {
 public:
     CErrorTable();
@@ -175,13 +179,26 @@ public:
     // and the listener stay.
     void Reset();
 
+    // Control characters (C0 and DEL) written as \xHH; other text unchanged.
+    static String EscapeControls(const String& text);
+
     // The start of a node, or the default coordinate for a null node.
     static FileCoordinate PositionOf(const CNode* node);
 
 private:
     void Record(ReportedMessage message);
 
+    struct SeenKey {
+        std::size_t operator()(const ReportedMessage& m) const;
+    };
+    struct SameMessage {
+        bool operator()(const ReportedMessage& a, const ReportedMessage& b) const;
+    };
+
     std::vector<ReportedMessage> messages_;
+    // Number, severity, position and text of the recorded messages (args
+    // left empty).
+    std::unordered_set<ReportedMessage, SeenKey, SameMessage> seen_;
     Listener listener_;
     int suspended_ = 0;
     int errors_ = 0;

@@ -240,7 +240,7 @@ TEST_F(PliParseAttributeChecks, ChecksDefaultAttributes) {
         {"VALUE(FIXED BIN(15), CHAR(8))", "VALUE", "BINARY FIXED 113;15,0 | 11 CHARACTER;0,0", {}},
         {"VALUE(FIXED OPTIONS(ASM))", "VALUE", "ASSEMBLER FIXED OPTIONS;0,0", {"5829 ASSEMBLER", "5829 OPTIONS"}},
         {"VALUE FIXED", "", "", {"5723 VALUE FIXED"}},
-        {"VALUE(FIXED DECIMAL(5)", "", "DECIMAL FIXED 113;5,0", {"5725 VALUE ;"}, ""},
+        {"VALUE(FIXED DECIMAL(5)", "", "DECIMAL FIXED 113;5,0", {"5725 VALUE ;"}, ";"},  // ";" stays
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.source);

@@ -200,7 +200,7 @@ TEST_F(PliParseAttributeList, ReadsBoundsPrecisionsAndLengths) {
         {"PREC 5", "", "", "", {"5876"}},
         {"CHAR(*)", "11 CHARACTER", "CHARACTER 11", "length=*"},
         {"BIT(N+1) ALIGNED", "ALIGNED BIT 11", "BIT 11 ALIGNED", "length=N+1"},
-        {"CHAR(10", "11 CHARACTER", "CHARACTER 11", "length=10", {"5676|;"}, ""},
+        {"CHAR(10", "11 CHARACTER", "CHARACTER 11", "length=10", {"5676|;"}, ";"},  // ";" stays
     });
 }
 
@@ -217,7 +217,7 @@ TEST_F(PliParseAttributeList, ReadsAttributeArguments) {
         {"POSITION 3", "POSITION", "POSITION", "", {"5723|POSITION|3"}},
         {"AREA(100) OFFSET(A)", "AREA OFFSET", "AREA OFFSET", "area=100 offset=A"},
         {"AREA OFFSET", "AREA OFFSET", "AREA OFFSET", ""},
-        {"VALUE(3", "", "", "value=3", {"5725|VALUE|;"}, ""},
+        {"VALUE(3", "", "", "value=3", {"5725|VALUE|;"}, ";"},
         {"HANDLE T", "HANDLE", "HANDLE", "handle=T"},
         {"HANDLE(T)", "HANDLE", "HANDLE", "handle=T"},
         {"ORDINAL(1) STATIC", "ORDINAL", "ORDINAL", "", {"5766|1"}, "STATIC"},

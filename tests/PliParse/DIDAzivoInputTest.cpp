@@ -190,6 +190,7 @@ TEST_F(DIDAzivoLexer, ExpectedDoubleByteInputChecksAndDropsShiftCodes) {
     for (const Case& c : cases) {
         MacroLexer lexer{String(c.source), Pos(1, Coord(0, 1, 1, 1))};
         lexer.Buffer().Open();
+        ErrorTable->Reset();  // each case reports at the same position: a new run each
         const std::size_t before = ErrorTable->Messages().size();
         const lex token = lexer.NextRaw();
         EXPECT_EQ(token.text, String(c.text)) << c.name;

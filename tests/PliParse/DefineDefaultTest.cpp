@@ -259,7 +259,7 @@ TEST_F(DefaultStatement, ReportsMalformedSpecifications) {
         {"DEFAULT RANGE(1) FIXED;", "5661 1:16", "() FIXED"},
         {"DEFAULT RANGE(A:1) FIXED;", "5662 1:18", "() FIXED"},
         {"DEFAULT RANGE(A), FIXED;", "5665 1:20", nullptr},
-        {"DEFAULT RANGE(A), (RANGE(B) FIXED;", "5698 1:35", nullptr},
+        {"DEFAULT RANGE(A), (RANGE(B) FIXED;", "5698 1:35", "A"},  // the failed group is dropped
         {"DEFAULT RANGE(A) FIXED);", "5699 1:24", nullptr},
     };
     for (const auto& c : cases) {

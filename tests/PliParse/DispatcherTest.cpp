@@ -304,8 +304,9 @@ TEST_F(BlockStructure, UnknownOrMissingLabelsCloseTheInnermostGroup) {
     }
     ASSERT_EQ(ErrorTable->Messages().size(), 1u);
     EXPECT_EQ(ErrorTable->Messages()[0].number, 5709);
-    // Nothing open any more: reported, not placed, nothing thrown.
-    CloseBlocks(EndNaming(nullptr), Pos());
+    // Nothing open any more: reported, not placed, nothing thrown (at an
+    // END of its own: one position reports a message once).
+    CloseBlocks(EndNaming(nullptr), Pos(1, Coord(0, 9, 2, 2)));
     EXPECT_EQ(ErrorTable->Messages().size(), 2u);
 }
 

@@ -159,13 +159,13 @@ TEST_F(PliParseEntryAttributes, ReadsDescriptorsAndReturns) {
         {"ENTRY", "ENTRY", "ENTRY", ""},
         {"ENTRY(FIXED BIN, CHAR(*))", "ENTRY", "ENTRY", "params=[var+param|var+param]"},
         {"ENTRY(1, 2 FIXED, 2 FLOAT)", "ENTRY", "ENTRY", "params=[var+param]"},
-        {"ENTRY(FIXED", "ENTRY", "ENTRY", "", {"5718 ;"}, ""},
+        {"ENTRY(FIXED", "ENTRY", "ENTRY", "", {"5718 ;"}, ";"},  // ";" stays for the statement
         {"WHEN(FIXED)", "WHEN", "WHEN", "when=[var+param]"},
         {"ENTRY RETURNS(FIXED BIN(31))", "ENTRY RETURNS", "ENTRY RETURNS", "returns=var"},
         {"RETURNS FIXED", "RETURNS", "RETURNS", "", {"5723 RETURNS FIXED"}},
         {"RETURNS(FIXED, CHAR) STATIC", "RETURNS", "RETURNS", "returns=var", {"5815 RETURNS"}, "STATIC"},
         {"RETURNS(FIXED CHAR)", "RETURNS", "RETURNS", "returns=var", {"5711 FIXED CHARACTER"}},
         {"RETURNS(FIXED STATIC)", "RETURNS", "RETURNS", "returns=var", {"5711 STATIC return value"}},
-        {"RETURNS(FIXED STATIC", "RETURNS", "RETURNS", "", {"5725 RETURNS ;"}, ""},
+        {"RETURNS(FIXED STATIC", "RETURNS", "RETURNS", "", {"5725 RETURNS ;"}, ";"},
     });
 }

@@ -154,7 +154,7 @@ TEST_F(PliParseImplicitPass, UndeclaredNameIsDeclaredOnceInTheMainBlock) {
     EXPECT_TRUE(ImplicitNames(inner_).empty());
     EXPECT_EQ(Reported(5822), std::vector<std::string>{"X"});
     // Raised at the first use: where a syntax message at that use lands.
-    SyntaxErrorAt(FileCoordinate(0, 3, 4), 5822, String("X"));
+    SyntaxErrorAt(FileCoordinate(0, 3, 4), 5790, String("X"));
     const std::vector<ReportedMessage>& messages = ErrorTable->Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages.front().where, messages.back().where);

@@ -76,11 +76,12 @@ INSTANTIATE_TEST_SUITE_P(
         Faulty("99F2"), Faulty("99F(2)9"),
         Valid("99-", true, 2, 0, 3), Faulty("99?")));
 
-TEST(PliParsePicture, ExponentFaultIsReportedByItsOwnScanToo) {
+TEST(PliParsePicture, ExponentFaultIsReportedOnce) {
     ErrorTable->Reset();
-    // "ZZ*" fails inside the exponent; "ZZ*9" then leaves the outer scan short of its end.
+    // "ZZ*" fails inside the exponent; "ZZ*9" then leaves the outer scan short
+    // of its end. Both scans report at the picture: one fault, one message.
     const PictureScanner scan(String("99EZZ*9V"), FileCoordinate());
-    EXPECT_EQ(BadPictureReports(), 2);
+    EXPECT_EQ(BadPictureReports(), 1);
     ErrorTable->Reset();
 }
 

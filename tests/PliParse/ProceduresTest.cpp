@@ -184,16 +184,17 @@ TEST_F(Procedures, ReadsAnUnnamedProcedure) {
 }
 
 // Failed headers drop the statement: no block of theirs stays listed in the
-// enclosing block.
+// enclosing block; except a PROCEDURE header, whose block is kept (its body
+// and END belong to it).
 TEST_F(Procedures, RejectsBrokenHeaders) {
     const struct {
         const char* source;
         const char* message;
         int subBlocks;  // of the program block
     } cases[] = {
-        {"P: PROC(A;\nEND;\n", "5718 1:11", 0},
-        {"P: PROC(A B);\nEND;\n", "5718 1:12", 0},
-        {"P: PROC X;\nEND;\n", "5710 1:10", 0},
+        {"P: PROC(A;\nEND;\n", "5718 1:11", 1},
+        {"P: PROC(A B);\nEND;\n", "5718 1:12", 1},
+        {"P: PROC X;\nEND;\n", "5710 1:10", 1},
         {"P: PROC;\n E: ENTRY(A;\nEND P;\n", "5718 2:13", 1},
         {"P: PROC;\n E: ENTRY X;\nEND P;\n", "5730 2:12", 1},
         {"P: PROC;\n B: BEGIN X;\nEND P;\n", "5707 2:12", 1},

@@ -101,7 +101,8 @@ TEST_F(PliParseTokenSource, JoinsConstantsAndChecksDigits) {
 }
 
 // A message of a joined constant stands at the constant's start; 5670 names
-// the token after the E.
+// the token after the E. The error table holds zero-based coordinates, as
+// for every other message.
 TEST_F(PliParseTokenSource, MessagesStandAtTheirTokens) {
     PliParser parser(16);
     Feed(parser, {Tok(ltString, "'2'", 3, 5), Tok(ltIdent, "B", 3, 8), Tok(ltNumber, "7", 4, 2), Tok(ltIdent, "E", 4, 3),
@@ -111,9 +112,9 @@ TEST_F(PliParseTokenSource, MessagesStandAtTheirTokens) {
     const auto& messages = ErrorTable->Messages();
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[0].number, 5669);
-    EXPECT_EQ(messages[0].where, FileCoordinate(0, 3, 5));
+    EXPECT_EQ(messages[0].where, FileCoordinate(0, 2, 4));
     EXPECT_EQ(messages[1].number, 5670);
-    EXPECT_EQ(messages[1].where, FileCoordinate(0, 4, 4));
+    EXPECT_EQ(messages[1].where, FileCoordinate(0, 3, 3));
     EXPECT_EQ(messages[1].args, MessageArgs{String(",")});
 }
 
@@ -135,6 +136,7 @@ TEST_F(PliParseTokenSource, UngetIsBoundedByTheRing) {
         for (int i = 0; i < c.read; ++i) read.push_back(parser.Next());
         for (int i = 0; i < c.ungets; ++i) parser.Unget(read[std::size_t(c.read - 1 - i)]);
         EXPECT_EQ(parser.GetPosition(), c.read - c.ungets);
+        ErrorTable->Reset();
         try {
             parser.Unget(read.front());
             ADD_FAILURE() << "the ring still held the token";
@@ -142,8 +144,34 @@ TEST_F(PliParseTokenSource, UngetIsBoundedByTheRing) {
             EXPECT_EQ(e->GetNumber(), 5638);
             delete e;
         }
+        // Reported at the lost token, zero-based (T0 is on line 1, column 1).
+        ASSERT_EQ(ErrorTable->Messages().size(), 1u);
+        EXPECT_EQ(ErrorTable->Messages()[0].where, FileCoordinate(0, 0, 0));
         parser.Stop();
     }
+    EXPECT_TRUE(checks_.reports.empty());
+}
+
+// Going back to a position the ring has dropped (a statement longer than
+// the configured look-ahead) ends the reading with 5638 at the oldest token
+// still held, instead of reading on from a wrong token.
+TEST_F(PliParseTokenSource, GoingBackBeyondTheRingEndsWithAMessage) {
+    PliParser parser(4);
+    std::vector<lex> raw;
+    for (int i = 0; i < 8; ++i) raw.push_back(Tok(ltIdent, ("T" + std::to_string(i)).c_str(), 1, unsigned(3 * i + 1)));
+    Feed(parser, raw);
+    const int start = parser.GetPosition();
+    for (int i = 0; i < 6; ++i) parser.Next();
+    try {
+        parser.SetPosition(start);
+        ADD_FAILURE() << "the position was clamped";
+    } catch (ErrDescr* e) {
+        EXPECT_EQ(e->GetNumber(), 5638);
+        delete e;
+    }
+    ASSERT_EQ(MessageNumbers(), std::vector<int>{5638});
+    EXPECT_EQ(ErrorTable->Messages()[0].where, FileCoordinate(0, 0, 9));  // T3, the oldest held
+    parser.Stop();
     EXPECT_TRUE(checks_.reports.empty());
 }
 

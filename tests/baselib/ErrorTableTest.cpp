@@ -138,6 +138,35 @@ TEST_F(BaselibErrorTable, SuspendNestsAndDropsEverything) {
     EXPECT_EQ(table.Messages().size(), 1u);
 }
 
+// One fault, one message: the same number, severity, position and text are
+// recorded once per run, however often they are reported.
+TEST_F(BaselibErrorTable, RecordsTheSameMessageAtTheSamePositionOnce) {
+    const FileCoordinate at(0, 4, 2);
+    table.Error(at, 10, "X", 1);
+    table.Error(at, 10, "X", 1);
+    table.ReportText(at, 10, sevError, "Name X at 1");  // a queued copy of it
+    table.Error(at, 10, "Y", 1);                        // another text
+    table.Error(FileCoordinate(0, 4, 3), 10, "X", 1);   // another position
+    table.Error(at, 11);
+    EXPECT_EQ(table.Messages().size(), 4u);
+    EXPECT_EQ(table.ErrorCount(), 3);
+    table.Reset();  // a new run reports it again
+    table.Error(at, 10, "X", 1);
+    EXPECT_EQ(table.Messages().size(), 1u);
+}
+
+// A control character (a form feed taken from the source, say) is shown
+// escaped, so every message stays on one line; the arguments stay as given.
+TEST_F(BaselibErrorTable, EscapesControlCharactersInTexts) {
+    table.Error(FileCoordinate(), 10, String(u"A\fB\nC\x7F"), "\t");
+    table.ReportText(FileCoordinate(), 11, sevWarning, String(u"line\rend"));
+    ASSERT_EQ(table.Messages().size(), 2u);
+    EXPECT_EQ(table.Messages()[0].text.ToConstChar(), "Name A\\x0CB\\x0AC\\x7F at \\x09");
+    EXPECT_EQ(table.Messages()[0].args[0], String(u"A\fB\nC\x7F"));
+    EXPECT_EQ(table.Messages()[1].text.ToConstChar(), "line\\x0Dend");
+    EXPECT_EQ(CErrorTable::EscapeControls(String("plain")).ToConstChar(), "plain");
+}
+
 TEST_F(BaselibErrorTable, ListenerSeesEachRecordedMessage) {
     std::vector<int> seen;
     table.SetListener([&](const ReportedMessage& m) { seen.push_back(m.number); });
