@@ -11,6 +11,8 @@
 #include "servicelib/Tag.h"
 #include "sqllib/SQLModel.h"
 
+#include <boost/context/fiber.hpp>
+
 #include <map>
 #include <string>
 
@@ -77,6 +79,8 @@ void GuardedEmbeddedCall(EmbeddedInput& input, EmbeddedEntryProc entry, CSequenc
     } restore{parser, lines};
     try {
         entry(&input, sequence);
+    } catch (const boost::context::detail::forced_unwind&) {
+        throw;  // the gate is unwinding the fiber
     } catch (const MacroRunAbandoned&) {
         throw;  // the parse is being abandoned: the fiber must unwind
     } catch (...) {
@@ -114,7 +118,10 @@ CNode* ParseEmbedded(const Pos& position, const String& text, const String& lang
     return sequence;
 }
 
-bool HasEmbedment(const String& language) { return FindEmbedment(language) != nullptr; }
+bool EmbeddedParserMissing(const String& language) {
+    const EmbedmentEntry* embedment = FindEmbedment(language);
+    return embedment && !embedment->entry;
+}
 
 CNode* PostProcessEmbedded(const String& language, CNode* node) {
     auto& table = EmbedmentTable();

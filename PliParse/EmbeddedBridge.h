@@ -18,9 +18,9 @@ class CNode;
 // The statement's nodes (a CSequence) or null: no module configured for the
 // language (silently), or its Entry missing (5821 at `position`).
 PLIPARSE_API CNode* ParseEmbedded(const Pos& position, const String& text, const String& language);
-// True when the configuration names a module and entry for `language`
-// (whether or not the module is there).
-PLIPARSE_API bool HasEmbedment(const String& language);
+// True when the configuration names a module and entry for `language` but
+// the entry is not registered (its statements raise 5821).
+PLIPARSE_API bool EmbeddedParserMissing(const String& language);
 // The module's post-processing of an EXEC node: for SQL its result, for the
 // other languages a new sequence holding the node.
 PLIPARSE_API CNode* PostProcessEmbedded(const String& language, CNode* node);

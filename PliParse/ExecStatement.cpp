@@ -183,7 +183,7 @@ bool EatExec(PliParser& parser, CSequence& statements, CSequence* labels, const 
     word.Upper();
     const CpliExec::ExecType type = TypeOf(word);
     // A language with a configured but missing module was reported (5821).
-    if (type == CpliExec::etUNKNOWN && !HasEmbedment(word))
+    if (type == CpliExec::etUNKNOWN && !EmbeddedParserMissing(word))
         SyntaxError(language.start, kUnknownLanguage, language.text);
     auto* exec = new CpliExec(type);
     exec->SetBody(body ? ToCSequence(body) : new CSequence());

@@ -265,7 +265,7 @@ LexPair LexGate::Output(const lex& token) {
 
 namespace {
 
-bool IsWord(const lex& token, const char16_t* word) { return token.kind == ltIdent && token.text == String(word); }
+bool IsWord(const lex& token, std::u16string_view word) { return token.kind == ltIdent && token.text.view() == word; }
 
 bool IsLayout(lextype kind) { return kind == ltComment || kind == ltBlank; }
 
@@ -331,6 +331,7 @@ void LexGate::StartStatement(const lex& exec) {
     Hold(exec);
     statement_ = exec;
     statement_.kind = ltExecStatement;
+    statementText_ = exec.text.u16();
     languageSeen_ = false;
     collect_ = Collect::InExec;
 }
@@ -357,6 +358,8 @@ LexPair LexGate::CollectStatement(const lex& token) {
     if (token.kind != ltSemicolon) return LexPair();
     DropHeld();
     collect_ = Collect::Ordinary;
+    statement_.text = String(std::move(statementText_));
+    statementText_.clear();
     // Host expressions lexed for the statement start no statement; the EXEC
     // fiber marks the start again once it has delivered the ";"
     // (MarkStatementStart), before any member its statement includes.
@@ -373,7 +376,7 @@ LexPair LexGate::CollectStatement(const lex& token) {
 void LexGate::AppendToStatement(const lex& token) {
     // The column padding stands for blanks and comments.
     if (token.kind == ltBlank || token.kind == ltComment) return;
-    std::u16string text = statement_.text.u16();
+    std::u16string& text = statementText_;
     Pos& stop = statement_.stop;
     if (token.start.file == stop.file && token.start.Line() > stop.Line()) {
         text.append(token.start.Line() - stop.Line(), u'\n');
@@ -384,8 +387,7 @@ void LexGate::AppendToStatement(const lex& token) {
         text.append(token.start.Column() - stop.Column() - 1, u' ');
     else if (!text.empty() && !token.text.isEmpty() && IsWordChar(text.back()) && IsWordChar(token.text.u16()[0]))
         text += u' ';  // tokens of one macro expansion share a position
-    text += token.text.u16();
-    statement_.text = String(std::move(text));
+    text += token.text.view();
     if (!statement_.IsFictive() && !token.IsFictive()) stop = token.stop;
 }
 

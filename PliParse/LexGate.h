@@ -35,6 +35,8 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_map>
 
 class NodeRef;
@@ -182,6 +184,7 @@ private:
     Collect collect_ = Collect::Ordinary;
     VAZ::list<lex> held_;         // held back since the collection left Ordinary, newest first
     lex statement_;               // the EXEC statement being collected (kind ltExecStatement)
+    std::u16string statementText_;  // its text while it grows
     bool languageSeen_ = false;   // a significant token followed EXEC
     bool statementStart_ = true;  // the next significant token starts a statement
     int parenDepth_ = 0;          // parentheses open since the statement began

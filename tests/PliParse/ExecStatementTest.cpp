@@ -13,6 +13,7 @@
 
 #include <fstream>
 #include <regex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -443,4 +444,29 @@ TEST(PliParseHostNodes, ShippedEmbedmentsNameRegisteredProcedures) {
                     << dialect << " " << Text(language.Name()) << " " << key;
         }
     }
+}
+
+namespace {
+int ThrowingEntry(EmbeddedInput*, CSequence* result) {
+    result->AddNext(new CSQLStatement());  // what the module made before it failed stays
+    throw std::runtime_error("module failed");
+}
+}  // namespace
+
+// A module that fails inside its Entry ends that statement only: what it had
+// made is kept and the parse goes on.
+TEST_F(PliParseExec, AFailingModuleEndsOnlyItsStatement) {
+    RegisterProcAs("THROWER", "Parse", &ThrowingEntry);
+    ASSERT_TRUE(Legacy.LoadFromString(String(
+        "<Legacy><VAZ><IBM_VISUAL_AGE_20><Embedments>"
+        "<BOOM Module='THROWER' Entry='Parse'/>"
+        "</Embedments></IBM_VISUAL_AGE_20></VAZ></Legacy>")));
+    ParseInProc("DCL X FIXED BIN(31);\n"
+                "EXEC BOOM ONE;\n"
+                "X = 1;\n");
+    UnregisterProc("THROWER", "Parse");
+    EXPECT_EQ(Numbers(), std::vector<int>{5807});
+    ASSERT_EQ(Execs().size(), 1u);
+    EXPECT_NE(dynamic_cast<CSQLStatement*>(FirstEmbedded(Execs()[0])), nullptr);
+    EXPECT_TRUE(Written().back()->IsKindOf(CpliAssignment::ClassMark()));
 }
