@@ -12,6 +12,7 @@
 #include "baselib/Check.h"
 
 #include <initializer_list>
+#include <limits>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -306,14 +307,24 @@ CpliExpr* EatExpressionOrAsteriskFlagged(PliParser& parser, bool allowISub) {
 CpliIdentifier* EatIdentifier(PliParser& parser) { return EatName<CpliIdentifier>(parser); }
 CpliIdentNode* EatIdentNode(PliParser& parser) { return EatName<CpliIdentNode>(parser); }
 
+// An integer constant that does not fit the int it is read into.
+constexpr int msgIntegerOutOfRange = 9340;
+
 int EatIntegerConst(const lex& token) {
     if (FixedConstantPrecision(token.text).scale != 0) {
         SyntaxError(token.start, 5683, token.text);
         return 0;
     }
+    constexpr int kLargest = std::numeric_limits<int>::max();
     int value = 0;
-    for (int i = 0; i < token.text.len() && token.text[i] >= u'0' && token.text[i] <= u'9'; ++i)
-        value = value * 10 + int(token.text[i] - u'0');
+    for (int i = 0; i < token.text.len() && token.text[i] >= u'0' && token.text[i] <= u'9'; ++i) {
+        const int digit = int(token.text[i] - u'0');
+        if (value > (kLargest - digit) / 10) {
+            SyntaxError(token.start, msgIntegerOutOfRange, token.text, kLargest);
+            return 0;
+        }
+        value = value * 10 + digit;
+    }
     return value;
 }
 
