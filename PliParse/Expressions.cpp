@@ -13,6 +13,7 @@
 
 #include <initializer_list>
 #include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -153,9 +154,11 @@ CpliExpr* EatOperatorLevel(PliParser& parser, int level, bool allowISub) {
     if (level == 0) return EatReference(parser, allowISub);
     if (level == 2) return EatPrefixed(parser, 2, allowISub);
     CpliExpr* left = EatOperatorLevel(parser, level - 1, allowISub);
+    std::optional<NestingGuard> chain;  // one level per operator of the chain
     while (left) {
         const int row = OperatorIndex(parser.PeekKind());
         if (row == kNoOperator || OperatorTable[row].level != level) return left;
+        if (chain ? !chain->Deepen(parser) : chain.emplace(parser).Exceeded()) return nullptr;
         const lex op = parser.Next();
         CpliExpr* right = EatOperatorLevel(parser, level - 1, allowISub);
         if (!right) return nullptr;
@@ -205,9 +208,11 @@ CpliExpr* EatReference(PliParser& parser, bool allowISub) {
         if (!e) return nullptr;
         first = AtomKey(e);
     }
+    std::optional<NestingGuard> chain;  // one level per suffix
     for (;;) {
         const lextype kind = parser.PeekKind();
         if (kind != ltPointer && kind != ltDot && kind != ltLParen) return e;
+        if (chain ? !chain->Deepen(parser) : chain.emplace(parser).Exceeded()) return nullptr;
         const lex suffix = parser.Next();
         switch (suffix.kind) {
             case ltPointer: {
