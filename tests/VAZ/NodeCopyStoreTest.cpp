@@ -432,4 +432,14 @@ TEST_F(VAZNodeCopyStore, RestoredSonOfAWrongClassIsRefused) {
     EXPECT_TRUE(again.Load(Store(sound))) << again.Error();
 }
 
+// Likewise a block without the list of its nested blocks, which every block
+// has: dumping it failed the getter's check.
+TEST_F(VAZNodeCopyStore, RestoredBlockWithoutItsCheckedListIsRefused) {
+    auto* block = new CpliBlock();
+    block->SubBlocks = nullptr;
+    ObjectStore restore(ObjectStore::Restoring);
+    EXPECT_FALSE(restore.Load(Store(block)));
+    EXPECT_NE(restore.Error().find("missing link list"), std::string::npos) << restore.Error();
+}
+
 }  // namespace
