@@ -21,6 +21,7 @@ namespace {
 
 constexpr int kNoSemicolon = 5700;
 constexpr int kNoEnclosingItem = 5796;
+constexpr int kTooDeep = 5990;
 constexpr int kDuplicateMember = 5941;
 
 // Moves `node`'s end to `other`'s when that lies further on.
@@ -66,6 +67,12 @@ public:
         } else if (open_.empty()) {
             Link(written, new NodeRef(declaration));
             SyntaxErrorAt(written->Ident.start, kNoEnclosingItem);
+            return false;
+        } else if (open_.size() >= std::size_t(NestingGuard::kMaxNesting)) {
+            // Each structure level is a level of the tree: as deep as any
+            // other construct may nest, no deeper.
+            Link(written, new NodeRef(declaration));
+            SyntaxErrorAt(written->Ident.start, kTooDeep, NestingGuard::kMaxNesting);
             return false;
         } else {
             slot = AddMember(declaration);

@@ -119,6 +119,18 @@ NestingGuard::NestingGuard(PliParser& parser) : exceeded_(++depth_ > kMaxNesting
     SyntaxError(next.start, 5990, kMaxNesting);
 }
 
+bool NestingGuard::Deepen(PliParser& parser) {
+    ++levels_;
+    if (++depth_ <= kMaxNesting) return true;
+    if (!exceeded_) {
+        const lex next = parser.Next();
+        parser.Unget(next);
+        SyntaxError(next.start, 5990, kMaxNesting);
+    }
+    exceeded_ = true;
+    return false;
+}
+
 void SkipToSemicolon(PliParser& parser) {
     static const VAZ::array<lextype> none, semicolon{ltSemicolon};
     if (!IsSpeculating()) Skip(parser, none, semicolon);

@@ -124,26 +124,33 @@ auto EatParenthesisedList(PliParser& parser, Inner&& inner, const char* what) ->
     return result;
 }
 
-// Bounds the parser's recursion on untrusted input: a construct opened more
-// than kMaxNesting levels deep (parentheses and prefix operators, nested
-// groups, factored declaration lists) reports 5990 at its next token and
-// fails instead of exhausting the stack.
+// Bounds the parser's recursion and the depth of the trees it builds on
+// untrusted input: a construct opened more than kMaxNesting levels deep
+// (parentheses and prefix operators, chains of operators and suffixes,
+// nested groups, factored declaration lists) reports 5990 at its next token
+// and fails instead of exhausting the stack (of the parser, or of a later
+// walk of the tree).
 class PLIPARSE_API NestingGuard {
 public:
     static constexpr int kMaxNesting = 512;
 
     explicit NestingGuard(PliParser& parser);
-    ~NestingGuard() { --depth_; }
+    ~NestingGuard() { depth_ -= levels_; }
     NestingGuard(const NestingGuard&) = delete;
     NestingGuard& operator=(const NestingGuard&) = delete;
 
     bool Exceeded() const { return exceeded_; }
+    // One level more for the same construct: each link of a left-deep chain
+    // (a binary operator, a qualifier, a locator, an argument list) puts the
+    // tree one level deeper. False (after 5990) beyond the limit.
+    bool Deepen(PliParser& parser);
     // A new parse starts at depth 0 (an error descriptor may have unwound
     // through open levels).
     static void Reset() { depth_ = 0; }
 
 private:
     static inline int depth_ = 0;
+    int levels_ = 1;
     bool exceeded_;
 };
 

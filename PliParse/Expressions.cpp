@@ -12,6 +12,8 @@
 #include "baselib/Check.h"
 
 #include <initializer_list>
+#include <limits>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -152,9 +154,11 @@ CpliExpr* EatOperatorLevel(PliParser& parser, int level, bool allowISub) {
     if (level == 0) return EatReference(parser, allowISub);
     if (level == 2) return EatPrefixed(parser, 2, allowISub);
     CpliExpr* left = EatOperatorLevel(parser, level - 1, allowISub);
+    std::optional<NestingGuard> chain;  // one level per operator of the chain
     while (left) {
         const int row = OperatorIndex(parser.PeekKind());
         if (row == kNoOperator || OperatorTable[row].level != level) return left;
+        if (chain ? !chain->Deepen(parser) : chain.emplace(parser).Exceeded()) return nullptr;
         const lex op = parser.Next();
         CpliExpr* right = EatOperatorLevel(parser, level - 1, allowISub);
         if (!right) return nullptr;
@@ -204,9 +208,11 @@ CpliExpr* EatReference(PliParser& parser, bool allowISub) {
         if (!e) return nullptr;
         first = AtomKey(e);
     }
+    std::optional<NestingGuard> chain;  // one level per suffix
     for (;;) {
         const lextype kind = parser.PeekKind();
         if (kind != ltPointer && kind != ltDot && kind != ltLParen) return e;
+        if (chain ? !chain->Deepen(parser) : chain.emplace(parser).Exceeded()) return nullptr;
         const lex suffix = parser.Next();
         switch (suffix.kind) {
             case ltPointer: {
@@ -306,14 +312,24 @@ CpliExpr* EatExpressionOrAsteriskFlagged(PliParser& parser, bool allowISub) {
 CpliIdentifier* EatIdentifier(PliParser& parser) { return EatName<CpliIdentifier>(parser); }
 CpliIdentNode* EatIdentNode(PliParser& parser) { return EatName<CpliIdentNode>(parser); }
 
+// An integer constant that does not fit the int it is read into.
+constexpr int msgIntegerOutOfRange = 9340;
+
 int EatIntegerConst(const lex& token) {
     if (FixedConstantPrecision(token.text).scale != 0) {
         SyntaxError(token.start, 5683, token.text);
         return 0;
     }
+    constexpr int kLargest = std::numeric_limits<int>::max();
     int value = 0;
-    for (int i = 0; i < token.text.len() && token.text[i] >= u'0' && token.text[i] <= u'9'; ++i)
-        value = value * 10 + int(token.text[i] - u'0');
+    for (int i = 0; i < token.text.len() && token.text[i] >= u'0' && token.text[i] <= u'9'; ++i) {
+        const int digit = int(token.text[i] - u'0');
+        if (value > (kLargest - digit) / 10) {
+            SyntaxError(token.start, msgIntegerOutOfRange, token.text, kLargest);
+            return 0;
+        }
+        value = value * 10 + digit;
+    }
     return value;
 }
 

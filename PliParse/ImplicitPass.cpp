@@ -9,6 +9,8 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 
+#include <vector>
+
 namespace {
 
 constexpr int msgImplicitDeclaration = 5822;
@@ -131,24 +133,48 @@ void ResolveSubscriptedLabelTarget(CpliGoto& jump) {
     jump.SetLabel(label);
 }
 
-void Walk(CNode* node) {
-    if (!node) return;
-    PassState& state = State();
-    if (auto* jump = NodeIf<CpliGoto>(node)) ResolveSubscriptedLabelTarget(*jump);
-    CpliBlock* block = NodeIf<CpliBlock>(node);
-    CpliBlock* outer = state.currentBlock;
-    if (block) {
-        EnterBlock(block);
-        state.currentBlock = block;
-    } else if (node->IsKindOf(CpliIdentifier::ClassMark())) {
-        DeclareIfUndeclared(*static_cast<CpliIdentifier*>(node));
-    } else if (node->IsKindOf(CpliIdentNode::ClassMark())) {
-        DeclareIfUndeclared(*static_cast<CpliIdentNode*>(node));
-    }
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) Walk(son->Get());
-    if (block) {
-        state.names.CloseLevel();
-        state.currentBlock = outer;
+// Iterative, so that the depth of a tree never meets the depth of the stack.
+// Sons are taken one at a time after the previous one's subtree is done, as
+// a recursive walk would (a subtree's work may append sons).
+void Walk(CNode* root) {
+    struct Frame {
+        CNode* node;
+        CpliBlock* block;  // the node as a block, or null
+        CpliBlock* outer;  // the block current before it
+        NodeRef* son = nullptr;
+        bool begun = false;
+    };
+    std::vector<Frame> stack;
+    auto enter = [&stack](CNode* node) {
+        PassState& state = State();
+        if (auto* jump = NodeIf<CpliGoto>(node)) ResolveSubscriptedLabelTarget(*jump);
+        CpliBlock* block = NodeIf<CpliBlock>(node);
+        CpliBlock* outer = state.currentBlock;
+        if (block) {
+            EnterBlock(block);
+            state.currentBlock = block;
+        } else if (node->IsKindOf(CpliIdentifier::ClassMark())) {
+            DeclareIfUndeclared(*static_cast<CpliIdentifier*>(node));
+        } else if (node->IsKindOf(CpliIdentNode::ClassMark())) {
+            DeclareIfUndeclared(*static_cast<CpliIdentNode*>(node));
+        }
+        stack.push_back({node, block, outer});
+    };
+    if (root) enter(root);
+    while (!stack.empty()) {
+        Frame& top = stack.back();
+        NodeRef* next = top.begun ? (top.son ? top.son->Next() : nullptr) : top.node->FirstSon();
+        top.begun = true;
+        top.son = next;
+        if (next) {
+            if (CNode* son = next->Get()) enter(son);
+            continue;
+        }
+        if (top.block) {
+            State().names.CloseLevel();
+            State().currentBlock = top.outer;
+        }
+        stack.pop_back();
     }
 }
 

@@ -7,9 +7,17 @@
 #include <memory>
 #include <utility>
 
+// GCC says __SANITIZE_ADDRESS__, clang __has_feature(address_sanitizer).
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/common_interface_defs.h>
 #define ZIVO_FIBER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ZIVO_FIBER_ASAN 1
+#endif
+#endif
+#ifdef ZIVO_FIBER_ASAN
+#include <sanitizer/asan_interface.h>
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 namespace ctx = boost::context;
@@ -49,7 +57,23 @@ void FinishSwitch(void* fakeStack, const void** bottomOld, std::size_t* sizeOld)
 #endif
 }
 
+void UnpoisonStack(void* bottom, std::size_t size) {
+#ifdef ZIVO_FIBER_ASAN
+    __asan_unpoison_memory_region(bottom, size);
+#else
+    (void)bottom, (void)size;
+#endif
+}
+
 }  // namespace
+
+bool LexGate::AnnotatesFiberSwitches() {
+#ifdef ZIVO_FIBER_ASAN
+    return true;
+#else
+    return false;
+#endif
+}
 
 // A guarded stack that records its extent.
 class LexGate::FiberStack {
@@ -61,7 +85,13 @@ public:
         bounds_->size = context.size;
         return context;
     }
-    void deallocate(ctx::stack_context& context) noexcept { inner_.deallocate(context); }
+    void deallocate(ctx::stack_context& context) noexcept {
+        // Frames left on a released stack (an abandoned run) leave their
+        // poisoned locals in the shadow; the next mapping at this address
+        // must not inherit them.
+        UnpoisonStack(static_cast<char*>(context.sp) - context.size, context.size);
+        inner_.deallocate(context);
+    }
 
 private:
     ctx::protected_fixedsize_stack inner_{kFiberStack};
@@ -97,7 +127,15 @@ ctx::fiber LexGate::MakeFiber(Strand& strand, std::function<void()> body) {
                       [&strand, body = std::move(body)](ctx::fiber&& hub) mutable {
                           FinishSwitch(nullptr, &strand.hubStack.bottom, &strand.hubStack.size);
                           strand.hub = std::move(hub);
-                          body();
+                          strand.started = true;
+                          try {
+                              body();
+                          } catch (const ctx::detail::forced_unwind&) {
+                              // Released while suspended: the unwind leaves
+                              // for the releasing side for good.
+                              StartSwitch(nullptr, strand.hubStack.bottom, strand.hubStack.size);
+                              throw;
+                          }
                           // Leaving for good: the fiber's fake stack goes too.
                           StartSwitch(nullptr, strand.hubStack.bottom, strand.hubStack.size);
                           return std::move(strand.hub);
@@ -159,10 +197,15 @@ void LexGate::Resume(Strand& strand) {
 
 void LexGate::Yield() {
     Strand* self = running_;
-    void* fakeStack = nullptr;
-    StartSwitch(&fakeStack, self->hubStack.bottom, self->hubStack.size);
+    // Back on this fiber, by a resume or by the forced unwind of a release
+    // (which throws out of resume): either way the switch is completed.
+    struct Finish {
+        Strand* self;
+        void* fakeStack = nullptr;
+        ~Finish() { FinishSwitch(fakeStack, &self->hubStack.bottom, &self->hubStack.size); }
+    } finish{self};
+    StartSwitch(&finish.fakeStack, self->hubStack.bottom, self->hubStack.size);
     self->hub = std::move(self->hub).resume();
-    FinishSwitch(fakeStack, &self->hubStack.bottom, &self->hubStack.size);
     if (phase_ == Phase::Abandoning) throw MacroRunAbandoned();
 }
 
@@ -188,10 +231,27 @@ void LexGate::Abandon() {
         for (int tries = 0; strand->Alive() && tries < 4; ++tries) Resume(*strand);
     }
     failure_ = nullptr;
-    // A fiber that still lives is unwound by its destructor (forced unwind).
-    producer_.self = ctx::fiber();
-    exec_.self = ctx::fiber();
+    Release(producer_);
+    Release(exec_);
     phase_ = Phase::Done;
+}
+
+void LexGate::Release(Strand& strand) {
+    if (!strand.Alive()) return;
+    if (!strand.started) {
+        // Never entered: the unwind ends in the library's entry code before
+        // the body, which announces nothing, so neither side may.
+        strand.self = ctx::fiber();
+        return;
+    }
+    // The fiber's destructor unwinds it on its own stack (forced unwind):
+    // a switch like any other for the sanitizer.
+    running_ = &strand;
+    void* fakeStack = nullptr;
+    StartSwitch(&fakeStack, strand.stack.bottom, strand.stack.size);
+    strand.self = ctx::fiber();
+    FinishSwitch(fakeStack, nullptr, nullptr);
+    running_ = nullptr;
 }
 
 bool LexGate::HandOverDropped() const { return phase_ == Phase::Abandoning || phase_ == Phase::Done; }

@@ -105,6 +105,10 @@ public:
     void SetLineCounter(int value) { lineCounter_ = value; }
     bool IsStopping() const { return phase_ == Phase::Stopping; }
 
+    // True when fiber switches are told to the address sanitizer (a build
+    // with it, under either compiler).
+    static bool AnnotatesFiberSwitches();
+
     // Stack size of each fiber: deep macro recursion must fit.
     static constexpr std::size_t kFiberStack = 8u << 20;
 
@@ -129,6 +133,7 @@ private:
         boost::context::fiber hub;   // held by the fiber while it runs
         StackBounds stack;           // the fiber's own stack
         StackBounds hubStack;        // the parser's stack, learnt on entry
+        bool started = false;        // its body has been entered
         bool Alive() const { return bool(self); }
     };
     class FiberStack;
@@ -149,6 +154,8 @@ private:
     bool HandOverDropped() const;
     void RethrowFailure();
     void Abandon();
+    // Ends a suspended fiber (forced unwind), the switch annotated.
+    void Release(Strand& strand);
 
     // The EXEC collection of Output (see LexGate.cpp).
     enum class Collect { Ordinary, InExec, Plus, PlusPlus, PlusPlusInclude };

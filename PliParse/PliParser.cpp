@@ -168,16 +168,14 @@ lextype PliParser::PeekKind() {
 void PliParser::SkipToken() { Next(); }
 
 void PliParser::SetPosition(int position) {
-    // Only positions handed out by GetPosition are valid. A position the ring
-    // no longer holds means a statement longer than the configured
-    // look-ahead: that ends the reading with 5638 (at the oldest token still
-    // held) rather than going on from a wrong token. Anything else is clamped
-    // so that slot arithmetic stays inside the ring.
+    // Going back is putting tokens back: a position the ring no longer holds
+    // (a statement longer than the look-ahead, read again) is lost, as for
+    // Unget. A position never read is the caller's fault, clamped.
     const int lowest = std::max(0, writeCount_ - ringSize_ + 1);
-    if (position < lowest && position >= 0 && writeCount_ > 0) RingLost(Slot(lowest).start);
-    if (position < lowest || position > writeCount_) {
+    if (position < lowest) RingLost(Slot(lowest).start);
+    if (position > writeCount_) {
         if (!DoDebug()) _Zv_ASSERT(kPath, 1390);
-        position = std::clamp(position, lowest, writeCount_);
+        position = writeCount_;
     }
     readPos_ = position;
 }

@@ -1,6 +1,7 @@
 #include "PliParse/PreprocessWriter.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
+#include "baselib/ErrorTable.h"
 
 #include <string_view>
 #include <utility>
@@ -24,6 +25,13 @@ constexpr int kNeedBlank[7][7] = {
     {1, 1, 1, 1, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0},
 };
 
+// The margins of a line with room for text: two columns at least, after the
+// first column (kept for the carriage control).
+constexpr int kLeft = 2, kRight = 72;
+bool LeavesRoom(int left, int right) { return right - left >= 1 && left >= 2; }
+
+constexpr int msgNoRoomInMargins = 9341;
+
 bool HasShiftCodes(const String& s) { return s.IndexOf(char16_t(0x0E)) >= 0 || s.IndexOf(char16_t(0x0F)) >= 0; }
 
 }  // namespace
@@ -37,14 +45,22 @@ int PreprocessWriter::NeedBlank(char16_t next, char16_t previous) {
 }
 
 bool PreprocessWriter::Open() {
-    return PLICfg ? Open(PLICfg->GetLeftoutmargin(), PLICfg->GetRightoutmargin()) : Open(2, 72);
+    if (!PLICfg) return Open(kLeft, kRight);
+    const int left = PLICfg->GetLeftoutmargin(), right = PLICfg->GetRightoutmargin();
+    if (!LeavesRoom(left, right)) {
+        ErrorTable->Error(FileCoordinate(), msgNoRoomInMargins, left, right);
+        return Open(kLeft, kRight);
+    }
+    return Open(left, right);
 }
 
 bool PreprocessWriter::Open(int left, int right) {
-    const int defaultRight = PLICfg ? PLICfg->GetRightoutmargin() : 72;
+    const int configuredRight = PLICfg ? PLICfg->GetRightoutmargin() : kRight;
+    // Without room between the margins no text could ever be placed.
+    const int defaultRight = LeavesRoom(kLeft, configuredRight) ? configuredRight : kRight;
     atStart_ = true;
-    if (!(right - left >= 1 && left >= 2)) {
-        left = 2;
+    if (!LeavesRoom(left, right)) {
+        left = kLeft;
         right = defaultRight;
     }
     left_ = left;

@@ -2,9 +2,18 @@
 
 set(ZIVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
-if(ZIVO_SANITIZE)
+if(ZIVO_SANITIZE OR ZIVO_FUZZ)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+endif()
+if(ZIVO_FUZZ)
+  # Coverage for libFuzzer in every library; the fuzzer's main comes only
+  # with the fuzz targets. Under clang the sanitizer runtimes live in the
+  # executable, so the libraries keep undefined references to them.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(ZIVO_NO_UNDEFINED "")
+else()
+  set(ZIVO_NO_UNDEFINED -Wl,--no-undefined)
 endif()
 
 # zivo_library(NAME SOURCES... [DEPS ...] [PRIVATE_DEPS ...])
@@ -22,7 +31,7 @@ function(zivo_library name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${name} PRIVATE ${ZIVO_WARNINGS})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions ${ZIVO_NO_UNDEFINED})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -8,12 +8,16 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/Files.h"
 #include "baselib/Node.h"
+#include "baselib/ObjectStore.h"
 
 #include <charconv>
 #include <cstdio>
 #include <utility>
 
 namespace {
+
+// Nodes open in the dump being written on this thread.
+thread_local int dumpDepth = 0;
 
 // Output is gathered in memory and written out in large pieces.
 constexpr std::size_t kFlushSize = 1 << 16;
@@ -146,6 +150,16 @@ DebugStore& DebugStore::operator<<(std::u16string_view text) {
 DebugStore& DebugStore::operator<<(CNode* node) {
     if (!node) {
         Put("<NULL/>");
+        return *this;
+    }
+    // Bounded like the store: a tree deeper than it accepts (which the
+    // parser never builds) is cut, not followed to the end of the stack.
+    struct Level {
+        Level() { ++dumpDepth; }
+        ~Level() { --dumpDepth; }
+    } level;
+    if (dumpDepth > ObjectStore::kDefaultMaxDepth) {
+        Put("<TooDeep/>");
         return *this;
     }
     Put("\n");

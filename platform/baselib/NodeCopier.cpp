@@ -1,5 +1,7 @@
 #include "baselib/NodeCopier.h"
 
+#include "baselib/Check.h"
+#include "baselib/ObjectStore.h"
 #include "baselib/PointerMap.h"
 
 // ---------------------------------------------------------------------------
@@ -65,6 +67,12 @@ CNode* NodeCopier::Copy(CNode* node, bool /*deep*/, Filter filter, void* data) {
         data_ = data;
     }
     if (!node || (filter_ && !filter_(node, data_))) return nullptr;
+    // Bounded like the store: a tree deeper than it accepts (which the
+    // parser never builds) is reported, not followed to the end of the stack.
+    if (depth_ >= ObjectStore::kDefaultMaxDepth) {
+        if (!DoDebug()) _Zv_ASSERT("baselib\\NodeCopier", __LINE__);
+        return nullptr;
+    }
 
     struct Depth {
         int& d;

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
 #include <memory>
 #include <stdexcept>
@@ -297,4 +299,12 @@ TEST_F(PliParseGate, HandOverFromTheParserSideIsReported) {
     gate.Deliver(Tok(ltIdent, "A"));
     EXPECT_EQ(gate.PassToExecThread(Tok(ltIdent, "A")).kind, LexPair::Nothing);
     EXPECT_EQ(checks_.reports, (std::vector<std::string>{"PliParse\\LexGate:335", "PliParse\\LexGate:565"}));
+}
+
+// In a build with the address sanitizer, whichever compiler made it, every
+// fiber switch is announced to it (clang used to build without the
+// announcements, and reported faults on the fibers' stacks that were none).
+TEST(PliParseGateSanitizer, AnnouncesFiberSwitchesWheneverTheSanitizerRuns) {
+    const bool sanitizerRuns = dlsym(RTLD_DEFAULT, "__asan_init") != nullptr;
+    EXPECT_EQ(LexGate::AnnotatesFiberSwitches(), sanitizerRuns);
 }

@@ -1,6 +1,7 @@
 #include "GateScript.h"
 #include "PliParse/PliParse.h"
 #include "PliParse/PreprocessWriter.h"
+#include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Layout/TextLayout.h"
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
@@ -145,6 +146,36 @@ TEST_F(PliParsePreprocess, AbandonedRunsLeaveNothingBehind) {
     EXPECT_EQ(ReadFile(project_ / "P.pli.pp"), " \n DCL A FIXED;\n  A = 1;");
     PreprocessSource(0, "P.pli", "again.pp");
     EXPECT_EQ(ReadFile(project_ / "again.pp"), ReadFile(project_ / "P.pli.pp"));
+}
+
+// Output margins that leave no room for text (the right one at or left of
+// the left one) are replaced by the defaults with a warning; they used to
+// make the writer loop for ever on the first token wider than the line.
+TEST_F(PliParsePreprocess, MarginsWithoutRoomFallBackToTheDefaults) {
+    WriteSource("M.pli", " DCL ABC FIXED BIN(15);\n ABC = 1;\n");
+    const PLIConfiguration saved = *PLICfg;
+    struct Case {
+        int left, right;
+        bool warned;
+    };
+    for (const Case c : {Case{2, 1, true}, Case{2, 2, true}, Case{40, 10, true}, Case{1, 72, true}, Case{2, 3, false}}) {
+        SCOPED_TRACE(std::to_string(c.left) + "," + std::to_string(c.right));
+        ErrorTable->Reset();
+        PLICfg->SetLeftoutmargin(c.left);
+        PLICfg->SetRightoutmargin(c.right);
+        PreprocessSource(0, "M.pli", "M.pp");
+        const std::string written = ReadFile(project_ / "M.pp");
+        if (c.warned) {
+            EXPECT_TRUE(written.ends_with(" \n DCL ABC FIXED BIN (15);\n  ABC = 1;")) << written;
+            ASSERT_EQ(ErrorTable->Messages().size(), 1u);
+            EXPECT_EQ(ErrorTable->Messages().front().number, 9341);
+            EXPECT_EQ(ErrorTable->Messages().front().severity, 2);
+        } else {
+            EXPECT_TRUE(written.starts_with(" \n DC\n L \n AB")) << written;  // two columns a line
+            EXPECT_TRUE(ErrorTable->Messages().empty());
+        }
+    }
+    *PLICfg = saved;
 }
 
 // The blank rules between two tokens.

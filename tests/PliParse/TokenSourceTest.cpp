@@ -175,6 +175,28 @@ TEST_F(PliParseTokenSource, GoingBackBeyondTheRingEndsWithAMessage) {
     EXPECT_TRUE(checks_.reports.empty());
 }
 
+// Going back to a position is bounded like putting tokens back: the oldest
+// position the ring holds works, an older one throws 5638 (it used to fail
+// a check and read from a clamped position).
+TEST_F(PliParseTokenSource, SetPositionIsBoundedByTheRing) {
+    PliParser parser(4);
+    std::vector<lex> raw;
+    for (int i = 0; i < 8; ++i) raw.push_back(Tok(ltIdent, ("T" + std::to_string(i)).c_str(), unsigned(i + 1)));
+    Feed(parser, raw);
+    for (int i = 0; i < 6; ++i) parser.Next();
+    parser.SetPosition(3);
+    EXPECT_EQ(parser.Next().text, String("T3"));
+    try {
+        parser.SetPosition(2);
+        ADD_FAILURE() << "the ring still held the token";
+    } catch (ErrDescr* e) {
+        EXPECT_EQ(e->GetNumber(), 5638);
+        delete e;
+    }
+    parser.Stop();
+    EXPECT_TRUE(checks_.reports.empty());
+}
+
 // Going back re-reads from the ring without asking the gate; Previous,
 // NextIs and SkipToken work on the same positions.
 TEST_F(PliParseTokenSource, RereadsFromTheRingWithoutAskingTheGate) {

@@ -413,3 +413,33 @@ TEST_F(VAZNodeCopyStore, RestoredProgramRegistersItsTypes) {
 }
 
 }  // namespace
+
+namespace {
+
+// A stored son of a class its member does not take (a damaged container)
+// is refused at load: code that reads the member trusts its class. Found by
+// fuzzing: copying such a tree failed the setter's check.
+TEST_F(VAZNodeCopyStore, RestoredSonOfAWrongClassIsRefused) {
+    auto* entry = new CpliEntry();
+    entry->Parameters.Set(new CpliEmpty());  // a sequence belongs there
+    ObjectStore restore(ObjectStore::Restoring);
+    EXPECT_FALSE(restore.Load(Store(entry)));
+    EXPECT_NE(restore.Error().find("son of a wrong class"), std::string::npos) << restore.Error();
+
+    auto* sound = new CpliEntry();
+    sound->Parameters.Set(new CSequence());
+    ObjectStore again(ObjectStore::Restoring);
+    EXPECT_TRUE(again.Load(Store(sound))) << again.Error();
+}
+
+// Likewise a block without the list of its nested blocks, which every block
+// has: dumping it failed the getter's check.
+TEST_F(VAZNodeCopyStore, RestoredBlockWithoutItsCheckedListIsRefused) {
+    auto* block = new CpliBlock();
+    block->SubBlocks = nullptr;
+    ObjectStore restore(ObjectStore::Restoring);
+    EXPECT_FALSE(restore.Load(Store(block)));
+    EXPECT_NE(restore.Error().find("missing link list"), std::string::npos) << restore.Error();
+}
+
+}  // namespace

@@ -558,11 +558,37 @@ def restored_base_init(c, by_name):
                      % (c.name, c.spec.base_init, c.base))
 
 
+def restored_son_checks(c):
+    """A restored son must be of the class its setter checks, and a checked
+    link list must be there: a damaged container is refused, not handed to
+    code that trusts the class or the list."""
+    sons = ['    CheckRestoredSon(store, %s, %s);\n' % (m.name, mark_of(m.check))
+            for m in stored(c) if m.kind == 'son' and m.check]
+    # A checked link list is made with its node, so a restored node has one.
+    lists = ['    CheckRestoredList(store, %s);\n' % m.name
+             for m in stored(c) if m.kind == 'linklist' and m.line and m.make]
+    return sons + lists
+
+
+RESTORED_SON_CHECK = '''namespace {
+// Restoring: a son of a class its member does not take rejects the container.
+void CheckRestoredSon(ObjectStore& store, const NodeRef& son, int mark) {
+    if (store.IsRestoring() && son.Get() && !son.Get()->IsKindOf(mark)) store.Fail("son of a wrong class");
+}
+// Restoring: a checked link list, which every node of the class has, is missing.
+void CheckRestoredList(ObjectStore& store, const NodeRefPList* list) {
+    if (store.IsRestoring() && !list) store.Fail("missing link list");
+}
+}  // namespace
+
+'''
+
+
 def emit_persist(family, order):
     by_name = {c.name: c for c in family}
     # The layout kind streams a TextLayout pointer, which needs the class.
     out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n',
-           '#include "VAZ/Layout/TextLayout.h"\n\n']
+           '#include "VAZ/Layout/TextLayout.h"\n\n', RESTORED_SON_CHECK]
     for c in order:
         # The restore constructors do not chain: the store appends each son slot
         # to the chain of the node being restored, base levels first.
@@ -576,6 +602,7 @@ def emit_persist(family, order):
             out.append('void %s::Serialize(ObjectStore& store) {\n    %s::Serialize(store);\n'
                        % (c.name, c.base))
             out.extend('    store << %s;\n' % m.name for m in stored(c))
+            out.extend(restored_son_checks(c))
             out.append('}\n')
         out.append('\n')
     return ''.join(out)
