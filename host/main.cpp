@@ -162,7 +162,8 @@ int Parse(const Options& options) {
     const std::optional<int> returnCode = Erd->GetReturnCode();
     std::printf("status %s\n", StatusName(parseStatus));
     std::printf("return code %d\n", returnCode.value_or(0));
-    return parseStatus == 1 ? 0 : 1;
+    // A dump that could not be written fails the run even after a good parse.
+    return parseStatus == 1 && !ErrorTable->WereErrors() ? 0 : 1;
 }
 
 struct Command {
