@@ -56,7 +56,9 @@ int PrintUsage(std::FILE* out) {
                  "                          --dump write the tree to SOURCE.afterpsr.xml\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
-                 "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n");
+                 "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n"
+                 "  --set MaxSourceSize=N   read no source or include file larger than N bytes\n"
+                 "                          (default 67108864)\n");
     return out == stdout ? 0 : 2;
 }
 

@@ -49,6 +49,20 @@ bool IsRunInput(const struct stat& target) {
     return false;
 }
 
+// The process's file-creation mask, read without changing it (umask() would
+// change it for every thread for a moment).
+mode_t ProcessUmask() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    unsigned mask = 022;
+    if (!status) return mode_t(mask);
+    char line[256];
+    while (std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+    }
+    std::fclose(status);
+    return mode_t(mask);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- OutputFile
@@ -119,9 +133,9 @@ std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool 
         return nullptr;
     }
     temp_ = pattern;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);
+    // mkstemp makes the file private; the output gets the permissions a
+    // plain create would give it.
+    fchmod(fd, 0666 & ~ProcessUmask());
     file_ = fdopen(fd, "w");
     if (!file_) {
         Fail(target_, errno);
