@@ -8,6 +8,7 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "VAZ/MacroTree/MacroTree.h"
+#include "baselib/ConfinedFiles.h"
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
@@ -228,10 +229,16 @@ std::optional<String> FindIncludeFile(const String& dir, const String& name, con
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::string exact;
     if (!ConfinePath(folder, name + extension, exact)) return std::nullopt;
+    // The include folder must lie inside the project folder, and the member
+    // inside the include folder, by their real paths (symbolic links and
+    // "../" in the include directories find nothing outside).
+    const std::string realFolder = RealPath(folder);
+    if (realFolder.empty() || !PathInside(RealPath(ProjectFile(String())), realFolder)) return std::nullopt;
+    const auto confined = [&](const std::string& path) { return PathInside(realFolder, RealPath(path)); };
     // ConfinePath cleaned the name; keep the project-relative form of it.
     const std::string project = ProjectFile(String());
     auto relative = [&](const std::string& full) { return String(full.substr(project.size())); };
-    if (IsRegularFile(exact)) return relative(exact);
+    if (IsRegularFile(exact) && confined(exact)) return relative(exact);
 
     const std::filesystem::path wanted(exact);
     const String wantedName = String(wanted.filename().string()).Upper();
@@ -241,7 +248,7 @@ std::optional<String> FindIncludeFile(const String& dir, const String& name, con
     for (const auto& entry : std::filesystem::directory_iterator(wanted.parent_path(), ec)) {
         const std::string path = entry.path().string();
         if (String(entry.path().filename().string()).Upper() == wantedName && IsRegularFile(path) &&
-            (!found || path < *found))
+            confined(path) && (!found || path < *found))
             found = path;
     }
     if (!found) return std::nullopt;

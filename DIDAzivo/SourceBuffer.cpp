@@ -8,6 +8,7 @@
 #include "VAZ/MacroTree/MacroTree.h"
 #include "VAZ/MacroTree/SourceStatistic.h"
 #include "baselib/Check.h"
+#include "baselib/ConfinedFiles.h"
 #include "baselib/Configuration.h"
 #include "baselib/FileTable.h"
 #include "baselib/TextDecode.h"
@@ -59,6 +60,19 @@ std::string ProjectFile(const String& name) {
     return (project + name).ToConstChar();
 }
 
+bool ReadProjectSource(const String& name, std::string& bytes) {
+    const std::size_t limit = std::size_t(cfg->GetMaxSourceSize());
+    const InputResult read = ReadConfinedFile(ProjectFile(String()), ProjectFile(name), limit, bytes);
+    switch (read.fault) {
+    case InputFault::None: return true;
+    case InputFault::Missing: return false;
+    // A source that exists but may not be read ends the run with its reason.
+    case InputFault::TooLarge: throw new ErrDescr(msgInputTooLarge, name, Whole(long(read.size)), Whole(long(limit)));
+    case InputFault::Unreadable: throw new ErrDescr(msgInputUnreadable, name, String(read.reason));
+    default: throw new ErrDescr(InputFaultMessage(read.fault), name);
+    }
+}
+
 SourceBuffer::SourceBuffer(const String& fileName) : isFile_(true), name_(fileName) {
     position_.coord = kFileStart;
 }
@@ -90,9 +104,9 @@ void SourceBuffer::AssignReadingState(const SourceBuffer& saved) {
 bool SourceBuffer::Open() {
     Check(!opened_, 2);
     if (isFile_) {
-        String decoded;
-        if (!ReadSourceFile(ProjectFile(name_), decoded)) return false;
-        std::u16string text = decoded.u16();
+        std::string bytes;
+        if (!ReadProjectSource(name_, bytes)) return false;
+        std::u16string text = DecodeSourceText(bytes).u16();
         text.push_back(kEndSentinel);
         text_ = std::make_shared<const std::u16string>(std::move(text));
         read_ = 0;

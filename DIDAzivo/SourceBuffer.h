@@ -92,3 +92,8 @@ private:
 
 // The project folder joined with a relative name (narrow, for the file system).
 std::string ProjectFile(const String& name);
+// The bytes of the project file `name`: false when it does not exist; a file
+// that exists but lies outside the project folder (by real path), is not a
+// regular file, is larger than MaxSourceSize or cannot be read throws its
+// message (ErrDescr*).
+bool ReadProjectSource(const String& name, std::string& bytes);

@@ -60,14 +60,6 @@ void AttachSourcePool(ParseSetup& setup, CpliProgram* program) {
     program->SourceLayout = layout;
 }
 
-// The run's layout goes with the program's nodes: the arena that holds them
-// deletes it (and forgets it as the current layout) when it goes.
-void TieLayoutToArena(TextLayout* owned) {
-    void* memory = NodeArena::Current().AllocateObject(
-        sizeof(TextLayout*), [](void* p) { DeleteLayout(*static_cast<TextLayout**>(p)); });
-    *static_cast<TextLayout**>(memory) = owned;
-}
-
 void SetStatusFromErrors(CpliProgram* program) {
     if (!ErrorTable->WereErrors())
         program->ParseStatus = CpliProgram::Good;

@@ -6,6 +6,7 @@
 #include "VAZ/Layout/TextLayout.h"
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
 #include "baselib/Files.h"
 
 #include <cstdio>
@@ -54,20 +55,6 @@ void FreeItemTrees() {
         delete root;
     }
     itemTreeRoots.clear();
-}
-
-// The output file of the preprocess-only run inside the project folder, or
-// empty (reported) when the name would leave it.
-std::string PreprocessOutputPath(const String& source, const String& out) {
-    const String name = out.isEmpty() ? source + String(u".pp") : out;
-    std::string project = cfg->GetProjectPath().ToConstChar();
-    if (!project.empty() && project.back() == '/') project.pop_back();
-    std::string path;
-    if (!ConfinePath(project, name, path)) {
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, name);
-        return {};
-    }
-    return path;
 }
 
 bool SameStart(const Pos& a, const Pos& b) { return a.file == b.file && a.coord == b.coord; }
@@ -173,11 +160,17 @@ void PreprocessSource(int, const char* source, const char* out) {
         ParseSetup setup(sourceName);
         PliParser parser;
         setup.Start(parser);
-        const std::string path = PreprocessOutputPath(sourceName, outName);
-        PreprocessWriter writer(path);
-        if (!path.empty() && writer.Open()) {
+        // The output goes inside the project folder, never onto a file the
+        // run reads (checked when it is put in place).
+        PreprocessWriter writer(cfg->GetProjectPath().ToConstChar(),
+                                outName.isEmpty() ? sourceName + String(u".pp") : outName);
+        if (writer.Open()) {
             WritePreprocessed(parser, writer);
-            writer.Close();
+            // A source that could not be read leaves no output.
+            if (FileTable->FindByName(TranslatePathFromFrontEndFormat(sourceName)) >= 0)
+                writer.Close();
+            else
+                writer.Discard();
         }
         parser.Stop();
     } catch (ErrDescr* error) {

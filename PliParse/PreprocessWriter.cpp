@@ -3,6 +3,9 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "baselib/ErrorTable.h"
 
+#include <exception>
+#include <filesystem>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -36,9 +39,18 @@ bool HasShiftCodes(const String& s) { return s.IndexOf(char16_t(0x0E)) >= 0 || s
 
 }  // namespace
 
-PreprocessWriter::PreprocessWriter(std::string path) : path_(std::move(path)) {}
+PreprocessWriter::PreprocessWriter(std::string folder, String name)
+    : folder_(std::move(folder)), name_(std::move(name)) {}
 
-PreprocessWriter::~PreprocessWriter() { Close(); }
+PreprocessWriter::PreprocessWriter(const std::string& path)
+    : PreprocessWriter(std::filesystem::path(path).parent_path().string(),
+                       String(std::filesystem::path(path).filename().string())) {}
+
+// Put in place when it goes normally; a writer left by an exception (the run
+// failed part way) leaves the target as it was.
+PreprocessWriter::~PreprocessWriter() {
+    if (std::uncaught_exceptions() == 0) Close();
+}
 
 int PreprocessWriter::NeedBlank(char16_t next, char16_t previous) {
     return kNeedBlank[BlankClass(next)][BlankClass(previous)];
@@ -68,15 +80,22 @@ bool PreprocessWriter::Open(int left, int right) {
     column_ = left;
     indents_.push_back({0, Paragraph});
     prefix_.assign(std::size_t(left - 1), ' ');
-    file_ = std::fopen(path_.c_str(), "w");
+    file_ = output_.Open(folder_, name_);
     if (!file_) return false;
-    if (left != 2 || right != defaultRight) std::fprintf(file_, "* PROCESS MARGINS (%d, %d);\n", left, right);
+    if (left != 2 || right != defaultRight)
+        WriteRaw("* PROCESS MARGINS (" + std::to_string(left) + ", " + std::to_string(right) + ");\n");
     WriteRaw(prefix_);
     return true;
 }
 
-void PreprocessWriter::Close() {
-    if (file_) std::fclose(std::exchange(file_, nullptr));
+bool PreprocessWriter::Close() {
+    file_ = nullptr;
+    return output_.Commit();
+}
+
+void PreprocessWriter::Discard() {
+    file_ = nullptr;
+    output_.Discard();
 }
 
 void PreprocessWriter::Out(const String& text) {
@@ -188,5 +207,5 @@ void PreprocessWriter::End() {
 void PreprocessWriter::Write(const String& text) { WriteRaw(text.ToConstChar()); }
 
 void PreprocessWriter::WriteRaw(const std::string& bytes) {
-    if (file_) std::fwrite(bytes.data(), 1, bytes.size(), file_);
+    if (file_) output_.Write(bytes.data(), bytes.size());
 }

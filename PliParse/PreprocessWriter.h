@@ -6,6 +6,7 @@
 // list, which belong to regeneration output).
 #include "PliParse/Export.h"
 #include "VAZ/Common/Lex.h"
+#include "baselib/ConfinedFiles.h"
 #include "baselib/String.h"
 
 #include <cstdio>
@@ -16,16 +17,23 @@ class PLIPARSE_API PreprocessWriter {
 public:
     enum Level : int { Phrase = 1, Line = 2, Paragraph = 3 };
 
-    explicit PreprocessWriter(std::string path);
+    // The output `name` inside `folder` (see OutputFile: confined by real
+    // path, written through a temporary file, failures reported).
+    PreprocessWriter(std::string folder, String name);
+    // The output at `path` (its folder and file name).
+    explicit PreprocessWriter(const std::string& path);
     ~PreprocessWriter();
     PreprocessWriter(const PreprocessWriter&) = delete;
     PreprocessWriter& operator=(const PreprocessWriter&) = delete;
 
     // The margins of PLICfg (Leftoutmargin, Rightoutmargin); false when the
-    // file cannot be created.
+    // file cannot be created (reported).
     bool Open();
     bool Open(int left, int right);
-    void Close();
+    // Puts the output in place; false (reported) when it could not be written.
+    bool Close();
+    // Drops the output; the target stays as it was.
+    void Discard();
 
     // A token, after a blank when the blank rules want one.
     void Out(const lex& token) { Out(token.text); }
@@ -50,8 +58,10 @@ private:
     void WriteRaw(const std::string& bytes);
     void Newline();
 
-    std::string path_;
-    std::FILE* file_ = nullptr;
+    std::string folder_;
+    String name_;
+    OutputFile output_;
+    std::FILE* file_ = nullptr;  // output_'s stream while open
     std::vector<Indent> indents_;
     char16_t last_ = u' ';
     int left_ = 2;

@@ -70,7 +70,9 @@ int PrintUsage(std::FILE* out) {
                  "                          DumpGenerationInfo=yes adds the keyword positions)\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
-                 "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n");
+                 "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n"
+                 "  --set MaxSourceSize=N   read no source or include file larger than N bytes\n"
+                 "                          (default 67108864)\n");
     return out == stdout ? 0 : 2;
 }
 
@@ -203,7 +205,8 @@ int Parse(const Options& options) {
     std::printf("status %s\n", StatusName(parseStatus));
     std::printf("return code %d\n", returnCode.value_or(0));
     if (info && !PrintStatementSummaries(const_cast<void*>(program))) return 1;
-    return parseStatus == 1 ? 0 : 1;
+    // A dump that could not be written fails the run even after a good parse.
+    return parseStatus == 1 && !ErrorTable->WereErrors() ? 0 : 1;
 }
 
 // Parses SOURCE and writes the program's text through the plain writer.
@@ -223,12 +226,11 @@ int Regenerate(const Options& options) {
     ErrorTable->Reset();
     FileTable->Reset();
     Erd->Reset();
-    ErrorTable->SetListener(PrintMessage);
     void* program = parse(0, operands.front().c_str());
     const String out(operands.size() == 2 ? operands[1] : operands.front() + ".gen");
     generate(program, out.c_str());
+    PrintInSourceOrder(ErrorTable->Messages());
     std::fflush(stdout);
-    ErrorTable->SetListener(nullptr);
     return ErrorTable->WereErrors() ? 1 : 0;
 }
 

@@ -280,13 +280,8 @@ void ApplyDefaults(PliAttr& set, const String& name, const Pos* at) {
 // ---------------------------------------------------------------- dump
 
 void DumpDefaults(CNode* node, const String& fileName) {
-    std::string path;
-    if (!ConfinePath(cfg->GetProjectPath().ToConstChar(), fileName, path)) {
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, fileName);
-        return;
-    }
     DebugStore store;
-    if (!store.Open(String(path))) return;
+    if (!store.Open(fileName)) return;
     store << u"<Root>" << node << u"<Defaults>";
     for (CpliDefault* rule : CurrentDefaultRules()) {
         if (rule) rule->XMLInfo(store);

@@ -1,7 +1,5 @@
 #include "VAZ/Common/PLIConfiguration.h"
 
-#include "baselib/Check.h"
-
 #include <new>
 #include <string_view>
 #include <type_traits>
@@ -157,14 +155,9 @@ void CreatePLICfg() {
     if (PLICfg) return;
     PLICfg = new (std::nothrow) PLIConfiguration();
     if (!PLICfg) return;
-    // The registry keeps the address of our pointer variable so that a
-    // replaced singleton is still found; the Configuration base sits at the
-    // start of the object, so the variable reads as a Configuration*.
-    if (static_cast<Configuration*>(PLICfg) != reinterpret_cast<Configuration*>(PLICfg)) {
-        _Zv_ASSERT("VAZ\\Common\\PLIConfiguration", __LINE__);
-        return;
-    }
-    cfg->RegisterCfg(reinterpret_cast<Configuration*&>(PLICfg));
+    // The registry keeps the address of our pointer variable (read through
+    // its own type) so that a replaced singleton is still found.
+    cfg->RegisterCfg(PLICfg);
 }
 
 extern "C" {

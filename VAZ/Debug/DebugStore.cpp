@@ -65,13 +65,12 @@ bool IsDumpedNode(const CNode* node) {
 }  // namespace
 
 DebugStore::~DebugStore() {
-    if (file_) Close();
+    if (output_.IsOpen()) Close();
 }
 
-bool DebugStore::Open(const String& file) {
+bool DebugStore::Open(const String& name) {
     if (IsOpen()) Close();  // one output at a time, each closed exactly once
-    file_ = std::fopen(file.ToConstChar().c_str(), "wb");
-    return file_ != nullptr;
+    return output_.Open(cfg->GetProjectPath().ToConstChar(), name) != nullptr;
 }
 
 void DebugStore::OpenMemory() { memory_ = true; }
@@ -81,10 +80,9 @@ void DebugStore::Close() {
         if (!DoDebug()) _Zv_ASSERT("VAZ\\Debug\\DebugOutput", 78);
         return;
     }
-    if (file_) {
-        std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
-        std::fclose(file_);
-        file_ = nullptr;
+    if (output_.IsOpen()) {
+        output_.Write(buffer_.data(), buffer_.size());
+        output_.Commit();
         buffer_.clear();
     }
     memory_ = false;
@@ -93,8 +91,8 @@ void DebugStore::Close() {
 std::string DebugStore::TakeText() { return std::exchange(buffer_, {}); }
 
 void DebugStore::FlushIfFull() {
-    if (file_ && buffer_.size() >= kFlushSize) {
-        std::fwrite(buffer_.data(), 1, buffer_.size(), file_);
+    if (output_.IsOpen() && buffer_.size() >= kFlushSize) {
+        output_.Write(buffer_.data(), buffer_.size());
         buffer_.clear();
     }
 }
@@ -358,13 +356,8 @@ std::string NodeXMLText(CNode* node) {
 }
 
 CNode* TreeXMLDump(CNode* node, const char16_t* file) {
-    std::string path;
     if (!file) return node;
-    if (!ConfinePath(cfg->GetProjectPath().ToConstChar(), String(file), path)) {
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, String(file));
-        return node;
-    }
     DebugStore store;
-    if (store.Open(String(path))) store << kXMLDeclaration << node;
+    if (store.Open(String(file))) store << kXMLDeclaration << node;
     return node;
 }

@@ -19,6 +19,7 @@
 // Output is UTF-8; no record is kept of what was written, so the tree handed
 // over must not contain itself.
 #include "VAZ/Common/Export.h"
+#include "baselib/ConfinedFiles.h"
 #include "baselib/FileCoordinate.h"
 #include "baselib/String.h"
 
@@ -52,12 +53,14 @@ public:
     DebugStore(const DebugStore&) = delete;
     DebugStore& operator=(const DebugStore&) = delete;
 
-    // Opens (creates or empties) the file named as given; false when it cannot
-    // be opened. An output still open is closed first.
-    bool Open(const String& file);
+    // Opens the output `name` inside the project folder (confined by real
+    // path, written through a temporary file and renamed into place when
+    // closed; every failure reported); false when it cannot be opened. An
+    // output still open is closed first.
+    bool Open(const String& name);
     // Collects the output in memory instead (see TakeText).
     void OpenMemory();
-    bool IsOpen() const { return file_ != nullptr || memory_; }
+    bool IsOpen() const { return output_.IsOpen() || memory_; }
     // Writes out and closes the output; a store without one reports a failed
     // check and stays without output.
     void Close();
@@ -113,7 +116,7 @@ private:
     void OpenTextAttribute(XmlName name);
     void FlushIfFull();
 
-    std::FILE* file_ = nullptr;
+    OutputFile output_;
     bool memory_ = false;
     std::string buffer_;
 };

@@ -19,11 +19,14 @@ void CpliAttribute::Serialize(ObjectStore& store) {
         return;
     }
     int count = 0;
-    store << count;
+    store.StreamCount(count, sizeof(int));
     items.Clear();
     for (int i = 0; i < count; ++i) {
         int attr = aNONE;
         store << attr;
+        // Only the enumeration's own values make an Attr (anything else is
+        // undefined behaviour, and would index the attribute tables).
+        if (attr < 0 || attr > aNONE) store.Fail("attribute number out of range");
         AttrItem item;
         item.attr = Attr(attr);
         store << item.key;

@@ -4,9 +4,7 @@
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
 
-#include <unordered_set>
 #include <utility>
-#include <vector>
 
 namespace {
 constexpr const char* kAssertPath = "VAZ\\Layout\\SourceItem";
@@ -24,25 +22,6 @@ void StreamCoordinate(ObjectStore& store, FileCoordinate& fc) {
     if (store.IsRestoring()) fc.Set(file, line, column);
 }
 
-// Every descriptor and sub-pool below `root` belongs to exactly one item; a
-// container that shares one between items (or links a pool into itself) would
-// otherwise free it twice.
-bool OwnsDistinct(const SourcePool& root) {
-    std::unordered_set<const void*> seen{&root};
-    std::vector<const SourcePool*> work{&root};
-    while (!work.empty()) {
-        const SourcePool& pool = *work.back();
-        work.pop_back();
-        for (int i = 0; i < pool.Count(); ++i) {
-            const SourcePoolItem& entry = pool[unsigned(i)];
-            if (!entry.item.descr || !seen.insert(entry.item.descr).second) return false;
-            if (!entry.subPool) continue;
-            if (!seen.insert(entry.subPool).second) return false;
-            work.push_back(entry.subPool);
-        }
-    }
-    return true;
-}
 }  // namespace
 
 int ItemDescr::SerialTag = 0;
@@ -96,7 +75,14 @@ SourceItem::SourceItem(const FileCoordinate& start) : descr(new ItemDescr), star
 
 void SourceItem::Serialize(ObjectStore& store) {
     Persistent::Serialize(store);
-    store << descr;
+    StreamMembers(store, false);
+}
+
+void SourceItem::StreamMembers(ObjectStore& store, bool ownsDescr) {
+    if (ownsDescr)
+        store.Owned(descr);
+    else
+        store << descr;
     if (store.IsRestoring() && !descr) store.Fail("source item without descriptor");
     store << firstId << lastId;
     StreamCoordinate(store, start);
@@ -176,7 +162,9 @@ SourcePoolItem::~SourcePoolItem() {
 
 void SourcePoolItem::Serialize(ObjectStore& store) {
     Persistent::Serialize(store);
-    store << item << subPool;
+    // The item is embedded; this pool item owns its descriptor and sub-pool.
+    item.StreamMembers(store, true);
+    store.Owned(subPool);
 }
 
 void SourcePoolItem::Dump(TextFile& out, int indent) const {
@@ -241,7 +229,6 @@ void SourcePool::Serialize(ObjectStore& store) {
         items = std::make_unique<SourcePoolItem[]>(std::size_t(n));
         count = n;
         for (int i = 0; i < count; ++i) store << items[i];
-        if (!OwnsDistinct(*this)) store.Fail("source pool shares an item's descriptor or sub-pool");
     } else {
         ReportNeutralStore(store, 569);
     }

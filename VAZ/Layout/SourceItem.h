@@ -118,6 +118,9 @@ public:
 
     int GetSerialTag() const override { return SerialTag; }
     void Serialize(ObjectStore& store) override;
+    // The stored members; `ownsDescr` when the holder of the item owns the
+    // descriptor (a pool item), so the store claims it.
+    void StreamMembers(ObjectStore& store, bool ownsDescr);
     // "<descriptor>, (first, last), <f, l, c>, <f, l, c>\n"
     void Dump(TextFile& out) const;
 };

@@ -6,10 +6,10 @@
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
 #include "baselib/FileTable.h"
+#include "baselib/NodeArena.h"
 
 #include <bit>
 #include <cstddef>
-#include <unordered_set>
 #include <vector>
 
 // The records are persisted as raw little-endian bytes.
@@ -67,6 +67,20 @@ void DeleteLayout(TextLayout* dying) {
     if (!dying || dying == &InitialLayout()) return;
     if (layout == dying) layout = &InitialLayout();
     delete dying;
+}
+
+TextLayout*& TieLayoutToArena(TextLayout* owned) {
+    void* memory = NodeArena::Current().AllocateObject(
+        sizeof(TextLayout*), [](void* p) { DeleteLayout(*static_cast<TextLayout**>(p)); });
+    return *static_cast<TextLayout**>(memory) = owned;
+}
+
+void StreamOwnedLayout(ObjectStore& store, TextLayout*& owned) {
+    store.Owned(owned);
+    if (!store.IsRestoring() || !owned) return;
+    // A failed load deletes the layout itself: the arena's cell must not
+    // delete it again.
+    store.ClearOnFailure(TieLayoutToArena(owned));
 }
 
 // ---------------------------------------------------------------- FileLayout
@@ -153,7 +167,7 @@ void TextEntry::Commit() {
 
 void TextEntry::Serialize(ObjectStore& store) {
     Persistent::Serialize(store);
-    store << fileLayout;
+    store.Owned(fileLayout);
     if (store.IsRestoring() && !fileLayout) store.Fail("text entry without file layout");
 }
 
@@ -170,17 +184,6 @@ FileLayout* Layout::operator[](int i) {
 
 void Layout::Commit() {
     for (TextEntry* e = head; e; e = e->next) e->Commit();
-}
-
-void Layout::Serialize(ObjectStore& store) {
-    PArray<TextEntry>::Serialize(store);
-    if (!store.IsRestoring()) return;
-    // Every file layout belongs to one entry; a container that shares one
-    // would have it freed twice.
-    std::unordered_set<const FileLayout*> seen;
-    for (const TextEntry* e = head; e; e = e->next) {
-        if (!seen.insert(e->fileLayout).second) store.Fail("layout shares a file layout");
-    }
 }
 
 void Layout::Dump() const {
@@ -241,7 +244,8 @@ void TextLayout::Serialize(ObjectStore& store) {
         lastCommentFile = -1;
         lastCommentLayout = nullptr;
     }
-    store << files << pool;
+    store << files;
+    store.Owned(pool);
     if (store.IsStoring()) {
         MacroTreeInfo empty;
         (macroTree ? *macroTree : empty).Serialize(store);

@@ -119,9 +119,6 @@ public:
     void Dump() const;
 
     int GetSerialTag() const override { return SerialTag; }
-    // The element count, then each element; restoring also checks that no
-    // file layout belongs to two elements.
-    void Serialize(ObjectStore& store) override;
 };
 
 class VAZ_API TextLayout : public Persistent {
@@ -174,6 +171,15 @@ VAZ_API TextLayout* StartNewLayout();
 // Deletes a layout made by StartNewLayout; when it is the one in force, the
 // initial layout is in force again.
 VAZ_API void DeleteLayout(TextLayout* dying);
+
+// Hands `owned` to the current node arena: it is deleted (with DeleteLayout)
+// when the arena goes, so a program's layout goes with the program's nodes.
+// Returns the arena's cell that holds it.
+VAZ_API TextLayout*& TieLayoutToArena(TextLayout* owned);
+// A program's layout member: the store claims it as owned (no two programs of
+// a container share one), and a restored layout is tied to the current arena
+// as a parsed program's is, so no caller frees it by hand.
+VAZ_API void StreamOwnedLayout(ObjectStore& store, TextLayout*& owned);
 
 VAZ_API Persistent* CreateFileLayout(ObjectStore& store);
 VAZ_API Persistent* CreateTextEntry(ObjectStore& store);

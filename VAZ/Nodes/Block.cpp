@@ -1,8 +1,9 @@
 // Blocks: the main entry of a procedure.
 #include "VAZ/Nodes/Nodes.h"
 
-// Every compound is built with a body, so the body is not tested for absence.
+// A procedure read from a stored tree (or made by hand) may have no body.
 CpliEntry* CpliProcedure::GetMainEntry() const {
-    NodeRef* first = GetBody()->First();
+    CSequence* body = GetBody();
+    NodeRef* first = body ? body->First() : nullptr;
     return first ? ToCpliEntry(first->Get()) : nullptr;
 }

@@ -4,7 +4,6 @@
 #include "baselib/Pool.h"
 
 #include <new>
-#include <unordered_set>
 
 int TypeRefPEntry::SerialTag = 0;
 int TypeRefPList::SerialTag = 0;
@@ -40,13 +39,12 @@ void TypeRefPList::Serialize(ObjectStore& store) {
         Reset();
         int n = 0;
         store.StreamCount(n);
-        // A damaged container could name one entry twice and close a cycle.
-        std::unordered_set<TypeRefPEntry*> seen;
+        // The list owns its entries: one named twice (here or by another
+        // list) would close a cycle or be freed twice.
         TypeRefPEntry** link = &head;
         for (int i = 0; i < n; ++i) {
-            store << *link;
+            store.Owned(*link);
             if (!*link) store.Fail("null entry in a type list");
-            if (!seen.insert(*link).second) store.Fail("type list entry named twice");
             link = &(*link)->next;
         }
         *link = nullptr;

@@ -70,6 +70,13 @@ int Configuration::ParseIntPrefix(const String& value) {
     return int(std::clamp<long long>(result, INT_MIN, INT_MAX));
 }
 
+bool Configuration::ParseInt(const String& value, int& result) {
+    bool ok = false;
+    const int number = value.toInt(10, &ok);
+    if (ok) result = number;
+    return ok;
+}
+
 void Configuration::Serialize(ObjectStore& store) {
     Persistent::Serialize(store);
     store << name_;
@@ -114,6 +121,7 @@ const ConfigParameter<KernelConfiguration> KernelConfiguration::kParameters[] = 
     {"Trace", &KernelConfiguration::Trace},
     {"PassExceptions", &KernelConfiguration::PassExceptions},
     {"MBCSInput", &KernelConfiguration::MBCSInput},
+    {"MaxSourceSize", &KernelConfiguration::MaxSourceSize},
 };
 
 KernelConfiguration::KernelConfiguration() { KernelConfiguration::Init(); }
@@ -134,6 +142,7 @@ void KernelConfiguration::Reset() {
     }
     ErdDetail = 1;
     SizeUnit = 1;
+    MaxSourceSize = kDefaultMaxSourceSize;
     ProcessedLines = 0;
     productSettings_.clear();
 }
@@ -147,6 +156,8 @@ bool KernelConfiguration::SetParameter(const String& line) {
     String name, value;
     SplitParameter(line, name, value);
     bool known = false;
+    // A limit must leave room for a source.
+    if (int limit = 0; name == "MaxSourceSize" && (!ParseInt(value, limit) || limit < 1)) return false;
     bool accepted = SetFromParameterTable(*this, kParameters, std::size(kParameters), name, value, known);
     if (accepted && name == "ProjectPath") SetProjectPath(ProjectPath);
     if (accepted && name == "SizeUnit") SetSizeUnit(SizeUnit);

@@ -56,6 +56,9 @@ public:
     // Optional blanks and sign, then decimal digits up to the first other
     // character; no digits give 0; clamped to the int range.
     static int ParseIntPrefix(const String& value);
+    // The whole value as a decimal int (an optional sign, then digits);
+    // false for anything else, an empty value or one outside the int range.
+    static bool ParseInt(const String& value, int& result);
     // "True"/"False", as stored values are worded.
     static String BoolText(bool value) { return value ? String("True") : String("False"); }
 
@@ -72,9 +75,10 @@ struct ConfigParameter {
 };
 
 // Sets the parameter `name` of `object` from `value` by the conventions
-// above: a text as it stands, a switch by ParseBool, an integer by
-// ParseIntPrefix. `known` tells whether the table has the name; the result
-// whether the value was taken.
+// above: a text as it stands, a switch by ParseBool, an integer only when the
+// whole value is a decimal number in the int range (ParseInt). `known` tells
+// whether the table has the name; the result whether the value was taken (a
+// value that cannot be read leaves the member as it was).
 template <class C>
 bool SetFromParameterTable(C& object, const ConfigParameter<C>* table, std::size_t count, const String& name,
                            const String& value, bool& known) {
@@ -92,7 +96,9 @@ bool SetFromParameterTable(C& object, const ConfigParameter<C>* table, std::size
             object.*(*b) = parsed;
             return true;
         }
-        object.*std::get<int C::*>(member) = Configuration::ParseIntPrefix(value);
+        int number = 0;
+        if (!Configuration::ParseInt(value, number)) return false;
+        object.*std::get<int C::*>(member) = number;
         return true;
     }
     known = false;
@@ -168,6 +174,12 @@ public:
     int GetSizeUnit() const { return SizeUnit; }
     void SetSizeUnit(int v) { SizeUnit = v > 0 ? v : 1; }
 
+    // The largest source or include file read, in bytes (>= 1); a larger one
+    // is refused with a message.
+    int GetMaxSourceSize() const { return MaxSourceSize; }
+    void SetMaxSourceSize(int v) { MaxSourceSize = v > 0 ? v : kDefaultMaxSourceSize; }
+    static constexpr int kDefaultMaxSourceSize = 64 << 20;
+
     // Dump switch: the base library's dump files are written only while set.
     bool GetDump() const { return Dump; }
     void SetDump(bool v) { Dump = v; }
@@ -213,6 +225,7 @@ private:
     String ProgramName;
     int ErdDetail = 1;
     int SizeUnit = 1;
+    int MaxSourceSize = kDefaultMaxSourceSize;
     bool Dump = false;
     bool DumpDetails = false;
     bool Trace = false;

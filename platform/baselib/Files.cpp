@@ -1,5 +1,6 @@
 #include "baselib/Files.h"
 
+#include "baselib/ConfinedFiles.h"
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
 
@@ -11,6 +12,7 @@ namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------- BaseFile
 
+BaseFile::BaseFile() = default;
 BaseFile::~BaseFile() { Close(); }
 
 bool BaseFile::OpenStream(const std::string& path, const char* mode) {
@@ -21,11 +23,21 @@ bool BaseFile::OpenStream(const std::string& path, const char* mode) {
 }
 
 bool BaseFile::Close() {
+    if (output_) {
+        file_ = nullptr;
+        const bool ok = output_->Commit();
+        output_.reset();
+        return ok;
+    }
     if (!file_) return true;
     bool ok = std::ferror(file_) == 0;
     ok = std::fclose(file_) == 0 && ok;
     file_ = nullptr;
     return ok;
+}
+
+void BaseFile::WriteFailed() {
+    if (output_) output_->NoteWriteFailure();
 }
 
 bool BaseFile::Exist(const std::string& path) {
@@ -46,14 +58,24 @@ bool TextFile::Open(const String& path, OpenMode mode) {
     return OpenAbs(path, kModes[mode]);
 }
 
+bool TextFile::OpenOutput(const std::string& folder, const String& name, bool makeFolders) {
+    Close();
+    auto output = std::make_unique<OutputFile>();
+    file_ = output->Open(folder, name, makeFolders);
+    if (!file_) return false;
+    path_ = output->Path();
+    output_ = std::move(output);
+    return true;
+}
+
 void TextFile::PrintString(const String& text) { Write(text.ToConstChar()); }
 
 void TextFile::Write(const void* bytes, std::size_t count) {
-    if (file_ && count) std::fwrite(bytes, 1, count, file_);
+    if (file_ && count && std::fwrite(bytes, 1, count, file_) != count) WriteFailed();
 }
 
 void TextFile::PutCh(char c) {
-    if (file_) std::fputc(static_cast<unsigned char>(c), file_);
+    if (file_ && std::fputc(static_cast<unsigned char>(c), file_) == EOF) WriteFailed();
 }
 
 bool TextFile::Flush() { return !file_ || std::fflush(file_) == 0; }
@@ -90,14 +112,15 @@ DumpFile* SetupDumper(const String& name, const char* mode) {
     DumpFile& dumper = Dumper();
     dumper.Close();
     std::string folder = cfg->GetProjectPath().ToConstChar();
-    std::string path;
-    if (!ConfinePath(folder, name, path)) {
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, name);
-        return nullptr;
-    }
-    fs::path parent = fs::path(path).parent_path();
-    if (!parent.empty() && !SafeMkdirAbs(parent.string())) return nullptr;
     dumper.SetLevel(0);
+    if (std::string_view(mode).find('a') == std::string_view::npos)
+        return dumper.OpenOutput(folder, name, true) ? &dumper : nullptr;
+    // Appending adds to the file in place (no temporary file); the name is
+    // still confined by real path.
+    OutputFile probe;
+    if (!probe.Open(folder, name, true)) return nullptr;
+    const std::string path = probe.Path();
+    probe.Discard();
     return dumper.OpenAbs(path, mode) ? &dumper : nullptr;
 }
 

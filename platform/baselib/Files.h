@@ -8,20 +8,24 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <memory>
 #include <string>
+
+class OutputFile;
 
 class BASELIB_API BaseFile {
 public:
     enum OpenMode { ForReading, ForWriting, ForAppending };
 
-    BaseFile() = default;
+    BaseFile();
     virtual ~BaseFile();
     BaseFile(const BaseFile&) = delete;
     BaseFile& operator=(const BaseFile&) = delete;
 
     bool IsOpen() const { return file_ != nullptr; }
     // Flushes and closes; closing a closed file does nothing. False when the
-    // data could not be written out.
+    // data could not be written out. An output opened by OpenOutput is renamed
+    // into place here (or reported and dropped).
     bool Close();
     const std::string& PathName() const { return path_; }
 
@@ -30,8 +34,11 @@ public:
 
 protected:
     bool OpenStream(const std::string& path, const char* mode);
+    // Notes a failed write (an output reports it when closed).
+    void WriteFailed();
     std::FILE* file_ = nullptr;
     std::string path_;
+    std::unique_ptr<OutputFile> output_;  // set while an output is open
 };
 
 class BASELIB_API TextFile : public BaseFile {
@@ -40,6 +47,10 @@ public:
     bool OpenAbs(const String& path, const char* mode);
     bool OpenAbs(const std::string& path, const char* mode);
     bool Open(const String& path, OpenMode mode);
+    // Opens the output `name` inside `folder` as ConfinedFiles.h says
+    // (confined by real path, written through a temporary file, every
+    // failure reported); missing subfolders are made when `makeFolders`.
+    bool OpenOutput(const std::string& folder, const String& name, bool makeFolders = false);
 
     // Formatted output; the format is a literal of the code (see Format.h).
     template <class... A>

@@ -142,6 +142,7 @@ struct ObjectStore::Impl {
     std::vector<std::size_t> limits;  // end of each object body being read
     std::vector<const SerialInfo*> classes;
     std::vector<Persistent*> objects;  // by id, in creation order
+    std::vector<bool> open;            // by id: the object's body is being read
     struct Slot {
         NodeRef* ref = nullptr;
         bool defined = false;
@@ -338,7 +339,7 @@ void ObjectStore::Store(Persistent* object) {
     std::memcpy(m.out.data() + lengthAt, &length, sizeof length);
 }
 
-Persistent* ObjectStore::ReadObject() {
+Persistent* ObjectStore::ReadObject(Reference reference) {
     Impl& m = *impl_;
     std::uint8_t kind = 0;
     Fixed<1>(&kind);
@@ -348,6 +349,10 @@ Persistent* ObjectStore::ReadObject() {
         std::uint32_t id = 0;
         Raw(&id, sizeof id);
         if (id >= m.objects.size()) Fail("bad object id");
+        // A son or an owned object that is one of the objects still being
+        // read closes a cycle: walks, copies and destructors would not end.
+        if (m.open[id] && reference == Reference::Son) Fail("son refers back to a node being read");
+        if (m.open[id] && reference == Reference::Owner) Fail("owned object refers back to an object being read");
         return m.objects[id];
     }
     if (kind == kKnownClass) {
@@ -376,7 +381,9 @@ Persistent* ObjectStore::ReadObject() {
 
     Persistent* object = info->factory(*this);
     if (!object) Fail(std::string("cannot create ") + info->name);
+    const std::size_t id = m.objects.size();
     m.objects.push_back(object);
+    m.open.push_back(true);
 
     // A restored node gets its son chain from the son slots its Serialize
     // streams, in stream order; what its constructor chained is dropped.
@@ -391,6 +398,7 @@ Persistent* ObjectStore::ReadObject() {
 
     if (m.pos != m.Limit()) Fail(std::string("body length mismatch in ") + info->name);
     m.limits.pop_back();
+    m.open[id] = false;
     return object;
 }
 
@@ -434,7 +442,7 @@ void ObjectStore::StreamSon(NodeRef& slot) {
             slot.SetNext(nullptr);
             tail = &slot.NextLink();
         }
-        Persistent* p = ReadObject();
+        Persistent* p = ReadObject(Reference::Son);
         CNode* node = p ? p->AsNode() : nullptr;
         if (p && !node) Fail("son is not a node");
         slot.Set(node);
@@ -586,7 +594,7 @@ bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
                 *this << name;
                 for (auto& [n, r] : m.roots)
                     if (n == name) Fail("root stored twice");
-                Persistent* root = ReadObject();
+                Persistent* root = ReadObject(Reference::Record);
                 m.roots.emplace_back(std::move(name), root);
             } else if (record == kFreeSlot) {
                 std::uint32_t id = 0;
@@ -594,7 +602,7 @@ bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
                 if (id >= m.readSlots.size() || m.readSlots[id].defined) Fail("bad detached slot");
                 NodeRef* slot = new NodeRef;
                 m.readSlots[id] = {slot, true};
-                Persistent* p = ReadObject();
+                Persistent* p = ReadObject(Reference::Son);
                 CNode* node = p ? p->AsNode() : nullptr;
                 if (p && !node) Fail("slot holds no node");
                 slot->Set(node);
@@ -617,6 +625,7 @@ bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
         for (auto it = m.assigned.rbegin(); it != m.assigned.rend(); ++it) it->second(it->first);
         for (auto it = m.objects.rbegin(); it != m.objects.rend(); ++it) delete *it;
         m.objects.clear();
+        m.open.clear();
         m.roots.clear();
         m.fixes.clear();
         m.readSlots.clear();

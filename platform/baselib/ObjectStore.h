@@ -167,13 +167,23 @@ public:
 
     // A pointer to an object the holder owns (deletes): as operator<< for a
     // record pointer, but restoring rejects an object that a second owner
-    // claims, so a damaged container cannot make two owners of one object.
+    // claims, and one whose body is still being read (it would own one of
+    // its owners), so a damaged container can make neither two owners of one
+    // object nor an ownership cycle. Every owning pointer goes through here.
     template <class T>
         requires std::derived_from<T, Persistent>
     ObjectStore& Owned(T*& object) {
-        Pointer(object);
+        Pointer(object, Reference::Owner);
         if (mode_ == Restoring && object) Claim(object);
         return *this;
+    }
+
+    // Restoring: remembers a pointer that the caller set to something this
+    // load made (outside any streamed member), so that a failed load clears
+    // it before destroying what it made.
+    template <class T>
+    void ClearOnFailure(T*& pointer) {
+        if (mode_ == Restoring) Assigned(&pointer, [](void* at) { *static_cast<T**>(at) = nullptr; });
     }
 
     // Writes an object reference (storing only).
@@ -197,12 +207,17 @@ public:
     [[noreturn]] void Fail(const std::string& reason);
 
 private:
+    // How the object being read is referred to: a record pointer may lead
+    // back to an object whose body is still being read (a parent); a son or
+    // an owned object may not, or the tree would contain itself.
+    enum class Reference { Record, Son, Owner };
+
     template <class T>
-    ObjectStore& Pointer(T*& object) {
+    ObjectStore& Pointer(T*& object, Reference reference = Reference::Record) {
         if (mode_ == Storing) {
             Store(object);
         } else if (mode_ == Restoring) {
-            Persistent* p = ReadObject();
+            Persistent* p = ReadObject(reference);
             T* typed = nullptr;
             if (p) {
                 typed = dynamic_cast<T*>(p);
@@ -214,7 +229,7 @@ private:
         return *this;
     }
 
-    Persistent* ReadObject();
+    Persistent* ReadObject(Reference reference);
     void Claim(const Persistent* object);
     // Remembers a pointer the reader set, so that a failed load can clear it
     // before destroying the objects it made.

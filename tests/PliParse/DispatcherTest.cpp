@@ -222,8 +222,9 @@ TEST_F(ProgramBlock, BodiesHoldStatementsOnly) {
         Parse(source);
         for (CSeqIterator it(Statements()); it; ++it) {
             EXPECT_TRUE((*it)->IsKindOf(CpliStatement::ClassMark())) << source << ": " << (*it)->Name();
-            if (auto* decision = NodeIf<CpliIf>(*it))
+            if (auto* decision = NodeIf<CpliIf>(*it)) {
                 EXPECT_TRUE(NodeIf<CpliClose>(decision->GetThen())) << source;
+            }
         }
     }
 }

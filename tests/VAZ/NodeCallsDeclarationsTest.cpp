@@ -269,6 +269,11 @@ TEST_F(VAZNodeBlocks, MainEntryIsTheFirstStatementOfTheBody) {
     other->GetBody()->AddNext(statement);
     EXPECT_EQ(static_cast<CNode*>(other->GetMainEntry()), statement);
     EXPECT_EQ(recorder.Take(), (std::vector<Report>{{"VAZ\\Nodes\\Entry", 67}}));
+
+    // A procedure without a body (a stored tree may hold one) has no main entry.
+    auto* bodiless = new CpliProcedure();
+    bodiless->SetBody(nullptr);
+    EXPECT_EQ(bodiless->GetMainEntry(), nullptr);
 }
 
 }  // namespace

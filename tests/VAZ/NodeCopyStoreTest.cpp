@@ -248,8 +248,6 @@ TEST_F(VAZNodeCopyStore, EveryClassSurvivesStoreRestoreAndCopy) {
         specimen.ExpectSameShape(back, nullptr);
         CNode* restored = back->Last()->Get();
         ExpectScalars(restored, &Scalar::stored, original, fresh);
-        if (restored->IsKindOf(CpliProgram::ClassMark()))
-            delete static_cast<CpliProgram*>(restored)->SourceLayout;  // the caller's
 
         NodeCopier copier;
         auto* copy = static_cast<CSequence*>(copier.Copy(specimen.root));

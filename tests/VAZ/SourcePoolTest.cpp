@@ -182,13 +182,13 @@ TEST_F(VAZSourcePoolFiles, ContainerSharingOwnedPartsIsRejected) {
         void (*repair)(SourcePool& top);
     };
     static const Shape kShapes[] = {
-        {"shared descriptor", "shares",
+        {"shared descriptor", "object with two owners",
          [](SourcePool& top) {
              SourcePool& includes = *top[0].subPool;
              stash = std::exchange(includes[2].item.descr, includes[0].item.descr);
          },
          [](SourcePool& top) { (*top[0].subPool)[2].item.descr = stash; }},
-        {"pool inside itself", "shares",
+        {"pool inside itself", "owned object refers back to an object being read",
          [](SourcePool& top) { (*top[0].subPool)[0].subPool = top[0].subPool; },
          [](SourcePool& top) { (*top[0].subPool)[0].subPool = nullptr; }},
         {"missing descriptor", "without descriptor",

@@ -193,7 +193,7 @@ TEST_F(VAZTextLayoutFiles, LayoutSharingAFileLayoutIsRejected) {
     TextEntry* second = files.Append(new TextEntry(shared));
     const auto bytes = layout_test::Store(files);
     second->fileLayout = nullptr;
-    EXPECT_NE(layout_test::LoadError(bytes).find("shares a file layout"), std::string::npos);
+    EXPECT_NE(layout_test::LoadError(bytes).find("object with two owners"), std::string::npos);
 }
 
 TEST_F(VAZTextLayoutFiles, DumpWritesOneGoldenFilePerSourceWhileTheSwitchIsOn) {

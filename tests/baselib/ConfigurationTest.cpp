@@ -29,8 +29,13 @@ TEST(BaselibConfiguration, KernelParametersFollowTheConventions) {
         {"Dump=", false, "Dump", "False"},
         {"MBCSInput=Yes", true, "MBCSInput", "True"},
         {"SizeUnit = 4", true, "SizeUnit", "4"},
-        {"SizeUnit=abc", true, "SizeUnit", "1"},       // no digits: 0, kept positive
-        {"ErdDetail= -3x", true, "ErdDetail", "-3"},   // decimal prefix
+        {"SizeUnit=0", true, "SizeUnit", "1"},         // kept positive
+        {"SizeUnit=abc", false, "SizeUnit", "1"},      // a number that cannot be read: rejected, unchanged
+        {"ErdDetail=abc", false, "ErdDetail", "1"},
+        {"ErdDetail= -3x", false, "ErdDetail", "1"},   // the whole value must be a number
+        {"ErdDetail=", false, "ErdDetail", "1"},
+        {"ErdDetail=99999999999", false, "ErdDetail", "1"},
+        {"ErdDetail = -3 ", true, "ErdDetail", "-3"},
         {"ProjectPath = C:\\proj\\a ", true, "ProjectPath", "C:/proj/a/"},
         {"ProjectPath=", true, "ProjectPath", ""},
         {"ProjectName=a=b", true, "ProjectName", "a=b"},  // split at the first '='

@@ -470,6 +470,50 @@ TEST_F(BaselibObjectStore, DamagedContainersAreRejected) {
     }
 }
 
+// The writer stores a tree that contains itself as it stands (a back
+// reference to the node); the reader refuses a son that leads back to a node
+// whose body is still being read, since every walk of the restored tree
+// (dump, copy) would never end. A son shared by two parents still loads.
+TEST_F(BaselibObjectStore, ASonLeadingBackToANodeBeingReadIsRejected) {
+    struct Case {
+        const char* what;
+        CNode* (*build)();
+    } cases[] = {
+        {"its own son",
+         [] {
+             auto* pair = new TPair(new TLeaf(1), nullptr);
+             pair->Right.Set(pair);
+             return static_cast<CNode*>(pair);
+         }},
+        {"the son of its son",
+         [] {
+             auto* pair = new TPair;
+             pair->Left.Set(new CSequence(new TLeaf(2)));
+             static_cast<CSequence*>(pair->Left.Get())->AddNext(pair);
+             return static_cast<CNode*>(pair);
+         }},
+        {"an expression's operand",
+         [] {
+             auto* expr = new TExpr;
+             expr->Operand.Set(new TPair(new TLeaf(3), expr));
+             return static_cast<CNode*>(expr);
+         }},
+    };
+    for (const Case& c : cases) {
+        ObjectStore in(ObjectStore::Restoring);
+        EXPECT_FALSE(in.Load(StoreRoots({{"T", c.build()}}))) << c.what;
+        EXPECT_EQ(in.Error(), "son refers back to a node being read") << c.what;
+        EXPECT_TRUE(in.RootNames().empty()) << c.what;
+    }
+
+    auto* leaf = new TLeaf(4);
+    auto* shared = new TPair(leaf, new TPair(leaf, nullptr));
+    ObjectStore in(ObjectStore::Restoring);
+    ASSERT_TRUE(in.Load(StoreRoots({{"T", shared}}))) << in.Error();
+    auto* back = in.GetRootAs<TPair>("T");
+    EXPECT_EQ(static_cast<TPair*>(back->Right.Get())->Left.Get(), back->Left.Get());
+}
+
 TEST_F(BaselibObjectStore, EveryTruncationAndByteFlipIsHandledWithoutHarm) {
     Tree t;
     const auto bytes = StoreRoots({{"Tree", t.r}, {"IDs", &t.ids}});

@@ -601,11 +601,19 @@ def emit_persist(family, order):
         if own_body(c, stored):
             out.append('void %s::Serialize(ObjectStore& store) {\n    %s::Serialize(store);\n'
                        % (c.name, c.base))
-            out.extend('    store << %s;\n' % m.name for m in stored(c))
+            out.extend(persist_statement(m) for m in stored(c))
             out.extend(restored_son_checks(c))
             out.append('}\n')
         out.append('\n')
     return ''.join(out)
+
+
+def persist_statement(m):
+    # A program owns its layout: the store claims it, and a restored one goes
+    # with the arena as a parsed one does.
+    if m.kind == 'layout':
+        return '    StreamOwnedLayout(store, %s);\n' % m.name
+    return '    store << %s;\n' % m.name
 
 
 def emit_persist_decls(family):

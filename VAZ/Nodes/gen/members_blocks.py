@@ -70,7 +70,8 @@ node('CpliProcedure',
      key('KeyRecursive'), key('KeyMain'), key('KeyNoexecops'), key('KeyReentrant'),
      key('KeyFromalien'),
      decl='''
-    // The first statement of the body as an entry; null for an empty body.
+    // The first statement of the body as an entry; null for an empty or
+    // missing body.
     CpliEntry* GetMainEntry() const;
 ''',
      doc='A procedure.')

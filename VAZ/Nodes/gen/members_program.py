@@ -4,7 +4,8 @@ from schema import *
 node('CpliProgram',
      enumeration('Status', 'Undefined Good Bad Relaxed', last=True),
      enum('ParseStatus', 'Status', default='Undefined'),
-     layout('SourceLayout', doc='shared with regeneration; set by the parse driver'),
+     layout('SourceLayout', doc='owned through the arena of the program\'s nodes (parsed or '
+            'restored); shared with regeneration; set by the parse driver'),
      raw('TypeTable', 'CTypeTable*', make='NewTypeTable()',
          doc='owned; made by the default constructor (a deep copy keeps that '
              'empty one) and by Restored, never shared'),

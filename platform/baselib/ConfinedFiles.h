@@ -1,0 +1,99 @@
+#pragma once
+// Files the run reads and writes, confined for real to their folder.
+//
+// Outputs (".pp", dumps, regenerated sources): the name is confined as text
+// (ConfinePath), then every folder on the way is resolved to its real path,
+// which must stay inside the real path of the folder; a symbolic link at the
+// final component is never followed; an output never replaces a file the run
+// reads (the files of the file table). The text goes to a temporary file
+// beside the target, renamed into place only when every write, the flush and
+// the close succeeded, so a failed or interrupted write never leaves a
+// truncated file. Every failure is reported (message, path, the system's
+// reason).
+//
+// Inputs (sources and include members): read only when their real path lies
+// inside the real path of the folder they are confined to, when they are
+// regular files (a FIFO or a device is refused without blocking) and when
+// they are no larger than the configured limit (MaxSourceSize).
+#include "baselib/Export.h"
+#include "baselib/String.h"
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// Messages of confined outputs and inputs.
+enum ConfinedFileMessage : int {
+    msgOutputNotWritten = 9300,  // name, path and the system's reason
+    msgOutputOutside = 9301,     // a folder on the way leads out of the project folder
+    msgOutputNotRegular = 9302,  // the target is a symbolic link or not a regular file
+    msgOutputIsInput = 9303,     // the target is a file the run reads
+    msgInputOutside = 9304,      // name
+    msgInputNotRegular = 9305,   // name
+    msgInputTooLarge = 9306,     // name, size, limit
+    msgInputUnreadable = 9307,   // name, the system's reason
+};
+
+class BASELIB_API OutputFile {
+public:
+    OutputFile() = default;
+    // An output not committed is discarded (its temporary file removed).
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // Prepares the output `name` (relative, from data) inside `folder` (the
+    // working folder when empty) and opens its temporary file. Missing
+    // subfolders are made when `makeFolders`. Null, with the fault reported,
+    // when the name is refused or nothing can be written there.
+    std::FILE* Open(const std::string& folder, const String& name, bool makeFolders = false);
+    std::FILE* Stream() const { return file_; }
+    bool IsOpen() const { return file_ != nullptr; }
+    // The target's path (set once Open has confined the name).
+    const std::string& Path() const { return target_; }
+
+    // Writes through the stream, remembering the first failure.
+    void Write(const void* bytes, std::size_t count);
+    // Notes a failure of a write made directly on Stream() (errno holds why).
+    void NoteWriteFailure();
+    // Flushes, closes and renames into place; on any failure the target is
+    // left as it was, the fault reported, and false returned. An output that
+    // is not open commits as false without a report.
+    bool Commit();
+    // Drops the temporary file; the target is left as it was.
+    void Discard();
+
+private:
+    void Fail(const std::string& path, int error);
+
+    std::FILE* file_ = nullptr;
+    std::string target_;
+    std::string temp_;
+    std::string displayName_;
+    int writeError_ = 0;  // errno of the first failed write
+};
+
+// Why an input was not read.
+enum class InputFault { None, Missing, Outside, NotRegular, TooLarge, Unreadable };
+
+struct InputResult {
+    InputFault fault = InputFault::None;
+    std::string reason;    // the system's reason (Unreadable, Missing)
+    long long size = 0;    // the file's size (TooLarge)
+};
+
+// The bytes of the file at `path`, which must lie (by real path) inside
+// `folder` (no confinement when `folder` is empty), be a regular file and hold
+// at most `limit` bytes.
+BASELIB_API InputResult ReadConfinedFile(const std::string& folder, const std::string& path, std::size_t limit,
+                                         std::string& bytes);
+
+// The real path of an existing `path`, or empty.
+BASELIB_API std::string RealPath(const std::string& path);
+// Whether `path` (a real path) is `folder` (a real path) or lies inside it.
+BASELIB_API bool PathInside(const std::string& folder, const std::string& path);
+
+// The message that reports a refused input (0 for None and Missing): outside
+// (name), not a regular file (name), too large (name, size, limit), unreadable
+// (name, reason).
+BASELIB_API int InputFaultMessage(InputFault fault);

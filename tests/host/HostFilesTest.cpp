@@ -1,0 +1,162 @@
+// The files the host reads and writes, tried as a careless or hostile user
+// would: outputs and inputs stay inside the project folder by their real
+// paths, an output never replaces a file the run reads, a failed write is
+// reported with its reason and fails the run, and only regular files of a
+// bounded size are read.
+#include "host/HostTestSupport.h"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using host_test::ReadAll;
+using host_test::WriteFile;
+
+constexpr const char* kSource = " A: PROC;\n  DCL X FIXED BIN(31);\n  X = 1;\n END A;\n";
+
+class HostFiles : public host_test::HostTest {
+protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        WriteFile(project / "A.pli", kSource);
+        outside = root / "outside";
+        fs::create_directory(outside);
+        WriteFile(root / "victim.txt", "keep\n");
+    }
+    // Whether a run's output names `message` (its number starts a line).
+    static bool Reports(const host_test::HostRun& run, const std::string& message) {
+        return ("\n" + run.out).find("\n" + message + " ") != std::string::npos;
+    }
+    // No temporary file was left behind in `folder`.
+    static bool NoTemporaries(const fs::path& folder) {
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (entry.path().filename().string().front() == '.') return false;
+        return true;
+    }
+
+    fs::path outside;
+};
+
+// --- Writes ------------------------------------------------------------------
+
+TEST_F(HostFiles, AnOutputNeverLeavesTheProjectFolderNorFollowsALink) {
+    fs::create_directory_symlink(outside, project / "out");  // a folder leading out
+    host_test::HostRun run = Host({"preprocess", "A.pli", "out/A.pp"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Reports(run, "9301")) << run.out;
+    EXPECT_TRUE(fs::is_empty(outside));
+
+    fs::create_symlink(root / "victim.txt", project / "A.pli.pp");  // the target itself
+    run = Host({"preprocess", "A.pli"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Reports(run, "9302")) << run.out;
+    EXPECT_EQ(ReadAll(root / "victim.txt"), "keep\n");
+    EXPECT_TRUE(fs::is_symlink(project / "A.pli.pp"));
+
+    fs::create_directory(project / "sub");  // a real folder inside is fine
+    run = Host({"preprocess", "A.pli", "sub/A.pp"});
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(ReadAll(project / "sub" / "A.pp").find("DCL X"), std::string::npos);
+    EXPECT_TRUE(NoTemporaries(project / "sub"));
+}
+
+TEST_F(HostFiles, AnOutputIsNeverTheInput) {
+    for (const char* out : {"A.pli", "./A.pli"}) {
+        const host_test::HostRun run = Host({"preprocess", "A.pli", out});
+        EXPECT_EQ(run.code, 1) << out;
+        EXPECT_TRUE(Reports(run, "9303")) << run.out;
+        EXPECT_EQ(ReadAll(project / "A.pli"), kSource) << out;
+    }
+    fs::create_hard_link(project / "A.pli", project / "B.pli");
+    const host_test::HostRun run = Host({"preprocess", "A.pli", "B.pli"});
+    EXPECT_TRUE(Reports(run, "9303")) << run.out;
+    EXPECT_EQ(ReadAll(project / "A.pli"), kSource);
+    EXPECT_TRUE(NoTemporaries(project));
+}
+
+TEST_F(HostFiles, AFailedWriteIsReportedWithItsReasonAndFailsTheRun) {
+    host_test::HostRun run = Host({"preprocess", "A.pli", "missing/A.pp"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Reports(run, "9300")) << run.out;
+    EXPECT_NE(run.out.find("No such file or directory"), std::string::npos) << run.out;
+
+    // A full disk: the file-size limit stops the write part way.
+    std::string big;
+    for (int i = 0; i < 200; ++i) big += "  X = X + " + std::to_string(i) + ";\n";
+    WriteFile(project / "BIG.pli", " B: PROC;\n  DCL X FIXED BIN(31);\n" + big + " END B;\n");
+    WriteFile(project / "BIG.pli.pp", "the last good output\n");
+    run = Host({"preprocess", "BIG.pli"}, 1024);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Reports(run, "9300")) << run.out;
+    EXPECT_NE(run.out.find("File too large"), std::string::npos) << run.out;
+    EXPECT_EQ(ReadAll(project / "BIG.pli.pp"), "the last good output\n");  // never truncated
+    EXPECT_TRUE(NoTemporaries(project));
+
+    // A dump that cannot be written fails even a good parse.
+    fs::create_directory(project / "A.pli.afterpsr.xml");
+    run = Host({"parse", "--dump", "A.pli"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Reports(run, "9302")) << run.out;
+}
+
+TEST_F(HostFiles, AReadOnlyFolderIsReported) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes into read-only folders";
+    fs::create_directory(project / "ro");
+    chmod((project / "ro").c_str(), 0500);
+    const host_test::HostRun run = Host({"preprocess", "A.pli", "ro/A.pp"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Reports(run, "9300")) << run.out;
+    EXPECT_NE(run.out.find("Permission denied"), std::string::npos) << run.out;
+}
+
+// --- Reads -------------------------------------------------------------------
+
+TEST_F(HostFiles, SourcesAndIncludesAreReadOnlyInsideTheProjectFolder) {
+    WriteFile(root / "secret.pli", "SECRET: PROC; END SECRET;\n");
+    fs::create_symlink(root / "secret.pli", project / "LINK.pli");
+    for (const char* source : {"../secret.pli", "LINK.pli"}) {
+        const host_test::HostRun run = Host({"preprocess", source, "OUT.pp"});
+        EXPECT_EQ(run.code, 1) << source;
+        EXPECT_TRUE(Reports(run, "9304")) << source << ": " << run.out;
+        EXPECT_FALSE(fs::exists(project / "OUT.pp")) << source;
+    }
+
+    // The prelude is looked up in the include folders: neither "../" nor a
+    // linked folder nor a linked member reaches a file outside.
+    WriteFile(outside / "PRE.inc", "DCL SECRET_WORD FIXED;\n");
+    fs::create_directory_symlink(outside, project / "linked");
+    fs::create_directory(project / "inc");
+    fs::create_symlink(outside / "PRE.inc", project / "inc" / "PRE.inc");
+    for (const char* folders : {"IncludeDirectories=../outside", "IncludeDirectories=linked", "IncludeDirectories=inc"}) {
+        const host_test::HostRun run =
+            Host({"--set", folders, "--set", "PreludeFilename=PRE.inc", "preprocess", "A.pli", "OUT.pp"});
+        EXPECT_EQ(run.code, 1) << folders << ": " << run.out;
+        const std::string written = fs::exists(project / "OUT.pp") ? ReadAll(project / "OUT.pp") : "";
+        EXPECT_EQ(written.find("SECRET_WORD"), std::string::npos) << folders;
+    }
+}
+
+TEST_F(HostFiles, OnlyRegularFilesOfABoundedSizeAreRead) {
+    ASSERT_EQ(mkfifo((project / "FIFO.pli").c_str(), 0600), 0);
+    fs::create_symlink("/dev/zero", project / "ZERO.pli");
+    for (const char* source : {"FIFO.pli", "ZERO.pli"}) {
+        const host_test::HostRun run = Host({"preprocess", source, "OUT.pp"});  // returns: no read blocks
+        EXPECT_EQ(run.code, 1) << source;
+        EXPECT_TRUE(Reports(run, "9305") || Reports(run, "9304")) << source << ": " << run.out;
+    }
+
+    host_test::HostRun run = Host({"--set", "MaxSourceSize=20", "preprocess", "A.pli", "OUT.pp"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Reports(run, "9306")) << run.out;
+    EXPECT_NE(run.out.find("The source \"A.pli\" has " + std::to_string(std::string(kSource).size()) +
+                           " bytes, more than the limit of 20 bytes (setting MaxSourceSize)"),
+              std::string::npos)
+        << run.out;
+    EXPECT_EQ(Host({"--set", "MaxSourceSize=0", "preprocess", "A.pli", "OUT.pp"}).code, 2);
+    EXPECT_EQ(Host({"--set", "MaxSourceSize=4096", "preprocess", "A.pli", "OUT.pp"}).code, 0);
+}
+
+}  // namespace
