@@ -198,4 +198,26 @@ TEST_F(GenFixpointTest, StatementFixture) {
     CheckFixpoint(std::string(ZIVO_FIXTURES_DIR) + "/host/parse/STATEMENTS.pli");
 }
 
+// The helpers the fixpoint relies on: losses are found anywhere in a
+// statement, and dumps compare without positions and ids.
+TEST_F(GenFixpointTest, ExpectedLossesAndShapes) {
+    std::ofstream(project_ / "E.pli") << " X = 1;\n";
+    ASSERT_NE(ParseFile("E.pli"), nullptr);
+    auto* call = new CpliCallStatement();
+    call->SetCall(new CpliCall(new CpliCompExpr(), nullptr));
+    EXPECT_STREQ(LossIn(call)->what, "a class recorded as a placeholder");
+    call->SetTask(new CpliAsterisk());
+    EXPECT_STREQ(LossIn(call)->what, "CALL with EVENT, TASK or PRIORITY");
+    auto* plain = new CpliCallStatement();
+    plain->SetCall(new CpliAsterisk());
+    EXPECT_EQ(LossIn(plain), nullptr);
+
+    auto* moved = new CpliCallStatement();
+    moved->SetCall(new CpliAsterisk());
+    moved->SetNodeStart(FileCoordinate(1, 7, 9));
+    EXPECT_EQ(Shape(plain), Shape(moved));
+    EXPECT_NE(Shape(plain), Shape(call));
+    EXPECT_EQ(PendingClassesIn(plain), std::set<std::string>{});
+}
+
 }  // namespace
