@@ -3,6 +3,7 @@
 // to the writers, the placeholder comment, the dominant column of a sequence
 // and the prosynthesis marks of a pass.
 #include "VAZ/Common/Export.h"
+#include "VAZ/Common/Helpers.h"
 #include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
 
@@ -12,6 +13,7 @@ class NodeRef;
 class CpliNode;
 class CpliExpr;
 class CpliEntryConstructor;
+class CpliBuiltinSubroutine;
 
 // Node attributes the generators test (they never set them).
 inline constexpr int kImplicitAttribute = 4;
@@ -78,3 +80,10 @@ VAZ_API void ResetProsyntheses(CNode* node);
 // (those statements are written from their own members from then on), and
 // resets the marks further down.
 VAZ_API void DropProsyntheses(CNode* node);
+
+// Texts of coded members, empty for a code outside their table (a restored
+// tree is not trusted): the builtin subroutine's name, the varying kind of
+// INITIAL TO, the organization of a file.
+VAZ_API String BuiltinSubroutineName(const CpliBuiltinSubroutine& call);
+VAZ_API String InitialToName(int initialto);
+VAZ_API String OrganizationName(int organization);

@@ -20,7 +20,7 @@ std::string Header(CNode& node) { return GenerateHeader(node).ToConstChar(); }
 class GenFrameTest : public NodeTest {
 protected:
     static CpliNode* At(int line, int column) {
-        auto* node = new CpliAllocateNode();  // writes the placeholder
+        auto* node = new CpliDefineNode();  // writes the placeholder
         node->SetNodeStart(FileCoordinate(0, line, column));
         return node;
     }
@@ -98,9 +98,9 @@ TEST_F(GenFrameTest, StatementPrefixWritesLabelsAndConditionPrefixesInOrder) {
     marks->AddNext(new CpliCondition(CpliCondition::ctZERODIVIDE));
     marks->AddNext(new CpliLabel());
     call.SetLabelMarks(marks);
-    EXPECT_EQ(Text(call), "<2 " + P + " ( " + P + " ): " + P + " CALL ; >");
+    EXPECT_EQ(Text(call), "<2 " + P + " ( <1 ZERODIVIDE > ): " + P + " CALL ; >");
     const std::string label = "  " + P;  // " " + the label's header " " + P
-    EXPECT_EQ(Header(call), label + " (  " + P + " ):" + label + " CALL");
+    EXPECT_EQ(Header(call), label + " (  ZERODIVIDE ):" + label + " CALL");
 
     CpliCallStatement bare;
     EXPECT_EQ(Header(bare), " CALL");
@@ -214,7 +214,7 @@ TEST_F(GenFrameTest, SonRuleAndDirectSons) {
     EXPECT_EQ(Header(program), " " + P);
 
     CpliCallStatement call;
-    call.SetCall(new CpliAsterisk());
+    call.SetCall(new CpliCompExpr());
     EXPECT_EQ(Text(call), "<2 CALL " + P + " ; >");
     EXPECT_EQ(Header(call), " CALL " + P);  // a direct son's header as it is
 
@@ -265,8 +265,8 @@ protected:
     // prosynthesis shared by the statements made from it.
     CpliAssnProsynthesis* Shared() {
         auto* pros = new CpliAssnProsynthesis();
-        for (int k = 0; k < 2; ++k) pros->Lefts->AddToTail(Ref(new CpliAsterisk()));
-        pros->SetRight(Ref(new CpliAsterisk()));
+        for (int k = 0; k < 2; ++k) pros->Lefts->AddToTail(Ref(new CpliCompExpr()));
+        pros->SetRight(Ref(new CpliCompExpr()));
         return pros;
     }
     static CpliCallStatement* StatementFor(NodeRef* slot) {
@@ -364,7 +364,8 @@ TEST_F(GenProsynthesisTest, AProgramPassResetsTheMarks) {
     program.SetProgramBlock(block);
     RecordingOut out;
     program.GenText(out);
-    EXPECT_EQ(pros->genMark, 0);
+    // Marked before the pass, written in it all the same.
+    EXPECT_NE(out.Log().find(" = "), std::string::npos) << out.Log();
     pros->genMark = kWrittenMark;
     program.GenHeader();
     EXPECT_EQ(pros->genMark, 0);

@@ -6,3 +6,25 @@ generator('CpliAllocate',
 
 generator('CpliCallStatement',
           *statement(kw('CALL', 'Key'), son('Call')))
+
+# An omitted assignment writes its comments only; its header stays complete.
+generator('CpliAssignment',
+          code('if (g.TextOmits(IsOmittedNode(&n))) return;'),
+          *statement(son('Dest'), kw_of('n.GetName()', 'Op'), son('Src'),
+                     when('n.by_name', text(','), text('BY'), text(' '), text('NAME')),
+                     semicolon='plain'))
+
+generator('CpliAttach',
+          *statement(kw('ATTACH', 'Key'), son('Entry'),
+                     when('n.Thread.Get()', kw('THREAD', 'KeyThread'), text('('), son('Thread'), text(')')),
+                     when('n.StackSize.Get()', kw('ENVIRONMENT', 'KeyEnv'), text('('), text('TSTACK'), text('('),
+                          son('StackSize'), text(')'), text(')')),
+                     semicolon='plain'))
+
+# CLOSE keeps no prosynthesis and always writes FILE( ).
+generator('CpliClose',
+          *statement(text('CLOSE'), text('FILE'), text('('), any_son('File'), text(')'), prosynthesis=False))
+
+# An item of ALLOCATE: its level number, IN, SET, attributes and the items of
+# the next level.
+generator('CpliAllocateNode', custom=True)

@@ -44,6 +44,8 @@ Items (the node is `n`; members are looked up in the class and its bases):
   begin(level) / end()         a construct: 'Phrase', 'Line' or 'Paragraph'
   semicolon_key()              ";" with the statement's Semicolon (text only)
   code(line)                   one C++ statement, for what the items cannot say
+  prosynthesis_branch()        the prosynthesis branch alone (statement() adds it)
+  semicolon_plain()            a plain ";" (text only)
   statement(*items, level='Line', prosynthesis=True, prefix=True,
             semicolon='key'|'plain'|None)
                                the statement frame around the items: the
@@ -162,6 +164,14 @@ def end():
 
 def semicolon_key():
     return Item('semicolon')
+
+
+def prosynthesis_branch():
+    return Item('prosynthesis')
+
+
+def semicolon_plain():
+    return Item('semicolon_plain')
 
 
 def code(line):

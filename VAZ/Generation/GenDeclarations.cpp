@@ -1,0 +1,273 @@
+// Generators of attribute lists, declarations and DEFINE bodies written by
+// hand. The attribute list replays the recorded attribute items in their
+// order through one case table.
+#include "VAZ/Nodes/GeneratedGen.h"
+
+#include "VAZ/DeclareAttributes/AttributeTable.h"
+
+#include <array>
+
+namespace {
+
+using SonOf = CNode* (*)(CpliAttrBase&);
+
+// What an attribute item writes; K is its keyword by the keyword rule.
+enum class Shape {
+    Keyword,          // K
+    OptionalSon,      // K; with the son: "(" son ")"
+    Son,              // K "(" son ")"
+    ExpressionSon,    // K "(" expression ")"; in the header without a blank
+    BareSon,          // K son
+    Open,             // K "(": a later close item ends it
+    Close,            // ")"
+    Bound,            // "(" son ")"
+    Dimensions,       // "(" list ")"
+    Values,           // K "(" list ")"
+    Initial,          // K "(" initial list ")"
+    InitialTo,        // K "(" varying kind ")" "(" initial list ")"
+    Entry,            // K; with parameters: "(" list ")"
+    Nomap,            // K; with a non-empty list: "(" list ")"
+    Defined,          // K "(" son ")"; the header drops the parentheses
+    Imported,         // "(" K ")"
+    ExternalName,     // "(" name ")"
+    Organization,     // K "(" organization ")"
+    Picture,          // K picture
+    Precision,        // "(" precision
+    Scale,            // "," or "(" before the first precision, then scale
+    Nothing,          // a declaration form without text of its own
+};
+
+struct AttrCase {
+    Shape shape = Shape::Keyword;
+    SonOf son = nullptr;
+};
+
+
+#define ATTR_SON(member) [](CpliAttrBase& a) -> CNode* { return a.member.Get(); }
+
+// The attribute case table, by Attr value; every other value writes K only.
+const std::array<AttrCase, aNONE + 1>& AttrCases() {
+    static const std::array<AttrCase, aNONE + 1> table = [] {
+        std::array<AttrCase, aNONE + 1> t{};
+        auto set = [&](Attr a, Shape shape, SonOf son = nullptr) { t[a] = AttrCase{shape, son}; };
+        set(aAREA, Shape::OptionalSon, ATTR_SON(AreaBound));
+        set(aBASED, Shape::OptionalSon, ATTR_SON(Based));
+        set(aBOUND, Shape::Bound, ATTR_SON(CharacterBound));
+        set(aDEFINED, Shape::Defined, ATTR_SON(Defined));
+        set(synm_dimension_attribute, Shape::Dimensions, ATTR_SON(Dims));
+        set(aENTRY, Shape::Entry, ATTR_SON(Params));
+        set(aENVIRONMENT, Shape::Open);
+        set(aEXTERNAL_NAME, Shape::ExternalName);
+        set(aFILE, Shape::OptionalSon, ATTR_SON(FileRef));
+        set(aHANDLE, Shape::ExpressionSon, ATTR_SON(Handle));
+        set(aIMPORTED, Shape::Imported);
+        set(aINITIAL, Shape::Initial, ATTR_SON(Initial));
+        set(aINITIAL_CALL, Shape::BareSon, ATTR_SON(InitialCall));
+        set(aINITIAL_TO, Shape::InitialTo, ATTR_SON(Initial));
+        set(aKEYLENGTH, Shape::Son, ATTR_SON(Keylength));
+        set(aKEYLOC, Shape::Son, ATTR_SON(Keyloc));
+        set(aLIKE, Shape::BareSon, ATTR_SON(Like));
+        set(aLINESIZE, Shape::Son, ATTR_SON(FileLinesize));
+        set(aLINKAGE, Shape::Open);
+        set(aNOMAP, Shape::Nomap, ATTR_SON(Nomap));
+        set(aNOMAPIN, Shape::Nomap, ATTR_SON(NomapIn));
+        set(aNOMAPOUT, Shape::Nomap, ATTR_SON(NomapOut));
+        set(aOFFSET, Shape::OptionalSon, ATTR_SON(OffsetArea));
+        set(aOPTIONS, Shape::Open);
+        set(aOPTIONSEND, Shape::Close);
+        set(aORDINAL, Shape::ExpressionSon, ATTR_SON(Ordinal));
+        set(aORGANIZATION, Shape::Organization);
+        set(aPAGESIZE, Shape::Son, ATTR_SON(FilePagesize));
+        set(aPICTURE, Shape::Picture);
+        set(aPOSITION, Shape::Son, ATTR_SON(Position));
+        set(synm_precision_attribute, Shape::Precision);
+        set(aRECSIZE, Shape::Son, ATTR_SON(Recsize));
+        set(aREGIONAL, Shape::Son, ATTR_SON(Regional));
+        set(aRETURNS, Shape::Son, ATTR_SON(Returns));
+        set(synm_scale_attribute, Shape::Scale);
+        set(aTITLE, Shape::Son, ATTR_SON(FileTitle));
+        set(aTYPE, Shape::ExpressionSon, ATTR_SON(TypeOf));
+        set(aVALUE, Shape::ExpressionSon, ATTR_SON(Value));
+        set(aVALUE_OTHER, Shape::Values, ATTR_SON(Values));
+        for (Attr form : {aALLOCATE, synm_asterisk_decl, aENTRYSTAT, synm_field_declaration, synm_OPEN_statement,
+                          synm_not_variable, aPROCEDURE, synm_return_value, synm_structure_declaration, aNONE})
+            set(form, Shape::Nothing);
+        return t;
+    }();
+    return table;
+}
+
+#undef ATTR_SON
+
+// The keyword of an item. The options recorded apart from their keyword of
+// the same spelling (BYADDR, BYVALUE and TASK in OPTIONS, GRAPHIC in
+// ENVIRONMENT, SYSTEM in LINKAGE) have no text in the attribute table: they
+// are written with that keyword, so that the list reads back the same.
+String KeywordOf(Attr a) {
+    switch (a) {
+        case aBYADDR_OPTION: return u"BYADDR";
+        case aBYVALUE_OPTION: return u"BYVALUE";
+        case aTASK_OPTION: return u"TASK";
+        case aGRAPHIC_ENV: return u"GRAPHIC";
+        case aSYSTEM_LINKAGE: return u"SYSTEM";
+        default: return AttrName(a);
+    }
+}
+
+class AttrListWriter {
+public:
+    AttrListWriter(GenSink& g, CpliAttrBase& n) : g_(g), n_(n) {}
+
+    void Write(const AttrItem& item) {
+        const Attr a = item.attr >= 0 && item.attr <= aNONE ? item.attr : aNONE;
+        const AttrCase& c = AttrCases()[a];
+        CNode* son = c.son ? c.son(n_) : nullptr;
+        auto K = [&] { g_.Keyword(KeywordOf(a), item.key); };
+        switch (c.shape) {
+            case Shape::Keyword: return K();
+            case Shape::OptionalSon:
+                K();
+                if (son) Parenthesised([&] { g_.Son(son); });
+                return;
+            case Shape::Son: K(); return Parenthesised([&] { g_.Son(son); });
+            case Shape::ExpressionSon:
+                K();
+                return Parenthesised([&] { g_.Direct(son ? ToCpliExpr(son) : nullptr); });
+            case Shape::BareSon: K(); return g_.Son(son);
+            case Shape::Open: K(); return g_.Text(u"(");
+            case Shape::Close: return g_.Text(u")");
+            case Shape::Bound: return Parenthesised([&] { g_.Son(son); });
+            case Shape::Dimensions: return Parenthesised([&] { g_.List(AsSequence(son)); });
+            case Shape::Values: K(); return Parenthesised([&] { g_.List(AsSequence(son)); });
+            case Shape::Initial: K(); return Parenthesised([&] { InitialList(son); });
+            case Shape::InitialTo:
+                K();
+                Parenthesised([&] { TextIfAny(InitialToName(n_.initialto)); });
+                return Parenthesised([&] { InitialList(son); });
+            case Shape::Entry:
+                K();
+                if (son) Parenthesised([&] {
+                        if (LiveCount(AsSequence(son)) > 0) g_.List(AsSequence(son));
+                    });
+                return;
+            case Shape::Nomap:
+                K();
+                if (AsSequence(son) && !AsSequence(son)->IsEmpty())
+                    Parenthesised([&] { g_.List(AsSequence(son)); });
+                return;
+            case Shape::Defined:
+                K();
+                g_.OnText([](OutText& out) { out.Out(u"("); });
+                g_.Son(son);
+                g_.OnText([](OutText& out) { out.Out(u")"); });
+                return;
+            case Shape::Imported: return Parenthesised(K);
+            case Shape::ExternalName: return Parenthesised([&] { g_.Text(n_.externalname); });
+            case Shape::Organization:
+                K();
+                return Parenthesised([&] { TextIfAny(OrganizationName(n_.organization)); });
+            case Shape::Picture: K(); return g_.Text(n_.picture);
+            case Shape::Precision:
+                precisionOpen_ = true;
+                g_.Text(u"(");
+                return g_.Text(Whole(int(n_.precision), 0));
+            case Shape::Scale:
+                g_.Text(precisionOpen_ ? u"," : u"(");
+                return g_.Text(Whole(int(n_.scale), 0));
+            case Shape::Nothing: return;
+        }
+    }
+
+private:
+    template <class F>
+    void Parenthesised(F&& inner) {
+        g_.Text(u"(");
+        inner();
+        g_.Text(u")");
+    }
+    void InitialList(CNode* list) { g_.List(AsSequence(list), ListItems::Exprs, Omitted::Skipped); }
+    void TextIfAny(const String& text) {
+        if (!text.isEmpty()) g_.Text(text);
+    }
+
+    GenSink& g_;
+    CpliAttrBase& n_;
+    bool precisionOpen_ = false;  // set by a precision item, for the scale
+};
+
+// The defined name of a DEFINE body: its one declaration.
+CpliElementaryDeclare* DefinedDeclaration(CpliDefineNode& n) {
+    CSequence* declares = AsSequence(n.Declares.Get());
+    NodeRef* first = declares ? declares->First() : nullptr;
+    return first && first->Get() ? ToCpliElementaryDeclare(first->Get()) : nullptr;
+}
+
+void DefinedName(GenSink& g, CpliElementaryDeclare* declaration) {
+    if (declaration) g.Keyword(String(declaration->Repr).RepairSOSIBalance(false), declaration->Ident);
+}
+
+void DefinedAttributes(GenSink& g, CpliElementaryDeclare* declaration) {
+    if (declaration) g.Son(declaration->Attrs.Get());
+}
+
+}  // namespace
+
+void DescribeCpliAttrBase(GenSink& g, CpliAttrBase& n) {
+    AttrListWriter writer(g, n);
+    for (const AttrItem& item : n.GetItems()) writer.Write(item);
+}
+
+void DescribeCpliDeclare(GenSink& g, CpliDeclare& n) {
+    // An unplaced declaration (no position, or a name of no width) is a
+    // paragraph of its own for the layout writers.
+    const bool unplaced = (n.Ident.present && MakeKeywordLex(n.Ident, n.Repr).IsFictive()) ||
+                          IsUndefinedPosition(n.NodeStart());
+    g.Begin(unplaced ? ConstrLevel::Paragraph : ConstrLevel::Phrase, n);
+    if (n.LevelValue > 0) g.Keyword(Whole(n.LevelValue, 0), n.Level);
+    g.Keyword(String(n.Repr).RepairSOSIBalance(false), n.Ident);
+    if (CNode* type = n.TypeConstructor.Get(); type && type->IsKindOf(CpliArrayConstructor::ClassMark())) {
+        CSequence* dims = AsSequence(NodeAs<CpliArrayConstructor>(type)->Dimensions.Get());
+        g.NodeKeyword(u"(", n);
+        if (!IsEmptySequence(dims)) g.List(dims, ListItems::Nodes);
+        g.Text(u")");
+    }
+    if (n.TypeOf.Get()) {
+        g.Keyword(u"TYPE", n.KeyType);
+        g.Text(u"(");
+        g.Direct(ToCpliExpr(n.TypeOf.Get()));
+        g.Text(u")");
+    }
+    g.KeywordIfPresent(u"PARAMETER", n.KeyParameter);
+    g.KeywordIfPresent(u"UNION", n.KeyUnion);
+    g.KeywordIfPresent(u"OPTIONAL", n.KeyOptional);
+    g.KeywordIfPresent(u"LIST", n.KeyList);
+    g.KeywordIfPresent(n.byvalue ? u"BYVALUE" : u"BYADDR", n.KeyByValue);
+    if (n.KeyReserved.present) {
+        g.Keyword(u"RESERVED", n.KeyReserved);
+        if (n.KeyImported.present) {
+            g.Text(u"(");
+            g.Keyword(u"IMPORTED", n.KeyImported);
+            g.Text(u")");
+        }
+    }
+    g.End();
+}
+
+// ALIAS is written like ORDINAL without values: the name, then the
+// attributes it stands for.
+void DescribeCpliDefineAlias(GenSink& g, CpliDefineAlias& n) {
+    CpliElementaryDeclare* declaration = DefinedDeclaration(n);
+    g.Text(u"ALIAS");
+    DefinedName(g, declaration);
+    DefinedAttributes(g, declaration);
+}
+
+void DescribeCpliDefineOrdinal(GenSink& g, CpliDefineOrdinal& n) {
+    CpliElementaryDeclare* declaration = DefinedDeclaration(n);
+    g.Text(u"ORDINAL");
+    DefinedName(g, declaration);
+    g.Text(u"(");
+    g.List(AsSequence(n.Ordinals.Get()));
+    g.Text(u")");
+    DefinedAttributes(g, declaration);
+}

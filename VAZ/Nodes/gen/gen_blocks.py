@@ -1,0 +1,21 @@
+# Generators of statement bodies and BEGIN blocks.
+from genschema import *
+
+# A plain compound, and the body base part of the compound statements.
+generator('CpliCompound', custom=True)
+
+# BEGIN with its options, then the body; the header holds no body.
+generator('CpliBlock',
+          prosynthesis_branch(),
+          begin('Line'), prefix(),
+          kw('BEGIN', 'Begin'),
+          when('n.KeyChargraphic.present || n.KeyInline.present',
+               text('OPTIONS'), text('('),
+               when('n.KeyChargraphic.present',
+                    kw_of('String(n.Chargraphic ? u"CHARGRAPHIC" : u"NOCHARGRAPHIC")', 'KeyChargraphic')),
+               when('n.KeyInline.present', kw_of('String(n.Inline ? u"INLINE" : u"NOINLINE")', 'KeyInline')),
+               text(')')),
+          when('n.KeyOrder.present', kw_of('String(n.Order ? u"ORDER" : u"REORDER")', 'KeyOrder')),
+          semicolon_plain(),
+          code('g.OnText([&](OutText&) { DescribeCpliCompound(g, n); });'),
+          end())
