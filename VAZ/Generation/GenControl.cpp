@@ -1,0 +1,259 @@
+// Generators of the control statements whose text and header differ in
+// shape: ENTRY (main entry, options), DO and its written form (the body), IF
+// (the units in constructs of their own), EXEC (its kept text) and the label.
+#include "VAZ/Generation/GenControl.h"
+
+#include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Nodes/GeneratedGen.h"
+
+#include <array>
+
+namespace {
+
+// The entries of a list that hold a node, omitted ones included.
+unsigned LiveCount(const CSequence* list) {
+    unsigned count = 0;
+    if (list)
+        for (const NodeRef* entry = list->First(); entry; entry = entry->Next())
+            if (entry->Get()) ++count;
+    return count;
+}
+
+bool IsTextSink(GenSink& g) {
+    bool text = false;
+    g.OnText([&](OutText&) { text = true; });
+    return text;
+}
+
+// The body part of a compound statement: the statements in order, the layout
+// writer told the column most of them start at. Text only.
+void WriteBody(GenSink& g, CpliCompound& compound) {
+    CSequence* body = AsSequence(compound.Body.Get());
+    g.OnText([&](OutText& out) {
+        if (!IsEmptySequence(body) && out.Type() != OutText::Plain) out.SetCurrentOffset(DominantColumn(body));
+    });
+    if (!body || !IsTextSink(g)) return;
+    for (NodeRef* entry = body->First(); entry; entry = entry->Next())
+        if (entry->Get()) g.Direct(RefToCpliNode(entry));
+}
+
+// "NOMAP ( ARG1 , ARG2 )" and its two siblings, when the list exists.
+void NomapList(GenSink& g, const char16_t* word, CNode* list) {
+    CSequence* items = AsSequence(list);
+    if (!items) return;
+    g.Text(word);
+    g.Text(u"(");
+    g.List(items, ListItems::Nodes);
+    g.Text(u")");
+}
+
+const char16_t* LinkageName(int linkage) {
+    static constexpr std::array<const char16_t*, 7> names = {u"CDECL",   u"CDECL16", u"FASTCALL16", u"OPTLINK",
+                                                             u"PASCAL16", u"STDCALL", u"SYSTEM"};
+    return linkage >= 0 && linkage < int(names.size()) ? names[linkage] : nullptr;
+}
+
+const char16_t* CallerName(int caller) {
+    static constexpr std::array<const char16_t*, 4> names = {u"ASSEMBLER", u"COBOL", u"FORTRAN", u"RPG"};
+    return caller >= 0 && caller < int(names.size()) ? names[caller] : nullptr;
+}
+
+void DescribeEntryOptions(GenSink& g, CpliEntryConstructor& c) {
+    NomapList(g, u"NOMAP", c.Nomap.Get());
+    NomapList(g, u"NOMAPIN", c.NomapIn.Get());
+    NomapList(g, u"NOMAPOUT", c.NomapOut.Get());
+    g.KeywordIfPresent(u"RETCODE", c.KeyRetcode);
+    g.KeywordIfPresent(u"FETCHABLE", c.KeyFetchable);
+    g.KeywordIfPresent(c.ByAddr ? u"BYADDR" : u"BYVALUE", c.KeyByAddr);
+    g.KeywordIfPresent(c.Descriptor ? u"DESCRIPTOR" : u"NODESCRIPTOR", c.KeyDescriptor);
+    if (c.KeyLinkage.present) {
+        g.Keyword(u"LINKAGE", c.KeyLinkage);
+        g.Text(u"(");
+        if (const char16_t* name = LinkageName(int(c.linkage))) g.Text(name);
+        g.Text(u")");
+    }
+    if (c.KeyCaller.present)
+        if (const char16_t* name = CallerName(int(c.caller))) g.Text(name);
+    g.KeywordIfPresent(u"INTER", c.KeyInter);
+}
+
+// The entry constructor of the entry's name, when the entry has a label whose
+// declaration has one.
+CpliEntryConstructor* EntryConstructor(CpliEntry& entry) {
+    CpliDeclare* declare = entry.GetEntryDeclare();
+    return declare ? NodeIf<CpliEntryConstructor>(declare->TypeConstructor.Get()) : nullptr;
+}
+
+bool IsMainEntry(CpliEntry& entry) {
+    auto* procedure = NodeIf<CpliProcedure>(entry.Procedure);
+    return procedure && procedure->GetMainEntry() == &entry;
+}
+
+ExecIncludeTest execIncludeTest = nullptr;
+
+bool IsExecInclude(CpliExec& exec) {
+    CSequence* body = AsSequence(exec.Body.Get());
+    if (!execIncludeTest || !body) return false;
+    for (NodeRef* entry = body->First(); entry; entry = entry->Next())
+        if (entry->Get() && execIncludeTest(*entry->Get())) return true;
+    return false;
+}
+
+}  // namespace
+
+void GenEntryOptionsText(CpliEntryConstructor* constructor, OutText& out) {
+    if (constructor) WithTextSink(out, [&](GenSink& g) { DescribeEntryOptions(g, *constructor); });
+}
+
+String GenEntryOptionsHeader(CpliEntryConstructor* constructor) {
+    if (!constructor) return String();
+    return WithHeaderSink([&](GenSink& g) { DescribeEntryOptions(g, *constructor); });
+}
+
+void SetExecIncludeTest(ExecIncludeTest test) { execIncludeTest = test; }
+
+void DescribeCpliEntry(GenSink& g, CpliEntry& n) {
+    // The PROCEDURE statement stands for its main entry; the header stays whole.
+    if (g.TextOmits(IsMainEntry(n))) return;
+    if (g.Prosynthesis(n)) return;
+    g.Begin(ConstrLevel::Line, n);
+    g.StatementPrefix(n);
+    g.Text(u"ENTRY");
+    CSequence* parameters = AsSequence(n.Parameters.Get());
+    if (LiveCount(parameters) > 0) {
+        g.Text(u"(");
+        g.List(parameters, ListItems::Exprs, Omitted::Skipped);
+        g.Text(u")");
+    }
+    if (CpliEntryConstructor* c = EntryConstructor(n)) {
+        if (HasEntryOptions(c)) {
+            g.Text(u"OPTIONS");
+            g.Text(u"(");
+            g.OnHeader([](String& header) { header += u' '; });
+            DescribeEntryOptions(g, *c);
+            g.Text(u")");
+        }
+        g.KeywordIfPresent(c->Reducible ? u"REDUCIBLE" : u"IRREDUCIBLE", c->KeyReducible);
+        if (c->Returns.Get() && c->KeyReturns.present) {
+            g.Keyword(u"RETURNS", c->KeyReturns);
+            g.Text(u"(");
+            g.Son(c->Returns.Get());
+            g.Text(u")");
+        }
+    }
+    g.Semicolon(n.Semicolon);
+    g.End();
+}
+
+void DescribeCpliDo(GenSink& g, CpliDo& n) {
+    if (g.Prosynthesis(n)) return;
+    g.Begin(ConstrLevel::Line, n);
+    g.StatementPrefix(n);
+    g.Keyword(u"DO", n.Key);
+    g.Son(n.Header.Get());
+    g.Semicolon(KeyLex());  // written without its position, always
+    WriteBody(g, n);
+    g.End();
+}
+
+// The DO statement as written, shared by the groups a DO with several
+// specifications became: the first of them written in a pass writes it.
+void DescribeCpliDoProsynthesis(GenSink& g, CpliDoProsynthesis& n) {
+    g.OncePerPass(n, [&] {
+        g.Begin(ConstrLevel::Line, n);
+        g.ProsynthesisLabels(n);
+        g.Keyword(u"DO", n.Key);
+        bool first = true;
+        for (NodeRefPEntry* e = n.Headers ? n.Headers->First() : nullptr; e; e = e->Next()) {
+            CNode* header = e->GetItem() ? e->GetItem()->Get() : nullptr;
+            if (!header) continue;
+            if (!first) g.Text(u",");
+            first = false;
+            g.Son(ToCpliNode(header));
+        }
+        g.Semicolon(KeyLex());
+        CSequence* body = AsSequence(n.Body ? n.Body->Get() : nullptr);
+        if (!IsEmptySequence(body) && IsTextSink(g)) {
+            bool firstStatement = true;
+            for (NodeRef* entry = body->First(); entry; entry = entry->Next()) {
+                if (!entry->Get()) continue;
+                if (!firstStatement) g.Text(u" ");
+                firstStatement = false;
+                g.Direct(RefToCpliNode(entry));
+            }
+        }
+        g.End();
+    });
+}
+
+void DescribeCpliIf(GenSink& g, CpliIf& n) {
+    if (g.Prosynthesis(n)) return;
+    // Statements the embedded-SQL bridge made are left out when the legacy
+    // structure is to be preserved.
+    const bool bridged = PLICfg && PLICfg->GetPreserveLegacyStructure() && IsEmbeddedGenerated(&n) &&
+                         IsSyntheticNode(&n);
+    if (g.TextOmits(bridged)) return;
+    g.Begin(ConstrLevel::Line, n);
+    g.StatementPrefix(n);
+    g.Keyword(u"IF", n.IfKey);
+    CNode* condition = n.Condition.Get();
+    g.Direct(ToCpliExpr(condition));
+    if (!IsTextSink(g)) return;  // the header ends with the condition
+    // THEN stays on the condition's line when it stood there.
+    const bool thenOnConditionLine = condition && condition->NodeEnd().Line() == n.ThenKey.start.Line();
+    g.Begin(thenOnConditionLine ? ConstrLevel::Phrase : ConstrLevel::Line, n);
+    g.Keyword(u"THEN", n.ThenKey);
+    g.Son(n.Then.Get());
+    g.End();
+    if (n.Else.Get()) {
+        g.Begin(ConstrLevel::Line, n);
+        g.Keyword(u"ELSE", n.ElseKey);
+        g.Son(n.Else.Get());
+        g.End();
+    }
+    g.End();
+}
+
+// The embedded statement is written back from the text kept of its body, not
+// from the embedded language's nodes.
+void DescribeCpliExec(GenSink& g, CpliExec& n) {
+    if (g.Prosynthesis(n)) return;
+    if (g.TextOmits(IsExecInclude(n))) return;
+    g.Begin(ConstrLevel::Line, n);
+    g.StatementPrefix(n);
+    g.Drop();
+    g.Keyword(u"EXEC", n.Exec);
+    switch (n.type) {
+    case CpliExec::etSQL:
+        g.Keyword(u"SQL", n.KeyType);
+        break;
+    case CpliExec::etCICS:
+        g.Keyword(u"CICS", n.KeyType);
+        break;
+    default:
+        g.OnText([](OutText& out) { out.Out(u"UNKNOWN"); });
+        break;
+    }
+    g.OnText([&](OutText& out) { out.OutString(n.BodyText); });
+    g.OnHeader([&](String& header) {
+        String body = n.BodyText;
+        header += u' ';
+        header += body.ReplaceSubstr(u"\n", u"");
+    });
+    g.Semicolon(n.Semicolon);
+    g.End();
+    g.End();
+}
+
+// A label: its declaration's name and ":". A label without a declaration
+// (a broken stored tree) has no name to write: the placeholder stands for it.
+void DescribeCpliLabel(GenSink& g, CpliLabel& n) {
+    auto* declare = NodeIf<CpliDeclare>(n.Declare.Get());
+    if (!declare) return g.Placeholder();
+    String name = declare->Repr;
+    name.RepairSOSIBalance(false);
+    g.Begin(ConstrLevel::Phrase, n);
+    g.Keyword(name, declare->Ident);
+    g.Text(u":");
+    g.End();
+}

@@ -1,0 +1,132 @@
+// Generators of the file description (its attributes as words in a fixed
+// order: usage, function, access, buffering, then the flags) and of the
+// format items, and the stream pieces of GET and PUT.
+#include "VAZ/Generation/GenStream.h"
+#include "VAZ/Nodes/GeneratedGen.h"
+
+#include <array>
+
+namespace {
+
+// The word of an enumeration value from a table indexed by value (value 0,
+// NONE, and values out of the table give none).
+template <std::size_t N>
+void EnumWord(GenSink& g, const std::array<const char16_t*, N>& words, int value) {
+    if (value > 0 && value < int(N)) g.Text(words[value]);
+}
+
+bool HoldsANode(CSequence* list) {
+    for (NodeRef* entry = list ? list->First() : nullptr; entry; entry = entry->Next())
+        if (entry->Get()) return true;
+    return false;
+}
+
+// KEYWORD ( operand ): the brackets are written even without the operand.
+void Clause(GenSink& g, const char16_t* keyword, CNode* operand) {
+    g.Text(keyword);
+    g.Text(u"(");
+    g.Direct(ToCpliExpr(operand));
+    g.Text(u")");
+}
+
+}  // namespace
+
+void DescribeCpliFileDescr(GenSink& g, CpliFileDescr& n) {
+    static constexpr std::array<const char16_t*, 3> usage = {nullptr, u"STREAM", u"RECORD"};
+    static constexpr std::array<const char16_t*, 4> function = {nullptr, u"INPUT", u"OUTPUT", u"UPDATE"};
+    static constexpr std::array<const char16_t*, 4> access = {nullptr, u"SEQUENTIAL", u"DIRECT", u"TRANSIENT"};
+    static constexpr std::array<const char16_t*, 3> buffering = {nullptr, u"BUFFERED", u"UNBUFFERED"};
+    g.Begin(ConstrLevel::Phrase, n);
+    EnumWord(g, usage, int(n.usage));
+    EnumWord(g, function, int(n.function));
+    EnumWord(g, access, int(n.access));
+    EnumWord(g, buffering, int(n.buffering));
+    if (n.backwards) g.Text(u"BACKWARDS");
+    if (n.exclusive) g.Text(u"EXCLUSIVE");
+    if (n.print) g.Text(u"PRINT");
+    if (n.keyed) g.Text(u"KEYED");
+    g.End();
+}
+
+void DescribeCpliFormatItem(GenSink& g, CpliFormatItem& n) {
+    static constexpr std::array<const char16_t*, 13> letters = {u"A", u"B", u"C", u"COLUMN", u"E", u"F", u"G",
+                                                               u"LINE", u"P", u"PAGE", u"R", u"SKIP", u"X"};
+    const int format = int(n.format);
+    if (format >= 0 && format < int(letters.size())) g.Text(letters[format]);
+    CSequence* parameters = AsSequence(n.Parameters.Get());
+    if (!HoldsANode(parameters)) return;
+    // P takes its picture without brackets.
+    const bool bracketed = format != CpliFormatItem::fP;
+    if (bracketed) g.Text(u"(");
+    g.List(parameters, ListItems::ByFamily, Omitted::Skipped);
+    if (bracketed) g.Text(u")");
+}
+
+void DescribeStreamItems(GenSink& g, CNode* list) {
+    CSequence* items = AsSequence(list);
+    if (!HoldsANode(items)) return;
+    g.Text(u"(");
+    g.List(items, ListItems::ByFamily, Omitted::Skipped);
+    g.Text(u")");
+}
+
+void DescribeStreamDataSpecification(GenSink& g, CpliPutGet& n) {
+    switch (n.type) {
+    case CpliPutGet::stLIST:
+        g.Text(u"LIST");
+        return DescribeStreamItems(g, n.DataList.Get());
+    case CpliPutGet::stEDIT:
+        g.Text(u"EDIT");
+        DescribeStreamItems(g, n.DataList.Get());
+        return DescribeStreamItems(g, n.FormatList.Get());
+    case CpliPutGet::stDATA:
+        g.Text(u"DATA");
+        return DescribeStreamItems(g, n.DataList.Get());
+    case CpliPutGet::stSNAP:
+        return g.Text(u"SNAP");
+    case CpliPutGet::stFLOW:
+    case CpliPutGet::stALL:
+        if (n.AllOrFlow.Get())
+            Clause(g, n.type == CpliPutGet::stFLOW ? u"FLOW" : u"ALL", n.AllOrFlow.Get());
+        else
+            g.Text(n.type == CpliPutGet::stFLOW ? u"FLOW" : u"ALL");
+        return;
+    default:
+        return;
+    }
+}
+
+// GET: COPY before SKIP whatever their order in the source; SKIP is a plain
+// word here (PUT writes it at its position).
+void DescribeCpliGet(GenSink& g, CpliGet& n) {
+    g.Begin(ConstrLevel::Line, n);
+    g.StatementPrefix(n);
+    g.NodeKeyword(u"GET", n);
+    if (n.KeyString.present) {
+        g.Keyword(u"STRING", n.KeyString);
+        g.Text(u"(");
+        g.Direct(ToCpliExpr(n.StringClause.Get()));
+        g.Text(u")");
+    }
+    if (n.KeyFile.present) {
+        g.Keyword(u"FILE", n.KeyFile);
+        g.Text(u"(");
+        g.Direct(ToCpliExpr(n.File.Get()));
+        g.Text(u")");
+    }
+    DescribeStreamDataSpecification(g, n);
+    if (n.copy) {
+        if (n.CopyClause.Get())
+            Clause(g, u"COPY", n.CopyClause.Get());
+        else
+            g.Text(u"COPY");
+    }
+    if (n.skip) {
+        if (n.Skip.Get())
+            Clause(g, u"SKIP", n.Skip.Get());
+        else
+            g.Text(u"SKIP");
+    }
+    g.Semicolon(n.Semicolon);
+    g.End();
+}

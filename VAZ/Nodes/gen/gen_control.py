@@ -1,0 +1,60 @@
+# Generators of the control statements: ENTRY, END, DO, IF, the jumps, the
+# empty statement, labels and EXEC. The ones whose text and header differ in
+# shape (main entry, DO body, IF units, EXEC body) are written by hand in
+# VAZ/Generation/GenControl.cpp.
+from genschema import *
+
+
+def _prosynthesis_branch():
+    # The statement's prosynthesis, written in its place when it has one.
+    return Item('prosynthesis')
+
+
+# END opens no construct: Back() hands the line the indentation of the block
+# it closes, and the enclosing block's generator closes that block.
+generator('CpliEnd',
+          _prosynthesis_branch(), code('g.Back();'), prefix(),
+          kw('END', 'kEnd'), any_son('Label'), semicolon_key())
+
+generator('CpliDoHeader',
+          begin('Phrase'),
+          when('n.Iterator.Get()',
+               when('!IsImplicitNode(n.Iterator.Get())', son('Iterator'), kw('=', 'EqualKey')),
+               son('Init'),
+               when('n.To.Get()', kw('TO', 'ToKey'), son('To')),
+               when('n.By.Get()', kw('BY', 'ByKey'), son('By')),
+               when('n.Upthru.Get()', kw('UPTHRU', 'UpthruKey'), son('Upthru')),
+               when('n.Downthru.Get()', kw('DOWNTHRU', 'DownthruKey'), son('Downthru')),
+               when('n.Repeat.Get()', kw('REPEAT', 'RepeatKey'), son('Repeat'))),
+          when('n.type == CpliDoHeader::dtINFINITE', kw('LOOP', 'LoopKey')),
+          when('n.While.Get()', kw('WHILE', 'WhileKey'), text('('), son('While'), text(')')),
+          when('n.Until.Get()', kw('UNTIL', 'UntilKey'), text('('), son('Until'), text(')')),
+          end())
+
+generator('CpliDo', custom=True)
+generator('CpliDoProsynthesis', custom=True)
+generator('CpliIf', custom=True)
+generator('CpliEntry', custom=True)
+generator('CpliExec', custom=True)
+generator('CpliLabel', custom=True)
+
+# GO TO written as two words keeps both keywords; GOTO, and a jump made by a
+# transformation (no TO position), is written as one word.
+generator('CpliGoto',
+          *statement(when('n.To.present', kw('GO', 'Key'), kw('TO', 'To')),
+                     when('!n.To.present', kw('GOTO', 'Key')),
+                     son('Label')))
+
+# LEAVE, ITERATE and EXIT write their labels like every other statement: a
+# label dropped here would leave GO TO statements without their target.
+generator('CpliLeave',
+          *statement(kw('LEAVE', 'Key'), any_son('Label'), prosynthesis=False))
+generator('CpliIterate',
+          *statement(kw('ITERATE', 'Key'), any_son('Label'), prosynthesis=False))
+generator('CpliExit',
+          *statement(node_kw('EXIT'), prosynthesis=False))
+
+# The empty statement writes into the construct around it; its header shows
+# the ";" it consists of.
+generator('CpliEmpty',
+          prefix(), semicolon_key(), code('g.OnHeader([](String& header) { header += u" ;"; });'))

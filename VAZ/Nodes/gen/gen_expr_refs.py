@@ -1,0 +1,37 @@
+# Generators of the expression base, names, constants known by their
+# declaration, locator and handle references and the repetition factors.
+# None of them substitutes the expression's prosynthesis.
+from genschema import *
+
+placeholder('CpliExpr', 'the base of the expressions: a node of exactly this class has no text')
+placeholder('CpliFieldCast', 'a conversion the analysis inserts: nothing of it was written')
+
+# The written form of an expression: the expression as written, by family.
+generator('CpliExprProsynthesis', any_son('Expr'))
+
+# A name as read: the stored text, at the token's place when it has one.
+generator('CpliIdentifier', begin('Phrase'), kw_of('n.Repr', 'Key'), end())
+generator('CpliIdentNode', begin('Phrase'), kw_of('n.Repr', 'Key'), end())
+
+# Label, entry, format and file constants write their declaration's name, so
+# a renamed declaration renames every use.
+generator('CpliControlConst', custom=True)
+generator('CpliFileConst', custom=True)
+
+generator('CpliCPConst',
+          when('n.type == CpliCPConst::ctUndef', text('Undef')),
+          when('n.type == CpliCPConst::ctNonconst', text('Nonconst')),
+          when('n.type == CpliCPConst::ctAnyconst', text('Anyconst')))
+
+generator('CpliHandle',
+          begin('Phrase'), son('LeftPart'), kw('=>', 'Handle'), son('RightPart'), end())
+generator('CpliLocator',
+          begin('Phrase'), son('LeftPart'), kw('->', 'Key'), son('RightPart'), end())
+
+# (n)item; (n)(a,b) for two items or more: written by hand.
+generator('CpliDuplicate', custom=True)
+generator('CpliDupStr',
+          begin('Phrase'), node_kw('('), son('Count'), text(')'), son('Item'), end())
+generator('CpliDoDuplicate',
+          begin('Phrase'), node_kw('('), lst('Items', items='expr', omitted=True), text('DO'),
+          lst('Header'), text(')'), end())
