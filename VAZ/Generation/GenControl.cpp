@@ -6,18 +6,11 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/GeneratedGen.h"
 
+#include "VAZ/Common/Helpers.h"
+
 #include <array>
 
 namespace {
-
-// The entries of a list that hold a node, omitted ones included.
-unsigned LiveCount(const CSequence* list) {
-    unsigned count = 0;
-    if (list)
-        for (const NodeRef* entry = list->First(); entry; entry = entry->Next())
-            if (entry->Get()) ++count;
-    return count;
-}
 
 bool IsTextSink(GenSink& g) {
     bool text = false;
