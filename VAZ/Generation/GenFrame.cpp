@@ -98,7 +98,18 @@ public:
         for (NodeRef* entry = marks->First(); entry; entry = entry->Next()) {
             CNode* mark = entry->Get();
             if (!mark) continue;
-            if (mark->IsKindOf(CpliCondition::ClassMark())) {
+            if (CSequence* conditions = AsSequence(mark)) {
+                // A condition prefix list: (SIZE, NOFIXEDOVERFLOW):
+                out_.Out(u"(");
+                const char16_t* separator = u"";
+                for (NodeRef* item = conditions->First(); item; item = item->Next()) {
+                    if (!item->Get()) continue;
+                    out_.Out(separator);
+                    GenerateText(*item->Get(), out_);
+                    separator = u", ";
+                }
+                out_.Out(u"):");
+            } else if (mark->IsKindOf(CpliCondition::ClassMark())) {
                 out_.Out(u"(");
                 GenerateText(*mark, out_);
                 out_.Out(u"):");
@@ -181,6 +192,16 @@ public:
         for (NodeRef* entry = marks->First(); entry; entry = entry->Next()) {
             CNode* mark = entry->Get();
             if (!mark) continue;
+            if (CSequence* conditions = AsSequence(mark)) {
+                Text(u"(");
+                for (NodeRef* item = conditions->First(); item; item = item->Next()) {
+                    if (!item->Get()) continue;
+                    header_ += u' ';
+                    header_ += GenerateHeader(*item->Get());
+                }
+                Text(u"):");
+                continue;
+            }
             const bool condition = mark->IsKindOf(CpliCondition::ClassMark());
             if (condition) Text(u"(");
             header_ += u' ';

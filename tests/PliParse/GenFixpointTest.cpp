@@ -52,6 +52,14 @@ const ExpectedLoss kExpectedLosses[] = {
      }},
     {"operands of GENERIC, WHEN, DATE, IN and SET attributes", "the attribute list writes their keyword only",
      AttributeItemWithoutText},
+    {"an implied DO constant", "an implied TO or BY value is written out and reads back as written",
+     [](CNode& n) {
+         if (!NodeIf<CpliDoHeader>(&n)) return false;
+         for (NodeRef* son = n.FirstSon(); son; son = son->Next())
+             if (CNode* value = son->Get(); value && NodeIf<CpliConst>(value) && value->GetAttributes())
+                 return true;
+         return false;
+     }},
     {"a class recorded as a placeholder", "it has no PL/I text: the placeholder comment stands for it",
      [](CNode& n) {
          return n.Family() == CpliNode::iFamily && n.LocalMark() < kNodeClassCount &&
@@ -76,7 +84,11 @@ std::set<std::string> PendingClassesIn(CNode* root) {
     std::set<std::string> pending;
     Walk(root, [&](CNode& node) {
         if (node.Family() != CpliNode::iFamily || node.LocalMark() >= kNodeClassCount) return;
-        if (GenClasses()[node.LocalMark()].state == GenState::Inherited) pending.insert(NodeClasses()[node.LocalMark()].name);
+        // A placeholder writes a comment in place of its construct, so the
+        // text cannot come back either: a gap like a class without generator.
+        const GenState state = GenClasses()[node.LocalMark()].state;
+        if (state == GenState::Inherited || state == GenState::Placeholder)
+            pending.insert(NodeClasses()[node.LocalMark()].name);
     });
     return pending;
 }
@@ -142,8 +154,12 @@ protected:
         std::vector<CNode*> statements;
         if (CSequence* body = Statements())
             for (NodeRef* entry = body->First(); entry; entry = entry->Next())
-                if (CNode* node = entry->Get(); node && node->IsKindOf(CpliStatement::ClassMark()))
+                if (CNode* node = entry->Get(); node && node->IsKindOf(CpliStatement::ClassMark())) {
+                    // The procedure's own END belongs to the procedure, not to
+                    // its loose statements.
+                    if (!entry->Next() && NodeIf<CpliEnd>(node)) continue;
                     statements.push_back(node);
+                }
         return statements;
     }
 

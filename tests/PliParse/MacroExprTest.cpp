@@ -225,7 +225,8 @@ TEST_F(MacroExprTest, UnknownNamesBecomeImplicitVariablesOrForwardProcedures) {
     v->typeCode = mtEntry;
     a->Evaluate();
     a->Evaluate();
-    EXPECT_EQ(Messages(), "5982:A 5609:A 5609:A");
+    // The same message at the same place is recorded once.
+    EXPECT_EQ(Messages(), "5982:A 5609:A");
 
     ErrorTable->Reset();
     MacroExpr* call = Parse(u"F(1)", mtChar);
