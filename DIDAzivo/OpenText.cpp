@@ -133,6 +133,25 @@ private:
         return out_.Sink() ? out_.Sink()->PassOn(end) : LexPair();
     }
 
+public:
+    // A member of a %INCLUDE statement, described in the layout by the statement.
+    void IncludeFromStatement(const lex& name, MacroLexer& lexer, const Pos& percent) {
+        MacroRun* run = CurrentMacroRun();
+        MacroConfiguration* conf = run ? run->configuration : nullptr;
+        const bool tracked = conf && conf->enterSourceItem;
+        if (tracked) {
+            MacroTreeInfo* trace = CurrentMacroTrace();
+            auto* descr = new IncludeDescr(name.text);
+            descr->inMacro = trace && trace->SubstLvl() != 0;
+            SourceItem item(descr, unsigned(lexer.Id()), unsigned(lexer.Counter()), percent.ToFC(),
+                            lexer.GetPos().ToFC());
+            conf->enterSourceItem(item);
+        }
+        IncludeMember(lexer, name);
+        if (tracked && conf->leaveItemTree) conf->leaveItemTree();
+    }
+
+private:
     void IncludeOnRequest(const lex& name, MacroLexer& lexer) {
         MacroRun* run = CurrentMacroRun();
         MacroConfiguration* conf = run ? run->configuration : nullptr;
@@ -249,6 +268,11 @@ std::optional<String> FindIncludeFile(const String& dir, const String& name, con
 }
 
 void ScanOpenText(MacroLexer& lexer, MacroOutput& out) { OpenTextScanner(out).Scan(lexer); }
+
+void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members, const Pos& percent) {
+    OpenTextScanner scanner(out);
+    for (const lex& member : members) scanner.IncludeFromStatement(member, lexer, percent);
+}
 
 String RescanMacroText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent, int mode) {
     return OpenTextScanner::RescanText(text, start, stop, parent, mode);

@@ -8,10 +8,14 @@
 #include "PliParse/Export.h"
 
 #include <optional>
+#include <vector>
 
 // Reads the whole input of `lexer` into `out`: %-statements run, active
 // preprocessor variables are replaced.
 PLIPARSE_API void ScanOpenText(MacroLexer& lexer, MacroOutput& out);
+// Includes the members of a %INCLUDE statement (at `percent`) in turn.
+PLIPARSE_API void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members,
+                                 const Pos& percent);
 // A text with its names replaced (mode 0 RESCAN, 1 SCAN), collected as text.
 PLIPARSE_API String RescanMacroText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent,
                                     int mode);

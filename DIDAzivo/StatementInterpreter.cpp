@@ -4,7 +4,9 @@
 #include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
+#include "DIDAzivo/OpenText.h"
 #include "VAZ/MacroTree/MacroTree.h"
+#include "VAZ/Common/Helpers.h"
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
 
@@ -32,6 +34,10 @@ enum StatementMessage : int {
     msgSkipCountLong = 5601,
     msgNoteCode = 5616,
     msgNote = 5633,
+    msgIncludeParenEnd = 5507,
+    msgIncludeNotMember = 5557,
+    msgIncludeMemberEnd = 5558,
+    msgIncludeDdname = 5603,
     msgPercentKeywordMissing = 5533,
     msgUnitMissing = 5572,
     msgEntrySourceUnknown = 5502,
@@ -689,6 +695,77 @@ void InterpretNote(MacroLexer& lexer, const Pos& percent, bool active) {
 }
 
 // ---------------------------------------------------------------------------
+// %INCLUDE member {, member} ;
+void SkipMemberRest(MacroLexer& lexer) {
+    for (lex t = lexer.Next();; t = lexer.Next()) {
+        if (t.kind == ltRParen) return;
+        if (t.kind == ltComma || t.kind == ltSemicolon || t.kind == ltEOF) {
+            lexer.Unget(t);
+            return;
+        }
+    }
+}
+
+// The identifier inside "( name )"; the "(" is read.
+std::optional<lex> ParenthesisedMember(MacroLexer& lexer, const lex& at) {
+    lex v = lexer.Next();
+    if (v.kind != ltIdent) {
+        Report(at.start, msgIncludeNotMember);
+        lexer.Unget(v);
+        SkipMemberRest(lexer);
+        return std::nullopt;
+    }
+    lex w = lexer.Next();
+    if (w.kind != ltRParen) {
+        Report(w.start, msgIncludeParenEnd);
+        lexer.Unget(w);
+        SkipMemberRest(lexer);
+    }
+    return v;
+}
+
+std::optional<lex> ParseIncludeMember(MacroLexer& lexer) {
+    lex t = lexer.Next();
+    if (t.kind == ltIdent) {
+        lex u = lexer.Next();
+        if (u.kind != ltLParen) {
+            lexer.Unget(u);
+            return t;
+        }
+        Report(u.start, msgIncludeDdname);
+        return ParenthesisedMember(lexer, t);
+    }
+    if (t.kind == ltString) {
+        t.text = normalize(t.text);
+        return t;
+    }
+    if (t.kind == ltLParen) return ParenthesisedMember(lexer, t);
+    Report(t.start, msgIncludeNotMember);
+    lexer.Unget(t);
+    SkipBefore(lexer, {ltComma, ltSemicolon});
+    return std::nullopt;
+}
+
+std::vector<lex> ParseIncludeList(MacroLexer& lexer) {
+    std::vector<lex> members;
+    for (;;) {
+        if (std::optional<lex> member = ParseIncludeMember(lexer)) members.push_back(*member);
+        lex t = lexer.Next();
+        if (t.kind == ltComma) continue;
+        if (t.kind == ltSemicolon) return members;
+        Report(t.start, msgIncludeMemberEnd);
+        lexer.Unget(t);
+        SkipStatement(lexer);
+        return members;
+    }
+}
+
+void InterpretInclude(MacroLexer& lexer, MacroOutput& output, const Pos& percent, bool executing) {
+    const std::vector<lex> members = ParseIncludeList(lexer);
+    if (executing) IncludeMembers(lexer, output, members, percent);
+}
+
+// ---------------------------------------------------------------------------
 // %IF condition %THEN unit [%ELSE unit]; a unit is one %-statement.
 void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
                bool active);
@@ -744,7 +821,7 @@ struct StatementRow {
 
 // In the order they are tried.
 const StatementRow kStatements[] = {
-    {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, false},      {{u"GOTO", u"GO"}, 0, false},
+    {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, true},      {{u"GOTO", u"GO"}, 0, false},
     {{u"DECLARE", u"DCL"}, 0, true},  {{u"ACTIVATE", u"ACT"}, 0, true}, {{u"DEACTIVATE", u"DEACT"}, 0, true},
     {{u"CONTROL"}, 0, true},          {{u"SKIP"}, 0, true},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0, true},
     {{u"IF"}, 0, true},              {{u"DO"}, 0, false},           {{u"END"}, 0, false},
@@ -776,6 +853,8 @@ void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer
         InterpretSkip(lexer);
     } else if (Is(keyword, {u"PAGE", u"PRINT", u"NOPRINT"})) {
         InterpretPageOrPrint(lexer, keyword);
+    } else if (Is(keyword, {u"INCLUDE"})) {
+        InterpretInclude(lexer, output, percent, executing);
     } else if (Is(keyword, {u"IF"})) {
         InterpretIf(lexer, output, active);
     } else if (Is(keyword, {u"NOTE"})) {
@@ -862,7 +941,8 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
             SkipStatement(lexer);
         } else {
             RunKeywordStatement(*row, t, lexer, output, percentPos, active);
-            if (!row->runs) return;
+            // The member runner traces an inclusion itself.
+            if (!row->runs || Is(t, {u"INCLUDE"})) return;
         }
     }
     if (MacroTreeInfo* trace = Trace()) trace->AddMacroStmt(t);

@@ -4,6 +4,7 @@
 
 #include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroOutput.h"
+#include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/OpenText.h"
 
@@ -179,6 +180,32 @@ TEST_F(MacroStatementsTest, IfRunsOneUnitAndPassesOverTheOther) {
         {u"%DCL X FIXED; %IF 1 THEN %X = 1; X", "THEN 1", "5533:THEN@22"},  // the rest is read as open text
         {u"%IF 1 %THEN X; A", "X; A", "5572:THEN@14"},
         {u"%IF ; A", "; A", ""},
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroStatementsTest, IncludeSearchesDirectoriesAndExtensionsInOrder) {
+    PLICfg->SetIncludeDirectories(String("inc,lib"));
+    PLICfg->SetIncludeExtensions(String(".cpy"));
+    const char16_t* args[] = {u""};
+    DidAzivoConfiguration settings;
+    ParseCommandLine(settings, 1, args);
+    SetConf(settings);
+    MacroRun run;  // holds the stack of open members
+    MacroRunScope scope(run);
+    WriteFile("inc/A.cpy", " %DCL V CHAR; %V = 'va'; a1\n");  // sources keep their margins
+    WriteFile("lib/B", " b1\n");
+    WriteFile("lib/B.txt", " wrong");
+    WriteFile("lib/C.cpy", " c1");
+    WriteFile("lib/SELF.cpy", " s %INCLUDE SELF;");
+    RunCases(*this, {
+        {u"%INCLUDE A, 'B'; V %INCLUDE SYSLIB(SELF); %INCLUDE NOPE; %INCLUDE (C) X; end",
+         "A1 B1 VA S C1 END", "5603@36 5979:SELF.cpy@13 5631:NOPE.cpy@53 5558@72"},
+        {u"%IF 0 %THEN %INCLUDE A; %INCLUDE 5; end", "END", "5557@35"},
+        {u"%INCLUDE ../A; end", "END", "5557@11"},
     });
 }
 
