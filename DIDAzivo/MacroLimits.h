@@ -30,6 +30,7 @@ enum MacroLimitMessage : int {
     msgMacroExpressionTooDeep = 9150,  // reported, the expression is dropped
     msgMacroTextTooLong = 9151,        // the run ends
     msgMacroArrayTooLarge = 9152,      // the run ends
+    msgMacroTooManySteps = 9154,       // the run ends
 };
 
 // Ends the run when a text of `length` characters would exceed the cap:

@@ -48,6 +48,7 @@ struct PLIPARSE_API MacroState {
     int currentTokenColumn = 0;   // MACCOL outside procedures
     int expressionDepth = 0;      // nesting of the expression being parsed
     int replacementDepth = 0;     // nesting of replacements being rescanned
+    int executedSteps = 0;        // statements run (bounded by MaxExecutionSteps)
 };
 
 // The run's state (made on first use).

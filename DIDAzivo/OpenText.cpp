@@ -14,11 +14,13 @@
 #include "baselib/Files.h"
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace {
 
 constexpr int kReplacementTooDeep = 9153;
+constexpr int kGotoTargetMissing = 5582;
 
 template <class... A>
 void Report(const Pos& at, int number, const A&... args) {
@@ -48,12 +50,20 @@ class OpenTextScanner {
 public:
     explicit OpenTextScanner(MacroOutput& out) : out_(out) {}
 
-    void Scan(MacroLexer& lexer) {
+    // `restart`: the lexer stands at a labelled statement after its labels
+    // (a backward %GOTO resumes there).
+    void Scan(MacroLexer& lexer, bool restart = false) {
+        if (restart) InterpretMacroStatement({}, lexer, out_, lexer.GetPos(), pending_);
         for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
+            // Statements run while a %GOTO searches forward, so the label can end the search.
             if (token.kind == ltPercent) RunStatementUnit(lexer, token.start);
+            else if (!pending_.empty()) continue;
             else if (token.kind != ltIdent || !ReplaceIdentifier(token, lexer, 0)) PassThrough(token, lexer);
         }
     }
+
+    // The label a forward %GOTO still searches (empty while the text runs).
+    std::vector<lex> pending_;
 
     // Text that replaces a name: its statements run, its names stay.
     void InsertText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent) {
@@ -63,7 +73,7 @@ public:
         lexer.Buffer().Open();
         lexer.InheritFrom(parent);
         for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
-            if (token.kind == ltPercent) RunStatementUnit(lexer, token.start);
+            if (token.kind == ltPercent) RunFreshStatementUnit(lexer, token.start);
             else PassThrough(token, lexer);
         }
     }
@@ -76,7 +86,7 @@ public:
         lexer.Buffer().Open();
         lexer.InheritFrom(parent);
         for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
-            if (token.kind == ltPercent) scanner.RunStatementUnit(lexer, token.start);
+            if (token.kind == ltPercent) scanner.RunFreshStatementUnit(lexer, token.start);
             else if (token.kind != ltIdent || !scanner.ReplaceIdentifier(token, lexer, mode == 1 ? 2 : mode))
                 scanner.PassThrough(token, lexer);
         }
@@ -86,7 +96,15 @@ public:
 private:
     void RunStatementUnit(MacroLexer& lexer, const Pos& percent) {
         const std::vector<lex> labels = ParseLabelPrefixes(lexer);
-        InterpretMacroStatement(labels, lexer, out_, percent);
+        InterpretMacroStatement(labels, lexer, out_, percent, pending_);
+    }
+
+    // A statement of inserted or rescanned text: a %GOTO there does not
+    // reach the text that follows it.
+    void RunFreshStatementUnit(MacroLexer& lexer, const Pos& percent) {
+        std::vector<lex> pending;
+        const std::vector<lex> labels = ParseLabelPrefixes(lexer);
+        InterpretMacroStatement(labels, lexer, out_, percent, pending);
     }
 
     // True when the name was a preprocessor variable and is replaced.
@@ -267,7 +285,32 @@ std::optional<String> FindIncludeFile(const String& dir, const String& name, con
     return relative(*found);
 }
 
-void ScanOpenText(MacroLexer& lexer, MacroOutput& out) { OpenTextScanner(out).Scan(lexer); }
+void ScanOpenText(MacroLexer& lexer, MacroOutput& out) {
+    OpenTextScanner scanner(out);
+    std::unique_ptr<MacroLexer> resumed;
+    MacroLexer* current = &lexer;
+    for (bool restart = false;;) {
+        try {
+            scanner.Scan(*current, restart);
+            break;
+        } catch (Label* label) {
+            // A %GOTO back: reading goes on at the label's statement.
+            auto copy = std::make_unique<MacroLexer>(*label->lexer);
+            copy->Buffer().SetReadOffsetIntoCoord();
+            copy->Buffer().Reopen(copy->Buffer().Position().coord);
+            resumed = std::move(copy);
+            current = resumed.get();
+            scanner.pending_.clear();
+            out.suppressed = false;
+            restart = true;
+        }
+    }
+    if (!scanner.pending_.empty()) {
+        const lex& target = scanner.pending_.front();
+        Report(target.start, kGotoTargetMissing, target.text);
+        out.suppressed = false;
+    }
+}
 
 void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members, const Pos& percent) {
     OpenTextScanner scanner(out);

@@ -2,6 +2,7 @@
 
 #include "DIDAzivo/ExprParser.h"
 #include "DIDAzivo/ForcedMacros.h"
+#include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/OpenText.h"
@@ -34,6 +35,9 @@ enum StatementMessage : int {
     msgSkipCountLong = 5601,
     msgNoteCode = 5616,
     msgNote = 5633,
+    msgGotoEnd = 5518,
+    msgGotoNotName = 5563,
+    msgGoWithoutTo = 5587,
     msgIncludeParenEnd = 5507,
     msgIncludeNotMember = 5557,
     msgIncludeMemberEnd = 5558,
@@ -768,7 +772,13 @@ void InterpretInclude(MacroLexer& lexer, MacroOutput& output, const Pos& percent
 // ---------------------------------------------------------------------------
 // %IF condition %THEN unit [%ELSE unit]; a unit is one %-statement.
 void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
-               bool active);
+               std::vector<lex>& pending);
+
+// Source loops (a backward %GOTO) end at the configured number of statements.
+void CountExecutedStatement(const Pos& at) {
+    const int cap = MacroLimitSettings().MaxExecutionSteps;
+    if (++Macro().executedSteps > cap) EndMacroRun(at, msgMacroTooManySteps, Whole(cap));
+}
 
 // "%" keyword, then the "%" that starts the unit (left to read).
 bool MatchPercentKeyword(MacroLexer& lexer, const char16_t* keyword, bool required) {
@@ -792,24 +802,67 @@ bool MatchPercentKeyword(MacroLexer& lexer, const char16_t* keyword, bool requir
     return false;
 }
 
-// Runs (or, inactive and with the output suppressed, only reads) the unit
-// that starts at the next "%".
-void RunUnit(MacroLexer& lexer, MacroOutput& output, bool active) {
+// Runs the unit that starts at the next "%" with the pending target given.
+void RunUnit(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) {
     const lex percent = lexer.Next();
-    const bool wasSuppressed = output.suppressed;
-    if (!active) output.suppressed = true;
     const std::vector<lex> labels = ParseLabelPrefixes(lexer);
-    Interpret(labels, lexer, output, percent.start, active);
+    Interpret(labels, lexer, output, percent.start, pending);
+}
+
+// Reads the unit without effect: a target no label has, output suppressed.
+void PassOverUnit(MacroLexer& lexer, MacroOutput& output) {
+    std::vector<lex> none{lex(ltIdent, String(), Pos(), Pos())};
+    const bool wasSuppressed = output.suppressed;
+    output.suppressed = true;
+    RunUnit(lexer, output, none);
     output.suppressed = wasSuppressed;
 }
 
-void InterpretIf(MacroLexer& lexer, MacroOutput& output, bool active) {
+void InterpretIf(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) {
+    const bool active = pending.empty();
     MacroExpr* condition = ParseMacroExpression(lexer, MacroType(mtBit), active);
     if (!condition) return;
     const bool taken = active && !lexer.skipping && IsTrue(condition->Evaluate());
     if (!MatchPercentKeyword(lexer, u"THEN", true)) return;
-    RunUnit(lexer, output, active && taken);
-    if (MatchPercentKeyword(lexer, u"ELSE", false)) RunUnit(lexer, output, active && !taken);
+    if (!active) {
+        // A forward %GOTO searches both units; once found, the ELSE unit is passed over.
+        RunUnit(lexer, output, pending);
+        if (MatchPercentKeyword(lexer, u"ELSE", false)) {
+            if (pending.empty()) PassOverUnit(lexer, output);
+            else RunUnit(lexer, output, pending);
+        }
+        return;
+    }
+    if (taken) RunUnit(lexer, output, pending);
+    else PassOverUnit(lexer, output);
+    if (!MatchPercentKeyword(lexer, u"ELSE", false)) return;
+    if (taken) PassOverUnit(lexer, output);
+    else RunUnit(lexer, output, pending);
+}
+
+// %GOTO label ; or %GO TO label ;
+void InterpretGoto(MacroLexer& lexer, MacroOutput& output, const lex& keyword, std::vector<lex>& pending) {
+    lex target = lexer.Next();
+    if (Is(keyword, {u"GO"})) {
+        if (Is(target, {u"TO"})) target = lexer.Next();
+        else Report(target.start, msgGoWithoutTo, target.text);
+    }
+    if (target.kind != ltIdent) {
+        Report(target.start, msgGotoNotName);
+        lexer.Unget(target);
+        return SkipStatement(lexer);
+    }
+    lex end = lexer.Next();
+    if (end.kind != ltSemicolon) {
+        Report(end.start, msgGotoEnd);
+        lexer.Unget(end);
+        return SkipStatement(lexer);
+    }
+    if (!pending.empty() || lexer.skipping) return;
+    output.suppressed = true;
+    Label* label = FindLabel(target.text);
+    if (label && label->lexer) throw label;
+    pending.assign(1, target);
 }
 
 // ---------------------------------------------------------------------------
@@ -821,7 +874,7 @@ struct StatementRow {
 
 // In the order they are tried.
 const StatementRow kStatements[] = {
-    {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, true},      {{u"GOTO", u"GO"}, 0, false},
+    {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, true},      {{u"GOTO", u"GO"}, 0, true},
     {{u"DECLARE", u"DCL"}, 0, true},  {{u"ACTIVATE", u"ACT"}, 0, true}, {{u"DEACTIVATE", u"DEACT"}, 0, true},
     {{u"CONTROL"}, 0, true},          {{u"SKIP"}, 0, true},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0, true},
     {{u"IF"}, 0, true},              {{u"DO"}, 0, false},           {{u"END"}, 0, false},
@@ -836,7 +889,8 @@ const StatementRow* FindStatement(const lex& keyword) {
 }
 
 void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer& lexer, MacroOutput& output,
-                         const Pos& percent, bool active) {
+                         const Pos& percent, std::vector<lex>& pending) {
+    const bool active = pending.empty();
     const bool executing = active && !lexer.skipping;
     if (!row.runs) {
         Report(keyword.start, msgStatementNotRunYet, keyword.text);
@@ -856,7 +910,9 @@ void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer
     } else if (Is(keyword, {u"INCLUDE"})) {
         InterpretInclude(lexer, output, percent, executing);
     } else if (Is(keyword, {u"IF"})) {
-        InterpretIf(lexer, output, active);
+        InterpretIf(lexer, output, pending);
+    } else if (Is(keyword, {u"GOTO", u"GO"})) {
+        InterpretGoto(lexer, output, keyword, pending);
     } else if (Is(keyword, {u"NOTE"})) {
         InterpretNote(lexer, percent, active);
     } else {
@@ -864,16 +920,24 @@ void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer
     }
 }
 
-void DefineLabels(const std::vector<lex>& labels, MacroLexer& lexer) {
+// Defines the labels up to the one a forward %GOTO searches; meeting it
+// ends the search and the output resumes.
+void DefineLabels(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) {
     for (const lex& l : labels) {
         if (IsLabelDefinedHere(l.text)) {
             Report(l.start, msgLabelTwice, l.text);
-            continue;
+        } else {
+            Label* label = NewMacroNode<Label>();
+            label->lexer = Snapshot(lexer);
+            label->context = std::make_unique<std::array<int, 7>>();
+            if (!DefineLabel(l.text, label)) _Zv_ASSERT("DIDAzivo\\StmtInt", 821);
         }
-        Label* label = NewMacroNode<Label>();
-        label->lexer = Snapshot(lexer);
-        label->context = std::make_unique<std::array<int, 7>>();
-        if (!DefineLabel(l.text, label)) _Zv_ASSERT("DIDAzivo\\StmtInt", 821);
+        for (const lex& wanted : pending) {
+            if (wanted.text.GetFullWidth() != l.text.GetFullWidth()) continue;
+            pending.clear();
+            output.suppressed = false;
+            return;
+        }
     }
 }
 
@@ -899,16 +963,16 @@ std::vector<lex> ParseLabelPrefixes(MacroLexer& lexer) {
 }
 
 void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
-                             const Pos& percentPos) {
-    Interpret(labels, lexer, output, percentPos, true);  // no forward %GOTO is searched yet
+                             const Pos& percentPos, std::vector<lex>& pending) {
+    Interpret(labels, lexer, output, percentPos, pending);
 }
 
 namespace {
 
-// `active` false: the statement is read and its declarations recorded, and
-// nothing else takes effect (a unit that is passed over).
+// While a target is pending the statement is read and its declarations
+// recorded, and nothing else takes effect.
 void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
-               bool active) {
+               std::vector<lex>& pending) {
     lex t0 = lexer.Next();
     bool isProcDef = false;
     if (Is(t0, {u"PROC", u"PROCEDURE"})) {
@@ -917,7 +981,9 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
         lexer.Unget(t1);
     }
     lexer.Unget(t0);
-    if (!isProcDef) DefineLabels(labels, lexer);
+    if (!isProcDef) DefineLabels(labels, lexer, output, pending);
+    const bool active = pending.empty();
+    if (active && !lexer.skipping) CountExecutedStatement(percentPos);
 
     lex t = lexer.Next();
     if (t.kind == ltSemicolon) return;
@@ -940,9 +1006,9 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
             Report(t.start, msgUnknownStatement, t.text);
             SkipStatement(lexer);
         } else {
-            RunKeywordStatement(*row, t, lexer, output, percentPos, active);
-            // The member runner traces an inclusion itself.
-            if (!row->runs || Is(t, {u"INCLUDE"})) return;
+            RunKeywordStatement(*row, t, lexer, output, percentPos, pending);
+            // The member runner traces an inclusion itself; a forward %GOTO leaves no record.
+            if (!row->runs || Is(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
         }
     }
     if (MacroTreeInfo* trace = Trace()) trace->AddMacroStmt(t);

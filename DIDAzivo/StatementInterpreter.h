@@ -1,8 +1,9 @@
 #pragma once
 // The %-statements of open text: the interpreter runs one statement after
-// its "%" (labels, assignments, %DECLARE, %ACTIVATE, %DEACTIVATE, %REPLACE)
-// and reports the statements it does not run yet. A statement takes effect
-// only while executing: the lexer is not skipping a unit.
+// its "%" (labels, assignments, %DECLARE, %ACTIVATE, %DEACTIVATE, %REPLACE,
+// %INCLUDE, %IF, %GOTO, %NOTE and the listing statements) and reports the
+// statements it does not run yet. A statement takes effect only while
+// executing: no forward %GOTO is pending and the lexer is not skipping.
 #include "DIDAzivo/MacroLexer.h"
 #include "DIDAzivo/MacroObjects.h"
 #include "DIDAzivo/MacroOutput.h"
@@ -28,8 +29,10 @@ struct PLIPARSE_API Label {
 // Reads `name :` pairs; the tokens that do not form a pair are given back.
 PLIPARSE_API std::vector<lex> ParseLabelPrefixes(MacroLexer& lexer);
 // Runs the statement after a "%" at `percentPos` (the labels already read).
+// `pending` holds the label a forward %GOTO searches (empty while the text
+// runs); a %GOTO to a label already defined throws the Label*.
 PLIPARSE_API void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
-                                          const Pos& percentPos);
+                                          const Pos& percentPos, std::vector<lex>& pending);
 
 // The declarations of one %DECLARE list, and the statement.
 PLIPARSE_API std::vector<MacroVariable*> ParseDeclareList(MacroLexer& lexer);

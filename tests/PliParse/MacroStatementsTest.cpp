@@ -7,6 +7,7 @@
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/OpenText.h"
+#include "VAZ/Common/ErrDescr.h"
 
 #include <memory>
 
@@ -131,7 +132,7 @@ TEST_F(MacroStatementsTest, StatementsLabelsAndUnknownWords) {
         {u"%L: ; %L: ;", "", "5604:L@9"},
         {u"%PROC = 3; PROC", "3", "5629:PROC@3"},
         {u"%SKIP(2); A", "A", ""},
-        {u"%GOTO L; A", "A", "5697:GOTO@3"},
+        {u"%DO; A", "A", "5697:DO@3"},
     });
 }
 
@@ -207,6 +208,33 @@ TEST_F(MacroStatementsTest, IncludeSearchesDirectoriesAndExtensionsInOrder) {
         {u"%IF 0 %THEN %INCLUDE A; %INCLUDE 5; end", "END", "5557@35"},
         {u"%INCLUDE ../A; end", "END", "5557@11"},
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroStatementsTest, GotoSearchesForwardAndJumpsBack) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=1000")));
+    RunCases(*this, {
+        {u"A %GOTO L; B C %L: ; D", "A D", ""},
+        {u"%DCL I FIXED; %I = 0; %L: I = I + 1; X %IF I < 3 %THEN %GOTO L; END", "X X X END", ""},
+        {u"%DCL N FIXED; %GOTO L; A %IF 0 %THEN %L: N = 1; %ELSE %N = 2; N", "1", ""},
+        {u"%GO X; A %X: ; B", "B", "5587:X@6"},
+        {u"%GOTO NOWHERE; A B", "", "5582:NOWHERE@8"},
+        {u"%GOTO 5; %GOTO L X; A", "A", "5563@8 5518@19"},
+    });
+}
+
+TEST_F(MacroStatementsTest, EndlessSourceLoopsStopAtTheStepLimit) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=50")));
+    try {
+        Preprocess(u"%L: ; %GOTO L;");
+        ADD_FAILURE() << "no limit";
+    } catch (ErrDescr* end) {
+        delete end;
+    }
+    EXPECT_EQ(Messages(), "9154:50@6");
 }
 
 }  // namespace
