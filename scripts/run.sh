@@ -11,6 +11,8 @@ host="$root/build/release/bin/zvanalyze"
 project="$root/build/run-project"
 mkdir -p "$project"
 cp "$root"/samples/*.pli "$project/"
+# Shared members, found through the default include directory "VAZ".
+cp -r "$root"/samples/VAZ "$project/"
 "$host" --version
 for source in "$project"/*.pli; do
   name=$(basename "$source")
