@@ -110,6 +110,7 @@ private:
     // True when the name was a preprocessor variable and is replaced.
     bool ReplaceIdentifier(const lex& token, MacroLexer& lexer, int mode) {
         Macro().currentTokenColumn = int(token.start.Column());
+        if (Macro().symbols.IsEmpty()) return false;  // most sources declare no macro names
         const MacroVariable* v = FindMacroObject(token.text);
         if (!v || (!v->active && mode != 1) || v->dimensioned || v->typeCode == mtEntry || v->unassigned) return false;
         if (lexer.skipping) return true;

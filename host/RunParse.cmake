@@ -6,6 +6,11 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 get_filename_component(name ${SOURCE} NAME)
 file(COPY_FILE ${SOURCE} ${WORK}/${name})
+# Members the source includes live in the default include directory VAZ beside it.
+get_filename_component(folder ${SOURCE} DIRECTORY)
+if(EXISTS ${folder}/VAZ)
+  file(COPY ${folder}/VAZ DESTINATION ${WORK})
+endif()
 execute_process(COMMAND ${COMMAND} --project ${WORK} parse --dump ${name}
                 OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)
 file(WRITE ${WORK}/stdout.txt "${stdout}")
