@@ -1,5 +1,6 @@
 #include "DIDAzivo/OpenText.h"
 
+#include "DIDAzivo/ControlStatements.h"
 #include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr int kReplacementTooDeep = 9153;
 constexpr int kGotoTargetMissing = 5582;
+constexpr int kNoGroupToEnd = 5535;
 
 template <class... A>
 void Report(const Pos& at, int number, const A&... args) {
@@ -48,7 +50,8 @@ public:
 
 class OpenTextScanner {
 public:
-    explicit OpenTextScanner(MacroOutput& out) : out_(out) {}
+    explicit OpenTextScanner(MacroOutput& out) : pending_(ownPending_), out_(out) {}
+    OpenTextScanner(MacroOutput& out, std::vector<lex>& pending) : pending_(pending), out_(out) {}
 
     // `restart`: the lexer stands at a labelled statement after its labels
     // (a backward %GOTO resumes there).
@@ -62,8 +65,12 @@ public:
         }
     }
 
+private:
+    std::vector<lex> ownPending_;
+
+public:
     // The label a forward %GOTO still searches (empty while the text runs).
-    std::vector<lex> pending_;
+    std::vector<lex>& pending_;
 
     // Text that replaces a name: its statements run, its names stay.
     void InsertText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent) {
@@ -299,11 +306,16 @@ void ScanOpenText(MacroLexer& lexer, MacroOutput& out) {
             auto copy = std::make_unique<MacroLexer>(*label->lexer);
             copy->Buffer().SetReadOffsetIntoCoord();
             copy->Buffer().Reopen(copy->Buffer().Position().coord);
+            copy->skipping = false;
             resumed = std::move(copy);
             current = resumed.get();
             scanner.pending_.clear();
             out.suppressed = false;
             restart = true;
+        } catch (const GroupRepeat& repeat) {
+            // %END, %ITERATE or %LEAVE outside every group; reading goes on after it.
+            Report(repeat.position, kNoGroupToEnd);
+            restart = false;
         }
     }
     if (!scanner.pending_.empty()) {
@@ -311,6 +323,29 @@ void ScanOpenText(MacroLexer& lexer, MacroOutput& out) {
         Report(target.start, kGotoTargetMissing, target.text);
         out.suppressed = false;
     }
+}
+
+void ScanMacroBlock(MacroLexer& lexer, MacroOutput& out, std::vector<lex>& pending) {
+    OpenTextScanner scanner(out, pending);
+    for (bool restart = false;;) {
+        try {
+            scanner.Scan(lexer, restart);
+            return;
+        } catch (Label* label) {
+            // Only a label of this input inside the running group is reached from here.
+            if (!label->lexer || label->lexer->Id() != lexer.Id() || label->groupDepth < Macro().groupDepth) throw;
+            ResumeLexerAt(lexer, *label->lexer);
+            lexer.skipping = false;
+            pending.clear();
+            out.suppressed = false;
+            restart = true;
+        }
+    }
+}
+
+void ResumeLexerAt(MacroLexer& lexer, const MacroLexer& saved) {
+    lexer.Restore(saved);
+    lexer.Buffer().Reopen(saved.Buffer().Position().coord);
 }
 
 void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members, const Pos& percent) {

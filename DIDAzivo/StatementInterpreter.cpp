@@ -1,5 +1,6 @@
 #include "DIDAzivo/StatementInterpreter.h"
 
+#include "DIDAzivo/ControlStatements.h"
 #include "DIDAzivo/ExprParser.h"
 #include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroLimits.h"
@@ -810,12 +811,21 @@ void RunUnit(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) 
 }
 
 // Reads the unit without effect: a target no label has, output suppressed.
+// A group it opens is tracked to its %END; an %END of a group around it is not taken.
 void PassOverUnit(MacroLexer& lexer, MacroOutput& output) {
     std::vector<lex> none{lex(ltIdent, String(), Pos(), Pos())};
-    const bool wasSuppressed = output.suppressed;
+    struct Restore {
+        MacroOutput& output;
+        bool suppressed;
+        int passOverDepth;
+        ~Restore() {
+            output.suppressed = suppressed;
+            Macro().passOverDepth = passOverDepth;
+        }
+    } restore{output, output.suppressed, Macro().passOverDepth};
     output.suppressed = true;
+    Macro().passOverDepth = Macro().groupDepth;
     RunUnit(lexer, output, none);
-    output.suppressed = wasSuppressed;
 }
 
 void InterpretIf(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) {
@@ -863,6 +873,7 @@ void InterpretGoto(MacroLexer& lexer, MacroOutput& output, const lex& keyword, s
     Label* label = FindLabel(target.text);
     if (label && label->lexer) throw label;
     pending.assign(1, target);
+    ++Macro().forwardSearches;
 }
 
 // ---------------------------------------------------------------------------
@@ -877,9 +888,9 @@ const StatementRow kStatements[] = {
     {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, true},      {{u"GOTO", u"GO"}, 0, true},
     {{u"DECLARE", u"DCL"}, 0, true},  {{u"ACTIVATE", u"ACT"}, 0, true}, {{u"DEACTIVATE", u"DEACT"}, 0, true},
     {{u"CONTROL"}, 0, true},          {{u"SKIP"}, 0, true},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0, true},
-    {{u"IF"}, 0, true},              {{u"DO"}, 0, false},           {{u"END"}, 0, false},
-    {{u"NOTE"}, 0, true},            {{u"PROC", u"PROCEDURE"}, 0, false}, {{u"ITERATE"}, 32, false},
-    {{u"LEAVE"}, 32, false},          {{u"SELECT"}, 32, false},
+    {{u"IF"}, 0, true},              {{u"DO"}, 0, true},            {{u"END"}, 0, true},
+    {{u"NOTE"}, 0, true},            {{u"PROC", u"PROCEDURE"}, 0, false}, {{u"ITERATE"}, 32, true},
+    {{u"LEAVE"}, 32, true},           {{u"SELECT"}, 32, true},
 };
 
 const StatementRow* FindStatement(const lex& keyword) {
@@ -889,7 +900,7 @@ const StatementRow* FindStatement(const lex& keyword) {
 }
 
 void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer& lexer, MacroOutput& output,
-                         const Pos& percent, std::vector<lex>& pending) {
+                         const Pos& percent, std::vector<lex>& pending, const std::vector<Label*>& labels) {
     const bool active = pending.empty();
     const bool executing = active && !lexer.skipping;
     if (!row.runs) {
@@ -915,14 +926,27 @@ void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer
         InterpretGoto(lexer, output, keyword, pending);
     } else if (Is(keyword, {u"NOTE"})) {
         InterpretNote(lexer, percent, active);
+    } else if (Is(keyword, {u"DO"})) {
+        InterpretDo(lexer, output, keyword, pending, labels);
+    } else if (Is(keyword, {u"END"})) {
+        InterpretEnd(lexer, percent, pending);
+    } else if (Is(keyword, {u"ITERATE"})) {
+        InterpretLoopControl(lexer, percent, pending, GroupRepeat::Iterate);
+    } else if (Is(keyword, {u"LEAVE"})) {
+        InterpretLoopControl(lexer, percent, pending, GroupRepeat::Leave);
+    } else if (Is(keyword, {u"SELECT"})) {
+        InterpretSelect(lexer, output, pending);
     } else {
         InterpretDeactivate(lexer, active);
     }
 }
 
 // Defines the labels up to the one a forward %GOTO searches; meeting it
-// ends the search and the output resumes.
-void DefineLabels(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) {
+// ends the search and the output resumes. The labels made are returned (a
+// %DO marks them as its group's labels).
+std::vector<Label*> DefineLabels(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
+                                 std::vector<lex>& pending) {
+    std::vector<Label*> defined;
     for (const lex& l : labels) {
         if (IsLabelDefinedHere(l.text)) {
             Report(l.start, msgLabelTwice, l.text);
@@ -930,15 +954,18 @@ void DefineLabels(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput
             Label* label = NewMacroNode<Label>();
             label->lexer = Snapshot(lexer);
             label->context = std::make_unique<std::array<int, 7>>();
+            label->groupDepth = Macro().groupDepth;
             if (!DefineLabel(l.text, label)) _Zv_ASSERT("DIDAzivo\\StmtInt", 821);
+            defined.push_back(label);
         }
         for (const lex& wanted : pending) {
             if (wanted.text.GetFullWidth() != l.text.GetFullWidth()) continue;
             pending.clear();
             output.suppressed = false;
-            return;
+            return defined;
         }
     }
+    return defined;
 }
 
 }  // namespace
@@ -967,6 +994,16 @@ void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, 
     Interpret(labels, lexer, output, percentPos, pending);
 }
 
+void RunStatementUnit(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) {
+    RunUnit(lexer, output, pending);
+}
+
+void PassOverStatementUnit(MacroLexer& lexer, MacroOutput& output) { PassOverUnit(lexer, output); }
+
+void SkipMacroStatement(MacroLexer& lexer) { SkipStatement(lexer); }
+
+std::unique_ptr<MacroLexer> SaveMacroLexer(MacroLexer& lexer) { return Snapshot(lexer); }
+
 namespace {
 
 // While a target is pending the statement is read and its declarations
@@ -981,7 +1018,8 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
         lexer.Unget(t1);
     }
     lexer.Unget(t0);
-    if (!isProcDef) DefineLabels(labels, lexer, output, pending);
+    std::vector<Label*> defined;
+    if (!isProcDef) defined = DefineLabels(labels, lexer, output, pending);
     const bool active = pending.empty();
     if (active && !lexer.skipping) CountExecutedStatement(percentPos);
 
@@ -1006,7 +1044,7 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
             Report(t.start, msgUnknownStatement, t.text);
             SkipStatement(lexer);
         } else {
-            RunKeywordStatement(*row, t, lexer, output, percentPos, pending);
+            RunKeywordStatement(*row, t, lexer, output, percentPos, pending, defined);
             // The member runner traces an inclusion itself; a forward %GOTO leaves no record.
             if (!row->runs || Is(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
         }

@@ -22,6 +22,7 @@ struct PLIPARSE_API Label {
     int level = 0;
     int loopNumber = 0;
     int codeOffset = 0;
+    int groupDepth = 0;  // open text: the %DO groups around the labelled statement
     std::unique_ptr<MacroLexer> lexer;
     std::unique_ptr<std::array<int, 7>> context;
 };
@@ -33,6 +34,15 @@ PLIPARSE_API std::vector<lex> ParseLabelPrefixes(MacroLexer& lexer);
 // runs); a %GOTO to a label already defined throws the Label*.
 PLIPARSE_API void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
                                           const Pos& percentPos, std::vector<lex>& pending);
+
+// Runs the one statement unit that starts at the next "%" with the pending
+// target given; the second reads it without effect and with output suppressed.
+PLIPARSE_API void RunStatementUnit(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending);
+PLIPARSE_API void PassOverStatementUnit(MacroLexer& lexer, MacroOutput& output);
+// Reads through the next ";" (the end of input stays).
+PLIPARSE_API void SkipMacroStatement(MacroLexer& lexer);
+// A copy of the lexer, open, that reads on from where the lexer stands.
+PLIPARSE_API std::unique_ptr<MacroLexer> SaveMacroLexer(MacroLexer& lexer);
 
 // The declarations of one %DECLARE list, and the statement.
 PLIPARSE_API std::vector<MacroVariable*> ParseDeclareList(MacroLexer& lexer);
