@@ -23,6 +23,7 @@ namespace {
 constexpr int kReplacementTooDeep = 9153;
 constexpr int kGotoTargetMissing = 5582;
 constexpr int kNoGroupToEnd = 5535;
+constexpr int kForcedNotName = 5907;
 
 template <class... A>
 void Report(const Pos& at, int number, const A&... args) {
@@ -61,6 +62,7 @@ public:
             // Statements run while a %GOTO searches forward, so the label can end the search.
             if (token.kind == ltPercent) RunStatementUnit(lexer, token.start);
             else if (!pending_.empty()) continue;
+            else if (token.kind == ltQuestion && MacroDialectLevel == 20) ForceInvocation(lexer);
             else if (token.kind != ltIdent || !ReplaceIdentifier(token, lexer, 0)) PassThrough(token, lexer);
         }
     }
@@ -112,6 +114,17 @@ private:
         std::vector<lex> pending;
         const std::vector<lex> labels = ParseLabelPrefixes(lexer);
         InterpretMacroStatement(labels, lexer, out_, percent, pending);
+    }
+
+    // "?name": the name is replaced even while it is inactive, and scanned once.
+    void ForceInvocation(MacroLexer& lexer) {
+        lex name = lexer.Next();
+        if (name.kind != ltIdent) {
+            Report(name.start, kForcedNotName, name.text);
+            lexer.Unget(name);
+            return;
+        }
+        if (!ReplaceIdentifier(name, lexer, 1)) PassThrough(name, lexer);
     }
 
     // True when the name was a preprocessor variable and is replaced.

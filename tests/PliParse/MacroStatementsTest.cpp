@@ -335,4 +335,11 @@ TEST_F(MacroStatementsTest, LoopsStopAtTheStepLimitAndNeedAFixedControl) {
     }
 }
 
+TEST_F(MacroStatementsTest, QuestionMarkForcesTheReplacement) {
+    const char16_t* source = u"%DCL A CHAR; %A = 'x'; %DEACTIVATE A; A ?A ? 5";
+    RunCases(*this, {{source, "A X 5", "5907:5@47"}});
+    MacroDialectLevel = 32;  // there "?" is ordinary text
+    RunCases(*this, {{source, "A ?A ? 5", ""}});
+}
+
 }  // namespace
