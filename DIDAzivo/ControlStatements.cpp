@@ -235,9 +235,7 @@ private:
             if (!DefineObject(v)) _Zv_ASSERT("DIDAzivo\\CtrlStmtInt", 1);
         }
         if (v->typeCode != mtFixed || v->dimensioned) EndMacroRun(name.start, msgControlNotFixed, name.text);
-        MacroValue start;
-        AssignValue(start, h.initial->Evaluate());
-        v->value = MacroValue(start.fixed);
+        v->value = MacroValue(h.initial->Evaluate().fixed);
         v->unassigned = false;
         loop_.variable = v;
         loop_.evaluated = true;
