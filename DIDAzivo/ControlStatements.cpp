@@ -490,6 +490,7 @@ void InterpretDo(MacroLexer& lexer, MacroOutput& output, const lex& keyword, std
         }
     }
     if (NamedSearch(pending)) return;
+    StatementNestingLevel level(keyword.start);
     DoGroup group(lexer, output, pending, keyword, labels);
     group.Run(header);
 }

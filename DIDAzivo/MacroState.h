@@ -51,6 +51,7 @@ struct PLIPARSE_API MacroState {
     int executedSteps = 0;        // statements run (bounded by MaxExecutionSteps)
     int groupDepth = 0;           // %DO groups of open text being run
     int forwardSearches = 0;      // forward %GOTO searches begun
+    int statementNesting = 0;     // %DO groups and %IF/%SELECT units being run
     int passOverDepth = -1;       // the group depth where the unit being passed over began
 };
 

@@ -806,6 +806,7 @@ bool MatchPercentKeyword(MacroLexer& lexer, const char16_t* keyword, bool requir
 // Runs the unit that starts at the next "%" with the pending target given.
 void RunUnit(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) {
     const lex percent = lexer.Next();
+    StatementNestingLevel level(percent.start);
     const std::vector<lex> labels = ParseLabelPrefixes(lexer);
     Interpret(labels, lexer, output, percent.start, pending);
 }

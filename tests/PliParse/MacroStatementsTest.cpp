@@ -342,4 +342,23 @@ TEST_F(MacroStatementsTest, QuestionMarkForcesTheReplacement) {
     RunCases(*this, {{source, "A ?A ? 5", ""}});
 }
 
+TEST_F(MacroStatementsTest, StatementNestingIsBounded) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxStatementNesting=20")));
+    for (const char16_t* level : {u"%DO; ", u"%IF 1 %THEN "}) {
+        std::u16string source;
+        for (int i = 0; i < 21; ++i) source += level;
+        source += u"%END;";
+        ErrorTable->Reset();
+        ResetMacroState();
+        try {
+            Preprocess(source);
+            ADD_FAILURE() << "the run goes on";
+        } catch (ErrDescr* end) {
+            delete end;
+        }
+        EXPECT_EQ(Macro().statementNesting, 0);
+        EXPECT_EQ(Messages().substr(0, 8), "9155:20@");
+    }
+}
+
 }  // namespace
