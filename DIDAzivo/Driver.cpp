@@ -97,6 +97,21 @@ void RunPrelude(MacroLexer& main, MacroOutput& out) {
     throw new ErrDescr(kNoPrelude, prelude);
 }
 
+// The texts of the forced macros that add source run before everything
+// else of the input, each on its own lexer under the main one.
+void RunForcedTexts(MacroLexer& main, MacroOutput& out) {
+    for (const String& text : ForcedMacroTexts()) {
+        MacroLexer lexer(text, Pos());
+        lexer.Buffer().statistics = true;
+        if (!lexer.Buffer().Open()) continue;
+        lexer.ChainTo(main);
+        lexer.forcedText = true;
+        ScanOpenText(lexer, out);
+        lexer.Buffer().Close();
+        lexer.ClearParent();
+    }
+}
+
 void RunMacroInput(const String& name, CallLexer* sink) {
     MacroOutput out(sink);
     MacroLexer main(name);
@@ -108,6 +123,7 @@ void RunMacroInput(const String& name, CallLexer* sink) {
             item.stop = FileCoordinate::None();
             EnterSourceItem(item);
         }
+        RunForcedTexts(main, out);
         RunPrelude(main, out);
         ScanOpenText(main, out);
 

@@ -1,5 +1,6 @@
 #include "DIDAzivo/MacroLimits.h"
 
+#include "DIDAzivo/MacroState.h"
 #include "VAZ/Common/ErrDescr.h"
 #include "baselib/ErrorTable.h"
 
@@ -13,6 +14,7 @@ constexpr ConfigParameter<MacroLimits> kLimitKeys[] = {
     {"MaxExpressionDepth", &MacroLimits::MaxExpressionDepth},
     {"MaxCallDepth", &MacroLimits::MaxCallDepth},
     {"MaxExecutionSteps", &MacroLimits::MaxExecutionSteps},
+    {"MaxStatementNesting", &MacroLimits::MaxStatementNesting},
 };
 
 MacroLimits* limits = nullptr;
@@ -71,3 +73,11 @@ void CheckMacroArraySize(long long elements, const Pos& at) {
     const int cap = MacroLimitSettings().MaxArrayElements;
     if (elements > cap) EndMacroRun(at, msgMacroArrayTooLarge, Whole(cap));
 }
+
+StatementNestingLevel::StatementNestingLevel(const Pos& at) {
+    const int cap = MacroLimitSettings().MaxStatementNesting;
+    if (Macro().statementNesting >= cap) EndMacroRun(at, msgMacroNestingTooDeep, Whole(cap));
+    ++Macro().statementNesting;
+}
+
+StatementNestingLevel::~StatementNestingLevel() { --Macro().statementNesting; }

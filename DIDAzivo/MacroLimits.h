@@ -20,6 +20,7 @@ public:
     int MaxExpressionDepth = 256;     // nesting of one macro expression
     int MaxCallDepth = 256;           // nested macro procedure invocations
     int MaxExecutionSteps = 10000000; // %-statements and compiled instructions of a run
+    int MaxStatementNesting = 256;    // nested %DO groups and %IF/%SELECT units of open text
 };
 
 // The live limits (registered with the configuration registry at load).
@@ -30,6 +31,8 @@ enum MacroLimitMessage : int {
     msgMacroExpressionTooDeep = 9150,  // reported, the expression is dropped
     msgMacroTextTooLong = 9151,        // the run ends
     msgMacroArrayTooLarge = 9152,      // the run ends
+    msgMacroTooManySteps = 9154,       // the run ends
+    msgMacroNestingTooDeep = 9155,     // the run ends
 };
 
 // Ends the run when a text of `length` characters would exceed the cap:
@@ -37,5 +40,15 @@ enum MacroLimitMessage : int {
 PLIPARSE_API void CheckMacroTextLength(long long length, const Pos& at);
 // The same for the element count of an array.
 PLIPARSE_API void CheckMacroArraySize(long long elements, const Pos& at);
+// Counts one level of statement nesting for its lifetime (a %DO group, the
+// unit of %IF or %SELECT): each level is a native call on the fiber's stack,
+// so beyond the cap the run ends.
+class PLIPARSE_API StatementNestingLevel {
+public:
+    explicit StatementNestingLevel(const Pos& at);
+    ~StatementNestingLevel();
+    StatementNestingLevel(const StatementNestingLevel&) = delete;
+    StatementNestingLevel& operator=(const StatementNestingLevel&) = delete;
+};
 // Reports message `number` at `at` and throws ErrDescr* without a second report.
 [[noreturn]] PLIPARSE_API void EndMacroRun(const Pos& at, int number, const String& argument);

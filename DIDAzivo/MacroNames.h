@@ -57,6 +57,7 @@ public:
         return &entry;
     }
 
+    bool IsEmpty() const { return entries_.empty(); }
     void EnterLevel() { ++level; }
     // Unlinks the entries of the current level, then lowers it. The entries
     // stay allocated until Clear (labels and procedures may point at them).

@@ -48,6 +48,11 @@ struct PLIPARSE_API MacroState {
     int currentTokenColumn = 0;   // MACCOL outside procedures
     int expressionDepth = 0;      // nesting of the expression being parsed
     int replacementDepth = 0;     // nesting of replacements being rescanned
+    int executedSteps = 0;        // statements run (bounded by MaxExecutionSteps)
+    int groupDepth = 0;           // %DO groups of open text being run
+    int forwardSearches = 0;      // forward %GOTO searches begun
+    int statementNesting = 0;     // %DO groups and %IF/%SELECT units being run
+    int passOverDepth = -1;       // the group depth where the unit being passed over began
 };
 
 // The run's state (made on first use).

@@ -1,5 +1,6 @@
 #include "DIDAzivo/OpenText.h"
 
+#include "DIDAzivo/ControlStatements.h"
 #include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
@@ -15,11 +16,15 @@
 #include "baselib/Files.h"
 
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 namespace {
 
 constexpr int kReplacementTooDeep = 9153;
+constexpr int kGotoTargetMissing = 5582;
+constexpr int kNoGroupToEnd = 5535;
+constexpr int kForcedNotName = 5907;
 
 template <class... A>
 void Report(const Pos& at, int number, const A&... args) {
@@ -47,14 +52,28 @@ public:
 
 class OpenTextScanner {
 public:
-    explicit OpenTextScanner(MacroOutput& out) : out_(out) {}
+    explicit OpenTextScanner(MacroOutput& out) : pending_(ownPending_), out_(out) {}
+    OpenTextScanner(MacroOutput& out, std::vector<lex>& pending) : pending_(pending), out_(out) {}
 
-    void Scan(MacroLexer& lexer) {
+    // `restart`: the lexer stands at a labelled statement after its labels
+    // (a backward %GOTO resumes there).
+    void Scan(MacroLexer& lexer, bool restart = false) {
+        if (restart) InterpretMacroStatement({}, lexer, out_, lexer.GetPos(), pending_);
         for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
+            // Statements run while a %GOTO searches forward, so the label can end the search.
             if (token.kind == ltPercent) RunStatementUnit(lexer, token.start);
+            else if (!pending_.empty()) continue;
+            else if (token.kind == ltQuestion && MacroDialectLevel == 20) ForceInvocation(lexer);
             else if (token.kind != ltIdent || !ReplaceIdentifier(token, lexer, 0)) PassThrough(token, lexer);
         }
     }
+
+private:
+    std::vector<lex> ownPending_;
+
+public:
+    // The label a forward %GOTO still searches (empty while the text runs).
+    std::vector<lex>& pending_;
 
     // Text that replaces a name: its statements run, its names stay.
     void InsertText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent) {
@@ -64,7 +83,7 @@ public:
         lexer.Buffer().Open();
         lexer.InheritFrom(parent);
         for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
-            if (token.kind == ltPercent) RunStatementUnit(lexer, token.start);
+            if (token.kind == ltPercent) RunFreshStatementUnit(lexer, token.start);
             else PassThrough(token, lexer);
         }
     }
@@ -77,7 +96,7 @@ public:
         lexer.Buffer().Open();
         lexer.InheritFrom(parent);
         for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
-            if (token.kind == ltPercent) scanner.RunStatementUnit(lexer, token.start);
+            if (token.kind == ltPercent) scanner.RunFreshStatementUnit(lexer, token.start);
             else if (token.kind != ltIdent || !scanner.ReplaceIdentifier(token, lexer, mode == 1 ? 2 : mode))
                 scanner.PassThrough(token, lexer);
         }
@@ -87,12 +106,32 @@ public:
 private:
     void RunStatementUnit(MacroLexer& lexer, const Pos& percent) {
         const std::vector<lex> labels = ParseLabelPrefixes(lexer);
-        InterpretMacroStatement(labels, lexer, out_, percent);
+        InterpretMacroStatement(labels, lexer, out_, percent, pending_);
+    }
+
+    // A statement of inserted or rescanned text: a %GOTO there does not
+    // reach the text that follows it.
+    void RunFreshStatementUnit(MacroLexer& lexer, const Pos& percent) {
+        std::vector<lex> pending;
+        const std::vector<lex> labels = ParseLabelPrefixes(lexer);
+        InterpretMacroStatement(labels, lexer, out_, percent, pending);
+    }
+
+    // "?name": the name is replaced even while it is inactive, and scanned once.
+    void ForceInvocation(MacroLexer& lexer) {
+        lex name = lexer.Next();
+        if (name.kind != ltIdent) {
+            Report(name.start, kForcedNotName, name.text);
+            lexer.Unget(name);
+            return;
+        }
+        if (!ReplaceIdentifier(name, lexer, 1)) PassThrough(name, lexer);
     }
 
     // True when the name was a preprocessor variable and is replaced.
     bool ReplaceIdentifier(const lex& token, MacroLexer& lexer, int mode) {
         Macro().currentTokenColumn = int(token.start.Column());
+        if (Macro().symbols.IsEmpty()) return false;  // most sources declare no macro names
         const MacroVariable* v = FindMacroObject(token.text);
         if (!v || (!v->active && mode != 1) || v->dimensioned || v->typeCode == mtEntry || v->unassigned) return false;
         if (lexer.skipping) return true;
@@ -134,6 +173,25 @@ private:
         return out_.Sink() ? out_.Sink()->PassOn(end) : LexPair();
     }
 
+public:
+    // A member of a %INCLUDE statement, described in the layout by the statement.
+    void IncludeFromStatement(const lex& name, MacroLexer& lexer, const Pos& percent) {
+        MacroRun* run = CurrentMacroRun();
+        MacroConfiguration* conf = run ? run->configuration : nullptr;
+        const bool tracked = conf && conf->enterSourceItem;
+        if (tracked) {
+            MacroTreeInfo* trace = CurrentMacroTrace();
+            auto* descr = new IncludeDescr(name.text);
+            descr->inMacro = trace && trace->SubstLvl() != 0;
+            SourceItem item(descr, unsigned(lexer.Id()), unsigned(lexer.Counter()), percent.ToFC(),
+                            lexer.GetPos().ToFC());
+            conf->enterSourceItem(item);
+        }
+        IncludeMember(lexer, name);
+        if (tracked && conf->leaveItemTree) conf->leaveItemTree();
+    }
+
+private:
     void IncludeOnRequest(const lex& name, MacroLexer& lexer) {
         MacroRun* run = CurrentMacroRun();
         MacroConfiguration* conf = run ? run->configuration : nullptr;
@@ -255,7 +313,65 @@ std::optional<String> FindIncludeFile(const String& dir, const String& name, con
     return relative(*found);
 }
 
-void ScanOpenText(MacroLexer& lexer, MacroOutput& out) { OpenTextScanner(out).Scan(lexer); }
+void ScanOpenText(MacroLexer& lexer, MacroOutput& out) {
+    OpenTextScanner scanner(out);
+    std::unique_ptr<MacroLexer> resumed;
+    MacroLexer* current = &lexer;
+    for (bool restart = false;;) {
+        try {
+            scanner.Scan(*current, restart);
+            break;
+        } catch (Label* label) {
+            // A %GOTO back: reading goes on at the label's statement.
+            auto copy = std::make_unique<MacroLexer>(*label->lexer);
+            copy->Buffer().SetReadOffsetIntoCoord();
+            copy->Buffer().Reopen(copy->Buffer().Position().coord);
+            copy->skipping = false;
+            resumed = std::move(copy);
+            current = resumed.get();
+            scanner.pending_.clear();
+            out.suppressed = false;
+            restart = true;
+        } catch (const GroupRepeat& repeat) {
+            // %END, %ITERATE or %LEAVE outside every group; reading goes on after it.
+            Report(repeat.position, kNoGroupToEnd);
+            restart = false;
+        }
+    }
+    if (!scanner.pending_.empty()) {
+        const lex& target = scanner.pending_.front();
+        Report(target.start, kGotoTargetMissing, target.text);
+        out.suppressed = false;
+    }
+}
+
+void ScanMacroBlock(MacroLexer& lexer, MacroOutput& out, std::vector<lex>& pending) {
+    OpenTextScanner scanner(out, pending);
+    for (bool restart = false;;) {
+        try {
+            scanner.Scan(lexer, restart);
+            return;
+        } catch (Label* label) {
+            // Only a label of this input inside the running group is reached from here.
+            if (!label->lexer || label->lexer->Id() != lexer.Id() || label->groupDepth < Macro().groupDepth) throw;
+            ResumeLexerAt(lexer, *label->lexer);
+            lexer.skipping = false;
+            pending.clear();
+            out.suppressed = false;
+            restart = true;
+        }
+    }
+}
+
+void ResumeLexerAt(MacroLexer& lexer, const MacroLexer& saved) {
+    lexer.Restore(saved);
+    lexer.Buffer().Reopen(saved.Buffer().Position().coord);
+}
+
+void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members, const Pos& percent) {
+    OpenTextScanner scanner(out);
+    for (const lex& member : members) scanner.IncludeFromStatement(member, lexer, percent);
+}
 
 String RescanMacroText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent, int mode) {
     return OpenTextScanner::RescanText(text, start, stop, parent, mode);

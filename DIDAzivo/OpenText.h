@@ -8,10 +8,20 @@
 #include "PliParse/Export.h"
 
 #include <optional>
+#include <vector>
 
 // Reads the whole input of `lexer` into `out`: %-statements run, active
 // preprocessor variables are replaced.
 PLIPARSE_API void ScanOpenText(MacroLexer& lexer, MacroOutput& out);
+// Reads the input of `lexer` up to its end with the pending target given: the
+// body of a %DO group, which its %END leaves by a thrown GroupRepeat. A
+// backward %GOTO to a label of the same input inside the group resumes there.
+PLIPARSE_API void ScanMacroBlock(MacroLexer& lexer, MacroOutput& out, std::vector<lex>& pending);
+// Puts the lexer back where the saved copy of it stands.
+PLIPARSE_API void ResumeLexerAt(MacroLexer& lexer, const MacroLexer& saved);
+// Includes the members of a %INCLUDE statement (at `percent`) in turn.
+PLIPARSE_API void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members,
+                                 const Pos& percent);
 // A text with its names replaced (mode 0 RESCAN, 1 SCAN), collected as text.
 PLIPARSE_API String RescanMacroText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent,
                                     int mode);

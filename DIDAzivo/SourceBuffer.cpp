@@ -89,11 +89,14 @@ SourceBuffer::SourceBuffer(String text, const Pos& fixedStart, const Pos& fixedS
 
 SourceBuffer::SourceBuffer(const SourceBuffer& o)
     : lineFeedAsBlank(o.lineFeedAsBlank), isFile_(o.isFile_), fixedPositions_(o.fixedPositions_), text_(o.text_),
-      read_(o.read_), name_(o.name_), position_(o.position_) {}
+      read_(o.read_), name_(o.name_), position_(o.position_), fixedStart_(o.fixedStart_), fixedStop_(o.fixedStop_) {}
 
 void SourceBuffer::AssignReadingState(const SourceBuffer& saved) {
-    Check(isFile_, 1);
+    // Texts rewind too (a %DO group in a replacement or request text).
+    isFile_ = saved.isFile_;
     text_ = saved.text_;
+    fixedStart_ = saved.fixedStart_;
+    fixedStop_ = saved.fixedStop_;
     read_ = saved.read_;
     position_ = saved.position_;
     fixedPositions_ = saved.fixedPositions_;

@@ -1,10 +1,14 @@
 #include "DIDAzivo/StatementInterpreter.h"
 
+#include "DIDAzivo/ControlStatements.h"
 #include "DIDAzivo/ExprParser.h"
 #include "DIDAzivo/ForcedMacros.h"
+#include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
+#include "DIDAzivo/OpenText.h"
 #include "VAZ/MacroTree/MacroTree.h"
+#include "VAZ/Common/Helpers.h"
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
 
@@ -32,6 +36,13 @@ enum StatementMessage : int {
     msgSkipCountLong = 5601,
     msgNoteCode = 5616,
     msgNote = 5633,
+    msgGotoEnd = 5518,
+    msgGotoNotName = 5563,
+    msgGoWithoutTo = 5587,
+    msgIncludeParenEnd = 5507,
+    msgIncludeNotMember = 5557,
+    msgIncludeMemberEnd = 5558,
+    msgIncludeDdname = 5603,
     msgPercentKeywordMissing = 5533,
     msgUnitMissing = 5572,
     msgEntrySourceUnknown = 5502,
@@ -689,9 +700,86 @@ void InterpretNote(MacroLexer& lexer, const Pos& percent, bool active) {
 }
 
 // ---------------------------------------------------------------------------
+// %INCLUDE member {, member} ;
+void SkipMemberRest(MacroLexer& lexer) {
+    for (lex t = lexer.Next();; t = lexer.Next()) {
+        if (t.kind == ltRParen) return;
+        if (t.kind == ltComma || t.kind == ltSemicolon || t.kind == ltEOF) {
+            lexer.Unget(t);
+            return;
+        }
+    }
+}
+
+// The identifier inside "( name )"; the "(" is read.
+std::optional<lex> ParenthesisedMember(MacroLexer& lexer, const lex& at) {
+    lex v = lexer.Next();
+    if (v.kind != ltIdent) {
+        Report(at.start, msgIncludeNotMember);
+        lexer.Unget(v);
+        SkipMemberRest(lexer);
+        return std::nullopt;
+    }
+    lex w = lexer.Next();
+    if (w.kind != ltRParen) {
+        Report(w.start, msgIncludeParenEnd);
+        lexer.Unget(w);
+        SkipMemberRest(lexer);
+    }
+    return v;
+}
+
+std::optional<lex> ParseIncludeMember(MacroLexer& lexer) {
+    lex t = lexer.Next();
+    if (t.kind == ltIdent) {
+        lex u = lexer.Next();
+        if (u.kind != ltLParen) {
+            lexer.Unget(u);
+            return t;
+        }
+        Report(u.start, msgIncludeDdname);
+        return ParenthesisedMember(lexer, t);
+    }
+    if (t.kind == ltString) {
+        t.text = normalize(t.text);
+        return t;
+    }
+    if (t.kind == ltLParen) return ParenthesisedMember(lexer, t);
+    Report(t.start, msgIncludeNotMember);
+    lexer.Unget(t);
+    SkipBefore(lexer, {ltComma, ltSemicolon});
+    return std::nullopt;
+}
+
+std::vector<lex> ParseIncludeList(MacroLexer& lexer) {
+    std::vector<lex> members;
+    for (;;) {
+        if (std::optional<lex> member = ParseIncludeMember(lexer)) members.push_back(*member);
+        lex t = lexer.Next();
+        if (t.kind == ltComma) continue;
+        if (t.kind == ltSemicolon) return members;
+        Report(t.start, msgIncludeMemberEnd);
+        lexer.Unget(t);
+        SkipStatement(lexer);
+        return members;
+    }
+}
+
+void InterpretInclude(MacroLexer& lexer, MacroOutput& output, const Pos& percent, bool executing) {
+    const std::vector<lex> members = ParseIncludeList(lexer);
+    if (executing) IncludeMembers(lexer, output, members, percent);
+}
+
+// ---------------------------------------------------------------------------
 // %IF condition %THEN unit [%ELSE unit]; a unit is one %-statement.
 void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
-               bool active);
+               std::vector<lex>& pending);
+
+// Source loops (a backward %GOTO) end at the configured number of statements.
+void CountExecutedStatement(const Pos& at) {
+    const int cap = MacroLimitSettings().MaxExecutionSteps;
+    if (++Macro().executedSteps > cap) EndMacroRun(at, msgMacroTooManySteps, Whole(cap));
+}
 
 // "%" keyword, then the "%" that starts the unit (left to read).
 bool MatchPercentKeyword(MacroLexer& lexer, const char16_t* keyword, bool required) {
@@ -715,24 +803,78 @@ bool MatchPercentKeyword(MacroLexer& lexer, const char16_t* keyword, bool requir
     return false;
 }
 
-// Runs (or, inactive and with the output suppressed, only reads) the unit
-// that starts at the next "%".
-void RunUnit(MacroLexer& lexer, MacroOutput& output, bool active) {
+// Runs the unit that starts at the next "%" with the pending target given.
+void RunUnit(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) {
     const lex percent = lexer.Next();
-    const bool wasSuppressed = output.suppressed;
-    if (!active) output.suppressed = true;
+    StatementNestingLevel level(percent.start);
     const std::vector<lex> labels = ParseLabelPrefixes(lexer);
-    Interpret(labels, lexer, output, percent.start, active);
-    output.suppressed = wasSuppressed;
+    Interpret(labels, lexer, output, percent.start, pending);
 }
 
-void InterpretIf(MacroLexer& lexer, MacroOutput& output, bool active) {
+// Reads the unit without effect: a target no label has, output suppressed.
+// A group it opens is tracked to its %END; an %END of a group around it is not taken.
+void PassOverUnit(MacroLexer& lexer, MacroOutput& output) {
+    std::vector<lex> none{lex(ltIdent, String(), Pos(), Pos())};
+    struct Restore {
+        MacroOutput& output;
+        bool suppressed;
+        int passOverDepth;
+        ~Restore() {
+            output.suppressed = suppressed;
+            Macro().passOverDepth = passOverDepth;
+        }
+    } restore{output, output.suppressed, Macro().passOverDepth};
+    output.suppressed = true;
+    Macro().passOverDepth = Macro().groupDepth;
+    RunUnit(lexer, output, none);
+}
+
+void InterpretIf(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) {
+    const bool active = pending.empty();
     MacroExpr* condition = ParseMacroExpression(lexer, MacroType(mtBit), active);
     if (!condition) return;
     const bool taken = active && !lexer.skipping && IsTrue(condition->Evaluate());
     if (!MatchPercentKeyword(lexer, u"THEN", true)) return;
-    RunUnit(lexer, output, active && taken);
-    if (MatchPercentKeyword(lexer, u"ELSE", false)) RunUnit(lexer, output, active && !taken);
+    if (!active) {
+        // A forward %GOTO searches both units; once found, the ELSE unit is passed over.
+        RunUnit(lexer, output, pending);
+        if (MatchPercentKeyword(lexer, u"ELSE", false)) {
+            if (pending.empty()) PassOverUnit(lexer, output);
+            else RunUnit(lexer, output, pending);
+        }
+        return;
+    }
+    if (taken) RunUnit(lexer, output, pending);
+    else PassOverUnit(lexer, output);
+    if (!MatchPercentKeyword(lexer, u"ELSE", false)) return;
+    if (taken) PassOverUnit(lexer, output);
+    else RunUnit(lexer, output, pending);
+}
+
+// %GOTO label ; or %GO TO label ;
+void InterpretGoto(MacroLexer& lexer, MacroOutput& output, const lex& keyword, std::vector<lex>& pending) {
+    lex target = lexer.Next();
+    if (Is(keyword, {u"GO"})) {
+        if (Is(target, {u"TO"})) target = lexer.Next();
+        else Report(target.start, msgGoWithoutTo, target.text);
+    }
+    if (target.kind != ltIdent) {
+        Report(target.start, msgGotoNotName);
+        lexer.Unget(target);
+        return SkipStatement(lexer);
+    }
+    lex end = lexer.Next();
+    if (end.kind != ltSemicolon) {
+        Report(end.start, msgGotoEnd);
+        lexer.Unget(end);
+        return SkipStatement(lexer);
+    }
+    if (!pending.empty() || lexer.skipping) return;
+    output.suppressed = true;
+    Label* label = FindLabel(target.text);
+    if (label && label->lexer) throw label;
+    pending.assign(1, target);
+    ++Macro().forwardSearches;
 }
 
 // ---------------------------------------------------------------------------
@@ -744,12 +886,12 @@ struct StatementRow {
 
 // In the order they are tried.
 const StatementRow kStatements[] = {
-    {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, false},      {{u"GOTO", u"GO"}, 0, false},
+    {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, true},      {{u"GOTO", u"GO"}, 0, true},
     {{u"DECLARE", u"DCL"}, 0, true},  {{u"ACTIVATE", u"ACT"}, 0, true}, {{u"DEACTIVATE", u"DEACT"}, 0, true},
     {{u"CONTROL"}, 0, true},          {{u"SKIP"}, 0, true},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0, true},
-    {{u"IF"}, 0, true},              {{u"DO"}, 0, false},           {{u"END"}, 0, false},
-    {{u"NOTE"}, 0, true},            {{u"PROC", u"PROCEDURE"}, 0, false}, {{u"ITERATE"}, 32, false},
-    {{u"LEAVE"}, 32, false},          {{u"SELECT"}, 32, false},
+    {{u"IF"}, 0, true},              {{u"DO"}, 0, true},            {{u"END"}, 0, true},
+    {{u"NOTE"}, 0, true},            {{u"PROC", u"PROCEDURE"}, 0, false}, {{u"ITERATE"}, 32, true},
+    {{u"LEAVE"}, 32, true},           {{u"SELECT"}, 32, true},
 };
 
 const StatementRow* FindStatement(const lex& keyword) {
@@ -759,7 +901,8 @@ const StatementRow* FindStatement(const lex& keyword) {
 }
 
 void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer& lexer, MacroOutput& output,
-                         const Pos& percent, bool active) {
+                         const Pos& percent, std::vector<lex>& pending, const std::vector<Label*>& labels) {
+    const bool active = pending.empty();
     const bool executing = active && !lexer.skipping;
     if (!row.runs) {
         Report(keyword.start, msgStatementNotRunYet, keyword.text);
@@ -776,26 +919,54 @@ void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer
         InterpretSkip(lexer);
     } else if (Is(keyword, {u"PAGE", u"PRINT", u"NOPRINT"})) {
         InterpretPageOrPrint(lexer, keyword);
+    } else if (Is(keyword, {u"INCLUDE"})) {
+        InterpretInclude(lexer, output, percent, executing);
     } else if (Is(keyword, {u"IF"})) {
-        InterpretIf(lexer, output, active);
+        InterpretIf(lexer, output, pending);
+    } else if (Is(keyword, {u"GOTO", u"GO"})) {
+        InterpretGoto(lexer, output, keyword, pending);
     } else if (Is(keyword, {u"NOTE"})) {
         InterpretNote(lexer, percent, active);
+    } else if (Is(keyword, {u"DO"})) {
+        InterpretDo(lexer, output, keyword, pending, labels);
+    } else if (Is(keyword, {u"END"})) {
+        InterpretEnd(lexer, percent, pending);
+    } else if (Is(keyword, {u"ITERATE"})) {
+        InterpretLoopControl(lexer, percent, pending, GroupRepeat::Iterate);
+    } else if (Is(keyword, {u"LEAVE"})) {
+        InterpretLoopControl(lexer, percent, pending, GroupRepeat::Leave);
+    } else if (Is(keyword, {u"SELECT"})) {
+        InterpretSelect(lexer, output, pending);
     } else {
         InterpretDeactivate(lexer, active);
     }
 }
 
-void DefineLabels(const std::vector<lex>& labels, MacroLexer& lexer) {
+// Defines the labels up to the one a forward %GOTO searches; meeting it
+// ends the search and the output resumes. The labels made are returned (a
+// %DO marks them as its group's labels).
+std::vector<Label*> DefineLabels(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
+                                 std::vector<lex>& pending) {
+    std::vector<Label*> defined;
     for (const lex& l : labels) {
         if (IsLabelDefinedHere(l.text)) {
             Report(l.start, msgLabelTwice, l.text);
-            continue;
+        } else {
+            Label* label = NewMacroNode<Label>();
+            label->lexer = Snapshot(lexer);
+            label->context = std::make_unique<std::array<int, 7>>();
+            label->groupDepth = Macro().groupDepth;
+            if (!DefineLabel(l.text, label)) _Zv_ASSERT("DIDAzivo\\StmtInt", 821);
+            defined.push_back(label);
         }
-        Label* label = NewMacroNode<Label>();
-        label->lexer = Snapshot(lexer);
-        label->context = std::make_unique<std::array<int, 7>>();
-        if (!DefineLabel(l.text, label)) _Zv_ASSERT("DIDAzivo\\StmtInt", 821);
+        for (const lex& wanted : pending) {
+            if (wanted.text.GetFullWidth() != l.text.GetFullWidth()) continue;
+            pending.clear();
+            output.suppressed = false;
+            return defined;
+        }
     }
+    return defined;
 }
 
 }  // namespace
@@ -820,16 +991,26 @@ std::vector<lex> ParseLabelPrefixes(MacroLexer& lexer) {
 }
 
 void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
-                             const Pos& percentPos) {
-    Interpret(labels, lexer, output, percentPos, true);  // no forward %GOTO is searched yet
+                             const Pos& percentPos, std::vector<lex>& pending) {
+    Interpret(labels, lexer, output, percentPos, pending);
 }
+
+void RunStatementUnit(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) {
+    RunUnit(lexer, output, pending);
+}
+
+void PassOverStatementUnit(MacroLexer& lexer, MacroOutput& output) { PassOverUnit(lexer, output); }
+
+void SkipMacroStatement(MacroLexer& lexer) { SkipStatement(lexer); }
+
+std::unique_ptr<MacroLexer> SaveMacroLexer(MacroLexer& lexer) { return Snapshot(lexer); }
 
 namespace {
 
-// `active` false: the statement is read and its declarations recorded, and
-// nothing else takes effect (a unit that is passed over).
+// While a target is pending the statement is read and its declarations
+// recorded, and nothing else takes effect.
 void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
-               bool active) {
+               std::vector<lex>& pending) {
     lex t0 = lexer.Next();
     bool isProcDef = false;
     if (Is(t0, {u"PROC", u"PROCEDURE"})) {
@@ -838,7 +1019,10 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
         lexer.Unget(t1);
     }
     lexer.Unget(t0);
-    if (!isProcDef) DefineLabels(labels, lexer);
+    std::vector<Label*> defined;
+    if (!isProcDef) defined = DefineLabels(labels, lexer, output, pending);
+    const bool active = pending.empty();
+    if (active && !lexer.skipping) CountExecutedStatement(percentPos);
 
     lex t = lexer.Next();
     if (t.kind == ltSemicolon) return;
@@ -861,8 +1045,9 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
             Report(t.start, msgUnknownStatement, t.text);
             SkipStatement(lexer);
         } else {
-            RunKeywordStatement(*row, t, lexer, output, percentPos, active);
-            if (!row->runs) return;
+            RunKeywordStatement(*row, t, lexer, output, percentPos, pending, defined);
+            // The member runner traces an inclusion itself; a forward %GOTO leaves no record.
+            if (!row->runs || Is(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
         }
     }
     if (MacroTreeInfo* trace = Trace()) trace->AddMacroStmt(t);

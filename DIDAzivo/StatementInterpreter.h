@@ -1,8 +1,9 @@
 #pragma once
 // The %-statements of open text: the interpreter runs one statement after
-// its "%" (labels, assignments, %DECLARE, %ACTIVATE, %DEACTIVATE, %REPLACE)
-// and reports the statements it does not run yet. A statement takes effect
-// only while executing: the lexer is not skipping a unit.
+// its "%" (labels, assignments, %DECLARE, %ACTIVATE, %DEACTIVATE, %REPLACE,
+// %INCLUDE, %IF, %GOTO, %NOTE and the listing statements) and reports the
+// statements it does not run yet. A statement takes effect only while
+// executing: no forward %GOTO is pending and the lexer is not skipping.
 #include "DIDAzivo/MacroLexer.h"
 #include "DIDAzivo/MacroObjects.h"
 #include "DIDAzivo/MacroOutput.h"
@@ -21,6 +22,7 @@ struct PLIPARSE_API Label {
     int level = 0;
     int loopNumber = 0;
     int codeOffset = 0;
+    int groupDepth = 0;  // open text: the %DO groups around the labelled statement
     std::unique_ptr<MacroLexer> lexer;
     std::unique_ptr<std::array<int, 7>> context;
 };
@@ -28,8 +30,19 @@ struct PLIPARSE_API Label {
 // Reads `name :` pairs; the tokens that do not form a pair are given back.
 PLIPARSE_API std::vector<lex> ParseLabelPrefixes(MacroLexer& lexer);
 // Runs the statement after a "%" at `percentPos` (the labels already read).
+// `pending` holds the label a forward %GOTO searches (empty while the text
+// runs); a %GOTO to a label already defined throws the Label*.
 PLIPARSE_API void InterpretMacroStatement(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
-                                          const Pos& percentPos);
+                                          const Pos& percentPos, std::vector<lex>& pending);
+
+// Runs the one statement unit that starts at the next "%" with the pending
+// target given; the second reads it without effect and with output suppressed.
+PLIPARSE_API void RunStatementUnit(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending);
+PLIPARSE_API void PassOverStatementUnit(MacroLexer& lexer, MacroOutput& output);
+// Reads through the next ";" (the end of input stays).
+PLIPARSE_API void SkipMacroStatement(MacroLexer& lexer);
+// A copy of the lexer, open, that reads on from where the lexer stands.
+PLIPARSE_API std::unique_ptr<MacroLexer> SaveMacroLexer(MacroLexer& lexer);
 
 // The declarations of one %DECLARE list, and the statement.
 PLIPARSE_API std::vector<MacroVariable*> ParseDeclareList(MacroLexer& lexer);

@@ -6,11 +6,17 @@ file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 get_filename_component(name ${SOURCE} NAME)
 file(COPY_FILE ${SOURCE} ${WORK}/${name})
-# INCLUDE_DIR: a folder of include members, copied to WORK/include and searched.
+# Members the source includes live in the default include directory VAZ beside it.
+get_filename_component(folder ${SOURCE} DIRECTORY)
+if(EXISTS ${folder}/VAZ)
+  file(COPY ${folder}/VAZ DESTINATION ${WORK})
+endif()
+# INCLUDE_DIR: a folder of include members, copied to WORK/include and searched
+# before the default one.
 set(includeOptions "")
 if(INCLUDE_DIR)
   file(COPY ${INCLUDE_DIR}/ DESTINATION ${WORK}/include)
-  set(includeOptions --set IncludeDirectories=include)
+  set(includeOptions --set IncludeDirectories=include,VAZ)
 endif()
 execute_process(COMMAND ${COMMAND} --project ${WORK} ${includeOptions} parse --dump ${name}
                 OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)

@@ -18,6 +18,11 @@ else()
   file(COPY_FILE ${SOURCE} ${WORK}/${name})
 endif()
 
+# Include members: the MEMBERS folder's content goes into the project folder.
+if(MEMBERS)
+  file(COPY ${MEMBERS}/ DESTINATION ${WORK})
+endif()
+
 set(args --project ${WORK})
 string(REPLACE "@@" ";" settings "${SETTINGS}")
 foreach(setting IN LISTS settings)
@@ -25,7 +30,11 @@ foreach(setting IN LISTS settings)
 endforeach()
 execute_process(COMMAND ${COMMAND} ${args} preprocess ${name}
                 OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
+# EXPECTED_RC: the exit code the source's messages give (0 unless given).
+if(NOT EXPECTED_RC)
+  set(EXPECTED_RC 0)
+endif()
+if(NOT rc EQUAL EXPECTED_RC)
   message(FATAL_ERROR "${COMMAND} ${args} preprocess ${name} exited with ${rc}:\n${stdout}")
 endif()
 file(READ ${WORK}/${name}.pp actual)

@@ -12,9 +12,11 @@ host="$root/build/release/bin/zvanalyze"
 project="$root/build/run-project"
 mkdir -p "$project/include"
 cp "$root"/samples/*.pli "$project/"
-# Include members (EXEC SQL INCLUDE, ++INCLUDE) of the online sample.
+# Include members: the online sample's (EXEC SQL INCLUDE, ++INCLUDE) in
+# "include", the shared ones in the default include directory "VAZ".
 cp "$root"/samples/include/*.pli "$project/include/"
-includes=(--set IncludeDirectories=include)
+cp -r "$root"/samples/VAZ "$project/"
+includes=(--set IncludeDirectories=include,VAZ)
 "$host" --version
 for source in "$project"/*.pli; do
   name=$(basename "$source")

@@ -3,9 +3,11 @@
 // include look-up and its confinement, and runs that see nothing of each other.
 #include "DIDAzivoTestSupport.h"
 
+#include "DIDAzivo/ForcedMacros.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "VAZ/Layout/TextLayout.h"
 #include "VAZ/MacroTree/MacroTree.h"
+#include "servicelib/Tag.h"
 
 #include <functional>
 #include <memory>
@@ -210,6 +212,18 @@ TEST_F(DIDAzivoDriver, ASecondRunSeesNothingOfTheFirst) {
     Run(u"second.pli");
     EXPECT_EQ(MessageNumbers(), std::vector<int>{5980});  // "!" is learned again
     EXPECT_EQ(Dump(DeliveredBeforeEnd()), "18'C' 7'!!' 18'D' 33' '");
+}
+
+TEST_F(DIDAzivoDriver, ForcedMacroTextsRunBeforeTheProgram) {
+    ASSERT_TRUE(Legacy.LoadFromString(String(
+        "<Legacy><VAZ><ForcedMacros><M Name='limit'><Code>%DCL LIMIT FIXED;\n%LIMIT = 40;</Code></M>"
+        "<M Name='other' ReplaceWith='x'/></ForcedMacros></VAZ></Legacy>")));
+    WriteFile("forced.pli", " X = LIMIT;\n");
+    Run(u"forced.pli");
+    Legacy = Tag();  // the shipped document is read again on demand
+    EXPECT_TRUE(MessageNumbers().empty());
+    // The text's line end is a blank; the declared value replaces the name.
+    EXPECT_EQ(Dump(DeliveredBeforeEnd()), "33'\\n' 18'X' 33' ' 11'=' 33' ' 33'      ' 20'40' 40';' 33' '");
 }
 
 }  // namespace

@@ -4,8 +4,10 @@
 
 #include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroOutput.h"
+#include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/OpenText.h"
+#include "VAZ/Common/ErrDescr.h"
 
 #include <memory>
 
@@ -130,7 +132,7 @@ TEST_F(MacroStatementsTest, StatementsLabelsAndUnknownWords) {
         {u"%L: ; %L: ;", "", "5604:L@9"},
         {u"%PROC = 3; PROC", "3", "5629:PROC@3"},
         {u"%SKIP(2); A", "A", ""},
-        {u"%GOTO L; A", "A", "5697:GOTO@3"},
+        {u"%PROC; A", "A", "5697:PROC@3"},
     });
 }
 
@@ -180,6 +182,183 @@ TEST_F(MacroStatementsTest, IfRunsOneUnitAndPassesOverTheOther) {
         {u"%IF 1 %THEN X; A", "X; A", "5572:THEN@14"},
         {u"%IF ; A", "; A", ""},
     });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroStatementsTest, IncludeSearchesDirectoriesAndExtensionsInOrder) {
+    PLICfg->SetIncludeDirectories(String("inc,lib"));
+    PLICfg->SetIncludeExtensions(String(".cpy"));
+    const char16_t* args[] = {u""};
+    DidAzivoConfiguration settings;
+    ParseCommandLine(settings, 1, args);
+    SetConf(settings);
+    MacroRun run;  // holds the stack of open members
+    MacroRunScope scope(run);
+    WriteFile("inc/A.cpy", " %DCL V CHAR; %V = 'va'; a1\n");  // sources keep their margins
+    WriteFile("lib/B", " b1\n");
+    WriteFile("lib/B.txt", " wrong");
+    WriteFile("lib/C.cpy", " c1");
+    WriteFile("lib/SELF.cpy", " s %INCLUDE SELF;");
+    RunCases(*this, {
+        {u"%INCLUDE A, 'B'; V %INCLUDE SYSLIB(SELF); %INCLUDE NOPE; %INCLUDE (C) X; end",
+         "A1 B1 VA S C1 END", "5603@36 5979:SELF.cpy@13 5631:NOPE.cpy@53 5558@72"},
+        {u"%IF 0 %THEN %INCLUDE A; %INCLUDE 5; end", "END", "5557@35"},
+        {u"%INCLUDE ../A; end", "END", "5557@11"},
+    });
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroStatementsTest, GotoSearchesForwardAndJumpsBack) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=1000")));
+    RunCases(*this, {
+        {u"A %GOTO L; B C %L: ; D", "A D", ""},
+        {u"%DCL I FIXED; %I = 0; %L: I = I + 1; X %IF I < 3 %THEN %GOTO L; END", "X X X END", ""},
+        {u"%DCL N FIXED; %GOTO L; A %IF 0 %THEN %L: N = 1; %ELSE %N = 2; N", "1", ""},
+        {u"%GO X; A %X: ; B", "B", "5587:X@6"},
+        {u"%GOTO NOWHERE; A B", "", "5582:NOWHERE@8"},
+        {u"%GOTO 5; %GOTO L X; A", "A", "5563@8 5518@19"},
+    });
+}
+
+TEST_F(MacroStatementsTest, EndlessSourceLoopsStopAtTheStepLimit) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=50")));
+    try {
+        Preprocess(u"%L: ; %GOTO L;");
+        ADD_FAILURE() << "no limit";
+    } catch (ErrDescr* end) {
+        delete end;
+    }
+    EXPECT_EQ(Messages(), "9154:50@6");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MacroStatementsTest, DoGroupsAndCountedLoops) {
+    RunCases(*this, {
+        {u"%DO; A %END; B", "A B", ""},
+        {u"%DCL I FIXED; %DO I = 1 TO 3; I %END; I", "1 2 3 4", ""},
+        {u"%DCL I FIXED; %DO I = 3 TO 1 BY -1; I %END; I", "3 2 1 0", ""},
+        {u"%DCL I FIXED; %DO I = 1 BY 2 TO 6; I %END;", "1 3 5", ""},
+        {u"%DCL I FIXED; %DO I = 5 TO 3; I %END; I", "6", ""},  // the body is passed over once
+        {u"%DCL I FIXED; %DO I = 7; I %END; I", "7 7", ""},       // no TO: one pass
+        {u"%DCL I FIXED; %DO I = 1 TO 2 BY 0; I %END; I", "1", ""},
+        {u"%DO J = 1 TO 2; J %END;", "1 2", "5628:J@6"},
+        {u"%DCL (I, J) FIXED; %DO I = 1 TO 2; %DO J = 1 TO 2; I J, %END; %END;", "1 1, 1 2, 2 1, 2 2,", ""},
+        // An %END naming the outer group ends both; the inner loop steps first.
+        {u"%DCL (I, J) FIXED; %A: DO I = 1 TO 2; %DO J = 1 TO 2; I J, %END A; I J", "1 1, 1 2, 2 1, 2 2, 3 3",
+         ""},
+        {u"%DCL I FIXED; %DO I = 1 TO 2 WHILE('1'B); A %END;", "A A", "5917@17"},
+        {u"%DO LOOP; A %END;", "A", "5917@3"},
+        // Labels and declarations of the body belong to one pass.
+        {u"%DCL I FIXED; %DO I = 1 TO 2; %L: ; I %END;", "1 2", ""},
+        {u"%DO I 1; A %END; %DO 1; %END; %DCL I FIXED; %DO I = 1 TO 1 X; B %END;", "A B",
+         "5532@8 5591@23 5523@61"},
+        {u"%DO; %END X; A", "A", "5619:X@12"},
+        {u"%DCL I FIXED; %DO; A", "A", "5538@17"},
+    });
+}
+
+TEST_F(MacroStatementsTest, GroupsPassedOverAndLeftByGoto) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=1000")));
+    RunCases(*this, {
+        {u"%IF 0 %THEN %DO; A %DO; B %END; %END; %ELSE %DO; C %END; D", "C D", ""},
+        {u"%IF 1 %THEN %DO; A %END; %ELSE %DO; B %END; D", "A D", ""},
+        // A forward %GOTO out of the group: no unended group, the search goes on after it.
+        {u"%DO; %GOTO L; A %END; B %L: ; C", "C", ""},
+        {u"%GOTO L; %DO; A %L: ; B %END; C", "B C", "5535@26"},
+        {u"%DCL I FIXED; %I = 0; %DO; %L: I = I + 1; %IF I < 3 %THEN %GOTO L; I %END; B", "3 B", ""},
+        {u"%END; A", "A", "5535@2"},
+    });
+}
+
+TEST_F(MacroStatementsTest, IterateAndLeave) {
+    MacroDialectLevel = 32;
+    RunCases(*this, {
+        {u"%DCL I FIXED; %DO I = 1 TO 5; %IF I = 2 %THEN %ITERATE; %IF I = 4 %THEN %LEAVE; I %END; I", "1 3 4", ""},
+        {u"%DCL (I, J) FIXED; %O: DO I = 1 TO 3; %DO J = 1 TO 3; %IF J = 2 %THEN %LEAVE O; I J, %END; %END; I J",
+         "1 1, 1 2", ""},
+        {u"%DCL (I, J) FIXED; %O: DO I = 1 TO 2; %DO J = 1 TO 3; %IF J = 2 %THEN %ITERATE O; I J, %END; %END; I J",
+         "1 1, 2 1, 3 2", ""},
+        {u"%DCL I FIXED; %DO I = 1 TO 2; %ITERATE; A %END; I", "3", ""},
+        {u"%LEAVE; %ITERATE X; A", "A", "5535@2 5957:X@19 5535@10"},
+        {u"%L: ; %DO; %LEAVE L; A %END; %DO; %ITERATE 5; B %END; C", "C", "5960:L@20 5963@45"},
+        {u"%DO; %X: DO; %END; %LEAVE X; A %END; B", "B", "5960:X@28"},
+    });
+    MacroDialectLevel = 20;
+    RunCases(*this, {{u"%ITERATE; A", "A", "5586:ITERATE@3"}});
+}
+
+TEST_F(MacroStatementsTest, SelectRunsTheFirstMatchingClause) {
+    MacroDialectLevel = 32;
+    const char16_t* select =
+        u"%SELECT(I); %WHEN(1) %DO; A %END; %WHEN(2) %DO; B %END; %WHEN(2) %DO; C %END; "
+        u"%OTHERWISE %DO; D %END; %END; E";
+    RunCases(*this, {
+        {(std::u16string(u"%DCL I FIXED; %I = 2; ") + select).c_str(), "B E", ""},
+        {(std::u16string(u"%DCL I FIXED; %I = 5; ") + select).c_str(), "D E", ""},
+        {u"%DCL C CHAR; %C = 'x'; %SELECT(C); %WHEN('y') %DO; Y %END; %WHEN('x') %C = 'z'; %END; C", "Z", ""},
+        {u"%SELECT(1); %OTHERWISE %DO; D %END; %WHEN(1) %DO; X %END; %END;", "D", "5973@39"},
+        {u"%SELECT 1; A", "A", "5976@10"},
+        {u"%SELECT(1) A; B", "B", "5974@13"},
+        {u"%SELECT(1); %FOO; B", "B", "5972@15 5977@18"},
+        {u"%SELECT(1); %WHEN 1 %A = 1; %WHEN(1) X; %END; B", "B", "5971@20 5572:WHEN@39"},
+        {u"%SELECT(1); %WHEN(1) %DO; A %END;", "A", "5978@35"},
+        {u"%DCL N FIXED; %GOTO L; %SELECT(1); %WHEN(2) %L: N = 1; %OTHERWISE %N = 2; %END; N", "1", ""},
+    });
+}
+
+TEST_F(MacroStatementsTest, LoopsStopAtTheStepLimitAndNeedAFixedControl) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=50")));
+    const std::pair<const char16_t*, const char*> cases[] = {
+        {u"%DCL I FIXED; %DO I = 3 TO 1 BY 0; %END;", "9154:50@37"},
+        {u"%DCL C CHAR; %DO C = 1 TO 2; %END;", "5589:C@19"},
+    };
+    for (const auto& [source, messages] : cases) {
+        ErrorTable->Reset();
+        ResetMacroState();
+        try {
+            Preprocess(source);
+            ADD_FAILURE() << "the run goes on";
+        } catch (ErrDescr* end) {
+            delete end;
+        }
+        EXPECT_EQ(Macro().groupDepth, 0);
+        EXPECT_EQ(Messages(), messages);
+    }
+}
+
+TEST_F(MacroStatementsTest, QuestionMarkForcesTheReplacement) {
+    const char16_t* source = u"%DCL A CHAR; %A = 'x'; %DEACTIVATE A; A ?A ? 5";
+    RunCases(*this, {{source, "A X 5", "5907:5@47"}});
+    MacroDialectLevel = 32;  // there "?" is ordinary text
+    RunCases(*this, {{source, "A ?A ? 5", ""}});
+}
+
+TEST_F(MacroStatementsTest, StatementNestingIsBounded) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxStatementNesting=20")));
+    for (const char16_t* level : {u"%DO; ", u"%IF 1 %THEN "}) {
+        std::u16string source;
+        for (int i = 0; i < 21; ++i) source += level;
+        source += u"%END;";
+        ErrorTable->Reset();
+        ResetMacroState();
+        try {
+            Preprocess(source);
+            ADD_FAILURE() << "the run goes on";
+        } catch (ErrDescr* end) {
+            delete end;
+        }
+        EXPECT_EQ(Macro().statementNesting, 0);
+        EXPECT_EQ(Messages().substr(0, 8), "9155:20@");
+    }
 }
 
 }  // namespace

@@ -1,0 +1,31 @@
+#pragma once
+// The group statements of open text: %DO (plain groups and counted loops),
+// %END, %ITERATE, %LEAVE and %SELECT with %WHEN and %OTHERWISE. A group keeps
+// no statement tree: its body is read again from a saved lexer for every
+// pass, and %END, %ITERATE and %LEAVE reach the owning %DO as a thrown
+// GroupRepeat.
+#include "DIDAzivo/MacroLexer.h"
+#include "DIDAzivo/MacroOutput.h"
+#include "PliParse/Export.h"
+
+#include <vector>
+
+struct Label;
+
+// Thrown by value; caught by the %DO whose depth it names, or by the input's
+// loop (5535) when no group takes it.
+struct PLIPARSE_API GroupRepeat {
+    enum Kind : int { End = 0, Iterate = 1, Leave = 2 };
+    int depth = 0;              // the group it ends or continues
+    std::vector<lex> pending;   // the pass-over target it was met under, empty when executing
+    Pos position;               // the statement's "%"
+    int kind = End;
+};
+
+// After the keyword; `pending` as for every statement (empty while the text runs).
+PLIPARSE_API void InterpretDo(MacroLexer& lexer, MacroOutput& output, const lex& keyword,
+                              std::vector<lex>& pending, const std::vector<Label*>& labels);
+PLIPARSE_API void InterpretEnd(MacroLexer& lexer, const Pos& percent, const std::vector<lex>& pending);
+PLIPARSE_API void InterpretLoopControl(MacroLexer& lexer, const Pos& percent, const std::vector<lex>& pending,
+                                       GroupRepeat::Kind kind);
+PLIPARSE_API void InterpretSelect(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending);
