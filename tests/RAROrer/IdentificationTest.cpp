@@ -245,8 +245,13 @@ TEST_F(NameResolution, EachProgramStartsAfresh) {
 TEST_F(NameResolution, TheSamplesAreFullyResolved) {
     for (const char* sample : {"ORDERS.pli", "PAYROLL.pli", "ROUTES.pli"}) {
         SCOPED_TRACE(sample);
-        std::filesystem::copy_file(std::filesystem::path(ZIVO_FIXTURES_DIR) / "../../samples" / sample,
-                                   project_ / sample, std::filesystem::copy_options::overwrite_existing);
+        const auto samples = std::filesystem::path(ZIVO_FIXTURES_DIR) / "../../samples";
+        std::filesystem::copy_file(samples / sample, project_ / sample,
+                                   std::filesystem::copy_options::overwrite_existing);
+        // Shared members live in the default include directory.
+        std::filesystem::copy(samples / "VAZ", project_ / "VAZ",
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
         ParseFile(sample);
         ASSERT_NE(program_, nullptr);
         EXPECT_NE(output.find("Starting Identification"), std::string::npos);
