@@ -2,15 +2,7 @@
 # folder WORK, parses it, and compares standard output with EXPECTED_STDOUT and
 # the tree dump NAME.afterpsr.xml with EXPECTED_DUMP. On a difference the actual
 # files stay in WORK.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-get_filename_component(name ${SOURCE} NAME)
-file(COPY_FILE ${SOURCE} ${WORK}/${name})
-# Members the source includes live in the default include directory VAZ beside it.
-get_filename_component(folder ${SOURCE} DIRECTORY)
-if(EXISTS ${folder}/VAZ)
-  file(COPY ${folder}/VAZ DESTINATION ${WORK})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/SampleProject.cmake)
 # INCLUDE_DIR: a folder of include members, copied to WORK/include and searched
 # before the default one.
 set(includeOptions "")

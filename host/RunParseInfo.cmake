@@ -3,15 +3,7 @@
 # and compares standard output (messages, status and the statement summaries)
 # with EXPECTED. On a difference the actual output stays in WORK/stdout.txt.
 # ZIVO_UPDATE_GOLDEN=1 in the environment rewrites EXPECTED instead.
-file(REMOVE_RECURSE ${WORK})
-file(MAKE_DIRECTORY ${WORK})
-get_filename_component(name ${SOURCE} NAME)
-file(COPY_FILE ${SOURCE} ${WORK}/${name})
-# Members the source includes live in the default include directory VAZ beside it.
-get_filename_component(folder ${SOURCE} DIRECTORY)
-if(EXISTS ${folder}/VAZ)
-  file(COPY ${folder}/VAZ DESTINATION ${WORK})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/SampleProject.cmake)
 set(args --project ${WORK})
 string(REPLACE "@@" ";" settings "${SETTINGS}")
 foreach(setting IN LISTS settings)
