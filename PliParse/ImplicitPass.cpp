@@ -206,14 +206,18 @@ void RegisterDeclaredNames(CpliDeclare* declaration, NameHashTable& table) {
 }
 
 CpliDeclare* DeclareImplicitly(CpliIdentifier* identifier, CpliBlock* block, bool parameter) {
+    // A declaration made from the name's use has reported itself (5934): one
+    // message for the one undeclared name.
     CpliDeclare* declaration = ApplyImplicitDeclares(identifier, block, parameter);
+    const bool fromUse = declaration != nullptr;
     if (!declaration) declaration = CreateImplicitDeclare(identifier, block, parameter, true);
     if (!declaration) return nullptr;
     declaration->SetNodeStart(identifier->NodeStart());
     declaration->SetNodeEnd(identifier->NodeEnd());
     declaration->Ident = identifier->Key;
     declaration->Implicit = true;
-    if (!IsBuiltinTyped(*declaration)) SyntaxErrorAt(identifier->NodeStart(), msgImplicitDeclaration, identifier->Repr);
+    if (!fromUse && !IsBuiltinTyped(*declaration))
+        SyntaxErrorAt(identifier->NodeStart(), msgImplicitDeclaration, identifier->Repr);
     return declaration;
 }
 

@@ -92,7 +92,7 @@ TEST_F(PliParseMessages, AFaultIsReportedOncePerPosition) {
 // implied it, so its implicit declaration is reported there, not at 1:1.
 TEST_F(PliParseMessages, AnImpliedStandardFileIsReportedAtItsStatement) {
     Parse("T: PROC OPTIONS(MAIN);\n  DCL X FIXED;\n  ON ENDFILE X = 1;\nEND T;\n");
-    EXPECT_EQ(messages, (std::vector<std::string>{"5951 3:7", "5934 3:7", "5822 3:7"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"5951 3:7", "5934 3:7"}));
 }
 
 // The temporary of a multiple assignment (_0) stands on the expression it

@@ -232,8 +232,12 @@ TEST_F(PliParseImplicitPass, ContextualDeclarationsAndBuiltins) {
         CpliDeclare* declaration = ImplicitOf(main_, c.name);
         ASSERT_NE(declaration, nullptr) << c.name;
         EXPECT_TRUE(declaration->Implicit) << c.name;
-        const std::vector<std::string> reported = Reported(5822);
-        EXPECT_EQ(std::find(reported.begin(), reported.end(), c.name) != reported.end(), c.message) << c.name;
+        // A declaration from the name's use reports itself (5934), and only
+        // that: no second message about the same undeclared name.
+        const std::vector<std::string> fromUse = Reported(5934);  // the name is its last argument
+        EXPECT_EQ(std::find(fromUse.begin(), fromUse.end(), c.name) != fromUse.end(), c.message) << c.name;
+        const std::vector<std::string> implicit = Reported(5822);
+        EXPECT_EQ(std::find(implicit.begin(), implicit.end(), c.name), implicit.end()) << c.name;
     }
 }
 

@@ -118,7 +118,7 @@ TEST_F(PliParseRecovery, ASubscriptedLabelReferenceIsTheLabel) {
           "END T;\n");
     EXPECT_EQ(CountOf(5984), 1);
     // L(2) names no label: L stays an undeclared name.
-    EXPECT_EQ(messages, (std::vector<std::string>{"5984 4:2", "5934 5:10", "5822 5:10"}));
+    EXPECT_EQ(messages, (std::vector<std::string>{"5984 4:2", "5934 5:10"}));
     const std::vector<CNode*> written = Written();
     ASSERT_EQ(written.size(), 4u);
     auto* jump = NodeIf<CpliGoto>(written[1]);
