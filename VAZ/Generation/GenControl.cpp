@@ -10,15 +10,6 @@
 
 namespace {
 
-// The entries of a list that hold a node, omitted ones included.
-unsigned LiveCount(const CSequence* list) {
-    unsigned count = 0;
-    if (list)
-        for (const NodeRef* entry = list->First(); entry; entry = entry->Next())
-            if (entry->Get()) ++count;
-    return count;
-}
-
 bool IsTextSink(GenSink& g) {
     bool text = false;
     g.OnText([&](OutText&) { text = true; });

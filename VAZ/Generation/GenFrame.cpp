@@ -6,6 +6,15 @@
 
 namespace {
 
+// A condition prefix of several conditions, "( SIZE , NOFIXEDOVERFLOW ):",
+// held as one list among the statement's label marks.
+void ConditionPrefix(GenSink& g, CSequence* conditions) {
+    g.Text(u"(");
+    g.List(conditions, ListItems::Nodes);
+    g.Text(u"):");
+}
+
+
 bool IsPliNode(const CNode& node) { return node.Family() == CpliNode::iFamily; }
 
 const GenClassInfo* ClassOf(const CNode& node) {
@@ -98,7 +107,9 @@ public:
         for (NodeRef* entry = marks->First(); entry; entry = entry->Next()) {
             CNode* mark = entry->Get();
             if (!mark) continue;
-            if (mark->IsKindOf(CpliCondition::ClassMark())) {
+            if (CSequence* prefix = AsSequence(mark)) {
+                ConditionPrefix(*this, prefix);
+            } else if (mark->IsKindOf(CpliCondition::ClassMark())) {
                 out_.Out(u"(");
                 GenerateText(*mark, out_);
                 out_.Out(u"):");
@@ -181,6 +192,10 @@ public:
         for (NodeRef* entry = marks->First(); entry; entry = entry->Next()) {
             CNode* mark = entry->Get();
             if (!mark) continue;
+            if (CSequence* prefix = AsSequence(mark)) {
+                ConditionPrefix(*this, prefix);
+                continue;
+            }
             const bool condition = mark->IsKindOf(CpliCondition::ClassMark());
             if (condition) Text(u"(");
             header_ += u' ';

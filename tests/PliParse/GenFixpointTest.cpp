@@ -90,12 +90,31 @@ const ExpectedLoss* LossIn(CNode* root) {
     return found;
 }
 
-// The node dump without positions and ids.
+// True for a dump line of a node the analysis made (the synthetic
+// attribute): implicit declarations and defaults depend on the names around
+// the statement, which loose statements do not keep.
+bool IsSyntheticLine(const std::string& line) {
+    static const std::regex kAttributes(" attributes=0x([0-9a-f]+)");
+    std::smatch match;
+    return std::regex_search(line, match, kAttributes) &&
+           (std::stoul(match[1].str(), nullptr, 16) & (1u << kSyntheticAttribute)) != 0;
+}
+
+// The node dump without positions, ids and synthetic subtrees.
 std::string Shape(const CNode* node) {
     std::ostringstream dump;
     CNode::DumpTree(dump, node);
     static const std::regex kPlace(" id=[0-9]+ \\[[^\\]]*\\]");
-    return std::regex_replace(dump.str(), kPlace, "");
+    std::istringstream lines(std::regex_replace(dump.str(), kPlace, ""));
+    std::string shape;
+    std::size_t skipBelow = std::string::npos;  // the indentation of a skipped subtree
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t indent = line.find_first_not_of(' ');
+        if (skipBelow != std::string::npos && indent > skipBelow) continue;
+        skipBelow = IsSyntheticLine(line) ? indent : std::string::npos;
+        if (skipBelow == std::string::npos) shape += line + "\n";
+    }
+    return shape;
 }
 
 struct Pass {
@@ -144,6 +163,11 @@ protected:
             for (NodeRef* entry = body->First(); entry; entry = entry->Next())
                 if (CNode* node = entry->Get(); node && node->IsKindOf(CpliStatement::ClassMark()))
                     statements.push_back(node);
+        // The procedure's own END closes the frame the parser adds around
+        // loose statements; it is no loose statement itself.
+        if (!statements.empty() && statements.back()->IsKindOf(CpliEnd::ClassMark()) &&
+            program_->GetProgramBlock() && Statements() != program_->GetProgramBlock()->GetBody())
+            statements.pop_back();
         return statements;
     }
 
