@@ -105,4 +105,49 @@ TEST_F(GenRefsIoTest, PutOptionsInTheirFixedOrder) {
     EXPECT_EQ(Header(base), " " + PlaceholderText());
 }
 
+TEST_F(GenRefsIoTest, OpenAndTheMultiItemStatement) {
+    auto* first = new CpliOpen();
+    first->SetFile(Id(u"F"));
+    first->SetTitle(Id(u"T"));
+    first->SetLineSize(Id(u"L"));  // LINESIZE before TITLE, whatever the source
+    EXPECT_EQ(Text(*first), "<2 +OPEN FILE ( <1 F > ) LINESIZE ( <1 L > ) TITLE ( <1 T > ) ; >");
+    EXPECT_EQ(Header(*first), " OPEN FILE ( F ) LINESIZE ( L ) TITLE ( T )");
+
+    auto* second = new CpliOpen();
+    CpliMultiStatProsynthesis open(CpliMultiStatProsynthesis::tOpen);
+    open.Statements->AddToTail(new NodeRef(first));
+    open.Statements->AddToTail(new NodeRef(second));
+    EXPECT_EQ(Text(open), "<2 OPEN FILE ( <1 F > ) LINESIZE ( <1 L > ) TITLE ( <1 T > ) , FILE ( ) ; >");
+    EXPECT_EQ(Text(open), Text(open));  // no written mark: whole at every call
+
+    auto* close = new CpliClose();
+    close->SetFile(Id(u"G"));
+    CpliMultiStatProsynthesis closes(CpliMultiStatProsynthesis::tClose);
+    closes.Statements->AddToTail(new NodeRef(close));
+    EXPECT_EQ(Header(closes), " CLOSE FILE (  G )");
+}
+
+TEST_F(GenRefsIoTest, DefaultRangesAndTargets) {
+    CpliRange interval;
+    interval.kind = CpliRange::INTERVAL;
+    interval.First = u"A";
+    interval.Last = u"C";
+    EXPECT_EQ(Text(interval), "<1 A : C >");
+    EXPECT_EQ(Header(interval), " A : C");
+    CpliRange broken;  // OOPS
+    EXPECT_EQ(Header(broken), " " + PlaceholderText());
+
+    CpliTarget range;
+    range.kind = CpliTarget::RANGE;
+    EXPECT_EQ(Header(range), " RANGE ( )");
+    range.SetRanges(Seq({new CpliRange(), nullptr}));
+    EXPECT_EQ(Text(range), "<1 RANGE ( <1 " + PlaceholderText() + " > ) >");
+    CpliTarget all;
+    all.kind = CpliTarget::ALL;
+    EXPECT_EQ(Text(all), "<1 RANGE ( * ) >");
+    CpliTarget descriptors;
+    descriptors.kind = CpliTarget::DESCRIPTORS;
+    EXPECT_EQ(Header(descriptors), " DESCRIPTORS");
+}
+
 }  // namespace

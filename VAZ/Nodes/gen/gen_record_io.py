@@ -49,3 +49,7 @@ generator('CpliPut', custom=True)
 # Only a node of exactly the stream base runs this: a paragraph with the
 # placeholder comment and ";".
 generator('CpliPutGet', begin('Paragraph'), placeholder_comment(), semicolon_plain(), end())
+
+# OPEN and the multi-item OPEN or CLOSE (VAZ/Generation/GenOpen.cpp).
+generator('CpliOpen', custom=True)
+generator('CpliMultiStatProsynthesis', custom=True)
