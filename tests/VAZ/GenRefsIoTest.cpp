@@ -150,4 +150,35 @@ TEST_F(GenRefsIoTest, DefaultRangesAndTargets) {
     EXPECT_EQ(Header(descriptors), " DESCRIPTORS");
 }
 
+TEST_F(GenRefsIoTest, TypeNodesWriteKeywordsOnlyWhenWritten) {
+    CpliString string;
+    string.native = true;
+    string.varying = CpliString::Varying(1);
+    EXPECT_EQ(Text(string), "");  // no keyword in the source: nothing
+    string.KeyNative = At(1, 9);
+    string.KeyVarying = At(1, 1);
+    string.KeyType = At(1, 5);
+    string.kind = CpliString::Kind(1);
+    EXPECT_EQ(Text(string), "=VARYINGZ =BIT =NATIVE");
+    EXPECT_EQ(Header(string), " VARYINGZ BIT NATIVE");
+
+    CpliOffset offset;
+    EXPECT_EQ(Text(offset), "<1 +OFFSET >");
+    offset.KeyNative = At(2, 1);
+    EXPECT_EQ(Header(offset), " OFFSET NONNATIVE");
+
+    CpliOrdinalType ordinal;
+    EXPECT_EQ(Header(ordinal), " ORDINAL ( )");
+    ordinal.SetTypeName(Id(u"COLOR"));
+    EXPECT_EQ(Text(ordinal), "ORDINAL ( <1 COLOR > )");
+
+    CpliPicture picture;
+    picture.Repr = u"'ZZ9'";
+    EXPECT_EQ(Header(picture), " PICTURE 'ZZ9'");
+
+    CpliStructure structure;
+    EXPECT_EQ(Text(structure), PlaceholderText());
+    EXPECT_EQ(Header(structure), " " + PlaceholderText());
+}
+
 }  // namespace
