@@ -181,4 +181,28 @@ TEST_F(GenRefsIoTest, TypeNodesWriteKeywordsOnlyWhenWritten) {
     EXPECT_EQ(Header(structure), " " + PlaceholderText());
 }
 
+TEST_F(GenRefsIoTest, TypeConstructors) {
+    CpliOffsetConstructor offset;
+    EXPECT_EQ(Text(offset), "<1 OFFSET ( ) >");  // the brackets stand without an area
+    offset.SetArea(Id(u"A"));
+    EXPECT_EQ(Header(offset), " OFFSET ( A )");
+
+    CpliStringConstructor string;
+    auto* type = new CpliString();
+    type->KeyVarying = At(1, 1);
+    type->KeyType = At(1, 9);
+    string.SetType(type);
+    EXPECT_EQ(Header(string), "  VARYING CHARACTER");
+    string.SetBound(new CpliBound(Id(u"10"), nullptr));
+    EXPECT_EQ(Text(string).find("=VARYING =CHARACTER ( "), 3u) << Text(string);
+
+    CpliStructureConstructor structure;
+    structure.SetFields(Seq({Id(u"A"), nullptr, Id(u"B")}));
+    EXPECT_EQ(Header(structure), "  A ,  B");
+    structure.KeyLike = At(2, 1);  // LIKE stands for the fields
+    structure.SetLike(Id(u"S"));
+    EXPECT_EQ(Text(structure), "<2 =LIKE <1 S > >");
+    EXPECT_EQ(Header(structure), " LIKE S");
+}
+
 }  // namespace
