@@ -19,3 +19,7 @@ generator('CpliTarget',
           when('n.kind != CpliTarget::RANGE && n.kind != CpliTarget::DESCRIPTORS && n.kind != CpliTarget::ALL',
                placeholder_comment()),
           end())
+
+# The base of the variable declarations: the common part of every
+# declaration, nothing more.
+generator('CpliMemoryDeclare', base('CpliDeclare'))
