@@ -11,6 +11,15 @@ bool IsProcedureOrPackage(const CNode* node) {
            (node->IsKindOf(CpliProcedure::ClassMark()) || node->IsKindOf(CpliPackage::ClassMark()));
 }
 
+// The main entry, the first statement of the body; none when the body starts
+// with another statement (a broken stored tree): the checked cast of the
+// node would fail on it.
+CpliEntry* MainEntry(CpliProcedure& procedure) {
+    CSequence* body = AsSequence(procedure.Body.Get());
+    NodeRef* first = body ? body->First() : nullptr;
+    return first ? NodeIf<CpliEntry>(first->Get()) : nullptr;
+}
+
 CpliEntryConstructor* MainEntryConstructor(CpliEntry* entry) {
     CpliDeclare* declare = entry ? entry->GetEntryDeclare() : nullptr;
     return declare ? NodeIf<CpliEntryConstructor>(declare->TypeConstructor.Get()) : nullptr;
@@ -76,7 +85,7 @@ void DescribeCpliProgramBlock(GenSink& g, CpliProgramBlock& n) {
 }
 
 void DescribeCpliProcedure(GenSink& g, CpliProcedure& n) {
-    CpliEntry* main = n.GetMainEntry();
+    CpliEntry* main = MainEntry(n);
     CpliEntryConstructor* c = MainEntryConstructor(main);
     g.Begin(ConstrLevel::Paragraph, n);
     if (main) {

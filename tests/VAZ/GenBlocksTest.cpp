@@ -51,10 +51,13 @@ TEST_F(GenBlocksTest, ProcedureReturnsAndEntryOptions) {
     EXPECT_NE(text.find(") =REDUCIBLE =RETURNS ( "), std::string::npos) << text;
 }
 
-TEST_F(GenBlocksTest, EmptyProcedureHasNoMainEntry) {
+TEST_F(GenBlocksTest, ProcedureWithoutMainEntry) {
     CpliProcedure p;
     EXPECT_EQ(Text(p), "<3 PROCEDURE ; >");
     EXPECT_EQ(Header(p), " PROCEDURE");
+    // A stored body that starts with another statement: no main entry.
+    p.GetBody()->AddNext(new CpliStop());
+    EXPECT_EQ(Text(p), "<3 PROCEDURE ; <2 STOP ; > >");
 }
 
 TEST_F(GenBlocksTest, PackageListsLeaveOmittedNamesOut) {
