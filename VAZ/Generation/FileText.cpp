@@ -185,16 +185,23 @@ void FileText::Newline() {
     }
 }
 
+// A later line of a kept text that starts with a blank carries its source
+// columns, the margin included: it is written as it stands, so that every
+// pass writes it alike. Any other line gets the margin and indentation.
 void FileText::OutString(const String& text) {
     int from = 0;
-    for (int at = text.IndexOf(u'\n'); at >= 0; at = text.IndexOf(u'\n', from)) {
-        const String part = text.Substr(from, at - from);
+    bool later = false;
+    for (int at = 0; at >= 0; from = at + 1, later = true) {
+        at = text.IndexOf(u'\n', from);
+        const String part = at >= 0 ? text.Substr(from, at - from) : text.Substr(from);
+        if (later && !part.isEmpty() && part[0] == u' ') {
+            Write(u"\n");
+            column_ = 1;
+        } else if (later) {
+            Newline();
+        }
         Output(part, part.size());
-        Newline();
-        from = at + 1;
     }
-    const String rest = text.Substr(from);
-    Output(rest, rest.size());
 }
 
 void FileText::Begin(ConstrLevel level, const FileCoordinate&, const FileCoordinate&) {

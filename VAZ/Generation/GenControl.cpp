@@ -8,7 +8,6 @@
 
 #include "VAZ/Common/Helpers.h"
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -208,26 +207,6 @@ void DescribeCpliIf(GenSink& g, CpliIf& n) {
     g.End();
 }
 
-// The kept body's continuation lines hold the source columns before the left
-// margin; the writer puts its own margin in front of every line, so those
-// columns are dropped (when blank) to keep the text where it was written.
-String ExecBodyForWriter(const String& body) {
-    const int outside = PLICfg ? std::max(0, PLICfg->GetLeftinmargin() - 1) : 0;
-    String text;
-    int from = 0;
-    for (int at = body.IndexOf(u'\n'); ; at = body.IndexOf(u'\n', from)) {
-        const String line = body.Substr(from, at < 0 ? body.len() - from : at - from);
-        int skip = 0;
-        if (from > 0)
-            while (skip < outside && skip < line.len() && line[skip] == u' ') ++skip;
-        text += line.Substr(skip);
-        if (at < 0) break;
-        text += u'\n';
-        from = at + 1;
-    }
-    return text;
-}
-
 // The embedded statement is written back from the text kept of its body, not
 // from the embedded language's nodes.
 void DescribeCpliExec(GenSink& g, CpliExec& n) {
@@ -248,7 +227,7 @@ void DescribeCpliExec(GenSink& g, CpliExec& n) {
         g.OnText([](OutText& out) { out.Out(u"UNKNOWN"); });
         break;
     }
-    g.OnText([&](OutText& out) { out.OutString(ExecBodyForWriter(n.BodyText)); });
+    g.OnText([&](OutText& out) { out.OutString(n.BodyText); });
     g.OnHeader([&](String& header) {
         String body = n.BodyText;
         header += u' ';

@@ -6,6 +6,15 @@
 
 namespace {
 
+// A condition prefix of several conditions, "( SIZE , NOFIXEDOVERFLOW ):",
+// held as one list among the statement's label marks.
+void ConditionPrefix(GenSink& g, CSequence* conditions) {
+    g.Text(u"(");
+    g.List(conditions, ListItems::Nodes);
+    g.Text(u"):");
+}
+
+
 bool IsPliNode(const CNode& node) { return node.Family() == CpliNode::iFamily; }
 
 const GenClassInfo* ClassOf(const CNode& node) {
@@ -98,17 +107,8 @@ public:
         for (NodeRef* entry = marks->First(); entry; entry = entry->Next()) {
             CNode* mark = entry->Get();
             if (!mark) continue;
-            if (CSequence* conditions = AsSequence(mark)) {
-                // A condition prefix list: (SIZE, NOFIXEDOVERFLOW):
-                out_.Out(u"(");
-                const char16_t* separator = u"";
-                for (NodeRef* item = conditions->First(); item; item = item->Next()) {
-                    if (!item->Get()) continue;
-                    out_.Out(separator);
-                    GenerateText(*item->Get(), out_);
-                    separator = u", ";
-                }
-                out_.Out(u"):");
+            if (CSequence* prefix = AsSequence(mark)) {
+                ConditionPrefix(*this, prefix);
             } else if (mark->IsKindOf(CpliCondition::ClassMark())) {
                 out_.Out(u"(");
                 GenerateText(*mark, out_);
@@ -192,14 +192,8 @@ public:
         for (NodeRef* entry = marks->First(); entry; entry = entry->Next()) {
             CNode* mark = entry->Get();
             if (!mark) continue;
-            if (CSequence* conditions = AsSequence(mark)) {
-                Text(u"(");
-                for (NodeRef* item = conditions->First(); item; item = item->Next()) {
-                    if (!item->Get()) continue;
-                    header_ += u' ';
-                    header_ += GenerateHeader(*item->Get());
-                }
-                Text(u"):");
+            if (CSequence* prefix = AsSequence(mark)) {
+                ConditionPrefix(*this, prefix);
                 continue;
             }
             const bool condition = mark->IsKindOf(CpliCondition::ClassMark());

@@ -52,14 +52,6 @@ const ExpectedLoss kExpectedLosses[] = {
      }},
     {"operands of GENERIC, WHEN, DATE, IN and SET attributes", "the attribute list writes their keyword only",
      AttributeItemWithoutText},
-    {"an implied DO constant", "an implied TO or BY value is written out and reads back as written",
-     [](CNode& n) {
-         if (!NodeIf<CpliDoHeader>(&n)) return false;
-         for (NodeRef* son = n.FirstSon(); son; son = son->Next())
-             if (CNode* value = son->Get(); value && NodeIf<CpliConst>(value) && value->GetAttributes())
-                 return true;
-         return false;
-     }},
     {"a class recorded as a placeholder", "it has no PL/I text: the placeholder comment stands for it",
      [](CNode& n) {
          return n.Family() == CpliNode::iFamily && n.LocalMark() < kNodeClassCount &&
@@ -84,11 +76,7 @@ std::set<std::string> PendingClassesIn(CNode* root) {
     std::set<std::string> pending;
     Walk(root, [&](CNode& node) {
         if (node.Family() != CpliNode::iFamily || node.LocalMark() >= kNodeClassCount) return;
-        // A placeholder writes a comment in place of its construct, so the
-        // text cannot come back either: a gap like a class without generator.
-        const GenState state = GenClasses()[node.LocalMark()].state;
-        if (state == GenState::Inherited || state == GenState::Placeholder)
-            pending.insert(NodeClasses()[node.LocalMark()].name);
+        if (GenClasses()[node.LocalMark()].state == GenState::Inherited) pending.insert(NodeClasses()[node.LocalMark()].name);
     });
     return pending;
 }
@@ -102,12 +90,31 @@ const ExpectedLoss* LossIn(CNode* root) {
     return found;
 }
 
-// The node dump without positions and ids.
+// True for a dump line of a node the analysis made (the synthetic
+// attribute): implicit declarations and defaults depend on the names around
+// the statement, which loose statements do not keep.
+bool IsSyntheticLine(const std::string& line) {
+    static const std::regex kAttributes(" attributes=0x([0-9a-f]+)");
+    std::smatch match;
+    return std::regex_search(line, match, kAttributes) &&
+           (std::stoul(match[1].str(), nullptr, 16) & (1u << kSyntheticAttribute)) != 0;
+}
+
+// The node dump without positions, ids and synthetic subtrees.
 std::string Shape(const CNode* node) {
     std::ostringstream dump;
     CNode::DumpTree(dump, node);
     static const std::regex kPlace(" id=[0-9]+ \\[[^\\]]*\\]");
-    return std::regex_replace(dump.str(), kPlace, "");
+    std::istringstream lines(std::regex_replace(dump.str(), kPlace, ""));
+    std::string shape;
+    std::size_t skipBelow = std::string::npos;  // the indentation of a skipped subtree
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t indent = line.find_first_not_of(' ');
+        if (skipBelow != std::string::npos && indent > skipBelow) continue;
+        skipBelow = IsSyntheticLine(line) ? indent : std::string::npos;
+        if (skipBelow == std::string::npos) shape += line + "\n";
+    }
+    return shape;
 }
 
 struct Pass {
@@ -154,12 +161,13 @@ protected:
         std::vector<CNode*> statements;
         if (CSequence* body = Statements())
             for (NodeRef* entry = body->First(); entry; entry = entry->Next())
-                if (CNode* node = entry->Get(); node && node->IsKindOf(CpliStatement::ClassMark())) {
-                    // The procedure's own END belongs to the procedure, not to
-                    // its loose statements.
-                    if (!entry->Next() && NodeIf<CpliEnd>(node)) continue;
+                if (CNode* node = entry->Get(); node && node->IsKindOf(CpliStatement::ClassMark()))
                     statements.push_back(node);
-                }
+        // The procedure's own END closes the frame the parser adds around
+        // loose statements; it is no loose statement itself.
+        if (!statements.empty() && statements.back()->IsKindOf(CpliEnd::ClassMark()) &&
+            program_->GetProgramBlock() && Statements() != program_->GetProgramBlock()->GetBody())
+            statements.pop_back();
         return statements;
     }
 

@@ -96,8 +96,11 @@ TEST_F(GenClassesTest, Expressions) {
         {"call arguments: empty and omitted entries skipped",
          [] { return new CpliCall(Leaf("F"), Seq({Leaf("A"), nullptr, Omitted(Leaf("C")), Leaf("D")})); },
          "<1 <1 F > ( <1 A > , <1 D > ) >", " F (  A ,  D )"},
-        {"call or slice without arguments is its value",
-         [] { return new CpliCallOrSlice(Leaf("F"), new CSequence()); }, "<1 <1 F > >", " F"},
+        // F() calls F where F alone names it: the empty brackets stay.
+        {"call or slice with an empty list keeps its brackets",
+         [] { return new CpliCallOrSlice(Leaf("F"), new CSequence()); }, "<1 <1 F > ( ) >", " F ( )"},
+        {"call or slice without a list is its value",
+         [] { return new CpliCallOrSlice(Leaf("F"), nullptr); }, "<1 <1 F > >", " F"},
         {"call or slice with arguments",
          [] { return new CpliCallOrSlice(Leaf("F"), Seq({Leaf("I")})); }, "<1 <1 F > ( <1 I > ) >", " F (  I )"},
         {"builtin by its written name, always with parentheses",

@@ -291,9 +291,7 @@ TEST_F(GenControlTest, ExecIsWrittenFromItsKeptText) {
     sql.Exec = At(1, 0);
     sql.BodyText = u"SELECT A\n  INTO :B";
     sql.SetLabelMarks(Seq({Label(u"S")}));
-    // The continuation line loses the source column before the left margin:
-    // the writer puts its own margin there.
-    EXPECT_EQ(Text(sql), "<2 <1 S : > <drop =EXEC SQL \"SELECT A\\n INTO :B\" ; > >");
+    EXPECT_EQ(Text(sql), "<2 <1 S : > <drop =EXEC SQL \"SELECT A\\n  INTO :B\" ; > >");
     EXPECT_EQ(Header(sql), "  S : EXEC SQL SELECT A  INTO :B");
 
     CpliExec unknown(CpliExec::etUNKNOWN);

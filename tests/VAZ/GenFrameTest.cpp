@@ -358,8 +358,11 @@ TEST_F(GenProsynthesisTest, ResetAndDropProsyntheses) {
 TEST_F(GenProsynthesisTest, AProgramPassResetsTheMarks) {
     CpliAssnProsynthesis* pros = Shared();
     pros->genMark = kWrittenMark;
+    // The program block writes its procedures only.
+    auto* procedure = new CpliProcedure();
+    procedure->GetBody()->AddNext(StatementFor(Ref(pros)));
     auto* block = new CpliProgramBlock();
-    block->GetBody()->AddNext(StatementFor(Ref(pros)));
+    block->GetBody()->AddNext(procedure);
     CpliProgram program;
     program.SetProgramBlock(block);
     RecordingOut out;

@@ -19,3 +19,13 @@ generator('CpliBlock',
           semicolon_plain(),
           code('g.OnText([&](OutText&) { DescribeCpliCompound(g, n); });'),
           end())
+
+# The program block, PROCEDURE and PACKAGE (VAZ/Generation/GenBlocks.cpp).
+generator('CpliProgramBlock', custom=True)
+generator('CpliProcedure', custom=True)
+generator('CpliPackage', custom=True)
+generator('CpliDecision', custom=True)
+
+# One ARGn item of NOMAP, NOMAPIN or NOMAPOUT.
+generator('CpliNomap',
+          begin('Phrase'), kw_of('String(u"ARG") + Whole(n.Index, 0)', 'Key'), end())

@@ -35,3 +35,9 @@ generator('CpliDupStr',
 generator('CpliDoDuplicate',
           begin('Phrase'), node_kw('('), lst('Items', items='expr', omitted=True), text('DO'),
           lst('Header'), text(')'), end())
+
+# Declared names, qualifications, slices, unary operators, type names and
+# structure casts (VAZ/Generation/GenRefs.cpp).
+for _cls in ('CpliVar', 'CpliVarNode', 'CpliTypeRef', 'CpliTypeName', 'CpliOf', 'CpliRoughOf', 'CpliSlice',
+             'CpliUnaryOp', 'CpliStructureCast'):
+    generator(_cls, custom=True)

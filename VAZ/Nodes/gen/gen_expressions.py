@@ -22,7 +22,8 @@ generator('CpliCall',
 generator('CpliCallOrSlice',
           begin('Phrase'),
           kw_if('(', 'Lp'), son('Value'),
-          when('LiveCount(AsSequence(n.Arguments.Get())) > 0',
+          # An empty list keeps its brackets: F() calls F, F alone names it.
+          when('AsSequence(n.Arguments.Get())',
                kw('(', 'Bracket'), lst('Arguments', items='expr', omitted=True), text(')')),
           kw_if(')', 'Rp'),
           end())

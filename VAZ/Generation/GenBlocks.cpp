@@ -1,0 +1,143 @@
+// Generators of the block statements with a heading and a body: the program
+// block, PROCEDURE and PACKAGE. A procedure's names, parameters and entry
+// options live in its main entry, the first statement of its body.
+#include "VAZ/Generation/GenControl.h"
+#include "VAZ/Nodes/GeneratedGen.h"
+
+namespace {
+
+bool IsProcedureOrPackage(const CNode* node) {
+    return node &&
+           (node->IsKindOf(CpliProcedure::ClassMark()) || node->IsKindOf(CpliPackage::ClassMark()));
+}
+
+// The main entry, the first statement of the body; none when the body starts
+// with another statement (a broken stored tree): the checked cast of the
+// node would fail on it.
+CpliEntry* MainEntry(CpliProcedure& procedure) {
+    CSequence* body = AsSequence(procedure.Body.Get());
+    NodeRef* first = body ? body->First() : nullptr;
+    return first ? NodeIf<CpliEntry>(first->Get()) : nullptr;
+}
+
+CpliEntryConstructor* MainEntryConstructor(CpliEntry* entry) {
+    CpliDeclare* declare = entry ? entry->GetEntryDeclare() : nullptr;
+    return declare ? NodeIf<CpliEntryConstructor>(declare->TypeConstructor.Get()) : nullptr;
+}
+
+// A choice between two words, written when its keyword was.
+void Choice(GenSink& g, bool first, const char16_t* yes, const char16_t* no, const KeyLex& key) {
+    g.KeywordIfPresent(first ? yes : no, key);
+}
+
+// "WORD ( items )" of a package, omitted items left out; written whenever
+// the list is set, with or without its keyword.
+void NameList(GenSink& g, const char16_t* word, const KeyLex& key, CNode* list) {
+    CSequence* items = AsSequence(list);
+    if (!items) return;
+    g.Keyword(word, key);
+    g.Text(u"(");
+    g.List(items, ListItems::Exprs, Omitted::Skipped);
+    g.Text(u")");
+}
+
+// The body, text only: the statements, the main entry writing only its
+// comments and the END closing the list.
+void Body(GenSink& g, CpliBlock& block) {
+    g.OnText([&](OutText&) { DescribeCpliCompound(g, block); });
+}
+
+void ProcedureOptions(GenSink& g, CpliProcedure& n, CpliEntryConstructor* c) {
+    const bool any = (c && HasEntryOptions(c)) || n.KeyMain.present || n.KeyNoexecops.present ||
+                     n.KeyReentrant.present || n.KeyFromalien.present || n.CpliBlock::KeyChargraphic.present ||
+                     n.KeyInline.present;
+    if (!any) return;
+    g.Text(u"OPTIONS");
+    g.Text(u"(");
+    g.KeywordIfPresent(u"MAIN", n.KeyMain);
+    g.KeywordIfPresent(u"NOEXECOPS", n.KeyNoexecops);
+    g.KeywordIfPresent(u"REENTRANT", n.KeyReentrant);
+    g.KeywordIfPresent(u"FROMALIEN", n.KeyFromalien);
+    Choice(g, n.Chargraphic, u"CHARGRAPHIC", u"NOCHARGRAPHIC", n.CpliBlock::KeyChargraphic);
+    Choice(g, n.Inline, u"INLINE", u"NOINLINE", n.KeyInline);
+    if (c) {
+        g.OnText([&](OutText& out) { GenEntryOptionsText(c, out); });
+        g.OnHeader([&](String& header) {
+            header += u' ';
+            header += GenEntryOptionsHeader(c);
+        });
+    }
+    g.Text(u")");
+}
+
+}  // namespace
+
+// Only the procedures and packages of the outermost block are written.
+void DescribeCpliProgramBlock(GenSink& g, CpliProgramBlock& n) {
+    if (g.Prosynthesis(n)) return;
+    CSequence* body = AsSequence(n.Body.Get());
+    g.OnText([&](OutText& out) {
+        if (!IsEmptySequence(body) && out.Type() != OutText::Plain) out.SetCurrentOffset(DominantColumn(body));
+    });
+    if (!body) return;
+    for (NodeRef* entry = body->First(); entry; entry = entry->Next())
+        if (IsProcedureOrPackage(entry->Get())) g.Son(entry->Get());
+}
+
+void DescribeCpliProcedure(GenSink& g, CpliProcedure& n) {
+    CpliEntry* main = MainEntry(n);
+    CpliEntryConstructor* c = MainEntryConstructor(main);
+    g.Begin(ConstrLevel::Paragraph, n);
+    if (main) {
+        // The header has one blank more before the prefix than a statement's.
+        g.OnHeader([](String& header) { header += u' '; });
+        g.StatementPrefix(*main);
+    }
+    g.Keyword(u"PROCEDURE", n.Key);
+    CSequence* parameters = main ? AsSequence(main->Parameters.Get()) : nullptr;
+    if (LiveCount(parameters) > 0) {
+        g.Text(u"(");
+        g.List(parameters, ListItems::Exprs, Omitted::Written);
+        g.Text(u")");
+    }
+    g.KeywordIfPresent(u"RECURSIVE", n.KeyRecursive);
+    ProcedureOptions(g, n, c);
+    Choice(g, n.Order, u"ORDER", u"REORDER", n.CpliBlock::KeyOrder);
+    // Unlike ENTRY, REDUCIBLE comes only with RETURNS.
+    if (c && c->Returns.Get()) {
+        Choice(g, c->Reducible, u"REDUCIBLE", u"IRREDUCIBLE", c->KeyReducible);
+        if (c->KeyReturns.present) {
+            g.Keyword(u"RETURNS", c->KeyReturns);
+            g.Text(u"(");
+            g.Son(c->Returns.Get());
+            g.Text(u")");
+        }
+    }
+    g.Semicolon(n.Semicolon);
+    Body(g, n);
+    g.End();
+}
+
+void DescribeCpliPackage(GenSink& g, CpliPackage& n) {
+    g.Begin(ConstrLevel::Paragraph, n);
+    g.StatementPrefix(n);
+    g.Keyword(u"PACKAGE", n.Key);
+    NameList(g, u"EXPORTS", n.KeyExports, n.Exports.Get());
+    NameList(g, u"RESERVES", n.KeyReserves, n.Reserves.Get());
+    if (n.KeyInline.present || n.KeyChargraphic.present || n.KeyReentrant.present) {
+        g.Text(u"OPTIONS");
+        g.Text(u"(");
+        g.KeywordIfPresent(u"REENTRANT", n.KeyReentrant);
+        Choice(g, n.Chargraphic, u"CHARGRAPHIC", u"NOCHARGRAPHIC", n.KeyChargraphic);
+        Choice(g, n.Inline, u"INLINE", u"NOINLINE", n.KeyInline);
+        g.Text(u")");
+    }
+    Choice(g, n.Order, u"ORDER", u"REORDER", n.KeyOrder);
+    g.Semicolon(n.Semicolon);
+    Body(g, n);
+    g.End();
+}
+
+// A decision has no PL/I text and an empty header: the frame's comment
+// step is all it writes.
+void DescribeCpliDecision(GenSink&, CpliDecision&) {}

@@ -1,0 +1,43 @@
+// Generator of PUT, on the pieces it shares with GET (GenStream.h). Options
+// come out in a fixed order: STRING, FILE, the data, SKIP, PAGE, LINE.
+#include "VAZ/Generation/GenStream.h"
+#include "VAZ/Nodes/GeneratedGen.h"
+
+namespace {
+
+// "( operand )", the brackets written even without one.
+void Operand(GenSink& g, CNode* operand) {
+    g.Text(u"(");
+    g.Direct(ToCpliExpr(operand));
+    g.Text(u")");
+}
+
+}  // namespace
+
+// STRING and FILE only when their keyword was written: a default file is no
+// option of the source.
+void DescribeCpliPut(GenSink& g, CpliPut& n) {
+    g.Begin(ConstrLevel::Line, n);
+    g.StatementPrefix(n);
+    g.NodeKeyword(u"PUT", n);
+    if (n.KeyString.present) {
+        g.Keyword(u"STRING", n.KeyString);
+        Operand(g, n.StringClause.Get());
+    }
+    if (n.KeyFile.present) {
+        g.Keyword(u"FILE", n.KeyFile);
+        Operand(g, n.File.Get());
+    }
+    DescribeStreamDataSpecification(g, n);
+    if (n.skip) {
+        g.Keyword(u"SKIP", n.KeySkip);
+        if (n.Skip.Get()) Operand(g, n.Skip.Get());
+    }
+    if (n.page) g.Text(u"PAGE");
+    if (n.Line.Get()) {
+        g.Text(u"LINE");
+        Operand(g, n.Line.Get());
+    }
+    g.Semicolon(n.Semicolon);
+    g.End();
+}

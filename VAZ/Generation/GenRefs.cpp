@@ -1,0 +1,95 @@
+// Generators of the references: declared names (variables, type references),
+// qualifications, slices, unary operators, type names and structure casts.
+#include "VAZ/Nodes/GeneratedGen.h"
+
+namespace {
+
+CpliDeclare* LinkedDeclare(NodeRef* link) { return link ? NodeIf<CpliDeclare>(link->Get()) : nullptr; }
+
+// A reference writes its declaration's name. A declaration renamed by a
+// transformation marks its name changed, and every reference takes the mark
+// over (for good), so that the new name is written in its place. Without a
+// declaration there is no name: the placeholder stands for it.
+void DeclaredName(GenSink& g, KeyLex& key, CpliDeclare* declare) {
+    if (!declare) return g.Placeholder();
+    if (declare->Ident.changed) key.changed = true;
+    String name = declare->Repr;
+    name.RepairSOSIBalance(false);
+    g.Keyword(name, key);
+}
+
+// The first declaration of a DEFINE node.
+CpliDeclare* DefinedDeclare(NodeRef* link) {
+    auto* define = link ? NodeIf<CpliDefineNode>(link->Get()) : nullptr;
+    CSequence* declares = define ? AsSequence(define->Declares.Get()) : nullptr;
+    NodeRef* first = declares ? declares->First() : nullptr;
+    return first ? NodeIf<CpliDeclare>(first->Get()) : nullptr;
+}
+
+// First part, the point, second part: the point is written with or without
+// its parts.
+void Qualification(GenSink& g, CNode& n, CNode* first, const KeyLex& point, CNode* second) {
+    g.Begin(ConstrLevel::Phrase, n);
+    g.Direct(ToCpliExpr(first));
+    g.Keyword(u".", point);
+    g.Direct(ToCpliExpr(second));
+    g.End();
+}
+
+}  // namespace
+
+void DescribeCpliVar(GenSink& g, CpliVar& n) {
+    g.Begin(ConstrLevel::Phrase, n);
+    g.KeywordIfPresent(u"(", n.Lp);
+    DeclaredName(g, n.Key, LinkedDeclare(n.Declare));
+    g.KeywordIfPresent(u")", n.Rp);
+    g.End();
+}
+
+void DescribeCpliVarNode(GenSink& g, CpliVarNode& n) {
+    g.Begin(ConstrLevel::Phrase, n);
+    DeclaredName(g, n.Key, LinkedDeclare(n.Declare));
+    g.End();
+}
+
+void DescribeCpliTypeRef(GenSink& g, CpliTypeRef& n) { DeclaredName(g, n.Key, DefinedDeclare(n.Define)); }
+
+void DescribeCpliTypeName(GenSink& g, CpliTypeName& n) {
+    String name = n.Repr;
+    name.RepairSOSIBalance(false);
+    g.Keyword(name, n.Key);
+}
+
+// The structure is written first, though the field is stored first.
+void DescribeCpliOf(GenSink& g, CpliOf& n) { Qualification(g, n, n.Struct.Get(), n.Of, n.Field.Get()); }
+
+void DescribeCpliRoughOf(GenSink& g, CpliRoughOf& n) {
+    Qualification(g, n, n.LeftPart.Get(), n.Key, n.RightPart.Get());
+}
+
+// The brackets come only when a subscript holds a node; omitted ones are
+// left out.
+void DescribeCpliSlice(GenSink& g, CpliSlice& n) {
+    g.Begin(ConstrLevel::Phrase, n);
+    g.Direct(ToCpliExpr(n.Value.Get()));
+    CSequence* arguments = AsSequence(n.Arguments.Get());
+    if (LiveCount(arguments) > 0) {
+        g.Keyword(u"(", n.Bracket);
+        g.List(arguments, ListItems::Exprs, Omitted::Skipped);
+        g.Text(u")");
+    }
+    g.End();
+}
+
+// Source brackets are kept; an operation built without them gets none.
+void DescribeCpliUnaryOp(GenSink& g, CpliUnaryOp& n) {
+    g.Begin(ConstrLevel::Phrase, n);
+    g.KeywordIfPresent(u"(", n.Lp);
+    g.Keyword(n.GetName(), n.Op);
+    g.Direct(ToCpliExpr(n.Operand.Get()));
+    g.KeywordIfPresent(u")", n.Rp);
+    g.End();
+}
+
+// The cast writes its source only: the fields follow from the target type.
+void DescribeCpliStructureCast(GenSink& g, CpliStructureCast& n) { g.Direct(ToCpliExpr(n.Source.Get())); }

@@ -1,0 +1,23 @@
+# Generators of the type constructors OFFSET, simple, string and structure.
+# Each ends with the INITIAL part of every constructor (the base part).
+from genschema import *
+
+# The brackets stand even without an area.
+generator('CpliOffsetConstructor',
+          begin('Phrase'), kw('OFFSET', 'Offset'), text('('), son('Area'), text(')'),
+          base('CpliConstructor'), end())
+
+generator('CpliSimpleConstructor', any_son('Type'), base('CpliConstructor'))
+
+# The length follows the type keywords: VARYING CHARACTER ( 10 ).
+generator('CpliStringConstructor',
+          begin('Phrase'), any_son('Type'),
+          when('n.Bound.Get()', text('('), any_son('Bound'), text(')')),
+          base('CpliConstructor'), end())
+
+# LIKE, when written, stands for the fields.
+generator('CpliStructureConstructor',
+          begin('Line'),
+          when('n.KeyLike.present', kw('LIKE', 'KeyLike'), son('Like')),
+          when('!n.KeyLike.present', lst('Fields')),
+          base('CpliConstructor'), end())
