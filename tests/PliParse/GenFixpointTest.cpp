@@ -14,6 +14,7 @@
 #include "VAZ/Generation/FileText.h"
 #include "VAZ/Generation/GenSink.h"
 #include "VAZ/Nodes/NodeClassInfo.h"
+#include "sqllib/SQLModel.h"
 
 #include <functional>
 #include <regex>
@@ -58,6 +59,17 @@ const ExpectedLoss kExpectedLosses[] = {
                 GenClasses()[n.LocalMark()].state == GenState::Placeholder;
      }},
 };
+
+// EXEC SQL INCLUDE writes nothing: the member's statements, expanded in the
+// tree, stand for it.
+bool IsExpandedInclude(CNode* statement) {
+    auto* exec = NodeIf<CpliExec>(statement);
+    CSequence* body = exec ? AsSequence(exec->Body.Get()) : nullptr;
+    if (!body) return false;
+    for (NodeRef* entry = body->First(); entry; entry = entry->Next())
+        if (dynamic_cast<CSQLFileName*>(entry->Get())) return true;
+    return false;
+}
 
 // Every node of the subtree once (sons may be shared).
 void Walk(CNode* root, const std::function<void(CNode&)>& visit) {
@@ -180,6 +192,7 @@ protected:
         std::vector<CNode*> covered;
         std::set<std::string> gaps;
         for (CNode* statement : TopStatements()) {
+            if (IsExpandedInclude(statement)) continue;
             std::set<std::string> pending = PendingClassesIn(statement);
             if (pending.empty())
                 covered.push_back(statement);
