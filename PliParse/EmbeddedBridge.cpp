@@ -1,11 +1,13 @@
 #include "PliParse/EmbeddedBridge.h"
 
+#include "PliParse/Block.h"
 #include "PliParse/PliParse.h"
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenControl.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Configuration.h"
+#include "baselib/Erd.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/GetProc.h"
 #include "cicslib/CICSModel.h"
@@ -70,14 +72,15 @@ void TranslateOrSigns(String& statement) {
 // source lines.
 void GuardedEmbeddedCall(EmbeddedInput& input, EmbeddedEntryProc entry, CSequence* sequence) {
     PliParser* parser = CurrentParser();
-    const int lines = parser ? parser->LineCounter() : 0;
     struct Restore {
         PliParser* parser;
         int lines;
+        int processedLines;  // the run's count of source lines read
         ~Restore() {
             if (parser) parser->SetLineCounter(lines);
+            if (cfg) cfg->SetProcessedLines(processedLines);
         }
-    } restore{parser, lines};
+    } restore{parser, parser ? parser->LineCounter() : 0, cfg ? cfg->GetProcessedLines() : 0};
     try {
         entry(&input, sequence);
     } catch (const boost::context::detail::forced_unwind&) {
@@ -87,6 +90,18 @@ void GuardedEmbeddedCall(EmbeddedInput& input, EmbeddedEntryProc entry, CSequenc
     } catch (...) {
         if (cfg->GetPassExceptions()) throw;
     }
+}
+
+// The main entry's name of the outermost procedure around the statement
+// (empty outside procedures, or when it has no main entry).
+String EnclosingProgramName() {
+    NodeRef* ref = CurrentProcedureBlock();
+    CpliProcedure* outermost = nullptr;
+    for (CNode* node = ref ? ref->Get() : nullptr; node && node->IsKindOf(CpliBlock::ClassMark());
+         node = static_cast<CpliBlock*>(node)->GetParent())
+        if (node->IsKindOf(CpliProcedure::ClassMark())) outermost = static_cast<CpliProcedure*>(node);
+    CpliEntry* entry = outermost ? outermost->GetMainEntry() : nullptr;
+    return entry ? entry->GetEntryName() : String();
 }
 
 }  // namespace
@@ -115,6 +130,9 @@ CNode* ParseEmbedded(const Pos& position, const String& text, const String& lang
     end.SetColumn(end.Column() - 2);
     sequence->SetNodeEnd(end);
     input.line = end.Line();
+    // Services that fill the entity-relationship store for the module name
+    // the program by it.
+    if (CurrentProcedureBlock()) Erd->Name = EnclosingProgramName();
     GuardedEmbeddedCall(input, embedment->entry, sequence);
     return sequence;
 }

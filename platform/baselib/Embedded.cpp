@@ -1,5 +1,35 @@
 #include "baselib/Embedded.h"
 
+#include <cstdint>
+#include <string>
+
+void CEmbeddedNode::SerializeSonList(ObjectStore& store) {
+    if (store.IsStoring()) {
+        int n = SonCount();
+        store << n;
+        for (NodeRef* r = FirstSon(); r; r = r->Next()) store << *r;
+    } else if (store.IsRestoring()) {
+        ClearSons();
+        int n = 0;
+        store.StreamCount(n, sizeof(std::uint32_t) + 1);
+        // The store chains each slot as it reads it.
+        for (int i = 0; i < n; ++i) store << *new NodeRef;
+    }
+}
+
+void CEmbeddedNode::AssignSonList(CNode* source, NodeCopier* copier) {
+    for (NodeRef* r = source->FirstSon(); r; r = r->Next()) {
+        auto* slot = new NodeRef;
+        slot->Set(copier->CopySon(this, *slot, r->Get()));
+    }
+}
+
+void CEmbeddedNode::CheckSonsAre(int mark, const char* what) const {
+    for (NodeRef* r = FirstSon(); r; r = r->Next())
+        if (r->Get() && !r->Get()->IsKindOf(mark))
+            throw StoreError(std::string(Name()) + ": a son is not " + what);
+}
+
 FileCoordinate EmbeddedInput::SourceAt(int index) const {
     const std::u16string_view t = text.view();
     int line = start.Line();

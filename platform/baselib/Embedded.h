@@ -14,6 +14,8 @@
 #include "baselib/Export.h"
 #include "baselib/FileCoordinate.h"
 #include "baselib/Node.h"
+#include "baselib/NodeCopier.h"
+#include "baselib/ObjectStore.h"
 #include "baselib/String.h"
 
 #include <string_view>
@@ -60,7 +62,28 @@ public:
         SetNodeStart(input.NodeAt(first));
         SetNodeEnd(input.NodeAt(last));
     }
+
+protected:
+    // For a node whose son chain is a list (a statement's host variables, a
+    // command's options): the chain as a count and its slots; restoring and
+    // copying build new slots.
+    void SerializeSonList(ObjectStore& store);
+    void AssignSonList(CNode* source, NodeCopier* copier);
+    // Restored trees are outside input: every son must be of class `mark`
+    // (or empty), else the load fails.
+    void CheckSonsAre(int mark, const char* what) const;
 };
+
+// Family, marks and copy of an embedded node class, registered by its
+// module as one family (FamilyFn gives its first tag; Index is the class's
+// place in the module's table).
+#define EMBEDDED_NODE_CLASS(Class, Base, FamilyFn, Index)                               \
+    static int ClassMark() { return FamilyFn() + Index; }                               \
+    int Family() const override { return FamilyFn(); }                                  \
+    int LocalMark() const override { return Index; }                                    \
+    bool IsKindOf(int m) const override { return m == ClassMark() || Base::IsKindOf(m); } \
+    using CNode::Copy;                                                                   \
+    CNode* Copy(NodeCopier* c) override { return CopyAs(this, c); }
 
 // A cursor over statement text: words, quoted strings, parentheses. Indexes
 // are into the text; nothing is copied until a piece is asked for.

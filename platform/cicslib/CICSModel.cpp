@@ -4,6 +4,7 @@
 #include "servicelib/Hooks.h"
 
 #include <array>
+#include <iterator>
 #include <utility>
 
 namespace {
@@ -79,6 +80,50 @@ void CCICSCommand::ListAttributes(AttributeList& out) const {
 }
 
 // ---------------------------------------------------------------------------
+// Persistence and copy
+
+int CICSNodeFamily() {
+    static const int base = [] {
+        static const SerialInfo table[] = {
+            {"CCICSOption", [](ObjectStore& s) -> Persistent* { return new CCICSOption(s); }, 0, 0},
+            {"CCICSCommand", [](ObjectStore& s) -> Persistent* { return new CCICSCommand(s); }, 0, 0},
+        };
+        return RegisterPersistent("cicslib", table, int(std::size(table)));
+    }();
+    return base;
+}
+
+void CCICSOption::Serialize(ObjectStore& store) {
+    CEmbeddedNode::Serialize(store);
+    store << Name << Text << Argument;
+}
+
+void CCICSOption::Assign(CNode* source, NodeCopier* copier) {
+    CEmbeddedNode::Assign(source, copier);
+    auto* from = static_cast<CCICSOption*>(source);
+    Name = from->Name;
+    Text = from->Text;
+    Argument.Set(copier->CopySon(this, Argument, from->Argument.Get()));
+}
+
+void CCICSCommand::Serialize(ObjectStore& store) {
+    CEmbeddedNode::Serialize(store);
+    store << Command << Text;
+    SerializeSonList(store);
+}
+
+void CCICSCommand::Assign(CNode* source, NodeCopier* copier) {
+    CEmbeddedNode::Assign(source, copier);
+    auto* from = static_cast<CCICSCommand*>(source);
+    Command = from->Command;
+    Text = from->Text;
+    AssignSonList(source, copier);
+}
+
+// FindOption and the dump take every son for an option.
+void CCICSCommand::Restored() { CheckSonsAre(CCICSOption::ClassMark(), "an option"); }
+
+// ---------------------------------------------------------------------------
 
 void CICSInit() {}
 
@@ -110,6 +155,7 @@ int CICSParse(EmbeddedInput* input, CSequence* result) {
 CNode* CICSPostProcess(CNode* node) { return node; }
 
 void RegisterCICSModel() {
+    CICSNodeFamily();
     RegisterProcAs("CICS", "CICSInit", &CICSInit);
     RegisterProcAs("CICS", "CICSParse", &CICSParse);
     RegisterProcAs("CICS", "CICSPostProcess", &CICSPostProcess);

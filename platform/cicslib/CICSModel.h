@@ -9,11 +9,19 @@
 #include "baselib/Embedded.h"
 #include "cicslib/Export.h"
 
+// The first tag of the module's node family (registered when the library
+// loads): CCICSOption +0, CCICSCommand +1.
+CICSLIB_API int CICSNodeFamily();
+
 // One option: its name and, when written with parentheses, the argument
 // text and the host language's node of it (`Argument`).
 class CICSLIB_API CCICSOption : public CEmbeddedNode {
 public:
     CCICSOption();
+    explicit CCICSOption(ObjectStore&) {}
+    EMBEDDED_NODE_CLASS(CCICSOption, CEmbeddedNode, CICSNodeFamily, 0)
+    void Serialize(ObjectStore& store) override;
+    void Assign(CNode* source, NodeCopier* copier) override;
     String Name;
     String Text;        // the argument as written; empty without one
     NodeRef Argument;   // the host language's expression node
@@ -26,6 +34,13 @@ public:
 // One EXEC CICS command; its son chain holds the options in source order.
 class CICSLIB_API CCICSCommand : public CEmbeddedNode {
 public:
+    CCICSCommand() = default;
+    explicit CCICSCommand(ObjectStore&) {}
+    EMBEDDED_NODE_CLASS(CCICSCommand, CEmbeddedNode, CICSNodeFamily, 1)
+    void Serialize(ObjectStore& store) override;
+    void Assign(CNode* source, NodeCopier* copier) override;
+    void Restored() override;
+
     String Command;
     String Text;
 

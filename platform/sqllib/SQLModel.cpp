@@ -4,6 +4,7 @@
 #include "servicelib/Hooks.h"
 
 #include <initializer_list>
+#include <iterator>
 
 namespace {
 
@@ -188,6 +189,71 @@ void CSQLStatement::ListAttributes(AttributeList& out) const {
 const char16_t* CSQLStatement::SonName(const NodeRef*) const { return u"HostVariable"; }
 
 // ---------------------------------------------------------------------------
+// Persistence and copy
+
+int SQLNodeFamily() {
+    static const int base = [] {
+        static const SerialInfo table[] = {
+            {"CSQLHostVariable", [](ObjectStore& s) -> Persistent* { return new CSQLHostVariable(s); }, 0, 0},
+            {"CSQLStatement", [](ObjectStore& s) -> Persistent* { return new CSQLStatement(s); }, 0, 0},
+            {"CSQLFileName", [](ObjectStore& s) -> Persistent* { return new CSQLFileName(s); }, 0, 0},
+        };
+        return RegisterPersistent("sqllib", table, int(std::size(table)));
+    }();
+    return base;
+}
+
+void CSQLHostVariable::Serialize(ObjectStore& store) {
+    CEmbeddedNode::Serialize(store);
+    store << Text << Expr << Indicator;
+}
+
+void CSQLHostVariable::Assign(CNode* source, NodeCopier* copier) {
+    CEmbeddedNode::Assign(source, copier);
+    auto* from = static_cast<CSQLHostVariable*>(source);
+    Text = from->Text;
+    Expr.Set(copier->CopySon(this, Expr, from->Expr.Get()));
+    Indicator.Set(copier->CopySon(this, Indicator, from->Indicator.Get()));
+}
+
+void CSQLHostVariable::Restored() {
+    if (Indicator.Get() && !Indicator.Get()->IsKindOf(ClassMark()))
+        throw StoreError("CSQLHostVariable: the indicator is not a host variable");
+}
+
+void CSQLStatement::Serialize(ObjectStore& store) {
+    CEmbeddedNode::Serialize(store);
+    store << Verb << Object << Text << Condition << Action << Target;
+    SerializeSonList(store);
+}
+
+void CSQLStatement::Assign(CNode* source, NodeCopier* copier) {
+    CEmbeddedNode::Assign(source, copier);
+    auto* from = static_cast<CSQLStatement*>(source);
+    Verb = from->Verb;
+    Object = from->Object;
+    Text = from->Text;
+    Condition = from->Condition;
+    Action = from->Action;
+    Target = from->Target;
+    AssignSonList(source, copier);
+}
+
+void CSQLStatement::Restored() { CheckSonsAre(CSQLHostVariable::ClassMark(), "a host variable"); }
+
+void CSQLFileName::Serialize(ObjectStore& store) {
+    CSQLStatement::Serialize(store);
+    store << nameStart << nameStop;
+}
+
+void CSQLFileName::Assign(CNode* source, NodeCopier* copier) {
+    CSQLStatement::Assign(source, copier);
+    auto* from = static_cast<CSQLFileName*>(source);
+    nameStart = from->nameStart;
+    nameStop = from->nameStop;
+}
+
+// ---------------------------------------------------------------------------
 
 void SQLInit() {}
 
@@ -209,6 +275,7 @@ int SQLParse(EmbeddedInput* input, CSequence* result) {
 CNode* SQLPostProcess(CNode* node) { return node; }
 
 void RegisterSQLModel() {
+    SQLNodeFamily();
     RegisterProcAs("SQL", "SQLInit", &SQLInit);
     RegisterProcAs("SQL", "SQLParse", &SQLParse);
     RegisterProcAs("SQL", "SQLPostProcess", &SQLPostProcess);

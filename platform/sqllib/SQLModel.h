@@ -10,12 +10,21 @@
 #include "baselib/Embedded.h"
 #include "sqllib/Export.h"
 
+// The first tag of the module's node family (registered when the library
+// loads): CSQLHostVariable +0, CSQLStatement +1, CSQLFileName +2.
+SQLLIB_API int SQLNodeFamily();
+
 // A host-variable reference (`:name`, `:a.b`, `:(expr)`), with its
 // indicator (`:h:ind`, `:h INDICATOR :ind`). `Expr` receives the host
 // language's expression node.
 class SQLLIB_API CSQLHostVariable : public CEmbeddedNode {
 public:
     CSQLHostVariable();
+    explicit CSQLHostVariable(ObjectStore&) {}
+    EMBEDDED_NODE_CLASS(CSQLHostVariable, CEmbeddedNode, SQLNodeFamily, 0)
+    void Serialize(ObjectStore& store) override;
+    void Assign(CNode* source, NodeCopier* copier) override;
+    void Restored() override;
     String Text;        // the host expression as written, without the colon
     NodeRef Expr;       // the host language's node of Text
     NodeRef Indicator;  // a CSQLHostVariable, or empty
@@ -31,6 +40,13 @@ public:
 // chain holds the host variables in source order.
 class SQLLIB_API CSQLStatement : public CEmbeddedNode {
 public:
+    CSQLStatement() = default;
+    explicit CSQLStatement(ObjectStore&) {}
+    EMBEDDED_NODE_CLASS(CSQLStatement, CEmbeddedNode, SQLNodeFamily, 1)
+    void Serialize(ObjectStore& store) override;
+    void Assign(CNode* source, NodeCopier* copier) override;
+    void Restored() override;
+
     String Verb;
     String Object;
     String Text;
@@ -49,6 +65,12 @@ public:
 // EXEC SQL INCLUDE member: the member's name and where it is written.
 class SQLLIB_API CSQLFileName : public CSQLStatement {
 public:
+    CSQLFileName() = default;
+    explicit CSQLFileName(ObjectStore& store) : CSQLStatement(store) {}
+    EMBEDDED_NODE_CLASS(CSQLFileName, CSQLStatement, SQLNodeFamily, 2)
+    void Serialize(ObjectStore& store) override;
+    void Assign(CNode* source, NodeCopier* copier) override;
+
     const String& GetFileName() const { return Object; }
     FileCoordinate nameStart;
     FileCoordinate nameStop;

@@ -5,6 +5,7 @@
 #include "PliParse/EmbeddedBridge.h"
 #include "PliParse/PliParse.h"
 #include "cicslib/CICSModel.h"
+#include "baselib/Erd.h"
 #include "baselib/GetProc.h"
 #include "servicelib/Tag.h"
 #include "sqllib/SQLModel.h"
@@ -469,4 +470,34 @@ TEST_F(PliParseExec, AFailingModuleEndsOnlyItsStatement) {
     ASSERT_EQ(Execs().size(), 1u);
     EXPECT_NE(dynamic_cast<CSQLStatement*>(FirstEmbedded(Execs()[0])), nullptr);
     EXPECT_TRUE(Written().back()->IsKindOf(CpliAssignment::ClassMark()));
+}
+
+// The entity-relationship store is named after the outermost procedure
+// around each EXEC statement (its main entry's name); host expressions that
+// the module has lexed do not count as source lines read.
+TEST_F(PliParseExec, NamesTheProgramAndCountsOnlySourceLines) {
+    const std::string withHosts =
+        "OUTER: PROC OPTIONS(MAIN);\n"
+        "  DCL (A, B) FIXED BIN(31);\n"
+        "  INNER: PROC;\n"
+        "    EXEC SQL SELECT X INTO :A, :B, :(A + B) FROM T;\n"
+        "  END INNER;\n"
+        "END OUTER;\n";
+    const std::string withoutHosts =
+        "OUTER: PROC OPTIONS(MAIN);\n"
+        "  DCL (A, B) FIXED BIN(31);\n"
+        "  INNER: PROC;\n"
+        "    EXEC SQL SELECT X FROM T WHERE Y = 1 AND Z = 2;\n"
+        "  END INNER;\n"
+        "END OUTER;\n";
+    std::vector<int> lines;
+    for (const std::string& source : {withHosts, withoutHosts}) {
+        Erd->Name = String(u"STALE");
+        cfg->SetProcessedLines(0);
+        Parse(source);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        EXPECT_EQ(Text(Erd->Name), "OUTER");
+        lines.push_back(cfg->GetProcessedLines());
+    }
+    EXPECT_EQ(lines[0], lines[1]);
 }
