@@ -238,23 +238,43 @@ void CheckAllocateAttributes(PliParser& parser, PliAttr& set) {
     ReportAttributesOutside(set, kAllocateItem, kNotInAllocate);
 }
 
-void EatPrecisionAttributes(PliParser& parser, PliAttr& set) {
-    for (;;) {
-        const lex token = parser.Next();
-        if (Is(token, u"PRECISION")) {
-            AddKeyword(set, token, synm_precision_attribute);
-            if (!EatOpenParen(parser, "PRECISION")) return;
-            set.precision = EatOptionalInteger(parser);
-            if (!EatCloseParen(parser, "PRECISION")) return;
-        } else if (Is(token, u"SIGNED")) {
-            AddKeyword(set, token, aSIGNED);
-        } else if (Is(token, u"UNSIGNED")) {
-            AddKeyword(set, token, aUNSIGNED);
-        } else {
-            parser.Unget(token);
-            return;
-        }
+namespace {
+
+// One PRECISION(n), SIGNED or UNSIGNED; false at any other word or a fault.
+bool EatPrecisionAttribute(PliParser& parser, PliAttr& set) {
+    const lex token = parser.Next();
+    if (Is(token, u"PRECISION")) {
+        // Recorded as the attribute list records PRECISION(n): keyword,
+        // number, close, so that the list writes back as it stood.
+        set.AddAttribute(synm_precision_attribute, &token.start);
+        RecordKeyword(set, token, aPRECISION);
+        if (!EatOpenParen(parser, "PRECISION")) return false;
+        set.precision = EatOptionalInteger(parser);
+        RecordKeyword(set, parser.Previous(), synm_precision_attribute);
+        if (!EatCloseParen(parser, "PRECISION")) return false;
+        RecordKeyword(set, parser.Previous(), aOPTIONSEND);
+        return true;
     }
+    if (Is(token, u"SIGNED")) {
+        AddKeyword(set, token, aSIGNED);
+        return true;
+    }
+    if (Is(token, u"UNSIGNED")) {
+        AddKeyword(set, token, aUNSIGNED);
+        return true;
+    }
+    parser.Unget(token);
+    return false;
+}
+
+}  // namespace
+
+// The items are recorded last first; the list is put in source order at the
+// end, as the attribute list does.
+void EatPrecisionAttributes(PliParser& parser, PliAttr& set) {
+    while (EatPrecisionAttribute(parser, set)) {
+    }
+    set.ReverseItems();
 }
 
 void CheckEntryStatementAttributes(PliParser& parser, PliAttr& set) {

@@ -123,6 +123,7 @@ public:
         const AttrCase& c = AttrCases()[a];
         CNode* son = c.son ? c.son(n_) : nullptr;
         auto K = [&] { g_.Keyword(KeywordOf(a), item.key); };
+        if (c.shape != Shape::Scale && c.shape != Shape::Close) Finish();
         switch (c.shape) {
             case Shape::Keyword: return K();
             case Shape::OptionalSon:
@@ -135,7 +136,9 @@ public:
                 return Parenthesised([&] { g_.Direct(son ? ToCpliExpr(son) : nullptr); });
             case Shape::BareSon: K(); return g_.Son(son);
             case Shape::Open: K(); return g_.Text(u"(");
-            case Shape::Close: return g_.Text(u")");
+            case Shape::Close:
+                precisionUnclosed_ = false;
+                return g_.Text(u")");
             case Shape::Bound: return Parenthesised([&] { g_.Son(son); });
             case Shape::Dimensions: return Parenthesised([&] { g_.List(AsSequence(son)); });
             case Shape::Values: K(); return Parenthesised([&] { g_.List(AsSequence(son)); });
@@ -169,13 +172,24 @@ public:
             case Shape::Picture: K(); return g_.Text(n_.picture);
             case Shape::Precision:
                 precisionOpen_ = true;
+                precisionUnclosed_ = true;
                 g_.Text(u"(");
                 return g_.Text(Whole(int(n_.precision), 0));
             case Shape::Scale:
+                if (!precisionOpen_) precisionUnclosed_ = true;
                 g_.Text(precisionOpen_ ? u"," : u"(");
                 return g_.Text(Whole(int(n_.scale), 0));
             case Shape::Nothing: return;
         }
+    }
+
+    // A list recorded without the close item of its precision (a stored
+    // tree of an older recording) still writes a closed group: it ends
+    // before the next item that is not its scale, or with the list.
+    void Finish() {
+        if (!precisionUnclosed_) return;
+        precisionUnclosed_ = false;
+        g_.Text(u")");
     }
 
 private:
@@ -193,6 +207,7 @@ private:
     GenSink& g_;
     CpliAttrBase& n_;
     bool precisionOpen_ = false;  // set by a precision item, for the scale
+    bool precisionUnclosed_ = false;  // a precision group no close item ended yet
 };
 
 // The defined name of a DEFINE body: its one declaration.
@@ -215,6 +230,7 @@ void DefinedAttributes(GenSink& g, CpliElementaryDeclare* declaration) {
 void DescribeCpliAttrBase(GenSink& g, CpliAttrBase& n) {
     AttrListWriter writer(g, n);
     for (const AttrItem& item : n.GetItems()) writer.Write(item);
+    writer.Finish();
 }
 
 void DescribeCpliDeclare(GenSink& g, CpliDeclare& n) {
@@ -249,6 +265,84 @@ void DescribeCpliDeclare(GenSink& g, CpliDeclare& n) {
             g.Keyword(u"IMPORTED", n.KeyImported);
             g.Text(u")");
         }
+    }
+    g.End();
+}
+
+namespace {
+
+bool WritesHeader(GenSink& g) {
+    bool header = false;
+    g.OnHeader([&](String&) { header = true; });
+    return header;
+}
+
+// The constructor of one element: the item of an array, else the constructor.
+CNode* ElementConstructor(CNode* type) {
+    if (type && type->IsKindOf(CpliArrayConstructor::ClassMark()))
+        return NodeAs<CpliArrayConstructor>(type)->Item.Get();
+    return type;
+}
+
+CpliStructureConstructor* AsStructure(CNode* constructor) {
+    return constructor && constructor->IsKindOf(CpliStructureConstructor::ClassMark())
+               ? NodeAs<CpliStructureConstructor>(constructor)
+               : nullptr;
+}
+
+// The storage class. Only a written keyword is written; the header still
+// shows the BASED locator and the DEFINED base when the keyword was implied.
+void StorageClass(GenSink& g, CpliVarDeclare& n) {
+    const bool written = n.KeyStorage.present;
+    const bool shown = written || WritesHeader(g);
+    switch (n.storage) {
+        case CpliVarDeclare::sAUTOMATIC: return g.KeywordIfPresent(u"AUTOMATIC", n.KeyStorage);
+        case CpliVarDeclare::sBASED:
+            g.KeywordIfPresent(u"BASED", n.KeyStorage);
+            if (n.Based.Get() && shown) {
+                g.Text(u"(");
+                g.Direct(ToCpliExpr(n.Based.Get()));
+                g.Text(u")");
+            }
+            return;
+        case CpliVarDeclare::sCONTROLLED: return g.KeywordIfPresent(u"CONTROLLED", n.KeyStorage);
+        case CpliVarDeclare::sDEFINED:
+            g.KeywordIfPresent(u"DEFINED", n.KeyStorage);
+            // The brackets stand in the text even without a base; the
+            // header shows the base alone.
+            if (written) g.OnText([](OutText& out) { out.Out(u"("); });
+            if (shown) g.Son(n.Defined.Get());
+            if (written) g.OnText([](OutText& out) { out.Out(u")"); });
+            return;
+        case CpliVarDeclare::sSTATIC: return g.KeywordIfPresent(u"STATIC", n.KeyStorage);
+        case CpliVarDeclare::sPARAMETER: return g.KeywordIfPresent(u"PARAMETER", n.KeyStorage);
+        default: return;
+    }
+}
+
+}  // namespace
+
+// The attributes follow a fixed order whatever their order in the source;
+// each is written only when its keyword stood there.
+void DescribeCpliVarDeclare(GenSink& g, CpliVarDeclare& n) {
+    g.Begin(ConstrLevel::Phrase, n);
+    DescribeCpliDeclare(g, n);
+    CpliStructureConstructor* structure = AsStructure(ElementConstructor(n.TypeConstructor.Get()));
+    if (!structure && n.TypeConstructor.Get()) g.Son(n.TypeConstructor.Get());
+    g.KeywordIfPresent(n.external ? u"EXTERNAL" : u"INTERNAL", n.KeyExternal);
+    if (n.KeyExternalName.present) {
+        g.Text(u"(");
+        g.Keyword(String(n.ExternalName).RepairSOSIBalance(false), n.KeyExternalName);
+        g.Text(u")");
+    }
+    g.KeywordIfPresent(n.aligned ? u"ALIGNED" : u"UNALIGNED", n.Aligned);
+    g.KeywordIfPresent(n.assignable ? u"ASSIGNABLE" : u"NONASSIGNABLE", n.KeyAssignable);
+    g.KeywordIfPresent(n.normal ? u"NORMAL" : u"ABNORMAL", n.KeyNormal);
+    StorageClass(g, n);
+    g.KeywordIfPresent(n.connected ? u"CONNECTED" : u"NONCONNECTED", n.KeyConnected);
+    if (structure && !IsEmptySequence(structure->Fields.Get())) {
+        if (!structure->Like.Get()) g.Text(u",");
+        g.Son(structure);
     }
     g.End();
 }

@@ -94,16 +94,17 @@ TEST_F(PliParseAttributeChecks, ChecksAllocateItems) {
 TEST_F(PliParseAttributeChecks, ReadsOrdinalPrecision) {
     struct Case {
         const char* source;
-        const char* items;  // last word first
+        const char* items;  // in source order
         int precision;
         std::vector<std::string> messages;
         const char* rest;
     };
     const std::vector<Case> table = {
-        {"PRECISION(8) UNSIGNED", "UNSIGNED 113", 8, {}, ";"},
+        {"PRECISION(8) UNSIGNED", "PRECISION 113 101 UNSIGNED", 8, {}, ";"},
         {"SIGNED PREC(8)", "SIGNED", 0, {}, "PREC"},
-        {"PRECISION 8", "113", 0, {"5738 PRECISION 8"}, ";"},
-        {"PRECISION(-7 UNSIGNED", "113", -7, {"5739 PRECISION UNSIGNED"}, ";"},
+        {"UNSIGNED PRECISION(4)", "UNSIGNED PRECISION 113 101", 4, {}, ";"},
+        {"PRECISION 8", "PRECISION", 0, {"5738 PRECISION 8"}, ";"},
+        {"PRECISION(-7 UNSIGNED", "PRECISION 113", -7, {"5739 PRECISION UNSIGNED"}, ";"},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.source);

@@ -175,10 +175,13 @@ protected:
             for (NodeRef* entry = body->First(); entry; entry = entry->Next())
                 if (CNode* node = entry->Get(); node && node->IsKindOf(CpliStatement::ClassMark()))
                     statements.push_back(node);
-        // The procedure's own END closes the frame the parser adds around
-        // loose statements; it is no loose statement itself.
-        if (!statements.empty() && statements.back()->IsKindOf(CpliEnd::ClassMark()) &&
-            program_->GetProgramBlock() && Statements() != program_->GetProgramBlock()->GetBody())
+        // The procedure's own entry and END close the frame the parser adds
+        // around loose statements; neither is a loose statement itself (the
+        // PROCEDURE statement writes its entry).
+        const bool procedure = program_->GetProgramBlock() && Statements() != program_->GetProgramBlock()->GetBody();
+        if (procedure && !statements.empty() && statements.front()->IsKindOf(CpliEntry::ClassMark()))
+            statements.erase(statements.begin());
+        if (procedure && !statements.empty() && statements.back()->IsKindOf(CpliEnd::ClassMark()))
             statements.pop_back();
         return statements;
     }

@@ -558,6 +558,16 @@ TEST_F(GenClassesTest, AttributeCaseTable) {
         {{aPRECISION, synm_precision_attribute, aOPTIONSEND}, [](CpliAttrBase& a) { a.precision = 5; },
          "PRECISION ( 5 )", " PRECISION ( 5 )"},
         {{synm_scale_attribute, aOPTIONSEND}, [](CpliAttrBase& a) { a.scale = 3; }, "( 3 )", " ( 3 )"},
+        // Without its close item the precision group still closes: before
+        // the next item, or at the end of the list.
+        {{aPRECISION, synm_precision_attribute}, [](CpliAttrBase& a) { a.precision = 8; }, "PRECISION ( 8 )",
+         " PRECISION ( 8 )"},
+        {{synm_precision_attribute, synm_scale_attribute, aSIGNED},
+         [](CpliAttrBase& a) {
+             a.precision = 7;
+             a.scale = 1;
+         },
+         "( 7 , 1 ) SIGNED", " ( 7 , 1 ) SIGNED"},
         {{aRECSIZE}, none, "RECSIZE ( )", " RECSIZE ( )"},
         {{aREGIONAL}, [](CpliAttrBase& a) { a.SetRegional(Leaf("1")); }, "REGIONAL ( <1 1 > )",
          " REGIONAL (  1 )"},
@@ -673,6 +683,104 @@ TEST_F(GenDeclarationsTest, DeclarationsAndTheirOptions) {
              return d;
          },
          "<1 <1 E > =INTERNAL ( +'EXT' ) >", " E INTERNAL ( 'EXT' )"},
+    };
+    Run(cases);
+}
+
+TEST_F(GenDeclarationsTest, VariablesWriteOnlyTheirWrittenAttributesInAFixedOrder) {
+    auto variable = [](const char* name) { return Placed<CpliVarDeclare>(name, 1); };
+    auto based = [](bool written) {
+        auto* d = Placed<CpliVarDeclare>("B", 1);
+        d->storage = CpliVarDeclare::sBASED;
+        if (written) d->KeyStorage = Key();
+        d->SetBased(Leaf("P"));
+        return d;
+    };
+    auto structure = [&](bool like) {
+        auto* d = variable("S");
+        auto* s = new CpliStructureConstructor();
+        if (like) {
+            s->KeyLike = Key();
+            s->SetLike(Leaf("T"));
+        }
+        s->SetFields(Seq({Placed<CpliDeclare>("A", 2), Placed<CpliDeclare>("B", 2)}));
+        d->SetTypeConstructor(s);
+        return d;
+    };
+    const Case cases[] = {
+        {"implied attributes are never written",
+         [&] {
+             auto* d = variable("V");
+             d->external = d->aligned = d->normal = d->connected = d->assignable = true;
+             d->storage = CpliVarDeclare::sSTATIC;
+             return d;
+         },
+         "<1 <1 1 V > >", " 1 V"},
+        {"every attribute, in the fixed order",
+         [&] {
+             auto* d = variable("V");
+             d->KeyConnected = Key();
+             d->KeyStorage = Key();
+             d->storage = CpliVarDeclare::sSTATIC;
+             d->KeyNormal = Key();
+             d->KeyAssignable = Key();
+             d->Aligned = Key();
+             d->aligned = true;
+             d->KeyExternal = Key();
+             d->external = true;
+             d->KeyExternalName = Key();
+             d->ExternalName = u"'X'";
+             d->SetTypeConstructor(new CpliAreaConstructor());
+             return d;
+         },
+         "<1 <1 1 V > <1 AREA > =EXTERNAL ( ='X' ) =ALIGNED =NONASSIGNABLE =ABNORMAL =STATIC =NONCONNECTED >",
+         " 1 V  AREA EXTERNAL ( 'X' ) ALIGNED NONASSIGNABLE ABNORMAL STATIC NONCONNECTED"},
+        {"BASED(P) written", [&] { return based(true); }, "<1 <1 1 B > =BASED ( <1 P > ) >", " 1 B BASED ( P )"},
+        {"BASED(P) implied: the header still shows the locator", [&] { return based(false); }, "<1 <1 1 B > >",
+         " 1 B ( P )"},
+        {"DEFINED without a base keeps its brackets",
+         [&] {
+             auto* d = variable("D");
+             d->storage = CpliVarDeclare::sDEFINED;
+             d->KeyStorage = Key();
+             return d;
+         },
+         "<1 <1 1 D > =DEFINED ( ) >", " 1 D DEFINED"},
+        {"OFFSET writes no storage class",
+         [&] {
+             auto* d = variable("O");
+             d->storage = CpliVarDeclare::sOFFSET;
+             d->KeyStorage = Key();
+             return d;
+         },
+         "<1 <1 1 O > >", " 1 O"},
+        {"structure members after a comma", [&] { return structure(false); },
+         "<1 <1 1 S > , <2 <1 2 A > , <1 2 B > > >", " 1 S ,   2 A ,  2 B"},
+        {"LIKE takes no comma", [&] { return structure(true); }, "<1 <1 1 S > <2 =LIKE <1 T > > >", " 1 S  LIKE T"},
+        {"declared through a type: the head and the constructor, not its own TYPE reference",
+         [] {
+             auto* d = Placed<CpliTypeOfDeclare>("T");
+             d->SetTypeOf(Leaf("POINT"));
+             d->SetTypeConstructor(new CpliAreaConstructor());
+             return d;
+         },
+         "<1 <1 T > <1 AREA > >", " T  AREA"},
+    };
+    Run(cases);
+}
+
+TEST_F(GenDeclarationsTest, OrdinalValues) {
+    auto ordinal = [](const char* name, int value, bool written) {
+        auto* o = new CpliOrdinal();
+        o->Repr = String(name);
+        o->Value = value;
+        if (written) o->KeyValue = Key();
+        return o;
+    };
+    const Case cases[] = {
+        {"VALUE(3)", [&] { return ordinal("RED", 3, true); }, "+RED =VALUE ( 3 )", " RED VALUE ( 3 )"},
+        {"a negative value", [&] { return ordinal("LOW", -2, true); }, "+LOW =VALUE ( -2 )", " LOW VALUE ( -2 )"},
+        {"no VALUE: the name alone", [&] { return ordinal("GREEN", 4, false); }, "+GREEN", " GREEN"},
     };
     Run(cases);
 }

@@ -79,3 +79,15 @@ placeholder('CpliDefineNode', 'a DEFINE body of no form of its own')
 # ALIAS or ORDINAL, the defined name and its attributes.
 generator('CpliDefineAlias', custom=True)
 generator('CpliDefineOrdinal', custom=True)
+
+# Variables: the common part, the type constructor, then scope, alignment,
+# assignability, NORMAL, storage class, connection and the structure members,
+# in this order, each only when written in the source.
+generator('CpliVarDeclare', custom=True)
+# The common part and the type constructor; the attributes and the TYPE
+# reference the declaration keeps apart are not written again.
+generator('CpliTypeOfDeclare', begin('Phrase'), base('CpliDeclare'), any_son('TypeConstructor'), end())
+# One value of an ordinal list: its name, VALUE(n) when written.
+generator('CpliOrdinal',
+          code('g.NodeKeyword(n.Repr, n);'),
+          when('n.KeyValue.present', kw('VALUE', 'KeyValue'), text('('), text_of('Whole(n.Value, 0)'), text(')')))

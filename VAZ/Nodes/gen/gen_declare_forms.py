@@ -22,7 +22,9 @@ generator('CpliDefineStructure',
 generator('CpliDimension',
           begin('Phrase'),
           when('!n.LowerBound.Get() && !n.UpperBound.Get()', text('*')),
-          when('n.LowerBound.Get()', any_son('LowerBound'), kw(':', 'Colon')),
+          # The lower bound 1 the parser supplies for a single bound was not
+          # written: leaving it out keeps the dimension's shape on reparsing.
+          when('n.LowerBound.Get() && !IsSyntheticNode(n.LowerBound.Get())', any_son('LowerBound'), kw(':', 'Colon')),
           any_son('UpperBound'),
           end())
 
