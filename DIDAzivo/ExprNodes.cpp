@@ -305,20 +305,25 @@ VarRefExpr::VarRefExpr(const MacroType& type, MacroVariable* variable, MacroExpr
 }
 
 namespace {
+// The value a reference reads: the running invocation's slot of a local
+// variable, else the variable's own value; null when there is none.
+MacroValue* HolderOf(const VarRefExpr& ref) {
+    if (ref.isLocal) {
+        MacroInvocation* invocation = CurrentInvocation();
+        if (invocation && ref.localNumber >= 0 && std::size_t(ref.localNumber) < invocation->slots.size())
+            return &invocation->slots[std::size_t(ref.localNumber)];
+        return nullptr;
+    }
+    return ref.variable->value ? &*ref.variable->value : nullptr;
+}
+
 const MacroType& ArrayTypeOf(const MacroValue* holder, const MacroVariable& variable) {
     return holder && holder->array ? holder->array->type : variable.Type();
 }
 }  // namespace
 
 long long VarRefExpr::Index() {
-    MacroValue* holder = nullptr;
-    if (isLocal) {
-        MacroInvocation* invocation = CurrentInvocation();
-        if (invocation && localNumber >= 0 && std::size_t(localNumber) < invocation->slots.size())
-            holder = &invocation->slots[std::size_t(localNumber)];
-    } else if (variable->value) {
-        holder = &*variable->value;
-    }
+    MacroValue* holder = HolderOf(*this);
     const MacroType& array = ArrayTypeOf(holder, *variable);
     long long index = 0, multiplier = 1;
     for (std::size_t i = 0; i < subscripts.size(); ++i) {
@@ -336,14 +341,7 @@ long long VarRefExpr::Index() {
 
 MacroValue* VarRefExpr::Element() {
     const long long index = Index();
-    MacroValue* holder = nullptr;
-    if (isLocal) {
-        MacroInvocation* invocation = CurrentInvocation();
-        if (invocation && localNumber >= 0 && std::size_t(localNumber) < invocation->slots.size())
-            holder = &invocation->slots[std::size_t(localNumber)];
-    } else if (variable->value) {
-        holder = &*variable->value;
-    }
+    MacroValue* holder = HolderOf(*this);
     if (!holder || !holder->array || index < 0 || std::size_t(index) >= holder->array->elements.size())
         return nullptr;
     return &holder->array->elements[std::size_t(index)];

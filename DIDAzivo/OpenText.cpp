@@ -176,34 +176,28 @@ private:
 public:
     // A member of a %INCLUDE statement, described in the layout by the statement.
     void IncludeFromStatement(const lex& name, MacroLexer& lexer, const Pos& percent) {
-        MacroRun* run = CurrentMacroRun();
-        MacroConfiguration* conf = run ? run->configuration : nullptr;
-        const bool tracked = conf && conf->enterSourceItem;
-        if (tracked) {
-            MacroTreeInfo* trace = CurrentMacroTrace();
-            auto* descr = new IncludeDescr(name.text);
-            descr->inMacro = trace && trace->SubstLvl() != 0;
-            SourceItem item(descr, unsigned(lexer.Id()), unsigned(lexer.Counter()), percent.ToFC(),
-                            lexer.GetPos().ToFC());
-            conf->enterSourceItem(item);
-        }
-        IncludeMember(lexer, name);
-        if (tracked && conf->leaveItemTree) conf->leaveItemTree();
+        IncludeTracked(name, lexer, percent.ToFC(), lexer.GetPos().ToFC(), false);
     }
 
 private:
     void IncludeOnRequest(const lex& name, MacroLexer& lexer) {
+        IncludeTracked(name, lexer, name.start.ToFC(), name.stop.ToFC(), true);
+    }
+
+    // Includes the member, entered in the source-item tree between `from` and
+    // `to` when a tree is kept (the tree takes the descriptor; without one
+    // nothing is made).
+    void IncludeTracked(const lex& name, MacroLexer& lexer, const FileCoordinate& from,
+                        const FileCoordinate& to, bool viaParser) {
         MacroRun* run = CurrentMacroRun();
         MacroConfiguration* conf = run ? run->configuration : nullptr;
-        // The item tree takes the descriptor; without one nothing is made.
         const bool tracked = conf && conf->enterSourceItem;
         if (tracked) {
             MacroTreeInfo* trace = CurrentMacroTrace();
             auto* descr = new IncludeDescr(name.text);
             descr->inMacro = trace && trace->SubstLvl() != 0;
-            descr->viaParser = true;
-            SourceItem item(descr, unsigned(lexer.Id()), unsigned(lexer.Counter()), name.start.ToFC(),
-                            name.stop.ToFC());
+            descr->viaParser = viaParser;
+            SourceItem item(descr, unsigned(lexer.Id()), unsigned(lexer.Counter()), from, to);
             conf->enterSourceItem(item);
         }
         IncludeMember(lexer, name);

@@ -41,6 +41,22 @@ void CheckListEntry(NodeRef* entry, ListItems items) {
         RefToCpliExpr(entry);
 }
 
+// The items a list writes, in order (omitted ones left out when asked), each
+// past its checked cast; `separate` runs before every item but the first.
+template <class Separate, class Write>
+void ForEachListItem(CSequence* list, ListItems items, Omitted omitted, Separate separate, Write write) {
+    if (!list) return;
+    bool first = true;
+    for (NodeRef* entry = list->First(); entry; entry = entry->Next()) {
+        CNode* item = entry->Get();
+        if (!item || (omitted == Omitted::Skipped && IsOmittedNode(item))) continue;
+        if (!first) separate();
+        first = false;
+        CheckListEntry(entry, items);
+        write(*item);
+    }
+}
+
 CNode* ProsynthesisTarget(CpliStatement& statement) {
     CNode* target = statement.Prosynthesis ? statement.Prosynthesis->Get() : nullptr;
     return target && target->IsKindOf(CpliProsynthesis::ClassMark()) ? target : nullptr;
@@ -76,16 +92,8 @@ public:
     void Direct(CpliExpr* son) override { DirectSon(son); }
     void Direct(CpliType* son) override { DirectSon(son); }
     void List(CSequence* list, ListItems items, Omitted omitted, const String& separator) override {
-        if (!list) return;
-        bool first = true;
-        for (NodeRef* entry = list->First(); entry; entry = entry->Next()) {
-            CNode* item = entry->Get();
-            if (!item || (omitted == Omitted::Skipped && IsOmittedNode(item))) continue;
-            if (!first) out_.Out(separator);
-            first = false;
-            CheckListEntry(entry, items);
-            GenerateText(*item, out_);
-        }
+        ForEachListItem(list, items, omitted, [&] { out_.Out(separator); },
+                        [&](CNode& item) { GenerateText(item, out_); });
     }
     void Placeholder() override { out_.Out(PlaceholderComment()); }
 
@@ -143,6 +151,10 @@ private:
 class HeaderSink final : public GenSink {
 public:
     String Take() { return std::move(header_); }
+    void AppendHeaderOf(CNode& node) {
+        header_ += u' ';
+        header_ += HasPliFamily(node) ? GenerateHeader(node) : PlaceholderComment();
+    }
 
     void Keyword(const String& text, const KeyLex&) override { Text(text); }
     void Text(const String& text) override {
@@ -150,25 +162,14 @@ public:
         header_ += text;
     }
     void Son(CNode* son) override {
-        if (!son) return;
-        header_ += u' ';
-        header_ += HasPliFamily(*son) ? GenerateHeader(*son) : PlaceholderComment();
+        if (son) AppendHeaderOf(*son);
     }
     void Direct(CpliNode* son) override { DirectSon(son); }
     void Direct(CpliExpr* son) override { DirectSon(son); }
     void Direct(CpliType* son) override { DirectSon(son); }
     void List(CSequence* list, ListItems items, Omitted omitted, const String& separator) override {
-        if (!list) return;
-        bool first = true;
-        for (NodeRef* entry = list->First(); entry; entry = entry->Next()) {
-            CNode* item = entry->Get();
-            if (!item || (omitted == Omitted::Skipped && IsOmittedNode(item))) continue;
-            if (!first) Text(separator);
-            first = false;
-            CheckListEntry(entry, items);
-            header_ += u' ';
-            header_ += HasPliFamily(*item) ? GenerateHeader(*item) : PlaceholderComment();
-        }
+        ForEachListItem(list, items, omitted, [&] { Text(separator); },
+                        [&](CNode& item) { AppendHeaderOf(item); });
     }
     void Placeholder() override { Text(PlaceholderComment()); }
 

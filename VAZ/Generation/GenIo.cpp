@@ -70,7 +70,7 @@ void DescribeStreamItems(GenSink& g, CNode* list) {
     g.Text(u")");
 }
 
-void DescribeStreamDataSpecification(GenSink& g, CpliPutGet& n) {
+void DescribeStreamDataForm(GenSink& g, CpliPutGet& n) {
     switch (n.type) {
     case CpliPutGet::stLIST:
         g.Text(u"LIST");
@@ -114,7 +114,7 @@ void DescribeCpliGet(GenSink& g, CpliGet& n) {
         g.Direct(ToCpliExpr(n.File.Get()));
         g.Text(u")");
     }
-    DescribeStreamDataSpecification(g, n);
+    DescribeStreamDataForm(g, n);
     if (n.copy) {
         if (n.CopyClause.Get())
             Clause(g, u"COPY", n.CopyClause.Get());

@@ -28,7 +28,7 @@ void DescribeCpliPut(GenSink& g, CpliPut& n) {
         g.Keyword(u"FILE", n.KeyFile);
         Operand(g, n.File.Get());
     }
-    DescribeStreamDataSpecification(g, n);
+    DescribeStreamDataForm(g, n);
     if (n.skip) {
         g.Keyword(u"SKIP", n.KeySkip);
         if (n.Skip.Get()) Operand(g, n.Skip.Get());

@@ -135,7 +135,7 @@ TEST_F(GenControlTest, DoGroupWritesItsBody) {
     group.GetBody()->AddNext(nullptr);
     group.GetBody()->AddNext(new CpliExit());
     EXPECT_EQ(Text(group), "<2 =DO <1 > ; ; <2 +EXIT ; > >");
-    EXPECT_EQ(Header(group), " DO ");  // the header's own blank, then the empty specification's
+    EXPECT_EQ(Header(group), " DO ");  // the header's own blank, then the empty DO header's
 
     CpliDo none;
     none.SetHeader(nullptr);

@@ -73,7 +73,7 @@ TEST_F(GenDeclareFormsTest, FactorisedDefaults) {
     one.SetDefault(new NodeRef(new CpliDefault(new CpliTarget(), new CpliAttrBase())));
     one.SetAttrs(new CpliAttrBase());
     const std::string target = TextOf<CpliTarget>(), attrs = TextOf<CpliAttrBase>();
-    // The specification's own attributes are not written.
+    // The DEFAULT item's own attributes are not written.
     EXPECT_EQ(Text(one), Words({target, attrs}));
 
     CpliFactorisedDefault list;

@@ -57,5 +57,5 @@ generator('CpliFormat',
 # brackets). Written by hand.
 generator('CpliFormatItem', custom=True)
 
-# GET: its data specification is shared with PUT (GenStream.h); by hand.
+# GET: its data-transfer form is shared with PUT (GenStream.h); by hand.
 generator('CpliGet', custom=True)
