@@ -13,6 +13,7 @@
 //   number severity file:line:col text
 // with "-" for a message without a file.
 #include "LibraryLoader.h"
+#include "Verify.h"
 
 #include "baselib/Configuration.h"
 #include "baselib/Erd.h"
@@ -35,6 +36,7 @@ using PliParseFn = void* (*)(int, const char*);
 using ParseStatusFn = int (*)(const void*);
 using GenTreeTextFn = void* (*)(void*, const char16_t*);
 using StatementSummariesFn = const char* (*)(void*);
+using BindErdFn = void* (*)(void*, const char*);
 
 struct Options {
     std::string project;
@@ -68,6 +70,16 @@ int PrintUsage(std::FILE* out) {
                  "                          parse SOURCE and write the program regenerated as\n"
                  "                          plain PL/I text to OUT (a name in the project folder),\n"
                  "                          or to SOURCE.gen; prints the parse messages\n"
+                 "  verify [--workspace DB] [--jobs N] SOURCE...\n"
+                 "                          parse and bind every SOURCE (names in the project\n"
+                 "                          folder) and write their objects and relations into\n"
+                 "                          the workspace repository DB (default workspace.db in\n"
+                 "                          the project folder); N worker processes (default: the\n"
+                 "                          number of cores); prints per source its messages,\n"
+                 "                          status and return code, then a summary; the exit code\n"
+                 "                          is the worst return code\n"
+                 "  query --workspace DB    print the objects and relations of a workspace\n"
+                 "  verify-worker SOURCE    (internal) one source of verify in a worker process\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
                  "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n"
@@ -234,6 +246,89 @@ int Regenerate(const Options& options) {
     return ErrorTable->WereErrors() ? 1 : 0;
 }
 
+// The libraries of the verify road, loaded and configured once per process.
+struct VerifyLibraries {
+    LanguageLibrary parser{"PliParse"};
+    LanguageLibrary bind{"PLIBind"};
+    PliParseFn parse = nullptr;
+    ParseStatusFn status = nullptr;
+    BindErdFn bindErd = nullptr;
+};
+VerifyLibraries* verifyLibraries = nullptr;
+
+bool LoadVerifyLibraries(const Options& options) {
+    static VerifyLibraries libraries;
+    if (!libraries.parser.IsLoaded()) return Fail(libraries.parser, "cannot load libPliParse.so"), false;
+    if (!libraries.bind.IsLoaded()) return Fail(libraries.bind, "cannot load libPLIBind.so"), false;
+    libraries.parse = libraries.parser.EntryAs<PliParseFn>("PliParse");
+    libraries.status = libraries.parser.EntryAs<ParseStatusFn>("ProgramParseStatus");
+    libraries.bindErd = libraries.bind.EntryAs<BindErdFn>("BindERD");
+    if (!libraries.parse || !libraries.status) return Fail(libraries.parser, "libPliParse.so"), false;
+    if (!libraries.bindErd) return Fail(libraries.bind, "libPLIBind.so"), false;
+    if (!Configure(options)) return false;
+    verifyLibraries = &libraries;
+    return true;
+}
+
+// One source of the verify road: parse (which binds a failed parse itself),
+// bind a usable parse with the source's name as its text, then the report.
+bool VerifyOne(const std::string& source, VerifyOutcome& outcome) {
+    constexpr int kBad = 2;
+    VerifyLibraries& libraries = *verifyLibraries;
+    ErrorTable->Reset();
+    FileTable->Reset();
+    Erd->Reset();
+    cfg->StartRun();
+    cfg->SetSourceEntityName(String(source));
+    void* program = libraries.parse(0, source.c_str());
+    const int parseStatus = libraries.status(program);
+    if (parseStatus != kBad) libraries.bindErd(program, source.c_str());
+    PrintInSourceOrder(ErrorTable->Messages());
+    // A bad parse is never reported as success, also when only errors (no
+    // critical message) made it bad.
+    const int returnCode = std::max(Erd->GetReturnCode().value_or(0), parseStatus == kBad ? 2 : 0);
+    std::printf("status %s\n", StatusName(parseStatus));
+    std::printf("return code %d\n", returnCode);
+    outcome.status = parseStatus;
+    outcome.returnCode = returnCode;
+    outcome.lines = cfg->GetProcessedLines();
+    outcome.records = RecordsFromErd(*Erd, source);
+    return true;
+}
+
+std::vector<std::string> GlobalArguments(const Options& options) {
+    std::vector<std::string> args;
+    if (!options.project.empty()) args.insert(args.end(), {"--project", options.project});
+    if (!options.legacy.empty()) args.insert(args.end(), {"--legacy", options.legacy});
+    for (const std::string& setting : options.settings) args.insert(args.end(), {"--set", setting});
+    return args;
+}
+
+int Verify(const Options& options) {
+    VerifyRequest request;
+    std::string error;
+    const std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
+    if (!ParseVerifyOperands(operands, options.project, request, error)) {
+        std::fprintf(stderr, "zvanalyze: verify: %s\n", error.c_str());
+        return PrintUsage(stderr);
+    }
+    request.globalArguments = GlobalArguments(options);
+    request.verifyOne = VerifyOne;
+    // Workers load the libraries themselves; the settings are checked here first.
+    if (!LoadVerifyLibraries(options)) return 2;
+    return RunVerify(request);
+}
+
+int VerifyWorker(const Options& options) {
+    if (options.command.size() != 2) return PrintUsage(stderr);
+    if (!LoadVerifyLibraries(options)) return 2;
+    return RunVerifyWorker(options.command[1], VerifyOne);
+}
+
+int Query(const Options& options) {
+    return RunQuery(std::vector<std::string>(options.command.begin() + 1, options.command.end()));
+}
+
 struct Command {
     const char* name;
     int (*run)(const Options&);
@@ -243,6 +338,9 @@ const Command kCommands[] = {
     {"preprocess", Preprocess},
     {"parse", Parse},
     {"regenerate", Regenerate},
+    {"verify", Verify},
+    {kVerifyWorkerCommand, VerifyWorker},
+    {"query", Query},
 };
 
 // False on a malformed command line.

@@ -159,6 +159,7 @@ void RegisterCICSModel() {
     RegisterProcAs("CICS", "CICSInit", &CICSInit);
     RegisterProcAs("CICS", "CICSParse", &CICSParse);
     RegisterProcAs("CICS", "CICSPostProcess", &CICSPostProcess);
+    RegisterProcAs("CICS", "GenerateERDForCICS", &GenerateERDForCICS);
 }
 
 namespace {

@@ -56,6 +56,12 @@ public:
 CICSLIB_API void CICSInit();
 CICSLIB_API int CICSParse(EmbeddedInput* input, CSequence* result);
 CICSLIB_API CNode* CICSPostProcess(CNode* node);
+// The records of the CICS commands under an EXEC node, for the program the
+// store describes: LINK and XCTL of a constant PROGRAM call it ("Calls");
+// file commands on a constant FILE or DATASET are online "FILE" data ports
+// (READ, READNEXT, READPREV, STARTBR read; WRITE inserts; REWRITE updates;
+// DELETE deletes). Returns the number of records written.
+CICSLIB_API int GenerateERDForCICS(CNode* exec);
 
 // Registers the procedures under "CICS" (done when the library loads).
 CICSLIB_API void RegisterCICSModel();

@@ -32,6 +32,13 @@ String GetCWID(CNode* node) {
     return at == ids.byNode.end() ? String() : Whole(at->second);
 }
 
+CCrossweb Crossweb;
+
+String CCrossweb::AddLazyCWID(const String&, const String&, const String&, const String& id, CNode* node) {
+    if (!id.isEmpty() || !node) return id;
+    return Whole(CreateCWID(node));
+}
+
 void ResetCWIDs() {
     Ids& ids = TheIds();
     ids.byNode.clear();

@@ -18,4 +18,18 @@ SERVICELIB_API String GetCWID(CNode* node);
 // Forgets every id.
 SERVICELIB_API void ResetCWIDs();
 
+// The cross-reference collector, as far as the entity-relationship export
+// asks it: the text of a record's "CWID" or "PortId" attribute.
+class SERVICELIB_API CCrossweb {
+public:
+    // `id` when the node has one (the caller passes GetCWID of the node);
+    // otherwise the node gets its id now and that is the text. The entity
+    // name, kind and attribute name say which record asks.
+    String AddLazyCWID(const String& entityName, const String& kind, const String& attribute, const String& id,
+                       CNode* node);
+};
+
+// The process's collector.
+SERVICELIB_API extern CCrossweb Crossweb;
+
 }  // namespace crossweb

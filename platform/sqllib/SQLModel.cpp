@@ -164,6 +164,12 @@ CSQLStatement* ReadStatement(const EmbeddedInput& input) {
 
 }  // namespace
 
+String SQLTableOf(const CSQLStatement& statement) {
+    if (statement.Verb == String(u"DECLARE CURSOR")) return WordAfterFrom(EmbeddedScanner(statement.Text));
+    if (IsOneOf(statement.Verb, {u"SELECT", u"INSERT", u"UPDATE", u"DELETE"})) return statement.Object;
+    return String();
+}
+
 CSQLHostVariable::CSQLHostVariable() { AppendSons({&Expr, &Indicator}); }
 
 void CSQLHostVariable::ListAttributes(AttributeList& out) const { out.emplace_back(u"Text", Text); }
@@ -279,6 +285,7 @@ void RegisterSQLModel() {
     RegisterProcAs("SQL", "SQLInit", &SQLInit);
     RegisterProcAs("SQL", "SQLParse", &SQLParse);
     RegisterProcAs("SQL", "SQLPostProcess", &SQLPostProcess);
+    RegisterProcAs("SQL", "ERDGeneration", &ERDGeneration);
 }
 
 namespace {

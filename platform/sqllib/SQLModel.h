@@ -6,7 +6,7 @@
 // own class (CSQLFileName), which the host language turns into an include.
 //
 // The module registers itself in the GetProc registry as "SQL" with the
-// procedures "SQLInit", "SQLParse" and "SQLPostProcess".
+// procedures "SQLInit", "SQLParse", "SQLPostProcess" and "ERDGeneration".
 #include "baselib/Embedded.h"
 #include "sqllib/Export.h"
 
@@ -77,10 +77,20 @@ public:
     const char16_t* ElementName() const override { return u"SQLInclude"; }
 };
 
+// The table a statement reads or changes: SELECT's, INSERT's, UPDATE's and
+// DELETE's object, a cursor's table after FROM; empty for the others.
+SQLLIB_API String SQLTableOf(const CSQLStatement& statement);
+
 // The module's procedures (also reachable through GetProc).
 SQLLIB_API void SQLInit();
 SQLLIB_API int SQLParse(EmbeddedInput* input, CSequence* result);
 SQLLIB_API CNode* SQLPostProcess(CNode* node);
+// The data ports of the SQL statements under an EXEC node (its son chain and
+// the sequences in it), for the program the store describes: a "TABLE"
+// DATAPORT per table with "ReadsDataPort" (SELECT, cursors),
+// "InsertsDataPort", "UpdatesDataPort" or "DeletesDataPort". Returns the
+// number of ports written.
+SQLLIB_API int ERDGeneration(CNode* exec);
 
 // Registers the procedures under "SQL" (done when the library loads; calling
 // it again changes nothing).

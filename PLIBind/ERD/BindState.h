@@ -1,0 +1,111 @@
+#pragma once
+// The state of one BindERD run, shared by the statement walk, the call
+// handling and the data-port pass. One run at a time per process.
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/Erd.h"
+#include "baselib/String.h"
+
+#include <array>
+#include <unordered_map>
+#include <vector>
+
+namespace bind {
+
+// The 22 program metrics, in the order they are appended to the PROGRAM entity.
+enum Metric : int {
+    LinesOfCode,
+    CallStatementsNum,
+    ComputationalStatementsNum,
+    ConditionalStatementsNum,
+    DataElementsNum,
+    EntryPointsNum,
+    GotoStatementsNum,
+    InnerProceduresNum,
+    InnerCallStatementsNum,
+    IOStatementsNum,
+    LoopStatementsNum,
+    NestingLevel,
+    OperatorsNum,
+    OperandsNum,
+    ParametersNum,
+    PointersNum,
+    UniqueOperatorsNum,
+    UniqueOperandsNum,
+    BinaryDecisionsNum,
+    LogicOperatorsInConditionsNum,
+    UniqueOperandsInConditionsNum,
+    StatementsNum,
+    kMetricCount
+};
+extern const char* const kMetricNames[kMetricCount];
+
+// Counts of one outermost procedure.
+struct MetricsRecord {
+    std::array<int, kMetricCount> counts{};
+    String envFlags;
+    std::unordered_map<String, int> operands;
+    std::unordered_map<String, int> conditionOperands;
+    std::unordered_map<int, int> kinds;      // statement class index -> occurrences
+    std::unordered_map<int, int> operators;  // operation code -> occurrences
+
+    void Reset() { *this = MetricsRecord(); }
+    int& operator[](Metric m) { return counts[m]; }
+};
+
+struct WalkState {
+    int procedureDepth = 0;
+    int nestingDepth = 0;
+    bool declarationFlag = false;
+    bool entryTypeFlag = false;
+    CpliProcedure* outermost = nullptr;
+    int blockCount = 0;
+    int outerDeclarationCount = 0;
+    bool execCics = false;
+};
+
+struct RunState {
+    CSequence* ioStatements = nullptr;                  // lives with the program: decisions point into it
+    std::unordered_map<unsigned, String> statementProgram;
+    std::unordered_map<const CNode*, String> directions;  // file declaration -> IN, OUT, INOUT
+    std::unordered_map<const CNode*, std::vector<NodeRef*>> titles;  // most recent first
+};
+
+extern MetricsRecord metrics;
+extern WalkState walk;
+extern RunState run;
+extern String programName;  // the current program name
+
+// ERD detail level 1 turns on the full binding; read at every use.
+bool FullDetail();
+// The program name of a procedure: the name of the first entry of its body.
+String ProgramNameOf(const CpliProcedure* procedure);
+// "CWID" / "PortId" text of a record about `node`.
+String CwidValue(const String& name, const String& kind, const String& attribute, CNode* node);
+// A node that stands for something: present, not the empty node, not an
+// empty sequence.
+bool IsPresent(const CNode* node);
+bool IsExactly(const CNode* node, int mark);
+
+// The hooks of the services library, with the PL/I answers standing in for
+// hooks nobody installed.
+String ValueText(CNode* node);
+bool IsVariable(CNode* node);
+CNode* VariableOf(CNode* node);
+void RecordDecision(NodeRef* statement, NodeRef* var, const String& kind, const String& name);
+
+// "a, b, c, d, e": the relation text of the store.
+String RelationText(const String& fromKind, const String& fromName, const String& toKind, const String& toName,
+                    const String& relation);
+
+// The statement walk from the program block's reference.
+void Walk(NodeRef* ref);
+// Steps the walk hands over (call handling, data-port collection).
+void CallStep(CpliCall* call, NodeRef* ref);
+void FetchStep(CpliFetch* fetch, NodeRef* ref);
+void BuiltinSubroutineStep(CpliBuiltinSubroutine* call);
+void ExecStep(CpliExec* exec);
+void AppendEnvFlags(CErdEntity& program);
+void CollectIOStatement(CpliStatement* statement);
+void BindDataPorts();
+
+}  // namespace bind

@@ -1,0 +1,163 @@
+// Data ports: the files a program's record and stream I/O statements read or
+// write. The walk collects the statements, the direction of every file over
+// the whole program and the TITLEs of OPEN statements; after the walk each
+// collected statement yields a DATAPORT, or a DECISION when its port is known
+// only at run time.
+#include "PLIBind/ERD/BindState.h"
+
+namespace {
+
+using namespace bind;
+
+struct PortRow {
+    const char16_t* direction;  // added to the direction map and the port's default
+    const char16_t* relation;
+    const char16_t* decisionRelation;
+};
+
+constexpr PortRow kOut{u"OUT", u"InsertsDataPort", u"InsertsDataPortDecision"};
+constexpr PortRow kUpdate{u"OUT", u"UpdatesDataPort", u"UpdatesDataPortDecision"};
+constexpr PortRow kDelete{u"OUT", u"DeletesDataPort", u"DeletesDataPortDecision"};
+constexpr PortRow kIn{u"IN", u"ReadsDataPort", u"ReadsDataPortDecision"};
+// GET's COPY file: no direction of its own in the map.
+constexpr PortRow kCopy{u"OUT", u"InsertsDataPort", u"InsertsDataPortDecision"};
+
+// The row of a statement that has a port; null for any other.
+const PortRow* RowOf(const CNode* statement) {
+    const int mark = statement->Mark();
+    if (mark == CpliPut::ClassMark() || mark == CpliWrite::ClassMark()) return &kOut;
+    if (mark == CpliRewrite::ClassMark()) return &kUpdate;
+    if (mark == CpliDelete::ClassMark()) return &kDelete;
+    if (mark == CpliRead::ClassMark() || mark == CpliGet::ClassMark()) return &kIn;
+    return nullptr;
+}
+
+// The FILE the statement names. PUT and GET without FILE get the standard
+// file from the parser, at an empty extent: no file is written there, so no
+// port is assumed.
+CNode* WrittenFile(CpliIOStatement* statement) {
+    const KeyLex& key = statement->KeyFile;
+    const bool emptyExtent = key.start.File() == key.stop.File() && key.start.Line() == key.stop.Line() &&
+                             key.start.Column() == key.stop.Column() + 1;
+    return emptyExtent && NodeIf<CpliPutGet>(statement) ? nullptr : statement->GetFile();
+}
+
+const CNode* DeclarationOf(CNode* node) {
+    auto* var = NodeIf<CpliVar>(node);
+    return var ? var->GetDeclare() : nullptr;
+}
+
+void MergeDirection(const CNode* declaration, const String& direction) {
+    auto [at, inserted] = run.directions.try_emplace(declaration, direction);
+    if (!inserted && at->second != direction) at->second = String(u"INOUT");
+}
+
+void CollectTitle(CpliOpen* open) {
+    if (!IsPresent(open->GetTitle())) return;
+    CNode* file = VariableOf(open->GetFile());
+    if (!IsExactly(file, CpliVar::ClassMark())) return;
+    auto& titles = run.titles[static_cast<CpliVar*>(file)->GetDeclare()];
+    titles.insert(titles.begin(), &open->Title);
+}
+
+struct Port {
+    NodeRef* ref;
+    String name;
+    bool ambiguous;
+};
+
+void PortRecords(const Port& port, const PortRow& row) {
+    CNode* node = port.ref->Get();
+    String direction(row.direction);
+    if (const CNode* declaration = DeclarationOf(node))
+        if (auto known = run.directions.find(declaration); known != run.directions.end()) direction = known->second;
+    String name = programName;
+    name += u".";
+    name += port.name;
+    const String kind(u"DATAPORT");
+    Erd->Entities.AddProduced(kind, name)
+        << Attr(u"Direction", direction, CErdAttr::Text) << Attr(u"PortType", u"FILE", CErdAttr::Text)
+        << Attr(u"OnlineFlag", false, CErdAttr::Boolean) << Attr(u"PortName", port.name, CErdAttr::Text)
+        << Attr(u"CWID", CwidValue(name, kind, String(u"CWID"), node), CErdAttr::Text);
+    Erd->Relations.Add(RelationText(String(u"PROGRAM"), programName, kind, name, String(row.relation)));
+}
+
+void DecisionRecords(NodeRef* entry, const Port& port, const PortRow& row) {
+    CNode* node = port.ref->Get();
+    const String decision = ValueText(entry->Get());
+    const String kind(u"DECISION");
+    RecordDecision(entry, port.ref, String(u"DATAPORT"), decision);
+    String aka = programName;
+    aka += u".";
+    aka += port.name;
+    Erd->Entities.AddProduced(kind, decision)
+        << Attr(u"CWID", CwidValue(decision, kind, String(u"CWID"), node), CErdAttr::Text)
+        << Attr(u"PortId", CwidValue(decision, kind, String(u"PortId"), node), CErdAttr::Text)
+        << Attr(u"DecisionType", u"DATAPORT", CErdAttr::Text) << Attr(u"AKA", aka, CErdAttr::Text)
+        << Attr(u"VariableName", port.name, CErdAttr::Text);
+    Erd->Relations.Add(RelationText(String(u"PROGRAM"), programName, kind, decision, String(row.decisionRelation)));
+}
+
+void PortStep(NodeRef* entry, const Port& port, const PortRow& row) {
+    if (!port.ref || !IsPresent(port.ref->Get()) || port.name.isEmpty()) return;
+    if (IsVariable(port.ref->Get()) || port.ambiguous)
+        DecisionRecords(entry, port, row);
+    else
+        PortRecords(port, row);
+}
+
+// The FILE port, with the TITLE of the file's OPEN statements in its place.
+Port FilePort(CpliIOStatement* statement, String name) {
+    Port port{&statement->File, std::move(name), false};
+    CNode* file = VariableOf(statement->GetFile());
+    if (run.titles.empty() || !IsExactly(file, CpliVar::ClassMark())) return port;
+    auto found = run.titles.find(static_cast<CpliVar*>(file)->GetDeclare());
+    if (found == run.titles.end()) return port;
+    if (found->second.size() == 1) {
+        NodeRef* title = found->second.front();
+        return Port{title, ValueText(title->Get()), IsVariable(title->Get())};
+    }
+    port.ambiguous = true;
+    return port;
+}
+
+void BindDataPort(NodeRef* entry, String portName) {
+    auto* statement = static_cast<CpliIOStatement*>(entry->Get());
+    if (statement->Family() != CpliNode::ClassMark()) return;
+    const PortRow* row = RowOf(statement);
+    if (!row) return;
+    PortStep(entry, FilePort(statement, std::move(portName)), *row);
+    if (statement->Mark() != CpliGet::ClassMark()) return;
+    auto* get = static_cast<CpliGet*>(statement);
+    if (!get->CopyClause.Get()) return;
+    PortStep(entry, Port{&get->CopyClause, ValueText(get->CopyClause.Get()), false}, kCopy);
+}
+
+}  // namespace
+
+namespace bind {
+
+void CollectIOStatement(CpliStatement* statement) {
+    if (auto* open = NodeIf<CpliOpen>(statement); open && IsExactly(statement, CpliOpen::ClassMark())) {
+        CollectTitle(open);
+        return;
+    }
+    const PortRow* row = RowOf(statement);
+    if (!row) return;
+    CNode* file = WrittenFile(static_cast<CpliIOStatement*>(statement));
+    if (IsPresent(file) && IsExactly(file, CpliVar::ClassMark()))
+        if (const CNode* declaration = DeclarationOf(file)) MergeDirection(declaration, String(row->direction));
+    run.ioStatements->AddNext(statement);
+    run.statementProgram[GetUID(statement)] = programName;
+}
+
+void BindDataPorts() {
+    for (CSeqIterator it(run.ioStatements); it; ++it) {
+        auto* statement = static_cast<CpliIOStatement*>(*it);
+        if (auto known = run.statementProgram.find(GetUID(statement)); known != run.statementProgram.end())
+            programName = known->second;
+        if (CNode* file = WrittenFile(statement); IsPresent(file)) BindDataPort(it.Ref(), ValueText(file));
+    }
+}
+
+}  // namespace bind

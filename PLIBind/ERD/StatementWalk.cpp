@@ -1,0 +1,317 @@
+// The statement walk of BindERD: one pass over the program tree that measures
+// every outermost procedure and hands calls, EXEC statements and I/O
+// statements to their steps.
+#include "PLIBind/ERD/BindState.h"
+#include "VAZ/Common/ContextStacks.h"
+#include "servicelib/ErdMetrics.h"
+
+namespace bind {
+
+const char* const kMetricNames[kMetricCount] = {
+    "LinesOfCode",         "CallStatementsNum", "ComputationalStatementsNum",    "ConditionalStatementsNum",
+    "DataElementsNum",     "EntryPointsNum",    "GotoStatementsNum",             "InnerProceduresNum",
+    "InnerCallStatementsNum", "IOStatementsNum", "LoopStatementsNum",            "NestingLevel",
+    "OperatorsNum",        "OperandsNum",       "ParametersNum",                 "PointersNum",
+    "UniqueOperatorsNum",  "UniqueOperandsNum", "BinaryDecisionsNum",            "LogicOperatorsInConditionsNum",
+    "UniqueOperandsInConditionsNum", "StatementsNum",
+};
+
+}  // namespace bind
+
+namespace {
+
+using namespace bind;
+
+constexpr int kDeadCode = 2;
+constexpr int kSynthetic = 6;
+constexpr int kOmitted = 7;
+
+int IndexOf(const CNode* node) { return node->Mark() - CpliNode::ClassMark(); }
+template <class T>
+int IndexOf() {
+    return T::ClassMark() - CpliNode::ClassMark();
+}
+
+// Exactly of class T (a subclass is not).
+template <class T>
+bool Is(int mark) {
+    return mark == T::ClassMark();
+}
+
+template <class Key>
+void CountIn(std::unordered_map<Key, int>& table, const Key& key, int& distinct) {
+    if (table[key]++ == 0) ++distinct;
+}
+
+void WalkSons(CNode* node) {
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) Walk(son);
+}
+
+bool IsLoop(const CpliDo* statement) {
+    const CpliDoHeader* header = statement->GetHeader();
+    return header && header->type != CpliDoHeader::dtSIMPLE;
+}
+
+bool CountsAsStatement(const CNode* node) {
+    if (!NodeIf<CpliStatement>(node) || NodeIf<CpliDeclareStatement>(node) || NodeIf<CpliEnd>(node) ||
+        NodeIf<CpliEntry>(node))
+        return false;
+    if (!NodeIf<CpliCompound>(node)) return true;
+    if (NodeIf<CpliSelect>(node) || NodeIf<CpliExec>(node)) return true;
+    const CpliDo* loop = NodeIf<CpliDo>(node);
+    return loop && IsLoop(loop);
+}
+
+// The operand a node names: a variable's declared name or a constant's text.
+String OperandName(CNode* node) {
+    if (auto* var = NodeIf<CpliVar>(node)) {
+        const CpliDeclare* declaration = var->GetDeclare();
+        return declaration ? declaration->Repr : String();
+    }
+    if (auto* constant = NodeIf<CpliConst>(node)) return constant->Value;
+    return String();
+}
+
+void CountOperand(CNode* node, std::unordered_map<String, int>& table, int& total, int& distinct) {
+    const String name = OperandName(node);
+    if (name.isEmpty()) return;
+    ++total;
+    CountIn(table, name, distinct);
+}
+
+void AnalyseCondition(CNode* node) {
+    while (node) {
+        if (!IsPresent(node)) return;
+        int unusedTotal = 0;
+        CountOperand(node, metrics.conditionOperands, unusedTotal, metrics[UniqueOperandsInConditionsNum]);
+        if (auto* binary = NodeIf<CpliBinaryOp>(node)) {
+            if (binary->Operation == CpliBinaryOp::BitAnd || binary->Operation == CpliBinaryOp::BitOr)
+                ++metrics[LogicOperatorsInConditionsNum];
+        } else if (auto* unary = NodeIf<CpliUnaryOp>(node); unary && unary->Operation == CpliUnaryOp::Not) {
+            ++metrics[LogicOperatorsInConditionsNum];
+        }
+        if (auto* of = NodeIf<CpliOf>(node)) {
+            node = of->GetField();
+        } else if (auto* rough = NodeIf<CpliRoughOf>(node)) {
+            node = rough->GetRightPart();
+        } else {
+            for (NodeRef* son = node->FirstSon(); son; son = son->Next()) AnalyseCondition(son->Get());
+            return;
+        }
+    }
+}
+
+void AnalyseIfPresent(CNode* node) {
+    if (IsPresent(node)) AnalyseCondition(node);
+}
+
+void NestingStep(CNode* node) {
+    ++walk.nestingDepth;
+    metrics[NestingLevel] = std::max(metrics[NestingLevel], walk.nestingDepth);
+    WalkSons(node);
+    --walk.nestingDepth;
+}
+
+void WriteMetrics(CpliProcedure* procedure) {
+    const String name = ProgramNameOf(procedure);
+    CErdEntity& entity = Erd->Entities.AddProduced(String(u"PROGRAM"), name, ERD::Location(procedure));
+    metrics[LinesOfCode] = procedure->SourceLinesNum;
+    metrics[CallStatementsNum] += entity.GetIntAttrValue(String(u"CallStatementsNum"));
+    metrics[DataElementsNum] += walk.outerDeclarationCount;
+    for (int m = 0; m < kMetricCount; ++m) entity << Attr(String(kMetricNames[m]), metrics.counts[m], CErdAttr::Integer);
+    EvaluateErdProgramMetrics(name);
+    AppendEnvFlags(entity);
+}
+
+void ProcedureStep(CpliProcedure* procedure, NodeRef* ref) {
+    if (walk.blockCount == 0) walk.outerDeclarationCount = metrics[DataElementsNum];
+    ++walk.blockCount;
+    if (walk.procedureDepth == 0) {
+        walk.outermost = procedure;
+        programName = ProgramNameOf(procedure);
+        SetProcedure(procedure);
+        Erd->Name = programName;
+        metrics.Reset();
+        const CSequence* body = procedure->GetBody();
+        const CpliEntry* entry = body ? NodeIf<CpliEntry>(body->First()) : nullptr;
+        if (entry && entry->GetParameters()) metrics[ParametersNum] = entry->GetParameters()->Count();
+    } else {
+        ++metrics[InnerProceduresNum];
+    }
+    ++walk.procedureDepth;
+    SetProcedureRef(ref);
+    WalkSons(procedure);
+    // Decisions met after a nested procedure name the enclosing one again.
+    SetProcedureRef(ref);
+    SetProcedure(procedure);
+    if (--walk.procedureDepth == 0) WriteMetrics(procedure);
+}
+
+// False when the node's sons are not to be walked by the tail.
+bool DoStep(CpliDo* loop) {
+    CpliDoHeader* header = loop->GetHeader();
+    if (header)
+        for (CNode* part : {header->GetWhile(), header->GetUntil(), header->GetTo(), header->GetRepeat(),
+                            header->GetUpthru(), header->GetDownthru()})
+            AnalyseIfPresent(part);
+    if (!IsLoop(loop)) return true;
+    ++metrics[BinaryDecisionsNum];
+    ++metrics[LoopStatementsNum];
+    ++metrics[ConditionalStatementsNum];
+    NestingStep(loop);
+    return false;
+}
+
+void SelectStep(CpliSelect* select) {
+    ++metrics[ConditionalStatementsNum];
+    CSequence* whens = select->GetWhens();
+    metrics[BinaryDecisionsNum] += whens ? whens->Count() : 0;
+    ++walk.nestingDepth;
+    metrics[NestingLevel] = std::max(metrics[NestingLevel], walk.nestingDepth);
+    if (CSequence* body = select->GetBody())
+        for (NodeRef* son = body->First(); son; son = son->Next()) Walk(son);
+    if (auto* prosynthesis = NodeIf<CpliSelectProsynthesis>(select->GetProsynthesis())) {
+        AnalyseIfPresent(prosynthesis->GetExpression());
+        Walk(prosynthesis->Expression);
+        for (CSeqIterator it(prosynthesis->GetWhens()); it; ++it) {
+            auto* when = NodeIf<CpliWhenProsynthesis>(*it);
+            if (!when) continue;
+            NodeRefPList* conditions = when->GetConditions();
+            if (!conditions) _Zv_ASSERT("PLIBind\\ERD\\ERD", 1030);
+            for (NodeRefPEntry* c = conditions ? conditions->First() : nullptr; c; c = c->Next()) {
+                AnalyseIfPresent(c->GetItem() ? c->GetItem()->Get() : nullptr);
+                Walk(c->GetItem());
+            }
+            Walk(when->Statement);
+            if (!conditions || conditions->IsEmpty()) --metrics[BinaryDecisionsNum];
+        }
+    } else {
+        for (CSeqIterator it(whens); it; ++it) {
+            CNode* when = *it;
+            AnalyseIfPresent(when);
+            Walk(it.Ref());
+            if (auto* clause = NodeIf<CpliWhen>(when); clause && !clause->GetConditions()) --metrics[BinaryDecisionsNum];
+        }
+    }
+    --walk.nestingDepth;
+}
+
+bool IsEntryType(CNode* node) {
+    if (NodeIf<CpliEntryConstructor>(node)) return true;
+    auto* array = NodeIf<CpliArrayConstructor>(node);
+    return array && NodeIf<CpliEntryConstructor>(array->GetItem());
+}
+
+void Tail(CNode* node) {
+    const bool entryType = IsEntryType(node);
+    if (entryType) walk.entryTypeFlag = true;
+    WalkSons(node);
+    if (entryType) walk.entryTypeFlag = false;
+}
+
+void CountOperator(int code) {
+    ++metrics[OperatorsNum];
+    CountIn(metrics.operators, code, metrics[UniqueOperatorsNum]);
+}
+
+void CountKind(int index) { CountIn(metrics.kinds, index, metrics[UniqueOperatorsNum]); }
+
+void CountIO(const CpliPutGet* statement) {
+    if (!statement->KeyString.present) ++metrics[IOStatementsNum];
+}
+
+// The class-specific step of a PL/I node; false when the node is done (its
+// sons were walked by the step or are not to be walked).
+bool ClassStep(CNode* node, NodeRef* ref) {
+    const int mark = node->Mark();
+    if (Is<CpliBinaryOp>(mark)) {
+        if (!walk.declarationFlag) CountOperator(static_cast<CpliBinaryOp*>(node)->Operation);
+    } else if (Is<CpliUnaryOp>(mark)) {
+        if (!walk.declarationFlag) CountOperator(static_cast<CpliUnaryOp*>(node)->Operation);
+    } else if (Is<CpliSlice>(mark)) {
+        ++metrics[OperatorsNum];
+        CountKind(IndexOf<CpliSlice>());
+    } else if (Is<CpliOf>(mark)) {
+        Walk(&static_cast<CpliOf*>(node)->Field);
+        return false;
+    } else if (Is<CpliRoughOf>(mark)) {
+        Walk(&static_cast<CpliRoughOf*>(node)->RightPart);
+        return false;
+    } else if (Is<CpliDeclareStatement>(mark) || Is<CpliEntry>(mark)) {
+        walk.declarationFlag = true;
+        WalkSons(node);
+        walk.declarationFlag = false;
+        if (Is<CpliEntry>(mark)) ++metrics[EntryPointsNum];
+        return false;
+    } else if (Is<CpliAssignment>(mark)) {
+        ++metrics[ComputationalStatementsNum];
+    } else if (Is<CpliCallStatement>(mark)) {
+        ++metrics[CallStatementsNum];
+    } else if (Is<CpliGoto>(mark)) {
+        ++metrics[GotoStatementsNum];
+    } else if (Is<CpliPointer>(mark)) {
+        ++metrics[PointersNum];
+    } else if (Is<CpliBlock>(mark)) {
+        ++walk.blockCount;
+    } else if (Is<CpliProcedure>(mark)) {
+        ProcedureStep(static_cast<CpliProcedure*>(node), ref);
+        return false;
+    } else if (Is<CpliIf>(mark)) {
+        auto* statement = static_cast<CpliIf*>(node);
+        ++metrics[ConditionalStatementsNum];
+        ++metrics[BinaryDecisionsNum];
+        AnalyseIfPresent(statement->GetCondition());
+        NestingStep(node);
+        return false;
+    } else if (Is<CpliDo>(mark)) {
+        return DoStep(static_cast<CpliDo*>(node));
+    } else if (Is<CpliSelect>(mark)) {
+        SelectStep(static_cast<CpliSelect*>(node));
+        return false;
+    } else if (Is<CpliCall>(mark)) {
+        CallStep(static_cast<CpliCall*>(node), ref);
+    } else if (Is<CpliBuiltinSubroutine>(mark)) {
+        BuiltinSubroutineStep(static_cast<CpliBuiltinSubroutine*>(node));
+    } else if (Is<CpliFetch>(mark)) {
+        FetchStep(static_cast<CpliFetch*>(node), ref);
+    } else if (Is<CpliExec>(mark)) {
+        ExecStep(static_cast<CpliExec*>(node));
+    } else if (Is<CpliPut>(mark) || Is<CpliGet>(mark)) {
+        CollectIOStatement(static_cast<CpliStatement*>(node));
+        CountIO(static_cast<CpliPutGet*>(node));
+    } else if (Is<CpliRead>(mark) || Is<CpliWrite>(mark) || Is<CpliRewrite>(mark) ||
+               Is<CpliDelete>(mark) || Is<CpliOpen>(mark)) {
+        CollectIOStatement(static_cast<CpliStatement*>(node));
+        ++metrics[IOStatementsNum];
+    } else if (Is<CpliClose>(mark) || Is<CpliDisplay>(mark) || Is<CpliLocate>(mark) ||
+               Is<CpliUnlock>(mark)) {
+        ++metrics[IOStatementsNum];
+    }
+    return true;
+}
+
+void CountVisit(CNode* node) {
+    if (CountsAsStatement(node)) {
+        ++metrics[StatementsNum];
+        ++metrics[OperatorsNum];
+        CountKind(IndexOf(node));
+    }
+    if (auto* declaration = NodeIf<CpliDeclare>(node); declaration && !declaration->Repr.isEmpty())
+        ++metrics[DataElementsNum];
+    if (!walk.declarationFlag) CountOperand(node, metrics.operands, metrics[OperandsNum], metrics[UniqueOperandsNum]);
+}
+
+}  // namespace
+
+namespace bind {
+
+void Walk(NodeRef* ref) {
+    CNode* node = ref ? ref->Get() : nullptr;
+    if (!node || node->GetAttribute(kDeadCode) || node->GetAttribute(kSynthetic) || node->GetAttribute(kOmitted))
+        return;
+    CountVisit(node);
+    if (node->Family() == CpliNode::ClassMark() && !ClassStep(node, ref)) return;
+    Tail(node);
+}
+
+}  // namespace bind

@@ -1,0 +1,360 @@
+#include "Verify.h"
+
+#include "LibraryLoader.h"
+#include "baselib/DataPath.h"
+#include "repository/Repository.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kOutcomeFd = 3;
+
+// The outcome line in front of the records a worker hands over.
+std::string EncodeOutcome(const VerifyOutcome& outcome) {
+    return "outcome\t" + std::to_string(outcome.status) + '\t' + std::to_string(outcome.returnCode) + '\t' +
+           std::to_string(outcome.lines) + '\n' + EncodeRecords(outcome.records);
+}
+
+bool DecodeOutcome(std::string_view text, VerifyOutcome& outcome, std::string& error) {
+    const std::size_t end = text.find('\n');
+    int values[3] = {};
+    std::string_view head = text.substr(0, end);
+    if (end == std::string_view::npos || head.substr(0, 8) != "outcome\t") {
+        error = "the worker gave no outcome";
+        return false;
+    }
+    head.remove_prefix(8);
+    for (int& value : values) {
+        auto [next, ec] = std::from_chars(head.data(), head.data() + head.size(), value);
+        if (ec != std::errc()) {
+            error = "the worker's outcome is malformed";
+            return false;
+        }
+        head.remove_prefix(std::size_t(next - head.data()));
+        if (!head.empty() && head.front() == '\t') head.remove_prefix(1);
+    }
+    outcome.status = values[0];
+    outcome.returnCode = values[1];
+    outcome.lines = values[2];
+    return DecodeRecords(text.substr(end + 1), outcome.records, error);
+}
+
+// A source's result as the parent prints and writes it.
+struct SourceResult {
+    std::string report;  // what the verify printed
+    std::optional<VerifyOutcome> outcome;
+    std::string failure;  // why there is no outcome
+};
+
+void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
+
+// One worker process and the two pipes it writes.
+struct Worker {
+    std::size_t index = 0;
+    pid_t pid = -1;
+    int reportFd = -1;
+    int outcomeFd = -1;
+    std::string report, outcome;
+};
+
+std::string SelfPath() {
+    char buffer[4096];
+    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string("zvanalyze");
+}
+
+// Starts a worker on one source: argv only, no shell.
+bool StartWorker(const VerifyRequest& request, std::size_t index, Worker& worker, std::string& error) {
+    int report[2], outcome[2];
+    if (pipe(report) != 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    if (pipe(outcome) != 0) {
+        error = std::strerror(errno);
+        close(report[0]);
+        close(report[1]);
+        return false;
+    }
+    SetCloseOnExec(report[0]);
+    SetCloseOnExec(outcome[0]);
+    const std::string self = SelfPath();
+    std::vector<std::string> args{self};
+    args.insert(args.end(), request.globalArguments.begin(), request.globalArguments.end());
+    args.push_back(kVerifyWorkerCommand);
+    args.push_back(request.sources[index]);
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, outcome[1], kOutcomeFd);
+    pid_t pid = -1;
+    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(report[1]);
+    close(outcome[1]);
+    if (rc != 0) {
+        error = std::strerror(rc);
+        close(report[0]);
+        close(outcome[0]);
+        return false;
+    }
+    worker = Worker{index, pid, report[0], outcome[0], {}, {}};
+    return true;
+}
+
+// Reads what is there; false at the end of the pipe.
+bool Drain(int& fd, std::string& into) {
+    char buffer[65536];
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n > 0) {
+        into.append(buffer, std::size_t(n));
+        return true;
+    }
+    if (n < 0 && errno == EINTR) return true;
+    close(fd);
+    fd = -1;
+    return false;
+}
+
+SourceResult FinishWorker(Worker& worker) {
+    int status = 0;
+    while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    SourceResult result{std::move(worker.report), std::nullopt, {}};
+    VerifyOutcome outcome;
+    std::string error;
+    if (WIFSIGNALED(status))
+        result.failure = "the worker ended with signal " + std::to_string(WTERMSIG(status));
+    else if (!DecodeOutcome(worker.outcome, outcome, error))
+        result.failure = error;
+    else
+        result.outcome = std::move(outcome);
+    return result;
+}
+
+// Verifies every source in up to `jobs` workers; `done` gets each result as
+// it comes, with its index.
+template <class Done>
+void RunWorkers(const VerifyRequest& request, Done done) {
+    std::vector<Worker> running;
+    std::size_t next = 0;
+    while (next < request.sources.size() || !running.empty()) {
+        while (next < request.sources.size() && running.size() < std::size_t(request.jobs)) {
+            Worker worker;
+            std::string error;
+            if (StartWorker(request, next, worker, error))
+                running.push_back(std::move(worker));
+            else
+                done(next, SourceResult{{}, std::nullopt, "cannot start a worker: " + error});
+            ++next;
+        }
+        std::vector<pollfd> fds;
+        for (const Worker& w : running)
+            for (int fd : {w.reportFd, w.outcomeFd})
+                if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+        if (!fds.empty() && poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+        for (auto it = running.begin(); it != running.end();) {
+            for (const pollfd& p : fds) {
+                if (!p.revents) continue;
+                if (p.fd == it->reportFd) Drain(it->reportFd, it->report);
+                else if (p.fd == it->outcomeFd) Drain(it->outcomeFd, it->outcome);
+            }
+            if (it->reportFd < 0 && it->outcomeFd < 0) {
+                const std::size_t index = it->index;
+                done(index, FinishWorker(*it));
+                it = running.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+}
+
+// Totals of the run, printed at the end.
+struct Summary {
+    int sources = 0, good = 0, relaxed = 0, bad = 0, lines = 0, worst = 0;
+
+    void Add(const SourceResult& result) {
+        ++sources;
+        if (!result.outcome) {
+            ++bad;
+            worst = 2;
+            return;
+        }
+        const VerifyOutcome& o = *result.outcome;
+        (o.status == 1 ? good : o.status == 3 ? relaxed : bad) += 1;
+        lines += o.lines;
+        worst = std::max(worst, o.returnCode);
+    }
+};
+
+class Progress {
+public:
+    explicit Progress(std::size_t total) : total_(total), shown_(total >= 10 && isatty(STDERR_FILENO)) {}
+    void Step(std::size_t done, const std::string& source) const {
+        if (shown_) std::fprintf(stderr, "\rverified %zu/%zu %-40.40s", done, total_, source.c_str());
+    }
+    ~Progress() {
+        if (shown_) std::fputs("\n", stderr);
+    }
+
+private:
+    std::size_t total_;
+    bool shown_;
+};
+
+std::unique_ptr<Repository> OpenWorkspace(const std::string& path, bool create) {
+    RepositoryModel model;
+    std::string error;
+    if (!model.Load(DataFilePath("repository.model"), error)) {
+        std::fprintf(stderr, "zvanalyze: %s\n", error.c_str());
+        return nullptr;
+    }
+    if (!create && access(path.c_str(), F_OK) != 0) {
+        std::fprintf(stderr, "zvanalyze: no workspace %s\n", path.c_str());
+        return nullptr;
+    }
+    auto repository = Repository::Open(path, model, error);
+    if (!repository) std::fprintf(stderr, "zvanalyze: %s\n", error.c_str());
+    return repository;
+}
+
+bool ParseJobs(const std::string& text, int& jobs) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
+    return ec == std::errc() && end == text.data() + text.size() && jobs >= 1 && jobs <= 256;
+}
+
+}  // namespace
+
+bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::string& project, VerifyRequest& request,
+                         std::string& error) {
+    request.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    request.workspace.clear();
+    std::size_t i = 0;
+    for (; i < operands.size() && operands[i].rfind("--", 0) == 0; i += 2) {
+        if (i + 1 >= operands.size()) {
+            error = operands[i] + " needs a value";
+            return false;
+        }
+        if (operands[i] == "--workspace") {
+            request.workspace = operands[i + 1];
+        } else if (operands[i] == "--jobs") {
+            if (!ParseJobs(operands[i + 1], request.jobs)) {
+                error = "--jobs takes a number from 1 to 256";
+                return false;
+            }
+        } else {
+            error = "unknown option " + operands[i];
+            return false;
+        }
+    }
+    request.sources.assign(operands.begin() + std::ptrdiff_t(i), operands.end());
+    if (request.sources.empty()) {
+        error = "no source to verify";
+        return false;
+    }
+    if (request.workspace.empty()) request.workspace = (project.empty() ? std::string(".") : project) + "/workspace.db";
+    return true;
+}
+
+int RunVerify(const VerifyRequest& request) {
+    auto repository = OpenWorkspace(request.workspace, true);
+    if (!repository) return 2;
+    const auto started = std::chrono::steady_clock::now();
+    Summary summary;
+    bool written = true;
+    const Progress progress(request.sources.size());
+    // Each source's report is printed and its records written in the order
+    // the sources were named, whichever worker ends first, so the repository
+    // never depends on the number of jobs.
+    std::size_t finished = 0;
+    auto finish = [&](const SourceResult& result) {
+        const std::string& source = request.sources[finished];
+        std::string error;
+        if (!result.outcome) {
+            std::printf("zvanalyze: %s was not verified: %s\n", source.c_str(), result.failure.c_str());
+        } else if (!repository->WriteProgram(result.outcome->records, error)) {
+            std::printf("zvanalyze: %s\n", error.c_str());
+            written = false;
+        }
+        std::fflush(stdout);
+        summary.Add(result);
+        progress.Step(++finished, source);
+    };
+    if (request.jobs <= 1) {
+        for (const std::string& source : request.sources) {
+            std::printf("--- verify %s\n", source.c_str());
+            SourceResult result;
+            VerifyOutcome outcome;
+            if (request.verifyOne(source, outcome))
+                result.outcome = std::move(outcome);
+            else
+                result.failure = "the language libraries cannot be used";
+            std::fflush(stdout);
+            finish(result);
+        }
+    } else {
+        std::vector<std::optional<SourceResult>> results(request.sources.size());
+        RunWorkers(request, [&](std::size_t index, SourceResult result) {
+            results[index] = std::move(result);
+            while (finished < results.size() && results[finished]) {
+                std::optional<SourceResult> ready = std::move(results[finished]);
+                results[finished].reset();
+                std::printf("--- verify %s\n%s", request.sources[finished].c_str(), ready->report.c_str());
+                finish(*ready);
+            }
+        });
+    }
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::printf("verified %d sources: %d good, %d relaxed, %d bad; %d lines; %.2f seconds\n", summary.sources,
+                summary.good, summary.relaxed, summary.bad, summary.lines, seconds);
+    return written ? summary.worst : 2;
+}
+
+int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne) {
+    VerifyOutcome outcome;
+    const bool ok = verifyOne(source, outcome);
+    std::fflush(stdout);
+    if (!ok) return 2;
+    const std::string text = EncodeOutcome(outcome);
+    for (std::size_t at = 0; at < text.size();) {
+        const ssize_t n = write(kOutcomeFd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return 2;
+        at += std::size_t(n);
+    }
+    return outcome.returnCode;
+}
+
+int RunQuery(const std::vector<std::string>& operands) {
+    if (operands.size() != 2 || operands[0] != "--workspace") {
+        std::fputs("usage: zvanalyze query --workspace DB\n", stderr);
+        return 2;
+    }
+    auto repository = OpenWorkspace(operands[1], false);
+    if (!repository) return 2;
+    std::fputs(repository->Describe().c_str(), stdout);
+    return 0;
+}

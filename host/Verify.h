@@ -1,0 +1,46 @@
+#pragma once
+// The verify and query commands: sources verified one after another or in
+// worker processes, their records written into the workspace repository by
+// this process alone, in the order the sources were named.
+#include "repository/Records.h"
+
+#include <string>
+#include <vector>
+
+struct VerifyOutcome {
+    int status = 0;      // parse status: 1 good, 2 bad, 3 relaxed
+    int returnCode = 0;  // 0, 1 relaxed, 2 failed
+    int lines = 0;       // source lines read
+    ProgramRecords records;
+};
+
+// Verifies one source in this process: prints its report (messages, status,
+// return code) to standard output and fills `outcome`; false when the
+// language libraries cannot be used.
+using VerifyOneFn = bool (*)(const std::string& source, VerifyOutcome& outcome);
+
+struct VerifyRequest {
+    std::vector<std::string> sources;
+    std::string workspace;
+    int jobs = 1;
+    // The host's global options, handed to every worker unchanged.
+    std::vector<std::string> globalArguments;
+    VerifyOneFn verifyOne = nullptr;
+};
+
+// Reads the verify operands "[--workspace DB] [--jobs N] SOURCE..."; false
+// with `error` set on a malformed line. The workspace defaults to
+// "workspace.db" in the project folder, the jobs to the number of cores.
+bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::string& project, VerifyRequest& request,
+                         std::string& error);
+
+// The exit code is the worst return code (2 when the repository cannot be written).
+int RunVerify(const VerifyRequest& request);
+// A worker's side: verifies `source` and hands the outcome to its parent
+// through file descriptor 3.
+int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne);
+// "query --workspace DB": prints the repository's objects and relations.
+int RunQuery(const std::vector<std::string>& operands);
+
+// The hidden command name of a worker process.
+inline constexpr const char* kVerifyWorkerCommand = "verify-worker";

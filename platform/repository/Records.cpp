@@ -1,0 +1,154 @@
+#include "repository/Records.h"
+
+#include "baselib/Erd.h"
+
+#include <charconv>
+#include <cstdio>
+
+namespace {
+
+std::string Narrow(const String& text) { return text.ToConstChar(); }
+
+void AppendField(std::string& out, std::string_view field) {
+    out += '\t';
+    for (char c : field) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+}
+
+void AppendLine(std::string& out, const char* tag, std::initializer_list<std::string_view> fields) {
+    out += tag;
+    for (std::string_view field : fields) AppendField(out, field);
+    out += '\n';
+}
+
+bool Unescape(std::string_view field, std::string& out) {
+    out.clear();
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        if (field[i] != '\\') {
+            out += field[i];
+            continue;
+        }
+        if (++i == field.size()) return false;
+        switch (field[i]) {
+        case 't': out += '\t'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case '\\': out += '\\'; break;
+        default: return false;
+        }
+    }
+    return true;
+}
+
+bool SplitLine(std::string_view line, std::vector<std::string>& fields) {
+    fields.clear();
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t tab = line.find('\t', from);
+        std::string field;
+        if (!Unescape(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from), field))
+            return false;
+        fields.push_back(std::move(field));
+        if (tab == std::string_view::npos) return true;
+        from = tab + 1;
+    }
+}
+
+template <class T>
+bool ParseNumber(const std::string& text, T& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size();
+}
+
+// Applies one decoded line; false when it is malformed.
+bool ApplyLine(const std::vector<std::string>& f, ProgramRecords& records) {
+    const std::string& tag = f[0];
+    if (tag == "source" && f.size() == 2) {
+        records.source = f[1];
+    } else if (tag == "entity" && f.size() == 3) {
+        records.entities.push_back({f[1], f[2], {}, {}});
+    } else if (tag == "attr" && f.size() == 4 && !records.entities.empty()) {
+        int type = 0;
+        if (!ParseNumber(f[3], type)) return false;
+        records.entities.back().attrs.push_back({f[1], f[2], type});
+    } else if (tag == "metric" && f.size() == 3 && !records.entities.empty()) {
+        double value = 0;
+        if (!ParseNumber(f[2], value)) return false;
+        records.entities.back().metrics.push_back({f[1], value});
+    } else if (tag == "relation" && f.size() == 6) {
+        records.relations.push_back({f[1], f[2], f[3], f[4], f[5]});
+    } else {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ProgramRecords RecordsFromErd(const ERD& store, const std::string& source, int* malformed) {
+    ProgramRecords records;
+    records.source = source;
+    for (const CErdEntity& entity : store.Entities.Items()) {
+        RecordEntity& out = records.entities.emplace_back();
+        out.kind = Narrow(entity.Kind());
+        out.name = Narrow(entity.Name());
+        for (const CErdAttr& attr : entity.Attrs()) out.attrs.push_back({Narrow(attr.Name()), Narrow(attr.Value()), attr.Type()});
+        for (const CErdMetric& metric : entity.Metrics()) out.metrics.push_back({Narrow(metric.Name), metric.Value});
+    }
+    int bad = 0;
+    for (const CErdRelation& relation : store.Relations.Items()) {
+        if (!relation.HasFields()) {
+            ++bad;
+            continue;
+        }
+        records.relations.push_back({Narrow(relation.FromKind()), Narrow(relation.FromName()), Narrow(relation.ToKind()),
+                                     Narrow(relation.ToName()), Narrow(relation.Relation())});
+    }
+    if (malformed) *malformed = bad;
+    return records;
+}
+
+std::string EncodeRecords(const ProgramRecords& records) {
+    std::string out;
+    AppendLine(out, "source", {records.source});
+    for (const RecordEntity& entity : records.entities) {
+        AppendLine(out, "entity", {entity.kind, entity.name});
+        for (const RecordAttr& attr : entity.attrs)
+            AppendLine(out, "attr", {attr.name, attr.value, std::to_string(attr.type)});
+        for (const RecordMetric& metric : entity.metrics) {
+            char number[32];
+            auto result = std::to_chars(number, number + sizeof number, metric.value);
+            AppendLine(out, "metric", {metric.name, std::string_view(number, std::size_t(result.ptr - number))});
+        }
+    }
+    for (const RecordRelation& r : records.relations)
+        AppendLine(out, "relation", {r.fromKind, r.fromName, r.toKind, r.toName, r.relation});
+    return out;
+}
+
+bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& error) {
+    records = ProgramRecords();
+    std::vector<std::string> fields;
+    int lineNumber = 0;
+    while (!text.empty()) {
+        ++lineNumber;
+        const std::size_t end = text.find('\n');
+        if (end == std::string_view::npos) {
+            error = "record line " + std::to_string(lineNumber) + " is not ended";
+            return false;
+        }
+        if (!SplitLine(text.substr(0, end), fields) || !ApplyLine(fields, records)) {
+            error = "record line " + std::to_string(lineNumber) + " is malformed";
+            return false;
+        }
+        text.remove_prefix(end + 1);
+    }
+    return true;
+}

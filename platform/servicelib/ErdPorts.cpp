@@ -1,0 +1,49 @@
+#include "servicelib/ErdPorts.h"
+
+#include "baselib/Erd.h"
+
+namespace {
+
+String Joined(std::initializer_list<const String*> fields) {
+    String text;
+    for (const String* field : fields) {
+        if (!text.isEmpty()) text += u", ";
+        text += *field;
+    }
+    return text;
+}
+
+}  // namespace
+
+void AddErdDataPort(const ErdPortUse& use) {
+    const String& program = Erd->Name;
+    if (use.portName.isEmpty() || program.isEmpty()) return;
+    String name = program;
+    name += u".";
+    name += use.portName;
+    const String kind(u"DATAPORT");
+    String direction(use.direction);
+    if (const CErdEntity* known = Erd->Entities.GetPtr(kind, name)) {
+        const String before = known->GetAttrValue(String(u"Direction"));
+        if (!before.isEmpty() && before != direction) direction = String(u"INOUT");
+    }
+    Erd->Entities.AddProduced(kind, name)
+        << Attr(u"Direction", direction, CErdAttr::Text) << Attr(u"PortType", use.portType, CErdAttr::Text)
+        << Attr(u"OnlineFlag", use.online, CErdAttr::Boolean) << Attr(u"PortName", use.portName, CErdAttr::Text);
+    const String from(u"PROGRAM"), relation(use.relation);
+    Erd->Relations.Add(Joined({&from, &program, &kind, &name, &relation}));
+}
+
+void AddErdProgramCall(const String& target) {
+    const String& program = Erd->Name;
+    if (target.isEmpty() || program.isEmpty()) return;
+    const String from(u"PROGRAM"), kind(u"PROGRAMENTRY"), relation(u"Calls");
+    Erd->Entities.Add(kind, target);
+    Erd->Relations.Add(Joined({&from, &program, &kind, &target, &relation}));
+}
+
+String QuotedConstantText(const String& text) {
+    const int n = text.len();
+    if (n < 2 || text[0] != u'\'' || text[n - 1] != u'\'') return String();
+    return text.Substr(1, n - 2);
+}

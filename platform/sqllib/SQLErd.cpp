@@ -1,0 +1,50 @@
+// The SQL model's part of the entity-relationship store: the tables a
+// program's EXEC SQL statements read and change.
+#include "servicelib/ErdPorts.h"
+#include "sqllib/SQLModel.h"
+
+namespace {
+
+struct VerbPort {
+    const char16_t* verb;
+    const char16_t* direction;
+    const char16_t* relation;
+};
+
+const VerbPort kVerbPorts[] = {
+    {u"SELECT", u"IN", u"ReadsDataPort"},
+    {u"DECLARE CURSOR", u"IN", u"ReadsDataPort"},
+    {u"INSERT", u"OUT", u"InsertsDataPort"},
+    {u"UPDATE", u"OUT", u"UpdatesDataPort"},
+    {u"DELETE", u"OUT", u"DeletesDataPort"},
+};
+
+int WriteStatementPort(const CSQLStatement& statement) {
+    for (const VerbPort& row : kVerbPorts) {
+        if (statement.Verb != String(row.verb)) continue;
+        const String table = SQLTableOf(statement);
+        if (table.isEmpty()) return 0;
+        AddErdDataPort({table, u"TABLE", row.direction, row.relation});
+        return 1;
+    }
+    return 0;
+}
+
+// The statements hang under the EXEC node, directly or in a sequence; the
+// host variables below them are not searched.
+int WritePorts(CNode* node) {
+    int written = 0;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) {
+        CNode* held = son->Get();
+        if (!held) continue;
+        if (held->IsKindOf(CSQLStatement::ClassMark()))
+            written += WriteStatementPort(*static_cast<CSQLStatement*>(held));
+        else if (held->IsKindOf(CSequence::ClassMark()))
+            written += WritePorts(held);
+    }
+    return written;
+}
+
+}  // namespace
+
+int ERDGeneration(CNode* exec) { return exec ? WritePorts(exec) : 0; }
