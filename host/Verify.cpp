@@ -285,12 +285,16 @@ int RunVerify(const VerifyRequest& request) {
     Summary summary;
     bool written = true;
     const Progress progress(request.sources.size());
-    // Each source's report is printed and its records written in the order
-    // the sources were named, whichever worker ends first, so the repository
-    // never depends on the number of jobs.
+    // Every source is verified in a worker process of its own, also with one
+    // job: each program starts from fresh library state (generated names and
+    // ids count per process), so what is written never depends on the jobs.
+    // Reports are printed and records written in the order the sources were
+    // named, whichever worker ends first.
+    std::vector<std::optional<SourceResult>> results(request.sources.size());
     std::size_t finished = 0;
     auto finish = [&](const SourceResult& result) {
         const std::string& source = request.sources[finished];
+        std::printf("--- verify %s\n%s", source.c_str(), result.report.c_str());
         std::string error;
         if (!result.outcome) {
             std::printf("zvanalyze: %s was not verified: %s\n", source.c_str(), result.failure.c_str());
@@ -302,30 +306,14 @@ int RunVerify(const VerifyRequest& request) {
         summary.Add(result);
         progress.Step(++finished, source);
     };
-    if (request.jobs <= 1) {
-        for (const std::string& source : request.sources) {
-            std::printf("--- verify %s\n", source.c_str());
-            SourceResult result;
-            VerifyOutcome outcome;
-            if (request.verifyOne(source, outcome))
-                result.outcome = std::move(outcome);
-            else
-                result.failure = "the language libraries cannot be used";
-            std::fflush(stdout);
-            finish(result);
+    RunWorkers(request, [&](std::size_t index, SourceResult result) {
+        results[index] = std::move(result);
+        while (finished < results.size() && results[finished]) {
+            const SourceResult ready = std::move(*results[finished]);
+            results[finished].reset();  // its records are not kept once written
+            finish(ready);
         }
-    } else {
-        std::vector<std::optional<SourceResult>> results(request.sources.size());
-        RunWorkers(request, [&](std::size_t index, SourceResult result) {
-            results[index] = std::move(result);
-            while (finished < results.size() && results[finished]) {
-                std::optional<SourceResult> ready = std::move(results[finished]);
-                results[finished].reset();
-                std::printf("--- verify %s\n%s", request.sources[finished].c_str(), ready->report.c_str());
-                finish(*ready);
-            }
-        });
-    }
+    });
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("verified %d sources: %d good, %d relaxed, %d bad; %d lines; %.2f seconds\n", summary.sources,

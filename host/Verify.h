@@ -1,7 +1,7 @@
 #pragma once
-// The verify and query commands: sources verified one after another or in
-// worker processes, their records written into the workspace repository by
-// this process alone, in the order the sources were named.
+// The verify and query commands: every source verified in a worker process
+// of its own (up to N at a time), the records written into the workspace
+// repository by this process alone, in the order the sources were named.
 #include "repository/Records.h"
 
 #include <string>
@@ -25,7 +25,6 @@ struct VerifyRequest {
     int jobs = 1;
     // The host's global options, handed to every worker unchanged.
     std::vector<std::string> globalArguments;
-    VerifyOneFn verifyOne = nullptr;
 };
 
 // Reads the verify operands "[--workspace DB] [--jobs N] SOURCE..."; false

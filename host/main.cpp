@@ -313,8 +313,8 @@ int Verify(const Options& options) {
         return PrintUsage(stderr);
     }
     request.globalArguments = GlobalArguments(options);
-    request.verifyOne = VerifyOne;
-    // Workers load the libraries themselves; the settings are checked here first.
+    // The workers load the libraries themselves; the settings are checked
+    // here once, before any worker starts.
     if (!LoadVerifyLibraries(options)) return 2;
     return RunVerify(request);
 }

@@ -3,6 +3,8 @@
 # application: the preprocessed text of every program, then its parse (messages,
 # status, return code) with the tree written to NAME.afterpsr.xml and, once its
 # names are resolved, to NAME.afteridnt.xml; then the program regenerated as plain PL/I.
+# At the end the whole application is verified into a new workspace repository
+# and its objects and relations are printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -29,3 +31,10 @@ for source in "$project"/*.pli; do
   "$host" --project "$project" "${includes[@]}" regenerate "$name" >/dev/null
   cat "$project/$name.gen"; echo
 done
+
+echo "--- verify the application"
+workspace="$project/workspace.db"
+rm -f "$workspace"
+(cd "$project" && "$host" --project "$project" "${includes[@]}" verify --workspace "$workspace" *.pli)
+echo "--- query the workspace"
+"$host" query --workspace "$workspace"
