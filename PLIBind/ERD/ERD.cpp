@@ -13,6 +13,8 @@
 #include "servicelib/CrosswebIds.h"
 #include "servicelib/Hooks.h"
 
+#include <algorithm>
+
 namespace bind {
 
 MetricsRecord metrics;
@@ -95,8 +97,9 @@ void EndRun() {
 void SourceMemberRecords(const CpliProgram* program) {
     const int files = FileTable->Count();
     const String& source = cfg->GetSourceEntityName();
+    // A source that could not be read has no file entry at all: no includes, not -1.
     Erd->Entities.Add(kVaz, source) << Attr(u"ParseStatus", int(program->ParseStatus), CErdAttr::Integer)
-                                   << Attr(u"IncludeStatementsNum", files - 1, CErdAttr::Integer);
+                                   << Attr(u"IncludeStatementsNum", std::max(files - 1, 0), CErdAttr::Integer);
     for (int i = 0; i < files; ++i) {
         const FileDescr& file = (*FileTable)[i];
         const sourceStatistic* lines = FindSourceStatistic(unsigned(i));

@@ -41,19 +41,9 @@ int WriteCommandRecords(const CCICSCommand& command) {
     return 0;
 }
 
-int WriteRecords(CNode* node) {
-    int written = 0;
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) {
-        CNode* held = son->Get();
-        if (!held) continue;
-        if (held->IsKindOf(CCICSCommand::ClassMark()))
-            written += WriteCommandRecords(*static_cast<CCICSCommand*>(held));
-        else if (held->IsKindOf(CSequence::ClassMark()))
-            written += WriteRecords(held);
-    }
-    return written;
-}
-
 }  // namespace
 
-int GenerateERDForCICS(CNode* exec) { return exec ? WriteRecords(exec) : 0; }
+int GenerateERDForCICS(CNode* exec) {
+    return ForEachEmbeddedNode(exec, CCICSCommand::ClassMark(),
+                               [](CNode& node) { return WriteCommandRecords(static_cast<CCICSCommand&>(node)); });
+}

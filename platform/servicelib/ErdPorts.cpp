@@ -1,6 +1,7 @@
 #include "servicelib/ErdPorts.h"
 
 #include "baselib/Erd.h"
+#include "baselib/Node.h"
 
 namespace {
 
@@ -46,4 +47,17 @@ String QuotedConstantText(const String& text) {
     const int n = text.len();
     if (n < 2 || text[0] != u'\'' || text[n - 1] != u'\'') return String();
     return text.Substr(1, n - 2);
+}
+
+int ForEachEmbeddedNode(CNode* exec, int mark, const std::function<int(CNode&)>& write) {
+    int written = 0;
+    for (NodeRef* son = exec ? exec->FirstSon() : nullptr; son; son = son->Next()) {
+        CNode* held = son->Get();
+        if (!held) continue;
+        if (held->IsKindOf(mark))
+            written += write(*held);
+        else if (held->IsKindOf(CSequence::ClassMark()))
+            written += ForEachEmbeddedNode(held, mark, write);
+    }
+    return written;
 }

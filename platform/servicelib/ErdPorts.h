@@ -6,6 +6,10 @@
 #include "baselib/String.h"
 #include "servicelib/Export.h"
 
+#include <functional>
+
+class CNode;
+
 struct ErdPortUse {
     String portName;
     const char16_t* portType;   // "TABLE", "FILE", ...
@@ -21,3 +25,8 @@ SERVICELIB_API void AddErdProgramCall(const String& target);
 // A quoted constant's text without its quotes; empty for anything else (a
 // variable names a port known only at run time).
 SERVICELIB_API String QuotedConstantText(const String& text);
+
+// Calls `write` for every node of the class `mark` (or derived) that hangs
+// under an EXEC node, directly or in a sequence; the host-language nodes
+// below them are not searched. Returns the sum of the results.
+SERVICELIB_API int ForEachEmbeddedNode(CNode* exec, int mark, const std::function<int(CNode&)>& write);

@@ -30,21 +30,9 @@ int WriteStatementPort(const CSQLStatement& statement) {
     return 0;
 }
 
-// The statements hang under the EXEC node, directly or in a sequence; the
-// host variables below them are not searched.
-int WritePorts(CNode* node) {
-    int written = 0;
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) {
-        CNode* held = son->Get();
-        if (!held) continue;
-        if (held->IsKindOf(CSQLStatement::ClassMark()))
-            written += WriteStatementPort(*static_cast<CSQLStatement*>(held));
-        else if (held->IsKindOf(CSequence::ClassMark()))
-            written += WritePorts(held);
-    }
-    return written;
-}
-
 }  // namespace
 
-int ERDGeneration(CNode* exec) { return exec ? WritePorts(exec) : 0; }
+int ERDGeneration(CNode* exec) {
+    return ForEachEmbeddedNode(exec, CSQLStatement::ClassMark(),
+                               [](CNode& node) { return WriteStatementPort(static_cast<CSQLStatement&>(node)); });
+}

@@ -30,6 +30,13 @@ TEST_F(BindTest, AFailedParseWritesOnlyTheSourceMemberAndItsLines) {
     EXPECT_EQ(DecisionCount(), 0);
 }
 
+TEST_F(BindTest, ASourceThatCannotBeReadHasNoIncludes) {
+    Erd->Reset();
+    CpliProgram* program = ParseFile("MISSING.pli");
+    ASSERT_EQ(program->ParseStatus, CpliProgram::Bad);
+    EXPECT_EQ(Attrs(Entity("VAZ", "T.pli")), "ParseStatus=2,IncludeStatementsNum=0");
+}
+
 TEST_F(BindTest, ErrorsWithRelaxedParsingGiveTheWholeRecordSet) {
     PLICfg->SetRelaxedParsing(true);
     CpliProgram* program = Bind(kErroneous);
