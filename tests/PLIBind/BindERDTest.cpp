@@ -48,6 +48,15 @@ TEST_F(BindTest, ErrorsWithRelaxedParsingGiveTheWholeRecordSet) {
     EXPECT_EQ(RelationsNamed("DefinesProgram"), Strings{"VAZ, T.pli, PROGRAM, T, DefinesProgram"});
 }
 
+// The walk's records first (calls as met, the program with its metrics at its
+// end), then the data ports, then the source member, programs and entries.
+TEST_F(BindTest, AUsableParseWritesItsRecordsInOrder) {
+    Bind("T: PROC;\nDCL X ENTRY;\nDCL F FILE;\nDCL R CHAR(8);\nCALL X;\nREAD FILE(F) INTO(R);\nEND T;");
+    EXPECT_EQ(Entities(), (Strings{"PROGRAMENTRY X", "PROGRAM T", "DATAPORT T.F", "VAZ T.pli", "PROGRAMENTRY T"}));
+    EXPECT_EQ(Relations(), (Strings{"PROGRAM, T, PROGRAMENTRY, X, Calls", "PROGRAM, T, DATAPORT, T.F, ReadsDataPort",
+                                    "VAZ, T.pli, PROGRAM, T, DefinesProgram", "PROGRAM, T, PROGRAMENTRY, T, Has"}));
+}
+
 TEST_F(BindTest, NullOrAnotherNodeIsRefused) {
     Erd->Reset();
     EXPECT_EQ(BindERD(nullptr, ""), nullptr);
