@@ -196,11 +196,12 @@ void SourceBuffer::Advance(char16_t ch) {
     c.margin += IsDoubleByte(ch) ? 2 : 1;
 }
 
-void SourceBuffer::NewLine() {
+void SourceBuffer::NewLine(bool counted) {
     Coord& c = position_.coord;
     c.line += 1;
     c.column = 1;
     c.margin = 1;
+    if (!counted) return;
     if (cfg) cfg->AddProcessedLine();
     if (statistics && position_.file > 0) {
         sourceStatistic& stat = SourceStatisticOf(unsigned(position_.file - 1));
@@ -223,7 +224,8 @@ bool SourceBuffer::MatchFileNewline() {
     }
     if (ch == kEndSentinel && read_ + 1 == text.size()) {
         ++read_;
-        NewLine();
+        // A file that ends with a line end has no further line to count.
+        NewLine(/*counted=*/position_.coord.column > 1);
     }
     return false;
 }

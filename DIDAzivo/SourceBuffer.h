@@ -73,7 +73,7 @@ private:
     bool MatchNewline();
     bool MatchFileNewline();
     bool MatchTextNewline();
-    void NewLine();
+    void NewLine(bool counted = true);
     bool CheckProcess();
     void Advance(char16_t ch);
     void Register();

@@ -71,18 +71,31 @@ TEST_F(DIDAzivoLineReading, TextCharactersStandAfterTheirAdvance) {
 }
 
 TEST_F(DIDAzivoLineReading, StatisticsCountSourceCommentAndBlankLines) {
-    WriteFile("s.pli", " A;\n\n /* c\n c */\n");
-    MacroLexer lexer{String("s.pli")};
-    lexer.Buffer().statistics = true;
-    ASSERT_TRUE(lexer.Buffer().Open());
-    StartSourceStatistics();
-    ReadAll(lexer);
-    const sourceStatistic* stat = FindSourceStatistic(unsigned(lexer.Buffer().FileNumber() - 1));
-    ASSERT_NE(stat, nullptr);
-    // Four line ends and the end of input; one line end inside the comment.
-    EXPECT_EQ(stat->sourceLines, 5u);
-    EXPECT_EQ(stat->commentLines, 2u);  // the comment's start line and its inner line end
-    EXPECT_EQ(stat->blankLines, 2u);    // the empty line and the end after the last line end
+    struct Case {
+        const char* text;
+        unsigned source, comment, blank;
+    } cases[] = {
+        // One line end inside the comment; the line end that closes the file
+        // opens no further line.
+        {" A;\n\n /* c\n c */\n", 4, 2, 1},
+        // The end of input closes a last line without a line end.
+        {" A;\n B;", 2, 0, 0},
+        {" A;\n   ", 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        WriteFile("s.pli", c.text);
+        MacroLexer lexer{String("s.pli")};
+        lexer.Buffer().statistics = true;
+        ASSERT_TRUE(lexer.Buffer().Open());
+        StartSourceStatistics();
+        ReadAll(lexer);
+        const sourceStatistic* stat = FindSourceStatistic(unsigned(lexer.Buffer().FileNumber() - 1));
+        ASSERT_NE(stat, nullptr);
+        EXPECT_EQ(stat->sourceLines, c.source);
+        EXPECT_EQ(stat->commentLines, c.comment);
+        EXPECT_EQ(stat->blankLines, c.blank);
+    }
 }
 
 // ---------------------------------------------------------------------------
