@@ -180,7 +180,6 @@ public:
                         [&](CNode& item) { AppendHeaderOf(item); });
     }
     void Placeholder() override { Text(PlaceholderComment()); }
-    void TextOnly(const String&) override {}
 
     void Begin(ConstrLevel, const CNode&) override {}
     void End() override {}

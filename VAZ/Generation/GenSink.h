@@ -53,7 +53,9 @@ public:
     }
     void NodeKeyword(const String& text, const CNode& node) { Keyword(text, NodeKeyLex(node)); }
     virtual void Text(const String& text) = 0;
-    virtual void TextOnly(const String& text) = 0;
+    virtual void TextOnly(const String& text) {
+        OnText([&](OutText& out) { out.Out(text); });
+    }
     virtual void Son(CNode* son) = 0;
     virtual void Direct(CpliNode* son) = 0;
     virtual void Direct(CpliExpr* son) = 0;
