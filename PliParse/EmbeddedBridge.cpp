@@ -4,7 +4,6 @@
 #include "PliParse/PliParse.h"
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
-#include "VAZ/Generation/GenControl.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Configuration.h"
 #include "baselib/Erd.h"
@@ -158,9 +157,6 @@ void InstallEmbeddedHostHooks() {
     RegisterCICSModel();
     GetHost = GetPLIHost;
     GetHostNode = GetPLIHostNode;
-    // EXEC SQL INCLUDE is expanded in the tree: regeneration writes the
-    // member's statements in its place, not the INCLUDE as well.
-    SetExecIncludeTest([](const CNode& node) { return dynamic_cast<const CSQLFileName*>(&node) != nullptr; });
 }
 
 Tag GetPLIHost() {

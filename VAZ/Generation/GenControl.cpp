@@ -82,13 +82,13 @@ bool IsMainEntry(CpliEntry& entry) {
     return procedure && procedure->GetMainEntry() == &entry;
 }
 
-ExecIncludeTest execIncludeTest = nullptr;
-
+// EXEC SQL INCLUDE: the body holds the SQL model's include node.
 bool IsExecInclude(CpliExec& exec) {
     CSequence* body = AsSequence(exec.Body.Get());
-    if (!execIncludeTest || !body) return false;
+    if (!body) return false;
+    const int include = SqlStatementMark();
     for (NodeRef* entry = body->First(); entry; entry = entry->Next())
-        if (entry->Get() && execIncludeTest(*entry->Get())) return true;
+        if (entry->Get() && entry->Get()->IsKindOf(include)) return true;
     return false;
 }
 
@@ -102,8 +102,6 @@ String GenEntryOptionsHeader(CpliEntryConstructor* constructor) {
     if (!constructor) return String();
     return WithHeaderSink([&](GenSink& g) { DescribeEntryOptions(g, *constructor); });
 }
-
-void SetExecIncludeTest(ExecIncludeTest test) { execIncludeTest = test; }
 
 void DescribeCpliEntry(GenSink& g, CpliEntry& n) {
     // The PROCEDURE statement stands for its main entry; the header stays whole.
@@ -224,7 +222,7 @@ void DescribeCpliExec(GenSink& g, CpliExec& n) {
         g.Keyword(u"CICS", n.KeyType);
         break;
     default:
-        g.OnText([](OutText& out) { out.Out(u"UNKNOWN"); });
+        g.TextOnly(u"UNKNOWN");
         break;
     }
     g.OnText([&](OutText& out) { out.OutString(n.BodyText); });

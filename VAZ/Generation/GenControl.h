@@ -12,10 +12,3 @@ class CpliEntryConstructor;
 // a blank before each item (empty when none is written).
 VAZ_API void GenEntryOptionsText(CpliEntryConstructor* constructor, OutText& out);
 VAZ_API String GenEntryOptionsHeader(CpliEntryConstructor* constructor);
-
-// Recognises the node an embedded language makes for an include (EXEC SQL
-// INCLUDE): such an EXEC has no text of its own, the included member stands
-// for it. The embedded language that makes such nodes installs its test; with
-// none installed every EXEC is written.
-using ExecIncludeTest = bool (*)(const CNode& node);
-VAZ_API void SetExecIncludeTest(ExecIncludeTest test);

@@ -160,9 +160,9 @@ public:
                 return;
             case Shape::Defined:
                 K();
-                g_.OnText([](OutText& out) { out.Out(u"("); });
+                g_.TextOnly(u"(");
                 g_.Son(son);
-                g_.OnText([](OutText& out) { out.Out(u")"); });
+                g_.TextOnly(u")");
                 return;
             case Shape::Imported: return Parenthesised(K);
             case Shape::ExternalName: return Parenthesised([&] { g_.Text(n_.externalname); });
@@ -310,9 +310,9 @@ void StorageClass(GenSink& g, CpliVarDeclare& n) {
             g.KeywordIfPresent(u"DEFINED", n.KeyStorage);
             // The brackets stand in the text even without a base; the
             // header shows the base alone.
-            if (written) g.OnText([](OutText& out) { out.Out(u"("); });
+            if (written) g.TextOnly(u"(");
             if (shown) g.Son(n.Defined.Get());
-            if (written) g.OnText([](OutText& out) { out.Out(u")"); });
+            if (written) g.TextOnly(u")");
             return;
         case CpliVarDeclare::sSTATIC: return g.KeywordIfPresent(u"STATIC", n.KeyStorage);
         case CpliVarDeclare::sPARAMETER: return g.KeywordIfPresent(u"PARAMETER", n.KeyStorage);

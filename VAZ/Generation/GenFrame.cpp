@@ -2,9 +2,16 @@
 // node's GenText and GenHeader run.
 #include "VAZ/Generation/GenSink.h"
 
+#include "VAZ/Generation/GenTrace.h"
 #include "VAZ/Nodes/Nodes.h"
 
 namespace {
+
+// Every plain text a generator writes goes to the trace hook first.
+void Put(OutText& out, const String& text) {
+    TraceGenText(text);
+    out.Out(text);
+}
 
 // A condition prefix of several conditions, "( SIZE , NOFIXEDOVERFLOW ):",
 // held as one list among the statement's label marks.
@@ -73,29 +80,30 @@ public:
     explicit TextSink(OutText& out) : out_(out) {}
 
     void Keyword(const String& text, const KeyLex& key) override {
-        if (!key.present) return out_.Out(text);
+        if (!key.present) return Put(out_, text);
         lex token = MakeKeywordLex(key, text);
         if (key.changed)
             out_.Out(text, token);
         else
             out_.Out(token);
     }
-    void Text(const String& text) override { out_.Out(text); }
+    void Text(const String& text) override { Put(out_, text); }
+    void TextOnly(const String& text) override { Put(out_, text); }
     void Son(CNode* son) override {
         if (!son) return;
         if (HasPliFamily(*son))
             GenerateText(*son, out_);
         else
-            out_.Out(PlaceholderComment());
+            Put(out_, PlaceholderComment());
     }
     void Direct(CpliNode* son) override { DirectSon(son); }
     void Direct(CpliExpr* son) override { DirectSon(son); }
     void Direct(CpliType* son) override { DirectSon(son); }
     void List(CSequence* list, ListItems items, Omitted omitted, const String& separator) override {
-        ForEachListItem(list, items, omitted, [&] { out_.Out(separator); },
+        ForEachListItem(list, items, omitted, [&] { Put(out_, separator); },
                         [&](CNode& item) { GenerateText(item, out_); });
     }
-    void Placeholder() override { out_.Out(PlaceholderComment()); }
+    void Placeholder() override { Put(out_, PlaceholderComment()); }
 
     void Begin(ConstrLevel level, const CNode& node) override { out_.Begin(level, node.NodeStart(), node.NodeEnd()); }
     void End() override { out_.End(); }
@@ -118,9 +126,9 @@ public:
             if (CSequence* prefix = AsSequence(mark)) {
                 ConditionPrefix(*this, prefix);
             } else if (mark->IsKindOf(CpliCondition::ClassMark())) {
-                out_.Out(u"(");
+                Put(out_, u"(");
                 GenerateText(*mark, out_);
-                out_.Out(u"):");
+                Put(out_, u"):");
             } else {
                 GenerateText(*mark, out_);
             }
@@ -241,7 +249,8 @@ void WriteComments(const CNode& node, OutText& out) {
 
 void GenerateText(CNode& node, OutText& out) {
     const GenClassInfo* info = ClassOf(node);
-    if (!info) return out.Out(PlaceholderComment());
+    if (!info) return Put(out, PlaceholderComment());
+    GenTraceScope trace(node);
     WriteComments(node, out);
     TextSink sink(out);
     info->description(sink, node);
@@ -250,6 +259,7 @@ void GenerateText(CNode& node, OutText& out) {
 String GenerateHeader(CNode& node) {
     const GenClassInfo* info = ClassOf(node);
     if (!info) return u" " + PlaceholderComment();
+    GenTraceScope trace(node);
     HeaderSink sink;
     info->description(sink, node);
     return sink.Take();

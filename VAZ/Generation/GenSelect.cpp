@@ -43,11 +43,11 @@ void DescribeCpliWhen(GenSink& g, CpliWhen& n) {
         g.List(conditions, ListItems::Exprs, Omitted::Skipped);
         g.Text(u")");
     }
-    g.OnText([&](OutText& out) {
+    g.OnText([&](OutText&) {
         if (CNode* unit = n.Statement.Get())
             g.Son(unit);
         else
-            out.Out(String(u";"));
+            g.TextOnly(u";");
     });
     g.End();
 }

@@ -5,6 +5,7 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/Pool.h"
+#include "sqllib/SQLModel.h"
 
 #include <unordered_set>
 #include <vector>
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int kPlaceholderMessage = 5301;
+constexpr int kExpressionTypeMessage = 5302;
 constexpr lextype kKeywordLexKind = lextype(18);
 
 using ColumnCounts = LHMap<int, int>;
@@ -37,6 +39,8 @@ bool IsOmittedNode(const CNode* node) { return node->GetAttribute(kOmittedAttrib
 bool IsSyntheticNode(const CNode* node) { return node->GetAttribute(kSyntheticAttribute); }
 bool IsImplicitNode(const CNode* node) { return node->GetAttribute(kImplicitAttribute); }
 bool IsEmbeddedGenerated(const CNode* node) { return node->GetAttribute(kEmbeddedGeneratedAttribute); }
+
+int SqlStatementMark() { return CSQLFileName::ClassMark(); }
 
 bool IsEmptySequence(const CNode* node) {
     if (!node) return true;
@@ -76,6 +80,7 @@ KeyLex NodeKeyLex(const CNode& node) {
 }
 
 String PlaceholderComment() { return u"/* " + ErrorTable->GetMessage(kPlaceholderMessage) + u"*/"; }
+String ExpressionTypeComment() { return u"/* " + ErrorTable->GetMessage(kExpressionTypeMessage) + u" */"; }
 
 bool HasEntryOptions(const CpliEntryConstructor* e) {
     return e->KeyFetchable.present || e->KeyByAddr.present || e->KeyRetcode.present || e->KeyDescriptor.present ||

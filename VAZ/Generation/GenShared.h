@@ -26,6 +26,11 @@ VAZ_API bool IsSyntheticNode(const CNode* node);
 VAZ_API bool IsImplicitNode(const CNode* node);
 VAZ_API bool IsEmbeddedGenerated(const CNode* node);
 
+// The class mark of the embedded-SQL model's include node (the member of
+// EXEC SQL INCLUDE, CSQLFileName): an EXEC whose body holds such a node has no
+// text of its own, the included member stands for it.
+VAZ_API int SqlStatementMark();
+
 // True for null and for a sequence whose entries all hold no node or an empty
 // sequence (recursively); false for any other node.
 VAZ_API bool IsEmptySequence(const CNode* node);
@@ -46,6 +51,9 @@ VAZ_API KeyLex NodeKeyLex(const CNode& node);
 
 // "/* " + message 5301 + "*/": written for what a generator cannot write.
 VAZ_API String PlaceholderComment();
+// "/* " + message 5302 + " */": written for a type taken from an expression,
+// which has no attribute text of its own.
+VAZ_API String ExpressionTypeComment();
 
 // True when one of the seven option keywords of an entry is present.
 VAZ_API bool HasEntryOptions(const CpliEntryConstructor* entry);

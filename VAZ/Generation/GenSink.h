@@ -10,6 +10,7 @@
 //                   Out(lex), absent Out(t); header " " + t
 //   NodeKeyword     a keyword at the node's own place (present and changed)
 //   Text(t)         Out(t); header " " + t
+//   TextOnly(t)     Out(t); nothing in the header
 //   Son(x)          son rule for a son of open family: by family, else the
 //                   placeholder comment; header " " + the son's header
 //   Direct(x)       a son of known family; header: the son's header as it is
@@ -52,6 +53,9 @@ public:
     }
     void NodeKeyword(const String& text, const CNode& node) { Keyword(text, NodeKeyLex(node)); }
     virtual void Text(const String& text) = 0;
+    virtual void TextOnly(const String& text) {
+        OnText([&](OutText& out) { out.Out(text); });
+    }
     virtual void Son(CNode* son) = 0;
     virtual void Direct(CpliNode* son) = 0;
     virtual void Direct(CpliExpr* son) = 0;

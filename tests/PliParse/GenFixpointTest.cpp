@@ -3,11 +3,9 @@
 // two texts must be byte-identical and the trees' dumps must agree apart from
 // positions and ids.
 //
-// It runs over the statements whose classes all have generators; a statement
-// holding a class still listed in fixtures/VAZ/generators_pending.txt is an
-// expected gap (reported as a test property), so the test tightens by itself
-// as generators land. Statements holding a construct that a generator drops
-// on purpose keep the text fixpoint but are left out of the dump comparison.
+// It runs over every top statement (every node class has its generator).
+// Statements holding a construct that a generator drops on purpose keep the
+// text fixpoint but are left out of the dump comparison.
 #include "ParseTestSupport.h"
 
 #include "VAZ/DeclareAttributes/AttributeTable.h"
@@ -18,7 +16,6 @@
 
 #include <functional>
 #include <regex>
-#include <set>
 #include <unordered_set>
 
 namespace {
@@ -82,15 +79,6 @@ void Walk(CNode* root, const std::function<void(CNode&)>& visit) {
         for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
             if (CNode* son = slot->Get(); son && seen.insert(son).second) pending.push_back(son);
     }
-}
-
-std::set<std::string> PendingClassesIn(CNode* root) {
-    std::set<std::string> pending;
-    Walk(root, [&](CNode& node) {
-        if (node.Family() != CpliNode::iFamily || node.LocalMark() >= kNodeClassCount) return;
-        if (GenClasses()[node.LocalMark()].state == GenState::Inherited) pending.insert(NodeClasses()[node.LocalMark()].name);
-    });
-    return pending;
 }
 
 const ExpectedLoss* LossIn(CNode* root) {
@@ -193,18 +181,8 @@ protected:
         ASSERT_NE(ParseFile(name), nullptr);
 
         std::vector<CNode*> covered;
-        std::set<std::string> gaps;
-        for (CNode* statement : TopStatements()) {
-            if (IsExpandedInclude(statement)) continue;
-            std::set<std::string> pending = PendingClassesIn(statement);
-            if (pending.empty())
-                covered.push_back(statement);
-            else
-                gaps.insert(pending.begin(), pending.end());
-        }
-        std::string gapList;
-        for (const std::string& gap : gaps) gapList += gap + " ";
-        RecordProperty("expected_gaps_" + name, gapList);
+        for (CNode* statement : TopStatements())
+            if (!IsExpandedInclude(statement)) covered.push_back(statement);
         RecordProperty("covered_statements_" + name, int(covered.size()));
         if (covered.empty()) return;
 
@@ -257,7 +235,6 @@ TEST_F(GenFixpointTest, ExpectedLossesAndShapes) {
     moved->SetNodeStart(FileCoordinate(1, 7, 9));
     EXPECT_EQ(Shape(plain), Shape(moved));
     EXPECT_NE(Shape(plain), Shape(call));
-    EXPECT_EQ(PendingClassesIn(plain), std::set<std::string>{});
 }
 
 }  // namespace

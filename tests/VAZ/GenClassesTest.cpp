@@ -757,6 +757,32 @@ TEST_F(GenDeclarationsTest, VariablesWriteOnlyTheirWrittenAttributesInAFixedOrde
         {"structure members after a comma", [&] { return structure(false); },
          "<1 <1 1 S > , <2 <1 2 A > , <1 2 B > > >", " 1 S ,   2 A ,  2 B"},
         {"LIKE takes no comma", [&] { return structure(true); }, "<1 <1 1 S > <2 =LIKE <1 T > > >", " 1 S  LIKE T"},
+        {"an array of structures: dimensions in the common part, the members last",
+         [&] {
+             auto* d = structure(false);
+             auto* array = new CpliArrayConstructor();
+             array->SetDimensions(Seq({new CpliDimension(nullptr, new CpliBound(Leaf("3"), nullptr))}));
+             array->SetItem(d->TypeConstructor.Get());
+             d->SetTypeConstructor(array);
+             return d;
+         },
+         "<1 <1 1 S +( <1 <1 <1 3 > > > ) > , <2 <1 2 A > , <1 2 B > > >", " 1 S (   3 ) ,   2 A ,  2 B"},
+        {"DEFINED implied: the header still shows the base",
+         [&] {
+             auto* d = variable("D");
+             d->storage = CpliVarDeclare::sDEFINED;
+             d->SetDefined(new CpliDefined(Leaf("B")));
+             return d;
+         },
+         "<1 <1 1 D > >", " 1 D  B"},
+        {"a memory declaration is the common part alone, ALIGNED left out",
+         [] {
+             auto* d = Placed<CpliMemoryDeclare>("M", 1);
+             d->Aligned = Key();
+             d->aligned = true;
+             return d;
+         },
+         "<1 1 M >", " 1 M"},
         {"declared through a type: the head and the constructor, not its own TYPE reference",
          [] {
              auto* d = Placed<CpliTypeOfDeclare>("T");

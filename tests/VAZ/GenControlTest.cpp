@@ -5,6 +5,7 @@
 
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenControl.h"
+#include "sqllib/SQLModel.h"
 
 namespace {
 
@@ -284,8 +285,6 @@ TEST_F(GenControlTest, LabelsRepairTheirNameAndFollowTheirDeclaration) {
     EXPECT_EQ(Text(orphan), P);
 }
 
-bool IsMarkedInclude(const CNode& node) { return node.IsKindOf(CpliEmpty::ClassMark()); }
-
 TEST_F(GenControlTest, ExecIsWrittenFromItsKeptText) {
     CpliExec sql(CpliExec::etSQL);
     sql.Exec = At(1, 0);
@@ -298,14 +297,20 @@ TEST_F(GenControlTest, ExecIsWrittenFromItsKeptText) {
     EXPECT_EQ(Text(unknown), "<2 <drop EXEC UNKNOWN \"\" ; > >");
     EXPECT_EQ(Header(unknown), " EXEC ");
 
-    // An include writes nothing: the member stands for it; its header stays.
+    // EXEC SQL INCLUDE writes only its comments (the member stands for it),
+    // wherever its include node stands in the body; its header stays. Other
+    // SQL nodes do not make an include.
     CpliExec include(CpliExec::etSQL);
-    include.GetBody()->AddNext(new CpliEmpty());
-    SetExecIncludeTest(IsMarkedInclude);
-    EXPECT_EQ(Text(include), "");
+    include.AddComment(new CComment(u"c", {}, {}, true));
+    include.GetBody()->AddNext(new CSQLStatement());
+    include.GetBody()->AddNext(new CSQLFileName());
+    EXPECT_EQ(Text(include), "\"/*c*/\" nl");
     EXPECT_EQ(Header(include), " EXEC SQL ");
-    SetExecIncludeTest(nullptr);
-    EXPECT_EQ(Text(include), "<2 <drop EXEC SQL \"\" ; > >");
+
+    CpliExec select(CpliExec::etSQL);
+    select.GetBody()->AddNext(new CSQLStatement());
+    select.GetBody()->AddNext(new CpliEmpty());
+    EXPECT_EQ(Text(select), "<2 <drop EXEC SQL \"\" ; > >");
 }
 
 }  // namespace

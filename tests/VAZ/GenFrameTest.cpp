@@ -4,7 +4,10 @@
 #include "NodeTestSupport.h"
 
 #include "VAZ/Generation/GenSink.h"
+#include "VAZ/Generation/GenTrace.h"
 #include "VAZ/Generation/RecordingOut.h"
+
+#include <vector>
 
 namespace {
 
@@ -232,6 +235,7 @@ TEST_F(GenFrameTest, NamedBranchesDifferBetweenTextAndHeader) {
     const auto walk = [&](GenSink& g) {
         if (g.TextOmits(true)) return;
         g.Text(u"A");
+        g.TextOnly(u"X");
         g.Semicolon(KeyLex());
         g.Begin(ConstrLevel::Phrase, node);
         g.Back();
@@ -255,8 +259,44 @@ TEST_F(GenFrameTest, NamedBranchesDifferBetweenTextAndHeader) {
         g.ForceNewLine();
         g.End();
         g.OnText([](OutText& o) { o.Out(u"T"); });
+        g.TextOnly(u"X");
     });
-    EXPECT_EQ(all.Log(), "; <3 back <drop nl > T");
+    EXPECT_EQ(all.Log(), "; <3 back <drop nl > T X");
+}
+
+// Records what the generators hand the trace hooks.
+class RecordingTracer final : public GenTracer {
+public:
+    RecordingTracer() { SetGenTracer(this); }
+    ~RecordingTracer() override { SetGenTracer(nullptr); }
+    void Header(const String& text) override { nodes.emplace_back(text.ToConstChar()); }
+    void Text(const String& text) override { texts.emplace_back(text.ToConstChar()); }
+    std::vector<std::string> nodes, texts;
+};
+
+TEST_F(GenFrameTest, TraceHooksSeeEveryGeneratorAndEveryPlainText) {
+    CpliCallStatement call;
+    call.SetCall(new CpliCompExpr());
+    call.AddComment(new CComment(u"c", {}, {}, true));
+    const std::vector<std::string> nesting = {"Begin Node pliCallStatement\n", "Begin Node pliCompExpr\n",
+                                              "End   Node pliCompExpr\n", "End   Node pliCallStatement\n"};
+    {
+        RecordingTracer trace;
+        RecordingOut out;
+        GenerateText(call, out);
+        EXPECT_EQ(out.Log(), "\"/*c*/\" nl <2 CALL " + P + " ; >");
+        EXPECT_EQ(trace.nodes, nesting);
+        // Plain texts only: not the comment, a lexeme or the structure.
+        EXPECT_EQ(trace.texts, (std::vector<std::string>{"CALL", P, ";"}));
+
+        trace.nodes.clear();
+        trace.texts.clear();
+        EXPECT_EQ(Header(call), " CALL " + P);
+        EXPECT_EQ(trace.nodes, nesting);
+        EXPECT_TRUE(trace.texts.empty());
+    }
+    EXPECT_FALSE(GenTraceOn());
+    EXPECT_EQ(Text(call), "\"/*c*/\" nl <2 CALL " + P + " ; >");  // the output never changes
 }
 
 class GenProsynthesisTest : public GenFrameTest {

@@ -203,6 +203,17 @@ TEST_F(GenRefsIoTest, TypeConstructors) {
     structure.SetLike(Id(u"S"));
     EXPECT_EQ(Text(structure), "<2 =LIKE <1 S > >");
     EXPECT_EQ(Header(structure), " LIKE S");
+
+    // A type taken from an expression: its comments and the message comment
+    // (blanks on both sides), never INITIAL, brackets or a construct.
+    CpliProsynthesisConstructor taken;
+    taken.SetExpression(new NodeRef(Id(u"X")));
+    taken.KeyInitial = At(3, 1);
+    taken.SetInitial(Seq({Id(u"1")}));
+    taken.AddComment(new CComment(u"t", {}, {}, true));
+    const std::string comment = "/* attributes taken from an expression, not regenerated */";
+    EXPECT_EQ(Text(taken), "\"/*t*/\" nl " + comment);
+    EXPECT_EQ(Header(taken), " " + comment);
 }
 
 }  // namespace

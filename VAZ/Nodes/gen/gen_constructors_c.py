@@ -21,3 +21,7 @@ generator('CpliStructureConstructor',
           when('n.KeyLike.present', kw('LIKE', 'KeyLike'), son('Like')),
           when('!n.KeyLike.present', lst('Fields')),
           base('CpliConstructor'), end())
+
+# The type of a generated temporary, taken from an expression, has no
+# attribute text and no INITIAL part: the message comment stands for it.
+generator('CpliProsynthesisConstructor', text_of('ExpressionTypeComment()'))
