@@ -1,9 +1,11 @@
 #include "DIDAzivo/OpenText.h"
 
 #include "DIDAzivo/ControlStatements.h"
+#include "DIDAzivo/ExprNodes.h"
 #include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
+#include "DIDAzivo/ProcedureCompiler.h"
 #include "DIDAzivo/StatementInterpreter.h"
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -22,6 +24,15 @@
 namespace {
 
 constexpr int kReplacementTooDeep = 9153;
+constexpr int kCallNotClosed = 5576;
+constexpr int kArgumentNotEnded = 5584;
+constexpr int kKeywordUnknown = 5592;
+constexpr int kArgumentsMissing = 5600;
+constexpr int kKeywordTwice = 5614;
+constexpr int kStatementNotEnded = 5632;
+constexpr int kResultNotRescanned = 5897;
+constexpr int kNotAKeyword = 5905;
+constexpr int kArrayDefault = 5906;
 constexpr int kGotoTargetMissing = 5582;
 constexpr int kNoGroupToEnd = 5535;
 constexpr int kForcedNotName = 5907;
@@ -117,7 +128,8 @@ private:
         InterpretMacroStatement(labels, lexer, out_, percent, pending);
     }
 
-    // "?name": the name is replaced even while it is inactive, and scanned once.
+    // "?name": the name is replaced even while it is inactive, and scanned
+    // once; a name not known yet is searched for as a procedure defined later.
     void ForceInvocation(MacroLexer& lexer) {
         lex name = lexer.Next();
         if (name.kind != ltIdent) {
@@ -125,15 +137,45 @@ private:
             lexer.Unget(name);
             return;
         }
+        if (!FindMacroObject(name.text)) SearchProcedureAhead(lexer, name);
         if (!ReplaceIdentifier(name, lexer, 1)) PassThrough(name, lexer);
     }
 
-    // True when the name was a preprocessor variable and is replaced.
+    // Reads on from a copy of the lexer, without output, until the
+    // %PROCEDURE of the name has been compiled (or the input ends); the text
+    // between is then read again by the lexer itself.
+    void SearchProcedureAhead(MacroLexer& lexer, const lex& name) {
+        std::unique_ptr<MacroLexer> ahead = SaveMacroLexer(lexer);
+        std::vector<lex> searched{name};
+        OpenTextScanner scanner(out_, searched);
+        struct Restore {
+            MacroOutput& out;
+            bool suppressed = out.suppressed;
+            bool searching = Macro().procedureSearch;
+            ~Restore() {
+                out.suppressed = suppressed;
+                Macro().procedureSearch = searching;
+            }
+        } restore{out_};
+        out_.suppressed = true;
+        Macro().procedureSearch = true;
+        try {
+            scanner.Scan(*ahead);
+        } catch (const ProcedureFound&) {
+        } catch (const GroupRepeat&) {
+            // An %END of a group around the name: the search ends there.
+        }
+        ahead->Buffer().Close();
+    }
+
+    // True when the name was a preprocessor variable or procedure and is replaced.
     bool ReplaceIdentifier(const lex& token, MacroLexer& lexer, int mode) {
         Macro().currentTokenColumn = int(token.start.Column());
         if (Macro().symbols.IsEmpty()) return false;  // most sources declare no macro names
         const MacroVariable* v = FindMacroObject(token.text);
-        if (!v || (!v->active && mode != 1) || v->dimensioned || v->typeCode == mtEntry || v->unassigned) return false;
+        if (!v || (!v->active && mode != 1) || v->dimensioned) return false;
+        if (v->typeCode == mtEntry) return v->code && ReplaceByProcedure(token, *v, lexer, mode);
+        if (v->unassigned) return false;
         if (lexer.skipping) return true;
         if (ReplacementDepth::Full()) {
             Report(token.start, kReplacementTooDeep, token.text, Whole(MacroLimitSettings().MaxCallDepth));
@@ -157,6 +199,248 @@ private:
                 }).text;
         InsertText(text, token.start, token.stop, lexer);
         return true;
+    }
+
+    // A procedure's name: the call that follows it in the text runs, and its
+    // result (with a blank and ";" that follow the call) replaces the call.
+    bool ReplaceByProcedure(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
+        const MacroRoutine& routine = *v.code;
+        // Nesting is bounded by the invocations (MaxCallDepth, 9160).
+        ReplacementDepth depth;
+        bool blankFollows = !routine.statementForm && NextIsBlank(lexer);
+        std::unique_ptr<MacroLexer> source = SaveMacroLexer(lexer);
+        struct CallSite {
+            MacroLexer* previous = Macro().callSiteLexer;
+            explicit CallSite(MacroLexer& lexer) { Macro().callSiteLexer = &lexer; }
+            ~CallSite() { Macro().callSiteLexer = previous; }
+        } site(lexer);
+        MacroExpr* call = ReadOpenTextCall(lexer, routine, token.start);
+        if (!call) return false;
+        if (!routine.statementForm && NextIsBlank(lexer)) blankFollows = true;  // before the call's end is read
+        const lex end = EndOfCall(lexer, routine);
+        if (call->kind == mkCall) static_cast<CallExpr*>(call)->text = RereadCallText(*source, token, end);
+        if (lexer.skipping) {
+            lex t = lexer.Next();
+            if (t.kind != ltSemicolon) lexer.Unget(t);
+            return true;
+        }
+        MacroTreeInfo* trace = CurrentMacroTrace();
+        if (trace) trace->StartProcSubst(token);
+        String text;
+        struct EndTrace {
+            MacroTreeInfo* trace;
+            const String& text;
+            bool recorded = false;
+            ~EndTrace() {
+                if (!trace) return;
+                if (!recorded) trace->AddRetVal(text);
+                trace->EndProcSubst();
+            }
+        } endTrace{trace, text};
+        text = ConvertTo(call, MacroType(mtChar))->Evaluate().text;
+        if (trace) trace->AddRetVal(text);
+        endTrace.recorded = true;
+        if (NextIsBlank(lexer)) blankFollows = true;
+        lex t = lexer.Next();
+        const bool semicolon = t.kind == ltSemicolon;
+        if (!semicolon) lexer.Unget(t);
+        OutputResult(text, token, v, lexer, mode);
+        // One blank and the ";" that followed the call follow the result.
+        if (blankFollows) PassThrough(lex(ltBlank, String(u" "), t.start, t.start), lexer);
+        if (semicolon) PassThrough(t, lexer);
+        return true;
+    }
+
+    static bool NextIsBlank(MacroLexer& lexer) {
+        lex t = lexer.NextRaw();
+        const bool blank = t.kind == ltBlank;
+        lexer.Unget(t);
+        return blank;
+    }
+
+    // The first token after the call; a STATEMENT procedure's call ends with
+    // ";", which it takes.
+    static lex EndOfCall(MacroLexer& lexer, const MacroRoutine& routine) {
+        lex end = lexer.Next();
+        if (!routine.statementForm) {
+            lexer.Unget(end);
+            return end;
+        }
+        if (end.kind != ltSemicolon) {
+            Report(end.start, kStatementNotEnded);
+            lexer.Unget(end);
+            SkipMacroStatement(lexer);
+        }
+        return end;
+    }
+
+    // "?" name, the call as written up to `end`, ";" (MACECHO).
+    static String RereadCallText(MacroLexer& source, const lex& name, const lex& end) {
+        std::u16string text(name.text.view());
+        const int cap = MacroLimitSettings().MaxTextLength;
+        ErrorTable->Suspend();  // the first reading reported what there was
+        for (lex t = source.NextRaw(); t.kind != ltEOF && int(text.size()) < cap; t = source.NextRaw()) {
+            if (t.start.Line() == end.start.Line() && t.start.Column() == end.start.Column()) break;
+            text += t.text.view();
+        }
+        ErrorTable->Resume();
+        return String(u"?") + String(std::move(text)) + u';';
+    }
+
+    void OutputResult(const String& result, const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
+        String text = result;
+        const Pos stop = lexer.LastStop();
+        if (v.rescan && !v.code->headerFlag && mode != 2) {
+            text = RescanText(text, token.start, stop, lexer, mode);
+        } else if (v.rescan) {
+            Report(token.start, kResultNotRescanned, token.text);
+            text = RescanText(text, token.start, stop, lexer, 2);
+        }
+        InsertText(text, token.start, stop, lexer);
+    }
+
+    // ----------------------------------------------------------------------
+    // The call of a procedure in open text: arguments are source text, taken
+    // as written and rescanned; a STATEMENT procedure also takes keyword
+    // arguments and may be written without parentheses.
+    static MacroExpr* CharConstant(const lex& text) {
+        return NewMacroNode<ConstExpr>(MacroType(mtChar), lex(ltString, text.text, text.start, text.stop));
+    }
+
+    MacroExpr* ReadOpenTextCall(MacroLexer& lexer, const MacroRoutine& routine, const Pos& at) {
+        const std::size_t count = std::size_t(routine.ParameterCount());
+        std::vector<MacroExpr*> slots(count, nullptr);
+        std::vector<bool> given(count, false);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i >= routine.defaultFlags.size() || !routine.defaultFlags[i]) continue;
+            const MacroType& type = routine.parameterTypes[i];
+            if (type.dimensioned) {
+                Report(routine.parameterNames[i].start, kArrayDefault, routine.parameterNames[i].text);
+                continue;
+            }
+            MacroExpr* value = CharConstant(routine.defaultValues[i]);
+            slots[i] = type.typeCode == mtFixed ? ConvertTo(value, type) : value;
+        }
+        MacroExprList extra;
+        if (count == 0 && !routine.anyArguments) {
+            ReadEmptyArguments(lexer);
+        } else {
+            ReadArguments(lexer, routine, slots, given, extra);
+        }
+        MacroExprList arguments;
+        for (MacroExpr* slot : slots)
+            arguments.push_back(slot ? slot : NewMacroNode<SkipExpr>(MacroType(mtChar), lexer.LastStop()));
+        return BuildCall(MacroType(mtChar), &routine, std::move(extra), std::move(arguments), at);
+    }
+
+    static void ReadEmptyArguments(MacroLexer& lexer) {
+        lex t = lexer.Next();
+        if (t.kind != ltLParen) return lexer.Unget(t);
+        lex close = lexer.Next();
+        if (close.kind == ltRParen) return;
+        Report(close.start, kCallNotClosed);
+        for (; close.kind != ltRParen && close.kind != ltEOF; close = lexer.Next()) {
+        }
+        if (close.kind == ltEOF) lexer.Unget(close);
+    }
+
+    void ReadArguments(MacroLexer& lexer, const MacroRoutine& routine, std::vector<MacroExpr*>& slots,
+                       std::vector<bool>& given, MacroExprList& extra) {
+        lex t = lexer.Next();
+        if (t.kind == ltLParen) {
+            for (std::size_t k = 0;; ++k) {
+                const lex argument = ReadMacroArgument(lexer, 0, true);
+                if (routine.anyArguments) {
+                    extra.push_back(CharConstant(argument));
+                } else if (!argument.text.GetFullWidth().isEmpty() && k < slots.size()) {
+                    slots[k] = CharConstant(argument);
+                    given[k] = true;
+                }
+                t = lexer.Next();
+                if (t.kind != ltComma) break;
+            }
+            if (t.kind == ltEOF) return lexer.Unget(t);
+            if (!routine.statementForm) return;
+            if (t.kind == ltRParen) t = lexer.Next();
+        } else if (!routine.statementForm) {
+            lexer.Unget(t);
+            Report(t.start, kArgumentsMissing, routine.name);
+            return;
+        }
+        ReadKeywordArguments(lexer, routine, slots, given, t);
+        lexer.Unget(t);
+    }
+
+    // name [( text )] ... while the current token is a name.
+    void ReadKeywordArguments(MacroLexer& lexer, const MacroRoutine& routine, std::vector<MacroExpr*>& slots,
+                              std::vector<bool>& given, lex& current) {
+        for (; current.kind == ltIdent; current = lexer.Next()) {
+            const std::size_t j = ParameterNamed(routine, current.text);
+            if (j >= slots.size()) {
+                Report(current.start, kKeywordUnknown, current.text);
+                continue;
+            }
+            if (!routine.keywordFlags[j]) Report(current.start, kNotAKeyword, current.text);
+            lex u = lexer.Next();
+            if (u.kind != ltLParen) {
+                lexer.Unget(u);
+                slots[j] = CharConstant(lex(ltString, String(), current.start, current.stop));
+                given[j] = true;
+                continue;
+            }
+            const lex value = ReadMacroArgument(lexer, 0, false);
+            lex close = lexer.Next();
+            if (close.kind != ltRParen) lexer.Unget(close);
+            if (given[j]) {
+                Report(value.start, kKeywordTwice, value.text);
+                continue;
+            }
+            slots[j] = CharConstant(value);
+            given[j] = true;
+        }
+    }
+
+    static std::size_t ParameterNamed(const MacroRoutine& routine, const String& name) {
+        const String key = NormalizeMacroName(name);
+        for (std::size_t i = 0; i < routine.parameterNames.size(); ++i)
+            if (NormalizeMacroName(routine.parameterNames[i].text) == key) return i;
+        return routine.parameterNames.size();
+    }
+
+    // One argument's source text up to "," or ")" at its own depth (nested
+    // parentheses kept), rescanned; a line-ending blank run counts one blank.
+    lex ReadMacroArgument(MacroLexer& lexer, int depth, bool stopAtComma) {
+        std::u16string text;
+        Pos start, stop;
+        for (;;) {
+            lex t = lexer.NextRaw();
+            if (t.kind == ltLParen) {
+                const lex inner = ReadMacroArgument(lexer, depth + 1, stopAtComma);
+                text += u'(';
+                text += inner.text.view();
+                start = t.start;
+                stop = inner.stop;
+                continue;
+            }
+            if (t.kind == ltEOF) {
+                if (depth == 0) Report(t.start, kArgumentNotEnded);
+                lexer.Unget(t);
+                break;
+            }
+            if ((t.kind == ltRParen || (t.kind == ltComma && stopAtComma)) && depth == 0) {
+                lexer.Unget(t);
+                break;
+            }
+            text += t.kind == ltBlank && t.lineBreak ? std::u16string_view(u" ") : t.text.view();
+            start = t.start;
+            stop = t.stop;
+            if (t.kind == ltRParen) break;
+            CheckMacroTextLength((long long)text.size(), t.start);
+        }
+        const String rescanned = RescanText(String(std::move(text)), start, stop, lexer, 0);
+        lex argument(ltString, rescanned, start, stop);
+        argument.expanded = false;
+        return argument;
     }
 
     void PassThrough(const lex& token, MacroLexer& lexer) {

@@ -3,10 +3,12 @@
 #include "DIDAzivo/ControlStatements.h"
 #include "DIDAzivo/ExprParser.h"
 #include "DIDAzivo/ForcedMacros.h"
+#include "DIDAzivo/MacroCode.h"
 #include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/OpenText.h"
+#include "DIDAzivo/ProcedureCompiler.h"
 #include "VAZ/MacroTree/MacroTree.h"
 #include "VAZ/Common/Helpers.h"
 #include "baselib/Check.h"
@@ -504,11 +506,6 @@ void DeclareNew(MacroVariable* v, const MacroLexer& lexer, bool active) {
 
 // ---------------------------------------------------------------------------
 // %ACTIVATE and %DEACTIVATE.
-struct ActivateItem {
-    lex name;
-    bool rescan = true;
-};
-
 std::optional<ActivateItem> ParseActivateItem(MacroLexer& lexer) {
     lex t = lexer.Next();
     if (t.kind != ltIdent) {
@@ -554,6 +551,8 @@ void ReadList(MacroLexer& lexer, int endMessage, Read&& read) {
     }
 }
 
+}  // namespace
+
 std::vector<lex> ParseNameList(MacroLexer& lexer) {
     std::vector<lex> names;
     for (;;) {
@@ -578,6 +577,8 @@ std::vector<lex> ParseNameList(MacroLexer& lexer) {
         }
     }
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // Listing statements (no listing is produced) and %NOTE.
@@ -650,10 +651,7 @@ void InterpretPageOrPrint(MacroLexer& lexer, const lex& keyword) {
     SkipStatement(lexer);
 }
 
-struct NoteArguments {
-    MacroExpr* message = nullptr;
-    MacroExpr* code = nullptr;
-};
+}  // namespace
 
 std::optional<NoteArguments> ParseNoteArguments(MacroLexer& lexer, bool active) {
     lex t = lexer.Next();
@@ -684,8 +682,8 @@ std::optional<NoteArguments> ParseNoteArguments(MacroLexer& lexer, bool active) 
     return args;
 }
 
-// The code of a note chooses its severity: 0 information, 4 warning, 8 and
-// above error.
+namespace {
+
 void InterpretNote(MacroLexer& lexer, const Pos& percent, bool active) {
     const std::optional<NoteArguments> args = ParseNoteArguments(lexer, active);
     if (!active || !args || lexer.skipping) return;
@@ -695,8 +693,7 @@ void InterpretNote(MacroLexer& lexer, const Pos& percent, bool active) {
         Report(percent, msgNoteCode);
         code = 0;
     }
-    const int severity = code == 0 ? sevInformation : code == 4 ? sevWarning : sevError;
-    ErrorTable->ErrorSev(percent.ToFC(), severity, msgNote, text, Whole(code));
+    ErrorTable->ErrorSev(percent.ToFC(), NoteSeverity(code), msgNote, text, Whole(code));
 }
 
 // ---------------------------------------------------------------------------
@@ -775,11 +772,6 @@ void InterpretInclude(MacroLexer& lexer, MacroOutput& output, const Pos& percent
 void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
                std::vector<lex>& pending);
 
-// Source loops (a backward %GOTO) end at the configured number of statements.
-void CountExecutedStatement(const Pos& at) {
-    const int cap = MacroLimitSettings().MaxExecutionSteps;
-    if (++Macro().executedSteps > cap) EndMacroRun(at, msgMacroTooManySteps, Whole(cap));
-}
 
 // "%" keyword, then the "%" that starts the unit (left to read).
 bool MatchPercentKeyword(MacroLexer& lexer, const char16_t* keyword, bool required) {
@@ -890,7 +882,7 @@ const StatementRow kStatements[] = {
     {{u"DECLARE", u"DCL"}, 0, true},  {{u"ACTIVATE", u"ACT"}, 0, true}, {{u"DEACTIVATE", u"DEACT"}, 0, true},
     {{u"CONTROL"}, 0, true},          {{u"SKIP"}, 0, true},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0, true},
     {{u"IF"}, 0, true},              {{u"DO"}, 0, true},            {{u"END"}, 0, true},
-    {{u"NOTE"}, 0, true},            {{u"PROC", u"PROCEDURE"}, 0, false}, {{u"ITERATE"}, 32, true},
+    {{u"NOTE"}, 0, true},            {{u"PROC", u"PROCEDURE"}, 0, true}, {{u"ITERATE"}, 32, true},
     {{u"LEAVE"}, 32, true},           {{u"SELECT"}, 32, true},
 };
 
@@ -901,7 +893,8 @@ const StatementRow* FindStatement(const lex& keyword) {
 }
 
 void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer& lexer, MacroOutput& output,
-                         const Pos& percent, std::vector<lex>& pending, const std::vector<Label*>& labels) {
+                         const Pos& percent, std::vector<lex>& pending, const std::vector<lex>& names,
+                         const std::vector<Label*>& labels) {
     const bool active = pending.empty();
     const bool executing = active && !lexer.skipping;
     if (!row.runs) {
@@ -937,6 +930,8 @@ void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer
         InterpretLoopControl(lexer, percent, pending, GroupRepeat::Leave);
     } else if (Is(keyword, {u"SELECT"})) {
         InterpretSelect(lexer, output, pending);
+    } else if (Is(keyword, {u"PROC", u"PROCEDURE"})) {
+        InterpretProcedure(names, lexer, keyword, pending);
     } else {
         InterpretDeactivate(lexer, active);
     }
@@ -948,6 +943,9 @@ void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer
 std::vector<Label*> DefineLabels(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
                                  std::vector<lex>& pending) {
     std::vector<Label*> defined;
+    // A "?" looks ahead for a procedure: the text is read again afterwards,
+    // so its labels are defined then, and none ends that search.
+    if (Macro().procedureSearch) return defined;
     for (const lex& l : labels) {
         if (IsLabelDefinedHere(l.text)) {
             Report(l.start, msgLabelTwice, l.text);
@@ -1022,7 +1020,7 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
     std::vector<Label*> defined;
     if (!isProcDef) defined = DefineLabels(labels, lexer, output, pending);
     const bool active = pending.empty();
-    if (active && !lexer.skipping) CountExecutedStatement(percentPos);
+    if (active && !lexer.skipping) CountMacroStep(percentPos);
 
     lex t = lexer.Next();
     if (t.kind == ltSemicolon) return;
@@ -1045,7 +1043,7 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
             Report(t.start, msgUnknownStatement, t.text);
             SkipStatement(lexer);
         } else {
-            RunKeywordStatement(*row, t, lexer, output, percentPos, pending, defined);
+            RunKeywordStatement(*row, t, lexer, output, percentPos, pending, labels, defined);
             // The member runner traces an inclusion itself; a forward %GOTO leaves no record.
             if (!row->runs || Is(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
         }
@@ -1074,10 +1072,7 @@ void InterpretDeclare(MacroLexer& lexer, bool active) {
 }
 
 void InterpretActivate(MacroLexer& lexer, bool active) {
-    std::vector<ActivateItem> items;
-    ReadList(lexer, msgActivateItemEnd, [&] {
-        if (auto item = ParseActivateItem(lexer)) items.push_back(*item);
-    });
+    const std::vector<ActivateItem> items = ParseActivateList(lexer);
     if (!active || lexer.skipping) return;
     for (const ActivateItem& item : items) {
         if (MacroVariable* e = FindMacroObject(item.name.text)) {
@@ -1118,4 +1113,12 @@ void InterpretDeactivate(MacroLexer& lexer, bool active) {
             Report(n.start, msgDeactivateUnknown, n.text);
         }
     }
+}
+
+std::vector<ActivateItem> ParseActivateList(MacroLexer& lexer) {
+    std::vector<ActivateItem> items;
+    ReadList(lexer, msgActivateItemEnd, [&] {
+        if (auto item = ParseActivateItem(lexer)) items.push_back(*item);
+    });
+    return items;
 }

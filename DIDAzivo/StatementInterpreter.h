@@ -5,12 +5,14 @@
 // statements it does not run yet. A statement takes effect only while
 // executing: no forward %GOTO is pending and the lexer is not skipping.
 #include "DIDAzivo/MacroLexer.h"
+#include "DIDAzivo/ExprNodes.h"
 #include "DIDAzivo/MacroObjects.h"
 #include "DIDAzivo/MacroOutput.h"
 #include "PliParse/Export.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A statement label of open text (defined 0, the lexer copy at its
@@ -43,6 +45,20 @@ PLIPARSE_API void PassOverStatementUnit(MacroLexer& lexer, MacroOutput& output);
 PLIPARSE_API void SkipMacroStatement(MacroLexer& lexer);
 // A copy of the lexer, open, that reads on from where the lexer stands.
 PLIPARSE_API std::unique_ptr<MacroLexer> SaveMacroLexer(MacroLexer& lexer);
+
+// The statement lists that open text and procedure bodies share: names up
+// to ";", %ACTIVATE items, %NOTE arguments "( message [, code] ) ;".
+PLIPARSE_API std::vector<lex> ParseNameList(MacroLexer& lexer);
+struct ActivateItem {
+    lex name;
+    bool rescan = true;
+};
+PLIPARSE_API std::vector<ActivateItem> ParseActivateList(MacroLexer& lexer);
+struct NoteArguments {
+    MacroExpr* message = nullptr;
+    MacroExpr* code = nullptr;
+};
+PLIPARSE_API std::optional<NoteArguments> ParseNoteArguments(MacroLexer& lexer, bool active);
 
 // The declarations of one %DECLARE list, and the statement.
 PLIPARSE_API std::vector<MacroVariable*> ParseDeclareList(MacroLexer& lexer);
