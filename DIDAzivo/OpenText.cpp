@@ -214,10 +214,13 @@ private:
             explicit CallSite(MacroLexer& lexer) { Macro().callSiteLexer = &lexer; }
             ~CallSite() { Macro().callSiteLexer = previous; }
         } site(lexer);
+        callStop_ = token.stop;
         MacroExpr* call = ReadOpenTextCall(lexer, routine, token.start);
         if (!call) return false;
         if (!routine.statementForm && NextIsBlank(lexer)) blankFollows = true;  // before the call's end is read
         const lex end = EndOfCall(lexer, routine);
+        if (routine.statementForm && end.kind == ltSemicolon) callStop_ = end.stop;
+        const Pos stop = callStop_;
         if (call->kind == mkCall) static_cast<CallExpr*>(call)->text = RereadCallText(*source, token, end);
         if (lexer.skipping) {
             lex t = lexer.Next();
@@ -244,7 +247,7 @@ private:
         lex t = lexer.Next();
         const bool semicolon = t.kind == ltSemicolon;
         if (!semicolon) lexer.Unget(t);
-        OutputResult(text, token, v, lexer, mode);
+        OutputResult(text, token.start, stop, v, lexer, mode);
         // One blank and the ";" that followed the call follow the result.
         if (blankFollows) PassThrough(lex(ltBlank, String(u" "), t.start, t.start), lexer);
         if (semicolon) PassThrough(t, lexer);
@@ -287,16 +290,17 @@ private:
         return String(u"?") + String(std::move(text)) + u';';
     }
 
-    void OutputResult(const String& result, const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
+    // The result stands where the call stood (from `start` to `stop`).
+    void OutputResult(const String& result, const Pos& start, const Pos& stop, const MacroVariable& v,
+                      MacroLexer& lexer, int mode) {
         String text = result;
-        const Pos stop = lexer.LastStop();
         if (v.rescan && !v.code->headerFlag && mode != 2) {
-            text = RescanText(text, token.start, stop, lexer, mode);
+            text = RescanText(text, start, stop, lexer, mode);
         } else if (v.rescan) {
-            Report(token.start, kResultNotRescanned, token.text);
-            text = RescanText(text, token.start, stop, lexer, 2);
+            Report(start, kResultNotRescanned, v.name.text);
+            text = RescanText(text, start, stop, lexer, 2);
         }
-        InsertText(text, token.start, stop, lexer);
+        InsertText(text, start, stop, lexer);
     }
 
     // ----------------------------------------------------------------------
@@ -333,10 +337,11 @@ private:
         return BuildCall(MacroType(mtChar), &routine, std::move(extra), std::move(arguments), at);
     }
 
-    static void ReadEmptyArguments(MacroLexer& lexer) {
+    void ReadEmptyArguments(MacroLexer& lexer) {
         lex t = lexer.Next();
         if (t.kind != ltLParen) return lexer.Unget(t);
         lex close = lexer.Next();
+        callStop_ = close.stop;
         if (close.kind == ltRParen) return;
         Report(close.start, kCallNotClosed);
         for (; close.kind != ltRParen && close.kind != ltEOF; close = lexer.Next()) {
@@ -359,6 +364,7 @@ private:
                 t = lexer.Next();
                 if (t.kind != ltComma) break;
             }
+            if (t.kind == ltRParen) callStop_ = t.stop;
             if (t.kind == ltEOF) return lexer.Unget(t);
             if (!routine.statementForm) return;
             if (t.kind == ltRParen) t = lexer.Next();
@@ -381,6 +387,7 @@ private:
                 continue;
             }
             if (!routine.keywordFlags[j]) Report(current.start, kNotAKeyword, current.text);
+            callStop_ = current.stop;
             lex u = lexer.Next();
             if (u.kind != ltLParen) {
                 lexer.Unget(u);
@@ -390,7 +397,8 @@ private:
             }
             const lex value = ReadMacroArgument(lexer, 0, false);
             lex close = lexer.Next();
-            if (close.kind != ltRParen) lexer.Unget(close);
+            if (close.kind == ltRParen) callStop_ = close.stop;
+            else lexer.Unget(close);
             if (given[j]) {
                 Report(value.start, kKeywordTwice, value.text);
                 continue;
@@ -556,6 +564,7 @@ private:
     }
 
     MacroOutput& out_;
+    Pos callStop_;  // where the procedure call being read ends
 };
 
 }  // namespace
