@@ -506,25 +506,7 @@ private:
 
     void IncludeMember(MacroLexer& lexer, const lex& name) {
         if (lexer.skipping) return;
-        MacroRun* run = CurrentMacroRun();
-        const DidAzivoConfiguration& conf = Conf();
-        for (const String& dir : conf.includeDirectories) {
-            for (const String& ext : conf.includeExtensions) {
-                std::optional<String> path = FindIncludeFile(dir, name.text, ext);
-                if (!path) continue;
-                if (run && run->IncludeOpen(*path)) {
-                    Report(name.start, 5979, MemberWithExtensions(name));
-                    return RegisterMissing(name);
-                }
-                MacroLexer member(*path);
-                member.Buffer().statistics = true;
-                if (!member.Buffer().Open()) continue;
-                RunMember(lexer, member, name, *path);
-                return;
-            }
-        }
-        RegisterMissing(name);
-        Report(name.start, 5631, MemberWithExtensions(name));
+        SearchIncludeMember(name, [&](MacroLexer& member, const String& path) { RunMember(lexer, member, name, path); });
     }
 
     void RunMember(MacroLexer& lexer, MacroLexer& member, const lex& name, const String& path) {
@@ -554,20 +536,45 @@ private:
         member.Buffer().Close();
     }
 
-    // The first candidate is registered although it was not read, so the
-    // missing member still has a file number.
-    void RegisterMissing(const lex& name) {
-        const DidAzivoConfiguration& conf = Conf();
-        if (conf.includeDirectories.empty() || conf.includeExtensions.empty()) return;
-        FileTable->Register(conf.includeDirectories.Head() + name.text + conf.includeExtensions.Head(),
-                            String(u"PLIINCLUDE"));
-    }
-
     MacroOutput& out_;
     Pos callStop_;  // where the procedure call being read ends
 };
 
+// The first candidate is registered although it was not read, so the
+// missing member still has a file number.
+void RegisterMissing(const lex& name) {
+    const DidAzivoConfiguration& conf = Conf();
+    if (conf.includeDirectories.empty() || conf.includeExtensions.empty()) return;
+    FileTable->Register(conf.includeDirectories.Head() + name.text + conf.includeExtensions.Head(),
+                        String(u"PLIINCLUDE"));
+}
+
 }  // namespace
+
+bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, const String&)>& read) {
+    MacroRun* run = CurrentMacroRun();
+    const DidAzivoConfiguration& conf = Conf();
+    for (const String& dir : conf.includeDirectories) {
+        for (const String& ext : conf.includeExtensions) {
+            std::optional<String> path = FindIncludeFile(dir, name.text, ext);
+            if (!path) continue;
+            if (run && run->IncludeOpen(*path)) {
+                Report(name.start, 5979, MemberWithExtensions(name));
+                RegisterMissing(name);
+                return false;
+            }
+            MacroLexer member(*path);
+            member.Buffer().statistics = true;
+            if (!member.Buffer().Open()) continue;
+            read(member, *path);
+            return true;
+        }
+    }
+    RegisterMissing(name);
+    Report(name.start, 5631, MemberWithExtensions(name));
+    return false;
+}
+
 
 std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension) {
     std::string folder = ProjectFile(dir);

@@ -5,7 +5,9 @@
 #include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroCode.h"
 #include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
+#include "DIDAzivo/OpenText.h"
 #include "DIDAzivo/StatementInterpreter.h"
 #include "VAZ/Common/Helpers.h"
 #include "baselib/Check.h"
@@ -59,7 +61,6 @@ enum ProcedureMessage : int {
     msgEndLabelUnknown = 5620,
     msgUnexpectedToken = 5622,
     msgControlUndeclared = 5630,
-    msgStatementNotRunYet = 5697,
     msgElementTargetNotElement = 5871,
     msgReturnInAnswerProcedure = 5880,
     msgAnswerWithReturns = 5881,
@@ -589,6 +590,28 @@ void CompileAnswer(Compilation& c, MacroLexer& lexer, const Pos& at) {
     if (value && c.define) c.code->EmitAnswer(value, scanMode, at);
 }
 
+// INCLUDE member {, member} ; : the members' statements become part of the body.
+void CompileInclude(Compilation& c, MacroLexer& lexer) {
+    const std::vector<lex> members = ParseIncludeList(lexer);
+    if (!c.define) return;
+    MacroRun* run = CurrentMacroRun();
+    for (const lex& name : members) {
+        SearchIncludeMember(name, [&](MacroLexer& member, const String& path) {
+            if (run) run->PushInclude(path);
+            struct Pop {
+                MacroRun* run;
+                ~Pop() {
+                    if (run) run->PopInclude();
+                }
+            } pop{run};
+            member.ChainTo(lexer);
+            CompileMemberStatements(c, member);
+            member.Buffer().Close();
+        });
+        if (c.ended) return;
+    }
+}
+
 // NOTE ( message [, code] ) ;
 void CompileNote(Compilation& c, MacroLexer& lexer, const Pos& at) {
     const std::optional<NoteArguments> args = ParseNoteArguments(lexer, c.define);
@@ -1040,9 +1063,7 @@ void CompileKeywordStatement(Compilation& c, MacroLexer& lexer, const lex& keywo
     switch (row->statement) {
     case BodyStatement::If: return CompileIf(c, lexer);
     case BodyStatement::Note: return CompileNote(c, lexer, at);
-    case BodyStatement::Include:
-        Report(at, msgStatementNotRunYet, keyword.text);
-        return SkipMacroStatement(lexer);
+    case BodyStatement::Include: return CompileInclude(c, lexer);
     case BodyStatement::Do: return DoCompiler(c, lexer, labels, at).Compile();
     case BodyStatement::Leave: return CompileLeaveIterate(c, lexer, u"$_exit", at);
     case BodyStatement::Iterate: return CompileLeaveIterate(c, lexer, u"$_test", at);

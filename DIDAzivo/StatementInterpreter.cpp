@@ -748,6 +748,8 @@ std::optional<lex> ParseIncludeMember(MacroLexer& lexer) {
     return std::nullopt;
 }
 
+}  // namespace
+
 std::vector<lex> ParseIncludeList(MacroLexer& lexer) {
     std::vector<lex> members;
     for (;;) {
@@ -761,6 +763,8 @@ std::vector<lex> ParseIncludeList(MacroLexer& lexer) {
         return members;
     }
 }
+
+namespace {
 
 void InterpretInclude(MacroLexer& lexer, MacroOutput& output, const Pos& percent, bool executing) {
     const std::vector<lex> members = ParseIncludeList(lexer);

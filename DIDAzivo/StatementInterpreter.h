@@ -59,6 +59,8 @@ struct NoteArguments {
     MacroExpr* code = nullptr;
 };
 PLIPARSE_API std::optional<NoteArguments> ParseNoteArguments(MacroLexer& lexer, bool active);
+// The members of an INCLUDE statement through its ";".
+PLIPARSE_API std::vector<lex> ParseIncludeList(MacroLexer& lexer);
 
 // The declarations of one %DECLARE list, and the statement.
 PLIPARSE_API std::vector<MacroVariable*> ParseDeclareList(MacroLexer& lexer);

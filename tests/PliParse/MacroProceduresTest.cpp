@@ -160,6 +160,24 @@ TEST_F(MacroProceduresTest, LimitsStopTheExpansion) {
     EXPECT_EQ(EndedRun(Answering(u"DO I = 5 BY 0 TO 1; END;")), "9154:200@47");
 }
 
+TEST_F(MacroProceduresTest, IncludeCompilesTheMembersIntoTheBody) {
+    PLICfg->SetIncludeDirectories(String("inc"));
+    PLICfg->SetIncludeExtensions(String(".cpy"));
+    const char16_t* args[] = {u""};
+    DidAzivoConfiguration settings;
+    ParseCommandLine(settings, 1, args);
+    SetConf(settings);
+    MacroRun run;  // holds the stack of open members
+    MacroRunScope scope(run);
+    WriteFile("inc/PART.cpy", " ANSWER('part');\n");
+    WriteFile("inc/LOOP.cpy", " INCLUDE LOOP;\n");
+    RunCases(*this, {
+        {u"%DCL P ENTRY; %P: PROC; ANSWER('a'); INCLUDE PART, NONE; ANSWER('b'); %END; P", "APARTB",
+         "5631:NONE.cpy@53"},
+        {u"%DCL P ENTRY; %P: PROC; INCLUDE LOOP; %END; P", "", "5979:LOOP.cpy@10"},
+    });
+}
+
 TEST_F(MacroProceduresTest, ProceduresBelongToTheirRun) {
     RunCases(*this, {{u"%DCL P ENTRY; %P: PROC; ANSWER('x'); %END; P", "X", ""}});
     ResetMacroState();
