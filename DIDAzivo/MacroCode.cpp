@@ -330,7 +330,9 @@ MacroValue RunInvocation(const MacroRoutine& routine, const MacroExprList& extra
     invocation.column = state.currentTokenColumn;
     // Evaluated in the caller's invocation, before the new one is current.
     FillSlots(invocation, routine, arguments, at);
-    for (MacroExpr* e : extra) invocation.argumentTexts.push_back(e ? e->Evaluate().text : String());
+    // A (*) procedure called in an expression has all its arguments as extra ones.
+    const MacroExprList& extras = routine.anyArguments && extra.empty() ? arguments : extra;
+    for (MacroExpr* e : extras) invocation.argumentTexts.push_back(e ? e->Evaluate().text : String());
     CurrentInvocationScope current(invocation);
     return routine.code ? routine.code->Run(routine) : MakeValue(routine.resultType);
 }

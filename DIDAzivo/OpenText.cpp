@@ -240,6 +240,7 @@ private:
                 trace->EndProcSubst();
             }
         } endTrace{trace, text};
+        Macro().currentTokenColumn = int(token.start.Column());  // MACCOL: where the call starts
         text = ConvertTo(call, MacroType(mtChar))->Evaluate().text;
         if (trace) trace->AddRetVal(text);
         endTrace.recorded = true;

@@ -71,7 +71,6 @@ enum StatementMessage : int {
     msgAssignedUndeclared = 5629,
     msgBadBoundOrder = 5667,
     msgDimensionListEnd = 5680,
-    msgStatementNotRunYet = 5697,
     msgReplaceNotConstant = 5839,
     msgReplaceNoBy = 5840,
     msgReplaceNotName = 5841,
@@ -877,17 +876,16 @@ void InterpretGoto(MacroLexer& lexer, MacroOutput& output, const lex& keyword, s
 struct StatementRow {
     std::initializer_list<const char16_t*> keywords;
     int level;  // 0: every level; 32: IBM_VISUAL_AGE_32 only
-    bool runs;  // false: reported (5697) and skipped until it is built
 };
 
 // In the order they are tried.
 const StatementRow kStatements[] = {
-    {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, true},      {{u"GOTO", u"GO"}, 0, true},
-    {{u"DECLARE", u"DCL"}, 0, true},  {{u"ACTIVATE", u"ACT"}, 0, true}, {{u"DEACTIVATE", u"DEACT"}, 0, true},
-    {{u"CONTROL"}, 0, true},          {{u"SKIP"}, 0, true},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0, true},
-    {{u"IF"}, 0, true},              {{u"DO"}, 0, true},            {{u"END"}, 0, true},
-    {{u"NOTE"}, 0, true},            {{u"PROC", u"PROCEDURE"}, 0, true}, {{u"ITERATE"}, 32, true},
-    {{u"LEAVE"}, 32, true},           {{u"SELECT"}, 32, true},
+    {{u"REPLACE"}, 0},          {{u"INCLUDE"}, 0},      {{u"GOTO", u"GO"}, 0},
+    {{u"DECLARE", u"DCL"}, 0},  {{u"ACTIVATE", u"ACT"}, 0}, {{u"DEACTIVATE", u"DEACT"}, 0},
+    {{u"CONTROL"}, 0},          {{u"SKIP"}, 0},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0},
+    {{u"IF"}, 0},              {{u"DO"}, 0},            {{u"END"}, 0},
+    {{u"NOTE"}, 0},            {{u"PROC", u"PROCEDURE"}, 0}, {{u"ITERATE"}, 32},
+    {{u"LEAVE"}, 32},           {{u"SELECT"}, 32},
 };
 
 const StatementRow* FindStatement(const lex& keyword) {
@@ -896,15 +894,12 @@ const StatementRow* FindStatement(const lex& keyword) {
     return nullptr;
 }
 
-void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer& lexer, MacroOutput& output,
+void RunKeywordStatement(const lex& keyword, MacroLexer& lexer, MacroOutput& output,
                          const Pos& percent, std::vector<lex>& pending, const std::vector<lex>& names,
                          const std::vector<Label*>& labels) {
     const bool active = pending.empty();
     const bool executing = active && !lexer.skipping;
-    if (!row.runs) {
-        Report(keyword.start, msgStatementNotRunYet, keyword.text);
-        SkipStatement(lexer);
-    } else if (Is(keyword, {u"REPLACE"})) {
+    if (Is(keyword, {u"REPLACE"})) {
         InterpretReplace(lexer, executing);
     } else if (Is(keyword, {u"DECLARE", u"DCL"})) {
         InterpretDeclare(lexer, active);
@@ -1047,9 +1042,9 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
             Report(t.start, msgUnknownStatement, t.text);
             SkipStatement(lexer);
         } else {
-            RunKeywordStatement(*row, t, lexer, output, percentPos, pending, labels, defined);
+            RunKeywordStatement(t, lexer, output, percentPos, pending, labels, defined);
             // The member runner traces an inclusion itself; a forward %GOTO leaves no record.
-            if (!row->runs || Is(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
+            if (Is(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
         }
     }
     if (MacroTreeInfo* trace = Trace()) trace->AddMacroStmt(t);

@@ -1,8 +1,8 @@
 #pragma once
 // The %-statements of open text: the interpreter runs one statement after
 // its "%" (labels, assignments, %DECLARE, %ACTIVATE, %DEACTIVATE, %REPLACE,
-// %INCLUDE, %IF, %GOTO, %NOTE and the listing statements) and reports the
-// statements it does not run yet. A statement takes effect only while
+// %INCLUDE, %IF, %GOTO, %NOTE, the listing statements, and hands the group
+// statements and %PROCEDURE on). A statement takes effect only while
 // executing: no forward %GOTO is pending and the lexer is not skipping.
 #include "DIDAzivo/MacroLexer.h"
 #include "DIDAzivo/ExprNodes.h"

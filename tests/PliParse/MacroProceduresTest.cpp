@@ -48,6 +48,8 @@ TEST_F(MacroProceduresTest, ReturnsAndAnswersFromOpenTextAndExpressions) {
          "OK", ""},
         // A procedure without a declaration is inactive until activated or forced by "?".
         {u"%P: PROC; ANSWER('x'); %END; P ?P %ACTIVATE P; P", "P X X", ""},
+        // A (*) procedure takes any arguments as text (MACARGS), the empty one too.
+        {u"%DCL Q ENTRY; %Q: PROC(*); ANSWER(MACARGS()); %END; Q(, A)", ", A", ""},
         // MACECHO gives the call as written.
         {u"%DCL E ENTRY; %E: PROC(A); ANSWER(QUOTE(MACECHO())); %END; E( 1 )", "'?E( 1 );'", ""},
     });
