@@ -144,7 +144,8 @@ TEST_F(MacroProceduresTest, NoteCodes) {
     for (const NoteCase& c : cases) {
         const std::u16string source = u"%DCL N ENTRY; %N: PROC; NOTE('hi'" + std::u16string(c.code) + u"); %END; N";
         RunCases(*this, {{source.c_str(), "", c.messages}});
-        EXPECT_EQ(ErrorTable->Messages().back().severity, c.severity);
+        const int severity = ErrorTable->Messages().back().severity;
+        EXPECT_EQ(severity, c.severity);
     }
     EXPECT_EQ(EndedRun(u"%DCL N ENTRY; %N: PROC; NOTE('stop', 16); %END; N A"), "5633:stop,16@26");
 }
