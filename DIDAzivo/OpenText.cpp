@@ -61,6 +61,39 @@ public:
     static bool Full() { return Macro().replacementDepth >= MacroLimitSettings().MaxCallDepth; }
 };
 
+// Records one substitution in the macro trace: its start now, its result
+// and its end however the replacement ends.
+class SubstitutionTrace {
+public:
+    SubstitutionTrace(const lex& token, bool procedure) : trace_(CurrentMacroTrace()), procedure_(procedure) {
+        if (!trace_) return;
+        if (procedure_) trace_->StartProcSubst(token);
+        else trace_->StartVarSubst(token);
+    }
+    ~SubstitutionTrace() {
+        if (!trace_) return;
+        Record();
+        if (procedure_) trace_->EndProcSubst();
+        else trace_->EndVarSubst();
+    }
+    SubstitutionTrace(const SubstitutionTrace&) = delete;
+    SubstitutionTrace& operator=(const SubstitutionTrace&) = delete;
+
+    void Result(const String& text) { result_ = text; }
+    // The result goes into the trace now rather than at the end.
+    void Record() {
+        if (!trace_ || recorded_) return;
+        trace_->AddRetVal(result_);
+        recorded_ = true;
+    }
+
+private:
+    MacroTreeInfo* trace_;
+    bool procedure_;
+    bool recorded_ = false;
+    String result_;
+};
+
 class OpenTextScanner {
 public:
     explicit OpenTextScanner(MacroOutput& out) : pending_(ownPending_), out_(out) {}
@@ -182,21 +215,11 @@ private:
             return false;
         }
         ReplacementDepth depth;
-        MacroTreeInfo* trace = CurrentMacroTrace();
-        if (trace) trace->StartVarSubst(token);
-        String text;
-        struct EndTrace {
-            MacroTreeInfo* trace;
-            const String& text;
-            ~EndTrace() {
-                if (!trace) return;
-                trace->AddRetVal(text);
-                trace->EndVarSubst();
-            }
-        } end{trace, text};
-        text = v->ReplacementValue(mode, [&](const String& value, int m) {
-                    return RescanText(value, token.start, token.stop, lexer, m);
-                }).text;
+        SubstitutionTrace trace(token, false);
+        const String text = v->ReplacementValue(mode, [&](const String& value, int m) {
+                                 return RescanText(value, token.start, token.stop, lexer, m);
+                             }).text;
+        trace.Result(text);
         InsertText(text, token.start, token.stop, lexer);
         return true;
     }
@@ -227,23 +250,11 @@ private:
             if (t.kind != ltSemicolon) lexer.Unget(t);
             return true;
         }
-        MacroTreeInfo* trace = CurrentMacroTrace();
-        if (trace) trace->StartProcSubst(token);
-        String text;
-        struct EndTrace {
-            MacroTreeInfo* trace;
-            const String& text;
-            bool recorded = false;
-            ~EndTrace() {
-                if (!trace) return;
-                if (!recorded) trace->AddRetVal(text);
-                trace->EndProcSubst();
-            }
-        } endTrace{trace, text};
+        SubstitutionTrace trace(token, true);
         Macro().currentTokenColumn = int(token.start.Column());  // MACCOL: where the call starts
-        text = ConvertTo(call, MacroType(mtChar))->Evaluate().text;
-        if (trace) trace->AddRetVal(text);
-        endTrace.recorded = true;
+        const String text = ConvertTo(call, MacroType(mtChar))->Evaluate().text;
+        trace.Result(text);
+        trace.Record();
         if (NextIsBlank(lexer)) blankFollows = true;
         lex t = lexer.Next();
         const bool semicolon = t.kind == ltSemicolon;

@@ -104,37 +104,14 @@ void Report(const Pos& at, int number, const A&... args) {
     ErrorTable->Error(at.ToFC(), number, args...);
 }
 
-bool Is(const lex& token, std::initializer_list<const char16_t*> names) {
-    if (token.kind != ltIdent) return false;
-    const String key = NormalizeMacroName(token.text);
-    for (const char16_t* name : names)
-        if (key == NormalizeMacroName(String(name))) return true;
-    return false;
-}
-
 bool SameName(const String& a, const String& b) { return NormalizeMacroName(a) == NormalizeMacroName(b); }
 
-// Reads through the next ")" (";" and the end of input stay).
-void SkipThroughParen(MacroLexer& lexer) {
-    for (lex t = lexer.Next();; t = lexer.Next()) {
-        if (t.kind == ltRParen) return;
-        if (t.kind == ltSemicolon || t.kind == ltEOF) {
-            lexer.Unget(t);
-            return;
-        }
-    }
-}
 
 // The token `t` was read instead of ";": reports and reads through the ";".
 void RecoverAtEnd(MacroLexer& lexer, lex& t, int message) {
     Report(t.start, message);
     lexer.Unget(t);
     SkipMacroStatement(lexer);
-}
-
-void ExpectEnd(MacroLexer& lexer, int message) {
-    lex t = lexer.Next();
-    if (t.kind != ltSemicolon) RecoverAtEnd(lexer, t, message);
 }
 
 // Requires ")" (else reports the token and reads through the next ")").
@@ -144,7 +121,7 @@ void ExpectClose(MacroLexer& lexer, int message, bool withText = false) {
     if (withText) Report(t.start, message, t.text);
     else Report(t.start, message);
     lexer.Unget(t);
-    SkipThroughParen(lexer);
+    SkipMacroThroughParen(lexer);
 }
 
 MacroExpr* Constant(int typeCode, const char16_t* text, const Pos& at) {
@@ -238,7 +215,7 @@ void ParseParameterList(MacroLexer& lexer, MacroRoutine& r) {
         if (name.kind != ltIdent) {
             Report(name.start, msgParameterNotName);
             lexer.Unget(name);
-            return SkipThroughParen(lexer);
+            return SkipMacroThroughParen(lexer);
         }
         AddParameter(r, name, false);
         lex next = lexer.Next();
@@ -246,7 +223,7 @@ void ParseParameterList(MacroLexer& lexer, MacroRoutine& r) {
         if (next.kind == ltComma) continue;
         Report(next.start, msgParameterListEnd);
         lexer.Unget(next);
-        return SkipThroughParen(lexer);
+        return SkipMacroThroughParen(lexer);
     }
 }
 
@@ -279,7 +256,7 @@ void ParseKeys(MacroLexer& lexer, MacroRoutine& r) {
         if (key.kind != ltIdent) {
             Report(key.start, msgKeyNotName);
             lexer.Unget(key);
-            return SkipThroughParen(lexer);
+            return SkipMacroThroughParen(lexer);
         }
         int index = -1;
         bool repeated = false;
@@ -312,7 +289,7 @@ void ParseKeys(MacroLexer& lexer, MacroRoutine& r) {
         if (next.kind == ltRParen) return;
         Report(next.start, msgKeyEnd);
         lexer.Unget(next);
-        return SkipThroughParen(lexer);
+        return SkipMacroThroughParen(lexer);
     }
 }
 
@@ -321,12 +298,12 @@ void ParseReturns(MacroLexer& lexer, MacroRoutine& r) {
     if (t.kind != ltLParen) {
         Report(t.start, msgReturnsNoParen);
         lexer.Unget(t);
-        return SkipThroughParen(lexer);
+        return SkipMacroThroughParen(lexer);
     }
     lex type = lexer.Next();
-    if (Is(type, {u"FIXED"})) {
+    if (IsMacroWord(type, {u"FIXED"})) {
         r.resultType = MacroType(mtFixed);
-    } else if (!Is(type, {u"CHAR", u"CHARACTER"})) {
+    } else if (!IsMacroWord(type, {u"CHAR", u"CHARACTER"})) {
         Report(type.start, msgReturnsType, type.text);
         if (type.kind == ltRParen || type.kind == ltSemicolon) lexer.Unget(type);
     }
@@ -342,11 +319,11 @@ MacroRoutine* ParseProcedureHeader(MacroLexer& lexer, const std::vector<lex>& la
     else lexer.Unget(t);
     bool returns = false;
     for (t = lexer.Next();; t = lexer.Next()) {
-        if (Is(t, {u"STATEMENT", u"STMT"})) {
+        if (IsMacroWord(t, {u"STATEMENT", u"STMT"})) {
             SetStatementForm(*r, t);
-        } else if (Is(t, {u"KEYS"}) && !r->statementForm) {
+        } else if (IsMacroWord(t, {u"KEYS"}) && !r->statementForm) {
             ParseKeys(lexer, *r);
-        }        else if (Is(t, {u"RETURNS"}) && !returns) {
+        }        else if (IsMacroWord(t, {u"RETURNS"}) && !returns) {
             ParseReturns(lexer, *r);
             returns = true;
         } else {
@@ -373,14 +350,14 @@ void CompileEntryAssignment(Compilation& c, MacroLexer& lexer, MacroVariable* ta
     } else {
         Report(source.start, msgEntrySourceUnknown, source.text);
     }
-    ExpectEnd(lexer, msgAssignmentEnd);
+    ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
 }
 
 // name = expression ;
 void CompileAssignment(Compilation& c, MacroLexer& lexer, const lex& name, const Pos& at) {
     if (!c.define) {
         ParseMacroExpression(lexer, MacroType(mtChar), false);
-        return ExpectEnd(lexer, msgAssignmentEnd);
+        return ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
     }
     MacroVariable* v = FindMacroObject(name.text);
     const bool implicit = !v;
@@ -390,13 +367,13 @@ void CompileAssignment(Compilation& c, MacroLexer& lexer, const lex& name, const
         if (!DefineGlobalObject(v)) {
             ParseMacroExpression(lexer, MacroType(mtChar), true);
             Report(name.start, msgImplicitFailed, name.text);
-            return ExpectEnd(lexer, msgAssignmentEnd);
+            return ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
         }
     }
     if (v->definedByProcedure) {
         Report(name.start, msgAssignedToProcedure, name.text);
         ParseMacroExpression(lexer, MacroType(mtChar), true);
-        return ExpectEnd(lexer, msgAssignmentEnd);
+        return ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
     }
     if (v->typeCode == mtEntry) return CompileEntryAssignment(c, lexer, v, at);
     MacroExpr* value = ParseMacroExpression(lexer, v->Type(), true);
@@ -411,7 +388,7 @@ void CompileAssignment(Compilation& c, MacroLexer& lexer, const lex& name, const
         else c.code->EmitStoreVariable(NewMacroNode<CompiledVarExpr>(v, at), value, at);
     }
     v->unassigned = false;
-    ExpectEnd(lexer, msgAssignmentEnd);
+    ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
 }
 
 // name ( subscripts ) = expression ;  False when no "=" follows the reference.
@@ -431,7 +408,7 @@ bool TryCompileElementAssignment(Compilation& c, MacroLexer& lexer, lex& name, l
     MacroExpr* value = ParseMacroExpression(lexer, expected, c.define);
     if (c.define && value && target && target->kind == mkVarRef)
         c.code->EmitStoreThrough(static_cast<VarRefExpr*>(target), value, at);
-    ExpectEnd(lexer, msgElementAssignmentEnd);
+    ExpectMacroStatementEnd(lexer, msgElementAssignmentEnd);
     return true;
 }
 
@@ -441,7 +418,7 @@ void CompileIf(Compilation& c, MacroLexer& lexer) {
     MacroExpr* condition = ParseMacroExpression(lexer, MacroType(mtBit), c.define);
     if (!condition) return;
     lex t = lexer.Next();
-    if (!Is(t, {u"THEN"})) {
+    if (!IsMacroWord(t, {u"THEN"})) {
         Report(t.start, msgIfWithoutThen, t.text);
         lexer.Unget(t);
         return SkipMacroStatement(lexer);
@@ -450,7 +427,7 @@ void CompileIf(Compilation& c, MacroLexer& lexer) {
     CompileStatementUnit(c, lexer);
     if (c.ended) return c.code->SetTarget(test, c.code->Size());
     t = lexer.Next();
-    if (!Is(t, {u"ELSE"})) {
+    if (!IsMacroWord(t, {u"ELSE"})) {
         c.code->SetTarget(test, c.code->Size());
         return lexer.Unget(t);
     }
@@ -471,7 +448,7 @@ void CompileGoto(Compilation& c, MacroLexer& lexer, const Pos& at) {
     const Label* label = FindLabel(target.text);
     if (label && !label->defined) Report(target.start, msgGotoOpenTextLabel);
     else if (c.define) c.JumpTo(target, at);
-    ExpectEnd(lexer, msgGotoEnd);
+    ExpectMacroStatementEnd(lexer, msgGotoEnd);
 }
 
 // LEAVE [label] ; and ITERATE [label] ;  An unlabelled one addresses the
@@ -518,7 +495,7 @@ void CompileReturn(Compilation& c, MacroLexer& lexer, const Pos& at) {
     if (t.kind != ltRParen) {
         RecoverAtEnd(lexer, t, msgReturnValueEnd);
     } else {
-        ExpectEnd(lexer, msgReturnEnd);
+        ExpectMacroStatementEnd(lexer, msgReturnEnd);
     }
     if (value && c.define) c.code->EmitReturn(value, at);
 }
@@ -528,7 +505,7 @@ void CompileReturn(Compilation& c, MacroLexer& lexer, const Pos& at) {
 //        [COL[UMN] ( n )] [MAR[GINS] ( m [, n] )] ;
 bool ReadWord(MacroLexer& lexer, std::initializer_list<const char16_t*> words, lex& word) {
     word = lexer.Next();
-    if (Is(word, words)) return true;
+    if (IsMacroWord(word, words)) return true;
     lexer.Unget(word);
     return false;
 }
@@ -543,7 +520,7 @@ void AnswerFixedArgument(Compilation& c, MacroLexer& lexer, bool second, int end
     if (t.kind == ltRParen) return;
     Report(t.start, endMessage, t.text);
     lexer.Unget(t);
-    SkipThroughParen(lexer);
+    SkipMacroThroughParen(lexer);
 }
 
 void CompileAnswer(Compilation& c, MacroLexer& lexer, const Pos& at) {
@@ -586,7 +563,7 @@ void CompileAnswer(Compilation& c, MacroLexer& lexer, const Pos& at) {
         if (t.kind == ltLParen) AnswerFixedArgument(c, lexer, true, msgAnswerMarginsEnd);
         else lexer.Unget(t);
     }
-    ExpectEnd(lexer, msgAnswerEnd);
+    ExpectMacroStatementEnd(lexer, msgAnswerEnd);
     if (value && c.define) c.code->EmitAnswer(value, scanMode, at);
 }
 
@@ -700,7 +677,7 @@ void CompileWhen(Compilation& c, MacroLexer& lexer, LocalExpr* selector, const l
     if (t.kind != ltRParen) {
         Report(t.start, msgWhenParenEnd, t.text);
         lexer.Unget(t);
-        SkipThroughParen(lexer);
+        SkipMacroThroughParen(lexer);
     }
     const int test = c.code->EmitJumpIfFalse(WhenCondition(std::move(items), selector, when.start), 0, when.start);
     CompileStatementUnit(c, lexer);
@@ -740,11 +717,11 @@ void CompileSelect(Compilation& c, MacroLexer& lexer, const Pos& at) {
             }
             break;
         }
-        if (Is(t, {u"WHEN"})) {
+        if (IsMacroWord(t, {u"WHEN"})) {
             CompileWhen(c, lexer, selector, t, exit);
-        } else if (Is(t, {u"OTHERWISE"})) {
+        } else if (IsMacroWord(t, {u"OTHERWISE"})) {
             CompileStatementUnit(c, lexer);
-        } else if (Is(t, {u"END"})) {
+        } else if (IsMacroWord(t, {u"END"})) {
             t = lexer.Next();
             if (t.kind != ltSemicolon) {
                 Report(at, msgSelectEndEnd, t.text);
@@ -774,6 +751,8 @@ private:
     void SetUpControl();
     void EmitPrologue();
     void MarkLabels(int start);
+    void MarkLoopLabel(Label* label, int offset) const;
+    void DefineGroupLabel(const char16_t* prefix);
     void EmitTestSection();
     void EmitContinue();
     void DefineExit();
@@ -893,19 +872,23 @@ void DoCompiler::EmitPrologue() {
 }
 
 void DoCompiler::MarkLabels(int start) {
-    for (Label* label : labels_) {
-        label->codeOffset = start;
-        label->isLoop = true;
-        label->iterative = iterative_;
-        label->level = ownLevel_;
-        label->loopNumber = number_;
-    }
-    Label* entry = CompiledLabel(c_.code->Size());
-    entry->isLoop = true;
-    entry->iterative = iterative_;
-    entry->level = ownLevel_;
-    entry->loopNumber = number_;
-    DefineLabel(GeneratedLabel(u"$_entry", number_).text, entry);
+    for (Label* label : labels_) MarkLoopLabel(label, start);
+    DefineGroupLabel(u"$_entry");
+}
+
+void DoCompiler::MarkLoopLabel(Label* label, int offset) const {
+    label->codeOffset = offset;
+    label->isLoop = true;
+    label->iterative = iterative_;
+    label->level = ownLevel_;
+    label->loopNumber = number_;
+}
+
+// One of the group's places ("$_entry", "$_test", "$_exit" and the number), here.
+void DoCompiler::DefineGroupLabel(const char16_t* prefix) {
+    Label* label = CompiledLabel(c_.code->Size());
+    MarkLoopLabel(label, c_.code->Size());
+    DefineLabel(GeneratedLabel(prefix, number_).text, label);
 }
 
 // With TO: step unless it is the first pass, then go on while the control
@@ -914,8 +897,7 @@ void DoCompiler::MarkLabels(int start) {
 void DoCompiler::EmitTestSection() {
     const DoHeader& h = *header_;
     MacroCode& code = *c_.code;
-    Label* test = CompiledLabel(code.Size());
-    DefineLabel(GeneratedLabel(u"$_test", number_).text, test);
+    DefineGroupLabel(u"$_test");
     code.SetTarget(jumpToTest_, code.Size());
     if (h.to) {
         const int firstPass = code.EmitJumpIfFalse(first_, 0, at_);
@@ -953,12 +935,7 @@ void DoCompiler::EmitContinue() {
 }
 
 void DoCompiler::DefineExit() {
-    Label* exit = CompiledLabel(c_.code->Size());
-    exit->isLoop = true;
-    exit->iterative = iterative_;
-    exit->level = ownLevel_;
-    exit->loopNumber = number_;
-    DefineLabel(GeneratedLabel(u"$_exit", number_).text, exit);
+    DefineGroupLabel(u"$_exit");
     if (whileJump_ >= 0) c_.code->SetTarget(whileJump_, c_.code->Size());
 }
 
@@ -985,7 +962,7 @@ void CompileGroupEnd(Compilation& c, MacroLexer& lexer, const Pos& at) {
 // %END [label] ; ends the body.
 void CompileBodyEnd(Compilation& c, MacroLexer& lexer) {
     lex end = lexer.Next();
-    if (!Is(end, {u"END"})) {
+    if (!IsMacroWord(end, {u"END"})) {
         Report(end.start, msgPercentNotEnd, end.text);
         lexer.Unget(end);
         SkipToEnd(lexer);
@@ -1049,7 +1026,7 @@ const BodyStatementRow kBodyStatements[] = {
 
 const BodyStatementRow* FindBodyStatement(const lex& keyword) {
     for (const BodyStatementRow& row : kBodyStatements)
-        if ((row.level == 0 || row.level == MacroDialectLevel) && Is(keyword, row.keywords)) return &row;
+        if ((row.level == 0 || row.level == MacroDialectLevel) && IsMacroWord(keyword, row.keywords)) return &row;
     return nullptr;
 }
 
@@ -1074,9 +1051,9 @@ void CompileKeywordStatement(Compilation& c, MacroLexer& lexer, const lex& keywo
     case BodyStatement::Deactivate: return CompileDeactivate(c, lexer, at);
     case BodyStatement::Select: return CompileSelect(c, lexer, at);
     case BodyStatement::Goto:
-        if (Is(keyword, {u"GO"})) {
+        if (IsMacroWord(keyword, {u"GO"})) {
             lex to = lexer.Next();
-            if (!Is(to, {u"TO"})) {
+            if (!IsMacroWord(to, {u"TO"})) {
                 Report(to.start, msgGoWithoutTo);
                 lexer.Unget(to);
             }

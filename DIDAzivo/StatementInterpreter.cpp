@@ -91,14 +91,6 @@ void Report(const Pos& at, int number, const A&... args) {
     ErrorTable->Error(at.ToFC(), number, args...);
 }
 
-bool Is(const lex& token, std::initializer_list<const char16_t*> names) {
-    if (token.kind != ltIdent) return false;
-    const String key = NormalizeMacroName(token.text);
-    for (const char16_t* name : names)
-        if (key == NormalizeMacroName(String(name))) return true;
-    return false;
-}
-
 // Reads through the next ";" (the end of input stays).
 void SkipStatement(MacroLexer& lexer) {
     lex t = lexer.Next();
@@ -118,13 +110,6 @@ void SkipBefore(MacroLexer& lexer, std::initializer_list<lextype> stops) {
     }
 }
 
-void ExpectEnd(MacroLexer& lexer, int message) {
-    lex t = lexer.Next();
-    if (t.kind == ltSemicolon) return;
-    Report(t.start, message);
-    lexer.Unget(t);
-    SkipStatement(lexer);
-}
 
 MacroTreeInfo* Trace() { return CurrentMacroTrace(); }
 
@@ -164,7 +149,7 @@ void EntryAssignment(MacroLexer& lexer, MacroVariable* target) {
     } else {
         Report(source.start, msgEntrySourceNotName);
     }
-    ExpectEnd(lexer, msgAssignmentEnd);
+    ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
 }
 
 void SimpleAssignment(MacroLexer& lexer, const lex& name, bool active) {
@@ -190,7 +175,7 @@ void SimpleAssignment(MacroLexer& lexer, const lex& name, bool active) {
         v->value = std::move(value);
     }
     if (v) v->unassigned = false;
-    ExpectEnd(lexer, msgAssignmentEnd);
+    ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
 }
 
 void ElementAssignment(MacroLexer& lexer, MacroExpr* reference, const lex& name, bool active) {
@@ -203,7 +188,7 @@ void ElementAssignment(MacroLexer& lexer, MacroExpr* reference, const lex& name,
         if (!reference || reference->kind != mkSkip) Report(name.start, msgElementTargetNotElement);
         return SkipStatement(lexer);
     }
-    ExpectEnd(lexer, msgAssignmentEnd);
+    ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
 }
 
 // "name(" : an element assignment when a reference and "=" follow.
@@ -229,7 +214,7 @@ void InterpretReplace(MacroLexer& lexer, bool executing) {
     lex name = lexer.Next();
     if (name.kind != ltIdent) return fail(name, msgReplaceNotName);
     lex by = lexer.Next();
-    if (!Is(by, {u"BY", u"WITH"})) return fail(by, msgReplaceNoBy);
+    if (!IsMacroWord(by, {u"BY", u"WITH"})) return fail(by, msgReplaceNoBy);
     lex constant = lexer.Next();
     if (constant.kind != ltNumber && constant.kind != ltString) return fail(constant, msgReplaceNotConstant);
     if (executing) {
@@ -282,31 +267,31 @@ DeclaredAttributes ParseDeclareAttributes(MacroLexer& lexer) {
         lexer.Unget(t);
         return a;
     }
-    if (Is(t, {u"BUILTIN"})) {
+    if (IsMacroWord(t, {u"BUILTIN"})) {
         a.builtin = true;
         return a;
     }
-    if (Is(t, {u"ENTRY"})) {
+    if (IsMacroWord(t, {u"ENTRY"})) {
         a.type = MacroType(mtEntry);
         return a;
     }
-    if (Is(t, {u"CHARACTER", u"CHAR"})) {
+    if (IsMacroWord(t, {u"CHARACTER", u"CHAR"})) {
         t = lexer.Next();
-    } else if (Is(t, {u"FIXED"})) {
+    } else if (IsMacroWord(t, {u"FIXED"})) {
         a.type = MacroType(mtFixed);
         t = lexer.Next();
     }
-    if (Is(t, {u"INTERNAL", u"INT"})) {
+    if (IsMacroWord(t, {u"INTERNAL", u"INT"})) {
         t = lexer.Next();
-    } else if (Is(t, {u"EXTERNAL", u"EXT"})) {
+    } else if (IsMacroWord(t, {u"EXTERNAL", u"EXT"})) {
         a.internal = false;
         t = lexer.Next();
     }
-    if (Is(t, {u"RESCAN"})) {
+    if (IsMacroWord(t, {u"RESCAN"})) {
         a.rescan = true;
-    } else if (Is(t, {u"SCAN"})) {
+    } else if (IsMacroWord(t, {u"SCAN"})) {
         a.rescan = false;
-    } else if (Is(t, {u"NOSCAN"})) {
+    } else if (IsMacroWord(t, {u"NOSCAN"})) {
         a.scan = false;
     } else {
         lexer.Unget(t);
@@ -515,9 +500,9 @@ std::optional<ActivateItem> ParseActivateItem(MacroLexer& lexer) {
     }
     ActivateItem item{t, true};
     lex option = lexer.Next();
-    if (Is(option, {u"RESCAN"})) {
+    if (IsMacroWord(option, {u"RESCAN"})) {
         item.rescan = true;
-    } else if (Is(option, {u"NORESCAN", u"SCAN"})) {
+    } else if (IsMacroWord(option, {u"NORESCAN", u"SCAN"})) {
         item.rescan = false;
     } else if (option.kind == ltComma || option.kind == ltSemicolon) {
         lexer.Unget(option);
@@ -590,7 +575,7 @@ void InterpretControl(MacroLexer& lexer, MacroOutput& output, const Pos& percent
     }
     lex word = lexer.Next();
     word.text.Upper();
-    if (!Is(word, {u"FORMAT", u"NOFORMAT"})) {
+    if (!IsMacroWord(word, {u"FORMAT", u"NOFORMAT"})) {
         Report(word.start, msgControlWord);
         lexer.Unget(word);
         return SkipStatement(lexer);
@@ -677,7 +662,7 @@ std::optional<NoteArguments> ParseNoteArguments(MacroLexer& lexer, bool active) 
         SkipStatement(lexer);
         return args;
     }
-    ExpectEnd(lexer, msgNoteEnd);
+    ExpectMacroStatementEnd(lexer, msgNoteEnd);
     return args;
 }
 
@@ -785,7 +770,7 @@ bool MatchPercentKeyword(MacroLexer& lexer, const char16_t* keyword, bool requir
         return false;
     }
     lex word = lexer.Next();
-    if (!Is(word, {keyword})) {
+    if (!IsMacroWord(word, {keyword})) {
         if (required) Report(word.start, msgPercentKeywordMissing, String(keyword));
         lexer.Unget(word);
         lexer.Unget(percent);
@@ -849,8 +834,8 @@ void InterpretIf(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pendi
 // %GOTO label ; or %GO TO label ;
 void InterpretGoto(MacroLexer& lexer, MacroOutput& output, const lex& keyword, std::vector<lex>& pending) {
     lex target = lexer.Next();
-    if (Is(keyword, {u"GO"})) {
-        if (Is(target, {u"TO"})) target = lexer.Next();
+    if (IsMacroWord(keyword, {u"GO"})) {
+        if (IsMacroWord(target, {u"TO"})) target = lexer.Next();
         else Report(target.start, msgGoWithoutTo, target.text);
     }
     if (target.kind != ltIdent) {
@@ -890,7 +875,7 @@ const StatementRow kStatements[] = {
 
 const StatementRow* FindStatement(const lex& keyword) {
     for (const StatementRow& row : kStatements)
-        if ((row.level == 0 || row.level == MacroDialectLevel) && Is(keyword, row.keywords)) return &row;
+        if ((row.level == 0 || row.level == MacroDialectLevel) && IsMacroWord(keyword, row.keywords)) return &row;
     return nullptr;
 }
 
@@ -899,37 +884,37 @@ void RunKeywordStatement(const lex& keyword, MacroLexer& lexer, MacroOutput& out
                          const std::vector<Label*>& labels) {
     const bool active = pending.empty();
     const bool executing = active && !lexer.skipping;
-    if (Is(keyword, {u"REPLACE"})) {
+    if (IsMacroWord(keyword, {u"REPLACE"})) {
         InterpretReplace(lexer, executing);
-    } else if (Is(keyword, {u"DECLARE", u"DCL"})) {
+    } else if (IsMacroWord(keyword, {u"DECLARE", u"DCL"})) {
         InterpretDeclare(lexer, active);
-    } else if (Is(keyword, {u"ACTIVATE", u"ACT"})) {
+    } else if (IsMacroWord(keyword, {u"ACTIVATE", u"ACT"})) {
         InterpretActivate(lexer, active);
-    } else if (Is(keyword, {u"CONTROL"})) {
+    } else if (IsMacroWord(keyword, {u"CONTROL"})) {
         InterpretControl(lexer, output, percent);
-    } else if (Is(keyword, {u"SKIP"})) {
+    } else if (IsMacroWord(keyword, {u"SKIP"})) {
         InterpretSkip(lexer);
-    } else if (Is(keyword, {u"PAGE", u"PRINT", u"NOPRINT"})) {
+    } else if (IsMacroWord(keyword, {u"PAGE", u"PRINT", u"NOPRINT"})) {
         InterpretPageOrPrint(lexer, keyword);
-    } else if (Is(keyword, {u"INCLUDE"})) {
+    } else if (IsMacroWord(keyword, {u"INCLUDE"})) {
         InterpretInclude(lexer, output, percent, executing);
-    } else if (Is(keyword, {u"IF"})) {
+    } else if (IsMacroWord(keyword, {u"IF"})) {
         InterpretIf(lexer, output, pending);
-    } else if (Is(keyword, {u"GOTO", u"GO"})) {
+    } else if (IsMacroWord(keyword, {u"GOTO", u"GO"})) {
         InterpretGoto(lexer, output, keyword, pending);
-    } else if (Is(keyword, {u"NOTE"})) {
+    } else if (IsMacroWord(keyword, {u"NOTE"})) {
         InterpretNote(lexer, percent, active);
-    } else if (Is(keyword, {u"DO"})) {
+    } else if (IsMacroWord(keyword, {u"DO"})) {
         InterpretDo(lexer, output, keyword, pending, labels);
-    } else if (Is(keyword, {u"END"})) {
+    } else if (IsMacroWord(keyword, {u"END"})) {
         InterpretEnd(lexer, percent, pending);
-    } else if (Is(keyword, {u"ITERATE"})) {
+    } else if (IsMacroWord(keyword, {u"ITERATE"})) {
         InterpretLoopControl(lexer, percent, pending, GroupRepeat::Iterate);
-    } else if (Is(keyword, {u"LEAVE"})) {
+    } else if (IsMacroWord(keyword, {u"LEAVE"})) {
         InterpretLoopControl(lexer, percent, pending, GroupRepeat::Leave);
-    } else if (Is(keyword, {u"SELECT"})) {
+    } else if (IsMacroWord(keyword, {u"SELECT"})) {
         InterpretSelect(lexer, output, pending);
-    } else if (Is(keyword, {u"PROC", u"PROCEDURE"})) {
+    } else if (IsMacroWord(keyword, {u"PROC", u"PROCEDURE"})) {
         InterpretProcedure(names, lexer, keyword, pending);
     } else {
         InterpretDeactivate(lexer, active);
@@ -1000,6 +985,25 @@ void PassOverStatementUnit(MacroLexer& lexer, MacroOutput& output) { PassOverUni
 
 void SkipMacroStatement(MacroLexer& lexer) { SkipStatement(lexer); }
 
+void SkipMacroThroughParen(MacroLexer& lexer) {
+    for (lex t = lexer.Next();; t = lexer.Next()) {
+        if (t.kind == ltRParen) return;
+        if (t.kind == ltSemicolon || t.kind == ltEOF) {
+            lexer.Unget(t);
+            return;
+        }
+    }
+}
+
+void ExpectMacroStatementEnd(MacroLexer& lexer, int message) {
+    lex t = lexer.Next();
+    if (t.kind == ltSemicolon) return;
+    Report(t.start, message);
+    lexer.Unget(t);
+    SkipStatement(lexer);
+}
+
+
 std::unique_ptr<MacroLexer> SaveMacroLexer(MacroLexer& lexer) { return Snapshot(lexer); }
 
 namespace {
@@ -1010,7 +1014,7 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
                std::vector<lex>& pending) {
     lex t0 = lexer.Next();
     bool isProcDef = false;
-    if (Is(t0, {u"PROC", u"PROCEDURE"})) {
+    if (IsMacroWord(t0, {u"PROC", u"PROCEDURE"})) {
         lex t1 = lexer.Next();
         isProcDef = t1.kind != ltEqual;
         lexer.Unget(t1);
@@ -1044,7 +1048,7 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
         } else {
             RunKeywordStatement(t, lexer, output, percentPos, pending, labels, defined);
             // The member runner traces an inclusion itself; a forward %GOTO leaves no record.
-            if (Is(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
+            if (IsMacroWord(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
         }
     }
     if (MacroTreeInfo* trace = Trace()) trace->AddMacroStmt(t);

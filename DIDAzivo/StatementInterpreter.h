@@ -43,6 +43,10 @@ PLIPARSE_API void RunStatementUnit(MacroLexer& lexer, MacroOutput& output, std::
 PLIPARSE_API void PassOverStatementUnit(MacroLexer& lexer, MacroOutput& output);
 // Reads through the next ";" (the end of input stays).
 PLIPARSE_API void SkipMacroStatement(MacroLexer& lexer);
+// Reads through the next ")" (";" and the end of input stay).
+PLIPARSE_API void SkipMacroThroughParen(MacroLexer& lexer);
+// Requires ";": else reports `message` at the token read and skips the statement.
+PLIPARSE_API void ExpectMacroStatementEnd(MacroLexer& lexer, int message);
 // A copy of the lexer, open, that reads on from where the lexer stands.
 PLIPARSE_API std::unique_ptr<MacroLexer> SaveMacroLexer(MacroLexer& lexer);
 

@@ -15,20 +15,6 @@ public:
     static std::u16string Answering(const std::u16string& body) {
         return u"%DCL T ENTRY; %T: PROC; DCL (I, J, K) FIXED; " + body + u" %END; T";
     }
-    // Runs a source that must end the run; its messages.
-    std::string EndedRun(const std::u16string& source) {
-        ResetMacroState();
-        ErrorTable->Reset();
-        try {
-            Preprocess(source);
-            ADD_FAILURE() << "the run goes on";
-        } catch (ErrDescr* end) {
-            delete end;
-        }
-        EXPECT_EQ(Macro().invocationDepth, 0);
-        EXPECT_EQ(Macro().invocation, nullptr);
-        return Messages();
-    }
 };
 
 TEST_F(MacroProceduresTest, ReturnsAndAnswersFromOpenTextAndExpressions) {

@@ -159,13 +159,7 @@ TEST_F(MacroStatementsTest, GotoSearchesForwardAndJumpsBack) {
 
 TEST_F(MacroStatementsTest, EndlessSourceLoopsStopAtTheStepLimit) {
     ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=50")));
-    try {
-        Preprocess(u"%L: ; %GOTO L;");
-        ADD_FAILURE() << "no limit";
-    } catch (ErrDescr* end) {
-        delete end;
-    }
-    EXPECT_EQ(Messages(), "9154:50@6");
+    EXPECT_EQ(EndedRun(u"%L: ; %GOTO L;"), "9154:50@6");
 }
 
 }  // namespace
@@ -253,16 +247,8 @@ TEST_F(MacroStatementsTest, LoopsStopAtTheStepLimitAndNeedAFixedControl) {
         {u"%DCL C CHAR; %DO C = 1 TO 2; %END;", "5589:C@19"},
     };
     for (const auto& [source, messages] : cases) {
-        ErrorTable->Reset();
-        ResetMacroState();
-        try {
-            Preprocess(source);
-            ADD_FAILURE() << "the run goes on";
-        } catch (ErrDescr* end) {
-            delete end;
-        }
+        EXPECT_EQ(EndedRun(source), messages);
         EXPECT_EQ(Macro().groupDepth, 0);
-        EXPECT_EQ(Messages(), messages);
     }
 }
 
@@ -279,16 +265,8 @@ TEST_F(MacroStatementsTest, StatementNestingIsBounded) {
         std::u16string source;
         for (int i = 0; i < 21; ++i) source += level;
         source += u"%END;";
-        ErrorTable->Reset();
-        ResetMacroState();
-        try {
-            Preprocess(source);
-            ADD_FAILURE() << "the run goes on";
-        } catch (ErrDescr* end) {
-            delete end;
-        }
+        EXPECT_EQ(EndedRun(source).substr(0, 8), "9155:20@");
         EXPECT_EQ(Macro().statementNesting, 0);
-        EXPECT_EQ(Messages().substr(0, 8), "9155:20@");
     }
 }
 

@@ -60,6 +60,22 @@ public:
         return out;
     }
 
+    // Preprocesses a source that must end the run (no procedure left
+    // running); its messages.
+    std::string EndedRun(const std::u16string& source) {
+        ResetMacroState();
+        ErrorTable->Reset();
+        try {
+            Preprocess(source);
+            ADD_FAILURE() << "the run goes on";
+        } catch (ErrDescr* end) {
+            delete end;
+        }
+        EXPECT_EQ(Macro().invocationDepth, 0);
+        EXPECT_EQ(Macro().invocation, nullptr);
+        return Messages();
+    }
+
 private:
     MacroLimits savedLimits_;
 };
