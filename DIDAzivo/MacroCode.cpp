@@ -16,6 +16,7 @@
 namespace {
 
 enum MacroCodeMessage : int {
+    msgConversionFailed = 5537,
     msgEntrySourceNoBody = 5550,
     msgLabelMissing = 5582,
     msgEndWithoutReturn = 5607,
@@ -294,6 +295,18 @@ bool ArgumentGiven(const MacroExpr* argument) {
     return IsTrue(static_cast<const LocalExpr*>(argument)->IsSet());
 }
 
+// The argument's value as the parameter's type (a call parsed before the
+// procedure was compiled, a recursive one, did not know that type).
+MacroValue ArgumentValue(MacroExpr& argument, const MacroType& parameter) {
+    MacroValue value = argument.Evaluate();
+    const int from = argument.type.typeCode, to = parameter.typeCode;
+    if (argument.type.dimensioned || parameter.dimensioned || from == to || from > mtBit || to > mtBit) return value;
+    bool ok = true;
+    MacroValue converted = ConvertValue(SelectConversion(argument.type, parameter, argument.pos), value, ok);
+    if (!ok) ErrorTable->Error(argument.pos.ToFC(), msgConversionFailed);
+    return converted;
+}
+
 void FillSlots(MacroInvocation& invocation, const MacroRoutine& routine, const MacroExprList& arguments,
                const Pos& at) {
     const std::size_t first = routine.noReturns ? 1 : 0;
@@ -313,7 +326,7 @@ void FillSlots(MacroInvocation& invocation, const MacroRoutine& routine, const M
         if (!argument) continue;
         const std::size_t slot = first + i;
         invocation.setFlags[slot] = ArgumentGiven(argument);
-        AssignValue(invocation.slots[slot], argument->Evaluate());
+        AssignValue(invocation.slots[slot], ArgumentValue(*argument, routine.parameterTypes[i]));
     }
 }
 

@@ -207,7 +207,8 @@ private:
         if (Macro().symbols.IsEmpty()) return false;  // most sources declare no macro names
         const MacroVariable* v = FindMacroObject(token.text);
         if (!v || (!v->active && mode != 1) || v->dimensioned) return false;
-        if (v->typeCode == mtEntry) return v->code && ReplaceByProcedure(token, *v, lexer, mode);
+        // Builtins bound to a name run in %-statements only: program text keeps its own SUBSTR.
+        if (v->typeCode == mtEntry) return v->code && !v->code->IsBuiltin() && ReplaceByProcedure(token, *v, lexer, mode);
         if (v->unassigned) return false;
         if (lexer.skipping) return true;
         if (ReplacementDepth::Full()) {

@@ -32,6 +32,10 @@ TEST_F(MacroProceduresTest, ReturnsAndAnswersFromOpenTextAndExpressions) {
         // A RETURNS(CHAR) result replaces the call and is rescanned.
         {u"%DCL (V, H) ENTRY; %DCL W CHAR; %W = 'ok'; %H: PROC RETURNS(CHAR); RETURN('W'); %END; H()",
          "OK", ""},
+        // A recursive call is parsed before the parameter types are known: its argument is converted.
+        {u"%DCL F ENTRY; %F: PROC(N) RETURNS(FIXED); DCL N FIXED; IF N > 2 THEN RETURN(N); RETURN(F('3'));"
+         u" %END; %DCL X FIXED; %X = F(1); X",
+         "3", ""},
         // A procedure without a declaration is inactive until activated or forced by "?".
         {u"%P: PROC; ANSWER('x'); %END; P ?P %ACTIVATE P; P", "P X X", ""},
         // A (*) procedure takes any arguments as text (MACARGS), the empty one too.
@@ -168,7 +172,11 @@ TEST_F(MacroProceduresTest, IncludeCompilesTheMembersIntoTheBody) {
 }
 
 TEST_F(MacroProceduresTest, ProceduresBelongToTheirRun) {
-    RunCases(*this, {{u"%DCL P ENTRY; %P: PROC; ANSWER('x'); %END; P", "X", ""}});
+    RunCases(*this, {
+        {u"%DCL P ENTRY; %P: PROC; ANSWER('x'); %END; P", "X", ""},
+        // An activated builtin stays program text.
+        {u"%DCL SUBSTR BUILTIN; X = SUBSTR(A, 1, 2);", "X = SUBSTR(A, 1, 2);", ""},
+    });
     ResetMacroState();
     EXPECT_EQ(Preprocess(u"P"), "P");
 }
