@@ -23,7 +23,6 @@ enum MacroCodeMessage : int {
     msgNoteCode = 5617,
     msgNote = 5633,
     msgInstructionCount = 5983,
-    msgCallsTooDeep = 9160,
 };
 
 template <class... A>
@@ -334,7 +333,7 @@ MacroValue RunInvocation(const MacroRoutine& routine, const MacroExprList& extra
                          const String& callText, const Pos& at) {
     MacroState& state = Macro();
     if (state.invocationDepth >= MacroLimitSettings().MaxCallDepth) {
-        Report(at, msgCallsTooDeep, routine.name, Whole(MacroLimitSettings().MaxCallDepth));
+        Report(at, msgMacroCallsTooDeep, routine.name, Whole(MacroLimitSettings().MaxCallDepth));
         throw ExpansionStopped{};
     }
     MacroInvocation invocation;

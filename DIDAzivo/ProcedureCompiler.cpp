@@ -97,6 +97,7 @@ enum ProcedureMessage : int {
     msgWhenParenEnd = 5923,
     msgAnyArgumentsEnd = 5947,
     msgBodyUnended = 5985,
+    msgProcedureUnended = 9161,
 };
 
 template <class... A>
@@ -1192,7 +1193,10 @@ MacroRoutine* CompileMacroProcedure(MacroLexer& lexer, const std::vector<lex>& l
     c.code = NewMacroNode<MacroCode>(c.routine->noReturns);
     const std::vector<MacroVariable*> parameters = define ? DefineParameters(c) : std::vector<MacroVariable*>();
     CompileMemberStatements(c, lexer);
-    AppendImplicitEnd(c, labels.empty() ? lexer.LastStop() : labels.front().start);
+    const Pos at = labels.empty() ? lexer.LastStop() : labels.front().start;
+    // Without its %END the body took the rest of the input: say so.
+    if (!c.ended) Report(at, msgProcedureUnended, c.routine->name);
+    AppendImplicitEnd(c, at);
     if (!define) return nullptr;
     for (std::size_t i = 0; i < parameters.size(); ++i)
         if (parameters[i]) c.routine->parameterTypes[i] = parameters[i]->Type();

@@ -117,6 +117,7 @@ TEST_F(MacroProceduresTest, DefinitionFaults) {
         {u"%P: PROC; END; X = 1; %END; A", "A", "5544@12"},
         {u"%P: PROC(A, A); DO; %END; A", "A", "5543:A@14 5985@18"},
         {u"%P: PROC; FOO; %END Q; A", "A", "5585:FOO@12 5613:Q@22"},
+        {u"%P: PROC; X = 1;", "", "9161:P@3"},
     });
 }
 
