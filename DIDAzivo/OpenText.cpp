@@ -2,6 +2,7 @@
 
 #include "DIDAzivo/ControlStatements.h"
 #include "DIDAzivo/ExprNodes.h"
+#include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
@@ -93,6 +94,9 @@ private:
     bool recorded_ = false;
     String result_;
 };
+
+// Thrown when procedure replacements nest too deep; the outermost one takes it.
+struct ReplacementStopped {};
 
 class OpenTextScanner {
 public:
@@ -208,7 +212,7 @@ private:
         const MacroVariable* v = FindMacroObject(token.text);
         if (!v || (!v->active && mode != 1) || v->dimensioned) return false;
         // Builtins bound to a name run in %-statements only: program text keeps its own SUBSTR.
-        if (v->typeCode == mtEntry) return v->code && !v->code->IsBuiltin() && ReplaceByProcedure(token, *v, lexer, mode);
+        if (v->typeCode == mtEntry) return v->code && !v->code->IsBuiltin() && OutermostProcedure(token, *v, lexer, mode);
         if (v->unassigned) return false;
         if (lexer.skipping) return true;
         if (ReplacementDepth::Full()) {
@@ -227,9 +231,24 @@ private:
 
     // A procedure's name: the call that follows it in the text runs, and its
     // result (with a blank and ";" that follow the call) replaces the call.
+    // A procedure whose result (rescanned) calls procedures again nests its
+    // replacements: beyond MaxCallDepth the whole outermost replacement is
+    // dropped after one message.
+    bool OutermostProcedure(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
+        if (Macro().replacementDepth > 0) return ReplaceByProcedure(token, v, lexer, mode);
+        try {
+            return ReplaceByProcedure(token, v, lexer, mode);
+        } catch (const ReplacementStopped&) {
+            return true;
+        }
+    }
+
     bool ReplaceByProcedure(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
         const MacroRoutine& routine = *v.code;
-        // Nesting is bounded by the invocations (MaxCallDepth, 9160).
+        if (ReplacementDepth::Full()) {
+            Report(token.start, kReplacementTooDeep, token.text, Whole(MacroLimitSettings().MaxCallDepth));
+            throw ReplacementStopped{};
+        }
         ReplacementDepth depth;
         bool blankFollows = !routine.statementForm && NextIsBlank(lexer);
         std::unique_ptr<MacroLexer> source = SaveMacroLexer(lexer);
@@ -254,17 +273,60 @@ private:
         SubstitutionTrace trace(token, true);
         Macro().currentTokenColumn = int(token.start.Column());  // MACCOL: where the call starts
         const String text = ConvertTo(call, MacroType(mtChar))->Evaluate().text;
+        ForcedAddition addition = AddedCall(token, call);
         trace.Result(text);
         trace.Record();
         if (NextIsBlank(lexer)) blankFollows = true;
         lex t = lexer.Next();
         const bool semicolon = t.kind == ltSemicolon;
         if (!semicolon) lexer.Unget(t);
-        OutputResult(text, token.start, stop, v, lexer, mode);
-        // One blank and the ";" that followed the call follow the result.
-        if (blankFollows) PassThrough(lex(ltBlank, String(u" "), t.start, t.start), lexer);
-        if (semicolon) PassThrough(t, lexer);
+        String marker;
+        if (!FindForcedAutoinclude(token.text, marker)) marker = String();
+        Marked(marker, token.start, lexer, [&] {
+            OutputResult(text, token.start, stop, v, lexer, mode);
+            // One blank and the ";" that followed the call follow the result.
+            if (blankFollows) PassThrough(lex(ltBlank, String(u" "), t.start, t.start), lexer);
+            if (semicolon) PassThrough(t, lexer);
+        });
+        if (!addition.text.isEmpty())
+            Marked(addition.marker, token.start, lexer,
+                   [&] { OutputResult(addition.text, token.start, stop, *addition.procedure, lexer, mode); });
         return true;
+    }
+
+    // The macro that the forced-macro settings add after a procedure's result,
+    // called with the same arguments.
+    struct ForcedAddition {
+        const MacroVariable* procedure = nullptr;
+        String text;
+        String marker;
+    };
+
+    static ForcedAddition AddedCall(const lex& token, MacroExpr* call) {
+        ForcedAddition addition;
+        String name;
+        if (call->kind != mkCall || !FindForcedAdd(token.text, name, addition.marker)) return addition;
+        const MacroVariable* added = FindMacroObject(name);
+        if (!added || !added->code || added->code->IsBuiltin()) return addition;
+        MacroExpr* addedCall = BuildCall(MacroType(mtChar), added->code, MacroExprList(),
+                                         static_cast<CallExpr*>(call)->arguments, token.start);
+        if (!addedCall) return addition;
+        addition.procedure = added;
+        addition.text = ConvertTo(addedCall, MacroType(mtChar))->Evaluate().text;
+        return addition;
+    }
+
+    // The output of `emit` between the autoinclude markers of `marker` (none when empty).
+    template <class Emit>
+    void Marked(const String& marker, const Pos& at, MacroLexer& lexer, Emit&& emit) {
+        if (!marker.isEmpty()) EmitMarker(ltAutoIncludeStart, marker, u"/*autoinclude start*/", at, lexer);
+        emit();
+        if (!marker.isEmpty()) EmitMarker(ltAutoIncludeEnd, marker, u"/*autoinclude end*/", at, lexer);
+    }
+
+    void EmitMarker(lextype kind, const String& marker, const char16_t* comment, const Pos& at, MacroLexer& lexer) {
+        PassThrough(lex(kind, marker, at, at), lexer);
+        PassThrough(lex(ltComment, String(comment), at, at), lexer);
     }
 
     static bool NextIsBlank(MacroLexer& lexer) {

@@ -2,7 +2,9 @@
 // %-expressions, the compiled statements of their bodies, and the limits.
 #include "MacroTextTestSupport.h"
 
+#include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroCode.h"
+#include "servicelib/Tag.h"
 
 namespace {
 
@@ -143,12 +145,15 @@ TEST_F(MacroProceduresTest, NoteCodes) {
 
 TEST_F(MacroProceduresTest, LimitsStopTheExpansion) {
     ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=8")));
-    // Recursion: one message, the whole expansion yields nothing, the run goes on.
+    // Recursion: one message, the whole expansion yields nothing, the run goes on (through
+    // expressions the invocation depth stops it, through rescanned results the replacement depth).
     RunCases(*this, {
         {u"%DCL R ENTRY; %R: PROC(N) RETURNS(FIXED); DCL N FIXED; RETURN(R(N + 1) + R(N + 1)); %END;"
          u" %DCL X FIXED; %X = R(1); X A",
          "0 A", "9160:R,8@64"},
-        {u"%DCL S ENTRY; %S: PROC; ANSWER('S') RESCAN; %END; S B", "B", "9160:S,8@26"},
+        {u"%DCL S ENTRY; %S: PROC; ANSWER('S') RESCAN; %END; S B", "B", "9153:S,8@26"},
+        // A result that names its procedure again: the outermost replacement is dropped.
+        {u"%DCL S ENTRY; %S: PROC; ANSWER('S'); %END; S B", "B", "9153:S,8@45"},
     });
     ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=200")));
     EXPECT_EQ(EndedRun(Answering(u"DO I = 5 BY 0 TO 1; END;")), "9154:200@47");
@@ -170,6 +175,25 @@ TEST_F(MacroProceduresTest, IncludeCompilesTheMembersIntoTheBody) {
          "5631:NONE.cpy@53"},
         {u"%DCL P ENTRY; %P: PROC; INCLUDE LOOP; %END; P", "", "5979:LOOP.cpy@10"},
     });
+}
+
+TEST_F(MacroProceduresTest, ForcedMacrosMarkAddToAndReplaceTheResult) {
+    ASSERT_TRUE(Legacy.LoadFromString(String(
+        "<Legacy><VAZ><ForcedMacros>"
+        "<M Name='P'><Code Autoinclude='mark'>x</Code></M>"
+        "<M Name='Q'><Add Name='R'>y</Add><Other Autoinclude='inc'/></M>"
+        "<M Name='S' ReplaceWith='T'/>"
+        "</ForcedMacros></VAZ></Legacy>")));
+    ReadForcedMacros();
+    RunCases(*this, {
+        {u"%P: PROC; ANSWER('x'); %END; %Q: PROC(A); ANSWER('y' || A); %END; %R: PROC(A); ANSWER('z' || A);"
+         u" %END; %ACTIVATE P, Q; P; Q(1)",
+         "MARK/*autoinclude start*/X;MARK/*autoinclude end*/ Y1INC/*autoinclude start*/Z1INC/*autoinclude end*/", ""},
+        // A replacement stands for the call: the replacing name with the constant arguments.
+        {u"%DCL V CHAR; %S: PROC(A) RETURNS(CHAR); RETURN('s'); %END; %V = S('1'); V", "T(1)", ""},
+    });
+    ClearForcedMacros();
+    Legacy = Tag();  // the shipped document is read again on demand
 }
 
 TEST_F(MacroProceduresTest, ProceduresBelongToTheirRun) {
