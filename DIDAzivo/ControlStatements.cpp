@@ -63,21 +63,6 @@ bool NamedSearch(const std::vector<lex>& pending) { return !pending.empty() && !
 
 int WrappingAdd(int a, int b) { return int(std::uint32_t(a) + std::uint32_t(b)); }
 
-// ---------------------------------------------------------------------------
-// The %DO header.
-struct DoHeader {
-    std::optional<lex> control;
-    MacroExpr* initial = nullptr;
-    MacroExpr* to = nullptr;
-    MacroExpr* by = nullptr;
-    MacroExpr* whileCondition = nullptr;
-    MacroExpr* untilCondition = nullptr;
-    MacroExpr* repeat = nullptr;
-    bool loop = false;
-
-    bool Supported() const { return !whileCondition && !untilCondition && !repeat && !loop; }
-};
-
 // KEYWORD ( condition )
 MacroExpr* ParseLoopCondition(MacroLexer& lexer, const char16_t* keyword, bool active) {
     lex t = lexer.Next();
@@ -111,7 +96,8 @@ bool ParseWhileUntil(MacroLexer& lexer, DoHeader& header, bool active) {
     return true;
 }
 
-// After DO (not ";"): null after a reported fault.
+}  // namespace
+
 std::optional<DoHeader> ParseDoHeader(MacroLexer& lexer, bool active) {
     DoHeader header;
     if (ParseWhileUntil(lexer, header, active)) return header;
@@ -153,6 +139,8 @@ std::optional<DoHeader> ParseDoHeader(MacroLexer& lexer, bool active) {
     ParseWhileUntil(lexer, header, active);
     return header;
 }
+
+namespace {
 
 // ---------------------------------------------------------------------------
 // A counted loop: the control variable, stepped by BY and tested against TO.

@@ -8,9 +8,28 @@
 #include "DIDAzivo/MacroOutput.h"
 #include "PliParse/Export.h"
 
+#include <optional>
 #include <vector>
 
 struct Label;
+class MacroExpr;
+
+// The header of a DO statement (open text and procedure bodies).
+struct DoHeader {
+    std::optional<lex> control;
+    MacroExpr* initial = nullptr;
+    MacroExpr* to = nullptr;
+    MacroExpr* by = nullptr;
+    MacroExpr* whileCondition = nullptr;
+    MacroExpr* untilCondition = nullptr;
+    MacroExpr* repeat = nullptr;
+    bool loop = false;
+
+    bool Supported() const { return !whileCondition && !untilCondition && !repeat && !loop; }
+};
+
+// After DO (not ";"): none after a reported fault (5591, 5532, 5916).
+PLIPARSE_API std::optional<DoHeader> ParseDoHeader(MacroLexer& lexer, bool active);
 
 // Thrown by value; caught by the %DO whose depth it names, or by the input's
 // loop (5535) when no group takes it.

@@ -2,6 +2,7 @@
 
 #include "DIDAzivo/MacroBuiltinOps.h"
 #include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/StatementInterpreter.h"
 #include "VAZ/Common/Helpers.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "baselib/ErrorTable.h"
@@ -90,23 +91,13 @@ MacroExpr* AdjustOperand(MacroExpr* operand, const MacroType& type) {
     return ConvertTo(operand, type);
 }
 
-// Reads through the next ")" (";" and the end of input stay).
-void SkipThroughParen(MacroLexer& lexer) {
-    for (lex t = lexer.Next();; t = lexer.Next()) {
-        if (t.kind == ltRParen) return;
-        if (t.kind == ltSemicolon || t.kind == ltEOF) {
-            lexer.Unget(t);
-            return;
-        }
-    }
-}
 
 void ExpectClose(MacroLexer& lexer, int message) {
     lex t = lexer.Next();
     if (t.kind == ltRParen) return;
     Report(t.start, message);
     lexer.Unget(t);
-    SkipThroughParen(lexer);
+    SkipMacroThroughParen(lexer);
 }
 
 // ---------------------------------------------------------------------------
@@ -313,7 +304,7 @@ MacroExpr* Subscripted(MacroLexer& lexer, MacroVariable* v, const lex& name, con
         if (t.kind != ltRParen) {
             Report(t.start, msgCallNotClosed);
             lexer.Unget(t);
-            SkipThroughParen(lexer);
+            SkipMacroThroughParen(lexer);
         }
         return Skip(expected, name.start);
     }

@@ -57,11 +57,20 @@ MacroLimits& MacroLimitSettings() {
 
 void EndMacroRun(const Pos& at, int number, const String& argument) {
     ErrorTable->Error(at.ToFC(), number, argument);
-    // The message is reported above at the position; the descriptor only ends the run.
+    EndMacroRunReported(number);
+}
+
+void EndMacroRunReported(int number) {
+    // The message is reported at its position; the descriptor only ends the run.
     ErrorTable->Suspend();
     ErrDescr* end = new ErrDescr(number);
     ErrorTable->Resume();
     throw end;
+}
+
+void CountMacroStep(const Pos& at) {
+    const int cap = MacroLimitSettings().MaxExecutionSteps;
+    if (++Macro().executedSteps > cap) EndMacroRun(at, msgMacroTooManySteps, Whole(cap));
 }
 
 void CheckMacroTextLength(long long length, const Pos& at) {

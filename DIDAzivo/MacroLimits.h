@@ -33,6 +33,7 @@ enum MacroLimitMessage : int {
     msgMacroArrayTooLarge = 9152,      // the run ends
     msgMacroTooManySteps = 9154,       // the run ends
     msgMacroNestingTooDeep = 9155,     // the run ends
+    msgMacroCallsTooDeep = 9160,       // the expansion stops
 };
 
 // Ends the run when a text of `length` characters would exceed the cap:
@@ -52,3 +53,8 @@ public:
 };
 // Reports message `number` at `at` and throws ErrDescr* without a second report.
 [[noreturn]] PLIPARSE_API void EndMacroRun(const Pos& at, int number, const String& argument);
+// Throws the run-ending ErrDescr* of a message already reported.
+[[noreturn]] PLIPARSE_API void EndMacroRunReported(int number);
+// Counts one executed statement or compiled instruction; beyond
+// MaxExecutionSteps the run ends (a loop in the source never ends on its own).
+PLIPARSE_API void CountMacroStep(const Pos& at);

@@ -4,9 +4,11 @@
 // until its level is left. MacroSymbols (the run's table, see MacroState.h)
 // binds names to labels and to variable or procedure objects.
 #include "PliParse/Export.h"
+#include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
 
 #include <deque>
+#include <initializer_list>
 
 template <class V>
 class MacroNameTable {
@@ -89,6 +91,8 @@ struct MacroSymbol {
 
 // Upper-cased, then full width: the key of every symbol operation.
 PLIPARSE_API String NormalizeMacroName(const String& name);
+// True when the token is a name equal to one of `words` under that key.
+PLIPARSE_API bool IsMacroWord(const lex& token, std::initializer_list<const char16_t*> words);
 PLIPARSE_API Label* FindLabel(const String& name);
 PLIPARSE_API MacroVariable* FindMacroObject(const String& name);
 PLIPARSE_API bool IsLabelDefinedHere(const String& name);

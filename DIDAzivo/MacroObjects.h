@@ -8,6 +8,7 @@
 
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 // Builtin numbers; 30 is a macro procedure.
@@ -34,7 +35,10 @@ public:
     bool statementForm = false;  // STATEMENT option
     bool headerFlag = false;     // the result is not rescanned
     bool anyArguments = false;   // declared with (*)
-    MacroCode* code = nullptr;
+    bool noReturns = false;      // no RETURNS: the result is the ANSWER text in slot 0
+    int slotCount = 0;           // local slots of an invocation (answer, parameters, locals)
+    std::vector<std::pair<int, MacroType>> arrayLocals;  // slot and type of each declared array
+    MacroCode* code = nullptr;   // null when the body's jumps could not all be resolved
 
     bool IsBuiltin() const { return id >= 0 && id < mbProcedure; }
     int ParameterCount() const { return int(parameterTypes.size()); }
@@ -75,6 +79,7 @@ public:
     bool declaredWhileInactive = false;
     unsigned char nesting = 0;
     bool unassigned = false;
+    bool declaredInBody = false;  // a procedure body's DECLARE gave it its type
 
     const MacroType& Type() const { return *this; }
     void SetType(const MacroType& type) { static_cast<MacroType&>(*this) = type; }

@@ -50,6 +50,14 @@ String NormalizeMacroName(const String& name) {
     return key.Upper().GetFullWidth();
 }
 
+bool IsMacroWord(const lex& token, std::initializer_list<const char16_t*> words) {
+    if (token.kind != ltIdent) return false;
+    const String key = NormalizeMacroName(token.text);
+    for (const char16_t* word : words)
+        if (key == NormalizeMacroName(String(word))) return true;
+    return false;
+}
+
 Label* FindLabel(const String& name) {
     const Table::Entry* e = Symbols().Find(NormalizeMacroName(name));
     return e ? e->value.label : nullptr;

@@ -38,6 +38,8 @@ private:
     std::vector<std::pair<void*, void (*)(void*)>> owned_;
 };
 
+class MacroLexer;
+
 struct PLIPARSE_API MacroState {
     MacroPool pool;
     MacroNameTable<MacroSymbol> symbols;
@@ -53,6 +55,10 @@ struct PLIPARSE_API MacroState {
     int forwardSearches = 0;      // forward %GOTO searches begun
     int statementNesting = 0;     // %DO groups and %IF/%SELECT units being run
     int passOverDepth = -1;       // the group depth where the unit being passed over began
+    MacroLexer* callSiteLexer = nullptr;  // the open text a procedure was invoked from
+    bool procedureSearch = false; // a "?" looks ahead for the %PROCEDURE of its name
+    int doGroupCount = 0;         // compiled DO groups (their label numbers)
+    int selectGroupCount = 0;     // compiled SELECT groups (their exit label numbers)
 };
 
 // The run's state (made on first use).

@@ -1,9 +1,12 @@
 #include "DIDAzivo/OpenText.h"
 
 #include "DIDAzivo/ControlStatements.h"
+#include "DIDAzivo/ExprNodes.h"
+#include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
+#include "DIDAzivo/ProcedureCompiler.h"
 #include "DIDAzivo/StatementInterpreter.h"
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -22,6 +25,15 @@
 namespace {
 
 constexpr int kReplacementTooDeep = 9153;
+constexpr int kCallNotClosed = 5576;
+constexpr int kArgumentNotEnded = 5584;
+constexpr int kKeywordUnknown = 5592;
+constexpr int kArgumentsMissing = 5600;
+constexpr int kKeywordTwice = 5614;
+constexpr int kStatementNotEnded = 5632;
+constexpr int kResultNotRescanned = 5897;
+constexpr int kNotAKeyword = 5905;
+constexpr int kArrayDefault = 5906;
 constexpr int kGotoTargetMissing = 5582;
 constexpr int kNoGroupToEnd = 5535;
 constexpr int kForcedNotName = 5907;
@@ -49,6 +61,42 @@ public:
     ReplacementDepth& operator=(const ReplacementDepth&) = delete;
     static bool Full() { return Macro().replacementDepth >= MacroLimitSettings().MaxCallDepth; }
 };
+
+// Records one substitution in the macro trace: its start now, its result
+// and its end however the replacement ends.
+class SubstitutionTrace {
+public:
+    SubstitutionTrace(const lex& token, bool procedure) : trace_(CurrentMacroTrace()), procedure_(procedure) {
+        if (!trace_) return;
+        if (procedure_) trace_->StartProcSubst(token);
+        else trace_->StartVarSubst(token);
+    }
+    ~SubstitutionTrace() {
+        if (!trace_) return;
+        Record();
+        if (procedure_) trace_->EndProcSubst();
+        else trace_->EndVarSubst();
+    }
+    SubstitutionTrace(const SubstitutionTrace&) = delete;
+    SubstitutionTrace& operator=(const SubstitutionTrace&) = delete;
+
+    void Result(const String& text) { result_ = text; }
+    // The result goes into the trace now rather than at the end.
+    void Record() {
+        if (!trace_ || recorded_) return;
+        trace_->AddRetVal(result_);
+        recorded_ = true;
+    }
+
+private:
+    MacroTreeInfo* trace_;
+    bool procedure_;
+    bool recorded_ = false;
+    String result_;
+};
+
+// Thrown when procedure replacements nest too deep; the outermost one takes it.
+struct ReplacementStopped {};
 
 class OpenTextScanner {
 public:
@@ -117,7 +165,8 @@ private:
         InterpretMacroStatement(labels, lexer, out_, percent, pending);
     }
 
-    // "?name": the name is replaced even while it is inactive, and scanned once.
+    // "?name": the name is replaced even while it is inactive, and scanned
+    // once; a name not known yet is searched for as a procedure defined later.
     void ForceInvocation(MacroLexer& lexer) {
         lex name = lexer.Next();
         if (name.kind != ltIdent) {
@@ -125,38 +174,356 @@ private:
             lexer.Unget(name);
             return;
         }
+        if (!FindMacroObject(name.text)) SearchProcedureAhead(lexer, name);
         if (!ReplaceIdentifier(name, lexer, 1)) PassThrough(name, lexer);
     }
 
-    // True when the name was a preprocessor variable and is replaced.
+    // Reads on from a copy of the lexer, without output, until the
+    // %PROCEDURE of the name has been compiled (or the input ends); the text
+    // between is then read again by the lexer itself.
+    void SearchProcedureAhead(MacroLexer& lexer, const lex& name) {
+        std::unique_ptr<MacroLexer> ahead = SaveMacroLexer(lexer);
+        std::vector<lex> searched{name};
+        OpenTextScanner scanner(out_, searched);
+        struct Restore {
+            MacroOutput& out;
+            bool suppressed = out.suppressed;
+            bool searching = Macro().procedureSearch;
+            ~Restore() {
+                out.suppressed = suppressed;
+                Macro().procedureSearch = searching;
+            }
+        } restore{out_};
+        out_.suppressed = true;
+        Macro().procedureSearch = true;
+        try {
+            scanner.Scan(*ahead);
+        } catch (const ProcedureFound&) {
+        } catch (const GroupRepeat&) {
+            // An %END of a group around the name: the search ends there.
+        }
+        ahead->Buffer().Close();
+    }
+
+    // True when the name was a preprocessor variable or procedure and is replaced.
     bool ReplaceIdentifier(const lex& token, MacroLexer& lexer, int mode) {
         Macro().currentTokenColumn = int(token.start.Column());
         if (Macro().symbols.IsEmpty()) return false;  // most sources declare no macro names
         const MacroVariable* v = FindMacroObject(token.text);
-        if (!v || (!v->active && mode != 1) || v->dimensioned || v->typeCode == mtEntry || v->unassigned) return false;
+        if (!v || (!v->active && mode != 1) || v->dimensioned) return false;
+        // Builtins bound to a name run in %-statements only: program text keeps its own SUBSTR.
+        if (v->typeCode == mtEntry) return v->code && !v->code->IsBuiltin() && OutermostProcedure(token, *v, lexer, mode);
+        if (v->unassigned) return false;
         if (lexer.skipping) return true;
         if (ReplacementDepth::Full()) {
             Report(token.start, kReplacementTooDeep, token.text, Whole(MacroLimitSettings().MaxCallDepth));
             return false;
         }
         ReplacementDepth depth;
-        MacroTreeInfo* trace = CurrentMacroTrace();
-        if (trace) trace->StartVarSubst(token);
-        String text;
-        struct EndTrace {
-            MacroTreeInfo* trace;
-            const String& text;
-            ~EndTrace() {
-                if (!trace) return;
-                trace->AddRetVal(text);
-                trace->EndVarSubst();
-            }
-        } end{trace, text};
-        text = v->ReplacementValue(mode, [&](const String& value, int m) {
-                    return RescanText(value, token.start, token.stop, lexer, m);
-                }).text;
+        SubstitutionTrace trace(token, false);
+        const String text = v->ReplacementValue(mode, [&](const String& value, int m) {
+                                 return RescanText(value, token.start, token.stop, lexer, m);
+                             }).text;
+        trace.Result(text);
         InsertText(text, token.start, token.stop, lexer);
         return true;
+    }
+
+    // A procedure's name: the call that follows it in the text runs, and its
+    // result (with a blank and ";" that follow the call) replaces the call.
+    // A procedure whose result (rescanned) calls procedures again nests its
+    // replacements: beyond MaxCallDepth the whole outermost replacement is
+    // dropped after one message.
+    bool OutermostProcedure(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
+        if (Macro().replacementDepth > 0) return ReplaceByProcedure(token, v, lexer, mode);
+        try {
+            return ReplaceByProcedure(token, v, lexer, mode);
+        } catch (const ReplacementStopped&) {
+            return true;
+        }
+    }
+
+    bool ReplaceByProcedure(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
+        const MacroRoutine& routine = *v.code;
+        if (ReplacementDepth::Full()) {
+            Report(token.start, kReplacementTooDeep, token.text, Whole(MacroLimitSettings().MaxCallDepth));
+            throw ReplacementStopped{};
+        }
+        ReplacementDepth depth;
+        bool blankFollows = !routine.statementForm && NextIsBlank(lexer);
+        std::unique_ptr<MacroLexer> source = SaveMacroLexer(lexer);
+        struct CallSite {
+            MacroLexer* previous = Macro().callSiteLexer;
+            explicit CallSite(MacroLexer& lexer) { Macro().callSiteLexer = &lexer; }
+            ~CallSite() { Macro().callSiteLexer = previous; }
+        } site(lexer);
+        callStop_ = token.stop;
+        MacroExpr* call = ReadOpenTextCall(lexer, routine, token.start);
+        if (!call) return false;
+        if (!routine.statementForm && NextIsBlank(lexer)) blankFollows = true;  // before the call's end is read
+        const lex end = EndOfCall(lexer, routine);
+        if (routine.statementForm && end.kind == ltSemicolon) callStop_ = end.stop;
+        const Pos stop = callStop_;
+        if (call->kind == mkCall) static_cast<CallExpr*>(call)->text = RereadCallText(*source, token, end);
+        if (lexer.skipping) {
+            lex t = lexer.Next();
+            if (t.kind != ltSemicolon) lexer.Unget(t);
+            return true;
+        }
+        SubstitutionTrace trace(token, true);
+        Macro().currentTokenColumn = int(token.start.Column());  // MACCOL: where the call starts
+        const String text = ConvertTo(call, MacroType(mtChar))->Evaluate().text;
+        ForcedAddition addition = AddedCall(token, call);
+        trace.Result(text);
+        trace.Record();
+        if (NextIsBlank(lexer)) blankFollows = true;
+        lex t = lexer.Next();
+        const bool semicolon = t.kind == ltSemicolon;
+        if (!semicolon) lexer.Unget(t);
+        String marker;
+        if (!FindForcedAutoinclude(token.text, marker)) marker = String();
+        Marked(marker, token.start, lexer, [&] {
+            OutputResult(text, token.start, stop, v, lexer, mode);
+            // One blank and the ";" that followed the call follow the result.
+            if (blankFollows) PassThrough(lex(ltBlank, String(u" "), t.start, t.start), lexer);
+            if (semicolon) PassThrough(t, lexer);
+        });
+        if (!addition.text.isEmpty())
+            Marked(addition.marker, token.start, lexer,
+                   [&] { OutputResult(addition.text, token.start, stop, *addition.procedure, lexer, mode); });
+        return true;
+    }
+
+    // The macro that the forced-macro settings add after a procedure's result,
+    // called with the same arguments.
+    struct ForcedAddition {
+        const MacroVariable* procedure = nullptr;
+        String text;
+        String marker;
+    };
+
+    static ForcedAddition AddedCall(const lex& token, MacroExpr* call) {
+        ForcedAddition addition;
+        String name;
+        if (call->kind != mkCall || !FindForcedAdd(token.text, name, addition.marker)) return addition;
+        const MacroVariable* added = FindMacroObject(name);
+        if (!added || !added->code || added->code->IsBuiltin()) return addition;
+        MacroExpr* addedCall = BuildCall(MacroType(mtChar), added->code, MacroExprList(),
+                                         static_cast<CallExpr*>(call)->arguments, token.start);
+        if (!addedCall) return addition;
+        addition.procedure = added;
+        addition.text = ConvertTo(addedCall, MacroType(mtChar))->Evaluate().text;
+        return addition;
+    }
+
+    // The output of `emit` between the autoinclude markers of `marker` (none when empty).
+    template <class Emit>
+    void Marked(const String& marker, const Pos& at, MacroLexer& lexer, Emit&& emit) {
+        if (!marker.isEmpty()) EmitMarker(ltAutoIncludeStart, marker, u"/*autoinclude start*/", at, lexer);
+        emit();
+        if (!marker.isEmpty()) EmitMarker(ltAutoIncludeEnd, marker, u"/*autoinclude end*/", at, lexer);
+    }
+
+    void EmitMarker(lextype kind, const String& marker, const char16_t* comment, const Pos& at, MacroLexer& lexer) {
+        PassThrough(lex(kind, marker, at, at), lexer);
+        PassThrough(lex(ltComment, String(comment), at, at), lexer);
+    }
+
+    static bool NextIsBlank(MacroLexer& lexer) {
+        lex t = lexer.NextRaw();
+        const bool blank = t.kind == ltBlank;
+        lexer.Unget(t);
+        return blank;
+    }
+
+    // The first token after the call; a STATEMENT procedure's call ends with
+    // ";", which it takes.
+    static lex EndOfCall(MacroLexer& lexer, const MacroRoutine& routine) {
+        lex end = lexer.Next();
+        if (!routine.statementForm) {
+            lexer.Unget(end);
+            return end;
+        }
+        if (end.kind != ltSemicolon) {
+            Report(end.start, kStatementNotEnded);
+            lexer.Unget(end);
+            SkipMacroStatement(lexer);
+        }
+        return end;
+    }
+
+    // "?" name, the call as written up to `end`, ";" (MACECHO).
+    static String RereadCallText(MacroLexer& source, const lex& name, const lex& end) {
+        std::u16string text(name.text.view());
+        const int cap = MacroLimitSettings().MaxTextLength;
+        ErrorTable->Suspend();  // the first reading reported what there was
+        for (lex t = source.NextRaw(); t.kind != ltEOF && int(text.size()) < cap; t = source.NextRaw()) {
+            if (t.start.Line() == end.start.Line() && t.start.Column() == end.start.Column()) break;
+            text += t.text.view();
+        }
+        ErrorTable->Resume();
+        return String(u"?") + String(std::move(text)) + u';';
+    }
+
+    // The result stands where the call stood (from `start` to `stop`).
+    void OutputResult(const String& result, const Pos& start, const Pos& stop, const MacroVariable& v,
+                      MacroLexer& lexer, int mode) {
+        String text = result;
+        if (v.rescan && !v.code->headerFlag && mode != 2) {
+            text = RescanText(text, start, stop, lexer, mode);
+        } else if (v.rescan) {
+            Report(start, kResultNotRescanned, v.name.text);
+            text = RescanText(text, start, stop, lexer, 2);
+        }
+        InsertText(text, start, stop, lexer);
+    }
+
+    // ----------------------------------------------------------------------
+    // The call of a procedure in open text: arguments are source text, taken
+    // as written and rescanned; a STATEMENT procedure also takes keyword
+    // arguments and may be written without parentheses.
+    static MacroExpr* CharConstant(const lex& text) {
+        return NewMacroNode<ConstExpr>(MacroType(mtChar), lex(ltString, text.text, text.start, text.stop));
+    }
+
+    MacroExpr* ReadOpenTextCall(MacroLexer& lexer, const MacroRoutine& routine, const Pos& at) {
+        const std::size_t count = std::size_t(routine.ParameterCount());
+        std::vector<MacroExpr*> slots(count, nullptr);
+        std::vector<bool> given(count, false);
+        for (std::size_t i = 0; i < count; ++i) {
+            if (i >= routine.defaultFlags.size() || !routine.defaultFlags[i]) continue;
+            const MacroType& type = routine.parameterTypes[i];
+            if (type.dimensioned) {
+                Report(routine.parameterNames[i].start, kArrayDefault, routine.parameterNames[i].text);
+                continue;
+            }
+            MacroExpr* value = CharConstant(routine.defaultValues[i]);
+            slots[i] = type.typeCode == mtFixed ? ConvertTo(value, type) : value;
+        }
+        MacroExprList extra;
+        if (count == 0 && !routine.anyArguments) {
+            ReadEmptyArguments(lexer);
+        } else {
+            ReadArguments(lexer, routine, slots, given, extra);
+        }
+        MacroExprList arguments;
+        for (MacroExpr* slot : slots)
+            arguments.push_back(slot ? slot : NewMacroNode<SkipExpr>(MacroType(mtChar), lexer.LastStop()));
+        return BuildCall(MacroType(mtChar), &routine, std::move(extra), std::move(arguments), at);
+    }
+
+    void ReadEmptyArguments(MacroLexer& lexer) {
+        lex t = lexer.Next();
+        if (t.kind != ltLParen) return lexer.Unget(t);
+        lex close = lexer.Next();
+        callStop_ = close.stop;
+        if (close.kind == ltRParen) return;
+        Report(close.start, kCallNotClosed);
+        for (; close.kind != ltRParen && close.kind != ltEOF; close = lexer.Next()) {
+        }
+        if (close.kind == ltEOF) lexer.Unget(close);
+    }
+
+    void ReadArguments(MacroLexer& lexer, const MacroRoutine& routine, std::vector<MacroExpr*>& slots,
+                       std::vector<bool>& given, MacroExprList& extra) {
+        lex t = lexer.Next();
+        if (t.kind == ltLParen) {
+            for (std::size_t k = 0;; ++k) {
+                const lex argument = ReadMacroArgument(lexer, 0, true);
+                if (routine.anyArguments) {
+                    extra.push_back(CharConstant(argument));
+                } else if (!argument.text.GetFullWidth().isEmpty() && k < slots.size()) {
+                    slots[k] = CharConstant(argument);
+                    given[k] = true;
+                }
+                t = lexer.Next();
+                if (t.kind != ltComma) break;
+            }
+            if (t.kind == ltRParen) callStop_ = t.stop;
+            if (t.kind == ltEOF) return lexer.Unget(t);
+            if (!routine.statementForm) return;
+            if (t.kind == ltRParen) t = lexer.Next();
+        } else if (!routine.statementForm) {
+            lexer.Unget(t);
+            Report(t.start, kArgumentsMissing, routine.name);
+            return;
+        }
+        ReadKeywordArguments(lexer, routine, slots, given, t);
+        lexer.Unget(t);
+    }
+
+    // name [( text )] ... while the current token is a name.
+    void ReadKeywordArguments(MacroLexer& lexer, const MacroRoutine& routine, std::vector<MacroExpr*>& slots,
+                              std::vector<bool>& given, lex& current) {
+        for (; current.kind == ltIdent; current = lexer.Next()) {
+            const std::size_t j = ParameterNamed(routine, current.text);
+            if (j >= slots.size()) {
+                Report(current.start, kKeywordUnknown, current.text);
+                continue;
+            }
+            if (!routine.keywordFlags[j]) Report(current.start, kNotAKeyword, current.text);
+            callStop_ = current.stop;
+            lex u = lexer.Next();
+            if (u.kind != ltLParen) {
+                lexer.Unget(u);
+                slots[j] = CharConstant(lex(ltString, String(), current.start, current.stop));
+                given[j] = true;
+                continue;
+            }
+            const lex value = ReadMacroArgument(lexer, 0, false);
+            lex close = lexer.Next();
+            if (close.kind == ltRParen) callStop_ = close.stop;
+            else lexer.Unget(close);
+            if (given[j]) {
+                Report(value.start, kKeywordTwice, value.text);
+                continue;
+            }
+            slots[j] = CharConstant(value);
+            given[j] = true;
+        }
+    }
+
+    static std::size_t ParameterNamed(const MacroRoutine& routine, const String& name) {
+        const String key = NormalizeMacroName(name);
+        for (std::size_t i = 0; i < routine.parameterNames.size(); ++i)
+            if (NormalizeMacroName(routine.parameterNames[i].text) == key) return i;
+        return routine.parameterNames.size();
+    }
+
+    // One argument's source text up to "," or ")" at its own depth (nested
+    // parentheses kept), rescanned; a line-ending blank run counts one blank.
+    lex ReadMacroArgument(MacroLexer& lexer, int depth, bool stopAtComma) {
+        std::u16string text;
+        Pos start, stop;
+        for (;;) {
+            lex t = lexer.NextRaw();
+            if (t.kind == ltLParen) {
+                const lex inner = ReadMacroArgument(lexer, depth + 1, stopAtComma);
+                text += u'(';
+                text += inner.text.view();
+                start = t.start;
+                stop = inner.stop;
+                continue;
+            }
+            if (t.kind == ltEOF) {
+                if (depth == 0) Report(t.start, kArgumentNotEnded);
+                lexer.Unget(t);
+                break;
+            }
+            if ((t.kind == ltRParen || (t.kind == ltComma && stopAtComma)) && depth == 0) {
+                lexer.Unget(t);
+                break;
+            }
+            text += t.kind == ltBlank && t.lineBreak ? std::u16string_view(u" ") : t.text.view();
+            start = t.start;
+            stop = t.stop;
+            if (t.kind == ltRParen) break;
+            CheckMacroTextLength((long long)text.size(), t.start);
+        }
+        const String rescanned = RescanText(String(std::move(text)), start, stop, lexer, 0);
+        lex argument(ltString, rescanned, start, stop);
+        argument.expanded = false;
+        return argument;
     }
 
     void PassThrough(const lex& token, MacroLexer& lexer) {
@@ -214,25 +581,7 @@ private:
 
     void IncludeMember(MacroLexer& lexer, const lex& name) {
         if (lexer.skipping) return;
-        MacroRun* run = CurrentMacroRun();
-        const DidAzivoConfiguration& conf = Conf();
-        for (const String& dir : conf.includeDirectories) {
-            for (const String& ext : conf.includeExtensions) {
-                std::optional<String> path = FindIncludeFile(dir, name.text, ext);
-                if (!path) continue;
-                if (run && run->IncludeOpen(*path)) {
-                    Report(name.start, 5979, MemberWithExtensions(name));
-                    return RegisterMissing(name);
-                }
-                MacroLexer member(*path);
-                member.Buffer().statistics = true;
-                if (!member.Buffer().Open()) continue;
-                RunMember(lexer, member, name, *path);
-                return;
-            }
-        }
-        RegisterMissing(name);
-        Report(name.start, 5631, MemberWithExtensions(name));
+        SearchIncludeMember(name, [&](MacroLexer& member, const String& path) { RunMember(lexer, member, name, path); });
     }
 
     void RunMember(MacroLexer& lexer, MacroLexer& member, const lex& name, const String& path) {
@@ -262,19 +611,45 @@ private:
         member.Buffer().Close();
     }
 
-    // The first candidate is registered although it was not read, so the
-    // missing member still has a file number.
-    void RegisterMissing(const lex& name) {
-        const DidAzivoConfiguration& conf = Conf();
-        if (conf.includeDirectories.empty() || conf.includeExtensions.empty()) return;
-        FileTable->Register(conf.includeDirectories.Head() + name.text + conf.includeExtensions.Head(),
-                            String(u"PLIINCLUDE"));
-    }
-
     MacroOutput& out_;
+    Pos callStop_;  // where the procedure call being read ends
 };
 
+// The first candidate is registered although it was not read, so the
+// missing member still has a file number.
+void RegisterMissing(const lex& name) {
+    const DidAzivoConfiguration& conf = Conf();
+    if (conf.includeDirectories.empty() || conf.includeExtensions.empty()) return;
+    FileTable->Register(conf.includeDirectories.Head() + name.text + conf.includeExtensions.Head(),
+                        String(u"PLIINCLUDE"));
+}
+
 }  // namespace
+
+bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, const String&)>& read) {
+    MacroRun* run = CurrentMacroRun();
+    const DidAzivoConfiguration& conf = Conf();
+    for (const String& dir : conf.includeDirectories) {
+        for (const String& ext : conf.includeExtensions) {
+            std::optional<String> path = FindIncludeFile(dir, name.text, ext);
+            if (!path) continue;
+            if (run && run->IncludeOpen(*path)) {
+                Report(name.start, 5979, MemberWithExtensions(name));
+                RegisterMissing(name);
+                return false;
+            }
+            MacroLexer member(*path);
+            member.Buffer().statistics = true;
+            if (!member.Buffer().Open()) continue;
+            read(member, *path);
+            return true;
+        }
+    }
+    RegisterMissing(name);
+    Report(name.start, 5631, MemberWithExtensions(name));
+    return false;
+}
+
 
 std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension) {
     std::string folder = ProjectFile(dir);

@@ -7,6 +7,7 @@
 #include "DIDAzivo/MacroOutput.h"
 #include "PliParse/Export.h"
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -22,6 +23,10 @@ PLIPARSE_API void ResumeLexerAt(MacroLexer& lexer, const MacroLexer& saved);
 // Includes the members of a %INCLUDE statement (at `percent`) in turn.
 PLIPARSE_API void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members,
                                  const Pos& percent);
+// Looks a member up over the include directories and extensions and hands
+// the first one that opens to `read`; a member already open (5979) or none
+// found (5631) is reported and false returned.
+PLIPARSE_API bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, const String&)>& read);
 // A text with its names replaced (mode 0 RESCAN, 1 SCAN), collected as text.
 PLIPARSE_API String RescanMacroText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent,
                                     int mode);

@@ -3,10 +3,12 @@
 #include "DIDAzivo/ControlStatements.h"
 #include "DIDAzivo/ExprParser.h"
 #include "DIDAzivo/ForcedMacros.h"
+#include "DIDAzivo/MacroCode.h"
 #include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/OpenText.h"
+#include "DIDAzivo/ProcedureCompiler.h"
 #include "VAZ/MacroTree/MacroTree.h"
 #include "VAZ/Common/Helpers.h"
 #include "baselib/Check.h"
@@ -69,7 +71,6 @@ enum StatementMessage : int {
     msgAssignedUndeclared = 5629,
     msgBadBoundOrder = 5667,
     msgDimensionListEnd = 5680,
-    msgStatementNotRunYet = 5697,
     msgReplaceNotConstant = 5839,
     msgReplaceNoBy = 5840,
     msgReplaceNotName = 5841,
@@ -88,14 +89,6 @@ enum StatementMessage : int {
 template <class... A>
 void Report(const Pos& at, int number, const A&... args) {
     ErrorTable->Error(at.ToFC(), number, args...);
-}
-
-bool Is(const lex& token, std::initializer_list<const char16_t*> names) {
-    if (token.kind != ltIdent) return false;
-    const String key = NormalizeMacroName(token.text);
-    for (const char16_t* name : names)
-        if (key == NormalizeMacroName(String(name))) return true;
-    return false;
 }
 
 // Reads through the next ";" (the end of input stays).
@@ -117,13 +110,6 @@ void SkipBefore(MacroLexer& lexer, std::initializer_list<lextype> stops) {
     }
 }
 
-void ExpectEnd(MacroLexer& lexer, int message) {
-    lex t = lexer.Next();
-    if (t.kind == ltSemicolon) return;
-    Report(t.start, message);
-    lexer.Unget(t);
-    SkipStatement(lexer);
-}
 
 MacroTreeInfo* Trace() { return CurrentMacroTrace(); }
 
@@ -163,7 +149,7 @@ void EntryAssignment(MacroLexer& lexer, MacroVariable* target) {
     } else {
         Report(source.start, msgEntrySourceNotName);
     }
-    ExpectEnd(lexer, msgAssignmentEnd);
+    ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
 }
 
 void SimpleAssignment(MacroLexer& lexer, const lex& name, bool active) {
@@ -189,7 +175,7 @@ void SimpleAssignment(MacroLexer& lexer, const lex& name, bool active) {
         v->value = std::move(value);
     }
     if (v) v->unassigned = false;
-    ExpectEnd(lexer, msgAssignmentEnd);
+    ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
 }
 
 void ElementAssignment(MacroLexer& lexer, MacroExpr* reference, const lex& name, bool active) {
@@ -202,7 +188,7 @@ void ElementAssignment(MacroLexer& lexer, MacroExpr* reference, const lex& name,
         if (!reference || reference->kind != mkSkip) Report(name.start, msgElementTargetNotElement);
         return SkipStatement(lexer);
     }
-    ExpectEnd(lexer, msgAssignmentEnd);
+    ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
 }
 
 // "name(" : an element assignment when a reference and "=" follow.
@@ -228,7 +214,7 @@ void InterpretReplace(MacroLexer& lexer, bool executing) {
     lex name = lexer.Next();
     if (name.kind != ltIdent) return fail(name, msgReplaceNotName);
     lex by = lexer.Next();
-    if (!Is(by, {u"BY", u"WITH"})) return fail(by, msgReplaceNoBy);
+    if (!IsMacroWord(by, {u"BY", u"WITH"})) return fail(by, msgReplaceNoBy);
     lex constant = lexer.Next();
     if (constant.kind != ltNumber && constant.kind != ltString) return fail(constant, msgReplaceNotConstant);
     if (executing) {
@@ -281,31 +267,31 @@ DeclaredAttributes ParseDeclareAttributes(MacroLexer& lexer) {
         lexer.Unget(t);
         return a;
     }
-    if (Is(t, {u"BUILTIN"})) {
+    if (IsMacroWord(t, {u"BUILTIN"})) {
         a.builtin = true;
         return a;
     }
-    if (Is(t, {u"ENTRY"})) {
+    if (IsMacroWord(t, {u"ENTRY"})) {
         a.type = MacroType(mtEntry);
         return a;
     }
-    if (Is(t, {u"CHARACTER", u"CHAR"})) {
+    if (IsMacroWord(t, {u"CHARACTER", u"CHAR"})) {
         t = lexer.Next();
-    } else if (Is(t, {u"FIXED"})) {
+    } else if (IsMacroWord(t, {u"FIXED"})) {
         a.type = MacroType(mtFixed);
         t = lexer.Next();
     }
-    if (Is(t, {u"INTERNAL", u"INT"})) {
+    if (IsMacroWord(t, {u"INTERNAL", u"INT"})) {
         t = lexer.Next();
-    } else if (Is(t, {u"EXTERNAL", u"EXT"})) {
+    } else if (IsMacroWord(t, {u"EXTERNAL", u"EXT"})) {
         a.internal = false;
         t = lexer.Next();
     }
-    if (Is(t, {u"RESCAN"})) {
+    if (IsMacroWord(t, {u"RESCAN"})) {
         a.rescan = true;
-    } else if (Is(t, {u"SCAN"})) {
+    } else if (IsMacroWord(t, {u"SCAN"})) {
         a.rescan = false;
-    } else if (Is(t, {u"NOSCAN"})) {
+    } else if (IsMacroWord(t, {u"NOSCAN"})) {
         a.scan = false;
     } else {
         lexer.Unget(t);
@@ -504,11 +490,6 @@ void DeclareNew(MacroVariable* v, const MacroLexer& lexer, bool active) {
 
 // ---------------------------------------------------------------------------
 // %ACTIVATE and %DEACTIVATE.
-struct ActivateItem {
-    lex name;
-    bool rescan = true;
-};
-
 std::optional<ActivateItem> ParseActivateItem(MacroLexer& lexer) {
     lex t = lexer.Next();
     if (t.kind != ltIdent) {
@@ -519,9 +500,9 @@ std::optional<ActivateItem> ParseActivateItem(MacroLexer& lexer) {
     }
     ActivateItem item{t, true};
     lex option = lexer.Next();
-    if (Is(option, {u"RESCAN"})) {
+    if (IsMacroWord(option, {u"RESCAN"})) {
         item.rescan = true;
-    } else if (Is(option, {u"NORESCAN", u"SCAN"})) {
+    } else if (IsMacroWord(option, {u"NORESCAN", u"SCAN"})) {
         item.rescan = false;
     } else if (option.kind == ltComma || option.kind == ltSemicolon) {
         lexer.Unget(option);
@@ -554,6 +535,8 @@ void ReadList(MacroLexer& lexer, int endMessage, Read&& read) {
     }
 }
 
+}  // namespace
+
 std::vector<lex> ParseNameList(MacroLexer& lexer) {
     std::vector<lex> names;
     for (;;) {
@@ -579,6 +562,8 @@ std::vector<lex> ParseNameList(MacroLexer& lexer) {
     }
 }
 
+namespace {
+
 // ---------------------------------------------------------------------------
 // Listing statements (no listing is produced) and %NOTE.
 void InterpretControl(MacroLexer& lexer, MacroOutput& output, const Pos& percent) {
@@ -590,7 +575,7 @@ void InterpretControl(MacroLexer& lexer, MacroOutput& output, const Pos& percent
     }
     lex word = lexer.Next();
     word.text.Upper();
-    if (!Is(word, {u"FORMAT", u"NOFORMAT"})) {
+    if (!IsMacroWord(word, {u"FORMAT", u"NOFORMAT"})) {
         Report(word.start, msgControlWord);
         lexer.Unget(word);
         return SkipStatement(lexer);
@@ -650,10 +635,7 @@ void InterpretPageOrPrint(MacroLexer& lexer, const lex& keyword) {
     SkipStatement(lexer);
 }
 
-struct NoteArguments {
-    MacroExpr* message = nullptr;
-    MacroExpr* code = nullptr;
-};
+}  // namespace
 
 std::optional<NoteArguments> ParseNoteArguments(MacroLexer& lexer, bool active) {
     lex t = lexer.Next();
@@ -680,12 +662,12 @@ std::optional<NoteArguments> ParseNoteArguments(MacroLexer& lexer, bool active) 
         SkipStatement(lexer);
         return args;
     }
-    ExpectEnd(lexer, msgNoteEnd);
+    ExpectMacroStatementEnd(lexer, msgNoteEnd);
     return args;
 }
 
-// The code of a note chooses its severity: 0 information, 4 warning, 8 and
-// above error.
+namespace {
+
 void InterpretNote(MacroLexer& lexer, const Pos& percent, bool active) {
     const std::optional<NoteArguments> args = ParseNoteArguments(lexer, active);
     if (!active || !args || lexer.skipping) return;
@@ -695,8 +677,7 @@ void InterpretNote(MacroLexer& lexer, const Pos& percent, bool active) {
         Report(percent, msgNoteCode);
         code = 0;
     }
-    const int severity = code == 0 ? sevInformation : code == 4 ? sevWarning : sevError;
-    ErrorTable->ErrorSev(percent.ToFC(), severity, msgNote, text, Whole(code));
+    ErrorTable->ErrorSev(percent.ToFC(), NoteSeverity(code), msgNote, text, Whole(code));
 }
 
 // ---------------------------------------------------------------------------
@@ -751,6 +732,8 @@ std::optional<lex> ParseIncludeMember(MacroLexer& lexer) {
     return std::nullopt;
 }
 
+}  // namespace
+
 std::vector<lex> ParseIncludeList(MacroLexer& lexer) {
     std::vector<lex> members;
     for (;;) {
@@ -765,6 +748,8 @@ std::vector<lex> ParseIncludeList(MacroLexer& lexer) {
     }
 }
 
+namespace {
+
 void InterpretInclude(MacroLexer& lexer, MacroOutput& output, const Pos& percent, bool executing) {
     const std::vector<lex> members = ParseIncludeList(lexer);
     if (executing) IncludeMembers(lexer, output, members, percent);
@@ -775,11 +760,6 @@ void InterpretInclude(MacroLexer& lexer, MacroOutput& output, const Pos& percent
 void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
                std::vector<lex>& pending);
 
-// Source loops (a backward %GOTO) end at the configured number of statements.
-void CountExecutedStatement(const Pos& at) {
-    const int cap = MacroLimitSettings().MaxExecutionSteps;
-    if (++Macro().executedSteps > cap) EndMacroRun(at, msgMacroTooManySteps, Whole(cap));
-}
 
 // "%" keyword, then the "%" that starts the unit (left to read).
 bool MatchPercentKeyword(MacroLexer& lexer, const char16_t* keyword, bool required) {
@@ -790,7 +770,7 @@ bool MatchPercentKeyword(MacroLexer& lexer, const char16_t* keyword, bool requir
         return false;
     }
     lex word = lexer.Next();
-    if (!Is(word, {keyword})) {
+    if (!IsMacroWord(word, {keyword})) {
         if (required) Report(word.start, msgPercentKeywordMissing, String(keyword));
         lexer.Unget(word);
         lexer.Unget(percent);
@@ -854,8 +834,8 @@ void InterpretIf(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pendi
 // %GOTO label ; or %GO TO label ;
 void InterpretGoto(MacroLexer& lexer, MacroOutput& output, const lex& keyword, std::vector<lex>& pending) {
     lex target = lexer.Next();
-    if (Is(keyword, {u"GO"})) {
-        if (Is(target, {u"TO"})) target = lexer.Next();
+    if (IsMacroWord(keyword, {u"GO"})) {
+        if (IsMacroWord(target, {u"TO"})) target = lexer.Next();
         else Report(target.start, msgGoWithoutTo, target.text);
     }
     if (target.kind != ltIdent) {
@@ -881,62 +861,61 @@ void InterpretGoto(MacroLexer& lexer, MacroOutput& output, const lex& keyword, s
 struct StatementRow {
     std::initializer_list<const char16_t*> keywords;
     int level;  // 0: every level; 32: IBM_VISUAL_AGE_32 only
-    bool runs;  // false: reported (5697) and skipped until it is built
 };
 
 // In the order they are tried.
 const StatementRow kStatements[] = {
-    {{u"REPLACE"}, 0, true},          {{u"INCLUDE"}, 0, true},      {{u"GOTO", u"GO"}, 0, true},
-    {{u"DECLARE", u"DCL"}, 0, true},  {{u"ACTIVATE", u"ACT"}, 0, true}, {{u"DEACTIVATE", u"DEACT"}, 0, true},
-    {{u"CONTROL"}, 0, true},          {{u"SKIP"}, 0, true},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0, true},
-    {{u"IF"}, 0, true},              {{u"DO"}, 0, true},            {{u"END"}, 0, true},
-    {{u"NOTE"}, 0, true},            {{u"PROC", u"PROCEDURE"}, 0, false}, {{u"ITERATE"}, 32, true},
-    {{u"LEAVE"}, 32, true},           {{u"SELECT"}, 32, true},
+    {{u"REPLACE"}, 0},          {{u"INCLUDE"}, 0},      {{u"GOTO", u"GO"}, 0},
+    {{u"DECLARE", u"DCL"}, 0},  {{u"ACTIVATE", u"ACT"}, 0}, {{u"DEACTIVATE", u"DEACT"}, 0},
+    {{u"CONTROL"}, 0},          {{u"SKIP"}, 0},          {{u"PAGE", u"PRINT", u"NOPRINT"}, 0},
+    {{u"IF"}, 0},              {{u"DO"}, 0},            {{u"END"}, 0},
+    {{u"NOTE"}, 0},            {{u"PROC", u"PROCEDURE"}, 0}, {{u"ITERATE"}, 32},
+    {{u"LEAVE"}, 32},           {{u"SELECT"}, 32},
 };
 
 const StatementRow* FindStatement(const lex& keyword) {
     for (const StatementRow& row : kStatements)
-        if ((row.level == 0 || row.level == MacroDialectLevel) && Is(keyword, row.keywords)) return &row;
+        if ((row.level == 0 || row.level == MacroDialectLevel) && IsMacroWord(keyword, row.keywords)) return &row;
     return nullptr;
 }
 
-void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer& lexer, MacroOutput& output,
-                         const Pos& percent, std::vector<lex>& pending, const std::vector<Label*>& labels) {
+void RunKeywordStatement(const lex& keyword, MacroLexer& lexer, MacroOutput& output,
+                         const Pos& percent, std::vector<lex>& pending, const std::vector<lex>& names,
+                         const std::vector<Label*>& labels) {
     const bool active = pending.empty();
     const bool executing = active && !lexer.skipping;
-    if (!row.runs) {
-        Report(keyword.start, msgStatementNotRunYet, keyword.text);
-        SkipStatement(lexer);
-    } else if (Is(keyword, {u"REPLACE"})) {
+    if (IsMacroWord(keyword, {u"REPLACE"})) {
         InterpretReplace(lexer, executing);
-    } else if (Is(keyword, {u"DECLARE", u"DCL"})) {
+    } else if (IsMacroWord(keyword, {u"DECLARE", u"DCL"})) {
         InterpretDeclare(lexer, active);
-    } else if (Is(keyword, {u"ACTIVATE", u"ACT"})) {
+    } else if (IsMacroWord(keyword, {u"ACTIVATE", u"ACT"})) {
         InterpretActivate(lexer, active);
-    } else if (Is(keyword, {u"CONTROL"})) {
+    } else if (IsMacroWord(keyword, {u"CONTROL"})) {
         InterpretControl(lexer, output, percent);
-    } else if (Is(keyword, {u"SKIP"})) {
+    } else if (IsMacroWord(keyword, {u"SKIP"})) {
         InterpretSkip(lexer);
-    } else if (Is(keyword, {u"PAGE", u"PRINT", u"NOPRINT"})) {
+    } else if (IsMacroWord(keyword, {u"PAGE", u"PRINT", u"NOPRINT"})) {
         InterpretPageOrPrint(lexer, keyword);
-    } else if (Is(keyword, {u"INCLUDE"})) {
+    } else if (IsMacroWord(keyword, {u"INCLUDE"})) {
         InterpretInclude(lexer, output, percent, executing);
-    } else if (Is(keyword, {u"IF"})) {
+    } else if (IsMacroWord(keyword, {u"IF"})) {
         InterpretIf(lexer, output, pending);
-    } else if (Is(keyword, {u"GOTO", u"GO"})) {
+    } else if (IsMacroWord(keyword, {u"GOTO", u"GO"})) {
         InterpretGoto(lexer, output, keyword, pending);
-    } else if (Is(keyword, {u"NOTE"})) {
+    } else if (IsMacroWord(keyword, {u"NOTE"})) {
         InterpretNote(lexer, percent, active);
-    } else if (Is(keyword, {u"DO"})) {
+    } else if (IsMacroWord(keyword, {u"DO"})) {
         InterpretDo(lexer, output, keyword, pending, labels);
-    } else if (Is(keyword, {u"END"})) {
+    } else if (IsMacroWord(keyword, {u"END"})) {
         InterpretEnd(lexer, percent, pending);
-    } else if (Is(keyword, {u"ITERATE"})) {
+    } else if (IsMacroWord(keyword, {u"ITERATE"})) {
         InterpretLoopControl(lexer, percent, pending, GroupRepeat::Iterate);
-    } else if (Is(keyword, {u"LEAVE"})) {
+    } else if (IsMacroWord(keyword, {u"LEAVE"})) {
         InterpretLoopControl(lexer, percent, pending, GroupRepeat::Leave);
-    } else if (Is(keyword, {u"SELECT"})) {
+    } else if (IsMacroWord(keyword, {u"SELECT"})) {
         InterpretSelect(lexer, output, pending);
+    } else if (IsMacroWord(keyword, {u"PROC", u"PROCEDURE"})) {
+        InterpretProcedure(names, lexer, keyword, pending);
     } else {
         InterpretDeactivate(lexer, active);
     }
@@ -948,6 +927,9 @@ void RunKeywordStatement(const StatementRow& row, const lex& keyword, MacroLexer
 std::vector<Label*> DefineLabels(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output,
                                  std::vector<lex>& pending) {
     std::vector<Label*> defined;
+    // A "?" looks ahead for a procedure: the text is read again afterwards,
+    // so its labels are defined then, and none ends that search.
+    if (Macro().procedureSearch) return defined;
     for (const lex& l : labels) {
         if (IsLabelDefinedHere(l.text)) {
             Report(l.start, msgLabelTwice, l.text);
@@ -1003,6 +985,25 @@ void PassOverStatementUnit(MacroLexer& lexer, MacroOutput& output) { PassOverUni
 
 void SkipMacroStatement(MacroLexer& lexer) { SkipStatement(lexer); }
 
+void SkipMacroThroughParen(MacroLexer& lexer) {
+    for (lex t = lexer.Next();; t = lexer.Next()) {
+        if (t.kind == ltRParen) return;
+        if (t.kind == ltSemicolon || t.kind == ltEOF) {
+            lexer.Unget(t);
+            return;
+        }
+    }
+}
+
+void ExpectMacroStatementEnd(MacroLexer& lexer, int message) {
+    lex t = lexer.Next();
+    if (t.kind == ltSemicolon) return;
+    Report(t.start, message);
+    lexer.Unget(t);
+    SkipStatement(lexer);
+}
+
+
 std::unique_ptr<MacroLexer> SaveMacroLexer(MacroLexer& lexer) { return Snapshot(lexer); }
 
 namespace {
@@ -1013,7 +1014,7 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
                std::vector<lex>& pending) {
     lex t0 = lexer.Next();
     bool isProcDef = false;
-    if (Is(t0, {u"PROC", u"PROCEDURE"})) {
+    if (IsMacroWord(t0, {u"PROC", u"PROCEDURE"})) {
         lex t1 = lexer.Next();
         isProcDef = t1.kind != ltEqual;
         lexer.Unget(t1);
@@ -1022,7 +1023,7 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
     std::vector<Label*> defined;
     if (!isProcDef) defined = DefineLabels(labels, lexer, output, pending);
     const bool active = pending.empty();
-    if (active && !lexer.skipping) CountExecutedStatement(percentPos);
+    if (active && !lexer.skipping) CountMacroStep(percentPos);
 
     lex t = lexer.Next();
     if (t.kind == ltSemicolon) return;
@@ -1045,9 +1046,9 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
             Report(t.start, msgUnknownStatement, t.text);
             SkipStatement(lexer);
         } else {
-            RunKeywordStatement(*row, t, lexer, output, percentPos, pending, defined);
+            RunKeywordStatement(t, lexer, output, percentPos, pending, labels, defined);
             // The member runner traces an inclusion itself; a forward %GOTO leaves no record.
-            if (!row->runs || Is(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
+            if (IsMacroWord(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
         }
     }
     if (MacroTreeInfo* trace = Trace()) trace->AddMacroStmt(t);
@@ -1074,10 +1075,7 @@ void InterpretDeclare(MacroLexer& lexer, bool active) {
 }
 
 void InterpretActivate(MacroLexer& lexer, bool active) {
-    std::vector<ActivateItem> items;
-    ReadList(lexer, msgActivateItemEnd, [&] {
-        if (auto item = ParseActivateItem(lexer)) items.push_back(*item);
-    });
+    const std::vector<ActivateItem> items = ParseActivateList(lexer);
     if (!active || lexer.skipping) return;
     for (const ActivateItem& item : items) {
         if (MacroVariable* e = FindMacroObject(item.name.text)) {
@@ -1118,4 +1116,12 @@ void InterpretDeactivate(MacroLexer& lexer, bool active) {
             Report(n.start, msgDeactivateUnknown, n.text);
         }
     }
+}
+
+std::vector<ActivateItem> ParseActivateList(MacroLexer& lexer) {
+    std::vector<ActivateItem> items;
+    ReadList(lexer, msgActivateItemEnd, [&] {
+        if (auto item = ParseActivateItem(lexer)) items.push_back(*item);
+    });
+    return items;
 }

@@ -1,16 +1,18 @@
 #pragma once
 // The %-statements of open text: the interpreter runs one statement after
 // its "%" (labels, assignments, %DECLARE, %ACTIVATE, %DEACTIVATE, %REPLACE,
-// %INCLUDE, %IF, %GOTO, %NOTE and the listing statements) and reports the
-// statements it does not run yet. A statement takes effect only while
+// %INCLUDE, %IF, %GOTO, %NOTE, the listing statements, and hands the group
+// statements and %PROCEDURE on). A statement takes effect only while
 // executing: no forward %GOTO is pending and the lexer is not skipping.
 #include "DIDAzivo/MacroLexer.h"
+#include "DIDAzivo/ExprNodes.h"
 #include "DIDAzivo/MacroObjects.h"
 #include "DIDAzivo/MacroOutput.h"
 #include "PliParse/Export.h"
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // A statement label of open text (defined 0, the lexer copy at its
@@ -41,8 +43,28 @@ PLIPARSE_API void RunStatementUnit(MacroLexer& lexer, MacroOutput& output, std::
 PLIPARSE_API void PassOverStatementUnit(MacroLexer& lexer, MacroOutput& output);
 // Reads through the next ";" (the end of input stays).
 PLIPARSE_API void SkipMacroStatement(MacroLexer& lexer);
+// Reads through the next ")" (";" and the end of input stay).
+PLIPARSE_API void SkipMacroThroughParen(MacroLexer& lexer);
+// Requires ";": else reports `message` at the token read and skips the statement.
+PLIPARSE_API void ExpectMacroStatementEnd(MacroLexer& lexer, int message);
 // A copy of the lexer, open, that reads on from where the lexer stands.
 PLIPARSE_API std::unique_ptr<MacroLexer> SaveMacroLexer(MacroLexer& lexer);
+
+// The statement lists that open text and procedure bodies share: names up
+// to ";", %ACTIVATE items, %NOTE arguments "( message [, code] ) ;".
+PLIPARSE_API std::vector<lex> ParseNameList(MacroLexer& lexer);
+struct ActivateItem {
+    lex name;
+    bool rescan = true;
+};
+PLIPARSE_API std::vector<ActivateItem> ParseActivateList(MacroLexer& lexer);
+struct NoteArguments {
+    MacroExpr* message = nullptr;
+    MacroExpr* code = nullptr;
+};
+PLIPARSE_API std::optional<NoteArguments> ParseNoteArguments(MacroLexer& lexer, bool active);
+// The members of an INCLUDE statement through its ";".
+PLIPARSE_API std::vector<lex> ParseIncludeList(MacroLexer& lexer);
 
 // The declarations of one %DECLARE list, and the statement.
 PLIPARSE_API std::vector<MacroVariable*> ParseDeclareList(MacroLexer& lexer);

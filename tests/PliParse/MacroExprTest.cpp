@@ -5,6 +5,7 @@
 
 #include "DIDAzivo/ExprParser.h"
 #include "DIDAzivo/MacroBuiltinOps.h"
+#include "DIDAzivo/MacroCode.h"
 #include "DIDAzivo/MacroLimits.h"
 #include "VAZ/Common/ErrDescr.h"
 
@@ -27,7 +28,7 @@ public:
     }
     void TearDown() override {
         SetMacroClock(nullptr);
-        SetMacroProcedureRunner(nullptr);
+        SetMacroProcedureRunner(InvokeCompiledProcedure);  // the one the library installs
         MacroLimitSettings() = savedLimits_;
         ResetMacroState();
         MacroDialectLevel = 20;

@@ -1,80 +1,11 @@
 // %-statements in open text and the replacement of preprocessor variables:
 // the produced text and the messages of each case.
-#include "DIDAzivoTestSupport.h"
-
-#include "DIDAzivo/MacroLimits.h"
-#include "DIDAzivo/MacroOutput.h"
-#include "DIDAzivo/MacroRun.h"
-#include "DIDAzivo/MacroState.h"
-#include "DIDAzivo/OpenText.h"
-#include "VAZ/Common/ErrDescr.h"
-
-#include <memory>
+#include "MacroTextTestSupport.h"
 
 namespace {
 
-std::string Utf8(const String& s) { return s.ToConstChar(); }
-
-class MacroStatementsTest : public DIDAzivoTest {
-public:
-    void SetUp() override {
-        DIDAzivoTest::SetUp();
-        PLICfg->SetBoolOpAutodetect(false);
-        inittranslation();
-        ResetMacroState();
-        MacroDialectLevel = 20;
-        savedLimits_ = MacroLimitSettings();
-    }
-    void TearDown() override {
-        MacroLimitSettings() = savedLimits_;
-        ResetMacroState();
-        DIDAzivoTest::TearDown();
-    }
-
-    // The produced text with runs of blanks made one blank, trimmed.
-    static std::string Preprocess(const std::u16string& text) {
-        MacroLexer lexer{String(text), Pos(1, Coord(0, 1, 1, 1))};
-        lexer.Buffer().Open();
-        MacroOutput out;
-        ScanOpenText(lexer, out);
-        std::string produced, squeezed;
-        produced = Utf8(String(out.Text()));
-        for (char c : produced)
-            if (c != ' ' || (!squeezed.empty() && squeezed.back() != ' ')) squeezed += c;
-        while (!squeezed.empty() && squeezed.back() == ' ') squeezed.pop_back();
-        return squeezed;
-    }
-    // "number:arg1,arg2@column" per message (columns as the host shows them).
-    static std::string Messages() {
-        std::string out;
-        for (const ReportedMessage& m : ErrorTable->Messages()) {
-            if (!out.empty()) out += ' ';
-            out += std::to_string(m.number);
-            for (std::size_t i = 0; i < m.args.size(); ++i) out += (i ? "," : ":") + Utf8(m.args[i]);
-            out += "@" + std::to_string(Pos(m.where).Column());
-        }
-        return out;
-    }
-
-private:
-    MacroLimits savedLimits_;
-};
-
-struct Case {
-    const char16_t* source;
-    const char* produced;
-    const char* messages;
-};
-
-void RunCases(MacroStatementsTest& test, const std::vector<Case>& cases) {
-    for (const Case& c : cases) {
-        SCOPED_TRACE(Utf8(String(c.source)));
-        ResetMacroState();
-        ErrorTable->Reset();
-        EXPECT_EQ(test.Preprocess(c.source), c.produced);
-        EXPECT_EQ(test.Messages(), c.messages);
-    }
-}
+using namespace macrotext;
+using MacroStatementsTest = MacroTextTest;
 
 TEST_F(MacroStatementsTest, AssignmentsAndReplacement) {
     RunCases(*this, {
@@ -132,7 +63,7 @@ TEST_F(MacroStatementsTest, StatementsLabelsAndUnknownWords) {
         {u"%L: ; %L: ;", "", "5604:L@9"},
         {u"%PROC = 3; PROC", "3", "5629:PROC@3"},
         {u"%SKIP(2); A", "A", ""},
-        {u"%PROC; A", "A", "5697:PROC@3"},
+        {u"%PROC; %END; A", "A", "5569@3"},
     });
 }
 
@@ -228,13 +159,7 @@ TEST_F(MacroStatementsTest, GotoSearchesForwardAndJumpsBack) {
 
 TEST_F(MacroStatementsTest, EndlessSourceLoopsStopAtTheStepLimit) {
     ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=50")));
-    try {
-        Preprocess(u"%L: ; %GOTO L;");
-        ADD_FAILURE() << "no limit";
-    } catch (ErrDescr* end) {
-        delete end;
-    }
-    EXPECT_EQ(Messages(), "9154:50@6");
+    EXPECT_EQ(EndedRun(u"%L: ; %GOTO L;"), "9154:50@6");
 }
 
 }  // namespace
@@ -322,16 +247,8 @@ TEST_F(MacroStatementsTest, LoopsStopAtTheStepLimitAndNeedAFixedControl) {
         {u"%DCL C CHAR; %DO C = 1 TO 2; %END;", "5589:C@19"},
     };
     for (const auto& [source, messages] : cases) {
-        ErrorTable->Reset();
-        ResetMacroState();
-        try {
-            Preprocess(source);
-            ADD_FAILURE() << "the run goes on";
-        } catch (ErrDescr* end) {
-            delete end;
-        }
+        EXPECT_EQ(EndedRun(source), messages);
         EXPECT_EQ(Macro().groupDepth, 0);
-        EXPECT_EQ(Messages(), messages);
     }
 }
 
@@ -348,16 +265,8 @@ TEST_F(MacroStatementsTest, StatementNestingIsBounded) {
         std::u16string source;
         for (int i = 0; i < 21; ++i) source += level;
         source += u"%END;";
-        ErrorTable->Reset();
-        ResetMacroState();
-        try {
-            Preprocess(source);
-            ADD_FAILURE() << "the run goes on";
-        } catch (ErrDescr* end) {
-            delete end;
-        }
+        EXPECT_EQ(EndedRun(source).substr(0, 8), "9155:20@");
         EXPECT_EQ(Macro().statementNesting, 0);
-        EXPECT_EQ(Messages().substr(0, 8), "9155:20@");
     }
 }
 

@@ -1,0 +1,213 @@
+// Macro procedures: definitions, calls from open text and from
+// %-expressions, the compiled statements of their bodies, and the limits.
+#include "MacroTextTestSupport.h"
+
+#include "DIDAzivo/ForcedMacros.h"
+#include "DIDAzivo/MacroCode.h"
+#include "servicelib/Tag.h"
+
+namespace {
+
+using namespace macrotext;
+
+class MacroProceduresTest : public MacroTextTest {
+public:
+    // The text of T, an ANSWER procedure with the locals I, J and K, whose
+    // body is `body`, called once.
+    static std::u16string Answering(const std::u16string& body) {
+        return u"%DCL T ENTRY; %T: PROC; DCL (I, J, K) FIXED; " + body + u" %END; T";
+    }
+};
+
+TEST_F(MacroProceduresTest, ReturnsAndAnswersFromOpenTextAndExpressions) {
+    RunCases(*this, {
+        // RETURNS from a %-expression, positional arguments converted to the declared types.
+        {u"%DCL F ENTRY; %F: PROC(A, B) RETURNS(FIXED); DCL (A, B) FIXED; RETURN(A + B); %END;"
+         u" %DCL N FIXED; %N = F(2, 3); N %IF F(1, 1) = 2 %THEN %N = 9; N",
+         "5 9", ""},
+        // ANSWER text from open text: the arguments are source text, nested parentheses kept.
+        {u"%DCL G ENTRY; %G: PROC(X, Y); ANSWER('DCL ' || X || ' ' || Y || ';'); %END; G(A(1,2), FIXED) Z",
+         "DCL A(1,2) FIXED; Z", ""},
+        // A blank and ";" after the call follow the result; an omitted argument is empty.
+        {u"%DCL G ENTRY; %G: PROC(X, Y); ANSWER('<' || X || Y || '>'); %END; G(,B) ; G(A)",
+         "<B> ; <A>", ""},
+        // A RETURNS(CHAR) result replaces the call and is rescanned.
+        {u"%DCL (V, H) ENTRY; %DCL W CHAR; %W = 'ok'; %H: PROC RETURNS(CHAR); RETURN('W'); %END; H()",
+         "OK", ""},
+        // A recursive call is parsed before the parameter types are known: its argument is converted.
+        {u"%DCL F ENTRY; %F: PROC(N) RETURNS(FIXED); DCL N FIXED; IF N > 2 THEN RETURN(N); RETURN(F('3'));"
+         u" %END; %DCL X FIXED; %X = F(1); X",
+         "3", ""},
+        // An argument beyond the parameters does not reach the procedure's locals.
+        {u"%DCL P ENTRY; %P: PROC(A) RETURNS(CHAR); DCL L CHAR; RETURN(A || L); %END; %DCL X CHAR;"
+         u" %X = P('a', 'b'); X",
+         "A", ""},
+        // A procedure without a declaration is inactive until activated or forced by "?".
+        {u"%P: PROC; ANSWER('x'); %END; P ?P %ACTIVATE P; P", "P X X", ""},
+        // A (*) procedure takes any arguments as text (MACARGS), the empty one too.
+        {u"%DCL Q ENTRY; %Q: PROC(*); ANSWER(MACARGS()); %END; Q(, A)", ", A", ""},
+        // MACECHO gives the call as written.
+        {u"%DCL E ENTRY; %E: PROC(A); ANSWER(QUOTE(MACECHO())); %END; E( 1 )", "'?E( 1 );'", ""},
+    });
+}
+
+TEST_F(MacroProceduresTest, StatementFormAndKeywordArguments) {
+    RunCases(*this, {
+        {u"%DCL S ENTRY; %S: PROC(A) STATEMENT; ANSWER('<' || A || '>'); %END; S(1); S A(2); S A; X",
+         "<1> <2> <> X", ""},
+        {u"%DCL K ENTRY; %K: PROC KEYS(A, B('X')); ANSWER(A || B); %END; K A(1); K B(2); K;", "1X 2 X", ""},
+        {u"%DCL S ENTRY; %S: PROC(A) STATEMENT; ANSWER(A); %END; S A(1) A(2); S Q(3); S(4); X", "1 4 X",
+         "5614:2@65 5592:Q@71 5632@72"},
+        {u"%DCL P ENTRY; %P: PROC(A); ANSWER(A); %END; P X", "X", "5600:P@48"},
+    });
+}
+
+TEST_F(MacroProceduresTest, QuestionMarkFindsAProcedureDefinedLater) {
+    RunCases(*this, {
+        {u"A ?P(1) B %P: PROC(X); ANSWER('<' || X || '>'); %END; C ?P(2)", "A <1> B C <2>", ""},
+        // A statement label of that name does not end the search.
+        {u"?Q %Q: ; %Q: PROC; ANSWER('q'); %END; E", "Q E", ""},
+    });
+}
+
+TEST_F(MacroProceduresTest, CompiledDoForms) {
+    const std::pair<const char16_t*, const char*> cases[] = {
+        {u"DO I = 1 TO 3; ANSWER(I); END;", "1 2 3"},
+        {u"DO I = 3 TO 1 BY -1; ANSWER(I); END;", "3 2 1"},
+        {u"DO I = 1 TO 0; ANSWER(I); END; ANSWER('after');", "AFTER"},
+        {u"DO I = 1 BY 0 TO 5; ANSWER(I); END; ANSWER('after');", "AFTER"},
+        {u"DO I = 1 REPEAT I * 2 UNTIL (I > 8); ANSWER(I); END;", "1 2 4 8"},
+        {u"DO WHILE (I < 3); I = I + 1; ANSWER(I); END;", "1 2 3"},
+        {u"I = 5; DO UNTIL ('1'B); ANSWER(I); END;", "5"},
+        {u"I = 7; DO I = 5; ANSWER(I); END;", "7"},
+        {u"DO LOOP; I = I + 1; IF I > 2 THEN LEAVE; ANSWER(I); END;", "1 2"},
+        {u"DO I = 1 TO 2 WHILE (I < 2); ANSWER(I); END;", "1"},
+        {u"DO; ANSWER('a'); LEAVE; ANSWER('b'); END; ANSWER('c');", "AC"},
+        {u"DO I = 1 TO 4; IF I = 2 THEN ITERATE; ANSWER(I); END;", "1 3 4"},
+        {u"OUTER: DO I = 1 TO 3; DO J = 1 TO 3; IF J = 2 THEN ITERATE OUTER; IF I = 3 THEN LEAVE OUTER;"
+         u" ANSWER(I * 10 + J); END; END;",
+         "11 21"},
+        {u"BOTH: DO I = 1 TO 2; DO J = 1 TO 2; ANSWER(J); END BOTH; ANSWER('x');", "1 2 1 2X"},
+        {u"GOTO L; ANSWER('no'); L: ANSWER('yes');", "YES"},
+    };
+    for (const auto& [body, produced] : cases) {
+        RunCases(*this, {{Answering(body).c_str(), produced, ""}});
+    }
+}
+
+TEST_F(MacroProceduresTest, CompiledSelectAndIf) {
+    const char16_t* withSelector =
+        u"%DCL SEL ENTRY; %SEL: PROC(K); DCL K FIXED; SELECT (K); WHEN (1, 2) ANSWER('a'); WHEN (3) ANSWER('b');"
+        u" OTHERWISE ANSWER('c'); END; %END; SEL(1) SEL(2) SEL(3) SEL(9)";
+    const char16_t* withoutSelector =
+        u"%DCL SEL ENTRY; %SEL: PROC(K); DCL K FIXED; SELECT; WHEN (K < 0, K > 9) ANSWER('out');"
+        u" OTHERWISE IF K = 5 THEN ANSWER('five'); ELSE ANSWER('in'); END; %END; SEL(-1) SEL(5) SEL(6) SEL(10)";
+    RunCases(*this, {
+        {withSelector, "A A B C", ""},
+        {withoutSelector, "OUT FIVE IN OUT", ""},
+    });
+}
+
+TEST_F(MacroProceduresTest, DefinitionFaults) {
+    RunCases(*this, {
+        // GOTO to a missing label: reported once; every call yields the default.
+        {u"%DCL M ENTRY; %M: PROC RETURNS(FIXED); GOTO NOWHERE; RETURN(1); %END; %DCL X FIXED; %X = M() + M(); X",
+         "0", "5582:NOWHERE@41"},
+        // A RETURNS procedure whose end is reachable.
+        {u"%DCL P ENTRY; %P: PROC(X) RETURNS(FIXED); DCL X FIXED; IF X = 1 THEN RETURN(1); %END;"
+         u" %DCL N FIXED; %N = P(2); N",
+         "0", "5607@17"},
+        {u"%DCL P ENTRY; %P: PROC; RETURN('x'); %END; %DCL Q ENTRY; %Q: PROC RETURNS(CHAR); ANSWER('y'); %END;",
+         "", "5880@26 5881@83 5607@60"},
+        {u"%X = 1; %X: PROC; %END; A", "A", "5629:X@3 5606:X@11"},
+        {u"%P: PROC; END; X = 1; %END; A", "A", "5544@12"},
+        {u"%P: PROC(A, A); DO; %END; A", "A", "5543:A@14 5985@18"},
+        {u"%P: PROC; FOO; %END Q; A", "A", "5585:FOO@12 5613:Q@22"},
+        {u"%P: PROC; X = 1;", "", "9161:P@3"},
+    });
+}
+
+TEST_F(MacroProceduresTest, NoteCodes) {
+    struct NoteCase {
+        const char16_t* code;
+        const char* messages;
+        int severity;
+    };
+    const NoteCase cases[] = {
+        {u"", "5633:hi,0@26", sevInformation}, {u", 4", "5633:hi,4@26", sevWarning},
+        {u", 8", "5633:hi,8@26", sevError},    {u", 12", "5633:hi,12@26", sevError},
+        {u", 5", "5617@26 5633:hi,0@26", sevInformation},
+    };
+    for (const NoteCase& c : cases) {
+        const std::u16string source = u"%DCL N ENTRY; %N: PROC; NOTE('hi'" + std::u16string(c.code) + u"); %END; N";
+        RunCases(*this, {{source.c_str(), "", c.messages}});
+        const int severity = ErrorTable->Messages().back().severity;
+        EXPECT_EQ(severity, c.severity);
+    }
+    EXPECT_EQ(EndedRun(u"%DCL N ENTRY; %N: PROC; NOTE('stop', 16); %END; N A"), "5633:stop,16@26");
+}
+
+TEST_F(MacroProceduresTest, LimitsStopTheExpansion) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=8")));
+    // Recursion: one message, the whole expansion yields nothing, the run goes on (through
+    // expressions the invocation depth stops it, through rescanned results the replacement depth).
+    RunCases(*this, {
+        {u"%DCL R ENTRY; %R: PROC(N) RETURNS(FIXED); DCL N FIXED; RETURN(R(N + 1) + R(N + 1)); %END;"
+         u" %DCL X FIXED; %X = R(1); X A",
+         "0 A", "9160:R,8@64"},
+        {u"%DCL S ENTRY; %S: PROC; ANSWER('S') RESCAN; %END; S B", "B", "9153:S,8@26"},
+        // A result that names its procedure again: the outermost replacement is dropped.
+        {u"%DCL S ENTRY; %S: PROC; ANSWER('S'); %END; S B", "B", "9153:S,8@45"},
+    });
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=200")));
+    EXPECT_EQ(EndedRun(Answering(u"DO I = 5 BY 0 TO 1; END;")), "9154:200@47");
+}
+
+TEST_F(MacroProceduresTest, IncludeCompilesTheMembersIntoTheBody) {
+    PLICfg->SetIncludeDirectories(String("inc"));
+    PLICfg->SetIncludeExtensions(String(".cpy"));
+    const char16_t* args[] = {u""};
+    DidAzivoConfiguration settings;
+    ParseCommandLine(settings, 1, args);
+    SetConf(settings);
+    MacroRun run;  // holds the stack of open members
+    MacroRunScope scope(run);
+    WriteFile("inc/PART.cpy", " ANSWER('part');\n");
+    WriteFile("inc/LOOP.cpy", " INCLUDE LOOP;\n");
+    RunCases(*this, {
+        {u"%DCL P ENTRY; %P: PROC; ANSWER('a'); INCLUDE PART, NONE; ANSWER('b'); %END; P", "APARTB",
+         "5631:NONE.cpy@53"},
+        {u"%DCL P ENTRY; %P: PROC; INCLUDE LOOP; %END; P", "", "5979:LOOP.cpy@10"},
+    });
+}
+
+TEST_F(MacroProceduresTest, ForcedMacrosMarkAddToAndReplaceTheResult) {
+    ASSERT_TRUE(Legacy.LoadFromString(String(
+        "<Legacy><VAZ><ForcedMacros>"
+        "<M Name='P'><Code Autoinclude='mark'>x</Code></M>"
+        "<M Name='Q'><Add Name='R'>y</Add><Other Autoinclude='inc'/></M>"
+        "<M Name='S' ReplaceWith='T'/>"
+        "</ForcedMacros></VAZ></Legacy>")));
+    ReadForcedMacros();
+    RunCases(*this, {
+        {u"%P: PROC; ANSWER('x'); %END; %Q: PROC(A); ANSWER('y' || A); %END; %R: PROC(A); ANSWER('z' || A);"
+         u" %END; %ACTIVATE P, Q; P; Q(1)",
+         "MARK/*autoinclude start*/X;MARK/*autoinclude end*/ Y1INC/*autoinclude start*/Z1INC/*autoinclude end*/", ""},
+        // A replacement stands for the call: the replacing name with the constant arguments.
+        {u"%DCL V CHAR; %S: PROC(A) RETURNS(CHAR); RETURN('s'); %END; %V = S('1'); V", "T(1)", ""},
+    });
+    ClearForcedMacros();
+    Legacy = Tag();  // the shipped document is read again on demand
+}
+
+TEST_F(MacroProceduresTest, ProceduresBelongToTheirRun) {
+    RunCases(*this, {
+        {u"%DCL P ENTRY; %P: PROC; ANSWER('x'); %END; P", "X", ""},
+        // An activated builtin stays program text.
+        {u"%DCL SUBSTR BUILTIN; X = SUBSTR(A, 1, 2);", "X = SUBSTR(A, 1, 2);", ""},
+    });
+    ResetMacroState();
+    EXPECT_EQ(Preprocess(u"P"), "P");
+}
+
+}  // namespace
