@@ -9,7 +9,7 @@
 //                                  structure of COUNT members (default 100000)
 //
 // ZVBENCH_NO_TRACE=1 turns the macro trace (StoreMacroTree) off; ZVBENCH_PASSES=1
-// runs the semantic passes too.
+// runs the semantic passes too; ZVBENCH_KEEP=1 keeps the generated sources.
 #include "PliParse/ParseDriver.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/Nodes.h"
@@ -107,8 +107,7 @@ void WriteBatchProcedure(std::ostream& out, int n) {
         << "    DCL MESSAGE     CHARACTER(80);\n"
         << "    DCL RATE        FLOAT DECIMAL(16) STATIC INITIAL(0.0325);\n"
         << "    DCL (SUBSTR, LENGTH, TRIM, INDEX, MOD) BUILTIN;\n"
-        << "    %DCL LIMIT CHARACTER;\n"
-        << "    %LIMIT = '500';\n"
+        << "    %LIMIT = '" << 100 + n % 900 << "';\n"
         << "    ON ENDFILE(ACCOUNTS) EOF = '1'B;\n"
         << "    ON KEY(ACCOUNTS) BEGIN;\n"
         << "       MESSAGE = 'KEY ERROR IN BRANCH ' || BRANCH_NO;\n"
@@ -118,16 +117,19 @@ void WriteBatchProcedure(std::ostream& out, int n) {
         << "    OPEN FILE(ACCOUNTS);\n"
         << "    READ FILE(ACCOUNTS) INTO(ACCOUNT_REC);\n"
         << "    DO WHILE (^EOF & COUNT < LIMIT);\n"
-        << "       IF ACC_BRANCH = BRANCH_NO THEN DO;\n"
+        << "       IF ACCOUNT_REC.ACC_BRANCH = BRANCH_NO THEN DO;\n"
         << "          SAVED_REC = ACCOUNT_REC, BY NAME;\n"
-        << "          ACC_BALANCE = ACC_BALANCE + ACC_BALANCE * RATE / 12;\n"
+        << "          ACCOUNT_REC.ACC_BALANCE = ACCOUNT_REC.ACC_BALANCE\n"
+        << "             + ACCOUNT_REC.ACC_BALANCE * RATE / 12;\n"
         << "          DO K = 12 TO 2 BY -1;\n"
-        << "             ACC_HISTORY(K) = ACC_HISTORY(K - 1);\n"
+        << "             ACCOUNT_REC.ACC_HISTORY(K) =\n"
+        << "                ACCOUNT_REC.ACC_HISTORY(K - 1);\n"
         << "          END;\n"
-        << "          ACC_HISTORY(1) = ACC_BALANCE;\n"
-        << "          IF INDEX(ACC_NAME, 'CLOSED') > 0 | MOD(COUNT, 7) = 0 THEN\n"
-        << "             SUBSTR(ACC_FLAGS, 3, 1) = '1'B;\n"
-        << "          ACC_NAME = TRIM(ACC_NAME);\n"
+        << "          ACCOUNT_REC.ACC_HISTORY(1) = ACCOUNT_REC.ACC_BALANCE;\n"
+        << "          IF INDEX(ACCOUNT_REC.ACC_NAME, 'CLOSED') > 0\n"
+        << "             | MOD(COUNT, 7) = 0 THEN\n"
+        << "             SUBSTR(ACCOUNT_REC.ACC_FLAGS, 3, 1) = '1'B;\n"
+        << "          ACCOUNT_REC.ACC_NAME = TRIM(ACCOUNT_REC.ACC_NAME);\n"
         << "          REWRITE FILE(ACCOUNTS) FROM(ACCOUNT_REC);\n"
         << "          COUNT = COUNT + 1;\n"
         << "       END;\n"
@@ -152,8 +154,8 @@ void WriteBatchProcedure(std::ostream& out, int n) {
 
 std::string Program(long lines) {
     std::ostringstream text;
-    text << " ACCTS: PACKAGE;\n";
-    const long perProcedure = 62;
+    text << " %DCL LIMIT CHARACTER;\n ACCTS: PACKAGE;\n";
+    const long perProcedure = 65;
     for (long n = 0; n < lines / perProcedure; ++n) WriteBatchProcedure(text, int(n));
     text << " END ACCTS;\n";
     return text.str();
@@ -288,6 +290,9 @@ int main(int argc, char** argv) {
     std::printf("lines/second   %.0f\n", double(totals.lines) / totals.seconds);
     std::printf("peak memory    %ld KiB (%ld KiB before the parse)\n", peak, before);
     std::printf("status         %d, %zu messages\n", totals.lastStatus, totals.messages);
-    std::filesystem::remove_all(project);
+    if (std::getenv("ZVBENCH_KEEP"))
+        std::printf("sources kept   %s\n", folder);
+    else
+        std::filesystem::remove_all(project);
     return 0;
 }
