@@ -25,13 +25,11 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -74,13 +72,16 @@ void WriteProcedure(std::ostream& out, int n) {
         << " END " << p << ";\n";
 }
 
-std::string Package(int procedures) {
+// A package of `count` procedures written by `write`, after `prelude`.
+std::string PackageOf(const std::string& prelude, const std::string& name, long count, void (*write)(std::ostream&, int)) {
     std::ostringstream text;
-    text << " BENCH: PACKAGE;\n";
-    for (int n = 0; n < procedures; ++n) WriteProcedure(text, n);
-    text << " END BENCH;\n";
+    text << prelude << " " << name << ": PACKAGE;\n";
+    for (long n = 0; n < count; ++n) write(text, int(n));
+    text << " END " << name << ";\n";
     return text.str();
 }
+
+std::string Package(int procedures) { return PackageOf("", "BENCH", procedures, WriteProcedure); }
 
 // A batch procedure as people write them: comments, a record layout with
 // LIKE, ON-units, a BEGIN block, a preprocessor constant, record I/O, a
@@ -153,12 +154,8 @@ void WriteBatchProcedure(std::ostream& out, int n) {
 }
 
 std::string Program(long lines) {
-    std::ostringstream text;
-    text << " %DCL LIMIT CHARACTER;\n ACCTS: PACKAGE;\n";
     const long perProcedure = 65;
-    for (long n = 0; n < lines / perProcedure; ++n) WriteBatchProcedure(text, int(n));
-    text << " END ACCTS;\n";
-    return text.str();
+    return PackageOf(" %DCL LIMIT CHARACTER;\n", "ACCTS", lines / perProcedure, WriteBatchProcedure);
 }
 
 // A small main procedure of about 20 lines.
@@ -188,29 +185,27 @@ std::string SmallProgram(int n) {
     return text.str();
 }
 
-// The shapes whose cost must grow linearly with their size.
-std::string OneDeclare(int count) {
+// The shapes whose cost must grow linearly with their size: a procedure
+// around `count` lines, the n-th written by `line`.
+std::string Shape(const char* head, long count, const std::function<std::string(long)>& line, const char* tail) {
     std::ostringstream text;
-    text << " SHAPE: PROCEDURE;\n    DECLARE\n";
-    for (int n = 0; n < count; ++n) text << "       NAME" << n << " FIXED BINARY(31)" << (n + 1 < count ? ",\n" : ";\n");
-    text << " END SHAPE;\n";
+    text << " SHAPE: PROCEDURE;\n" << head;
+    for (long n = 0; n < count; ++n) text << line(n);
+    text << tail << " END SHAPE;\n";
     return text.str();
 }
 
-std::string Labels(int count) {
-    std::ostringstream text;
-    text << " SHAPE: PROCEDURE;\n    DECLARE X FIXED BINARY(31);\n";
-    for (int n = 0; n < count; ++n) text << " L" << n << ": X = " << n % 1000 << ";\n";
-    text << " END SHAPE;\n";
-    return text.str();
+// One DECLARE of `count` names, or of a structure of `count` members, then `tail`.
+std::string OneDeclare(long count, const char* head, const char* name, const char* tail) {
+    return Shape(head, count, [&](long n) {
+        return std::string(name) + std::to_string(n) + " FIXED BINARY(31)" + (n + 1 < count ? ",\n" : ";\n");
+    }, tail);
 }
 
-std::string Members(int count) {
-    std::ostringstream text;
-    text << " SHAPE: PROCEDURE;\n    DECLARE 1 S,\n";
-    for (int n = 0; n < count; ++n) text << "       2 M" << n << " FIXED BINARY(31)" << (n + 1 < count ? ",\n" : ";\n");
-    text << "    M7 = 1;\n END SHAPE;\n";
-    return text.str();
+std::string Labels(long count) {
+    return Shape("    DECLARE X FIXED BINARY(31);\n", count, [](long n) {
+        return " L" + std::to_string(n) + ": X = " + std::to_string(n % 1000) + ";\n";
+    }, "");
 }
 
 long PeakKilobytes() {
@@ -272,9 +267,10 @@ int main(int argc, char** argv) {
     Totals totals;
     if (mode == "package") ParseOne(project, "BENCH.pli", Package(int(orDefault(2000))), totals);
     else if (mode == "program") ParseOne(project, "ACCTS.pli", Program(orDefault(160000)), totals);
-    else if (mode == "declare") ParseOne(project, "SHAPE.pli", OneDeclare(int(orDefault(100000))), totals);
-    else if (mode == "labels") ParseOne(project, "SHAPE.pli", Labels(int(orDefault(100000))), totals);
-    else if (mode == "members") ParseOne(project, "SHAPE.pli", Members(int(orDefault(100000))), totals);
+    else if (mode == "declare") ParseOne(project, "SHAPE.pli", OneDeclare(orDefault(100000), "    DECLARE\n", "       NAME", ""), totals);
+    else if (mode == "labels") ParseOne(project, "SHAPE.pli", Labels(orDefault(100000)), totals);
+    else if (mode == "members") ParseOne(project, "SHAPE.pli", OneDeclare(orDefault(100000), "    DECLARE 1 S,\n", "       2 M", "    M7 = 1;\n"),
+                    totals);
     else if (mode == "small") {
         const long programs = orDefault(300);
         for (long n = 0; n < programs; ++n) ParseOne(project, "MEMBER.pli", SmallProgram(int(n)), totals);
