@@ -5,7 +5,9 @@
 #include <boost/context/protected_fixedsize_stack.hpp>
 
 #include <memory>
+#include <mutex>
 #include <utility>
+#include <vector>
 
 // GCC says __SANITIZE_ADDRESS__, clang __has_feature(address_sanitizer).
 #if defined(__SANITIZE_ADDRESS__)
@@ -76,11 +78,47 @@ bool LexGate::AnnotatesFiberSwitches() {
 }
 
 // A guarded stack that records its extent.
+namespace {
+
+// Stacks of ended fibers wait here for the next parse: mapping a guarded
+// stack and unmapping it again cost more than parsing a small program. A
+// parse runs two fibers, so two stacks are kept; the guard pages stay.
+class StackCache {
+public:
+    StackCache() { stacks_.reserve(kKept); }  // giving back never allocates
+    bool Take(ctx::stack_context& context) {
+        std::lock_guard lock(mutex_);
+        if (stacks_.empty()) return false;
+        context = stacks_.back();
+        stacks_.pop_back();
+        return true;
+    }
+    bool Give(const ctx::stack_context& context) {
+        std::lock_guard lock(mutex_);
+        if (stacks_.size() >= kKept) return false;
+        stacks_.push_back(context);
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kKept = 2;
+    std::mutex mutex_;
+    std::vector<ctx::stack_context> stacks_;
+};
+
+StackCache& Stacks() {
+    static StackCache* cache = new StackCache;  // outlives every gate, also at exit
+    return *cache;
+}
+
+}  // namespace
+
 class LexGate::FiberStack {
 public:
     explicit FiberStack(StackBounds& bounds) : bounds_(&bounds) {}
     ctx::stack_context allocate() {
-        ctx::stack_context context = inner_.allocate();
+        ctx::stack_context context;
+        if (!Stacks().Take(context)) context = inner_.allocate();
         bounds_->bottom = static_cast<const char*>(context.sp) - context.size;
         bounds_->size = context.size;
         return context;
@@ -90,7 +128,7 @@ public:
         // poisoned locals in the shadow; the next mapping at this address
         // must not inherit them.
         UnpoisonStack(static_cast<char*>(context.sp) - context.size, context.size);
-        inner_.deallocate(context);
+        if (!Stacks().Give(context)) inner_.deallocate(context);
     }
 
 private:

@@ -47,29 +47,52 @@ NameHashTable::~NameHashTable() { Clear(); }
 int NameHashTable::Bucket(const String& name) { return HashUtf8(name.c_str()); }
 
 void NameHashTable::CloseLevel() {
-    for (Entry*& head : buckets_) {
-        while (head && head->level == level_) delete std::exchange(head, head->next);
+    if (level_ >= 0 && std::size_t(level_) < levels_.size()) {
+        // Entries of the innermost level head their chains, oldest first.
+        for (Entry* entry : levels_[std::size_t(level_)]) {
+            auto chain = chains_.find(entry->name);
+            if (chain == chains_.end() || chain->second != entry) continue;
+            if (entry->next)
+                chain->second = entry->next;
+            else
+                chains_.erase(chain);
+            delete entry;
+        }
+        levels_[std::size_t(level_)].clear();
     }
     --level_;
 }
 
 NameHashTable::Entry& NameHashTable::InsertAtLevel(const String& name, void* value, int level) {
-    Entry** link = &buckets_[Bucket(name)];
+    Entry*& head = chains_[name];
+    Entry** link = &head;
     while (*link && (*link)->level >= level) link = &(*link)->next;
     *link = new Entry{name, value, level, *link};
+    if (level >= 0) {
+        if (levels_.size() <= std::size_t(level)) levels_.resize(std::size_t(level) + 1);
+        levels_[std::size_t(level)].push_back(*link);
+    }
     return **link;
 }
 
 NameHashTable::Entry* NameHashTable::Find(const String& name, bool anyLevel) const {
-    for (Entry* e = buckets_[Bucket(name)]; e; e = e->next) {
-        if (e->name == name && (anyLevel || e->level == level_)) return e;
+    const auto chain = chains_.find(name);
+    if (chain == chains_.end()) return nullptr;
+    for (Entry* e = chain->second; e; e = e->next) {
+        if (anyLevel || e->level == level_) return e;
+        if (e->level < level_) break;
     }
     return nullptr;
 }
 
 void NameHashTable::Clear() {
-    for (Entry*& head : buckets_) {
-        while (head) delete std::exchange(head, head->next);
+    for (auto& chain : chains_) {
+        while (Entry* e = chain.second) {
+            chain.second = e->next;
+            delete e;
+        }
     }
+    chains_.clear();
+    levels_.clear();
     level_ = 0;
 }

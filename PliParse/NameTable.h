@@ -1,13 +1,15 @@
 #pragma once
 // The scoped name table of the end-of-parse declaration pass and of the
-// block code's label tables: 256 hashed buckets whose entries are kept
-// ordered by level, innermost first, so that closing a level only looks at
-// the head of each bucket and the innermost visible name is the first equal
-// name of one bucket.
+// block code's label tables. Each name has its own chain of entries, kept
+// ordered by level, innermost first (entries of one level in insertion
+// order), so that the innermost visible name is the head of its chain; each
+// level lists its entries, so that closing it touches only those. Inserting,
+// finding and closing cost the same however many names a level holds.
 #include "PliParse/Export.h"
 #include "baselib/String.h"
 
-#include <array>
+#include <unordered_map>
+#include <vector>
 
 class PLIPARSE_API NameHashTable {
 public:
@@ -15,10 +17,8 @@ public:
         String name;
         void* value;
         int level;
-        Entry* next;
+        Entry* next;  // the next entry of the same name
     };
-
-    static constexpr int kBuckets = 256;
 
     NameHashTable() = default;
     NameHashTable(const NameHashTable&) = delete;
@@ -31,23 +31,24 @@ public:
     void CloseLevel();
 
     // The new entry goes before the first entry of a lower level of its
-    // bucket, so entries of one level stay in insertion order.
+    // name, so entries of one level stay in insertion order.
     Entry& InsertAtLevel(const String& name, void* value, int level);
     Entry& Insert(const String& name, void* value) { return InsertAtLevel(name, value, level_); }
     Entry& InsertAtZero(const String& name, void* value) { return InsertAtLevel(name, value, 0); }
 
-    // The first entry of the name's bucket with that name and, unless
-    // `anyLevel`, at the current level; null when there is none.
+    // The first entry with that name and, unless `anyLevel`, at the current
+    // level; null when there is none.
     Entry* Find(const String& name, bool anyLevel) const;
 
     // Empties every bucket and returns to level 0.
     void Clear();
 
-    // The bucket of a name: the bytes of its UTF-8 text, each taken signed,
-    // added and rotated left by 3 within 8 bits.
+    // The bucket of a name among 256: the bytes of its UTF-8 text, each taken
+    // signed, added and rotated left by 3 within 8 bits.
     static int Bucket(const String& name);
 
 private:
-    std::array<Entry*, kBuckets> buckets_{};
+    std::unordered_map<String, Entry*> chains_;  // name -> its innermost entry
+    std::vector<std::vector<Entry*>> levels_;    // level -> its entries, oldest first
     int level_ = 0;
 };

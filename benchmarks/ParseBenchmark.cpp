@@ -1,6 +1,15 @@
-// Generates a large PL/I program of realistic declarations and statements,
-// parses it (preprocessor included, semantic passes off) and reports lines
-// per second and the peak memory of the process.
+// Generates PL/I programs, parses them (preprocessor included, semantic passes
+// off) and reports lines per second and the peak memory of the process.
+//
+//   zvbench [PROCEDURES]           a package of PROCEDURES procedures (default 2000)
+//   zvbench program [LINES]        a varied program of about LINES lines (default 160000)
+//   zvbench small [COUNT]          COUNT programs of about 20 lines, one after another
+//   zvbench declare|labels|members [COUNT]
+//                                  one DECLARE of COUNT names, COUNT labels, or a
+//                                  structure of COUNT members (default 100000)
+//
+// ZVBENCH_NO_TRACE=1 turns the macro trace (StoreMacroTree) off; ZVBENCH_PASSES=1
+// runs the semantic passes too; ZVBENCH_KEEP=1 keeps the generated sources.
 #include "PliParse/ParseDriver.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/Nodes.h"
@@ -12,11 +21,13 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -61,47 +72,223 @@ void WriteProcedure(std::ostream& out, int n) {
         << " END " << p << ";\n";
 }
 
+// A package of `count` procedures written by `write`, after `prelude`.
+std::string PackageOf(const std::string& prelude, const std::string& name, long count, void (*write)(std::ostream&, int)) {
+    std::ostringstream text;
+    text << prelude << " " << name << ": PACKAGE;\n";
+    for (long n = 0; n < count; ++n) write(text, int(n));
+    text << " END " << name << ";\n";
+    return text.str();
+}
+
+std::string Package(int procedures) { return PackageOf("", "BENCH", procedures, WriteProcedure); }
+
+// A batch procedure as people write them: comments, a record layout with
+// LIKE, ON-units, a BEGIN block, a preprocessor constant, record I/O, a
+// nested procedure, GOTO and labels, string built-ins.
+void WriteBatchProcedure(std::ostream& out, int n) {
+    const std::string p = "UPD" + std::to_string(n);
+    out << " /* ------------------------------------------------------------ */\n"
+        << " /* " << p << ": update the account records of one branch          */\n"
+        << " /* ------------------------------------------------------------ */\n"
+        << " " << p << ": PROCEDURE(BRANCH_NO) RETURNS(FIXED BINARY(31));\n"
+        << "    DCL BRANCH_NO        FIXED DECIMAL(5);\n"
+        << "    DCL 1 ACCOUNT_REC,\n"
+        << "          3 ACC_KEY,\n"
+        << "            5 ACC_BRANCH  FIXED DECIMAL(5),\n"
+        << "            5 ACC_NUMBER  CHARACTER(12),\n"
+        << "          3 ACC_NAME      CHARACTER(40) VARYING,\n"
+        << "          3 ACC_BALANCE   FIXED DECIMAL(15,2),\n"
+        << "          3 ACC_HISTORY(12) FIXED DECIMAL(15,2),\n"
+        << "          3 ACC_FLAGS     BIT(16) ALIGNED;\n"
+        << "    DCL 1 SAVED_REC LIKE ACCOUNT_REC;\n"
+        << "    DCL ACCOUNTS FILE RECORD KEYED UPDATE ENV(VSAM);\n"
+        << "    DCL (EOF, FOUND) BIT(1) INITIAL('0'B);\n"
+        << "    DCL (K, COUNT)  FIXED BINARY(31) INITIAL(0);\n"
+        << "    DCL MESSAGE     CHARACTER(80);\n"
+        << "    DCL RATE        FLOAT DECIMAL(16) STATIC INITIAL(0.0325);\n"
+        << "    DCL (SUBSTR, LENGTH, TRIM, INDEX, MOD) BUILTIN;\n"
+        << "    %LIMIT = '" << 100 + n % 900 << "';\n"
+        << "    ON ENDFILE(ACCOUNTS) EOF = '1'B;\n"
+        << "    ON KEY(ACCOUNTS) BEGIN;\n"
+        << "       MESSAGE = 'KEY ERROR IN BRANCH ' || BRANCH_NO;\n"
+        << "       CALL REPORT_ERROR(MESSAGE, ONCODE());\n"
+        << "       GOTO FINISH_" << n << ";\n"
+        << "    END;\n"
+        << "    OPEN FILE(ACCOUNTS);\n"
+        << "    READ FILE(ACCOUNTS) INTO(ACCOUNT_REC);\n"
+        << "    DO WHILE (^EOF & COUNT < LIMIT);\n"
+        << "       IF ACCOUNT_REC.ACC_BRANCH = BRANCH_NO THEN DO;\n"
+        << "          SAVED_REC = ACCOUNT_REC, BY NAME;\n"
+        << "          ACCOUNT_REC.ACC_BALANCE = ACCOUNT_REC.ACC_BALANCE\n"
+        << "             + ACCOUNT_REC.ACC_BALANCE * RATE / 12;\n"
+        << "          DO K = 12 TO 2 BY -1;\n"
+        << "             ACCOUNT_REC.ACC_HISTORY(K) =\n"
+        << "                ACCOUNT_REC.ACC_HISTORY(K - 1);\n"
+        << "          END;\n"
+        << "          ACCOUNT_REC.ACC_HISTORY(1) = ACCOUNT_REC.ACC_BALANCE;\n"
+        << "          IF INDEX(ACCOUNT_REC.ACC_NAME, 'CLOSED') > 0\n"
+        << "             | MOD(COUNT, 7) = 0 THEN\n"
+        << "             SUBSTR(ACCOUNT_REC.ACC_FLAGS, 3, 1) = '1'B;\n"
+        << "          ACCOUNT_REC.ACC_NAME = TRIM(ACCOUNT_REC.ACC_NAME);\n"
+        << "          REWRITE FILE(ACCOUNTS) FROM(ACCOUNT_REC);\n"
+        << "          COUNT = COUNT + 1;\n"
+        << "       END;\n"
+        << "       READ FILE(ACCOUNTS) INTO(ACCOUNT_REC);\n"
+        << "    END;\n"
+        << "    CALL SUMMARY(COUNT);\n"
+        << " FINISH_" << n << ":\n"
+        << "    CLOSE FILE(ACCOUNTS);\n"
+        << "    RETURN(COUNT);\n"
+        << "\n"
+        << " SUMMARY: PROCEDURE(DONE);\n"
+        << "    DCL DONE FIXED BINARY(31);\n"
+        << "    PUT SKIP LIST('BRANCH', BRANCH_NO, 'UPDATED', DONE, 'RECORDS');\n"
+        << "    SELECT;\n"
+        << "       WHEN (DONE = 0) PUT SKIP LIST('NOTHING TO DO');\n"
+        << "       WHEN (DONE > 100) PUT SKIP EDIT('MANY: ', DONE) (A, F(9));\n"
+        << "       OTHERWISE;\n"
+        << "    END;\n"
+        << " END SUMMARY;\n"
+        << " END " << p << ";\n";
+}
+
+std::string Program(long lines) {
+    const long perProcedure = 65;
+    return PackageOf(" %DCL LIMIT CHARACTER;\n", "ACCTS", lines / perProcedure, WriteBatchProcedure);
+}
+
+// A small main procedure of about 20 lines.
+std::string SmallProgram(int n) {
+    std::ostringstream text;
+    text << " MEMBER" << n << ": PROCEDURE OPTIONS(MAIN);\n"
+         << "    DCL 1 PARMS,\n"
+         << "          2 CODE    CHARACTER(4),\n"
+         << "          2 AMOUNT  FIXED DECIMAL(9,2);\n"
+         << "    DCL (I, TOTAL) FIXED BINARY(31) INITIAL(0);\n"
+         << "    DCL SYSPRINT FILE STREAM OUTPUT PRINT;\n"
+         << "    DCL LINE CHARACTER(80) VARYING;\n"
+         << "    DO I = 1 TO 10;\n"
+         << "       TOTAL = TOTAL + I * " << n % 97 << ";\n"
+         << "    END;\n"
+         << "    IF TOTAL > 100 THEN CODE = 'HIGH';\n"
+         << "    ELSE CODE = 'LOW';\n"
+         << "    AMOUNT = TOTAL / 3;\n"
+         << "    LINE = 'MEMBER " << n << " ' || CODE;\n"
+         << "    PUT FILE(SYSPRINT) SKIP LIST(LINE, AMOUNT);\n"
+         << "    CALL DONE(TOTAL);\n"
+         << " DONE: PROCEDURE(T);\n"
+         << "    DCL T FIXED BINARY(31);\n"
+         << "    PUT FILE(SYSPRINT) SKIP LIST('TOTAL', T);\n"
+         << " END DONE;\n"
+         << " END MEMBER" << n << ";\n";
+    return text.str();
+}
+
+// The shapes whose cost must grow linearly with their size: a procedure
+// around `count` lines, the n-th written by `line`.
+std::string Shape(const char* head, long count, const std::function<std::string(long)>& line, const char* tail) {
+    std::ostringstream text;
+    text << " SHAPE: PROCEDURE;\n" << head;
+    for (long n = 0; n < count; ++n) text << line(n);
+    text << tail << " END SHAPE;\n";
+    return text.str();
+}
+
+// One DECLARE of `count` names, or of a structure of `count` members, then `tail`.
+std::string OneDeclare(long count, const char* head, const char* name, const char* tail) {
+    return Shape(head, count, [&](long n) {
+        return std::string(name) + std::to_string(n) + " FIXED BINARY(31)" + (n + 1 < count ? ",\n" : ";\n");
+    }, tail);
+}
+
+std::string Labels(long count) {
+    return Shape("    DECLARE X FIXED BINARY(31);\n", count, [](long n) {
+        return " L" + std::to_string(n) + ": X = " + std::to_string(n % 1000) + ";\n";
+    }, "");
+}
+
 long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    const int procedures = argc > 1 ? std::atoi(argv[1]) : 2000;
-    char folder[] = "/tmp/zvbench-XXXXXX";
-    if (!mkdtemp(folder)) return 1;
-    const std::filesystem::path project = folder;
-
-    std::ostringstream text;
-    text << " BENCH: PACKAGE;\n";
-    for (int n = 0; n < procedures; ++n) WriteProcedure(text, n);
-    text << " END BENCH;\n";
-    const std::string source = text.str();
-    std::ofstream(project / "BENCH.pli", std::ios::binary) << source;
+long CountLines(const std::string& text) {
     long lines = 0;
-    for (char c : source) lines += c == '\n';
+    for (char c : text) lines += c == '\n';
+    return lines;
+}
 
-    cfg->SetProjectPath(String(project.string()));
-    PLICfg->SetskipRoda(true);
-    if (std::getenv("ZVBENCH_NO_TRACE")) PLICfg->SetStoreMacroTree(false);
+struct Totals {
+    long lines = 0;
+    double seconds = 0;
+    int lastStatus = 0;
+    size_t messages = 0;
+};
+
+// Writes the source into the project folder and parses it in its own arena.
+void ParseOne(const std::filesystem::path& project, const std::string& name, const std::string& source, Totals& totals) {
+    std::ofstream(project / name, std::ios::binary) << source;
+    totals.lines += CountLines(source);
     ErrorTable->Reset();
     FileTable->Reset();
-    const long before = PeakKilobytes();
     NodeArena arena;
     NodeArena::Scope scope(arena);
     const auto start = std::chrono::steady_clock::now();
-    CpliProgram* program = PliParse(0, "BENCH.pli");
+    CpliProgram* program = PliParse(0, name.c_str());
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    totals.seconds += elapsed.count();
+    totals.lastStatus = ProgramParseStatus(program);
+    totals.messages += ErrorTable->Messages().size();
+}
+
+int Usage() {
+    std::fputs("usage: zvbench [PROCEDURES] | program [LINES] | small [COUNT] | declare|labels|members [COUNT]\n", stderr);
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0])) ? argv[1] : "package";
+    const char* countText = mode == "package" ? (argc > 1 ? argv[1] : nullptr) : (argc > 2 ? argv[2] : nullptr);
+    const long count = countText ? std::atol(countText) : 0;
+    auto orDefault = [&](long fallback) { return count > 0 ? count : fallback; };
+
+    char folder[] = "/tmp/zvbench-XXXXXX";
+    if (!mkdtemp(folder)) return 1;
+    const std::filesystem::path project = folder;
+    cfg->SetProjectPath(String(project.string()));
+    PLICfg->SetskipRoda(!std::getenv("ZVBENCH_PASSES"));
+    if (std::getenv("ZVBENCH_NO_TRACE")) PLICfg->SetStoreMacroTree(false);
+
+    const long before = PeakKilobytes();
+    Totals totals;
+    if (mode == "package") ParseOne(project, "BENCH.pli", Package(int(orDefault(2000))), totals);
+    else if (mode == "program") ParseOne(project, "ACCTS.pli", Program(orDefault(160000)), totals);
+    else if (mode == "declare") ParseOne(project, "SHAPE.pli", OneDeclare(orDefault(100000), "    DECLARE\n", "       NAME", ""), totals);
+    else if (mode == "labels") ParseOne(project, "SHAPE.pli", Labels(orDefault(100000)), totals);
+    else if (mode == "members") ParseOne(project, "SHAPE.pli", OneDeclare(orDefault(100000), "    DECLARE 1 S,\n", "       2 M", "    M7 = 1;\n"),
+                    totals);
+    else if (mode == "small") {
+        const long programs = orDefault(300);
+        for (long n = 0; n < programs; ++n) ParseOne(project, "MEMBER.pli", SmallProgram(int(n)), totals);
+        std::printf("ms/program     %.3f\n", 1000 * totals.seconds / double(programs));
+    } else {
+        std::filesystem::remove_all(project);
+        return Usage();
+    }
     const long peak = PeakKilobytes();
 
-    std::printf("lines          %ld\n", lines);
-    std::printf("seconds        %.3f\n", elapsed.count());
-    std::printf("lines/second   %.0f\n", double(lines) / elapsed.count());
+    std::printf("lines          %ld\n", totals.lines);
+    std::printf("seconds        %.3f\n", totals.seconds);
+    std::printf("lines/second   %.0f\n", double(totals.lines) / totals.seconds);
     std::printf("peak memory    %ld KiB (%ld KiB before the parse)\n", peak, before);
-    std::printf("status         %d, %zu messages\n", ProgramParseStatus(program), ErrorTable->Messages().size());
-    std::filesystem::remove_all(project);
+    std::printf("status         %d, %zu messages\n", totals.lastStatus, totals.messages);
+    if (std::getenv("ZVBENCH_KEEP"))
+        std::printf("sources kept   %s\n", folder);
+    else
+        std::filesystem::remove_all(project);
     return 0;
 }

@@ -19,9 +19,11 @@
 #include "baselib/Erd.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
+#include "baselib/NodeArena.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,10 +60,15 @@ int PrintUsage(std::FILE* out) {
                  "  classes                 print the node family of the PL/I model\n"
                  "  preprocess SOURCE [OUT] write the preprocessed text of SOURCE (a name in the\n"
                  "                          project folder) to OUT, or to SOURCE.pp\n"
+                 "  preprocess --sources SOURCE...\n"
+                 "                          preprocess each SOURCE in turn, in one process, each\n"
+                 "                          to SOURCE.pp\n"
                  "  parse [--dump] SOURCE   parse SOURCE (a name in the project folder); print the\n"
                  "                          messages, the parse status and the return code; with\n"
                  "                          --dump write the tree to SOURCE.afterpsr.xml and,\n"
-                 "                          after name resolution, to SOURCE.afteridnt.xml\n"
+                 "                          after name resolution, to SOURCE.afteridnt.xml\n"                 "  parse [--dump] [--info] SOURCE SOURCE...\n"
+                 "                          parse each SOURCE in turn, in one process; the output\n"
+                 "                          of each follows a line \"source SOURCE\"\n"
                  "  parse [--dump] --info SOURCE\n"
                  "                          also print the summary of every statement, one a\n"
                  "                          line: line:column summary (--set\n"
@@ -158,20 +165,46 @@ int PrintClasses(const Options&) {
     return 0;
 }
 
+// Per-run state goes between sources: each source's messages, files and
+// outcome are its own, and its nodes are released before the next one.
+void ResetRunState() {
+    ErrorTable->Reset();
+    FileTable->Reset();
+    Erd->Reset();
+}
+
+// Runs `one` for each source in turn; with several sources each one's output
+// follows a line naming it. The run fails when any source fails.
+int ForEachSource(const std::vector<std::string>& sources, const std::function<int(const std::string&)>& one) {
+    int code = 0;
+    for (const std::string& source : sources) {
+        if (sources.size() > 1) std::printf("source %s\n", source.c_str());
+        ResetRunState();
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        code = std::max(code, one(source));
+        std::fflush(stdout);
+    }
+    return code;
+}
+
 int Preprocess(const Options& options) {
-    if (options.command.size() < 2 || options.command.size() > 3) return PrintUsage(stderr);
+    std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
+    const bool each = !operands.empty() && operands.front() == "--sources";
+    if (each) operands.erase(operands.begin());
+    if (operands.empty() || (!each && operands.size() > 2)) return PrintUsage(stderr);
     LanguageLibrary parser("PliParse");
     if (!parser.IsLoaded()) return Fail(parser, "cannot load libPliParse.so");
     auto preprocess = parser.EntryAs<PreprocessSourceFn>("PreprocessSource");
     if (!preprocess) return Fail(parser, "libPliParse.so");
     if (!Configure(options)) return 2;
-    ErrorTable->Reset();
-    FileTable->Reset();
-    const std::string out = options.command.size() == 3 ? options.command[2] : std::string();
-    preprocess(0, options.command[1].c_str(), out.c_str());
-    PrintInSourceOrder(ErrorTable->Messages());
-    std::fflush(stdout);
-    return ErrorTable->WereErrors() ? 1 : 0;
+    const std::string out = !each && operands.size() == 2 ? operands[1] : std::string();
+    if (!each) operands.resize(1);
+    return ForEachSource(operands, [&](const std::string& source) {
+        preprocess(0, source.c_str(), out.c_str());
+        PrintInSourceOrder(ErrorTable->Messages());
+        return ErrorTable->WereErrors() ? 1 : 0;
+    });
 }
 
 const char* StatusName(int status) {
@@ -198,7 +231,7 @@ int Parse(const Options& options) {
     if (dump) operands.erase(operands.begin());
     const bool info = !operands.empty() && operands.front() == "--info";
     if (info) operands.erase(operands.begin());
-    if (operands.size() != 1) return PrintUsage(stderr);
+    if (operands.empty()) return PrintUsage(stderr);
     LanguageLibrary parser("PliParse");
     if (!parser.IsLoaded()) return Fail(parser, "cannot load libPliParse.so");
     auto parse = parser.EntryAs<PliParseFn>("PliParse");
@@ -206,19 +239,18 @@ int Parse(const Options& options) {
     if (!parse || !status) return Fail(parser, "libPliParse.so");
     if (!Configure(options)) return 2;
     if (dump && !ApplySetting("doXMLDump=true")) return 2;
-    ErrorTable->Reset();
-    FileTable->Reset();
-    Erd->Reset();
-    const void* program = parse(0, operands.front().c_str());
-    PrintInSourceOrder(ErrorTable->Messages());
-    std::fflush(stdout);
-    const int parseStatus = status(program);
-    const std::optional<int> returnCode = Erd->GetReturnCode();
-    std::printf("status %s\n", StatusName(parseStatus));
-    std::printf("return code %d\n", returnCode.value_or(0));
-    if (info && !PrintStatementSummaries(const_cast<void*>(program))) return 1;
-    // A dump that could not be written fails the run even after a good parse.
-    return parseStatus == 1 && !ErrorTable->WereErrors() ? 0 : 1;
+    return ForEachSource(operands, [&](const std::string& source) {
+        const void* program = parse(0, source.c_str());
+        PrintInSourceOrder(ErrorTable->Messages());
+        std::fflush(stdout);
+        const int parseStatus = status(program);
+        const std::optional<int> returnCode = Erd->GetReturnCode();
+        std::printf("status %s\n", StatusName(parseStatus));
+        std::printf("return code %d\n", returnCode.value_or(0));
+        if (info && !PrintStatementSummaries(const_cast<void*>(program))) return 1;
+        // A dump that could not be written fails the run even after a good parse.
+        return parseStatus == 1 && !ErrorTable->WereErrors() ? 0 : 1;
+    });
 }
 
 // Parses SOURCE and writes the program's text through the plain writer.
@@ -235,9 +267,7 @@ int Regenerate(const Options& options) {
     if (!parse) return Fail(parser, "libPliParse.so");
     if (!generate) return Fail(vaz, "libVAZ.so");
     if (!Configure(options)) return 2;
-    ErrorTable->Reset();
-    FileTable->Reset();
-    Erd->Reset();
+    ResetRunState();
     void* program = parse(0, operands.front().c_str());
     const String out(operands.size() == 2 ? operands[1] : operands.front() + ".gen");
     generate(program, out.c_str());

@@ -9,7 +9,7 @@
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
 
-#include <array>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -18,10 +18,11 @@ const char kFieldDeclarePath[] = "RAROrer\\Identification\\FieldDeclare";
 
 constexpr std::size_t kMaxLikeExpansions = 4096;
 
-// The block being entered: its level-one declarations by name hash, and the
-// declarations waiting for their LIKE expansion (their list references).
+// The block being entered: its level-one names (upper-cased: names compare
+// without case), and the declarations waiting for their LIKE expansion
+// (their list references).
 struct BlockDeclarations {
-    std::array<std::vector<CpliDeclare*>, 256> levelOne;
+    std::unordered_set<String> levelOne;
     std::vector<NodeRef*> likes;
 };
 
@@ -32,13 +33,9 @@ BlockDeclarations& Current() {
 
 void CheckLevelOneName(CpliDeclare* declare) {
     if (declare->GetParent() || declare->Repr == String("*")) return;
-    std::vector<CpliDeclare*>& bucket = Current().levelOne[NameHash(declare)];
-    for (CpliDeclare* other : bucket)
-        if (EqualNoCase(other->Repr, declare->Repr)) {
-            ErrorTable->Error(declare, msgDuplicateDeclaration, declare->Repr);
-            return;
-        }
-    bucket.push_back(declare);
+    String key = declare->Repr;
+    if (!Current().levelOne.insert(std::move(key.Upper())).second)
+        ErrorTable->Error(declare, msgDuplicateDeclaration, declare->Repr);
 }
 
 void CheckBuiltinName(CpliDeclare* declare) {
@@ -68,7 +65,7 @@ void DeclareMembers(CSequence* fields) {
 }  // namespace
 
 void FieldDeclareStart() {
-    for (auto& bucket : Current().levelOne) bucket.clear();
+    Current().levelOne.clear();
     Current().likes.clear();
 }
 

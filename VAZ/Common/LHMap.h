@@ -166,7 +166,8 @@ public:
     // 256 buckets. Does nothing after Destroy.
     void Clear() {
         if (!directory_) return;
-        for (int b = 0; b < buckets_; ++b) {
+        // An empty map (most maps at the start of each parse) has no chain.
+        for (int b = 0; entries_ != 0 && b < buckets_; ++b) {
             Entry*& head = HeadRef(b);
             while (Entry* e = head) {
                 head = e->next;

@@ -80,22 +80,22 @@ const char* LabelOf(int kind) {
     return kind >= 0 && kind < int(std::size(kLabels)) ? kLabels[kind] : "";
 }
 
-void PrintPosition(TextFile& out, const Pos& p) { out.Print("%d:%u:%u", p.file, p.coord.line, p.coord.column); }
+void PrintPosition(TextFile& out, const TracePos& p) { out.Print("%d:%u:%u", p.file, p.line, p.column); }
 
 // "kind(k) start(f:l:c) stop(f:l:c) repr(text)"; blanks have no text.
-void PrintToken(TextFile& out, const lex& token) {
+void PrintToken(TextFile& out, const TraceToken& token) {
     out.Print("kind(%d) start(", int(token.kind));
     PrintPosition(out, token.start);
     out.Print(") stop(");
     PrintPosition(out, token.stop);
-    out.Print(") repr(%s)", token.kind == ltBlank ? String() : token.text);
+    out.Print(") repr(%s)", token.kind == ltBlank ? String() : token.text.Get());
 }
 
-// Kind and the two positions; the text and the id are not kept.
-void StreamToken(ObjectStore& store, lex& token) {
+// Kind and the two positions; the text is not kept.
+void StreamToken(ObjectStore& store, TraceToken& token) {
     int kind = int(token.kind);
-    store << kind << token.start.file << token.start.coord.line << token.start.coord.column << token.stop.file
-          << token.stop.coord.line << token.stop.coord.column;
+    store << kind << token.start.file << token.start.line << token.start.column << token.stop.file << token.stop.line
+          << token.stop.column;
     if (store.IsRestoring()) token.kind = lextype(kind);
 }
 
@@ -117,7 +117,7 @@ void MacroTreeNode::Dump(TextFile& out, int indent) const {
     out.Print("%s", LabelOf(kind));
     PrintToken(out, lexeme);
     out.Print("\n");
-    for (const lex& token : produced) {
+    for (const TraceToken& token : produced.tokens) {
         if (token.text.isBlank()) continue;
         PrintIndent(out, indent + 2);
         out.Print("produced: ");
@@ -127,7 +127,7 @@ void MacroTreeNode::Dump(TextFile& out, int indent) const {
     for (const auto& child : children) child->Dump(out, indent + 2);
     if (!retVal.isEmpty()) {
         PrintIndent(out, indent);
-        out.Print("ret_val: %s\n", retVal);
+        out.Print("ret_val: %s\n", retVal.Get());
     }
 }
 
@@ -136,18 +136,35 @@ void MacroTreeNode::Serialize(ObjectStore& store, int depthLeft) {
     store << kind;
     StreamToken(store, lexeme);
     const int producedCount = StreamCount(store, produced.size(), kMinTokenBytes);
-    if (store.IsRestoring()) produced.resize(std::size_t(producedCount));
-    for (lex& token : produced) StreamToken(store, token);
+    if (store.IsRestoring()) {
+        produced.tokens.clear();
+        if (producedCount > 0) produced.tokens.resize(std::size_t(producedCount));
+    }
+    for (TraceToken& token : produced.tokens) StreamToken(store, token);
     const int childCount = StreamCount(store, children.size(), kMinNodeBytes);
     if (store.IsRestoring()) {
         children.clear();
-        children.reserve(std::size_t(childCount));
+        if (childCount > 0) children.reserve(std::size_t(childCount));
         for (int i = 0; i < childCount; ++i) children.push_back(std::make_unique<MacroTreeNode>());
     }
     for (auto& child : children) child->Serialize(store, depthLeft - 1);
 }
 
+// ---------------------------------------------------------------- TraceText
+
+const String& TraceText::Get() const {
+    static const String* const empty = new String;
+    return text_ ? *text_ : *empty;
+}
+
 // ---------------------------------------------------------------- MacroTreeInfo
+
+TraceText MacroTreeInfo::KeepText(const String& text) {
+    if (text.isEmpty()) return TraceText();
+    return TraceText(&*texts.insert(text).first);
+}
+
+TraceToken MacroTreeInfo::Keep(const lex& token) { return TraceToken(token, KeepText(token.text)); }
 
 MacroTreeNode* MacroTreeInfo::Attach(std::unique_ptr<MacroTreeNode> node) {
     MacroTreeNode* raw = node.get();
@@ -162,7 +179,7 @@ MacroTreeNode* MacroTreeInfo::Attach(std::unique_ptr<MacroTreeNode> node) {
 
 void MacroTreeInfo::Start(int kind, const lex& token) {
     if (!recording) return;
-    open.push_back(Attach(std::make_unique<MacroTreeNode>(kind, token)));
+    open.push_back(Attach(std::make_unique<MacroTreeNode>(kind, Keep(token))));
 }
 
 void MacroTreeInfo::End() {
@@ -177,15 +194,15 @@ void MacroTreeInfo::End() {
 void MacroTreeInfo::AddProduced(const lex& token) {
     if (!recording) return;
     if (MacroTreeNode* node = Current())
-        node->produced.push_back(token);
+        node->produced.tokens.push_back(Keep(token));
     else
-        topNodes.push_back(std::make_unique<MacroTreeNode>(MacroTreeNode::mkLexem, token));
+        topNodes.push_back(std::make_unique<MacroTreeNode>(MacroTreeNode::mkLexem, Keep(token)));
 }
 
 void MacroTreeInfo::AddRetVal(const String& text) {
     if (!recording) return;
     if (MacroTreeNode* node = Current()) {
-        node->retVal = text;
+        node->retVal = KeepText(text);
     } else if (!DoDebug()) {
         _Zv_ASSERT(kAssertPath, 106);
     }
@@ -193,12 +210,12 @@ void MacroTreeInfo::AddRetVal(const String& text) {
 
 void MacroTreeInfo::AddMacroStmt(const lex& token) {
     if (!recording) return;
-    Attach(std::make_unique<MacroTreeNode>(MacroTreeNode::mkMacroStmt, token));
+    Attach(std::make_unique<MacroTreeNode>(MacroTreeNode::mkMacroStmt, Keep(token)));
 }
 
 void MacroTreeInfo::AddProcess(unsigned line, int file, const String& text) {
     const Pos at(file, Coord(0, line, 1, 0));
-    topNodes.push_back(std::make_unique<MacroTreeNode>(MacroTreeNode::mkProcess, lex(ltString, text, at, at)));
+    topNodes.push_back(std::make_unique<MacroTreeNode>(MacroTreeNode::mkProcess, Keep(lex(ltString, text, at, at))));
 }
 
 unsigned MacroTreeInfo::SubstLvl() const {
