@@ -34,6 +34,7 @@ using PreprocessSourceFn = void (*)(int, const char*, const char*);
 using PliParseFn = void* (*)(int, const char*);
 using ParseStatusFn = int (*)(const void*);
 using GenTreeTextFn = void* (*)(void*, const char16_t*);
+using GeneratePLIFn = void* (*)(void*, const char*, int);
 using StatementSummariesFn = const char* (*)(void*);
 
 struct Options {
@@ -65,9 +66,12 @@ int PrintUsage(std::FILE* out) {
                  "                          line: line:column summary (--set\n"
                  "                          DumpGenerationInfo=yes adds the keyword positions)\n"
                  "  regenerate [--plain] SOURCE [OUT]\n"
-                 "                          parse SOURCE and write the program regenerated as\n"
-                 "                          plain PL/I text to OUT (a name in the project folder),\n"
-                 "                          or to SOURCE.gen; prints the parse messages\n"
+                 "                          parse SOURCE and write the program regenerated to OUT\n"
+                 "                          (a name in the project folder), or to SOURCE.gen;\n"
+                 "                          prints the parse messages. The configured writer keeps\n"
+                 "                          the source's layout (--set PreserveLegacyIncludes=yes:\n"
+                 "                          one file per include beside OUT); --plain writes\n"
+                 "                          plain PL/I text\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
                  "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n"
@@ -209,26 +213,33 @@ int Parse(const Options& options) {
     return parseStatus == 1 && !ErrorTable->WereErrors() ? 0 : 1;
 }
 
-// Parses SOURCE and writes the program's text through the plain writer.
+// Parses SOURCE and writes the program's text through the configured writer
+// (layout-keeping unless the configuration says otherwise), or with --plain
+// through the plain writer.
 int Regenerate(const Options& options) {
     std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
-    if (!operands.empty() && operands.front() == "--plain") operands.erase(operands.begin());
+    const bool plain = !operands.empty() && operands.front() == "--plain";
+    if (plain) operands.erase(operands.begin());
     if (operands.empty() || operands.size() > 2) return PrintUsage(stderr);
     LanguageLibrary vaz("VAZ");
     if (!vaz.IsLoaded()) return Fail(vaz, "cannot load libVAZ.so");
     LanguageLibrary parser("PliParse");
     if (!parser.IsLoaded()) return Fail(parser, "cannot load libPliParse.so");
     auto parse = parser.EntryAs<PliParseFn>("PliParse");
-    auto generate = vaz.EntryAs<GenTreeTextFn>("GenTreeText");
+    auto generatePlain = vaz.EntryAs<GenTreeTextFn>("GenTreeText");
+    auto generateConfigured = vaz.EntryAs<GeneratePLIFn>("GeneratePLI");
     if (!parse) return Fail(parser, "libPliParse.so");
-    if (!generate) return Fail(vaz, "libVAZ.so");
+    if (!generatePlain || !generateConfigured) return Fail(vaz, "libVAZ.so");
     if (!Configure(options)) return 2;
     ErrorTable->Reset();
     FileTable->Reset();
     Erd->Reset();
     void* program = parse(0, operands.front().c_str());
-    const String out(operands.size() == 2 ? operands[1] : operands.front() + ".gen");
-    generate(program, out.c_str());
+    const std::string out = operands.size() == 2 ? operands[1] : operands.front() + ".gen";
+    if (plain)
+        generatePlain(program, String(out).c_str());
+    else
+        generateConfigured(program, out.c_str(), 0);
     PrintInSourceOrder(ErrorTable->Messages());
     std::fflush(stdout);
     return ErrorTable->WereErrors() ? 1 : 0;
