@@ -35,6 +35,7 @@ using PliParseFn = void* (*)(int, const char*);
 using ParseStatusFn = int (*)(const void*);
 using GenTreeTextFn = void* (*)(void*, const char16_t*);
 using GeneratePLIFn = void* (*)(void*, const char*, int);
+using TestGenerationFn = void* (*)(void*, const char*, const char*);
 using StatementSummariesFn = const char* (*)(void*);
 
 struct Options {
@@ -65,13 +66,15 @@ int PrintUsage(std::FILE* out) {
                  "                          also print the summary of every statement, one a\n"
                  "                          line: line:column summary (--set\n"
                  "                          DumpGenerationInfo=yes adds the keyword positions)\n"
-                 "  regenerate [--plain] SOURCE [OUT]\n"
+                 "  regenerate [--plain | --multi-file] SOURCE [OUT]\n"
                  "                          parse SOURCE and write the program regenerated to OUT\n"
                  "                          (a name in the project folder), or to SOURCE.gen;\n"
                  "                          prints the parse messages. The configured writer keeps\n"
-                 "                          the source's layout (--set PreserveLegacyIncludes=yes:\n"
-                 "                          one file per include beside OUT); --plain writes\n"
-                 "                          plain PL/I text\n"
+                 "                          the source's layout (--set PreserveLegacyIncludes=yes\n"
+                 "                          keeps the %%INCLUDE statements); --plain writes plain\n"
+                 "                          PL/I text; --multi-file keeps the layout and writes\n"
+                 "                          each include file as a file of its own beside OUT,\n"
+                 "                          named INCLUDE_OUTNAME, with a %%INCLUDE statement\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
                  "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n"
@@ -218,8 +221,9 @@ int Parse(const Options& options) {
 // through the plain writer.
 int Regenerate(const Options& options) {
     std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
-    const bool plain = !operands.empty() && operands.front() == "--plain";
-    if (plain) operands.erase(operands.begin());
+    const std::string writer = !operands.empty() && operands.front().rfind("--", 0) == 0 ? operands.front() : "";
+    if (!writer.empty()) operands.erase(operands.begin());
+    if (!writer.empty() && writer != "--plain" && writer != "--multi-file") return PrintUsage(stderr);
     if (operands.empty() || operands.size() > 2) return PrintUsage(stderr);
     LanguageLibrary vaz("VAZ");
     if (!vaz.IsLoaded()) return Fail(vaz, "cannot load libVAZ.so");
@@ -228,16 +232,19 @@ int Regenerate(const Options& options) {
     auto parse = parser.EntryAs<PliParseFn>("PliParse");
     auto generatePlain = vaz.EntryAs<GenTreeTextFn>("GenTreeText");
     auto generateConfigured = vaz.EntryAs<GeneratePLIFn>("GeneratePLI");
+    auto generateByMode = vaz.EntryAs<TestGenerationFn>("TestGeneration");
     if (!parse) return Fail(parser, "libPliParse.so");
-    if (!generatePlain || !generateConfigured) return Fail(vaz, "libVAZ.so");
+    if (!generatePlain || !generateConfigured || !generateByMode) return Fail(vaz, "libVAZ.so");
     if (!Configure(options)) return 2;
     ErrorTable->Reset();
     FileTable->Reset();
     Erd->Reset();
     void* program = parse(0, operands.front().c_str());
     const std::string out = operands.size() == 2 ? operands[1] : operands.front() + ".gen";
-    if (plain)
+    if (writer == "--plain")
         generatePlain(program, String(out).c_str());
+    else if (writer == "--multi-file")
+        generateByMode(program, out.c_str(), "MULTI_FILE");
     else
         generateConfigured(program, out.c_str(), 0);
     PrintInSourceOrder(ErrorTable->Messages());

@@ -65,27 +65,39 @@ void InputFileReader::Load() {
         if (text_[i] == u'\n') lines_.push_back(i + 1);
 }
 
-std::size_t InputFileReader::Seek(const FileCoordinate& at, int& column, int& margin) const {
+std::size_t InputFileReader::Seek(const FileCoordinate& at, int& line, int& column, int& margin) const {
+    line = std::max(at.Line(), 0);
     column = 0;
     margin = 0;
-    if (at.Line() < 0 || std::size_t(at.Line()) >= lines_.size()) return text_.size();
-    std::size_t i = lines_[std::size_t(at.Line())];
-    for (; i < text_.size() && text_[i] != u'\n' && column < at.Column(); ++i) Advance(text_[i], column, margin);
+    if (std::size_t(line) >= lines_.size()) return text_.size();
+    // Characters before `at` are passed, line ends included: a column past
+    // the end of its line lands on the next line's start.
+    std::size_t i = lines_[std::size_t(line)];
+    for (; i < text_.size() && FileCoordinate(file_, line, column) < at; ++i) {
+        if (text_[i] == u'\n') {
+            ++line;
+            column = 0;
+            margin = 0;
+        } else {
+            Advance(text_[i], column, margin);
+        }
+    }
     return i;
 }
 
-std::u16string InputFileReader::GetText(const SourceTextRange& range) {
+std::u16string InputFileReader::GetText(const SourceTextRange& range, std::vector<int>* columns) {
     if (!loaded_) Load();
     const FileCoordinate& start = range.start;
     const FileCoordinate& stop = range.stop;
     if (start == stop && !(range.includeStart && range.includeStop)) return {};
-    int column = 0, margin = 0;
-    std::size_t from = Seek(start, column, margin);
+    int line = 0, column = 0, margin = 0;
+    std::size_t from = Seek(start, line, column, margin);
     // Read through the character at stop: every character whose position is
     // not after it.
     std::size_t to = from;
-    int line = std::max(start.Line(), 0);
+    if (columns) columns->clear();
     while (to < text_.size() && !(stop < FileCoordinate(file_, line, column))) {
+        if (columns) columns->push_back(column);
         const char16_t ch = text_[to++];
         if (ch == u'\n') {
             ++line;
@@ -96,10 +108,13 @@ std::u16string InputFileReader::GetText(const SourceTextRange& range) {
         }
     }
     position_ = FileCoordinate(file_, line, column);
-    if (!range.includeStart && from < to)
+    if (!range.includeStart && from < to) {
         ++from;
-    else if (!range.includeStop && from < to)
+        if (columns) columns->erase(columns->begin());
+    } else if (!range.includeStop && from < to) {
         --to;
+        if (columns) columns->pop_back();
+    }
     return text_.substr(from, to - from);
 }
 

@@ -25,7 +25,8 @@ public:
     InputFileReader(int file, const String& name, FileLayout* layout) : file_(file), name_(name), layout_(layout) {}
 
     // The text of the range (line ends as unit 10); see SourceTextRange.
-    std::u16string GetText(const SourceTextRange& range);
+    // With `columns`, the source column of every unit returned.
+    std::u16string GetText(const SourceTextRange& range, std::vector<int>* columns = nullptr);
     // The margins in force at a line: the configured output margins.
     FileLayout::MARGINS MarginsAt(int line) const;
     // Where the next character would be read (the end of the last read).
@@ -44,9 +45,9 @@ public:
 
 private:
     void Load();
-    // The index of the first unit at or after `at` on its line, with that
-    // unit's column and byte width so far; the line's end when it is shorter.
-    std::size_t Seek(const FileCoordinate& at, int& column, int& margin) const;
+    // The index of the first unit at or after `at`, with its line, column
+    // and the byte width of its line so far.
+    std::size_t Seek(const FileCoordinate& at, int& line, int& column, int& margin) const;
 
     int file_;
     String name_;

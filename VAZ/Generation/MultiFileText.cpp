@@ -236,6 +236,8 @@ void MultiFileText::SetCurrentOffset(int column) {
 
 bool MultiFileText::Open() {
     std::string list;
+    // The output folder is made first: the component list lies in it.
+    if (!path_.isEmpty() && !MakeConfinedFolder(path_)) return false;
     // The component list's name is a setting: it stays in the output folder.
     if (ConfinePath(ProjectFolder(), path_ + PLICfg->GetCMPFileName() + u".cmp", list))
         cmpFile_.OpenAbs(list, "a");

@@ -108,16 +108,7 @@ void SmartOutText::SetCurrMargins(const FileLayout::MARGINS& margins) {
 }
 
 void SmartOutText::Output(int line, std::u16string_view text, bool raw) {
-    // Tabs of new text advance to the next multiple of 8 from the text's start.
-    expanded_.clear();
-    for (char16_t ch : text) {
-        if (ch == u'\t')
-            expanded_.append(std::size_t(kTabStop - int(expanded_.size()) % kTabStop), u' ');
-        else
-            expanded_.push_back(ch);
-    }
-    const int n = int(expanded_.size());
-    if (n == 0) return;
+    if (text.empty()) return;
     if (column_ < LeftMargin() - 1) {
         int blanks = (LeftMargin() - column_) - (PLICfg->GetLeftinmargin() - 1);
         column_ = LeftMargin() - 1;
@@ -127,16 +118,26 @@ void SmartOutText::Output(int line, std::u16string_view text, bool raw) {
         }
         Blanks(blanks);
     }
-    if (!raw)
-        for (char16_t ch : expanded_)
-            if (ch != u' ') newSinceCopy_.push_back(ch);
-    if (raw) {
-        Emit(expanded_);
-        column_ += n;
-        lastChar_ = expanded_.back();
-        return;
+    if (raw) return OutRaw(text);
+    // Tabs of new text advance to the next multiple of 8 from the text's start.
+    expanded_.clear();
+    for (char16_t ch : text) {
+        if (ch == u'\t')
+            expanded_.append(std::size_t(kTabStop - int(expanded_.size()) % kTabStop), u' ');
+        else
+            expanded_.push_back(ch);
     }
+    for (char16_t ch : expanded_)
+        if (ch != u' ') newSinceCopy_.push_back(ch);
     OutNewText(line, expanded_);
+}
+
+// Copied text keeps its tabs; the column follows them as the lexer counted.
+void SmartOutText::OutRaw(std::u16string_view text) {
+    const int tab = std::max(1, PLICfg->GetTabsize());
+    Emit(text);
+    for (char16_t ch : text) column_ = ch == u'\t' ? column_ + tab - column_ % tab : column_ + 1;
+    lastChar_ = text.back();
 }
 
 // New text: carried to a new line at the indent when it does not fit, cut
@@ -203,8 +204,8 @@ void SmartOutText::OutSourceBuf(int line, std::u16string_view text, bool raw) {
 
 static bool IsLayoutBlank(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n'; }
 
-void SmartOutText::NoteCopyEnd() {
-    copyEnd_ = {true, lastRange_.stop, pending_.size(), line_, column_, lastSourceLine_, lastChar_, wrapped_};
+void SmartOutText::NoteCopyEnd(const FileCoordinate& stop) {
+    copyEnd_ = {true, stop, pending_.size(), line_, column_, lastSourceLine_, lastChar_, wrapped_};
     newSinceCopy_.clear();
 }
 
@@ -214,11 +215,16 @@ void SmartOutText::NoteCopyEnd() {
 // keeps its spacing and line breaks exactly.
 bool SmartOutText::CopyGap(const SourceTextRange& next) {
     if (!copyEnd_.valid || copyEnd_.stop.File() != next.start.File() || !(copyEnd_.stop < next.start)) return false;
-    std::u16string gap = currentReader_->GetText({copyEnd_.stop, next.start, false, true});
+    std::vector<int> columns;
+    std::u16string gap = currentReader_->GetText({copyEnd_.stop, next.start, false, true}, &columns);
     if (!gap.empty()) gap.pop_back();  // the next text's first character
+    // Text outside the input margins (sequence areas) is copied, not compared.
+    const int left = PLICfg->GetLeftinmargin() - 1;
+    const int right = PLICfg->GetRightinmargin();
     std::size_t matched = 0;
-    for (char16_t ch : gap) {
-        if (IsLayoutBlank(ch)) continue;
+    for (std::size_t k = 0; k < gap.size(); ++k) {
+        const char16_t ch = gap[k];
+        if (IsLayoutBlank(ch) || columns[k] < left || columns[k] >= right) continue;
         if (matched >= newSinceCopy_.size() || newSinceCopy_[matched] != ch) return false;
         ++matched;
     }
@@ -242,21 +248,12 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
         OutSourceBuf(range.start.Line(), text, true);
         lastRange_ = range;
         lastOutLine_ = line_;
-        NoteCopyEnd();
+        NoteCopyEnd(lastRange_.stop);
         return;
     }
     if (range.start.File() == lastRange_.stop.File()) {
-        if (range.start.Line() > lastRange_.stop.Line()) {
-            if (line_ == lastOutLine_) OutTextAfterRMargin(range.start.Line());
-            const int outLines = line_ - lastOutLine_;
-            if (outLines < 0) CheckFailed("VAZ\\Generation\\SmartOutText-LowLevel", 582);
-            const int sourceLines = range.start.Line() - lastRange_.stop.Line();
-            if (keepLines && sourceLines > outLines) {
-                int breaks = sourceLines - outLines;
-                if (breaks > 3) breaks = 1;
-                while (breaks-- > 0) UnsafeNewline();
-            }
-        }
+        if (keepLines) BreakLinesBefore(range.start);
+        else if (range.start.Line() > lastRange_.stop.Line()) CarryMarginArea();
     } else {
         Newline(0);
     }
@@ -269,7 +266,7 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     OutSourceBuf(range.start.Line(), text, keepLines);
     lastRange_ = range;
     lastOutLine_ = line_;
-    NoteCopyEnd();
+    NoteCopyEnd(lastRange_.stop);
 }
 
 void SmartOutText::OutTextAfterRMargin(int line) {
@@ -284,6 +281,28 @@ void SmartOutText::OutTextAfterRMargin(int line) {
     wrapped_ = false;
     SetLikePosition(FileCoordinate(file, source, PLICfg->GetRightoutmargin()), true);
     OutSourceBuf(source, text, true);
+}
+
+// Source line breaks between the last copy and `start` (of the same file)
+// that the output has not made yet, three at most (more become one).
+bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
+    if (start.File() != lastRange_.stop.File() || start.Line() <= lastRange_.stop.Line()) return false;
+    CarryMarginArea();
+    const int outLines = line_ - lastOutLine_;
+    if (outLines < 0) CheckFailed("VAZ\\Generation\\SmartOutText-LowLevel", 582);
+    const int sourceLines = start.Line() - lastRange_.stop.Line();
+    if (sourceLines <= outLines) return false;
+    int breaks = sourceLines - outLines;
+    if (breaks > 3) breaks = 1;
+    while (breaks-- > 0) UnsafeNewline();
+    return true;
+}
+
+void SmartOutText::CarryMarginArea() {
+    if (line_ == lastOutLine_ && !IsUndefinedPosition(lastRange_.stop)) {
+        currentReader_ = ReaderOf(lastRange_.stop);
+        OutTextAfterRMargin(lastRange_.stop.Line() + 1);
+    }
 }
 
 void SmartOutText::CopyComment(const FileLayout::COMMENT& comment, bool checkDelimiters) {
@@ -352,15 +371,22 @@ void SmartOutText::Out(const String& text, lex& token) {
     if (pendingLevel_ != 0 && !indents_.empty()) {
         indents_.back().indent = start.Column();
         keepLines = pendingLevel_ >= int(ConstrLevel::Line);
-        if (keepLines) Newline(0);
+        if (keepLines && !BreakLinesBefore(start) && column_ > 0) {
+            CarryMarginArea();
+            Newline(0);
+        }
     }
     if (token.id == -1) {
         Out(text);
     } else if (!text.isEmpty()) {
         const std::u16string_view written = text.u16();
-        if (column_ > 0) OutSpace(written.front());
+        if (!CopyGap({start, stop, true, true}) && column_ > 0) OutSpace(written.front());
         SetLikePosition(start, keepLines);
         Output(start.Line(), written, false);
+        // A keyword placed at a token of its own length stands where the token
+        // stood: the text after it may be copied from there. (A keyword at a
+        // node's place spans the whole node and is no such anchor.)
+        if (stop.Line() == start.Line() && stop.Column() - start.Column() + 1 == text.len()) NoteCopyEnd(stop);
     }
     pendingLevel_ = 0;
 }
@@ -369,7 +395,10 @@ void SmartOutText::Out(const String& text) {
     if (text.isEmpty()) return;
     if (NeedBufferizeCommand()) return SmartOut::Out(text);
     if (pendingLevel_ != 0) {
-        if (pendingLevel_ >= int(ConstrLevel::Line)) Newline(Indent());
+        if (pendingLevel_ >= int(ConstrLevel::Line)) {
+            CarryMarginArea();
+            Newline(Indent());
+        }
         pendingLevel_ = 0;
     }
     const std::u16string_view written = text.u16();
@@ -484,7 +513,7 @@ void SmartOutText::Close() {
             currentReader_ = file;
             file->NextComment();
         }
-        OutTextAfterRMargin(-1);
+        CarryMarginArea();
     }
     // A text file's last line is ended.
     if (column_ > 0) Emit(u"\n");

@@ -66,8 +66,14 @@ private:
     void SetCurrMargins(const FileLayout::MARGINS& margins);
     void Output(int line, std::u16string_view text, bool raw);
     void OutNewText(int line, std::u16string_view text);
+    void OutRaw(std::u16string_view text);
     void OutSourceBuf(int line, std::u16string_view text, bool raw);
     void OutTextAfterRMargin(int line);
+    // The margin area of the source line the last copy ended on, while the
+    // output is still on the line that copy ended.
+    void CarryMarginArea();
+    // Source line breaks before `start` not yet made; false when none.
+    bool BreakLinesBefore(const FileCoordinate& start);
     void OutSourceCommentBefore(const FileCoordinate& at);
     void CopyComment(const FileLayout::COMMENT& comment, bool checkDelimiters);
     // Common opening of a positioned lexeme; false when it was handled as
@@ -90,7 +96,7 @@ private:
         bool wrapped = false;
     };
     bool CopyGap(const SourceTextRange& next);
-    void NoteCopyEnd();
+    void NoteCopyEnd(const FileCoordinate& stop);
 
     CopyEnd copyEnd_;
     std::u16string newSinceCopy_;  // new text since the last copy, blanks left out
