@@ -374,3 +374,58 @@ TEST_F(LayoutGenerationTest, ARenameIsWrittenWhereTheNameStood) {
 }
 
 }  // namespace
+
+namespace {
+
+// The entries choose their writer from the mode word or the configuration.
+TEST_F(LayoutGenerationTest, EntriesChooseTheirWriter) {
+    Copy(kSamples / "ROUTES.pli", "ROUTES.pli");
+    ASSERT_NE(ParseFile("ROUTES.pli"), nullptr);
+    const std::vector<std::string> source = Lines("ROUTES.pli");
+    struct Case {
+        const char* what;
+        std::function<CNode*(CNode*)> run;
+        bool layoutKept;
+    };
+    const Case cases[] = {
+        {"TestGeneration source_bc", [](CNode* p) { return TestGeneration(p, "E.pli", "source_bc"); }, true},
+        {"TestGeneration without a mode", [](CNode* p) { return TestGeneration(p, "E.pli", ""); }, false},
+        {"GeneratePLI by default", [](CNode* p) { return GeneratePLI(p, "E.pli", 0); }, true},
+        {"GeneratePLI keeping includes", [](CNode* p) {
+             PLICfg->SetPreserveLegacyIncludes(true);
+             return GeneratePLI(p, "E.pli", 0);
+         }, true},
+        {"GeneratePLIAppend without kept includes appends plain text", [](CNode* p) {
+             PLICfg->SetPreserveLegacyIncludes(false);
+             PLICfg->SetPreserveLegacyMacro(true);
+             return GeneratePLIAppend(p, u"E.pli", 2);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(project_ / "E.pli");
+        EXPECT_EQ(c.run(program_), program_);
+        EXPECT_EQ(Lines("E.pli") == source, c.layoutKept);
+    }
+}
+
+TEST_F(LayoutGenerationTest, MacroKeepingGenerationIsNotBuiltAndSaysSo) {
+    Copy(kSamples / "ROUTES.pli", "ROUTES.pli");
+    ASSERT_NE(ParseFile("ROUTES.pli"), nullptr);
+    PLICfg->SetPreserveLegacyMacro(true);
+    ErrorTable->Reset();
+    EXPECT_EQ(GeneratePLI(program_, "E.pli", 2), program_);
+    EXPECT_FALSE(std::filesystem::exists(project_ / "E.pli"));
+    ASSERT_EQ(ErrorTable->Messages().size(), 1u);
+    EXPECT_EQ(ErrorTable->Messages()[0].number, 9276);
+    ErrorTable->Reset();
+    EXPECT_EQ(GenTextWithMacro(program_, u"E.pli", SliceType(5)), program_);
+    EXPECT_TRUE(ErrorTable->Messages().empty());
+    // A node that is not a program is handed back and nothing is written.
+    CNode* statement = Written().front();
+    EXPECT_EQ(GeneratePLI(statement, "F.pli", 0), statement);
+    EXPECT_EQ(GenTreeTextWithSourceBC(nullptr, u"F.pli", false), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(project_ / "F.pli"));
+}
+
+}  // namespace
