@@ -343,17 +343,21 @@ bool SmartOutText::PlaceToken(const lex& token, FileCoordinate& start, FileCoord
     return true;
 }
 
+// The comments in front of a token from the source, and the indent of the
+// statement it opens; true when it opens one (its source line breaks count).
+bool SmartOutText::StartToken(const lex& token, const FileCoordinate& start) {
+    currentReader_ = ReaderOf(start);
+    if (token.id != -1) OutSourceCommentBefore(start);
+    if (pendingLevel_ == 0 || indents_.empty()) return false;
+    indents_.back().indent = start.Column();
+    return pendingLevel_ >= int(ConstrLevel::Line);
+}
+
 void SmartOutText::Out(lex& token) {
     FileCoordinate start, stop;
     if (!PlaceToken(token, start, stop, token.text)) return;
     if (NeedBufferizeCommand()) return SmartOut::Out(token);
-    currentReader_ = ReaderOf(start);
-    if (token.id != -1) OutSourceCommentBefore(start);
-    bool keepLines = false;
-    if (pendingLevel_ != 0 && !indents_.empty()) {
-        indents_.back().indent = start.Column();
-        keepLines = pendingLevel_ >= int(ConstrLevel::Line);
-    }
+    const bool keepLines = StartToken(token, start);
     if (token.id == -1)
         Out(token.text);
     else
@@ -365,16 +369,10 @@ void SmartOutText::Out(const String& text, lex& token) {
     FileCoordinate start, stop;
     if (!PlaceToken(token, start, stop, text)) return;
     if (NeedBufferizeCommand()) return SmartOut::Out(text, token);
-    currentReader_ = ReaderOf(start);
-    if (token.id != -1) OutSourceCommentBefore(start);
-    bool keepLines = false;
-    if (pendingLevel_ != 0 && !indents_.empty()) {
-        indents_.back().indent = start.Column();
-        keepLines = pendingLevel_ >= int(ConstrLevel::Line);
-        if (keepLines && !BreakLinesBefore(start) && column_ > 0) {
-            CarryMarginArea();
-            Newline(0);
-        }
+    const bool keepLines = StartToken(token, start);
+    if (keepLines && !BreakLinesBefore(start) && column_ > 0) {
+        CarryMarginArea();
+        Newline(0);
     }
     if (token.id == -1) {
         Out(text);

@@ -78,6 +78,7 @@ private:
     void CopyComment(const FileLayout::COMMENT& comment, bool checkDelimiters);
     // Common opening of a positioned lexeme; false when it was handled as
     // new text or recorded.
+    bool StartToken(const lex& token, const FileCoordinate& start);
     bool PlaceToken(const lex& token, FileCoordinate& start, FileCoordinate& stop, const String& text);
     bool OpenComponentList(const CSplitedSpec& spec);
     int LeftMargin() const { return margins_.left < 1 ? 2 : int(margins_.left); }
