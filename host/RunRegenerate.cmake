@@ -1,12 +1,16 @@
 # Golden test of `zvanalyze regenerate --plain`: copies SOURCE into a fresh
 # project folder WORK, regenerates it into OUT and compares the written text
 # with EXPECTED and the component list with EXPECTED_CMP. On a difference the
-# actual files stay in WORK.
+# actual files stay in WORK. WRITER=CONFIGURED runs the configured writer.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 get_filename_component(name ${SOURCE} NAME)
 file(COPY_FILE ${SOURCE} ${WORK}/${name})
-execute_process(COMMAND ${COMMAND} --project ${WORK} regenerate --plain ${name} ${OUT}
+set(writer --plain)
+if(WRITER STREQUAL "CONFIGURED")
+  set(writer)
+endif()
+execute_process(COMMAND ${COMMAND} --project ${WORK} regenerate ${writer} ${name} ${OUT}
                 OUTPUT_VARIABLE stdout RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "regenerate ${name} exited with ${rc}:\n${stdout}")

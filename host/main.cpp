@@ -37,6 +37,8 @@ using PreprocessSourceFn = void (*)(int, const char*, const char*);
 using PliParseFn = void* (*)(int, const char*);
 using ParseStatusFn = int (*)(const void*);
 using GenTreeTextFn = void* (*)(void*, const char16_t*);
+using GeneratePLIFn = void* (*)(void*, const char*, int);
+using TestGenerationFn = void* (*)(void*, const char*, const char*);
 using StatementSummariesFn = const char* (*)(void*);
 using BindErdFn = void* (*)(void*, const char*);
 
@@ -66,17 +68,23 @@ int PrintUsage(std::FILE* out) {
                  "  parse [--dump] SOURCE   parse SOURCE (a name in the project folder); print the\n"
                  "                          messages, the parse status and the return code; with\n"
                  "                          --dump write the tree to SOURCE.afterpsr.xml and,\n"
-                 "                          after name resolution, to SOURCE.afteridnt.xml\n"                 "  parse [--dump] [--info] SOURCE SOURCE...\n"
+                 "                          after name resolution, to SOURCE.afteridnt.xml\n"
+                 "  parse [--dump] [--info] SOURCE SOURCE...\n"
                  "                          parse each SOURCE in turn, in one process; the output\n"
                  "                          of each follows a line \"source SOURCE\"\n"
                  "  parse [--dump] --info SOURCE\n"
                  "                          also print the summary of every statement, one a\n"
                  "                          line: line:column summary (--set\n"
                  "                          DumpGenerationInfo=yes adds the keyword positions)\n"
-                 "  regenerate [--plain] SOURCE [OUT]\n"
-                 "                          parse SOURCE and write the program regenerated as\n"
-                 "                          plain PL/I text to OUT (a name in the project folder),\n"
-                 "                          or to SOURCE.gen; prints the parse messages\n"
+                 "  regenerate [--plain | --multi-file] SOURCE [OUT]\n"
+                 "                          parse SOURCE and write the program regenerated to OUT\n"
+                 "                          (a name in the project folder), or to SOURCE.gen;\n"
+                 "                          prints the parse messages. The configured writer keeps\n"
+                 "                          the source's layout (--set PreserveLegacyIncludes=yes\n"
+                 "                          keeps the %%INCLUDE statements); --plain writes plain\n"
+                 "                          PL/I text; --multi-file keeps the layout and writes\n"
+                 "                          each include file as a file of its own beside OUT,\n"
+                 "                          named INCLUDE_OUTNAME, with a %%INCLUDE statement\n"
                  "  verify [--workspace DB] [--jobs N] SOURCE...\n"
                  "                          parse and bind every SOURCE (names in the project\n"
                  "                          folder) and write their objects and relations into\n"
@@ -253,24 +261,35 @@ int Parse(const Options& options) {
     });
 }
 
-// Parses SOURCE and writes the program's text through the plain writer.
+// Parses SOURCE and writes the program's text through the configured writer
+// (layout-keeping unless the configuration says otherwise), or with --plain
+// through the plain writer.
 int Regenerate(const Options& options) {
     std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
-    if (!operands.empty() && operands.front() == "--plain") operands.erase(operands.begin());
+    const std::string writer = !operands.empty() && operands.front().rfind("--", 0) == 0 ? operands.front() : "";
+    if (!writer.empty()) operands.erase(operands.begin());
+    if (!writer.empty() && writer != "--plain" && writer != "--multi-file") return PrintUsage(stderr);
     if (operands.empty() || operands.size() > 2) return PrintUsage(stderr);
     LanguageLibrary vaz("VAZ");
     if (!vaz.IsLoaded()) return Fail(vaz, "cannot load libVAZ.so");
     LanguageLibrary parser("PliParse");
     if (!parser.IsLoaded()) return Fail(parser, "cannot load libPliParse.so");
     auto parse = parser.EntryAs<PliParseFn>("PliParse");
-    auto generate = vaz.EntryAs<GenTreeTextFn>("GenTreeText");
+    auto generatePlain = vaz.EntryAs<GenTreeTextFn>("GenTreeText");
+    auto generateConfigured = vaz.EntryAs<GeneratePLIFn>("GeneratePLI");
+    auto generateByMode = vaz.EntryAs<TestGenerationFn>("TestGeneration");
     if (!parse) return Fail(parser, "libPliParse.so");
-    if (!generate) return Fail(vaz, "libVAZ.so");
+    if (!generatePlain || !generateConfigured || !generateByMode) return Fail(vaz, "libVAZ.so");
     if (!Configure(options)) return 2;
     ResetRunState();
     void* program = parse(0, operands.front().c_str());
-    const String out(operands.size() == 2 ? operands[1] : operands.front() + ".gen");
-    generate(program, out.c_str());
+    const std::string out = operands.size() == 2 ? operands[1] : operands.front() + ".gen";
+    if (writer == "--plain")
+        generatePlain(program, String(out).c_str());
+    else if (writer == "--multi-file")
+        generateByMode(program, out.c_str(), "MULTI_FILE");
+    else
+        generateConfigured(program, out.c_str(), 0);
     PrintInSourceOrder(ErrorTable->Messages());
     std::fflush(stdout);
     return ErrorTable->WereErrors() ? 1 : 0;

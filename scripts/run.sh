@@ -2,9 +2,9 @@
 # The main job: set up, build, and run the analysis host on the shipped sample
 # application: the preprocessed text of every program, then its parse (messages,
 # status, return code) with the tree written to NAME.afterpsr.xml and, once its
-# names are resolved, to NAME.afteridnt.xml; then the program regenerated as plain PL/I.
-# At the end the whole application is verified into a new workspace repository
-# and its objects and relations are printed.
+# names are resolved, to NAME.afteridnt.xml; then the program regenerated keeping its
+# layout (NAME.gen) and as plain PL/I (NAME.plain). At the end the whole application
+# is verified into a new workspace repository and its objects and relations are printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -27,9 +27,12 @@ for source in "$project"/*.pli; do
   cat "$project/$name.pp"; echo
   echo "--- parse $name"
   "$host" --project "$project" "${includes[@]}" parse --dump "$name"
-  echo "--- regenerate $name"
+  echo "--- regenerate $name (layout kept)"
   "$host" --project "$project" "${includes[@]}" regenerate "$name" >/dev/null
   cat "$project/$name.gen"; echo
+  echo "--- regenerate --plain $name"
+  "$host" --project "$project" "${includes[@]}" regenerate --plain "$name" "$name.plain" >/dev/null
+  cat "$project/$name.plain"; echo
 done
 
 echo "--- verify the application"

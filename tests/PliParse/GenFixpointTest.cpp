@@ -6,6 +6,7 @@
 // It runs over every top statement (every node class has its generator).
 // Statements holding a construct that a generator drops on purpose keep the
 // text fixpoint but are left out of the dump comparison.
+#include "GenShapeSupport.h"
 #include "ParseTestSupport.h"
 
 #include "VAZ/DeclareAttributes/AttributeTable.h"
@@ -88,33 +89,6 @@ const ExpectedLoss* LossIn(CNode* root) {
             if (!found && loss.holds(node)) found = &loss;
     });
     return found;
-}
-
-// True for a dump line of a node the analysis made (the synthetic
-// attribute): implicit declarations and defaults depend on the names around
-// the statement, which loose statements do not keep.
-bool IsSyntheticLine(const std::string& line) {
-    static const std::regex kAttributes(" attributes=0x([0-9a-f]+)");
-    std::smatch match;
-    return std::regex_search(line, match, kAttributes) &&
-           (std::stoul(match[1].str(), nullptr, 16) & (1u << kSyntheticAttribute)) != 0;
-}
-
-// The node dump without positions, ids and synthetic subtrees.
-std::string Shape(const CNode* node) {
-    std::ostringstream dump;
-    CNode::DumpTree(dump, node);
-    static const std::regex kPlace(" id=[0-9]+ \\[[^\\]]*\\]");
-    std::istringstream lines(std::regex_replace(dump.str(), kPlace, ""));
-    std::string shape;
-    std::size_t skipBelow = std::string::npos;  // the indentation of a skipped subtree
-    for (std::string line; std::getline(lines, line);) {
-        const std::size_t indent = line.find_first_not_of(' ');
-        if (skipBelow != std::string::npos && indent > skipBelow) continue;
-        skipBelow = IsSyntheticLine(line) ? indent : std::string::npos;
-        if (skipBelow == std::string::npos) shape += line + "\n";
-    }
-    return shape;
 }
 
 struct Pass {

@@ -1,0 +1,113 @@
+#include "VAZ/Generation/GenConfigured.h"
+
+#include "VAZ/Common/CharClasses.h"
+#include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/GenExport.h"
+#include "VAZ/Generation/InputReader.h"
+#include "VAZ/Generation/MultiFileText.h"
+#include "VAZ/Generation/SmartOutText.h"
+#include "VAZ/Layout/SourceItem.h"
+#include "VAZ/Layout/TextLayout.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/Check.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
+#include "servicelib/TreeDump.h"
+
+#include <cctype>
+#include <optional>
+#include <string>
+
+namespace {
+
+constexpr int kMacroGenerationNotBuilt = 9276;
+
+// A program the layout-keeping writers can regenerate: one with a text
+// layout and a source pool (the check reports one without).
+TextLayout* LayoutOf(CpliProgram& program) {
+    TextLayout* layout = program.SourceLayout;
+    if (!layout || !layout->Pool() || layout->Pool()->Count() == 0) {
+        if (!DoDebug()) _Zv_ASSERT("VAZ\\Generation\\GenExport", 2);
+        return nullptr;
+    }
+    return layout;
+}
+
+// Runs one layout-keeping generation: the reader and comparator live for
+// the run; a source that cannot be read again or an output that cannot be
+// opened ends it, and the writers are destroyed without committing.
+template <class Writer, class Make>
+CNode* GenerateKeepingLayout(CNode* node, const char16_t* file, bool append, const char* dumpName, Make make) {
+    if (!IsGeneratableProgram(node) || !file) return node;
+    DumpGenerationState(node, String(dumpName));
+    auto* program = NodeAs<CpliProgram>(node);
+    TextLayout* layout = LayoutOf(*program);
+    if (!layout) return node;
+    InputReader reader(layout);
+    FCComparator comparator((*layout->Pool())[0]);
+    Writer writer = make(String(file), *layout, comparator, reader);
+    try {
+        if (!(append ? writer->Append() : writer->Open())) return node;
+        program->GenText(*writer);
+        writer->Close();
+    } catch (const OriginalTextUnavailable&) {
+    } catch (const OutputNotOpened& refused) {
+        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, refused.name);
+    }
+    return node;
+}
+
+std::u16string Wide(const char* text) { return String(std::string(text ? text : "")).u16(); }
+
+}  // namespace
+
+CNode* GenTreeTextWithSourceBC(CNode* node, const char16_t* file, bool append) {
+    return GenerateKeepingLayout<std::unique_ptr<SmartOutText>>(
+        node, file, append, "GenTreeTextWithSourceBC",
+        [](const String& name, TextLayout&, FCComparator& comparator, InputReader& reader) {
+            return std::make_unique<SmartOutText>(name, &comparator, &reader, false);
+        });
+}
+
+CNode* GenTreeMultiFile(CNode* node, const char16_t* file, bool append) {
+    return GenerateKeepingLayout<std::unique_ptr<MultiFileText>>(
+        node, file, append, "GenTreeWithMacro",
+        [](const String& name, TextLayout& layout, FCComparator& comparator, InputReader& reader) {
+            return std::make_unique<MultiFileText>(name, layout.Pool(), &comparator, &reader);
+        });
+}
+
+CNode* GenTextWithMacro(CNode* node, const char16_t* file, SliceType slice) {
+    if (!IsGeneratableProgram(node) || !file) return node;
+    // Macro-preserving slices come with the macro-preserving writers.
+    if (slice >= sliceDCE && slice <= sliceCompl)
+        ErrorTable->Error(FileCoordinate(), kMacroGenerationNotBuilt, String(file));
+    return node;
+}
+
+CNode* TestGeneration(CNode* node, const char* file, const char* mode) {
+    if (!IsGeneratableProgram(node) || !file) return node;
+    std::string word = mode ? mode : "";
+    for (char& ch : word) ch = char(std::toupper(static_cast<unsigned char>(ch)));
+    const std::u16string name = Wide(file);
+    if (word == "SOURCE_BC") return GenTreeTextWithSourceBC(node, name.c_str(), false);
+    if (word == "MULTI_FILE") return GenTreeMultiFile(node, name.c_str(), false);
+    return GenTreeText(node, name.c_str());
+}
+
+CNode* GeneratePLI(CNode* node, const char* file, int slice) {
+    const std::u16string name = Wide(file);
+    DumpTree(u"gen.dump." + CSplitedSpec(String(name), '/').Name(), node);
+    if (!IsGeneratableProgram(node) || !file) return node;
+    inittranslation();
+    if (PLICfg->GetPreserveLegacyMacro()) return GenTextWithMacro(node, name.c_str(), SliceType(slice));
+    if (PLICfg->GetPreserveLegacyIncludes()) return GenTreeMultiFile(node, name.c_str(), false);
+    return GenTreeTextWithSourceBC(node, name.c_str(), false);
+}
+
+CNode* GeneratePLIAppend(CNode* node, const char16_t* file, int) {
+    if (!IsGeneratableProgram(node) || !file) return node;
+    inittranslation();
+    if (PLICfg->GetPreserveLegacyIncludes()) return GenTreeMultiFile(node, file, true);
+    return GenTreeTextAppend(node, file);
+}

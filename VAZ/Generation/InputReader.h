@@ -1,0 +1,79 @@
+#pragma once
+// InputReader: the text of the program's source files as they were parsed,
+// for the layout-keeping writers. One InputFileReader per entry of the file
+// table; each reads its file on first use, decoded as the parser decoded it
+// (baselib/TextDecode.h), and counts lines and columns as the lexer does
+// (from 0; a tab advances to the next multiple of Tabsize, a double-byte
+// character counts one column). Each reader also keeps a cursor over its
+// file's comment records.
+//
+// A source file that cannot be read any more is reported (9275) and ends the
+// regeneration with OriginalTextUnavailable, so no output is committed with
+// copied text missing.
+#include "VAZ/Generation/GenTree.h"
+#include "VAZ/Layout/TextLayout.h"
+
+#include <string>
+#include <vector>
+
+struct OriginalTextUnavailable {
+    String name;
+};
+
+class VAZ_API InputFileReader {
+public:
+    InputFileReader(int file, const String& name, FileLayout* layout) : file_(file), name_(name), layout_(layout) {}
+
+    // The text of the range (line ends as unit 10); see SourceTextRange.
+    // With `columns`, the source column of every unit returned.
+    std::u16string GetText(const SourceTextRange& range, std::vector<int>* columns = nullptr);
+    // The margins in force at a line: the configured output margins.
+    FileLayout::MARGINS MarginsAt(int line) const;
+    // Where the next character would be read (the end of the last read).
+    FileCoordinate GetPosition() const { return position_; }
+    int File() const { return file_; }
+    const String& Name() const { return name_; }
+
+    int CommentCount() const { return layout_ ? layout_->CommentsCount() : 0; }
+    FileLayout::COMMENT* CommentAt(int i) const {
+        return layout_ && i >= 0 && i < CommentCount() ? layout_->GetComment(i) : nullptr;
+    }
+    FileLayout::COMMENT* CurrentComment() const { return CommentAt(commentCursor_); }
+    int CommentCursor() const { return commentCursor_; }
+    void SetCommentCursor(int i) { commentCursor_ = i; }
+    void NextComment() { ++commentCursor_; }
+
+private:
+    void Load();
+    // The index of the first unit at or after `at`, with its line, column
+    // and the byte width of its line so far.
+    std::size_t Seek(const FileCoordinate& at, int& line, int& column, int& margin) const;
+
+    int file_;
+    String name_;
+    FileLayout* layout_;
+    bool loaded_ = false;
+    std::u16string text_;           // line ends normalised to one unit 10
+    std::vector<std::size_t> lines_;  // the first unit of every line
+    FileCoordinate position_;
+    int commentCursor_ = 0;
+};
+
+class VAZ_API InputReader {
+public:
+    explicit InputReader(TextLayout* layout);
+    InputReader(const InputReader&) = delete;
+    InputReader& operator=(const InputReader&) = delete;
+
+    int FileCount() const { return int(readers_.size()); }
+    // The reader of a file number of the file table; null (a failed check)
+    // for a number outside it.
+    InputFileReader* GetFileReader(int file);
+    // The text of a range whose two ends lie in one file.
+    std::u16string GetText(const SourceTextRange& range);
+    TextLayout* Layout() const { return layout_; }
+
+private:
+    TextLayout* layout_;
+    std::vector<InputFileReader> readers_;
+};

@@ -1,0 +1,265 @@
+#include "VAZ/Generation/MultiFileText.h"
+
+#include "VAZ/Common/PLIConfiguration.h"
+#include "baselib/Check.h"
+#include "baselib/Configuration.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
+
+#include <filesystem>
+
+namespace {
+
+constexpr const char* kUnit = "VAZ\\Generation\\MultiFileGen";
+
+void CheckFailed(int line) {
+    if (!DoDebug()) _Zv_ASSERT(kUnit, line);
+}
+
+std::string ProjectFolder() {
+    std::string folder = cfg->GetProjectPath().ToConstChar();
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+String Underscored(String name) {
+    std::u16string text = name.u16();
+    for (char16_t& ch : text)
+        if (ch == u'-') ch = u'_';
+    return String(std::move(text));
+}
+
+// The folder `name` beside the output folder `path` ("OUT/" gives
+// "PLIINCLUDE/" for "PLIINCLUDE"); empty when that lies outside the project.
+String SiblingFolder(const String& path, const String& name) {
+    std::u16string text = path.u16();
+    if (!text.empty() && text.back() == u'/') text.pop_back();
+    if (text.empty()) return String();
+    const std::size_t slash = text.rfind(u'/');
+    return String(slash == std::u16string::npos ? std::u16string() : text.substr(0, slash + 1)) + name + u"/";
+}
+
+// Makes the folder inside the project; false (reported) when it would leave it.
+bool MakeConfinedFolder(const String& folder) {
+    std::string path;
+    if (!ConfinePath(ProjectFolder(), folder, path)) {
+        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, folder);
+        return false;
+    }
+    std::error_code error;
+    std::filesystem::create_directories(path, error);
+    return true;
+}
+
+}  // namespace
+
+MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator* comparator, InputReader* reader)
+    : SmartOut(comparator, MultiFile), name_(name), fileCount_(FileTable->Count()), reader_(reader), pool_(pool) {
+    writers_.resize(std::size_t(fileCount_));
+    opened_.assign(std::size_t(fileCount_), false);
+    outputNames_.resize(std::size_t(fileCount_));
+    const CSplitedSpec spec(name, '/');
+    path_ = spec.Path();
+    baseName_ = Underscored(spec.Name());
+}
+
+MultiFileText::~MultiFileText() = default;
+
+bool MultiFileText::Suppressed() const { return current_ != 0 && PLICfg->GetPreserveLegacyIncludes(); }
+
+OutText* MultiFileText::Current() const {
+    return current_ >= 0 && current_ < fileCount_ ? writers_[std::size_t(current_)].out : nullptr;
+}
+
+int MultiFileText::ParentOf(int file) {
+    const FileCoordinate include = (*FileTable)[file].GetIncludeStart();
+    return IsUndefinedPosition(include) ? 0 : include.File();
+}
+
+String MultiFileText::OpenFile(int index) {
+    if (index < 0 || index >= fileCount_ || opened_[std::size_t(index)]) {
+        CheckFailed(454);
+        return String();
+    }
+    opened_[std::size_t(index)] = true;
+    const String source = (*FileTable)[index].GetName();
+    const CSplitedSpec sourceSpec(source, '/');
+    String suffix;
+    if (auto found = nameCount_.find(source); found == nameCount_.end())
+        nameCount_.emplace(source, 0);
+    else
+        suffix = Whole(found->second++);
+
+    const bool keepIncludes = PLICfg->GetPreserveLegacyIncludes();
+    String output;
+    if (index == 0) {
+        output = name_;
+    } else if (PLICfg->GetPreserveLegacyStructure()) {
+        // "../PLIINCLUDE/" beside the output folder, which must stay in the project.
+        const String folder = SiblingFolder(path_, u"PLIINCLUDE");
+        if (folder.isEmpty()) ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, path_ + u"../PLIINCLUDE/");
+        if (folder.isEmpty() || !MakeConfinedFolder(folder)) throw OutputNotOpened{path_ + u"../PLIINCLUDE/"};
+        output = folder + sourceSpec.NameExt();
+    } else if (keepIncludes) {
+        output = sourceSpec.Name();
+    } else {
+        output = path_ + sourceSpec.Name() + u"_";
+        if (append_) output += CSplitedSpec((*FileTable)[0].GetName(), '/').Name() + u"_";
+        output += baseName_ + (suffix.isEmpty() ? String() : u"_" + suffix) + sourceSpec.Ext();
+    }
+    outputNames_[std::size_t(index)] = output;
+    if (index != 0 && keepIncludes) return output;
+
+    Writer& writer = writers_[std::size_t(index)];
+    if (reader_) {
+        writer.layout = std::make_unique<SmartOutText>(output, Comparator(), reader_, true);
+        writer.layout->SetHomeFile(index);
+        writer.out = writer.layout.get();
+    } else {
+        writer.plain = std::make_unique<FileText>(output);
+        writer.out = writer.plain.get();
+    }
+    const bool appending = index == 0 && append_;
+    if (!(appending ? writer.out->Append() : writer.out->Open())) throw OutputNotOpened{output};
+
+    const CSplitedSpec outputSpec(output, '/');
+    if (!appending)
+        cmpFile_.Print("%s\n", String(u"//SOURCE:") + (index == 0 ? u"VAZ" : u"PLIINCLUDE") + u"," +
+                                   outputSpec.NameExt());
+    return outputSpec.Name();
+}
+
+void MultiFileText::SwitchToFile(int file) {
+    if (file < 0 || file >= fileCount_) return CheckFailed(553);
+    if (file == current_) return;
+    // The chain of files from the main file down to `file`.
+    std::vector<int> chain;
+    for (int f = file; f != 0 && int(chain.size()) < fileCount_; f = ParentOf(f)) chain.push_back(f);
+    int parent = 0;
+    for (auto step = chain.rbegin(); step != chain.rend(); ++step) {
+        const int f = *step;
+        if (!opened_[std::size_t(f)]) {
+            const FileCoordinate at = (*FileTable)[f].GetIncludeStart();
+            const String name = OpenFile(f);
+            if (!(parent != 0 && PLICfg->GetPreserveLegacyIncludes())) {
+                if (OutText* out = writers_[std::size_t(parent)].out) {
+                    out->Begin(ConstrLevel::Paragraph, at, at);
+                    out->Out(u"%INCLUDE " + name + u";");
+                    out->End();
+                }
+            }
+        }
+        parent = f;
+    }
+    const bool backToIncluder = ParentOf(current_) == file || file == 0;
+    current_ = file;
+    // Text that follows an include in its including file starts a new line.
+    if (backToIncluder && !Suppressed()) {
+        if (OutText* out = Current()) {
+            out->Begin(ConstrLevel::Paragraph, FileCoordinate(), FileCoordinate());
+            out->End();
+        }
+    }
+}
+
+void MultiFileText::Out(lex& token) {
+    const FileCoordinate start = token.start.ToFC();
+    if (NeedBufferizeCommand() && !IsUndefinedPosition(start) && !IsUndefinedPosition(token.stop.ToFC()))
+        return SmartOut::Out(token);
+    if (!IsUndefinedPosition(start)) SwitchToFile(start.File());
+    if (!Suppressed())
+        if (OutText* out = Current()) out->Out(token);
+}
+
+void MultiFileText::Out(const String& text, lex& token) {
+    const FileCoordinate start = token.start.ToFC();
+    if (NeedBufferizeCommand() && !IsUndefinedPosition(start) && !IsUndefinedPosition(token.stop.ToFC()))
+        return SmartOut::Out(text, token);
+    if (!IsUndefinedPosition(start)) SwitchToFile(start.File());
+    if (!Suppressed())
+        if (OutText* out = Current()) out->Out(text, token);
+}
+
+void MultiFileText::Out(const String& text) {
+    if (NeedBufferizeCommand()) return SmartOut::Out(text);
+    if (!Suppressed())
+        if (OutText* out = Current()) out->Out(text);
+}
+
+// A construct opens in the file its text comes from, so that the comments
+// in front of it are taken from that file.
+void MultiFileText::Begin(ConstrLevel level, const FileCoordinate& start, const FileCoordinate& stop) {
+    if (NeedBufferizeCommand()) return SmartOut::Begin(level, start, stop);
+    if (!IsUndefinedPosition(start) && start.File() < fileCount_) SwitchToFile(start.File());
+    beginStack_.push_back(current_);
+    if (!Suppressed())
+        if (OutText* out = Current()) out->Begin(level, start, stop);
+}
+
+void MultiFileText::End() {
+    if (NeedBufferizeCommand()) return SmartOut::End();
+    if (beginStack_.empty()) {
+        if (!DoDebug()) _Zv_ASSERT("VAZ\\Common\\list", 1);
+        return;
+    }
+    const int file = beginStack_.back();
+    beginStack_.pop_back();
+    if (file != 0 && PLICfg->GetPreserveLegacyIncludes()) return;
+    if (OutText* out = writers_[std::size_t(file)].out) out->End();
+}
+
+void MultiFileText::Back() {
+    if (NeedBufferizeCommand() || Suppressed()) return;
+    if (OutText* out = Current()) out->Back();
+}
+
+void MultiFileText::Drop() {
+    Begin(ConstrLevel::Paragraph, FileCoordinate::None(), FileCoordinate::None());
+    if (!Suppressed())
+        if (OutText* out = Current()) out->ForceNewLine();
+}
+
+void MultiFileText::ForceNewLine() {
+    if (!Suppressed())
+        if (OutText* out = Current()) out->ForceNewLine();
+}
+
+void MultiFileText::OutString(const String& text) {
+    if (!Suppressed())
+        if (OutText* out = Current()) out->OutString(text);
+}
+
+void MultiFileText::SetCurrentOffset(int column) {
+    if (!Suppressed())
+        if (OutText* out = Current()) out->SetCurrentOffset(column);
+}
+
+bool MultiFileText::Open() {
+    std::string list;
+    // The output folder is made first: the component list lies in it.
+    if (!path_.isEmpty() && !MakeConfinedFolder(path_)) return false;
+    // The component list's name is a setting: it stays in the output folder.
+    if (ConfinePath(ProjectFolder(), path_ + PLICfg->GetCMPFileName() + u".cmp", list))
+        cmpFile_.OpenAbs(list, "a");
+    else
+        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, PLICfg->GetCMPFileName());
+    try {
+        OpenFile(0);
+    } catch (const OutputNotOpened&) {
+        return false;
+    }
+    return true;
+}
+
+bool MultiFileText::Append() {
+    append_ = true;
+    return Open();
+}
+
+void MultiFileText::Close() {
+    for (int i = 0; i < fileCount_; ++i) {
+        Writer& writer = writers_[std::size_t(i)];
+        if (writer.out && opened_[std::size_t(i)]) writer.out->Close();
+    }
+    cmpFile_.Close();
+}

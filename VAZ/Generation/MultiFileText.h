@@ -1,0 +1,84 @@
+#pragma once
+// MultiFileText: regenerates a program into one output file per source file.
+// The program's own text goes to the main output; the text of an include
+// file goes to an output of its own, and where the include stood in the
+// including file a "%INCLUDE" statement names the new file. Each output file
+// is written by a layout-keeping writer when an original-text reader is
+// given, else by the plain writer, and gets a line in the component list.
+//
+// Output names stay inside the project folder (a name that would leave it,
+// as "../PLIINCLUDE/" beside an output at the project's top does, is refused
+// and ends the generation).
+#include "VAZ/Generation/FileText.h"
+#include "VAZ/Generation/GenTree.h"
+#include "VAZ/Generation/InputReader.h"
+#include "VAZ/Generation/SmartOutText.h"
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class SourcePool;
+
+// An output file that could not be opened: ends the generation run.
+struct OutputNotOpened {
+    String name;
+};
+
+class VAZ_API MultiFileText final : public SmartOut {
+public:
+    MultiFileText(const String& name, SourcePool* pool, FCComparator* comparator, InputReader* reader);
+    MultiFileText(const MultiFileText&) = delete;
+    MultiFileText& operator=(const MultiFileText&) = delete;
+    ~MultiFileText();
+
+    void Out(const String& text, lex& token) override;
+    void Out(const String& text) override;
+    void Out(lex& token) override;
+    void Begin(ConstrLevel level, const FileCoordinate& start, const FileCoordinate& stop) override;
+    void End() override;
+    void Drop() override;
+    void Back() override;
+    bool Open() override;
+    bool Append() override;
+    void Close() override;
+    void ForceNewLine() override;
+    void SetCurrentOffset(int column) override;
+    void OutString(const String& text) override;
+
+    // Opens the output of one source file; returns its bare name (no folder,
+    // no extension), the name the %INCLUDE statement uses.
+    String OpenFile(int index);
+    // Makes the file of a source file number current, opening it (and the
+    // files that include it) on the way.
+    void SwitchToFile(int file);
+
+    // The output name chosen for a file (empty until it is opened).
+    const String& OutputName(int index) const { return outputNames_[std::size_t(index)]; }
+
+private:
+    struct Writer {
+        std::unique_ptr<SmartOutText> layout;
+        std::unique_ptr<FileText> plain;
+        OutText* out = nullptr;
+    };
+    bool Suppressed() const;
+    OutText* Current() const;
+    // The file that includes `file` (0 for the main file itself).
+    static int ParentOf(int file);
+
+    std::vector<int> beginStack_{0};
+    bool append_ = false;
+    std::vector<Writer> writers_;
+    std::vector<bool> opened_;
+    std::vector<String> outputNames_;
+    TextFile cmpFile_;
+    String name_;
+    std::map<String, int> nameCount_;
+    String path_;
+    String baseName_;
+    int current_ = 0;
+    int fileCount_;
+    InputReader* reader_;
+    SourcePool* pool_;
+};

@@ -1,0 +1,522 @@
+#include "VAZ/Generation/SmartOutText.h"
+
+#include "VAZ/Common/PLIConfiguration.h"
+#include "baselib/Check.h"
+#include "baselib/Configuration.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kUnit = "VAZ\\Generation\\SmartOutText";
+constexpr int kUndefinedFile = (1 << 18) - 1;
+constexpr int kTabStop = 8;
+
+void CheckFailed(const char* unit, int line) {
+    if (!DoDebug()) _Zv_ASSERT(unit, line);
+}
+
+bool IsComment(std::u16string_view text) {
+    return text.size() > 3 && text.substr(0, 2) == u"/*" && text.substr(text.size() - 2) == u"*/";
+}
+
+// The project folder without a trailing separator ("" for the working folder).
+std::string ProjectFolder() {
+    std::string folder = cfg->GetProjectPath().ToConstChar();
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
+}  // namespace
+
+SmartOutText::SmartOutText(const String& fileName, FCComparator* comparator, InputReader* reader,
+                           bool noComponentList)
+    : SmartOut(comparator, KeepLayout), fileName_(fileName), noComponentList_(noComponentList),
+      margins_{std::uint32_t(PLICfg->GetLeftoutmargin()), std::uint32_t(PLICfg->GetRightoutmargin())},
+      previousMargins_(margins_), reader_(reader), currentReader_(reader ? reader->GetFileReader(0) : nullptr),
+      copyComments_(!PLICfg->GetPreserveLegacyMacro()) {
+    lastRange_.start = lastRange_.stop = FileCoordinate(0, -1, -1);
+    indents_.push_back(IndentEntry{});
+}
+
+// ------------------------------------------------------------ line output
+
+void SmartOutText::Emit(std::u16string_view text) { pending_.append(text); }
+
+void SmartOutText::Blanks(int count) {
+    if (count > 0) pending_.append(std::size_t(count), u' ');
+}
+
+int SmartOutText::Indent() const {
+    if (indents_.empty()) {
+        CheckFailed("VAZ\\Generation\\GenStack", 50);
+        return 0;
+    }
+    return indents_.back().indent;
+}
+
+InputFileReader* SmartOutText::ReaderOf(const FileCoordinate& at) {
+    InputFileReader* file = reader_ ? reader_->GetFileReader(at.File()) : nullptr;
+    return file ? file : currentReader_;
+}
+
+void SmartOutText::Newline(int column) {
+    if (column_ != 0) Emit(u"\n");
+    ++line_;
+    column_ = 0;
+    wrapped_ = false;
+    lastSourceLine_ = -1;
+    const int margin = LeftMargin() - 1;
+    Blanks(margin);
+    if (column > margin) Blanks(column - margin);
+    column_ = std::max(column, margin);
+    if (column_ > 0) lastChar_ = u' ';
+}
+
+void SmartOutText::UnsafeNewline() {
+    Emit(u"\n");
+    ++line_;
+    column_ = 0;
+    wrapped_ = false;
+}
+
+void SmartOutText::SkipSpacesTill(int column) {
+    if (column <= column_) return;
+    Blanks(column - column_);
+    column_ = column;
+    lastChar_ = u' ';
+}
+
+void SmartOutText::OutSpace(char16_t first) {
+    if (NeedBlank(first, lastChar_) != NoBlank) Output(-1, u" ", false);
+}
+
+void SmartOutText::SetLikePosition(const FileCoordinate& at, bool force) {
+    lastSourceLine_ = at.Line();
+    if (column_ < at.Column()) {
+        if (!wrapped_ || PLICfg->GetPreserveLegacyMacro()) SkipSpacesTill(at.Column());
+    } else if (column_ > at.Column()) {
+        if (force || (at.Line() > line_ && PLICfg->GetPreserveLegacyText())) Newline(at.Column());
+    }
+}
+
+void SmartOutText::SetCurrMargins(const FileLayout::MARGINS& margins) {
+    previousMargins_ = margins_;
+    margins_ = margins;
+}
+
+void SmartOutText::Output(int line, std::u16string_view text, bool raw) {
+    if (text.empty()) return;
+    if (column_ < LeftMargin() - 1) {
+        int blanks = (LeftMargin() - column_) - (PLICfg->GetLeftinmargin() - 1);
+        column_ = LeftMargin() - 1;
+        if (raw) {
+            --blanks;
+            --column_;
+        }
+        Blanks(blanks);
+    }
+    if (raw) return OutRaw(text);
+    // Tabs of new text advance to the next multiple of 8 from the text's start.
+    expanded_.clear();
+    for (char16_t ch : text) {
+        if (ch == u'\t')
+            expanded_.append(std::size_t(kTabStop - int(expanded_.size()) % kTabStop), u' ');
+        else
+            expanded_.push_back(ch);
+    }
+    for (char16_t ch : expanded_)
+        if (ch != u' ') newSinceCopy_.push_back(ch);
+    OutNewText(line, expanded_);
+}
+
+// Copied text keeps its tabs; the column follows them as the lexer counted.
+void SmartOutText::OutRaw(std::u16string_view text) {
+    const int tab = std::max(1, PLICfg->GetTabsize());
+    Emit(text);
+    for (char16_t ch : text) column_ = ch == u'\t' ? column_ + tab - column_ % tab : column_ + 1;
+    lastChar_ = text.back();
+}
+
+// New text: carried to a new line at the indent when it does not fit, cut
+// at the margins when it is wider than a line.
+void SmartOutText::OutNewText(int line, std::u16string_view text) {
+    const int n = int(text.size());
+    const int right = RightMargin();
+    const int left = LeftMargin();
+    const std::u16string margin(std::size_t(std::max(left - 1, 0)), u' ');
+    if (column_ > right - 1) {
+        OutTextAfterRMargin(line);
+        Newline(Indent());
+        wrapped_ = true;
+    }
+    if (column_ + n > right) {
+        if (n < right - left + 1) {
+            if (n < right - Indent() + 1) {
+                Newline(Indent());
+                Emit(text);
+                column_ += n;
+            } else {
+                Emit(u"\n");
+                Emit(margin);
+                Emit(text);
+                ++line_;
+                column_ = left + n - 1;
+            }
+        } else {
+            const int width = right - left + 1;
+            std::size_t at = std::size_t(std::max(right - column_, 0));
+            Emit(text.substr(0, at));
+            Emit(u"\n");
+            ++line_;
+            while (int(text.size() - at) > width) {
+                Emit(margin);
+                Emit(text.substr(at, std::size_t(width)));
+                Emit(u"\n");
+                ++line_;
+                at += std::size_t(width);
+            }
+            Emit(margin);
+            Emit(text.substr(at));
+            column_ = left + int(text.size() - at) - 1;
+        }
+    } else {
+        Emit(text);
+        column_ += n;
+    }
+    lastChar_ = text.back();
+}
+
+void SmartOutText::OutSourceBuf(int line, std::u16string_view text, bool raw) {
+    std::size_t from = 0;
+    for (std::size_t end = text.find(u'\n'); end != std::u16string_view::npos; end = text.find(u'\n', from)) {
+        Output(line, text.substr(from, end - from), raw);
+        lastChar_ = u'\n';
+        ++line;
+        if (currentReader_) SetCurrMargins(currentReader_->MarginsAt(line));
+        UnsafeNewline();
+        from = end + 1;
+    }
+    Output(line, text.substr(from), raw);
+}
+
+static bool IsLayoutBlank(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n'; }
+
+void SmartOutText::NoteCopyEnd(const FileCoordinate& stop) {
+    copyEnd_ = {true, stop, pending_.size(), line_, column_, lastSourceLine_, lastChar_, wrapped_};
+    newSinceCopy_.clear();
+}
+
+// The generators write punctuation and some names as new text. When what was
+// written since the last copy is, blanks aside, the source text between that
+// copy and the next, it is replaced by that source text: an unchanged stretch
+// keeps its spacing and line breaks exactly.
+bool SmartOutText::CopyGap(const SourceTextRange& next) {
+    if (!copyEnd_.valid || copyEnd_.stop.File() != next.start.File() || !(copyEnd_.stop < next.start)) return false;
+    std::vector<int> columns;
+    std::u16string gap = currentReader_->GetText({copyEnd_.stop, next.start, false, true}, &columns);
+    if (!gap.empty()) gap.pop_back();  // the next text's first character
+    // Text outside the input margins (sequence areas) is copied, not compared.
+    const int left = PLICfg->GetLeftinmargin() - 1;
+    const int right = PLICfg->GetRightinmargin();
+    std::size_t matched = 0;
+    for (std::size_t k = 0; k < gap.size(); ++k) {
+        const char16_t ch = gap[k];
+        if (IsLayoutBlank(ch) || columns[k] < left || columns[k] >= right) continue;
+        if (matched >= newSinceCopy_.size() || newSinceCopy_[matched] != ch) return false;
+        ++matched;
+    }
+    if (matched != newSinceCopy_.size()) return false;
+    pending_.resize(copyEnd_.written);
+    line_ = copyEnd_.line;
+    column_ = copyEnd_.column;
+    lastSourceLine_ = copyEnd_.lastSourceLine;
+    lastChar_ = copyEnd_.lastChar;
+    wrapped_ = copyEnd_.wrapped;
+    OutSourceBuf(copyEnd_.stop.Line(), gap, true);
+    return true;
+}
+
+void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
+    currentReader_ = ReaderOf(range.start);
+    if (!currentReader_) return;
+    SetCurrMargins(currentReader_->MarginsAt(range.start.Line()));
+    if (CopyGap(range)) {
+        const std::u16string text = currentReader_->GetText(range);
+        OutSourceBuf(range.start.Line(), text, true);
+        lastRange_ = range;
+        lastOutLine_ = line_;
+        NoteCopyEnd(lastRange_.stop);
+        return;
+    }
+    if (range.start.File() == lastRange_.stop.File()) {
+        if (keepLines) BreakLinesBefore(range.start);
+        else if (range.start.Line() > lastRange_.stop.Line()) CarryMarginArea();
+    } else {
+        Newline(0);
+    }
+    const std::u16string text = currentReader_->GetText(range);
+    if (text.empty()) return;
+    // Copied text goes to its source column; only where the line already runs
+    // past that column does the blank rule keep it apart from what precedes.
+    if (!PLICfg->GetPreserveLegacyMacro() && column_ > 0) OutSpace(text[0]);
+    SetLikePosition(range.start, keepLines);
+    OutSourceBuf(range.start.Line(), text, keepLines);
+    lastRange_ = range;
+    lastOutLine_ = line_;
+    NoteCopyEnd(lastRange_.stop);
+}
+
+void SmartOutText::OutTextAfterRMargin(int line) {
+    if (line == -1 && lastSourceLine_ != -1) line = lastSourceLine_ + 1;
+    if (line == -1 || !currentReader_) return;
+    const int source = line - 1;
+    const int file = currentReader_->File();
+    const SourceTextRange range{FileCoordinate(file, source, PLICfg->GetRightinmargin()),
+                                FileCoordinate(file, source + 1, 0), true, false};
+    const std::u16string text = currentReader_->GetText(range);
+    if (text.empty()) return;
+    wrapped_ = false;
+    SetLikePosition(FileCoordinate(file, source, PLICfg->GetRightoutmargin()), true);
+    OutSourceBuf(source, text, true);
+}
+
+// Source line breaks between the last copy and `start` (of the same file)
+// that the output has not made yet, three at most (more become one).
+bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
+    if (start.File() != lastRange_.stop.File() || start.Line() <= lastRange_.stop.Line()) return false;
+    CarryMarginArea();
+    const int outLines = line_ - lastOutLine_;
+    if (outLines < 0) CheckFailed("VAZ\\Generation\\SmartOutText-LowLevel", 582);
+    const int sourceLines = start.Line() - lastRange_.stop.Line();
+    if (sourceLines <= outLines) return false;
+    int breaks = sourceLines - outLines;
+    if (breaks > 3) breaks = 1;
+    while (breaks-- > 0) UnsafeNewline();
+    return true;
+}
+
+void SmartOutText::CarryMarginArea() {
+    if (line_ == lastOutLine_ && !IsUndefinedPosition(lastRange_.stop)) {
+        currentReader_ = ReaderOf(lastRange_.stop);
+        OutTextAfterRMargin(lastRange_.stop.Line() + 1);
+    }
+}
+
+void SmartOutText::CopyComment(const FileLayout::COMMENT& comment, bool checkDelimiters) {
+    const SourceTextRange range{comment.start, comment.stop, true, true};
+    if (checkDelimiters && !IsComment(currentReader_->GetText(range))) return;
+    OutSourceText(range, true);
+}
+
+// Every comment of the file that ends before `at` and is not deleted is
+// copied, in source order, once.
+void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
+    if (!copyComments_ || IsUndefinedPosition(at)) return;
+    InputFileReader* file = ReaderOf(at);
+    if (!file) return;
+    currentReader_ = file;
+    for (FileLayout::COMMENT* comment = file->CurrentComment(); comment && comment->stop < at;
+         comment = file->CurrentComment()) {
+        if (!comment->deleted) CopyComment(*comment, true);
+        currentReader_ = file;
+        file->NextComment();
+    }
+}
+
+// ------------------------------------------------------------ commands
+
+bool SmartOutText::PlaceToken(const lex& token, FileCoordinate& start, FileCoordinate& stop, const String& text) {
+    start = token.start.ToFC();
+    stop = token.stop.ToFC();
+    if (IsUndefinedPosition(start) || IsUndefinedPosition(stop) || token.IsFictive()) {
+        Out(text);
+        return false;
+    }
+    if (start.File() != stop.File()) {
+        CheckFailed(kUnit, 174);
+        Out(text);
+        return false;
+    }
+    return true;
+}
+
+// The comments in front of a token from the source, and the indent of the
+// statement it opens; true when it opens one (its source line breaks count).
+bool SmartOutText::StartToken(const lex& token, const FileCoordinate& start) {
+    currentReader_ = ReaderOf(start);
+    if (token.id != -1) OutSourceCommentBefore(start);
+    if (pendingLevel_ == 0 || indents_.empty()) return false;
+    indents_.back().indent = start.Column();
+    return pendingLevel_ >= int(ConstrLevel::Line);
+}
+
+void SmartOutText::Out(lex& token) {
+    FileCoordinate start, stop;
+    if (!PlaceToken(token, start, stop, token.text)) return;
+    if (NeedBufferizeCommand()) return SmartOut::Out(token);
+    const bool keepLines = StartToken(token, start);
+    if (token.id == -1)
+        Out(token.text);
+    else
+        OutSourceText({start, stop, true, true}, keepLines);
+    pendingLevel_ = 0;
+}
+
+void SmartOutText::Out(const String& text, lex& token) {
+    FileCoordinate start, stop;
+    if (!PlaceToken(token, start, stop, text)) return;
+    if (NeedBufferizeCommand()) return SmartOut::Out(text, token);
+    const bool keepLines = StartToken(token, start);
+    if (keepLines && !BreakLinesBefore(start) && column_ > 0) {
+        CarryMarginArea();
+        Newline(0);
+    }
+    if (token.id == -1) {
+        Out(text);
+    } else if (!text.isEmpty()) {
+        const std::u16string_view written = text.u16();
+        if (!CopyGap({start, stop, true, true}) && column_ > 0) OutSpace(written.front());
+        SetLikePosition(start, keepLines);
+        Output(start.Line(), written, false);
+        // A keyword placed at a token of its own length stands where the token
+        // stood: the text after it may be copied from there. (A keyword at a
+        // node's place spans the whole node and is no such anchor.)
+        if (stop.Line() == start.Line() && stop.Column() - start.Column() + 1 == text.len()) NoteCopyEnd(stop);
+    }
+    pendingLevel_ = 0;
+}
+
+void SmartOutText::Out(const String& text) {
+    if (text.isEmpty()) return;
+    if (NeedBufferizeCommand()) return SmartOut::Out(text);
+    if (pendingLevel_ != 0) {
+        if (pendingLevel_ >= int(ConstrLevel::Line)) {
+            CarryMarginArea();
+            Newline(Indent());
+        }
+        pendingLevel_ = 0;
+    }
+    const std::u16string_view written = text.u16();
+    OutSpace(written.front());
+    Output(-1, written, false);
+}
+
+void SmartOutText::Begin(ConstrLevel level, const FileCoordinate& start, const FileCoordinate& stop) {
+    if (start.File() == homeFile_) {
+        OutSourceCommentBefore(start);
+    } else if (start.File() != kUndefinedFile && start.File() < FileTable->Count()) {
+        // A construct of an include file: the comments before its %INCLUDE
+        // (the file table keeps that statement's zero-based start).
+        const FileCoordinate include = (*FileTable)[start.File()].GetIncludeStart();
+        if (!IsUndefinedPosition(include)) OutSourceCommentBefore(include);
+    }
+    if (NeedBufferizeCommand()) return SmartOut::Begin(level, start, stop);
+    const int top = Indent();
+    const int indent = top + (pendingLevel_ == 0 ? 2 : 0);
+    switch (level) {
+    case ConstrLevel::Phrase: indents_.push_back({top, level, false}); break;
+    case ConstrLevel::Line:
+    case ConstrLevel::Paragraph: indents_.push_back({indent, level, false}); break;
+    }
+    pendingLevel_ = std::max(pendingLevel_, int(level));
+}
+
+void SmartOutText::End() {
+    if (NeedBufferizeCommand()) return SmartOut::End();
+    if (indents_.empty()) return CheckFailed("VAZ\\Generation\\GenStack", 68);
+    indents_.pop_back();
+}
+
+void SmartOutText::Back() {
+    if (NeedBufferizeCommand()) return;
+    if (indents_.size() >= 2) {
+        IndentEntry top = indents_.back();
+        indents_.pop_back();
+        top.indent = indents_.back().indent;
+        top.flag = false;
+        indents_.push_back(top);
+    } else if (!indents_.empty()) {
+        indents_.back().flag = false;
+    }
+    pendingLevel_ = int(ConstrLevel::Paragraph);
+}
+
+void SmartOutText::Drop() {
+    Begin(ConstrLevel::Paragraph, FileCoordinate(), FileCoordinate());
+    Newline(0);
+}
+
+void SmartOutText::ForceNewLine() { Newline(0); }
+
+void SmartOutText::SetCurrentOffset(int column) {
+    if (column > 2 && !indents_.empty()) indents_.back().indent = column - 2;
+}
+
+void SmartOutText::OutString(const String& text) {
+    const std::u16string_view all = text.u16();
+    std::size_t from = 0;
+    for (std::size_t end = all.find(u'\n'); end != std::u16string_view::npos; end = all.find(u'\n', from)) {
+        Output(-1, all.substr(from, end - from), false);
+        Newline(0);
+        from = end + 1;
+    }
+    Output(-1, all.substr(from), false);
+}
+
+// ------------------------------------------------------------ files
+
+bool SmartOutText::OpenComponentList(const CSplitedSpec& spec) {
+    if (noComponentList_) return true;
+    // The component list's name is a setting: it stays in the output folder.
+    std::string folder = spec.Path().ToConstChar();
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    std::string list;
+    if (!ConfinePath(folder, PLICfg->GetCMPFileName() + u".cmp", list)) {
+        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, PLICfg->GetCMPFileName());
+        return false;
+    }
+    return cmp_.OpenAbs(list, "a");
+}
+
+bool SmartOutText::Open() {
+    if (!out_.OpenOutput(ProjectFolder(), fileName_, true)) return false;
+    const CSplitedSpec spec(String(out_.PathName()), '/');
+    if (!OpenComponentList(spec)) return false;
+    OutString(GenFileHeader(spec.NameExt()));
+    if (!noComponentList_) cmp_.Print("%s\n", String(u"//SOURCE:VAZ,") + spec.NameExt());
+    return true;
+}
+
+bool SmartOutText::Append() {
+    std::string path;
+    if (!ConfinePath(ProjectFolder(), fileName_, path)) {
+        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, fileName_);
+        return false;
+    }
+    if (!out_.OpenAbs(path, "a")) return false;
+    if (!OpenComponentList(CSplitedSpec(String(path), '/'))) return false;
+    Emit(u"\n");
+    return true;
+}
+
+void SmartOutText::Close() {
+    if (copyComments_ && currentReader_) {
+        for (FileLayout::COMMENT* comment = currentReader_->CurrentComment(); comment;
+             comment = currentReader_->CurrentComment()) {
+            InputFileReader* file = currentReader_;
+            if (!comment->deleted) CopyComment(*comment, false);
+            currentReader_ = file;
+            file->NextComment();
+        }
+        CarryMarginArea();
+    }
+    // A text file's last line is ended.
+    if (column_ > 0) Emit(u"\n");
+    out_.PrintString(String(std::move(pending_)));
+    pending_.clear();
+    if (!noComponentList_) cmp_.Close();
+    out_.Close();
+}

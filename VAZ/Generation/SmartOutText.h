@@ -1,0 +1,125 @@
+#pragma once
+// SmartOutText: the layout-keeping writer. Whatever a transformation did not
+// touch comes out as it stood: a lexeme that still carries its source
+// position and token id is copied from the source file (InputReader) at its
+// source column and with its source line breaks, together with the comments
+// in front of its construct and the text beyond the right margin of its line
+// (the sequence area). New text (an id of -1, a changed keyword, text without
+// a position) is placed at the column of the text it replaces, or wrapped
+// inside the output margins.
+//
+// Columns and lines of positions count from 0; margins are 1-based columns.
+// The output is written through a confined output file (the project folder)
+// and committed when the writer is closed.
+#include "VAZ/Generation/FileText.h"
+#include "VAZ/Generation/GenTree.h"
+#include "VAZ/Generation/InputReader.h"
+#include "baselib/FileTable.h"
+#include "baselib/Files.h"
+
+#include <string>
+#include <vector>
+
+class VAZ_API SmartOutText final : public SmartOut {
+public:
+    // `fileName` is relative to the project folder. With `noComponentList`
+    // the writer touches no component list (the multi-file writer keeps it).
+    SmartOutText(const String& fileName, FCComparator* comparator, InputReader* reader, bool noComponentList);
+    SmartOutText(const SmartOutText&) = delete;
+    SmartOutText& operator=(const SmartOutText&) = delete;
+    ~SmartOutText() = default;
+
+    void Out(const String& text, lex& token) override;
+    void Out(const String& text) override;
+    void Out(lex& token) override;
+    void Begin(ConstrLevel level, const FileCoordinate& start, const FileCoordinate& stop) override;
+    void End() override;
+    void Drop() override;
+    void Back() override;
+    bool Open() override;
+    bool Append() override;
+    void Close() override;
+    void ForceNewLine() override;
+    void SetCurrentOffset(int column) override;
+    void OutString(const String& text) override;
+
+    // Copies a stretch of source text; with `keepLines` its source line
+    // breaks (up to three blank lines' worth) come along.
+    void OutSourceText(const SourceTextRange& range, bool keepLines);
+    // Ends the output line without writing the margin.
+    void UnsafeNewline();
+
+    // The source file this writer regenerates (the multi-file writer's files):
+    // comments before a construct of that file come from the file itself.
+    void SetHomeFile(int file) { homeFile_ = file; }
+
+    // The file actually written (the confined path), empty before Open.
+    const std::string& FilePath() const { return out_.PathName(); }
+
+private:
+    void Emit(std::u16string_view text);
+    void Blanks(int count);
+    void Newline(int column);
+    void SkipSpacesTill(int column);
+    void OutSpace(char16_t first);
+    void SetLikePosition(const FileCoordinate& at, bool force);
+    void SetCurrMargins(const FileLayout::MARGINS& margins);
+    void Output(int line, std::u16string_view text, bool raw);
+    void OutNewText(int line, std::u16string_view text);
+    void OutRaw(std::u16string_view text);
+    void OutSourceBuf(int line, std::u16string_view text, bool raw);
+    void OutTextAfterRMargin(int line);
+    // The margin area of the source line the last copy ended on, while the
+    // output is still on the line that copy ended.
+    void CarryMarginArea();
+    // Source line breaks before `start` not yet made; false when none.
+    bool BreakLinesBefore(const FileCoordinate& start);
+    void OutSourceCommentBefore(const FileCoordinate& at);
+    void CopyComment(const FileLayout::COMMENT& comment, bool checkDelimiters);
+    // Common opening of a positioned lexeme; false when it was handled as
+    // new text or recorded.
+    bool StartToken(const lex& token, const FileCoordinate& start);
+    bool PlaceToken(const lex& token, FileCoordinate& start, FileCoordinate& stop, const String& text);
+    bool OpenComponentList(const CSplitedSpec& spec);
+    int LeftMargin() const { return margins_.left < 1 ? 2 : int(margins_.left); }
+    int RightMargin() const { return int(margins_.right); }
+    int Indent() const;
+    InputFileReader* ReaderOf(const FileCoordinate& at);
+
+    // Where the last copy of source text ended, so that new text written
+    // since can be replaced by the source stretch it reproduces.
+    struct CopyEnd {
+        bool valid = false;
+        FileCoordinate stop;
+        std::size_t written = 0;  // size of pending_
+        int line = 0, column = 0, lastSourceLine = -1;
+        char16_t lastChar = u' ';
+        bool wrapped = false;
+    };
+    bool CopyGap(const SourceTextRange& next);
+    void NoteCopyEnd(const FileCoordinate& stop);
+
+    CopyEnd copyEnd_;
+    std::u16string newSinceCopy_;  // new text since the last copy, blanks left out
+    char16_t lastChar_ = u' ';
+    bool wrapped_ = false;
+    int lastSourceLine_ = -1;
+    SourceTextRange lastRange_;
+    int lastOutLine_ = -1;
+    TextFile out_;
+    int line_ = 0;    // output lines begun
+    int column_ = 0;  // characters on the current output line
+    String fileName_;
+    TextFile cmp_;
+    bool noComponentList_;
+    FileLayout::MARGINS margins_;
+    FileLayout::MARGINS previousMargins_;
+    int pendingLevel_ = int(ConstrLevel::Paragraph);
+    std::vector<IndentEntry> indents_;  // top last
+    InputReader* reader_;
+    InputFileReader* currentReader_;
+    bool copyComments_;
+    int homeFile_ = 0;
+    std::u16string expanded_;  // tab-expanded new text, reused
+    std::u16string pending_;   // output not yet handed to the file
+};

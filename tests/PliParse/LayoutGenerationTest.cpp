@@ -1,0 +1,431 @@
+// Layout-keeping regeneration on real parses: with nothing marked the source
+// comes back as it stood; a touched statement is rewritten in place and
+// every other line stays; the multi-file writer gives each include file back
+// as it was. Also the change-marking rules on parsed statements.
+//
+// The writer's envelope: lines are compared with their trailing blanks
+// trimmed, line ends are LF, the header comment is off (GenHeader=no).
+// Inside it, a statement differs from its source only where its generator
+// writes other text than the source has (tokens added, dropped or in another
+// order); those lines are listed per source with the reason.
+#include "GenShapeSupport.h"
+#include "ParseTestSupport.h"
+
+#include "VAZ/Generation/GenConfigured.h"
+#include "VAZ/Generation/Invalidator.h"
+#include "VAZ/Generation/OutText.h"
+#include "VAZ/Layout/TextLayout.h"
+
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <unordered_set>
+
+namespace {
+
+const std::filesystem::path kSamples = std::filesystem::path(ZIVO_FIXTURES_DIR) / ".." / ".." / "samples";
+const std::filesystem::path kStatements = std::filesystem::path(ZIVO_FIXTURES_DIR) / "host" / "parse";
+
+std::vector<std::string> TrimmedLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        line.erase(line.find_last_not_of(' ') + 1);
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The differences between two texts that are not explained: the lines of
+// each hunk of a longest-common-subsequence alignment must all be allowed
+// source lines (1-based), and a hunk must replace at least one source line.
+std::vector<std::string> UnexplainedHunks(const std::vector<std::string>& source,
+                                          const std::vector<std::string>& written, const std::set<int>& allowed) {
+    const std::size_t n = source.size(), m = written.size();
+    std::vector<std::vector<int>> common(n + 1, std::vector<int>(m + 1, 0));
+    for (std::size_t i = n; i-- > 0;)
+        for (std::size_t j = m; j-- > 0;)
+            common[i][j] = source[i] == written[j] ? common[i + 1][j + 1] + 1
+                                                   : std::max(common[i + 1][j], common[i][j + 1]);
+    std::vector<std::string> faults;
+    std::size_t i = 0, j = 0;
+    while (i < n || j < m) {
+        if (i < n && j < m && source[i] == written[j]) {
+            ++i, ++j;
+            continue;
+        }
+        // One hunk: advance until the alignment meets again.
+        std::vector<int> lines;
+        std::string added;
+        while ((i < n || j < m) && !(i < n && j < m && source[i] == written[j] &&
+                                     common[i][j] == common[i + 1][j + 1] + 1)) {
+            if (j < m && (i == n || common[i][j + 1] >= common[i + 1][j]))
+                added += "\n  + " + written[j++];
+            else
+                lines.push_back(int(++i));
+        }
+        // A hunk that only adds lines is explained by an allowed neighbour.
+        bool explained = !lines.empty() || allowed.count(int(i)) || allowed.count(int(i) + 1);
+        for (int line : lines) explained = explained && allowed.count(line);
+        if (!explained) {
+            std::string hunk = "hunk at source lines";
+            for (int line : lines) hunk += " " + std::to_string(line) + ": " + source[std::size_t(line - 1)];
+            faults.push_back(hunk + added);
+        }
+    }
+    return faults;
+}
+
+// Every statement of the program, in walk order (sons may be shared).
+std::vector<CNode*> AllStatements(CNode* root) {
+    std::vector<CNode*> statements;
+    std::unordered_set<const CNode*> seen{root};
+    std::vector<CNode*> pending{root};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (node->IsKindOf(CpliStatement::ClassMark()) && !IsUndefinedPosition(node->NodeStart()))
+            statements.push_back(node);
+        for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+            if (CNode* son = slot->Get(); son && seen.insert(son).second) pending.push_back(son);
+    }
+    return statements;
+}
+
+// The first source line of a statement: its labels and condition prefixes
+// stand in front of its own start.
+int FirstLine(CNode* statement) {
+    int first = statement->NodeStart().Line();
+    for (CSeqIterator it(NodeAs<CpliStatement>(statement)->GetLabelMarks()); it; ++it)
+        if (!IsUndefinedPosition((*it)->NodeStart())) first = std::min(first, (*it)->NodeStart().Line());
+    return first;
+}
+
+struct Source {
+    const char* name;
+    std::filesystem::path folder;
+    std::set<int> differing;  // lines whose generator writes other text
+    const char* why;
+    // Statements (first line) whose generator, once they are touched, writes
+    // text that parses into another tree.
+    std::set<int> touchedTreeDiffers;
+    const char* touchedWhy;
+};
+
+const Source kSources[] = {
+    {"ORDERS.pli", kSamples, {2, 16, 31, 39},
+     "RECURSIVE before OPTIONS; DEFINED writes brackets; RETURNS writes the scale 0", {4, 17, 19},
+     "ENVIRONMENT not written; a factored declaration written per name; the scale 0 written"},
+    {"ROUTES.pli", kSamples, {}, "", {}, ""},
+    {"STATEMENTS.pli", kStatements, {4, 5, 44, 67, 68, 71, 72, 83, 84, 85, 88, 89},
+     "ordinal VALUE, scale 0, DO list control variable, CALL options, OPEN and CLOSE lists split, "
+     "PUT options after the data list, format repetition", {}, ""},
+};
+
+class LayoutGenerationTest : public ParseTest {
+protected:
+    void SetUp() override {
+        ParseTest::SetUp();
+        PLICfg->SetGenHeader(false);
+        PLICfg->SetIncludeDirectories(u"include,VAZ");
+        PLICfg->SetskipRoda(false);  // names bound to their declarations
+    }
+    CpliProgram* ParseProgram(const std::string& text) {
+        std::ofstream(project_ / "T.pli") << text;
+        return ParseFile("T.pli");
+    }
+
+    void Copy(const std::filesystem::path& from, const std::string& to) {
+        std::filesystem::create_directories((project_ / to).parent_path());
+        std::filesystem::copy_file(from, project_ / to, std::filesystem::copy_options::overwrite_existing);
+    }
+    std::vector<std::string> Lines(const std::string& name) { return TrimmedLines(ReadFile(project_ / name)); }
+
+    // Regenerates the parsed program keeping the layout into OUT.pli.
+    std::vector<std::string> KeepLayout() {
+        GenTreeTextWithSourceBC(program_, u"OUT.pli", false);
+        return Lines("OUT.pli");
+    }
+};
+
+TEST_F(LayoutGenerationTest, NothingMarkedGivesTheSourceBack) {
+    for (const Source& source : kSources) {
+        SCOPED_TRACE(source.name);
+        Copy(source.folder / source.name, source.name);
+        ASSERT_NE(ParseFile(source.name), nullptr);
+        const std::vector<std::string> faults = UnexplainedHunks(Lines(source.name), KeepLayout(), source.differing);
+        for (const std::string& fault : faults) ADD_FAILURE() << fault;
+    }
+}
+
+// Sequence areas, tabs, blank lines and comments of every kind of place.
+TEST_F(LayoutGenerationTest, MarginAreasTabsAndCommentsAreCopied) {
+    std::string text;
+    const char* const lines[] = {
+        " /* first */",
+        " /* second",
+        "    still the second */",
+        " P: PROCEDURE OPTIONS(MAIN);",
+        "\tDECLARE (A, B) FIXED BINARY(31);  /* after */",
+        "    A = 1;",
+        "",
+        "",
+        "    B = A +",
+        "        2;",
+        " END P;",
+    };
+    int number = 0;
+    for (const char* line : lines) {
+        std::string padded = line;
+        padded.resize(72, ' ');
+        text += padded + "0000" + std::to_string(++number * 10 + 1000) + "\n";
+    }
+    text += " /* trailing */\n";
+    std::ofstream(project_ / "M.pli") << text;
+    ASSERT_NE(ParseFile("M.pli"), nullptr);
+    EXPECT_EQ(KeepLayout(), TrimmedLines(text));
+}
+
+TEST_F(LayoutGenerationTest, ATouchedStatementChangesOnlyItsOwnLines) {
+    for (const Source& source : kSources) {
+        if (std::string(source.name) == "STATEMENTS.pli") continue;  // its losses change the tree
+        SCOPED_TRACE(source.name);
+        Copy(source.folder / source.name, source.name);
+        ASSERT_NE(ParseFile(source.name), nullptr);
+        const std::string original = Shape(program_->GetProgramBlock());
+        const std::vector<std::string> lines = Lines(source.name);
+        const std::size_t count = AllStatements(program_).size();
+        for (std::size_t k = 0; k < count; ++k) {
+            ASSERT_NE(ParseFile(source.name), nullptr);
+            CNode* statement = AllStatements(program_)[k];
+            SCOPED_TRACE("statement at line " + std::to_string(statement->NodeStart().Line() + 1));
+            std::set<int> allowed = source.differing;
+            const int first = FirstLine(statement) + 1;
+            for (int line = first; line <= statement->NodeEnd().Line() + 1; ++line) allowed.insert(line);
+            {
+                Invalidator marks(program_);
+                marks.Invalidate(NodeAs<CpliNode>(statement), Invalidator::Touch);
+                marks.Commit();
+            }
+            const std::vector<std::string> faults = UnexplainedHunks(lines, KeepLayout(), allowed);
+            for (const std::string& fault : faults) ADD_FAILURE() << fault;
+            ASSERT_NE(ParseFile("OUT.pli"), nullptr);
+            const bool sameTree = Shape(program_->GetProgramBlock()) == original;
+            EXPECT_EQ(sameTree, !source.touchedTreeDiffers.count(first)) << source.touchedWhy;
+        }
+    }
+}
+
+TEST_F(LayoutGenerationTest, IncludeFilesComeBackAsTheyWere) {
+    struct Case {
+        const char* main;
+        std::vector<std::pair<std::string, std::string>> includes;  // original, output
+        std::set<int> differing;
+    };
+    const Case cases[] = {
+        {"PAYROLL.pli", {{"VAZ/EMPREC.pli", "out/EMPREC_PAYROLL.pli"}}, {4, 5, 6, 15, 16, 20, 24}},
+        {"ONLINE.pli",
+         {{"include/SQLCA.pli", "out/SQLCA_ONLINE.pli"},
+          {"include/ORDTAB.pli", "out/ORDTAB_ONLINE.pli"},
+          {"include/ORDMAP.pli", "out/ORDMAP_ONLINE.pli"}},
+         {18, 19, 20, 21}},
+    };
+    std::string components;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.main);
+        Copy(kSamples / c.main, c.main);
+        for (const auto& include : c.includes) Copy(kSamples / include.first, include.first);
+        ASSERT_NE(ParseFile(c.main), nullptr);
+        GenTreeMultiFile(program_, (u"out/" + String(std::string(c.main))).c_str(), false);
+
+        components += std::string("//SOURCE:VAZ,") + c.main + "\n";
+        const std::vector<std::string> main = Lines(std::string("out/") + c.main);
+        for (const auto& [original, output] : c.includes) {
+            EXPECT_EQ(Lines(output), Lines(original)) << output;
+            const std::string name = std::filesystem::path(output).stem().string();
+            EXPECT_NE(std::find(main.begin(), main.end(), "    %INCLUDE " + name + ";"), main.end()) << name;
+            components += "//SOURCE:PLIINCLUDE," + std::filesystem::path(output).filename().string() + "\n";
+        }
+        // Main-file lines are those of the source but for the include
+        // statements and the preprocessor's own statements and replacements.
+        for (const std::string& fault : UnexplainedHunks(Lines(c.main), main, c.differing)) ADD_FAILURE() << fault;
+    }
+    EXPECT_EQ(ReadFile(project_ / "out" / "bre.cmp"), components);
+}
+
+// ------------------------------------------------------------ marking rules
+
+// Checks every key lexeme of a subtree.
+class KeyCheck final : public Iter {
+public:
+    explicit KeyCheck(std::function<void(KeyLex&)> check) : check_(std::move(check)) {}
+    void Visit(KeyLex& key) override { check_(key); }
+
+private:
+    std::function<void(KeyLex&)> check_;
+};
+
+TEST_F(LayoutGenerationTest, MarkingRulesPerKind) {
+    struct Case {
+        Invalidator::Kind kind;
+        bool entered;          // the statement is in the deleted set
+        bool commentDeleted;   // the comment inside it is flagged
+        bool presentUnTrapped; // every present key lexeme has id -1
+        bool allChanged;       // every key lexeme, present or not, is changed
+    };
+    const Case cases[] = {
+        {Invalidator::Delete, true, true, false, false},
+        {Invalidator::UnTrap, false, false, true, false},
+        {Invalidator::Touch, false, false, false, true},
+        {Invalidator::Keep, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.kind));
+        ASSERT_NE(Parse("/* before */ A = B /* inside */ ; /* after */ B = 2;"), nullptr);
+        CNode* statement = Written().front();
+        FileLayout& comments = *(*program_->SourceLayout)[0];
+        ASSERT_EQ(comments.CommentsCount(), 3);
+        std::vector<int> ids;
+        KeyCheck collect([&](KeyLex& key) { ids.push_back(key.id); });
+        IterateKey(statement, collect);
+
+        Invalidator marks(program_);
+        marks.Invalidate(NodeAs<CpliNode>(statement), c.kind);
+        EXPECT_EQ(marks.IsDeleted(statement), c.entered);
+        EXPECT_FALSE(comments.GetComment(0)->deleted);
+        EXPECT_EQ(bool(comments.GetComment(1)->deleted), c.commentDeleted);
+        EXPECT_FALSE(comments.GetComment(2)->deleted);
+        std::size_t k = 0;
+        KeyCheck check([&](KeyLex& key) {
+            const int before = ids[k++];
+            EXPECT_EQ(key.id, key.present && c.presentUnTrapped ? -1 : before);
+            if (c.allChanged) {
+                EXPECT_TRUE(key.changed);
+            } else if (key.present) {
+                EXPECT_FALSE(key.changed);
+            }
+        });
+        IterateKey(statement, check);
+    }
+}
+
+TEST_F(LayoutGenerationTest, DeletingAnExpressionFlagsItsCommentsOnly) {
+    ASSERT_NE(Parse("A = B + /* inside */ C;"), nullptr);
+    auto* assignment = NodeAs<CpliAssignment>(Written().front());
+    Invalidator marks(program_);
+    marks.Invalidate(assignment->GetSrc(), Invalidator::Delete);
+    EXPECT_TRUE((*program_->SourceLayout)[0]->GetComment(0)->deleted);
+    EXPECT_FALSE(marks.IsDeleted(assignment->GetSrc()));
+    marks.Invalidate(static_cast<CSequence*>(nullptr), Invalidator::Delete);
+}
+
+// A renamed declaration: Commit flags the names of its references only.
+TEST_F(LayoutGenerationTest, CommitFlagsTheReferencesOfARenamedDeclaration) {
+    ASSERT_NE(ParseProgram(" P: PROCEDURE;\n DECLARE (A, B) FIXED;\n A = B;\n B = A + 1;\n END P;\n"), nullptr);
+    std::vector<CpliVar*> vars;
+    std::function<void(CNode*)> walk = [&](CNode* node) {
+        if (auto* var = NodeIf<CpliVar>(node)) vars.push_back(var);
+        for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+            if (slot->Get()) walk(slot->Get());
+    };
+    walk(program_);
+    CpliDeclare* renamed = nullptr;
+    for (CpliVar* var : vars)
+        if (var->GetDeclare() && var->GetDeclare()->Repr == String(u"A")) renamed = var->GetDeclare();
+    ASSERT_NE(renamed, nullptr);
+    renamed->Ident.Touch();
+    Invalidator marks(program_);
+    marks.Commit();
+    int flagged = 0;
+    for (CpliVar* var : vars) {
+        const bool isA = var->GetDeclare() == renamed;
+        EXPECT_EQ(var->Key.changed, isA) << var->Key.ToString().ToConstChar();
+        flagged += isA;
+    }
+    EXPECT_GT(flagged, 0);
+}
+
+// The renamed declaration regenerates with the new name everywhere.
+TEST_F(LayoutGenerationTest, ARenameIsWrittenWhereTheNameStood) {
+    ASSERT_NE(ParseProgram(" P: PROCEDURE;\n DECLARE (A, B) FIXED;\n A = B;\n B = A + 1;\n END P;\n"), nullptr);
+    CpliDeclare* a = nullptr;
+    std::function<void(CNode*)> walk = [&](CNode* node) {
+        if (auto* var = NodeIf<CpliVar>(node); var && var->GetDeclare() && var->GetDeclare()->Repr == String(u"A"))
+            a = var->GetDeclare();
+        for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+            if (slot->Get()) walk(slot->Get());
+    };
+    walk(program_);
+    ASSERT_NE(a, nullptr);
+    a->Repr = u"AMOUNT";
+    a->Ident.Touch();
+    Invalidator marks(program_);
+    marks.Commit();
+    const std::vector<std::string> expected = {" P: PROCEDURE;", " DECLARE (AMOUNT, B) FIXED;", " AMOUNT = B;",
+                                               " B = AMOUNT + 1;", " END P;"};
+    EXPECT_EQ(KeepLayout(), expected);
+}
+
+}  // namespace
+
+namespace {
+
+// The entries choose their writer from the mode word or the configuration.
+TEST_F(LayoutGenerationTest, EntriesChooseTheirWriter) {
+    Copy(kSamples / "ROUTES.pli", "ROUTES.pli");
+    ASSERT_NE(ParseFile("ROUTES.pli"), nullptr);
+    const std::vector<std::string> source = Lines("ROUTES.pli");
+    struct Case {
+        const char* what;
+        std::function<CNode*(CNode*)> run;
+        bool layoutKept;
+    };
+    const Case cases[] = {
+        {"TestGeneration source_bc", [](CNode* p) { return TestGeneration(p, "E.pli", "source_bc"); }, true},
+        {"TestGeneration without a mode", [](CNode* p) { return TestGeneration(p, "E.pli", ""); }, false},
+        {"GeneratePLI by default", [](CNode* p) { return GeneratePLI(p, "E.pli", 0); }, true},
+        {"GeneratePLI keeping includes", [](CNode* p) {
+             PLICfg->SetPreserveLegacyIncludes(true);
+             return GeneratePLI(p, "E.pli", 0);
+         }, true},
+        {"GeneratePLIAppend without kept includes appends plain text", [](CNode* p) {
+             PLICfg->SetPreserveLegacyIncludes(false);
+             PLICfg->SetPreserveLegacyMacro(true);
+             return GeneratePLIAppend(p, u"E.pli", 2);
+         }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(project_ / "E.pli");
+        EXPECT_EQ(c.run(program_), program_);
+        EXPECT_EQ(Lines("E.pli") == source, c.layoutKept);
+    }
+}
+
+TEST_F(LayoutGenerationTest, MacroKeepingGenerationIsNotBuiltAndSaysSo) {
+    Copy(kSamples / "ROUTES.pli", "ROUTES.pli");
+    ASSERT_NE(ParseFile("ROUTES.pli"), nullptr);
+    PLICfg->SetPreserveLegacyMacro(true);
+    ErrorTable->Reset();
+    EXPECT_EQ(GeneratePLI(program_, "E.pli", 2), program_);
+    EXPECT_FALSE(std::filesystem::exists(project_ / "E.pli"));
+    ASSERT_EQ(ErrorTable->Messages().size(), 1u);
+    EXPECT_EQ(ErrorTable->Messages()[0].number, 9276);
+    ErrorTable->Reset();
+    EXPECT_EQ(GenTextWithMacro(program_, u"E.pli", SliceType(5)), program_);
+    EXPECT_TRUE(ErrorTable->Messages().empty());
+    // A node that is not a program is handed back and nothing is written.
+    CNode* statement = Written().front();
+    EXPECT_EQ(GeneratePLI(statement, "F.pli", 0), statement);
+    EXPECT_EQ(GenTreeTextWithSourceBC(nullptr, u"F.pli", false), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(project_ / "F.pli"));
+}
+
+}  // namespace

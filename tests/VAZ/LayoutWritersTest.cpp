@@ -1,0 +1,168 @@
+// The layout-keeping writer on hand-made lexemes (placement of new text and
+// changed keywords, cutting, output files) and the multi-file writer's
+// output names.
+#include "GenTestSupport.h"
+
+#include "VAZ/Generation/MultiFileText.h"
+#include "VAZ/Generation/SmartOutText.h"
+#include "VAZ/Layout/SourceItem.h"
+#include "baselib/FileTable.h"
+
+#include <functional>
+
+namespace {
+
+lex Token(const char* text, int line, int column, int id = 0) {
+    lex token(ltIdent, String(text), Pos(FileCoordinate(0, line, column)),
+              Pos(FileCoordinate(0, line, column + int(std::string(text).size()) - 1)));
+    token.id = id;
+    return token;
+}
+
+class LayoutWritersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedFiles_ = *FileTable;
+        FileTable->Reset();
+        FileTable->Register(u"S.pli", u"VAZ");
+        PLICfg->SetGenHeader(false);
+        std::ofstream(folder.dir / "S.pli") << "      DCL X;\n";
+    }
+    void TearDown() override { *FileTable = savedFiles_; }
+
+    // What `write` produces on a layout-keeping writer of "out.pli".
+    std::string Written(const std::function<void(SmartOutText&)>& write) {
+        InputReader reader(&layout);
+        FCComparator order(main);
+        SmartOutText out(u"out.pli", &order, &reader, false);
+        if (!out.Open()) return "<not opened>";
+        write(out);
+        out.Close();
+        return folder.Read("out.pli");
+    }
+
+    GenProjectFolder folder;
+    TextLayout layout;
+    SourcePoolItem main;
+
+private:
+    CFileTable savedFiles_;
+};
+
+TEST_F(LayoutWritersTest, NewTextIsPlacedAtTheColumnOfWhatItReplaces) {
+    const FileCoordinate none = FileCoordinate::None();
+    struct Case {
+        const char* what;
+        std::function<void(SmartOutText&)> write;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a changed keyword stands at its token's column",
+         [](SmartOutText& out) {
+             lex dcl = Token("DCL", 0, 6);
+             out.Out(u"DECLARE", dcl);
+         },
+         "      DECLARE\n"},
+        {"a copied token after a changed one follows at its own column when there is room",
+         [none](SmartOutText& out) {
+             lex dcl = Token("DCL", 0, 6), x = Token("X", 0, 10);
+             out.Begin(ConstrLevel::Line, none, none);
+             out.Out(u"D", dcl);
+             out.Out(x);
+             out.End();
+         },
+         "      D   X\n"},
+        {"a token without its source text opens its statement at its column",
+         [none](SmartOutText& out) {
+             lex fresh = Token("NEW", 2, 5, -1);
+             out.Begin(ConstrLevel::Line, none, none);
+             out.Out(fresh);
+             out.End();
+         },
+         "     NEW\n"},
+        {"new text wider than a line is cut at the margins",
+         [](SmartOutText& out) { out.Out(String(std::string(80, 'X'))); },
+         " XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\n XXXXXXXXX\n"},
+        {"new text that does not fit goes to a new line at the indent (its blank stays behind)",
+         [](SmartOutText& out) {
+             out.Out(String(std::string(60, 'A')));
+             out.Out(u"BBBBBBBBBBBBBBB");
+         },
+         " AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA \n BBBBBBBBBBBBBBB\n"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Written(c.write), c.text) << c.what;
+}
+
+TEST_F(LayoutWritersTest, OutputFilesStayInTheProjectAndAreListed) {
+    EXPECT_EQ(Written([](SmartOutText& out) { out.Out(u"X"); }), " X\n");
+    EXPECT_EQ(folder.Read("bre.cmp"), "//SOURCE:VAZ,out.pli\n");
+
+    InputReader reader(&layout);
+    FCComparator order(main);
+    SmartOutText outside(u"../escaped.pli", &order, &reader, true);
+    EXPECT_FALSE(outside.Open());
+    EXPECT_FALSE(std::filesystem::exists(folder.dir.parent_path() / "escaped.pli"));
+    EXPECT_TRUE(ErrorTable->WereErrors());
+
+    // Appending starts a new line, writes no header and lists nothing.
+    PLICfg->SetGenHeader(true);
+    SmartOutText appended(u"out.pli", &order, &reader, false);
+    ASSERT_TRUE(appended.Append());
+    appended.Out(u"Y");
+    appended.Close();
+    EXPECT_EQ(folder.Read("out.pli"), " X\n\n Y\n");
+    EXPECT_EQ(folder.Read("bre.cmp"), "//SOURCE:VAZ,out.pli\n");
+}
+
+TEST_F(LayoutWritersTest, MultiFileOutputNames) {
+    FileTable->Register(u"inc/COPY-A.inc", u"PLIINCLUDE");
+    FileTable->Register(u"inc/COPY-A.inc", u"PLIINCLUDE");
+    struct Case {
+        const char* output;
+        bool includes, structure;
+        const char* first;      // name the %INCLUDE statement uses, output file
+        const char* firstFile;
+        const char* second;
+    };
+    const Case cases[] = {
+        {"out/MY-PROG.pli", false, false, "COPY-A_MY_PROG", "out/COPY-A_MY_PROG.inc", "COPY-A_MY_PROG_0"},
+        {"out/MY-PROG.pli", true, false, "COPY-A", "", "COPY-A"},
+        {"out/MY-PROG.pli", false, true, "COPY-A", "PLIINCLUDE/COPY-A.inc", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        PLICfg->SetPreserveLegacyIncludes(c.includes);
+        PLICfg->SetPreserveLegacyStructure(c.structure);
+        InputReader reader(&layout);
+        FCComparator order(main);
+        MultiFileText out(String(std::string(c.output)), nullptr, &order, &reader);
+        ASSERT_TRUE(out.Open());
+        const String first = out.OpenFile(1);
+        if (c.structure) {
+            EXPECT_EQ(out.OutputName(1), String(std::string(c.firstFile)));
+        } else {
+            EXPECT_EQ(first, String(std::string(c.first)));
+            if (*c.firstFile) {
+                EXPECT_EQ(out.OutputName(1), String(std::string(c.firstFile)));
+            }
+            EXPECT_EQ(out.OpenFile(2), String(std::string(c.second)));
+        }
+        out.Close();
+        if (*c.firstFile) {
+            EXPECT_TRUE(folder.Exists(c.firstFile));
+        } else {
+            EXPECT_FALSE(folder.Exists("out/COPY-A"));  // kept includes are not written
+        }
+    }
+    // Beside an output at the project's top, "../PLIINCLUDE/" would leave it.
+    PLICfg->SetPreserveLegacyIncludes(false);
+    InputReader reader(&layout);
+    FCComparator order(main);
+    MultiFileText top(u"TOP.pli", nullptr, &order, &reader);
+    ASSERT_TRUE(top.Open());
+    EXPECT_THROW(top.OpenFile(1), OutputNotOpened);
+    top.Close();
+    EXPECT_FALSE(std::filesystem::exists(folder.dir.parent_path() / "PLIINCLUDE"));
+}
+
+}  // namespace
