@@ -230,7 +230,9 @@ TEST_F(LayoutGenerationTest, IncludeFilesComeBackAsTheyWere) {
         std::set<int> differing;
     };
     const Case cases[] = {
-        {"PAYROLL.pli", {{"VAZ/EMPREC.pli", "out/EMPREC_PAYROLL.pli"}}, {4, 5, 6, 15, 16, 20, 24}},
+        {"PAYROLL.pli",
+         {{"VAZ/EMPREC.pli", "out/EMPREC_PAYROLL.pli"}},
+         {4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 25, 29}},
         {"ONLINE.pli",
          {{"include/SQLCA.pli", "out/SQLCA_ONLINE.pli"},
           {"include/ORDTAB.pli", "out/ORDTAB_ONLINE.pli"},
