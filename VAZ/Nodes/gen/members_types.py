@@ -174,4 +174,10 @@ node('CpliErrorType',
      # Stored so that a restored error type still says why typing failed.
      enum('errorTag', 'ErrorTypeTag', default='tNONE', copy=False, dump=False),
      ctor(('const String&', 'origin'), ('ErrorTypeTag', 'tag'), ('CNode*', 'where'),
-          custom=True))
+          custom=True),
+     decl='''
+    // Each error type records one failure (its rule, reason and position):
+    // it equals only itself, so the type table never merges two.
+    bool IsEqualTo(CType* other) override;
+    int Hash() const override;
+''')
