@@ -143,6 +143,11 @@ bool CpliString::IsEqualTo(CType* other) {
     return kind == o->kind && varying == o->varying && dynamic == o->dynamic;
 }
 
+int CpliString::Hash() const {
+    auto* length = NodeIf<CpliInt>(Size.Get());
+    return (CType::Hash() * 31 + int(kind)) * 31 + (length ? length->Int : -1);
+}
+
 bool CpliString::IsEqualTo(CType* other, bool kindOnly) {
     auto* o = As<CpliString>(other);
     if (!o) return false;

@@ -46,6 +46,9 @@ node('CpliString',
     bool IsEqualTo(CType* other) override;
     // With kindOnly, equal when both are strings of the same kind.
     bool IsEqualTo(CType* other, bool kindOnly);
+    // By kind and length: the type table interns a string only with one of
+    // the same length (or none), though IsEqualTo lets a missing length match.
+    int Hash() const override;
 
     static CpliString* CpliChar(int length, CTypeTable* table);
     static CpliString* CpliChar(CTypeTable* table);
