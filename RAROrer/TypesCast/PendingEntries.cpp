@@ -3,5 +3,3 @@
 #include "RAROrer/TypesCast/TypesCast.h"
 
 void TypesCastList(NodeRef*) {}
-void TypesCastBuiltin(CpliBuiltinCall*) {}
-void TypesCastDeclareBase(CpliDeclare*) {}

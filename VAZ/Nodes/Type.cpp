@@ -3,6 +3,8 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/NodeCopier.h"
 
+#include <cstdint>
+
 bool TypesEqual(CType* a, CType* b) {
     if (a == b) return true;
     if (!a || !b) return false;
@@ -141,6 +143,11 @@ bool CpliString::IsEqualTo(CType* other) {
     return kind == o->kind && varying == o->varying && dynamic == o->dynamic;
 }
 
+int CpliString::Hash() const {
+    auto* length = NodeIf<CpliInt>(Size.Get());
+    return (CType::Hash() * 31 + int(kind)) * 31 + (length ? length->Int : -1);
+}
+
 bool CpliString::IsEqualTo(CType* other, bool kindOnly) {
     auto* o = As<CpliString>(other);
     if (!o) return false;
@@ -184,6 +191,10 @@ bool CpliArea::IsEqualTo(CType* other) {
         return false;
     return ::TypesEqual(a, b);
 }
+
+bool CpliErrorType::IsEqualTo(CType* other) { return other == this; }
+
+int CpliErrorType::Hash() const { return int((reinterpret_cast<std::uintptr_t>(this) >> 4) & 0x7fffffff); }
 
 bool CpliDate::IsEqualTo(CType* other) {
     auto* o = As<CpliDate>(other);

@@ -46,6 +46,9 @@ node('CpliString',
     bool IsEqualTo(CType* other) override;
     // With kindOnly, equal when both are strings of the same kind.
     bool IsEqualTo(CType* other, bool kindOnly);
+    // By kind and length: the type table interns a string only with one of
+    // the same length (or none), though IsEqualTo lets a missing length match.
+    int Hash() const override;
 
     static CpliString* CpliChar(int length, CTypeTable* table);
     static CpliString* CpliChar(CTypeTable* table);
@@ -174,4 +177,10 @@ node('CpliErrorType',
      # Stored so that a restored error type still says why typing failed.
      enum('errorTag', 'ErrorTypeTag', default='tNONE', copy=False, dump=False),
      ctor(('const String&', 'origin'), ('ErrorTypeTag', 'tag'), ('CNode*', 'where'),
-          custom=True))
+          custom=True),
+     decl='''
+    // Each error type records one failure (its rule, reason and position):
+    // it equals only itself, so the type table never merges two.
+    bool IsEqualTo(CType* other) override;
+    int Hash() const override;
+''')
