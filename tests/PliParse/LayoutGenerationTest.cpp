@@ -199,6 +199,25 @@ TEST_F(LayoutGenerationTest, MarginAreasTabsAndCommentsAreCopied) {
     EXPECT_EQ(KeepLayout(), TrimmedLines(text));
 }
 
+// A statement its generator writes longer than the source keeps the
+// sequence number of its line at the number's column.
+TEST_F(LayoutGenerationTest, ARewrittenLineKeepsItsMarginArea) {
+    std::string text;
+    int number = 0;
+    for (const char* line : {" P: PROCEDURE;", "    PUT SKIP LIST(1);", " END P;"}) {
+        std::string padded = line;
+        padded.resize(72, ' ');
+        text += padded + "SEQ" + std::to_string(number++) + "\n";
+    }
+    std::ofstream(project_ / "S.pli") << text;
+    ASSERT_NE(ParseFile("S.pli"), nullptr);
+    const std::vector<std::string> written = KeepLayout();
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_NE(written[1], TrimmedLines(text)[1]);  // PUT writes its file and options anew
+    EXPECT_EQ(written[1].substr(72), "SEQ1");
+    EXPECT_EQ(written[2], TrimmedLines(text)[2]);
+}
+
 TEST_F(LayoutGenerationTest, ATouchedStatementChangesOnlyItsOwnLines) {
     for (const Source& source : kSources) {
         SCOPED_TRACE(source.name);
