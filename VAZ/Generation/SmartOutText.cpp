@@ -235,8 +235,34 @@ bool SmartOutText::CopyGap(const SourceTextRange& next) {
     lastSourceLine_ = copyEnd_.lastSourceLine;
     lastChar_ = copyEnd_.lastChar;
     wrapped_ = copyEnd_.wrapped;
-    OutSourceBuf(copyEnd_.stop.Line(), gap, true);
+    OutGap(copyEnd_.stop.Line(), gap, columns);
     return true;
+}
+
+// Copies a gap line by line. Its margin-area text goes to its own column, or
+// one blank after the line's text when that already runs past it.
+void SmartOutText::OutGap(int line, std::u16string_view gap, const std::vector<int>& columns) {
+    const int area = PLICfg->GetRightinmargin();
+    std::size_t from = 0;
+    while (true) {
+        const std::size_t end = std::min(gap.find(u'\n', from), gap.size());
+        std::size_t split = from;
+        while (split < end && columns[split] < area) ++split;
+        if (split == end) {
+            Output(line, gap.substr(from, end - from), true);
+        } else {
+            std::size_t text = split;
+            while (text > from && gap[text - 1] == u' ') --text;
+            Output(line, gap.substr(from, text - from), true);
+            SkipSpacesTill(std::max(columns[split], column_ + 1));
+            Output(line, gap.substr(split, end - split), true);
+        }
+        if (end == gap.size()) return;
+        lastChar_ = u'\n';
+        ++line;
+        UnsafeNewline();
+        from = end + 1;
+    }
 }
 
 void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {

@@ -97,6 +97,7 @@ private:
         bool wrapped = false;
     };
     bool CopyGap(const SourceTextRange& next);
+    void OutGap(int line, std::u16string_view gap, const std::vector<int>& columns);
     void NoteCopyEnd(const FileCoordinate& stop);
 
     CopyEnd copyEnd_;

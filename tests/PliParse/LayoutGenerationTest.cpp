@@ -7,7 +7,9 @@
 // trimmed, line ends are LF, the header comment is off (GenHeader=no).
 // Inside it, a statement differs from its source only where its generator
 // writes other text than the source has (tokens added, dropped or in another
-// order); those lines are listed per source with the reason.
+// order); those lines are listed per source with the reason. A touched
+// statement must parse back into the tree of the untouched output, unless its
+// generator writes another form once touched (listed likewise).
 #include "GenShapeSupport.h"
 #include "ParseTestSupport.h"
 
@@ -15,6 +17,7 @@
 #include "VAZ/Generation/Invalidator.h"
 #include "VAZ/Generation/OutText.h"
 #include "VAZ/Layout/TextLayout.h"
+#include "VAZ/Nodes/NodeClassInfo.h"
 
 #include <algorithm>
 #include <functional>
@@ -113,20 +116,23 @@ struct Source {
     std::filesystem::path folder;
     std::set<int> differing;  // lines whose generator writes other text
     const char* why;
-    // Statements (first line) whose generator, once they are touched, writes
-    // text that parses into another tree.
-    std::set<int> touchedTreeDiffers;
+    // Statements ("line class") whose generator, once they are touched,
+    // writes text that parses into another tree.
+    std::set<std::string> touchedTreeDiffers;
     const char* touchedWhy;
 };
 
 const Source kSources[] = {
     {"ORDERS.pli", kSamples, {2, 16, 31, 39},
-     "RECURSIVE before OPTIONS; DEFINED writes brackets; RETURNS writes the scale 0", {4, 17, 19},
+     "RECURSIVE before OPTIONS; DEFINED writes brackets; RETURNS writes the scale 0",
+     {"4 CpliDeclareStatement", "17 CpliDeclareStatement", "19 CpliDeclareStatement"},
      "ENVIRONMENT not written; a factored declaration written per name; the scale 0 written"},
     {"ROUTES.pli", kSamples, {}, "", {}, ""},
     {"STATEMENTS.pli", kStatements, {4, 5, 44, 67, 68, 71, 72, 83, 84, 85, 88, 89},
      "ordinal VALUE, scale 0, DO list control variable, CALL options, OPEN and CLOSE lists split, "
-     "PUT options after the data list, format repetition", {}, ""},
+     "PUT options after the data list, format repetition",
+     {"2 CpliProgramBlock", "2 CpliProcedure", "4 CpliDefineStatement", "44 CpliDo"},
+     "the whole program; the ordinal VALUE written as its number; a DO list item repeats its control variable"},
 };
 
 class LayoutGenerationTest : public ParseTest {
@@ -193,21 +199,44 @@ TEST_F(LayoutGenerationTest, MarginAreasTabsAndCommentsAreCopied) {
     EXPECT_EQ(KeepLayout(), TrimmedLines(text));
 }
 
+// A statement its generator writes longer than the source keeps the
+// sequence number of its line at the number's column.
+TEST_F(LayoutGenerationTest, ARewrittenLineKeepsItsMarginArea) {
+    std::string text;
+    int number = 0;
+    for (const char* line : {" P: PROCEDURE;", "    PUT SKIP LIST(1);", " END P;"}) {
+        std::string padded = line;
+        padded.resize(72, ' ');
+        text += padded + "SEQ" + std::to_string(number++) + "\n";
+    }
+    std::ofstream(project_ / "S.pli") << text;
+    ASSERT_NE(ParseFile("S.pli"), nullptr);
+    const std::vector<std::string> written = KeepLayout();
+    ASSERT_EQ(written.size(), 3u);
+    EXPECT_NE(written[1], TrimmedLines(text)[1]);  // PUT writes its file and options anew
+    EXPECT_EQ(written[1].substr(72), "SEQ1");
+    EXPECT_EQ(written[2], TrimmedLines(text)[2]);
+}
+
 TEST_F(LayoutGenerationTest, ATouchedStatementChangesOnlyItsOwnLines) {
     for (const Source& source : kSources) {
-        if (std::string(source.name) == "STATEMENTS.pli") continue;  // its losses change the tree
         SCOPED_TRACE(source.name);
         Copy(source.folder / source.name, source.name);
         ASSERT_NE(ParseFile(source.name), nullptr);
-        const std::string original = Shape(program_->GetProgramBlock());
         const std::vector<std::string> lines = Lines(source.name);
         const std::size_t count = AllStatements(program_).size();
+        // The tree of the untouched output: where a generator writes other
+        // text than the source, that text is what a touch must reproduce.
+        KeepLayout();
+        ASSERT_NE(ParseFile("OUT.pli"), nullptr);
+        const std::string original = Shape(program_->GetProgramBlock());
         for (std::size_t k = 0; k < count; ++k) {
             ASSERT_NE(ParseFile(source.name), nullptr);
             CNode* statement = AllStatements(program_)[k];
             SCOPED_TRACE("statement at line " + std::to_string(statement->NodeStart().Line() + 1));
             std::set<int> allowed = source.differing;
             const int first = FirstLine(statement) + 1;
+            const std::string key = std::to_string(first) + " " + NodeClasses()[statement->LocalMark()].name;
             for (int line = first; line <= statement->NodeEnd().Line() + 1; ++line) allowed.insert(line);
             {
                 Invalidator marks(program_);
@@ -218,7 +247,7 @@ TEST_F(LayoutGenerationTest, ATouchedStatementChangesOnlyItsOwnLines) {
             for (const std::string& fault : faults) ADD_FAILURE() << fault;
             ASSERT_NE(ParseFile("OUT.pli"), nullptr);
             const bool sameTree = Shape(program_->GetProgramBlock()) == original;
-            EXPECT_EQ(sameTree, !source.touchedTreeDiffers.count(first)) << source.touchedWhy;
+            EXPECT_EQ(sameTree, !source.touchedTreeDiffers.count(key)) << key << ": " << source.touchedWhy;
         }
     }
 }
