@@ -5,6 +5,7 @@
 #include "RAROrer/Find.h"
 #include "RAROrer/Identification/Identification.h"
 #include "RAROrer/RodaException.h"
+#include "RAROrer/TypesCast/TypesCast.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Nodes/Nodes.h"
 
@@ -31,3 +32,5 @@ CpliProgram* RunPassFrame(CpliProgram* program, PassWalk walk) {
 }
 
 CpliProgram* RunIdentification(CpliProgram* program) { return RunPassFrame(program, IdentificationList); }
+
+CpliProgram* RunTypesCast(CpliProgram* program) { return RunPassFrame(program, TypesCastList); }

@@ -1,7 +1,6 @@
-// Placeholders for the typing entries until the walk and the builtin rules
-// are in; each is removed by the change that brings the real one.
+// Placeholders for the builtin typing entries until the builtin rules are
+// in; each is removed by the change that brings the real one.
 #include "RAROrer/TypesCast/TypesCast.h"
 
-void TypesCastList(NodeRef*) {}
 void TypesCastBuiltin(CpliBuiltinCall*) {}
 void TypesCastDeclareBase(CpliDeclare*) {}
