@@ -30,7 +30,7 @@ CSequence* pendingDims = nullptr;
 
 constexpr double kLargestArea = 16777200;
 
-TypeRef IntType(int value, CTypeTable* table) { return table->Register(new CpliInt(value)); }
+TypeRef IntType(int value, CTypeTable* table) { return RegisterTypeIn(table, new CpliInt(value)); }
 
 // The value of a bound expression, truncated toward zero; false when it is
 // not known at compile time.
@@ -60,7 +60,7 @@ CpliArray* WrapInDims(CSequence* dims, const TypeRef& item, CTypeTable* table) {
         auto* dim = new CpliDim();
         dim->Lower = BoundType(dimension->GetLowerBound(), table);
         dim->Upper = BoundType(dimension->GetUpperBound(), table);
-        array->Dims->AddToTail(table->Register(dim));
+        array->Dims->AddToTail(RegisterTypeIn(table, dim));
     }
     return array;
 }
@@ -135,7 +135,7 @@ CpliExpr* DecimalConstant(int value, const TypeRef& type) { return new CpliConst
 
 CpliExpr* BoundConstant(const TypeRef& bound, CTypeTable* table) {
     if (auto* value = NodeIf<CpliInt>(bound.Get()))
-        return DecimalConstant(value->Int, table->Register(CpliArithmetic::CpliBinFixed(31, 0)));
+        return DecimalConstant(value->Int, RegisterTypeIn(table, CpliArithmetic::CpliBinFixed(31, 0)));
     return new CpliAsterisk();
 }
 
@@ -162,7 +162,7 @@ CpliConstructor* ConstructorFromType(CType* type, CTypeTable* table, CpliProsynt
         constructor->SetType(CopyForRegeneration(string));
         if (auto* length = NodeIf<CpliInt>(string->Size.Get()))
             constructor->SetBound(new CpliBound(
-                DecimalConstant(length->Int, table->Register(CpliArithmetic::CpliDecFixed(15, 0))), nullptr));
+                DecimalConstant(length->Int, RegisterTypeIn(table, CpliArithmetic::CpliDecFixed(15, 0))), nullptr));
         return constructor;
     }
     if (auto* array = NodeIf<CpliArray>(type)) {
@@ -269,8 +269,8 @@ TypeRef BuildType(NodeRef* ref, CTypeTable* table) {
         type = StructureType(structure, table);
     }
     if (!Require(type != nullptr, 100)) return TypeRef();
-    if (inherited && inherited->Count() > 0) type = WrapInDims(inherited, table->Register(type), table);
-    return table->Register(type);
+    if (inherited && inherited->Count() > 0) type = WrapInDims(inherited, RegisterTypeIn(table, type), table);
+    return RegisterTypeIn(table, type);
 }
 
 void BuildDeclareType(CpliDeclare* declare, CTypeTable* table) {
