@@ -147,6 +147,14 @@ CpliType* CopyForRegeneration(CpliType* type) {
     return copy;
 }
 
+// A constructor the parser made for a temporary has no range of its own:
+// the expression it takes its type from stands in for it.
+CNode* MessagePlace(CpliProsynthesisConstructor* prosynthesis) {
+    CpliExpr* expression = prosynthesis->GetExpression();
+    if (expression && prosynthesis->NodeStart() == FileCoordinate()) return expression;
+    return prosynthesis;
+}
+
 CpliConstructor* ConstructorFromType(CType* type, CTypeTable* table, CpliProsynthesisConstructor* prosynthesis) {
     if (!type) type = new CpliErrorType();
     const int refused[] = {CpliBuiltin::ClassMark(),   CpliArea::ClassMark(),  CpliConditionType::ClassMark(),
@@ -154,7 +162,7 @@ CpliConstructor* ConstructorFromType(CType* type, CTypeTable* table, CpliProsynt
                            CpliTask::ClassMark()};
     for (int mark : refused)
         if (type->IsKindOf(mark)) {
-            ErrorTable->Error(prosynthesis, msgTypeNotDescribable);
+            ErrorTable->Error(MessagePlace(prosynthesis), msgTypeNotDescribable);
             ThrowRoda();
         }
     if (auto* string = NodeIf<CpliString>(type)) {

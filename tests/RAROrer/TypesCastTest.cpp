@@ -392,3 +392,19 @@ TEST_F(TypesCast, QualifiedReferencesAndSubscripts) {
 }
 
 }  // namespace
+
+namespace {
+
+// A temporary typed from an expression whose type no declaration can have
+// ends the pass at the expression; what follows stays untyped and the
+// context stack is balanced.
+TEST_F(TypesCast, AnUndeclarableTemporaryEndsThePass) {
+    Type("DCL EA(3) ENTRY VARIABLE; DCL (P1, P2) ENTRY VARIABLE; DCL X FIXED BIN(31); P1, P2 = EA(1); X = 1;");
+    EXPECT_EQ(Typing(), std::vector<int>{5103});
+    EXPECT_EQ(messages.front(), "5103 5:12");
+    auto* last = Last<CpliAssignment>();
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(GetExprType(NodeAs<CpliExpr>(last->Dest.Get())), nullptr);
+}
+
+}  // namespace
