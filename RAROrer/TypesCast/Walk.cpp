@@ -151,16 +151,4 @@ void Dispatch(NodeRef* ref) {
 void SetInitialTargetType(CType* type) { initialTargetType = type; }
 CType* GetInitialTargetType() { return initialTargetType; }
 
-void TypesCastList(NodeRef* first) {
-    for (NodeRef* ref = first; ref; ref = ref->Next()) {
-        CNode* node = ref->Get();
-        if (!node) continue;
-        __currentNode = node;
-        if (int* mark = VisitMarkOf(node)) {
-            if (*mark == kTyped) return;
-            *mark = kTyped;
-        }
-        if (IsPliNode(node)) Dispatch(ref);
-        if (CNode* now = ref->Get()) TypesCastList(now->FirstSon());
-    }
-}
+void TypesCastList(NodeRef* first) { WalkSonChain(first, kTyped, Dispatch, TypesCastList); }

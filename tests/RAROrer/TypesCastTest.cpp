@@ -11,36 +11,32 @@ namespace {
 
 // A typed expression: conversions shown as cast<TYPE>(...), structure casts
 // with their fields ("-" for a member taken as it is).
+std::string Typed(CNode* node);
+
+// The items of a list, each by `text`, comma-separated.
+template <class F>
+std::string Joined(CSequence* list, F&& text) {
+    std::string joined;
+    for (CSeqIterator it(list); it; ++it) joined += (joined.empty() ? "" : ",") + text(*it);
+    return joined;
+}
+
+std::string FieldText(CNode* node) {
+    auto* field = NodeIf<CpliFieldCast>(node);
+    return field ? TypeNotation(field->CastTo.Get()) : "-";
+}
+
 std::string Typed(CNode* node) {
-    if (auto* cast = NodeIf<CpliStructureCast>(node)) {
-        std::string fields;
-        for (CSeqIterator it(cast->GetFields()); it; ++it) {
-            if (!fields.empty()) fields += ",";
-            auto* field = NodeIf<CpliFieldCast>(*it);
-            fields += field ? TypeNotation(field->CastTo.Get()) : "-";
-        }
-        return "scast[" + fields + "](" + Typed(cast->Source.Get()) + ")";
-    }
+    if (auto* cast = NodeIf<CpliStructureCast>(node))
+        return "scast[" + Joined(cast->GetFields(), FieldText) + "](" + Typed(cast->Source.Get()) + ")";
     if (auto* cast = NodeIf<CpliCast>(node))
         return "cast<" + TypeNotation(GetExprType(cast)) + ">(" + Typed(cast->Source.Get()) + ")";
     if (auto* op = NodeIf<CpliBinaryOp>(node)) return "op(" + Typed(op->Left.Get()) + "," + Typed(op->Right.Get()) + ")";
     if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) return Shape(builtin);
-    if (auto* call = NodeIf<CpliCall>(node)) {
-        std::string arguments;
-        for (CSeqIterator it(call->GetArguments()); it; ++it) {
-            if (!arguments.empty()) arguments += ",";
-            arguments += Typed(*it);
-        }
-        return "call(" + Typed(call->Value.Get()) + ";" + arguments + ")";
-    }
-    if (auto* slice = NodeIf<CpliSlice>(node)) {
-        std::string subscripts;
-        for (CSeqIterator it(slice->GetArguments()); it; ++it) {
-            if (!subscripts.empty()) subscripts += ",";
-            subscripts += Typed(*it);
-        }
-        return "slice(" + Typed(slice->Value.Get()) + ";" + subscripts + ")";
-    }
+    if (auto* call = NodeIf<CpliCall>(node))
+        return "call(" + Typed(call->Value.Get()) + ";" + Joined(call->GetArguments(), Typed) + ")";
+    if (auto* slice = NodeIf<CpliSlice>(node))
+        return "slice(" + Typed(slice->Value.Get()) + ";" + Joined(slice->GetArguments(), Typed) + ")";
     return Shape(node);
 }
 
