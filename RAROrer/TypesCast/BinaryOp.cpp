@@ -43,23 +43,32 @@ void CallEntryOperands(CpliBinaryOp* op) {
 
 // ---- Bit operations
 
+// Where a message about a type stands: the type's own range, or, for a type
+// made without one, the operator being typed.
+CNode* bitOperator = nullptr;
+
+void TypeMessage(CType* type, int message) {
+    const bool placed = !(type->NodeStart() == FileCoordinate()) || !bitOperator;
+    ErrorTable->Error(placed ? static_cast<CNode*>(type) : bitOperator, message);
+}
+
 int FixedBinaryBits(CType* type, int p) {
     if (p <= 15) return 16;
-    if (p >= 32) ErrorTable->Error(type, msgBinaryPrecisionTooLarge);
+    if (p >= 32) TypeMessage(type, msgBinaryPrecisionTooLarge);
     return 32;
 }
 
 int FloatDecimalBits(CType* type, int p) {
     if (p <= 6) return 32;
     if (p <= 16) return 64;
-    if (p >= 34) ErrorTable->Error(type, msgFloatDecimalPrecisionTooLarge);
+    if (p >= 34) TypeMessage(type, msgFloatDecimalPrecisionTooLarge);
     return 128;
 }
 
 int FloatBinaryBits(CType* type, int p) {
     if (p <= 21) return 32;
     if (p <= 53) return 64;
-    if (p >= 110) ErrorTable->Error(type, msgFloatBinaryPrecisionTooLarge);
+    if (p >= 110) TypeMessage(type, msgFloatBinaryPrecisionTooLarge);
     return 128;
 }
 
@@ -69,6 +78,17 @@ int ArithmeticBits(CpliArithmetic* arithmetic) {
     if (arithmetic->fixed) return arithmetic->decimal ? (p + 1) / 2 : FixedBinaryBits(arithmetic, p);
     return arithmetic->decimal ? FloatDecimalBits(arithmetic, p) : FloatBinaryBits(arithmetic, p);
 }
+
+class BitOperatorScope {
+public:
+    explicit BitOperatorScope(CNode* op) : saved_(bitOperator) { bitOperator = op; }
+    ~BitOperatorScope() { bitOperator = saved_; }
+    BitOperatorScope(const BitOperatorScope&) = delete;
+    BitOperatorScope& operator=(const BitOperatorScope&) = delete;
+
+private:
+    CNode* saved_;
+};
 
 int StringBits(CpliString* string) {
     static const int kBitsPerUnit[] = {8, 1, 16, 0};  // CHAR, BIT, GRAPHIC, WCHAR
@@ -86,6 +106,7 @@ void BitOperation(CpliBinaryOp* op) {
         SetExprType(op, CpliString::CpliBit(GetTypeTable()));
         return;
     }
+    BitOperatorScope place(op);
     const int a = BitLengthOf(left), b = BitLengthOf(right);
     if (a == -1 || b == -1) {
         op->DynamicCast = true;

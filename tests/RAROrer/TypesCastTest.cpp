@@ -214,6 +214,9 @@ TEST_F(TypesCast, BitOperationsAndConcatenation) {
         {"DCL C CHAR(20) VARYING;", "C = 'A' || 1;", "cast<CHAR(20) VARYING>(op('A',cast<CHAR(*)>(1)))", "CHAR(*)", {}},
         {"DCL B BIT(8); DCL X FIXED BIN(15);", "B = B || X;", "cast<BIT(8)>(op(Var(B),cast<BIT(*)>(Var(X))))", "BIT(*)",
          {}},
+        {"DCL Y FIXED BIN(40); DCL B BIT(32);", "B = Y & B;", "op(cast<BIT(32)>(Var(Y)),Var(B))", "BIT(32)", {5013}},
+        {"DCL F FLOAT DEC(34); DCL B BIT(128);", "B = F & B;", "op(cast<BIT(128)>(Var(F)),Var(B))", "BIT(128)", {5014}},
+        {"DCL B BIT(*) CTL; DCL C BIT(4);", "C = B | C;", "cast<BIT(4)>(op(Var(B),Var(C)))", "BIT(*)", {}},
         // One message for the pointer, none for the steps it cannot take.
         {"DCL C CHAR(8); DCL P POINTER;", "C = C || P;", "cast<CHAR(8)>(op(Var(C),Var(P)))", "CHAR(*)", {5036}},
     });
