@@ -28,6 +28,9 @@ bool Require(bool condition, int line) {
 // structures around it; null when none.
 CSequence* pendingDims = nullptr;
 
+// The declaration whose type is being built (the innermost one).
+CpliDeclare* buildingDeclare = nullptr;
+
 constexpr double kLargestArea = 16777200;
 
 TypeRef IntType(int value, CTypeTable* table) { return RegisterTypeIn(table, new CpliInt(value)); }
@@ -168,9 +171,13 @@ CpliConstructor* ConstructorFromType(CType* type, CTypeTable* table, CpliProsynt
     if (auto* string = NodeIf<CpliString>(type)) {
         auto* constructor = new CpliStringConstructor();
         constructor->SetType(CopyForRegeneration(string));
-        if (auto* length = NodeIf<CpliInt>(string->Size.Get()))
-            constructor->SetBound(new CpliBound(
-                DecimalConstant(length->Int, RegisterTypeIn(table, CpliArithmetic::CpliDecFixed(15, 0))), nullptr));
+        // A length that is not known is written *: without a bound the
+        // string would be taken as CHARACTER(1).
+        CpliExpr* length = nullptr;
+        if (auto* known = NodeIf<CpliInt>(string->Size.Get()))
+            length = DecimalConstant(known->Int, RegisterTypeIn(table, CpliArithmetic::CpliDecFixed(15, 0)));
+        else length = new CpliAsterisk();
+        constructor->SetBound(new CpliBound(length, nullptr));
         return constructor;
     }
     if (auto* array = NodeIf<CpliArray>(type)) {
@@ -206,6 +213,17 @@ CpliDeclare* ExpressionDeclare(CpliExpr* expression) {
     return next ? GetDeclareByNode(next, false) : nullptr;
 }
 
+// The members of a copied structure constructor belong to the declaration
+// that now holds it, not to the structure they were copied from (whose
+// dimensions they would inherit).
+void AdoptMembers(CpliConstructor* copy, CpliDeclare* owner) {
+    auto* structure = NodeIf<CpliStructureConstructor>(copy);
+    if (!structure) return;
+    NodeRef* ownerSlot = owner ? new NodeRef(owner) : nullptr;
+    for (CSeqIterator it(structure->GetFields()); it; ++it)
+        if (auto* member = NodeIf<CpliDeclare>(*it)) member->SetParent(ownerSlot);
+}
+
 TypeRef ProsynthesisType(NodeRef* ref, CTypeTable* table) {
     auto* prosynthesis = NodeAs<CpliProsynthesisConstructor>(ref->Get());
     CpliExpr* expression = prosynthesis->GetExpression();
@@ -215,9 +233,14 @@ TypeRef ProsynthesisType(NodeRef* ref, CTypeTable* table) {
     Require(type != nullptr, 165);
     if (NodeIf<CpliStructure>(type)) {
         CpliDeclare* declare = ExpressionDeclare(expression);
-        if (CpliConstructor* written = declare ? declare->GetTypeConstructor() : nullptr) {
+        CpliConstructor* written = declare ? declare->GetTypeConstructor() : nullptr;
+        // One element of an array of structures is one structure.
+        if (auto* array = NodeIf<CpliArrayConstructor>(written)) written = array->GetItem();
+        if (written) {
             NodeCopier copier;
-            ref->Set(copier.Copy(written));
+            auto* copy = NodeAs<CpliConstructor>(copier.Copy(written));
+            AdoptMembers(copy, buildingDeclare);
+            ref->Set(copy);
             return BuildType(ref, table);
         }
     }
@@ -225,16 +248,18 @@ TypeRef ProsynthesisType(NodeRef* ref, CTypeTable* table) {
     return BuildType(ref, table);
 }
 
-// Restores the pending dimensions on every way out of a construction.
-class PendingDimsScope {
+// Puts a static back on every way out of a construction.
+template <class T>
+class Restore {
 public:
-    explicit PendingDimsScope(CSequence* restore) : restore_(restore) {}
-    ~PendingDimsScope() { pendingDims = restore_; }
-    PendingDimsScope(const PendingDimsScope&) = delete;
-    PendingDimsScope& operator=(const PendingDimsScope&) = delete;
+    Restore(T& variable, T value) : variable_(variable), value_(value) {}
+    ~Restore() { variable_ = value_; }
+    Restore(const Restore&) = delete;
+    Restore& operator=(const Restore&) = delete;
 
 private:
-    CSequence* restore_;
+    T& variable_;
+    T value_;
 };
 
 }  // namespace
@@ -248,7 +273,7 @@ TypeRef BoundType(CpliBound* bound, CTypeTable* table) {
 
 TypeRef BuildType(NodeRef* ref, CTypeTable* table) {
     CSequence* inherited = pendingDims;
-    PendingDimsScope restore(inherited);
+    Restore<CSequence*> restore(pendingDims, inherited);
     pendingDims = nullptr;
     CNode* constructor = ref ? ref->Get() : nullptr;
     CType* type = nullptr;
@@ -283,7 +308,9 @@ TypeRef BuildType(NodeRef* ref, CTypeTable* table) {
 
 void BuildDeclareType(CpliDeclare* declare, CTypeTable* table) {
     if (!declare || !table) return;
-    PendingDimsScope restore(pendingDims);
+    Restore<CSequence*> restoreDims(pendingDims, pendingDims);
+    Restore<CpliDeclare*> restoreDeclare(buildingDeclare, buildingDeclare);
+    buildingDeclare = declare;
     for (CpliDeclare* parent = declare->GetParent(); parent; parent = parent->GetParent())
         if (auto* array = NodeIf<CpliArrayConstructor>(parent->GetTypeConstructor())) pendingDims = AppendDims(array);
     declare->Type = BuildType(&declare->TypeConstructor, table);

@@ -407,3 +407,40 @@ TEST_F(TypesCast, AnUndeclarableTemporaryEndsThePass) {
 }
 
 }  // namespace
+
+namespace {
+
+// The temporary of a multiple assignment takes its type from its
+// expression: an array through a new array constructor with constant
+// bounds, a structure through a copy of its declaration's constructor.
+TEST_F(TypesCast, TemporariesTakeTheTypeOfTheirExpression) {
+    const struct {
+        const char* body;
+        const char* type;
+        const char* constructor;
+    } cases[] = {
+        {"DCL 1 S(3), 2 M FIXED BIN(15); DCL (A, B)(3) FIXED BIN(15); A, B = S.M;", "(3) FIXED BIN(15)",
+         "pliArrayConstructor"},
+        // One element of the array: the structure without its dimensions.
+        {"DCL 1 S(3), 2 M FIXED BIN(15), 2 N CHAR(2); DCL 1 A LIKE S; DCL 1 B LIKE S; A, B = S(2);",
+         "STRUCT(FIXED BIN(15), CHAR(2))", "pliStructureConstructor"},
+        {"DCL (X, Y) FIXED DEC(7,2); X, Y = X + 1;", "FIXED DEC(8,2)", "pliSimpleConstructor"},
+        // A length that is not known stays unknown.
+        {"DCL (C, D) CHAR(8); C, D = C || 'A';", "CHAR(*)", "pliStringConstructor"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        Type(c.body);
+        CpliDeclare* temporary = nullptr;
+        ForEachNode(program_, [&](CNode* node) {
+            if (auto* d = NodeIf<CpliDeclare>(node))
+                if (Utf8(d->Repr).rfind('_', 0) == 0) temporary = d;
+        });
+        ASSERT_NE(temporary, nullptr);
+        EXPECT_EQ(TypeNotation(TypeOfRef(temporary->Type)), c.type);
+        EXPECT_STREQ(temporary->GetTypeConstructor()->Name(), c.constructor);
+        EXPECT_EQ(Typing(), std::vector<int>{});
+    }
+}
+
+}  // namespace
