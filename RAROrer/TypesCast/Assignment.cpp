@@ -34,8 +34,10 @@ bool IsPseudovariable(int id) {
     if (dialect == String(u"IBM_VISUAL_AGE_20")) return Contains(kVisualAge20Pseudo, id);
     if (dialect == String(u"IBM_VISUAL_AGE_32"))
         return Contains(kVisualAge20Pseudo, id) || Contains(kVisualAge32Extra, id);
+    // Another dialect (the configuration knows "VAZ" as well) takes the
+    // default dialect's pseudovariables.
     if (!DoDebug()) _Zv_ASSERT(kAssignmentPath, 40);
-    return false;
+    return Contains(kVisualAge20Pseudo, id);
 }
 
 bool IsEmptyStringConstant(CpliExpr* expression) {

@@ -444,3 +444,28 @@ TEST_F(TypesCast, TemporariesTakeTheTypeOfTheirExpression) {
 }
 
 }  // namespace
+
+namespace {
+
+// Builtins that may be assigned to, by dialect.
+TEST_F(TypesCast, PseudovariablesByDialect) {
+    const struct {
+        const char* dialect;
+        const char* target;
+        bool accepted;
+    } cases[] = {
+        {"IBM_OS_DOS_60", "SUBSTR(C,1,2)", true},      {"IBM_VISUAL_AGE_20", "SUBSTR(C,1,2)", true},
+        {"IBM_VISUAL_AGE_32", "SUBSTR(C,1,2)", true},  {"IBM_OS_DOS_60", "COMPLETION(V)", true},
+        {"IBM_VISUAL_AGE_20", "COMPLETION(V)", false}, {"IBM_VISUAL_AGE_32", "ONWCHAR", true},
+        {"IBM_OS_DOS_60", "SQRT(F)", false},
+        {"IBM_VISUAL_AGE_32", "SQRT(F)", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.dialect) + " " + c.target);
+        PLICfg->SetDialect(String(c.dialect));
+        Type(std::string("DCL C CHAR(8); DCL V EVENT; DCL F FLOAT; ") + c.target + " = C;");
+        EXPECT_EQ(CountOf(5094), c.accepted ? 0 : 1);
+    }
+}
+
+}  // namespace
