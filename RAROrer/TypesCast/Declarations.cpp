@@ -33,6 +33,7 @@ void InitialItem(NodeRef* item, CType* target) {
 }
 
 void InitialsOf(CpliDeclare* declare) {
+    if (!declare->GetTypeConstructor()) return;
     if (CpliStructureConstructor* structure = GetStructureConstructor(declare)) {
         for (CSeqIterator it(structure->GetFields()); it; ++it)
             if (auto* member = NodeIf<CpliDeclare>(*it)) InitialsOf(member);
@@ -40,7 +41,7 @@ void InitialsOf(CpliDeclare* declare) {
     }
     CpliType* declared = TypeOfRef(declare->Type);
     CpliConstructor* constructor = declare->GetTypeConstructor();
-    if (!Require(declared != nullptr, 120) || !constructor) return;
+    if (!Require(declared != nullptr, 120)) return;
     CType* target = GetElementType(declared);
     for (CSeqIterator it(constructor->GetInitial()); it; ++it) InitialItem(it.Ref(), target);
 }
