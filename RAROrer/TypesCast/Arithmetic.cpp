@@ -88,7 +88,8 @@ CpliArithmetic* ArithmeticResult(int operation, CType* left, CType* right) {
     const int floatRight = (mode == 7 || mode == 8) ? DecimalFloatToBinary(r.p) : r.p;
     const int floatPrecision = std::max(floatLeft, floatRight);
     if (operation == CpliBinaryOp::Pow)
-        return MakeArithmetic(mode == 1 || mode == 3 ? ResultKind::kDecFloat : ResultKind::kBinFloat, floatPrecision, 0);
+        return MakeArithmetic(mode == 1 || mode == 3 ? ResultKind::kDecFloat : ResultKind::kBinFloat,
+                              floatPrecision, 0);
     const ResultKind kind = kModeResult[mode];
     if (kind == ResultKind::kDecFloat || kind == ResultKind::kBinFloat) return MakeArithmetic(kind, floatPrecision, 0);
     // Fixed results: the decimal side converted to binary where the other
@@ -123,10 +124,10 @@ void TypesCastArithmetic(CpliBinaryOp* op) {
     CpliType* leftType = GetExprType(left);
     CpliType* rightType = GetExprType(right);
     const char* path = PathOf(op->Operation);
+    const auto invalid = CpliErrorType::invalid_type_in_arithmetic_operation;
     CType* result = nullptr;
-    if (!IsArithmeticType(leftType)) result = MakeErrorType(path, CpliErrorType::invalid_type_in_arithmetic_operation, left);
-    else if (!IsArithmeticType(rightType))
-        result = MakeErrorType(path, CpliErrorType::invalid_type_in_arithmetic_operation, right);
+    if (!IsArithmeticType(leftType)) result = MakeErrorType(path, invalid, left);
+    else if (!IsArithmeticType(rightType)) result = MakeErrorType(path, invalid, right);
     else result = ArithmeticResult(op->Operation, leftType, rightType);
     SetExprType(op, result);
     CpliType* type = GetExprType(op);

@@ -138,7 +138,9 @@ struct ConcatStep {
 };
 
 bool GraphicApplies(CType* t) { return IsGraphicType(t); }
-bool CharacterApplies(CType* t) { return IsCharType(t) || (IsArithmeticType(t) && IsDecimalType(t)) || IsCharPicture(t); }
+bool CharacterApplies(CType* t) {
+    return IsCharType(t) || (IsArithmeticType(t) && IsDecimalType(t)) || IsCharPicture(t);
+}
 bool BitApplies(CType* t) { return IsBitType(t) || (IsArithmeticType(t) && IsBinaryType(t)); }
 
 const ConcatStep kConcatSteps[] = {
@@ -150,7 +152,8 @@ const ConcatStep kConcatSteps[] = {
 void Concatenation(CpliBinaryOp* op) {
     NodeRef* operands[] = {&op->Left, &op->Right};
     bool computational[2];
-    for (int i = 0; i < 2; ++i) computational[i] = IsComputationalType(ConcatType(NodeAs<CpliExpr>(operands[i]->Get())));
+    for (int i = 0; i < 2; ++i)
+        computational[i] = IsComputationalType(ConcatType(NodeAs<CpliExpr>(operands[i]->Get())));
     // One message for an operand of no string or arithmetic type: it is not
     // converted by the steps below.
     if (!computational[0] || !computational[1]) ErrorTable->Error(op, msgNonComputationalConcat);
@@ -320,7 +323,9 @@ CpliExpr* ComparisonCast(int code, CpliExpr* operand, CpliExpr* other) {
     case 1: return operand;
     case 2: target = CommonString(operand, other, true); break;
     case 3: target = CommonString(operand, other, false); break;
-    case 4: target = CpliArithmetic::CpliBinFixed(unsigned(DecimalToBinaryPrecision(p)), DecimalToBinaryScale(q)); break;
+    case 4:
+        target = CpliArithmetic::CpliBinFixed(unsigned(DecimalToBinaryPrecision(p)), DecimalToBinaryScale(q));
+        break;
     case 5: target = CpliArithmetic::CpliDecFloat(unsigned(p)); break;
     case 6:
     case 8: target = CpliArithmetic::CpliBinFloat(unsigned(DecimalFloatToBinary(p))); break;

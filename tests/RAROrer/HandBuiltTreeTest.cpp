@@ -148,10 +148,6 @@ TEST_F(HandBuiltTree, SharedNodesAreResolvedOnce) {
     EXPECT_EQ(Shape(second->Src.Get()), "Var(X)");
 }
 
-}  // namespace
-
-namespace {
-
 // Typing meets what a parse leaves after its own failures: a declaration
 // without a type constructor, an IF without a condition, an assignment
 // without a source. It reports its preconditions, gives the references it

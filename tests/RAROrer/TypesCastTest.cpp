@@ -31,7 +31,8 @@ std::string Typed(CNode* node) {
         return "scast[" + Joined(cast->GetFields(), FieldText) + "](" + Typed(cast->Source.Get()) + ")";
     if (auto* cast = NodeIf<CpliCast>(node))
         return "cast<" + TypeNotation(GetExprType(cast)) + ">(" + Typed(cast->Source.Get()) + ")";
-    if (auto* op = NodeIf<CpliBinaryOp>(node)) return "op(" + Typed(op->Left.Get()) + "," + Typed(op->Right.Get()) + ")";
+    if (auto* op = NodeIf<CpliBinaryOp>(node))
+        return "op(" + Typed(op->Left.Get()) + "," + Typed(op->Right.Get()) + ")";
     if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) return Shape(builtin);
     if (auto* call = NodeIf<CpliCall>(node))
         return "call(" + Typed(call->Value.Get()) + ";" + Joined(call->GetArguments(), Typed) + ")";
@@ -283,7 +284,8 @@ TEST_F(TypesCast, Calls) {
 TEST_F(TypesCast, GenericSelection) {
     const char* generic = "DCL EB ENTRY(FIXED BIN(31)) RETURNS(CHAR(1)); DCL EC ENTRY(CHAR(8)) RETURNS(CHAR(2)); "
                           "DCL ED ENTRY(FIXED BIN(31), FIXED BIN(31)) RETURNS(CHAR(3)); "
-                          "DCL G GENERIC(EB WHEN(FIXED BIN(31)),\n EC WHEN(CHAR(8)),\n ED WHEN(FIXED BIN(31), FIXED BIN(31))); "
+                          "DCL G GENERIC(EB WHEN(FIXED BIN(31)),\n EC WHEN(CHAR(8)),\n"
+                          " ED WHEN(FIXED BIN(31), FIXED BIN(31))); "
                           "DCL R CHAR(3); DCL I FIXED BIN(31); DCL C CHAR(8); DCL P POINTER;";
     Check({
         {generic, "R = G(I);", "cast<CHAR(3)>(call(Var(EB);Var(I)))", "CHAR(1)", {}},
@@ -305,7 +307,8 @@ TEST_F(TypesCast, InitialValues) {
     } cases[] = {
         {"DCL A(3) FIXED BIN(31) INIT(1, 2, 3);", "A",
          {"cast<FIXED BIN(31)>(1)", "cast<FIXED BIN(31)>(2)", "cast<FIXED BIN(31)>(3)"}, {}},
-        {"DCL A(3) FIXED BIN(31) INIT(1, *, 3);", "A", {"cast<FIXED BIN(31)>(1)", "pliAsterisk", "cast<FIXED BIN(31)>(3)"}, {}},
+        {"DCL A(3) FIXED BIN(31) INIT(1, *, 3);", "A",
+         {"cast<FIXED BIN(31)>(1)", "pliAsterisk", "cast<FIXED BIN(31)>(3)"}, {}},
         {"DCL X FIXED DEC(5) INIT('ABC');", "X", {"cast<FIXED DEC(5)>('ABC')"}, {}},
         {"DCL Z AREA; DCL X FIXED DEC(5) INIT(Z);", "X", {"Var(Z)"}, {5040}},
         {"DCL Q ENTRY; DCL P ENTRY VARIABLE INIT(Q);", "P", {"Var(Q)"}, {}},
@@ -390,10 +393,6 @@ TEST_F(TypesCast, QualifiedReferencesAndSubscripts) {
     });
 }
 
-}  // namespace
-
-namespace {
-
 // A temporary typed from an expression whose type no declaration can have
 // ends the pass at the expression; what follows stays untyped and the
 // context stack is balanced.
@@ -405,10 +404,6 @@ TEST_F(TypesCast, AnUndeclarableTemporaryEndsThePass) {
     ASSERT_NE(last, nullptr);
     EXPECT_EQ(GetExprType(NodeAs<CpliExpr>(last->Dest.Get())), nullptr);
 }
-
-}  // namespace
-
-namespace {
 
 // The temporary of a multiple assignment takes its type from its
 // expression: an array through a new array constructor with constant
@@ -442,10 +437,6 @@ TEST_F(TypesCast, TemporariesTakeTheTypeOfTheirExpression) {
         EXPECT_EQ(Typing(), std::vector<int>{});
     }
 }
-
-}  // namespace
-
-namespace {
 
 // Builtins that may be assigned to, by dialect.
 TEST_F(TypesCast, PseudovariablesByDialect) {
