@@ -9,6 +9,7 @@ namespace {
 __attribute__((constructor)) void InstallSemanticPasses() {
     SemanticPasses passes = SetSemanticPasses(SemanticPasses());
     passes.identification = RunIdentification;
+    passes.typesCast = RunTypesCast;
     SetSemanticPasses(passes);
 }
 

@@ -5,6 +5,7 @@
 #include "RAROrer/Find.h"
 #include "RAROrer/Identification/Identification.h"
 #include "RAROrer/RodaException.h"
+#include "RAROrer/TypesCast/Rules.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Nodes/Nodes.h"
 
@@ -31,3 +32,15 @@ CpliProgram* RunPassFrame(CpliProgram* program, PassWalk walk) {
 }
 
 CpliProgram* RunIdentification(CpliProgram* program) { return RunPassFrame(program, IdentificationList); }
+
+namespace {
+
+// The INITIAL target a previous program left points into its freed tree.
+void TypesCastPass(NodeRef* first) {
+    SetInitialTargetType(nullptr);
+    TypesCastList(first);
+}
+
+}  // namespace
+
+CpliProgram* RunTypesCast(CpliProgram* program) { return RunPassFrame(program, TypesCastPass); }

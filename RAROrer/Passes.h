@@ -10,6 +10,10 @@ class NodeRef;
 // returns the program.
 RARORER_API CpliProgram* RunIdentification(CpliProgram* program);
 
+// Typing: gives every expression of the program its type and makes implicit
+// conversions explicit; returns the program.
+RARORER_API CpliProgram* RunTypesCast(CpliProgram* program);
+
 // The frame of a pass: makes the program current, drops the state a previous
 // program left, walks the program's son chain and ends quietly when a step
 // throws RodaException (its message is in the error table). The stacks the

@@ -18,6 +18,37 @@ NodeRef* SequenceSlot(CSequence* sequence, int position) {
     return sequence && position >= 1 ? sequence->At(position - 1) : nullptr;
 }
 
+bool SameType(CType* a, CType* b);
+
+bool SameRef(const TypeRef& a, const TypeRef& b) { return SameType(a.Get(), b.Get()); }
+
+bool SameList(const TypeRefPList* a, const TypeRefPList* b) {
+    if (!a || !b) return a == b;
+    const TypeRefPEntry* x = a->First();
+    const TypeRefPEntry* y = b->First();
+    for (; x && y; x = x->next, y = y->next)
+        if (!SameRef(x->GetItem(), y->GetItem())) return false;
+    return !x && !y;
+}
+
+// Equality without the comparison's leniency: a string without a length is
+// not the string of any length, at any depth of the type.
+bool SameType(CType* a, CType* b) {
+    if (a == b) return true;
+    if (!a || !b || !a->IsEqualTo(b)) return false;
+    if (auto* x = NodeIf<CpliString>(a)) return SameRef(x->Size, NodeAs<CpliString>(b)->Size);
+    if (auto* x = NodeIf<CpliArray>(a)) {
+        auto* y = NodeAs<CpliArray>(b);
+        return SameRef(x->Item, y->Item) && SameList(x->Dims, y->Dims);
+    }
+    if (auto* x = NodeIf<CpliStructure>(a)) return SameList(x->Fields, NodeAs<CpliStructure>(b)->Fields);
+    if (auto* x = NodeIf<CpliEntryType>(a)) {
+        auto* y = NodeAs<CpliEntryType>(b);
+        return SameRef(x->Returns, y->Returns) && SameList(x->Params, y->Params);
+    }
+    return true;
+}
+
 }  // namespace
 
 CpliType* TypeOfRef(const TypeRef& ref) {
@@ -34,12 +65,19 @@ CpliStructureConstructor* GetStructureConstructor(CpliDeclare* declare) {
     return NodeIf<CpliStructureConstructor>(constructor);
 }
 
-TypeRef RegisterType(CType* type) {
-    CTypeTable* table = GetTypeTable();
+TypeRef RegisterTypeIn(CTypeTable* table, CType* type) {
     Require(table != nullptr && type != nullptr, kTypePath, 40);
     if (!table || !type) return TypeRef();
-    return table->Register(type);
+    TypeRef ref = table->Register(type);
+    if (ref.Get() == type || SameType(ref.Get(), type)) return ref;
+    // Equal only for comparison (a length one side lacks, deep inside): the
+    // type keeps a slot of its own, so that CHAR(*) never reads as CHAR(5).
+    auto* holder = new NodeRef;
+    holder->Set(type);
+    return TypeRef(holder);
 }
+
+TypeRef RegisterType(CType* type) { return RegisterTypeIn(GetTypeTable(), type); }
 
 TypeRef SetExprType(CpliExpr* expression, CType* type) {
     Require(expression != nullptr, kTypePath, 50);

@@ -10,8 +10,11 @@ RARORER_API CpliType* TypeOfRef(const TypeRef& ref);
 // constructor to its item; null for null or any other constructor.
 RARORER_API CpliStructureConstructor* GetStructureConstructor(CpliDeclare* declare);
 
-// Registers a type in the current program's type table.
+// Registers a type in the current program's type table (in `table`): equal
+// types share one node; a type equal to a known one only by the lenient
+// comparison (a string length one side lacks) keeps its own.
 RARORER_API TypeRef RegisterType(CType* type);
+RARORER_API TypeRef RegisterTypeIn(CTypeTable* table, CType* type);
 // Registers the type and makes it the expression's type.
 RARORER_API TypeRef SetExprType(CpliExpr* expression, CType* type);
 // The type of an expression; null while it is untyped.

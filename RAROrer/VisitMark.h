@@ -2,6 +2,7 @@
 // The visit mark of the passes: the PL/I node, expression and type roots each
 // carry one transient integer; a walk treats a node whose mark holds its own
 // pass value as visited.
+#include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Nodes/Nodes.h"
 
 enum PassMark : int {
@@ -21,3 +22,21 @@ inline int* VisitMarkOf(CNode* node) {
 
 // True for a node of the PL/I family.
 inline bool IsPliNode(const CNode* node) { return node && node->Family() == CpliNode::iFamily; }
+
+// The walk of a son chain shared by the passes: each node is stored as the
+// current node, marked with the pass's value (a node already marked ends the
+// chain), handed to `step` when it is a PL/I node, and then its own sons
+// (of the node the reference holds after the step) are walked by `walk`.
+inline void WalkSonChain(NodeRef* first, int pass, void (*step)(NodeRef*), void (*walk)(NodeRef*)) {
+    for (NodeRef* ref = first; ref; ref = ref->Next()) {
+        CNode* node = ref->Get();
+        if (!node) continue;
+        __currentNode = node;
+        if (int* mark = VisitMarkOf(node)) {
+            if (*mark == pass) return;
+            *mark = pass;
+        }
+        if (IsPliNode(node)) step(ref);
+        if (CNode* now = ref->Get()) walk(now->FirstSon());
+    }
+}

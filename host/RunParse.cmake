@@ -36,3 +36,7 @@ foreach(unresolved pliIdentifier pliCallOrSlice pliRoughOf pliIdentNode)
     message(FATAL_ERROR "${WORK}/${name}.afteridnt.xml still holds a ${unresolved}")
   endif()
 endforeach()
+# After typing the tree is dumped again.
+if(NOT EXISTS ${WORK}/${name}.aftercast.xml)
+  message(FATAL_ERROR "${WORK}/${name}.aftercast.xml was not written")
+endif()

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The main job: set up, build, and run the analysis host on the shipped sample
 # application: the preprocessed text of every program, then its parse (messages,
-# status, return code) with the tree written to NAME.afterpsr.xml and, once its
-# names are resolved, to NAME.afteridnt.xml; then the program regenerated keeping its
-# layout (NAME.gen) and as plain PL/I (NAME.plain). At the end the whole application
-# is verified into a new workspace repository and its objects and relations are printed.
+# status, return code) with the tree written to NAME.afterpsr.xml, once its
+# names are resolved to NAME.afteridnt.xml and, once typed, to NAME.aftercast.xml;
+# then the program regenerated keeping its layout (NAME.gen) and as plain PL/I
+# (NAME.plain). At the end the whole application is verified into a new workspace
+# repository and its objects and relations are printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"

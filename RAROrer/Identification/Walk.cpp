@@ -136,19 +136,10 @@ const std::array<Action, kNodeClassCount>& Actions() {
     return table;
 }
 
+void Dispatch(NodeRef* ref) {
+    if (Action action = Actions()[ref->Get()->LocalMark()]) action(ref);
+}
+
 }  // namespace
 
-void IdentificationList(NodeRef* first) {
-    for (NodeRef* ref = first; ref; ref = ref->Next()) {
-        CNode* node = ref->Get();
-        if (!node) continue;
-        __currentNode = node;
-        if (int* mark = VisitMarkOf(node)) {
-            if (*mark == kIdentified) return;
-            *mark = kIdentified;
-        }
-        if (IsPliNode(node))
-            if (Action action = Actions()[node->LocalMark()]) action(ref);
-        if (CNode* now = ref->Get()) IdentificationList(now->FirstSon());
-    }
-}
+void IdentificationList(NodeRef* first) { WalkSonChain(first, kIdentified, Dispatch, IdentificationList); }

@@ -295,6 +295,12 @@ CpliExpr* ConvertExpr(CpliExpr* expression, CType* target) {
     if (!Require(expression && target && GetExprType(expression), 400)) return expression;
     if (!CompareTypeClasses(GetExprType(expression), target, false)) return expression;
     auto* cast = new CpliCast(expression);
+    // The conversion is not written: it stands where its operand stands, so
+    // messages and regeneration place it as the operand.
+    cast->SetNodeStart(expression->NodeStart());
+    cast->SetNodeEnd(expression->NodeEnd());
+    cast->startID = expression->startID;
+    cast->stopID = expression->stopID;
     cast->VisitMark = kTyped;
     SetExprType(cast, target);
     return cast;

@@ -7,6 +7,7 @@
 #include "IdentificationTestSupport.h"
 #include "RAROrer/Identification/Identification.h"
 #include "RAROrer/Passes.h"
+#include "RAROrer/TypesCast/Type.h"
 
 namespace {
 
@@ -145,6 +146,36 @@ TEST_F(HandBuiltTree, SharedNodesAreResolvedOnce) {
     EXPECT_EQ(Shape(first->Src.Get()), "Var(X)");
     // The replaced node lost its mark, so the second reference resolves it too.
     EXPECT_EQ(Shape(second->Src.Get()), "Var(X)");
+}
+
+// Typing meets what a parse leaves after its own failures: a declaration
+// without a type constructor, an IF without a condition, an assignment
+// without a source. It reports its preconditions, gives the references it
+// cannot type an error type and goes on.
+TEST_F(HandBuiltTree, TypingGoesOnOverIncompleteTrees) {
+    TreeBuilder tree;
+    tree.Declare("X FIXED BIN(15)");
+    tree.Declare("NOC FIXED BIN(15)")->TypeConstructor.Set(nullptr);
+    tree.Declare("1 S(2), 2 F CHAR(2)");
+    CpliAssignment* fromBare = tree.Assign(TreeBuilder::Name("X"), TreeBuilder::Name("NOC"));
+    CpliAssignment* fromMember = tree.Assign(TreeBuilder::Name("X"), TreeBuilder::Qualified("S(1).F"));
+    tree.Append(new CpliIf());
+    auto* noSource = new CpliAssignment();
+    noSource->SetDest(TreeBuilder::Name("X"));
+    tree.Append(noSource);
+    CheckRecorder checks;
+    RunIdentification(tree.program);
+    EXPECT_EQ(RunTypesCast(tree.program), tree.program);
+    EXPECT_EQ(ContextStack::Depth(), 1);
+    auto* fromError = NodeIf<CpliCast>(fromBare->Src.Get());
+    ASSERT_NE(fromError, nullptr);
+    EXPECT_EQ(TypeNotation(GetExprType(fromError->GetSource())), "ERROR");
+    auto* converted = NodeIf<CpliCast>(fromMember->Src.Get());
+    ASSERT_NE(converted, nullptr);
+    EXPECT_EQ(TypeNotation(GetExprType(converted)), "FIXED BIN(15)");
+    EXPECT_EQ(TypeNotation(GetExprType(converted->GetSource())), "CHAR(2)");
+    EXPECT_EQ(Numbers(), std::vector<int>{});
+    EXPECT_FALSE(checks.reports.empty());
 }
 
 }  // namespace

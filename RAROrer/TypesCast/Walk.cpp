@@ -1,0 +1,154 @@
+// The typing walk: every node once, depth first; each class with a typing of
+// its own is dispatched to its rule with its context code pushed. A block's
+// declarations are typed before its statements.
+#include "RAROrer/ContextStack.h"
+#include "RAROrer/GetByNode.h"
+#include "RAROrer/Identification/Identification.h"
+#include "RAROrer/Replace.h"
+#include "RAROrer/Scopes.h"
+#include "RAROrer/TypesCast/Rules.h"
+#include "RAROrer/VisitMark.h"
+#include "baselib/Check.h"
+#include "baselib/ErrorTable.h"
+
+#include <array>
+
+namespace {
+
+const char kWalkPath[] = "RAROrer\\TypesCast\\TypesCast";
+
+CType* initialTargetType = nullptr;
+
+using Action = void (*)(NodeRef* ref);
+
+struct Row {
+    int mark;
+    int context;  // pushed around the action; kNoContext for none
+    Action action;
+};
+
+void TypeDeclarations(CpliBlock* block, bool withAttribute9) {
+    for (NodeRefPEntry* e = block->SubDeclarations->First(); e; e = e->Next()) {
+        NodeRef* slot = e->GetItem();
+        CNode* declare = slot ? slot->Get() : nullptr;
+        if (declare && declare->GetAttribute(9) == withAttribute9) TypesCastDeclaration(slot);
+    }
+}
+
+void BlockStep(NodeRef* ref) {
+    auto* block = NodeAs<CpliBlock>(ref->Get());
+    BlockScope scope(block);
+    if (block->SubDeclarations) {
+        TypeDeclarations(block, false);
+        TypeDeclarations(block, true);
+    } else if (!DoDebug()) {
+        _Zv_ASSERT(kWalkPath, 60);
+    }
+    TypesCastList(block->FirstSon());
+}
+
+void SonsStep(NodeRef* ref) { TypesCastList(ref->Get()->FirstSon()); }
+
+void AsteriskStep(NodeRef* ref) { SetExprType(NodeAs<CpliExpr>(ref->Get()), FixedBin31Type()); }
+
+void BuiltinCallStep(NodeRef* ref) { TypesCastBuiltin(NodeAs<CpliBuiltinCall>(ref->Get())); }
+
+void DupStrStep(NodeRef* ref) {
+    auto* dup = NodeAs<CpliDupStr>(ref->Get());
+    TypesCastList(dup->FirstSon());
+    CpliExpr* item = dup->GetItem();
+    if (CpliType* type = item ? GetExprType(item) : nullptr) SetExprType(dup, type);
+}
+
+// The type of a qualified reference: the field's declared type, or its element
+// type when the subscripts written cover every dimension the field has.
+CType* GetOfType(CpliOf* of) {
+    CpliDeclare* field = GetDeclareByNode(of->Field.Get(), true);
+    if (of->Struct.Get()) GetDeclareByNode(of->Struct.Get(), true);
+    if (!field || field->Type.IsEmpty()) return nullptr;
+    int dims = IsDimensioned(field, false) ? InheritedDims(field) : 0;
+    for (CNode* part : {of->Field.Get(), of->Struct.Get()})
+        if (auto* slice = NodeIf<CpliSlice>(part))
+            if (CSequence* subscripts = slice->GetArguments()) dims -= subscripts->Count();
+    CpliType* declared = GetDeclareType(field);
+    return dims != 0 ? declared : GetElementType(declared);
+}
+
+void OfStep(NodeRef* ref) {
+    auto* of = NodeAs<CpliOf>(ref->Get());
+    TypesCastList(&of->Field);
+    TypesCastList(&of->Struct);
+    CType* type = GetOfType(of);
+    SetExprType(of, type ? type : MakeErrorType(kWalkPath, CpliErrorType::tNONE, of));
+}
+
+void UnaryStep(NodeRef* ref) {
+    auto* op = NodeAs<CpliUnaryOp>(ref->Get());
+    TypesCastList(&op->Operand);
+    CpliExpr* operand = op->GetOperand();
+    CpliType* type = operand ? GetExprType(operand) : nullptr;
+    SetExprType(op, type ? type : MakeErrorType(kWalkPath, CpliErrorType::operation_with_operand_of_error_type, op));
+}
+
+void DeclareStatementStep(NodeRef* ref) { TypesCastInitials(NodeAs<CpliDeclareStatement>(ref->Get())); }
+
+void IfStep(NodeRef* ref) {
+    auto* statement = NodeAs<CpliIf>(ref->Get());
+    TypesCastList(&statement->Condition);
+    CpliExpr* condition = statement->GetCondition();
+    if (!condition) return;
+    CpliType* type = GetExprType(condition);
+    if (type && IsConvertible(type, Bit1Type())) ConvertInPlace(&statement->Condition, Bit1Type());
+    else if (!IsErrorType(type)) ErrorTable->Error(condition, msgConditionNotBit);
+}
+
+const std::array<Row, kNodeClassCount>& Rows() {
+    static const auto table = [] {
+        std::array<Row, kNodeClassCount> rows{};
+        const Row written[] = {
+            {CpliProgramBlock::ClassMark(), kNoContext, BlockStep},
+            {CpliBlock::ClassMark(), kNoContext, BlockStep},
+            {CpliPackage::ClassMark(), kNoContext, BlockStep},
+            {CpliProcedure::ClassMark(), kNoContext, BlockStep},
+            {CpliEntryConstructor::ClassMark(), ctxEntryConstructor, SonsStep},
+            {CpliDefined::ClassMark(), ctxDefined, SonsStep},
+            {CpliAsterisk::ClassMark(), kNoContext, AsteriskStep},
+            {CpliBinaryOp::ClassMark(), ctxBinaryOp, TypesCastBinaryOp},
+            {CpliBuiltinCall::ClassMark(), ctxBuiltinCall, BuiltinCallStep},
+            {CpliCall::ClassMark(), ctxCall, TypesCastCall},
+            {CpliBuiltinSubroutine::ClassMark(), ctxCall, TypesCastCall},
+            {CpliDupStr::ClassMark(), kNoContext, DupStrStep},
+            {CpliLocator::ClassMark(), ctxLocator, TypesCastLocator},
+            {CpliOf::ClassMark(), kNoContext, OfStep},
+            {CpliSlice::ClassMark(), ctxSlice, TypesCastSlice},
+            {CpliUnaryOp::ClassMark(), ctxUnaryOperand, UnaryStep},
+            {CpliVar::ClassMark(), kNoContext, TypesCastVar},
+            {CpliAssignment::ClassMark(), ctxAssignmentTyping, TypesCastAssignment},
+            {CpliDeclareStatement::ClassMark(), ctxInitial, DeclareStatementStep},
+            {CpliFetch::ClassMark(), kNoContext, TypesCastFetch},
+            {CpliIf::ClassMark(), kNoContext, IfStep},
+            {CpliReturn::ClassMark(), ctxReturn, TypesCastReturn},
+        };
+        for (const Row& row : written) rows[row.mark - CpliNode::iFamily] = row;
+        return rows;
+    }();
+    return table;
+}
+
+void Dispatch(NodeRef* ref) {
+    const Row& row = Rows()[ref->Get()->LocalMark()];
+    if (!row.action) return;
+    if (row.context == kNoContext) {
+        row.action(ref);
+        return;
+    }
+    ContextScope context(row.context);
+    row.action(ref);
+}
+
+}  // namespace
+
+void SetInitialTargetType(CType* type) { initialTargetType = type; }
+CType* GetInitialTargetType() { return initialTargetType; }
+
+void TypesCastList(NodeRef* first) { WalkSonChain(first, kTyped, Dispatch, TypesCastList); }
