@@ -68,16 +68,11 @@ int PrintUsage(std::FILE* out) {
                  "  parse [--dump] SOURCE   parse SOURCE (a name in the project folder); print the\n"
                  "                          messages, the parse status and the return code; with\n"
                  "                          --dump write the tree to SOURCE.afterpsr.xml and,\n"
-                 "                          after name resolution, to SOURCE.afteridnt.xml and,
-"
-                 "                          after typing, to SOURCE.aftercast.xml
-"
-                 "  parse [--dump] [--info] SOURCE SOURCE...
-"
-                 "                          parse each SOURCE in turn, in one process; the output
-"
-                 "                          of each follows a line \"source SOURCE\"
-"
+                 "                          after name resolution, to SOURCE.afteridnt.xml and,\n"
+                 "                          after typing, to SOURCE.aftercast.xml\n"
+                 "  parse [--dump] [--info] SOURCE SOURCE...\n"
+                 "                          parse each SOURCE in turn, in one process; the output\n"
+                 "                          of each follows a line \"source SOURCE\"\n"
                  "  parse [--dump] --info SOURCE\n"
                  "                          also print the summary of every statement, one a\n"
                  "                          line: line:column summary (--set\n"
