@@ -229,7 +229,7 @@ TEST_F(TypesCast, Assignments) {
         {"DCL A(10) FIXED BIN(15); DCL Y FLOAT DEC(6);", "A = Y;", "cast<FIXED BIN(15)>(Var(Y))", "FLOAT DEC(6)", {}},
         {"DCL P POINTER;", "P = '';", "cast<POINTER>('')", "CHAR(0)", {5012}},
         {"DCL P POINTER;", "P = 'ABC';", "'ABC'", "CHAR(3)", {5012}},
-        {"DCL S CHAR(8);", "SUBSTR(S,1,2) = 'AB';", "'AB'", "", {}},
+        {"DCL S CHAR(8);", "SUBSTR(S,1,2) = 'AB';", "cast<CHAR(8) VARYING>('AB')", "", {}},
         {"DCL X FLOAT;", "SQRT(X) = 1;", "1", "", {5094}},
         {"DCL E ENTRY RETURNS(FIXED BIN(31)); DCL X FIXED BIN(31);", "X = E;", "call(Var(E);)", "FIXED BIN(31)",
          {5078}},
