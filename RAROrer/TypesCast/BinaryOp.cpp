@@ -316,8 +316,10 @@ int BitLengthOf(CType* type) {
 
 CpliExpr* ComparisonCast(int code, CpliExpr* operand, CpliExpr* other) {
     CType* s = GetElementType(TypeOf(operand));
-    const int p = s ? GetPrecision(s) : -1;
-    const int q = s ? GetScale(s) : -1;
+    // Only the arithmetic codes read the digits; a string operand has none.
+    const bool digits = s && (IsArithmeticType(s) || IsNumericPicture(s));
+    const int p = digits ? GetPrecision(s) : -1;
+    const int q = digits ? GetScale(s) : -1;
     CType* target = nullptr;
     switch (code) {
     case 1: return operand;

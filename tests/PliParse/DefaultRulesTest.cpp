@@ -110,6 +110,7 @@ TEST_F(PliParseDefaultRules, RangesCoverByFirstCharacterOrPrefix) {
 }
 
 TEST_F(PliParseDefaultRules, TargetsMatchByKind) {
+    ReportRecorder checks;
     auto* ranges = new CSequence(Range(CpliRange::INTERVAL, "I", "N"));
     CpliTarget* range = new CpliTarget(ranges);
     const struct {
@@ -122,6 +123,8 @@ TEST_F(PliParseDefaultRules, TargetsMatchByKind) {
         {Descriptors(), "X", false, false}, {range, "K", false, true},
         {range, "A", false, false},         {new CpliTarget(CpliTarget::RANGE), "K", false, false},
     };
+    // A RANGE target made without its ranges is reported once, when made.
+    EXPECT_EQ(checks.Take(), (std::vector<Report>{{"VAZ\\Nodes\\Default", 67}}));
     for (const auto& c : cases)
         EXPECT_EQ(TargetMatches(c.target, String(c.name), c.descriptor), c.matches)
             << int(c.target->kind) << " " << c.name << " " << c.descriptor;

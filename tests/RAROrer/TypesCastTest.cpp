@@ -345,6 +345,8 @@ TEST_F(TypesCast, ReturnFetchAndIf) {
         {"DCL X FIXED BIN(15);", "IF X THEN X = 0;", "cast<BIT(1)>(Var(X))", "FIXED BIN(15)", {}},
         {"DCL P POINTER;", "IF P THEN;", "Var(P)", "POINTER", {5097}},
         {"DCL E ENTRY RETURNS(BIT(1));", "IF E THEN;", "call(Var(E);)", "BIT(1)", {5093}},
+        // A comparison of strings reads no digits of its operands.
+        {"DCL B BIT(1);", "IF B = '0'B THEN;", "", "", {}},
     });
     Type("DCL N FIXED DEC(5); DCL E ENTRY; FETCH E TITLE(N);");
     auto* fetch = Last<CpliFetch>();

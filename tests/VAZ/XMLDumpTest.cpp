@@ -215,7 +215,9 @@ TEST_F(VAZXMLDump, SonsFollowTheClassChainIncludingRepeatedNames) {
         {[] { return new CpliTypeOfDeclare(); }, join({declare, {"Attrs", "Attrs", "TypeOf"}})},
         {[] { return new CpliLabel(); }, {"Declare"}},
     };
+    ReportRecorder checks;  // the procedure made without its entry list is reported
     for (const Case& c : cases) EXPECT_EQ(SonNames(c.make()), c.expected);
+    EXPECT_EQ(checks.Take(), (std::vector<Report>{{"VAZ\\Nodes\\Block", 121}}));
 }
 
 TEST_F(VAZXMLDump, AttributeSetsStartWithTheirListAndNoNodeHeader) {
