@@ -38,10 +38,10 @@ TEST_F(MacroProceduresTest, ReturnsAndAnswersFromOpenTextAndExpressions) {
         {u"%DCL F ENTRY; %F: PROC(N) RETURNS(FIXED); DCL N FIXED; IF N > 2 THEN RETURN(N); RETURN(F('3'));"
          u" %END; %DCL X FIXED; %X = F(1); X",
          "3", ""},
-        // An argument beyond the parameters does not reach the procedure's locals.
+        // An argument beyond the parameters does not reach the procedure's locals; it is dropped.
         {u"%DCL P ENTRY; %P: PROC(A) RETURNS(CHAR); DCL L CHAR; RETURN(A || L); %END; %DCL X CHAR;"
          u" %X = P('a', 'b'); X",
-         "A", ""},
+         "A", "9162:P,1@102"},
         // A procedure without a declaration is inactive until activated or forced by "?".
         {u"%P: PROC; ANSWER('x'); %END; P ?P %ACTIVATE P; P", "P X X", ""},
         // A (*) procedure takes any arguments as text (MACARGS), the empty one too.
