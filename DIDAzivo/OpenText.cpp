@@ -117,16 +117,7 @@ public:
 
     // `restart`: the lexer stands at a labelled statement after its labels
     // (a backward %GOTO resumes there).
-    void Scan(MacroLexer& lexer, bool restart = false) {
-        if (restart) InterpretMacroStatement({}, lexer, out_, lexer.GetPos(), pending_);
-        for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
-            // Statements run while a %GOTO searches forward, so the label can end the search.
-            if (token.kind == ltPercent) RunStatementUnit(lexer, token.start);
-            else if (!pending_.empty()) continue;
-            else if (token.kind == ltQuestion && MacroDialectLevel == 20) ForceInvocation(lexer);
-            else if (token.kind != ltIdent || !ReplaceIdentifier(token, lexer, 0)) PassThrough(token, lexer);
-        }
-    }
+    void Scan(MacroLexer& lexer, bool restart = false) { ScanTokens(lexer, 0, pending_, restart, true); }
 
 private:
     std::vector<lex> ownPending_;
@@ -157,19 +148,18 @@ public:
     }
 
 private:
-    void RunStatementUnit(MacroLexer& lexer, const Pos& percent) {
-        const std::vector<lex> labels = ParseLabelPrefixes(lexer);
-        InterpretMacroStatement(labels, lexer, out_, percent, pending_);
-    }
-
-    void ScanTextTokens(MacroLexer& lexer, int mode, std::vector<lex>& pending, bool restart) {
+    // Names are replaced in `mode` (none when -1); with `forcing` "?" forces a name.
+    void ScanTokens(MacroLexer& lexer, int mode, std::vector<lex>& pending, bool restart, bool forcing) {
         if (restart) InterpretMacroStatement({}, lexer, out_, lexer.GetPos(), pending);
         for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
+            // Statements run while a %GOTO searches forward, so the label can end the search.
             if (token.kind == ltPercent) {
                 const std::vector<lex> labels = ParseLabelPrefixes(lexer);
                 InterpretMacroStatement(labels, lexer, out_, token.start, pending);
             } else if (!pending.empty()) {
                 continue;
+            } else if (forcing && token.kind == ltQuestion && MacroDialectLevel == 20) {
+                ForceInvocation(lexer);
             } else if (mode < 0 || token.kind != ltIdent || !ReplaceIdentifier(token, lexer, mode)) {
                 PassThrough(token, lexer);
             }
@@ -185,7 +175,7 @@ private:
         const bool suppressed = out_.suppressed;
         for (bool restart = false;;) {
             try {
-                ScanTextTokens(lexer, mode, pending, restart);
+                ScanTokens(lexer, mode, pending, restart, false);
                 break;
             } catch (Label* label) {
                 if (!label->lexer || !label->lexer->Buffer().SharesText(lexer.Buffer())) throw;
