@@ -148,6 +148,25 @@ public:
     }
 
 private:
+    // Runs `scan` (true: resume at a label) over one input; a backward %GOTO
+    // to a label of this input runs on in it, any other goes to the caller.
+    template <class ScanFn>
+    void ScanInput(MacroLexer& lexer, std::vector<lex>& pending, bool suppressed, ScanFn&& scan) {
+        for (bool restart = false;;) {
+            try {
+                scan(restart);
+                return;
+            } catch (Label* label) {
+                if (!label->lexer || !label->lexer->Buffer().SharesText(lexer.Buffer())) throw;
+                ResumeLexerAt(lexer, *label->lexer);
+                lexer.skipping = false;
+                pending.clear();
+                out_.suppressed = suppressed;
+                restart = true;
+            }
+        }
+    }
+
     // Names are replaced in `mode` (none when -1); with `forcing` "?" forces a name.
     void ScanTokens(MacroLexer& lexer, int mode, std::vector<lex>& pending, bool restart, bool forcing) {
         if (restart) InterpretMacroStatement({}, lexer, out_, lexer.GetPos(), pending);
@@ -173,19 +192,8 @@ private:
     void ScanText(MacroLexer& lexer, int mode) {
         std::vector<lex> pending;
         const bool suppressed = out_.suppressed;
-        for (bool restart = false;;) {
-            try {
-                ScanTokens(lexer, mode, pending, restart, false);
-                break;
-            } catch (Label* label) {
-                if (!label->lexer || !label->lexer->Buffer().SharesText(lexer.Buffer())) throw;
-                ResumeLexerAt(lexer, *label->lexer);
-                lexer.skipping = false;
-                pending.clear();
-                out_.suppressed = suppressed;
-                restart = true;
-            }
-        }
+        ScanInput(lexer, pending, suppressed,
+                  [&](bool restart) { ScanTokens(lexer, mode, pending, restart, false); });
         if (pending.empty()) return;
         Report(pending.front().start, kGotoTargetMissing, pending.front().text);
         out_.suppressed = suppressed;
@@ -621,7 +629,8 @@ private:
             }
         } leave{run, trace};
         member.ChainTo(lexer);
-        Scan(member);
+        // A %GOTO back within the member loops in it; the text after the member follows.
+        ScanInput(member, pending_, false, [&](bool restart) { Scan(member, restart); });
         if (MacroConfiguration* conf = run ? run->configuration : nullptr; conf && conf->currentItemTree) {
             if (ItemTree* node = conf->currentItemTree()) {
                 node->item.Update(unsigned(member.Id()), unsigned(member.Counter()), lexer.LastStop().ToFC());
