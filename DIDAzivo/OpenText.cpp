@@ -36,6 +36,7 @@ constexpr int kArgumentsDropped = 9162;
 constexpr int kGotoTargetMissing = 5582;
 constexpr int kNoGroupToEnd = 5535;
 constexpr int kForcedNotName = 5907;
+constexpr int kGotoIntoEndedInput = 9163;
 
 template <class... A>
 void Report(const Pos& at, int number, const A&... args) {
@@ -724,6 +725,13 @@ void ScanOpenText(MacroLexer& lexer, MacroOutput& out) {
             scanner.Scan(*current, restart);
             break;
         } catch (Label* label) {
+            if (!label->lexer || !label->lexer->Buffer().SharesText(lexer.Buffer())) {
+                // Its member or text has ended: reading goes on after the %GOTO.
+                Report(current->LastStop(), kGotoIntoEndedInput);
+                out.suppressed = false;
+                restart = false;
+                continue;
+            }
             // A %GOTO back: reading goes on at the label's statement.
             auto copy = std::make_unique<MacroLexer>(*label->lexer);
             copy->Buffer().SetReadOffsetIntoCoord();
