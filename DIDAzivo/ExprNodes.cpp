@@ -31,6 +31,7 @@ enum MacroExprMessage : int {
     msgSystemText = 5945,
     msgCopyCount = 5965,
     msgDimensionNumber = 5969,
+    msgArrayDefault = 5906,
     msgNameIsProcedure = 5982,
     msgSubstrStart = 5987,
     msgSubstrLength = 5988,
@@ -518,6 +519,29 @@ String RecordedText(MacroExpr* argument) {
 }
 
 }  // namespace
+
+MacroExpr* KeyDefaultArgument(const MacroRoutine& routine, std::size_t parameter) {
+    if (parameter >= routine.defaultFlags.size() || !routine.defaultFlags[parameter]) return nullptr;
+    const MacroType& type = routine.parameterTypes[parameter];
+    const lex& name = routine.parameterNames[parameter];
+    if (type.dimensioned) {
+        Report(name.start, msgArrayDefault, name.text);
+        return nullptr;
+    }
+    const lex& value = routine.defaultValues[parameter];
+    MacroExpr* text = NewMacroNode<ConstExpr>(MacroType(mtChar), lex(ltString, value.text, value.start, value.stop));
+    return type.typeCode == mtFixed ? ConvertTo(text, type) : text;
+}
+
+void AddKeyDefaults(const MacroRoutine& routine, MacroExprList& arguments, const Pos& pos) {
+    for (std::size_t i = 0; i < std::size_t(routine.ParameterCount()); ++i) {
+        if (i < arguments.size() && arguments[i]->kind != mkSkip) continue;
+        MacroExpr* value = KeyDefaultArgument(routine, i);
+        if (!value) continue;
+        while (arguments.size() <= i) arguments.push_back(NewMacroNode<SkipExpr>(routine.parameterTypes[arguments.size()], pos));
+        arguments[i] = value;
+    }
+}
 
 MacroExpr* BuildCall(const MacroType& type, const MacroRoutine* callee, MacroExprList extra, MacroExprList arguments,
                      const Pos& pos) {

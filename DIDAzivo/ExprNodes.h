@@ -202,6 +202,11 @@ PLIPARSE_API int SelectConversion(const MacroType& from, const MacroType& to, co
 PLIPARSE_API MacroExpr* ConvertTo(MacroExpr* node, const MacroType& to);
 PLIPARSE_API BinopExpr* BuildEquals(MacroExpr* left, MacroExpr* right, const Pos& pos);
 PLIPARSE_API MacroExpr* BuildOrChain(const MacroExprList& list, const Pos& pos);
+// The argument a parameter gets from its KEYS default (CHAR, converted for a
+// FIXED parameter), or null when it has none; 5906 for an array parameter.
+PLIPARSE_API MacroExpr* KeyDefaultArgument(const MacroRoutine& routine, std::size_t parameter);
+// The call's arguments with the KEYS defaults in the places left empty.
+PLIPARSE_API void AddKeyDefaults(const MacroRoutine& routine, MacroExprList& arguments, const Pos& pos);
 // A builtin or procedure call with defaults, counts and conversions applied;
 // null when the call is dropped (HBOUND/LBOUND count).
 PLIPARSE_API MacroExpr* BuildCall(const MacroType& type, const MacroRoutine* callee, MacroExprList extra,

@@ -26,6 +26,9 @@ enum ParserMessage : int {
     msgDimensionNotArray = 5966,
     msgDimensionDefaulted = 5967,
     msgDimensionOperandMissing = 5968,
+    msgKeywordTwice = 5614,
+    msgNotAKeyword = 5905,
+    msgArgumentsDropped = 9162,
 };
 
 template <class... A>
@@ -253,8 +256,9 @@ MacroExpr* Parenthesised(MacroLexer& lexer, const MacroType& expected, bool acti
 }
 
 // The call as written, re-read from a copy of the lexer taken after the
-// name: "?" name "(" ... ")" ";" with blanks and comments as written.
-String CallText(MacroLexer& saved, const lex& name) {
+// name: "?" name "(" ... ")" ";" with blanks and comments as written. The
+// call has `pieces` after the name: parenthesised lists and keyword names.
+String CallText(MacroLexer& saved, const lex& name, int pieces = 1) {
     SourceBuffer& buffer = saved.Buffer();
     buffer.SetReadOffsetIntoCoord();
     buffer.Reopen(buffer.Position().coord);
@@ -262,10 +266,12 @@ String CallText(MacroLexer& saved, const lex& name) {
     std::u16string text(name.text.view());
     const int cap = MacroLimitSettings().MaxTextLength;
     int depth = 0;
-    for (lex t = saved.NextRaw(); t.kind != ltEOF && int(text.size()) < cap; t = saved.NextRaw()) {
+    for (lex t = saved.NextRaw(); pieces > 0 && t.kind != ltEOF && int(text.size()) < cap; t = saved.NextRaw()) {
         text += t.text.view();
         if (t.kind == ltLParen) ++depth;
-        else if (t.kind == ltRParen && --depth <= 0) break;
+        else if (t.kind == ltRParen && --depth <= 0) --pieces, depth = 0;
+        else if (t.kind == ltIdent && depth == 0) --pieces;
+        if (pieces == 0) break;
     }
     ErrorTable->Resume();
     buffer.Close();
@@ -323,23 +329,89 @@ MacroExpr* Subscripted(MacroLexer& lexer, MacroVariable* v, const lex& name, con
     return ConvertTo(ref, expected);
 }
 
+// The procedure a name calls in the STATEMENT form (keyword arguments may follow).
+const MacroRoutine* StatementProcedure(const MacroVariable* v) {
+    return v && v->typeCode == mtEntry && v->code && !v->code->IsBuiltin() && v->code->statementForm ? v->code
+                                                                                                      : nullptr;
+}
+
+// KEY(value) or KEY alone (the empty text) after a STATEMENT procedure's
+// call, while the name is one of its parameters; the value takes that
+// parameter's place among the arguments. Returns the pieces read.
+int KeywordArguments(MacroLexer& lexer, const MacroRoutine& r, MacroExprList& arguments, bool active) {
+    std::vector<bool> given(r.parameterNames.size(), false);
+    for (std::size_t i = 0; i < std::min(arguments.size(), given.size()); ++i) given[i] = arguments[i]->kind != mkSkip;
+    int pieces = 0;
+    for (;;) {
+        lex key = lexer.Next();
+        const int j = key.kind == ltIdent ? r.ParameterIndex(key.text) : -1;
+        if (j < 0) {
+            lexer.Unget(key);
+            return pieces;
+        }
+        ++pieces;
+        const std::size_t k = std::size_t(j);
+        if (!r.keywordFlags[k]) Report(key.start, msgNotAKeyword, key.text);
+        MacroExpr* value = nullptr;
+        lex open = lexer.Next();
+        if (open.kind == ltLParen) {
+            value = ParseMacroExpression(lexer, r.parameterTypes[k], active);
+            ExpectClose(lexer, msgCallNotClosed);
+            ++pieces;
+        } else {
+            lexer.Unget(open);
+        }
+        if (given[k]) {
+            Report(key.start, msgKeywordTwice, key.text);
+            continue;
+        }
+        if (!value) value = ConvertTo(NewMacroNode<ConstExpr>(kChar, lex(ltString, String(), key.start, key.stop)),
+                                      r.parameterTypes[k]);
+        while (arguments.size() <= k) arguments.push_back(Skip(r.parameterTypes[arguments.size()], key.start));
+        arguments[k] = value;
+        given[k] = true;
+    }
+}
+
+// A procedure call's arguments: keyword ones of the STATEMENT form, then the
+// KEYS defaults; positional ones beyond the parameters are dropped (9162).
+// Returns the pieces after the name for the call text.
+int CompleteProcedureArguments(MacroLexer& lexer, const lex& name, const MacroRoutine& r, MacroExprList& arguments,
+                               bool active) {
+    const std::size_t count = std::size_t(r.ParameterCount());
+    if (!r.anyArguments && arguments.size() > count)
+        Report(arguments[count]->pos, msgArgumentsDropped, r.name, Whole(int(count)));
+    const int pieces = r.statementForm ? KeywordArguments(lexer, r, arguments, active) : 0;
+    if (active) AddKeyDefaults(r, arguments, name.start);
+    return pieces;
+}
+
 MacroExpr* NameWithArguments(MacroLexer& lexer, MacroLexer& saved, const lex& name, MacroVariable* v,
                              const MacroRoutine* r, const MacroType& expected, bool active) {
     if (v && v->typeCode == mtEntry && !(v->code && v->code->IsBuiltin())) {
         const MacroRoutine* procedure = v->code;
         MacroExprList arguments = ParseMacroArguments(lexer, procedure ? &procedure->parameterTypes : nullptr, active);
         ExpectClose(lexer, msgCallNotClosed);
+        const int pieces = procedure ? 1 + CompleteProcedureArguments(lexer, name, *procedure, arguments, active) : 0;
         auto* call = NewMacroNode<MacroProcCallExpr>(expected, v, std::move(arguments), name.start);
-        if (procedure) call->callText = CallText(saved, name);
+        if (procedure) call->callText = CallText(saved, name, pieces);
         return call;
     }
     if (r) return BuiltinCall(lexer, saved, name, r, expected, active);
     return Subscripted(lexer, v, name, expected, active);
 }
 
-MacroExpr* NameAlone(const lex& name, MacroVariable* v, const MacroRoutine* r, const MacroType& expected) {
+MacroExpr* NameAlone(MacroLexer& lexer, MacroLexer& saved, const lex& name, MacroVariable* v, const MacroRoutine* r,
+                     const MacroType& expected) {
     if (r) return BuiltinWithoutArguments(r, name, expected);
-    if (v->typeCode == mtEntry) return NewMacroNode<MacroProcCallExpr>(expected, v, MacroExprList(), name.start);
+    if (v->typeCode == mtEntry) {
+        MacroExprList arguments;
+        const MacroRoutine* procedure = v->code && !v->code->IsBuiltin() ? v->code : nullptr;
+        const int pieces = procedure ? CompleteProcedureArguments(lexer, name, *procedure, arguments, true) : 0;
+        auto* call = NewMacroNode<MacroProcCallExpr>(expected, v, std::move(arguments), name.start);
+        if (pieces > 0) call->callText = CallText(saved, name, pieces);
+        return call;
+    }
     if (v->procedureLocal)
         return ConvertTo(NewMacroNode<LocalExpr>(v->Type(), v->localNumber, name.start, v->parameter), expected);
     if (v->parameter) {
@@ -365,10 +437,14 @@ MacroExpr* Name(MacroLexer& lexer, const lex& name, const MacroType& expected, b
     if (!call) lexer.Unget(next);
 
     if (!active) {
+        MacroExprList arguments;
         if (call) {
-            ParseMacroArguments(lexer, nullptr, false);
+            arguments = ParseMacroArguments(lexer, nullptr, false);
             ExpectClose(lexer, msgCallNotClosed);
         }
+        // Only read: the keyword arguments of a known STATEMENT procedure are part of the call.
+        if (const MacroRoutine* procedure = StatementProcedure(FindMacroObject(name.text)))
+            KeywordArguments(lexer, *procedure, arguments, false);
         return Skip(expected, name.start);
     }
 
@@ -385,7 +461,8 @@ MacroExpr* Name(MacroLexer& lexer, const lex& name, const MacroType& expected, b
         }
         if (!r) v = DeclareImplicitly(name, call);
     }
-    return call ? NameWithArguments(lexer, saved, name, v, r, expected, active) : NameAlone(name, v, r, expected);
+    return call ? NameWithArguments(lexer, saved, name, v, r, expected, active)
+                : NameAlone(lexer, saved, name, v, r, expected);
 }
 
 // ---------------------------------------------------------------------------

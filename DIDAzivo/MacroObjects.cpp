@@ -1,6 +1,7 @@
 #include "DIDAzivo/MacroObjects.h"
 
 #include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/MacroNames.h"
 #include "DIDAzivo/MacroProcessor.h"
 #include "baselib/Check.h"
 
@@ -121,4 +122,11 @@ void SetLocalValue(MacroInvocation& invocation, const String& name, const MacroV
 MacroValue* GetLocalValue(MacroInvocation& invocation, const String& name) {
     auto it = invocation.locals.find(name);
     return it == invocation.locals.end() ? nullptr : &it->second;
+}
+
+int MacroRoutine::ParameterIndex(const String& name) const {
+    const String key = NormalizeMacroName(name);
+    for (std::size_t i = 0; i < parameterNames.size(); ++i)
+        if (NormalizeMacroName(parameterNames[i].text) == key) return int(i);
+    return -1;
 }

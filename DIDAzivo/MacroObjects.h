@@ -33,15 +33,18 @@ public:
     std::vector<unsigned char> defaultFlags;  // one per parameter
     MacroType resultType;
     bool statementForm = false;  // STATEMENT option
-    bool headerFlag = false;     // the result is not rescanned
     bool anyArguments = false;   // declared with (*)
-    bool noReturns = false;      // no RETURNS: the result is the ANSWER text in slot 0
+    // No RETURNS: the result is the ANSWER text in slot 0. ANSWER scanned it as
+    // its options say, so open text does not rescan it (it scans it once).
+    bool noReturns = false;
     int slotCount = 0;           // local slots of an invocation (answer, parameters, locals)
     std::vector<std::pair<int, MacroType>> arrayLocals;  // slot and type of each declared array
     MacroCode* code = nullptr;   // null when the body's jumps could not all be resolved
 
     bool IsBuiltin() const { return id >= 0 && id < mbProcedure; }
     int ParameterCount() const { return int(parameterTypes.size()); }
+    // The index of the parameter of that name (upper-cased, full width), or -1.
+    int ParameterIndex(const String& name) const;
 };
 
 // The builtin of that name that exists at the language level in force

@@ -57,6 +57,8 @@ struct PLIPARSE_API MacroState {
     int passOverDepth = -1;       // the group depth where the unit being passed over began
     MacroLexer* callSiteLexer = nullptr;  // the open text a procedure was invoked from
     bool procedureSearch = false; // a "?" looks ahead for the %PROCEDURE of its name
+    bool inAutoinclude = false;   // a procedure's result is being put out (marks the variables it declares)
+    bool readingCallArguments = false;  // the positional arguments of an open-text call are being read
     int doGroupCount = 0;         // compiled DO groups (their label numbers)
     int selectGroupCount = 0;     // compiled SELECT groups (their exit label numbers)
 };

@@ -31,12 +31,12 @@ constexpr int kKeywordUnknown = 5592;
 constexpr int kArgumentsMissing = 5600;
 constexpr int kKeywordTwice = 5614;
 constexpr int kStatementNotEnded = 5632;
-constexpr int kResultNotRescanned = 5897;
 constexpr int kNotAKeyword = 5905;
-constexpr int kArrayDefault = 5906;
+constexpr int kArgumentsDropped = 9162;
 constexpr int kGotoTargetMissing = 5582;
 constexpr int kNoGroupToEnd = 5535;
 constexpr int kForcedNotName = 5907;
+constexpr int kGotoIntoEndedInput = 9163;
 
 template <class... A>
 void Report(const Pos& at, int number, const A&... args) {
@@ -60,6 +60,19 @@ public:
     ReplacementDepth(const ReplacementDepth&) = delete;
     ReplacementDepth& operator=(const ReplacementDepth&) = delete;
     static bool Full() { return Macro().replacementDepth >= MacroLimitSettings().MaxCallDepth; }
+};
+
+// Sets a flag of the run's macro state for its lifetime.
+class FlagScope {
+public:
+    FlagScope(bool& flag, bool value) : flag_(flag), previous_(flag) { flag_ = value; }
+    ~FlagScope() { flag_ = previous_; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+private:
+    bool& flag_;
+    bool previous_;
 };
 
 // Records one substitution in the macro trace: its start now, its result
@@ -105,16 +118,7 @@ public:
 
     // `restart`: the lexer stands at a labelled statement after its labels
     // (a backward %GOTO resumes there).
-    void Scan(MacroLexer& lexer, bool restart = false) {
-        if (restart) InterpretMacroStatement({}, lexer, out_, lexer.GetPos(), pending_);
-        for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
-            // Statements run while a %GOTO searches forward, so the label can end the search.
-            if (token.kind == ltPercent) RunStatementUnit(lexer, token.start);
-            else if (!pending_.empty()) continue;
-            else if (token.kind == ltQuestion && MacroDialectLevel == 20) ForceInvocation(lexer);
-            else if (token.kind != ltIdent || !ReplaceIdentifier(token, lexer, 0)) PassThrough(token, lexer);
-        }
-    }
+    void Scan(MacroLexer& lexer, bool restart = false) { ScanTokens(lexer, 0, pending_, restart, true); }
 
 private:
     std::vector<lex> ownPending_;
@@ -130,10 +134,7 @@ public:
         MacroLexer lexer(inserted, start, stop);
         lexer.Buffer().Open();
         lexer.InheritFrom(parent);
-        for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
-            if (token.kind == ltPercent) RunFreshStatementUnit(lexer, token.start);
-            else PassThrough(token, lexer);
-        }
+        ScanText(lexer, -1);
     }
 
     // The text with its names replaced (mode 0 rescans the results, 1 scans once).
@@ -143,26 +144,60 @@ public:
         MacroLexer lexer(text, start, stop);
         lexer.Buffer().Open();
         lexer.InheritFrom(parent);
-        for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
-            if (token.kind == ltPercent) scanner.RunFreshStatementUnit(lexer, token.start);
-            else if (token.kind != ltIdent || !scanner.ReplaceIdentifier(token, lexer, mode == 1 ? 2 : mode))
-                scanner.PassThrough(token, lexer);
-        }
+        scanner.ScanText(lexer, mode == 1 ? 2 : mode);
         return String(collected.Text());
     }
 
 private:
-    void RunStatementUnit(MacroLexer& lexer, const Pos& percent) {
-        const std::vector<lex> labels = ParseLabelPrefixes(lexer);
-        InterpretMacroStatement(labels, lexer, out_, percent, pending_);
+    // Runs `scan` (true: resume at a label) over one input; a backward %GOTO
+    // to a label of this input runs on in it, any other goes to the caller.
+    template <class ScanFn>
+    void ScanInput(MacroLexer& lexer, std::vector<lex>& pending, bool suppressed, ScanFn&& scan) {
+        for (bool restart = false;;) {
+            try {
+                scan(restart);
+                return;
+            } catch (Label* label) {
+                if (!label->lexer || !label->lexer->Buffer().SharesText(lexer.Buffer())) throw;
+                ResumeLexerAt(lexer, *label->lexer);
+                lexer.skipping = false;
+                pending.clear();
+                out_.suppressed = suppressed;
+                restart = true;
+            }
+        }
     }
 
-    // A statement of inserted or rescanned text: a %GOTO there does not
-    // reach the text that follows it.
-    void RunFreshStatementUnit(MacroLexer& lexer, const Pos& percent) {
+    // Names are replaced in `mode` (none when -1); with `forcing` "?" forces a name.
+    void ScanTokens(MacroLexer& lexer, int mode, std::vector<lex>& pending, bool restart, bool forcing) {
+        if (restart) InterpretMacroStatement({}, lexer, out_, lexer.GetPos(), pending);
+        for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
+            // Statements run while a %GOTO searches forward, so the label can end the search.
+            if (token.kind == ltPercent) {
+                const std::vector<lex> labels = ParseLabelPrefixes(lexer);
+                InterpretMacroStatement(labels, lexer, out_, token.start, pending);
+            } else if (!pending.empty()) {
+                continue;
+            } else if (forcing && token.kind == ltQuestion && MacroDialectLevel == 20) {
+                ForceInvocation(lexer);
+            } else if (mode < 0 || token.kind != ltIdent || !ReplaceIdentifier(token, lexer, mode)) {
+                PassThrough(token, lexer);
+            }
+        }
+    }
+
+    // Inserted or rescanned text (names replaced in `mode`, none when -1): a
+    // forward %GOTO there searches this text only, not the text that follows
+    // it; a label the text lacks is reported at its end and the output resumes.
+    // A backward %GOTO to a label of this text resumes in it.
+    void ScanText(MacroLexer& lexer, int mode) {
         std::vector<lex> pending;
-        const std::vector<lex> labels = ParseLabelPrefixes(lexer);
-        InterpretMacroStatement(labels, lexer, out_, percent, pending);
+        const bool suppressed = out_.suppressed;
+        ScanInput(lexer, pending, suppressed,
+                  [&](bool restart) { ScanTokens(lexer, mode, pending, restart, false); });
+        if (pending.empty()) return;
+        Report(pending.front().start, kGotoTargetMissing, pending.front().text);
+        out_.suppressed = suppressed;
     }
 
     // "?name": the name is replaced even while it is inactive, and scanned
@@ -211,6 +246,8 @@ private:
         if (Macro().symbols.IsEmpty()) return false;  // most sources declare no macro names
         const MacroVariable* v = FindMacroObject(token.text);
         if (!v || (!v->active && mode != 1) || v->dimensioned) return false;
+        // Variables declared by a procedure's result stay as written in call arguments.
+        if (v->nesting && Macro().readingCallArguments) return false;
         // Builtins bound to a name run in %-statements only: program text keeps its own SUBSTR.
         if (v->typeCode == mtEntry) return v->code && !v->code->IsBuiltin() && OutermostProcedure(token, *v, lexer, mode);
         if (v->unassigned) return false;
@@ -258,6 +295,7 @@ private:
             ~CallSite() { Macro().callSiteLexer = previous; }
         } site(lexer);
         callStop_ = token.stop;
+        callStart_ = token.start;
         MacroExpr* call = ReadOpenTextCall(lexer, routine, token.start);
         if (!call) return false;
         if (!routine.statementForm && NextIsBlank(lexer)) blankFollows = true;  // before the call's end is read
@@ -320,7 +358,10 @@ private:
     template <class Emit>
     void Marked(const String& marker, const Pos& at, MacroLexer& lexer, Emit&& emit) {
         if (!marker.isEmpty()) EmitMarker(ltAutoIncludeStart, marker, u"/*autoinclude start*/", at, lexer);
-        emit();
+        {
+            FlagScope producing(Macro().inAutoinclude, true);
+            emit();
+        }
         if (!marker.isEmpty()) EmitMarker(ltAutoIncludeEnd, marker, u"/*autoinclude end*/", at, lexer);
     }
 
@@ -365,16 +406,12 @@ private:
         return String(u"?") + String(std::move(text)) + u';';
     }
 
-    // The result stands where the call stood (from `start` to `stop`).
+    // The result stands where the call stood (from `start` to `stop`). An
+    // ANSWER result was scanned as ANSWER said and is scanned once more at most.
     void OutputResult(const String& result, const Pos& start, const Pos& stop, const MacroVariable& v,
                       MacroLexer& lexer, int mode) {
         String text = result;
-        if (v.rescan && !v.code->headerFlag && mode != 2) {
-            text = RescanText(text, start, stop, lexer, mode);
-        } else if (v.rescan) {
-            Report(start, kResultNotRescanned, v.name.text);
-            text = RescanText(text, start, stop, lexer, 2);
-        }
+        if (v.rescan) text = RescanText(text, start, stop, lexer, v.code->noReturns ? 2 : mode);
         InsertText(text, start, stop, lexer);
     }
 
@@ -390,16 +427,7 @@ private:
         const std::size_t count = std::size_t(routine.ParameterCount());
         std::vector<MacroExpr*> slots(count, nullptr);
         std::vector<bool> given(count, false);
-        for (std::size_t i = 0; i < count; ++i) {
-            if (i >= routine.defaultFlags.size() || !routine.defaultFlags[i]) continue;
-            const MacroType& type = routine.parameterTypes[i];
-            if (type.dimensioned) {
-                Report(routine.parameterNames[i].start, kArrayDefault, routine.parameterNames[i].text);
-                continue;
-            }
-            MacroExpr* value = CharConstant(routine.defaultValues[i]);
-            slots[i] = type.typeCode == mtFixed ? ConvertTo(value, type) : value;
-        }
+        for (std::size_t i = 0; i < count; ++i) slots[i] = KeyDefaultArgument(routine, i);
         MacroExprList extra;
         if (count == 0 && !routine.anyArguments) {
             ReadEmptyArguments(lexer);
@@ -428,13 +456,18 @@ private:
                        std::vector<bool>& given, MacroExprList& extra) {
         lex t = lexer.Next();
         if (t.kind == ltLParen) {
+            bool dropped = false;
             for (std::size_t k = 0;; ++k) {
-                const lex argument = ReadMacroArgument(lexer, 0, true);
+                const lex argument = ReadPositionalArgument(lexer);
+                const bool empty = argument.text.GetFullWidth().isEmpty();
                 if (routine.anyArguments) {
                     extra.push_back(CharConstant(argument));
-                } else if (!argument.text.GetFullWidth().isEmpty() && k < slots.size()) {
+                } else if (!empty && k < slots.size()) {
                     slots[k] = CharConstant(argument);
                     given[k] = true;
+                } else if (!empty && !dropped) {
+                    dropped = true;
+                    Report(argument.start, kArgumentsDropped, routine.name, Whole(routine.ParameterCount()));
                 }
                 t = lexer.Next();
                 if (t.kind != ltComma) break;
@@ -452,11 +485,16 @@ private:
         lexer.Unget(t);
     }
 
+    lex ReadPositionalArgument(MacroLexer& lexer) {
+        FlagScope reading(Macro().readingCallArguments, true);
+        return ReadMacroArgument(lexer, 0, true);
+    }
+
     // name [( text )] ... while the current token is a name.
     void ReadKeywordArguments(MacroLexer& lexer, const MacroRoutine& routine, std::vector<MacroExpr*>& slots,
                               std::vector<bool>& given, lex& current) {
         for (; current.kind == ltIdent; current = lexer.Next()) {
-            const std::size_t j = ParameterNamed(routine, current.text);
+            const std::size_t j = std::size_t(routine.ParameterIndex(current.text));
             if (j >= slots.size()) {
                 Report(current.start, kKeywordUnknown, current.text);
                 continue;
@@ -483,13 +521,6 @@ private:
         }
     }
 
-    static std::size_t ParameterNamed(const MacroRoutine& routine, const String& name) {
-        const String key = NormalizeMacroName(name);
-        for (std::size_t i = 0; i < routine.parameterNames.size(); ++i)
-            if (NormalizeMacroName(routine.parameterNames[i].text) == key) return i;
-        return routine.parameterNames.size();
-    }
-
     // One argument's source text up to "," or ")" at its own depth (nested
     // parentheses kept), rescanned; a line-ending blank run counts one blank.
     lex ReadMacroArgument(MacroLexer& lexer, int depth, bool stopAtComma) {
@@ -506,7 +537,8 @@ private:
                 continue;
             }
             if (t.kind == ltEOF) {
-                if (depth == 0) Report(t.start, kArgumentNotEnded);
+                // At the call: the end of the input says nothing of where it began.
+                if (depth == 0) Report(callStart_, kArgumentNotEnded);
                 lexer.Unget(t);
                 break;
             }
@@ -598,7 +630,8 @@ private:
             }
         } leave{run, trace};
         member.ChainTo(lexer);
-        Scan(member);
+        // A %GOTO back within the member loops in it; the text after the member follows.
+        ScanInput(member, pending_, false, [&](bool restart) { Scan(member, restart); });
         if (MacroConfiguration* conf = run ? run->configuration : nullptr; conf && conf->currentItemTree) {
             if (ItemTree* node = conf->currentItemTree()) {
                 node->item.Update(unsigned(member.Id()), unsigned(member.Counter()), lexer.LastStop().ToFC());
@@ -612,7 +645,8 @@ private:
     }
 
     MacroOutput& out_;
-    Pos callStop_;  // where the procedure call being read ends
+    Pos callStart_;  // the name of the procedure call being read
+    Pos callStop_;   // where the procedure call being read ends
 };
 
 // The first candidate is registered although it was not read, so the
@@ -691,6 +725,13 @@ void ScanOpenText(MacroLexer& lexer, MacroOutput& out) {
             scanner.Scan(*current, restart);
             break;
         } catch (Label* label) {
+            if (!label->lexer || !label->lexer->Buffer().SharesText(lexer.Buffer())) {
+                // Its member or text has ended: reading goes on after the %GOTO.
+                Report(current->LastStop(), kGotoIntoEndedInput);
+                out.suppressed = false;
+                restart = false;
+                continue;
+            }
             // A %GOTO back: reading goes on at the label's statement.
             auto copy = std::make_unique<MacroLexer>(*label->lexer);
             copy->Buffer().SetReadOffsetIntoCoord();

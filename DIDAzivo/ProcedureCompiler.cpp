@@ -237,12 +237,6 @@ void SetStatementForm(MacroRoutine& r, const lex& word) {
     for (unsigned char& flag : r.keywordFlags) flag = 1;
 }
 
-int ParameterIndex(const MacroRoutine& r, const String& name) {
-    for (std::size_t i = 0; i < r.parameterNames.size(); ++i)
-        if (SameName(r.parameterNames[i].text, name)) return int(i);
-    return -1;
-}
-
 // KEYS ( key [( 'default' )] {, key [( 'default' )]} )
 void ParseKeys(MacroLexer& lexer, MacroRoutine& r) {
     r.statementForm = true;
@@ -266,7 +260,7 @@ void ParseKeys(MacroLexer& lexer, MacroRoutine& r) {
             Report(key.start, msgKeyTwice, key.text);
         } else {
             seen.push_back(key.text);
-            index = ParameterIndex(r, key.text);
+            index = r.ParameterIndex(key.text);
             if (index < 0) {
                 AddParameter(r, key, true);
                 index = r.ParameterCount() - 1;

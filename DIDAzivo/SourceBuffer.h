@@ -59,6 +59,8 @@ public:
     Pos CurrentPos() const { return fixedPositions_ ? fixedStart_ : position_; }
     const Pos& Position() const { return position_; }
     void SetReadOffsetIntoCoord() { position_.coord.offset = std::int32_t(read_); }
+    // True when both read the same text (a copy of this buffer, say).
+    bool SharesText(const SourceBuffer& other) const { return text_ && text_ == other.text_; }
     bool HasFixedPositions() const { return fixedPositions_; }
     void ApplyFixedPositions(lex& token) const;
     const String& Name() const { return name_; }

@@ -427,6 +427,7 @@ MacroVariable* MakeDeclared(DeclaredName& n, const DeclaredAttributes& a) {
     v->active = a.scan;
     v->rescan = a.scan && a.rescan;
     v->internal = a.internal;
+    v->nesting = Macro().inAutoinclude;
     return v;
 }
 

@@ -330,7 +330,7 @@ TEST_F(MacroExprTest, ProcedureCallsKeepTheirTextAndRunThroughTheRunner) {
     EXPECT_EQ(Utf8(call->Evaluate().text), "rz");
     EXPECT_EQ(Utf8(seen), "?P(X, /* c */ 'y');");
     EXPECT_EQ(arguments, 2u);
-    EXPECT_EQ(Messages(), "");
+    EXPECT_EQ(Messages(), "9162:P,1");  // the second argument has no parameter
 }
 
 TEST_F(MacroExprTest, ArgumentListsKeepOmittedArguments) {

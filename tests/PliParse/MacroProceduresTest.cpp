@@ -38,10 +38,10 @@ TEST_F(MacroProceduresTest, ReturnsAndAnswersFromOpenTextAndExpressions) {
         {u"%DCL F ENTRY; %F: PROC(N) RETURNS(FIXED); DCL N FIXED; IF N > 2 THEN RETURN(N); RETURN(F('3'));"
          u" %END; %DCL X FIXED; %X = F(1); X",
          "3", ""},
-        // An argument beyond the parameters does not reach the procedure's locals.
+        // An argument beyond the parameters does not reach the procedure's locals; it is dropped.
         {u"%DCL P ENTRY; %P: PROC(A) RETURNS(CHAR); DCL L CHAR; RETURN(A || L); %END; %DCL X CHAR;"
          u" %X = P('a', 'b'); X",
-         "A", ""},
+         "A", "9162:P,1@102"},
         // A procedure without a declaration is inactive until activated or forced by "?".
         {u"%P: PROC; ANSWER('x'); %END; P ?P %ACTIVATE P; P", "P X X", ""},
         // A (*) procedure takes any arguments as text (MACARGS), the empty one too.
@@ -59,6 +59,51 @@ TEST_F(MacroProceduresTest, StatementFormAndKeywordArguments) {
         {u"%DCL S ENTRY; %S: PROC(A) STATEMENT; ANSWER(A); %END; S A(1) A(2); S Q(3); S(4); X", "1 4 X",
          "5614:2@65 5592:Q@71 5632@72"},
         {u"%DCL P ENTRY; %P: PROC(A); ANSWER(A); %END; P X", "X", "5600:P@48"},
+    });
+}
+
+TEST_F(MacroProceduresTest, KeywordArgumentsInExpressions) {
+    const std::u16string pair = u"%DCL (S, K, X) ENTRY; %DCL V CHAR; %S: PROC(A, B) STATEMENT RETURNS(CHAR);"
+                                u" RETURN('<' || A || '.' || B || '>'); %END;"
+                                u" %K: PROC(A) KEYS(B('9')) RETURNS(CHAR); RETURN('<' || A || '.' || B || '>'); %END; ";
+    RunCases(*this, {
+        // Positional, then keyword; keyword alone; a KEYS default where no value is given.
+        {(pair + u"%V = S('1') B('2'); V %V = S B('3') A; V %V = K('4'); V %V = K('5') B('6'); V").c_str(),
+         "<1.2> <.3> <4.9> <5.6>", ""},
+        // A value given twice; a parameter that is no key; the call ends at a name that is no parameter.
+        {(pair + u"%V = S('1') A('2'); V %V = K A('7'); V %V = S('1') C; V").c_str(), "<1.> <7.9> <1.>",
+         "5614:A@215 5905:A@232 5520@254"},
+        // The call text (MACECHO) takes the keyword arguments.
+        {u"%DCL E ENTRY; %DCL V CHAR; %E: PROC(A) STATEMENT RETURNS(CHAR); RETURN(QUOTE(MACECHO())); %END;"
+         u" %V = E A('1'); V",
+         "'?E A(''1'');'", ""},
+    });
+}
+
+TEST_F(MacroProceduresTest, ResultsOfProceduresAndTheirStatements) {
+    RunCases(*this, {
+        // An ANSWER result is scanned once at the call (ANSWER's own options rescan); a RETURNS one is rescanned.
+        {u"%DCL (A, B) CHAR; %A = 'B'; %B = '1'; %DCL (P, R) ENTRY; %P: PROC; ANSWER('A'); %END;"
+         u" %R: PROC RETURNS(CHAR); RETURN('A'); %END; P R()",
+         "B 1", ""},
+        // Variables the result declares stay as written in the arguments of an open-text call.
+        {u"%DCL (P, Q) ENTRY; %P: PROC; ANSWER('%DCL V CHAR; %V = ''1'';'); %END;"
+         u" %Q: PROC(A); ANSWER(QUOTE(A)); %END; P Q(V) V",
+         "'V' 1", ""},
+        // A forward %GOTO in a result searches the result only: one message, the text after it stays.
+        {u"%DCL P ENTRY; %P: PROC; ANSWER('%GOTO NOPE; A'); %END; P B C", "B C", "5582:NOPE@57"},
+        // A backward %GOTO to a label of the result runs on in the result.
+        {u"%DCL P ENTRY; %DCL K FIXED; %P: PROC; ANSWER('%L: ; A %K = K + 1; %IF K < 3 %THEN %GOTO L;'); %END;"
+         u" P B",
+         "A A A B", ""},
+        {u"%DCL V CHAR, K FIXED; %V = '%L: ; A %K = K + 1; %IF K < 3 %THEN %GOTO L;'; %ACTIVATE V NORESCAN; V B",
+         "A A A B", ""},
+        // A procedure called in its own argument.
+        {u"%DCL P ENTRY; %P: PROC(A); ANSWER('<' || A || '>'); %END; P(P(P(1)))", "<<<1>>>", ""},
+        // An argument not closed before the end of the input: reported at the call.
+        {u"%DCL P ENTRY; %P: PROC(A); ANSWER(A); %END; X = P((1); Y = 2;", "X = (1); Y = 2;", "5584@50"},
+        // Arguments beyond the parameters are reported once per call.
+        {u"%DCL P ENTRY; %P: PROC(A); ANSWER(A); %END; P(1, 2, 3) P(4)", "1 4", "9162:P,1@51"},
     });
 }
 
