@@ -157,9 +157,11 @@ lex PliParser::Previous() {
 }
 
 bool PliParser::NextIs(lextype kind) {
-    lex token = Next();
+    Advance();
+    const lex& token = Slot(readPos_ - 1);
+    const bool same = token.kind == kind;
     Unget(token);
-    return token.kind == kind;
+    return same;
 }
 
 lextype PliParser::PeekKind() {
