@@ -97,6 +97,11 @@ PliParser::~PliParser() = default;
 // Token face
 
 lex PliParser::Next() {
+    Advance();
+    return Slot(readPos_ - 1);
+}
+
+void PliParser::Advance() {
     while (readPos_ == writeCount_) {
         lex token = ReadToken();
         token.text.RemoveSOSI();
@@ -132,7 +137,7 @@ lex PliParser::Next() {
         }
     }
     if (onRead_) onRead_();
-    return Slot(readPos_++);
+    ++readPos_;
 }
 
 void PliParser::Unget(lex& token) { Unget(static_cast<const lex&>(token)); }
@@ -152,20 +157,22 @@ lex PliParser::Previous() {
 }
 
 bool PliParser::NextIs(lextype kind) {
-    lex token = Next();
+    Advance();
+    const lex& token = Slot(readPos_ - 1);
+    const bool same = token.kind == kind;
     Unget(token);
-    return token.kind == kind;
+    return same;
 }
 
 lextype PliParser::PeekKind() {
     if (readPos_ == writeCount_) {
-        Next();
+        Advance();
         --readPos_;
     }
     return Slot(readPos_).kind;
 }
 
-void PliParser::SkipToken() { Next(); }
+void PliParser::SkipToken() { Advance(); }
 
 void PliParser::SetPosition(int position) {
     // Going back is putting tokens back: a position the ring no longer holds

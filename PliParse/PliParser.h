@@ -79,6 +79,10 @@ public:
     lex SplitNumberSuffix(const lex& token, int head);
 
 private:
+    // Reads a token into the ring when the read position has caught up,
+    // then moves past it: Next without the copy for the callers that only
+    // look at the slot.
+    void Advance();
     lex NextRaw();
     void PushBack(lex token);
     lex JoinString(lex cur);

@@ -18,6 +18,9 @@ public:
 
     // Set by the DEFAULT application so that a set receives the rules once.
     bool defaultsApplied = false;
+    // Made by a contextual use from its implied attributes alone (a copy
+    // is not): the registry may keep it for the next such use.
+    bool contextual = false;
 
     // A new PliAttr, then Assign: the copy stays a PliAttr with its flag.
     using CNode::Copy;

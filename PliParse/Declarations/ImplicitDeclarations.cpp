@@ -95,8 +95,43 @@ void RegisterContextualDeclare(CNode* node, PliAttr* set) {
     names->SetAt(*name, set);
 }
 
+namespace {
+
+// The set registered for `node`'s name in the current external procedure,
+// or null.
+PliAttr* RegisteredSet(CNode* node) {
+    CpliBlock* current = GetCurrentBlock();
+    const String* name = current && node ? NameOf(node) : nullptr;
+    NameTable* names = name ? NamesOf(OutermostBlock(current)) : nullptr;
+    NameTable::Entry* entry = names ? names->Find(*name) : nullptr;
+    return entry ? entry->value : nullptr;
+}
+
+// The attributes of `implied` as one mask; null when one is listed twice
+// (a new set reports that).
+_int256_ DistinctAttributes(std::initializer_list<Attr> implied) {
+    _int256_ mask;
+    for (Attr a : implied) {
+        if (!(mask & _int256_::Bit(a)).IsNull()) return _int256_();
+        mask |= _int256_::Bit(a);
+    }
+    return mask;
+}
+
+}  // namespace
+
 void RegisterContextualUse(CNode* node, std::initializer_list<Attr> implied, const Pos* at) {
+    // A name used the same way again keeps its registered set while nothing
+    // has completed it: a new set would hold the same attributes and nothing
+    // else, and every use of a called or file name would cost a whole set.
+    const _int256_ mask = DistinctAttributes(implied);
+    if (PliAttr* registered = RegisteredSet(node))
+        if (registered->contextual && !registered->defaultsApplied && !mask.IsNull() && registered->GetMask() == mask) {
+            CNode::Creator();  // the number the new set had taken: later nodes keep theirs in the dumps
+            return;
+        }
     auto* set = new PliAttr();
+    set->contextual = true;
     for (Attr a : implied) set->AddAttribute(a, at);
     RegisterContextualDeclare(node, set);
 }

@@ -145,6 +145,52 @@ TEST_F(PliParseImplicitDeclarations, StandardFilesAreFiles) {
     EXPECT_TRUE(Reported(5934).empty());
 }
 
+// A name used the same way again keeps its registered set; anything that
+// made the set more than its uses (completion, another registration, a
+// duplicate in the implied list) still gives the next use a new set.
+TEST_F(PliParseImplicitDeclarations, RepeatedUsesActAsNewSets) {
+    EnterBlock(external_);
+    RegisterContextualUse(Id("P"), {aENTRY, aEXTERNAL});
+    RegisterContextualUse(Id("P"), {aENTRY, aEXTERNAL});
+    CpliDeclare* first = ApplyImplicitDeclares(Id("P"), external_, true);
+    ASSERT_NE(first, nullptr);
+    EXPECT_TRUE(first->parameter);
+    // After completion (with PARAMETER) the next use starts from its own set.
+    RegisterContextualUse(Id("P"), {aENTRY, aEXTERNAL});
+    CpliDeclare* again = ApplyImplicitDeclares(Id("P"), external_, false);
+    ASSERT_NE(again, nullptr);
+    EXPECT_FALSE(again->parameter);
+
+    RegisterContextualUse(Id("F"), {aFILE});
+    RegisterContextualUse(Id("F"), {aPOINTER});  // the later use wins
+    PliAttr* named = Set({aFILE});
+    named->externalname = String("XG");
+    RegisterContextualDeclare(Id("G"), named);
+    RegisterContextualUse(Id("G"), {aFILE});     // replaces a set it did not make
+    for (const unsigned line : {3u, 4u}) {
+        const Pos at(1, Coord(0, line, 5, 5));
+        RegisterContextualUse(Id("D"), {aPOINTER, aPOINTER}, &at);
+    }
+    EXPECT_EQ(Reported(5685).size(), 2u);        // one report per use
+
+    // Later nodes are numbered as when every use made a set.
+    const unsigned before = (new CpliConst())->ID();
+    RegisterContextualUse(Id("P"), {aENTRY, aEXTERNAL});
+    RegisterContextualUse(Id("P"), {aENTRY, aEXTERNAL});
+    const unsigned after = (new CpliConst())->ID();
+    LeaveBlock();
+    EXPECT_EQ(after, before + 5);  // two identifiers, two sets, then the constant
+
+    CpliDeclare* file = ApplyImplicitDeclares(Id("G"), external_, false);
+    ASSERT_NE(file, nullptr);
+    EXPECT_TRUE(file->ExternalName.isEmpty());
+    ErrorTable->Reset();
+    ASSERT_NE(ApplyImplicitDeclares(Id("F"), external_, false), nullptr);
+    const std::vector<MessageArgs> reports = Reported(5934);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0][0], String("AUTOMATIC POINTER"));
+}
+
 TEST_F(PliParseImplicitDeclarations, NextProgramStartsWithoutRegistrationsOrRules) {
     Register(external_, Id("P"), {aPOINTER});
     CurrentDefaultRules().Push(new CpliDefault(new CpliTarget(CpliTarget::ALL), Set({aBINARY})));
