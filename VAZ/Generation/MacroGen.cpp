@@ -311,7 +311,19 @@ void MacroGen::CopyOriginal(int file, const Pos& from, const Pos& to) {
     // A stretch that starts a line at its left margin takes the columns in
     // front of the margin along, so the line keeps its indentation.
     if (start.coord.column == LineMargins(start).left) start.coord.column = 1;
-    if (SmartOutText* writer = CurrentWriter()) writer->OutSourceText({start.ToFC(), to.ToFC(), true, true}, true);
+    // One that ends behind the last text of its line leaves the line end to
+    // the next stretch, which makes the source's line breaks itself.
+    Pos stop = to;
+    if (stop.coord.column > 1 && stop.coord.line != kLastLine && RestOfLineIsBlank(stop)) {
+        const FileCoordinate line(stop.file - 1, int(stop.coord.line) - 1, 0);
+        std::vector<int> columns;
+        const std::u16string text =
+            reader_->GetFileReader(line.File())
+                ->GetText({line, FileCoordinate(line.File(), line.Line() + 1, 0), true, false}, &columns);
+        const std::size_t last = text.find_last_not_of(u" \t\n");
+        if (last != std::u16string::npos && columns.size() > last) stop.coord.column = unsigned(columns[last] + 1);
+    }
+    if (SmartOutText* writer = CurrentWriter()) writer->OutSourceText({start.ToFC(), stop.ToFC(), true, true}, true);
 }
 
 void MacroGen::OutTextAt(int file, const String& text, const Pos& at) {
