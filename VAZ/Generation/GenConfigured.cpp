@@ -86,6 +86,8 @@ CNode* GenTextWithMacro(CNode* node, const char16_t* file, SliceType slice) {
     if (!IsGeneratableProgram(node) || !file) return node;
     std::unique_ptr<MacroGen> (*make)(CpliProgram*, const String&, FCComparator*, InputReader*) = nullptr;
     if (slice == sliceDCE) make = MakeMacroGen<DCEMacroGen>;
+    if (slice == sliceRange) make = MakeMacroGen<RangeMacroGen>;
+    if (slice == sliceCompl) make = MakeMacroGen<ComplMacroGen>;
     if (!make) return node;
     auto* program = NodeAs<CpliProgram>(node);
     TextLayout* layout = LayoutOf(*program);

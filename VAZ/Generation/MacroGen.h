@@ -154,6 +154,12 @@ protected:
     void RegenerateReferences(CNode* node);
     void RegenerateStatements(NodeFlagMap* map, int what);
     void MarkAllTopProcedureFrames();
+    void InsertBeforeBlock(NodeLinkMap* map, int what);
+    void RelocateProcedures(NodeLinkMap* map);
+    void DropProcedure(CpliProcedure* procedure);
+    void WriteRemovedComment(int file, CNode* procedure, const String& text);
+    Pos PrevPosOf(const Pos& at) const { return PrevPos(at); }
+    Pos NextPosOf(const Pos& at) const { return NextPos(at); }
     void OutTextAt(int file, const String& text, const Pos& at);
     CNode* NodeOfSeq(unsigned seq) const;
     const ProcInfo* InfoOf(CNode* procedure) const;

@@ -525,3 +525,44 @@ void MacroGen::AddIncludeStretches() {
     }
     for (const MacroPair& pair : added) textToGen_.insert(pair);
 }
+
+// The statement before which new text of a block goes: the last of its
+// body, normally its END statement.
+static CNode* LastStatementOf(CNode* block) {
+    auto* compound = NodeIf<CpliCompound>(block);
+    CSequence* body = compound ? compound->GetBody() : nullptr;
+    NodeRef* last = body ? body->Last() : nullptr;
+    return last ? last->Get() : nullptr;
+}
+
+void MacroGen::InsertBeforeBlock(NodeLinkMap* map, int what) {
+    if (!map) return;
+    NodeLinkMap::Iterator it(*map);
+    while (auto* entry = it.Next()) {
+        CNode* last = LastStatementOf(entry->value);
+        if (!last) continue;
+        const Pos at = PrevPos(StatementStart(last));
+        AddDeletion(entry->key, int(orderCounter_), what, true, at, at);
+        ++orderCounter_;
+    }
+}
+
+void MacroGen::RelocateProcedures(NodeLinkMap* map) {
+    if (!map) return;
+    NodeLinkMap::Iterator it(*map);
+    while (auto* entry = it.Next()) {
+        CNode* procedure = entry->key;
+        CNode* last = LastStatementOf(entry->value);
+        if (!last || IsMacroOutput(procedure->NodeStart(), procedure->NodeEnd())) continue;
+        movedText_[last].push_back(relocationId_);
+        AddTextStretch(relocationId_, Pos(procedure->NodeStart()), Pos(procedure->NodeEnd()));
+        ++relocationId_;
+    }
+}
+
+void MacroGen::DropProcedure(CpliProcedure* procedure) {
+    const ProcInfo info = Register(procedure);
+    const Pos start = ProcedureStart(info, true), stop = ProcedureEnd(info);
+    if (PLICfg->GetPreserveLegacyIncludes() && (!InMainFile(start) || !InMainFile(stop))) return;
+    AddDeletion(procedure, 0, 7, false, start, stop);
+}

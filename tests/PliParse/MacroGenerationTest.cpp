@@ -139,3 +139,37 @@ TEST_F(MacroGenerationTest, EventTablesOfASmallMacroProgram) {
 }
 
 }  // namespace
+
+namespace {
+
+const char* const kRangeProgram =
+    " /* the program */\n"
+    " MAINP: PROCEDURE OPTIONS(MAIN);\n"
+    "    CALL PART;\n"
+    "    PART: PROCEDURE;\n"
+    "       PUT SKIP LIST ('PART');\n"
+    "    END PART;\n"
+    " END MAINP;\n";
+
+TEST_F(MacroGenerationTest, TheComplementNamesTheRangeAndTheRangeKeepsWholeProcedures) {
+    Write("T.pli", kRangeProgram);
+    ASSERT_NE(ParseFile("T.pli"), nullptr);
+    compl_info->Reset();
+    range_info->Reset();
+    compl_info->rangeProcedure = FindProcedure(program_, "PART");
+    PLICfg->SetPreserveLegacyMacro(true);
+    GeneratePLI(program_, "COMPL.pli", sliceCompl);
+    std::string expected = std::string("\n") + kRangeProgram;
+    const std::string part = "    PART: PROCEDURE;\n       PUT SKIP LIST ('PART');\n    END PART;";
+    expected.replace(expected.find(part), part.size(), "    /* procedure PART moved to range */");
+    EXPECT_EQ(ReadFile(project_ / "COMPL.pli"), expected);
+
+    // Nothing protected: only the top-level procedure is written, as a whole.
+    compl_info->rangeProcedure = nullptr;
+    GeneratePLI(program_, "RANGE.pli", sliceRange);
+    const std::string program = kRangeProgram;
+    EXPECT_EQ(ReadFile(project_ / "RANGE.pli"), "\n" + program.substr(program.find(" MAINP")));
+    compl_info->Reset();
+}
+
+}  // namespace
