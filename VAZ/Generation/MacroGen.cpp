@@ -286,8 +286,12 @@ void MacroGen::SwitchToFile(int index) {
     if (!out_.IsOpened(index)) {
         outputName_[index + 1] = out_.OpenFile(index);
         current_ = index;
-        if (SmartOutText* writer = CurrentWriter())
+        if (SmartOutText* writer = CurrentWriter()) {
             writer->Begin(ConstrLevel::Paragraph, FileCoordinate(index, 0, 0), FileCoordinate(index, 0, 0));
+            // The new output stands at its file's beginning: the first copy
+            // starts there, not on a line of its own.
+            writer->SkipSourceTo(FileCoordinate(index, 0, 0));
+        }
     }
     current_ = index;
     out_.SelectFile(index);

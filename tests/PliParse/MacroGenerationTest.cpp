@@ -173,3 +173,29 @@ TEST_F(MacroGenerationTest, TheComplementNamesTheRangeAndTheRangeKeepsWholeProce
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(MacroGenerationTest, AChangedIncludeFileIsWrittenAnewAndNamedByItsParent) {
+    const std::string include =
+        "    HELPER: PROCEDURE;\n"
+        "       PUT SKIP LIST ('H');\n"
+        "    END HELPER;\n";
+    const std::string main =
+        " MAINP: PROCEDURE OPTIONS(MAIN);\n"
+        "    %INCLUDE INC;\n"
+        "    CALL HELPER;\n"
+        " END MAINP;\n";
+    std::filesystem::create_directories(project_ / "include");
+    Write("include/INC.pli", include);
+    Write("T.pli", main);
+    ASSERT_NE(ParseFile("T.pli"), nullptr);
+    RemoveProcedure("HELPER");
+    std::string expected = "\n" + main;
+    expected.replace(expected.find("%INCLUDE INC;"), 13, "%INCLUDE INC_OUT;");
+    EXPECT_EQ(Generate(), expected);
+    EXPECT_EQ(ReadFile(project_ / "INC_OUT.pli"), "    /* procedure HELPER deleted */\n");
+    EXPECT_EQ(ReadFile(project_ / "bre.cmp"), "//SOURCE:VAZ,OUT.pli\n//SOURCE:PLIINCLUDE,INC_OUT.pli\n");
+}
+
+}  // namespace
