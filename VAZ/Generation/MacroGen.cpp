@@ -211,6 +211,13 @@ bool MacroGen::SameTokens(int file, const Pos& start, const Pos& stop, const Str
     return squeezed(reader_->GetText({start.ToFC(), stop.ToFC(), true, true})) == squeezed(header.u16());
 }
 
+bool MacroGen::LineIsBlankUpTo(const Pos& at) const {
+    if (!reader_) return false;
+    const FileCoordinate to = at.ToFC();
+    const std::u16string before = reader_->GetText({FileCoordinate(to.File(), to.Line(), 0), to, true, true});
+    return before.find_first_not_of(u" \t") == std::u16string::npos;
+}
+
 bool MacroGen::RestOfLineIsBlank(const Pos& at) const {
     if (!reader_) return false;
     const FileCoordinate from = at.ToFC();
@@ -297,27 +304,25 @@ void MacroGen::SwitchToFile(int index) {
     out_.SelectFile(index);
 }
 
+namespace {
+bool Before(const Pos& a, const Pos& b) {
+    return std::pair(a.coord.line, a.coord.column) < std::pair(b.coord.line, b.coord.column);
+}
+}  // namespace
+
 void MacroGen::CopyOriginal(int file, const Pos& from, const Pos& to) {
     SwitchToFile(file - 1);
     // A stretch that ends before it starts copies nothing.
-    if (from.file == to.file && std::pair(to.coord.line, to.coord.column) < std::pair(from.coord.line, from.coord.column))
-        return;
-    Pos start = from;
-    // A stretch that starts behind the last text of its line (after a
-    // written statement) ends the output line and goes on with the next.
-    if (start.coord.column > 1 && RestOfLineIsBlank(start)) {
-        NewLine();
-        ++start.coord.line;
-        start.coord.column = 1;
-        if (start.file == to.file && std::pair(to.coord.line, to.coord.column) < std::pair(start.coord.line, 1u))
-            return;
+    if (from.file != to.file || Before(to, from)) return;
+    Pos stop = to;
+    // One that ends in the blanks in front of a statement written anew ends
+    // with the line before: the statement starts its own line.
+    if (stop.coord.line > from.coord.line && stop.coord.line != kLastLine && LineIsBlankUpTo(stop)) {
+        --stop.coord.line;
+        stop.coord.column = unsigned(LineMargins(stop).right);
     }
-    // A stretch that starts a line at its left margin takes the columns in
-    // front of the margin along, so the line keeps its indentation.
-    if (start.coord.column == LineMargins(start).left) start.coord.column = 1;
     // One that ends behind the last text of its line leaves the line end to
     // the next stretch, which makes the source's line breaks itself.
-    Pos stop = to;
     if (stop.coord.column > 1 && stop.coord.line != kLastLine && RestOfLineIsBlank(stop)) {
         const FileCoordinate line(stop.file - 1, int(stop.coord.line) - 1, 0);
         std::vector<int> columns;
@@ -327,6 +332,18 @@ void MacroGen::CopyOriginal(int file, const Pos& from, const Pos& to) {
         const std::size_t last = text.find_last_not_of(u" \t\n");
         if (last != std::u16string::npos && columns.size() > last) stop.coord.column = unsigned(columns[last] + 1);
     }
+    Pos start = from;
+    // One that starts behind the last text of its line (after a written
+    // statement) ends the output line and goes on with the next.
+    if (start.coord.column > 1 && RestOfLineIsBlank(start)) {
+        ++start.coord.line;
+        start.coord.column = 1;
+        if (Before(stop, start)) return;
+        NewLine();
+    }
+    // One that starts a line at its left margin takes the columns in front
+    // of the margin along, so the line keeps its indentation.
+    if (start.coord.column == LineMargins(start).left) start.coord.column = 1;
     if (SmartOutText* writer = CurrentWriter()) writer->OutSourceText({start.ToFC(), stop.ToFC(), true, true}, true);
 }
 

@@ -210,6 +210,7 @@ private:
     void GenerateDeleted(int file, const MacroPair& pair);
     void WriteDeleted(int file, const MacroPair& pair);
     bool RestOfLineIsBlank(const Pos& at) const;
+    bool LineIsBlankUpTo(const Pos& at) const;
     bool SameTokens(int file, const Pos& start, const Pos& stop, const String& header) const;
     SmartOutText* CurrentWriter() const;
 

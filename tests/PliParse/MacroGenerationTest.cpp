@@ -169,6 +169,15 @@ TEST_F(MacroGenerationTest, TheComplementNamesTheRangeAndTheRangeKeepsWholeProce
     GeneratePLI(program_, "RANGE.pli", sliceRange);
     const std::string program = kRangeProgram;
     EXPECT_EQ(ReadFile(project_ / "RANGE.pli"), "\n" + program.substr(program.find(" MAINP")));
+
+    // A statement that refers to a changed declaration is written anew (from
+    // a copy without positions), the text around it is copied.
+    range_info->nodeFlags2->SetAt(FindProcedure(program_, "PART")->GetMainEntry()->GetEntryDeclare(), true);
+    GeneratePLI(program_, "RANGE2.pli", sliceRange);
+    std::string written = "\n" + program.substr(program.find(" MAINP"));
+    written.replace(written.find("CALL PART;"), 10, "CALL PART ();");  // the generator's spelling
+    EXPECT_EQ(ReadFile(project_ / "RANGE2.pli"), written);
+    range_info->Reset();
     compl_info->Reset();
 }
 
