@@ -86,6 +86,10 @@ int PrintUsage(std::FILE* out) {
                  "                          PL/I text; --multi-file keeps the layout and writes\n"
                  "                          each include file as a file of its own beside OUT,\n"
                  "                          named INCLUDE_OUTNAME, with a %%INCLUDE statement\n"
+                 "                          (--set PreserveLegacyMacro=yes keeps the macro text:\n"
+                 "                          %%-statements, macro calls and %%INCLUDE statements\n"
+                 "                          stay as written, changed include files are written\n"
+                 "                          beside OUT)\n"
                  "  verify [--workspace DB] [--jobs N] SOURCE...\n"
                  "                          parse and bind every SOURCE (names in the project\n"
                  "                          folder) and write their objects and relations into\n"
@@ -262,6 +266,11 @@ int Parse(const Options& options) {
     });
 }
 
+// The slice the configured writer is given: the dead-code slice, empty
+// unless an extraction filled it, so the macro-keeping writer copies the
+// program as it stands.
+constexpr int kDeadCodeSlice = 2;
+
 // Parses SOURCE and writes the program's text through the configured writer
 // (layout-keeping unless the configuration says otherwise), or with --plain
 // through the plain writer.
@@ -290,7 +299,7 @@ int Regenerate(const Options& options) {
     else if (writer == "--multi-file")
         generateByMode(program, out.c_str(), "MULTI_FILE");
     else
-        generateConfigured(program, out.c_str(), 0);
+        generateConfigured(program, out.c_str(), kDeadCodeSlice);
     PrintInSourceOrder(ErrorTable->Messages());
     std::fflush(stdout);
     return ErrorTable->WereErrors() ? 1 : 0;

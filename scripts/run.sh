@@ -3,9 +3,9 @@
 # application: the preprocessed text of every program, then its parse (messages,
 # status, return code) with the tree written to NAME.afterpsr.xml, once its
 # names are resolved to NAME.afteridnt.xml and, once typed, to NAME.aftercast.xml;
-# then the program regenerated keeping its layout (NAME.gen) and as plain PL/I
-# (NAME.plain). At the end the whole application is verified into a new workspace
-# repository and its objects and relations are printed.
+# then the program regenerated keeping its layout (NAME.gen), keeping its macro
+# text (NAME.macro) and as plain PL/I (NAME.plain). At the end the whole application
+# is verified into a new workspace repository and its objects and relations are printed.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -31,6 +31,9 @@ for source in "$project"/*.pli; do
   echo "--- regenerate $name (layout kept)"
   "$host" --project "$project" "${includes[@]}" regenerate "$name" >/dev/null
   cat "$project/$name.gen"; echo
+  echo "--- regenerate $name (macro text kept)"
+  "$host" --project "$project" "${includes[@]}" --set PreserveLegacyMacro=yes regenerate "$name" "$name.macro" >/dev/null
+  cat "$project/$name.macro"; echo
   echo "--- regenerate --plain $name"
   "$host" --project "$project" "${includes[@]}" regenerate --plain "$name" "$name.plain" >/dev/null
   cat "$project/$name.plain"; echo

@@ -80,6 +80,7 @@ void StructBasedInfo::Reset() {
     SliceInfo::Reset();
     workCopy = nullptr;
     copySource = nullptr;
+    rangeProcedure = topNode = complementRoot = nullptr;
     Empty(structFlags);
 }
 

@@ -55,12 +55,17 @@ struct VAZ_API StructBasedInfo : SliceInfo {
     StructBasedInfo();
     ~StructBasedInfo() override;
 
-    // The slice part, the two nodes and structFlags.
+    // The slice part, the nodes and structFlags.
     void Reset();
 
     CNode* workCopy = nullptr;
     CNode* copySource = nullptr;
-    NodeFlagMap* structFlags = nullptr;
+    NodeFlagMap* structFlags = nullptr;  // the complement's statement map
+    // The complement's range procedure, the node the range writer's search
+    // starts from and the node whose procedure keeps its text.
+    CNode* rangeProcedure = nullptr;
+    CNode* topNode = nullptr;
+    CNode* complementRoot = nullptr;
 };
 
 // Null until CreateInfoObjects; then live until the process ends.

@@ -4,6 +4,7 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenExport.h"
 #include "VAZ/Generation/InputReader.h"
+#include "VAZ/Generation/MacroSlices.h"
 #include "VAZ/Generation/MultiFileText.h"
 #include "VAZ/Generation/SmartOutText.h"
 #include "VAZ/Layout/SourceItem.h"
@@ -20,7 +21,11 @@
 
 namespace {
 
-constexpr int kMacroGenerationNotBuilt = 9276;
+template <class Writer>
+std::unique_ptr<MacroGen> MakeMacroGen(CpliProgram* program, const String& name, FCComparator* comparator,
+                                       InputReader* reader) {
+    return std::make_unique<Writer>(program, name, comparator, reader);
+}
 
 // A program the layout-keeping writers can regenerate: one with a text
 // layout and a source pool (the check reports one without).
@@ -79,9 +84,29 @@ CNode* GenTreeMultiFile(CNode* node, const char16_t* file, bool append) {
 
 CNode* GenTextWithMacro(CNode* node, const char16_t* file, SliceType slice) {
     if (!IsGeneratableProgram(node) || !file) return node;
-    // Macro-preserving slices come with the macro-preserving writers.
-    if (slice >= sliceDCE && slice <= sliceCompl)
-        ErrorTable->Error(FileCoordinate(), kMacroGenerationNotBuilt, String(file));
+    std::unique_ptr<MacroGen> (*make)(CpliProgram*, const String&, FCComparator*, InputReader*) = nullptr;
+    if (slice == sliceDCE) make = MakeMacroGen<DCEMacroGen>;
+    if (slice == sliceRange) make = MakeMacroGen<RangeMacroGen>;
+    if (slice == sliceCompl) make = MakeMacroGen<ComplMacroGen>;
+    if (!make) return node;
+    auto* program = NodeAs<CpliProgram>(node);
+    TextLayout* layout = LayoutOf(*program);
+    if (!layout) return node;
+    // The macro-keeping writers copy comments with their stretches: the
+    // layout-keeping writers under them must not copy them again.
+    const bool keepMacro = PLICfg->GetPreserveLegacyMacro();
+    PLICfg->SetPreserveLegacyMacro(true);
+    {
+        InputReader reader(layout);
+        FCComparator comparator((*layout->Pool())[0]);
+        try {
+            make(program, String(file), &comparator, &reader)->GenerateSlice();
+        } catch (const OriginalTextUnavailable&) {
+        } catch (const OutputNotOpened& refused) {
+            ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, refused.name);
+        }
+    }
+    PLICfg->SetPreserveLegacyMacro(keepMacro);
     return node;
 }
 

@@ -29,6 +29,6 @@ VAZ_API CNode* GeneratePLI(CNode* node, const char* file, int slice);
 VAZ_API CNode* GeneratePLIAppend(CNode* node, const char16_t* file, int slice);
 }
 
-// Macro- and include-preserving generation of a slice. Not built yet: a
-// slice type of 2 to 4 reports 9276 and writes nothing; others do nothing.
+// Macro- and include-preserving generation of a slice (MacroSlices.h); any
+// other slice type writes nothing.
 VAZ_API CNode* GenTextWithMacro(CNode* node, const char16_t* file, SliceType slice);

@@ -53,6 +53,17 @@ public:
     // files that include it) on the way.
     void SwitchToFile(int file);
 
+    // For writers that drive the per-file outputs themselves: whether a
+    // file's output is open, its layout-keeping writer (null when it has
+    // none) and making it current without writing anything.
+    bool IsOpened(int index) const { return index >= 0 && index < fileCount_ && opened_[std::size_t(index)]; }
+    SmartOutText* LayoutWriter(int index) const {
+        return index >= 0 && index < fileCount_ ? writers_[std::size_t(index)].layout.get() : nullptr;
+    }
+    void SelectFile(int index) {
+        if (IsOpened(index)) current_ = index;
+    }
+
     // The output name chosen for a file (empty until it is opened).
     const String& OutputName(int index) const { return outputNames_[std::size_t(index)]; }
 

@@ -46,6 +46,20 @@ public:
     // Copies a stretch of source text; with `keepLines` its source line
     // breaks (up to three blank lines' worth) come along.
     void OutSourceText(const SourceTextRange& range, bool keepLines);
+    // Brings the output to a source position for new text: the source line
+    // breaks since the last copy, then blanks up to its column. The text
+    // written there stays as written (it is no gap for the next copy).
+    void MoveTo(const FileCoordinate& at) {
+        BreakLinesBefore(at);
+        SetLikePosition(at, false);
+        copyEnd_.valid = false;
+    }
+    // The source up to `stop` is accounted for by what was written since
+    // the last copy: line breaks of the next copy count from there.
+    void SkipSourceTo(const FileCoordinate& stop) {
+        lastRange_.stop = stop;
+        lastOutLine_ = line_;
+    }
     // Ends the output line without writing the margin.
     void UnsafeNewline();
 

@@ -440,16 +440,14 @@ TEST_F(LayoutGenerationTest, EntriesChooseTheirWriter) {
     }
 }
 
-TEST_F(LayoutGenerationTest, MacroKeepingGenerationIsNotBuiltAndSaysSo) {
+TEST_F(LayoutGenerationTest, MacroKeepingGenerationIsTakenFromTheConfiguration) {
     Copy(kSamples / "ROUTES.pli", "ROUTES.pli");
     ASSERT_NE(ParseFile("ROUTES.pli"), nullptr);
     PLICfg->SetPreserveLegacyMacro(true);
     ErrorTable->Reset();
     EXPECT_EQ(GeneratePLI(program_, "E.pli", 2), program_);
-    EXPECT_FALSE(std::filesystem::exists(project_ / "E.pli"));
-    ASSERT_EQ(ErrorTable->Messages().size(), 1u);
-    EXPECT_EQ(ErrorTable->Messages()[0].number, 9276);
-    ErrorTable->Reset();
+    EXPECT_TRUE(std::filesystem::exists(project_ / "E.pli"));
+    EXPECT_TRUE(ErrorTable->Messages().empty());
     EXPECT_EQ(GenTextWithMacro(program_, u"E.pli", SliceType(5)), program_);
     EXPECT_TRUE(ErrorTable->Messages().empty());
     // A node that is not a program is handed back and nothing is written.
