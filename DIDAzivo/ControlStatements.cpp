@@ -1,12 +1,13 @@
 #include "DIDAzivo/ControlStatements.h"
 
+#include "baselib/Check.h"
+#include "baselib/ErrorTable.h"
 #include "DIDAzivo/ExprParser.h"
 #include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/MacroReport.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/OpenText.h"
 #include "DIDAzivo/StatementInterpreter.h"
-#include "baselib/Check.h"
-#include "baselib/ErrorTable.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,11 +48,6 @@ struct LoopControlMessages {
 };
 constexpr LoopControlMessages kIterateMessages{5957, 5959, 5961, 5963};
 constexpr LoopControlMessages kLeaveMessages{5958, 5960, 5962, 5964};
-
-template <class... A>
-void Report(const Pos& at, int number, const A&... args) {
-    ErrorTable->Error(at.ToFC(), number, args...);
-}
 
 bool IsWord(const lex& token, const char16_t* word) {
     return token.kind == ltIdent && NormalizeMacroName(token.text) == NormalizeMacroName(String(word));

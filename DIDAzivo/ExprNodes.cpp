@@ -2,14 +2,15 @@
 // trace dump and evaluation (operators, conversions, references, builtins).
 #include "DIDAzivo/ExprNodes.h"
 
+#include "baselib/Check.h"
+#include "baselib/ErrorTable.h"
 #include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroBuiltinOps.h"
 #include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroProcessor.h"
+#include "DIDAzivo/MacroReport.h"
 #include "VAZ/Common/ErrDescr.h"
 #include "VAZ/Common/PLIConfiguration.h"
-#include "baselib/Check.h"
-#include "baselib/ErrorTable.h"
 
 #include <algorithm>
 
@@ -36,11 +37,6 @@ enum MacroExprMessage : int {
     msgSubstrStart = 5987,
     msgSubstrLength = 5988,
 };
-
-template <class... A>
-void Report(const Pos& at, int number, const A&... args) {
-    ErrorTable->Error(at.ToFC(), number, args...);
-}
 
 MacroProcedureRunner& Runner() {
     static MacroProcedureRunner runner;

@@ -1,11 +1,12 @@
 #include "DIDAzivo/ExprParser.h"
 
+#include "baselib/ErrorTable.h"
 #include "DIDAzivo/MacroBuiltinOps.h"
 #include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/MacroReport.h"
 #include "DIDAzivo/StatementInterpreter.h"
 #include "VAZ/Common/Helpers.h"
 #include "VAZ/Common/PLIConfiguration.h"
-#include "baselib/ErrorTable.h"
 
 namespace {
 
@@ -30,11 +31,6 @@ enum ParserMessage : int {
     msgNotAKeyword = 5905,
     msgArgumentsDropped = 9162,
 };
-
-template <class... A>
-void Report(const Pos& at, int number, const A&... args) {
-    ErrorTable->Error(at.ToFC(), number, args...);
-}
 
 const MacroType kChar(mtChar), kFixed(mtFixed), kBit(mtBit);
 

@@ -1,14 +1,15 @@
 #include "DIDAzivo/MacroCode.h"
 
+#include "baselib/Check.h"
+#include "baselib/ErrorTable.h"
 #include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/MacroReport.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/OpenText.h"
 #include "DIDAzivo/StatementInterpreter.h"
 #include "VAZ/MacroTree/MacroTree.h"
-#include "baselib/Check.h"
-#include "baselib/ErrorTable.h"
 
 #include <algorithm>
 #include <limits>
@@ -24,11 +25,6 @@ enum MacroCodeMessage : int {
     msgNote = 5633,
     msgInstructionCount = 5983,
 };
-
-template <class... A>
-void Report(const Pos& at, int number, const A&... args) {
-    ErrorTable->Error(at.ToFC(), number, args...);
-}
 
 // Thrown when an invocation would nest too deep: the outermost invocation
 // takes it, so the whole expansion stops after one message.

@@ -1,11 +1,12 @@
 #include "DIDAzivo/MacroLexer.h"
 
+#include "baselib/Configuration.h"
+#include "baselib/ErrorTable.h"
+#include "DIDAzivo/MacroReport.h"
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/ErrDescr.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/MacroTree/SourceStatistic.h"
-#include "baselib/Configuration.h"
-#include "baselib/ErrorTable.h"
 
 #include <algorithm>
 #include <utility>
@@ -18,11 +19,6 @@ bool Same(char16_t a, char16_t b) { return MBCS::SameChar(a, b); }
 char16_t Upper(char16_t c) { return char16_t(MBCS::ToUpper(c)); }
 bool IsDigitChar(char16_t c) { return MBCS::ToSBCSChar(c) >= u'0' && MBCS::ToSBCSChar(c) <= u'9'; }
 bool IsChar48() { return PLICfg->Getcharset() == PLIConfiguration::char48; }
-
-template <class... A>
-void Report(const Pos& at, int number, const A&... args) {
-    ErrorTable->Error(at.ToFC(), number, args...);
-}
 
 // The single-character tokens of normal text.
 lextype SingleCharKind(char16_t c) {

@@ -1,9 +1,15 @@
 #include "DIDAzivo/OpenText.h"
 
+#include "baselib/Configuration.h"
+#include "baselib/ConfinedFiles.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/Files.h"
+#include "baselib/FileTable.h"
 #include "DIDAzivo/ControlStatements.h"
 #include "DIDAzivo/ExprNodes.h"
 #include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/MacroReport.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/ProcedureCompiler.h"
@@ -12,11 +18,6 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "VAZ/MacroTree/MacroTree.h"
-#include "baselib/ConfinedFiles.h"
-#include "baselib/Configuration.h"
-#include "baselib/ErrorTable.h"
-#include "baselib/FileTable.h"
-#include "baselib/Files.h"
 
 #include <filesystem>
 #include <memory>
@@ -37,11 +38,6 @@ constexpr int kGotoTargetMissing = 5582;
 constexpr int kNoGroupToEnd = 5535;
 constexpr int kForcedNotName = 5907;
 constexpr int kGotoIntoEndedInput = 9163;
-
-template <class... A>
-void Report(const Pos& at, int number, const A&... args) {
-    ErrorTable->Error(at.ToFC(), number, args...);
-}
 
 bool IsRegularFile(const std::string& path) {
     std::error_code ec;

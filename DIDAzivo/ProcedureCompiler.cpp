@@ -1,17 +1,18 @@
 #include "DIDAzivo/ProcedureCompiler.h"
 
+#include "baselib/Check.h"
+#include "baselib/ErrorTable.h"
 #include "DIDAzivo/ControlStatements.h"
 #include "DIDAzivo/ExprParser.h"
 #include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroCode.h"
 #include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/MacroReport.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/OpenText.h"
 #include "DIDAzivo/StatementInterpreter.h"
 #include "VAZ/Common/Helpers.h"
-#include "baselib/Check.h"
-#include "baselib/ErrorTable.h"
 
 #include <initializer_list>
 #include <optional>
@@ -99,11 +100,6 @@ enum ProcedureMessage : int {
     msgBodyUnended = 5985,
     msgProcedureUnended = 9161,
 };
-
-template <class... A>
-void Report(const Pos& at, int number, const A&... args) {
-    ErrorTable->Error(at.ToFC(), number, args...);
-}
 
 bool SameName(const String& a, const String& b) { return NormalizeMacroName(a) == NormalizeMacroName(b); }
 

@@ -1,18 +1,19 @@
 #include "DIDAzivo/StatementInterpreter.h"
 
+#include "baselib/Check.h"
+#include "baselib/ErrorTable.h"
 #include "DIDAzivo/ControlStatements.h"
 #include "DIDAzivo/ExprParser.h"
 #include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroCode.h"
 #include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/MacroReport.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/OpenText.h"
 #include "DIDAzivo/ProcedureCompiler.h"
-#include "VAZ/MacroTree/MacroTree.h"
 #include "VAZ/Common/Helpers.h"
-#include "baselib/Check.h"
-#include "baselib/ErrorTable.h"
+#include "VAZ/MacroTree/MacroTree.h"
 
 #include <initializer_list>
 #include <optional>
@@ -85,11 +86,6 @@ enum StatementMessage : int {
     msgActivateArray = 5909,
     msgDeactivateArray = 5910,
 };
-
-template <class... A>
-void Report(const Pos& at, int number, const A&... args) {
-    ErrorTable->Error(at.ToFC(), number, args...);
-}
 
 // Reads through the next ";" (the end of input stays).
 void SkipStatement(MacroLexer& lexer) {
