@@ -13,6 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 host="$root/build/release/bin/zvanalyze"
 project="$root/build/run-project"
+rm -rf "$project"
 mkdir -p "$project/include"
 cp "$root"/samples/*.pli "$project/"
 # Include members: the online sample's (EXEC SQL INCLUDE, ++INCLUDE) in
@@ -21,8 +22,11 @@ cp "$root"/samples/include/*.pli "$project/include/"
 cp -r "$root"/samples/VAZ "$project/"
 includes=(--set IncludeDirectories=include,VAZ)
 "$host" --version
-for source in "$project"/*.pli; do
-  name=$(basename "$source")
+# The sample programs by name: regeneration leaves its tree dumps ("gen.dump.NAME.pli")
+# beside them.
+samples=()
+for source in "$root"/samples/*.pli; do samples+=("$(basename "$source")"); done
+for name in "${samples[@]}"; do
   "$host" --project "$project" "${includes[@]}" preprocess "$name"
   echo "--- $name.pp"
   cat "$project/$name.pp"; echo
@@ -42,6 +46,6 @@ done
 echo "--- verify the application"
 workspace="$project/workspace.db"
 rm -f "$workspace"
-(cd "$project" && "$host" --project "$project" "${includes[@]}" verify --workspace "$workspace" *.pli)
+"$host" --project "$project" "${includes[@]}" verify --workspace "$workspace" "${samples[@]}"
 echo "--- query the workspace"
 "$host" query --workspace "$workspace"
