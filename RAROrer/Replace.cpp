@@ -208,6 +208,9 @@ void ReplaceCallOrSlice(NodeRef* ref, CpliDeclare* declare, CSequence* arguments
     }
     auto* slice = new CpliSlice(old->GetValue(), old->GetArguments());
     slice->Bracket = old->Bracket;
-    if (!arrayFlag && !(declare && IsDimensioned(declare, false))) ErrorTable->Error(old, 5001);
+    // After an ambiguity the candidate used may lack the subscripts' dimensions:
+    // one message for the one fault.
+    if (!arrayFlag && !(declare && IsDimensioned(declare, false)) && !WasReportedAmbiguous(old))
+        ErrorTable->Error(old, 5001);
     Install(ref, slice);
 }

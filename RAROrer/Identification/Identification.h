@@ -43,6 +43,8 @@ RARORER_API bool ResolvePartialQualification(NodeRef* ref);
 // The qualification state is reset by each resolution; this drops what a
 // previous program left (the match records).
 RARORER_API void ResetQualificationState();
+// Whether a reference starting where `reference` starts was reported ambiguous.
+RARORER_API bool WasReportedAmbiguous(CNode* reference);
 
 // ---- Statement and declaration steps
 

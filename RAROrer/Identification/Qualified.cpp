@@ -15,6 +15,8 @@
 #include "baselib/NodeCopier.h"
 
 #include <algorithm>
+#include <set>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -43,6 +45,9 @@ struct QualificationState {
     std::unordered_map<CpliDeclare*, MatchRecord> records;
     bool ambiguous = false;
     CpliDeclare* ambiguousNode = nullptr;
+    // Where a reference was reported ambiguous: the candidate used there may
+    // not fit the rest of the reference, and that is no further fault.
+    std::set<std::tuple<int, int, int>> reportedAmbiguous;
 };
 
 QualificationState& State() {
@@ -245,9 +250,19 @@ int Ancestors(CpliDeclare* declare) {
 }
 
 // A candidate found after another one: both are reported.
+std::tuple<int, int, int> PlaceOf(CNode* node) {
+    const FileCoordinate at = node->NodeStart();
+    return {at.File(), at.Line(), at.Column()};
+}
+
+void ReportAmbiguousReference(CNode* reference, const String& text) {
+    ErrorTable->Error(reference, msgAmbiguousReference, text);
+    if (reference) State().reportedAmbiguous.insert(PlaceOf(reference));
+}
+
 void ReportAmbiguity(CNode* reference, const String& text, CpliDeclare* before, CNode* beforeNode,
                      CpliDeclare* structure) {
-    ErrorTable->Error(reference, msgAmbiguousReference, text);
+    ReportAmbiguousReference(reference, text);
     ErrorTable->Error(beforeNode, msgFirstCandidate, before ? before->Repr : String());
     ErrorTable->Error(structure, msgFurtherCandidate, structure ? structure->Repr : String());
 }
@@ -287,7 +302,7 @@ CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& cand
 void UseAmbiguousNode(NodeRef* ref, CNode* reference, const String& text) {
     QualificationState& s = State();
     CpliDeclare* structure = TopOf(s.ambiguousNode);
-    ErrorTable->Error(reference, msgAmbiguousReference, text);
+    ReportAmbiguousReference(reference, text);
     ErrorTable->Error(structure, msgAmbiguousInStructure, structure ? structure->Repr : String());
     ReplaceReference(ref, s.ambiguousNode, nullptr);
 }
@@ -464,9 +479,14 @@ bool ResolveMemberName(NodeRef* ref, CpliBlock* block) {
     return false;
 }
 
+bool WasReportedAmbiguous(CNode* reference) {
+    return reference && State().reportedAmbiguous.count(PlaceOf(reference)) != 0;
+}
+
 void ResetQualificationState() {
     QualificationState& s = State();
     s.records.clear();
+    s.reportedAmbiguous.clear();
     s.count = 0;
     s.last = -1;
     s.subscripts.clear();

@@ -109,6 +109,9 @@ TEST_F(NameResolution, QualifiedNames) {
         {"ambiguous inside one structure", withAbc[3].c_str(), "Var(C)", {5008, 5082}},
         {"two structures", "DCL 1 P, 2 X, 3 Y FIXED; DCL 1 Q, 2 X, 3 Y FIXED; DCL Z FIXED; Z = X.Y;",
          "Of(Var(Y),Var(X))", {5008, 5080, 5081}},
+        // The candidate used has no dimensions: the ambiguity is the one fault.
+        {"ambiguous and subscripted", "DCL 1 P(5), 2 Y FIXED; DCL 1 Q, 2 Y FIXED; DCL Z FIXED; Z = Y(1);", "",
+         {5008, 5080, 5081}},
         {"case ignored", "DCL 1 A, 2 B FIXED; DCL X FIXED; X = a.b;", "Of(Var(B),Var(A))", {}},
         {"partial matches cancel", "DCL 1 S, 2 T, 3 Y FIXED, 2 U, 3 Y FIXED; DCL X FIXED; X = S.Y;",
          "Of(Var(Y),Var(S))", {5009}},
