@@ -281,8 +281,7 @@ MacroValue CallExpr::Evaluate() {
     return MakeValue(type);
 }
 
-String CallExpr::CallText() const {
-    String text = callee->name;
+String NameWithConstantArguments(const String& name, const MacroExprList& arguments) {
     String constants;
     bool any = false;
     for (const MacroExpr* a : arguments) {
@@ -291,8 +290,10 @@ String CallExpr::CallText() const {
         constants += static_cast<const ConstExpr*>(a)->token.text;
         any = true;
     }
-    return any ? text + u'(' + constants + u')' : text;
+    return any ? name + u'(' + constants + u')' : name;
 }
+
+String CallExpr::CallText() const { return NameWithConstantArguments(callee->name, arguments); }
 
 // ---------------------------------------------------------------------------
 VarRefExpr::VarRefExpr(const MacroType& type, MacroVariable* variable, MacroExprList subscripts, const Pos& pos)

@@ -100,13 +100,17 @@ public:
     int local;
 };
 
+// `name` and, when any argument is a constant, "(" the constants' texts
+// separated by "," ")": the text of a call as its trace and a forced
+// replacement of the name show it.
+String NameWithConstantArguments(const String& name, const MacroExprList& arguments);
+
 class PLIPARSE_API CallExpr : public MacroExpr {
 public:
     CallExpr(const MacroRoutine* callee, MacroExprList extra, MacroExprList arguments, const Pos& pos);
     MacroValue Evaluate() override;
     int EvalCategory() const override { return 1; }
-    // The callee's name and, when any argument is a constant, "(" the
-    // constants' texts separated by "," ")".
+    // NameWithConstantArguments of the callee's name.
     virtual String CallText() const;
 
     const MacroRoutine* callee;

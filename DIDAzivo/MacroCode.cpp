@@ -345,19 +345,6 @@ MacroValue RunInvocation(const MacroRoutine& routine, const MacroExprList& extra
     return routine.code ? routine.code->Run(routine) : MakeValue(routine.resultType);
 }
 
-// A forced replacement of the name stands for the call: its text with the
-// constant arguments.
-String ReplacedCallText(const String& replacement, const MacroExprList& arguments) {
-    String constants;
-    bool any = false;
-    for (const MacroExpr* a : arguments) {
-        if (!a || a->kind != mkConst) continue;
-        if (any) constants += u',';
-        constants += static_cast<const ConstExpr*>(a)->token.text;
-        any = true;
-    }
-    return any ? replacement + u'(' + constants + u')' : replacement;
-}
 
 }  // namespace
 
@@ -377,7 +364,7 @@ MacroValue InvokeCompiledProcedure(const MacroRoutine& routine, const MacroExprL
     } end{trace, result};
     String replacement;
     if (FindForcedReplacement(routine.name, replacement)) {
-        result = MacroValue(ReplacedCallText(replacement, arguments));
+        result = MacroValue(NameWithConstantArguments(replacement, arguments));
         return result;
     }
     const bool outermost = Macro().invocationDepth == 0;

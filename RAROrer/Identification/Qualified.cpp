@@ -443,13 +443,11 @@ void ResolveRoughOf(NodeRef* ref) {
     ReplaceReference(ref, member, nullptr);
 }
 
-bool ResolvePartialQualification(NodeRef* ref) {
+// The member a search found, else the ambiguity it recorded inside one
+// structure; false when there is neither.
+static bool UseFound(NodeRef* ref, CNode* reference, CpliDeclare* found) {
     QualificationState& s = State();
-    CNode* reference = ref->Get();
-    s.ambiguous = false;
-    s.ambiguousNode = nullptr;
-    if (!CollectQualification(reference)) return false;
-    if (CpliDeclare* found = SearchBlocks(reference, false, s.names[0])) {
+    if (found) {
         ReplaceReference(ref, found, nullptr);
         return true;
     }
@@ -460,6 +458,15 @@ bool ResolvePartialQualification(NodeRef* ref) {
     return false;
 }
 
+bool ResolvePartialQualification(NodeRef* ref) {
+    QualificationState& s = State();
+    CNode* reference = ref->Get();
+    s.ambiguous = false;
+    s.ambiguousNode = nullptr;
+    if (!CollectQualification(reference)) return false;
+    return UseFound(ref, reference, SearchBlocks(reference, false, s.names[0]));
+}
+
 bool ResolveMemberName(NodeRef* ref, CpliBlock* block) {
     QualificationState& s = State();
     CNode* reference = ref->Get();
@@ -468,15 +475,7 @@ bool ResolveMemberName(NodeRef* ref, CpliBlock* block) {
     if (!CollectQualification(reference)) return false;
     s.ambiguous = false;
     s.ambiguousNode = nullptr;
-    if (CpliDeclare* found = PartialPass(reference, *candidates, s.names[0])) {
-        ReplaceReference(ref, found, nullptr);
-        return true;
-    }
-    if (s.ambiguous && s.ambiguousNode) {
-        UseAmbiguousNode(ref, reference, s.names[0]);
-        return true;
-    }
-    return false;
+    return UseFound(ref, reference, PartialPass(reference, *candidates, s.names[0]));
 }
 
 bool WasReportedAmbiguous(CNode* reference) {
