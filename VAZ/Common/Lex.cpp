@@ -41,7 +41,7 @@ String lex::ToString() const {
 
 // ---------------------------------------------------------------- KeyLex
 
-int KeyLex::SerialTag = 0;
+int KeyLexRecord::SerialTag = 0;
 
 namespace {
 constexpr int kKeyLexWords = 9;
@@ -56,7 +56,6 @@ FileCoordinate WordsToCoordinate(const int* words) { return FileCoordinate(words
 }  // namespace
 
 void KeyLex::Serialize(ObjectStore& store) {
-    Persistent::Serialize(store);
     int words[kKeyLexWords];
     if (store.IsStoring()) {
         CoordinateToWords(start, words);
@@ -83,7 +82,7 @@ String KeyLex::ToString() const {
                   changed ? 1 : 0);
 }
 
-Persistent* CreateKeyLex(ObjectStore& store) { return new KeyLex(store); }
+Persistent* CreateKeyLex(ObjectStore&) { return new KeyLexRecord(); }
 
 // ---------------------------------------------------------------- recovery
 

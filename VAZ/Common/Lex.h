@@ -160,9 +160,12 @@ public:
 };
 
 // ---------------------------------------------------------------------------
-// Persistent (nine 32-bit integers: start file, line, column, stop file, line,
-// column, id, present, changed).
-class VAZ_API KeyLex : public Persistent {
+// A keyword mark: the extent and token id of a keyword inside a node. A plain
+// value of 24 bytes without a virtual table, since every node holds several;
+// `store << key` streams it in place (ObjectStore::Embed) as nine 32-bit
+// integers: start file, line, column, stop file, line, column, id, present,
+// changed.
+class VAZ_API KeyLex {
 public:
     FileCoordinate start;
     FileCoordinate stop;
@@ -170,25 +173,11 @@ public:
     bool present = false;
     bool changed = true;
 
-    static int SerialTag;  // set when the class is registered at load
-
     KeyLex() = default;
     KeyLex(const FileCoordinate& start, const FileCoordinate& stop, int id)
         : start(start), stop(stop), id(id), present(true), changed(false) {}
-    // Restoring constructor: Serialize fills the record.
-    explicit KeyLex(ObjectStore&) {}
-    KeyLex(const KeyLex& o) : Persistent(), start(o.start), stop(o.stop), id(o.id), present(o.present), changed(o.changed) {}
-    KeyLex& operator=(const KeyLex& o) {
-        start = o.start;
-        stop = o.stop;
-        id = o.id;
-        present = o.present;
-        changed = o.changed;
-        return *this;
-    }
 
-    int GetSerialTag() const override { return SerialTag; }
-    void Serialize(ObjectStore& store) override;
+    void Serialize(ObjectStore& store);
 
     void Trap(int tokenId) { id = tokenId; }
     // Forgets the token: regeneration writes the keyword anew.
@@ -200,11 +189,26 @@ public:
     String ToString() const;
 };
 
-VAZ_API Persistent* CreateKeyLex(ObjectStore& store);
+static_assert(sizeof(KeyLex) == 24, "a keyword mark is three 8-byte words");
 
-inline ObjectStore& operator<<(ObjectStore& store, KeyLex& key) {
-    return store << static_cast<Persistent&>(key);
-}
+inline ObjectStore& operator<<(ObjectStore& store, KeyLex& key) { return store.Embed(key); }
+
+// A keyword mark as an object of its own, registered as "KeyLex": containers
+// that hold one by reference still read. Its body is the mark's nine integers.
+class VAZ_API KeyLexRecord : public Persistent {
+public:
+    static int SerialTag;  // set when the class is registered at load
+
+    KeyLex key;
+
+    KeyLexRecord() = default;
+    explicit KeyLexRecord(const KeyLex& key) : key(key) {}
+
+    int GetSerialTag() const override { return SerialTag; }
+    void Serialize(ObjectStore& store) override { key.Serialize(store); }
+};
+
+VAZ_API Persistent* CreateKeyLex(ObjectStore& store);
 
 // ---------------------------------------------------------------------------
 class VAZ_API AbsLexer {

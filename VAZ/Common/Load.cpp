@@ -41,7 +41,7 @@ const SupportClass kSupportClasses[] = {
     {{"Layout", &CreateLayout}, &Layout::SerialTag},
     {{"TextEntry", &CreateTextEntry}, &TextEntry::SerialTag},
     {{"TextLayout", &CreateTextLayout}, &TextLayout::SerialTag},
-    {{"KeyLex", &CreateKeyLex}, &KeyLex::SerialTag},
+    {{"KeyLex", &CreateKeyLex}, &KeyLexRecord::SerialTag},
     {{"ItemDescr", &CreateItemDescr}, &ItemDescr::SerialTag},
     {{"IncludeDescr", &CreateIncludeDescr}, &IncludeDescr::SerialTag},
     {{"SourceItem", &CreateSourceItem}, &SourceItem::SerialTag},

@@ -27,7 +27,7 @@ void TypeRefPEntry::operator delete(void* p) noexcept {
 
 void TypeRefPEntry::Serialize(ObjectStore& store) {
     Persistent::Serialize(store);
-    store << static_cast<Persistent&>(item);
+    store << item;
 }
 
 void TypeRefPList::Remove(const TypeRef&) {

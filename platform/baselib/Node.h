@@ -98,7 +98,9 @@ public:
 // ---------------------------------------------------------------------------
 // Type reference: a handle on a slot whose node is a type (the type table hands
 // these slots out). Two TypeRefs name the same type when their slots are equal.
-class BASELIB_API TypeRef : public Persistent {
+// A plain value of one pointer, embedded in every expression node: no virtual
+// table; `store << type` streams it in place (ObjectStore::Embed).
+class BASELIB_API TypeRef {
 public:
     TypeRef() = default;
     explicit TypeRef(NodeRef* ref) : ref_(ref) {}
@@ -115,11 +117,15 @@ public:
 
     // Stored as a link to its slot: types are kept once per container, and
     // every reference to one slot restores to one slot.
-    void Serialize(ObjectStore& store) override;
+    void Serialize(ObjectStore& store);
 
 private:
     NodeRef* ref_ = nullptr;
 };
+
+static_assert(sizeof(TypeRef) == sizeof(void*), "a type reference is one pointer");
+
+inline ObjectStore& operator<<(ObjectStore& store, TypeRef& type) { return store.Embed(type); }
 
 // ---------------------------------------------------------------------------
 class BASELIB_API CNode : public Persistent {

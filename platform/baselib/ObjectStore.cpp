@@ -287,9 +287,13 @@ void ObjectStore::StreamCount(int& count, std::size_t minItemBytes) {
 }
 
 ObjectStore& ObjectStore::operator<<(Persistent& embedded) {
+    return EmbedRecord(&embedded, [](void* at, ObjectStore& store) { static_cast<Persistent*>(at)->Serialize(store); });
+}
+
+ObjectStore& ObjectStore::EmbedRecord(void* record, void (*serialize)(void*, ObjectStore&)) {
     if (mode_ == Neutral) return *this;
     DepthGuard guard(*this, impl_->depth, impl_->maxDepth);
-    embedded.Serialize(*this);
+    serialize(record, *this);
     return *this;
 }
 

@@ -155,6 +155,17 @@ public:
     // An embedded record: its Serialize runs in place.
     ObjectStore& operator<<(Persistent& embedded);
 
+    // An embedded value record: a class with a Serialize of its own and no
+    // virtual table (keyword marks, type references, which every node holds
+    // many of). Streamed in place under the same nesting guard as an embedded
+    // Persistent, so it writes and reads exactly what a Persistent with that
+    // Serialize would; a neutral store does nothing.
+    template <class R>
+        requires(!std::derived_from<R, Persistent>)
+    ObjectStore& Embed(R& record) {
+        return EmbedRecord(&record, [](void* at, ObjectStore& store) { static_cast<R*>(at)->Serialize(store); });
+    }
+
     // A record pointer: the object is written once; every pointer to it is
     // restored to the same new object. Restoring checks that the object is a T.
     // Stream straight into the member that keeps the pointer, never into a
@@ -229,6 +240,7 @@ private:
         return *this;
     }
 
+    ObjectStore& EmbedRecord(void* record, void (*serialize)(void*, ObjectStore&));
     Persistent* ReadObject(Reference reference);
     void Claim(const Persistent* object);
     // Remembers a pointer the reader set, so that a failed load can clear it

@@ -117,16 +117,17 @@ TEST(VAZLex, KeyLexStatesAndText) {
 }
 
 void RegisterKeyLex() {
-    if (KeyLex::SerialTag == 0) {
-        KeyLex::SerialTag = RegisterPersistent("VAZ.dll", SerialInfo{"KeyLex", CreateKeyLex, 0, 0});
+    if (KeyLexRecord::SerialTag == 0) {
+        KeyLexRecord::SerialTag = RegisterPersistent("VAZ.dll", SerialInfo{"KeyLex", CreateKeyLex, 0, 0});
     }
 }
 
 // Writes nine raw words where a KeyLex is read back, to see how the words
-// are taken.
+// are taken; with `storeKey` it writes its embedded mark instead.
 struct RawKeyLex : Persistent {
     int words[9] = {};
     KeyLex key;
+    bool storeKey = false;
     static int Tag() {
         static const int tag = RegisterPersistent(
             "VAZ.test", SerialInfo{"VAZTestRawKeyLex", [](ObjectStore&) -> Persistent* { return new RawKeyLex; }, 0, 0});
@@ -134,7 +135,7 @@ struct RawKeyLex : Persistent {
     }
     int GetSerialTag() const override { return Tag(); }
     void Serialize(ObjectStore& store) override {
-        if (store.IsStoring()) {
+        if (store.IsStoring() && !storeKey) {
             for (int& w : words) store << w;
         } else {
             store << key;
@@ -142,12 +143,16 @@ struct RawKeyLex : Persistent {
     }
 };
 
-template <class T>
-std::unique_ptr<T> RoundTrip(Persistent& object) {
+std::vector<std::uint8_t> Stored(Persistent& object) {
     ObjectStore out(ObjectStore::Storing);
     out.PutRoot("k", &object);
+    return out.Finish();
+}
+
+template <class T>
+std::unique_ptr<T> RoundTrip(Persistent& object) {
     ObjectStore in(ObjectStore::Restoring);
-    EXPECT_TRUE(in.Load(out.Finish())) << in.Error();
+    EXPECT_TRUE(in.Load(Stored(object))) << in.Error();
     return std::unique_ptr<T>(in.GetRootAs<T>("k"));
 }
 
@@ -164,16 +169,16 @@ TEST(VAZLex, KeyLexPersistsNineWords) {
         {FileCoordinate(7, -1, -1), FileCoordinate(7, -1, -1), 0, false, false},
     };
     for (const auto& c : cases) {
-        KeyLex key(c.start, c.stop, c.id);
-        key.present = c.present;
-        key.changed = c.changed;
-        auto back = RoundTrip<KeyLex>(key);
+        KeyLexRecord record(KeyLex(c.start, c.stop, c.id));
+        record.key.present = c.present;
+        record.key.changed = c.changed;
+        auto back = RoundTrip<KeyLexRecord>(record);
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(back->start, c.start);
-        EXPECT_EQ(back->stop, c.stop);
-        EXPECT_EQ(back->id, c.id);
-        EXPECT_EQ(back->present, c.present);
-        EXPECT_EQ(back->changed, c.changed);
+        EXPECT_EQ(back->key.start, c.start);
+        EXPECT_EQ(back->key.stop, c.stop);
+        EXPECT_EQ(back->key.id, c.id);
+        EXPECT_EQ(back->key.present, c.present);
+        EXPECT_EQ(back->key.changed, c.changed);
     }
 
     RawKeyLex raw;
@@ -182,6 +187,14 @@ TEST(VAZLex, KeyLexPersistsNineWords) {
     auto read = RoundTrip<RawKeyLex>(raw);
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->key.ToString(), "Coords:(4,20,3)-(4,20,7),id:33,present:1,changed:1");
+
+    // Embedded in a node, a mark writes exactly its nine words.
+    const int canonical[9] = {4, 20, 3, 4, 20, 7, 33, 1, 1};
+    std::copy(std::begin(canonical), std::end(canonical), raw.words);
+    RawKeyLex embedded;
+    embedded.storeKey = true;
+    embedded.key = read->key;
+    EXPECT_EQ(Stored(embedded), Stored(raw));
 }
 
 TEST(VAZLex, KeyLexInANeutralStoreTransfersNothing) {

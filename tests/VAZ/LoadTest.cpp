@@ -29,7 +29,7 @@ const std::vector<SupportTag>& SupportTags() {
         {"TypeRefPEntry", &TypeRefPEntry::SerialTag}, {"TypeRefPList", &TypeRefPList::SerialTag},
         {"CpliAttribute", &CpliAttribute::SerialTag}, {"FileLayout", &FileLayout::SerialTag},
         {"Layout", &Layout::SerialTag},               {"TextEntry", &TextEntry::SerialTag},
-        {"TextLayout", &TextLayout::SerialTag},       {"KeyLex", &KeyLex::SerialTag},
+        {"TextLayout", &TextLayout::SerialTag},       {"KeyLex", &KeyLexRecord::SerialTag},
         {"ItemDescr", &ItemDescr::SerialTag},         {"IncludeDescr", &IncludeDescr::SerialTag},
         {"SourceItem", &SourceItem::SerialTag},       {"SourcePoolItem", &SourcePoolItem::SerialTag},
         {"SourcePool", &SourcePool::SerialTag},       {"PLIConfiguration", &PLIConfiguration::SerialTag},

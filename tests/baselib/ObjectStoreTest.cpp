@@ -595,3 +595,78 @@ TEST_F(BaselibObjectStore, ArraysKeepTheirElementsInOrder) {
     EXPECT_FALSE(shared.Load(y.end().b));
     EXPECT_EQ(shared.Error(), "object with two owners");
 }
+
+// --- Embedded value records ----------------------------------------------------
+
+namespace {
+
+// Two words streamed in place: as a plain value or wrapped in a Persistent.
+struct TMark {
+    int a = 0;
+    int b = 0;
+    void Serialize(ObjectStore& s) { s << a << b; }
+};
+
+struct TMarkObject : Persistent {
+    TMark mark;
+    void Serialize(ObjectStore& s) override { mark.Serialize(s); }
+};
+
+class TMarkHolder : public Persistent {
+public:
+    static inline bool asValue = true;
+    static int Tag() {
+        static const int tag = RegisterPersistent(
+            "tests", SerialInfo{"tstMarkHolder", [](ObjectStore&) -> Persistent* { return new TMarkHolder; }, 0, 0});
+        return tag;
+    }
+    int GetSerialTag() const override { return Tag(); }
+    void Serialize(ObjectStore& s) override {
+        if (asValue)
+            s.Embed(object.mark);
+        else
+            s << static_cast<Persistent&>(object);
+    }
+    TMarkObject object;
+};
+
+}  // namespace
+
+TEST_F(BaselibObjectStore, ValueRecordsStreamLikeEmbeddedPersistents) {
+    TMarkHolder holder;
+    holder.object.mark = {7, -9};
+    // The holder's body is one level deep, the embedded mark a second.
+    for (int maxDepth : {1, 2}) {
+        std::vector<std::string> outcomes;
+        std::vector<std::vector<std::uint8_t>> containers;
+        for (bool asValue : {false, true}) {
+            TMarkHolder::asValue = asValue;
+            ObjectStore out(ObjectStore::Storing);
+            out.SetMaxDepth(maxDepth);
+            std::string outcome = "stored";
+            try {
+                out.PutRoot("M", &holder);
+            } catch (const StoreError& e) {
+                outcome = e.what();
+            }
+            outcomes.push_back(outcome);
+            containers.push_back(out.Finish());
+        }
+        EXPECT_EQ(outcomes[1], maxDepth == 1 ? "nesting too deep" : "stored");
+        EXPECT_EQ(outcomes[1], outcomes[0]);
+        EXPECT_EQ(containers[1], containers[0]);
+    }
+
+    TMarkHolder::asValue = true;
+    const std::vector<std::uint8_t> bytes = StoreRoots({{"M", &holder}});
+    ObjectStore in(ObjectStore::Restoring);
+    ASSERT_TRUE(in.Load(bytes)) << in.Error();
+    std::unique_ptr<TMarkHolder> back(in.GetRootAs<TMarkHolder>("M"));
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->object.mark.a, 7);
+    EXPECT_EQ(back->object.mark.b, -9);
+    ObjectStore shallow(ObjectStore::Restoring);
+    shallow.SetMaxDepth(1);
+    EXPECT_FALSE(shallow.Load(bytes));
+    EXPECT_EQ(shallow.Error(), "nesting too deep");
+}
