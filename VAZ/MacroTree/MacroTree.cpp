@@ -8,16 +8,20 @@
 #include "baselib/ObjectStore.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <limits>
 
 namespace {
 
-// Fixed-size slots for MacroTreeNode, carved from huge blocks; freed slots
-// are reused. Blocks stay for the process (traces come and go with each
-// parse). Preprocessor and parser take turns on one thread.
-class NodePool {
+// Fixed-size slots carved from huge blocks (faulted in 2 MiB at a time);
+// freed slots are reused. Blocks stay for the process (traces come and go
+// with each parse). Preprocessor and parser take turns on one thread.
+template <std::size_t kSlot>
+class SlotPool {
 public:
+    static_assert(kSlot >= sizeof(void*) && kSlot % alignof(std::max_align_t) == 0);
+
     void* Take() {
         if (!free_) Grow();
         Slot* slot = free_;
@@ -35,8 +39,6 @@ private:
         Slot* next;
     };
     static constexpr std::size_t kBlock = kHugeBlockSize;
-    static constexpr std::size_t kSlot = (sizeof(MacroTreeNode) + alignof(MacroTreeNode) - 1) &
-                                         ~(alignof(MacroTreeNode) - 1);
 
     void Grow() {
         std::size_t mapped = 0;
@@ -50,20 +52,41 @@ private:
     Slot* free_ = nullptr;
 };
 
-NodePool& Pool() {
-    static NodePool* pool = new NodePool;  // outlives every trace, also at exit
+template <class Pool>
+Pool& Shared() {
+    static Pool* pool = new Pool;  // outlives every trace, also at exit
     return *pool;
 }
+
+constexpr std::size_t RoundUp(std::size_t size) {
+    return (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+}
+using NodePool = SlotPool<RoundUp(sizeof(MacroTreeNode))>;
 
 }  // namespace
 
 void* MacroTreeNode::operator new(std::size_t size) {
     if (size != sizeof(MacroTreeNode)) return ::operator new(size);
-    return Pool().Take();
+    return Shared<NodePool>().Take();
 }
 
 void MacroTreeNode::operator delete(void* p) noexcept {
-    if (p) Pool().Give(p);
+    if (p) Shared<NodePool>().Give(p);
+}
+
+// ---------------------------------------------------------------- lexeme blocks
+
+MacroTreeInfo::LexemeBlocks::~LexemeBlocks() { clear(); }
+
+void MacroTreeInfo::LexemeBlocks::clear() {
+    for (PackedToken* block : blocks_) Shared<SlotPool<kBlockBytes>>().Give(block);
+    blocks_.clear();
+    size_ = 0;
+}
+
+void MacroTreeInfo::LexemeBlocks::AddBlock() {
+    blocks_.reserve(blocks_.size() + 1);
+    blocks_.push_back(static_cast<PackedToken*>(Shared<SlotPool<kBlockBytes>>().Take()));
 }
 
 namespace {

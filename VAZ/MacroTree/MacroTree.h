@@ -307,24 +307,30 @@ public:
     void Serialize(ObjectStore& store);
 
 private:
-    // Tokens in blocks that never move: appending copies nothing already kept.
+    // Tokens in blocks that never move: appending copies nothing already
+    // kept. Blocks come from a pool of huge pages kept for the process.
     class LexemeBlocks {
     public:
+        static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+        LexemeBlocks() = default;
+        LexemeBlocks(const LexemeBlocks&) = delete;
+        LexemeBlocks& operator=(const LexemeBlocks&) = delete;
+        ~LexemeBlocks();
+
         std::size_t size() const { return size_; }
         const PackedToken& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
         void push_back(const PackedToken& token) {
-            if (size_ % kBlock == 0) blocks_.emplace_back(new PackedToken[kBlock]);
+            if (size_ % kBlock == 0) AddBlock();
             blocks_.back()[size_ % kBlock] = token;
             ++size_;
         }
-        void clear() {
-            blocks_.clear();
-            size_ = 0;
-        }
+        void clear();
 
     private:
-        static constexpr std::size_t kBlock = 4096;
-        std::vector<std::unique_ptr<PackedToken[]>> blocks_;
+        static constexpr std::size_t kBlock = kBlockBytes / sizeof(PackedToken);
+        void AddBlock();
+        std::vector<PackedToken*> blocks_;
         std::size_t size_ = 0;
     };
 
