@@ -238,20 +238,42 @@ bool Fits(std::int64_t value) {
 }
 }  // namespace
 
+namespace {
+// The first three units and the length (capped) of a text: equal heads of
+// texts shorter than four units mean equal texts, so most spellings are
+// matched without reading the kept text.
+std::uint64_t HeadOf(const std::u16string& units) {
+    std::uint64_t head = 0;
+    std::memcpy(&head, units.data(), std::min<std::size_t>(units.size(), 3) * sizeof(char16_t));
+    return head | std::uint64_t(std::min<std::size_t>(units.size(), 0xFFFF)) << 48;
+}
+}  // namespace
+
 std::uint32_t TraceTable::KeepText(const String& text) {
     const std::u16string& units = text.u16();
     if (units.empty()) return 0;
+    if (units.size() == 1 && units[0] < std::size(single_)) {
+        std::uint32_t& number = single_[units[0]];
+        if (number == 0) number = Find(units, text);
+        return number;
+    }
+    return Find(units, text);
+}
+
+std::uint32_t TraceTable::Find(const std::u16string& units, const String& text) {
     if ((texts_.size() + 1) * 2 > slots_.size()) GrowSlots();
     const auto hash = std::uint32_t(HashUnits(units.data(), units.size()));
+    const std::uint64_t head = HeadOf(units);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
         if (slot.number == 0) {
             texts_.push_back(text);
-            slot = Slot{hash, std::uint32_t(texts_.size())};
+            slot = Slot{hash, std::uint32_t(texts_.size()), head};
             return slot.number;
         }
-        if (slot.hash == hash && texts_[slot.number - 1].u16() == units) return slot.number;
+        if (slot.hash == hash && slot.head == head && (units.size() < 4 || texts_[slot.number - 1].u16() == units))
+            return slot.number;
     }
 }
 

@@ -125,13 +125,16 @@ private:
     struct Slot {
         std::uint32_t hash;
         std::uint32_t number;  // 0: a free slot
+        std::uint64_t head;    // see HeadOf
     };
     PackedToken Pack(std::uint32_t text, int kind, const TracePos& start, const TracePos& stop);
+    std::uint32_t Find(const std::u16string& units, const String& text);
     void GrowSlots();
 
     std::deque<String> texts_;      // text n is texts_[n - 1]
     std::vector<Slot> slots_;       // a power of two, at most half full
     std::vector<TraceToken> wide_;  // extents that do not pack, without their text
+    std::uint32_t single_[128] = {};  // the numbers of the one-unit ASCII texts, once kept
 };
 
 // The tokens a node produced; read as tokens (a copy each).
