@@ -85,7 +85,8 @@ void MacroTreeInfo::LexemeBlocks::clear() {
 }
 
 void MacroTreeInfo::LexemeBlocks::AddBlock() {
-    blocks_.reserve(blocks_.size() + 1);
+    // Room first, so a failed growth cannot lose a block taken from the pool.
+    if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(16, 2 * blocks_.size()));
     blocks_.push_back(static_cast<PackedToken*>(Shared<SlotPool<kBlockBytes>>().Take()));
 }
 
