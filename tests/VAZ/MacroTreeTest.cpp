@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -270,6 +272,46 @@ TEST_F(VAZMacroTreeFiles, EveryExtentReadsBackAsGivenAndStoresAgainTheSame) {
     ASSERT_NE(restored, nullptr);
     EXPECT_EQ(Shape(*restored->MacroTree()), Shape(*trace));
     EXPECT_EQ(layout_test::Store(*restored), bytes);
+}
+
+// Loose tokens and nodes interleaved, with extents that do not pack.
+void RecordMixed(MacroTreeInfo& t) {
+    t.recording = true;
+    t.AddProcess(1, 1, String("*PROCESS MARGINS(2,72);"));
+    t.AddProduced(Token(ltIdent, "A", 1, 2, 2));
+    t.StartProcCall(Token(ltIdent, "F", 1, 3, 5));
+    t.AddProduced(Token(ltIdent, "B", 1, 3, 5));
+    t.StartInclude(Token(ltIdent, "COPY1", 1, 4, 10));
+    t.AddProduced(Token(ltIdent, "C", 2, 1, 2));
+    t.AddProduced(lex(ltComment, String("/* far */"), Pos(2, Coord(0, 2, 70000, 0)), Pos(2, Coord(0, 300, 3, 0))));
+    t.EndInclude();
+    t.AddMacroStmt(Token(ltPercent, "%", 1, 5, 2));
+    t.EndProcCall();
+    t.AddProduced(lex(ltString, String("'x'"), Pos(1, Coord(0, 6, 1, 0)), Pos(2, Coord(0, 1, 1, 0))));
+    t.StartVarSubst(Token(ltIdent, "V", 1, 7, 1));
+    t.AddProduced(Token(ltNumber, "42", 1, 7, 1));
+    t.EndVarSubst();
+    t.AddProduced(Token(ltSemicolon, ";", 1, 7, 3));
+}
+
+// MacroTrace.zvos holds the layout of RecordMixed as stored before top-level
+// tokens were packed: the same trace stores to those bytes, and they restore
+// to the same shape and store again unchanged.
+TEST_F(VAZMacroTreeFiles, StoredFormIsTheOneWrittenBeforeAndReadsBack) {
+    std::ifstream in(std::filesystem::path(ZIVO_FIXTURES_DIR) / "VAZ" / "MacroTrace.zvos", std::ios::binary);
+    const std::vector<std::uint8_t> before((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(before.empty());
+
+    TextLayout text;
+    auto* trace = new MacroTreeInfo;
+    text.SetMacroTree(trace);
+    RecordMixed(*trace);
+    EXPECT_EQ(layout_test::Store(text), before);
+
+    auto restored = layout_test::Restore<TextLayout>(before);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(Shape(*restored->MacroTree()), Shape(*trace));
+    EXPECT_EQ(layout_test::Store(*restored), before);
 }
 
 // Each distinct text is kept once, however often and in whatever order it
