@@ -228,7 +228,7 @@ std::uint64_t HashUnits(const char16_t* units, std::size_t count) {
         h ^= h >> 32;
     }
     std::uint64_t rest = 0;
-    std::memcpy(&rest, units + i, (count - i) * sizeof(char16_t));
+    for (unsigned shift = 0; i < count; ++i, shift += 16) rest |= std::uint64_t(units[i]) << shift;
     h = (h ^ rest) * 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 29);
 }
@@ -244,9 +244,15 @@ namespace {
 // texts shorter than four units mean equal texts, so most spellings are
 // matched without reading the kept text.
 std::uint64_t HeadOf(const std::u16string& units) {
-    std::uint64_t head = 0;
-    std::memcpy(&head, units.data(), std::min<std::size_t>(units.size(), 3) * sizeof(char16_t));
-    return head | std::uint64_t(std::min<std::size_t>(units.size(), 0xFFFF)) << 48;
+    std::uint64_t head = std::uint64_t(std::min<std::size_t>(units.size(), 0xFFFF)) << 48;
+    for (std::size_t i = 0; i < units.size() && i < 3; ++i) head |= std::uint64_t(units[i]) << (16 * i);
+    return head;
+}
+}  // namespace
+
+namespace {
+bool SameUnits(const std::u16string& a, const std::u16string& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }
 }  // namespace
 
@@ -273,7 +279,7 @@ std::uint32_t TraceTable::Find(const std::u16string& units, const String& text) 
             slot = Slot{hash, std::uint32_t(texts_.size()), head};
             return slot.number;
         }
-        if (slot.hash == hash && slot.head == head && (units.size() < 4 || texts_[slot.number - 1].u16() == units))
+        if (slot.hash == hash && slot.head == head && (units.size() < 4 || SameUnits(texts_[slot.number - 1].u16(), units)))
             return slot.number;
     }
 }
@@ -290,21 +296,38 @@ void TraceTable::GrowSlots() {
     }
 }
 
-PackedToken TraceTable::Pack(std::uint32_t text, int kind, const TracePos& start, const TracePos& stop) {
-    const std::int64_t lines = std::int64_t(stop.line) - std::int64_t(start.line);
-    const bool packs = Fits<std::uint8_t>(kind) && Fits<std::int16_t>(start.file) && stop.file == start.file &&
-                       lines >= 0 && lines < PackedToken::kWide && Fits<std::uint16_t>(start.column) &&
-                       Fits<std::uint16_t>(stop.column);
+namespace {
+std::uint32_t LineOf(const Pos& p) { return p.coord.line; }
+std::uint32_t LineOf(const TracePos& p) { return p.line; }
+std::uint32_t ColumnOf(const Pos& p) { return p.coord.column; }
+std::uint32_t ColumnOf(const TracePos& p) { return p.column; }
+}  // namespace
+
+template <class Token>
+PackedToken TraceTable::PackAny(std::uint32_t text, const Token& token) {
+    const std::uint32_t line = LineOf(token.start);
+    const std::uint32_t lines = LineOf(token.stop) - line;  // wraps when the stop is before the start
+    const bool packs = Fits<std::uint8_t>(token.kind) && Fits<std::int16_t>(token.start.file) &&
+                       token.stop.file == token.start.file && lines < PackedToken::kWide &&
+                       ColumnOf(token.start) <= 0xFFFF && ColumnOf(token.stop) <= 0xFFFF;
     if (packs)
-        return PackedToken{text,           start.line,  std::int16_t(start.file), std::uint8_t(kind),
-                           std::uint8_t(lines), std::uint16_t(start.column), std::uint16_t(stop.column)};
+        return PackedToken{text,
+                           line,
+                           std::int16_t(token.start.file),
+                           std::uint8_t(token.kind),
+                           std::uint8_t(lines),
+                           std::uint16_t(ColumnOf(token.start)),
+                           std::uint16_t(ColumnOf(token.stop))};
     TraceToken whole;
-    whole.kind = lextype(kind);
-    whole.start = start;
-    whole.stop = stop;
+    whole.kind = token.kind;
+    whole.start = token.start;
+    whole.stop = token.stop;
     wide_.push_back(whole);
     return PackedToken{text, std::uint32_t(wide_.size() - 1), 0, 0, PackedToken::kWide, 0, 0};
 }
+
+PackedToken TraceTable::PackExtent(std::uint32_t text, const lex& token) { return PackAny(text, token); }
+PackedToken TraceTable::PackExtent(std::uint32_t text, const TraceToken& token) { return PackAny(text, token); }
 
 TraceToken TraceTable::Unpack(const PackedToken& packed) const {
     TraceToken token;

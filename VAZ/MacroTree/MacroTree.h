@@ -113,9 +113,9 @@ public:
     TraceTable(const TraceTable&) = delete;
     TraceTable& operator=(const TraceTable&) = delete;
 
-    PackedToken Pack(const lex& token) { return Pack(KeepText(token.text), token.kind, token.start, token.stop); }
+    PackedToken Pack(const lex& token) { return PackExtent(KeepText(token.text), token); }
     // A restored token: no text.
-    PackedToken Pack(const TraceToken& token) { return Pack(0, token.kind, token.start, token.stop); }
+    PackedToken Pack(const TraceToken& token) { return PackExtent(0, token); }
     TraceToken Unpack(const PackedToken& token) const;
 
     std::uint32_t KeepText(const String& text);
@@ -127,7 +127,10 @@ private:
         std::uint32_t number;  // 0: a free slot
         std::uint64_t head;    // see HeadOf
     };
-    PackedToken Pack(std::uint32_t text, int kind, const TracePos& start, const TracePos& stop);
+    PackedToken PackExtent(std::uint32_t text, const lex& token);
+    PackedToken PackExtent(std::uint32_t text, const TraceToken& token);
+    template <class Token>
+    PackedToken PackAny(std::uint32_t text, const Token& token);
     std::uint32_t Find(const std::u16string& units, const String& text);
     void GrowSlots();
 
