@@ -409,6 +409,9 @@ void MacroTreeInfo::End() {
         if (!DoDebug()) _Zv_ASSERT(kAssertPath, 176);
         return;
     }
+    // A closed node gets no more tokens: the list keeps no growth room (an
+    // include's tokens would otherwise carry up to half again as much).
+    open.back()->produced.tokens.shrink_to_fit();
     open.pop_back();
 }
 

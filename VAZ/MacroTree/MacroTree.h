@@ -77,6 +77,9 @@ public:
     void push_back(T item) { Items().push_back(std::move(item)); }
     void resize(std::size_t n) { Items().resize(n); }
     void reserve(std::size_t n) { Items().reserve(n); }
+    void shrink_to_fit() {
+        if (items_) items_->shrink_to_fit();
+    }
     void clear() { items_.reset(); }
 
 private:
