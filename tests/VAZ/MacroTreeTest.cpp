@@ -274,24 +274,16 @@ TEST_F(VAZMacroTreeFiles, EveryExtentReadsBackAsGivenAndStoresAgainTheSame) {
     EXPECT_EQ(layout_test::Store(*restored), bytes);
 }
 
-// Loose tokens and nodes interleaved, with extents that do not pack.
+// Record's trace, then loose tokens around an include, with extents that do
+// not pack (across files, over 300 lines, past column 65,535).
 void RecordMixed(MacroTreeInfo& t) {
-    t.recording = true;
-    t.AddProcess(1, 1, String("*PROCESS MARGINS(2,72);"));
-    t.AddProduced(Token(ltIdent, "A", 1, 2, 2));
-    t.StartProcCall(Token(ltIdent, "F", 1, 3, 5));
-    t.AddProduced(Token(ltIdent, "B", 1, 3, 5));
-    t.StartInclude(Token(ltIdent, "COPY1", 1, 4, 10));
+    Record(t);
+    t.AddProduced(lex(ltString, String("'x'"), Pos(1, Coord(0, 8, 1, 0)), Pos(2, Coord(0, 1, 1, 0))));
+    t.StartInclude(Token(ltIdent, "COPY1", 1, 9, 10));
     t.AddProduced(Token(ltIdent, "C", 2, 1, 2));
     t.AddProduced(lex(ltComment, String("/* far */"), Pos(2, Coord(0, 2, 70000, 0)), Pos(2, Coord(0, 300, 3, 0))));
     t.EndInclude();
-    t.AddMacroStmt(Token(ltPercent, "%", 1, 5, 2));
-    t.EndProcCall();
-    t.AddProduced(lex(ltString, String("'x'"), Pos(1, Coord(0, 6, 1, 0)), Pos(2, Coord(0, 1, 1, 0))));
-    t.StartVarSubst(Token(ltIdent, "V", 1, 7, 1));
-    t.AddProduced(Token(ltNumber, "42", 1, 7, 1));
-    t.EndVarSubst();
-    t.AddProduced(Token(ltSemicolon, ";", 1, 7, 3));
+    t.AddProduced(Token(ltSemicolon, ";", 1, 10, 3));
 }
 
 // MacroTrace.zvos holds the layout of RecordMixed as stored before top-level
