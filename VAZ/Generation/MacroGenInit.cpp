@@ -51,7 +51,7 @@ bool IsMacroOutput(const FileCoordinate& start, const FileCoordinate& stop) {
 
 void MacroGen::CollectMacroOffsets() {
     if (!macroTrace_) return;
-    for (const auto& node : macroTrace_->topNodes) {
+    for (const auto& [at, node] : macroTrace_->TopNodes()) {
         switch (node->kind) {
         case MacroTreeNode::mkProcSubst:
         case MacroTreeNode::mkProcCall:

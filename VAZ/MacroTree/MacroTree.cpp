@@ -8,14 +8,20 @@
 #include "baselib/ObjectStore.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <limits>
 
 namespace {
 
-// Fixed-size slots for MacroTreeNode, carved from huge blocks; freed slots
-// are reused. Blocks stay for the process (traces come and go with each
-// parse). Preprocessor and parser take turns on one thread.
-class NodePool {
+// Fixed-size slots carved from huge blocks (faulted in 2 MiB at a time);
+// freed slots are reused. Blocks stay for the process (traces come and go
+// with each parse). Preprocessor and parser take turns on one thread.
+template <std::size_t kSlot>
+class SlotPool {
 public:
+    static_assert(kSlot >= sizeof(void*) && kSlot % alignof(std::max_align_t) == 0);
+
     void* Take() {
         if (!free_) Grow();
         Slot* slot = free_;
@@ -33,8 +39,6 @@ private:
         Slot* next;
     };
     static constexpr std::size_t kBlock = kHugeBlockSize;
-    static constexpr std::size_t kSlot = (sizeof(MacroTreeNode) + alignof(MacroTreeNode) - 1) &
-                                         ~(alignof(MacroTreeNode) - 1);
 
     void Grow() {
         std::size_t mapped = 0;
@@ -48,20 +52,42 @@ private:
     Slot* free_ = nullptr;
 };
 
-NodePool& Pool() {
-    static NodePool* pool = new NodePool;  // outlives every trace, also at exit
+template <class Pool>
+Pool& Shared() {
+    static Pool* pool = new Pool;  // outlives every trace, also at exit
     return *pool;
 }
+
+constexpr std::size_t RoundUp(std::size_t size) {
+    return (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+}
+using NodePool = SlotPool<RoundUp(sizeof(MacroTreeNode))>;
 
 }  // namespace
 
 void* MacroTreeNode::operator new(std::size_t size) {
     if (size != sizeof(MacroTreeNode)) return ::operator new(size);
-    return Pool().Take();
+    return Shared<NodePool>().Take();
 }
 
 void MacroTreeNode::operator delete(void* p) noexcept {
-    if (p) Pool().Give(p);
+    if (p) Shared<NodePool>().Give(p);
+}
+
+// ---------------------------------------------------------------- lexeme blocks
+
+MacroTreeInfo::LexemeBlocks::~LexemeBlocks() { clear(); }
+
+void MacroTreeInfo::LexemeBlocks::clear() {
+    for (PackedToken* block : blocks_) Shared<SlotPool<kBlockBytes>>().Give(block);
+    blocks_.clear();
+    size_ = 0;
+}
+
+void MacroTreeInfo::LexemeBlocks::AddBlock() {
+    // Room first, so a failed growth cannot lose a block taken from the pool.
+    if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(16, 2 * blocks_.size()));
+    blocks_.push_back(static_cast<PackedToken*>(Shared<SlotPool<kBlockBytes>>().Take()));
 }
 
 namespace {
@@ -112,12 +138,25 @@ int StreamCount(ObjectStore& store, std::size_t size, std::size_t minItemBytes) 
 
 // ---------------------------------------------------------------- MacroTreeNode
 
-void MacroTreeNode::Dump(TextFile& out, int indent) const {
+namespace {
+void DumpHead(TextFile& out, int indent, int kind, const TraceToken& token) {
     PrintIndent(out, indent);
     out.Print("%s", LabelOf(kind));
-    PrintToken(out, lexeme);
+    PrintToken(out, token);
     out.Print("\n");
-    for (const TraceToken& token : produced.tokens) {
+}
+
+// Restoring reads into both.
+void StreamHead(ObjectStore& store, int& kind, TraceToken& token) {
+    store << kind;
+    StreamToken(store, token);
+}
+}  // namespace
+
+void MacroTreeNode::Dump(TextFile& out, int indent) const {
+    DumpHead(out, indent, kind, lexeme);
+    for (std::size_t i = 0; i < produced.size(); ++i) {
+        const TraceToken token = produced.Token(i);
         if (token.text.isBlank()) continue;
         PrintIndent(out, indent + 2);
         out.Print("produced: ");
@@ -131,21 +170,38 @@ void MacroTreeNode::Dump(TextFile& out, int indent) const {
     }
 }
 
+void MacroTreeNode::DumpLexeme(TextFile& out, const TraceToken& token) { DumpHead(out, 0, mkLexem, token); }
+
+void MacroTreeNode::StoreLexeme(ObjectStore& store, TraceToken token) {
+    int kind = mkLexem;
+    StreamHead(store, kind, token);
+    StreamCount(store, 0, kMinTokenBytes);
+    StreamCount(store, 0, kMinNodeBytes);
+}
+
 void MacroTreeNode::Serialize(ObjectStore& store, int depthLeft) {
     if (depthLeft <= 0) store.Fail("macro trace nested too deeply");
-    store << kind;
-    StreamToken(store, lexeme);
+    StreamHead(store, kind, lexeme);
     const int producedCount = StreamCount(store, produced.size(), kMinTokenBytes);
     if (store.IsRestoring()) {
         produced.tokens.clear();
-        if (producedCount > 0) produced.tokens.resize(std::size_t(producedCount));
+        if (producedCount > 0) produced.tokens.reserve(std::size_t(producedCount));
+        for (int i = 0; i < producedCount; ++i) {
+            TraceToken token;
+            StreamToken(store, token);
+            produced.tokens.push_back(produced.table->Pack(token));
+        }
+    } else {
+        for (std::size_t i = 0; i < produced.size(); ++i) {
+            TraceToken token = produced.Token(i);
+            StreamToken(store, token);
+        }
     }
-    for (TraceToken& token : produced.tokens) StreamToken(store, token);
     const int childCount = StreamCount(store, children.size(), kMinNodeBytes);
     if (store.IsRestoring()) {
         children.clear();
         if (childCount > 0) children.reserve(std::size_t(childCount));
-        for (int i = 0; i < childCount; ++i) children.push_back(std::make_unique<MacroTreeNode>());
+        for (int i = 0; i < childCount; ++i) children.push_back(std::make_unique<MacroTreeNode>(produced.table));
     }
     for (auto& child : children) child->Serialize(store, depthLeft - 1);
 }
@@ -157,14 +213,179 @@ const String& TraceText::Get() const {
     return text_ ? *text_ : *empty;
 }
 
-// ---------------------------------------------------------------- MacroTreeInfo
+// ---------------------------------------------------------------- TraceTable
 
-TraceText MacroTreeInfo::KeepText(const String& text) {
-    if (text.isEmpty()) return TraceText();
-    return TraceText(&*texts.insert(text).first);
+namespace {
+// A fast hash of the code units, eight bytes at a time.
+std::uint64_t HashUnits(const char16_t* units, std::size_t count) {
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = count * kMul;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, units + i, sizeof word);
+        h = (h ^ word) * kMul;
+        h ^= h >> 32;
+    }
+    std::uint64_t rest = 0;
+    for (unsigned shift = 0; i < count; ++i, shift += 16) rest |= std::uint64_t(units[i]) << shift;
+    h = (h ^ rest) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 29);
 }
 
-TraceToken MacroTreeInfo::Keep(const lex& token) { return TraceToken(token, KeepText(token.text)); }
+template <class T>
+bool Fits(std::int64_t value) {
+    return value >= std::numeric_limits<T>::min() && value <= std::numeric_limits<T>::max();
+}
+}  // namespace
+
+namespace {
+// The first three units and the length (capped) of a text: equal heads of
+// texts shorter than four units mean equal texts, so most spellings are
+// matched without reading the kept text.
+std::uint64_t HeadOf(const std::u16string& units) {
+    std::uint64_t head = std::uint64_t(std::min<std::size_t>(units.size(), 0xFFFF)) << 48;
+    for (std::size_t i = 0; i < units.size() && i < 3; ++i) head |= std::uint64_t(units[i]) << (16 * i);
+    return head;
+}
+}  // namespace
+
+namespace {
+bool SameUnits(const std::u16string& a, const std::u16string& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+}
+}  // namespace
+
+std::uint32_t TraceTable::KeepText(const String& text) {
+    const std::u16string& units = text.u16();
+    if (units.empty()) return 0;
+    if (units.size() == 1 && units[0] < std::size(single_)) {
+        std::uint32_t& number = single_[units[0]];
+        if (number == 0) number = Find(units, text);
+        return number;
+    }
+    return Find(units, text);
+}
+
+std::uint32_t TraceTable::Find(const std::u16string& units, const String& text) {
+    if ((texts_.size() + 1) * 2 > slots_.size()) GrowSlots();
+    const auto hash = std::uint32_t(HashUnits(units.data(), units.size()));
+    const std::uint64_t head = HeadOf(units);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Slot& slot = slots_[i];
+        if (slot.number == 0) {
+            texts_.push_back(text);
+            slot = Slot{hash, std::uint32_t(texts_.size()), head};
+            return slot.number;
+        }
+        if (slot.hash == hash && slot.head == head && (units.size() < 4 || SameUnits(texts_[slot.number - 1].u16(), units)))
+            return slot.number;
+    }
+}
+
+void TraceTable::GrowSlots() {
+    std::vector<Slot> old(std::max<std::size_t>(1024, slots_.size() * 2));
+    old.swap(slots_);
+    const std::size_t mask = slots_.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.number == 0) continue;
+        std::size_t i = slot.hash & mask;
+        while (slots_[i].number != 0) i = (i + 1) & mask;
+        slots_[i] = slot;
+    }
+}
+
+namespace {
+std::uint32_t LineOf(const Pos& p) { return p.coord.line; }
+std::uint32_t LineOf(const TracePos& p) { return p.line; }
+std::uint32_t ColumnOf(const Pos& p) { return p.coord.column; }
+std::uint32_t ColumnOf(const TracePos& p) { return p.column; }
+}  // namespace
+
+template <class Token>
+PackedToken TraceTable::PackAny(std::uint32_t text, const Token& token) {
+    const std::uint32_t line = LineOf(token.start);
+    const std::uint32_t lines = LineOf(token.stop) - line;  // wraps when the stop is before the start
+    const bool packs = Fits<std::uint8_t>(token.kind) && Fits<std::int16_t>(token.start.file) &&
+                       token.stop.file == token.start.file && lines < PackedToken::kWide &&
+                       ColumnOf(token.start) <= 0xFFFF && ColumnOf(token.stop) <= 0xFFFF;
+    if (packs)
+        return PackedToken{text,
+                           line,
+                           std::int16_t(token.start.file),
+                           std::uint8_t(token.kind),
+                           std::uint8_t(lines),
+                           std::uint16_t(ColumnOf(token.start)),
+                           std::uint16_t(ColumnOf(token.stop))};
+    TraceToken whole;
+    whole.kind = token.kind;
+    whole.start = token.start;
+    whole.stop = token.stop;
+    wide_.push_back(whole);
+    return PackedToken{text, std::uint32_t(wide_.size() - 1), 0, 0, PackedToken::kWide, 0, 0};
+}
+
+PackedToken TraceTable::PackExtent(std::uint32_t text, const lex& token) { return PackAny(text, token); }
+PackedToken TraceTable::PackExtent(std::uint32_t text, const TraceToken& token) { return PackAny(text, token); }
+
+TraceToken TraceTable::Unpack(const PackedToken& packed) const {
+    TraceToken token;
+    if (packed.lines == PackedToken::kWide) {
+        token = wide_[packed.line];
+    } else {
+        token.kind = lextype(packed.kind);
+        token.start.file = packed.file;
+        token.start.line = packed.line;
+        token.start.column = packed.startColumn;
+        token.stop.file = packed.file;
+        token.stop.line = packed.line + packed.lines;
+        token.stop.column = packed.stopColumn;
+    }
+    token.text = Text(packed.text);
+    return token;
+}
+
+// ---------------------------------------------------------------- the top level
+
+bool MacroTreeInfo::TopLevel::Iterator::AtNode() const {
+    const auto& nodes = trace_->topNodes_;
+    return node_ < nodes.size() && nodes[node_].at == lexeme_ + node_;
+}
+
+TraceEntry MacroTreeInfo::TopLevel::Iterator::operator*() const {
+    if (AtNode()) {
+        MacroTreeNode* node = trace_->topNodes_[node_].node.get();
+        return TraceEntry{node->kind, node->lexeme, node};
+    }
+    return TraceEntry{MacroTreeNode::mkLexem, trace_->table_.Unpack(trace_->lexemes_[lexeme_]), nullptr};
+}
+
+MacroTreeInfo::TopLevel::Iterator& MacroTreeInfo::TopLevel::Iterator::operator++() {
+    if (AtNode())
+        ++node_;
+    else
+        ++lexeme_;
+    return *this;
+}
+
+TraceEntry MacroTreeInfo::TopLevel::operator[](std::size_t i) const {
+    const auto& nodes = trace_->topNodes_;
+    const auto after = std::lower_bound(nodes.begin(), nodes.end(), i,
+                                        [](const TopNode& node, std::size_t at) { return node.at < at; });
+    const auto nodesBefore = std::size_t(after - nodes.begin());
+    return *Iterator(trace_, i - nodesBefore, nodesBefore);
+}
+
+// ---------------------------------------------------------------- MacroTreeInfo
+
+std::unique_ptr<MacroTreeNode> MacroTreeInfo::NewNode(int kind, const lex& token) {
+    return std::make_unique<MacroTreeNode>(kind, TraceToken(token, table_.Text(table_.KeepText(token.text))), &table_);
+}
+
+void MacroTreeInfo::AddTop(std::unique_ptr<MacroTreeNode> node) {
+    topNodes_.push_back(TopNode{Top().size(), std::move(node)});
+}
 
 MacroTreeNode* MacroTreeInfo::Attach(std::unique_ptr<MacroTreeNode> node) {
     MacroTreeNode* raw = node.get();
@@ -172,14 +393,14 @@ MacroTreeNode* MacroTreeInfo::Attach(std::unique_ptr<MacroTreeNode> node) {
         raw->parent = parent;
         parent->children.push_back(std::move(node));
     } else {
-        topNodes.push_back(std::move(node));
+        AddTop(std::move(node));
     }
     return raw;
 }
 
 void MacroTreeInfo::Start(int kind, const lex& token) {
     if (!recording) return;
-    open.push_back(Attach(std::make_unique<MacroTreeNode>(kind, Keep(token))));
+    open.push_back(Attach(NewNode(kind, token)));
 }
 
 void MacroTreeInfo::End() {
@@ -188,21 +409,25 @@ void MacroTreeInfo::End() {
         if (!DoDebug()) _Zv_ASSERT(kAssertPath, 176);
         return;
     }
+    // A closed node gets no more tokens: the list keeps no growth room (an
+    // include's tokens would otherwise carry up to half again as much).
+    open.back()->produced.tokens.shrink_to_fit();
     open.pop_back();
 }
 
 void MacroTreeInfo::AddProduced(const lex& token) {
     if (!recording) return;
+    const PackedToken packed = table_.Pack(token);
     if (MacroTreeNode* node = Current())
-        node->produced.tokens.push_back(Keep(token));
+        node->produced.tokens.push_back(packed);
     else
-        topNodes.push_back(std::make_unique<MacroTreeNode>(MacroTreeNode::mkLexem, Keep(token)));
+        lexemes_.push_back(packed);
 }
 
 void MacroTreeInfo::AddRetVal(const String& text) {
     if (!recording) return;
     if (MacroTreeNode* node = Current()) {
-        node->retVal = KeepText(text);
+        node->retVal = table_.Text(table_.KeepText(text));
     } else if (!DoDebug()) {
         _Zv_ASSERT(kAssertPath, 106);
     }
@@ -210,12 +435,12 @@ void MacroTreeInfo::AddRetVal(const String& text) {
 
 void MacroTreeInfo::AddMacroStmt(const lex& token) {
     if (!recording) return;
-    Attach(std::make_unique<MacroTreeNode>(MacroTreeNode::mkMacroStmt, Keep(token)));
+    Attach(NewNode(MacroTreeNode::mkMacroStmt, token));
 }
 
 void MacroTreeInfo::AddProcess(unsigned line, int file, const String& text) {
     const Pos at(file, Coord(0, line, 1, 0));
-    topNodes.push_back(std::make_unique<MacroTreeNode>(MacroTreeNode::mkProcess, Keep(lex(ltString, text, at, at))));
+    AddTop(NewNode(MacroTreeNode::mkProcess, lex(ltString, text, at, at)));
 }
 
 unsigned MacroTreeInfo::SubstLvl() const {
@@ -231,18 +456,46 @@ void MacroTreeInfo::Dump() const {
     out.Print("FileTable:\n");
     for (const FileDescr& file : *FileTable) out.Print("%s\n", file.GetName());
     out.Print("\n");
-    for (const auto& node : topNodes) node->Dump(out, 0);
+    for (const TraceEntry& entry : Top()) {
+        if (entry.node)
+            entry.node->Dump(out, 0);
+        else
+            MacroTreeNode::DumpLexeme(out, entry.lexeme);
+    }
     out.Close();
 }
 
+namespace {
+// What a top-level lexeme entry stands for: a childless lexeme node.
+bool IsPlainLexeme(const MacroTreeNode& node) {
+    return node.kind == MacroTreeNode::mkLexem && node.produced.empty() && node.children.empty() &&
+           node.retVal.isEmpty();
+}
+}  // namespace
+
 void MacroTreeInfo::Serialize(ObjectStore& store) {
-    const int n = StreamCount(store, topNodes.size(), kMinNodeBytes);
-    if (store.IsRestoring()) {
-        recording = false;
-        open.clear();
-        topNodes.clear();
-        topNodes.reserve(std::size_t(n));
-        for (int i = 0; i < n; ++i) topNodes.push_back(std::make_unique<MacroTreeNode>());
+    if (store.IsStoring()) {
+        StreamCount(store, Top().size(), kMinNodeBytes);
+        for (const TraceEntry& entry : Top()) {
+            if (entry.node)
+                entry.node->Serialize(store, kMaxTraceDepth);
+            else
+                MacroTreeNode::StoreLexeme(store, entry.lexeme);
+        }
+        return;
     }
-    for (auto& node : topNodes) node->Serialize(store, kMaxTraceDepth);
+    if (!store.IsRestoring()) return;
+    const int n = StreamCount(store, 0, kMinNodeBytes);
+    recording = false;
+    open.clear();
+    topNodes_.clear();
+    lexemes_.clear();
+    for (int i = 0; i < n; ++i) {
+        auto node = std::make_unique<MacroTreeNode>(&table_);
+        node->Serialize(store, kMaxTraceDepth);
+        if (IsPlainLexeme(*node))
+            lexemes_.push_back(table_.Pack(node->lexeme));
+        else
+            AddTop(std::move(node));
+    }
 }

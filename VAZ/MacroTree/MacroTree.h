@@ -2,16 +2,18 @@
 // The macro trace: what the %-preprocessor did, as a tree. Each procedure or
 // variable substitution, procedure call and include is a node whose children
 // are what happened while it was open; each node keeps the token that opened
-// it and the tokens it produced. *PROCESS lines and preprocessor statements
-// are recorded too. Macro-preserving regeneration walks the top-level nodes;
-// the trace is stored with the program's text layout.
+// it and the tokens it produced. A token produced with nothing open is a
+// top-level entry of its own, kept packed (most of a program's tokens are).
+// *PROCESS lines and preprocessor statements are recorded too.
+// Macro-preserving regeneration walks the top-level nodes; the trace is stored
+// with the program's text layout.
 #include "VAZ/Common/Export.h"
 #include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
 
 #include <cstdint>
+#include <deque>
 #include <memory>
-#include <unordered_set>
 #include <vector>
 
 class ObjectStore;
@@ -75,6 +77,9 @@ public:
     void push_back(T item) { Items().push_back(std::move(item)); }
     void resize(std::size_t n) { Items().resize(n); }
     void reserve(std::size_t n) { Items().reserve(n); }
+    void shrink_to_fit() {
+        if (items_) items_->shrink_to_fit();
+    }
     void clear() { items_.reset(); }
 
 private:
@@ -85,13 +90,66 @@ private:
     std::unique_ptr<std::vector<T>> items_;
 };
 
+// A token as the trace stores it, in 16 bytes: its text by number in the
+// trace's text table and its extent packed. An extent that does not fit
+// (across files or many lines, wide columns, odd kinds: restored containers
+// may hold anything) is kept whole in the table and `line` is its number.
+struct PackedToken {
+    static constexpr std::uint8_t kWide = 0xFF;  // in `lines`
+
+    std::uint32_t text;         // 0: the empty text
+    std::uint32_t line;         // start line, or the number of the whole extent
+    std::int16_t file;
+    std::uint8_t kind;
+    std::uint8_t lines;         // stop line - start line, or kWide
+    std::uint16_t startColumn;
+    std::uint16_t stopColumn;
+};
+static_assert(sizeof(PackedToken) == 16);
+
+// What packed tokens refer to: every distinct text of a trace once (looked up
+// by an open-addressing hash, so a repeated spelling costs no allocation) and
+// the extents too wide to pack. Texts never move once kept.
+class VAZ_API TraceTable {
+public:
+    TraceTable() = default;
+    TraceTable(const TraceTable&) = delete;
+    TraceTable& operator=(const TraceTable&) = delete;
+
+    PackedToken Pack(const lex& token) { return PackExtent(KeepText(token.text), token); }
+    // A restored token: no text.
+    PackedToken Pack(const TraceToken& token) { return PackExtent(0, token); }
+    TraceToken Unpack(const PackedToken& token) const;
+
+    std::uint32_t KeepText(const String& text);
+    TraceText Text(std::uint32_t number) const { return number ? TraceText(&texts_[number - 1]) : TraceText(); }
+
+private:
+    struct Slot {
+        std::uint32_t hash;
+        std::uint32_t number;  // 0: a free slot
+        std::uint64_t head;    // see HeadOf
+    };
+    PackedToken PackExtent(std::uint32_t text, const lex& token);
+    PackedToken PackExtent(std::uint32_t text, const TraceToken& token);
+    template <class Token>
+    PackedToken PackAny(std::uint32_t text, const Token& token);
+    std::uint32_t Find(const std::u16string& units, const String& text);
+    void GrowSlots();
+
+    std::deque<String> texts_;      // text n is texts_[n - 1]
+    std::vector<Slot> slots_;       // a power of two, at most half full
+    std::vector<TraceToken> wide_;  // extents that do not pack, without their text
+    std::uint32_t single_[128] = {};  // the numbers of the one-unit ASCII texts, once kept
+};
+
 // The tokens a node produced; read as tokens (a copy each).
 class VAZ_API TraceTokens {
 public:
     class Iterator {
     public:
-        explicit Iterator(const TraceToken* at) : at_(at) {}
-        lex operator*() const { return at_->ToLex(); }
+        Iterator(const PackedToken* at, const TraceTable* table) : at_(at), table_(table) {}
+        lex operator*() const { return table_->Unpack(*at_).ToLex(); }
         Iterator& operator++() {
             ++at_;
             return *this;
@@ -99,16 +157,21 @@ public:
         bool operator!=(const Iterator& other) const { return at_ != other.at_; }
 
     private:
-        const TraceToken* at_;
+        const PackedToken* at_;
+        const TraceTable* table_;
     };
+
+    explicit TraceTokens(TraceTable* table = nullptr) : table(table) {}
 
     std::size_t size() const { return tokens.size(); }
     bool empty() const { return tokens.empty(); }
-    lex operator[](std::size_t i) const { return tokens[i].ToLex(); }
-    Iterator begin() const { return Iterator(tokens.begin()); }
-    Iterator end() const { return Iterator(tokens.end()); }
+    lex operator[](std::size_t i) const { return Token(i).ToLex(); }
+    TraceToken Token(std::size_t i) const { return table->Unpack(tokens[i]); }
+    Iterator begin() const { return Iterator(tokens.begin(), table); }
+    Iterator end() const { return Iterator(tokens.end(), table); }
 
-    TraceList<TraceToken> tokens;
+    TraceList<PackedToken> tokens;
+    TraceTable* table;  // the trace's; set whenever tokens are
 };
 
 class VAZ_API MacroTreeNode {
@@ -133,10 +196,13 @@ public:
     TraceList<std::unique_ptr<MacroTreeNode>> children;
 
     MacroTreeNode() = default;
-    MacroTreeNode(int kind, const TraceToken& token) : kind(kind), lexeme(token) {}
+    // `table` is the trace's, which the node's produced tokens refer to.
+    explicit MacroTreeNode(TraceTable* table) : produced(table) {}
+    MacroTreeNode(int kind, const TraceToken& token, TraceTable* table)
+        : kind(kind), lexeme(token), produced(table) {}
 
-    // A trace holds a node per produced token: nodes come from a pool of
-    // large blocks instead of one heap allocation each.
+    // Nodes come from a pool of large blocks instead of one heap allocation
+    // each.
     static void* operator new(std::size_t size);
     static void operator delete(void* p) noexcept;
     // A node owns its children: not copied.
@@ -149,18 +215,73 @@ public:
     // Kind, token, produced tokens and children; nesting deeper than
     // `depthLeft` rejects a container being read.
     void Serialize(ObjectStore& store, int depthLeft);
+    // A token produced with nothing open, as a childless lexeme node would be
+    // dumped and stored.
+    static void DumpLexeme(TextFile& out, const TraceToken& token);
+    static void StoreLexeme(ObjectStore& store, TraceToken token);
+};
+
+// One entry of the trace's top level: a node, or a token produced with
+// nothing open (then `node` is null and `kind` mkLexem).
+struct TraceEntry {
+    int kind = MacroTreeNode::mkNone;
+    TraceToken lexeme;
+    MacroTreeNode* node = nullptr;
 };
 
 class VAZ_API MacroTreeInfo {
 public:
+    // A top-level node and its place among the top-level entries.
+    struct TopNode {
+        std::size_t at;
+        std::unique_ptr<MacroTreeNode> node;
+    };
+
+    // The top level in order: nodes and the tokens produced with nothing open
+    // between them.
+    class VAZ_API TopLevel {
+    public:
+        class Iterator {
+        public:
+            Iterator(const MacroTreeInfo* trace, std::size_t lexeme, std::size_t node)
+                : trace_(trace), lexeme_(lexeme), node_(node) {}
+            TraceEntry operator*() const;
+            Iterator& operator++();
+            bool operator!=(const Iterator& other) const {
+                return lexeme_ != other.lexeme_ || node_ != other.node_;
+            }
+
+        private:
+            bool AtNode() const;
+            const MacroTreeInfo* trace_;
+            std::size_t lexeme_;  // entries before this one that are tokens
+            std::size_t node_;    // and that are nodes
+        };
+
+        explicit TopLevel(const MacroTreeInfo* trace) : trace_(trace) {}
+        std::size_t size() const { return trace_->lexemes_.size() + trace_->topNodes_.size(); }
+        bool empty() const { return size() == 0; }
+        Iterator begin() const { return Iterator(trace_, 0, 0); }
+        Iterator end() const { return Iterator(trace_, trace_->lexemes_.size(), trace_->topNodes_.size()); }
+        TraceEntry front() const { return *begin(); }
+        // Looks the place up among the nodes: for tests and tools, not walks.
+        TraceEntry operator[](std::size_t i) const;
+
+    private:
+        const MacroTreeInfo* trace_;
+    };
+
     // Set by the preprocessor from the StoreMacroTree setting; while false only
     // *PROCESS lines are recorded.
     bool recording = false;
-    std::vector<std::unique_ptr<MacroTreeNode>> topNodes;
 
     MacroTreeInfo() = default;
     MacroTreeInfo(const MacroTreeInfo&) = delete;
     MacroTreeInfo& operator=(const MacroTreeInfo&) = delete;
+
+    TopLevel Top() const { return TopLevel(this); }
+    // The top-level nodes alone, in order.
+    const std::vector<TopNode>& TopNodes() const { return topNodes_; }
 
     void StartProcSubst(const lex& token) { Start(MacroTreeNode::mkProcSubst, token); }
     void StartProcCall(const lex& token) { Start(MacroTreeNode::mkProcCall, token); }
@@ -172,7 +293,7 @@ public:
     void EndVarSubst() { End(); }
     void EndInclude() { End(); }
 
-    // Appends the token to the innermost open node, or adds a lexeme node at
+    // Appends the token to the innermost open node, or adds a lexeme entry at
     // top level when nothing is open.
     void AddProduced(const lex& token);
     // The innermost open node's return value (reported when nothing is open).
@@ -191,19 +312,46 @@ public:
     // Writes "dump._MacroTree.txt" in the project folder while recording and
     // while the DumpMacroTree setting is on.
     void Dump() const;
-    // The top-level nodes; restoring appends them (recording off, nothing open).
+    // The top-level entries; restoring appends them (recording off, nothing open).
     void Serialize(ObjectStore& store);
 
 private:
+    // Tokens in blocks that never move: appending copies nothing already
+    // kept. Blocks come from a pool of huge pages kept for the process.
+    class LexemeBlocks {
+    public:
+        static constexpr std::size_t kBlockBytes = 64 * 1024;
+
+        LexemeBlocks() = default;
+        LexemeBlocks(const LexemeBlocks&) = delete;
+        LexemeBlocks& operator=(const LexemeBlocks&) = delete;
+        ~LexemeBlocks();
+
+        std::size_t size() const { return size_; }
+        const PackedToken& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
+        void push_back(const PackedToken& token) {
+            if (size_ % kBlock == 0) AddBlock();
+            blocks_.back()[size_ % kBlock] = token;
+            ++size_;
+        }
+        void clear();
+
+    private:
+        static constexpr std::size_t kBlock = kBlockBytes / sizeof(PackedToken);
+        void AddBlock();
+        std::vector<PackedToken*> blocks_;
+        std::size_t size_ = 0;
+    };
+
     void Start(int kind, const lex& token);
     void End();
     // Adds the node under the innermost open node, or at top level.
     MacroTreeNode* Attach(std::unique_ptr<MacroTreeNode> node);
+    void AddTop(std::unique_ptr<MacroTreeNode> node);
+    std::unique_ptr<MacroTreeNode> NewNode(int kind, const lex& token);
 
-    // The trace's copy of a token, its text kept once per trace.
-    TraceToken Keep(const lex& token);
-    TraceText KeepText(const String& text);
-
+    TraceTable table_;                // declared first: nodes and tokens refer to it
+    LexemeBlocks lexemes_;            // the tokens produced with nothing open
+    std::vector<TopNode> topNodes_;   // `at` ascending
     std::vector<MacroTreeNode*> open;  // innermost on top
-    std::unordered_set<String> texts;  // every distinct text of the trace, once
 };

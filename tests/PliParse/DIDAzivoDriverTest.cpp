@@ -105,8 +105,8 @@ TEST_F(DIDAzivoDriver, PlainSourceMatchesItsGoldenListingWithAnyLineEnds) {
     // The *PROCESS line is in the trace.
     const MacroTreeInfo* trace = layout->MacroTree();
     ASSERT_NE(trace, nullptr);
-    ASSERT_FALSE(trace->topNodes.empty());
-    EXPECT_EQ(trace->topNodes.front()->kind, MacroTreeNode::mkProcess);
+    ASSERT_FALSE(trace->Top().empty());
+    EXPECT_EQ(trace->Top().front().kind, MacroTreeNode::mkProcess);
 }
 
 TEST_F(DIDAzivoDriver, EveryInputEndsWithExactlyOneEndToken) {

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,14 @@ std::string Shape(const MacroTreeNode& node) {
 
 std::string Shape(const MacroTreeInfo& trace) {
     std::string s;
-    for (const auto& node : trace.topNodes) s += Shape(*node) + ";";
+    for (const TraceEntry& entry : trace.Top()) {
+        if (entry.node) {
+            s += Shape(*entry.node) + ";";
+        } else {
+            const MacroTreeNode lexeme(entry.kind, entry.lexeme, nullptr);
+            s += Shape(lexeme) + ";";
+        }
+    }
     return s;
 }
 
@@ -49,8 +58,8 @@ TEST(VAZMacroTree, NestedStartsBuildChildrenAndLooseTokensBecomeLexemNodes) {
     trace.EndProcSubst();
     trace.AddProduced(t);
 
-    ASSERT_EQ(trace.topNodes.size(), 2u);
-    const MacroTreeNode& top = *trace.topNodes[0];
+    ASSERT_EQ(trace.Top().size(), 2u);
+    const MacroTreeNode& top = *trace.Top()[0].node;
     EXPECT_EQ(top.kind, MacroTreeNode::mkProcSubst);
     EXPECT_EQ(top.parent, nullptr);
     EXPECT_TRUE(top.produced.empty());
@@ -61,8 +70,8 @@ TEST(VAZMacroTree, NestedStartsBuildChildrenAndLooseTokensBecomeLexemNodes) {
     ASSERT_EQ(inner.produced.size(), 1u);
     EXPECT_EQ(inner.produced[0].text, "T");
 
-    EXPECT_EQ(trace.topNodes[1]->kind, MacroTreeNode::mkLexem);
-    EXPECT_EQ(trace.topNodes[1]->lexeme.text, "T");
+    EXPECT_EQ(trace.Top()[1].kind, MacroTreeNode::mkLexem);
+    EXPECT_EQ(trace.Top()[1].lexeme.text, "T");
     EXPECT_EQ(trace.Current(), nullptr);
 }
 
@@ -100,8 +109,8 @@ TEST(VAZMacroTree, WithoutRecordingOnlyProcessLinesAreKept) {
     trace.EndProcSubst();
     trace.AddProcess(4, 1, String("*PROCESS MARGINS(2,72);"));
 
-    ASSERT_EQ(trace.topNodes.size(), 1u);
-    const MacroTreeNode& process = *trace.topNodes[0];
+    ASSERT_EQ(trace.Top().size(), 1u);
+    const MacroTreeNode& process = *trace.Top()[0].node;
     EXPECT_EQ(process.kind, MacroTreeNode::mkProcess);
     EXPECT_EQ(process.lexeme.kind, ltString);
     EXPECT_EQ(process.lexeme.text, "*PROCESS MARGINS(2,72);");
@@ -119,7 +128,7 @@ TEST(VAZMacroTree, ClosingOrReturningWithNothingOpenIsReported) {
     trace.AddRetVal(String("v"));
     SetAssertSink(previous);
     EXPECT_EQ(lines, (std::vector<int>{176, 106}));
-    EXPECT_TRUE(trace.topNodes.empty());
+    EXPECT_TRUE(trace.Top().empty());
 }
 
 // The trace of a small run: a *PROCESS line, a procedure call that produces
@@ -193,11 +202,130 @@ TEST_F(VAZMacroTreeFiles, StoredTraceKeepsShapeAndPositionsButNotTexts) {
     EXPECT_FALSE(back.recording);
     EXPECT_EQ(Shape(back), Shape(*trace));
 
-    const MacroTreeNode& call = *back.topNodes[1];
+    const MacroTreeNode& call = *back.Top()[1].node;
     EXPECT_EQ(call.produced.size(), 2u);  // the blank token is stored though not dumped
     EXPECT_TRUE(call.lexeme.text.isEmpty());
     EXPECT_TRUE(call.retVal.isEmpty());
     EXPECT_EQ(call.children[0]->parent, nullptr);
+}
+
+// Tokens whose extents do and do not pack: every one reads back as it was
+// given, at top level and inside a node, and a stored trace restores and
+// stores again to the same bytes.
+TEST_F(VAZMacroTreeFiles, EveryExtentReadsBackAsGivenAndStoresAgainTheSame) {
+    struct Case {
+        const char* what;
+        int kind;
+        int startFile, stopFile;
+        unsigned startLine, startColumn, stopLine, stopColumn;
+    };
+    const Case kCases[] = {
+        {"one line", ltIdent, 1, 1, 7, 2, 7, 9},
+        {"a comment over lines", ltComment, 1, 1, 7, 2, 261, 3},
+        {"over as many lines as pack", ltComment, 2, 2, 10, 1, 264, 1},
+        {"over one line more", ltComment, 2, 2, 10, 1, 265, 1},
+        {"stop before start", ltBlank, 1, 1, 9, 5, 8, 72},
+        {"across files", ltString, 1, 2, 3, 4, 1, 2},
+        {"no position", ltEOF, -1, -1, 0, 0, 0, 0},
+        {"a file beyond the packed range", ltIdent, 40000, 40000, 1, 1, 1, 1},
+        {"the widest packed column", ltIdent, 1, 1, 1, 65535, 1, 65535},
+        {"a wider column", ltIdent, 1, 1, 1, 70000, 1, 70010},
+        {"a huge line", ltIdent, 1, 1, 4000000000u, 1, 4000000000u, 3},
+        {"a kind beyond a byte", 300, 1, 1, 2, 2, 2, 2},
+        {"a negative kind", -1, 1, 1, 2, 2, 2, 2},
+    };
+    auto tokenOf = [](const Case& c) {
+        return lex(lextype(c.kind), String(c.what), Pos(c.startFile, Coord(0, c.startLine, c.startColumn, 0)),
+                   Pos(c.stopFile, Coord(0, c.stopLine, c.stopColumn, 0)));
+    };
+    auto expectSame = [](const TraceToken& got, const lex& want, const char* what) {
+        EXPECT_EQ(int(got.kind), int(want.kind)) << what;
+        EXPECT_EQ(Position(got.start), Position(want.start)) << what;
+        EXPECT_EQ(Position(got.stop), Position(want.stop)) << what;
+    };
+
+    TextLayout text;
+    auto* trace = new MacroTreeInfo;
+    text.SetMacroTree(trace);
+    trace->recording = true;
+    for (const Case& c : kCases) trace->AddProduced(tokenOf(c));
+    trace->StartInclude(Token(ltIdent, "COPY1", 1, 1, 1));
+    for (const Case& c : kCases) trace->AddProduced(tokenOf(c));
+    trace->EndInclude();
+
+    const std::size_t n = std::size(kCases);
+    ASSERT_EQ(trace->Top().size(), n + 1);
+    const MacroTreeNode& include = *trace->Top()[n].node;
+    ASSERT_EQ(include.produced.size(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const lex want = tokenOf(kCases[i]);
+        const TraceEntry entry = trace->Top()[i];
+        EXPECT_EQ(entry.node, nullptr) << kCases[i].what;
+        EXPECT_EQ(entry.lexeme.text, want.text) << kCases[i].what;
+        expectSame(entry.lexeme, want, kCases[i].what);
+        EXPECT_EQ(include.produced[i].text, want.text) << kCases[i].what;
+        expectSame(include.produced.Token(i), want, kCases[i].what);
+    }
+
+    const auto bytes = layout_test::Store(text);
+    auto restored = layout_test::Restore<TextLayout>(bytes);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(Shape(*restored->MacroTree()), Shape(*trace));
+    EXPECT_EQ(layout_test::Store(*restored), bytes);
+}
+
+// Record's trace, then loose tokens around an include, with extents that do
+// not pack (across files, over 300 lines, past column 65,535).
+void RecordMixed(MacroTreeInfo& t) {
+    Record(t);
+    t.AddProduced(lex(ltString, String("'x'"), Pos(1, Coord(0, 8, 1, 0)), Pos(2, Coord(0, 1, 1, 0))));
+    t.StartInclude(Token(ltIdent, "COPY1", 1, 9, 10));
+    t.AddProduced(Token(ltIdent, "C", 2, 1, 2));
+    t.AddProduced(lex(ltComment, String("/* far */"), Pos(2, Coord(0, 2, 70000, 0)), Pos(2, Coord(0, 300, 3, 0))));
+    t.EndInclude();
+    t.AddProduced(Token(ltSemicolon, ";", 1, 10, 3));
+}
+
+// MacroTrace.zvos holds the layout of RecordMixed as stored before top-level
+// tokens were packed: the same trace stores to those bytes, and they restore
+// to the same shape and store again unchanged.
+TEST_F(VAZMacroTreeFiles, StoredFormIsTheOneWrittenBeforeAndReadsBack) {
+    std::ifstream in(std::filesystem::path(ZIVO_FIXTURES_DIR) / "VAZ" / "MacroTrace.zvos", std::ios::binary);
+    const std::vector<std::uint8_t> before((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(before.empty());
+
+    TextLayout text;
+    auto* trace = new MacroTreeInfo;
+    text.SetMacroTree(trace);
+    RecordMixed(*trace);
+    EXPECT_EQ(layout_test::Store(text), before);
+
+    auto restored = layout_test::Restore<TextLayout>(before);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(Shape(*restored->MacroTree()), Shape(*trace));
+    EXPECT_EQ(layout_test::Store(*restored), before);
+}
+
+// Each distinct text is kept once, however often and in whatever order it
+// comes, also past the growth of the table that finds it.
+TEST(VAZMacroTree, RepeatedTextsShareOneCopyAndKeepTheirSpelling) {
+    MacroTreeInfo trace;
+    trace.recording = true;
+    std::vector<std::string> spellings = {"A", "AB", "ABC", "ABD", "ABCD", "ABCE", "ABCDE", " ", "  ", "\t"};
+    for (int i = 0; i < 3000; ++i) spellings.push_back("NAME_" + std::to_string(i) + std::string(std::size_t(i % 13), 'X'));
+    for (int pass = 0; pass < 2; ++pass)
+        for (const std::string& spelling : spellings) trace.AddProduced(Token(ltIdent, spelling.c_str(), 1, 1, 1));
+    trace.AddProduced(Token(ltBlank, "", 1, 1, 1));
+
+    const std::size_t n = spellings.size();
+    ASSERT_EQ(trace.Top().size(), 2 * n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TraceEntry first = trace.Top()[i];
+        const TraceEntry again = trace.Top()[n + i];
+        EXPECT_EQ(first.lexeme.text, spellings[i].c_str());
+        EXPECT_EQ(&first.lexeme.text.Get(), &again.lexeme.text.Get()) << spellings[i];
+    }
+    EXPECT_TRUE(trace.Top()[2 * n].lexeme.text.isEmpty());
 }
 
 TEST(VAZSourceStatistic, RecordsAreMadeZeroedOnFirstUseAndFreedWithTheRun) {

@@ -164,8 +164,8 @@ TEST_F(VAZTextLayoutFiles, StoredLayoutRestoresFilesPoolAndTrace) {
     EXPECT_EQ(dump(*restored->Pool()), dump(*text.Pool()));
 
     ASSERT_NE(restored->MacroTree(), nullptr);
-    ASSERT_EQ(restored->MacroTree()->topNodes.size(), 1u);
-    EXPECT_EQ(restored->MacroTree()->topNodes[0]->produced.size(), 1u);
+    ASSERT_EQ(restored->MacroTree()->Top().size(), 1u);
+    EXPECT_EQ(restored->MacroTree()->Top()[0].node->produced.size(), 1u);
 
     // Whatever was restored stores to the same bytes again.
     EXPECT_EQ(layout_test::Store(*restored), bytes);
@@ -181,7 +181,7 @@ TEST_F(VAZTextLayoutFiles, LayoutWithoutTraceRestoresAnEmptyTrace) {
     auto restored = layout_test::RoundTrip(text);
     ASSERT_NE(restored, nullptr);
     ASSERT_NE(restored->MacroTree(), nullptr);
-    EXPECT_TRUE(restored->MacroTree()->topNodes.empty());
+    EXPECT_TRUE(restored->MacroTree()->Top().empty());
     EXPECT_EQ(restored->Pool(), nullptr);
     EXPECT_EQ((*restored)[0]->MarginsCount(), 1);
 }
