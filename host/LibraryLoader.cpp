@@ -14,8 +14,9 @@ std::string ExecutableFolder() {
 }
 
 LanguageLibrary::LanguageLibrary(const std::string& name) {
-    // Only the fixed library names of the language module are loaded, and only
-    // from the host's own folder: nothing is loaded because data names it.
+    // Only the fixed library names of the language module (and the host's own
+    // verify library) are loaded, and only from the host's own folder:
+    // nothing is loaded because data names it.
     std::string path = ExecutableFolder() + "lib" + name + ".so";
     // NODELETE: a library's globals (its configuration, registered with the
     // base library's registry) must outlive the handle. LAZY: a function is
