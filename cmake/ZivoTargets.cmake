@@ -16,6 +16,10 @@ else()
   set(ZIVO_NO_UNDEFINED -Wl,--no-undefined)
 endif()
 
+# Start-up of the shared libraries: optimised hash tables (-O1) and relative
+# relocations packed (DT_RELR, read by glibc 2.36 and later).
+set(ZIVO_LINK_STARTUP -Wl,-O1 -Wl,--hash-style=gnu -Wl,-z,pack-relative-relocs)
+
 # zivo_library(NAME SOURCES... [DEPS ...] [PRIVATE_DEPS ...])
 # A shared library with hidden visibility. Its export macro NAME_API is defined
 # while the library itself is compiled; -Bsymbolic-functions binds its own exported
@@ -31,7 +35,7 @@ function(zivo_library name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${name} PRIVATE ${ZIVO_WARNINGS})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions ${ZIVO_NO_UNDEFINED})
+  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions ${ZIVO_NO_UNDEFINED} ${ZIVO_LINK_STARTUP})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
