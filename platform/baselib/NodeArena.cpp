@@ -2,6 +2,7 @@
 
 #include "baselib/HugeBlocks.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <new>
 
@@ -95,7 +96,8 @@ void* NodeArena::Bump(std::size_t size) {
         return b->Data();
     }
     if (std::size_t(limit_ - cursor_) < size) {
-        Block* b = NewBlock(nextBlockSize_);
+        // A request larger than the next block size gets a block it fits in.
+        Block* b = NewBlock(std::max(nextBlockSize_, size));
         if (nextBlockSize_ < kMaxBlock) nextBlockSize_ *= 2;
         b->next = blocks_;
         blocks_ = b;
