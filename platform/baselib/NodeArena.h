@@ -53,6 +53,8 @@ private:
 
     void* Bump(std::size_t size);
     Block* NewBlock(std::size_t capacity);
+    // Records how much of the bump block was handed out.
+    void NoteBlockUse();
 
     Block* blocks_ = nullptr;          // newest first
     char* cursor_ = nullptr;

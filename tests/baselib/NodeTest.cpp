@@ -264,6 +264,22 @@ TEST(BaselibNode, ARequestLargerThanTheNextBlockFitsInItsBlock) {
     for (std::size_t at = 0; at < 1024 * 1024; ++at) ASSERT_EQ(next[at], 0) << "byte " << at;
 }
 
+// An arena takes the blocks of arenas that went before it: every byte it
+// hands out reads zero, whatever the earlier arena wrote, in full blocks,
+// in the block left part-used and in the one a large request passed over.
+TEST(BaselibNode, ArenaMemoryReadsZeroInBlocksOfAnEarlierArena) {
+    const std::size_t sizes[] = {48, 4096, 20000, 300000};
+    for (int round = 0; round < 3; ++round) {
+        NodeArena arena;
+        for (int i = 0; i < 200; ++i) {
+            const std::size_t size = sizes[std::size_t(i) % std::size(sizes)];
+            auto* p = static_cast<unsigned char*>(arena.Allocate(size));
+            for (std::size_t at = 0; at < size; ++at) ASSERT_EQ(p[at], 0) << "round " << round << ", byte " << at;
+            std::memset(p, 0xA5, size);
+        }
+    }
+}
+
 TEST(BaselibNode, ScopesNestAndLargeNodesGetTheirOwnBlock) {
     NodeArena outer, inner;
     NodeArena::Scope a(outer);
