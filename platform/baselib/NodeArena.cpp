@@ -78,6 +78,15 @@ BlockCache& Cache() {
     return *cache;
 }
 
+// Records how much of the bump block (the newest, `b`) was handed out. A
+// large request's block is never first while there is a bump block, and is
+// huge anyway.
+template <class Block>
+void NoteBlockUse(Block* b, const char* cursor) {
+    if (b && !b->mapped && cursor >= b->Data() && cursor <= b->Data() + b->capacity)
+        b->used = std::size_t(cursor - b->Data());
+}
+
 }  // namespace
 
 struct NodeArena::ObjectHeader {
@@ -91,7 +100,7 @@ NodeArena::NodeArena() : nextBlockSize_(kFirstBlock) {}
 NodeArena::~NodeArena() {
     for (ObjectHeader* h = objects_; h; h = h->next)
         if (h->destroy) h->destroy(reinterpret_cast<char*>(h) + RoundUp(sizeof(ObjectHeader)));
-    NoteBlockUse();
+    NoteBlockUse(blocks_, cursor_);
     while (Block* b = blocks_) {
         blocks_ = b->next;
         if (b->mapped)
@@ -101,13 +110,7 @@ NodeArena::~NodeArena() {
     }
 }
 
-void NodeArena::NoteBlockUse() {
-    // The bump block is the newest; a large request's block is never first
-    // while there is one, and is huge anyway.
-    Block* b = blocks_;
-    if (b && !b->mapped && cursor_ >= b->Data() && cursor_ <= b->Data() + b->capacity)
-        b->used = std::size_t(cursor_ - b->Data());
-}
+
 
 NodeArena::Scope::Scope(NodeArena& arena) : previous_(tCurrent) { tCurrent = &arena; }
 NodeArena::Scope::~Scope() { tCurrent = previous_; }
@@ -161,7 +164,7 @@ void* NodeArena::Bump(std::size_t size) {
         return b->Data();
     }
     if (std::size_t(limit_ - cursor_) < size) {
-        NoteBlockUse();
+        NoteBlockUse(blocks_, cursor_);
         // A request larger than the next block size gets a block it fits in.
         Block* b = NewBlock(std::max(nextBlockSize_, size));
         if (nextBlockSize_ < kMaxBlock) nextBlockSize_ *= 2;

@@ -53,8 +53,6 @@ private:
 
     void* Bump(std::size_t size);
     Block* NewBlock(std::size_t capacity);
-    // Records how much of the bump block was handed out.
-    void NoteBlockUse();
 
     Block* blocks_ = nullptr;          // newest first
     char* cursor_ = nullptr;
