@@ -6,7 +6,7 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "baselib/FileTable.h"
 
-#include <map>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -27,12 +27,26 @@ constexpr OptionDefault kOptionTable[] = {
     {u"forwards", nullptr},   {u"execs", nullptr},       {u"prelude", nullptr},
 };
 
-using MacroOptions = std::map<std::u16string, std::optional<String>, std::less<>>;
+constexpr std::size_t kOptionCount = std::size(kOptionTable);
+
+// The options' values in table order; the defaults are the table's (no
+// per-run map of option names).
+struct MacroOptions {
+    std::optional<String> values[kOptionCount];
+
+    // The row of `name`, or kOptionCount.
+    static std::size_t Row(std::u16string_view name) {
+        for (std::size_t row = 0; row < kOptionCount; ++row)
+            if (name == kOptionTable[row].name) return row;
+        return kOptionCount;
+    }
+    const std::optional<String>& at(std::u16string_view name) const { return values[Row(name)]; }
+};
 
 MacroOptions DefaultOptions() {
     MacroOptions options;
-    for (const OptionDefault& row : kOptionTable)
-        options[row.name] = row.value ? std::optional<String>(String(row.value)) : std::nullopt;
+    for (std::size_t row = 0; row < kOptionCount; ++row)
+        if (const char16_t* value = kOptionTable[row].value) options.values[row] = String(value);
     return options;
 }
 
@@ -144,9 +158,9 @@ void ParseCommandLine(DidAzivoConfiguration& result, int argc, const char16_t* c
         const int equals = argument.IndexOf(u'=');
         if (equals <= 1) throw new ErrDescr(5644, argument);
         const std::u16string name = argument.Substr(1, equals - 1).u16();
-        auto option = options.find(name);
-        if (option == options.end()) throw new ErrDescr(5643, String(name));
-        option->second = argument.Substr(equals + 1);
+        const std::size_t row = MacroOptions::Row(name);
+        if (row == kOptionCount) throw new ErrDescr(5643, String(name));
+        options.values[row] = argument.Substr(equals + 1);
     }
     BuildMacroConfiguration(result, options, files);
 }

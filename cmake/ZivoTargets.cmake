@@ -16,12 +16,17 @@ else()
   set(ZIVO_NO_UNDEFINED -Wl,--no-undefined)
 endif()
 
+# Start-up of the shared libraries: optimised hash tables (-O1) and relative
+# relocations packed (DT_RELR, read by glibc 2.36 and later).
+set(ZIVO_LINK_STARTUP -Wl,-O1 -Wl,--hash-style=gnu -Wl,-z,pack-relative-relocs)
+
 # zivo_library(NAME SOURCES... [DEPS ...] [PRIVATE_DEPS ...])
 # A shared library with hidden visibility. Its export macro NAME_API is defined
-# while the library itself is compiled; -Bsymbolic-functions binds its own exported
-# functions (GetDllVersion, GetConfiguration) to itself; exported variables stay
-# interposable, so a program that copies one (copy relocation) and the library
-# see the same object.
+# while the library itself is compiled. A dynamic list written before each link
+# (cmake/DataSymbolList.cmake) binds its own exported functions (GetDllVersion,
+# GetConfiguration), virtual tables and type information to itself; exported
+# variables stay interposable, so a program that copies one (copy relocation)
+# and the library see the same object.
 function(zivo_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
@@ -31,7 +36,12 @@ function(zivo_library name)
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON)
   target_compile_options(${name} PRIVATE ${ZIVO_WARNINGS})
-  target_link_options(${name} PRIVATE -Wl,-Bsymbolic-functions ${ZIVO_NO_UNDEFINED})
+  set(dataSymbols ${CMAKE_CURRENT_BINARY_DIR}/${name}.data-symbols)
+  add_custom_command(TARGET ${name} PRE_LINK
+    COMMAND ${CMAKE_COMMAND} -DNM=${CMAKE_NM} -DOUT=${dataSymbols} "-DOBJECTS=$<TARGET_OBJECTS:${name}>"
+            -P ${CMAKE_SOURCE_DIR}/cmake/DataSymbolList.cmake
+    VERBATIM)
+  target_link_options(${name} PRIVATE -Wl,--dynamic-list=${dataSymbols} ${ZIVO_NO_UNDEFINED} ${ZIVO_LINK_STARTUP})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/platform ${CMAKE_SOURCE_DIR})
   if(ARG_DEPS)
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -14,12 +14,15 @@ std::string ExecutableFolder() {
 }
 
 LanguageLibrary::LanguageLibrary(const std::string& name) {
-    // Only the fixed library names of the language module are loaded, and only
-    // from the host's own folder: nothing is loaded because data names it.
+    // Only the fixed library names of the language module (and the host's own
+    // verify library) are loaded, and only from the host's own folder:
+    // nothing is loaded because data names it.
     std::string path = ExecutableFolder() + "lib" + name + ".so";
     // NODELETE: a library's globals (its configuration, registered with the
-    // base library's registry) must outlive the handle.
-    handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL | RTLD_NODELETE);
+    // base library's registry) must outlive the handle. LAZY: a function is
+    // bound on its first call, so a command pays only for what it calls (the
+    // libraries link with --no-undefined, so every name resolves).
+    handle_ = dlopen(path.c_str(), RTLD_LAZY | RTLD_GLOBAL | RTLD_NODELETE);
     if (!handle_) error_ = dlerror();
 }
 

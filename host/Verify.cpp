@@ -1,7 +1,7 @@
 #include "Verify.h"
 
-#include "LibraryLoader.h"
 #include "baselib/DataPath.h"
+#include "baselib/Erd.h"
 #include "repository/Repository.h"
 
 #include <fcntl.h>
@@ -326,6 +326,7 @@ int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne) {
     const bool ok = verifyOne(source, outcome);
     std::fflush(stdout);
     if (!ok) return 2;
+    outcome.records = RecordsFromErd(*Erd, source);
     const std::string text = EncodeOutcome(outcome);
     for (std::size_t at = 0; at < text.size();) {
         const ssize_t n = write(kOutcomeFd, text.data() + at, text.size() - at);
@@ -345,4 +346,9 @@ int RunQuery(const std::vector<std::string>& operands) {
     if (!repository) return 2;
     std::fputs(repository->Describe().c_str(), stdout);
     return 0;
+}
+
+const VerifyCommands* ZvVerifyCommands() {
+    static const VerifyCommands commands{&ParseVerifyOperands, &RunVerify, &RunVerifyWorker, &RunQuery};
+    return &commands;
 }

@@ -15,8 +15,9 @@ struct VerifyOutcome {
 };
 
 // Verifies one source in this process: prints its report (messages, status,
-// return code) to standard output and fills `outcome`; false when the
-// language libraries cannot be used.
+// return code) to standard output and fills `outcome` but its records (the
+// worker takes them from the store); false when the language libraries
+// cannot be used.
 using VerifyOneFn = bool (*)(const std::string& source, VerifyOutcome& outcome);
 
 struct VerifyRequest {
@@ -40,6 +41,20 @@ int RunVerify(const VerifyRequest& request);
 int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne);
 // "query --workspace DB": prints the repository's objects and relations.
 int RunQuery(const std::vector<std::string>& operands);
+
+// The commands above as the host finds them: they live in a library of their
+// own ("libzvverify.so", with the repository and its database library) that
+// the host loads only when one of them runs.
+struct VerifyCommands {
+    bool (*parseOperands)(const std::vector<std::string>&, const std::string&, VerifyRequest&, std::string&);
+    int (*run)(const VerifyRequest&);
+    int (*runWorker)(const std::string&, VerifyOneFn);
+    int (*query)(const std::vector<std::string>&);
+};
+using VerifyCommandsFn = const VerifyCommands* (*)();
+inline constexpr const char* kVerifyLibrary = "zvverify";
+inline constexpr const char* kVerifyCommandsEntry = "ZvVerifyCommands";
+extern "C" __attribute__((visibility("default"))) const VerifyCommands* ZvVerifyCommands();
 
 // The hidden command name of a worker process.
 inline constexpr const char* kVerifyWorkerCommand = "verify-worker";

@@ -351,7 +351,6 @@ bool VerifyOne(const std::string& source, VerifyOutcome& outcome) {
     outcome.status = parseStatus;
     outcome.returnCode = returnCode;
     outcome.lines = cfg->GetProcessedLines();
-    outcome.records = RecordsFromErd(*Erd, source);
     return true;
 }
 
@@ -363,11 +362,25 @@ std::vector<std::string> GlobalArguments(const Options& options) {
     return args;
 }
 
+// The verify road's commands, loaded with the repository on first use; null
+// (and said why) when their library cannot be loaded.
+const VerifyCommands* LoadVerifyCommands() {
+    static LanguageLibrary library(kVerifyLibrary);
+    auto commands = library.IsLoaded() ? library.EntryAs<VerifyCommandsFn>(kVerifyCommandsEntry) : nullptr;
+    if (!commands) {
+        Fail(library, "cannot load libzvverify.so");
+        return nullptr;
+    }
+    return commands();
+}
+
 int Verify(const Options& options) {
+    const VerifyCommands* commands = LoadVerifyCommands();
+    if (!commands) return 2;
     VerifyRequest request;
     std::string error;
     const std::vector<std::string> operands(options.command.begin() + 1, options.command.end());
-    if (!ParseVerifyOperands(operands, options.project, request, error)) {
+    if (!commands->parseOperands(operands, options.project, request, error)) {
         std::fprintf(stderr, "zvanalyze: verify: %s\n", error.c_str());
         return PrintUsage(stderr);
     }
@@ -375,17 +388,20 @@ int Verify(const Options& options) {
     // The workers load the libraries themselves; the settings are checked
     // here once, before any worker starts.
     if (!LoadVerifyLibraries(options)) return 2;
-    return RunVerify(request);
+    return commands->run(request);
 }
 
 int VerifyWorker(const Options& options) {
     if (options.command.size() != 2) return PrintUsage(stderr);
-    if (!LoadVerifyLibraries(options)) return 2;
-    return RunVerifyWorker(options.command[1], VerifyOne);
+    const VerifyCommands* commands = LoadVerifyCommands();
+    if (!commands || !LoadVerifyLibraries(options)) return 2;
+    return commands->runWorker(options.command[1], VerifyOne);
 }
 
 int Query(const Options& options) {
-    return RunQuery(std::vector<std::string>(options.command.begin() + 1, options.command.end()));
+    const VerifyCommands* commands = LoadVerifyCommands();
+    if (!commands) return 2;
+    return commands->query(std::vector<std::string>(options.command.begin() + 1, options.command.end()));
 }
 
 struct Command {

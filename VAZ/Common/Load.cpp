@@ -5,7 +5,6 @@
 #include "VAZ/Common/Lex.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Common/SQLEntryPoints.h"
-#include "VAZ/DeclareAttributes/AttributeTable.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "VAZ/Layout/TextLayout.h"
 #include "VAZ/Nodes/Nodes.h"
@@ -73,7 +72,6 @@ void (*const kLoadSteps[])() = {
     &CreatePLICfg,
     [] { RegisterNodeFamily(); },
     &CreateVarPool,
-    &InitAttributeTables,
     &InstallEntryPoints,
     &CreateInfoObjects,
     &RegisterContextNodeLinks,

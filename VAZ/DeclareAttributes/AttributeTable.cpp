@@ -182,7 +182,7 @@ constexpr AttrRow kRows[kAttrCount + 1] = {
 
 constexpr int kTableSize = kAttrCount + 1;
 
-// Run-time tables, filled by InitAttributeTables and read-only afterwards.
+// Run-time tables, built on first use and read-only afterwards.
 // Domain and kind sets are sized like the attribute table; only their first
 // 24 and 16 entries are ever filled.
 struct Tables {
@@ -193,24 +193,39 @@ struct Tables {
     std::array<_int256_, kTableSize> confBits;  // ConfBits(a), computed once
 };
 
-Tables& tables() {
+// The tables' storage; only the build and tables() use it directly.
+Tables& storage() {
     static Tables t;
     return t;
+}
+
+void Build(Tables& t);
+
+// The built tables. The build reads the storage, never this, so that the
+// guard of the one-time build is not entered again from inside it.
+const Tables& tables() {
+    static const bool built = (Build(storage()), true);
+    (void)built;
+    return storage();
 }
 
 bool InTable(int a) { return a >= 0 && a < kTableSize; }
 
 _int256_ SetOf(std::initializer_list<Attr> members) { return AttrGroups::Of(members); }
 
+// The domain and kind sets while the tables are built (filled first).
+_int256_ DomSet(AttDom d) { return storage().domSets[d]; }
+_int256_ KindSet(AttKind k) { return storage().kindSets[k]; }
+
 _int256_ DomainsOf(std::initializer_list<AttDom> doms) {
     _int256_ s;
-    for (AttDom d : doms) s |= DomBits(d);
+    for (AttDom d : doms) s |= DomSet(d);
     return s;
 }
 
 _int256_ KindsOf(std::initializer_list<AttKind> kinds) {
     _int256_ s;
-    for (AttKind k : kinds) s |= KindBits(k);
+    for (AttKind k : kinds) s |= KindSet(k);
     return s;
 }
 
@@ -238,27 +253,27 @@ const ExplicitRule kExplicitRules[] = {
      }},
     {synm_field_declaration, [] { return AttrGroups::StorageGroup; }},
     {aVARIABLE,
-     [] { return KindBits(kDATA) & ~(DomBits(dENTRY) | SetOf({aFILE, aLABEL})); }},
+     [] { return KindSet(kDATA) & ~(DomSet(dENTRY) | SetOf({aFILE, aLABEL})); }},
     {aVALUE, [] { return ~DomainsOf({dARITHMETIC, dSTRING}); }},
     {aEXTERNAL, [] { return SetOf({aBASED, aCONNECTED}); }},
     {aDEFINED, [] { return SetOf({aINITIAL, aALIGNED}); }},
     {aDATE,
      [] {
-         return KindBits(kDATA) & ~SetOf({aCHARACTER, aPICTURE, aBOUND, aREAL, aFIXED, aDECIMAL,
+         return KindSet(kDATA) & ~SetOf({aCHARACTER, aPICTURE, aBOUND, aREAL, aFIXED, aDECIMAL,
                                           synm_scale_attribute, synm_precision_attribute,
                                           aNONVARYING});
      }},
     {aAREA, [] { return SetOf({aINITIAL}); }},
-    {synm_OPEN_statement, [] { return ~DomBits(dFILE); }},
+    {synm_OPEN_statement, [] { return ~DomSet(dFILE); }},
     {aSYSTEM, [] { return ~_int256_::Bit(aSYSTEM); }},
-    {aSET, [] { return ~KindBits(kALLOCATION); }},
-    {aIN, [] { return ~KindBits(kALLOCATION); }},
+    {aSET, [] { return ~KindSet(kALLOCATION); }},
+    {aIN, [] { return ~KindSet(kALLOCATION); }},
     {aOPTIONAL, [] { return SetOf({aBYVALUE}); }},
     {aALLOCATE,
      [] {
          return ~(SetOf({synm_dimension_attribute, aCHARACTER, aBIT, aGRAPHIC, aWCHAR, aAREA,
                          aINITIAL, aINITIAL_CALL, aBOUND}) |
-                  KindBits(kALLOCATION));
+                  KindSet(kALLOCATION));
      }},
     {aENTRYSTAT, [] { return ~EntryStatementSet(); }},
     {aPROCEDURE,
@@ -346,8 +361,9 @@ String AttrList(const _int256_& s) {
     return text;
 }
 
-void InitAttributeTables() {
-    Tables& t = tables();
+namespace {
+
+void Build(Tables& t) {
     for (int a = 0; a < kAttrCount; ++a) {
         t.keywords[a] = String(kRows[a].keyword);
         t.domSets[kRows[a].dom].Set(a);
@@ -364,3 +380,7 @@ void InitAttributeTables() {
         t.confBits[a] = s & ~_int256_::Bit(a);
     }
 }
+
+}  // namespace
+
+void InitAttributeTables() { tables(); }

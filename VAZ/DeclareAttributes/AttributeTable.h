@@ -5,8 +5,8 @@
 // stands in), the keyword spelling and the conflict sets.
 //
 // The constant columns are fixed data; keywords, domain/kind sets and the
-// explicit conflict sets are built once by InitAttributeTables at library
-// load and are read-only afterwards, so any thread may query them.
+// explicit conflict sets are built once, on first use (thread-safe), and are
+// read-only afterwards, so any thread may query them.
 #include "VAZ/Common/Export.h"
 #include "VAZ/Common/Lex.h"
 #include "VAZ/Common/List.h"
@@ -237,7 +237,7 @@ VAZ_API String AttrName(Attr a);
 VAZ_API String AttrList(const VAZ::list<AttrItem>& items);
 VAZ_API String AttrList(const _int256_& s);
 
-// Builds the run-time tables; the library's load routine calls it once.
+// Builds the run-time tables unless built already (every query does).
 VAZ_API void InitAttributeTables();
 
 // The exclusive groups: a declaration carries at most one member of each.

@@ -4,8 +4,10 @@
 #include "baselib/NodeCopier.h"
 
 #include <atomic>
+#include <cstdio>
+#include <ext/stdio_sync_filebuf.h>
 #include <iomanip>
-#include <iostream>
+#include <ostream>
 #include <unordered_map>
 #include <vector>
 
@@ -25,13 +27,21 @@ void ReserveId(unsigned id) {
 
 std::ostream* gDumpStream = nullptr;
 
+// Standard error as a stream, made on first use: a library that includes
+// <iostream> sets up all the standard streams and the locale when it loads.
+std::ostream& StandardError() {
+    static __gnu_cxx::stdio_sync_filebuf<char> buffer(stderr);
+    static std::ostream stream(&buffer);
+    return stream;
+}
+
 constexpr int kMaxDumpDepth = 1000;
 
 }  // namespace
 
 unsigned CNode::Creator() { return gNextId.fetch_add(1, std::memory_order_relaxed); }
 
-std::ostream& NodeDumpStream() { return gDumpStream ? *gDumpStream : std::cerr; }
+std::ostream& NodeDumpStream() { return gDumpStream ? *gDumpStream : StandardError(); }
 void SetNodeDumpStream(std::ostream* out) { gDumpStream = out; }
 
 // ---------------------------------------------------------------------------

@@ -2,8 +2,11 @@
 
 #include "baselib/HugeBlocks.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <vector>
 
 namespace {
 
@@ -21,9 +24,70 @@ struct NodeArena::Block {
     Block* next;
     std::size_t capacity;
     std::size_t mapped;  // bytes of a huge block, 0 for a block from calloc
+    std::size_t used;    // payload bytes handed out, known once the block is left
     // Payload follows, aligned to kAlign.
     char* Data() { return reinterpret_cast<char*>(this) + RoundUp(sizeof(Block)); }
 };
+
+namespace {
+
+// Small blocks of arenas that went, kept for the next arena of the process:
+// a process that parses many small programs does not allocate and clear its
+// blocks anew for each one. A block is kept cleared, and only the bytes its
+// arena handed out are cleared. Huge blocks go back to the system.
+class BlockCache {
+public:
+    // A cleared block of `total` bytes (header included), or null.
+    void* Take(std::size_t total) {
+        std::lock_guard lock(mutex_);
+        for (std::size_t i = 0; i < blocks_.size(); ++i) {
+            if (blocks_[i].total != total) continue;
+            void* raw = blocks_[i].raw;
+            blocks_[i] = blocks_.back();
+            blocks_.pop_back();
+            bytes_ -= total;
+            return raw;
+        }
+        return nullptr;
+    }
+    // Keeps the block at `raw` after clearing its first `used` payload bytes
+    // at `data`; false (nothing done) when the cache is full.
+    bool Keep(void* raw, std::size_t total, char* data, std::size_t used) {
+        std::lock_guard lock(mutex_);
+        if (bytes_ + total > kMaxBytes) return false;
+        std::memset(data, 0, used);
+        blocks_.push_back({raw, total});
+        bytes_ += total;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
+    struct Cached {
+        void* raw;
+        std::size_t total;
+    };
+    std::mutex mutex_;
+    std::vector<Cached> blocks_;
+    std::size_t bytes_ = 0;
+};
+
+// Never destroyed: arenas may go during the process's exit.
+BlockCache& Cache() {
+    static BlockCache* cache = new BlockCache;
+    return *cache;
+}
+
+// Records how much of the bump block (the newest, `b`) was handed out. A
+// large request's block is never first while there is a bump block, and is
+// huge anyway.
+template <class Block>
+void NoteBlockUse(Block* b, const char* cursor) {
+    if (b && !b->mapped && cursor >= b->Data() && cursor <= b->Data() + b->capacity)
+        b->used = std::size_t(cursor - b->Data());
+}
+
+}  // namespace
 
 struct NodeArena::ObjectHeader {
     ObjectHeader* next;            // older object
@@ -36,14 +100,17 @@ NodeArena::NodeArena() : nextBlockSize_(kFirstBlock) {}
 NodeArena::~NodeArena() {
     for (ObjectHeader* h = objects_; h; h = h->next)
         if (h->destroy) h->destroy(reinterpret_cast<char*>(h) + RoundUp(sizeof(ObjectHeader)));
+    NoteBlockUse(blocks_, cursor_);
     while (Block* b = blocks_) {
         blocks_ = b->next;
         if (b->mapped)
             UnmapHugeBlock(b, b->mapped);
-        else
+        else if (!Cache().Keep(b, RoundUp(sizeof(Block)) + b->capacity, b->Data(), b->used))
             std::free(b);
     }
 }
+
+
 
 NodeArena::Scope::Scope(NodeArena& arena) : previous_(tCurrent) { tCurrent = &arena; }
 NodeArena::Scope::~Scope() { tCurrent = previous_; }
@@ -70,11 +137,13 @@ NodeArena::Block* NodeArena::NewBlock(std::size_t capacity) {
         b->mapped = mapped;
         return b;
     }
-    void* raw = std::calloc(1, total);
+    void* raw = Cache().Take(total);
+    if (!raw) raw = std::calloc(1, total);
     if (!raw) throw std::bad_alloc();
     auto* b = static_cast<Block*>(raw);
     b->capacity = capacity;
     b->mapped = 0;
+    b->used = capacity;  // until the arena leaves it
     return b;
 }
 
@@ -95,7 +164,9 @@ void* NodeArena::Bump(std::size_t size) {
         return b->Data();
     }
     if (std::size_t(limit_ - cursor_) < size) {
-        Block* b = NewBlock(nextBlockSize_);
+        NoteBlockUse(blocks_, cursor_);
+        // A request larger than the next block size gets a block it fits in.
+        Block* b = NewBlock(std::max(nextBlockSize_, size));
         if (nextBlockSize_ < kMaxBlock) nextBlockSize_ *= 2;
         b->next = blocks_;
         blocks_ = b;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
 #include <sstream>
 
 namespace {
@@ -247,6 +249,35 @@ TEST(BaselibNode, ArenaMemoryReadsZeroInLargeBlocks) {
     auto* big = static_cast<unsigned char*>(arena.Allocate(5 * 1024 * 1024 + 3));
     EXPECT_EQ(big[0] | big[5 * 1024 * 1024 + 2], 0);
     EXPECT_GE(arena.BytesAllocated(), total);
+}
+
+// A request larger than the block the arena would open next (but not large
+// enough for a block of its own) fits in the block it is given: writing all
+// of it leaves the memory handed out next untouched.
+TEST(BaselibNode, ARequestLargerThanTheNextBlockFitsInItsBlock) {
+    NodeArena arena;
+    arena.Allocate(16);
+    auto* p = static_cast<unsigned char*>(arena.Allocate(300000));
+    std::memset(p, 0xA5, 300000);
+    auto* next = static_cast<unsigned char*>(arena.Allocate(1024 * 1024));
+    EXPECT_TRUE(next >= p + 300000 || next + 1024 * 1024 <= p);
+    for (std::size_t at = 0; at < 1024 * 1024; ++at) ASSERT_EQ(next[at], 0) << "byte " << at;
+}
+
+// An arena takes the blocks of arenas that went before it: every byte it
+// hands out reads zero, whatever the earlier arena wrote, in full blocks,
+// in the block left part-used and in the one a large request passed over.
+TEST(BaselibNode, ArenaMemoryReadsZeroInBlocksOfAnEarlierArena) {
+    const std::size_t sizes[] = {48, 4096, 20000, 300000};
+    for (int round = 0; round < 3; ++round) {
+        NodeArena arena;
+        for (int i = 0; i < 200; ++i) {
+            const std::size_t size = sizes[std::size_t(i) % std::size(sizes)];
+            auto* p = static_cast<unsigned char*>(arena.Allocate(size));
+            for (std::size_t at = 0; at < size; ++at) ASSERT_EQ(p[at], 0) << "round " << round << ", byte " << at;
+            std::memset(p, 0xA5, size);
+        }
+    }
 }
 
 TEST(BaselibNode, ScopesNestAndLargeNodesGetTheirOwnBlock) {
