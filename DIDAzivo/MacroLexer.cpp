@@ -309,8 +309,8 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
     const char16_t ch = Upper(r.ch);
     Append(ch);
     const bool name = IsNameChar(ch);
-    const bool orNot = CfgOr(ch) || CfgNot(ch);
-    if (name || (IsDigitChar(ch) && ch != 0xB3 && !orNot)) {
+    // The OR and NOT signs are asked of a digit only: most tokens start with a letter or a sign.
+    if (name || (IsDigitChar(ch) && ch != 0xB3 && !CfgOr(ch) && !CfgNot(ch))) {
         auto plainDigit = [](char16_t c) { return IsDigitChar(c) && !CfgOr(c) && !CfgNot(c); };
         for (;;) {
             const CharRecord r2 = NextChar();
