@@ -15,9 +15,23 @@ namespace {
 
 constexpr char16_t kBlank = u' ';
 
-bool Same(char16_t a, char16_t b) { return MBCS::SameChar(a, b); }
-char16_t Upper(char16_t c) { return char16_t(MBCS::ToUpper(c)); }
-bool IsDigitChar(char16_t c) { return MBCS::ToSBCSChar(c) >= u'0' && MBCS::ToSBCSChar(c) <= u'9'; }
+// The character classes, asked several times for every character: ASCII
+// (which has no other width) is answered here, the rest by the model library.
+constexpr bool IsAscii(char16_t c) { return c < 0x80; }
+bool Same(char16_t a, char16_t b) { return a == b || (!(IsAscii(a) && IsAscii(b)) && MBCS::SameChar(a, b)); }
+char16_t Upper(char16_t c) {
+    if (IsAscii(c)) return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
+    return char16_t(MBCS::ToUpper(c));
+}
+bool IsDigitChar(char16_t c) {
+    const unsigned half = IsAscii(c) ? c : MBCS::ToSBCSChar(c);
+    return half >= u'0' && half <= u'9';
+}
+bool IsNameChar(char16_t c) {
+    if (!IsAscii(c)) return MBCS::IsIdentChar(c);
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u'@' || c == u'#' || c == u'$' ||
+           c == String::SO || c == String::SI;
+}
 bool IsChar48() { return PLICfg->Getcharset() == PLIConfiguration::char48; }
 
 // The single-character tokens of normal text.
@@ -247,7 +261,7 @@ bool MacroLexer::IsNotSymbol(const CharRecord& r) {
     CharRecord r2 = NextChar();
     if (atEnd_) return take();
     const char16_t c2 = char16_t(MBCS::ToSBCSChar(r2.ch));
-    const bool operand = MBCS::IsIdentChar(Upper(r2.ch)) || c2 == u'(' || c2 == u'<' || c2 == u'>' || c2 == u'=';
+    const bool operand = IsNameChar(Upper(r2.ch)) || c2 == u'(' || c2 == u'<' || c2 == u'>' || c2 == u'=';
     PutBack(r2);
     return operand ? take() : false;
 }
@@ -294,16 +308,16 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
 
     const char16_t ch = Upper(r.ch);
     Append(ch);
-    const bool name = MBCS::IsIdentChar(ch);
-    const bool orNot = CfgOr(ch) || CfgNot(ch);
-    if (name || (IsDigitChar(ch) && ch != 0xB3 && !orNot)) {
+    const bool name = IsNameChar(ch);
+    // The OR and NOT signs are asked of a digit only: most tokens start with a letter or a sign.
+    if (name || (IsDigitChar(ch) && ch != 0xB3 && !CfgOr(ch) && !CfgNot(ch))) {
         auto plainDigit = [](char16_t c) { return IsDigitChar(c) && !CfgOr(c) && !CfgNot(c); };
         for (;;) {
             const CharRecord r2 = NextChar();
             buffer_.lineBlank = false;
             if (atEnd_) break;
             const char16_t ch2 = Upper(r2.ch);
-            if (!(name ? (MBCS::IsIdentChar(ch2) || plainDigit(ch2)) : plainDigit(ch2))) {
+            if (!(name ? (IsNameChar(ch2) || plainDigit(ch2)) : plainDigit(ch2))) {
                 PutBack(r2);
                 break;
             }

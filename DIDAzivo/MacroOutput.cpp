@@ -6,12 +6,14 @@
 
 namespace {
 
-bool StartsComment(const lex& t) {
-    return t.kind != ltBlank && t.text.len() >= 2 && t.text.Substr(0, 2).GetFullWidth() == String(u"/*").GetFullWidth();
+// Two units at `at` spell `pair` in either width; asked of every token, so
+// nothing is built.
+bool SpellsPairAt(const lex& t, int at, const char16_t (&pair)[3]) {
+    return ToFullWidth(t.text[at]) == ToFullWidth(pair[0]) && ToFullWidth(t.text[at + 1]) == ToFullWidth(pair[1]);
 }
+bool StartsComment(const lex& t) { return t.kind != ltBlank && t.text.len() >= 2 && SpellsPairAt(t, 0, u"/*"); }
 bool EndsComment(const lex& t) {
-    return t.kind != ltBlank && t.text.len() >= 2 &&
-           t.text.Substr(t.text.len() - 2).GetFullWidth() == String(u"*/").GetFullWidth();
+    return t.kind != ltBlank && t.text.len() >= 2 && SpellsPairAt(t, t.text.len() - 2, u"*/");
 }
 bool IsStar(const lex& t) { return t.kind == ltStar || t.kind == ltPower; }
 

@@ -46,8 +46,10 @@ MacroInvocation* CurrentInvocation() { return Macro().invocation; }
 
 // ---------------------------------------------------------------------------
 String NormalizeMacroName(const String& name) {
-    String key = name;
-    return key.Upper().GetFullWidth();
+    // One pass, one copy: every identifier of the open text is looked up.
+    std::u16string key(name.view());
+    for (char16_t& c : key) c = ToFullWidth(ToUpper(c));
+    return String(std::move(key));
 }
 
 bool IsMacroWord(const lex& token, std::initializer_list<const char16_t*> words) {

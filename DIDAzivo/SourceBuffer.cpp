@@ -185,7 +185,9 @@ void SourceBuffer::ApplyFixedPositions(lex& token) const {
 
 void SourceBuffer::Advance(char16_t ch) {
     Coord& c = position_.coord;
-    if (MBCS::IsTab(ch)) {
+    // Every character passes here: ASCII is answered without the character tables.
+    const bool ascii = ch < 0x80;
+    if (ascii ? ch == u'\t' : MBCS::IsTab(ch)) {
         const unsigned tab = unsigned(std::max(1, PLICfg->GetTabsize()));
         const unsigned step = tab - (c.margin - 1) % tab;
         c.column += step;
@@ -193,7 +195,7 @@ void SourceBuffer::Advance(char16_t ch) {
         return;
     }
     c.column += 1;
-    c.margin += IsDoubleByte(ch) ? 2 : 1;
+    c.margin += !ascii && IsDoubleByte(ch) ? 2 : 1;
 }
 
 void SourceBuffer::NewLine(bool counted) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -35,6 +36,11 @@ struct BlockState {
     NameHashTable labels;      // block label -> BlockContext*
     NameHashTable parameters;  // parameter name -> nothing
     std::unordered_set<const CNode*> prelude;
+    // The statement a group's loop reads (see BodyStatement).
+    CpliCompound* bodyOffer = nullptr;
+    CpliCompound* bodyReader = nullptr;
+    int bodyStart = -1;
+    CpliCompound* closedBody = nullptr;
 };
 
 BlockState& State() {
@@ -133,7 +139,7 @@ std::vector<NodeRef*> LeaveBlocks(CpliEnd* end, const Pos& where) {
     return closed;
 }
 
-void CloseBlocks(CpliEnd* end, const Pos& where) {
+void CloseBlocks(CpliEnd* end, const Pos& where, bool bodyStatement) {
     const std::vector<NodeRef*> closed = LeaveBlocks(end, where);
     if (!end || closed.empty()) return;
     static_cast<CpliCompound*>(closed.front()->Get())->GetBody()->AddNext(end);
@@ -144,7 +150,43 @@ void CloseBlocks(CpliEnd* end, const Pos& where) {
         MarkGenerated(generated);
         static_cast<CpliCompound*>(closed[i]->Get())->GetBody()->AddNext(generated);
     }
+    BlockState& s = State();
+    if (bodyStatement && closed.size() == 1 && s.bodyReader && closed.front()->Get() == s.bodyReader) {
+        s.closedBody = s.bodyReader;
+        return;
+    }
     throw EndInfo{closed.front(), where};
+}
+
+void OfferBodyStatement(CpliCompound* compound) { State().bodyOffer = compound; }
+
+CpliCompound* TakeBodyStatementOffer() { return std::exchange(State().bodyOffer, nullptr); }
+
+BodyStatement::BodyStatement(CpliCompound* compound, int start)
+    : compound_(compound), savedCompound_(State().bodyReader), savedStart_(State().bodyStart) {
+    if (!compound_) return;
+    State().bodyReader = compound_;
+    State().bodyStart = start;
+}
+
+BodyStatement::~BodyStatement() {
+    if (!compound_) return;
+    State().bodyReader = savedCompound_;
+    State().bodyStart = savedStart_;
+}
+
+bool BodyStatement::ClosedByEnd() const { return compound_ && State().closedBody == compound_; }
+
+bool IsBodyStatementStart(int position) {
+    const BlockState& s = State();
+    return s.bodyReader && s.bodyStart == position;
+}
+
+bool TakeClosedBody(CpliCompound* compound) {
+    BlockState& s = State();
+    if (!compound || s.closedBody != compound) return false;
+    s.closedBody = nullptr;
+    return true;
 }
 
 void DeclareLabels(CpliStatement*, CSequence* labels) {
@@ -265,4 +307,6 @@ void ResetBlocks() {
     s.labels.Clear();
     s.parameters.Clear();
     s.prelude.clear();
+    s.bodyOffer = s.bodyReader = s.closedBody = nullptr;
+    s.bodyStart = -1;
 }

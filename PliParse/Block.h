@@ -8,7 +8,9 @@
 //
 // An END closes groups by throwing EndInfo; the statement loop of every open
 // group catches it, completes its node and either consumes it (its group is
-// the target) or throws it on.
+// the target) or throws it on. The common END, read by the statement loop of
+// the one group it closes, is handed back to that loop without throwing
+// (BodyStatement): the frames between do nothing else on either path.
 #include "PliParse/Export.h"
 #include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
@@ -16,6 +18,7 @@
 #include <vector>
 
 class CNode;
+class CpliCompound;
 class CSequence;
 class NodeRef;
 class PliAttr;
@@ -48,8 +51,35 @@ PLIPARSE_API void EnterBlock(NodeRef* block, CSequence* labels);
 PLIPARSE_API std::vector<NodeRef*> LeaveBlocks(CpliEnd* end, const Pos& where);
 // Leaves them, places `end` in the outermost group and a generated END in
 // every inner one, then throws EndInfo. Returns without throwing when `end`
-// is null or nothing was closed.
-PLIPARSE_API void CloseBlocks(CpliEnd* end, const Pos& where);
+// is null or nothing was closed, and when `bodyStatement` (the END is the
+// statement a group's loop reads, see BodyStatement) and that group alone
+// was closed: the loop then learns it from TakeClosedBody.
+PLIPARSE_API void CloseBlocks(CpliEnd* end, const Pos& where, bool bodyStatement = false);
+
+// The statement loop of a group offers the statement it reads next; the
+// statement reader takes the offer first thing (null when the reader was
+// not called by a group's loop) and marks where the statement starts, after
+// its prefixes, for as long as it reads it.
+PLIPARSE_API void OfferBodyStatement(CpliCompound* compound);
+PLIPARSE_API CpliCompound* TakeBodyStatementOffer();
+class PLIPARSE_API BodyStatement {
+public:
+    BodyStatement(CpliCompound* compound, int start);
+    ~BodyStatement();
+    BodyStatement(const BodyStatement&) = delete;
+    BodyStatement& operator=(const BodyStatement&) = delete;
+    // An END closed the group without throwing: the statement is done.
+    bool ClosedByEnd() const;
+
+private:
+    CpliCompound* compound_;
+    CpliCompound* savedCompound_;
+    int savedStart_;
+};
+// True when the END keyword at token `position` starts the marked statement.
+PLIPARSE_API bool IsBodyStatementStart(int position);
+// True once, after an END closed `compound` without throwing.
+PLIPARSE_API bool TakeClosedBody(CpliCompound* compound);
 
 // Declares a statement's labels in the current block (installed as the label
 // declarer of AttachLabelMarks).

@@ -130,6 +130,7 @@ void MarkRegionStatement(PliParser& parser, CNode* statement) {
 }
 
 bool EatStatement(PliParser& parser, CSequence& statements) {
+    CpliCompound* const group = TakeBodyStatementOffer();
     const NestingGuard nesting(parser);
     if (nesting.Exceeded()) {
         SkipToSemicolon(parser);
@@ -143,6 +144,7 @@ bool EatStatement(PliParser& parser, CSequence& statements) {
     static constexpr Reading readings[] = {EatSimpleStatement, EatBlockStatement, EatAssignment};
     OpenChoiceScope();
     const int start = parser.GetPosition();
+    const BodyStatement bodyStatement(group, start);
     bool firstReading = true;
     for (Reading reading : readings) {
         if (!firstReading) {
@@ -151,6 +153,8 @@ bool EatStatement(PliParser& parser, CSequence& statements) {
         }
         firstReading = false;
         if (reading(parser, statements, labels)) {
+            // Closing the group has closed the scopes too, as a thrown END would.
+            if (bodyStatement.ClosedByEnd()) return true;
             CloseDiagnosticScope();
             MarkLastStatement(parser, statements);
             return true;

@@ -129,9 +129,14 @@ void PliParser::Advance() {
             region_ = 0;
             continue;
         default:
-            if (writeCount_ < ringSize_)
+            if (writeCount_ < ringSize_) {
+                // Past a small program the ring takes its whole size at once:
+                // doubling would move every token it holds each time, and
+                // the slots not reached yet cost no memory until written.
+                if (ring_.size() == ring_.capacity() && ring_.size() >= kRingGrowthLimit)
+                    ring_.reserve(std::size_t(ringSize_));
                 ring_.push_back(std::move(token));
-            else
+            } else
                 Slot(writeCount_) = std::move(token);
             ++writeCount_;
         }

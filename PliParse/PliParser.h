@@ -93,6 +93,8 @@ private:
     std::array<lex, kPushBack> pushed_;
     int pushedTop_ = -1;
 
+    // Slots up to which the ring grows by doubling.
+    static constexpr std::size_t kRingGrowthLimit = 4096;
     int ringSize_;
     // Grows to ringSize_ slots as tokens arrive, so a short source does not
     // pay for the whole look-ahead.

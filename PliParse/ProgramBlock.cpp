@@ -115,10 +115,15 @@ bool EatBlockBody(PliParser& parser, CpliCompound* compound, CSequence*) {
         }
         parser.Unget(next);
         try {
+            OfferBodyStatement(compound);
             EatStatement(parser, body);
         } catch (EndInfo& closing) {
             EndAt(compound, parser.Previous());
             if (closing.target->Get() != compound) throw;
+            break;
+        }
+        if (TakeClosedBody(compound)) {
+            EndAt(compound, parser.Previous());
             break;
         }
     }
@@ -127,6 +132,7 @@ bool EatBlockBody(PliParser& parser, CpliCompound* compound, CSequence*) {
 }
 
 bool EatEnd(PliParser& parser, CSequence&, CSequence* labels, const lex& keyword) {
+    const bool bodyStatement = IsBodyStatementStart(parser.GetPosition() - 1);
     auto* end = new CpliEnd();
     lex next = parser.Next();
     if (next.kind == ltIdent) {
@@ -144,7 +150,7 @@ bool EatEnd(PliParser& parser, CSequence&, CSequence* labels, const lex& keyword
     end->Semicolon = MarkOf(next);
     end->kEnd = MarkOf(keyword);
     AttachLabelMarks(end, labels);
-    CloseBlocks(end, keyword.start);
+    CloseBlocks(end, keyword.start, bodyStatement);
     return true;
 }
 

@@ -121,9 +121,11 @@ void ForEachValueItem(const CpliDefault* rule, Visit visit) {
 }
 
 // ConfBits of a set's mask. The rules ask it of one mask many times in a
-// row, so the last answer is kept (ConfBits of the empty set is empty).
+// row, so the last answer is kept (ConfBits of the empty set is empty). Kept
+// process-wide like the rest of the parse's state: a thread-local variable
+// of a shared library costs a call on every access.
 const _int256_& ConflictsOf(const _int256_& mask) {
-    thread_local _int256_ lastMask, lastConflicts;
+    static _int256_ lastMask, lastConflicts;
     if (mask != lastMask) {
         lastMask = mask;
         lastConflicts = ConfBits(mask);

@@ -147,6 +147,7 @@ public:
     // Rebuilds the list in the opposite order (new cells; other lists that
     // share the old cells keep their order).
     void Reverse() {
+        if (ReverseUnshared()) return;
         list reversed;
         for (Cell* c = head_; c; c = c->next) reversed.Push(c->value);
         *this = std::move(reversed);
@@ -195,6 +196,21 @@ private:
             return detail::Scratch<T>();
         }
         return head_->value;
+    }
+
+    // Cells held by this list alone (each reached by one pointer only) are
+    // relinked in place: nobody else can see their order.
+    bool ReverseUnshared() {
+        for (Cell* c = head_; c; c = c->next)
+            if (c->sharers != 1) return false;
+        Cell* reversed = nullptr;
+        while (Cell* c = head_) {
+            head_ = c->next;
+            c->next = reversed;
+            reversed = c;
+        }
+        head_ = reversed;
+        return true;
     }
 
     void Advance() {

@@ -123,6 +123,12 @@ TEST_F(DIDAzivoScanner, TokensOfNormalText) {
         {"an invalid character", u"a\u00a7b", "18'A' 18'\u00a7' 18'B'", {5986}},
         {"a period", u"a.b", "18'A' 34'.' 18'B'", {}},
         {"two slashes outside char48", u"a//b", "18'A' 4'/' 4'/' 18'B'", {}},
+        {"every name character", u"a_b@c#d$e9", "18'A_B@C#D$E9'", {}},
+        {"full-width names, digits and underscores",
+         u"\uFF41\uFF42\uFF11 x\uFF3Fy \uFF11\uFF12",
+         "18'\uFF21\uFF22\uFF11' 33' ' 18'X\uFF3FY' 33' ' 20'\uFF11\uFF12'", {}},
+        {"a comment in full-width signs", u"\uFF0F\uFF0A x \uFF0A\uFF0Fa", "32'/* x */' 18'A'", {}},
+        {"a full-width operator pair", u"a\uFF0A\uFF0Ab", "18'A' 2'\uFF0A\uFF0A' 18'B'", {}},
     };
     for (const ScanCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -294,6 +300,10 @@ TEST(DIDAzivoFilter, CommentPiecesAreJoined) {
         {"a slash inside stays in the comment",
          {Tok(ltString, "/* a"), Tok(ltSlash, "/"), Tok(ltIdent, "B"), Tok(ltIdent, "C*/")}, "32'/* a/BC*/'"},
         {"the end flushes an open comment", {Tok(ltString, "/* open"), Tok(ltIdent, "X")}, "32'/* openX'"},
+        {"full-width signs open and close a comment",
+         {Tok(ltString, "\uFF0F\uFF0A a"), Tok(ltIdent, "B\uFF0A\uFF0F"), Tok(ltIdent, "C")},
+         "32'\uFF0F\uFF0A aB\uFF0A\uFF0F' 18'C'"},
+        {"a token ending in a slash and a star opens nothing", {Tok(ltIdent, "A/*"), Tok(ltIdent, "B")}, "18'A/*' 18'B'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -175,4 +175,35 @@ TEST_F(PliParseDoGroups, EndClosingTheEnclosingGroupLeavesTheGroupBeforeIt) {
     }
 }
 
+// However an END reaches the group it closes (read by the group's own loop,
+// after a label, after an inner group, as the unit of an IF or a WHEN, or
+// aimed at the enclosing group by its label), the groups end where they
+// should and reading goes on with the statement after them.
+TEST_F(PliParseDoGroups, EveryWayAnEndReachesItsGroup) {
+    const struct {
+        const char* name;
+        const char* group;
+        const char* body;  // of the group
+        std::vector<std::string> messages;
+    } table[] = {
+        {"read by the group's loop", "DO;\nX = 1;\nEND;", "pliAssignment pliEnd", {}},
+        {"after a label", "DO;\nX = 1;\nE: END;", "pliAssignment pliEnd", {}},
+        {"after an inner group", "DO;\nDO;\nX = 1;\nEND;\nEND;", "pliDo pliEnd", {}},
+        {"as the unit of an IF", "DO;\nIF A THEN END;", "pliIf pliEnd", {"5806 3:12"}},
+        {"closing a SELECT", "DO;\nSELECT(A);\nWHEN(1) X = 1;\nEND;\nEND;", "pliSelect pliEnd", {}},
+        {"as the unit of a WHEN", "DO;\nSELECT(A);\nWHEN(1) END;\nEND;", "pliSelect pliEnd", {"5806 4:10"}},
+        {"naming the enclosing group", "L: DO;\nDO;\nX = 1;\nEND L;", "pliDo pliEnd", {}},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        const std::vector<CNode*> body = Body(std::string(c.group) + "\nY = 2;");
+        EXPECT_EQ(Raised(), c.messages);
+        ASSERT_EQ(body.size(), 2u);
+        CpliDo* group = As<CpliDo>(body[0]);
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(Kinds(group->GetBody()), c.body);
+        EXPECT_TRUE(body[1]->IsKindOf(CpliAssignment::ClassMark()));
+    }
+}
+
 }  // namespace

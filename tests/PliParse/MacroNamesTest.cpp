@@ -31,6 +31,17 @@ TEST_F(MacroNamesTest, InnerLevelsHideOuterOnesUntilLeft) {
     EXPECT_EQ(CurrentNameLevel(), 0u);
 }
 
+TEST_F(MacroNamesTest, NamesMatchInEitherCaseAndWidth) {
+    MacroVariable* v = Var("ab_1");
+    ASSERT_TRUE(DefineObject(v));
+    for (const char16_t* spelling : {u"AB_1", u"Ab_1", u"\uFF41\uFF42\uFF3F\uFF11", u"\uFF21B_\uFF11"}) {
+        SCOPED_TRACE(String(spelling).ToConstChar());
+        EXPECT_EQ(FindMacroObject(String(spelling)), v);
+    }
+    EXPECT_EQ(FindMacroObject("AB_2"), nullptr);
+    EXPECT_EQ(FindMacroObject("AB1"), nullptr);
+}
+
 TEST_F(MacroNamesTest, RedefinitionAfterLeavingFindsTheNewLevel) {
     EnterNameLevel();
     EnterNameLevel();

@@ -197,6 +197,42 @@ TEST_F(PliParseTokenSource, SetPositionIsBoundedByTheRing) {
     EXPECT_TRUE(checks_.reports.empty());
 }
 
+// A ring larger than a small program grows, then takes its whole size; the
+// tokens it holds read back the same across the growth and once it wraps.
+TEST_F(PliParseTokenSource, ALargeRingHoldsItsSizeAcrossGrowthAndWrapping) {
+    struct Case {
+        const char* name;
+        int read;
+        int oldestHeld;
+    };
+    constexpr int kRing = 5000;
+    for (const Case c :
+         {Case{"just past the growth by doubling", 4100, 0}, Case{"wrapped twice", 12000, 12000 - kRing + 1}}) {
+        SCOPED_TRACE(c.name);
+        PliParser parser(kRing);
+        std::vector<lex> raw;
+        for (int i = 0; i < c.read + 1; ++i)
+            raw.push_back(Tok(ltIdent, ("TOKEN_" + std::to_string(i)).c_str(), unsigned(i + 1)));
+        Feed(parser, raw);
+        for (int i = 0; i < c.read; ++i) parser.Next();
+        for (int back : {c.read - 1, (c.oldestHeld + c.read) / 2, c.oldestHeld}) {
+            parser.SetPosition(back);
+            EXPECT_EQ(parser.Next().text, String("TOKEN_" + std::to_string(back)));
+        }
+        if (c.oldestHeld > 0) {
+            try {
+                parser.SetPosition(c.oldestHeld - 1);
+                ADD_FAILURE() << "the ring held more than its size";
+            } catch (ErrDescr* e) {
+                EXPECT_EQ(e->GetNumber(), 5638);
+                delete e;
+            }
+        }
+        parser.Stop();
+    }
+    EXPECT_TRUE(checks_.reports.empty());
+}
+
 // Going back re-reads from the ring without asking the gate; Previous,
 // NextIs and SkipToken work on the same positions.
 TEST_F(PliParseTokenSource, RereadsFromTheRingWithoutAskingTheGate) {

@@ -38,6 +38,37 @@ TEST(VAZList, PushReverseAndShare) {
     EXPECT_TRUE(l.empty());
 }
 
+// Reversal relinks cells nobody else holds and copies shared ones: either
+// way every other holder keeps its order.
+TEST(VAZList, ReversalLeavesEveryOtherHolderAsItWas) {
+    using IntList = VAZ::list<int>;
+    struct Case {
+        const char* name;
+        IntList (*other)(const IntList&);
+        std::vector<int> otherValues;
+    };
+    const Case cases[] = {
+        {"held by nobody else", [](const IntList&) { return IntList(); }, {}},
+        {"the whole list held", [](const IntList& l) { return l; }, {4, 3, 2, 1}},
+        {"its rest held", [](const IntList& l) { return l.Tail(); }, {3, 2, 1}},
+        {"its last cell held", [](const IntList& l) { return l.Tail().Tail().Tail(); }, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IntList l;
+        for (int i = 1; i <= 4; ++i) l.Push(i);
+        const IntList other = c.other(l);
+        l.Reverse();
+        EXPECT_EQ(std::vector<int>(l.begin(), l.end()), (std::vector<int>{1, 2, 3, 4}));
+        l.Reverse();
+        EXPECT_EQ(std::vector<int>(l.begin(), l.end()), (std::vector<int>{4, 3, 2, 1}));
+        EXPECT_EQ(std::vector<int>(other.begin(), other.end()), c.otherValues);
+    }
+    IntList empty;
+    empty.Reverse();
+    EXPECT_TRUE(empty.empty());
+}
+
 TEST(VAZList, EmptyAccessesAreReportedWithTheirLines) {
     CheckRecorder recorder;
     VAZ::list<int> empty;
