@@ -110,7 +110,7 @@ CpliConstructor* MakeArea(const PliAttr& set) {
     auto* area = new CpliAreaConstructor();
     area->SetBound(set.GetAreaBound());
     area->native = set.Is(aNATIVE);
-    CopyAttributeKey(area->KeyNative, set, AttrSet({aNATIVE, aNONNATIVE}));
+    area->SetKeyNative(AttributeKey(set, AttrSet({aNATIVE, aNONNATIVE})));
     CopyAttributeKey(area->KeyArea, set, aAREA);
     return area;
 }

@@ -108,7 +108,7 @@ TEST_F(PliParseConstructors, AreaFollowsNativeItself) {
         EXPECT_EQ(area->native, native);
         EXPECT_EQ(area->GetBound(), bound);
         EXPECT_TRUE(area->KeyArea.present);
-        EXPECT_EQ(area->KeyNative.present, attrs.size() > 1);
+        EXPECT_EQ(area->GetKeyNative().present, attrs.size() > 1);
     }
 }
 

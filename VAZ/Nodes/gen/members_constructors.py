@@ -54,7 +54,7 @@ node('CpliStructureConstructor',
      doc='A structure, by its fields or by LIKE.')
 
 node('CpliAreaConstructor',
-     key('KeyArea'), key('KeyNative'),
+     key('KeyArea'), key('KeyNative', seldom=True),
      flag('native', doc='set by the creator'),
      son('Bound', 'CpliBound', 178, doc='the area size'),
      doc='AREA with its size.')
