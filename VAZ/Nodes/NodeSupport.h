@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <new>
+#include <type_traits>
 
 class NodeCopier;
 class DebugStore;
@@ -110,6 +111,19 @@ private:
 
     std::uintptr_t bits_ = 0;
 };
+
+// A keyword record of a `Node` as a table entry, whether a member (`Field` a
+// pointer to it) or seldom set (`Field` its Edit accessor, which makes the
+// part: for tables that write what was written).
+template <class Node>
+using KeyAccess = KeyLex& (*)(Node&);
+template <class Node, auto Field>
+KeyLex& KeyOf(Node& node) {
+    if constexpr (std::is_member_function_pointer_v<decltype(Field)>)
+        return (node.*Field)();
+    else
+        return node.*Field;
+}
 
 // The check of every checked accessor: unless checks are off, a non-null node
 // that is not a kind of `mark` is reported at (path, line). The node is handed

@@ -302,18 +302,18 @@ TEST_F(GenClassesTest, BeginBlockOptions) {
     };
     const Row rows[] = {
         {"no keys", [](CpliBlock&) {}, "BEGIN ;"},
-        {"NOINLINE", [](CpliBlock& b) { b.KeyInline = Key(); }, "BEGIN OPTIONS ( =NOINLINE ) ;"},
+        {"NOINLINE", [](CpliBlock& b) { b.SetKeyInline(Key()); }, "BEGIN OPTIONS ( =NOINLINE ) ;"},
         {"both options",
          [](CpliBlock& b) {
-             b.KeyInline = Key();
+             b.SetKeyInline(Key());
              b.Inline = true;
-             b.KeyChargraphic = Key(true);
+             b.SetKeyChargraphic(Key(true));
              b.Chargraphic = true;
          },
          "BEGIN OPTIONS ( +CHARGRAPHIC =INLINE ) ;"},
         {"REORDER outside OPTIONS",
          [](CpliBlock& b) {
-             b.KeyOrder = Key();
+             b.SetKeyOrder(Key());
              b.Order = false;
          },
          "BEGIN =REORDER ;"},
