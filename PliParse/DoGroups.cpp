@@ -23,19 +23,20 @@ struct DoOption {
     int code;
     const char* spelling;
     NodeRef CpliDoHeader::*son;
-    KeyLex CpliDoHeader::*mark;
+    KeyAccess<CpliDoHeader> mark;
     bool parenthesised;
     bool excludesStep;
 };
 
 constexpr DoOption kDoOptions[] = {
-    {kwBY, "BY", &CpliDoHeader::By, &CpliDoHeader::ByKey, false, false},
-    {kwTO, "TO", &CpliDoHeader::To, &CpliDoHeader::ToKey, false, false},
-    {kwWHILE, "WHILE", &CpliDoHeader::While, &CpliDoHeader::WhileKey, true, false},
-    {kwUNTIL, "UNTIL", &CpliDoHeader::Until, &CpliDoHeader::UntilKey, true, false},
-    {kwREPEAT, "REPEAT", &CpliDoHeader::Repeat, &CpliDoHeader::RepeatKey, false, true},
-    {kwUPTHRU, "UPTHRU", &CpliDoHeader::Upthru, &CpliDoHeader::UpthruKey, false, true},
-    {kwDOWNTHRU, "DOWNTHRU", &CpliDoHeader::Downthru, &CpliDoHeader::DownthruKey, false, true},
+    {kwBY, "BY", &CpliDoHeader::By, &KeyOf<CpliDoHeader, &CpliDoHeader::ByKey>, false, false},
+    {kwTO, "TO", &CpliDoHeader::To, &KeyOf<CpliDoHeader, &CpliDoHeader::ToKey>, false, false},
+    {kwWHILE, "WHILE", &CpliDoHeader::While, &KeyOf<CpliDoHeader, &CpliDoHeader::WhileKey>, true, false},
+    {kwUNTIL, "UNTIL", &CpliDoHeader::Until, &KeyOf<CpliDoHeader, &CpliDoHeader::EditUntilKey>, true, false},
+    {kwREPEAT, "REPEAT", &CpliDoHeader::Repeat, &KeyOf<CpliDoHeader, &CpliDoHeader::EditRepeatKey>, false, true},
+    {kwUPTHRU, "UPTHRU", &CpliDoHeader::Upthru, &KeyOf<CpliDoHeader, &CpliDoHeader::EditUpthruKey>, false, true},
+    {kwDOWNTHRU, "DOWNTHRU", &CpliDoHeader::Downthru, &KeyOf<CpliDoHeader, &CpliDoHeader::EditDownthruKey>, false,
+     true},
 };
 
 const DoOption* FindDoOption(int code) {
@@ -54,7 +55,7 @@ bool EatDoOperand(PliParser& parser, NodeRef& son, const char* keyword, bool par
 
 void EatOption(PliParser& parser, CpliDoHeader* header, const DoOption& option, const lex& keyword) {
     EatDoOperand(parser, header->*option.son, option.spelling, option.parenthesised, keyword.start);
-    header->*option.mark = MarkOf(keyword);
+    option.mark(*header) = MarkOf(keyword);
 }
 
 // Messages for options that do not go together; TO without BY steps by 1.
@@ -106,7 +107,7 @@ CpliDoHeader* EatNonIterativeHeader(PliParser& parser, const lex& keyword) {
         const lex word = parser.Next();
         const int code = StatementKeyword(word);
         if (code == kwFOREVER || code == kwLOOP) {
-            header->LoopKey = MarkOf(word);
+            header->SetLoopKey(MarkOf(word));
             header->type = CpliDoHeader::dtINFINITE;
             continue;
         }
@@ -157,7 +158,7 @@ void SplitDoSpecifications(const std::vector<CpliDo*>& groups) {
             // Later copies come from the second body: it has no DECLAREs left.
             group->SetBody(copier.Copy(i == 1 ? first->GetBody() : groups[1]->GetBody()));
             if (i == 1) DropCopiedDeclares(group->Body);
-            header->EqualKey = firstHeader->EqualKey;
+            header->SetEqualKey(firstHeader->GetEqualKey());
             CopyStart(group, first);
             CopyEnd(group, first);
         }

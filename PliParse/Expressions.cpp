@@ -100,14 +100,14 @@ void CheckLocatorPart(const CpliExpr* e) {
 CpliExpr* EatParenthesised(PliParser& parser, const lex& open, bool allowISub) {
     CpliExpr* e = EatExpression(parser);
     if (!e) return nullptr;
-    e->Lp = MarkOf(open);
+    e->SetLp(MarkOf(open));
     const lex close = parser.Next();
     if (close.kind != ltRParen) {
         SyntaxError(close.start, 5691, close.text);
         SkipToCloseParen(parser);
         return nullptr;
     }
-    e->Rp = MarkOf(close);
+    e->SetRp(MarkOf(close));
     const lextype next = parser.PeekKind();
     if (next != ltString && next != ltRadixString && next != ltWideString) return e;
     CpliExpr* item = EatAtom(parser, allowISub);

@@ -72,7 +72,7 @@ CpliExpr* EatRepetitiveItem(PliParser& parser, const lex& open, CSequence* items
         return nullptr;
     }
     auto* item = new CpliDoDuplicate(items, iterations);
-    item->Rp = MarkOf(close);
+    item->SetRp(MarkOf(close));
     return EndAt(StartAt(item, open), close);
 }
 
@@ -95,8 +95,8 @@ CpliExpr* EatDataItem(PliParser& parser) {
             return nullptr;
         }
         item = static_cast<CpliExpr*>(inner->First()->Get());
-        item->Lp = MarkOf(open);
-        item->Rp = MarkOf(after);
+        item->SetLp(MarkOf(open));
+        item->SetRp(MarkOf(after));
     } else {
         SyntaxError(after.start, kListWithoutDo, after.text);
         return nullptr;

@@ -74,11 +74,11 @@ void TakeOpenOptions(CpliOpen* open, const PliAttr& set) {
             open->SetTitle(set.GetFileTitleA());
             break;
         case aLINESIZE:
-            open->KeyLineSize = item.key;
+            open->SetKeyLineSize(item.key);
             open->SetLineSize(set.GetFileLinesize());
             break;
         case aPAGESIZE:
-            open->KeyPageSize = item.key;
+            open->SetKeyPageSize(item.key);
             open->SetPageSize(set.GetFilePagesize());
             break;
         case aFILE:

@@ -117,7 +117,7 @@ template <class Node>
 struct Field {
     RecordOption option;
     void (Node::*set)(CNode*);
-    KeyLex Node::*key;
+    KeyAccess<Node> key;
 };
 
 template <class Node, std::size_t N>
@@ -126,7 +126,7 @@ Node* MakeNode(const RecordOptions& options, const Field<Node> (&fields)[N], boo
     for (const Field<Node>& field : fields) {
         if (!options.Has(field.option)) continue;
         (node->*field.set)(options.argument[field.option]);
-        node->*field.key = options.key[field.option];
+        field.key(*node) = options.key[field.option];
     }
     EndAt(node, options.end);
     if (markSemicolon) node->Semicolon = MarkOf(options.end);
@@ -175,10 +175,13 @@ std::optional<RecordOptions> EatRecordOptions(PliParser& parser, OptionSet& opti
 
 CpliStatement* EatRead(PliParser& parser, const lex& keyword) {
     static constexpr Field<CpliRead> fields[] = {
-        {roEVENT, &CpliRead::SetEvent, &CpliRead::KeyEvent}, {roFILE, &CpliRead::SetFile, &CpliRead::KeyFile},
-        {roKEY, &CpliRead::SetKey, &CpliRead::KeyKey},       {roKEYTO, &CpliRead::SetKeyto, &CpliRead::KeyKeyto},
-        {roINTO, &CpliRead::SetInto, &CpliRead::KeyInto},    {roIGNORE, &CpliRead::SetIgnore, &CpliRead::KeyIgnore},
-        {roSET, &CpliRead::SetSet, &CpliRead::KeySet},
+        {roEVENT, &CpliRead::SetEvent, &KeyOf<CpliRead, &CpliRead::EditKeyEvent>},
+        {roFILE, &CpliRead::SetFile, &KeyOf<CpliRead, &CpliRead::KeyFile>},
+        {roKEY, &CpliRead::SetKey, &KeyOf<CpliRead, &CpliRead::EditKeyKey>},
+        {roKEYTO, &CpliRead::SetKeyto, &KeyOf<CpliRead, &CpliRead::EditKeyKeyto>},
+        {roINTO, &CpliRead::SetInto, &KeyOf<CpliRead, &CpliRead::KeyInto>},
+        {roIGNORE, &CpliRead::SetIgnore, &KeyOf<CpliRead, &CpliRead::EditKeyIgnore>},
+        {roSET, &CpliRead::SetSet, &KeyOf<CpliRead, &CpliRead::EditKeySet>},
     };
     const std::optional<RecordOptions> options = EatOptionsOf(parser, kRead, keyword);
     if (!options) return nullptr;
@@ -190,11 +193,11 @@ CpliStatement* EatRead(PliParser& parser, const lex& keyword) {
 
 CpliStatement* EatWrite(PliParser& parser, const lex& keyword) {
     static constexpr Field<CpliWrite> fields[] = {
-        {roEVENT, &CpliWrite::SetEvent, &CpliWrite::KeyEvent},
-        {roFILE, &CpliWrite::SetFile, &CpliWrite::KeyFile},
-        {roFROM, &CpliWrite::SetFrom, &CpliWrite::KeyFrom},
-        {roKEYTO, &CpliWrite::SetKeyto, &CpliWrite::KeyKeyto},
-        {roKEYFROM, &CpliWrite::SetKeyfrom, &CpliWrite::KeyKeyfrom},
+        {roEVENT, &CpliWrite::SetEvent, &KeyOf<CpliWrite, &CpliWrite::EditKeyEvent>},
+        {roFILE, &CpliWrite::SetFile, &KeyOf<CpliWrite, &CpliWrite::KeyFile>},
+        {roFROM, &CpliWrite::SetFrom, &KeyOf<CpliWrite, &CpliWrite::KeyFrom>},
+        {roKEYTO, &CpliWrite::SetKeyto, &KeyOf<CpliWrite, &CpliWrite::EditKeyKeyto>},
+        {roKEYFROM, &CpliWrite::SetKeyfrom, &KeyOf<CpliWrite, &CpliWrite::EditKeyKeyfrom>},
     };
     const std::optional<RecordOptions> options = EatOptionsOf(parser, kWrite, keyword);
     if (!options) return nullptr;
@@ -204,10 +207,10 @@ CpliStatement* EatWrite(PliParser& parser, const lex& keyword) {
 
 CpliStatement* EatRewrite(PliParser& parser, const lex& keyword) {
     static constexpr Field<CpliRewrite> fields[] = {
-        {roEVENT, &CpliRewrite::SetEvent, &CpliRewrite::KeyEvent},
-        {roFILE, &CpliRewrite::SetFile, &CpliRewrite::KeyFile},
-        {roKEY, &CpliRewrite::SetKey, &CpliRewrite::KeyKey},
-        {roFROM, &CpliRewrite::SetFrom, &CpliRewrite::KeyFrom},
+        {roEVENT, &CpliRewrite::SetEvent, &KeyOf<CpliRewrite, &CpliRewrite::EditKeyEvent>},
+        {roFILE, &CpliRewrite::SetFile, &KeyOf<CpliRewrite, &CpliRewrite::KeyFile>},
+        {roKEY, &CpliRewrite::SetKey, &KeyOf<CpliRewrite, &CpliRewrite::EditKeyKey>},
+        {roFROM, &CpliRewrite::SetFrom, &KeyOf<CpliRewrite, &CpliRewrite::KeyFrom>},
     };
     const std::optional<RecordOptions> options = EatOptionsOf(parser, kRewrite, keyword);
     return options ? MakeNode(*options, fields, true) : nullptr;
@@ -215,9 +218,9 @@ CpliStatement* EatRewrite(PliParser& parser, const lex& keyword) {
 
 CpliStatement* EatLocate(PliParser& parser, const lex& keyword) {
     static constexpr Field<CpliLocate> fields[] = {
-        {roSET, &CpliLocate::SetSet, &CpliLocate::KeySet},
-        {roFILE, &CpliLocate::SetFile, &CpliLocate::KeyFile},
-        {roKEYFROM, &CpliLocate::SetKeyfrom, &CpliLocate::KeyKeyfrom},
+        {roSET, &CpliLocate::SetSet, &KeyOf<CpliLocate, &CpliLocate::KeySet>},
+        {roFILE, &CpliLocate::SetFile, &KeyOf<CpliLocate, &CpliLocate::KeyFile>},
+        {roKEYFROM, &CpliLocate::SetKeyfrom, &KeyOf<CpliLocate, &CpliLocate::KeyKeyfrom>},
     };
     CpliExpr* based = EatExpressionAlias(parser);
     if (!based) return nullptr;
@@ -230,9 +233,9 @@ CpliStatement* EatLocate(PliParser& parser, const lex& keyword) {
 
 CpliStatement* EatDelete(PliParser& parser, const lex& keyword) {
     static constexpr Field<CpliDelete> fields[] = {
-        {roEVENT, &CpliDelete::SetEvent, &CpliDelete::KeyEvent},
-        {roFILE, &CpliDelete::SetFile, &CpliDelete::KeyFile},
-        {roKEY, &CpliDelete::SetKey, &CpliDelete::KeyKey},
+        {roEVENT, &CpliDelete::SetEvent, &KeyOf<CpliDelete, &CpliDelete::KeyEvent>},
+        {roFILE, &CpliDelete::SetFile, &KeyOf<CpliDelete, &CpliDelete::KeyFile>},
+        {roKEY, &CpliDelete::SetKey, &KeyOf<CpliDelete, &CpliDelete::KeyKey>},
     };
     const std::optional<RecordOptions> options = EatOptionsOf(parser, kDelete, keyword);
     return options ? MakeNode(*options, fields, true) : nullptr;
@@ -240,8 +243,8 @@ CpliStatement* EatDelete(PliParser& parser, const lex& keyword) {
 
 CpliStatement* EatUnlock(PliParser& parser, const lex& keyword) {
     static constexpr Field<CpliUnlock> fields[] = {
-        {roFILE, &CpliUnlock::SetFile, &CpliUnlock::KeyFile},
-        {roKEY, &CpliUnlock::SetKey, &CpliUnlock::KeyKey},
+        {roFILE, &CpliUnlock::SetFile, &KeyOf<CpliUnlock, &CpliUnlock::KeyFile>},
+        {roKEY, &CpliUnlock::SetKey, &KeyOf<CpliUnlock, &CpliUnlock::KeyKey>},
     };
     const std::optional<RecordOptions> options = EatOptionsOf(parser, kUnlock, keyword);
     if (!options) return nullptr;

@@ -175,20 +175,23 @@ void MakeStatementFile(StreamOptions& result, StreamStatement statement) {
 struct ModeRow {
     StreamOption option;
     CpliPutGet::StreamType type;
-    KeyLex CpliPutGet::*key;
+    KeyAccess<CpliPutGet> key;
 };
 
 constexpr ModeRow kModeOrder[] = {
-    {soFLOW, CpliPutGet::stFLOW, &CpliPutGet::KeyAllOrFlow}, {soALL, CpliPutGet::stALL, &CpliPutGet::KeyAllOrFlow},
-    {soLIST, CpliPutGet::stLIST, &CpliPutGet::KeyList},      {soDATA, CpliPutGet::stDATA, &CpliPutGet::KeyData},
-    {soEDIT, CpliPutGet::stEDIT, &CpliPutGet::KeyEdit},      {soSNAP, CpliPutGet::stSNAP, &CpliPutGet::KeySnap},
+    {soFLOW, CpliPutGet::stFLOW, &KeyOf<CpliPutGet, &CpliPutGet::EditKeyAllOrFlow>},
+    {soALL, CpliPutGet::stALL, &KeyOf<CpliPutGet, &CpliPutGet::EditKeyAllOrFlow>},
+    {soLIST, CpliPutGet::stLIST, &KeyOf<CpliPutGet, &CpliPutGet::KeyList>},
+    {soDATA, CpliPutGet::stDATA, &KeyOf<CpliPutGet, &CpliPutGet::EditKeyData>},
+    {soEDIT, CpliPutGet::stEDIT, &KeyOf<CpliPutGet, &CpliPutGet::KeyEdit>},
+    {soSNAP, CpliPutGet::stSNAP, &KeyOf<CpliPutGet, &CpliPutGet::EditKeySnap>},
 };
 
 void FillMode(CpliPutGet* node, const OptionSet& set, const StreamOptions& options) {
     for (const ModeRow& mode : kModeOrder) {
         if (!set.Has(mode.option)) continue;
         node->type = mode.type;
-        node->*mode.key = options.key[mode.option];
+        mode.key(*node) = options.key[mode.option];
         switch (mode.option) {
             case soFLOW:
             case soALL: node->SetAllOrFlow(options.argument[mode.option]); break;
@@ -285,7 +288,7 @@ void FillPutGet(CpliPutGet* node, const OptionSet& set, const StreamOptions& opt
         node->SetFile(options.argument[soFILE]);
     }
     if (set.Has(soSTRING)) {
-        node->KeyString = options.key[soSTRING];
+        node->SetKeyString(options.key[soSTRING]);
         node->SetStringClause(options.argument[soSTRING]);
     }
 }
@@ -296,11 +299,11 @@ CpliStatement* EatPut(PliParser& parser, const lex& keyword) {
     if (!options) return nullptr;
     auto* put = new CpliPut();
     if (set.Has(soPAGE)) {
-        put->KeyPage = options->key[soPAGE];
+        put->SetKeyPage(options->key[soPAGE]);
         put->page = true;
     }
     if (set.Has(soLINE)) {
-        put->KeyLine = options->key[soLINE];
+        put->SetKeyLine(options->key[soLINE]);
         put->SetLine(options->argument[soLINE]);
     }
     return CompleteStatement(put, set, *options, keyword);

@@ -7,11 +7,16 @@
 //   zvbench declare|labels|members [COUNT]
 //                                  one DECLARE of COUNT names, COUNT labels, or a
 //                                  structure of COUNT members (default 100000)
+//   zvbench files FOLDER FILE...   the FILEs of FOLDER, one after another (include
+//                                  members are looked up in FOLDER's VAZ and include)
 //
 // ZVBENCH_NO_TRACE=1 turns the macro trace (StoreMacroTree) off; ZVBENCH_PASSES=1
-// runs the semantic passes too; ZVBENCH_KEEP=1 keeps the generated sources.
+// runs the semantic passes too; ZVBENCH_KEEP=1 keeps the generated sources;
+// ZVBENCH_MEMBERS=1 prints, per node class, how many nodes hold each member with
+// a value other than the default one (the data behind seldom-set members).
 #include "PliParse/ParseDriver.h"
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Nodes/NodeClassInfo.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
@@ -28,8 +33,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -220,11 +228,69 @@ long CountLines(const std::string& text) {
     return lines;
 }
 
+// Per class: how many nodes, and per member how many of them hold a value
+// other than the member's default (a son slot: a node).
+struct Census {
+    struct Class {
+        long nodes = 0;
+        std::vector<std::pair<std::string, long>> members;  // bases first
+    };
+    std::map<std::string, Class> classes;
+
+    static bool IsSet(const NodeMemberInfo& m, void* field) {
+        switch (m.kind) {
+        case NodeMemberKind::Flag: return *static_cast<bool*>(field);
+        case NodeMemberKind::Integer:
+        case NodeMemberKind::Unsigned:
+        case NodeMemberKind::Enum: return *static_cast<int*>(field) != 0;
+        case NodeMemberKind::String: return !static_cast<String*>(field)->isEmpty();
+        case NodeMemberKind::Key: {
+            const KeyLex& k = *static_cast<KeyLex*>(field);
+            const KeyLex none;
+            return k.present != none.present || k.changed != none.changed || k.id != none.id ||
+                   !(k.start == none.start) || !(k.stop == none.stop);
+        }
+        case NodeMemberKind::Son: return !static_cast<NodeRef*>(field)->IsEmpty();
+        default: return false;
+        }
+    }
+
+    void Add(CNode* root) {
+        std::vector<CNode*> pending{root};
+        std::unordered_set<CNode*> seen;
+        while (!pending.empty()) {
+            CNode* node = pending.back();
+            pending.pop_back();
+            if (!node || !seen.insert(node).second) continue;
+            for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
+            const NodeClassInfo* info = NodeClassOf(node);
+            if (!info) continue;
+            Class& c = classes[info->name];
+            ++c.nodes;
+            std::size_t k = 0;
+            ForEachNodeMember(node, [&](const NodeMemberInfo& m, void* field) {
+                if (k == c.members.size()) c.members.emplace_back(m.name, 0);
+                c.members[k++].second += IsSet(m, field);
+            });
+        }
+    }
+
+    void Print() const {
+        for (const auto& [name, c] : classes) {
+            std::printf("%-28s %8ld nodes:", name.c_str(), c.nodes);
+            for (const auto& [member, set] : c.members)
+                std::printf(" %s %.0f%%", member.c_str(), 100.0 * double(set) / double(c.nodes));
+            std::printf("\n");
+        }
+    }
+};
+
 struct Totals {
     long lines = 0;
     double seconds = 0;
     int lastStatus = 0;
     size_t messages = 0;
+    Census* census = nullptr;
 };
 
 // Writes the source into the project folder and parses it in its own arena.
@@ -241,10 +307,12 @@ void ParseOne(const std::filesystem::path& project, const std::string& name, con
     totals.seconds += elapsed.count();
     totals.lastStatus = ProgramParseStatus(program);
     totals.messages += ErrorTable->Messages().size();
+    if (totals.census) totals.census->Add(program);
 }
 
 int Usage() {
-    std::fputs("usage: zvbench [PROCEDURES] | program [LINES] | small [COUNT] | declare|labels|members [COUNT]\n", stderr);
+    std::fputs("usage: zvbench [PROCEDURES] | program [LINES] | small [COUNT] | declare|labels|members [COUNT]"
+               " | files FOLDER FILE...\n", stderr);
     return 2;
 }
 
@@ -265,6 +333,8 @@ int main(int argc, char** argv) {
 
     const long before = PeakKilobytes();
     Totals totals;
+    Census census;
+    if (std::getenv("ZVBENCH_MEMBERS")) totals.census = &census;
     if (mode == "package") ParseOne(project, "BENCH.pli", Package(int(orDefault(2000))), totals);
     else if (mode == "program") ParseOne(project, "ACCTS.pli", Program(orDefault(160000)), totals);
     else if (mode == "declare") ParseOne(project, "SHAPE.pli", OneDeclare(orDefault(100000), "    DECLARE\n", "       NAME", ""), totals);
@@ -275,6 +345,18 @@ int main(int argc, char** argv) {
         const long programs = orDefault(300);
         for (long n = 0; n < programs; ++n) ParseOne(project, "MEMBER.pli", SmallProgram(int(n)), totals);
         std::printf("ms/program     %.3f\n", 1000 * totals.seconds / double(programs));
+    } else if (mode == "files" && argc > 3) {
+        const std::filesystem::path from = argv[2];
+        for (const char* folder : {"VAZ", "include"})
+            if (std::filesystem::is_directory(from / folder))
+                std::filesystem::copy(from / folder, project / folder, std::filesystem::copy_options::recursive);
+        PLICfg->SetIncludeDirectories(u"VAZ,include");
+        for (int k = 3; k < argc; ++k) {
+            std::ifstream in(from / argv[k], std::ios::binary);
+            std::ostringstream text;
+            text << in.rdbuf();
+            ParseOne(project, argv[k], text.str(), totals);
+        }
     } else {
         std::filesystem::remove_all(project);
         return Usage();
@@ -286,6 +368,7 @@ int main(int argc, char** argv) {
     std::printf("lines/second   %.0f\n", double(totals.lines) / totals.seconds);
     std::printf("peak memory    %ld KiB (%ld KiB before the parse)\n", peak, before);
     std::printf("status         %d, %zu messages\n", totals.lastStatus, totals.messages);
+    if (totals.census) census.Print();
     if (std::getenv("ZVBENCH_KEEP"))
         std::printf("sources kept   %s\n", folder);
     else

@@ -75,7 +75,7 @@ bool EatBlockOptions(PliParser& parser, PliAttr& set, CpliBlock* block) {
         const bool order = Is(token, u"ORDER");
         if (order || Is(token, u"REORDER")) {
             if (block) {
-                block->KeyOrder = MarkOf(token);
+                block->SetKeyOrder(MarkOf(token));
                 block->Order = order;
             }
             AddKeyword(set, token, order ? aORDER : aREORDER);
@@ -93,9 +93,9 @@ void StoreBlockOptions(const PliAttr& set, CpliBlock* block) {
     block->Order = set.Is(aORDER);
     block->Inline = set.Is(aINLINE);
     block->Chargraphic = set.Is(aCHARGRAPHIC);
-    block->KeyOrder = AttributeKeyLex(set, AttrSet({aORDER, aREORDER}));
-    block->KeyInline = AttributeKeyLex(set, AttrSet({aINLINE, aNOINLINE}));
-    block->KeyChargraphic = AttributeKeyLex(set, AttrSet({aCHARGRAPHIC, aNOCHARGRAPHIC}));
+    block->SetKeyOrder(AttributeKeyLex(set, AttrSet({aORDER, aREORDER})));
+    block->SetKeyInline(AttributeKeyLex(set, AttrSet({aINLINE, aNOINLINE})));
+    block->SetKeyChargraphic(AttributeKeyLex(set, AttrSet({aCHARGRAPHIC, aNOCHARGRAPHIC})));
 }
 
 bool EatProcedureOptions(PliParser& parser, PliAttr& set, CpliProcedure* procedure) {
@@ -103,7 +103,7 @@ bool EatProcedureOptions(PliParser& parser, PliAttr& set, CpliProcedure* procedu
         const lex token = parser.Next();
         if (Is(token, u"RECURSIVE")) {  // a mark of the block, no attribute
             if (procedure) {
-                procedure->KeyRecursive = MarkOf(token);
+                procedure->SetKeyRecursive(MarkOf(token));
                 procedure->Recursive = true;
             }
             continue;
@@ -120,8 +120,8 @@ void StoreProcedureOptions(const PliAttr& set, CpliProcedure* procedure) {
     procedure->Noexecops = set.Is(aNOEXECOPS);
     procedure->Reentrant = set.Is(aREENTRANT);
     procedure->KeyMain = AttributeKeyLex(set, _int256_::Bit(aMAIN));
-    procedure->KeyNoexecops = AttributeKeyLex(set, _int256_::Bit(aNOEXECOPS));
-    procedure->KeyReentrant = AttributeKeyLex(set, _int256_::Bit(aREENTRANT));
+    procedure->SetKeyNoexecops(AttributeKeyLex(set, _int256_::Bit(aNOEXECOPS)));
+    procedure->SetKeyReentrant(AttributeKeyLex(set, _int256_::Bit(aREENTRANT)));
 }
 
 // The list inside EXPORTS( ) or RESERVES( ): "*" or names.

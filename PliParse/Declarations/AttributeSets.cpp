@@ -124,14 +124,16 @@ KeyLex AttributeKeyLex(const CpliAttribute& set, const _int256_& mask) {
 // Our default token reads as line 1, column 1, so "no item" must be told
 // apart explicitly: an attribute without a keyword item is never present.
 void CopyAttributeKey(KeyLex& field, const CpliAttribute& set, const _int256_& mask) {
+    field = AttributeKey(set, mask);
+}
+
+KeyLex AttributeKey(const CpliAttribute& set, const _int256_& mask) {
     const AttrItem* item = FirstItemOf(set, mask);
-    if (!item) {
-        field = KeyLex();
-        return;
-    }
-    field = item->key;
+    if (!item) return KeyLex();
+    KeyLex field = item->key;
     const bool held = !(set.GetMask() & mask).IsNull();
     if (held && field.start.Line() != -1 && field.start.Column() != -1) field.present = true;
+    return field;
 }
 
 const _int256_& VariableAttributeMask() {

@@ -78,6 +78,9 @@ PLIPARSE_API void CopyAttributeKey(KeyLex& field, const CpliAttribute& set, cons
 inline void CopyAttributeKey(KeyLex& field, const CpliAttribute& set, Attr a) {
     CopyAttributeKey(field, set, _int256_::Bit(a));
 }
+// The field that rule makes, as a value (for a field set through its setter).
+PLIPARSE_API KeyLex AttributeKey(const CpliAttribute& set, const _int256_& mask);
+inline KeyLex AttributeKey(const CpliAttribute& set, Attr a) { return AttributeKey(set, _int256_::Bit(a)); }
 
 // The attributes that make a set describe a variable: alignment, storage
 // class, INITIAL, VARIABLE, normality and assignability.

@@ -66,12 +66,12 @@ void SetStorageClass(Var& var, const PliAttr& set) {
     for (const StorageClass& c : kClasses) {
         if (!set.Is(c.attr)) continue;
         var.storage = c.storage;
-        CopyAttributeKey(var.KeyStorage, set, c.attr);
+        var.SetKeyStorage(AttributeKey(set, c.attr));
         if (c.attr == aBASED) var.SetBased(set.GetBased());
         if (c.attr == aDEFINED) {
             CpliDefined* defined = set.GetDefined();
             var.SetDefined(defined);
-            CopyAttributeKey(var.KeyPosition, set, aPOSITION);
+            var.SetKeyPosition(AttributeKey(set, aPOSITION));
             if (defined && set.Is(aPOSITION)) defined->SetPosition(set.GetPosition());
         }
         break;
@@ -80,7 +80,7 @@ void SetStorageClass(Var& var, const PliAttr& set) {
     if (set.Is(aOFFSET)) {
         var.storage = Var::sOFFSET;
         var.SetArea(set.GetOffsetArea());
-        CopyAttributeKey(var.KeyStorage, set, aOFFSET);
+        var.SetKeyStorage(AttributeKey(set, aOFFSET));
     }
 }
 
@@ -90,10 +90,10 @@ CpliDeclare* MakeVarDeclare(const PliAttr& set, const String& name) {
     var->connected = set.Is(aCONNECTED);
     var->normal = !set.Is(aABNORMAL);
     var->assignable = !set.Is(aNONASSIGNABLE);
-    CopyAttributeKey(var->KeyConnected, set, AttrSet({aCONNECTED, aNONCONNECTED}));
-    CopyAttributeKey(var->KeyNormal, set, AttrSet({aNORMAL, aABNORMAL}));
-    CopyAttributeKey(var->KeyAssignable, set, AttrSet({aASSIGNABLE, aNONASSIGNABLE}));
-    CopyAttributeKey(var->KeyByValue, set, AttrSet({aBYADDR, aBYVALUE}));
+    var->SetKeyConnected(AttributeKey(set, AttrSet({aCONNECTED, aNONCONNECTED})));
+    var->SetKeyNormal(AttributeKey(set, AttrSet({aNORMAL, aABNORMAL})));
+    var->SetKeyAssignable(AttributeKey(set, AttrSet({aASSIGNABLE, aNONASSIGNABLE})));
+    var->SetKeyByValue(AttributeKey(set, AttrSet({aBYADDR, aBYVALUE})));
     return var;
 }
 
@@ -102,10 +102,10 @@ void SetAlignment(CpliDeclare& declare, const PliAttr& set) {
     auto& memory = static_cast<CpliMemoryDeclare&>(declare);
     if (set.Is(aALIGNED)) {
         memory.aligned = true;
-        CopyAttributeKey(memory.Aligned, set, aALIGNED);
+        memory.SetAligned(AttributeKey(set, aALIGNED));
     } else if (set.Is(aUNALIGNED)) {
         memory.aligned = false;
-        CopyAttributeKey(memory.Aligned, set, aUNALIGNED);
+        memory.SetAligned(AttributeKey(set, aUNALIGNED));
     }
 }
 
@@ -122,26 +122,26 @@ constexpr DeclareFlag kDeclareFlags[] = {
 };
 
 struct DeclareKey {
-    KeyLex CpliDeclare::*key;
+    void (CpliDeclare::*set)(const KeyLex&);
     _int256_ keywords;
 };
 
 const DeclareKey kDeclareKeys[] = {
-    {&CpliDeclare::KeyReserved, AttrSet({aRESERVED})},
-    {&CpliDeclare::KeyImported, AttrSet({aIMPORTED})},
-    {&CpliDeclare::KeyExternal, AttrSet({aEXTERNAL, aINTERNAL})},
-    {&CpliDeclare::KeyExternalName, AttrSet({aEXTERNAL_NAME})},
-    {&CpliDeclare::KeyList, AttrSet({aLIST})},
-    {&CpliDeclare::KeyOptional, AttrSet({aOPTIONAL})},
-    {&CpliDeclare::KeyUnion, AttrSet({aUNION})},
-    {&CpliDeclare::KeyParameter, AttrSet({aPARAMETER})},
+    {&CpliDeclare::SetKeyReserved, AttrSet({aRESERVED})},
+    {&CpliDeclare::SetKeyImported, AttrSet({aIMPORTED})},
+    {&CpliDeclare::SetKeyExternal, AttrSet({aEXTERNAL, aINTERNAL})},
+    {&CpliDeclare::SetKeyExternalName, AttrSet({aEXTERNAL_NAME})},
+    {&CpliDeclare::SetKeyList, AttrSet({aLIST})},
+    {&CpliDeclare::SetKeyOptional, AttrSet({aOPTIONAL})},
+    {&CpliDeclare::SetKeyUnion, AttrSet({aUNION})},
+    {&CpliDeclare::SetKeyParameter, AttrSet({aPARAMETER})},
 };
 
 void SetCommonParts(CpliDeclare& declare, const PliAttr& set) {
     declare.SetTypeConstructor(set.MakeConstructor());
     for (const DeclareFlag& f : kDeclareFlags) declare.*f.flag = set.Is(f.attr);
     declare.ExternalName = set.externalname;
-    for (const DeclareKey& k : kDeclareKeys) CopyAttributeKey(declare.*k.key, set, k.keywords);
+    for (const DeclareKey& k : kDeclareKeys) (declare.*k.set)(AttributeKey(set, k.keywords));
 }
 
 }  // namespace

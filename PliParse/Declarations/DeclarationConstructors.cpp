@@ -41,19 +41,19 @@ constexpr Option<Entry::Linkage> kLinkages[] = {
 struct EntryFlag {
     Attr attr;
     bool Entry::*flag;
-    KeyLex Entry::*key;
+    void (Entry::*setKey)(const KeyLex&);
     _int256_ keywords;
 };
 
 // OPTIONS(BYADDR) gives the keyword but not the flag: only the BYADDR
 // attribute itself passes by address.
 const EntryFlag kEntryFlags[] = {
-    {aFETCHABLE, &Entry::Fetchable, &Entry::KeyFetchable, AttrSet({aFETCHABLE})},
-    {aBYADDR, &Entry::ByAddr, &Entry::KeyByAddr, AttrSet({aBYADDR_OPTION, aBYVALUE_OPTION})},
-    {aRETCODE, &Entry::Retcode, &Entry::KeyRetcode, AttrSet({aRETCODE})},
-    {aDESCRIPTOR, &Entry::Descriptor, &Entry::KeyDescriptor, AttrSet({aDESCRIPTOR})},
-    {aREDUCIBLE, &Entry::Reducible, &Entry::KeyReducible, AttrSet({aIRREDUCIBLE, aREDUCIBLE})},
-    {aINTER, &Entry::Inter, &Entry::KeyInter, AttrSet({aINTER})},
+    {aFETCHABLE, &Entry::Fetchable, &Entry::SetKeyFetchable, AttrSet({aFETCHABLE})},
+    {aBYADDR, &Entry::ByAddr, &Entry::SetKeyByAddr, AttrSet({aBYADDR_OPTION, aBYVALUE_OPTION})},
+    {aRETCODE, &Entry::Retcode, &Entry::SetKeyRetcode, AttrSet({aRETCODE})},
+    {aDESCRIPTOR, &Entry::Descriptor, &Entry::SetKeyDescriptor, AttrSet({aDESCRIPTOR})},
+    {aREDUCIBLE, &Entry::Reducible, &Entry::SetKeyReducible, AttrSet({aIRREDUCIBLE, aREDUCIBLE})},
+    {aINTER, &Entry::Inter, &Entry::SetKeyInter, AttrSet({aINTER})},
 };
 
 CpliConstructor* MakeEntryConstructor(const PliAttr& set) {
@@ -69,13 +69,13 @@ CpliConstructor* MakeEntryConstructor(const PliAttr& set) {
     entry->SetNomapOut(set.GetNomapOut());
     for (const EntryFlag& f : kEntryFlags) {
         entry->*f.flag = set.Is(f.attr);
-        CopyAttributeKey(entry->*f.key, set, f.keywords);
+        (entry->*f.setKey)(AttributeKey(set, f.keywords));
     }
     if (CSequence* params = set.GetParams()) LinkElements(entry->Parameters, params);
     CopyAttributeKey(entry->KeyReturns, set, aRETURNS);
     CopyAttributeKey(entry->KeyEntry, set, aENTRY);
-    CopyAttributeKey(entry->KeyCaller, set, AttrSet({aCOBOL, aFORTRAN, aASSEMBLER, aRPG}));
-    CopyAttributeKey(entry->KeyLinkage, set, aLINKAGE);
+    entry->SetKeyCaller(AttributeKey(set, AttrSet({aCOBOL, aFORTRAN, aASSEMBLER, aRPG})));
+    entry->SetKeyLinkage(AttributeKey(set, aLINKAGE));
     return entry;
 }
 
@@ -110,7 +110,7 @@ CpliConstructor* MakeArea(const PliAttr& set) {
     auto* area = new CpliAreaConstructor();
     area->SetBound(set.GetAreaBound());
     area->native = set.Is(aNATIVE);
-    CopyAttributeKey(area->KeyNative, set, AttrSet({aNATIVE, aNONNATIVE}));
+    area->SetKeyNative(AttributeKey(set, AttrSet({aNATIVE, aNONNATIVE})));
     CopyAttributeKey(area->KeyArea, set, aAREA);
     return area;
 }

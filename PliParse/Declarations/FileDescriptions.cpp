@@ -27,38 +27,39 @@ void SetOrganization(Descr& d, const PliAttr& set) {
 }
 
 struct FileItem {
-    KeyLex Descr::*key = nullptr;
+    KeyAccess<Descr> key = nullptr;
     Apply apply = nullptr;
 };
 
 constexpr std::array<FileItem, kAttrCount> FileItems() {
     std::array<FileItem, kAttrCount> items{};
-    items[aSTREAM] = {&Descr::KeyUsage, &SetValue<&Descr::usage, Descr::uSTREAM>};
-    items[aRECORD] = {&Descr::KeyUsage, &SetValue<&Descr::usage, Descr::uRECORD>};
-    items[aINPUT] = {&Descr::KeyFunction, &SetValue<&Descr::function, Descr::fINPUT>};
-    items[aOUTPUT] = {&Descr::KeyFunction, &SetValue<&Descr::function, Descr::fOUTPUT>};
-    items[aUPDATE] = {&Descr::KeyFunction, &SetValue<&Descr::function, Descr::fUPDATE>};
-    items[aSEQUENTIAL] = {&Descr::KeyAccess, &SetValue<&Descr::access, Descr::aSEQUENTIAL>};
-    items[aDIRECT] = {&Descr::KeyAccess, &SetValue<&Descr::access, Descr::aDIRECT>};
-    items[aTRANSIENT] = {&Descr::KeyAccess, &SetValue<&Descr::access, Descr::aTRANSIENT>};
-    items[aBUFFERED] = {&Descr::KeyBuffering, &SetValue<&Descr::buffering, Descr::bBUFFERED>};
-    items[aUNBUFFERED] = {&Descr::KeyBuffering, &SetValue<&Descr::buffering, Descr::bUNBUFFERED>};
-    items[aEXCLUSIVE] = {&Descr::KeyExclusive, &SetValue<&Descr::exclusive, true>};
-    items[aKEYED] = {&Descr::KeyKeyed, &SetValue<&Descr::keyed, true>};
-    items[aPRINT] = {&Descr::KeyPrint, &SetValue<&Descr::print, true>};
-    items[aBACKWARDS] = {&Descr::KeyBackwards, &SetValue<&Descr::backwards, true>};
-    items[aORGANIZATION] = {&Descr::KeyOrganization, &SetOrganization};
-    items[aKEYLENGTH] = {&Descr::KeyKeylength, &ShareSon<&Descr::keylength, &CpliAttrBase::Keylength>};
-    items[aKEYLOC] = {&Descr::KeyKeyloc, &ShareSon<&Descr::keyloc, &CpliAttrBase::Keyloc>};
-    items[aRECSIZE] = {&Descr::KeyRecsize, &ShareSon<&Descr::recsize, &CpliAttrBase::Recsize>};
-    items[aREGIONAL] = {&Descr::KeyRegional, &ShareSon<&Descr::regional, &CpliAttrBase::Regional>};
-    items[aBKWD] = {&Descr::KeyBkwd, &SetValue<&Descr::bkwd, true>};
-    items[aCONSECUTIVE] = {&Descr::KeyConsecutive, &SetValue<&Descr::consecutive, true>};
-    items[aCTLASA] = {&Descr::KeyCtlasa, &SetValue<&Descr::ctlasa, true>};
-    items[aGENKEY] = {&Descr::KeyGenkey, &SetValue<&Descr::genkey, true>};
-    items[aGRAPHIC_ENV] = {&Descr::KeyGraphic, &SetValue<&Descr::graphic, true>};
-    items[aSCALARVARYING] = {&Descr::KeyScalarvarying, &SetValue<&Descr::scalarvarying, true>};
-    items[aVSAM] = {&Descr::KeyVsam, &SetValue<&Descr::vsam, true>};
+    items[aSTREAM] = {&KeyOf<Descr, &Descr::KeyUsage>, &SetValue<&Descr::usage, Descr::uSTREAM>};
+    items[aRECORD] = {&KeyOf<Descr, &Descr::KeyUsage>, &SetValue<&Descr::usage, Descr::uRECORD>};
+    items[aINPUT] = {&KeyOf<Descr, &Descr::KeyFunction>, &SetValue<&Descr::function, Descr::fINPUT>};
+    items[aOUTPUT] = {&KeyOf<Descr, &Descr::KeyFunction>, &SetValue<&Descr::function, Descr::fOUTPUT>};
+    items[aUPDATE] = {&KeyOf<Descr, &Descr::KeyFunction>, &SetValue<&Descr::function, Descr::fUPDATE>};
+    items[aSEQUENTIAL] = {&KeyOf<Descr, &Descr::EditKeyAccess>, &SetValue<&Descr::access, Descr::aSEQUENTIAL>};
+    items[aDIRECT] = {&KeyOf<Descr, &Descr::EditKeyAccess>, &SetValue<&Descr::access, Descr::aDIRECT>};
+    items[aTRANSIENT] = {&KeyOf<Descr, &Descr::EditKeyAccess>, &SetValue<&Descr::access, Descr::aTRANSIENT>};
+    items[aBUFFERED] = {&KeyOf<Descr, &Descr::EditKeyBuffering>, &SetValue<&Descr::buffering, Descr::bBUFFERED>};
+    items[aUNBUFFERED] = {&KeyOf<Descr, &Descr::EditKeyBuffering>, &SetValue<&Descr::buffering, Descr::bUNBUFFERED>};
+    items[aEXCLUSIVE] = {&KeyOf<Descr, &Descr::EditKeyExclusive>, &SetValue<&Descr::exclusive, true>};
+    items[aKEYED] = {&KeyOf<Descr, &Descr::KeyKeyed>, &SetValue<&Descr::keyed, true>};
+    items[aPRINT] = {&KeyOf<Descr, &Descr::EditKeyPrint>, &SetValue<&Descr::print, true>};
+    items[aBACKWARDS] = {&KeyOf<Descr, &Descr::EditKeyBackwards>, &SetValue<&Descr::backwards, true>};
+    items[aORGANIZATION] = {&KeyOf<Descr, &Descr::EditKeyOrganization>, &SetOrganization};
+    items[aKEYLENGTH] = {&KeyOf<Descr, &Descr::EditKeyKeylength>,
+                         &ShareSon<&Descr::keylength, &CpliAttrBase::Keylength>};
+    items[aKEYLOC] = {&KeyOf<Descr, &Descr::EditKeyKeyloc>, &ShareSon<&Descr::keyloc, &CpliAttrBase::Keyloc>};
+    items[aRECSIZE] = {&KeyOf<Descr, &Descr::EditKeyRecsize>, &ShareSon<&Descr::recsize, &CpliAttrBase::Recsize>};
+    items[aREGIONAL] = {&KeyOf<Descr, &Descr::EditKeyRegional>, &ShareSon<&Descr::regional, &CpliAttrBase::Regional>};
+    items[aBKWD] = {&KeyOf<Descr, &Descr::EditKeyBkwd>, &SetValue<&Descr::bkwd, true>};
+    items[aCONSECUTIVE] = {&KeyOf<Descr, &Descr::EditKeyConsecutive>, &SetValue<&Descr::consecutive, true>};
+    items[aCTLASA] = {&KeyOf<Descr, &Descr::EditKeyCtlasa>, &SetValue<&Descr::ctlasa, true>};
+    items[aGENKEY] = {&KeyOf<Descr, &Descr::EditKeyGenkey>, &SetValue<&Descr::genkey, true>};
+    items[aGRAPHIC_ENV] = {&KeyOf<Descr, &Descr::EditKeyGraphic>, &SetValue<&Descr::graphic, true>};
+    items[aSCALARVARYING] = {&KeyOf<Descr, &Descr::EditKeyScalarvarying>, &SetValue<&Descr::scalarvarying, true>};
+    items[aVSAM] = {&KeyOf<Descr, &Descr::KeyVsam>, &SetValue<&Descr::vsam, true>};
     return items;
 }
 
@@ -74,7 +75,7 @@ CpliFileDescr* PliAttr::MakeFileDescr() const {
         if (item.attr < 0 || item.attr >= kAttrCount) continue;
         const FileItem& what = kFileItems[item.attr];
         if (!what.apply) continue;
-        descr->*what.key = item.key;  // as written: no presence rule here
+        what.key(*descr) = item.key;  // as written: no presence rule here
         what.apply(*descr, *this);
     }
     return descr;

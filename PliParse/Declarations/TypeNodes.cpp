@@ -13,7 +13,7 @@ constexpr _int256_ kNativeKeys = AttrSet({aNATIVE, aNONNATIVE});
 template <class T>
 T* WithNative(T* type, const PliAttr& set) {
     type->native = !set.Is(aNONNATIVE);
-    CopyAttributeKey(type->KeyNative, set, kNativeKeys);
+    type->SetKeyNative(AttributeKey(set, kNativeKeys));
     return type;
 }
 
@@ -36,9 +36,9 @@ CpliType* MakeArithmetic(const PliAttr& set) {
     type->precision = set.precision;
     CopyAttributeKey(type->Decimal, set, AttrSet({aDECIMAL, aBINARY}));
     CopyAttributeKey(type->Fixed, set, AttrSet({aFIXED, aFLOAT}));
-    CopyAttributeKey(type->Real, set, AttrSet({aREAL, aCOMPLEX}));
-    CopyAttributeKey(type->Sign, set, AttrSet({aSIGNED, aUNSIGNED}));
-    CopyAttributeKey(type->KeyIEEE, set, AttrSet({aHEXADEC, aIEEE}));
+    type->SetReal(AttributeKey(set, AttrSet({aREAL, aCOMPLEX})));
+    type->SetSign(AttributeKey(set, AttrSet({aSIGNED, aUNSIGNED})));
+    type->SetKeyIEEE(AttributeKey(set, AttrSet({aHEXADEC, aIEEE})));
     CopyAttributeKey(type->Scale, set, synm_scale_attribute);
     CopyAttributeKey(type->Precision, set, synm_precision_attribute);
     return WithNative(type, set);

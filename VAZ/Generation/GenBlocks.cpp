@@ -48,18 +48,18 @@ void Body(GenSink& g, CpliBlock& block) {
 }
 
 void ProcedureOptions(GenSink& g, CpliProcedure& n, CpliEntryConstructor* c) {
-    const bool any = (c && HasEntryOptions(c)) || n.KeyMain.present || n.KeyNoexecops.present ||
-                     n.KeyReentrant.present || n.KeyFromalien.present || n.CpliBlock::KeyChargraphic.present ||
-                     n.KeyInline.present;
+    const bool any = (c && HasEntryOptions(c)) || n.KeyMain.present || n.GetKeyNoexecops().present ||
+                     n.GetKeyReentrant().present || n.GetKeyFromalien().present ||
+                     n.CpliBlock::GetKeyChargraphic().present || n.GetKeyInline().present;
     if (!any) return;
     g.Text(u"OPTIONS");
     g.Text(u"(");
     g.KeywordIfPresent(u"MAIN", n.KeyMain);
-    g.KeywordIfPresent(u"NOEXECOPS", n.KeyNoexecops);
-    g.KeywordIfPresent(u"REENTRANT", n.KeyReentrant);
-    g.KeywordIfPresent(u"FROMALIEN", n.KeyFromalien);
-    Choice(g, n.Chargraphic, u"CHARGRAPHIC", u"NOCHARGRAPHIC", n.CpliBlock::KeyChargraphic);
-    Choice(g, n.Inline, u"INLINE", u"NOINLINE", n.KeyInline);
+    g.KeywordIfPresent(u"NOEXECOPS", n.GetKeyNoexecops());
+    g.KeywordIfPresent(u"REENTRANT", n.GetKeyReentrant());
+    g.KeywordIfPresent(u"FROMALIEN", n.GetKeyFromalien());
+    Choice(g, n.Chargraphic, u"CHARGRAPHIC", u"NOCHARGRAPHIC", n.CpliBlock::GetKeyChargraphic());
+    Choice(g, n.Inline, u"INLINE", u"NOINLINE", n.GetKeyInline());
     if (c) {
         g.OnText([&](OutText& out) { GenEntryOptionsText(c, out); });
         g.OnHeader([&](String& header) {
@@ -100,12 +100,12 @@ void DescribeCpliProcedure(GenSink& g, CpliProcedure& n) {
         g.List(parameters, ListItems::Exprs, Omitted::Written);
         g.Text(u")");
     }
-    g.KeywordIfPresent(u"RECURSIVE", n.KeyRecursive);
+    g.KeywordIfPresent(u"RECURSIVE", n.GetKeyRecursive());
     ProcedureOptions(g, n, c);
-    Choice(g, n.Order, u"ORDER", u"REORDER", n.CpliBlock::KeyOrder);
+    Choice(g, n.Order, u"ORDER", u"REORDER", n.CpliBlock::GetKeyOrder());
     // Unlike ENTRY, REDUCIBLE comes only with RETURNS.
     if (c && c->Returns.Get()) {
-        Choice(g, c->Reducible, u"REDUCIBLE", u"IRREDUCIBLE", c->KeyReducible);
+        Choice(g, c->Reducible, u"REDUCIBLE", u"IRREDUCIBLE", c->GetKeyReducible());
         if (c->KeyReturns.present) {
             g.Keyword(u"RETURNS", c->KeyReturns);
             g.Text(u"(");
@@ -124,12 +124,12 @@ void DescribeCpliPackage(GenSink& g, CpliPackage& n) {
     g.Keyword(u"PACKAGE", n.Key);
     NameList(g, u"EXPORTS", n.KeyExports, n.Exports.Get());
     NameList(g, u"RESERVES", n.KeyReserves, n.Reserves.Get());
-    if (n.KeyInline.present || n.KeyChargraphic.present || n.KeyReentrant.present) {
+    if (n.GetKeyInline().present || n.KeyChargraphic.present || n.KeyReentrant.present) {
         g.Text(u"OPTIONS");
         g.Text(u"(");
         g.KeywordIfPresent(u"REENTRANT", n.KeyReentrant);
         Choice(g, n.Chargraphic, u"CHARGRAPHIC", u"NOCHARGRAPHIC", n.KeyChargraphic);
-        Choice(g, n.Inline, u"INLINE", u"NOINLINE", n.KeyInline);
+        Choice(g, n.Inline, u"INLINE", u"NOINLINE", n.GetKeyInline());
         g.Text(u")");
     }
     Choice(g, n.Order, u"ORDER", u"REORDER", n.KeyOrder);

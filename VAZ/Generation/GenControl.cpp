@@ -55,19 +55,19 @@ void DescribeEntryOptions(GenSink& g, CpliEntryConstructor& c) {
     NomapList(g, u"NOMAP", c.Nomap.Get());
     NomapList(g, u"NOMAPIN", c.NomapIn.Get());
     NomapList(g, u"NOMAPOUT", c.NomapOut.Get());
-    g.KeywordIfPresent(u"RETCODE", c.KeyRetcode);
-    g.KeywordIfPresent(u"FETCHABLE", c.KeyFetchable);
-    g.KeywordIfPresent(c.ByAddr ? u"BYADDR" : u"BYVALUE", c.KeyByAddr);
-    g.KeywordIfPresent(c.Descriptor ? u"DESCRIPTOR" : u"NODESCRIPTOR", c.KeyDescriptor);
-    if (c.KeyLinkage.present) {
-        g.Keyword(u"LINKAGE", c.KeyLinkage);
+    g.KeywordIfPresent(u"RETCODE", c.GetKeyRetcode());
+    g.KeywordIfPresent(u"FETCHABLE", c.GetKeyFetchable());
+    g.KeywordIfPresent(c.ByAddr ? u"BYADDR" : u"BYVALUE", c.GetKeyByAddr());
+    g.KeywordIfPresent(c.Descriptor ? u"DESCRIPTOR" : u"NODESCRIPTOR", c.GetKeyDescriptor());
+    if (c.GetKeyLinkage().present) {
+        g.Keyword(u"LINKAGE", c.GetKeyLinkage());
         g.Text(u"(");
         if (const char16_t* name = LinkageName(int(c.linkage))) g.Text(name);
         g.Text(u")");
     }
-    if (c.KeyCaller.present)
+    if (c.GetKeyCaller().present)
         if (const char16_t* name = CallerName(int(c.caller))) g.Text(name);
-    g.KeywordIfPresent(u"INTER", c.KeyInter);
+    g.KeywordIfPresent(u"INTER", c.GetKeyInter());
 }
 
 // The entry constructor of the entry's name, when the entry has a label whose
@@ -124,7 +124,7 @@ void DescribeCpliEntry(GenSink& g, CpliEntry& n) {
             DescribeEntryOptions(g, *c);
             g.Text(u")");
         }
-        g.KeywordIfPresent(c->Reducible ? u"REDUCIBLE" : u"IRREDUCIBLE", c->KeyReducible);
+        g.KeywordIfPresent(c->Reducible ? u"REDUCIBLE" : u"IRREDUCIBLE", c->GetKeyReducible());
         if (c->Returns.Get() && c->KeyReturns.present) {
             g.Keyword(u"RETURNS", c->KeyReturns);
             g.Text(u"(");

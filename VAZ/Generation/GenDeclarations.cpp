@@ -248,21 +248,21 @@ void DescribeCpliDeclare(GenSink& g, CpliDeclare& n) {
         g.Text(u")");
     }
     if (n.TypeOf.Get()) {
-        g.Keyword(u"TYPE", n.KeyType);
+        g.Keyword(u"TYPE", n.GetKeyType());
         g.Text(u"(");
         g.Direct(ToCpliExpr(n.TypeOf.Get()));
         g.Text(u")");
     }
-    g.KeywordIfPresent(u"PARAMETER", n.KeyParameter);
-    g.KeywordIfPresent(u"UNION", n.KeyUnion);
-    g.KeywordIfPresent(u"OPTIONAL", n.KeyOptional);
-    g.KeywordIfPresent(u"LIST", n.KeyList);
-    g.KeywordIfPresent(n.byvalue ? u"BYVALUE" : u"BYADDR", n.KeyByValue);
-    if (n.KeyReserved.present) {
-        g.Keyword(u"RESERVED", n.KeyReserved);
-        if (n.KeyImported.present) {
+    g.KeywordIfPresent(u"PARAMETER", n.GetKeyParameter());
+    g.KeywordIfPresent(u"UNION", n.GetKeyUnion());
+    g.KeywordIfPresent(u"OPTIONAL", n.GetKeyOptional());
+    g.KeywordIfPresent(u"LIST", n.GetKeyList());
+    g.KeywordIfPresent(n.byvalue ? u"BYVALUE" : u"BYADDR", n.GetKeyByValue());
+    if (n.GetKeyReserved().present) {
+        g.Keyword(u"RESERVED", n.GetKeyReserved());
+        if (n.GetKeyImported().present) {
             g.Text(u"(");
-            g.Keyword(u"IMPORTED", n.KeyImported);
+            g.Keyword(u"IMPORTED", n.GetKeyImported());
             g.Text(u")");
         }
     }
@@ -293,29 +293,29 @@ CpliStructureConstructor* AsStructure(CNode* constructor) {
 // The storage class. Only a written keyword is written; the header still
 // shows the BASED locator and the DEFINED base when the keyword was implied.
 void StorageClass(GenSink& g, CpliVarDeclare& n) {
-    const bool written = n.KeyStorage.present;
+    const bool written = n.GetKeyStorage().present;
     const bool shown = written || WritesHeader(g);
     switch (n.storage) {
-        case CpliVarDeclare::sAUTOMATIC: return g.KeywordIfPresent(u"AUTOMATIC", n.KeyStorage);
+        case CpliVarDeclare::sAUTOMATIC: return g.KeywordIfPresent(u"AUTOMATIC", n.GetKeyStorage());
         case CpliVarDeclare::sBASED:
-            g.KeywordIfPresent(u"BASED", n.KeyStorage);
+            g.KeywordIfPresent(u"BASED", n.GetKeyStorage());
             if (n.Based.Get() && shown) {
                 g.Text(u"(");
                 g.Direct(ToCpliExpr(n.Based.Get()));
                 g.Text(u")");
             }
             return;
-        case CpliVarDeclare::sCONTROLLED: return g.KeywordIfPresent(u"CONTROLLED", n.KeyStorage);
+        case CpliVarDeclare::sCONTROLLED: return g.KeywordIfPresent(u"CONTROLLED", n.GetKeyStorage());
         case CpliVarDeclare::sDEFINED:
-            g.KeywordIfPresent(u"DEFINED", n.KeyStorage);
+            g.KeywordIfPresent(u"DEFINED", n.GetKeyStorage());
             // The brackets stand in the text even without a base; the
             // header shows the base alone.
             if (written) g.TextOnly(u"(");
             if (shown) g.Son(n.Defined.Get());
             if (written) g.TextOnly(u")");
             return;
-        case CpliVarDeclare::sSTATIC: return g.KeywordIfPresent(u"STATIC", n.KeyStorage);
-        case CpliVarDeclare::sPARAMETER: return g.KeywordIfPresent(u"PARAMETER", n.KeyStorage);
+        case CpliVarDeclare::sSTATIC: return g.KeywordIfPresent(u"STATIC", n.GetKeyStorage());
+        case CpliVarDeclare::sPARAMETER: return g.KeywordIfPresent(u"PARAMETER", n.GetKeyStorage());
         default: return;
     }
 }
@@ -329,17 +329,17 @@ void DescribeCpliVarDeclare(GenSink& g, CpliVarDeclare& n) {
     DescribeCpliDeclare(g, n);
     CpliStructureConstructor* structure = AsStructure(ElementConstructor(n.TypeConstructor.Get()));
     if (!structure && n.TypeConstructor.Get()) g.Son(n.TypeConstructor.Get());
-    g.KeywordIfPresent(n.external ? u"EXTERNAL" : u"INTERNAL", n.KeyExternal);
-    if (n.KeyExternalName.present) {
+    g.KeywordIfPresent(n.external ? u"EXTERNAL" : u"INTERNAL", n.GetKeyExternal());
+    if (n.GetKeyExternalName().present) {
         g.Text(u"(");
-        g.Keyword(String(n.ExternalName).RepairSOSIBalance(false), n.KeyExternalName);
+        g.Keyword(String(n.ExternalName).RepairSOSIBalance(false), n.GetKeyExternalName());
         g.Text(u")");
     }
-    g.KeywordIfPresent(n.aligned ? u"ALIGNED" : u"UNALIGNED", n.Aligned);
-    g.KeywordIfPresent(n.assignable ? u"ASSIGNABLE" : u"NONASSIGNABLE", n.KeyAssignable);
-    g.KeywordIfPresent(n.normal ? u"NORMAL" : u"ABNORMAL", n.KeyNormal);
+    g.KeywordIfPresent(n.aligned ? u"ALIGNED" : u"UNALIGNED", n.GetAligned());
+    g.KeywordIfPresent(n.assignable ? u"ASSIGNABLE" : u"NONASSIGNABLE", n.GetKeyAssignable());
+    g.KeywordIfPresent(n.normal ? u"NORMAL" : u"ABNORMAL", n.GetKeyNormal());
     StorageClass(g, n);
-    g.KeywordIfPresent(n.connected ? u"CONNECTED" : u"NONCONNECTED", n.KeyConnected);
+    g.KeywordIfPresent(n.connected ? u"CONNECTED" : u"NONCONNECTED", n.GetKeyConnected());
     if (structure && !IsEmptySequence(structure->Fields.Get())) {
         if (!structure->Like.Get()) g.Text(u",");
         g.Son(structure);

@@ -55,7 +55,7 @@ void DescribeCpliFileDeclare(GenSink& g, CpliFileDeclare& n) {
 
 void DescribeCpliEntryConstructor(GenSink& g, CpliEntryConstructor& n) {
     ConstructorText(g, n, u"ENTRY", n.KeyEntry, [&] {
-        g.KeywordIfPresent(n.Reducible ? u"REDUCIBLE" : u"IRREDUCIBLE", n.KeyReducible);
+        g.KeywordIfPresent(n.Reducible ? u"REDUCIBLE" : u"IRREDUCIBLE", n.GetKeyReducible());
         if (n.Returns.Get() && n.KeyReturns.present) {
             g.Keyword(u"RETURNS", n.KeyReturns);
             g.Text(u"(");

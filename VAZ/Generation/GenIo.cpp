@@ -102,8 +102,8 @@ void DescribeCpliGet(GenSink& g, CpliGet& n) {
     g.Begin(ConstrLevel::Line, n);
     g.StatementPrefix(n);
     g.NodeKeyword(u"GET", n);
-    if (n.KeyString.present) {
-        g.Keyword(u"STRING", n.KeyString);
+    if (n.GetKeyString().present) {
+        g.Keyword(u"STRING", n.GetKeyString());
         g.Text(u"(");
         g.Direct(ToCpliExpr(n.StringClause.Get()));
         g.Text(u")");

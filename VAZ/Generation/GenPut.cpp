@@ -20,8 +20,8 @@ void DescribeCpliPut(GenSink& g, CpliPut& n) {
     g.Begin(ConstrLevel::Line, n);
     g.StatementPrefix(n);
     g.NodeKeyword(u"PUT", n);
-    if (n.KeyString.present) {
-        g.Keyword(u"STRING", n.KeyString);
+    if (n.GetKeyString().present) {
+        g.Keyword(u"STRING", n.GetKeyString());
         Operand(g, n.StringClause.Get());
     }
     if (n.KeyFile.present) {

@@ -40,9 +40,9 @@ void Qualification(GenSink& g, CNode& n, CNode* first, const KeyLex& point, CNod
 
 void DescribeCpliVar(GenSink& g, CpliVar& n) {
     g.Begin(ConstrLevel::Phrase, n);
-    g.KeywordIfPresent(u"(", n.Lp);
+    g.KeywordIfPresent(u"(", n.GetLp());
     DeclaredName(g, n.Key, LinkedDeclare(n.Declare));
-    g.KeywordIfPresent(u")", n.Rp);
+    g.KeywordIfPresent(u")", n.GetRp());
     g.End();
 }
 
@@ -84,10 +84,10 @@ void DescribeCpliSlice(GenSink& g, CpliSlice& n) {
 // Source brackets are kept; an operation built without them gets none.
 void DescribeCpliUnaryOp(GenSink& g, CpliUnaryOp& n) {
     g.Begin(ConstrLevel::Phrase, n);
-    g.KeywordIfPresent(u"(", n.Lp);
+    g.KeywordIfPresent(u"(", n.GetLp());
     g.Keyword(n.GetName(), n.Op);
     g.Direct(ToCpliExpr(n.Operand.Get()));
-    g.KeywordIfPresent(u")", n.Rp);
+    g.KeywordIfPresent(u")", n.GetRp());
     g.End();
 }
 

@@ -83,8 +83,8 @@ String PlaceholderComment() { return u"/* " + ErrorTable->GetMessage(kPlaceholde
 String ExpressionTypeComment() { return u"/* " + ErrorTable->GetMessage(kExpressionTypeMessage) + u" */"; }
 
 bool HasEntryOptions(const CpliEntryConstructor* e) {
-    return e->KeyFetchable.present || e->KeyByAddr.present || e->KeyRetcode.present || e->KeyDescriptor.present ||
-           e->KeyCaller.present || e->KeyLinkage.present || e->KeyInter.present;
+    return e->GetKeyFetchable().present || e->GetKeyByAddr().present || e->GetKeyRetcode().present || e->GetKeyDescriptor().present ||
+           e->GetKeyCaller().present || e->GetKeyLinkage().present || e->GetKeyInter().present;
 }
 
 DominantColumnPass::DominantColumnPass() {

@@ -6,17 +6,20 @@ namespace {
 // The keywords of an arithmetic type, in the order they are written; each
 // only when it stood in the source.
 struct ArithmeticKeyword {
-    KeyLex CpliArithmetic::*key;
+    const KeyLex& (*key)(const CpliArithmetic&);
     bool CpliArithmetic::*flag;
     const char16_t* whenSet;
     const char16_t* whenClear;
 };
 const ArithmeticKeyword kArithmeticKeywords[] = {
-    {&CpliArithmetic::Fixed, &CpliArithmetic::fixed, u"FIXED", u"FLOAT"},
-    {&CpliArithmetic::Decimal, &CpliArithmetic::decimal, u"DECIMAL", u"BINARY"},
-    {&CpliArithmetic::Real, &CpliArithmetic::real, u"REAL", u"COMPLEX"},
-    {&CpliArithmetic::KeyNative, &CpliArithmetic::native, u"NATIVE", u"NONNATIVE"},
-    {&CpliArithmetic::KeyIEEE, &CpliArithmetic::IEEE, u"IEEE", u"HEXADEC"},
+    {[](const CpliArithmetic& n) -> const KeyLex& { return n.Fixed; }, &CpliArithmetic::fixed, u"FIXED", u"FLOAT"},
+    {[](const CpliArithmetic& n) -> const KeyLex& { return n.Decimal; }, &CpliArithmetic::decimal, u"DECIMAL",
+     u"BINARY"},
+    {[](const CpliArithmetic& n) -> const KeyLex& { return n.GetReal(); }, &CpliArithmetic::real, u"REAL", u"COMPLEX"},
+    {[](const CpliArithmetic& n) -> const KeyLex& { return n.GetKeyNative(); }, &CpliArithmetic::native, u"NATIVE",
+     u"NONNATIVE"},
+    {[](const CpliArithmetic& n) -> const KeyLex& { return n.GetKeyIEEE(); }, &CpliArithmetic::IEEE, u"IEEE",
+     u"HEXADEC"},
 };
 
 }  // namespace
@@ -24,7 +27,7 @@ const ArithmeticKeyword kArithmeticKeywords[] = {
 void DescribeCpliArithmetic(GenSink& g, CpliArithmetic& n) {
     g.Begin(ConstrLevel::Phrase, n);
     for (const ArithmeticKeyword& k : kArithmeticKeywords)
-        g.KeywordIfPresent(n.*k.flag ? k.whenSet : k.whenClear, n.*k.key);
+        g.KeywordIfPresent(n.*k.flag ? k.whenSet : k.whenClear, k.key(n));
     // The precision list always; the scale (signed) of a fixed type only.
     g.Text(u"(");
     g.Keyword(Whole(int(n.precision), 0), n.Precision);

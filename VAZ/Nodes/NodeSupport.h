@@ -8,10 +8,14 @@
 #include "VAZ/Nodes/TypeRefPList.h"
 #include "baselib/Check.h"
 #include "baselib/Node.h"
+#include "baselib/NodeArena.h"
 #include "baselib/ObjectStore.h"
 #include "baselib/String.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <new>
+#include <type_traits>
 
 class NodeCopier;
 class DebugStore;
@@ -30,6 +34,96 @@ protected:
     Iter& operator=(const Iter&) { return *this; }
     ~Iter() = default;
 };
+
+// Whether two values of a seldom-set member are the same: a keyword record by
+// every field, a plain value by ==.
+inline bool SameValue(const KeyLex& a, const KeyLex& b) {
+    return a.start == b.start && a.stop == b.stop && a.id == b.id && a.present == b.present &&
+           a.changed == b.changed;
+}
+template <class T>
+bool SameValue(const T& a, const T& b) {
+    return a == b;
+}
+
+// The seldom-set members of one level of a node: a struct `Part` of keyword
+// records and plain values (which own nothing, so the part is never
+// destroyed), held as one word. The part is made in the current node arena on
+// the first write that changes a member; until then the members read as the
+// shared Part::Defaults(untrapped): the defaults, or the defaults with every
+// keyword record un-trapped, which is what a copy and the invalidation leave,
+// so neither makes a part. Part provides Defaults(bool) and Same(const Part&).
+template <class Part>
+class SeldomMembers {
+public:
+    SeldomMembers() = default;
+    // A node copied as a value gets a part of its own.
+    SeldomMembers(const SeldomMembers& other) { Assign(other.Read()); }
+    SeldomMembers& operator=(const SeldomMembers& other) {
+        if (this != &other) Assign(Part(other.Read()));
+        return *this;
+    }
+
+    const Part& Read() const { return part() ? *part() : Part::Defaults(bits_ == kUntrapped); }
+    Part& Write() {
+        if (!part()) Make(Read());
+        return *part();
+    }
+    template <class T>
+    void Set(T Part::*member, const T& value) {
+        if (!part() && SameValue(Read().*member, value)) return;
+        Write().*member = value;
+    }
+    // Every member at once: an absent part stays absent for a value it can read as.
+    void Assign(const Part& value) {
+        if (Part* p = part()) {
+            *p = value;
+        } else if (value.Same(Part::Defaults(false))) {
+            bits_ = 0;
+        } else if (value.Same(Part::Defaults(true))) {
+            bits_ = kUntrapped;
+        } else {
+            Make(value);
+        }
+    }
+    bool IsPresent() const { return part() != nullptr; }
+
+    // For a visitor that may change the members: the part itself, or `scratch`
+    // set to what the absent part reads; Commit keeps the scratch's changes.
+    Part& Visit(Part& scratch) {
+        if (Part* p = part()) return *p;
+        scratch = Read();
+        return scratch;
+    }
+    void Commit(const Part& visited) {
+        if (&visited != part()) Assign(visited);
+    }
+
+private:
+    // An arena address is 16-byte aligned, so 1 cannot be one.
+    static constexpr std::uintptr_t kUntrapped = 1;
+
+    Part* part() const { return bits_ > kUntrapped ? reinterpret_cast<Part*>(bits_) : nullptr; }
+    void Make(const Part& value) {
+        void* memory = NodeArena::Current().Allocate(sizeof(Part));
+        bits_ = reinterpret_cast<std::uintptr_t>(new (memory) Part(value));
+    }
+
+    std::uintptr_t bits_ = 0;
+};
+
+// A keyword record of a `Node` as a table entry, whether a member (`Field` a
+// pointer to it) or seldom set (`Field` its Edit accessor, which makes the
+// part: for tables that write what was written).
+template <class Node>
+using KeyAccess = KeyLex& (*)(Node&);
+template <class Node, auto Field>
+KeyLex& KeyOf(Node& node) {
+    if constexpr (std::is_member_function_pointer_v<decltype(Field)>)
+        return (node.*Field)();
+    else
+        return node.*Field;
+}
 
 // The check of every checked accessor: unless checks are off, a non-null node
 // that is not a kind of `mark` is reported at (path, line). The node is handed

@@ -169,10 +169,10 @@ TEST_F(PliParseAttributeChecks, StoresProcedureOptions) {
     EXPECT_FALSE(procedure->Order);
     EXPECT_FALSE(procedure->Noexecops);
     EXPECT_EQ(Place(procedure->KeyMain), "1:10");
-    EXPECT_EQ(Place(procedure->KeyRecursive), "1:16");
-    EXPECT_EQ(Place(procedure->KeyOrder), "1:26");
-    EXPECT_FALSE(procedure->KeyNoexecops.present);
-    EXPECT_FALSE(procedure->KeyInline.present);
+    EXPECT_EQ(Place(procedure->GetKeyRecursive()), "1:16");
+    EXPECT_EQ(Place(procedure->GetKeyOrder()), "1:26");
+    EXPECT_FALSE(procedure->GetKeyNoexecops().present);
+    EXPECT_FALSE(procedure->GetKeyInline().present);
     EXPECT_EQ(Mask(set), "MAIN OPTIONS REORDER");
 }
 
@@ -197,9 +197,9 @@ TEST_F(PliParseAttributeChecks, StoresBeginOptions) {
         EXPECT_EQ(block->Order, c.order);
         EXPECT_EQ(block->Inline, c.inline_);
         EXPECT_EQ(block->Chargraphic, c.chargraphic);
-        EXPECT_EQ(block->KeyOrder.present, c.orderMark);
-        EXPECT_EQ(block->KeyInline.present, c.inlineMark);
-        EXPECT_EQ(block->KeyChargraphic.present, c.chargraphicMark);
+        EXPECT_EQ(block->GetKeyOrder().present, c.orderMark);
+        EXPECT_EQ(block->GetKeyInline().present, c.inlineMark);
+        EXPECT_EQ(block->GetKeyChargraphic().present, c.chargraphicMark);
     }
 }
 

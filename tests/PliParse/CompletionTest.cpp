@@ -133,9 +133,9 @@ TEST_F(PliParseCompletion, StorageClassFirstMatchThenOffset) {
         Var* var = CompleteVar(set);
         SCOPED_TRACE(Text(AttrRepr(c.attrs[0])));
         EXPECT_EQ(var->storage, c.storage);
-        EXPECT_EQ(var->KeyStorage.present, c.keyword != aNONE);
+        EXPECT_EQ(var->GetKeyStorage().present, c.keyword != aNONE);
         if (c.keyword != aNONE) {
-            EXPECT_EQ(var->KeyStorage.id, AttributeKeyLex(*set, _int256_::Bit(c.keyword)).id);
+            EXPECT_EQ(var->GetKeyStorage().id, AttributeKeyLex(*set, _int256_::Bit(c.keyword)).id);
         }
         EXPECT_EQ(var->GetBased(), c.storage == Var::sBASED ? set->GetBased() : nullptr);
         EXPECT_EQ(var->GetDefined(), c.storage == Var::sDEFINED ? set->GetDefined() : nullptr);
@@ -152,7 +152,7 @@ TEST_F(PliParseCompletion, DefinedTakesThePosition) {
     Var* var = CompleteVar(set);
     EXPECT_EQ(var->GetDefined(), defined);
     EXPECT_EQ(defined->GetPosition(), position);
-    EXPECT_TRUE(var->KeyPosition.present);
+    EXPECT_TRUE(var->GetKeyPosition().present);
 }
 
 struct VarFlagCase {
@@ -172,21 +172,21 @@ TEST_F(PliParseCompletion, NormalConnectedAssignable) {
         EXPECT_EQ(var->connected, c.connected);
         EXPECT_EQ(var->assignable, c.assignable);
         const bool written = c.attrs.size() > 1;
-        EXPECT_EQ(var->KeyNormal.present, written);
-        EXPECT_EQ(var->KeyConnected.present, written);
-        EXPECT_EQ(var->KeyAssignable.present, written);
+        EXPECT_EQ(var->GetKeyNormal().present, written);
+        EXPECT_EQ(var->GetKeyConnected().present, written);
+        EXPECT_EQ(var->GetKeyAssignable().present, written);
     }
 }
 
 TEST_F(PliParseCompletion, AlignmentOfStorageDeclarationsOnly) {
     Var* aligned = CompleteVar(Written({aFIXED, aALIGNED}));
     EXPECT_TRUE(aligned->aligned);
-    EXPECT_TRUE(aligned->Aligned.present);
+    EXPECT_TRUE(aligned->GetAligned().present);
     Var* unaligned = CompleteVar(Written({aFIXED, aUNALIGNED}));
     EXPECT_FALSE(unaligned->aligned);
-    EXPECT_TRUE(unaligned->Aligned.present);
+    EXPECT_TRUE(unaligned->GetAligned().present);
     Var* neither = CompleteVar(Written({aFIXED}));
-    EXPECT_FALSE(neither->Aligned.present);
+    EXPECT_FALSE(neither->GetAligned().present);
 }
 
 TEST_F(PliParseCompletion, ScopeAndPassingFlagsWithKeywords) {
@@ -198,15 +198,15 @@ TEST_F(PliParseCompletion, ScopeAndPassingFlagsWithKeywords) {
     EXPECT_TRUE(d->reserved && d->imported && d->list && d->optional && d->isunion &&
                 d->parameter && d->byvalue);
     EXPECT_EQ(Text(d->ExternalName), "ext_x");
-    for (const KeyLex* key : {&d->KeyExternal, &d->KeyReserved, &d->KeyImported, &d->KeyList,
-                              &d->KeyOptional, &d->KeyUnion, &d->KeyParameter, &d->KeyByValue,
-                              &d->KeyExternalName})
+    for (const KeyLex* key : {&d->GetKeyExternal(), &d->GetKeyReserved(), &d->GetKeyImported(),
+                              &d->GetKeyList(), &d->GetKeyOptional(), &d->GetKeyUnion(),
+                              &d->GetKeyParameter(), &d->GetKeyByValue(), &d->GetKeyExternalName()})
         EXPECT_TRUE(key->present);
 
     CpliDeclare* plain = Complete(Written({aENTRY, aEXTERNAL}));
     EXPECT_TRUE(plain->external);
     EXPECT_FALSE(plain->byvalue);
-    EXPECT_FALSE(plain->KeyParameter.present);
+    EXPECT_FALSE(plain->GetKeyParameter().present);
 }
 
 }  // namespace

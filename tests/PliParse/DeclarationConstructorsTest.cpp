@@ -108,7 +108,7 @@ TEST_F(PliParseConstructors, AreaFollowsNativeItself) {
         EXPECT_EQ(area->native, native);
         EXPECT_EQ(area->GetBound(), bound);
         EXPECT_TRUE(area->KeyArea.present);
-        EXPECT_EQ(area->KeyNative.present, attrs.size() > 1);
+        EXPECT_EQ(area->GetKeyNative().present, attrs.size() > 1);
     }
 }
 
@@ -141,18 +141,19 @@ TEST_F(PliParseConstructors, EntryCallerAndLinkage) {
 TEST_F(PliParseConstructors, EntryFlagsAndKeywords) {
     auto* byOption = static_cast<Entry*>(Written({aENTRY, aOPTIONS, aBYADDR_OPTION})->MakeConstructor());
     EXPECT_FALSE(byOption->ByAddr);
-    EXPECT_TRUE(byOption->KeyByAddr.present);
+    EXPECT_TRUE(byOption->GetKeyByAddr().present);
 
     PliAttr* set = Written({aENTRY, aBYADDR, aFETCHABLE, aRETCODE, aDESCRIPTOR, aIRREDUCIBLE,
                             aINTER, aRETURNS, aLINKAGE, aCOBOL});
     auto* entry = static_cast<Entry*>(set->MakeConstructor());
     EXPECT_TRUE(entry->ByAddr);
-    EXPECT_FALSE(entry->KeyByAddr.present);  // BYADDR itself is no OPTIONS keyword
+    EXPECT_FALSE(entry->GetKeyByAddr().present);  // BYADDR itself is no OPTIONS keyword
     EXPECT_TRUE(entry->Fetchable && entry->Retcode && entry->Descriptor && entry->Inter);
     EXPECT_FALSE(entry->Reducible);
-    for (const KeyLex* key : {&entry->KeyEntry, &entry->KeyFetchable, &entry->KeyRetcode,
-                              &entry->KeyDescriptor, &entry->KeyReducible, &entry->KeyInter,
-                              &entry->KeyReturns, &entry->KeyLinkage, &entry->KeyCaller})
+    const KeyLex* written[] = {&entry->KeyEntry,           &entry->GetKeyFetchable(), &entry->GetKeyRetcode(),
+                               &entry->GetKeyDescriptor(), &entry->GetKeyReducible(), &entry->GetKeyInter(),
+                               &entry->KeyReturns,         &entry->GetKeyLinkage(),   &entry->GetKeyCaller()};
+    for (const KeyLex* key : written)
         EXPECT_TRUE(key->present);
 }
 

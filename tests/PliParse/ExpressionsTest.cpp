@@ -240,8 +240,8 @@ TEST_F(PliParseExpressions, MarksAndPositions) {
 
     // Only the outer pair of parentheses is kept.
     CpliExpr* inner = EatExpression(Feed("((a))"));
-    EXPECT_EQ(column(inner->Lp.start), 1u);
-    EXPECT_EQ(column(inner->Rp.start), 5u);
+    EXPECT_EQ(column(inner->GetLp().start), 1u);
+    EXPECT_EQ(column(inner->GetRp().start), 5u);
 
     auto* sum = static_cast<CpliBinaryOp*>(EatExpression(Feed("f(x, y) + 1")));
     auto* call = static_cast<CpliCallOrSlice*>(sum->GetLeft());

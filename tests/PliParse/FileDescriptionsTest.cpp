@@ -12,21 +12,24 @@ struct EnumCase {
     Descr::Function function;
     Descr::Access access;
     Descr::Buffering buffering;
-    KeyLex Descr::*key;
+    KeyAccess<Descr> key;
 };
 
 TEST_F(PliParseFileDescription, EnumeratedFieldsWithTheirKeywords) {
     const EnumCase cases[] = {
-        {aSTREAM, Descr::uSTREAM, Descr::fNONE, Descr::aNONE, Descr::bNONE, &Descr::KeyUsage},
-        {aRECORD, Descr::uRECORD, Descr::fNONE, Descr::aNONE, Descr::bNONE, &Descr::KeyUsage},
-        {aINPUT, Descr::uNONE, Descr::fINPUT, Descr::aNONE, Descr::bNONE, &Descr::KeyFunction},
-        {aOUTPUT, Descr::uNONE, Descr::fOUTPUT, Descr::aNONE, Descr::bNONE, &Descr::KeyFunction},
-        {aUPDATE, Descr::uNONE, Descr::fUPDATE, Descr::aNONE, Descr::bNONE, &Descr::KeyFunction},
-        {aSEQUENTIAL, Descr::uNONE, Descr::fNONE, Descr::aSEQUENTIAL, Descr::bNONE, &Descr::KeyAccess},
-        {aDIRECT, Descr::uNONE, Descr::fNONE, Descr::aDIRECT, Descr::bNONE, &Descr::KeyAccess},
-        {aTRANSIENT, Descr::uNONE, Descr::fNONE, Descr::aTRANSIENT, Descr::bNONE, &Descr::KeyAccess},
-        {aBUFFERED, Descr::uNONE, Descr::fNONE, Descr::aNONE, Descr::bBUFFERED, &Descr::KeyBuffering},
-        {aUNBUFFERED, Descr::uNONE, Descr::fNONE, Descr::aNONE, Descr::bUNBUFFERED, &Descr::KeyBuffering},
+        {aSTREAM, Descr::uSTREAM, Descr::fNONE, Descr::aNONE, Descr::bNONE, &KeyOf<Descr, &Descr::KeyUsage>},
+        {aRECORD, Descr::uRECORD, Descr::fNONE, Descr::aNONE, Descr::bNONE, &KeyOf<Descr, &Descr::KeyUsage>},
+        {aINPUT, Descr::uNONE, Descr::fINPUT, Descr::aNONE, Descr::bNONE, &KeyOf<Descr, &Descr::KeyFunction>},
+        {aOUTPUT, Descr::uNONE, Descr::fOUTPUT, Descr::aNONE, Descr::bNONE, &KeyOf<Descr, &Descr::KeyFunction>},
+        {aUPDATE, Descr::uNONE, Descr::fUPDATE, Descr::aNONE, Descr::bNONE, &KeyOf<Descr, &Descr::KeyFunction>},
+        {aSEQUENTIAL, Descr::uNONE, Descr::fNONE, Descr::aSEQUENTIAL, Descr::bNONE,
+         &KeyOf<Descr, &Descr::EditKeyAccess>},
+        {aDIRECT, Descr::uNONE, Descr::fNONE, Descr::aDIRECT, Descr::bNONE, &KeyOf<Descr, &Descr::EditKeyAccess>},
+        {aTRANSIENT, Descr::uNONE, Descr::fNONE, Descr::aTRANSIENT, Descr::bNONE, &KeyOf<Descr, &Descr::EditKeyAccess>},
+        {aBUFFERED, Descr::uNONE, Descr::fNONE, Descr::aNONE, Descr::bBUFFERED,
+         &KeyOf<Descr, &Descr::EditKeyBuffering>},
+        {aUNBUFFERED, Descr::uNONE, Descr::fNONE, Descr::aNONE, Descr::bUNBUFFERED,
+         &KeyOf<Descr, &Descr::EditKeyBuffering>},
     };
     for (const EnumCase& c : cases) {
         Descr* d = Written({aFILE, c.attr})->MakeFileDescr();
@@ -35,36 +38,36 @@ TEST_F(PliParseFileDescription, EnumeratedFieldsWithTheirKeywords) {
         EXPECT_EQ(d->function, c.function);
         EXPECT_EQ(d->access, c.access);
         EXPECT_EQ(d->buffering, c.buffering);
-        EXPECT_EQ((d->*c.key).id, WrittenKey(1).id);
-        EXPECT_TRUE((d->*c.key).present);
+        EXPECT_EQ(c.key(*d).id, WrittenKey(1).id);
+        EXPECT_TRUE(c.key(*d).present);
     }
 }
 
 struct FlagCase {
     Attr attr;
     bool Descr::*flag;
-    KeyLex Descr::*key;
+    KeyAccess<Descr> key;
 };
 
 TEST_F(PliParseFileDescription, FlagsWithTheirKeywords) {
     const FlagCase cases[] = {
-        {aEXCLUSIVE, &Descr::exclusive, &Descr::KeyExclusive},
-        {aKEYED, &Descr::keyed, &Descr::KeyKeyed},
-        {aPRINT, &Descr::print, &Descr::KeyPrint},
-        {aBACKWARDS, &Descr::backwards, &Descr::KeyBackwards},
-        {aBKWD, &Descr::bkwd, &Descr::KeyBkwd},
-        {aCONSECUTIVE, &Descr::consecutive, &Descr::KeyConsecutive},
-        {aCTLASA, &Descr::ctlasa, &Descr::KeyCtlasa},
-        {aGENKEY, &Descr::genkey, &Descr::KeyGenkey},
-        {aGRAPHIC_ENV, &Descr::graphic, &Descr::KeyGraphic},
-        {aSCALARVARYING, &Descr::scalarvarying, &Descr::KeyScalarvarying},
-        {aVSAM, &Descr::vsam, &Descr::KeyVsam},
+        {aEXCLUSIVE, &Descr::exclusive, &KeyOf<Descr, &Descr::EditKeyExclusive>},
+        {aKEYED, &Descr::keyed, &KeyOf<Descr, &Descr::KeyKeyed>},
+        {aPRINT, &Descr::print, &KeyOf<Descr, &Descr::EditKeyPrint>},
+        {aBACKWARDS, &Descr::backwards, &KeyOf<Descr, &Descr::EditKeyBackwards>},
+        {aBKWD, &Descr::bkwd, &KeyOf<Descr, &Descr::EditKeyBkwd>},
+        {aCONSECUTIVE, &Descr::consecutive, &KeyOf<Descr, &Descr::EditKeyConsecutive>},
+        {aCTLASA, &Descr::ctlasa, &KeyOf<Descr, &Descr::EditKeyCtlasa>},
+        {aGENKEY, &Descr::genkey, &KeyOf<Descr, &Descr::EditKeyGenkey>},
+        {aGRAPHIC_ENV, &Descr::graphic, &KeyOf<Descr, &Descr::EditKeyGraphic>},
+        {aSCALARVARYING, &Descr::scalarvarying, &KeyOf<Descr, &Descr::EditKeyScalarvarying>},
+        {aVSAM, &Descr::vsam, &KeyOf<Descr, &Descr::KeyVsam>},
     };
     for (const FlagCase& c : cases) {
         Descr* d = Written({c.attr})->MakeFileDescr();
         SCOPED_TRACE(int(c.attr));
         EXPECT_TRUE(d->*c.flag);
-        EXPECT_EQ((d->*c.key).id, WrittenKey(0).id);
+        EXPECT_EQ(c.key(*d).id, WrittenKey(0).id);
         // No other flag is touched.
         for (const FlagCase& other : cases) {
             if (other.flag != c.flag) {
@@ -98,8 +101,8 @@ TEST_F(PliParseFileDescription, KeywordIsCopiedAsWritten) {
     set->PushItem(merged, aPRINT);  // not even in the mask: the mask is not consulted
     Descr* d = set->MakeFileDescr();
     EXPECT_TRUE(d->print);
-    EXPECT_FALSE(d->KeyPrint.present);
-    EXPECT_EQ(d->KeyPrint.id, merged.id);
+    EXPECT_FALSE(d->GetKeyPrint().present);
+    EXPECT_EQ(d->GetKeyPrint().id, merged.id);
 }
 
 TEST_F(PliParseFileDescription, OrganizationCountsFromNone) {
@@ -124,7 +127,7 @@ TEST_F(PliParseFileDescription, OptionExpressionsAreShared) {
     EXPECT_EQ(d->keyloc.Get(), values[1]);
     EXPECT_EQ(d->recsize.Get(), values[2]);
     EXPECT_EQ(d->regional.Get(), values[3]);
-    EXPECT_EQ(d->KeyRegional.id, WrittenKey(3).id);
+    EXPECT_EQ(d->GetKeyRegional().id, WrittenKey(3).id);
 }
 
 }  // namespace

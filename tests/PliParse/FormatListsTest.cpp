@@ -50,7 +50,7 @@ std::string Render(const CNode* node) {
     if (!node) return "null";
     const std::string text = RenderExpression(node);
     const auto* expression = static_cast<const CpliExpr*>(node);
-    return expression->Lp.present ? "[" + text + "]" : text;
+    return expression->GetLp().present ? "[" + text + "]" : text;
 }
 
 class FormatLists : public io_test::StreamStatementTest {
@@ -110,10 +110,10 @@ TEST_F(FormatLists, ParenthesesOfADataItem) {
     ASSERT_NE(put, nullptr);
     ASSERT_EQ(put->GetDataList()->Count(), 2);
     const auto* single = static_cast<const CpliExpr*>(put->GetDataList()->At(0)->Get());
-    ExpectMarkAt(single->Lp, statement, "(", 2);
-    ExpectMarkAt(single->Rp, statement, ")", 1);
+    ExpectMarkAt(single->GetLp(), statement, "(", 2);
+    ExpectMarkAt(single->GetRp(), statement, ")", 1);
     const auto* repetitive = static_cast<const CpliExpr*>(put->GetDataList()->At(1)->Get());
-    ExpectMarkAt(repetitive->Rp, statement, ")", 3);
+    ExpectMarkAt(repetitive->GetRp(), statement, ")", 3);
     EXPECT_EQ(repetitive->NodeStart().Column(), ColumnOf(statement, "(", 3));
 }
 

@@ -50,8 +50,8 @@ TEST_F(OpenClose, OneGroupIsOneStatement) {
     EXPECT_EQ(open->GetProsynthesis(), nullptr);
     ExpectMarkAt(open->KeyOpen, statement, "OPEN");
     ExpectMarkAt(open->KeyFile, statement, "FILE");
-    ExpectMarkAt(open->KeyLineSize, statement, "LINESIZE");
-    ExpectMarkAt(open->KeyPageSize, statement, "PAGESIZE");
+    ExpectMarkAt(open->GetKeyLineSize(), statement, "LINESIZE");
+    ExpectMarkAt(open->GetKeyPageSize(), statement, "PAGESIZE");
     ExpectMarkAt(open->KeyTitle, statement, "TITLE");
     EXPECT_EQ(Repr(open->GetFile()), "F");
     EXPECT_NE(open->GetLineSize(), nullptr);

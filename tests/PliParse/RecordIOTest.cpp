@@ -52,11 +52,11 @@ TEST_F(RecordIO, ReadKeepsEveryOptionWithItsWord) {
     EXPECT_TRUE(read->nolock);
     EXPECT_EQ(read->GetInto(), nullptr);
     EXPECT_FALSE(read->KeyInto.present);
-    ExpectMarkAt(read->KeySet, statement, "SET");
-    ExpectMarkAt(read->KeyKey, statement, "KEY");
+    ExpectMarkAt(read->GetKeySet(), statement, "SET");
+    ExpectMarkAt(read->GetKeyKey(), statement, "KEY");
     ExpectMarkAt(read->Semicolon, statement, ";");
     // The statement's own keyword is the dispatcher's.
-    EXPECT_FALSE(read->KeyRead.present);
+    EXPECT_FALSE(read->GetKeyRead().present);
     // SET declares its pointer and FILE its file where they are not declared.
     EXPECT_EQ(ContextualAttributes("P"), "AUTOMATIC POINTER");
     EXPECT_EQ(ContextualAttributes("F"), "EXTERNAL FILE");

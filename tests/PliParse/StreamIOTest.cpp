@@ -45,22 +45,22 @@ TEST_F(StreamIO, TransmissionModes) {
     struct Case {
         const char* statement;
         int type;
-        KeyLex CpliPutGet::*key;  // the mode's word, null when none is marked
+        const char* key;  // the member holding the mode's word, null when none is marked
         const char* operand;      // AllOrFlow
         const char* data;         // DataList items
     };
     const Case cases[] = {
-        {"PUT LIST(A, B);", CpliPutGet::stLIST, &CpliPutGet::KeyList, "null", "A B"},
+        {"PUT LIST(A, B);", CpliPutGet::stLIST, "KeyList", "null", "A B"},
         {"PUT (A, B);", CpliPutGet::stLIST, nullptr, "null", "A B"},
-        {"PUT DATA;", CpliPutGet::stDATA, &CpliPutGet::KeyData, "null", "none"},
-        {"PUT DATA(C);", CpliPutGet::stDATA, &CpliPutGet::KeyData, "null", "C"},
-        {"PUT EDIT (C)(A);", CpliPutGet::stEDIT, &CpliPutGet::KeyEdit, "null", "C"},
-        {"PUT ALL(C);", CpliPutGet::stALL, &CpliPutGet::KeyAllOrFlow, "C", "none"},
-        {"PUT FLOW;", CpliPutGet::stFLOW, &CpliPutGet::KeyAllOrFlow, "null", "none"},
-        {"PUT SNAP;", CpliPutGet::stSNAP, &CpliPutGet::KeySnap, "null", "none"},
+        {"PUT DATA;", CpliPutGet::stDATA, "KeyData", "null", "none"},
+        {"PUT DATA(C);", CpliPutGet::stDATA, "KeyData", "null", "C"},
+        {"PUT EDIT (C)(A);", CpliPutGet::stEDIT, "KeyEdit", "null", "C"},
+        {"PUT ALL(C);", CpliPutGet::stALL, "KeyAllOrFlow", "C", "none"},
+        {"PUT FLOW;", CpliPutGet::stFLOW, "KeyAllOrFlow", "null", "none"},
+        {"PUT SNAP;", CpliPutGet::stSNAP, "KeySnap", "null", "none"},
         {"PUT SKIP;", CpliPutGet::stNONE, nullptr, "null", "none"},
-        {"PUT LIST(A) DATA(B);", CpliPutGet::stLIST, &CpliPutGet::KeyList, "null", "A"},
-        {"PUT FLOW ALL(C);", CpliPutGet::stFLOW, &CpliPutGet::KeyAllOrFlow, "null", "none"},
+        {"PUT LIST(A) DATA(B);", CpliPutGet::stLIST, "KeyList", "null", "A"},
+        {"PUT FLOW ALL(C);", CpliPutGet::stFLOW, "KeyAllOrFlow", "null", "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.statement);
@@ -69,9 +69,10 @@ TEST_F(StreamIO, TransmissionModes) {
         EXPECT_EQ(put->type, c.type);
         EXPECT_EQ(Repr(put->GetAllOrFlow()), c.operand);
         EXPECT_EQ(Items(put->GetDataList()), c.data);
-        for (KeyLex CpliPutGet::*key : {&CpliPutGet::KeyList, &CpliPutGet::KeyData, &CpliPutGet::KeyEdit,
-                                        &CpliPutGet::KeyAllOrFlow, &CpliPutGet::KeySnap})
-            EXPECT_EQ((put->*key).present, key == c.key);
+        const std::pair<const char*, const KeyLex*> words[] = {
+            {"KeyList", &put->KeyList},           {"KeyData", &put->GetKeyData()}, {"KeyEdit", &put->KeyEdit},
+            {"KeyAllOrFlow", &put->GetKeyAllOrFlow()}, {"KeySnap", &put->GetKeySnap()}};
+        for (const auto& [name, key] : words) EXPECT_EQ(key->present, c.key && std::string(c.key) == name) << name;
     }
 }
 
@@ -82,9 +83,9 @@ TEST_F(StreamIO, PutOptionsAndMarks) {
     EXPECT_EQ(Repr(put->GetFile()), "F");
     ExpectMarkAt(put->KeyFile, statement, "FILE");
     EXPECT_TRUE(put->page);
-    ExpectMarkAt(put->KeyPage, statement, "PAGE");
+    ExpectMarkAt(put->GetKeyPage(), statement, "PAGE");
     EXPECT_NE(put->GetLine(), nullptr);
-    ExpectMarkAt(put->KeyLine, statement, "LINE");
+    ExpectMarkAt(put->GetKeyLine(), statement, "LINE");
     EXPECT_TRUE(put->skip);
     EXPECT_NE(put->GetSkip(), nullptr);
     ExpectMarkAt(put->KeySkip, statement, "SKIP");

@@ -71,7 +71,7 @@ TEST_F(PliParseTypeNodes, FixedBinaryWithoutModeSignOrMapping) {
     EXPECT_EQ(type->Fixed.id, WrittenKey(0).id);
     EXPECT_EQ(type->Decimal.id, WrittenKey(1).id);  // BINARY's keyword
     EXPECT_FALSE(type->Precision.present);          // the precision was not written as a keyword
-    EXPECT_FALSE(type->Real.present);
+    EXPECT_FALSE(type->GetReal().present);
 }
 
 TEST_F(PliParseTypeNodes, ArithmeticFlagsFollowTheirAttributes) {
@@ -85,8 +85,8 @@ TEST_F(PliParseTypeNodes, ArithmeticFlagsFollowTheirAttributes) {
     EXPECT_FALSE(type->IEEE);
     EXPECT_FALSE(type->native);
     EXPECT_EQ(int(type->scale), -3);  // the signed scale factor, unchanged
-    EXPECT_TRUE(type->KeyIEEE.present);
-    EXPECT_TRUE(type->KeyNative.present);
+    EXPECT_TRUE(type->GetKeyIEEE().present);
+    EXPECT_TRUE(type->GetKeyNative().present);
 }
 
 struct StringCase {

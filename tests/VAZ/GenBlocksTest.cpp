@@ -25,10 +25,10 @@ TEST_F(GenBlocksTest, ProcedureHeadingAndBody) {
     EXPECT_EQ(Header(*p), "   P : PROCEDURE");
 
     p->GetMainEntry()->SetParameters(Seq({Id(u"A"), OmittedItem(Id(u"B"))}));
-    p->KeyRecursive = At(1, 2);
+    p->SetKeyRecursive(At(1, 2));
     p->KeyMain = At(1, 3);
-    p->KeyReentrant = At(1, 4, true);
-    p->CpliBlock::KeyOrder = At(1, 5);
+    p->SetKeyReentrant(At(1, 4, true));
+    p->CpliBlock::SetKeyOrder(At(1, 5));
     p->Order = false;
     EXPECT_EQ(Text(*p),
               "<3 <1 P : > PROCEDURE ( <1 A > , <1 B > ) =RECURSIVE OPTIONS ( =MAIN +REENTRANT ) =REORDER ; "
@@ -38,8 +38,8 @@ TEST_F(GenBlocksTest, ProcedureHeadingAndBody) {
 
 TEST_F(GenBlocksTest, ProcedureReturnsAndEntryOptions) {
     auto* c = new CpliEntryConstructor();
-    c->KeyFetchable = At(1, 1);
-    c->KeyReducible = At(1, 2);
+    c->SetKeyFetchable(At(1, 1));
+    c->SetKeyReducible(At(1, 2));
     c->Reducible = true;
     std::unique_ptr<CpliProcedure> p(Procedure(u"F", c));
     // REDUCIBLE comes only with RETURNS.

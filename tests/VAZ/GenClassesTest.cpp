@@ -78,8 +78,8 @@ TEST_F(GenClassesTest, Expressions) {
         {"source parentheses kept",
          [] {
              auto* op = new CpliBinaryOp(CpliBinaryOp::Minus, Leaf("1"), Leaf("2"));
-             op->Lp = Key();
-             op->Rp = Key(true);
+             op->SetLp(Key());
+             op->SetRp(Key(true));
              op->Op = Key();
              return op;
          },
@@ -302,18 +302,18 @@ TEST_F(GenClassesTest, BeginBlockOptions) {
     };
     const Row rows[] = {
         {"no keys", [](CpliBlock&) {}, "BEGIN ;"},
-        {"NOINLINE", [](CpliBlock& b) { b.KeyInline = Key(); }, "BEGIN OPTIONS ( =NOINLINE ) ;"},
+        {"NOINLINE", [](CpliBlock& b) { b.SetKeyInline(Key()); }, "BEGIN OPTIONS ( =NOINLINE ) ;"},
         {"both options",
          [](CpliBlock& b) {
-             b.KeyInline = Key();
+             b.SetKeyInline(Key());
              b.Inline = true;
-             b.KeyChargraphic = Key(true);
+             b.SetKeyChargraphic(Key(true));
              b.Chargraphic = true;
          },
          "BEGIN OPTIONS ( +CHARGRAPHIC =INLINE ) ;"},
         {"REORDER outside OPTIONS",
          [](CpliBlock& b) {
-             b.KeyOrder = Key();
+             b.SetKeyOrder(Key());
              b.Order = false;
          },
          "BEGIN =REORDER ;"},
@@ -379,7 +379,7 @@ TEST_F(GenClassesTest, Types) {
              t->Fixed = Key();
              t->Decimal = Key();
              t->Precision = Key(true);
-             t->Sign = Key();  // SIGNED is never written
+             t->SetSign(Key());  // SIGNED is never written
              return t;
          },
          "<1 =FIXED =BINARY ( +15 , 0 ) >", " FIXED BINARY ( 15 , 0 )"},
@@ -387,9 +387,9 @@ TEST_F(GenClassesTest, Types) {
          [&] {
              CpliArithmetic* t = Arithmetic(true, true, 7, -2);
              t->real = false;
-             t->Real = Key();
-             t->KeyNative = Key();
-             t->KeyIEEE = Key();
+             t->SetReal(Key());
+             t->SetKeyNative(Key());
+             t->SetKeyIEEE(Key());
              return t;
          },
          "<1 =COMPLEX =NONNATIVE =HEXADEC ( 7 , -2 ) >", " COMPLEX NONNATIVE HEXADEC ( 7 , -2 )"},
@@ -464,7 +464,7 @@ TEST_F(GenClassesTest, TypeConstructors) {
          [&] {
              auto* a = new CpliAreaConstructor();
              a->SetBound(bound(Leaf("100"), nullptr));
-             a->KeyNative = Key();
+             a->SetKeyNative(Key());
              return a;
          },
          "<1 AREA ( <1 <1 100 > > ) =NONNATIVE >", " AREA (  100 ) NONNATIVE"},
@@ -639,12 +639,12 @@ TEST_F(GenDeclarationsTest, DeclarationsAndTheirOptions) {
          [] {
              auto* d = Placed<CpliDeclare>("P");
              d->SetTypeOf(Leaf("T"));
-             d->KeyParameter = Key();
-             d->KeyUnion = Key();
-             d->KeyOptional = Key();
-             d->KeyList = Key();
-             d->KeyByValue = Key();  // byvalue clear: BYADDR
-             d->KeyImported = Key();  // without RESERVED: nothing
+             d->SetKeyParameter(Key());
+             d->SetKeyUnion(Key());
+             d->SetKeyOptional(Key());
+             d->SetKeyList(Key());
+             d->SetKeyByValue(Key());  // byvalue clear: BYADDR
+             d->SetKeyImported(Key());  // without RESERVED: nothing
              d->optional = d->reserved = true;
              return d;
          },
@@ -653,8 +653,8 @@ TEST_F(GenDeclarationsTest, DeclarationsAndTheirOptions) {
         {"RESERVED(IMPORTED)",
          [] {
              auto* d = Placed<CpliDeclare>("R");
-             d->KeyReserved = Key();
-             d->KeyImported = Key();
+             d->SetKeyReserved(Key());
+             d->SetKeyImported(Key());
              return d;
          },
          "<1 R =RESERVED ( =IMPORTED ) >", " R RESERVED ( IMPORTED )"},
@@ -677,8 +677,8 @@ TEST_F(GenDeclarationsTest, DeclarationsAndTheirOptions) {
         {"control declaration INTERNAL and external name",
          [] {
              auto* d = Placed<CpliControlDeclare>("E");
-             d->KeyExternal = Key();
-             d->KeyExternalName = Key(true);
+             d->SetKeyExternal(Key());
+             d->SetKeyExternalName(Key(true));
              d->ExternalName = u"'EXT'";
              return d;
          },
@@ -692,7 +692,7 @@ TEST_F(GenDeclarationsTest, VariablesWriteOnlyTheirWrittenAttributesInAFixedOrde
     auto based = [](bool written) {
         auto* d = Placed<CpliVarDeclare>("B", 1);
         d->storage = CpliVarDeclare::sBASED;
-        if (written) d->KeyStorage = Key();
+        if (written) d->SetKeyStorage(Key());
         d->SetBased(Leaf("P"));
         return d;
     };
@@ -719,16 +719,16 @@ TEST_F(GenDeclarationsTest, VariablesWriteOnlyTheirWrittenAttributesInAFixedOrde
         {"every attribute, in the fixed order",
          [&] {
              auto* d = variable("V");
-             d->KeyConnected = Key();
-             d->KeyStorage = Key();
+             d->SetKeyConnected(Key());
+             d->SetKeyStorage(Key());
              d->storage = CpliVarDeclare::sSTATIC;
-             d->KeyNormal = Key();
-             d->KeyAssignable = Key();
-             d->Aligned = Key();
+             d->SetKeyNormal(Key());
+             d->SetKeyAssignable(Key());
+             d->SetAligned(Key());
              d->aligned = true;
-             d->KeyExternal = Key();
+             d->SetKeyExternal(Key());
              d->external = true;
-             d->KeyExternalName = Key();
+             d->SetKeyExternalName(Key());
              d->ExternalName = u"'X'";
              d->SetTypeConstructor(new CpliAreaConstructor());
              return d;
@@ -742,7 +742,7 @@ TEST_F(GenDeclarationsTest, VariablesWriteOnlyTheirWrittenAttributesInAFixedOrde
          [&] {
              auto* d = variable("D");
              d->storage = CpliVarDeclare::sDEFINED;
-             d->KeyStorage = Key();
+             d->SetKeyStorage(Key());
              return d;
          },
          "<1 <1 1 D > =DEFINED ( ) >", " 1 D DEFINED"},
@@ -750,7 +750,7 @@ TEST_F(GenDeclarationsTest, VariablesWriteOnlyTheirWrittenAttributesInAFixedOrde
          [&] {
              auto* d = variable("O");
              d->storage = CpliVarDeclare::sOFFSET;
-             d->KeyStorage = Key();
+             d->SetKeyStorage(Key());
              return d;
          },
          "<1 <1 1 O > >", " 1 O"},
@@ -778,7 +778,7 @@ TEST_F(GenDeclarationsTest, VariablesWriteOnlyTheirWrittenAttributesInAFixedOrde
         {"a memory declaration is the common part alone, ALIGNED left out",
          [] {
              auto* d = Placed<CpliMemoryDeclare>("M", 1);
-             d->Aligned = Key();
+             d->SetAligned(Key());
              d->aligned = true;
              return d;
          },

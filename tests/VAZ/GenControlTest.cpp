@@ -23,13 +23,13 @@ TEST_F(GenControlTest, EntryStatement) {
     // A labelled entry writes its declaration's options, REDUCIBLE and RETURNS.
     auto* c = new CpliEntryConstructor();
     c->SetNomap(Seq({}));
-    c->KeyLinkage = At(1, 1);
+    c->SetKeyLinkage(At(1, 1));
     c->linkage = CpliEntryConstructor::lOPTLINK;
-    c->KeyCaller = At(1, 2);
+    c->SetKeyCaller(At(1, 2));
     c->caller = CpliEntryConstructor::cNONE;
-    c->KeyByAddr = At(1, 3, true);
+    c->SetKeyByAddr(At(1, 3, true));
     c->ByAddr = false;
-    c->KeyReducible = At(1, 4);
+    c->SetKeyReducible(At(1, 4));
     c->Reducible = true;
     CpliEntry entry;
     entry.SetLabelMarks(Seq({Label(u"E", c)}));
@@ -37,7 +37,9 @@ TEST_F(GenControlTest, EntryStatement) {
     EXPECT_EQ(Header(entry), "  E : ENTRY OPTIONS (  NOMAP ( ) BYVALUE LINKAGE ( OPTLINK ) ) REDUCIBLE");
 
     // NOMAP lists alone are no options; RETURNS needs its keyword.
-    c->KeyLinkage = c->KeyCaller = c->KeyByAddr = KeyLex();
+    c->SetKeyLinkage(KeyLex());
+    c->SetKeyCaller(KeyLex());
+    c->SetKeyByAddr(KeyLex());
     c->SetReturns(new CpliControlDeclare(u"R"));
     EXPECT_EQ(Text(entry), "<2 <1 E : > ENTRY =REDUCIBLE ; >");
     c->KeyReturns = At(2, 1);
@@ -47,13 +49,13 @@ TEST_F(GenControlTest, EntryStatement) {
 
 TEST_F(GenControlTest, EntryOptionsInTheirFixedOrder) {
     CpliEntryConstructor c;
-    c.KeyInter = At(1, 9);
-    c.KeyCaller = At(1, 8);
+    c.SetKeyInter(At(1, 9));
+    c.SetKeyCaller(At(1, 8));
     c.caller = CpliEntryConstructor::cCOBOL;
-    c.KeyDescriptor = At(1, 7);
+    c.SetKeyDescriptor(At(1, 7));
     c.Descriptor = true;
-    c.KeyFetchable = At(1, 6);
-    c.KeyRetcode = At(1, 5);
+    c.SetKeyFetchable(At(1, 6));
+    c.SetKeyRetcode(At(1, 5));
     c.SetNomapOut(Seq({nullptr}));
     RecordingOut out;
     GenEntryOptionsText(&c, out);
@@ -103,7 +105,7 @@ TEST_F(GenControlTest, DoSpecifications) {
         {"full",
          [](CpliDoHeader& h) {
              h.SetIterator(Id(u"I"));
-             h.EqualKey = At(1, 5);
+             h.SetEqualKey(At(1, 5));
              h.SetInit(Id(u"A"));
              h.SetTo(Id(u"B"));
              h.SetBy(Id(u"S"));

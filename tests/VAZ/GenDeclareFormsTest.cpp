@@ -140,7 +140,7 @@ TEST_F(GenDeclareFormsTest, EntryGenericAndWhenConstructors) {
     entry.Parameters->AddToTail(new NodeRef(new CpliIdentNode(u"A")));
     entry.Parameters->AddToTail(new NodeRef(nullptr));
     entry.Parameters->AddToTail(new NodeRef(new CpliIdentNode(u"B")));
-    entry.KeyReducible = At(1, 1);
+    entry.SetKeyReducible(At(1, 1));
     entry.Returns.Set(new CpliEvent());  // a type writes itself
     EXPECT_EQ(Text(entry), "<1 ENTRY ( <1 A > , <1 B > ) =IRREDUCIBLE >");  // RETURNS needs its keyword
     entry.KeyReturns = At(1, 2, true);

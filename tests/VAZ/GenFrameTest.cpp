@@ -423,9 +423,9 @@ TEST_F(GenFrameTest, SharedTests) {
 
     CpliEntryConstructor entry;
     EXPECT_FALSE(HasEntryOptions(&entry));
-    entry.KeyLimited.present = true;  // not one of the seven
+    entry.EditKeyLimited().present = true;  // not one of the seven
     EXPECT_FALSE(HasEntryOptions(&entry));
-    entry.KeyLinkage.present = true;
+    entry.EditKeyLinkage().present = true;
     EXPECT_TRUE(HasEntryOptions(&entry));
 
     const lex token = MakeKeywordLex(KeyLex(FileCoordinate(1, 2, 3), FileCoordinate(1, 2, 5), -1), u"DO");

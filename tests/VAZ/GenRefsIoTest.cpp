@@ -21,8 +21,8 @@ TEST_F(GenRefsIoTest, VariableWritesItsDeclarationsName) {
     EXPECT_EQ(Text(var), "<1 +SUM >");
     declare->Ident.changed = false;
     EXPECT_TRUE(var.Key.changed);
-    var.Lp = At(3, 3);
-    var.Rp = At(3, 9);
+    var.SetLp(At(3, 3));
+    var.SetRp(At(3, 9));
     EXPECT_EQ(Header(var), " ( SUM )");
 
     CpliVar orphan;  // no declaration, no name
@@ -50,7 +50,7 @@ TEST_F(GenRefsIoTest, QualificationsSlicesAndUnaryOperators) {
 
     CpliUnaryOp minus(CpliUnaryOp::Minus, Id(u"X"));
     EXPECT_EQ(Text(minus), "<1 - <1 X > >");
-    minus.Lp = At(1, 1);
+    minus.SetLp(At(1, 1));
     EXPECT_EQ(Header(minus), " ( - X");
 }
 
@@ -155,7 +155,7 @@ TEST_F(GenRefsIoTest, TypeNodesWriteKeywordsOnlyWhenWritten) {
     string.native = true;
     string.varying = CpliString::Varying(1);
     EXPECT_EQ(Text(string), "");  // no keyword in the source: nothing
-    string.KeyNative = At(1, 9);
+    string.SetKeyNative(At(1, 9));
     string.KeyVarying = At(1, 1);
     string.KeyType = At(1, 5);
     string.kind = CpliString::Kind(1);
@@ -164,7 +164,7 @@ TEST_F(GenRefsIoTest, TypeNodesWriteKeywordsOnlyWhenWritten) {
 
     CpliOffset offset;
     EXPECT_EQ(Text(offset), "<1 +OFFSET >");
-    offset.KeyNative = At(2, 1);
+    offset.SetKeyNative(At(2, 1));
     EXPECT_EQ(Header(offset), " OFFSET NONNATIVE");
 
     CpliOrdinalType ordinal;

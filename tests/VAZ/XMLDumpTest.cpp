@@ -252,7 +252,7 @@ CpliProgram* SmallProgram(CTypeTable& types) {
 
     auto* read = new CpliRead();
     read->SetFile(new CpliIdentifier(String(u"F")));
-    read->KeyRead = Keyword(4, 2, 12);
+    read->SetKeyRead(Keyword(4, 2, 12));
     block->GetBody()->AddNext(read);
 
     auto* empty = new CpliEmpty();

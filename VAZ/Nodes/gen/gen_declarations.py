@@ -16,7 +16,7 @@ generator('CpliAreaConstructor',
           begin('Phrase'),
           kw('AREA', 'KeyArea'),
           when('n.Bound.Get()', text('('), any_son('Bound'), text(')')),
-          when('n.KeyNative.present', kw_of('String(n.native ? u"NATIVE" : u"NONNATIVE")', 'KeyNative')),
+          when('n.GetKeyNative().present', kw_of('String(n.native ? u"NATIVE" : u"NONNATIVE")', 'KeyNative')),
           base('CpliConstructor'),
           end())
 
@@ -46,8 +46,8 @@ generator('CpliConstantDeclare',
 
 generator('CpliControlDeclare',
           begin('Phrase'), base('CpliDeclare'), any_son('TypeConstructor'),
-          when('n.KeyExternal.present', kw_of('String(n.external ? u"EXTERNAL" : u"INTERNAL")', 'KeyExternal')),
-          when('n.KeyExternalName.present',
+          when('n.GetKeyExternal().present', kw_of('String(n.external ? u"EXTERNAL" : u"INTERNAL")', 'KeyExternal')),
+          when('n.GetKeyExternalName().present',
                text('('), kw_of('String(n.ExternalName).RepairSOSIBalance(false)', 'KeyExternalName'), text(')')),
           end())
 

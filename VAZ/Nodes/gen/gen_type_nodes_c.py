@@ -6,7 +6,7 @@ from genschema import *
 
 def _native():
     """NATIVE or NONNATIVE, only when the keyword was written."""
-    return when('n.KeyNative.present', kw_of('String(n.native ? u"NATIVE" : u"NONNATIVE")', 'KeyNative'))
+    return when('n.GetKeyNative().present', kw_of('String(n.native ? u"NATIVE" : u"NONNATIVE")', 'KeyNative'))
 
 
 generator('CpliOffset', begin('Phrase'), node_kw('OFFSET'), _native(), end())

@@ -122,6 +122,9 @@ def validate(family, classes):
                     errors.append('%s.%s: needs a check line' % (where, m.name))
             if m.kind == 'enum' and not enum_known(classes, spec, m.enum_type):
                 errors.append('%s.%s: unknown enumeration %s' % (where, m.name, m.enum_type))
+            if m.seldom and (m.kind not in schema.SELDOM_KINDS or m.make is not None):
+                errors.append('%s.%s: only a key or a plain value without make= can be seldom set'
+                              % (where, m.name))
         members = {m.name: m for m in spec.members}
         for ct in spec.ctors:
             for p in ct.params:
@@ -131,6 +134,8 @@ def validate(family, classes):
                 elif isinstance(p, str) and members[p].kind in ('key', 'raw'):
                     errors.append('%s: constructor parameter %s needs a (type, name, member) form'
                                   % (where, p))
+                elif member is not None and members[member].seldom:
+                    errors.append('%s: constructor sets the seldom-set member %s' % (where, member))
     for c in family:
         if c.spec is None:
             c.spec = schema.ClassSpec(c.name)
@@ -254,6 +259,25 @@ def dumped(c):
     return [m for m in c.spec.members if m.dump]
 
 
+def seldom(c):
+    return [m for m in c.spec.members if m.seldom]
+
+
+def read(m):
+    """The member's value in code of its own class."""
+    return 'Get%s()' % m.name if m.seldom else m.name
+
+
+SELDOM_PART = 'seldom_'
+# The local copy of a level's seldom-set members in generated bodies.
+SELDOM_LOCAL = 'part'
+
+
+def local(m):
+    """The member in a body that works on a local copy of the part."""
+    return '%s.%s' % (SELDOM_LOCAL, m.name) if m.seldom else m.name
+
+
 # A class whose level adds nothing to a body inherits its base's.
 def own_body(c, members):
     return c.name in ROOTS or bool(members(c))
@@ -323,6 +347,7 @@ def class_declaration(c, features):
         enums.append(line)
     sections.append(''.join(enums))
     sections.append(spec.decl.strip('\n') + '\n' if spec.decl.strip() else '')
+    sections.append(seldom_declaration(c))
 
     identity = []
     if spec.downcast:
@@ -379,10 +404,17 @@ def class_declaration(c, features):
             accessors.append('    void %s(NodeRef* ref);\n' % m.setter)
         elif m.kind == 'linklist' and m.getter:
             accessors.append('    NodeRefPList* %s() const;\n' % m.getter)
+        elif m.seldom:
+            accessors.append(seldom_accessors(c, m))
     sections.append(''.join(accessors))
 
     members = []
     for m in spec.members:
+        if m.seldom:
+            if m is seldom(c)[0]:
+                members.append('    SeldomMembers<Seldom> %s;  // the members above marked seldom set\n'
+                               % SELDOM_PART)
+            continue
         doc = '  // %s' % m.doc if m.doc else ''
         members.append('    %s %s%s;%s\n' % (member_type(c, m), m.name, member_init(m), doc))
     sections.append(''.join(members))
@@ -398,6 +430,53 @@ def class_declaration(c, features):
         out.append('\nprotected:\n' + ''.join(protected))
     out.append('};\n\n')
     return ''.join(out)
+
+
+def seldom_declaration(c):
+    """The part of a level's seldom-set members: declared values with their
+    defaults, the shared constants absent parts read, and the comparison that
+    decides whether a value needs a part."""
+    members = seldom(c)
+    if not members:
+        return ''
+    out = ['    // The seldom-set members, kept in a part made on the first write that\n'
+           '    // changes one (SeldomMembers).\n'
+           '    struct VAZ_API Seldom {\n']
+    for m in members:
+        doc = '  // %s' % m.doc if m.doc else ''
+        out.append('        %s %s%s;%s\n' % (member_type(c, m), m.name, member_init(m), doc))
+    out.append('\n        // The defaults; with `untrapped`, every keyword record un-trapped.\n'
+               '        static const Seldom& Defaults(bool untrapped);\n'
+               '        bool Same(const Seldom& other) const;\n'
+               '    };\n')
+    return ''.join(out)
+
+
+def seldom_accessors(c, m):
+    t = member_type(c, m)
+    value = 'const %s&' % t if m.kind == 'key' else t
+    return ('    const %s& Get%s() const { return %s.Read().%s; }\n'
+            '    void Set%s(%s value) { %s.Set(&Seldom::%s, value); }\n'
+            '    %s& Edit%s() { return %s.Write().%s; }\n'
+            % (t, m.name, SELDOM_PART, m.name, m.name, value, SELDOM_PART, m.name,
+               t, m.name, SELDOM_PART, m.name))
+
+
+def emit_seldom_support(c):
+    members = seldom(c)
+    if not members:
+        return ''
+    keys_ = [m for m in members if m.kind == 'key']
+    untrap = ''.join('        part.%s.UnTrap();\n' % m.name for m in keys_)
+    trapped = ('    static const Seldom untrappedDefaults = [] {\n'
+               '        Seldom part;\n%s        return part;\n    }();\n'
+               '    return untrapped ? untrappedDefaults : defaults;\n' % untrap) if keys_ \
+        else '    (void)untrapped;\n    return defaults;\n'
+    same = ' &&\n           '.join('SameValue(%s, other.%s)' % (m.name, m.name) for m in members)
+    return ('const %s::Seldom& %s::Seldom::Defaults(bool untrapped) {\n'
+            '    static const Seldom defaults;\n%s}\n'
+            'bool %s::Seldom::Same(const Seldom& other) const {\n    return %s;\n}\n'
+            % (c.name, c.name, trapped, c.name, same))
 
 
 # ----------------------------------------------------------------------------
@@ -438,6 +517,7 @@ def emit_sources(family, order):
             params = ctor_params(c, ct)
             assigned = {member: name for _, name, member in params if member}
             out.append(emit_constructor(c, params, ct.base, assigned))
+        out.append(emit_seldom_support(c))
         slots = sons(c)
         if slots:
             out.append('void %s::ChainSons() { AppendSons({%s}); }\n'
@@ -468,7 +548,15 @@ def emit_sources(family, order):
             body = []
             if c.name not in ROOTS:
                 body.append('    %s::IterText(iter);\n' % c.base)
-            body += ['    iter.Visit(%s);\n' % m.name for m in own_keys]
+            # Absent seldom-set records are visited in a copy that is kept only
+            # when the visitor changed it.
+            visits_part = any(m.seldom for m in own_keys)
+            if visits_part:
+                body.append('    Seldom scratch;\n    Seldom& %s = %s.Visit(scratch);\n'
+                            % (SELDOM_LOCAL, SELDOM_PART))
+            body += ['    iter.Visit(%s);\n' % local(m) for m in own_keys]
+            if visits_part:
+                body.append('    %s.Commit(%s);\n' % (SELDOM_PART, SELDOM_LOCAL))
             out.append('void %s::IterText(Iter&%s) {\n%s}\n'
                        % (c.name, ' iter' if body else '', ''.join(body)))
         out.append('\n')
@@ -497,9 +585,11 @@ def member_info(c, m):
             set_link = '[](CNode* self, NodeRef* ref) { %s->%s(ref); }' % (cast, m.setter)
         if m.getter:
             get_link = '[](CNode* self) -> CNode* { return %s->%s(); }' % (cast, m.getter)
-    elif m.kind == 'key':
-        key = '[](CNode* self) { return &%s->%s; }' % (cast, m.name)
-    field = '[](CNode* self) -> void* { return &%s->%s; }' % (cast, m.name)
+    # A seldom-set member is reached through the part, which this makes.
+    place = ('Edit%s()' if m.seldom else '%s') % m.name
+    if m.kind == 'key':
+        key = '[](CNode* self) { return &%s->%s; }' % (cast, place)
+    field = '[](CNode* self) -> void* { return &%s->%s; }' % (cast, place)
     flags = ', '.join('true' if f else 'false'
                       for f in (m.make is not None, m.store, m.copy, m.dump))
     return ('    {"%s", NodeMemberKind::%s, %s, %d, %d, %s, %s, %s, %s, %s, %s,\n     %s},\n'
@@ -601,7 +691,15 @@ def emit_persist(family, order):
         if own_body(c, stored):
             out.append('void %s::Serialize(ObjectStore& store) {\n    %s::Serialize(store);\n'
                        % (c.name, c.base))
+            # Seldom-set members stream through a copy of the part: an absent
+            # one is written as its default, and a restored one makes the part
+            # only for a value other than that.
+            part = any(m.seldom for m in stored(c))
+            if part:
+                out.append('    Seldom %s = %s.Read();\n' % (SELDOM_LOCAL, SELDOM_PART))
             out.extend(persist_statement(m) for m in stored(c))
+            if part:
+                out.append('    if (store.IsRestoring()) %s.Assign(%s);\n' % (SELDOM_PART, SELDOM_LOCAL))
             out.extend(restored_son_checks(c))
             out.append('}\n')
         out.append('\n')
@@ -613,7 +711,7 @@ def persist_statement(m):
     # with the arena as a parsed one does.
     if m.kind == 'layout':
         return '    StreamOwnedLayout(store, %s);\n' % m.name
-    return '    store << %s;\n' % m.name
+    return '    store << %s;\n' % local(m)
 
 
 def emit_persist_decls(family):
@@ -639,6 +737,10 @@ def checked_list(c, m):
 
 
 def copy_statement(c, m):
+    if m.seldom:
+        source = 'from->%s.Read().%s' % (SELDOM_PART, m.name)
+        untrap = '    %s.UnTrap();\n' % local(m) if m.kind == 'key' else ''
+        return '    %s = %s;\n%s' % (local(m), source, untrap)
     if m.kind in ('flag', 'integer', 'unsigned', 'enum', 'string', 'typeref', 'layout', 'raw'):
         return '    %s = from->%s;\n' % (m.name, m.name)
     if m.kind == 'key':
@@ -671,7 +773,14 @@ def emit_copy(family, order):
                 cast = ('To%s(source)' % c.name) if c.spec.downcast \
                     else 'static_cast<%s*>(source)' % c.name
                 out.append('    %s* from = %s;\n' % (c.name, cast))
+                # Copied seldom-set members go through a copy of the part, which
+                # the copy gets only when it holds more than the defaults.
+                part = any(m.seldom for m in copied(c))
+                if part:
+                    out.append('    Seldom %s = %s.Read();\n' % (SELDOM_LOCAL, SELDOM_PART))
                 out.extend(copy_statement(c, m) for m in copied(c))
+                if part:
+                    out.append('    %s.Assign(%s);\n' % (SELDOM_PART, SELDOM_LOCAL))
             out.append('}\n')
         out.append('\n')
     return ''.join(out)
@@ -696,13 +805,13 @@ def xml_attr(c, m):
     """One start-tag attribute: scalars, texts, keyword texts and enumerations."""
     name = 'u"%s"' % m.xml
     if m.kind == 'flag':
-        return '    store.Store(%s, int(%s));\n' % (name, m.name)
+        return '    store.Store(%s, int(%s));\n' % (name, read(m))
     if m.kind in ('integer', 'unsigned', 'string'):
-        return '    store.Store(%s, %s);\n' % (name, m.name)
+        return '    store.Store(%s, %s);\n' % (name, read(m))
     if m.kind == 'key' and m.xml_attr:
-        return '    store.Store(%s, %s);\n' % (name, m.name)
+        return '    store.Store(%s, %s);\n' % (name, read(m))
     if m.kind == 'enum':
-        return '    store.StoreText(%s, EnumName(%s, %s));\n' % (name, m.name, enum_table(m))
+        return '    store.StoreText(%s, EnumName(%s, %s));\n' % (name, read(m), enum_table(m))
     return ''
 
 
@@ -718,7 +827,7 @@ def xml_son(c, m):
     if m.kind == 'linklist':
         return '    store.StoreLinks(%s, %s);\n' % (name, checked_list(c, m))
     if m.kind == 'key':
-        return '    store.StoreKey(%s, %s);\n' % (name, m.name)
+        return '    store.StoreKey(%s, %s);\n' % (name, read(m))
     return ''
 
 
@@ -853,12 +962,12 @@ def gen_item_lines(by_name, c, item, indent):
 
     k, a = item.kind, item.args
     if k in ('kw', 'kw_if'):
-        member(a[1], ('key',))
+        m = member(a[1], ('key',))
         call = 'Keyword' if k == 'kw' else 'KeywordIfPresent'
-        return [pad + 'g.%s(%s, n.%s);' % (call, cpp_text(a[0]), a[1])]
+        return [pad + 'g.%s(%s, n.%s);' % (call, cpp_text(a[0]), read(m))]
     if k == 'kw_of':
-        member(a[1], ('key',))
-        return [pad + 'g.Keyword(%s, n.%s);' % (a[0], a[1])]
+        m = member(a[1], ('key',))
+        return [pad + 'g.Keyword(%s, n.%s);' % (a[0], read(m))]
     if k == 'text_of':
         return [pad + 'g.Text(%s);' % a[0]]
     if k == 'node_kw':
@@ -1024,7 +1133,7 @@ def summarised(c):
 
 def summary_item(c, m):
     label = 'u"%s"' % m.name
-    value = m.name
+    value = read(m)
     if m.kind == 'enum':
         return '    %s(text, %s, int(%s), %s);\n' % (SUMMARY_ITEMS[m.kind], label, value, enum_table(m))
     if m.kind == 'integer' and m.info_number == 'unsigned':

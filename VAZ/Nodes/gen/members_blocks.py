@@ -53,7 +53,8 @@ node('CpliBlock',
      flag('Order', default='true', doc='false means REORDER'),
      flag('Chargraphic', doc='false means NOCHARGRAPHIC'),
      flag('Inline', doc='false means NOINLINE'),
-     key('KeyOrder'), key('KeyChargraphic'), key('KeyInline'), key('Begin'),
+     key('KeyOrder', seldom=True), key('KeyChargraphic', seldom=True),
+     key('KeyInline', seldom=True), key('Begin'),
      seq('ImplicitVars', 90),
      doc='A block: BEGIN, and the base of the program block, PROCEDURE and PACKAGE.')
 
@@ -67,8 +68,9 @@ node('CpliProcedure',
               doc="slots holding the entry names' control declarations"),
      flag('Recursive', default='false'),
      flag('Main'), flag('Noexecops'), flag('Reentrant'), flag('Fromalien'),
-     key('KeyRecursive'), key('KeyMain'), key('KeyNoexecops'), key('KeyReentrant'),
-     key('KeyFromalien'),
+     key('KeyRecursive', seldom=True), key('KeyMain'), key('KeyNoexecops', seldom=True),
+     key('KeyReentrant', seldom=True),
+     key('KeyFromalien', seldom=True),
      decl='''
     // The first statement of the body as an entry; null for an empty or
     // missing body.

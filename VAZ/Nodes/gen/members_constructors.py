@@ -26,9 +26,11 @@ node('CpliEntryConstructor',
      flag('Inter'), flag('Limited'),
      enum('caller', 'Caller', doc='set by the creator'),
      enum('linkage', 'Linkage', doc='set by the creator'),
-     key('KeyFetchable'), key('KeyByAddr'), key('KeyRetcode'), key('KeyDescriptor'),
-     key('KeyReducible'), key('KeyCaller'), key('KeyLinkage'), key('KeyInter'),
-     key('KeyLimited'),
+     key('KeyFetchable', seldom=True), key('KeyByAddr', seldom=True),
+     key('KeyRetcode', seldom=True), key('KeyDescriptor', seldom=True),
+     key('KeyReducible', seldom=True), key('KeyCaller', seldom=True),
+     key('KeyLinkage', seldom=True), key('KeyInter', seldom=True),
+     key('KeyLimited', seldom=True),
      doc='ENTRY with its parameters, RETURNS and options.')
 
 node('CpliGenericConstructor',
@@ -54,7 +56,7 @@ node('CpliStructureConstructor',
      doc='A structure, by its fields or by LIKE.')
 
 node('CpliAreaConstructor',
-     key('KeyArea'), key('KeyNative'),
+     key('KeyArea'), key('KeyNative', seldom=True),
      flag('native', doc='set by the creator'),
      son('Bound', 'CpliBound', 178, doc='the area size'),
      doc='AREA with its size.')

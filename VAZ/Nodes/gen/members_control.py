@@ -25,8 +25,10 @@ node('CpliDoHeader',
      son('Repeat', 'CpliExpr', 66),
      son('Upthru', 'CpliExpr', 67),
      son('Downthru', 'CpliExpr', 68),
-     key('UpthruKey'), key('DownthruKey'), key('EqualKey'), key('WhileKey'),
-     key('UntilKey'), key('ToKey'), key('ByKey'), key('RepeatKey'), key('LoopKey'),
+     key('UpthruKey', seldom=True), key('DownthruKey', seldom=True), key('EqualKey', seldom=True),
+     key('WhileKey'),
+     key('UntilKey', seldom=True), key('ToKey'), key('ByKey'), key('RepeatKey', seldom=True),
+     key('LoopKey', seldom=True),
      enum('type', 'DoType', default='dtSIMPLE'),
      doc='The repetition clause of a DO group; belongs to its CpliDo.')
 

@@ -21,8 +21,9 @@ node('CpliExpr',
      integer('VisitMark', store=False, copy=False, dump=False),
      unsigned('startID'),
      unsigned('stopID'),
-     key('Lp', doc='enclosing left parenthesis'),
-     key('Rp', doc='matching right parenthesis'),
+     # Few expressions are parenthesised.
+     key('Lp', doc='enclosing left parenthesis', seldom=True),
+     key('Rp', doc='matching right parenthesis', seldom=True),
      link('Prosynthesis', 'CpliProsynthesis', 32),
      ctor(('const TypeRef&', 'type'), base='type'),
      doc='Base of every expression: a node with a type.')

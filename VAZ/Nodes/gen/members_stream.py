@@ -4,8 +4,9 @@ from schema import *
 
 node('CpliPutGet',
      enumeration('StreamType', 'stLIST stEDIT stDATA stSNAP stFLOW stALL stNONE'),
-     key('Key'), key('KeyAllOrFlow'), key('KeyData'), key('KeyEdit'), key('KeyList'),
-     key('KeySkip'), key('KeySnap'), key('KeyString'),
+     key('Key'), key('KeyAllOrFlow', seldom=True), key('KeyData', seldom=True), key('KeyEdit'),
+     key('KeyList'),
+     key('KeySkip'), key('KeySnap', seldom=True), key('KeyString', seldom=True),
      # A plain int: stored values outside the enumeration are kept as they are.
      enum('type', 'StreamType', default='stNONE', cpp='int',
           doc='the transmission option; stNONE when none'),
@@ -18,7 +19,7 @@ node('CpliPutGet',
      doc='Common part of GET and PUT.')
 
 node('CpliPut',
-     key('KeyLine'), key('KeyPage'),
+     key('KeyLine', seldom=True), key('KeyPage', seldom=True),
      son('Line', 'CpliExpr', 70),
      flag('page'),
      doc='PUT statement.')

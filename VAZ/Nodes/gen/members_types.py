@@ -10,8 +10,8 @@ node('CpliArithmetic',
      flag('native'),
      unsigned('scale', doc='the factories store the signed scale factor unchanged'),
      integer('precision'),
-     key('Decimal'), key('Fixed'), key('Real'), key('Sign'), key('Scale'),
-     key('Precision'), key('KeyIEEE'), key('KeyNative'),
+     key('Decimal'), key('Fixed'), key('Real', seldom=True), key('Sign', seldom=True),
+     key('Scale'), key('Precision'), key('KeyIEEE', seldom=True), key('KeyNative', seldom=True),
      base_init='tARITHMETIC',
      decl='''
     bool IsEqualTo(CType* other) override;
@@ -40,7 +40,7 @@ node('CpliString',
      typeref('Size', doc='the length (a CpliInt); empty when not fixed'),
      flag('native'),
      string('Repr'),
-     key('KeyVarying'), key('KeyType'), key('KeyNative'),
+     key('KeyVarying'), key('KeyType'), key('KeyNative', seldom=True),
      base_init='tSTRING',
      decl='''
     bool IsEqualTo(CType* other) override;
@@ -110,13 +110,13 @@ node('CpliWhenType',
 ''')
 
 node('CpliArea',
-     flag('native'), typeref('Size'), key('KeyNative'),
+     flag('native'), typeref('Size'), key('KeyNative', seldom=True),
      decl='''
     bool IsEqualTo(CType* other) override;
 ''')
 
-node('CpliOffset', flag('native'), key('KeyNative'))
-node('CpliPointer', flag('native'), key('KeyNative'), key('Pointer'))
+node('CpliOffset', flag('native'), key('KeyNative', seldom=True))
+node('CpliPointer', flag('native'), key('KeyNative', seldom=True), key('Pointer'))
 node('CpliFile', key('File'))
 node('CpliLabelType', key('Label'))
 node('CpliEvent', key('Event'))

@@ -66,6 +66,13 @@ Options of every member:
                   constructor) put into the member: make='new CSequence()' for a
                   son slot that starts present, make='u"0"' for a String
     doc='...'     a comment for the generated declaration
+    seldom=True   a member most nodes leave at its default (key and plain
+                  values only): it lives in the level's part made in the
+                  node arena on the first write that changes it, read
+                  through GetName() (the default while absent), written
+                  through SetName(value) or EditName() (a reference that
+                  makes the part); copy, store, dump, summary and IterText
+                  keep their order and output
 Accessor spelling: get='Getkeylength', set='Setkeylength'; get=None or
 set=None for no accessor.
 
@@ -115,6 +122,10 @@ KINDS = ('flag', 'integer', 'unsigned', 'enum', 'string', 'key', 'typeref', 'son
 # initialiser.
 SCALAR_KINDS = ('flag', 'integer', 'unsigned', 'enum')
 
+# Kinds a seldom-set member may have: values that own nothing, so that the
+# part holding them needs no destructor.
+SELDOM_KINDS = ('key',) + SCALAR_KINDS
+
 
 class Member:
     # Summary-text annotations (see info_item): None follows the dump.
@@ -123,7 +134,7 @@ class Member:
 
     def __init__(self, kind, name, check=None, line=None, get_line=None, default=None,
                  enum_type=None, cpp_type=None, get='', set='', store=True, copy=True,
-                 dump=True, xml=None, doc='', make=None, xml_attr=True):
+                 dump=True, xml=None, doc='', make=None, xml_attr=True, seldom=False):
         assert kind in KINDS, kind
         self.kind = kind
         self.name = name
@@ -143,6 +154,7 @@ class Member:
         self.xml_attr = xml_attr
         self.doc = doc
         self.make = make
+        self.seldom = seldom
 
 
 class Enumeration:
