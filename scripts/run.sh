@@ -5,7 +5,8 @@
 # names are resolved to NAME.afteridnt.xml and, once typed, to NAME.aftercast.xml;
 # then the program regenerated keeping its layout (NAME.gen), keeping its macro
 # text (NAME.macro) and as plain PL/I (NAME.plain). At the end the whole application
-# is verified into a new workspace repository and its objects and relations are printed.
+# is verified into a new workspace repository and its objects and relations are printed,
+# and the parse throughput is measured on the application and a generated program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -49,3 +50,10 @@ rm -f "$workspace"
 "$host" --project "$project" "${includes[@]}" verify --workspace "$workspace" "${samples[@]}"
 echo "--- query the workspace"
 "$host" query --workspace "$workspace"
+
+# Throughput: the whole application parsed in one process, then preprocess +
+# parse of a generated 40,000-line batch program (lines per second, peak memory).
+echo "--- parse the application in one process"
+"$host" --project "$project" "${includes[@]}" parse "${samples[@]}" | grep -E '^(source|status)'
+echo "--- parse throughput"
+"$root/build/release/bin/zvbench" program 40000
