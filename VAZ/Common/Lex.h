@@ -179,6 +179,9 @@ public:
 
     void Serialize(ObjectStore& store);
 
+    // Every field alike: the stored form of the two marks is the same.
+    friend bool operator==(const KeyLex&, const KeyLex&) = default;
+
     void Trap(int tokenId) { id = tokenId; }
     // Forgets the token: regeneration writes the keyword anew.
     void UnTrap() { id = -1; }

@@ -237,9 +237,7 @@ template <class T>
 bool Fits(std::int64_t value) {
     return value >= std::numeric_limits<T>::min() && value <= std::numeric_limits<T>::max();
 }
-}  // namespace
 
-namespace {
 // The first three units and the length (capped) of a text: equal heads of
 // texts shorter than four units mean equal texts, so most spellings are
 // matched without reading the kept text.
@@ -248,9 +246,7 @@ std::uint64_t HeadOf(const std::u16string& units) {
     for (std::size_t i = 0; i < units.size() && i < 3; ++i) head |= std::uint64_t(units[i]) << (16 * i);
     return head;
 }
-}  // namespace
 
-namespace {
 bool SameUnits(const std::u16string& a, const std::u16string& b) {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
 }

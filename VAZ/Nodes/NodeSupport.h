@@ -35,17 +35,6 @@ protected:
     ~Iter() = default;
 };
 
-// Whether two values of a seldom-set member are the same: a keyword record by
-// every field, a plain value by ==.
-inline bool SameValue(const KeyLex& a, const KeyLex& b) {
-    return a.start == b.start && a.stop == b.stop && a.id == b.id && a.present == b.present &&
-           a.changed == b.changed;
-}
-template <class T>
-bool SameValue(const T& a, const T& b) {
-    return a == b;
-}
-
 // The seldom-set members of one level of a node: a struct `Part` of keyword
 // records and plain values (which own nothing, so the part is never
 // destroyed), held as one word. The part is made in the current node arena on
@@ -71,7 +60,7 @@ public:
     }
     template <class T>
     void Set(T Part::*member, const T& value) {
-        if (!part() && SameValue(Read().*member, value)) return;
+        if (!part() && Read().*member == value) return;
         Write().*member = value;
     }
     // Every member at once: an absent part stays absent for a value it can read as.

@@ -110,8 +110,6 @@ NodeArena::~NodeArena() {
     }
 }
 
-
-
 NodeArena::Scope::Scope(NodeArena& arena) : previous_(tCurrent) { tCurrent = &arena; }
 NodeArena::Scope::~Scope() { tCurrent = previous_; }
 

@@ -472,7 +472,7 @@ def emit_seldom_support(c):
                '        Seldom part;\n%s        return part;\n    }();\n'
                '    return untrapped ? untrappedDefaults : defaults;\n' % untrap) if keys_ \
         else '    (void)untrapped;\n    return defaults;\n'
-    same = ' &&\n           '.join('SameValue(%s, other.%s)' % (m.name, m.name) for m in members)
+    same = ' &&\n           '.join('%s == other.%s' % (m.name, m.name) for m in members)
     return ('const %s::Seldom& %s::Seldom::Defaults(bool untrapped) {\n'
             '    static const Seldom defaults;\n%s}\n'
             'bool %s::Seldom::Same(const Seldom& other) const {\n    return %s;\n}\n'
