@@ -69,6 +69,9 @@ public:
     };
 
     // Visits every entry once: buckets in order, each chain from its head.
+    // The walk ends with the last entry instead of reading the empty buckets
+    // after it (a map of a few entries has 256 of them), so the map may grow
+    // during a walk but must not lose entries.
     class Iterator {
     public:
         explicit Iterator(const LHMap& map) : map_(&map) {}
@@ -76,9 +79,10 @@ public:
         Entry* Next() {
             if (current_) current_ = current_->next;
             while (!current_) {
-                if (++bucket_ >= map_->buckets_) return nullptr;
+                if (visited_ >= map_->entries_ || ++bucket_ >= map_->buckets_) return nullptr;
                 current_ = map_->Head(bucket_);
             }
+            ++visited_;
             return current_;
         }
         Entry* Current() const { return current_; }
@@ -86,6 +90,7 @@ public:
     private:
         const LHMap* map_;
         int bucket_ = -1;
+        int visited_ = 0;
         Entry* current_ = nullptr;
     };
 
@@ -166,12 +171,14 @@ public:
     // 256 buckets. Does nothing after Destroy.
     void Clear() {
         if (!directory_) return;
-        // An empty map (most maps at the start of each parse) has no chain.
-        for (int b = 0; entries_ != 0 && b < buckets_; ++b) {
+        // Stops at the last entry: most maps hold none or a few at the end
+        // of a parse, and the buckets after the last chain are empty.
+        for (int b = 0, left = entries_; left != 0 && b < buckets_; ++b) {
             Entry*& head = HeadRef(b);
             while (Entry* e = head) {
                 head = e->next;
                 FreeEntry(e);
+                --left;
             }
         }
         for (int k = (buckets_ - 1) >> kPageBits; k > 0; --k) FreePage(k);

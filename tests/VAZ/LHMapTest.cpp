@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
+#include <vector>
 #include <memory>
 
 namespace {
@@ -103,6 +105,40 @@ TEST(VAZLHMap, ClearFreesThePagesAndStartsAgainWithOnePage) {
 
     map.Insert(3, 30);
     EXPECT_EQ(map.Find(3)->value, 30);
+}
+
+// A walk and Clear end at the last entry: entries in the last bucket, in the
+// bucket a split opened and after a gap of empty buckets must still be met.
+TEST(VAZLHMap, WalkAndClearReachEntriesInTheLastBuckets) {
+    struct Case {
+        const char* what;
+        std::vector<int> keys;
+    };
+    std::vector<int> splitOnce;
+    for (int k = 0; k <= 1280; ++k) splitOnce.push_back(k);  // opens bucket 256
+    const Case kCases[] = {
+        {"last bucket only", {255}},
+        {"first and last bucket", {0, 255}},
+        {"same bucket twice, then a gap", {3, 3 + 256, 200}},
+        {"a split bucket", splitOnce},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.what);
+        IntMap map(CompareInts, Identity);
+        for (int key : c.keys) map.Insert(key, key);
+        std::multiset<int> seen;
+        IntMap::Iterator it(map);
+        while (auto* e = it.Next()) seen.insert(e->key);
+        EXPECT_EQ(seen, std::multiset<int>(c.keys.begin(), c.keys.end()));
+        EXPECT_EQ(it.Next(), nullptr);
+
+        // Every entry freed (the sanitizer run reports a leak otherwise).
+        map.Clear();
+        EXPECT_EQ(map.Count(), 0);
+        EXPECT_EQ(IntMap::Iterator(map).Next(), nullptr);
+        map.Insert(c.keys.back(), 1);
+        EXPECT_EQ(map.Find(c.keys.back())->value, 1);
+    }
 }
 
 TEST(VAZLHMap, RemoveContractsTheTableBackToItsFirstPage) {
