@@ -144,11 +144,72 @@ void ApplyUserRules(PliAttr& set, const String& name, const Pos* at) {
     }
 }
 
-void ApplyBuiltinRules(PliAttr& set, const String& name, const Pos* at) {
-    for (const CpliDefault* rule : BuiltinDefaultRules()) {
-        if (!rule) return;
-        if (RuleApplies(rule, name, set)) ApplyRule(set, rule, at);
+// A built-in rule as RuleApplies reads it, taken from its nodes once: every
+// declared name is tested against all of them.
+struct BuiltinTest {
+    const CpliDefault* rule;
+    CpliTarget::Kind kind;
+    std::vector<std::pair<char16_t, char16_t>> intervals;  // a RANGE target's first characters
+    _int256_ tested;                                        // what a VALUE item must find in the set
+    std::vector<_int256_> values;                           // the VALUE items' masks
+    bool hasValues;
+};
+
+BuiltinTest MakeBuiltinTest(const CpliDefault* rule) {
+    const CpliTarget* target = rule->GetTarget();
+    BuiltinTest test{rule, target ? target->kind : CpliTarget::OOPS, {},
+                     ~(kSizeAttributes | MaskOf(rule->GetAttrs())), {}, ValuesOf(rule) != nullptr};
+    if (const CSequence* ranges = target ? target->GetRanges() : nullptr)
+        for (NodeRef* slot = ranges->First(); slot; slot = slot->Next())
+            if (auto* range = NodeIf<CpliRange>(slot->Get())) {
+                // The built-in ranges are letter intervals (see BuildBuiltinRules).
+                if (range->kind == CpliRange::INTERVAL && !range->First.isEmpty() && !range->Last.isEmpty())
+                    test.intervals.emplace_back(range->First[0], range->Last[0]);
+            }
+    ForEachValueItem(rule, [&](const CpliAttrBase* item) { test.values.push_back(item->GetMask()); });
+    return test;
+}
+
+const std::vector<BuiltinTest>& BuiltinTests() {
+    static const std::vector<BuiltinTest> tests = [] {
+        std::vector<BuiltinTest> made;
+        for (const CpliDefault* rule : BuiltinDefaultRules()) {
+            if (!rule) break;
+            made.push_back(MakeBuiltinTest(rule));
+        }
+        return made;
+    }();
+    return tests;
+}
+
+// RuleApplies of a built-in rule.
+bool BuiltinApplies(const BuiltinTest& test, const String& name, const PliAttr& set) {
+    switch (test.kind) {
+    case CpliTarget::ALL: break;
+    case CpliTarget::DESCRIPTORS:
+        if (!set.Is(aPARAMETER) && !set.Is(synm_return_value)) return false;
+        break;
+    case CpliTarget::RANGE: {
+        if (name.isEmpty()) return false;
+        const char16_t first = name[0];
+        bool inside = false;
+        for (const auto& [low, high] : test.intervals) inside = inside || (low <= first && first <= high);
+        if (!inside) return false;
+        break;
     }
+    default: return false;
+    }
+    if (!test.hasValues) return true;
+    const _int256_ mask = set.GetMask();
+    const _int256_& conflicts = ConflictsOf(mask);
+    for (const _int256_& value : test.values)
+        if (Covers(mask, value & test.tested) && (value & conflicts).IsNull()) return true;
+    return false;
+}
+
+void ApplyBuiltinRules(PliAttr& set, const String& name, const Pos* at) {
+    for (const BuiltinTest& test : BuiltinTests())
+        if (BuiltinApplies(test, name, set)) ApplyRule(set, test.rule, at);
 }
 
 // An ENTRY, GENERIC or WHEN item describes what it returns.
