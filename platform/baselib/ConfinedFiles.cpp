@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <memory>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -193,22 +194,51 @@ void OutputFile::Discard() {
 
 // ---------------------------------------------------------------- inputs
 
+namespace {
+
+// Not blocking on a FIFO; the descriptor is checked before anything is read.
+constexpr int kInputFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
+
+// A path that names an entry of the folder itself (the folder, then one name
+// without "/") is opened under the folder's real path: the entry is inside
+// unless it is a link, which O_NOFOLLOW refuses. Resolving the path instead
+// reads every one of its components again (a system call each). -1 when the
+// path is of another form or the open fails: the full check then decides.
+int OpenFolderEntry(const std::string& folder, const std::string& path) {
+    if (folder.empty() || path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) return -1;
+    std::string_view name = std::string_view(path).substr(folder.size());
+    if (folder.back() != '/') {
+        if (name.front() != '/') return -1;
+        name.remove_prefix(1);
+    }
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos) return -1;
+    std::string real = RealPath(folder);
+    if (real.empty()) return -1;
+    if (real.back() != '/') real += '/';
+    real += name;
+    return open(real.c_str(), kInputFlags);
+}
+
+}  // namespace
+
 InputResult ReadConfinedFile(const std::string& folder, const std::string& path, std::size_t limit,
                              std::string& bytes) {
     bytes.clear();
     InputResult result;
-    const std::string real = RealPath(path);
-    if (real.empty()) {
-        result.fault = InputFault::Missing;
-        result.reason = SystemReason(errno);
-        return result;
+    int fd = OpenFolderEntry(folder, path);
+    if (fd < 0) {
+        const std::string real = RealPath(path);
+        if (real.empty()) {
+            result.fault = InputFault::Missing;
+            result.reason = SystemReason(errno);
+            return result;
+        }
+        if (!folder.empty() && !PathInside(RealPath(folder), real)) {
+            result.fault = InputFault::Outside;
+            return result;
+        }
+        fd = open(real.c_str(), kInputFlags);
     }
-    if (!folder.empty() && !PathInside(RealPath(folder), real)) {
-        result.fault = InputFault::Outside;
-        return result;
-    }
-    // Not blocking on a FIFO; the descriptor is checked before anything is read.
-    const int fd = open(real.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) {
         result.fault = InputFault::Unreadable;
         result.reason = SystemReason(errno);

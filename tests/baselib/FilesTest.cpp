@@ -1,5 +1,6 @@
 #include "baselib/Files.h"
 
+#include "baselib/ConfinedFiles.h"
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/GetProc.h"
@@ -143,6 +144,46 @@ TEST_F(BaselibFiles, MakesNestedFolders) {
 
 int Twice(int v) { return 2 * v; }
 int Thrice(int v) { return 3 * v; }
+
+// An entry of the folder itself is opened without resolving its name, so a
+// link among the entries must still be followed only to a file inside.
+TEST_F(BaselibFiles, ReadsOnlyFilesInsideTheFolderByTheirRealPath) {
+    const fs::path project = fs::path(dir) / "project";
+    fs::create_directories(project / "sub");
+    std::ofstream(project / "A.pli") << "inside";
+    std::ofstream(project / "sub" / "B.pli") << "below";
+    std::ofstream(fs::path(dir) / "secret.pli") << "secret";
+    fs::create_symlink(project / "A.pli", project / "SAME.pli");
+    fs::create_symlink(fs::path(dir) / "secret.pli", project / "OUT.pli");
+    fs::create_directory_symlink(project, fs::path(dir) / "alias");
+    fs::create_directory(project / "DIR.pli");
+
+    const std::string inside = project.string(), alias = (fs::path(dir) / "alias").string();
+    struct Case {
+        std::string folder, path;
+        InputFault fault;
+        const char* bytes;
+    } cases[] = {
+        {inside + "/", inside + "/A.pli", InputFault::None, "inside"},
+        {inside, inside + "/A.pli", InputFault::None, "inside"},
+        {alias + "/", alias + "/A.pli", InputFault::None, "inside"},  // the folder through a link
+        {inside + "/", inside + "/sub/B.pli", InputFault::None, "below"},
+        {inside + "/", inside + "/SAME.pli", InputFault::None, "inside"},  // a link to a file inside
+        {inside + "/", inside + "/OUT.pli", InputFault::Outside, ""},
+        {inside + "/", inside + "/../secret.pli", InputFault::Outside, ""},
+        {inside + "/", inside + "/NONE.pli", InputFault::Missing, ""},
+        {inside + "/", inside + "/DIR.pli", InputFault::NotRegular, ""},
+        {"", fs::path(dir).string() + "/secret.pli", InputFault::None, "secret"},  // no folder: no confinement
+    };
+    for (const Case& c : cases) {
+        std::string bytes = "stale";
+        const InputResult result = ReadConfinedFile(c.folder, c.path, 100, bytes);
+        EXPECT_EQ(int(result.fault), int(c.fault)) << c.folder << " " << c.path;
+        if (c.fault == InputFault::None) {
+            EXPECT_EQ(bytes, c.bytes) << c.path;
+        }
+    }
+}
 
 TEST(BaselibGetProc, FindsRegisteredProceduresOnly) {
     RegisterProcAs("SQL", "ERDGeneration", &Twice);
