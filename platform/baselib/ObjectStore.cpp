@@ -34,22 +34,31 @@ public:
     int Add(const SerialInfo& info) {
         int tag = int(byTag_.size());
         byTag_.push_back(info);
-        if (info.name) byName_[info.name] = tag;  // the latest registration wins
         return tag;
     }
     const SerialInfo* Find(int tag) const {
         return tag > 0 && tag < int(byTag_.size()) ? &byTag_[std::size_t(tag)] : nullptr;
     }
-    int FindName(const char* name) const {
+    int FindName(const char* name) {
+        IndexNames();
         auto it = byName_.find(name);
         return it == byName_.end() ? 0 : it->second;
     }
     std::mutex& Mutex() { return mutex_; }
 
 private:
+    // Names are looked up only to read a stored tree, so the index is made
+    // then, not while every library registers its classes at load.
+    void IndexNames() {
+        for (; indexed_ < byTag_.size(); ++indexed_)
+            if (const char* name = byTag_[indexed_].name)
+                byName_[name] = int(indexed_);  // the latest registration wins
+    }
+
     std::mutex mutex_;
     std::deque<SerialInfo> byTag_{SerialInfo{}};  // tag 0 is never handed out
     std::unordered_map<std::string, int> byName_;
+    std::size_t indexed_ = 1;
 };
 
 Registry& TheRegistry() {

@@ -252,6 +252,13 @@ TEST(BaselibPersistentRegistry, TablesTakeConsecutiveTagsAndNamesResolve) {
     }
     EXPECT_EQ(FindSerialTag("tstNoSuchClass"), 0);
     EXPECT_EQ(FindSerialInfo(0), nullptr);
+    // A name registered after a look-up resolves, and a later registration of
+    // a name wins over the earlier one.
+    const int late = RegisterPersistent("tests", SerialInfo{"tstRegLate", table[0].factory, 0, 0});
+    const int again = RegisterPersistent("tests", SerialInfo{"tstRegB", table[1].factory, 0, 0});
+    EXPECT_EQ(FindSerialTag("tstRegLate"), late);
+    EXPECT_EQ(FindSerialTag("tstRegB"), again);
+    EXPECT_EQ(FindSerialTag("tstRegA"), first);
     // The base library's family and lists have fixed tags.
     EXPECT_STREQ(FindSerialInfo(CNode::iFamily)->name, "CNode");
     EXPECT_STREQ(FindSerialInfo(CSequence::ClassMark())->name, "CSequence");
