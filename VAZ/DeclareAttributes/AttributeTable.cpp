@@ -340,8 +340,10 @@ _int256_ ConfBits(const _int256_& s) {
 AttDom Dom(const _int256_& s, AttKind k) {
     const _int256_ ofKind = s & KindBits(k);
     if (ofKind.IsNull()) return dNONE;
-    for (int d = dARITHMETIC; d < dNONE; ++d)
-        if (!(DomBits(AttDom(d)) & ofKind).IsNull()) return AttDom(d);
+    // The domain sets read in place: every declared name asks several times.
+    const Tables& t = tables();
+    for (int d = dARITHMETIC; d < dNONE && InTable(d); ++d)
+        if (!(t.domSets[std::size_t(d)] & ofKind).IsNull()) return AttDom(d);
     return dNONE;
 }
 
