@@ -4,7 +4,9 @@
 
 #include "baselib/ErrorTable.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 
 namespace {
 
@@ -337,14 +339,31 @@ _int256_ ConfBits(const _int256_& s) {
     return result;
 }
 
+namespace {
+
+// For each of the 256 bits, the first domain (in domain order) whose set
+// holds it, or dNONE: the domain of a set is the first one of its members'.
+const std::array<std::uint8_t, 256>& FirstDomains() {
+    static const std::array<std::uint8_t, 256> first = [] {
+        std::array<std::uint8_t, 256> made;
+        made.fill(std::uint8_t(dNONE));
+        const Tables& t = tables();
+        for (int d = dNONE - 1; d >= dARITHMETIC; --d)
+            if (InTable(d)) t.domSets[std::size_t(d)].ForEachMember([&](int a) { made[std::size_t(a)] = std::uint8_t(d); });
+        return made;
+    }();
+    return first;
+}
+
+}  // namespace
+
 AttDom Dom(const _int256_& s, AttKind k) {
-    const _int256_ ofKind = s & KindBits(k);
-    if (ofKind.IsNull()) return dNONE;
-    // The domain sets read in place: every declared name asks several times.
-    const Tables& t = tables();
-    for (int d = dARITHMETIC; d < dNONE && InTable(d); ++d)
-        if (!(t.domSets[std::size_t(d)] & ofKind).IsNull()) return AttDom(d);
-    return dNONE;
+    // Every declared name asks several times: a look-up per member of the
+    // kind instead of a set intersection per domain.
+    const std::array<std::uint8_t, 256>& first = FirstDomains();
+    int domain = dNONE;
+    (s & KindBits(k)).ForEachMember([&](int a) { domain = std::min(domain, int(first[std::size_t(a)])); });
+    return AttDom(domain);
 }
 
 String AttrRepr(Attr a) { return InTable(a) ? tables().keywords[a] : String(); }
