@@ -83,9 +83,29 @@ struct StatementSpellings {
         std::copy(codes, codes + kCount, unsorted);
         for (int k = 0; k < kCount; ++k) codes[k] = unsorted[index[k]];
         codes[kCount] = kwNone;
+        // Every spelling starts with a letter A to Z.
+        for (int k = 0; k < kCount; ++k) views[k] = names[k];
+        for (int letter = 0, k = 0; letter <= 26; ++letter) {
+            while (k < kCount && views[k][0] < u'A' + letter) ++k;
+            byLetter[letter] = k;
+        }
     }
 
-    int Code(const String& name) const { return codes[LookupKeyword(name, names, kCount)]; }
+    // Every statement's first word is looked up: a name without double-byte
+    // characters is compared only with the spellings of its first letter and
+    // its length.
+    int Code(const String& name) const {
+        if (name.HasDBCS()) return codes[LookupKeyword(name, names, kCount)];
+        const std::u16string_view key(name.c_str(), std::size_t(name.len()));
+        if (key.empty() || key[0] < u'A' || key[0] > u'Z') return kwNone;
+        const int letter = key[0] - u'A';
+        for (int k = byLetter[letter]; k < byLetter[letter + 1]; ++k)
+            if (views[k] == key) return codes[k];
+        return kwNone;
+    }
+
+    std::u16string_view views[kCount];
+    int byLetter[27];  // the first spelling of each letter, then kCount
 };
 
 // Built on first use, so a look-up from another library's initialiser finds it ready.

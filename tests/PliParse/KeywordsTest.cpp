@@ -40,6 +40,9 @@ TEST(PliParseKeywords, StatementKeywordCases) {
         {u"\uFF30\uFF32\uFF2F\uFF23", ltIdent, kwPROCEDURE},
         {u"\uFF24o", ltIdent, kwDO},         // mixed: the whole name is upper-cased
         {u"\uFF38", ltIdent, kwNone},
+        // Around the letters that start a spelling, and a spelling's prefix of a name.
+        {u"ZONE", ltIdent, kwNone},          {u"@DO", ltIdent, kwNone},
+        {u"WRITES", ltIdent, kwNone},        {u"A", ltIdent, kwNone},
     };
     for (const KeywordCase& c : cases) {
         SCOPED_TRACE(String(c.text).ToConstChar());
