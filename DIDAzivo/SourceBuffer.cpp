@@ -109,7 +109,11 @@ bool SourceBuffer::Open() {
     if (isFile_) {
         std::string bytes;
         if (!ReadProjectSource(name_, bytes)) return false;
-        std::u16string text = DecodeSourceText(bytes).u16();
+        // Decoded in place into its final buffer: never more units than
+        // bytes, so the sentinel fits without growing it.
+        std::u16string text;
+        text.reserve(bytes.size() + 1);
+        DecodeSourceUnits(bytes, text);
         text.push_back(kEndSentinel);
         text_ = std::make_shared<const std::u16string>(std::move(text));
         read_ = 0;
