@@ -9,6 +9,7 @@
 #include "VAZ/MacroTree/SourceStatistic.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -27,11 +28,14 @@ bool IsDigitChar(char16_t c) {
     const unsigned half = IsAscii(c) ? c : MBCS::ToSBCSChar(c);
     return half >= u'0' && half <= u'9';
 }
-bool IsNameChar(char16_t c) {
-    if (!IsAscii(c)) return MBCS::IsIdentChar(c);
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u'@' || c == u'#' || c == u'$' ||
-           c == String::SO || c == String::SI;
-}
+// The ASCII name characters, by code.
+constexpr std::array<bool, 0x80> kAsciiNameChars = [] {
+    std::array<bool, 0x80> table{};
+    for (char16_t c = u'A'; c <= u'Z'; ++c) table[c] = table[c + 0x20] = true;
+    for (char16_t c : {u'_', u'@', u'#', u'$', String::SO, String::SI}) table[c] = true;
+    return table;
+}();
+inline bool IsNameChar(char16_t c) { return IsAscii(c) ? kAsciiNameChars[c] : MBCS::IsIdentChar(c); }
 bool IsChar48() { return PLICfg->Getcharset() == PLIConfiguration::char48; }
 
 // The single-character tokens of normal text.
