@@ -24,8 +24,10 @@ char16_t Upper(char16_t c) {
     if (IsAscii(c)) return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
     return char16_t(MBCS::ToUpper(c));
 }
+// The half-width form; ASCII is its own.
+unsigned Half(char16_t c) { return IsAscii(c) ? c : MBCS::ToSBCSChar(c); }
 bool IsDigitChar(char16_t c) {
-    const unsigned half = IsAscii(c) ? c : MBCS::ToSBCSChar(c);
+    const unsigned half = Half(c);
     return half >= u'0' && half <= u'9';
 }
 // The ASCII name characters, by code.
@@ -40,7 +42,7 @@ bool IsChar48() { return PLICfg->Getcharset() == PLIConfiguration::char48; }
 
 // The single-character tokens of normal text.
 lextype SingleCharKind(char16_t c) {
-    switch (MBCS::ToSBCSChar(c)) {
+    switch (Half(c)) {
     case u'=': return ltEqual;
     case u'+': return ltPlus;
     case u'(': return ltLParen;
@@ -373,7 +375,7 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
 
     const lextype single = SingleCharKind(ch);
     if (single != lextype(-1)) return Finish(token, single);
-    switch (MBCS::ToSBCSChar(ch)) {
+    switch (Half(ch)) {
     case u'-': return Finish(token, follows(u'>') ? ltPointer : ltMinus);
     case u'>': return Finish(token, follows(u'=') ? ltGreaterEqual : ltGreater);
     case u'<': return Finish(token, follows(u'=') ? ltLessEqual : ltLess);
