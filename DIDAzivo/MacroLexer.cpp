@@ -9,6 +9,7 @@
 #include "VAZ/MacroTree/SourceStatistic.h"
 
 #include <algorithm>
+#include <array>
 #include <utility>
 
 namespace {
@@ -23,20 +24,25 @@ char16_t Upper(char16_t c) {
     if (IsAscii(c)) return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
     return char16_t(MBCS::ToUpper(c));
 }
+// The half-width form; ASCII is its own.
+unsigned Half(char16_t c) { return IsAscii(c) ? c : MBCS::ToSBCSChar(c); }
 bool IsDigitChar(char16_t c) {
-    const unsigned half = IsAscii(c) ? c : MBCS::ToSBCSChar(c);
+    const unsigned half = Half(c);
     return half >= u'0' && half <= u'9';
 }
-bool IsNameChar(char16_t c) {
-    if (!IsAscii(c)) return MBCS::IsIdentChar(c);
-    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || c == u'_' || c == u'@' || c == u'#' || c == u'$' ||
-           c == String::SO || c == String::SI;
-}
+// The ASCII name characters, by code.
+constexpr std::array<bool, 0x80> kAsciiNameChars = [] {
+    std::array<bool, 0x80> table{};
+    for (char16_t c = u'A'; c <= u'Z'; ++c) table[c] = table[c + 0x20] = true;
+    for (char16_t c : {u'_', u'@', u'#', u'$', String::SO, String::SI}) table[c] = true;
+    return table;
+}();
+inline bool IsNameChar(char16_t c) { return IsAscii(c) ? kAsciiNameChars[c] : MBCS::IsIdentChar(c); }
 bool IsChar48() { return PLICfg->Getcharset() == PLIConfiguration::char48; }
 
 // The single-character tokens of normal text.
 lextype SingleCharKind(char16_t c) {
-    switch (MBCS::ToSBCSChar(c)) {
+    switch (Half(c)) {
     case u'=': return ltEqual;
     case u'+': return ltPlus;
     case u'(': return ltLParen;
@@ -142,6 +148,28 @@ CharRecord MacroLexer::NextChar() {
     CharRecord r = buffer_.GetChar();
     atEnd_ = buffer_.AtEnd();
     return r;
+}
+
+template <class Take>
+bool MacroLexer::TakeRun(Take take, Pos& stop) {
+    if (putBackTop_ >= 0 || atEnd_) return false;
+    const std::u16string_view ahead = buffer_.PlainAhead();
+    std::size_t n = 0;
+    for (; n < ahead.size() && SourceBuffer::IsPlain(ahead[n]); ++n) {
+        const char16_t unit = take(ahead[n]);
+        if (unit == 0) break;
+        text_.push_back(unit);
+    }
+    if (n == 0) return false;
+    stop = buffer_.TakePlain(n);
+    return true;
+}
+
+bool MacroLexer::PlainlyNot(char16_t c) const {
+    if (putBackTop_ >= 0) return IsAscii(putBack_[putBackTop_].ch) && putBack_[putBackTop_].ch != c;
+    if (atEnd_) return false;
+    const std::u16string_view ahead = buffer_.PlainAhead();
+    return !ahead.empty() && SourceBuffer::IsPlain(ahead[0]) && ahead[0] != c;
 }
 
 void MacroLexer::PutBack(const CharRecord& r) {
@@ -270,7 +298,7 @@ bool MacroLexer::IsNotSymbol(const CharRecord& r) {
 void MacroLexer::ScanNormal(lex& token, bool takeStart) {
     if (atEnd_) return EndToken(token);
     Pos openPos, starPos;
-    if (MatchPair(u'/', u'*', openPos, starPos)) {
+    if (!PlainlyNot(u'/') && MatchPair(u'/', u'*', openPos, starPos)) {
         if (takeStart) token.start = openPos;
         token.stop = starPos;
         Append(u"/*");
@@ -312,7 +340,12 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
     // The OR and NOT signs are asked of a digit only: most tokens start with a letter or a sign.
     if (name || (IsDigitChar(ch) && ch != 0xB3 && !CfgOr(ch) && !CfgNot(ch))) {
         auto plainDigit = [](char16_t c) { return IsDigitChar(c) && !CfgOr(c) && !CfgNot(c); };
+        auto part = [&](char16_t c) {
+            const char16_t upper = Upper(c);
+            return (name ? (IsNameChar(upper) || plainDigit(upper)) : plainDigit(upper)) ? upper : char16_t(0);
+        };
         for (;;) {
+            TakeRun(part, token.stop);
             const CharRecord r2 = NextChar();
             buffer_.lineBlank = false;
             if (atEnd_) break;
@@ -342,7 +375,7 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
 
     const lextype single = SingleCharKind(ch);
     if (single != lextype(-1)) return Finish(token, single);
-    switch (MBCS::ToSBCSChar(ch)) {
+    switch (Half(ch)) {
     case u'-': return Finish(token, follows(u'>') ? ltPointer : ltMinus);
     case u'>': return Finish(token, follows(u'=') ? ltGreaterEqual : ltGreater);
     case u'<': return Finish(token, follows(u'=') ? ltLessEqual : ltLess);
@@ -383,7 +416,9 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
     }
     if (r.ch == kBlank) {
         const unsigned line = r.pos.coord.line;
+        auto blank = [](char16_t c) { return c == kBlank ? kBlank : char16_t(0); };
         for (;;) {
+            if (buffer_.Position().coord.line == line) TakeRun(blank, token.stop);
             const CharRecord r2 = NextChar();
             if (atEnd_) break;
             if (r2.ch != kBlank || r2.pos.coord.line != line) {
@@ -406,7 +441,15 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
 void MacroLexer::ScanComment(lex& token, bool takeStart) {
     if (EnteredAtEnd(5623)) return Finish(token, ltComment);
     const DidAzivoConfiguration& conf = Conf();
+    bool marked = false;  // the run took a character other than a blank
+    auto commentText = [&](char16_t c) {
+        if (c == u'*' || c == 0 || (conf.graphicsEnabled && c == conf.leftGraphic)) return char16_t(0);
+        marked |= c != kBlank;
+        return c;
+    };
     for (bool first = true;; first = false) {
+        marked = false;
+        if (!(takeStart && first) && TakeRun(commentText, token.stop) && marked) buffer_.lineBlank = false;
         Pos starPos, slashPos;
         if (MatchPair(u'*', u'/', starPos, slashPos)) {
             if (takeStart && first) token.start = starPos;
@@ -462,7 +505,15 @@ void MacroLexer::ScanCommentGraphic(lex& token, bool takeStart) {
 void MacroLexer::ScanString(lex& token, bool takeStart) {
     if (EnteredAtEnd(5626)) return Finish(token, ltString);
     const char16_t quote = doubleQuoted_ ? u'"' : u'\'';
+    bool marked = false;  // the run took a character other than a blank
+    auto stringText = [&](char16_t c) {
+        if (c == quote) return char16_t(0);
+        marked |= c != kBlank;
+        return c;
+    };
     for (bool first = true;; first = false) {
+        marked = false;
+        if (!(takeStart && first) && TakeRun(stringText, token.stop) && marked) buffer_.lineBlank = false;
         Pos a, b;
         if (MatchPair(quote, quote, a, b)) {
             if (takeStart && first) token.start = a;

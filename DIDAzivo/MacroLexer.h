@@ -54,6 +54,13 @@ private:
     bool EnteredAtEnd(int message);
 
     CharRecord NextChar();
+    // Appends the run of plain characters ahead that `take` maps to a unit
+    // (0 ends the run), as NextChar would read them one by one; true when it
+    // took any, `stop` then the last one's position.
+    template <class Take>
+    bool TakeRun(Take take, Pos& stop);
+    // The next character is plainly not `c`: no need to read it to compare.
+    bool PlainlyNot(char16_t c) const;
     void PutBack(const CharRecord& r);
     bool MatchPair(char16_t first, char16_t second, Pos& firstPos, Pos& secondPos);
     bool IsOrSymbol(const CharRecord& r);

@@ -23,16 +23,29 @@ public:
     // Bytes of the key (low, then a non-zero high byte of each unit) added
     // and rotated left by 3 within 8 bits.
     static int Hash(const String& key) {
+        return HashOf(key.view(), [](char16_t c) { return c; });
+    }
+    // The hash of the key whose units `unit` makes of those of `name`.
+    template <class Unit>
+    static int HashOf(std::u16string_view name, Unit unit) {
         unsigned h = 0;
         auto add = [&h](unsigned byte) {
             h = (h + byte) & 255u;
             h = ((h << 3) | (h >> 5)) & 255u;
         };
-        for (char16_t c : key.view()) {
+        for (char16_t n : name) {
+            const char16_t c = unit(n);
             add(c & 0xFFu);
             if (c >> 8) add(unsigned(c >> 8));
         }
         return int(h);
+    }
+
+    // No entry can have the key that `unit` makes of `name`: its chain is
+    // empty. Asked before the key is built, for names that are mostly absent.
+    template <class Unit>
+    bool Lacks(std::u16string_view name, Unit unit) const {
+        return heads_[HashOf(name, unit)] == nullptr;
     }
 
     // The first entry of the key's chain with that key (and, unless

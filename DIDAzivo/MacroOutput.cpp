@@ -9,6 +9,8 @@ namespace {
 // Two units at `at` spell `pair` in either width; asked of every token, so
 // nothing is built.
 bool SpellsPairAt(const lex& t, int at, const char16_t (&pair)[3]) {
+    // An ASCII unit has one width: most tokens are told apart by their first unit alone.
+    if (t.text[at] < 0x80 && t.text[at] != pair[0]) return false;
     return ToFullWidth(t.text[at]) == ToFullWidth(pair[0]) && ToFullWidth(t.text[at + 1]) == ToFullWidth(pair[1]);
 }
 bool StartsComment(const lex& t) { return t.kind != ltBlank && t.text.len() >= 2 && SpellsPairAt(t, 0, u"/*"); }

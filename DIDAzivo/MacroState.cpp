@@ -45,10 +45,14 @@ void ResetMacroState() {
 MacroInvocation* CurrentInvocation() { return Macro().invocation; }
 
 // ---------------------------------------------------------------------------
+namespace {
+char16_t NormalUnit(char16_t c) { return ToFullWidth(ToUpper(c)); }
+}  // namespace
+
 String NormalizeMacroName(const String& name) {
     // One pass, one copy: every identifier of the open text is looked up.
     std::u16string key(name.view());
-    for (char16_t& c : key) c = ToFullWidth(ToUpper(c));
+    for (char16_t& c : key) c = NormalUnit(c);
     return String(std::move(key));
 }
 
@@ -66,6 +70,8 @@ Label* FindLabel(const String& name) {
 }
 
 MacroVariable* FindMacroObject(const String& name) {
+    // Every name of the open text is asked; most are no macro name.
+    if (Symbols().Lacks(name.view(), NormalUnit)) return nullptr;
     const Table::Entry* e = Symbols().Find(NormalizeMacroName(name));
     return e ? e->value.object : nullptr;
 }

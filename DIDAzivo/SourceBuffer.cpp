@@ -109,7 +109,11 @@ bool SourceBuffer::Open() {
     if (isFile_) {
         std::string bytes;
         if (!ReadProjectSource(name_, bytes)) return false;
-        std::u16string text = DecodeSourceText(bytes).u16();
+        // Decoded in place into its final buffer: never more units than
+        // bytes, so the sentinel fits without growing it.
+        std::u16string text;
+        text.reserve(bytes.size() + 1);
+        DecodeSourceUnits(bytes, text);
         text.push_back(kEndSentinel);
         text_ = std::make_shared<const std::u16string>(std::move(text));
         read_ = 0;
@@ -284,9 +288,35 @@ bool SourceBuffer::CheckProcess() {
     return true;
 }
 
+std::u16string_view SourceBuffer::PlainAhead() const {
+    if (!isFile_ || fixedPositions_ || !opened_ || !text_ || OutsideMargins()) return {};
+    const unsigned right = unsigned(PLICfg->GetRightinmargin());
+    // The sentinel (not plain) ends every file's text.
+    const std::size_t inMargins = std::size_t(right - position_.coord.margin) + 1;
+    const std::size_t left = text_->size() - std::min(read_, text_->size());
+    return std::u16string_view(*text_).substr(std::min(read_, text_->size()), std::min(inMargins, left));
+}
+
+Pos SourceBuffer::TakePlain(std::size_t count) {
+    Coord& c = position_.coord;
+    read_ += count;
+    c.column += unsigned(count);
+    c.margin += unsigned(count);
+    Pos last = position_;
+    last.coord.column -= 1;
+    last.coord.margin -= 1;
+    return last;
+}
+
 CharRecord SourceBuffer::GetChar() {
     Check(opened_, 7);
     if (!text_) return {0, position_, false};  // never opened: nothing to read
+    if (isFile_ && !fixedPositions_ && read_ < text_->size() && IsPlain((*text_)[read_]) && !OutsideMargins()) {
+        // The common case, as the general path below would read it.
+        const CharRecord r{(*text_)[read_], position_, false};
+        TakePlain(1);
+        return r;
+    }
     if (fixedPositions_) return {ReadRaw(), fixedStart_, false};
 
     if (!isFile_) {

@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 struct CharRecord {
     char16_t ch = 0;
@@ -54,6 +55,17 @@ public:
 
     // The next character of the stream, with margins, tabs and line ends applied.
     CharRecord GetChar();
+
+    // Runs of plain characters without a record each: ASCII other than a
+    // line end or a tab, which GetChar gives as they stand, one column each,
+    // while reading stands inside the input margins of a file read with its
+    // own positions. PlainAhead is the text from where reading stands up to
+    // the right margin (empty when none of it can be plain); the caller
+    // stops at its first character that is not IsPlain and takes the run
+    // with TakePlain, which returns the position of the run's last character.
+    static bool IsPlain(char16_t c) { return c < 0x80 && c != u'\n' && c != u'\r' && c != u'\t'; }
+    std::u16string_view PlainAhead() const;
+    Pos TakePlain(std::size_t count);
 
     // The fixed start when positions are fixed, else where reading stands.
     Pos CurrentPos() const { return fixedPositions_ ? fixedStart_ : position_; }

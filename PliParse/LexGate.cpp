@@ -297,9 +297,9 @@ bool LexGate::HandOverDropped() const { return phase_ == Phase::Abandoning || ph
 // ---------------------------------------------------------------------------
 // Parser side
 
-lex LexGate::Get() {
+const lex& LexGate::Get() {
     Check(running_ == nullptr, 304);
-    if (current_.kind == ltEOF || phase_ != Phase::Running) return EndOfFile();
+    if (current_.kind == ltEOF || phase_ != Phase::Running) return ended_ = EndOfFile();
     tokenReady_ = false;
     Pump([this] { return tokenReady_; });
     // The producer ended without an end of file: the parser gets one anyway.
@@ -368,6 +368,18 @@ bool IsWord(const lex& token, std::u16string_view word) { return token.kind == l
 bool IsLayout(lextype kind) { return kind == ltComment || kind == ltBlank; }
 
 bool IsGateControl(lextype kind) { return kind >= ltPreludeStart && kind <= ltAutoIncludeEnd; }
+
+// THEN, ELSE, OTHERWISE or OTHER: asked of every token, so by length first.
+bool StartsAStatementAfter(const lex& token) {
+    if (token.kind != ltIdent) return false;
+    const std::u16string_view text = token.text.view();
+    switch (text.size()) {
+    case 4: return text == u"THEN" || text == u"ELSE";
+    case 5: return text == u"OTHER";
+    case 9: return text == u"OTHERWISE";
+    default: return false;
+    }
+}
 
 bool IsWordChar(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
@@ -524,8 +536,7 @@ void LexGate::NoteStatementBoundary(const lex& token) {
     default:
         break;
     }
-    statementStart_ = IsWord(token, u"THEN") || IsWord(token, u"ELSE") || IsWord(token, u"OTHERWISE") ||
-                      IsWord(token, u"OTHER");
+    statementStart_ = StartsAStatementAfter(token);
 }
 
 // ---------------------------------------------------------------------------

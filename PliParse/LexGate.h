@@ -55,9 +55,10 @@ public:
     // Prepares the producer fiber and brings the EXEC fiber up to its first
     // wait. The producer starts with the first Get. Always true.
     bool Start(Producer producer);
-    // The next token. After the end of file: a new "EOF" token at the zero
-    // position, without any hand-over.
-    lex Get();
+    // The next token, held by the gate until the following Get (the caller
+    // copies what it keeps). After the end of file: a new "EOF" token at the
+    // zero position, without any hand-over.
+    const lex& Get();
     // Lets the fibers run to their end; tokens produced meanwhile are dropped.
     void Stop();
 
@@ -179,6 +180,7 @@ private:
     std::exception_ptr failure_;
 
     lex current_;
+    lex ended_;  // the synthetic end of file Get hands out after the end
     lex execToken_;
     LexPair result_;
 

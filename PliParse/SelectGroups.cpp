@@ -69,9 +69,7 @@ public:
                 const lex word = parser_.Next();
                 switch (StatementKeyword(word)) {
                     case kwEND:
-                        // A malformed END leaves the group open: close it here.
-                        if (!EatEnd(parser_, *select_->GetBody(), nullptr, word)) Recover(word);
-                        return true;
+                        return EatOwnEnd(word);
                     case kwOTHERWISE:
                         EatOtherwise(word);
                         break;
@@ -96,6 +94,16 @@ public:
     }
 
 private:
+    // The END read by the clause loop. One that closes this group alone ends
+    // it without a throw; one that closes outer groups too throws on.
+    bool EatOwnEnd(const lex& word) {
+        const BodyStatement reading(select_, parser_.GetPosition() - 1);
+        // A malformed END leaves the group open: close it here.
+        if (!EatEnd(parser_, *select_->GetBody(), nullptr, word)) return Recover(word);
+        if (TakeClosedBody(select_)) Complete();
+        return true;
+    }
+
     void EatOtherwise(const lex& keyword) {
         CpliWhen* clause = NewClause(keyword);
         if (otherwise_) SyntaxError(keyword.start, 5755);

@@ -314,6 +314,11 @@ PackedToken TraceTable::PackAny(std::uint32_t text, const Token& token) {
                            std::uint8_t(lines),
                            std::uint16_t(ColumnOf(token.start)),
                            std::uint16_t(ColumnOf(token.stop))};
+    return PackWide(text, token);
+}
+
+template <class Token>
+[[gnu::noinline]] PackedToken TraceTable::PackWide(std::uint32_t text, const Token& token) {
     TraceToken whole;
     whole.kind = token.kind;
     whole.start = token.start;

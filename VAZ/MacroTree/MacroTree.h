@@ -134,6 +134,9 @@ private:
     PackedToken PackExtent(std::uint32_t text, const TraceToken& token);
     template <class Token>
     PackedToken PackAny(std::uint32_t text, const Token& token);
+    // An extent too wide to pack, kept whole (out of the packing's way).
+    template <class Token>
+    PackedToken PackWide(std::uint32_t text, const Token& token);
     std::uint32_t Find(const std::u16string& units, const String& text);
     void GrowSlots();
 

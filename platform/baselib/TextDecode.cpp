@@ -105,27 +105,32 @@ void DecodeWindows1252(std::string_view bytes, std::u16string& out) {
     for (unsigned char b : bytes) *o++ = Windows1252ToUnicode(b);
 }
 
-String DecodeSourceText(std::string_view bytes, SourceEncoding enc, SourceEncoding* used) {
+void DecodeSourceUnits(std::string_view bytes, std::u16string& out, SourceEncoding enc, SourceEncoding* used) {
     bytes = WithoutBom(bytes);
-    std::u16string text;
+    const std::size_t base = out.size();
     SourceEncoding taken = enc;
     switch (enc) {
     case SourceEncoding::Auto:
         taken = SourceEncoding::Utf8;
-        if (!DecodeUtf8(bytes, text, InvalidUtf8::Fail)) {
-            text.clear();
-            DecodeWindows1252(bytes, text);
+        if (!DecodeUtf8(bytes, out, InvalidUtf8::Fail)) {
+            out.resize(base);
+            DecodeWindows1252(bytes, out);
             taken = SourceEncoding::Windows1252;
         }
         break;
     case SourceEncoding::Utf8:
-        DecodeUtf8(bytes, text, InvalidUtf8::Replace);
+        DecodeUtf8(bytes, out, InvalidUtf8::Replace);
         break;
     case SourceEncoding::Windows1252:
-        DecodeWindows1252(bytes, text);
+        DecodeWindows1252(bytes, out);
         break;
     }
     if (used) *used = taken;
+}
+
+String DecodeSourceText(std::string_view bytes, SourceEncoding enc, SourceEncoding* used) {
+    std::u16string text;
+    DecodeSourceUnits(bytes, text, enc, used);
     return String(std::move(text));
 }
 

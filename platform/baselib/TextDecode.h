@@ -39,6 +39,12 @@ BASELIB_API String DecodeSourceText(std::string_view bytes,
                                     SourceEncoding enc = SourceEncoding::Auto,
                                     SourceEncoding* used = nullptr);
 
+// The same, appended to `out` (which a caller may have reserved: the units
+// never outnumber the bytes).
+BASELIB_API void DecodeSourceUnits(std::string_view bytes, std::u16string& out,
+                                   SourceEncoding enc = SourceEncoding::Auto,
+                                   SourceEncoding* used = nullptr);
+
 // Reads and decodes a file; false when it cannot be read (`text` is then empty).
 BASELIB_API bool ReadSourceFile(const std::string& path, String& text,
                                 SourceEncoding enc = SourceEncoding::Auto,

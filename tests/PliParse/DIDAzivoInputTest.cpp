@@ -170,6 +170,50 @@ TEST_F(DIDAzivoScanner, BlankRunBeforeALineEndHasTheLineBreakFlag) {
     EXPECT_FALSE(tokens[0].lineBreak);
 }
 
+// Names, blanks, comments and strings are read in runs; every token's
+// extent, its line-break flag and where the lexer stands after it (a saved
+// lexer resumes there) are those of reading one character at a time, at the
+// margins, tabs, line ends, stars, quotes and shift codes that end a run.
+TEST_F(DIDAzivoScanner, RunsEndWhereCharactersEndThem) {
+    const struct {
+        const char* name;
+        std::string source;
+        std::string tokens;  // kind'text' start-stop, then the lexer's position
+    } cases[] = {
+        // The line end after column 72 gives no blank: the name runs on.
+        {"a name and blanks up to the right margin", " " + std::string(68, 'A') + "  BC\n X\n",
+         "18'" + std::string(68, 'A') + "' 1.2-1.69 @1.71 | 33'  ' 1.70-1.71 @1.73 | 18'BX' 1.72-2.2 @3.1 | "
+         "33' ' 2.3-2.3 @4.2"},
+        {"a tab and a shift code end runs", " AB\tC  \x0e\x0f D\n",
+         "18'AB' 1.2-1.3 @1.9 | 33'\t' 1.4-1.4 @1.9 | 18'C' 1.9-1.9 @1.11 | 33'  ' 1.10-1.11 @1.13 | "
+         "18'\x0e\x0f' 1.12-1.13 @1.15 | 33' ' 1.14-1.14 @1.16 | 18'D' 1.15-1.15 @2.1 | 33' ' 1.16-1.16 @3.2"},
+        {"a comment over lines with stars", " /* a*b **\n  c */X\n",
+         "32'/* a*b **\\n c */' 1.2-2.6 @2.7 | 18'X' 2.7-2.7 @3.1 | 33' ' 2.8-2.8 @4.2"},
+        {"a comment cut by the right margin", " /*" + std::string(69, 'c') + "dd\n */\n",
+         "32'/*" + std::string(69, 'c') + "*/' 1.2-2.3 @2.4 | 33' ' 2.4-2.4 @4.2"},
+        {"strings with doubled quotes over a line end", " 'a''b  \n c' \"x\"\n",
+         "19''a''b   c'' 1.2-2.3 @2.5 | 33' ' 2.4-2.4 @2.6 | 19'\"x\"' 2.5-2.7 @3.1 | 33' ' 2.8-2.8 @4.2"},
+        {"a number and names with digits", " 123AB 4X5\n",
+         "20'123' 1.2-1.4 @1.6 | 18'AB' 1.5-1.6 @1.8 | 33' ' 1.7-1.7 @1.9 | 20'4' 1.8-1.8 @1.10 | "
+         "18'X5' 1.9-1.10 @2.1 | 33' ' 1.11-1.11 @3.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteFile("r.pli", c.source);
+        MacroLexer lexer{String("r.pli")};
+        ASSERT_TRUE(lexer.Buffer().Open());
+        std::string out;
+        for (lex t = lexer.NextRaw(); t.kind != ltEOF; t = lexer.NextRaw()) {
+            std::string text = t.text.ToConstChar();
+            for (std::size_t p; (p = text.find('\n')) != std::string::npos;) text.replace(p, 1, "\\n");
+            auto at = [](const Pos& p) { return std::to_string(p.Line()) + "." + std::to_string(p.Column()); };
+            out += (out.empty() ? "" : " | ") + std::to_string(int(t.kind)) + "'" + text + "' " + at(t.start) + "-" +
+                   at(t.stop) + (t.lineBreak ? " break" : "") + " @" + at(lexer.GetPos());
+        }
+        EXPECT_EQ(out, c.tokens);
+    }
+}
+
 // ---------------------------------------------------------------------------
 using DIDAzivoLexer = DIDAzivoTest;
 

@@ -193,6 +193,10 @@ TEST_F(PliParseDoGroups, EveryWayAnEndReachesItsGroup) {
         {"closing a SELECT", "DO;\nSELECT(A);\nWHEN(1) X = 1;\nEND;\nEND;", "pliSelect pliEnd", {}},
         {"as the unit of a WHEN", "DO;\nSELECT(A);\nWHEN(1) END;\nEND;", "pliSelect pliEnd", {"5806 4:10"}},
         {"naming the enclosing group", "L: DO;\nDO;\nX = 1;\nEND L;", "pliDo pliEnd", {}},
+        {"naming a SELECT", "DO;\nS: SELECT(A);\nWHEN(1) X = 1;\nEND S;\nEND;", "pliSelect pliEnd", {}},
+        {"closing a SELECT and its group", "L: DO;\nSELECT(A);\nWHEN(1) X = 1;\nEND L;", "pliSelect pliEnd", {}},
+        {"closing a SELECT, its label unknown", "DO;\nSELECT(A);\nWHEN(1) X = 1;\nEND Q;\nEND;", "pliSelect pliEnd",
+         {"5709 5:2"}},
     };
     for (const auto& c : table) {
         SCOPED_TRACE(c.name);

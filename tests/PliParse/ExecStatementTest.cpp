@@ -87,6 +87,9 @@ TEST_F(PliParseExecCollection, CollectsExecStatementsAndLibrarianIncludesOnly) {
         {"(SIZE): EXEC SQL COMMIT;", "(|SIZE|)|:", "S:EXEC SQL COMMIT;"},
         {"IF A THEN EXEC CICS RETURN; ELSE EXEC CICS RETURN;", "IF|A|THEN|ELSE",
          "S:EXEC CICS RETURN;S:EXEC CICS RETURN;"},
+        {"SELECT; OTHERWISE EXEC CICS RETURN; OTHER EXEC SQL COMMIT; END;", "SELECT|;|OTHERWISE|OTHER|END|;",
+         "S:EXEC CICS RETURN;S:EXEC SQL COMMIT;"},
+        {"X = OTHERS EXEC SQL COMMIT;", "X|=|OTHERS|EXEC|SQL|COMMIT|;", ""},
         {"EXEC DLI GU;", "", "S:EXEC DLI GU;"},
         // EXEC as an ordinary name.
         {"X = EXEC + 1;", "X|=|EXEC|+|1|;", ""},

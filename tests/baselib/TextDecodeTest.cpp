@@ -28,6 +28,12 @@ TEST(BaselibTextDecode, Utf8OrElseTheWholeFileAsWindows1252) {
         E used = E::Auto;
         EXPECT_EQ(DecodeSourceText(c.bytes, E::Auto, &used).u16(), c.text) << c.bytes;
         EXPECT_EQ(used, c.used) << c.bytes;
+        // Appending into a reserved buffer: what it held stays, also when the
+        // UTF-8 attempt is dropped for Windows-1252.
+        std::u16string out = u"held:";
+        out.reserve(out.size() + c.bytes.size());
+        DecodeSourceUnits(c.bytes, out);
+        EXPECT_EQ(out, u"held:" + c.text) << c.bytes;
     }
 }
 
