@@ -131,7 +131,7 @@ bool EatExternal(PliParser& parser, PliAttr& set, const lex& keyword) {
         SyntaxError(name.start, kNoExternalName, name.text);
         return false;
     }
-    set.externalname = name.text;
+    set.Setexternalname(name.text);
     const lex close = parser.Next();
     if (close.kind != ltRParen) {
         SyntaxError(close.start, kMissingCloseParen, "EXTERNAL", close.text);
@@ -257,6 +257,6 @@ bool EatPicture(PliParser& parser, PliAttr& set, const lex& keyword) {
         SyntaxError(picture.start, kNoPicture, picture.text);
         return false;
     }
-    set.picture = picture.text;
+    set.Setpicture(picture.text);
     return true;
 }

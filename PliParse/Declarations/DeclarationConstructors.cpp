@@ -151,9 +151,9 @@ void SetInitialValues(CpliConstructor& result, const PliAttr& set) {
         result.SetInitial(set.GetInitial());
         CopyAttributeKey(result.KeyInitial, set, aINITIAL);
     }
-    if (set.Is(aINITIAL_TO) && set.initialto >= CpliAttrBase::iVARYINGZ &&
-        set.initialto <= CpliAttrBase::iNONVARYING)
-        result.initialto = CpliConstructor::InitialTo(int(set.initialto));
+    if (set.Is(aINITIAL_TO) && set.Getinitialto() >= CpliAttrBase::iVARYINGZ &&
+        set.Getinitialto() <= CpliAttrBase::iNONVARYING)
+        result.initialto = CpliConstructor::InitialTo(int(set.Getinitialto()));
     if (set.Is(aINITIAL_CALL)) {
         result.SetInitialCall(set.GetInitialCall());
         CopyAttributeKey(result.KeyInitial, set, aINITIAL_CALL);

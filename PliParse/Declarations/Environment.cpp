@@ -73,7 +73,7 @@ bool EatOrganization(PliParser& parser, PliAttr& set) {
     bool known = false;
     for (const auto& [word, organization] : kValues) {
         if (value.text.view() != word) continue;
-        set.organization = organization;
+        set.Setorganization(organization);
         known = true;
     }
     if (!known) {

@@ -14,15 +14,15 @@ void SetValue(Descr& d, const PliAttr&) {
     d.*Field = Value;
 }
 
-template <NodeRef Descr::*Son, NodeRef CpliAttrBase::*Source>
+template <NodeRef Descr::*Son, auto Source>
 void ShareSon(Descr& d, const PliAttr& set) {
-    (d.*Son).Set((set.*Source).Get());
+    (d.*Son).Set(FieldOf<const CpliAttrBase, Source>(set).Get());
 }
 
 // The set counts from CONSECUTIVE = 0, the description from NONE = 0; an
 // out-of-range set value leaves the field alone.
 void SetOrganization(Descr& d, const PliAttr& set) {
-    const int value = set.organization;
+    const int value = set.Getorganization();
     if (value >= 0 && value <= 2) d.organization = Descr::Organization(value + 1);
 }
 
@@ -49,10 +49,10 @@ constexpr std::array<FileItem, kAttrCount> FileItems() {
     items[aBACKWARDS] = {&KeyOf<Descr, &Descr::EditKeyBackwards>, &SetValue<&Descr::backwards, true>};
     items[aORGANIZATION] = {&KeyOf<Descr, &Descr::EditKeyOrganization>, &SetOrganization};
     items[aKEYLENGTH] = {&KeyOf<Descr, &Descr::EditKeyKeylength>,
-                         &ShareSon<&Descr::keylength, &CpliAttrBase::Keylength>};
-    items[aKEYLOC] = {&KeyOf<Descr, &Descr::EditKeyKeyloc>, &ShareSon<&Descr::keyloc, &CpliAttrBase::Keyloc>};
-    items[aRECSIZE] = {&KeyOf<Descr, &Descr::EditKeyRecsize>, &ShareSon<&Descr::recsize, &CpliAttrBase::Recsize>};
-    items[aREGIONAL] = {&KeyOf<Descr, &Descr::EditKeyRegional>, &ShareSon<&Descr::regional, &CpliAttrBase::Regional>};
+                         &ShareSon<&Descr::keylength, &CpliAttrBase::ReadKeylength>};
+    items[aKEYLOC] = {&KeyOf<Descr, &Descr::EditKeyKeyloc>, &ShareSon<&Descr::keyloc, &CpliAttrBase::ReadKeyloc>};
+    items[aRECSIZE] = {&KeyOf<Descr, &Descr::EditKeyRecsize>, &ShareSon<&Descr::recsize, &CpliAttrBase::ReadRecsize>};
+    items[aREGIONAL] = {&KeyOf<Descr, &Descr::EditKeyRegional>, &ShareSon<&Descr::regional, &CpliAttrBase::ReadRegional>};
     items[aBKWD] = {&KeyOf<Descr, &Descr::EditKeyBkwd>, &SetValue<&Descr::bkwd, true>};
     items[aCONSECUTIVE] = {&KeyOf<Descr, &Descr::EditKeyConsecutive>, &SetValue<&Descr::consecutive, true>};
     items[aCTLASA] = {&KeyOf<Descr, &Descr::EditKeyCtlasa>, &SetValue<&Descr::ctlasa, true>};

@@ -138,9 +138,9 @@ bool EatInitialToKind(PliParser& parser, PliAttr& set) {
         if (a == aNONE) a = LookupAttributeAbbreviation(kind.text);
     }
     switch (a) {
-        case aVARYINGZ: set.initialto = CpliAttrBase::iVARYINGZ; return true;
-        case aVARYING: set.initialto = CpliAttrBase::iVARYING; return true;
-        case aNONVARYING: set.initialto = CpliAttrBase::iNONVARYING; return true;
+        case aVARYINGZ: set.Setinitialto(CpliAttrBase::iVARYINGZ); return true;
+        case aVARYING: set.Setinitialto(CpliAttrBase::iVARYING); return true;
+        case aNONVARYING: set.Setinitialto(CpliAttrBase::iNONVARYING); return true;
         default:
             SyntaxError(kind.start, kNotInitialToKind, AttrRepr(aINITIAL_TO), kind.text);
             return false;

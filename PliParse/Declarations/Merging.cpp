@@ -9,41 +9,50 @@ namespace {
 
 constexpr int kConflictingAttribute = 5711;
 
-using Slot = NodeRef CpliAttrBase::*;
+// A slot is read from the source and written into the target only when that
+// changes it, so that an empty value makes no part of seldom-set slots.
+struct Slot {
+    const NodeRef& (*read)(const CpliAttrBase&) = nullptr;
+    NodeRef& (*edit)(CpliAttrBase&) = nullptr;
+};
+template <auto Read, auto Edit = Read>
+constexpr Slot SlotAt() {
+    return {&FieldOf<const CpliAttrBase, Read>, &FieldOf<CpliAttrBase, Edit>};
+}
 
 // The son that travels with each attribute; attributes without one move as
 // their bit and keyword only (EXTERNAL name, INITIAL TO, GENERIC, WHEN ...).
 constexpr std::array<Slot, kAttrCount> ValueSlots() {
     std::array<Slot, kAttrCount> slots{};
-    slots[aAREA] = &CpliAttrBase::AreaBound;
-    slots[aBASED] = &CpliAttrBase::Based;
-    slots[aBOUND] = &CpliAttrBase::CharacterBound;
-    slots[aDATE] = &CpliAttrBase::Pattern;
-    slots[aDEFINED] = &CpliAttrBase::Defined;
-    slots[synm_dimension_attribute] = &CpliAttrBase::Dims;
-    slots[aENTRY] = &CpliAttrBase::Params;
-    slots[aFILE] = &CpliAttrBase::FileRef;
-    slots[aHANDLE] = &CpliAttrBase::Handle;
-    slots[aINITIAL] = &CpliAttrBase::Initial;
-    slots[aINITIAL_CALL] = &CpliAttrBase::InitialCall;
-    slots[aKEYLENGTH] = &CpliAttrBase::Keylength;
-    slots[aKEYLOC] = &CpliAttrBase::Keyloc;
-    slots[aLIKE] = &CpliAttrBase::Like;
-    slots[aLINESIZE] = &CpliAttrBase::FileLinesize;
-    slots[aNOMAP] = &CpliAttrBase::Nomap;
-    slots[aNOMAPIN] = &CpliAttrBase::NomapIn;
-    slots[aNOMAPOUT] = &CpliAttrBase::NomapOut;
-    slots[aOFFSET] = &CpliAttrBase::OffsetArea;
-    slots[aORDINAL] = &CpliAttrBase::Ordinal;
-    slots[aPAGESIZE] = &CpliAttrBase::FilePagesize;
-    slots[aPOSITION] = &CpliAttrBase::Position;
-    slots[aRECSIZE] = &CpliAttrBase::Recsize;
-    slots[aREGIONAL] = &CpliAttrBase::Regional;
-    slots[aRETURNS] = &CpliAttrBase::Returns;
-    slots[aTITLE] = &CpliAttrBase::FileTitle;
-    slots[aTYPE] = &CpliAttrBase::TypeOf;
-    slots[aVALUE] = &CpliAttrBase::Value;
-    slots[aVALUE_OTHER] = &CpliAttrBase::Values;
+    slots[aAREA] = SlotAt<&CpliAttrBase::ReadAreaBound, &CpliAttrBase::EditAreaBound>();
+    slots[aBASED] = SlotAt<&CpliAttrBase::ReadBased, &CpliAttrBase::EditBased>();
+    slots[aBOUND] = SlotAt<&CpliAttrBase::CharacterBound>();
+    slots[aDATE] = SlotAt<&CpliAttrBase::ReadPattern, &CpliAttrBase::EditPattern>();
+    slots[aDEFINED] = SlotAt<&CpliAttrBase::ReadDefined, &CpliAttrBase::EditDefined>();
+    slots[synm_dimension_attribute] = SlotAt<&CpliAttrBase::Dims>();
+    slots[aENTRY] = SlotAt<&CpliAttrBase::ReadParams, &CpliAttrBase::EditParams>();
+    slots[aFILE] = SlotAt<&CpliAttrBase::ReadFileRef, &CpliAttrBase::EditFileRef>();
+    slots[aHANDLE] = SlotAt<&CpliAttrBase::ReadHandle, &CpliAttrBase::EditHandle>();
+    slots[aINITIAL] = SlotAt<&CpliAttrBase::Initial>();
+    slots[aINITIAL_CALL] = SlotAt<&CpliAttrBase::ReadInitialCall, &CpliAttrBase::EditInitialCall>();
+    slots[aKEYLENGTH] = SlotAt<&CpliAttrBase::ReadKeylength, &CpliAttrBase::EditKeylength>();
+    slots[aKEYLOC] = SlotAt<&CpliAttrBase::ReadKeyloc, &CpliAttrBase::EditKeyloc>();
+    slots[aLIKE] = SlotAt<&CpliAttrBase::ReadLike, &CpliAttrBase::EditLike>();
+    slots[aLINESIZE] = SlotAt<&CpliAttrBase::ReadFileLinesize, &CpliAttrBase::EditFileLinesize>();
+    slots[aNOMAP] = SlotAt<&CpliAttrBase::ReadNomap, &CpliAttrBase::EditNomap>();
+    slots[aNOMAPIN] = SlotAt<&CpliAttrBase::ReadNomapIn, &CpliAttrBase::EditNomapIn>();
+    slots[aNOMAPOUT] = SlotAt<&CpliAttrBase::ReadNomapOut, &CpliAttrBase::EditNomapOut>();
+    slots[aOFFSET] = SlotAt<&CpliAttrBase::ReadOffsetArea, &CpliAttrBase::EditOffsetArea>();
+    slots[aORDINAL] = SlotAt<&CpliAttrBase::ReadOrdinal, &CpliAttrBase::EditOrdinal>();
+    slots[aPAGESIZE] = SlotAt<&CpliAttrBase::ReadFilePagesize, &CpliAttrBase::EditFilePagesize>();
+    slots[aPOSITION] = SlotAt<&CpliAttrBase::ReadPosition, &CpliAttrBase::EditPosition>();
+    slots[aRECSIZE] = SlotAt<&CpliAttrBase::ReadRecsize, &CpliAttrBase::EditRecsize>();
+    slots[aREGIONAL] = SlotAt<&CpliAttrBase::ReadRegional, &CpliAttrBase::EditRegional>();
+    slots[aRETURNS] = SlotAt<&CpliAttrBase::ReadReturns, &CpliAttrBase::EditReturns>();
+    slots[aTITLE] = SlotAt<&CpliAttrBase::ReadFileTitle, &CpliAttrBase::EditFileTitle>();
+    slots[aTYPE] = SlotAt<&CpliAttrBase::ReadTypeOf, &CpliAttrBase::EditTypeOf>();
+    slots[aVALUE] = SlotAt<&CpliAttrBase::ReadValue, &CpliAttrBase::EditValue>();
+    slots[aVALUE_OTHER] = SlotAt<&CpliAttrBase::ReadValues, &CpliAttrBase::EditValues>();
     return slots;
 }
 
@@ -51,13 +60,14 @@ constexpr std::array<Slot, kAttrCount> kValueSlots = ValueSlots();
 
 // The value is shared: both sets refer to the same node afterwards.
 void CopyValuePart(Attr a, CpliAttrBase& target, const CpliAttrBase& source) {
-    if (const Slot slot = kValueSlots[a]) {
-        (target.*slot).Set((source.*slot).Get());
+    if (const Slot& slot = kValueSlots[a]; slot.read) {
+        CNode* value = slot.read(source).Get();
+        if (value || !slot.read(target).IsEmpty()) slot.edit(target).Set(value);
         return;
     }
     switch (a) {
-    case aORGANIZATION: target.organization = source.organization; break;
-    case aPICTURE: target.picture = source.picture; break;
+    case aORGANIZATION: target.Setorganization(source.Getorganization()); break;
+    case aPICTURE: target.Setpicture(source.Getpicture()); break;
     case synm_precision_attribute: target.precision = source.precision; break;
     case synm_scale_attribute: target.scale = source.scale; break;
     default: break;

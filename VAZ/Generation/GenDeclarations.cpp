@@ -43,52 +43,52 @@ struct AttrCase {
 };
 
 
-#define ATTR_SON(member) [](CpliAttrBase& a) -> CNode* { return a.member.Get(); }
+#define ATTR_SON(getter) [](CpliAttrBase& a) -> CNode* { return a.getter(); }
 
 // The attribute case table, by Attr value; every other value writes K only.
 const std::array<AttrCase, aNONE + 1>& AttrCases() {
     static const std::array<AttrCase, aNONE + 1> table = [] {
         std::array<AttrCase, aNONE + 1> t{};
         auto set = [&](Attr a, Shape shape, SonOf son = nullptr) { t[a] = AttrCase{shape, son}; };
-        set(aAREA, Shape::OptionalSon, ATTR_SON(AreaBound));
-        set(aBASED, Shape::OptionalSon, ATTR_SON(Based));
-        set(aBOUND, Shape::Bound, ATTR_SON(CharacterBound));
-        set(aDEFINED, Shape::Defined, ATTR_SON(Defined));
-        set(synm_dimension_attribute, Shape::Dimensions, ATTR_SON(Dims));
-        set(aENTRY, Shape::Entry, ATTR_SON(Params));
+        set(aAREA, Shape::OptionalSon, ATTR_SON(GetAreaBound));
+        set(aBASED, Shape::OptionalSon, ATTR_SON(GetBased));
+        set(aBOUND, Shape::Bound, ATTR_SON(GetCharacterBound));
+        set(aDEFINED, Shape::Defined, ATTR_SON(GetDefined));
+        set(synm_dimension_attribute, Shape::Dimensions, ATTR_SON(GetDims));
+        set(aENTRY, Shape::Entry, ATTR_SON(GetParams));
         set(aENVIRONMENT, Shape::Open);
         set(aEXTERNAL_NAME, Shape::ExternalName);
-        set(aFILE, Shape::OptionalSon, ATTR_SON(FileRef));
-        set(aHANDLE, Shape::ExpressionSon, ATTR_SON(Handle));
+        set(aFILE, Shape::OptionalSon, ATTR_SON(GetFileRef));
+        set(aHANDLE, Shape::ExpressionSon, ATTR_SON(GetHandle));
         set(aIMPORTED, Shape::Imported);
-        set(aINITIAL, Shape::Initial, ATTR_SON(Initial));
-        set(aINITIAL_CALL, Shape::BareSon, ATTR_SON(InitialCall));
-        set(aINITIAL_TO, Shape::InitialTo, ATTR_SON(Initial));
-        set(aKEYLENGTH, Shape::Son, ATTR_SON(Keylength));
-        set(aKEYLOC, Shape::Son, ATTR_SON(Keyloc));
-        set(aLIKE, Shape::BareSon, ATTR_SON(Like));
-        set(aLINESIZE, Shape::Son, ATTR_SON(FileLinesize));
+        set(aINITIAL, Shape::Initial, ATTR_SON(GetInitial));
+        set(aINITIAL_CALL, Shape::BareSon, ATTR_SON(GetInitialCall));
+        set(aINITIAL_TO, Shape::InitialTo, ATTR_SON(GetInitial));
+        set(aKEYLENGTH, Shape::Son, ATTR_SON(GetKeylength));
+        set(aKEYLOC, Shape::Son, ATTR_SON(GetKeyloc));
+        set(aLIKE, Shape::BareSon, ATTR_SON(GetLike));
+        set(aLINESIZE, Shape::Son, ATTR_SON(GetFileLinesize));
         set(aLINKAGE, Shape::Open);
-        set(aNOMAP, Shape::Nomap, ATTR_SON(Nomap));
-        set(aNOMAPIN, Shape::Nomap, ATTR_SON(NomapIn));
-        set(aNOMAPOUT, Shape::Nomap, ATTR_SON(NomapOut));
-        set(aOFFSET, Shape::OptionalSon, ATTR_SON(OffsetArea));
+        set(aNOMAP, Shape::Nomap, ATTR_SON(GetNomap));
+        set(aNOMAPIN, Shape::Nomap, ATTR_SON(GetNomapIn));
+        set(aNOMAPOUT, Shape::Nomap, ATTR_SON(GetNomapOut));
+        set(aOFFSET, Shape::OptionalSon, ATTR_SON(GetOffsetArea));
         set(aOPTIONS, Shape::Open);
         set(aOPTIONSEND, Shape::Close);
-        set(aORDINAL, Shape::ExpressionSon, ATTR_SON(Ordinal));
+        set(aORDINAL, Shape::ExpressionSon, ATTR_SON(GetOrdinal));
         set(aORGANIZATION, Shape::Organization);
-        set(aPAGESIZE, Shape::Son, ATTR_SON(FilePagesize));
+        set(aPAGESIZE, Shape::Son, ATTR_SON(GetFilePagesize));
         set(aPICTURE, Shape::Picture);
-        set(aPOSITION, Shape::Son, ATTR_SON(Position));
+        set(aPOSITION, Shape::Son, ATTR_SON(GetPosition));
         set(synm_precision_attribute, Shape::Precision);
-        set(aRECSIZE, Shape::Son, ATTR_SON(Recsize));
-        set(aREGIONAL, Shape::Son, ATTR_SON(Regional));
-        set(aRETURNS, Shape::Son, ATTR_SON(Returns));
+        set(aRECSIZE, Shape::Son, ATTR_SON(GetRecsize));
+        set(aREGIONAL, Shape::Son, ATTR_SON(GetRegional));
+        set(aRETURNS, Shape::Son, ATTR_SON(GetReturns));
         set(synm_scale_attribute, Shape::Scale);
-        set(aTITLE, Shape::Son, ATTR_SON(FileTitle));
-        set(aTYPE, Shape::ExpressionSon, ATTR_SON(TypeOf));
-        set(aVALUE, Shape::ExpressionSon, ATTR_SON(Value));
-        set(aVALUE_OTHER, Shape::Values, ATTR_SON(Values));
+        set(aTITLE, Shape::Son, ATTR_SON(GetFileTitleA));
+        set(aTYPE, Shape::ExpressionSon, ATTR_SON(GetTypeOf));
+        set(aVALUE, Shape::ExpressionSon, ATTR_SON(GetValue));
+        set(aVALUE_OTHER, Shape::Values, ATTR_SON(GetValues));
         for (Attr form : {aALLOCATE, synm_asterisk_decl, aENTRYSTAT, synm_field_declaration, synm_OPEN_statement,
                           synm_not_variable, aPROCEDURE, synm_return_value, synm_structure_declaration, aNONE})
             set(form, Shape::Nothing);
@@ -145,7 +145,7 @@ public:
             case Shape::Initial: K(); return Parenthesised([&] { InitialList(son); });
             case Shape::InitialTo:
                 K();
-                Parenthesised([&] { TextIfAny(InitialToName(n_.initialto)); });
+                Parenthesised([&] { TextIfAny(InitialToName(n_.Getinitialto())); });
                 return Parenthesised([&] { InitialList(son); });
             case Shape::Entry:
                 K();
@@ -165,11 +165,11 @@ public:
                 g_.TextOnly(u")");
                 return;
             case Shape::Imported: return Parenthesised(K);
-            case Shape::ExternalName: return Parenthesised([&] { g_.Text(n_.externalname); });
+            case Shape::ExternalName: return Parenthesised([&] { g_.Text(n_.Getexternalname()); });
             case Shape::Organization:
                 K();
-                return Parenthesised([&] { TextIfAny(OrganizationName(n_.organization)); });
-            case Shape::Picture: K(); return g_.Text(n_.picture);
+                return Parenthesised([&] { TextIfAny(OrganizationName(n_.Getorganization())); });
+            case Shape::Picture: K(); return g_.Text(n_.Getpicture());
             case Shape::Precision:
                 precisionOpen_ = true;
                 precisionUnclosed_ = true;

@@ -35,6 +35,7 @@ struct NodeMemberInfo {
     // enumeration, String, KeyLex, TypeRef, NodeRef, NodeRef*, NodeRefPList*,
     // TypeRefPList*, TextLayout*; a raw member is of its own declared type.
     void* (*field)(CNode* self);
+    bool seldom = false;  // kept in the level's part made on first write (see SeldomMembers)
 };
 
 struct NodeClassInfo {

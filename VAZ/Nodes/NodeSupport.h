@@ -36,45 +36,64 @@ protected:
 };
 
 // The seldom-set members of one level of a node: a struct `Part` of keyword
-// records and plain values (which own nothing, so the part is never
-// destroyed), held as one word. The part is made in the current node arena on
-// the first write that changes a member; until then the members read as the
-// shared Part::Defaults(untrapped): the defaults, or the defaults with every
-// keyword record un-trapped, which is what a copy and the invalidation leave,
-// so neither makes a part. Part provides Defaults(bool) and Same(const Part&).
+// records, plain values, texts and son slots, held as one word. The part is
+// made in the current node arena on the first write that changes a member;
+// until then the members read as the shared Part::Defaults(untrapped): the
+// defaults, or the defaults with every keyword record un-trapped, which is
+// what a copy and the invalidation leave, so neither makes a part. Part
+// provides Defaults(bool), Same(const Part&) and kSons.
+//
+// A part with son slots (kSons) belongs to the son chain of its owner node:
+// the calls that may make it take the owner, and Part::Attach(part, owner)
+// splices the new part's slots into the owner's chain where declaration order
+// puts them. So an absent part's empty slots cost no walk, and a present one
+// is seen exactly as members in the node would be. The owner's destructor
+// destroys the part (its texts own memory); the arena frees it.
 template <class Part>
 class SeldomMembers {
 public:
     SeldomMembers() = default;
-    // A node copied as a value gets a part of its own.
-    SeldomMembers(const SeldomMembers& other) { Assign(other.Read()); }
+    // A node copied as a value gets a part of its own (its slots, like every
+    // son slot of a value copy, are not chained).
+    SeldomMembers(const SeldomMembers& other) { CopyFrom(other.Read()); }
     SeldomMembers& operator=(const SeldomMembers& other) {
+        static_assert(!Part::kSons, "a part with son slots is assigned through its owner");
         if (this != &other) Assign(Part(other.Read()));
         return *this;
+    }
+    ~SeldomMembers() {
+        if constexpr (!std::is_trivially_destructible_v<Part>)
+            if (Part* p = part()) p->~Part();
     }
 
     const Part& Read() const { return part() ? *part() : Part::Defaults(bits_ == kUntrapped); }
     Part& Write() {
-        if (!part()) Make(Read());
-        return *part();
+        static_assert(!Part::kSons, "a part with son slots is made through its owner");
+        return Write(nullptr);
     }
+    Part& Write(CNode& owner) { return Write(&owner); }
+    // The part, made without splicing its slots: for the store and the
+    // copier, which chain every slot of the node they rebuild themselves.
+    Part& WriteUnchained() { return Write(nullptr); }
+    Part* Present() const { return part(); }
+
     template <class T>
     void Set(T Part::*member, const T& value) {
+        static_assert(!Part::kSons, "a part with son slots is made through its owner");
         if (!part() && Read().*member == value) return;
         Write().*member = value;
     }
+    template <class T>
+    void Set(CNode& owner, T Part::*member, const T& value) {
+        if (!part() && Read().*member == value) return;
+        Write(owner).*member = value;
+    }
     // Every member at once: an absent part stays absent for a value it can read as.
     void Assign(const Part& value) {
-        if (Part* p = part()) {
-            *p = value;
-        } else if (value.Same(Part::Defaults(false))) {
-            bits_ = 0;
-        } else if (value.Same(Part::Defaults(true))) {
-            bits_ = kUntrapped;
-        } else {
-            Make(value);
-        }
+        static_assert(!Part::kSons, "a part with son slots is made through its owner");
+        Assign(nullptr, value);
     }
+    void Assign(CNode& owner, const Part& value) { Assign(&owner, value); }
     bool IsPresent() const { return part() != nullptr; }
 
     // For a visitor that may change the members: the part itself, or `scratch`
@@ -85,7 +104,11 @@ public:
         return scratch;
     }
     void Commit(const Part& visited) {
+        static_assert(!Part::kSons, "a part with son slots is made through its owner");
         if (&visited != part()) Assign(visited);
+    }
+    void Commit(CNode& owner, const Part& visited) {
+        if (&visited != part()) Assign(&owner, visited);
     }
 
 private:
@@ -93,13 +116,49 @@ private:
     static constexpr std::uintptr_t kUntrapped = 1;
 
     Part* part() const { return bits_ > kUntrapped ? reinterpret_cast<Part*>(bits_) : nullptr; }
-    void Make(const Part& value) {
+    Part& Write(CNode* owner) {
+        if (!part()) Make(Read(), owner);
+        return *part();
+    }
+    void Assign(CNode* owner, const Part& value) {
+        if (Part* p = part()) {
+            *p = value;
+        } else if (value.Same(Part::Defaults(false))) {
+            bits_ = 0;
+        } else if (value.Same(Part::Defaults(true))) {
+            bits_ = kUntrapped;
+        } else {
+            Make(value, owner);
+        }
+    }
+    void CopyFrom(const Part& value) {
+        if (value.Same(Part::Defaults(false)))
+            bits_ = 0;
+        else if (value.Same(Part::Defaults(true)))
+            bits_ = kUntrapped;
+        else
+            Make(value, nullptr);
+    }
+    void Make(const Part& value, CNode* owner) {
         void* memory = NodeArena::Current().Allocate(sizeof(Part));
-        bits_ = reinterpret_cast<std::uintptr_t>(new (memory) Part(value));
+        Part* made = new (memory) Part(value);
+        bits_ = reinterpret_cast<std::uintptr_t>(made);
+        if constexpr (Part::kSons)
+            if (owner) Part::Attach(*made, *owner);
     }
 
     std::uintptr_t bits_ = 0;
 };
+
+// Streams a seldom-set son slot: the slot itself when its part is there (or
+// being restored), else an empty slot of its own number, as the slot would
+// have been written if it were a member.
+inline void StreamSeldomSon(ObjectStore& store, NodeRef& slot, bool present) {
+    if (present)
+        store << slot;
+    else
+        store.StreamEmptySon();
+}
 
 // A keyword record of a `Node` as a table entry, whether a member (`Field` a
 // pointer to it) or seldom set (`Field` its Edit accessor, which makes the
@@ -112,6 +171,17 @@ KeyLex& KeyOf(Node& node) {
         return (node.*Field)();
     else
         return node.*Field;
+}
+
+// A member of a `Node` as a table entry: `Field` a pointer to the member, or
+// an accessor returning a reference to it (a seldom-set slot's Read, or its
+// Edit, which makes the part).
+template <class Node, auto Field>
+decltype(auto) FieldOf(Node& node) {
+    if constexpr (std::is_member_function_pointer_v<decltype(Field)>)
+        return (node.*Field)();
+    else
+        return (node.*Field);
 }
 
 // The check of every checked accessor: unless checks are off, a non-null node

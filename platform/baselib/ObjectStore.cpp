@@ -462,6 +462,17 @@ void ObjectStore::StreamSon(NodeRef& slot) {
     }
 }
 
+void ObjectStore::StreamEmptySon() {
+    Impl& m = *impl_;
+    if (mode_ == Restoring) Fail("empty son slot streamed while restoring");
+    if (mode_ != Storing) return;
+    std::uint32_t id = std::uint32_t(m.slots.size());
+    m.slots.push_back(nullptr);
+    m.slotWritten.push_back(true);
+    Fixed<sizeof id>(&id);
+    Store(nullptr);
+}
+
 void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
     Impl& m = *impl_;
     if (mode_ == Storing) {

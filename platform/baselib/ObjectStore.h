@@ -210,6 +210,12 @@ public:
     // chain of the node being restored, so restored nodes get their chains back
     // in stream order (base levels first, then declaration order).
     void StreamSon(NodeRef& slot);
+    // Storing: an empty son slot that exists only in the stream (a node keeps
+    // the slots it seldom sets apart until one is written): it takes the next
+    // slot number and is written as StreamSon writes an empty slot. No link
+    // can lead to it. Restoring never calls it: the reader streams every slot
+    // into the node.
+    void StreamEmptySon();
     // A link to a son slot held elsewhere (null allowed). `accept`, when given,
     // checks the node of the slot once all links are resolved.
     void StreamLink(NodeRef*& link, bool (*accept)(const CNode*) = nullptr);

@@ -78,9 +78,9 @@ std::string Values(const PliAttr& set) {
     son("like", set.GetLike());
     son("initial", set.GetInitial());
     son("call", set.GetInitialCall());
-    if (set.initialto != CpliAttrBase::iNONE) parts.push_back("to=" + std::to_string(set.initialto));
-    if (!set.picture.isEmpty()) parts.push_back("picture=" + Text(set.picture));
-    if (!set.externalname.isEmpty()) parts.push_back("external=" + Text(set.externalname));
+    if (set.Getinitialto() != CpliAttrBase::iNONE) parts.push_back("to=" + std::to_string(set.Getinitialto()));
+    if (!set.Getpicture().isEmpty()) parts.push_back("picture=" + Text(set.Getpicture()));
+    if (!set.Getexternalname().isEmpty()) parts.push_back("external=" + Text(set.Getexternalname()));
     return Join(parts, " ");
 }
 

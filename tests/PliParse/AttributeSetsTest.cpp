@@ -134,14 +134,14 @@ TEST_F(PliParseAttributeSet, VariableMaskHoldsTheVariableKinds) {
 TEST_F(PliParseAttributeSet, CopyIsAPliAttrWithItsFlag) {
     PliAttr* set = Written({aCHARACTER, aVARYING});
     set->defaultsApplied = true;
-    set->picture = String("'99'");
+    set->Setpicture(String("'99'"));
     NodeCopier copier;
     auto* copy = dynamic_cast<PliAttr*>(set->Copy(&copier));
     ASSERT_NE(copy, nullptr);
     EXPECT_TRUE(copy->defaultsApplied);
     EXPECT_EQ(copy->GetMask(), set->GetMask());
     EXPECT_EQ(ItemAttrs(*copy), (std::vector<Attr>{aCHARACTER, aVARYING}));
-    EXPECT_EQ(Text(copy->picture), "'99'");
+    EXPECT_EQ(Text(copy->Getpicture()), "'99'");
 }
 
 }  // namespace

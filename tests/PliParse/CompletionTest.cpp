@@ -192,7 +192,7 @@ TEST_F(PliParseCompletion, AlignmentOfStorageDeclarationsOnly) {
 TEST_F(PliParseCompletion, ScopeAndPassingFlagsWithKeywords) {
     PliAttr* set = Written({aFIXED, aINTERNAL, aRESERVED, aIMPORTED, aLIST, aOPTIONAL, aUNION,
                             aPARAMETER, aBYVALUE, aEXTERNAL_NAME});
-    set->externalname = String("ext_x");
+    set->Setexternalname(String("ext_x"));
     CpliDeclare* d = Complete(set);
     EXPECT_FALSE(d->external);  // the named constructor's EXTERNAL is replaced
     EXPECT_TRUE(d->reserved && d->imported && d->list && d->optional && d->isunion &&

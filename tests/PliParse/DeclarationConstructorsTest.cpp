@@ -86,7 +86,7 @@ TEST_F(PliParseConstructors, InitialCallAndInitialTo) {
     PliAttr* set = Written({aCHARACTER, aINITIAL, aINITIAL_CALL, aINITIAL_TO});
     auto* call = new CpliCall();
     set->SetInitialCall(call);
-    set->initialto = CpliAttrBase::iVARYING;
+    set->Setinitialto(CpliAttrBase::iVARYING);
     CpliConstructor* c = set->MakeConstructor();
     EXPECT_EQ(c->GetInitialCall(), call);
     EXPECT_EQ(c->KeyInitial.id, WrittenKey(2).id);  // INITIAL CALL replaces INITIAL's keyword

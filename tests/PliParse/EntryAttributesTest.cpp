@@ -45,7 +45,7 @@ std::string Values(const PliAttr& set) {
     expression("keyloc", set.GetKeyloc());
     expression("recsize", set.GetRecsize());
     expression("regional", set.GetRegional());
-    if (set.Is(aORGANIZATION)) parts.push_back("organization=" + std::to_string(set.organization));
+    if (set.Is(aORGANIZATION)) parts.push_back("organization=" + std::to_string(set.Getorganization()));
     if (set.GetParams()) parts.push_back("params=" + Declarations(set.GetParams()));
     if (set.GetGenericParams()) parts.push_back("generic=" + Declarations(set.GetGenericParams()));
     if (set.GetWhenParams()) parts.push_back("when=" + Declarations(set.GetWhenParams()));

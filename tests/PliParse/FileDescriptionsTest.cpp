@@ -110,7 +110,7 @@ TEST_F(PliParseFileDescription, OrganizationCountsFromNone) {
         {0, Descr::oCONSECUTIVE}, {1, Descr::oINDEXED}, {2, Descr::oRELATIVE}, {5, Descr::oNONE}};
     for (const auto& [value, expected] : cases) {
         PliAttr* set = Written({aORGANIZATION});
-        set->organization = CpliAttrBase::Organization(value);
+        set->Setorganization(CpliAttrBase::Organization(value));
         EXPECT_EQ(set->MakeFileDescr()->organization, expected) << value;
     }
 }

@@ -164,7 +164,7 @@ TEST_F(PliParseImplicitDeclarations, RepeatedUsesActAsNewSets) {
     RegisterContextualUse(Id("F"), {aFILE});
     RegisterContextualUse(Id("F"), {aPOINTER});  // the later use wins
     PliAttr* named = Set({aFILE});
-    named->externalname = String("XG");
+    named->Setexternalname(String("XG"));
     RegisterContextualDeclare(Id("G"), named);
     RegisterContextualUse(Id("G"), {aFILE});     // replaces a set it did not make
     for (const unsigned line : {3u, 4u}) {

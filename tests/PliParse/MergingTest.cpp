@@ -66,7 +66,8 @@ TEST_F(PliParseMerging, MergedKeywordsGoToTheFrontAndOnlyWrittenOnesMove) {
 // Each attribute's value part, read through the getter the set's readers use.
 struct ValueCase {
     Attr attr;
-    NodeRef CpliAttrBase::*slot;
+    const NodeRef& (*read)(const CpliAttrBase&);
+    NodeRef& (*edit)(CpliAttrBase&);
     const char* name;
 };
 
@@ -79,58 +80,64 @@ TEST_P(PliParseMergingValues, ValueIsSharedWithItsAttribute) {
     auto* source = new PliAttr();
     source->Set(c.attr);
     CNode* value = new CSequence();
-    (source->*c.slot).Set(value);
+    c.edit(*source).Set(value);
     auto* target = new PliAttr();
     target->MergeAttributes(source, _int256_::Bit(c.attr), nullptr, true);
-    EXPECT_EQ((target->*c.slot).Get(), value);
+    EXPECT_EQ(c.read(*target).Get(), value);
 
     // Without the attribute in the selection the value stays behind.
     auto* other = new PliAttr();
     other->MergeAttributes(source, _int256_(), nullptr, true);
-    EXPECT_EQ((other->*c.slot).Get(), nullptr);
+    EXPECT_EQ(c.read(*other).Get(), nullptr);
 }
 
-#define VALUE_CASE(attr, slot) ValueCase{attr, &CpliAttrBase::slot, #attr}
+#define VALUE_CASE(attr, slot)                                                                        \
+    ValueCase{attr, &FieldOf<const CpliAttrBase, &CpliAttrBase::slot>, &FieldOf<CpliAttrBase, &CpliAttrBase::slot>, \
+              #attr}
+#define SELDOM_CASE(attr, slot)                                                               \
+    ValueCase{attr, &FieldOf<const CpliAttrBase, &CpliAttrBase::Read##slot>,                 \
+              &FieldOf<CpliAttrBase, &CpliAttrBase::Edit##slot>, #attr}
 INSTANTIATE_TEST_SUITE_P(
     Parts, PliParseMergingValues,
-    testing::Values(VALUE_CASE(aAREA, AreaBound), VALUE_CASE(aBASED, Based),
-                    VALUE_CASE(aBOUND, CharacterBound), VALUE_CASE(aDATE, Pattern),
-                    VALUE_CASE(aDEFINED, Defined), VALUE_CASE(synm_dimension_attribute, Dims),
-                    VALUE_CASE(aENTRY, Params), VALUE_CASE(aFILE, FileRef),
-                    VALUE_CASE(aHANDLE, Handle), VALUE_CASE(aINITIAL, Initial),
-                    VALUE_CASE(aINITIAL_CALL, InitialCall), VALUE_CASE(aKEYLENGTH, Keylength),
-                    VALUE_CASE(aKEYLOC, Keyloc), VALUE_CASE(aLIKE, Like),
-                    VALUE_CASE(aLINESIZE, FileLinesize), VALUE_CASE(aNOMAP, Nomap),
-                    VALUE_CASE(aNOMAPIN, NomapIn), VALUE_CASE(aNOMAPOUT, NomapOut),
-                    VALUE_CASE(aOFFSET, OffsetArea), VALUE_CASE(aORDINAL, Ordinal),
-                    VALUE_CASE(aPAGESIZE, FilePagesize), VALUE_CASE(aPOSITION, Position),
-                    VALUE_CASE(aRECSIZE, Recsize), VALUE_CASE(aREGIONAL, Regional),
-                    VALUE_CASE(aRETURNS, Returns), VALUE_CASE(aTITLE, FileTitle),
-                    VALUE_CASE(aTYPE, TypeOf), VALUE_CASE(aVALUE, Value),
-                    VALUE_CASE(aVALUE_OTHER, Values)));
+    testing::Values(SELDOM_CASE(aAREA, AreaBound), SELDOM_CASE(aBASED, Based),
+                    VALUE_CASE(aBOUND, CharacterBound), SELDOM_CASE(aDATE, Pattern),
+                    SELDOM_CASE(aDEFINED, Defined), VALUE_CASE(synm_dimension_attribute, Dims),
+                    SELDOM_CASE(aENTRY, Params), SELDOM_CASE(aFILE, FileRef),
+                    SELDOM_CASE(aHANDLE, Handle), VALUE_CASE(aINITIAL, Initial),
+                    SELDOM_CASE(aINITIAL_CALL, InitialCall), SELDOM_CASE(aKEYLENGTH, Keylength),
+                    SELDOM_CASE(aKEYLOC, Keyloc), SELDOM_CASE(aLIKE, Like),
+                    SELDOM_CASE(aLINESIZE, FileLinesize), SELDOM_CASE(aNOMAP, Nomap),
+                    SELDOM_CASE(aNOMAPIN, NomapIn), SELDOM_CASE(aNOMAPOUT, NomapOut),
+                    SELDOM_CASE(aOFFSET, OffsetArea), SELDOM_CASE(aORDINAL, Ordinal),
+                    SELDOM_CASE(aPAGESIZE, FilePagesize), SELDOM_CASE(aPOSITION, Position),
+                    SELDOM_CASE(aRECSIZE, Recsize), SELDOM_CASE(aREGIONAL, Regional),
+                    SELDOM_CASE(aRETURNS, Returns), SELDOM_CASE(aTITLE, FileTitle),
+                    SELDOM_CASE(aTYPE, TypeOf), SELDOM_CASE(aVALUE, Value),
+                    SELDOM_CASE(aVALUE_OTHER, Values)));
 #undef VALUE_CASE
+#undef SELDOM_CASE
 
 TEST_F(PliParseMerging, ScalarValuesTravelWithTheirAttributes) {
     PliAttr* source = Implied({synm_precision_attribute, synm_scale_attribute, aPICTURE,
                                aORGANIZATION, aEXTERNAL_NAME, aINITIAL_TO});
     source->precision = 31;
     source->scale = -2;
-    source->picture = String("'9V9'");
-    source->organization = CpliAttrBase::oRELATIVE;
-    source->externalname = String("EXT");
-    source->initialto = CpliAttrBase::iVARYING;
+    source->Setpicture(String("'9V9'"));
+    source->Setorganization(CpliAttrBase::oRELATIVE);
+    source->Setexternalname(String("EXT"));
+    source->Setinitialto(CpliAttrBase::iVARYING);
     auto* target = new PliAttr();
     // Forced: PICTURE, ORGANIZATION and the precision belong to three domains.
     target->MergeAttributes(source, ~_int256_(), nullptr, true);
     EXPECT_EQ(target->precision, 31);
     EXPECT_EQ(target->scale, -2);
-    EXPECT_EQ(Text(target->picture), "'9V9'");
-    EXPECT_EQ(target->organization, CpliAttrBase::oRELATIVE);
+    EXPECT_EQ(Text(target->Getpicture()), "'9V9'");
+    EXPECT_EQ(target->Getorganization(), CpliAttrBase::oRELATIVE);
     // These two move as their bit only.
     EXPECT_TRUE(target->Is(aEXTERNAL_NAME));
-    EXPECT_EQ(Text(target->externalname), "");
+    EXPECT_EQ(Text(target->Getexternalname()), "");
     EXPECT_TRUE(target->Is(aINITIAL_TO));
-    EXPECT_EQ(target->initialto, CpliAttrBase::iNONE);
+    EXPECT_EQ(target->Getinitialto(), CpliAttrBase::iNONE);
 }
 
 TEST_F(PliParseMerging, DimensionKeywordAloneCarriesNoBounds) {

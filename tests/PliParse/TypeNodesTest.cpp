@@ -145,7 +145,7 @@ TEST_F(PliParseTypeNodes, KeywordTypesCarryTheirKeyword) {
 
 TEST_F(PliParseTypeNodes, PictureCarriesItsKeyword) {
     PliAttr* set = Written({aPICTURE});
-    set->picture = String("'99V9'");
+    set->Setpicture(String("'99V9'"));
     auto* picture = set->MakeType();
     ASSERT_TRUE(IsExactly<CpliPicture>(picture));
     EXPECT_EQ(Text(static_cast<CpliPicture*>(picture)->Repr), "'99V9'");

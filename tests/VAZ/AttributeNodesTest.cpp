@@ -49,10 +49,12 @@ TEST_F(VAZAttributeNodes, NewNodesAreEmpty) {
     EXPECT_EQ(NodeXMLText(&attribute), "\n<pliAttribute AttrList = \"\"></pliAttribute>");
 
     auto* base = new CpliAttrBase();
-    EXPECT_EQ(base->initialto, CpliAttrBase::iNONE);
+    EXPECT_EQ(base->Getinitialto(), CpliAttrBase::iNONE);
     EXPECT_EQ(base->precision, 0);
-    EXPECT_EQ(base->organization, CpliAttrBase::oCONSECUTIVE);
-    EXPECT_EQ(Sons(base), std::vector<CNode*>(33, nullptr));
+    EXPECT_EQ(base->Getorganization(), CpliAttrBase::oCONSECUTIVE);
+    // Dimensions, the string bound and INITIAL; the other 30 slots wait in
+    // the part made on first write.
+    EXPECT_EQ(Sons(base), std::vector<CNode*>(3, nullptr));
     EXPECT_EQ(base->GetFileTitleA(), nullptr);
 }
 
@@ -98,12 +100,12 @@ TEST_F(VAZAttributeNodes, SettersCheckTheSonClassButStoreAnyway) {
         CNode* wrong;
         int line;
     } cases[] = {
-        {&CpliAttrBase::SetBased, [](CpliAttrBase& b) { return b.Based.Get(); }, new CSequence(), 84},
+        {&CpliAttrBase::SetBased, [](CpliAttrBase& b) { return b.GetBased(); }, new CSequence(), 84},
         {&CpliAttrBase::SetDims, [](CpliAttrBase& b) { return b.Dims.Get(); }, new CpliIdentifier(), 29},
-        {&CpliAttrBase::SetReturns, [](CpliAttrBase& b) { return b.Returns.Get(); }, new CpliIdentifier(), 51},
-        {&CpliAttrBase::SetFileTitle, [](CpliAttrBase& b) { return b.FileTitle.Get(); }, new CSequence(), 66},
-        {&CpliAttrBase::SetSet, [](CpliAttrBase& b) { return b.SetLocator.Get(); }, new CSequence(), 115},
-        {&CpliAttrBase::SetIn, [](CpliAttrBase& b) { return b.In.Get(); }, new CSequence(), 116},
+        {&CpliAttrBase::SetReturns, [](CpliAttrBase& b) { return b.GetReturns(); }, new CpliIdentifier(), 51},
+        {&CpliAttrBase::SetFileTitle, [](CpliAttrBase& b) { return b.GetFileTitleA(); }, new CSequence(), 66},
+        {&CpliAttrBase::SetSet, [](CpliAttrBase& b) { return b.GetSet(); }, new CSequence(), 115},
+        {&CpliAttrBase::SetIn, [](CpliAttrBase& b) { return b.GetIn(); }, new CSequence(), 116},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -138,10 +140,10 @@ CpliAttrBase* FilledAttrBase() {
     base->Set(aDECIMAL);
     base->precision = 7;
     base->scale = -2;
-    base->externalname = u"EXT";
-    base->picture = u"99V9";
-    base->initialto = CpliAttrBase::iVARYING;
-    base->organization = CpliAttrBase::oRELATIVE;
+    base->Setexternalname(u"EXT");
+    base->Setpicture(u"99V9");
+    base->Setinitialto(CpliAttrBase::iVARYING);
+    base->Setorganization(CpliAttrBase::oRELATIVE);
     base->SetBased(new CpliIdentifier(String("P")));
     base->SetDims(new CSequence());
     base->SetSet(new CpliIdentifier(String("Q")));
@@ -156,10 +158,10 @@ void ExpectSameAttributes(CpliAttrBase* back, CpliAttrBase* base) {
     EXPECT_EQ(items, expected);
     EXPECT_EQ(back->precision, 7);
     EXPECT_EQ(back->scale, -2);
-    EXPECT_EQ(back->externalname, String("EXT"));
-    EXPECT_EQ(back->picture, String("99V9"));
-    EXPECT_EQ(back->initialto, CpliAttrBase::iVARYING);
-    EXPECT_EQ(back->organization, CpliAttrBase::oRELATIVE);
+    EXPECT_EQ(back->Getexternalname(), String("EXT"));
+    EXPECT_EQ(back->Getpicture(), String("99V9"));
+    EXPECT_EQ(back->Getinitialto(), CpliAttrBase::iVARYING);
+    EXPECT_EQ(back->Getorganization(), CpliAttrBase::oRELATIVE);
     ASSERT_NE(back->GetBased(), nullptr);
     EXPECT_NE(back->GetBased(), base->GetBased());
     EXPECT_EQ(back->GetBased()->Mark(), CpliIdentifier::ClassMark());

@@ -123,20 +123,24 @@ using VAZNodeSons = NodeTest;
 
 // A new node chains one slot per son of all its levels, base levels first,
 // each level in declaration order: empty, or holding a new node of the slot's
-// class where the table makes one; the setters fill exactly those slots.
+// class where the table makes one; the setters fill exactly those slots. A
+// seldom-set slot joins the chain, in its place, once its level's part is made.
 TEST_F(VAZNodeSons, ChainHoldsEverySonSlotInDeclarationOrder) {
     ReportRecorder checksOff(true);
     const NodeClassInfo* classes = NodeClasses();
     for (int i = 0; i < kNodeClassCount; ++i) {
         SCOPED_TRACE(classes[i].name);
         CNode* node = classes[i].make();
-        std::vector<const NodeMemberInfo*> slots;
-        for (auto [owner, m] : AllMembers(classes[i]))
-            if (m->kind == NodeMemberKind::Son) slots.push_back(m);
-        ASSERT_EQ(node->SonCount(), int(slots.size()));
+        std::vector<const NodeMemberInfo*> slots, chainedAtFirst;
+        for (auto [owner, m] : AllMembers(classes[i])) {
+            if (m->kind != NodeMemberKind::Son) continue;
+            slots.push_back(m);
+            if (!m->seldom) chainedAtFirst.push_back(m);
+        }
+        ASSERT_EQ(node->SonCount(), int(chainedAtFirst.size()));
         int s = 0;
         for (NodeRef* r = node->FirstSon(); r; r = r->Next(), ++s) {
-            const NodeMemberInfo* m = slots[s];
+            const NodeMemberInfo* m = chainedAtFirst[s];
             EXPECT_EQ(r->IsEmpty(), !m->made) << m->name;
             if (m->made && r->Get()) {
                 EXPECT_EQ(MakeOf(m->check)->Mark(), r->Get()->Mark()) << m->name;

@@ -4,6 +4,7 @@
 
 #include "baselib/NodeCopier.h"
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -199,6 +200,112 @@ TEST_F(VAZSeldomMembers, MemberTableWritesLandInThePart) {
         *static_cast<KeyLex*>(info.members[k].field(var)) = Mark(6, 4);
     }
     ExpectSameKey(var->GetKeyStorage(), Mark(6, 4));
+}
+
+// Seldom-set son slots: an attribute set chains its dimensions, string bound
+// and INITIAL; its other slots join the chain when their part is made.
+
+std::vector<CNode*> Chain(const CNode* node) {
+    std::vector<CNode*> sons;
+    for (NodeRef* r = node->FirstSon(); r; r = r->Next()) sons.push_back(r->Get());
+    return sons;
+}
+
+// The son members of every level of `info`'s class, bases first.
+std::vector<const NodeMemberInfo*> SonMembers(const NodeClassInfo* info) {
+    std::vector<const NodeMemberInfo*> sons;
+    if (!info) return sons;
+    sons = SonMembers(NodeBaseClass(*info));
+    for (int k = 0; k < info->memberCount; ++k)
+        if (info->members[k].kind == NodeMemberKind::Son) sons.push_back(&info->members[k]);
+    return sons;
+}
+
+// Written in reverse declaration order, so the part is made after the slots
+// on both sides of its own are filled: every class with seldom-set sons ends
+// with its chain in declaration order, and an absent slot written empty makes
+// no part.
+TEST_F(VAZSeldomMembers, ASonWrittenLateJoinsTheChainInDeclarationOrder) {
+    ReportRecorder checksOff(true);
+    int classesWithSeldomSons = 0;
+    for (int i = 0; i < kNodeClassCount; ++i) {
+        const NodeClassInfo& info = NodeClasses()[i];
+        const std::vector<const NodeMemberInfo*> slots = SonMembers(&info);
+        if (std::none_of(slots.begin(), slots.end(), [](auto* m) { return m->seldom; })) continue;
+        ++classesWithSeldomSons;
+        SCOPED_TRACE(info.name);
+        CNode* node = info.make();
+        const int chained = node->SonCount();
+        for (const NodeMemberInfo* m : slots)
+            if (m->seldom) m->setSon(node, nullptr);
+        EXPECT_EQ(node->SonCount(), chained);
+
+        std::vector<CNode*> sons;
+        for (std::size_t k = 0; k < slots.size(); ++k) sons.push_back(new CpliAsterisk());
+        for (std::size_t k = slots.size(); k-- > 0;) slots[k]->setSon(node, sons[k]);
+        EXPECT_EQ(Chain(node), sons);
+        for (std::size_t k = 0; k < slots.size(); ++k) EXPECT_EQ(slots[k]->getSon(node), sons[k]) << slots[k]->name;
+    }
+    EXPECT_GT(classesWithSeldomSons, 0);
+}
+
+// An absent part's slots are stored as empty slots with their own numbers, so
+// the stored form is the same with or without the part, slot numbers after
+// them included; a restored set reads its sons back in their chain places.
+TEST_F(VAZSeldomMembers, SeldomSonsStoreAsIfTheyWereMembers) {
+    auto* set = new CpliAttrBase();
+    set->SetInitial(new CSequence());
+    auto* holder = new CSequence(set);
+    auto* link = new CpliExpr();
+    link->Prosynthesis = &set->Initial;  // a slot numbered after the seldom-set ones
+    holder->AddNext(link);
+    const std::vector<std::uint8_t> absent = Store(holder);
+    set->EditLike();
+    ASSERT_TRUE(set->seldom_.IsPresent());
+    EXPECT_EQ(Store(holder), absent);
+
+    set->SetLike(new CpliIdentifier());
+    set->SetIn(new CpliIdentifier());
+    const std::vector<std::uint8_t> written = Store(holder);
+    ObjectStore restore(ObjectStore::Restoring);
+    ASSERT_TRUE(restore.Load(written)) << restore.Error();
+    auto* back = restore.GetRootAs<CSequence>(u"Tree");
+    ASSERT_NE(back, nullptr);
+    auto* backSet = NodeAs<CpliAttrBase>(back->First()->Get());
+    ASSERT_NE(backSet->GetLike(), nullptr);
+    ASSERT_NE(backSet->GetIn(), nullptr);
+    EXPECT_EQ(Chain(backSet).size(), 33u);
+    EXPECT_EQ(Chain(backSet)[26], backSet->GetLike());
+    EXPECT_EQ(Chain(backSet).back(), backSet->GetIn());
+    EXPECT_EQ(NodeAs<CpliExpr>(back->At(1)->Get())->Prosynthesis, &backSet->Initial);
+    EXPECT_EQ(Store(back), written);
+}
+
+// A copy has a part only when its source has one; its chain holds the same
+// slots in the same order, and writing a son of the copy leaves the source's.
+TEST_F(VAZSeldomMembers, ACopyOfASetCopiesThePartOnlyWhenThereIsOne) {
+    auto* plain = new CpliAttrBase();
+    plain->SetDims(new CSequence());
+    auto* plainCopy = NodeAs<CpliAttrBase>(NodeCopier().Copy(plain));
+    EXPECT_FALSE(plainCopy->seldom_.IsPresent());
+    EXPECT_EQ(plainCopy->SonCount(), 3);
+    ASSERT_NE(plainCopy->GetDims(), nullptr);
+    EXPECT_NE(plainCopy->GetDims(), plain->GetDims());
+
+    auto* full = new CpliAttrBase();
+    full->SetBased(new CpliIdentifier());
+    full->Setpicture(u"'99'");
+    full->Setinitialto(CpliAttrBase::iVARYING);
+    auto* copy = NodeAs<CpliAttrBase>(NodeCopier().Copy(full));
+    ASSERT_TRUE(copy->seldom_.IsPresent());
+    EXPECT_EQ(copy->SonCount(), 33);
+    ASSERT_NE(copy->GetBased(), nullptr);
+    EXPECT_NE(copy->GetBased(), full->GetBased());
+    EXPECT_EQ(Chain(copy)[17], copy->GetBased());
+    EXPECT_EQ(copy->Getpicture(), String(u"'99'"));
+    EXPECT_EQ(copy->Getinitialto(), CpliAttrBase::iVARYING);
+    copy->SetBased(nullptr);
+    EXPECT_NE(full->GetBased(), nullptr);
 }
 
 }  // namespace

@@ -123,8 +123,10 @@ def validate(family, classes):
             if m.kind == 'enum' and not enum_known(classes, spec, m.enum_type):
                 errors.append('%s.%s: unknown enumeration %s' % (where, m.name, m.enum_type))
             if m.seldom and (m.kind not in schema.SELDOM_KINDS or m.make is not None):
-                errors.append('%s.%s: only a key or a plain value without make= can be seldom set'
-                              % (where, m.name))
+                errors.append('%s.%s: only a key, a plain value, a text or a son without make= '
+                              'can be seldom set' % (where, m.name))
+            if m.seldom and not m.copy and any(x.seldom and x.kind == 'son' for x in spec.members):
+                errors.append('%s.%s: a part with son slots copies every member' % (where, m.name))
         members = {m.name: m for m in spec.members}
         for ct in spec.ctors:
             for p in ct.params:
@@ -268,6 +270,22 @@ def read(m):
     return 'Get%s()' % m.name if m.seldom else m.name
 
 
+def seldom_sons(c):
+    return [m for m in sons(c) if m.seldom]
+
+
+def slot(m):
+    """A son slot for reading, in code of its own class: an absent part's slot
+    reads as the defaults' empty one."""
+    return '%s.Read().%s' % (SELDOM_PART, m.name) if m.seldom else m.name
+
+
+def owner_arg(c):
+    """The owner argument of the SeldomMembers calls that may make the part: a
+    part with son slots splices them into the owner's chain."""
+    return '*this, ' if seldom_sons(c) else ''
+
+
 SELDOM_PART = 'seldom_'
 # The local copy of a level's seldom-set members in generated bodies.
 SELDOM_LOCAL = 'part'
@@ -323,7 +341,7 @@ def emit_header(family, order, features):
         for m in sons(c):
             if m.getter:
                 out.append('inline %s* %s::%s() const { return NodeAs<%s>(%s.Get()); }\n'
-                           % (m.check, c.name, m.getter, m.check, m.name))
+                           % (m.check, c.name, m.getter, m.check, slot(m)))
     return ''.join(out)
 
 
@@ -404,7 +422,7 @@ def class_declaration(c, features):
             accessors.append('    void %s(NodeRef* ref);\n' % m.setter)
         elif m.kind == 'linklist' and m.getter:
             accessors.append('    NodeRefPList* %s() const;\n' % m.getter)
-        elif m.seldom:
+        if m.seldom:
             accessors.append(seldom_accessors(c, m))
     sections.append(''.join(accessors))
 
@@ -447,19 +465,33 @@ def seldom_declaration(c):
         out.append('        %s %s%s;%s\n' % (member_type(c, m), m.name, member_init(m), doc))
     out.append('\n        // The defaults; with `untrapped`, every keyword record un-trapped.\n'
                '        static const Seldom& Defaults(bool untrapped);\n'
-               '        bool Same(const Seldom& other) const;\n'
-               '    };\n')
+               '        bool Same(const Seldom& other) const;\n')
+    if seldom_sons(c):
+        out.append('        // Splices a new part\'s slots into the owner\'s son chain.\n'
+                   '        static constexpr bool kSons = true;\n'
+                   '        static void Attach(Seldom& part, CNode& owner);\n')
+    else:
+        out.append('        static constexpr bool kSons = false;\n')
+    out.append('    };\n')
     return ''.join(out)
 
 
 def seldom_accessors(c, m):
     t = member_type(c, m)
-    value = 'const %s&' % t if m.kind == 'key' else t
+    owner = '*this' if seldom_sons(c) else ''
+    edit = ('    %s& Edit%s() { return %s.Write(%s).%s; }\n'
+            % (t, m.name, SELDOM_PART, owner, m.name))
+    if m.kind == 'son':
+        # Read through the son getter, written through the setter; for tables
+        # of slots, Read hands out the slot (an absent part's reads empty) and
+        # Edit the slot to fill (making the part).
+        return ('    const NodeRef& Read%s() const { return %s.Read().%s; }\n'
+                % (m.name, SELDOM_PART, m.name)) + edit
+    value = 'const %s&' % t if m.kind in ('key', 'string') else t
     return ('    const %s& Get%s() const { return %s.Read().%s; }\n'
-            '    void Set%s(%s value) { %s.Set(&Seldom::%s, value); }\n'
-            '    %s& Edit%s() { return %s.Write().%s; }\n'
-            % (t, m.name, SELDOM_PART, m.name, m.name, value, SELDOM_PART, m.name,
-               t, m.name, SELDOM_PART, m.name))
+            '    void Set%s(%s value) { %s.Set(%s&Seldom::%s, value); }\n'
+            % (t, m.name, SELDOM_PART, m.name, m.name, value, SELDOM_PART, owner_arg(c), m.name)
+            + edit)
 
 
 def emit_seldom_support(c):
@@ -472,11 +504,52 @@ def emit_seldom_support(c):
                '        Seldom part;\n%s        return part;\n    }();\n'
                '    return untrapped ? untrappedDefaults : defaults;\n' % untrap) if keys_ \
         else '    (void)untrapped;\n    return defaults;\n'
-    same = ' &&\n           '.join('%s == other.%s' % (m.name, m.name) for m in members)
+    same = ' &&\n           '.join(('%s.Get() == other.%s.Get()' if m.kind == 'son' else '%s == other.%s')
+                                   % (m.name, m.name) for m in members)
     return ('const %s::Seldom& %s::Seldom::Defaults(bool untrapped) {\n'
             '    static const Seldom defaults;\n%s}\n'
             'bool %s::Seldom::Same(const Seldom& other) const {\n    return %s;\n}\n'
-            % (c.name, c.name, trapped, c.name, same))
+            % (c.name, c.name, trapped, c.name, same)) + emit_attach(c)
+
+
+def emit_attach(c):
+    """Seldom::Attach: each slot of the new part goes behind the nearest slot
+    before it in declaration order that is in the chain: the bases' slots (a
+    base's seldom ones when its part is there), then this level's own."""
+    if not seldom_sons(c):
+        return ''
+    body = ['    %s& node = *NodeAs<%s>(&owner);\n' % (c.name, c.name),
+            '    NodeRef* before = nullptr;\n']
+    for level in base_levels(c):
+        for m in sons(level):
+            if m.seldom:
+                body.append('    if (%s::Seldom* p = node.%s::%s.Present()) before = &p->%s;\n'
+                            % (level.name, level.name, SELDOM_PART, m.name))
+            else:
+                body.append('    before = &node.%s::%s;\n' % (level.name, m.name))
+    body.append('    NodeRef** link = before ? &before->NextLink() : node.SonChainHead();\n')
+    for m in sons(c):
+        if m.seldom:
+            body.append('    part.%s.SetNext(*link);\n    *link = &part.%s;\n    link = &part.%s.NextLink();\n'
+                        % (m.name, m.name, m.name))
+        else:
+            body.append('    link = &node.%s.NextLink();\n' % m.name)
+    return ('void %s::Seldom::Attach(Seldom& part, CNode& owner) {\n%s}\n'
+            % (c.name, ''.join(body)))
+
+
+# The family by class name, for walks up a class's bases.
+FAMILY = {}
+
+
+def base_levels(c):
+    """The class's bases in the family, the root first."""
+    levels = []
+    base = FAMILY.get(c.base)
+    while base is not None:
+        levels.append(base)
+        base = FAMILY.get(base.base)
+    return levels[::-1]
 
 
 # ----------------------------------------------------------------------------
@@ -519,11 +592,27 @@ def emit_sources(family, order):
             out.append(emit_constructor(c, params, ct.base, assigned))
         out.append(emit_seldom_support(c))
         slots = sons(c)
-        if slots:
+        if slots and seldom_sons(c):
+            # A part's slots are chained while it is there.
+            members = [m.name for m in slots if not m.seldom]
+            out.append('void %s::ChainSons() {\n'
+                       '    if (Seldom* part = %s.Present())\n        AppendSons({%s});\n'
+                       % (c.name, SELDOM_PART,
+                          ', '.join(('&part->' if m.seldom else '&') + m.name for m in slots)))
+            if members:
+                out.append('    else\n        AppendSons({%s});\n' % ', '.join('&' + n for n in members))
+            out.append('}\n')
+        elif slots:
             out.append('void %s::ChainSons() { AppendSons({%s}); }\n'
                        % (c.name, ', '.join('&' + m.name for m in slots)))
         for m in spec.members:
-            if m.kind == 'son' and m.setter:
+            if m.kind == 'son' and m.setter and m.seldom:
+                # Emptying an absent slot makes no part.
+                out.append('void %s::%s(CNode* const node) {\n'
+                           '    CNode* checked = CheckNodeKind(node, %s, "%s", %d);\n'
+                           '    if (checked || %s.IsPresent()) Edit%s().Set(checked);\n}\n'
+                           % (c.name, m.setter, mark_of(m.check), c.cpath, m.line, SELDOM_PART, m.name))
+            elif m.kind == 'son' and m.setter:
                 out.append('void %s::%s(CNode* const node) {\n'
                            '    %s.Set(CheckNodeKind(node, %s, "%s", %d));\n}\n'
                            % (c.name, m.setter, m.name, mark_of(m.check), c.cpath, m.line))
@@ -556,7 +645,7 @@ def emit_sources(family, order):
                             % (SELDOM_LOCAL, SELDOM_PART))
             body += ['    iter.Visit(%s);\n' % local(m) for m in own_keys]
             if visits_part:
-                body.append('    %s.Commit(%s);\n' % (SELDOM_PART, SELDOM_LOCAL))
+                body.append('    %s.Commit(%s%s);\n' % (SELDOM_PART, owner_arg(c), SELDOM_LOCAL))
             out.append('void %s::IterText(Iter&%s) {\n%s}\n'
                        % (c.name, ' iter' if body else '', ''.join(body)))
         out.append('\n')
@@ -579,7 +668,7 @@ def member_info(c, m):
     if m.kind == 'son':
         if m.setter:
             set_son = '[](CNode* self, CNode* son) { %s->%s(son); }' % (cast, m.setter)
-        get_son = '[](CNode* self) -> CNode* { return %s->%s.Get(); }' % (cast, m.name)
+        get_son = '[](CNode* self) -> CNode* { return %s->%s.Get(); }' % (cast, slot(m))
     elif m.kind == 'link':
         if m.setter:
             set_link = '[](CNode* self, NodeRef* ref) { %s->%s(ref); }' % (cast, m.setter)
@@ -592,10 +681,10 @@ def member_info(c, m):
     field = '[](CNode* self) -> void* { return &%s->%s; }' % (cast, place)
     flags = ', '.join('true' if f else 'false'
                       for f in (m.make is not None, m.store, m.copy, m.dump))
-    return ('    {"%s", NodeMemberKind::%s, %s, %d, %d, %s, %s, %s, %s, %s, %s,\n     %s},\n'
+    return ('    {"%s", NodeMemberKind::%s, %s, %d, %d, %s, %s, %s, %s, %s, %s,\n     %s%s},\n'
             % (m.name, KIND_NAMES[m.kind], '"%s"' % m.check if m.check else 'nullptr',
                m.line or 0, m.get_line or 0, set_son, get_son, set_link, get_link, key, flags,
-               field))
+               field, ', true' if m.seldom else ''))
 
 
 def emit_info(family, features):
@@ -652,7 +741,7 @@ def restored_son_checks(c):
     """A restored son must be of the class its setter checks, and a checked
     link list must be there: a damaged container is refused, not handed to
     code that trusts the class or the list."""
-    sons = ['    CheckRestoredSon(store, %s, %s);\n' % (m.name, mark_of(m.check))
+    sons = ['    CheckRestoredSon(store, %s, %s);\n' % (slot(m), mark_of(m.check))
             for m in stored(c) if m.kind == 'son' and m.check]
     # A checked link list is made with its node, so a restored node has one.
     lists = ['    CheckRestoredList(store, %s);\n' % m.name
@@ -695,10 +784,18 @@ def emit_persist(family, order):
             # one is written as its default, and a restored one makes the part
             # only for a value other than that.
             part = any(m.seldom for m in stored(c))
-            if part:
+            if part and seldom_sons(c):
+                # Son slots have numbers in the stream: an absent part's slots
+                # are written as empty ones, and a restored node reads every
+                # slot into its part, which the store chains.
+                out.append('    Seldom scratch;\n'
+                           '    const bool present = store.IsRestoring() || %s.IsPresent();\n'
+                           '    Seldom& %s = store.IsRestoring() ? %s.WriteUnchained() : %s.Visit(scratch);\n'
+                           % (SELDOM_PART, SELDOM_LOCAL, SELDOM_PART, SELDOM_PART))
+            elif part:
                 out.append('    Seldom %s = %s.Read();\n' % (SELDOM_LOCAL, SELDOM_PART))
             out.extend(persist_statement(m) for m in stored(c))
-            if part:
+            if part and not seldom_sons(c):
                 out.append('    if (store.IsRestoring()) %s.Assign(%s);\n' % (SELDOM_PART, SELDOM_LOCAL))
             out.extend(restored_son_checks(c))
             out.append('}\n')
@@ -711,6 +808,8 @@ def persist_statement(m):
     # with the arena as a parsed one does.
     if m.kind == 'layout':
         return '    StreamOwnedLayout(store, %s);\n' % m.name
+    if m.kind == 'son' and m.seldom:
+        return '    StreamSeldomSon(store, %s, present);\n' % local(m)
     return '    store << %s;\n' % local(m)
 
 
@@ -737,6 +836,16 @@ def checked_list(c, m):
 
 
 def copy_statement(c, m):
+    if m.seldom and seldom_sons(c):
+        # Into the copy's part, when it has one (see emit_copy).
+        source = 'seldomSource.%s' % m.name
+        target = '%s->%s' % (SELDOM_LOCAL, m.name)
+        if m.kind == 'son':
+            value = 'copier->CopySon(this, %s, %s.Get())' % (target, source)
+            setter = ('%s(%s)' % (m.setter, value)) if m.setter else '%s.Set(%s)' % (target, value)
+            return '    if (%s) %s;\n' % (SELDOM_LOCAL, setter)
+        untrap = ' %s.UnTrap();' % target if m.kind == 'key' else ''
+        return '    if (%s) { %s = %s;%s }\n' % (SELDOM_LOCAL, target, source, untrap)
     if m.seldom:
         source = 'from->%s.Read().%s' % (SELDOM_PART, m.name)
         untrap = '    %s.UnTrap();\n' % local(m) if m.kind == 'key' else ''
@@ -776,11 +885,25 @@ def emit_copy(family, order):
                 # Copied seldom-set members go through a copy of the part, which
                 # the copy gets only when it holds more than the defaults.
                 part = any(m.seldom for m in copied(c))
-                if part:
-                    out.append('    Seldom %s = %s.Read();\n' % (SELDOM_LOCAL, SELDOM_PART))
-                out.extend(copy_statement(c, m) for m in copied(c))
-                if part:
-                    out.append('    %s.Assign(%s);\n' % (SELDOM_PART, SELDOM_LOCAL))
+                if part and seldom_sons(c):
+                    # A copy has the part when the source has (so that both
+                    # chains hold the same slots) or when it had one already;
+                    # its slots are chained by the copier, in member order.
+                    # Without one, every member reads as the source's defaults,
+                    # keyword records un-trapped as a copy leaves them.
+                    untrap = 'true' if any(m.seldom and m.kind == 'key' for m in copied(c)) else 'false'
+                    out.append('    const Seldom& seldomSource = from->%s.Read();\n'
+                               '    Seldom* %s = from->%s.IsPresent() || %s.IsPresent() ? &%s.WriteUnchained() : nullptr;\n'
+                               % (SELDOM_PART, SELDOM_LOCAL, SELDOM_PART, SELDOM_PART, SELDOM_PART))
+                    out.extend(copy_statement(c, m) for m in copied(c))
+                    out.append('    if (!%s) %s.Assign(*this, Seldom::Defaults(%s));\n'
+                               % (SELDOM_LOCAL, SELDOM_PART, untrap))
+                else:
+                    if part:
+                        out.append('    Seldom %s = %s.Read();\n' % (SELDOM_LOCAL, SELDOM_PART))
+                    out.extend(copy_statement(c, m) for m in copied(c))
+                    if part:
+                        out.append('    %s.Assign(%s);\n' % (SELDOM_PART, SELDOM_LOCAL))
             out.append('}\n')
         out.append('\n')
     return ''.join(out)
@@ -819,7 +942,7 @@ def xml_son(c, m):
     """One son element: sons, types, links, link lists and keyword coordinates."""
     name = 'u"%s"' % m.xml
     if m.kind == 'son':
-        return '    store.Store(%s, %s.Get());\n' % (name, m.name)
+        return '    store.Store(%s, %s.Get());\n' % (name, slot(m))
     if m.kind == 'typeref':
         return '    store.Store(%s, static_cast<CNode*>(%s.Get()));\n' % (name, m.name)
     if m.kind == 'link':
@@ -945,7 +1068,7 @@ def cpp_text(t):
 def gen_son_expr(m):
     """The node a son slot or a link of `n` holds."""
     if m.kind == 'son':
-        return 'n.%s.Get()' % m.name
+        return 'n.%s.Get()' % slot(m)
     return '(n.%s ? n.%s->Get() : nullptr)' % (m.name, m.name)
 
 
@@ -1196,6 +1319,7 @@ def main():
     try:
         family = load_family(os.path.join(HERE, 'family.txt'))
         validate(family, load_members())
+        FAMILY.update((c.name, c) for c in family)
         validate_generators(family, load_generators())
     except TableError as e:
         print('node tables: ' + str(e), file=sys.stderr)

@@ -66,13 +66,18 @@ Options of every member:
                   constructor) put into the member: make='new CSequence()' for a
                   son slot that starts present, make='u"0"' for a String
     doc='...'     a comment for the generated declaration
-    seldom=True   a member most nodes leave at its default (key and plain
-                  values only): it lives in the level's part made in the
-                  node arena on the first write that changes it, read
-                  through GetName() (the default while absent), written
-                  through SetName(value) or EditName() (a reference that
-                  makes the part); copy, store, dump, summary and IterText
-                  keep their order and output
+    seldom=True   a member most nodes leave at its default (key, plain
+                  value, string or son, without make=): it lives in the
+                  level's part made in the node arena on the first write
+                  that changes it, read through GetName() (the default while
+                  absent), written through SetName(value) or EditName() (a
+                  reference that makes the part); copy, store, dump, summary
+                  and IterText keep their order and output. A son keeps its
+                  getter and setter (a null written to an absent slot makes
+                  no part), ReadName() gives the slot for reading; the part's
+                  slots join the son chain where declaration order puts them
+                  when it is made, and an absent part's slots are stored as
+                  empty ones with their own slot numbers
 Accessor spelling: get='Getkeylength', set='Setkeylength'; get=None or
 set=None for no accessor.
 
@@ -122,9 +127,9 @@ KINDS = ('flag', 'integer', 'unsigned', 'enum', 'string', 'key', 'typeref', 'son
 # initialiser.
 SCALAR_KINDS = ('flag', 'integer', 'unsigned', 'enum')
 
-# Kinds a seldom-set member may have: values that own nothing, so that the
-# part holding them needs no destructor.
-SELDOM_KINDS = ('key',) + SCALAR_KINDS
+# Kinds a seldom-set member may have: values, texts (the owner's destructor
+# destroys the part) and son slots (spliced into the owner's chain).
+SELDOM_KINDS = ('key', 'string', 'son') + SCALAR_KINDS
 
 
 class Member:
