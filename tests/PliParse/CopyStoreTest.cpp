@@ -6,26 +6,12 @@
 #include "VAZ/Nodes/NodeClassInfo.h"
 #include "baselib/NodeCopier.h"
 #include "baselib/ObjectStore.h"
+#include "support/CopyStoreSupport.h"
 
 #include <filesystem>
-#include <regex>
 #include <set>
-#include <unordered_set>
 
 namespace {
-
-// The nodes of a tree through its son chains.
-std::unordered_set<const CNode*> TreeNodes(CNode* root) {
-    std::unordered_set<const CNode*> seen;
-    std::vector<CNode*> pending{root};
-    while (!pending.empty()) {
-        CNode* node = pending.back();
-        pending.pop_back();
-        if (!node || !seen.insert(node).second) continue;
-        for (NodeRef* r = node->FirstSon(); r; r = r->Next()) pending.push_back(r->Get());
-    }
-    return seen;
-}
 
 // "Class.Member" of every link (and link-list entry) of `copy`'s nodes that
 // leads out of the copy; one leading into `original`'s tree fails the test.
@@ -52,31 +38,19 @@ std::set<std::string> LinksLeadingOut(CNode* copy, CNode* original) {
 
 class PliParseCopyStore : public ParseTest {
 protected:
-    // A copy's keywords are detached from the token stream: their token ids
-    // differ from the original's.
-    static std::string WithoutKeywordTokens(const std::string& xml) {
-        return std::regex_replace(xml, std::regex(R"((id:|id = ")-?[0-9]+)"), "$1");
-    }
-
-    static std::vector<std::uint8_t> Store(Persistent* root) {
-        ObjectStore store(ObjectStore::Storing);
-        store.PutRoot(u"Tree", root);
-        return store.Finish();
-    }
-
     // Stores `copy`, restores it and expects the restored tree to dump and
     // store as the copy does.
     static void ExpectRoundTrip(CNode* copy) {
         const std::string copied = Xml(copy);
         std::vector<std::uint8_t> bytes;
-        ASSERT_NO_THROW(bytes = Store(copy));
+        ASSERT_NO_THROW(bytes = StoreTree(copy));
         ASSERT_FALSE(bytes.empty());
         ObjectStore restore(ObjectStore::Restoring);
         ASSERT_TRUE(restore.Load(bytes)) << restore.Error();
-        auto* back = dynamic_cast<CNode*>(restore.GetRoot(u"Tree"));
-        ASSERT_NE(back, nullptr);
+        auto* back = restore.GetRootAs<CNode>(u"Tree");
+        ASSERT_TRUE(back && back->Mark() == copy->Mark());
         EXPECT_EQ(Xml(back), copied);
-        EXPECT_EQ(Store(back), bytes) << "a restored copy stores as the copy did";
+        EXPECT_EQ(StoreTree(back), bytes) << "a restored copy stores as the copy did";
     }
 };
 
@@ -110,17 +84,8 @@ TEST_F(PliParseCopyStore, ACopiedProgramStoresAndRestoresAsTheCopy) {
     NodeCopier copier;
     CNode* copy = copier.Copy(program_);
     ASSERT_NE(copy, nullptr);
-    const std::string copied = Xml(copy);
-    ASSERT_EQ(WithoutKeywordTokens(copied), original);
-
-    const std::vector<std::uint8_t> bytes = Store(copy);
-    ASSERT_FALSE(bytes.empty());
-    ObjectStore restore(ObjectStore::Restoring);
-    ASSERT_TRUE(restore.Load(bytes)) << restore.Error();
-    auto* back = restore.GetRootAs<CpliProgram>(u"Tree");
-    ASSERT_NE(back, nullptr);
-    EXPECT_EQ(Xml(back), copied);
-    EXPECT_EQ(Store(back), bytes) << "a restored copy stores as the copy did";
+    ASSERT_EQ(WithoutKeywordTokens(Xml(copy)), original);
+    ExpectRoundTrip(copy);
 }
 
 namespace {
