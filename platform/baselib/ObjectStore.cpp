@@ -117,6 +117,10 @@ void Persistent::Serialize(ObjectStore&) {}
 //   son      u32 slot id, object       link  u32 0 null | slot id + 1
 // Objects and slots are numbered in the order they are first met; a slot met
 // first through a link is defined later by a son or a detached-slot record.
+// A detached slot may turn out to be a son slot of a node written after it
+// (the node reached through another detached slot): that son then names the
+// same slot id and refers back to the same object, and the son slot takes
+// the detached slot's place.
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'V', 'O', 'S'};
@@ -141,7 +145,11 @@ struct ObjectStore::Impl {
     std::unordered_map<int, std::uint32_t> classIndex;  // tag -> index in this container
     PointerMap<std::uint32_t> slotIds;
     std::vector<const NodeRef*> slots;
-    std::vector<bool> slotWritten;
+    // Per slot id: not written yet, written (as a son, or as a detached slot
+    // whose node is still being written), or written on its own and so still
+    // open to be claimed once by the son slot it turns out to be.
+    enum SlotState : std::uint8_t { kPending, kWritten, kDetached };
+    std::vector<SlotState> slotStates;
     bool finished = false;
     bool failed = false;  // a write failed: the container is incomplete
 
@@ -155,6 +163,7 @@ struct ObjectStore::Impl {
     struct Slot {
         NodeRef* ref = nullptr;
         bool defined = false;
+        bool detached = false;  // defined by a complete detached-slot record, not yet claimed by a son
     };
     std::vector<Slot> readSlots;
     struct Fix {
@@ -432,13 +441,15 @@ void ObjectStore::StreamSon(NodeRef& slot) {
         std::uint32_t id;
         if (const std::uint32_t* known = m.slotIds.Find(&slot)) {
             id = *known;
-            if (m.slotWritten[id]) Fail("son slot written twice");
-            m.slotWritten[id] = true;
+            // A slot written on its own is claimed by its son: the node is
+            // written again as a reference to the object stored there.
+            if (m.slotStates[id] == Impl::kWritten) Fail("son slot written twice");
+            m.slotStates[id] = Impl::kWritten;
         } else {
             id = std::uint32_t(m.slots.size());
             m.slotIds.Insert(&slot, id);
             m.slots.push_back(&slot);
-            m.slotWritten.push_back(true);
+            m.slotStates.push_back(Impl::kWritten);
         }
         Fixed<sizeof id>(&id);
         Store(slot.Get());
@@ -447,7 +458,8 @@ void ObjectStore::StreamSon(NodeRef& slot) {
         Fixed<sizeof id>(&id);
         if (id > m.readSlots.size()) Fail("bad slot id");
         if (id == m.readSlots.size()) m.readSlots.emplace_back();
-        if (m.readSlots[id].defined) Fail("slot defined twice");
+        const Impl::Slot earlier = m.readSlots[id];
+        if (earlier.defined && !earlier.detached) Fail("slot defined twice");
         m.readSlots[id] = {&slot, true};
         if (!m.chainTails.empty() && m.chainTails.back()) {
             NodeRef**& tail = m.chainTails.back();
@@ -458,6 +470,8 @@ void ObjectStore::StreamSon(NodeRef& slot) {
         Persistent* p = ReadObject(Reference::Son);
         CNode* node = p ? p->AsNode() : nullptr;
         if (p && !node) Fail("son is not a node");
+        // A son claiming a detached slot holds the very node written there.
+        if (earlier.detached && node != earlier.ref->Get()) Fail("slot defined twice");
         slot.Set(node);
     }
 }
@@ -487,7 +501,7 @@ void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
                 id = std::uint32_t(m.slots.size());
                 m.slotIds.Insert(link, id);
                 m.slots.push_back(link);
-                m.slotWritten.push_back(false);
+                m.slotStates.push_back(Impl::kPending);
             }
             wire = id + 1;
         }
@@ -552,14 +566,16 @@ const std::vector<std::uint8_t>& ObjectStore::Finish() {
     if (mode_ != Storing || m.finished || m.failed) return m.out;
     if (m.length == 0) WriteHeader();
     // Slots that links lead to but no stored node holds as a son: written on
-    // their own. Writing their nodes may add more such slots.
+    // their own. Writing their nodes may add more such slots, and may reach a
+    // node holding one of them as a son after all (which then claims it).
     for (std::uint32_t id = 0; id < m.slots.size(); ++id) {
-        if (m.slotWritten[id]) continue;
-        m.slotWritten[id] = true;
+        if (m.slotStates[id] != Impl::kPending) continue;
+        m.slotStates[id] = Impl::kWritten;  // a son inside its own node is met twice
         std::uint8_t record = kFreeSlot;
         Raw(&record, 1);
         Raw(&id, sizeof id);
         Store(m.slots[id]->Get());
+        m.slotStates[id] = Impl::kDetached;
     }
     std::uint8_t end = kEnd;
     Raw(&end, 1);
@@ -630,6 +646,7 @@ bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
                 CNode* node = p ? p->AsNode() : nullptr;
                 if (p && !node) Fail("slot holds no node");
                 slot->Set(node);
+                m.readSlots[id].detached = true;  // a son written later may claim it
             } else {
                 Fail("bad record");
             }

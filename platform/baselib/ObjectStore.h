@@ -13,8 +13,10 @@
 // written once, at their first reference, with their class name (once per
 // container) and a body length; later references write the object's id. Links
 // to son slots are slot ids resolved after the whole container is read, so a
-// link may lead forward. The reader checks every count, id, class, kind, body
-// length and nesting depth; on any fault it destroys what it made and reports.
+// link may lead forward. A detached slot that a node written later holds as
+// a son is claimed by that son (same slot id, a reference to the same object).
+// The reader checks every count, id, class, kind, body length and nesting
+// depth; on any fault it destroys what it made and reports.
 #include "baselib/Export.h"
 #include "baselib/FileCoordinate.h"
 #include "baselib/String.h"

@@ -5,11 +5,11 @@
 #include "ParseTestSupport.h"
 #include "baselib/NodeCopier.h"
 #include "baselib/ObjectStore.h"
+#include "support/CopyStoreSupport.h"
 #include "cicslib/CICSModel.h"
 #include "sqllib/SQLModel.h"
 
 #include <filesystem>
-#include <regex>
 #include <unordered_set>
 
 namespace {
@@ -28,18 +28,6 @@ protected:
                               fs::copy_options::overwrite_existing);
         fs::copy_file(samples / "ONLINE.pli", project_ / "ONLINE.pli");
         return ParseFile("ONLINE.pli");
-    }
-
-    // A copy's keywords are detached from the token stream: their token ids
-    // differ from the original's.
-    static std::string WithoutKeywordTokens(const std::string& xml) {
-        return std::regex_replace(xml, std::regex(R"((id:|id = ")-?[0-9]+)"), "$1");
-    }
-
-    static std::vector<std::uint8_t> Store(Persistent* root) {
-        ObjectStore store(ObjectStore::Storing);
-        store.PutRoot(u"Tree", root);
-        return store.Finish();
     }
 
     // Every node below `root`, the embedded ones counted by class.
@@ -63,7 +51,7 @@ TEST_F(PliParseExecStore, OnlineSampleStoresRestoresAndCopies) {
     ASSERT_GT(cics, 0);
     const std::string reference = Xml(program_);
 
-    const std::vector<std::uint8_t> bytes = Store(program_);
+    const std::vector<std::uint8_t> bytes = StoreTree(program_);
     ASSERT_FALSE(bytes.empty());
     ObjectStore restore(ObjectStore::Restoring);
     ASSERT_TRUE(restore.Load(bytes)) << restore.Error();
@@ -98,7 +86,7 @@ TEST_F(PliParseExecStore, WrongSonsUnderEmbeddedNodesAreRefused) {
     for (CNode* root : {static_cast<CNode*>(statement), static_cast<CNode*>(command), static_cast<CNode*>(variable)}) {
         SCOPED_TRACE(root->Name());
         ObjectStore restore(ObjectStore::Restoring);
-        EXPECT_FALSE(restore.Load(Store(root)));
+        EXPECT_FALSE(restore.Load(StoreTree(root)));
         EXPECT_NE(restore.Error().find("not"), std::string::npos) << restore.Error();
     }
 }

@@ -1,5 +1,6 @@
 // Deep copy and persistence bodies generated from the member tables.
 #include "NodeTestSupport.h"
+#include "support/CopyStoreSupport.h"
 
 #include "VAZ/Debug/DebugStore.h"
 #include "VAZ/Layout/TextLayout.h"
@@ -70,19 +71,6 @@ void ExpectScalars(CNode* node, bool Scalar::*kept, const std::vector<Scalar>& o
     ASSERT_EQ(scalars.size(), original.size());
     for (std::size_t k = 0; k < scalars.size(); ++k)
         EXPECT_EQ(scalars[k].value, (scalars[k].*kept ? original : fresh)[k].value) << scalars[k].name;
-}
-
-// The nodes of a tree through its son chains (sequences included), not types.
-std::unordered_set<const CNode*> TreeNodes(CNode* root) {
-    std::unordered_set<const CNode*> seen;
-    std::vector<CNode*> pending{root};
-    while (!pending.empty()) {
-        CNode* node = pending.back();
-        pending.pop_back();
-        if (!node || !seen.insert(node).second) continue;
-        for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
-    }
-    return seen;
 }
 
 // One node of a class with every member given a value of its own, inside a

@@ -438,6 +438,26 @@ TEST_F(BaselibObjectStore, DamagedContainersAreRejected) {
              x.header().root("T").object("tstPair", Pair(Null(), Null(), 0, nullptr, 0, 0, 0)).end();
          }},
         {"bad detached slot", [](Bytes& x) { x.header().u8('F').u32(0).leaf().end(); }},
+        // Slot 2 is linked by T, then written on its own holding object 1;
+        // U's son may claim it only with that very node, and only once.
+        {"slot defined twice",
+         [](Bytes& x) {
+             x.header().root("T").object("tstPair", Pair(Null(), Null(), 3)).u8('F').u32(2).leaf(7);
+             x.root("U").object("tstPair", Pair(Leaf(8), Null(), 0, nullptr, 0, 2, 3)).end();
+         }},
+        {"slot defined twice",
+         [](Bytes& x) {
+             auto same = [](Bytes& y) { y.backref(1); };
+             x.header().root("T").object("tstPair", Pair(Null(), Null(), 3)).u8('F').u32(2).leaf(7);
+             x.root("U").object("tstPair", Pair(same, same, 0, nullptr, 0, 2, 2)).end();
+         }},
+        // A detached slot cannot be claimed inside its own node.
+        {"slot defined twice",
+         [](Bytes& x) {
+             x.header().root("T").object("tstPair", Pair(Null(), Null(), 3)).u8('F').u32(2);
+             x.object("tstPair", Pair(Null(), Null(), 0, nullptr, 0, 2, 3)).end();
+         }},
+
         {"root stored twice", [](Bytes& x) { x.header().root("T").null().root("T").null().end(); }},
         {"absurd count",
          [](Bytes& x) {
@@ -519,6 +539,36 @@ TEST_F(BaselibObjectStore, ASonLeadingBackToANodeBeingReadIsRejected) {
     ASSERT_TRUE(in.Load(StoreRoots({{"T", shared}}))) << in.Error();
     auto* back = in.GetRootAs<TPair>("T");
     EXPECT_EQ(static_cast<TPair*>(back->Right.Get())->Left.Get(), back->Left.Get());
+}
+
+// A slot reached first through a link and written on its own may turn out to
+// be a son slot of a node that a later detached slot leads to. Here R links
+// to a detached slot holding F; F links to H's Left slot first and to a
+// detached slot holding H after it, so H's Left is written on its own before
+// H is. H's son then claims that slot: one node, one slot, links to it.
+TEST_F(BaselibObjectStore, ADetachedSlotLaterFoundAsASonIsOneSlot) {
+    auto* h = new TPair(new TLeaf(7, "seven"), nullptr);
+    auto* f = new TPair;
+    f->Partner = &h->Left;
+    f->Refs->AddToTail(new NodeRef(h));
+    auto* r = new TPair(new TLeaf(1), nullptr);
+    r->Partner = new NodeRef(f);
+
+    const auto bytes = StoreRoots({{"T", r}});
+    ASSERT_FALSE(bytes.empty());
+    ObjectStore in(ObjectStore::Restoring);
+    ASSERT_TRUE(in.Load(bytes)) << in.Error();
+    auto* back = in.GetRootAs<TPair>("T");
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(back->Partner, nullptr);
+    auto* backF = static_cast<TPair*>(back->Partner->Get());
+    ASSERT_EQ(backF->Refs->Count(), 1);
+    auto* backH = static_cast<TPair*>(backF->Refs->First()->GetItem()->Get());
+    ASSERT_NE(backH, nullptr);
+    EXPECT_EQ(backF->Partner, &backH->Left) << "the link leads to the son slot itself";
+    EXPECT_EQ(static_cast<TLeaf*>(backH->Left.Get())->value, 7);
+    EXPECT_EQ(Chain(backH), (std::vector<NodeRef*>{&backH->Left, &backH->Right}));
+    EXPECT_EQ(StoreRoots({{"T", back}}), bytes);
 }
 
 TEST_F(BaselibObjectStore, EveryTruncationAndByteFlipIsHandledWithoutHarm) {
