@@ -482,7 +482,7 @@ void ObjectStore::StreamEmptySon() {
     if (mode_ != Storing) return;
     std::uint32_t id = std::uint32_t(m.slots.size());
     m.slots.push_back(nullptr);
-    m.slotWritten.push_back(true);
+    m.slotStates.push_back(Impl::kWritten);
     Fixed<sizeof id>(&id);
     Store(nullptr);
 }
