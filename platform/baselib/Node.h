@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <new>
 
 class CNode;
 class CType;
@@ -143,6 +144,8 @@ public:
 
     static void* operator new(std::size_t size) { return ArenaOwned<CNode>::New(size); }
     static void operator delete(void* p) noexcept { ArenaOwned<CNode>::Delete(p); }
+    // Nodes get 8-byte alignment: a node class that needs more does not build.
+    static void* operator new(std::size_t, std::align_val_t) = delete;
     static void* operator new(std::size_t, void* at) noexcept { return at; }
     static void operator delete(void*, void*) noexcept {}
 
