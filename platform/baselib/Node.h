@@ -180,8 +180,9 @@ public:
     void AppendSons(std::initializer_list<NodeRef*> slots);
     int SonCount() const;
 
-    // Comments (the node owns them).
-    CComment* Comments() const { return comments_; }
+    // Comments (the node owns them). Few nodes have any: they are kept in a
+    // table beside the nodes, not in a member of every node.
+    CComment* Comments() const;
     void AddComment(CComment* comment);     // at the end
     void InsertComment(CComment* comment);  // first
     void ClearComments();
@@ -237,7 +238,6 @@ private:
     unsigned attributes_ = 0;
     unsigned id_;
     NodeRef* sons_ = nullptr;
-    CComment* comments_ = nullptr;
 };
 
 // The identity number shared by a node and its copies; 0 for null.

@@ -110,6 +110,51 @@ TEST(BaselibNode, CommentsAppendAndInsertInOrder) {
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c"}));
 }
 
+// Comments are kept beside the nodes: each node sees only its own, a node
+// that goes takes its comments along, and a node made later in the same
+// memory starts without any. InsertComment on a node without comments, and
+// ClearComments, leave the others alone.
+TEST(BaselibNode, CommentsBelongToTheirNodeOnly) {
+    alignas(TLeaf) unsigned char storage[sizeof(TLeaf)];
+    TLeaf other;
+    other.InsertComment(new CComment("kept", FileCoordinate::None(), FileCoordinate::None()));
+    auto* first = new (storage) TLeaf;
+    first->AddComment(new CComment("gone", FileCoordinate(0, 1, 2), FileCoordinate(0, 1, 8)));
+    EXPECT_EQ(first->Comments()->text, String("gone"));
+    first->~TLeaf();
+
+    auto* second = new (storage) TLeaf;
+    EXPECT_EQ(second->Comments(), nullptr);
+    second->AddComment(new CComment("new", FileCoordinate::None(), FileCoordinate::None()));
+    second->ClearComments();
+    EXPECT_EQ(second->Comments(), nullptr);
+    second->~TLeaf();
+
+    ASSERT_NE(other.Comments(), nullptr);
+    EXPECT_EQ(other.Comments()->text, String("kept"));
+    EXPECT_EQ(other.Comments()->next, nullptr);
+}
+
+// The nodes of an arena release their comments when it goes (the leak
+// checker sees any left); an arena that takes the same memory again starts
+// with nodes without comments.
+TEST(BaselibNode, CommentsOfArenaNodesGoWithTheArena) {
+    {
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        for (int i = 0; i < 50; ++i) {
+            auto* leaf = new TLeaf(i);
+            if (i % 3 == 0) leaf->AddComment(new CComment("c", FileCoordinate::None(), FileCoordinate::None()));
+        }
+    }
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    for (int i = 0; i < 50; ++i) {
+        auto* leaf = new TLeaf(i);
+        EXPECT_EQ(leaf->Comments(), nullptr) << "node " << i;
+    }
+}
+
 TEST(BaselibNode, SequenceEditsKeepOrderCountAndChain) {
     NodeArena arena;
     NodeArena::Scope scope(arena);
