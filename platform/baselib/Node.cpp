@@ -60,6 +60,8 @@ void DeleteChain(CComment* c) {
 
 }  // namespace
 
+void DestroyPersistent(void* object) { static_cast<Persistent*>(object)->~Persistent(); }
+
 unsigned CNode::Creator() { return gNextId.fetch_add(1, std::memory_order_relaxed); }
 
 std::ostream& NodeDumpStream() { return gDumpStream ? *gDumpStream : StandardError(); }

@@ -128,6 +128,12 @@ static_assert(sizeof(TypeRef) == sizeof(void*), "a type reference is one pointer
 
 inline ObjectStore& operator<<(ObjectStore& store, TypeRef& type) { return store.Embed(type); }
 
+// Runs the virtual destructor of the Persistent at `object`: the destroy
+// function of every arena-owned node and list. One function in the process
+// (each library has its own copy of a template's), so the arena's records of
+// objects made by different libraries share one run.
+BASELIB_API void DestroyPersistent(void* object);
+
 // ---------------------------------------------------------------------------
 class BASELIB_API CNode : public Persistent {
 public:
@@ -142,7 +148,7 @@ public:
     CNode& operator=(const CNode& other);
     ~CNode() override;
 
-    static void* operator new(std::size_t size) { return ArenaOwned<CNode>::New(size); }
+    static void* operator new(std::size_t size) { return ArenaOwned<CNode>::New(size, &DestroyPersistent); }
     static void operator delete(void* p) noexcept { ArenaOwned<CNode>::Delete(p); }
     // Nodes get 8-byte alignment: a node class that needs more does not build.
     static void* operator new(std::size_t, std::align_val_t) = delete;
@@ -414,7 +420,7 @@ public:
     NodeRefPList& operator=(const NodeRefPList&) = delete;
     ~NodeRefPList() override;
 
-    static void* operator new(std::size_t size) { return ArenaOwned<NodeRefPList>::New(size); }
+    static void* operator new(std::size_t size) { return ArenaOwned<NodeRefPList>::New(size, &DestroyPersistent); }
     static void operator delete(void* p) noexcept { ArenaOwned<NodeRefPList>::Delete(p); }
 
     NodeRefPEntry* First() const { return chain_.First(); }

@@ -88,7 +88,9 @@ struct ArenaOwned {
     static void Destroy(void* p) { static_cast<Base*>(p)->~Base(); }
     // Object sizes are multiples of 8; a class that needs more alignment
     // declares its own allocation.
-    static void* New(std::size_t size) { return NodeArena::Current().AllocateObject(size, &Destroy, alignof(void*)); }
+    static void* New(std::size_t size, void (*destroy)(void*) = &Destroy) {
+        return NodeArena::Current().AllocateObject(size, destroy, alignof(void*));
+    }
     static void Delete(void* p) noexcept {
         if (p) NodeArena::Released(p);
     }
