@@ -12,6 +12,7 @@
 //
 // ZVBENCH_NO_TRACE=1 turns the macro trace (StoreMacroTree) off; ZVBENCH_PASSES=1
 // runs the semantic passes too; ZVBENCH_KEEP=1 keeps the generated sources;
+// ZVBENCH_ARENA=1 prints the node arena's bytes summed over the parses;
 // ZVBENCH_MEMBERS=1 prints, per node class, how many nodes hold each member with
 // a value other than the default one (the data behind seldom-set members).
 #include "PliParse/ParseDriver.h"
@@ -290,6 +291,7 @@ struct Totals {
     double seconds = 0;
     int lastStatus = 0;
     size_t messages = 0;
+    size_t arenaBytes = 0;
     Census* census = nullptr;
 };
 
@@ -308,6 +310,7 @@ void ParseOne(const std::filesystem::path& project, const std::string& name, con
     totals.lastStatus = ProgramParseStatus(program);
     totals.messages += ErrorTable->Messages().size();
     if (totals.census) totals.census->Add(program);
+    totals.arenaBytes += arena.BytesAllocated();
 }
 
 int Usage() {
@@ -368,6 +371,7 @@ int main(int argc, char** argv) {
     std::printf("lines/second   %.0f\n", double(totals.lines) / totals.seconds);
     std::printf("peak memory    %ld KiB (%ld KiB before the parse)\n", peak, before);
     std::printf("status         %d, %zu messages\n", totals.lastStatus, totals.messages);
+    if (std::getenv("ZVBENCH_ARENA")) std::printf("arena bytes    %zu\n", totals.arenaBytes);
     if (totals.census) census.Print();
     if (std::getenv("ZVBENCH_KEEP"))
         std::printf("sources kept   %s\n", folder);

@@ -40,7 +40,7 @@ public:
     ~TypeRefPList() override = default;  // the chain returns its entries
 
     // Lists live with the nodes that hold them.
-    static void* operator new(std::size_t size) { return ArenaOwned<TypeRefPList>::New(size); }
+    static void* operator new(std::size_t size) { return ArenaOwned<TypeRefPList>::New(size, &DestroyPersistent); }
     static void operator delete(void* p) noexcept { ArenaOwned<TypeRefPList>::Delete(p); }
 
     // At the head.

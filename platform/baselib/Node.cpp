@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <ext/stdio_sync_filebuf.h>
 #include <iomanip>
+#include <mutex>
 #include <ostream>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 int CNode::iFamily = 1;  // the registry registers the base family first (ObjectStore.cpp)
@@ -37,7 +39,28 @@ std::ostream& StandardError() {
 
 constexpr int kMaxDumpDepth = 1000;
 
+// The comments of nodes, by node. Nodes without comments (nearly all) cost
+// nothing: while no node has any, nothing looks into the table.
+std::atomic<std::size_t> gCommentedNodes{0};
+
+struct CommentTable {
+    std::mutex mutex;
+    std::unordered_map<const CNode*, CComment*> heads;
+};
+
+// Never destroyed: nodes may go during the process's exit.
+CommentTable& TheCommentTable() {
+    static CommentTable* table = new CommentTable;
+    return *table;
+}
+
+void DeleteChain(CComment* c) {
+    while (c) delete std::exchange(c, c->next);
+}
+
 }  // namespace
+
+void DestroyPersistent(void* object) { static_cast<Persistent*>(object)->~Persistent(); }
 
 unsigned CNode::Creator() { return gNextId.fetch_add(1, std::memory_order_relaxed); }
 
@@ -87,25 +110,52 @@ int CNode::SonCount() const {
     return n;
 }
 
+CComment* CNode::Comments() const {
+    if (gCommentedNodes.load(std::memory_order_acquire) == 0) return nullptr;
+    CommentTable& table = TheCommentTable();
+    std::lock_guard lock(table.mutex);
+    auto found = table.heads.find(this);
+    return found == table.heads.end() ? nullptr : found->second;
+}
+
 void CNode::AddComment(CComment* comment) {
     if (!comment) return;
-    CComment** link = &comments_;
-    while (*link) link = &(*link)->next;
     comment->next = nullptr;
+    CommentTable& table = TheCommentTable();
+    std::lock_guard lock(table.mutex);
+    auto [at, added] = table.heads.try_emplace(this, comment);
+    if (added) {
+        gCommentedNodes.fetch_add(1, std::memory_order_release);
+        return;
+    }
+    CComment** link = &at->second;
+    while (*link) link = &(*link)->next;
     *link = comment;
 }
 
 void CNode::InsertComment(CComment* comment) {
     if (!comment) return;
-    comment->next = comments_;
-    comments_ = comment;
+    CommentTable& table = TheCommentTable();
+    std::lock_guard lock(table.mutex);
+    auto [at, added] = table.heads.try_emplace(this, nullptr);
+    if (added) gCommentedNodes.fetch_add(1, std::memory_order_release);
+    comment->next = at->second;
+    at->second = comment;
 }
 
 void CNode::ClearComments() {
-    while (CComment* c = comments_) {
-        comments_ = c->next;
-        delete c;
+    if (gCommentedNodes.load(std::memory_order_acquire) == 0) return;
+    CComment* chain = nullptr;
+    {
+        CommentTable& table = TheCommentTable();
+        std::lock_guard lock(table.mutex);
+        auto found = table.heads.find(this);
+        if (found == table.heads.end()) return;
+        chain = found->second;
+        table.heads.erase(found);
+        gCommentedNodes.fetch_sub(1, std::memory_order_release);
     }
+    DeleteChain(chain);
 }
 
 void CNode::Serialize(ObjectStore& store) {
@@ -114,10 +164,11 @@ void CNode::Serialize(ObjectStore& store) {
     if (store.IsRestoring()) ReserveId(id_);
 
     int count = 0;
-    for (CComment* c = comments_; c; c = c->next) ++count;
+    CComment* const comments = store.IsStoring() ? Comments() : nullptr;
+    for (CComment* c = comments; c; c = c->next) ++count;
     store.StreamCount(count, 4 + 8 + 8 + 1);
     if (store.IsStoring()) {
-        for (CComment* c = comments_; c; c = c->next) store << c->text << c->start << c->end << c->output;
+        for (CComment* c = comments; c; c = c->next) store << c->text << c->start << c->end << c->output;
     } else if (store.IsRestoring()) {
         ClearComments();
         for (int i = 0; i < count; ++i) {
@@ -153,7 +204,7 @@ void CNode::Assign(CNode* source, NodeCopier*) {
     id_ = source->id_;
     sons_ = nullptr;
     ClearComments();
-    for (CComment* c = source->comments_; c; c = c->next)
+    for (CComment* c = source->Comments(); c; c = c->next)
         AddComment(new CComment(c->text, c->start, c->end, c->output));
 }
 

@@ -35,6 +35,7 @@
 
 #include <cstdint>
 #include <iosfwd>
+#include <new>
 
 class CNode;
 class CType;
@@ -127,6 +128,12 @@ static_assert(sizeof(TypeRef) == sizeof(void*), "a type reference is one pointer
 
 inline ObjectStore& operator<<(ObjectStore& store, TypeRef& type) { return store.Embed(type); }
 
+// Runs the virtual destructor of the Persistent at `object`: the destroy
+// function of every arena-owned node and list. One function in the process
+// (each library has its own copy of a template's), so the arena's records of
+// objects made by different libraries share one run.
+BASELIB_API void DestroyPersistent(void* object);
+
 // ---------------------------------------------------------------------------
 class BASELIB_API CNode : public Persistent {
 public:
@@ -141,8 +148,10 @@ public:
     CNode& operator=(const CNode& other);
     ~CNode() override;
 
-    static void* operator new(std::size_t size) { return ArenaOwned<CNode>::New(size); }
+    static void* operator new(std::size_t size) { return ArenaOwned<CNode>::New(size, &DestroyPersistent); }
     static void operator delete(void* p) noexcept { ArenaOwned<CNode>::Delete(p); }
+    // Nodes get 8-byte alignment: a node class that needs more does not build.
+    static void* operator new(std::size_t, std::align_val_t) = delete;
     static void* operator new(std::size_t, void* at) noexcept { return at; }
     static void operator delete(void*, void*) noexcept {}
 
@@ -177,8 +186,9 @@ public:
     void AppendSons(std::initializer_list<NodeRef*> slots);
     int SonCount() const;
 
-    // Comments (the node owns them).
-    CComment* Comments() const { return comments_; }
+    // Comments (the node owns them). Few nodes have any: they are kept in a
+    // table beside the nodes, not in a member of every node.
+    CComment* Comments() const;
     void AddComment(CComment* comment);     // at the end
     void InsertComment(CComment* comment);  // first
     void ClearComments();
@@ -234,7 +244,6 @@ private:
     unsigned attributes_ = 0;
     unsigned id_;
     NodeRef* sons_ = nullptr;
-    CComment* comments_ = nullptr;
 };
 
 // The identity number shared by a node and its copies; 0 for null.
@@ -411,7 +420,7 @@ public:
     NodeRefPList& operator=(const NodeRefPList&) = delete;
     ~NodeRefPList() override;
 
-    static void* operator new(std::size_t size) { return ArenaOwned<NodeRefPList>::New(size); }
+    static void* operator new(std::size_t size) { return ArenaOwned<NodeRefPList>::New(size, &DestroyPersistent); }
     static void operator delete(void* p) noexcept { ArenaOwned<NodeRefPList>::Delete(p); }
 
     NodeRefPEntry* First() const { return chain_.First(); }

@@ -3,6 +3,7 @@
 #include "baselib/HugeBlocks.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -10,11 +11,20 @@
 
 namespace {
 
-constexpr std::size_t kAlign = 16;
+constexpr std::size_t kAlign = NodeArena::kMaxAlign;  // of a block's payload
+constexpr std::size_t kWord = 8;                      // the unit of request sizes
 constexpr std::size_t kFirstBlock = 16 * 1024;
 constexpr std::size_t kMaxBlock = 8 * 1024 * 1024;
 
-constexpr std::size_t RoundUp(std::size_t n) { return (n + kAlign - 1) & ~(kAlign - 1); }
+constexpr std::size_t RoundUp(std::size_t n, std::size_t to = kAlign) { return (n + to - 1) & ~(to - 1); }
+
+// Destructor records: the word after a function pointer that closes a run.
+// No object lives at address 1.
+void* const kRunMark = reinterpret_cast<void*>(std::uintptr_t(1));
+// Record chunks grow to this many words: a small program's arena keeps
+// small ones.
+constexpr std::size_t kFirstChunkWords = 64;
+constexpr std::size_t kMaxChunkWords = 4096;
 
 thread_local NodeArena* tCurrent = nullptr;
 
@@ -89,17 +99,21 @@ void NoteBlockUse(Block* b, const char* cursor) {
 
 }  // namespace
 
-struct NodeArena::ObjectHeader {
-    ObjectHeader* next;            // older object
-    void (*destroy)(void*);        // null once released
-};
+// A run of destructor records, in the arena's own memory.
+struct NodeArena::RecordChunk {
+    RecordChunk* older;
+    std::size_t capacity;
+    std::size_t used;
+    // `capacity` words follow.
 
+    void** Words() { return reinterpret_cast<void**>(this + 1); }
+    static std::size_t Bytes(std::size_t capacity) { return sizeof(RecordChunk) + capacity * sizeof(void*); }
+};
 
 NodeArena::NodeArena() : nextBlockSize_(kFirstBlock) {}
 
 NodeArena::~NodeArena() {
-    for (ObjectHeader* h = objects_; h; h = h->next)
-        if (h->destroy) h->destroy(reinterpret_cast<char*>(h) + RoundUp(sizeof(ObjectHeader)));
+    DestroyObjects();
     NoteBlockUse(blocks_, cursor_);
     while (Block* b = blocks_) {
         blocks_ = b->next;
@@ -107,6 +121,22 @@ NodeArena::~NodeArena() {
             UnmapHugeBlock(b, b->mapped);
         else if (!Cache().Keep(b, RoundUp(sizeof(Block)) + b->capacity, b->Data(), b->used))
             std::free(b);
+    }
+}
+
+// Newest first. Reading back, a mark says that the objects before it (older)
+// had the function in the word before the mark.
+void NodeArena::DestroyObjects() {
+    void (*destroy)(void*) = destroy_;
+    for (RecordChunk* chunk = records_; chunk; chunk = chunk->older) {
+        for (std::size_t i = chunk->used; i-- > 0;) {
+            void* word = chunk->Words()[i];
+            if (word == kRunMark) {
+                destroy = reinterpret_cast<void (*)(void*)>(chunk->Words()[--i]);
+            } else if (*static_cast<void**>(word)) {
+                destroy(word);
+            }
+        }
     }
 }
 
@@ -145,12 +175,12 @@ NodeArena::Block* NodeArena::NewBlock(std::size_t capacity) {
     return b;
 }
 
-void* NodeArena::Bump(std::size_t size) {
-    size = RoundUp(size ? size : 1);
-    bytes_ += size;
+void* NodeArena::Bump(std::size_t size, std::size_t align) {
+    size = RoundUp(size ? size : 1, kWord);
     if (size > kMaxBlock / 4) {
         // A large request gets a block of its own behind the current one, so
         // the bump block keeps its free room.
+        bytes_ += size;
         Block* b = NewBlock(size);
         if (blocks_) {
             b->next = blocks_->next;
@@ -161,40 +191,63 @@ void* NodeArena::Bump(std::size_t size) {
         }
         return b->Data();
     }
-    if (std::size_t(limit_ - cursor_) < size) {
+    char* at = reinterpret_cast<char*>(RoundUp(reinterpret_cast<std::uintptr_t>(cursor_), align));
+    if (at > limit_ || std::size_t(limit_ - at) < size) {
         NoteBlockUse(blocks_, cursor_);
         // A request larger than the next block size gets a block it fits in.
         Block* b = NewBlock(std::max(nextBlockSize_, size));
         if (nextBlockSize_ < kMaxBlock) nextBlockSize_ *= 2;
         b->next = blocks_;
         blocks_ = b;
-        cursor_ = b->Data();
+        cursor_ = at = b->Data();
         limit_ = cursor_ + b->capacity;
     }
-    void* p = cursor_;
-    cursor_ += size;
-    return p;
+    bytes_ += std::size_t(at - cursor_) + size;
+    cursor_ = at + size;
+    return at;
 }
 
-void* NodeArena::Allocate(std::size_t size) {
+void* NodeArena::Allocate(std::size_t size, std::size_t align) {
     if (shared_) {
         std::lock_guard lock(mutex_);
-        return Bump(size);
+        return Bump(size, align);
     }
-    return Bump(size);
+    return Bump(size, align);
 }
 
-void* NodeArena::AllocateObject(std::size_t size, void (*destroy)(void*)) {
+void** NodeArena::RecordSlots(std::size_t count) {
+    RecordChunk* chunk = records_;
+    if (!chunk || chunk->capacity - chunk->used < count) {
+        const std::size_t capacity = chunk ? std::min(chunk->capacity * 2, kMaxChunkWords) : kFirstChunkWords;
+        auto* fresh = static_cast<RecordChunk*>(Bump(RecordChunk::Bytes(capacity), alignof(RecordChunk)));
+        fresh->older = chunk;
+        fresh->capacity = capacity;
+        records_ = chunk = fresh;
+    }
+    void** slots = chunk->Words() + chunk->used;
+    chunk->used += count;
+    return slots;
+}
+
+void NodeArena::Record(void* object, void (*destroy)(void*)) {
+    if (destroy != destroy_) {
+        if (destroy_) {
+            // The closing function and its mark share a chunk.
+            void** mark = RecordSlots(2);
+            mark[0] = reinterpret_cast<void*>(destroy_);
+            mark[1] = kRunMark;
+        }
+        destroy_ = destroy;
+    }
+    *RecordSlots(1) = object;
+}
+
+void* NodeArena::AllocateObject(std::size_t size, void (*destroy)(void*), std::size_t align) {
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     if (shared_) lock.lock();
-    auto* h = static_cast<ObjectHeader*>(Bump(RoundUp(sizeof(ObjectHeader)) + size));
-    h->destroy = destroy;
-    h->next = objects_;
-    objects_ = h;
-    return reinterpret_cast<char*>(h) + RoundUp(sizeof(ObjectHeader));
+    void* object = Bump(size, align);
+    if (destroy) Record(object, destroy);
+    return object;
 }
 
-void NodeArena::Released(void* p) {
-    auto* h = reinterpret_cast<ObjectHeader*>(static_cast<char*>(p) - RoundUp(sizeof(ObjectHeader)));
-    h->destroy = nullptr;
-}
+void NodeArena::Released(void* p) { *static_cast<void**>(p) = nullptr; }

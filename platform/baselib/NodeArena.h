@@ -36,30 +36,45 @@ public:
     static NodeArena& Current();
     static NodeArena& Default();
 
-    // Zeroed memory, 16-byte aligned, released with the arena; no destructor.
-    void* Allocate(std::size_t size);
+    // The alignment a request gets unless it asks for less.
+    static constexpr std::size_t kMaxAlign = 16;
+
+    // Zeroed memory aligned to `align` (a power of two, at most kMaxAlign;
+    // sizes are counted in 8-byte words), released with the arena; no
+    // destructor.
+    void* Allocate(std::size_t size, std::size_t align = kMaxAlign);
     // Zeroed memory for an object whose `destroy` runs when the arena goes,
-    // unless Released first.
-    void* AllocateObject(std::size_t size, void (*destroy)(void*));
+    // unless Released first. The arena keeps one word per such object, not a
+    // header beside it. An object whose first word reads null when the arena
+    // goes counts as released (a polymorphic object's first word is its
+    // virtual table pointer).
+    void* AllocateObject(std::size_t size, void (*destroy)(void*), std::size_t align = kMaxAlign);
     // The object at `p` (from AllocateObject) was destroyed early: its memory
-    // stays until the arena goes, its destructor does not run again.
+    // stays until the arena goes, its destructor does not run again. Clears
+    // the object's first word.
     static void Released(void* p);
 
     std::size_t BytesAllocated() const { return bytes_; }
 
 private:
     struct Block;
-    struct ObjectHeader;
+    struct RecordChunk;
 
-    void* Bump(std::size_t size);
+    void* Bump(std::size_t size, std::size_t align);
     Block* NewBlock(std::size_t capacity);
+    void Record(void* object, void (*destroy)(void*));
+    void** RecordSlots(std::size_t count);
+    void DestroyObjects();
 
     Block* blocks_ = nullptr;          // newest first
     char* cursor_ = nullptr;
     char* limit_ = nullptr;
     std::size_t nextBlockSize_;
     std::size_t bytes_ = 0;
-    ObjectHeader* objects_ = nullptr;  // newest first
+    // Destructor records: object addresses in order of allocation, and where
+    // the destroy function changes, the previous function and a mark.
+    RecordChunk* records_ = nullptr;   // newest first
+    void (*destroy_)(void*) = nullptr; // of the objects recorded since the last mark
     bool shared_ = false;              // the default arena: used from any thread
     std::mutex mutex_;
 };
@@ -71,7 +86,11 @@ private:
 template <class Base>
 struct ArenaOwned {
     static void Destroy(void* p) { static_cast<Base*>(p)->~Base(); }
-    static void* New(std::size_t size) { return NodeArena::Current().AllocateObject(size, &Destroy); }
+    // Object sizes are multiples of 8; a class that needs more alignment
+    // declares its own allocation.
+    static void* New(std::size_t size, void (*destroy)(void*) = &Destroy) {
+        return NodeArena::Current().AllocateObject(size, destroy, alignof(void*));
+    }
     static void Delete(void* p) noexcept {
         if (p) NodeArena::Released(p);
     }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 namespace {
 
@@ -106,6 +108,51 @@ TEST(BaselibNode, CommentsAppendAndInsertInOrder) {
     std::vector<std::string> texts;
     for (CComment* c = leaf.Comments(); c; c = c->next) texts.push_back(c->text.ToConstChar());
     EXPECT_EQ(texts, (std::vector<std::string>{"a", "b", "c"}));
+}
+
+// Comments are kept beside the nodes: each node sees only its own, a node
+// that goes takes its comments along, and a node made later in the same
+// memory starts without any. InsertComment on a node without comments, and
+// ClearComments, leave the others alone.
+TEST(BaselibNode, CommentsBelongToTheirNodeOnly) {
+    alignas(TLeaf) unsigned char storage[sizeof(TLeaf)];
+    TLeaf other;
+    other.InsertComment(new CComment("kept", FileCoordinate::None(), FileCoordinate::None()));
+    auto* first = new (storage) TLeaf;
+    first->AddComment(new CComment("gone", FileCoordinate(0, 1, 2), FileCoordinate(0, 1, 8)));
+    EXPECT_EQ(first->Comments()->text, String("gone"));
+    first->~TLeaf();
+
+    auto* second = new (storage) TLeaf;
+    EXPECT_EQ(second->Comments(), nullptr);
+    second->AddComment(new CComment("new", FileCoordinate::None(), FileCoordinate::None()));
+    second->ClearComments();
+    EXPECT_EQ(second->Comments(), nullptr);
+    second->~TLeaf();
+
+    ASSERT_NE(other.Comments(), nullptr);
+    EXPECT_EQ(other.Comments()->text, String("kept"));
+    EXPECT_EQ(other.Comments()->next, nullptr);
+}
+
+// The nodes of an arena release their comments when it goes (the leak
+// checker sees any left); an arena that takes the same memory again starts
+// with nodes without comments.
+TEST(BaselibNode, CommentsOfArenaNodesGoWithTheArena) {
+    {
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        for (int i = 0; i < 50; ++i) {
+            auto* leaf = new TLeaf(i);
+            if (i % 3 == 0) leaf->AddComment(new CComment("c", FileCoordinate::None(), FileCoordinate::None()));
+        }
+    }
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    for (int i = 0; i < 50; ++i) {
+        auto* leaf = new TLeaf(i);
+        EXPECT_EQ(leaf->Comments(), nullptr) << "node " << i;
+    }
 }
 
 TEST(BaselibNode, SequenceEditsKeepOrderCountAndChain) {
@@ -276,6 +323,87 @@ TEST(BaselibNode, ArenaMemoryReadsZeroInBlocksOfAnEarlierArena) {
             auto* p = static_cast<unsigned char*>(arena.Allocate(size));
             for (std::size_t at = 0; at < size; ++at) ASSERT_EQ(p[at], 0) << "round " << round << ", byte " << at;
             std::memset(p, 0xA5, size);
+        }
+    }
+}
+
+// The arena's destructor records: each object's own function, newest first,
+// across record chunks and changes of function, released objects skipped.
+namespace {
+
+std::vector<std::pair<char, std::size_t>> gRecordLog;
+
+// The first word holds the object's number plus one: non-null while alive.
+template <char Tag>
+void LogDestroy(void* p) {
+    gRecordLog.emplace_back(Tag, *static_cast<std::size_t*>(p) - 1);
+}
+
+}  // namespace
+
+TEST(BaselibNode, ArenaRunsEachObjectsDestroyFunctionNewestFirstAndSkipsReleasedOnes) {
+    gRecordLog.clear();
+    std::vector<std::pair<char, std::size_t>> expected;
+    {
+        NodeArena arena;
+        for (std::size_t i = 0; i < 1000; ++i) {
+            // Runs of one function of lengths 1, 2, 3, ... so that changes
+            // fall on every position of a record chunk.
+            const bool b = (i * 8 + 1) % 17 < 8;
+            void* p = arena.AllocateObject(24, b ? &LogDestroy<'b'> : &LogDestroy<'a'>, 8);
+            ASSERT_EQ(reinterpret_cast<std::uintptr_t>(p) % 8, 0u);
+            *static_cast<std::size_t*>(p) = i + 1;
+            if (i % 7 == 3) {
+                NodeArena::Released(p);
+                continue;
+            }
+            expected.emplace_back(b ? 'b' : 'a', i);
+            if (i % 5 == 0) arena.Allocate(40);  // plain memory in between has no record
+        }
+        void* untracked = arena.AllocateObject(16, nullptr, 8);
+        *static_cast<std::size_t*>(untracked) = 5000;
+    }
+    std::reverse(expected.begin(), expected.end());
+    EXPECT_EQ(gRecordLog, expected);
+}
+
+// Objects that ask for 8-byte alignment are packed: no header beside them
+// and no rounding to 16 bytes.
+TEST(BaselibNode, ArenaObjectsAskingForWordAlignmentArePacked) {
+    NodeArena arena;
+    auto* first = static_cast<char*>(arena.AllocateObject(24, nullptr, 8));
+    auto* second = static_cast<char*>(arena.AllocateObject(40, nullptr, 8));
+    auto* third = static_cast<char*>(arena.Allocate(8, 8));
+    EXPECT_EQ(second, first + 24);
+    EXPECT_EQ(third, second + 40);
+    auto* aligned = static_cast<char*>(arena.Allocate(8));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 16, 0u);
+}
+
+// The default arena is shared: threads allocating objects at once get
+// separate, zeroed memory.
+TEST(BaselibNode, TheDefaultArenaServesThreadsAtOnce) {
+    constexpr int kThreads = 4;
+    constexpr int kObjects = 20000;
+    std::vector<std::vector<std::uint64_t*>> made(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([t, &made] {
+            for (int i = 0; i < kObjects; ++i) {
+                auto* p = static_cast<std::uint64_t*>(
+                    NodeArena::Current().AllocateObject(24, [](void*) {}, 8));
+                if (p[0] | p[1] | p[2]) return;  // reported below: too few objects
+                p[0] = p[1] = p[2] = std::uint64_t(t) << 32 | std::uint64_t(i);
+                made[std::size_t(t)].push_back(p);
+            }
+        });
+    for (auto& thread : threads) thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        ASSERT_EQ(made[std::size_t(t)].size(), std::size_t(kObjects)) << "thread " << t;
+        for (int i = 0; i < kObjects; ++i) {
+            const std::uint64_t* p = made[std::size_t(t)][std::size_t(i)];
+            const std::uint64_t mine = std::uint64_t(t) << 32 | std::uint64_t(i);
+            ASSERT_TRUE(p[0] == mine && p[1] == mine && p[2] == mine) << "thread " << t << ", object " << i;
         }
     }
 }
