@@ -160,6 +160,22 @@ inline void StreamSeldomSon(ObjectStore& store, NodeRef& slot, bool present) {
         store.StreamEmptySon();
 }
 
+// Streams a seldom-set link of a part without son slots; `value` is the link
+// in the body's copy of the part, which is assigned to the part after the
+// body. Restoring a non-null link makes the part first and has the store fill
+// the part's own slot: the store keeps the slot's address until it resolves
+// links, after every body, so the assignment's null is overwritten then.
+template <class Part>
+void StreamSeldomLink(ObjectStore& store, SeldomMembers<Part>& members, NodeRef* Part::*member,
+                      NodeRef*& value) {
+    if (!store.IsRestoring()) {
+        store << value;
+        return;
+    }
+    value = nullptr;
+    if (std::uint32_t wire = store.ReadLink()) store.FixLink(members.Write().*member, wire);
+}
+
 // A keyword record of a `Node` as a table entry, whether a member (`Field` a
 // pointer to it) or seldom set (`Field` its Edit accessor, which makes the
 // part: for tables that write what was written).

@@ -507,15 +507,24 @@ void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
         }
         Fixed<sizeof wire>(&wire);
     } else if (mode_ == Restoring) {
-        std::uint32_t wire = 0;
-        Fixed<sizeof wire>(&wire);
-        link = nullptr;
-        if (wire == 0) return;
-        std::uint32_t id = wire - 1;
-        if (id > m.readSlots.size()) Fail("bad link id");
-        if (id == m.readSlots.size()) m.readSlots.emplace_back();
-        m.fixes.push_back({&link, id, accept});
+        FixLink(link, ReadLink(), accept);
     }
+}
+
+std::uint32_t ObjectStore::ReadLink() {
+    std::uint32_t wire = 0;
+    Fixed<sizeof wire>(&wire);
+    return wire;
+}
+
+void ObjectStore::FixLink(NodeRef*& link, std::uint32_t wire, bool (*accept)(const CNode*)) {
+    Impl& m = *impl_;
+    link = nullptr;
+    if (wire == 0) return;
+    std::uint32_t id = wire - 1;
+    if (id > m.readSlots.size()) Fail("bad link id");
+    if (id == m.readSlots.size()) m.readSlots.emplace_back();
+    m.fixes.push_back({&link, id, accept});
 }
 
 ObjectStore& operator<<(ObjectStore& store, NodeRef& son) {

@@ -221,6 +221,11 @@ public:
     // A link to a son slot held elsewhere (null allowed). `accept`, when given,
     // checks the node of the slot once all links are resolved.
     void StreamLink(NodeRef*& link, bool (*accept)(const CNode*) = nullptr);
+    // Restoring a link in two steps, for a link whose slot is made only when
+    // it is not null: ReadLink reads it (0 for null), FixLink has `link` filled
+    // with it once all links are resolved.
+    std::uint32_t ReadLink();
+    void FixLink(NodeRef*& link, std::uint32_t wire, bool (*accept)(const CNode*) = nullptr);
 
     // Rejects the container being read (restoring) with a reason.
     [[noreturn]] void Fail(const std::string& reason);

@@ -257,7 +257,7 @@ TEST_F(VAZSeldomMembers, SeldomSonsStoreAsIfTheyWereMembers) {
     set->SetInitial(new CSequence());
     auto* holder = new CSequence(set);
     auto* link = new CpliExpr();
-    link->Prosynthesis = &set->Initial;  // a slot numbered after the seldom-set ones
+    link->EditProsynthesis() = &set->Initial;  // a slot numbered after the seldom-set ones
     holder->AddNext(link);
     const std::vector<std::uint8_t> absent = Store(holder);
     set->EditLike();
@@ -277,7 +277,7 @@ TEST_F(VAZSeldomMembers, SeldomSonsStoreAsIfTheyWereMembers) {
     EXPECT_EQ(Chain(backSet).size(), 33u);
     EXPECT_EQ(Chain(backSet)[26], backSet->GetLike());
     EXPECT_EQ(Chain(backSet).back(), backSet->GetIn());
-    EXPECT_EQ(NodeAs<CpliExpr>(back->At(1)->Get())->Prosynthesis, &backSet->Initial);
+    EXPECT_EQ(NodeAs<CpliExpr>(back->At(1)->Get())->ReadProsynthesis(), &backSet->Initial);
     EXPECT_EQ(Store(back), written);
 }
 
@@ -306,6 +306,53 @@ TEST_F(VAZSeldomMembers, ACopyOfASetCopiesThePartOnlyWhenThereIsOne) {
     EXPECT_EQ(copy->Getinitialto(), CpliAttrBase::iVARYING);
     copy->SetBased(nullptr);
     EXPECT_NE(full->GetBased(), nullptr);
+}
+
+// A link kept in a part, over classes that inherit it: a null makes no part,
+// and a stored, restored or copied link leads to the slot in its new tree
+// (the store and the copier fill the part's own slot). The link leads forward,
+// to a slot written after the expression.
+TEST_F(VAZSeldomMembers, ASeldomLinkIsStoredRestoredAndCopiedIntoItsPart) {
+    const std::vector<std::pair<const char*, std::function<CpliExpr*()>>> classes = {
+        {"CpliIdentifier", [] { return new CpliIdentifier(u"A"); }},
+        {"CpliConst", [] { return new CpliConst(); }},
+        {"CpliBinaryOp", [] { return new CpliBinaryOp(); }},
+    };
+    for (const auto& [name, make] : classes) {
+        SCOPED_TRACE(name);
+        CpliExpr* expr = make();
+        expr->SetProsynthesis(nullptr);
+        EXPECT_FALSE(expr->seldom_.IsPresent());
+        auto* holder = new CSequence(expr);
+        NodeRef* form = holder->AddNext(new CpliProsynthesis());
+        const std::vector<std::uint8_t> unlinked = Store(holder);
+
+        expr->SetProsynthesis(form);
+        ASSERT_TRUE(expr->seldom_.IsPresent());
+        EXPECT_EQ(expr->GetProsynthesis(), form->Get());
+        const std::vector<std::uint8_t> linked = Store(holder);
+        ObjectStore restore(ObjectStore::Restoring);
+        ASSERT_TRUE(restore.Load(linked)) << restore.Error();
+        auto* back = restore.GetRootAs<CSequence>(u"Tree");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(NodeAs<CpliExpr>(back->First()->Get())->ReadProsynthesis(), back->Last());
+        EXPECT_EQ(Store(back), linked);
+
+        auto* copy = NodeAs<CSequence>(NodeCopier().Copy(holder));
+        EXPECT_EQ(NodeAs<CpliExpr>(copy->First()->Get())->ReadProsynthesis(), copy->Last());
+        auto* alone = NodeAs<CpliExpr>(NodeCopier().Copy(expr));
+        EXPECT_EQ(alone->ReadProsynthesis(), form);  // its target lies outside the copy
+
+        // Emptied, it stores as never set, and restores without a part.
+        expr->SetProsynthesis(nullptr);
+        EXPECT_EQ(expr->ReadProsynthesis(), nullptr);
+        EXPECT_EQ(Store(holder), unlinked);
+        ObjectStore restoreEmpty(ObjectStore::Restoring);
+        ASSERT_TRUE(restoreEmpty.Load(unlinked)) << restoreEmpty.Error();
+        auto* empty = restoreEmpty.GetRootAs<CSequence>(u"Tree");
+        ASSERT_NE(empty, nullptr);
+        EXPECT_FALSE(NodeAs<CpliExpr>(empty->First()->Get())->seldom_.IsPresent());
+    }
 }
 
 }  // namespace

@@ -123,8 +123,8 @@ def validate(family, classes):
             if m.kind == 'enum' and not enum_known(classes, spec, m.enum_type):
                 errors.append('%s.%s: unknown enumeration %s' % (where, m.name, m.enum_type))
             if m.seldom and (m.kind not in schema.SELDOM_KINDS or m.make is not None):
-                errors.append('%s.%s: only a key, a plain value, a text or a son without make= '
-                              'can be seldom set' % (where, m.name))
+                errors.append('%s.%s: only a key, a plain value, a text, a son without make= '
+                              'or a link can be seldom set' % (where, m.name))
             if m.seldom and not m.copy and any(x.seldom and x.kind == 'son' for x in spec.members):
                 errors.append('%s.%s: a part with son slots copies every member' % (where, m.name))
         members = {m.name: m for m in spec.members}
@@ -267,7 +267,9 @@ def seldom(c):
 
 def read(m):
     """The member's value in code of its own class."""
-    return 'Get%s()' % m.name if m.seldom else m.name
+    if m.seldom:
+        return ('Read%s()' if m.kind == 'link' else 'Get%s()') % m.name
+    return m.name
 
 
 def seldom_sons(c):
@@ -275,8 +277,8 @@ def seldom_sons(c):
 
 
 def slot(m):
-    """A son slot for reading, in code of its own class: an absent part's slot
-    reads as the defaults' empty one."""
+    """A son slot or a link for reading, in code of its own class: an absent
+    part's reads as the defaults' empty one."""
     return '%s.Read().%s' % (SELDOM_PART, m.name) if m.seldom else m.name
 
 
@@ -487,6 +489,10 @@ def seldom_accessors(c, m):
         # Edit the slot to fill (making the part).
         return ('    const NodeRef& Read%s() const { return %s.Read().%s; }\n'
                 % (m.name, SELDOM_PART, m.name)) + edit
+    if m.kind == 'link':
+        # Checked through the getter and setter; Read gives the link itself.
+        return ('    NodeRef* Read%s() const { return %s.Read().%s; }\n'
+                % (m.name, SELDOM_PART, m.name)) + edit
     value = 'const %s&' % t if m.kind in ('key', 'string') else t
     return ('    const %s& Get%s() const { return %s.Read().%s; }\n'
             '    void Set%s(%s value) { %s.Set(%s&Seldom::%s, value); }\n'
@@ -618,14 +624,18 @@ def emit_sources(family, order):
                            % (c.name, m.setter, m.name, mark_of(m.check), c.cpath, m.line))
             elif m.kind == 'link':
                 if m.setter:
-                    out.append('void %s::%s(NodeRef* ref) {\n    %s = ref;\n'
+                    # A null written to an absent part makes none.
+                    store = ('    if (ref || %s.IsPresent()) Edit%s() = ref;\n' % (SELDOM_PART, m.name)
+                             if m.seldom else '    %s = ref;\n' % m.name)
+                    out.append('void %s::%s(NodeRef* ref) {\n%s'
                                '    if (ref) CheckNodeKind(ref->Get(), %s, "%s", %d);\n}\n'
-                               % (c.name, m.setter, m.name, mark_of(m.check), c.cpath, m.line))
+                               % (c.name, m.setter, store, mark_of(m.check), c.cpath, m.line))
                 if m.getter:
+                    link = slot(m)
                     out.append('%s* %s::%s() const {\n'
                                '    CNode* node = %s ? %s->Get() : nullptr;\n'
                                '    return NodeAs<%s>(CheckNodeKind(node, %s, "%s", %d));\n}\n'
-                               % (m.check, c.name, m.getter, m.name, m.name, m.check,
+                               % (m.check, c.name, m.getter, link, link, m.check,
                                   mark_of(m.check), c.cpath, m.get_line))
             elif m.kind == 'linklist' and m.getter:
                 check = ('    if (!%s && !DoDebug()) _Zv_ASSERT("%s", %d);\n'
@@ -794,7 +804,7 @@ def emit_persist(family, order):
                            % (SELDOM_PART, SELDOM_LOCAL, SELDOM_PART, SELDOM_PART))
             elif part:
                 out.append('    Seldom %s = %s.Read();\n' % (SELDOM_LOCAL, SELDOM_PART))
-            out.extend(persist_statement(m) for m in stored(c))
+            out.extend(persist_statement(c, m) for m in stored(c))
             if part and not seldom_sons(c):
                 out.append('    if (store.IsRestoring()) %s.Assign(%s);\n' % (SELDOM_PART, SELDOM_LOCAL))
             out.extend(restored_son_checks(c))
@@ -803,13 +813,16 @@ def emit_persist(family, order):
     return ''.join(out)
 
 
-def persist_statement(m):
+def persist_statement(c, m):
     # A program owns its layout: the store claims it, and a restored one goes
     # with the arena as a parsed one does.
     if m.kind == 'layout':
         return '    StreamOwnedLayout(store, %s);\n' % m.name
     if m.kind == 'son' and m.seldom:
         return '    StreamSeldomSon(store, %s, present);\n' % local(m)
+    if m.kind == 'link' and m.seldom and not seldom_sons(c):
+        return ('    StreamSeldomLink(store, %s, &Seldom::%s, %s);\n'
+                % (SELDOM_PART, m.name, local(m)))
     return '    store << %s;\n' % local(m)
 
 
@@ -844,6 +857,8 @@ def copy_statement(c, m):
             value = 'copier->CopySon(this, %s, %s.Get())' % (target, source)
             setter = ('%s(%s)' % (m.setter, value)) if m.setter else '%s.Set(%s)' % (target, value)
             return '    if (%s) %s;\n' % (SELDOM_LOCAL, setter)
+        if m.kind == 'link':
+            return '    if (%s) copier->CopyLink(%s, %s);\n' % (SELDOM_LOCAL, target, source)
         untrap = ' %s.UnTrap();' % target if m.kind == 'key' else ''
         return '    if (%s) { %s = %s;%s }\n' % (SELDOM_LOCAL, target, source, untrap)
     if m.seldom:
@@ -904,6 +919,11 @@ def emit_copy(family, order):
                     out.extend(copy_statement(c, m) for m in copied(c))
                     if part:
                         out.append('    %s.Assign(%s);\n' % (SELDOM_PART, SELDOM_LOCAL))
+                    # A link is re-mapped in its own slot, which a non-null
+                    # link has in the part just assigned.
+                    out.extend('    if (%s.%s) copier->CopyLink(Edit%s(), %s.%s);\n'
+                               % (SELDOM_LOCAL, m.name, m.name, SELDOM_LOCAL, m.name)
+                               for m in copied(c) if m.seldom and m.kind == 'link')
             out.append('}\n')
         out.append('\n')
     return ''.join(out)
@@ -946,7 +966,7 @@ def xml_son(c, m):
     if m.kind == 'typeref':
         return '    store.Store(%s, static_cast<CNode*>(%s.Get()));\n' % (name, m.name)
     if m.kind == 'link':
-        return '    store.Store(%s, %s);\n' % (name, m.name)
+        return '    store.Store(%s, %s);\n' % (name, slot(m))
     if m.kind == 'linklist':
         return '    store.StoreLinks(%s, %s);\n' % (name, checked_list(c, m))
     if m.kind == 'key':
@@ -1069,7 +1089,7 @@ def gen_son_expr(m):
     """The node a son slot or a link of `n` holds."""
     if m.kind == 'son':
         return 'n.%s.Get()' % slot(m)
-    return '(n.%s ? n.%s->Get() : nullptr)' % (m.name, m.name)
+    return '(n.%s ? n.%s->Get() : nullptr)' % (slot(m), slot(m))
 
 
 def gen_item_lines(by_name, c, item, indent):

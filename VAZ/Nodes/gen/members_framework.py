@@ -24,7 +24,8 @@ node('CpliExpr',
      # Few expressions are parenthesised.
      key('Lp', doc='enclosing left parenthesis', seldom=True),
      key('Rp', doc='matching right parenthesis', seldom=True),
-     link('Prosynthesis', 'CpliProsynthesis', 32),
+     # No parsed expression has one.
+     link('Prosynthesis', 'CpliProsynthesis', 32, seldom=True),
      ctor(('const TypeRef&', 'type'), base='type'),
      doc='Base of every expression: a node with a type.')
 

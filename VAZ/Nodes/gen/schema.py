@@ -77,7 +77,9 @@ Options of every member:
                   no part), ReadName() gives the slot for reading; the part's
                   slots join the son chain where declaration order puts them
                   when it is made, and an absent part's slots are stored as
-                  empty ones with their own slot numbers
+                  empty ones with their own slot numbers. A link keeps
+                  its getter and setter (a null makes no part), ReadName()
+                  gives the link and EditName() the slot to fill
 Accessor spelling: get='Getkeylength', set='Setkeylength'; get=None or
 set=None for no accessor.
 
@@ -128,8 +130,8 @@ KINDS = ('flag', 'integer', 'unsigned', 'enum', 'string', 'key', 'typeref', 'son
 SCALAR_KINDS = ('flag', 'integer', 'unsigned', 'enum')
 
 # Kinds a seldom-set member may have: values, texts (the owner's destructor
-# destroys the part) and son slots (spliced into the owner's chain).
-SELDOM_KINDS = ('key', 'string', 'son') + SCALAR_KINDS
+# destroys the part), son slots (spliced into the owner's chain) and links.
+SELDOM_KINDS = ('key', 'string', 'son', 'link') + SCALAR_KINDS
 
 
 class Member:
