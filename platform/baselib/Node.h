@@ -150,6 +150,11 @@ public:
 
     static void* operator new(std::size_t size) { return ArenaOwned<CNode>::New(size, &DestroyPersistent); }
     static void operator delete(void* p) noexcept { ArenaOwned<CNode>::Delete(p); }
+    // Whether the class's destructor does nothing beyond ~CNode, which only
+    // drops the node's comments: the arena drops those of its nodes itself
+    // when it goes (see NewNode). Each class that sets it states it for its
+    // own members, ANDed with its base's.
+    static constexpr bool kTrivialDestructor = true;
     // Nodes get 8-byte alignment: a node class that needs more does not build.
     static void* operator new(std::size_t, std::align_val_t) = delete;
     static void* operator new(std::size_t, void* at) noexcept { return at; }
@@ -230,6 +235,16 @@ public:
     static void DumpTree(std::ostream& out, const CNode* node, int indent = 0);
 
 protected:
+    // operator new of a node class T that declares it: an object of exactly
+    // T (not of a larger derived class) whose destructor does nothing beyond
+    // ~CNode gets no destructor record in the arena. A derived class of the
+    // same size that adds a destructor must declare its own operator new.
+    template <class T>
+    static void* NewNode(std::size_t size) {
+        const bool record = !T::kTrivialDestructor || size != sizeof(T);
+        return ArenaOwned<CNode>::New(size, record ? &DestroyPersistent : nullptr);
+    }
+
     // Copy(NodeCopier*) for a class T with a default constructor.
     template <class T>
     static CNode* CopyAs(T* source, NodeCopier* copier) {
@@ -261,6 +276,9 @@ public:
 
     CSequence() = default;
     explicit CSequence(CNode* first);
+
+    static void* operator new(std::size_t size) { return NewNode<CSequence>(size); }
+    using CNode::operator new;
     CSequence(const CSequence& other);  // shares the element nodes, new slots
 
     int LocalMark() const override { return 1; }
@@ -361,6 +379,8 @@ public:
 // The empty node: stands where the syntax allows nothing.
 class BASELIB_API CEmpty : public CNode {
 public:
+    static void* operator new(std::size_t size) { return NewNode<CEmpty>(size); }
+    using CNode::operator new;
     static int ClassMark() { return CNode::iFamily + 3; }
     int LocalMark() const override { return 3; }
     bool IsKindOf(int mark) const override { return mark == ClassMark() || CNode::IsKindOf(mark); }
