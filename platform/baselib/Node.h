@@ -134,6 +134,15 @@ inline ObjectStore& operator<<(ObjectStore& store, TypeRef& type) { return store
 // objects made by different libraries share one run.
 BASELIB_API void DestroyPersistent(void* object);
 
+// The allocation of node class T through CNode::NewNode: no destructor record
+// when T::kTrivialDestructor holds. The delete function is declared beside the
+// new function so the two pair up.
+#define ZV_NODE_ALLOCATION(T)                                                     \
+    static void* operator new(std::size_t size) { return NewNode<T>(size); }     \
+    static void operator delete(void* p) noexcept { ArenaOwned<CNode>::Delete(p); } \
+    using CNode::operator new;                                                    \
+    using CNode::operator delete
+
 // ---------------------------------------------------------------------------
 class BASELIB_API CNode : public Persistent {
 public:
@@ -277,8 +286,7 @@ public:
     CSequence() = default;
     explicit CSequence(CNode* first);
 
-    static void* operator new(std::size_t size) { return NewNode<CSequence>(size); }
-    using CNode::operator new;
+    ZV_NODE_ALLOCATION(CSequence);
     CSequence(const CSequence& other);  // shares the element nodes, new slots
 
     int LocalMark() const override { return 1; }
@@ -379,8 +387,7 @@ public:
 // The empty node: stands where the syntax allows nothing.
 class BASELIB_API CEmpty : public CNode {
 public:
-    static void* operator new(std::size_t size) { return NewNode<CEmpty>(size); }
-    using CNode::operator new;
+    ZV_NODE_ALLOCATION(CEmpty);
     static int ClassMark() { return CNode::iFamily + 3; }
     int LocalMark() const override { return 3; }
     bool IsKindOf(int mark) const override { return mark == ClassMark() || CNode::IsKindOf(mark); }

@@ -468,8 +468,7 @@ def arena_declaration(c):
     same size as its base never takes the base's."""
     own = all(trivial_member(m) for m in c.spec.members)
     return ('    static constexpr bool kTrivialDestructor = %s;\n'
-            '    static void* operator new(std::size_t size) { return NewNode<%s>(size); }\n'
-            '    using CNode::operator new;\n'
+            '    ZV_NODE_ALLOCATION(%s);\n'
             % ('%s::kTrivialDestructor' % c.base if own else 'false', c.name))
 
 
