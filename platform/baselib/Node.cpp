@@ -58,6 +58,39 @@ void DeleteChain(CComment* c) {
     while (c) delete std::exchange(c, c->next);
 }
 
+// Drops the comments of the nodes in an arena that goes: nodes made without
+// a destructor record never run ~CNode. The arena has run the destructors of
+// the others, so what is left in it is theirs.
+void DropCommentsOfArena(const NodeArena& arena) {
+    if (gCommentedNodes.load(std::memory_order_acquire) == 0) return;
+    CComment* dropped = nullptr;
+    {
+        CommentTable& table = TheCommentTable();
+        std::lock_guard lock(table.mutex);
+        for (auto it = table.heads.begin(); it != table.heads.end();) {
+            if (!arena.Contains(it->first)) {
+                ++it;
+                continue;
+            }
+            // Chains joined by their tails, freed outside the lock.
+            CComment* last = it->second;
+            while (last && last->next) last = last->next;
+            if (last) {
+                last->next = dropped;
+                dropped = it->second;
+            }
+            it = table.heads.erase(it);
+            gCommentedNodes.fetch_sub(1, std::memory_order_release);
+        }
+    }
+    DeleteChain(dropped);
+}
+
+void WatchArenas() {
+    static const bool watching = (NodeArena::SetReleaseHook(&DropCommentsOfArena), true);
+    (void)watching;
+}
+
 }  // namespace
 
 void DestroyPersistent(void* object) { static_cast<Persistent*>(object)->~Persistent(); }
@@ -125,6 +158,7 @@ void CNode::AddComment(CComment* comment) {
     std::lock_guard lock(table.mutex);
     auto [at, added] = table.heads.try_emplace(this, comment);
     if (added) {
+        WatchArenas();
         gCommentedNodes.fetch_add(1, std::memory_order_release);
         return;
     }
@@ -138,7 +172,10 @@ void CNode::InsertComment(CComment* comment) {
     CommentTable& table = TheCommentTable();
     std::lock_guard lock(table.mutex);
     auto [at, added] = table.heads.try_emplace(this, nullptr);
-    if (added) gCommentedNodes.fetch_add(1, std::memory_order_release);
+    if (added) {
+        WatchArenas();
+        gCommentedNodes.fetch_add(1, std::memory_order_release);
+    }
     comment->next = at->second;
     at->second = comment;
 }

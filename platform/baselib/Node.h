@@ -134,6 +134,15 @@ inline ObjectStore& operator<<(ObjectStore& store, TypeRef& type) { return store
 // objects made by different libraries share one run.
 BASELIB_API void DestroyPersistent(void* object);
 
+// The allocation of node class T through CNode::NewNode: no destructor record
+// when T::kTrivialDestructor holds. The delete function is declared beside the
+// new function so the two pair up.
+#define ZV_NODE_ALLOCATION(T)                                                     \
+    static void* operator new(std::size_t size) { return NewNode<T>(size); }     \
+    static void operator delete(void* p) noexcept { ArenaOwned<CNode>::Delete(p); } \
+    using CNode::operator new;                                                    \
+    using CNode::operator delete
+
 // ---------------------------------------------------------------------------
 class BASELIB_API CNode : public Persistent {
 public:
@@ -150,6 +159,11 @@ public:
 
     static void* operator new(std::size_t size) { return ArenaOwned<CNode>::New(size, &DestroyPersistent); }
     static void operator delete(void* p) noexcept { ArenaOwned<CNode>::Delete(p); }
+    // Whether the class's destructor does nothing beyond ~CNode, which only
+    // drops the node's comments: the arena drops those of its nodes itself
+    // when it goes (see NewNode). Each class that sets it states it for its
+    // own members, ANDed with its base's.
+    static constexpr bool kTrivialDestructor = true;
     // Nodes get 8-byte alignment: a node class that needs more does not build.
     static void* operator new(std::size_t, std::align_val_t) = delete;
     static void* operator new(std::size_t, void* at) noexcept { return at; }
@@ -230,6 +244,16 @@ public:
     static void DumpTree(std::ostream& out, const CNode* node, int indent = 0);
 
 protected:
+    // operator new of a node class T that declares it: an object of exactly
+    // T (not of a larger derived class) whose destructor does nothing beyond
+    // ~CNode gets no destructor record in the arena. A derived class of the
+    // same size that adds a destructor must declare its own operator new.
+    template <class T>
+    static void* NewNode(std::size_t size) {
+        const bool record = !T::kTrivialDestructor || size != sizeof(T);
+        return ArenaOwned<CNode>::New(size, record ? &DestroyPersistent : nullptr);
+    }
+
     // Copy(NodeCopier*) for a class T with a default constructor.
     template <class T>
     static CNode* CopyAs(T* source, NodeCopier* copier) {
@@ -261,6 +285,8 @@ public:
 
     CSequence() = default;
     explicit CSequence(CNode* first);
+
+    ZV_NODE_ALLOCATION(CSequence);
     CSequence(const CSequence& other);  // shares the element nodes, new slots
 
     int LocalMark() const override { return 1; }
@@ -361,6 +387,7 @@ public:
 // The empty node: stands where the syntax allows nothing.
 class BASELIB_API CEmpty : public CNode {
 public:
+    ZV_NODE_ALLOCATION(CEmpty);
     static int ClassMark() { return CNode::iFamily + 3; }
     int LocalMark() const override { return 3; }
     bool IsKindOf(int mark) const override { return mark == ClassMark() || CNode::IsKindOf(mark); }

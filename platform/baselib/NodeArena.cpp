@@ -3,6 +3,7 @@
 #include "baselib/HugeBlocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +28,8 @@ constexpr std::size_t kFirstChunkWords = 64;
 constexpr std::size_t kMaxChunkWords = 4096;
 
 thread_local NodeArena* tCurrent = nullptr;
+
+std::atomic<NodeArena::ReleaseHook> gReleaseHook{nullptr};
 
 }  // namespace
 
@@ -114,6 +117,7 @@ NodeArena::NodeArena() : nextBlockSize_(kFirstBlock) {}
 
 NodeArena::~NodeArena() {
     DestroyObjects();
+    if (ReleaseHook hook = gReleaseHook.load(std::memory_order_acquire)) hook(*this);
     NoteBlockUse(blocks_, cursor_);
     while (Block* b = blocks_) {
         blocks_ = b->next;
@@ -139,6 +143,15 @@ void NodeArena::DestroyObjects() {
         }
     }
 }
+
+bool NodeArena::Contains(const void* p) const {
+    const char* at = static_cast<const char*>(p);
+    for (Block* b = blocks_; b; b = b->next)
+        if (at >= b->Data() && at < b->Data() + b->capacity) return true;
+    return false;
+}
+
+void NodeArena::SetReleaseHook(ReleaseHook hook) { gReleaseHook.store(hook, std::memory_order_release); }
 
 NodeArena::Scope::Scope(NodeArena& arena) : previous_(tCurrent) { tCurrent = &arena; }
 NodeArena::Scope::~Scope() { tCurrent = previous_; }

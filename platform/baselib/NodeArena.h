@@ -44,7 +44,7 @@ public:
     // destructor.
     void* Allocate(std::size_t size, std::size_t align = kMaxAlign);
     // Zeroed memory for an object whose `destroy` runs when the arena goes,
-    // unless Released first. The arena keeps one word per such object, not a
+    // unless Released first; a null `destroy` keeps no record. The arena keeps one word per such object, not a
     // header beside it. An object whose first word reads null when the arena
     // goes counts as released (a polymorphic object's first word is its
     // virtual table pointer).
@@ -55,6 +55,15 @@ public:
     static void Released(void* p);
 
     std::size_t BytesAllocated() const { return bytes_; }
+
+    // Whether `p` points into memory this arena handed out.
+    bool Contains(const void* p) const;
+
+    // Runs when any arena goes, after its destructors and before its blocks
+    // are freed: what the objects made without a record (no destructor run)
+    // leave in process-wide tables is dropped there. One hook per process.
+    using ReleaseHook = void (*)(const NodeArena&);
+    static void SetReleaseHook(ReleaseHook hook);
 
 private:
     struct Block;

@@ -249,6 +249,39 @@ TEST(BaselibNode, NodeIdListsFindByNodeAndNumber) {
     EXPECT_EQ(ids.Count(), 2);
 }
 
+// Sequences and empty nodes keep no destructor record (their destructors do
+// nothing beyond the node's): the arena holds their bytes and nothing more,
+// and still drops the comments of those it holds when it goes. An arena that
+// takes the same memory again starts with nodes without comments.
+TEST(BaselibNode, NodesWithoutDestructorRecordsLoseTheirCommentsWithTheArena) {
+    std::vector<const void*> commented;
+    {
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        for (int i = 0; i < 300; ++i) {
+            CNode* node = i % 2 ? static_cast<CNode*>(new CSequence) : new CEmpty;
+            if (i % 3 == 0) {
+                node->AddComment(new CComment("c", FileCoordinate::None(), FileCoordinate::None()));
+                commented.push_back(node);
+            }
+        }
+        EXPECT_EQ(arena.BytesAllocated(), 150 * (sizeof(CSequence) + sizeof(CEmpty)));
+        delete new CSequence;  // released early: its own destructor drops nothing twice
+        auto* released = new CEmpty;
+        released->AddComment(new CComment("r", FileCoordinate::None(), FileCoordinate::None()));
+        delete released;
+    }
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    int reused = 0;
+    for (int i = 0; i < 300; ++i) {
+        CNode* node = i % 2 ? static_cast<CNode*>(new CSequence) : new CEmpty;
+        EXPECT_EQ(node->Comments(), nullptr) << "node " << i;
+        reused += std::count(commented.begin(), commented.end(), node) > 0;
+    }
+    EXPECT_GT(reused, 0) << "the second arena was to take the first one's memory";
+}
+
 // --- Arena ------------------------------------------------------------------
 
 namespace {
@@ -280,6 +313,40 @@ TEST(BaselibNode, ArenaMemoryReadsZeroAndDestructorsRunOnceWhenTheArenaGoes) {
     }
     EXPECT_EQ(gDestroyed, 1001);
     EXPECT_EQ(&NodeArena::Current(), &NodeArena::Default());
+}
+
+// A class derived from one that keeps no destructor record is larger, so it
+// gets its record and its destructor runs, once, also when released early;
+// objects with and without records mix in one arena.
+namespace {
+
+class CountedSequence : public CSequence {
+public:
+    ~CountedSequence() override { ++gDestroyed; }
+    String label = u"a label longer than the inline buffer of a string";
+};
+
+}  // namespace
+
+TEST(BaselibNode, AClassDerivedFromOneWithoutRecordsKeepsItsDestructor) {
+    gDestroyed = 0;
+    int released = 0;
+    {
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        CSequence outer;  // not in the arena
+        for (int i = 0; i < 100; ++i) {
+            CSequence* element = i % 4 ? new CountedSequence : new CSequence;
+            if (i % 10 == 0) {
+                released += i % 4 != 0;
+                delete element;
+                continue;
+            }
+            outer.AddNext(element);
+        }
+        ASSERT_EQ(gDestroyed, released);
+    }
+    EXPECT_EQ(gDestroyed, 75);
 }
 
 // Past the first few megabytes blocks are mapped directly: their memory

@@ -379,6 +379,7 @@ def class_declaration(c, features):
                     '        return mark == %s || %s::IsKindOf(mark);\n    }\n'
                     % (class_mark(c), c.base))
     sections.append(''.join(identity))
+    sections.append(arena_declaration(c))
 
     ctors, protected = ['    %s();\n' % c.name], []
     for ct in spec.ctors:
@@ -450,6 +451,27 @@ def class_declaration(c, features):
         out.append('\nprotected:\n' + ''.join(protected))
     out.append('};\n\n')
     return ''.join(out)
+
+
+# Member kinds whose C++ member has nothing to destroy: values, keyword
+# records, and pointers to what the node arena owns (son slots, links, lists,
+# the shared layout).
+TRIVIAL_KINDS = schema.SCALAR_KINDS + ('key', 'typeref', 'son', 'link', 'linklist', 'typelist', 'layout')
+
+
+def trivial_member(m):
+    return m.kind in TRIVIAL_KINDS or (m.kind == 'raw' and m.cpp_type.rstrip().endswith('*'))
+
+
+def arena_declaration(c):
+    """Whether the class's own members leave its destructor nothing to do
+    (its base decides the rest), and the allocation that then keeps no
+    destructor record for it. Every class declares its own, so a class of the
+    same size as its base never takes the base's."""
+    own = all(trivial_member(m) for m in c.spec.members)
+    return ('    static constexpr bool kTrivialDestructor = %s;\n'
+            '    ZV_NODE_ALLOCATION(%s);\n'
+            % ('%s::kTrivialDestructor' % c.base if own else 'false', c.name))
 
 
 def seldom_declaration(c):
