@@ -151,18 +151,27 @@ CComment* CNode::Comments() const {
     return found == table.heads.end() ? nullptr : found->second;
 }
 
+namespace {
+
+// The head of a node's comment chain in the table, made empty on first use.
+// The caller holds the table's lock.
+CComment*& CommentHead(CommentTable& table, const CNode* node) {
+    auto [at, added] = table.heads.try_emplace(node, nullptr);
+    if (added) {
+        WatchArenas();
+        gCommentedNodes.fetch_add(1, std::memory_order_release);
+    }
+    return at->second;
+}
+
+}  // namespace
+
 void CNode::AddComment(CComment* comment) {
     if (!comment) return;
     comment->next = nullptr;
     CommentTable& table = TheCommentTable();
     std::lock_guard lock(table.mutex);
-    auto [at, added] = table.heads.try_emplace(this, comment);
-    if (added) {
-        WatchArenas();
-        gCommentedNodes.fetch_add(1, std::memory_order_release);
-        return;
-    }
-    CComment** link = &at->second;
+    CComment** link = &CommentHead(table, this);
     while (*link) link = &(*link)->next;
     *link = comment;
 }
@@ -171,13 +180,9 @@ void CNode::InsertComment(CComment* comment) {
     if (!comment) return;
     CommentTable& table = TheCommentTable();
     std::lock_guard lock(table.mutex);
-    auto [at, added] = table.heads.try_emplace(this, nullptr);
-    if (added) {
-        WatchArenas();
-        gCommentedNodes.fetch_add(1, std::memory_order_release);
-    }
-    comment->next = at->second;
-    at->second = comment;
+    CComment*& head = CommentHead(table, this);
+    comment->next = head;
+    head = comment;
 }
 
 void CNode::ClearComments() {
