@@ -74,22 +74,6 @@ void MacroTreeNode::operator delete(void* p) noexcept {
     if (p) Shared<NodePool>().Give(p);
 }
 
-// ---------------------------------------------------------------- lexeme blocks
-
-MacroTreeInfo::LexemeBlocks::~LexemeBlocks() { clear(); }
-
-void MacroTreeInfo::LexemeBlocks::clear() {
-    for (PackedToken* block : blocks_) Shared<SlotPool<kBlockBytes>>().Give(block);
-    blocks_.clear();
-    size_ = 0;
-}
-
-void MacroTreeInfo::LexemeBlocks::AddBlock() {
-    // Room first, so a failed growth cannot lose a block taken from the pool.
-    if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(16, 2 * blocks_.size()));
-    blocks_.push_back(static_cast<PackedToken*>(Shared<SlotPool<kBlockBytes>>().Take()));
-}
-
 namespace {
 constexpr const char* kAssertPath = "VAZ\\MacroTree\\MacroTree";
 
@@ -347,7 +331,210 @@ TraceToken TraceTable::Unpack(const PackedToken& packed) const {
     return token;
 }
 
+// ---------------------------------------------------------------- the loose tokens
+
+namespace {
+// Each token starts with a byte: its form (below) in the top two bits and its
+// kind in the rest (kEscapedKind: the kind follows). Then the text's number
+// and what the form needs, each a variable-length unsigned number.
+enum Form : std::uint8_t {
+    kNext = 0,      // starts one column after the stop before it
+    kNewLine = 1,   // starts a line delta and a column further in the same file
+    kStart = 2,     // starts anywhere (file, line, column)
+    kExtent = 3,    // start and stop anywhere (file, line, column each)
+};
+// kNext, kNewLine and kStart tokens stop where their text does: on their
+// start line, length - 1 columns after their start.
+constexpr std::uint8_t kEscapedKind = 0x3F;
+constexpr std::size_t kMaxTokenBytes = 1 + 8 * 5;
+
+std::uint8_t* PutNumber(std::uint8_t* at, std::uint32_t value) {
+    while (value >= 0x80) {
+        *at++ = std::uint8_t(value | 0x80);
+        value >>= 7;
+    }
+    *at++ = std::uint8_t(value);
+    return at;
+}
+
+std::uint32_t GetNumber(const std::uint8_t*& at) {
+    std::uint32_t value = 0;
+    for (unsigned shift = 0;; shift += 7) {
+        const std::uint8_t byte = *at++;
+        value |= std::uint32_t(byte & 0x7F) << shift;
+        if (byte < 0x80) return value;
+    }
+}
+
+// Files are signed (-1: none).
+std::uint8_t* PutFile(std::uint8_t* at, std::int32_t file) {
+    return PutNumber(at, (std::uint32_t(file) << 1) ^ std::uint32_t(file >> 31));
+}
+std::int32_t GetFile(const std::uint8_t*& at) {
+    const std::uint32_t value = GetNumber(at);
+    return std::int32_t((value >> 1) ^ (0u - (value & 1)));
+}
+
+std::uint8_t* PutPos(std::uint8_t* at, const TracePos& p) {
+    return PutNumber(PutNumber(PutFile(at, p.file), p.line), p.column);
+}
+TracePos GetPos(const std::uint8_t*& at) {
+    TracePos p;
+    p.file = GetFile(at);
+    p.line = GetNumber(at);
+    p.column = GetNumber(at);
+    return p;
+}
+
+// Column arithmetic wraps as the unsigned columns do.
+std::uint32_t StopColumn(std::uint32_t startColumn, std::size_t length) {
+    return startColumn + std::uint32_t(length) - 1;
+}
+
+Form FormOf(const TracePos& last, const TracePos& start, const TracePos& stop, std::size_t length) {
+    if (stop.file != start.file || stop.line != start.line || stop.column != StopColumn(start.column, length))
+        return kExtent;
+    if (start.file != last.file) return kStart;
+    if (start.line != last.line) return kNewLine;
+    return start.column == last.column + 1 ? kNext : kStart;
+}
+}  // namespace
+
+TraceLexemes::~TraceLexemes() { clear(); }
+
+void TraceLexemes::clear() {
+    for (const Block& block : blocks_) Shared<SlotPool<kBlockBytes>>().Give(block.bytes);
+    blocks_.clear();
+    restarts_.clear();
+    at_ = room_ = nullptr;
+    size_ = 0;
+    last_ = TracePos();
+}
+
+void TraceLexemes::NewBlock() {
+    if (!blocks_.empty()) blocks_.back().used = std::size_t(at_ - blocks_.back().bytes);
+    // Room first, so a failed growth cannot lose a block taken from the pool.
+    if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(16, 2 * blocks_.size()));
+    blocks_.push_back(Block{static_cast<std::uint8_t*>(Shared<SlotPool<kBlockBytes>>().Take()), 0});
+    at_ = blocks_.back().bytes;
+    room_ = at_ + kBlockBytes - kMaxTokenBytes;
+}
+
+std::size_t TraceLexemes::Used(std::size_t block) const {
+    return block + 1 == blocks_.size() ? std::size_t(at_ - blocks_[block].bytes) : blocks_[block].used;
+}
+
+namespace {
+// What a token of `form` keeps beyond its kind and text.
+[[gnu::noinline]] std::uint8_t* PutPlace(std::uint8_t* at, Form form, const TracePos& last, const TracePos& start,
+                                         const TracePos& stop) {
+    switch (form) {
+    case kNext:
+        break;
+    case kNewLine:
+        at = PutNumber(PutNumber(at, start.line - last.line), start.column);
+        break;
+    case kStart:
+        at = PutPos(at, start);
+        break;
+    case kExtent:
+        at = PutPos(PutPos(at, start), stop);
+        break;
+    }
+    return at;
+}
+}  // namespace
+
+void TraceLexemes::Append(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start,
+                          const TracePos& stop) {
+    if (at_ >= room_) NewBlock();
+    if (size_ % kRestart == 0) {
+        restarts_.push_back(Restart{std::uint32_t(blocks_.size() - 1), std::uint32_t(at_ - blocks_.back().bytes)});
+        last_ = TracePos();
+    }
+    const Form form = FormOf(last_, start, stop, length);
+    std::uint8_t* at = at_;
+    if (std::uint32_t(kind) < kEscapedKind) {
+        *at++ = std::uint8_t(form << 6 | kind);
+    } else {
+        *at++ = std::uint8_t(form << 6 | kEscapedKind);
+        at = PutNumber(at, std::uint32_t(kind));
+    }
+    at = PutNumber(at, text);
+    if (form != kNext) at = PutPlace(at, form, last_, start, stop);
+    at_ = at;
+    last_ = stop;
+    ++size_;
+}
+
+TraceLexemes::Cursor TraceLexemes::At(const TraceTable& table, std::size_t index) const {
+    Cursor cursor;
+    if (index >= size_) {
+        cursor.index = size_;
+        return cursor;
+    }
+    const Restart& restart = restarts_[index / kRestart];
+    cursor.index = index - index % kRestart;
+    cursor.block = restart.block;
+    cursor.offset = restart.offset;
+    while (cursor.index < index) Read(table, cursor);
+    return cursor;
+}
+
+TraceToken TraceLexemes::Read(const TraceTable& table, Cursor& cursor) const {
+    if (cursor.index % kRestart == 0) cursor.last = TracePos();
+    if (cursor.offset == Used(cursor.block)) {
+        ++cursor.block;
+        cursor.offset = 0;
+    }
+    const std::uint8_t* const begin = blocks_[cursor.block].bytes + cursor.offset;
+    const std::uint8_t* at = begin;
+    const auto form = Form(*at >> 6);
+    std::uint32_t kind = *at++ & kEscapedKind;
+    if (kind == kEscapedKind) kind = GetNumber(at);
+    TraceToken token;
+    token.kind = lextype(kind);
+    token.text = table.Text(GetNumber(at));
+    switch (form) {
+    case kNext:
+        token.start = cursor.last;
+        ++token.start.column;
+        break;
+    case kNewLine:
+        token.start.file = cursor.last.file;
+        token.start.line = cursor.last.line + GetNumber(at);
+        token.start.column = GetNumber(at);
+        break;
+    case kStart:
+        token.start = GetPos(at);
+        break;
+    case kExtent:
+        token.start = GetPos(at);
+        token.stop = GetPos(at);
+        break;
+    }
+    if (form != kExtent) {
+        token.stop = token.start;
+        token.stop.column = StopColumn(token.start.column, std::size_t(token.text.Get().len()));
+    }
+    cursor.offset += std::size_t(at - begin);
+    cursor.last = token.stop;
+    ++cursor.index;
+    return token;
+}
+
 // ---------------------------------------------------------------- the top level
+
+MacroTreeInfo::TopLevel::Iterator::Iterator(const MacroTreeInfo* trace, std::size_t lexeme, std::size_t node, bool seek)
+    : trace_(trace), lexeme_(lexeme), node_(node) {
+    if (!seek) return;
+    cursor_ = trace_->lexemes_.At(trace_->table_, lexeme_);
+    ReadLexeme();
+}
+
+void MacroTreeInfo::TopLevel::Iterator::ReadLexeme() {
+    if (lexeme_ < trace_->lexemes_.size()) token_ = trace_->lexemes_.Read(trace_->table_, cursor_);
+}
 
 bool MacroTreeInfo::TopLevel::Iterator::AtNode() const {
     const auto& nodes = trace_->topNodes_;
@@ -359,14 +546,16 @@ TraceEntry MacroTreeInfo::TopLevel::Iterator::operator*() const {
         MacroTreeNode* node = trace_->topNodes_[node_].node.get();
         return TraceEntry{node->kind, node->lexeme, node};
     }
-    return TraceEntry{MacroTreeNode::mkLexem, trace_->table_.Unpack(trace_->lexemes_[lexeme_]), nullptr};
+    return TraceEntry{MacroTreeNode::mkLexem, token_, nullptr};
 }
 
 MacroTreeInfo::TopLevel::Iterator& MacroTreeInfo::TopLevel::Iterator::operator++() {
-    if (AtNode())
+    if (AtNode()) {
         ++node_;
-    else
+    } else {
         ++lexeme_;
+        ReadLexeme();
+    }
     return *this;
 }
 
@@ -418,11 +607,10 @@ void MacroTreeInfo::End() {
 
 void MacroTreeInfo::AddProduced(const lex& token) {
     if (!recording) return;
-    const PackedToken packed = table_.Pack(token);
     if (MacroTreeNode* node = Current())
-        node->produced.tokens.push_back(packed);
+        node->produced.tokens.push_back(table_.Pack(token));
     else
-        lexemes_.push_back(packed);
+        lexemes_.Append(token.kind, table_.KeepText(token.text), std::size_t(token.text.len()), token.start, token.stop);
 }
 
 void MacroTreeInfo::AddRetVal(const String& text) {
@@ -495,7 +683,7 @@ void MacroTreeInfo::Serialize(ObjectStore& store) {
         auto node = std::make_unique<MacroTreeNode>(&table_);
         node->Serialize(store, kMaxTraceDepth);
         if (IsPlainLexeme(*node))
-            lexemes_.push_back(table_.Pack(node->lexeme));
+            lexemes_.Append(node->lexeme.kind, 0, 0, node->lexeme.start, node->lexeme.stop);
         else
             AddTop(std::move(node));
     }

@@ -224,6 +224,62 @@ public:
     static void StoreLexeme(ObjectStore& store, TraceToken token);
 };
 
+// The tokens produced with nothing open (most of a program's tokens),
+// encoded one after another in blocks that never move. Most tokens start
+// just after the one before and end where their text does: such a token
+// takes a byte for its kind and one or two for its text's number. Every
+// kRestart-th token is encoded against no previous one, so a token is found
+// by decoding from the nearest restart. Blocks come from a pool of huge
+// pages kept for the process.
+class TraceLexemes {
+public:
+    static constexpr std::size_t kBlockBytes = 64 * 1024;
+    static constexpr std::size_t kRestart = 64;
+
+    // A place in the stream: the token at `index` starts at `offset` of
+    // block `block`, and `last` is the stop of the token before it.
+    struct Cursor {
+        std::size_t index = 0;
+        std::size_t block = 0;
+        std::size_t offset = 0;
+        TracePos last;
+    };
+
+    TraceLexemes() = default;
+    TraceLexemes(const TraceLexemes&) = delete;
+    TraceLexemes& operator=(const TraceLexemes&) = delete;
+    VAZ_API ~TraceLexemes();
+
+    std::size_t size() const { return size_; }
+    // `length` is the length of text number `text`.
+    void Append(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start, const TracePos& stop);
+    // The cursor at token `index` (at most size()); `table` is the one the
+    // tokens were appended with.
+    Cursor At(const TraceTable& table, std::size_t index) const;
+    // The token at the cursor, which moves to the next one.
+    TraceToken Read(const TraceTable& table, Cursor& cursor) const;
+    void clear();
+
+private:
+    struct Block {
+        std::uint8_t* bytes;
+        std::size_t used;  // set when the next block is taken
+    };
+    struct Restart {
+        std::uint32_t block;
+        std::uint32_t offset;
+    };
+    void NewBlock();
+    std::size_t Used(std::size_t block) const;
+
+    std::vector<Block> blocks_;
+    std::vector<Restart> restarts_;  // of tokens 0, kRestart, 2 * kRestart, ...
+    std::uint8_t* at_ = nullptr;     // where the next token goes in the last block
+    std::uint8_t* room_ = nullptr;   // a token starting before this fits its block
+    std::size_t size_ = 0;
+    TracePos last_;                  // the stop of the last token appended
+};
+
 // One entry of the trace's top level: a node, or a token produced with
 // nothing open (then `node` is null and `kind` mkLexem).
 struct TraceEntry {
@@ -246,8 +302,9 @@ public:
     public:
         class Iterator {
         public:
-            Iterator(const MacroTreeInfo* trace, std::size_t lexeme, std::size_t node)
-                : trace_(trace), lexeme_(lexeme), node_(node) {}
+            // At the entry after `lexeme` tokens and `node` nodes; an end
+            // iterator does not `seek` its token.
+            Iterator(const MacroTreeInfo* trace, std::size_t lexeme, std::size_t node, bool seek = true);
             TraceEntry operator*() const;
             Iterator& operator++();
             bool operator!=(const Iterator& other) const {
@@ -256,16 +313,19 @@ public:
 
         private:
             bool AtNode() const;
+            void ReadLexeme();
             const MacroTreeInfo* trace_;
             std::size_t lexeme_;  // entries before this one that are tokens
             std::size_t node_;    // and that are nodes
+            TraceLexemes::Cursor cursor_;  // at the token after `token_`
+            TraceToken token_;             // token number `lexeme_`, once read
         };
 
         explicit TopLevel(const MacroTreeInfo* trace) : trace_(trace) {}
         std::size_t size() const { return trace_->lexemes_.size() + trace_->topNodes_.size(); }
         bool empty() const { return size() == 0; }
         Iterator begin() const { return Iterator(trace_, 0, 0); }
-        Iterator end() const { return Iterator(trace_, trace_->lexemes_.size(), trace_->topNodes_.size()); }
+        Iterator end() const { return Iterator(trace_, trace_->lexemes_.size(), trace_->topNodes_.size(), false); }
         TraceEntry front() const { return *begin(); }
         // Looks the place up among the nodes: for tests and tools, not walks.
         TraceEntry operator[](std::size_t i) const;
@@ -319,33 +379,6 @@ public:
     void Serialize(ObjectStore& store);
 
 private:
-    // Tokens in blocks that never move: appending copies nothing already
-    // kept. Blocks come from a pool of huge pages kept for the process.
-    class LexemeBlocks {
-    public:
-        static constexpr std::size_t kBlockBytes = 64 * 1024;
-
-        LexemeBlocks() = default;
-        LexemeBlocks(const LexemeBlocks&) = delete;
-        LexemeBlocks& operator=(const LexemeBlocks&) = delete;
-        ~LexemeBlocks();
-
-        std::size_t size() const { return size_; }
-        const PackedToken& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
-        void push_back(const PackedToken& token) {
-            if (size_ % kBlock == 0) AddBlock();
-            blocks_.back()[size_ % kBlock] = token;
-            ++size_;
-        }
-        void clear();
-
-    private:
-        static constexpr std::size_t kBlock = kBlockBytes / sizeof(PackedToken);
-        void AddBlock();
-        std::vector<PackedToken*> blocks_;
-        std::size_t size_ = 0;
-    };
-
     void Start(int kind, const lex& token);
     void End();
     // Adds the node under the innermost open node, or at top level.
@@ -354,7 +387,7 @@ private:
     std::unique_ptr<MacroTreeNode> NewNode(int kind, const lex& token);
 
     TraceTable table_;                // declared first: nodes and tokens refer to it
-    LexemeBlocks lexemes_;            // the tokens produced with nothing open
+    TraceLexemes lexemes_;            // the tokens produced with nothing open
     std::vector<TopNode> topNodes_;   // `at` ascending
     std::vector<MacroTreeNode*> open;  // innermost on top
 };

@@ -328,6 +328,51 @@ TEST(VAZMacroTree, RepeatedTextsShareOneCopyAndKeepTheirSpelling) {
     EXPECT_TRUE(trace.Top()[2 * n].lexeme.text.isEmpty());
 }
 
+// A program's worth of loose tokens as a source gives them (mostly each just
+// after the one before, new lines, other files, gaps, extents that are not
+// their text's, odd kinds) reads back the same in order and by place, over
+// many blocks of the trace.
+TEST(VAZMacroTree, LooseTokensReadBackInOrderAndByPlace) {
+    std::vector<std::string> spellings;
+    for (int i = 0; i < 300; ++i) spellings.push_back(i % 3 ? "N" + std::to_string(i) : std::string(1, char('A' + i % 26)));
+    std::vector<lex> tokens;
+    int file = 1;
+    unsigned line = 1, column = 1;
+    for (int i = 0; i < 150000; ++i) {
+        const std::string& text = spellings[std::size_t(i * 7) % spellings.size()];
+        if (i % 5000 == 4999) file = file == 1 ? 3 : 1;
+        if (i % 7 == 6) line += 1 + unsigned(i % 3), column = 2;
+        if (i % 11 == 10) column += 3;
+        const int kind = i % 401 == 0 ? 70 + i % 5 : i % 60;
+        const unsigned stopLine = i % 97 == 0 ? line + 1 : line;
+        const unsigned stopColumn = column + unsigned(text.size()) - 1 + (i % 89 == 0 ? 2 : 0);
+        tokens.push_back(lex(lextype(kind), String(text.c_str()), Pos(file, Coord(0, line, column, 0)),
+                             Pos(file, Coord(0, stopLine, stopColumn, 0))));
+        line = stopLine;
+        column = stopColumn + 1;
+    }
+    MacroTreeInfo trace;
+    trace.recording = true;
+    for (const lex& token : tokens) trace.AddProduced(token);
+
+    auto same = [&](const TraceEntry& entry, std::size_t i) {
+        const lex& want = tokens[i];
+        return entry.node == nullptr && entry.lexeme.text == want.text && entry.lexeme.kind == want.kind &&
+               Position(entry.lexeme.start) + "-" + Position(entry.lexeme.stop) ==
+                   Position(want.start) + "-" + Position(want.stop);
+    };
+    ASSERT_EQ(trace.Top().size(), tokens.size());
+    std::size_t i = 0;
+    for (const TraceEntry& entry : trace.Top()) {
+        ASSERT_TRUE(same(entry, i)) << "in order, token " << i;
+        ++i;
+    }
+    EXPECT_EQ(i, tokens.size());
+    for (std::size_t at : {std::size_t(0), std::size_t(63), std::size_t(64), std::size_t(65), tokens.size() - 1})
+        EXPECT_TRUE(same(trace.Top()[at], at)) << "by place, token " << at;
+    for (std::size_t at = 1; at < tokens.size(); at += 997) EXPECT_TRUE(same(trace.Top()[at], at)) << "by place, token " << at;
+}
+
 TEST(VAZSourceStatistic, RecordsAreMadeZeroedOnFirstUseAndFreedWithTheRun) {
     StartSourceStatistics();
     EXPECT_EQ(FindSourceStatistic(0), nullptr);
