@@ -14,18 +14,34 @@
 
 namespace {
 
-// Fixed-size slots carved from huge blocks (faulted in 2 MiB at a time);
-// freed slots are reused. Blocks stay for the process (traces come and go
-// with each parse). Preprocessor and parser take turns on one thread.
+template <class Pool>
+Pool& Shared() {
+    static Pool* pool = new Pool;  // outlives every trace, also at exit
+    return *pool;
+}
+
+// Fixed-size slots carved, as they are taken, from blocks that stay for the
+// process (traces come and go with each parse); freed slots are reused.
+// Chunks of kChunkBytes (the loose tokens' blocks) come from huge blocks
+// (faulted in 2 MiB at a time); smaller slots from such chunks, so the
+// trace's nodes and tokens share the huge pages. Preprocessor and parser
+// take turns on one thread.
+constexpr std::size_t kChunkBytes = TraceLexemes::kBlockBytes;
+
 template <std::size_t kSlot>
 class SlotPool {
 public:
     static_assert(kSlot >= sizeof(void*) && kSlot % alignof(std::max_align_t) == 0);
 
     void* Take() {
-        if (!free_) Grow();
-        Slot* slot = free_;
-        free_ = slot->next;
+        if (free_) {
+            Slot* slot = free_;
+            free_ = slot->next;
+            return slot;
+        }
+        if (next_ == end_) Grow();
+        void* slot = next_;
+        next_ += kSlot;
         return slot;
     }
     void Give(void* p) {
@@ -38,25 +54,22 @@ private:
     struct Slot {
         Slot* next;
     };
-    static constexpr std::size_t kBlock = kHugeBlockSize;
+    static constexpr std::size_t kBlock = kSlot >= kChunkBytes ? kHugeBlockSize : kChunkBytes;
 
     void Grow() {
-        std::size_t mapped = 0;
-        char* base = static_cast<char*>(MapHugeBlock(kBlock, mapped));
-        for (std::size_t at = (kBlock / kSlot - 1) * kSlot;; at -= kSlot) {
-            Give(base + at);
-            if (at == 0) break;
+        if constexpr (kBlock == kHugeBlockSize) {
+            std::size_t mapped = 0;
+            next_ = static_cast<char*>(MapHugeBlock(kBlock, mapped));
+        } else {
+            next_ = static_cast<char*>(Shared<SlotPool<kChunkBytes>>().Take());
         }
+        end_ = next_ + kBlock / kSlot * kSlot;
     }
 
     Slot* free_ = nullptr;
+    char* next_ = nullptr;  // the current block's first slot never taken
+    char* end_ = nullptr;
 };
-
-template <class Pool>
-Pool& Shared() {
-    static Pool* pool = new Pool;  // outlives every trace, also at exit
-    return *pool;
-}
 
 constexpr std::size_t RoundUp(std::size_t size) {
     return (size + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
@@ -403,7 +416,7 @@ Form FormOf(const TracePos& last, const TracePos& start, const TracePos& stop, s
 TraceLexemes::~TraceLexemes() { clear(); }
 
 void TraceLexemes::clear() {
-    for (const Block& block : blocks_) Shared<SlotPool<kBlockBytes>>().Give(block.bytes);
+    for (const Block& block : blocks_) Shared<SlotPool<kChunkBytes>>().Give(block.bytes);
     blocks_.clear();
     restarts_.clear();
     at_ = room_ = nullptr;
@@ -415,7 +428,7 @@ void TraceLexemes::NewBlock() {
     if (!blocks_.empty()) blocks_.back().used = std::size_t(at_ - blocks_.back().bytes);
     // Room first, so a failed growth cannot lose a block taken from the pool.
     if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(16, 2 * blocks_.size()));
-    blocks_.push_back(Block{static_cast<std::uint8_t*>(Shared<SlotPool<kBlockBytes>>().Take()), 0});
+    blocks_.push_back(Block{static_cast<std::uint8_t*>(Shared<SlotPool<kChunkBytes>>().Take()), 0});
     at_ = blocks_.back().bytes;
     room_ = at_ + kBlockBytes - kMaxTokenBytes;
 }
