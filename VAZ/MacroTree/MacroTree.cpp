@@ -213,20 +213,38 @@ const String& TraceText::Get() const {
 // ---------------------------------------------------------------- TraceTable
 
 namespace {
+// The last `count` (< 4) code units of a text as one word, the first lowest.
+std::uint64_t TailWord(const char16_t* units, std::size_t count) {
+    std::uint64_t word = 0;
+    switch (count) {
+    case 3:
+        word |= std::uint64_t(units[2]) << 32;
+        [[fallthrough]];
+    case 2:
+        word |= std::uint64_t(units[1]) << 16;
+        [[fallthrough]];
+    case 1:
+        word |= units[0];
+    }
+    return word;
+}
+
+std::uint64_t FirstWord(const char16_t* units) {
+    std::uint64_t word;
+    std::memcpy(&word, units, sizeof word);
+    return word;
+}
+
 // A fast hash of the code units, eight bytes at a time.
 std::uint64_t HashUnits(const char16_t* units, std::size_t count) {
     constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
     std::uint64_t h = count * kMul;
     std::size_t i = 0;
     for (; i + 4 <= count; i += 4) {
-        std::uint64_t word;
-        std::memcpy(&word, units + i, sizeof word);
-        h = (h ^ word) * kMul;
+        h = (h ^ FirstWord(units + i)) * kMul;
         h ^= h >> 32;
     }
-    std::uint64_t rest = 0;
-    for (unsigned shift = 0; i < count; ++i, shift += 16) rest |= std::uint64_t(units[i]) << shift;
-    h = (h ^ rest) * 0xFF51AFD7ED558CCDull;
+    h = (h ^ TailWord(units + i, count - i)) * 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 29);
 }
 
@@ -239,13 +257,19 @@ bool Fits(std::int64_t value) {
 // texts shorter than four units mean equal texts, so most spellings are
 // matched without reading the kept text.
 std::uint64_t HeadOf(const std::u16string& units) {
-    std::uint64_t head = std::uint64_t(std::min<std::size_t>(units.size(), 0xFFFF)) << 48;
-    for (std::size_t i = 0; i < units.size() && i < 3; ++i) head |= std::uint64_t(units[i]) << (16 * i);
-    return head;
+    const std::uint64_t first = units.size() >= 4 ? FirstWord(units.data()) & 0xFFFF'FFFF'FFFFull
+                                                  : TailWord(units.data(), units.size());
+    return first | std::uint64_t(std::min<std::size_t>(units.size(), 0xFFFF)) << 48;
 }
 
+// Texts of four to eight units (most names and keywords) are compared as two
+// overlapping words.
 bool SameUnits(const std::u16string& a, const std::u16string& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(char16_t)) == 0;
+    const std::size_t n = a.size();
+    if (n != b.size()) return false;
+    if (n >= 4 && n <= 8)
+        return FirstWord(a.data()) == FirstWord(b.data()) && FirstWord(a.data() + n - 4) == FirstWord(b.data() + n - 4);
+    return std::memcmp(a.data(), b.data(), n * sizeof(char16_t)) == 0;
 }
 }  // namespace
 
@@ -261,7 +285,7 @@ std::uint32_t TraceTable::KeepText(const String& text) {
 }
 
 std::uint32_t TraceTable::Find(const std::u16string& units, const String& text) {
-    if ((texts_.size() + 1) * 2 > slots_.size()) GrowSlots();
+    if ((numbered_.size() + 1) * 2 > slots_.size()) GrowSlots();
     const auto hash = std::uint32_t(HashUnits(units.data(), units.size()));
     const std::uint64_t head = HeadOf(units);
     const std::size_t mask = slots_.size() - 1;
@@ -269,10 +293,11 @@ std::uint32_t TraceTable::Find(const std::u16string& units, const String& text) 
         Slot& slot = slots_[i];
         if (slot.number == 0) {
             texts_.push_back(text);
-            slot = Slot{hash, std::uint32_t(texts_.size()), head};
+            numbered_.push_back(&texts_.back());
+            slot = Slot{hash, std::uint32_t(numbered_.size()), head};
             return slot.number;
         }
-        if (slot.hash == hash && slot.head == head && (units.size() < 4 || SameUnits(texts_[slot.number - 1].u16(), units)))
+        if (slot.hash == hash && slot.head == head && (units.size() < 4 || SameUnits(numbered_[slot.number - 1]->u16(), units)))
             return slot.number;
     }
 }
@@ -359,6 +384,7 @@ enum Form : std::uint8_t {
 // kNext, kNewLine and kStart tokens stop where their text does: on their
 // start line, length - 1 columns after their start.
 constexpr std::uint8_t kEscapedKind = 0x3F;
+static_assert(kNext == 0, "the inline encoder writes a kNext token's lead byte as its kind");
 constexpr std::size_t kMaxTokenBytes = 1 + 8 * 5;
 
 std::uint8_t* PutNumber(std::uint8_t* at, std::uint32_t value) {
@@ -458,8 +484,9 @@ namespace {
 }
 }  // namespace
 
-void TraceLexemes::Append(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start,
+void TraceLexemes::AppendAny(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start,
                           const TracePos& stop) {
+    static_assert(kSmallKinds == kEscapedKind);
     if (at_ >= room_) NewBlock();
     if (size_ % kRestart == 0) {
         restarts_.push_back(Restart{std::uint32_t(blocks_.size() - 1), std::uint32_t(at_ - blocks_.back().bytes)});

@@ -122,7 +122,7 @@ public:
     TraceToken Unpack(const PackedToken& token) const;
 
     std::uint32_t KeepText(const String& text);
-    TraceText Text(std::uint32_t number) const { return number ? TraceText(&texts_[number - 1]) : TraceText(); }
+    TraceText Text(std::uint32_t number) const { return number ? TraceText(numbered_[number - 1]) : TraceText(); }
 
 private:
     struct Slot {
@@ -140,7 +140,8 @@ private:
     std::uint32_t Find(const std::u16string& units, const String& text);
     void GrowSlots();
 
-    std::deque<String> texts_;      // text n is texts_[n - 1]
+    std::deque<String> texts_;      // in the order kept
+    std::vector<const String*> numbered_;  // text n is *numbered_[n - 1]
     std::vector<Slot> slots_;       // a power of two, at most half full
     std::vector<TraceToken> wide_;  // extents that do not pack, without their text
     std::uint32_t single_[128] = {};  // the numbers of the one-unit ASCII texts, once kept
@@ -252,7 +253,23 @@ public:
 
     std::size_t size() const { return size_; }
     // `length` is the length of text number `text`.
-    void Append(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start, const TracePos& stop);
+    void Append(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start, const TracePos& stop) {
+        // Most tokens: just after the one before, a small kind, a text among
+        // the first 128; two bytes, the lead byte being the kind itself.
+        const bool next = start.file == last_.file && start.line == last_.line && start.column == last_.column + 1;
+        const bool textual = stop.file == start.file && stop.line == start.line &&
+                             stop.column == start.column + std::uint32_t(length) - 1;
+        if (next && textual && at_ < room_ && size_ % kRestart != 0 && std::uint32_t(kind) < kSmallKinds &&
+            text < 0x80) {
+            at_[0] = std::uint8_t(kind);
+            at_[1] = std::uint8_t(text);
+            at_ += 2;
+            last_ = stop;
+            ++size_;
+            return;
+        }
+        AppendAny(kind, text, length, start, stop);
+    }
     // The cursor at token `index` (at most size()); `table` is the one the
     // tokens were appended with.
     Cursor At(const TraceTable& table, std::size_t index) const;
@@ -269,6 +286,8 @@ private:
         std::uint32_t block;
         std::uint32_t offset;
     };
+    static constexpr std::uint32_t kSmallKinds = 0x3F;  // kinds kept in the lead byte
+    void AppendAny(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start, const TracePos& stop);
     void NewBlock();
     std::size_t Used(std::size_t block) const;
 
