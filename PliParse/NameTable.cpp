@@ -42,21 +42,27 @@ int HashUtf8(const char16_t* text) {
 
 }  // namespace
 
-NameHashTable::~NameHashTable() { Clear(); }
+NameHashTable::~NameHashTable() = default;
 
 int NameHashTable::Bucket(const String& name) { return HashUtf8(name.c_str()); }
 
+NameHashTable::Entry* NameHashTable::NewEntry() {
+    if (Entry* reused = free_) {
+        free_ = reused->next;
+        return reused;
+    }
+    return &entries_.emplace_back();
+}
+
 void NameHashTable::CloseLevel() {
     if (level_ >= 0 && std::size_t(level_) < levels_.size()) {
-        // Entries of the innermost level head their chains, oldest first.
+        // Entries of the innermost level head their chains, oldest first. A
+        // chain that empties keeps its key for the name's next entry.
         for (Entry* entry : levels_[std::size_t(level_)]) {
-            auto chain = chains_.find(entry->name);
-            if (chain == chains_.end() || chain->second != entry) continue;
-            if (entry->next)
-                chain->second = entry->next;
-            else
-                chains_.erase(chain);
-            delete entry;
+            if (*entry->head != entry) continue;
+            *entry->head = entry->next;
+            entry->next = free_;
+            free_ = entry;
         }
         levels_[std::size_t(level_)].clear();
     }
@@ -64,15 +70,17 @@ void NameHashTable::CloseLevel() {
 }
 
 NameHashTable::Entry& NameHashTable::InsertAtLevel(const String& name, void* value, int level) {
-    Entry*& head = chains_[name];
-    Entry** link = &head;
+    auto& chain = *chains_.try_emplace(name, nullptr).first;
+    Entry** link = &chain.second;
     while (*link && (*link)->level >= level) link = &(*link)->next;
-    *link = new Entry{name, value, level, *link};
+    Entry* entry = NewEntry();
+    *entry = Entry{&chain.first, value, level, *link, &chain.second};
+    *link = entry;
     if (level >= 0) {
         if (levels_.size() <= std::size_t(level)) levels_.resize(std::size_t(level) + 1);
-        levels_[std::size_t(level)].push_back(*link);
+        levels_[std::size_t(level)].push_back(entry);
     }
-    return **link;
+    return *entry;
 }
 
 NameHashTable::Entry* NameHashTable::Find(const String& name, bool anyLevel) const {
@@ -86,13 +94,9 @@ NameHashTable::Entry* NameHashTable::Find(const String& name, bool anyLevel) con
 }
 
 void NameHashTable::Clear() {
-    for (auto& chain : chains_) {
-        while (Entry* e = chain.second) {
-            chain.second = e->next;
-            delete e;
-        }
-    }
     chains_.clear();
     levels_.clear();
+    entries_.clear();
+    free_ = nullptr;
     level_ = 0;
 }

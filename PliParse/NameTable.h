@@ -5,19 +5,24 @@
 // order), so that the innermost visible name is the head of its chain; each
 // level lists its entries, so that closing it touches only those. Inserting,
 // finding and closing cost the same however many names a level holds.
+// A name's text is kept once, as the key of its chain, for as long as the
+// table is not cleared; entries are reused, so that a walk that enters and
+// leaves many blocks allocates only for the names it has not met before.
 #include "PliParse/Export.h"
 #include "baselib/String.h"
 
+#include <deque>
 #include <unordered_map>
 #include <vector>
 
 class PLIPARSE_API NameHashTable {
 public:
     struct Entry {
-        String name;
+        const String* name;  // the key of its chain
         void* value;
         int level;
-        Entry* next;  // the next entry of the same name
+        Entry* next;   // the next entry of the same name
+        Entry** head;  // the head link of its chain
     };
 
     NameHashTable() = default;
@@ -48,7 +53,11 @@ public:
     static int Bucket(const String& name);
 
 private:
-    std::unordered_map<String, Entry*> chains_;  // name -> its innermost entry
+    Entry* NewEntry();
+
+    std::unordered_map<String, Entry*> chains_;  // name -> its innermost entry (null once all closed)
     std::vector<std::vector<Entry*>> levels_;    // level -> its entries, oldest first
+    std::deque<Entry> entries_;                  // every entry made since the last Clear
+    Entry* free_ = nullptr;                      // closed entries, linked by next
     int level_ = 0;
 };
