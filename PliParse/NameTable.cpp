@@ -46,12 +46,22 @@ NameHashTable::~NameHashTable() = default;
 
 int NameHashTable::Bucket(const String& name) { return HashUtf8(name.c_str()); }
 
+std::size_t NameHashTable::NameHash::operator()(const String& name) const noexcept {
+    const std::u16string_view units = name.view();
+    std::size_t h = units.size();
+    for (char16_t c : units) h = (h ^ c) * 0x100000001B3ull;
+    return h ^ (h >> 29);
+}
+
 NameHashTable::Entry* NameHashTable::NewEntry() {
     if (Entry* reused = free_) {
         free_ = reused->next;
         return reused;
     }
-    return &entries_.emplace_back();
+    if (used_ == chunks_.size() * kChunkEntries) chunks_.push_back(std::make_unique<Entry[]>(kChunkEntries));
+    Entry* entry = &chunks_[used_ / kChunkEntries][used_ % kChunkEntries];
+    ++used_;
+    return entry;
 }
 
 void NameHashTable::CloseLevel() {
@@ -93,10 +103,22 @@ NameHashTable::Entry* NameHashTable::Find(const String& name, bool anyLevel) con
     return nullptr;
 }
 
+// A program's names are mostly those of the previous one: up to this many
+// keys stay, their chains emptied, and entry storage stays within it too.
+constexpr std::size_t kKeptNames = 4096;
+
 void NameHashTable::Clear() {
-    chains_.clear();
-    levels_.clear();
-    entries_.clear();
+    if (chains_.size() <= kKeptNames) {
+        for (auto& chain : chains_) chain.second = nullptr;
+    } else {
+        chains_.clear();
+    }
+    if (used_ > kKeptNames) {
+        chunks_.clear();
+        levels_.clear();
+    }
+    for (auto& level : levels_) level.clear();
+    used_ = 0;
     free_ = nullptr;
     level_ = 0;
 }
