@@ -9,6 +9,7 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -50,9 +51,10 @@ void RegisterBlockDeclarations(const CpliBlock& block, NameHashTable& table, int
 // Every parameter of the procedure's entries that the procedure itself does
 // not declare is declared in the procedure, even when an enclosing block
 // declares the name.
-void DeclareUndeclaredParameters(CpliProcedure* procedure) {
-    NameHashTable local;
-    RegisterBlockDeclarations(*procedure, local, 640);
+// The procedure's own names are those of the table's current level, which
+// EnterBlock has just filled from the same declarations.
+void DeclareUndeclaredParameters(CpliProcedure* procedure, NameHashTable& names) {
+    Present(procedure->SubDeclarations, 640);
     if (!Present(procedure->SubEntries, 647)) return;
     for (NodeRefPEntry* e = procedure->SubEntries->First(); e; e = e->Next()) {
         CNode* node = e->GetItem() ? e->GetItem()->Get() : nullptr;
@@ -65,18 +67,16 @@ void DeclareUndeclaredParameters(CpliProcedure* procedure) {
             CNode* parameter = p->Get();
             if (!parameter || !parameter->IsKindOf(CpliIdentifier::ClassMark())) continue;
             auto* identifier = static_cast<CpliIdentifier*>(parameter);
-            if (local.Find(identifier->Repr, true)) continue;
+            if (names.Find(identifier->Repr, false)) continue;
             CpliDeclare* declaration = DeclareImplicitly(identifier, procedure, true);
             if (!declaration) continue;
             MarkGenerated(declaration);
-            State().names.Insert(identifier->Repr, nullptr);
-            local.InsertAtZero(identifier->Repr, nullptr);
+            names.Insert(identifier->Repr, nullptr);
         }
     }
 }
 
-void EnterBlock(CpliBlock* block) {
-    PassState& state = State();
+void EnterBlock(PassState& state, CpliBlock* block) {
     state.names.OpenLevel();
     RegisterBlockDeclarations(*block, state.names, 623);
     CpliBlock* parent = block->GetParent();
@@ -84,14 +84,14 @@ void EnterBlock(CpliBlock* block) {
         state.mainBlock = block;
         state.mainLevel = state.names.Level();
     }
-    if (block->IsKindOf(CpliProcedure::ClassMark())) DeclareUndeclaredParameters(static_cast<CpliProcedure*>(block));
+    if (block->IsKindOf(CpliProcedure::ClassMark()))
+        DeclareUndeclaredParameters(static_cast<CpliProcedure*>(block), state.names);
 }
 
 // A use of a name no enclosing block declares: declared once, in the main
 // block, and entered at the main level so that every later use finds it.
 template <class Use>
-void DeclareIfUndeclared(const Use& use) {
-    PassState& state = State();
+void DeclareIfUndeclared(PassState& state, const Use& use) {
     if (state.names.Find(use.Repr, true)) return;
     CpliBlock* target = state.mainBlock ? state.mainBlock : state.currentBlock;
     if (!target) return;
@@ -121,16 +121,53 @@ String JoinedLabelName(const CpliCallOrSlice& reference) {
 
 // GO TO L(1) where L(1) is a label of the program: the target is that label,
 // not a call of an undeclared entry L.
-void ResolveSubscriptedLabelTarget(CpliGoto& jump) {
+void ResolveSubscriptedLabelTarget(const PassState& state, CpliGoto& jump) {
     const auto* reference = NodeIf<CpliCallOrSlice>(jump.GetLabel());
     if (!reference) return;
     const String joined = JoinedLabelName(*reference);
-    if (joined.isEmpty() || !State().names.Find(joined, true)) return;
+    if (joined.isEmpty() || !state.names.Find(joined, true)) return;
     auto* label = new CpliIdentifier(joined);
     label->Key = static_cast<const CpliIdentifier*>(reference->GetValue())->Key;
     label->SetNodeStart(reference->NodeStart());
     label->SetNodeEnd(reference->NodeEnd());
     jump.SetLabel(label);
+}
+
+// What the walk does at a node, by its class: whether it is a GO TO, and
+// whether it is a block, an identifier or another named use.
+enum : std::uint8_t {
+    kRoleKnown = 1,
+    kRoleJump = 2,
+    kRoleBlock = 4,
+    kRoleIdentifier = 8,
+    kRoleIdentNode = 16,
+};
+
+std::uint8_t ComputeRole(const CNode& node) {
+    std::uint8_t role = kRoleKnown;
+    if (node.IsKindOf(CpliGoto::ClassMark())) role |= kRoleJump;
+    if (node.IsKindOf(CpliBlock::ClassMark()))
+        role |= kRoleBlock;
+    else if (node.IsKindOf(CpliIdentifier::ClassMark()))
+        role |= kRoleIdentifier;
+    else if (node.IsKindOf(CpliIdentNode::ClassMark()))
+        role |= kRoleIdentNode;
+    return role;
+}
+
+// A node's role, asked of its class once per process: the class tests of
+// the walk cost one virtual call per node instead of four chains of them.
+// Class marks are small serial tags; a mark outside the table is asked
+// every time.
+std::uint8_t RoleOf(const CNode& node) {
+    constexpr int kMaxCachedMark = 4096;
+    static std::vector<std::uint8_t> roles;
+    const int mark = node.Mark();
+    if (mark < 0 || mark >= kMaxCachedMark) return ComputeRole(node);
+    if (std::size_t(mark) >= roles.size()) roles.resize(std::size_t(mark) + 1, 0);
+    std::uint8_t& role = roles[std::size_t(mark)];
+    if (!role) role = ComputeRole(node);
+    return role;
 }
 
 // Iterative, so that the depth of a tree never meets the depth of the stack.
@@ -144,19 +181,20 @@ void Walk(CNode* root) {
         NodeRef* son = nullptr;
         bool begun = false;
     };
+    PassState& state = State();
     std::vector<Frame> stack;
-    auto enter = [&stack](CNode* node) {
-        PassState& state = State();
-        if (auto* jump = NodeIf<CpliGoto>(node)) ResolveSubscriptedLabelTarget(*jump);
-        CpliBlock* block = NodeIf<CpliBlock>(node);
+    auto enter = [&stack, &state](CNode* node) {
+        const std::uint8_t role = RoleOf(*node);
+        if (role & kRoleJump) ResolveSubscriptedLabelTarget(state, *NodeAs<CpliGoto>(node));
+        CpliBlock* block = (role & kRoleBlock) ? NodeAs<CpliBlock>(node) : nullptr;
         CpliBlock* outer = state.currentBlock;
         if (block) {
-            EnterBlock(block);
+            EnterBlock(state, block);
             state.currentBlock = block;
-        } else if (node->IsKindOf(CpliIdentifier::ClassMark())) {
-            DeclareIfUndeclared(*static_cast<CpliIdentifier*>(node));
-        } else if (node->IsKindOf(CpliIdentNode::ClassMark())) {
-            DeclareIfUndeclared(*static_cast<CpliIdentNode*>(node));
+        } else if (role & kRoleIdentifier) {
+            DeclareIfUndeclared(state, *NodeAs<CpliIdentifier>(node));
+        } else if (role & kRoleIdentNode) {
+            DeclareIfUndeclared(state, *NodeAs<CpliIdentNode>(node));
         }
         stack.push_back({node, block, outer});
     };
@@ -171,8 +209,8 @@ void Walk(CNode* root) {
             continue;
         }
         if (top.block) {
-            State().names.CloseLevel();
-            State().currentBlock = top.outer;
+            state.names.CloseLevel();
+            state.currentBlock = top.outer;
         }
         stack.pop_back();
     }

@@ -42,21 +42,37 @@ int HashUtf8(const char16_t* text) {
 
 }  // namespace
 
-NameHashTable::~NameHashTable() { Clear(); }
+NameHashTable::~NameHashTable() = default;
 
 int NameHashTable::Bucket(const String& name) { return HashUtf8(name.c_str()); }
 
+std::size_t NameHashTable::NameHash::operator()(const String& name) const noexcept {
+    const std::u16string_view units = name.view();
+    std::size_t h = units.size();
+    for (char16_t c : units) h = (h ^ c) * 0x100000001B3ull;
+    return h ^ (h >> 29);
+}
+
+NameHashTable::Entry* NameHashTable::NewEntry() {
+    if (Entry* reused = free_) {
+        free_ = reused->next;
+        return reused;
+    }
+    if (used_ == chunks_.size() * kChunkEntries) chunks_.push_back(std::make_unique<Entry[]>(kChunkEntries));
+    Entry* entry = &chunks_[used_ / kChunkEntries][used_ % kChunkEntries];
+    ++used_;
+    return entry;
+}
+
 void NameHashTable::CloseLevel() {
     if (level_ >= 0 && std::size_t(level_) < levels_.size()) {
-        // Entries of the innermost level head their chains, oldest first.
+        // Entries of the innermost level head their chains, oldest first. A
+        // chain that empties keeps its key for the name's next entry.
         for (Entry* entry : levels_[std::size_t(level_)]) {
-            auto chain = chains_.find(entry->name);
-            if (chain == chains_.end() || chain->second != entry) continue;
-            if (entry->next)
-                chain->second = entry->next;
-            else
-                chains_.erase(chain);
-            delete entry;
+            if (*entry->head != entry) continue;
+            *entry->head = entry->next;
+            entry->next = free_;
+            free_ = entry;
         }
         levels_[std::size_t(level_)].clear();
     }
@@ -64,15 +80,17 @@ void NameHashTable::CloseLevel() {
 }
 
 NameHashTable::Entry& NameHashTable::InsertAtLevel(const String& name, void* value, int level) {
-    Entry*& head = chains_[name];
-    Entry** link = &head;
+    auto& chain = *chains_.try_emplace(name, nullptr).first;
+    Entry** link = &chain.second;
     while (*link && (*link)->level >= level) link = &(*link)->next;
-    *link = new Entry{name, value, level, *link};
+    Entry* entry = NewEntry();
+    *entry = Entry{&chain.first, value, level, *link, &chain.second};
+    *link = entry;
     if (level >= 0) {
         if (levels_.size() <= std::size_t(level)) levels_.resize(std::size_t(level) + 1);
-        levels_[std::size_t(level)].push_back(*link);
+        levels_[std::size_t(level)].push_back(entry);
     }
-    return **link;
+    return *entry;
 }
 
 NameHashTable::Entry* NameHashTable::Find(const String& name, bool anyLevel) const {
@@ -85,14 +103,22 @@ NameHashTable::Entry* NameHashTable::Find(const String& name, bool anyLevel) con
     return nullptr;
 }
 
+// A program's names are mostly those of the previous one: up to this many
+// keys stay, their chains emptied, and entry storage stays within it too.
+constexpr std::size_t kKeptNames = 4096;
+
 void NameHashTable::Clear() {
-    for (auto& chain : chains_) {
-        while (Entry* e = chain.second) {
-            chain.second = e->next;
-            delete e;
-        }
+    if (chains_.size() <= kKeptNames) {
+        for (auto& chain : chains_) chain.second = nullptr;
+    } else {
+        chains_.clear();
     }
-    chains_.clear();
-    levels_.clear();
+    if (used_ > kKeptNames) {
+        chunks_.clear();
+        levels_.clear();
+    }
+    for (auto& level : levels_) level.clear();
+    used_ = 0;
+    free_ = nullptr;
     level_ = 0;
 }

@@ -5,19 +5,26 @@
 // order), so that the innermost visible name is the head of its chain; each
 // level lists its entries, so that closing it touches only those. Inserting,
 // finding and closing cost the same however many names a level holds.
+// A name's text is kept once, as the key of its chain; entries are reused,
+// so that a walk that enters and leaves many blocks allocates only for the
+// names it has not met before. Clearing keeps the keys and entries of a
+// table of moderate size for the next program of the process.
 #include "PliParse/Export.h"
 #include "baselib/String.h"
 
+#include <cstddef>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
 class PLIPARSE_API NameHashTable {
 public:
     struct Entry {
-        String name;
+        const String* name;  // the key of its chain
         void* value;
         int level;
-        Entry* next;  // the next entry of the same name
+        Entry* next;   // the next entry of the same name
+        Entry** head;  // the head link of its chain
     };
 
     NameHashTable() = default;
@@ -40,7 +47,7 @@ public:
     // level; null when there is none.
     Entry* Find(const String& name, bool anyLevel) const;
 
-    // Empties every bucket and returns to level 0.
+    // Drops every entry and returns to level 0.
     void Clear();
 
     // The bucket of a name among 256: the bytes of its UTF-8 text, each taken
@@ -48,7 +55,19 @@ public:
     static int Bucket(const String& name);
 
 private:
-    std::unordered_map<String, Entry*> chains_;  // name -> its innermost entry
-    std::vector<std::vector<Entry*>> levels_;    // level -> its entries, oldest first
+    // Names are short: a multiplicative hash over the units beats hashing
+    // their bytes.
+    struct NameHash {
+        std::size_t operator()(const String& name) const noexcept;
+    };
+    static constexpr std::size_t kChunkEntries = 64;
+
+    Entry* NewEntry();
+
+    std::unordered_map<String, Entry*, NameHash> chains_;  // name -> its innermost entry (null when none)
+    std::vector<std::vector<Entry*>> levels_;              // level -> its entries, oldest first
+    std::vector<std::unique_ptr<Entry[]>> chunks_;         // entry storage, handed out in order
+    std::size_t used_ = 0;                                 // entries handed out of the chunks
+    Entry* free_ = nullptr;                                // closed entries, linked by next
     int level_ = 0;
 };

@@ -215,11 +215,13 @@ TextLayout& TextLayout::AddComment(const FileCoordinate& start, const FileCoordi
         lastCommentFile = file;
     }
     lastCommentLayout->AddComment(start, stop);
+    commentAdded = true;
     return *this;
 }
 
 TextLayout& TextLayout::TouchComment() {
-    if (lastCommentLayout) lastCommentLayout->TouchComment();
+    if (commentAdded && lastCommentLayout) lastCommentLayout->TouchComment();
+    commentAdded = false;
     return *this;
 }
 
@@ -243,6 +245,7 @@ void TextLayout::Serialize(ObjectStore& store) {
         macroTree = nullptr;
         lastCommentFile = -1;
         lastCommentLayout = nullptr;
+        commentAdded = false;
     }
     store << files;
     store.Owned(pool);

@@ -160,6 +160,9 @@ private:
     int lastCommentFile = -1;
     MacroTreeInfo* macroTree = nullptr;
     FileLayout* lastCommentLayout = nullptr;  // the layout of lastCommentFile
+    // A comment was added since the last touch: the parser touches for every
+    // token it reads, and nearly every touch finds nothing new.
+    bool commentAdded = false;
 };
 
 // The layout that the current parse fills.

@@ -9,6 +9,7 @@
 #include <iomanip>
 #include <mutex>
 #include <ostream>
+#include <sys/single_threaded.h>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -95,7 +96,16 @@ void WatchArenas() {
 
 void DestroyPersistent(void* object) { static_cast<Persistent*>(object)->~Persistent(); }
 
-unsigned CNode::Creator() { return gNextId.fetch_add(1, std::memory_order_relaxed); }
+// Every node takes a number: while the process has one thread, a plain load
+// and store stand in for the locked add.
+unsigned CNode::Creator() {
+    if (__libc_single_threaded) {
+        const unsigned id = gNextId.load(std::memory_order_relaxed);
+        gNextId.store(id + 1, std::memory_order_relaxed);
+        return id;
+    }
+    return gNextId.fetch_add(1, std::memory_order_relaxed);
+}
 
 std::ostream& NodeDumpStream() { return gDumpStream ? *gDumpStream : StandardError(); }
 void SetNodeDumpStream(std::ostream* out) { gDumpStream = out; }

@@ -27,7 +27,9 @@ void* const kRunMark = reinterpret_cast<void*>(std::uintptr_t(1));
 constexpr std::size_t kFirstChunkWords = 64;
 constexpr std::size_t kMaxChunkWords = 4096;
 
-thread_local NodeArena* tCurrent = nullptr;
+// Read for every allocation: the initial-exec model reads it at a fixed
+// offset instead of calling the dynamic loader for its address.
+thread_local NodeArena* tCurrent __attribute__((tls_model("initial-exec"))) = nullptr;
 
 std::atomic<NodeArena::ReleaseHook> gReleaseHook{nullptr};
 

@@ -365,8 +365,15 @@ bool String::IsMixed() const {
     return false;
 }
 
+// Called for every token: most texts hold no shift code and are left as
+// they are after one plain scan.
 String& String::RemoveSOSI() {
-    std::erase_if(s_, IsShift);
+    static_assert((SO | 1) == SI, "one test finds both shift codes");
+    const char16_t* text = s_.data();
+    const std::size_t size = s_.size();
+    std::size_t first = 0;
+    while (first < size && (text[first] | 1) != SI) ++first;
+    if (first < size) s_.erase(std::remove_if(s_.begin() + std::ptrdiff_t(first), s_.end(), IsShift), s_.end());
     return *this;
 }
 

@@ -58,6 +58,30 @@ TEST(PliParseNameHashTable, LevelsHideAndClose) {
     for (const auto& c : atZero) EXPECT_EQ(Tag(table.Find(String(c.name), c.anyLevel)), c.tag) << c.name;
 }
 
+// Closed entries are reused and emptied chains keep their names: what a
+// closed level held stays gone, names entered again are found, and a cleared
+// table starts empty.
+TEST(PliParseNameHashTable, ReopenedLevelsStartEmpty) {
+    NameHashTable table;
+    table.OpenLevel();
+    table.Insert(String("OUTER"), Value(1));
+    for (int round = 0; round < 3; ++round) {
+        table.OpenLevel();
+        EXPECT_EQ(Tag(table.Find(String("INNER"), true)), 0) << round;
+        table.Insert(String("INNER"), Value(10 + round));
+        table.Insert(String("OUTER"), Value(20 + round));
+        EXPECT_EQ(Tag(table.Find(String("INNER"), false)), 10 + round);
+        EXPECT_EQ(Tag(table.Find(String("OUTER"), true)), 20 + round);
+        table.CloseLevel();
+        EXPECT_EQ(Tag(table.Find(String("OUTER"), true)), 1) << round;
+    }
+    table.Clear();
+    EXPECT_EQ(table.Level(), 0);
+    EXPECT_EQ(Tag(table.Find(String("OUTER"), true)), 0);
+    table.Insert(String("OUTER"), Value(5));
+    EXPECT_EQ(Tag(table.Find(String("OUTER"), false)), 5);
+}
+
 // program block > MAIN (outer procedure) > INNER, SECOND (nested procedures)
 class PliParseImplicitPass : public ProgramTest {
 protected:

@@ -90,6 +90,26 @@ TEST(BaselibString, RepairEnclosesEveryDoubleByteRunOnce) {
     }
 }
 
+// Only the two shift codes go; their neighbours and wide units that share
+// their low byte stay.
+TEST(BaselibString, RemoveSOSIDropsOnlyShiftCodes) {
+    const struct {
+        std::u16string in;
+        std::u16string out;
+    } cases[] = {
+        {u"", u""},
+        {u"ABC", u"ABC"},
+        {u"\x0E\x0F", u""},
+        {u"\x0E\u6F22\x0F", u"\u6F22"},
+        {u"A\x0F" u"B\x0E" u"C", u"ABC"},
+        {u"\x0D\x10\u010E\u010F\u0E0E", u"\x0D\x10\u010E\u010F\u0E0E"},
+    };
+    for (const auto& c : cases) {
+        String text(c.in);
+        EXPECT_EQ(text.RemoveSOSI().u16(), c.out) << String(c.in).ToConstChar();
+    }
+}
+
 TEST(BaselibString, DoubleByteTests) {
     struct Case { std::u16string text; bool hasDbcs; bool mixed; };
     const Case cases[] = {
