@@ -39,15 +39,14 @@ void CpliAttribute::Assign(CNode* source, NodeCopier* copier) {
     CpliNode::Assign(source, copier);
     const CpliAttribute* from = static_cast<CpliAttribute*>(source);
     mask = from->mask;
-    // Own cells, so that later changes of either node's keywords stay apart.
-    VAZ::list<AttrItem> copied;
-    for (const AttrItem& item : from->items) copied.Push(item);
-    copied.Reverse();
-    items = std::move(copied);
+    // The copy shares the keyword cells: pushing onto either list leaves the
+    // other as it was, and the one place that changes keywords in place
+    // (IterText) first takes cells of its own.
+    items = from->items;
 }
 
 void CpliAttribute::IterText(Iter& iter) {
-    // The iterator may move keywords; the cells are this node's (or shared
-    // with a copy made by assignment, which then sees the same keywords).
+    // The iterator may change keywords, which must not show through a copy.
+    items.Unshare();
     for (const AttrItem& item : items) iter.Visit(const_cast<KeyLex&>(item.key));
 }

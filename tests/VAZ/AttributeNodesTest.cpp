@@ -228,6 +228,33 @@ TEST_F(VAZAttributeNodes, IterTextVisitsTheKeywordsInListOrder) {
     for (const AttrItem& item : base->GetItems()) EXPECT_TRUE(item.key.changed);
 }
 
+// A copy shares the keyword list with its source; keywords changed in place
+// through either of them (regeneration un-traps a copy's keywords) must not
+// show through the other, nor must keywords pushed onto either.
+TEST_F(VAZAttributeNodes, KeywordsChangedThroughACopyOrItsSourceStayApart) {
+    struct UnTrapper : Iter {
+        void Visit(KeyLex& key) override { key.UnTrap(); }
+    };
+    for (bool visitCopy : {true, false}) {
+        SCOPED_TRACE(visitCopy ? "copy visited" : "source visited");
+        CpliAttribute source;
+        Write(source, {{aFIXED, 1}, {aBINARY, 2}, {aSTATIC, 3}});
+        NodeCopier copier;
+        auto* copy = static_cast<CpliAttribute*>(copier.Copy(&source));
+        CpliAttribute& visited = visitCopy ? *copy : source;
+        CpliAttribute& other = visitCopy ? source : *copy;
+        UnTrapper untrap;
+        visited.IterText(untrap);
+        EXPECT_EQ(Items(visited), (ItemList{{aFIXED, -1}, {aBINARY, -1}, {aSTATIC, -1}}));
+        EXPECT_EQ(Items(other), (ItemList{{aFIXED, 1}, {aBINARY, 2}, {aSTATIC, 3}}));
+        // Pushed and reversed after the copy: each keeps its own order.
+        visited.PushItem(KeyLex(), aALIGNED);
+        visited.ReverseItems();
+        EXPECT_EQ(Items(visited), (ItemList{{aSTATIC, -1}, {aBINARY, -1}, {aFIXED, -1}, {aALIGNED, 0}}));
+        EXPECT_EQ(Items(other), (ItemList{{aFIXED, 1}, {aBINARY, 2}, {aSTATIC, 3}}));
+    }
+}
+
 TEST_F(VAZAttributeNodes, DumpWritesTheAttributeListFirst) {
     CpliAttrBase* base = FilledAttrBase();
     const std::string xml = NodeXMLText(base);
