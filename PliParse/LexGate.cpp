@@ -297,10 +297,15 @@ bool LexGate::HandOverDropped() const { return phase_ == Phase::Abandoning || ph
 // ---------------------------------------------------------------------------
 // Parser side
 
-const lex& LexGate::Get() {
+const lex& LexGate::Get() { return Take(true); }
+
+const lex& LexGate::GetNonBlank() { return Take(false); }
+
+const lex& LexGate::Take(bool blanksWanted) {
     Check(running_ == nullptr, 304);
     if (current_.kind == ltEOF || phase_ != Phase::Running) return ended_ = EndOfFile();
     tokenReady_ = false;
+    blanksWanted_ = blanksWanted;
     Pump([this] { return tokenReady_; });
     // The producer ended without an end of file: the parser gets one anyway.
     if (!tokenReady_) current_ = EndOfFile();
@@ -322,6 +327,10 @@ void LexGate::Stop() {
 void LexGate::Deliver(const lex& token) {
     Check(running_ != nullptr, 335);
     if (running_ == nullptr || HandOverDropped() || phase_ == Phase::Stopping) return;
+    // The reader would drop the blank and ask again at once, resuming this
+    // same fiber (the baton does not move): going on without the two switches
+    // changes nothing it can see.
+    if (token.kind == ltBlank && !blanksWanted_) return;
     current_ = token;
     tokenReady_ = true;
     Yield();

@@ -59,6 +59,9 @@ public:
     // copies what it keeps). After the end of file: a new "EOF" token at the
     // zero position, without any hand-over.
     const lex& Get();
+    // Get for a reader that drops blank runs anyway: the blanks handed over
+    // meanwhile are dropped by the producing fiber, without a switch each.
+    const lex& GetNonBlank();
     // Lets the fibers run to their end; tokens produced meanwhile are dropped.
     void Stop();
 
@@ -154,6 +157,7 @@ private:
     // Abandoned or done: hand-overs neither switch nor wait.
     bool HandOverDropped() const;
     void RethrowFailure();
+    const lex& Take(bool blanksWanted);
     void Abandon();
     // Ends a suspended fiber (forced unwind), the switch annotated.
     void Release(Strand& strand);
@@ -177,6 +181,7 @@ private:
     Strand* running_ = nullptr;  // the fiber now running, null on the parser
     Strand* baton_ = nullptr;    // the fiber the parser resumes next
     bool tokenReady_ = false;
+    bool blanksWanted_ = true;  // set by the Get under way
     std::exception_ptr failure_;
 
     lex current_;

@@ -103,7 +103,9 @@ lex PliParser::Next() {
 
 void PliParser::Advance() {
     while (readPos_ == writeCount_) {
-        lex token = ReadToken();
+        // A blank at the start of a token is dropped below: the gate need not
+        // hand it over.
+        lex token = Join(NextRaw(false));
         token.text.RemoveSOSI();
         switch (token.kind) {
         case ltComment:
@@ -195,9 +197,9 @@ void PliParser::SetPosition(int position) {
 // ---------------------------------------------------------------------------
 // Raw tokens
 
-lex PliParser::NextRaw() {
+lex PliParser::NextRaw(bool blanksWanted) {
     if (pushedTop_ >= 0) return std::move(pushed_[std::size_t(pushedTop_--)]);
-    return Get();
+    return blanksWanted ? Get() : GetNonBlank();
 }
 
 void PliParser::PushBack(lex token) {
@@ -208,8 +210,9 @@ void PliParser::PushBack(lex token) {
     pushed_[std::size_t(++pushedTop_)] = std::move(token);
 }
 
-lex PliParser::ReadToken() {
-    lex cur = NextRaw();
+lex PliParser::ReadToken() { return Join(NextRaw()); }
+
+lex PliParser::Join(lex cur) {
     switch (cur.kind) {
     case ltEqual: {
         lex n = NextRaw();

@@ -83,7 +83,10 @@ private:
     // then moves past it: Next without the copy for the callers that only
     // look at the slot.
     void Advance();
-    lex NextRaw();
+    // The gate's next token; `blanksWanted` false when the caller drops a
+    // blank run anyway (a pushed-back blank is still returned).
+    lex NextRaw(bool blanksWanted = true);
+    lex Join(lex cur);
     void PushBack(lex token);
     lex JoinString(lex cur);
     lex JoinNumber(lex cur, lex n);

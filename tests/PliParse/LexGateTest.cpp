@@ -308,3 +308,36 @@ TEST(PliParseGateSanitizer, AnnouncesFiberSwitchesWheneverTheSanitizerRuns) {
     const bool sanitizerRuns = dlsym(RTLD_DEFAULT, "__asan_init") != nullptr;
     EXPECT_EQ(LexGate::AnnotatesFiberSwitches(), sanitizerRuns);
 }
+
+// A reader that drops blank runs asks with GetNonBlank: the blanks handed over
+// meanwhile are skipped within the same read (the producer goes on to the next
+// token), while Get still returns a blank; both readers may take turns.
+TEST_F(PliParseGate, GetNonBlankSkipsBlankRunsWithinOneRead) {
+    struct Case {
+        std::string reads;  // 'N' GetNonBlank, 'G' Get
+        std::vector<std::string> texts;
+        std::vector<int> produced;  // tokens output when each read returns
+        std::vector<int> lines;     // the line counter then
+    };
+    const std::vector<Case> cases = {
+        {"NNNN", {"A", "B", "C", ""}, {1, 4, 6, 7}, {1, 2, 2, 2}},
+        {"NGNN", {"A", " ", "B", "C"}, {1, 2, 4, 6}, {1, 1, 2, 2}},
+        {"GGNG", {"A", " ", "B", " "}, {1, 2, 4, 5}, {1, 1, 2, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.reads);
+        TestGate gate;
+        ScriptRun run{{Tok(ltIdent, "A", 1, 1), Tok(ltBlank, " ", 1, 2), Tok(ltBlank, " ", 2, 1),
+                       Tok(ltIdent, "B", 2, 2), Tok(ltBlank, " ", 2, 3), Tok(ltIdent, "C", 2, 4),
+                       Tok(ltEOF, "", 3, 1)}};
+        gate.Start(run.For(gate));
+        for (std::size_t i = 0; i < c.reads.size(); ++i) {
+            const lex& t = c.reads[i] == 'N' ? gate.GetNonBlank() : gate.Get();
+            EXPECT_EQ(t.text, String(c.texts[i].c_str())) << i;
+            EXPECT_EQ(run.produced, c.produced[i]) << i;
+            EXPECT_EQ(gate.LineCounter(), c.lines[i]) << i;
+        }
+        gate.Stop();
+    }
+    EXPECT_TRUE(checks_.reports.empty());
+}
