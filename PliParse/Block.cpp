@@ -43,10 +43,11 @@ struct BlockState {
     CpliCompound* closedBody = nullptr;
 };
 
-BlockState& State() {
-    static BlockState state;
-    return state;
-}
+// At namespace scope: statements ask for it many times each, and a
+// function's static would be checked for its construction every time.
+BlockState gBlockState;
+
+BlockState& State() { return gBlockState; }
 
 int temporaryCounter = 0;  // runs on across parses: temporaries stay unique per process
 

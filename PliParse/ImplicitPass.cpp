@@ -159,13 +159,14 @@ std::uint8_t ComputeRole(const CNode& node) {
 // the walk cost one virtual call per node instead of four chains of them.
 // Class marks are small serial tags; a mark outside the table is asked
 // every time.
+std::vector<std::uint8_t> gRoles;  // by class mark; 0 until asked
+
 std::uint8_t RoleOf(const CNode& node) {
     constexpr int kMaxCachedMark = 4096;
-    static std::vector<std::uint8_t> roles;
     const int mark = node.Mark();
     if (mark < 0 || mark >= kMaxCachedMark) return ComputeRole(node);
-    if (std::size_t(mark) >= roles.size()) roles.resize(std::size_t(mark) + 1, 0);
-    std::uint8_t& role = roles[std::size_t(mark)];
+    if (std::size_t(mark) >= gRoles.size()) gRoles.resize(std::size_t(mark) + 1, 0);
+    std::uint8_t& role = gRoles[std::size_t(mark)];
     if (!role) role = ComputeRole(node);
     return role;
 }
@@ -183,6 +184,7 @@ void Walk(CNode* root) {
     };
     PassState& state = State();
     std::vector<Frame> stack;
+    stack.reserve(64);  // deeper than most programs: no regrowth on the way down
     auto enter = [&stack, &state](CNode* node) {
         const std::uint8_t role = RoleOf(*node);
         if (role & kRoleJump) ResolveSubscriptedLabelTarget(state, *NodeAs<CpliGoto>(node));

@@ -238,6 +238,18 @@ TEST_F(PliParseImplicitPass, UndeclaredParametersAreDeclaredInTheirProcedure) {
     }
 }
 
+// Entries of one procedure share parameters; a parameter declared for the
+// first is found by the second, also in a nested procedure that declares
+// the name of an outer one's parameter.
+TEST_F(PliParseImplicitPass, AParameterOfSeveralEntriesIsDeclaredOnce) {
+    Entry(main_, {"A", "B"});
+    Entry(main_, {"B", "A"});
+    Entry(inner_, {"A"});
+    RunPass();
+    EXPECT_EQ(ImplicitNames(main_), (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(ImplicitNames(inner_), std::vector<std::string>{"A"});
+}
+
 TEST_F(PliParseImplicitPass, ContextualDeclarationsAndBuiltins) {
     const struct {
         const char* name;
