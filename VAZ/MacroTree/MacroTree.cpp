@@ -305,6 +305,7 @@ std::uint32_t TraceTable::Find(const std::u16string& units, const String& text) 
 void TraceTable::GrowSlots() {
     std::vector<Slot> old(std::max<std::size_t>(1024, slots_.size() * 2));
     old.swap(slots_);
+    numbered_.reserve(slots_.size() / 2);  // the most the slots take: no growth in between
     const std::size_t mask = slots_.size() - 1;
     for (const Slot& slot : old) {
         if (slot.number == 0) continue;
@@ -454,6 +455,7 @@ void TraceLexemes::NewBlock() {
     if (!blocks_.empty()) blocks_.back().used = std::size_t(at_ - blocks_.back().bytes);
     // Room first, so a failed growth cannot lose a block taken from the pool.
     if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(16, 2 * blocks_.size()));
+    if (restarts_.empty()) restarts_.reserve(kBlockBytes / 8 / kRestart);  // a block of short tokens
     blocks_.push_back(Block{static_cast<std::uint8_t*>(Shared<SlotPool<kChunkBytes>>().Take()), 0});
     at_ = blocks_.back().bytes;
     room_ = at_ + kBlockBytes - kMaxTokenBytes;
