@@ -217,7 +217,7 @@ static bool BalancedShiftCodes(std::u16string_view text) {
 
 void MacroLexer::Finish(lex& token, lextype kind) {
     token.kind = kind;
-    token.text = String(text_);
+    token.text = String(std::u16string_view(text_));  // built once, text_ keeps its buffer
     if (MBCSInputExpected() && !BalancedShiftCodes(text_))
         ErrorTable->ErrorSev(token.start.ToFC(), 2, 8145);
     text_.clear();

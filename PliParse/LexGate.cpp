@@ -303,19 +303,26 @@ const lex& LexGate::GetNonBlank() { return Take(false); }
 
 const lex& LexGate::Take(bool blanksWanted) {
     Check(running_ == nullptr, 304);
-    if (current_.kind == ltEOF || phase_ != Phase::Running) return ended_ = EndOfFile();
+    if (deliveredKind_ == ltEOF || phase_ != Phase::Running) return ended_ = EndOfFile();
     tokenReady_ = false;
     blanksWanted_ = blanksWanted;
     Pump([this] { return tokenReady_; });
     // The producer ended without an end of file: the parser gets one anyway.
-    if (!tokenReady_) current_ = EndOfFile();
+    if (!tokenReady_) {
+        current_ = EndOfFile();
+        delivered_ = &current_;
+        deliveredKind_ = ltEOF;
+    }
     tokenReady_ = false;
-    return current_;
+    return *delivered_;
 }
 
 void LexGate::Stop() {
     Check(running_ == nullptr, 277);
     if (phase_ != Phase::Running) return;
+    // The delivering fiber runs on now: the token it handed over is kept.
+    current_ = *delivered_;
+    delivered_ = &current_;
     phase_ = Phase::Stopping;
     Pump([this] { return !producer_.Alive() && !exec_.Alive(); });
     phase_ = Phase::Done;
@@ -331,7 +338,8 @@ void LexGate::Deliver(const lex& token) {
     // same fiber (the baton does not move): going on without the two switches
     // changes nothing it can see.
     if (token.kind == ltBlank && !blanksWanted_) return;
-    current_ = token;
+    delivered_ = &token;
+    deliveredKind_ = token.kind;
     tokenReady_ = true;
     Yield();
 }

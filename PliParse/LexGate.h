@@ -98,8 +98,8 @@ public:
     void MarkStatementStart() { statementStart_ = true; }
 
     // State ------------------------------------------------------------------
-    // The token last handed to the parser.
-    const lex& CurrentToken() const { return current_; }
+    // The token last handed to the parser (asked on the parser's side).
+    const lex& CurrentToken() const { return *delivered_; }
     // The token last handed to the EXEC fiber.
     const lex& ExecToken() const { return execToken_; }
     // Grows once per new source line among the accepted tokens (comments,
@@ -185,6 +185,10 @@ private:
     std::exception_ptr failure_;
 
     lex current_;
+    // The token handed to the parser: the delivering fiber's own, valid while
+    // that fiber waits in Deliver (no copy per token), or current_.
+    const lex* delivered_ = &current_;
+    lextype deliveredKind_ = ltIdent;
     lex ended_;  // the synthetic end of file Get hands out after the end
     lex execToken_;
     LexPair result_;
