@@ -44,8 +44,37 @@ class packed_list {
 
 public:
     using value_type = T;
-    // Read from the last value pushed to the first.
-    using const_iterator = std::reverse_iterator<const T*>;
+    // Reads from the last value pushed to the first; past the first it holds
+    // no value (as VAZ::list's iterator past its last cell).
+    class const_iterator {
+    public:
+        using iterator_category = std::forward_iterator_tag;
+        using value_type = T;
+        using difference_type = std::ptrdiff_t;
+        using pointer = const T*;
+        using reference = const T&;
+
+        const_iterator() = default;
+        const T& operator*() const { return *value_; }
+        const T* operator->() const { return value_; }
+        const_iterator& operator++() {
+            if (!value_) detail::CheckFailed("VAZ\\Common\\list", 203);
+            else value_ = value_ == first_ ? nullptr : value_ - 1;
+            return *this;
+        }
+        const_iterator operator++(int) {
+            const_iterator old = *this;
+            ++*this;
+            return old;
+        }
+        friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.value_ == b.value_; }
+
+    private:
+        friend class packed_list;
+        const_iterator(const T* value, const T* first) : value_(value), first_(first) {}
+        const T* value_ = nullptr;
+        const T* first_ = nullptr;
+    };
 
     packed_list() = default;
     packed_list(const packed_list& other) : block_(Acquire(other.block_)) {}
@@ -108,8 +137,12 @@ public:
         if (block_ && block_->sharers != 1) Writable(block_->size);
     }
 
-    const_iterator begin() const { return const_iterator(block_ ? Values(block_) + block_->size : nullptr); }
-    const_iterator end() const { return const_iterator(block_ ? Values(block_) : nullptr); }
+    const_iterator begin() const {
+        if (empty()) return end();
+        const T* first = Values(block_);
+        return const_iterator(first + block_->size - 1, first);
+    }
+    const_iterator end() const { return const_iterator(); }
 
 private:
     std::uint32_t Size() const { return block_ ? block_->size : 0; }

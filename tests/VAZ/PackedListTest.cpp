@@ -81,11 +81,15 @@ TEST(VAZPackedList, AssignmentAndMoveKeepTheValuesAlive) {
     EXPECT_EQ(Values(kept), (std::vector<int>{2, 1}));
 }
 
-TEST(VAZPackedList, TheHeadOfAnEmptyListIsReported) {
+TEST(VAZPackedList, EmptyAccessesAreReportedWithTheirLines) {
     CheckRecorder recorder;
     IntList empty;
     EXPECT_EQ(empty.Head(), 0);
-    EXPECT_EQ(recorder.reports, (std::vector<std::string>{"VAZ\\Common\\list:290"}));
+    IntList::const_iterator past = empty.begin();
+    EXPECT_EQ(past, empty.end());
+    ++past;
+    EXPECT_EQ(past, empty.end());
+    EXPECT_EQ(recorder.reports, (std::vector<std::string>{"VAZ\\Common\\list:290", "VAZ\\Common\\list:203"}));
 }
 
 }  // namespace
