@@ -144,20 +144,6 @@ public:
         head_ = nullptr;
     }
 
-    // Makes every cell reached from this list its own (copies the cells when
-    // any of them is shared), so that its values may then be changed in place
-    // without the change showing through another list.
-    void Unshare() {
-        for (Cell* c = head_; c; c = c->next)
-            if (c->sharers != 1) {
-                list copied;
-                for (Cell* d = head_; d; d = d->next) copied.Push(d->value);
-                copied.ReverseUnshared();
-                *this = std::move(copied);
-                return;
-            }
-    }
-
     // Rebuilds the list in the opposite order (new cells; other lists that
     // share the old cells keep their order).
     void Reverse() {

@@ -39,9 +39,9 @@ void CpliAttribute::Assign(CNode* source, NodeCopier* copier) {
     CpliNode::Assign(source, copier);
     const CpliAttribute* from = static_cast<CpliAttribute*>(source);
     mask = from->mask;
-    // The copy shares the keyword cells: pushing onto either list leaves the
+    // The copy shares the keyword block: pushing onto either list leaves the
     // other as it was, and the one place that changes keywords in place
-    // (IterText) first takes cells of its own.
+    // (IterText) first takes a block of its own.
     items = from->items;
 }
 

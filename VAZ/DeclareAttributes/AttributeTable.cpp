@@ -369,11 +369,17 @@ AttDom Dom(const _int256_& s, AttKind k) {
 String AttrRepr(Attr a) { return InTable(a) ? tables().keywords[a] : String(); }
 String AttrName(Attr a) { return AttrRepr(a); }
 
-String AttrList(const VAZ::list<AttrItem>& items) {
+namespace {
+template <class Items>
+String ItemsText(const Items& items) {
     String text;
     for (const AttrItem& item : items) Join(text, AttrRepr(item.attr));
     return text;
 }
+}  // namespace
+
+String AttrList(const VAZ::packed_list<AttrItem>& items) { return ItemsText(items); }
+String AttrList(const VAZ::list<AttrItem>& items) { return ItemsText(items); }
 
 String AttrList(const _int256_& s) {
     String text;

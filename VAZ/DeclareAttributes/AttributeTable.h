@@ -10,6 +10,7 @@
 #include "VAZ/Common/Export.h"
 #include "VAZ/Common/Lex.h"
 #include "VAZ/Common/List.h"
+#include "VAZ/Common/PackedList.h"
 #include "VAZ/DeclareAttributes/Int256.h"
 #include "baselib/String.h"
 
@@ -234,6 +235,7 @@ VAZ_API String AttrName(Attr a);
 // attributes of a set in ascending order (the keyword-less declaration forms
 // by their message text). A keyword-less piece is dropped while the text is
 // still empty and leaves a trailing ", " after it.
+VAZ_API String AttrList(const VAZ::packed_list<AttrItem>& items);
 VAZ_API String AttrList(const VAZ::list<AttrItem>& items);
 VAZ_API String AttrList(const _int256_& s);
 

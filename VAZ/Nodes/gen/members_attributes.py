@@ -7,8 +7,8 @@ from schema import *
 node('CpliAttribute',
      raw('mask', '_int256_', store=False, copy=False, dump=False,
          doc='one bit per Attr present'),
-     raw('items', 'VAZ::list<AttrItem>', store=False, copy=False, dump=False,
-         doc='the keywords as written, in source order; copies share the cells'),
+     raw('items', 'VAZ::packed_list<AttrItem>', store=False, copy=False, dump=False,
+         doc='the keywords as written, in source order; copies share the block'),
      downcast=False,
      custom_itertext=True,
      decl='''
@@ -24,7 +24,7 @@ node('CpliAttribute',
     // The attributes present that conflict with a.
     _int256_ Conflicts(Attr a) const { return ConfBits(a) & mask; }
 
-    const VAZ::list<AttrItem>& GetItems() const { return items; }
+    const VAZ::packed_list<AttrItem>& GetItems() const { return items; }
     // Builders push the keywords as they read them and reverse once at the
     // end, so that the list holds source order without walking it per item.
     void PushItem(const KeyLex& key, Attr a) { items.Push(AttrItem{key, a}); }
