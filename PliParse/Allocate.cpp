@@ -65,7 +65,7 @@ void PlaceAllocateItem(CpliAllocateNode* item, CSequence& top, std::vector<OpenI
     } else if (item->level <= 1) {
         slot = top.AddNext(item);
     } else {
-        SyntaxErrorAt(item->Level.start, kNoEnclosingItem);
+        SyntaxErrorAt(item->Level.Start(), kNoEnclosingItem);
     }
     if (item->level != 0) open.push_back({item, slot});
 }

@@ -115,7 +115,7 @@ bool ImpliesStandardFile(int type) { return type == CpliCondition::ctENDFILE || 
 CpliIdentifier* ImpliedFile(const CpliCondition* condition) {
     const char16_t* name = condition->type == CpliCondition::ctENDFILE ? u"SYSIN" : u"SYSPRINT";
     auto* file = new CpliIdentifier(String(name));
-    file->Key.changed = false;
+    file->Key.SetChanged(false);
     file->SetNodeStart(condition->NodeStart());
     file->SetNodeEnd(condition->NodeEnd());
     SyntaxErrorAt(condition->NodeStart(), 5951, name);

@@ -166,8 +166,8 @@ CpliFactorisedDeclare* EatDeclarationItem(PliParser& parser, bool descriptorMode
         if (nameConsumed || item->level == 0) {
             EndAt(named, token);
         } else {
-            named->SetNodeEnd(item->Level.stop);
-            named->stopID = unsigned(item->Level.id);
+            named->SetNodeEnd(item->Level.Stop());
+            named->stopID = unsigned(item->Level.Id());
         }
         named->Item = item;
     }

@@ -66,13 +66,13 @@ public:
             slot = result_->AddNext(declaration);
         } else if (open_.empty()) {
             Link(written, new NodeRef(declaration));
-            SyntaxErrorAt(written->Ident.start, kNoEnclosingItem);
+            SyntaxErrorAt(written->Ident.Start(), kNoEnclosingItem);
             return false;
         } else if (open_.size() >= std::size_t(NestingGuard::kMaxNesting)) {
             // Each structure level is a level of the tree: as deep as any
             // other construct may nest, no deeper.
             Link(written, new NodeRef(declaration));
-            SyntaxErrorAt(written->Ident.start, kTooDeep, NestingGuard::kMaxNesting);
+            SyntaxErrorAt(written->Ident.Start(), kTooDeep, NestingGuard::kMaxNesting);
             return false;
         } else {
             slot = AddMember(declaration);
@@ -132,7 +132,7 @@ private:
 // its level gives it, then the completed attributes.
 CpliDeclare* CompleteItem(CpliElementaryDeclare* written, PliAttr& set, unsigned next) {
     const unsigned level = written->LevelValue;
-    const Pos name(written->Ident.start);
+    const Pos name(written->Ident.Start());
     if (level > 1 || (level == 1 && next > 1))
         set.AddAttribute(level < next ? synm_structure_declaration : synm_field_declaration, &name);
     CpliDeclare* declaration = set.CompleteDeclareAttributes(written->Repr, &name);

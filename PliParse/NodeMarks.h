@@ -18,7 +18,7 @@ inline void MarkTemporary(CNode* node) { node->SetAttribute(kTemporaryNodeAttrib
 // token came out of macro expansion.
 inline KeyLex MarkOf(const lex& token) {
     KeyLex mark(token.start.ToFC(), token.stop.ToFC(), token.id);
-    mark.changed = token.Expanded();
+    mark.SetChanged(token.Expanded());
     return mark;
 }
 

@@ -153,9 +153,9 @@ CpliIdentifier* StandardFile(const char16_t* name, const FileCoordinate& start, 
 // COPY without a file copies to SYSPRINT; the file stands on the COPY word.
 void MakeCopyFile(StreamOptions& result) {
     const KeyLex& copy = result.key[soCOPY];
-    const Pos at(copy.start);
+    const Pos at(copy.Start());
     result.argument[soCOPY] =
-        StandardFile(u"SYSPRINT", copy.start, copy.stop, {aFILE, aSTREAM, aOUTPUT, aEXTERNAL}, &at);
+        StandardFile(u"SYSPRINT", copy.Start(), copy.Stop(), {aFILE, aSTREAM, aOUTPUT, aEXTERNAL}, &at);
 }
 
 // Neither FILE nor STRING: PUT writes SYSPRINT, GET reads SYSIN. The file
@@ -167,7 +167,7 @@ void MakeStatementFile(StreamOptions& result, StreamStatement statement) {
     result.argument[soFILE] = StandardFile(put ? u"SYSPRINT" : u"SYSIN", at.start.ToFC(), at.stop.ToFC(),
                                            {aFILE, aSTREAM, put ? aOUTPUT : aINPUT, aEXTERNAL}, nullptr);
     result.key[soFILE] = MarkOf(at);
-    result.key[soFILE].changed = true;
+    result.key[soFILE].SetChanged(true);
     result.defaultFile = true;
 }
 

@@ -246,10 +246,8 @@ struct Census {
         case NodeMemberKind::Enum: return *static_cast<int*>(field) != 0;
         case NodeMemberKind::String: return !static_cast<String*>(field)->isEmpty();
         case NodeMemberKind::Key: {
-            const KeyLex& k = *static_cast<KeyLex*>(field);
-            const KeyLex none;
-            return k.present != none.present || k.changed != none.changed || k.id != none.id ||
-                   !(k.start == none.start) || !(k.stop == none.stop);
+            // Marks compare every field.
+            return !(*static_cast<KeyLex*>(field) == KeyLex());
         }
         case NodeMemberKind::Son: return !static_cast<NodeRef*>(field)->IsEmpty();
         default: return false;

@@ -72,7 +72,7 @@ String ExternalNameOf(CNode* fetched) {
     const CpliDeclare* declaration = nullptr;
     if (auto* var = NodeIf<CpliVar>(fetched)) declaration = var->GetDeclare();
     if (auto* var = NodeIf<CpliVarNode>(fetched)) declaration = var->GetDeclare();
-    if (!declaration || !declaration->GetKeyExternalName().present) return String();
+    if (!declaration || !declaration->GetKeyExternalName().Present()) return String();
     const String& name = declaration->ExternalName;
     return name.len() >= 2 ? name.Substr(1, name.len() - 2) : String();
 }

@@ -36,9 +36,10 @@ const PortRow* RowOf(const CNode* statement) {
 // file from the parser, at an empty extent: no file is written there, so no
 // port is assumed.
 CNode* WrittenFile(CpliIOStatement* statement) {
-    const KeyLex& key = statement->KeyFile;
-    const bool emptyExtent = key.start.File() == key.stop.File() && key.start.Line() == key.stop.Line() &&
-                             key.start.Column() == key.stop.Column() + 1;
+    const FileCoordinate start = statement->KeyFile.Start();
+    const FileCoordinate stop = statement->KeyFile.Stop();
+    const bool emptyExtent = start.File() == stop.File() && start.Line() == stop.Line() &&
+                             start.Column() == stop.Column() + 1;
     return emptyExtent && NodeIf<CpliPutGet>(statement) ? nullptr : statement->GetFile();
 }
 

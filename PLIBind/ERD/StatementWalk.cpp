@@ -217,7 +217,7 @@ void CountOperator(int code) {
 void CountKind(int index) { CountIn(metrics.kinds, index, metrics[UniqueOperatorsNum]); }
 
 void CountIO(const CpliPutGet* statement) {
-    if (!statement->GetKeyString().present) ++metrics[IOStatementsNum];
+    if (!statement->GetKeyString().Present()) ++metrics[IOStatementsNum];
 }
 
 // The class-specific step of a PL/I node; false when the node is done (its

@@ -192,7 +192,7 @@ String WrittenAttributeName(Attr a) {
 void ReportAttributesOutside(const PliAttr& set, const _int256_& allowed, int message) {
     for (const AttrItem& item : set.GetItems())
         if (set.Is(item.attr) && !allowed.Is(item.attr))
-            SyntaxErrorAt(item.key.start, message, WrittenAttributeName(item.attr));
+            SyntaxErrorAt(item.key.Start(), message, WrittenAttributeName(item.attr));
 }
 
 void CheckDeclareAttributes(PliAttr& set) {
@@ -206,14 +206,14 @@ void CheckDeclareAttributes(PliAttr& set) {
         if (mask.Is(a)) {
             const _int256_ conflicts = set.Conflicts(a) & ~removed;
             if (!conflicts.IsNull()) {
-                SyntaxErrorAt(item.key.start, kConflictingAttribute, WrittenAttributeName(a), AttrList(conflicts));
+                SyntaxErrorAt(item.key.Start(), kConflictingAttribute, WrittenAttributeName(a), AttrList(conflicts));
                 if (!relaxed) removed.Set(a);
             }
         }
         if (a == aPOSITION && !mask.Is(aDEFINED))
-            SyntaxErrorAt(item.key.start, kPositionWithoutDefined, AttrRepr(aPOSITION), AttrRepr(aDEFINED));
+            SyntaxErrorAt(item.key.Start(), kPositionWithoutDefined, AttrRepr(aPOSITION), AttrRepr(aDEFINED));
         if (a == aVARIABLE && !mask.Is(aFILE) && !mask.Is(aENTRY) && !mask.Is(aLABEL))
-            SyntaxErrorAt(item.key.start, kVariableWithoutLocatorType, AttrRepr(aVARIABLE),
+            SyntaxErrorAt(item.key.Start(), kVariableWithoutLocatorType, AttrRepr(aVARIABLE),
                           AttrRepr(aENTRY) + String(", ") + AttrRepr(aFILE), AttrRepr(aLABEL));
     }
     // IN and SET belong to ALLOCATE only.
@@ -221,7 +221,7 @@ void CheckDeclareAttributes(PliAttr& set) {
     for (const AttrItem& item : set.GetItems()) {
         if (!mask.Is(item.attr) || !allocation.Is(item.attr)) continue;
         removed.Set(item.attr);
-        SyntaxErrorAt(item.key.start, kAllocationInDeclaration, AttrRepr(item.attr));
+        SyntaxErrorAt(item.key.Start(), kAllocationInDeclaration, AttrRepr(item.attr));
     }
     set.SetMask(mask & ~removed);
 }

@@ -132,7 +132,7 @@ KeyLex AttributeKey(const CpliAttribute& set, const _int256_& mask) {
     if (!item) return KeyLex();
     KeyLex field = item->key;
     const bool held = !(set.GetMask() & mask).IsNull();
-    if (held && field.start.Line() != -1 && field.start.Column() != -1) field.present = true;
+    if (held && field.Start().Line() != -1 && field.Start().Column() != -1) field.SetPresent(true);
     return field;
 }
 

@@ -16,7 +16,7 @@ CpliDeclare* MakeTypeOfDeclare(PliAttr& set, const String& name) {
 
 // A label constant is declared without the LABEL keyword (the attribute was
 // implied); a written LABEL makes a label variable.
-bool ImpliedLabel(const PliAttr& set) { return !AttributeKeyLex(set, _int256_::Bit(aLABEL)).present; }
+bool ImpliedLabel(const PliAttr& set) { return !AttributeKeyLex(set, _int256_::Bit(aLABEL)).Present(); }
 
 // The declarations that are no variables, by the domain of the data
 // attributes; null when the item is a variable (or a named constant).

@@ -240,13 +240,13 @@ bool EatOptions(PliParser& parser, PliAttr& set, const lex& keyword) {
     RecordKeyword(set, keyword, aOPTIONSEND);
     // NOEXECOPS is an option of a main procedure.
     if (set.Is(aNOEXECOPS) && !set.Is(aMAIN)) {
-        const Pos at(AttributeKeyLex(set, _int256_::Bit(aNOEXECOPS)).start);
+        const Pos at(AttributeKeyLex(set, _int256_::Bit(aNOEXECOPS)).Start());
         set.AddAttribute(aMAIN, &at);
     }
     // A return code comes from a routine of another language; assembler
     // unless the list names the language.
     if (set.Is(aRETCODE) && (set.GetMask() & AttrGroups::LanguageGroup).IsNull()) {
-        const Pos at(AttributeKeyLex(set, _int256_::Bit(aRETCODE)).start);
+        const Pos at(AttributeKeyLex(set, _int256_::Bit(aRETCODE)).Start());
         set.AddAttribute(aASSEMBLER, &at);
     }
     return true;

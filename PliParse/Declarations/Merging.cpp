@@ -93,10 +93,10 @@ void PliAttr::MergeAttributes(const CpliAttrBase* source, const _int256_& mask, 
             }
         }
         KeyLex key = AttributeKeyLex(*source, _int256_::Bit(a));
-        if (key.present) {
+        if (key.Present()) {
             // Kept for regeneration, but not written at this place.
-            key.present = false;
-            key.changed = true;
+            key.SetPresent(false);
+            key.SetChanged(true);
             PushItem(key, a);
         }
         if (AddAttribute(a, pos)) CopyValuePart(a, *this, *source);

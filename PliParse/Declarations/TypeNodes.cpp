@@ -83,7 +83,7 @@ CpliType* MakePointer(const PliAttr& set) {
 }
 
 CpliType* MakePictureType(const PliAttr& set) {
-    CpliPicture* type = MakePicture(set.Getpicture(), AttributeKeyLex(set, _int256_::Bit(aPICTURE)).start);
+    CpliPicture* type = MakePicture(set.Getpicture(), AttributeKeyLex(set, _int256_::Bit(aPICTURE)).Start());
     if (type) CopyAttributeKey(type->Picture, set, aPICTURE);
     return type;
 }

@@ -265,7 +265,7 @@ private:
 }  // namespace
 
 TypeRef BoundType(CpliBound* bound, CTypeTable* table) {
-    if (!bound || bound->Refer.present || bound->GetReferTo()) return IntType(1, table);
+    if (!bound || bound->Refer.Present() || bound->GetReferTo()) return IntType(1, table);
     int value = 0;
     if (BoundValue(bound->GetBound(), 2147483647.0, value)) return IntType(value, table);
     return TypeRef();

@@ -3,6 +3,11 @@
 #include "baselib/FileTable.h"
 #include "baselib/Format.h"
 
+#include <mutex>
+#include <stdexcept>
+#include <unordered_map>
+#include <vector>
+
 // ---------------------------------------------------------------- Pos
 
 Pos::Pos(const FileCoordinate& fc)
@@ -53,33 +58,69 @@ void CoordinateToWords(const FileCoordinate& fc, int* words) {
 }
 
 FileCoordinate WordsToCoordinate(const int* words) { return FileCoordinate(words[0], words[1], words[2]); }
+
+// Stops a mark cannot keep in its own word. Each distinct stop gets one index
+// for the life of the process, so marks with the same stop hold the same word;
+// the parser makes none, only marks built or restored with unusual extents do.
+class FarStops {
+public:
+    std::uint32_t IndexOf(const FileCoordinate& stop, std::uint32_t limit) {
+        const std::uint64_t key = std::uint64_t(stop.Word()) << 32 | std::uint32_t(stop.Line());
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (auto found = index_.find(key); found != index_.end()) return found->second;
+        if (stops_.size() > limit) throw std::length_error("too many distinct keyword stops");
+        const auto index = std::uint32_t(stops_.size());
+        stops_.push_back(stop);
+        index_.emplace(key, index);
+        return index;
+    }
+    FileCoordinate At(std::uint32_t index) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return stops_[index];
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<FileCoordinate> stops_;
+    std::unordered_map<std::uint64_t, std::uint32_t> index_;
+};
+
+// Never destroyed: marks in static objects may be read while the process ends.
+FarStops& TheFarStops() {
+    static FarStops* const stops = new FarStops;
+    return *stops;
+}
 }  // namespace
+
+std::uint32_t KeyLex::FarIndex(const FileCoordinate& stop) { return TheFarStops().IndexOf(stop, kPayload); }
+
+FileCoordinate KeyLex::FarStop(std::uint32_t index) { return TheFarStops().At(index); }
 
 void KeyLex::Serialize(ObjectStore& store) {
     int words[kKeyLexWords];
     if (store.IsStoring()) {
-        CoordinateToWords(start, words);
-        CoordinateToWords(stop, words + 3);
-        words[6] = id;
-        words[7] = present ? 1 : 0;
-        words[8] = changed ? 1 : 0;
+        CoordinateToWords(start_, words);
+        CoordinateToWords(Stop(), words + 3);
+        words[6] = id_;
+        words[7] = Present() ? 1 : 0;
+        words[8] = Changed() ? 1 : 0;
         for (int& w : words) store << w;
     } else if (store.IsRestoring()) {
         for (int& w : words) store << w;
-        start = WordsToCoordinate(words);
-        stop = WordsToCoordinate(words + 3);
-        id = words[6];
-        present = words[7] != 0;
-        changed = words[8] != 0;
+        SetExtent(WordsToCoordinate(words), WordsToCoordinate(words + 3));
+        id_ = words[6];
+        SetPresent(words[7] != 0);
+        SetChanged(words[8] != 0);
     } else if (!DoDebug()) {
         _Zv_ASSERT("VAZ\\Common\\KeyLex", 94);
     }
 }
 
 String KeyLex::ToString() const {
-    return Format("Coords:(%d,%d,%d)-(%d,%d,%d),id:%d,present:%d,changed:%d", start.File(), start.Line(),
-                  start.Column(), stop.File(), stop.Line(), stop.Column(), id, present ? 1 : 0,
-                  changed ? 1 : 0);
+    const FileCoordinate stop = Stop();
+    return Format("Coords:(%d,%d,%d)-(%d,%d,%d),id:%d,present:%d,changed:%d", start_.File(), start_.Line(),
+                  start_.Column(), stop.File(), stop.Line(), stop.Column(), id_, Present() ? 1 : 0,
+                  Changed() ? 1 : 0);
 }
 
 Persistent* CreateKeyLex(ObjectStore&) { return new KeyLexRecord(); }

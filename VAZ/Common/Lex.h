@@ -161,38 +161,93 @@ public:
 
 // ---------------------------------------------------------------------------
 // A keyword mark: the extent and token id of a keyword inside a node. A plain
-// value of 24 bytes without a virtual table, since every node holds several;
+// value of 16 bytes without a virtual table, since every node holds several;
 // `store << key` streams it in place (ObjectStore::Embed) as nine 32-bit
 // integers: start file, line, column, stop file, line, column, id, present,
 // changed.
+//
+// In memory the stop shares one word with the two flags. A stop in the
+// start's file, on the start's line or at most kMaxLineSpan lines below it,
+// keeps its column and line distance there (every keyword the parser marks);
+// any other stop (another file, a line above the start or far below it, as a
+// restored tree may hold) is kept once in a process-wide table and the word
+// holds its index. Each stop has one form only, so marks with equal fields
+// have equal words and `==` compares the words.
 class VAZ_API KeyLex {
 public:
-    FileCoordinate start;
-    FileCoordinate stop;
-    int id = 0;
-    bool present = false;
-    bool changed = true;
-
     KeyLex() = default;
     KeyLex(const FileCoordinate& start, const FileCoordinate& stop, int id)
-        : start(start), stop(stop), id(id), present(true), changed(false) {}
+        : start_(start), id_(id), word_(kPresent | PackStop(start, stop)) {}
+
+    const FileCoordinate& Start() const { return start_; }
+    const FileCoordinate Stop() const { return (word_ & kFar) ? FarStop(word_ & kPayload) : NearStop(); }
+    int Id() const { return id_; }
+    bool Present() const { return (word_ & kPresent) != 0; }
+    bool Changed() const { return (word_ & kChanged) != 0; }
+
+    // The stop is kept relative to the start: a new start packs it anew.
+    void SetStart(const FileCoordinate& start) { SetExtent(start, Stop()); }
+    void SetStop(const FileCoordinate& stop) { word_ = (word_ & kFlags) | PackStop(start_, stop); }
+    void SetExtent(const FileCoordinate& start, const FileCoordinate& stop) {
+        start_ = start;
+        SetStop(stop);
+    }
+    void SetId(int id) { id_ = id; }
+    void SetPresent(bool present) { SetFlag(kPresent, present); }
+    void SetChanged(bool changed) { SetFlag(kChanged, changed); }
 
     void Serialize(ObjectStore& store);
 
     // Every field alike: the stored form of the two marks is the same.
     friend bool operator==(const KeyLex&, const KeyLex&) = default;
 
-    void Trap(int tokenId) { id = tokenId; }
+    void Trap(int tokenId) { id_ = tokenId; }
     // Forgets the token: regeneration writes the keyword anew.
-    void UnTrap() { id = -1; }
-    bool IsPatched() const { return id == -1; }
-    void Touch() { changed = true; }
+    void UnTrap() { id_ = -1; }
+    bool IsPatched() const { return id_ == -1; }
+    void Touch() { word_ |= kChanged; }
 
     // "Coords:(f,l,c)-(f,l,c),id:n,present:0|1,changed:0|1" as stored.
     String ToString() const;
+
+    // The farthest line distance of a stop kept in the mark itself.
+    static constexpr std::uint32_t kMaxLineSpan = ((1u << 29) - 1) >> FileCoordinate::kColumnBits;
+
+private:
+    static constexpr std::uint32_t kPresent = 1u << 31;
+    static constexpr std::uint32_t kChanged = 1u << 30;
+    static constexpr std::uint32_t kFar = 1u << 29;  // the payload is an index into the far stops
+    static constexpr std::uint32_t kFlags = kPresent | kChanged;
+    static constexpr std::uint32_t kPayload = kFar - 1;
+    // A near stop's payload: the line distance, then the column's raw 14 bits.
+    static constexpr int kColumnShift = FileCoordinate::kFileBits;
+    static constexpr std::uint32_t kColumnMask = (1u << FileCoordinate::kColumnBits) - 1;
+
+    static std::uint32_t PackStop(const FileCoordinate& start, const FileCoordinate& stop) {
+        const bool sameFile = ((start.Word() ^ stop.Word()) & FileCoordinate::kFileMask) == 0;
+        const std::uint32_t span = std::uint32_t(stop.Line()) - std::uint32_t(start.Line());
+        if (sameFile && stop.Line() >= start.Line() && span <= kMaxLineSpan)
+            return span << FileCoordinate::kColumnBits | stop.Word() >> kColumnShift;
+        return kFar | FarIndex(stop);
+    }
+    FileCoordinate NearStop() const {
+        FileCoordinate stop;
+        stop.SetWord((start_.Word() & FileCoordinate::kFileMask) | (word_ & kColumnMask) << kColumnShift);
+        stop.SetLine(int(std::uint32_t(start_.Line()) + ((word_ & kPayload) >> FileCoordinate::kColumnBits)));
+        return stop;
+    }
+    void SetFlag(std::uint32_t flag, bool on) { word_ = on ? word_ | flag : word_ & ~flag; }
+
+    // The far stops' table: one index per distinct stop, never released.
+    static std::uint32_t FarIndex(const FileCoordinate& stop);
+    static FileCoordinate FarStop(std::uint32_t index);
+
+    FileCoordinate start_;
+    int id_ = 0;
+    std::uint32_t word_ = kChanged;  // present, changed, far, then the stop's payload
 };
 
-static_assert(sizeof(KeyLex) == 24, "a keyword mark is three 8-byte words");
+static_assert(sizeof(KeyLex) == 16, "a keyword mark is two 8-byte words");
 
 inline ObjectStore& operator<<(ObjectStore& store, KeyLex& key) { return store.Embed(key); }
 

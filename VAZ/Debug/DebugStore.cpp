@@ -311,10 +311,10 @@ void DebugStore::Store(XmlName name, NodeRef* ref) {
 void DebugStore::StoreKey(XmlName name, const KeyLex& key) {
     Put("<");
     PutText(name.view(), false);
-    Store(u"id", key.id);
-    Store(u"start", key.start);
-    Store(u"stop", key.stop);
-    Store(u"present", int(static_cast<unsigned char>(key.present)));
+    Store(u"id", key.Id());
+    Store(u"start", key.Start());
+    Store(u"stop", key.Stop());
+    Store(u"present", int(static_cast<unsigned char>(key.Present())));
     Put("></");
     PutText(name.view(), false);
     Put(">");

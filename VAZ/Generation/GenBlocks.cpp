@@ -48,9 +48,9 @@ void Body(GenSink& g, CpliBlock& block) {
 }
 
 void ProcedureOptions(GenSink& g, CpliProcedure& n, CpliEntryConstructor* c) {
-    const bool any = (c && HasEntryOptions(c)) || n.KeyMain.present || n.GetKeyNoexecops().present ||
-                     n.GetKeyReentrant().present || n.GetKeyFromalien().present ||
-                     n.CpliBlock::GetKeyChargraphic().present || n.GetKeyInline().present;
+    const bool any = (c && HasEntryOptions(c)) || n.KeyMain.Present() || n.GetKeyNoexecops().Present() ||
+                     n.GetKeyReentrant().Present() || n.GetKeyFromalien().Present() ||
+                     n.CpliBlock::GetKeyChargraphic().Present() || n.GetKeyInline().Present();
     if (!any) return;
     g.Text(u"OPTIONS");
     g.Text(u"(");
@@ -106,7 +106,7 @@ void DescribeCpliProcedure(GenSink& g, CpliProcedure& n) {
     // Unlike ENTRY, REDUCIBLE comes only with RETURNS.
     if (c && c->Returns.Get()) {
         Choice(g, c->Reducible, u"REDUCIBLE", u"IRREDUCIBLE", c->GetKeyReducible());
-        if (c->KeyReturns.present) {
+        if (c->KeyReturns.Present()) {
             g.Keyword(u"RETURNS", c->KeyReturns);
             g.Text(u"(");
             g.Son(c->Returns.Get());
@@ -124,7 +124,7 @@ void DescribeCpliPackage(GenSink& g, CpliPackage& n) {
     g.Keyword(u"PACKAGE", n.Key);
     NameList(g, u"EXPORTS", n.KeyExports, n.Exports.Get());
     NameList(g, u"RESERVES", n.KeyReserves, n.Reserves.Get());
-    if (n.GetKeyInline().present || n.KeyChargraphic.present || n.KeyReentrant.present) {
+    if (n.GetKeyInline().Present() || n.KeyChargraphic.Present() || n.KeyReentrant.Present()) {
         g.Text(u"OPTIONS");
         g.Text(u"(");
         g.KeywordIfPresent(u"REENTRANT", n.KeyReentrant);

@@ -59,13 +59,13 @@ void DescribeEntryOptions(GenSink& g, CpliEntryConstructor& c) {
     g.KeywordIfPresent(u"FETCHABLE", c.GetKeyFetchable());
     g.KeywordIfPresent(c.ByAddr ? u"BYADDR" : u"BYVALUE", c.GetKeyByAddr());
     g.KeywordIfPresent(c.Descriptor ? u"DESCRIPTOR" : u"NODESCRIPTOR", c.GetKeyDescriptor());
-    if (c.GetKeyLinkage().present) {
+    if (c.GetKeyLinkage().Present()) {
         g.Keyword(u"LINKAGE", c.GetKeyLinkage());
         g.Text(u"(");
         if (const char16_t* name = LinkageName(int(c.linkage))) g.Text(name);
         g.Text(u")");
     }
-    if (c.GetKeyCaller().present)
+    if (c.GetKeyCaller().Present())
         if (const char16_t* name = CallerName(int(c.caller))) g.Text(name);
     g.KeywordIfPresent(u"INTER", c.GetKeyInter());
 }
@@ -125,7 +125,7 @@ void DescribeCpliEntry(GenSink& g, CpliEntry& n) {
             g.Text(u")");
         }
         g.KeywordIfPresent(c->Reducible ? u"REDUCIBLE" : u"IRREDUCIBLE", c->GetKeyReducible());
-        if (c->Returns.Get() && c->KeyReturns.present) {
+        if (c->Returns.Get() && c->KeyReturns.Present()) {
             g.Keyword(u"RETURNS", c->KeyReturns);
             g.Text(u"(");
             g.Son(c->Returns.Get());
@@ -191,7 +191,7 @@ void DescribeCpliIf(GenSink& g, CpliIf& n) {
     g.Direct(ToCpliExpr(condition));
     if (!IsTextSink(g)) return;  // the header ends with the condition
     // THEN stays on the condition's line when it stood there.
-    const bool thenOnConditionLine = condition && condition->NodeEnd().Line() == n.ThenKey.start.Line();
+    const bool thenOnConditionLine = condition && condition->NodeEnd().Line() == n.ThenKey.Start().Line();
     g.Begin(thenOnConditionLine ? ConstrLevel::Phrase : ConstrLevel::Line, n);
     g.Keyword(u"THEN", n.ThenKey);
     g.Son(n.Then.Get());

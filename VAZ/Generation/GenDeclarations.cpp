@@ -236,7 +236,7 @@ void DescribeCpliAttrBase(GenSink& g, CpliAttrBase& n) {
 void DescribeCpliDeclare(GenSink& g, CpliDeclare& n) {
     // An unplaced declaration (no position, or a name of no width) is a
     // paragraph of its own for the layout writers.
-    const bool unplaced = (n.Ident.present && MakeKeywordLex(n.Ident, n.Repr).IsFictive()) ||
+    const bool unplaced = (n.Ident.Present() && MakeKeywordLex(n.Ident, n.Repr).IsFictive()) ||
                           IsUndefinedPosition(n.NodeStart());
     g.Begin(unplaced ? ConstrLevel::Paragraph : ConstrLevel::Phrase, n);
     if (n.LevelValue > 0) g.Keyword(Whole(n.LevelValue, 0), n.Level);
@@ -258,9 +258,9 @@ void DescribeCpliDeclare(GenSink& g, CpliDeclare& n) {
     g.KeywordIfPresent(u"OPTIONAL", n.GetKeyOptional());
     g.KeywordIfPresent(u"LIST", n.GetKeyList());
     g.KeywordIfPresent(n.byvalue ? u"BYVALUE" : u"BYADDR", n.GetKeyByValue());
-    if (n.GetKeyReserved().present) {
+    if (n.GetKeyReserved().Present()) {
         g.Keyword(u"RESERVED", n.GetKeyReserved());
-        if (n.GetKeyImported().present) {
+        if (n.GetKeyImported().Present()) {
             g.Text(u"(");
             g.Keyword(u"IMPORTED", n.GetKeyImported());
             g.Text(u")");
@@ -293,7 +293,7 @@ CpliStructureConstructor* AsStructure(CNode* constructor) {
 // The storage class. Only a written keyword is written; the header still
 // shows the BASED locator and the DEFINED base when the keyword was implied.
 void StorageClass(GenSink& g, CpliVarDeclare& n) {
-    const bool written = n.GetKeyStorage().present;
+    const bool written = n.GetKeyStorage().Present();
     const bool shown = written || WritesHeader(g);
     switch (n.storage) {
         case CpliVarDeclare::sAUTOMATIC: return g.KeywordIfPresent(u"AUTOMATIC", n.GetKeyStorage());
@@ -330,7 +330,7 @@ void DescribeCpliVarDeclare(GenSink& g, CpliVarDeclare& n) {
     CpliStructureConstructor* structure = AsStructure(ElementConstructor(n.TypeConstructor.Get()));
     if (!structure && n.TypeConstructor.Get()) g.Son(n.TypeConstructor.Get());
     g.KeywordIfPresent(n.external ? u"EXTERNAL" : u"INTERNAL", n.GetKeyExternal());
-    if (n.GetKeyExternalName().present) {
+    if (n.GetKeyExternalName().Present()) {
         g.Text(u"(");
         g.Keyword(String(n.ExternalName).RepairSOSIBalance(false), n.GetKeyExternalName());
         g.Text(u")");

@@ -28,7 +28,7 @@ void DescribeCpliFactorisedDeclare(GenSink& g, CpliFactorisedDeclare& n) {
     }
     // The name as stored: the written form is not repaired.
     if (auto* declare = NodeIf<CpliDeclare>(n.Declare)) g.Keyword(declare->Repr, declare->Ident);
-    if (n.Aster.present) {
+    if (n.Aster.Present()) {
         g.Keyword(u"(", n.Lp);
         g.Keyword(u"*", n.Aster);
         g.Text(u")");

@@ -56,7 +56,7 @@ void DescribeCpliFileDeclare(GenSink& g, CpliFileDeclare& n) {
 void DescribeCpliEntryConstructor(GenSink& g, CpliEntryConstructor& n) {
     ConstructorText(g, n, u"ENTRY", n.KeyEntry, [&] {
         g.KeywordIfPresent(n.Reducible ? u"REDUCIBLE" : u"IRREDUCIBLE", n.GetKeyReducible());
-        if (n.Returns.Get() && n.KeyReturns.present) {
+        if (n.Returns.Get() && n.KeyReturns.Present()) {
             g.Keyword(u"RETURNS", n.KeyReturns);
             g.Text(u"(");
             g.Son(n.Returns.Get());

@@ -16,7 +16,7 @@ void AddBinarySuffix(CpliConst& n, const CpliArithmetic& type) {
     const int size = n.Value.len();
     if (size > 0 && n.Value[size - 1] == u'B') return;
     n.Value += u"B";
-    n.Key.changed = true;
+    n.Key.SetChanged(true);
 }
 
 // Leading zeros followed by a digit go; the last character always stays.
@@ -26,7 +26,7 @@ void DropLeadingZeros(CpliConst& n) {
     while (count + 1 < size && n.Value[count] == u'0' && IsDigit(n.Value[count + 1])) ++count;
     if (count == 0) return;
     n.Value = n.Value.Substr(count);
-    n.Key.changed = true;
+    n.Key.SetChanged(true);
 }
 
 }  // namespace

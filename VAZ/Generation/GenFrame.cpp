@@ -80,9 +80,9 @@ public:
     explicit TextSink(OutText& out) : out_(out) {}
 
     void Keyword(const String& text, const KeyLex& key) override {
-        if (!key.present) return Put(out_, text);
+        if (!key.Present()) return Put(out_, text);
         lex token = MakeKeywordLex(key, text);
-        if (key.changed)
+        if (key.Changed())
             out_.Out(text, token);
         else
             out_.Out(token);

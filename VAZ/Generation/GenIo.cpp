@@ -102,13 +102,13 @@ void DescribeCpliGet(GenSink& g, CpliGet& n) {
     g.Begin(ConstrLevel::Line, n);
     g.StatementPrefix(n);
     g.NodeKeyword(u"GET", n);
-    if (n.GetKeyString().present) {
+    if (n.GetKeyString().Present()) {
         g.Keyword(u"STRING", n.GetKeyString());
         g.Text(u"(");
         g.Direct(ToCpliExpr(n.StringClause.Get()));
         g.Text(u")");
     }
-    if (n.KeyFile.present) {
+    if (n.KeyFile.Present()) {
         g.Keyword(u"FILE", n.KeyFile);
         g.Text(u"(");
         g.Direct(ToCpliExpr(n.File.Get()));

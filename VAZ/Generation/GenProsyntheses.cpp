@@ -27,7 +27,7 @@ void DescribeCpliAssnProsynthesis(GenSink& g, CpliAssnProsynthesis& n) {
         }
         g.Keyword(u"=", n.Op);
         g.Son(n.Right ? n.Right->Get() : nullptr);
-        if (n.By.present) {
+        if (n.By.Present()) {
             g.Text(u",");
             g.Keyword(u"BY", n.By);
             g.Text(u" ");

@@ -20,11 +20,11 @@ void DescribeCpliPut(GenSink& g, CpliPut& n) {
     g.Begin(ConstrLevel::Line, n);
     g.StatementPrefix(n);
     g.NodeKeyword(u"PUT", n);
-    if (n.GetKeyString().present) {
+    if (n.GetKeyString().Present()) {
         g.Keyword(u"STRING", n.GetKeyString());
         Operand(g, n.StringClause.Get());
     }
-    if (n.KeyFile.present) {
+    if (n.KeyFile.Present()) {
         g.Keyword(u"FILE", n.KeyFile);
         Operand(g, n.File.Get());
     }

@@ -12,7 +12,7 @@ CpliDeclare* LinkedDeclare(NodeRef* link) { return link ? NodeIf<CpliDeclare>(li
 // declaration there is no name: the placeholder stands for it.
 void DeclaredName(GenSink& g, KeyLex& key, CpliDeclare* declare) {
     if (!declare) return g.Placeholder();
-    if (declare->Ident.changed) key.changed = true;
+    if (declare->Ident.Changed()) key.SetChanged(true);
     String name = declare->Repr;
     name.RepairSOSIBalance(false);
     g.Keyword(name, key);

@@ -68,14 +68,14 @@ CpliNode* RefToCpliNode(NodeRef* entry) { return ToCpliNode(entry->Get()); }
 CpliExpr* RefToCpliExpr(NodeRef* entry) { return ToCpliExpr(entry->Get()); }
 
 lex MakeKeywordLex(const KeyLex& key, const String& text) {
-    lex token(kKeywordLexKind, text, Pos(key.start), Pos(key.stop));
-    token.id = key.id;
+    lex token(kKeywordLexKind, text, Pos(key.Start()), Pos(key.Stop()));
+    token.id = key.Id();
     return token;
 }
 
 KeyLex NodeKeyLex(const CNode& node) {
     KeyLex key(node.NodeStart(), node.NodeEnd(), node.NodeStart().File());
-    key.changed = true;
+    key.SetChanged(true);
     return key;
 }
 
@@ -83,8 +83,8 @@ String PlaceholderComment() { return u"/* " + ErrorTable->GetMessage(kPlaceholde
 String ExpressionTypeComment() { return u"/* " + ErrorTable->GetMessage(kExpressionTypeMessage) + u" */"; }
 
 bool HasEntryOptions(const CpliEntryConstructor* e) {
-    return e->GetKeyFetchable().present || e->GetKeyByAddr().present || e->GetKeyRetcode().present || e->GetKeyDescriptor().present ||
-           e->GetKeyCaller().present || e->GetKeyLinkage().present || e->GetKeyInter().present;
+    return e->GetKeyFetchable().Present() || e->GetKeyByAddr().Present() || e->GetKeyRetcode().Present() || e->GetKeyDescriptor().Present() ||
+           e->GetKeyCaller().Present() || e->GetKeyLinkage().Present() || e->GetKeyInter().Present();
 }
 
 DominantColumnPass::DominantColumnPass() {

@@ -49,7 +49,7 @@ public:
 
     virtual void Keyword(const String& text, const KeyLex& key) = 0;
     void KeywordIfPresent(const String& text, const KeyLex& key) {
-        if (key.present) Keyword(text, key);
+        if (key.Present()) Keyword(text, key);
     }
     void NodeKeyword(const String& text, const CNode& node) { Keyword(text, NodeKeyLex(node)); }
     virtual void Text(const String& text) = 0;

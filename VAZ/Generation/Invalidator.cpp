@@ -22,7 +22,7 @@ void CheckFailed(int line) {
 class UnTrapIter final : public Iter {
 public:
     void Visit(KeyLex& key) override {
-        if (key.present) key.UnTrap();
+        if (key.Present()) key.UnTrap();
     }
 };
 
@@ -122,7 +122,7 @@ void Invalidator::Finalize(CNode* root) {
         auto* var = NodeIf<CpliVar>(&n);
         if (!var) return;
         const CpliDeclare* declaration = NodeIf<CpliDeclare>(var->Declare ? var->Declare->Get() : nullptr);
-        if (declaration && declaration->Ident.changed) var->Key.Touch();
+        if (declaration && declaration->Ident.Changed()) var->Key.Touch();
     });
 }
 

@@ -69,5 +69,5 @@ const char16_t* const CpliBuiltinSubroutine::Names[NOT_BUILTIN_SUBROUTINE + 1] =
 // its coordinates left as they are.
 CpliBuiltinCall::CpliBuiltinCall(BuiltinDescription description, const String& repr)
     : description(description), Repr(repr) {
-    EntryName.present = true;
+    EntryName.SetPresent(true);
 }

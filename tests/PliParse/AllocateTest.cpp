@@ -89,11 +89,11 @@ TEST_F(StorageStatements, KeepsTheAttributesOfAnAllocation) {
     ParseInProcedure("ALLOCATE 1 S, 2 X(N) CHAR(5) IN(A) SET(P);");
     auto* statement = Only<CpliAllocate>();
     ASSERT_NE(statement, nullptr);
-    EXPECT_TRUE(statement->Key.present);
-    EXPECT_FALSE(statement->Semicolon.present);
+    EXPECT_TRUE(statement->Key.Present());
+    EXPECT_FALSE(statement->Semicolon.Present());
     auto* s = As<CpliAllocateNode>(statement->GetAllocates()->First()->Get());
     EXPECT_EQ(s->level, 1u);
-    EXPECT_TRUE(s->Level.present);
+    EXPECT_TRUE(s->Level.Present());
     auto* x = As<CpliAllocateNode>(s->GetSubAllocates()->First()->Get());
     EXPECT_EQ(x->GetParent(), s);
     EXPECT_EQ(Expr(x->GetArea()), "A");
@@ -109,7 +109,7 @@ TEST_F(StorageStatements, KeepsTheAttributesOfAnAllocation) {
     ParseInProcedure("ALLOCATE X;");
     auto* plain = As<CpliAllocateNode>(Only<CpliAllocate>()->GetAllocates()->First()->Get());
     EXPECT_EQ(plain->level, 0u);
-    EXPECT_FALSE(plain->Level.present);
+    EXPECT_FALSE(plain->Level.Present());
     EXPECT_NE(plain->GetConstructor(), nullptr);
 }
 
@@ -117,8 +117,8 @@ TEST_F(StorageStatements, FreesReferencesWithTheirAreas) {
     ParseInProcedure("FREE P->X IN(A), Y;");
     auto* statement = Only<CpliFree>();
     ASSERT_NE(statement, nullptr);
-    EXPECT_TRUE(statement->Key.present);
-    EXPECT_FALSE(statement->Semicolon.present);
+    EXPECT_TRUE(statement->Key.Present());
+    EXPECT_FALSE(statement->Semicolon.Present());
     ASSERT_EQ(statement->GetFrees()->Count(), 2);
     auto* first = As<CpliFreeNode>(statement->GetFrees()->At(0)->Get());
     auto* second = As<CpliFreeNode>(statement->GetFrees()->At(1)->Get());
@@ -186,7 +186,7 @@ TEST_F(StorageStatements, EndsAReferBoundAtItsParenthesis) {
     auto* a = As<CpliDeclare>(As<CpliStructureConstructor>(s->GetTypeConstructor())->GetFields()->First()->Get());
     auto* dimension = As<CpliDimension>(As<CpliArrayConstructor>(a->GetTypeConstructor())->GetDimensions()->First()->Get());
     CpliBound* upper = dimension->GetUpperBound();
-    EXPECT_TRUE(upper->Refer.present);
+    EXPECT_TRUE(upper->Refer.Present());
     EXPECT_EQ(upper->NodeStart().Column(), 20);  // N
     EXPECT_EQ(upper->NodeEnd().Column(), 29);    // the ")" after M
 }

@@ -24,7 +24,7 @@ protected:
 
     // One-based line and column of a keyword mark.
     static std::string Place(const KeyLex& key) {
-        const Pos at(key.start);
+        const Pos at(key.Start());
         return std::to_string(at.Line()) + ":" + std::to_string(at.Column());
     }
 };
@@ -171,8 +171,8 @@ TEST_F(PliParseAttributeChecks, StoresProcedureOptions) {
     EXPECT_EQ(Place(procedure->KeyMain), "1:10");
     EXPECT_EQ(Place(procedure->GetKeyRecursive()), "1:16");
     EXPECT_EQ(Place(procedure->GetKeyOrder()), "1:26");
-    EXPECT_FALSE(procedure->GetKeyNoexecops().present);
-    EXPECT_FALSE(procedure->GetKeyInline().present);
+    EXPECT_FALSE(procedure->GetKeyNoexecops().Present());
+    EXPECT_FALSE(procedure->GetKeyInline().Present());
     EXPECT_EQ(Mask(set), "MAIN OPTIONS REORDER");
 }
 
@@ -197,9 +197,9 @@ TEST_F(PliParseAttributeChecks, StoresBeginOptions) {
         EXPECT_EQ(block->Order, c.order);
         EXPECT_EQ(block->Inline, c.inline_);
         EXPECT_EQ(block->Chargraphic, c.chargraphic);
-        EXPECT_EQ(block->GetKeyOrder().present, c.orderMark);
-        EXPECT_EQ(block->GetKeyInline().present, c.inlineMark);
-        EXPECT_EQ(block->GetKeyChargraphic().present, c.chargraphicMark);
+        EXPECT_EQ(block->GetKeyOrder().Present(), c.orderMark);
+        EXPECT_EQ(block->GetKeyInline().Present(), c.inlineMark);
+        EXPECT_EQ(block->GetKeyChargraphic().Present(), c.chargraphicMark);
     }
 }
 
@@ -219,7 +219,7 @@ TEST_F(PliParseAttributeChecks, StoresPackageOptions) {
     EXPECT_EQ(Place(package->KeyExports), "1:2");
     EXPECT_EQ(Place(package->KeyReserves), "1:13");
     EXPECT_TRUE(package->Reentrant);
-    EXPECT_TRUE(package->KeyReentrant.present);
+    EXPECT_TRUE(package->KeyReentrant.Present());
     EXPECT_TRUE(Messages().empty());
 }
 

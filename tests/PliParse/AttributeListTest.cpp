@@ -283,12 +283,12 @@ TEST_F(PliParseAttributeList, RecordsWhereKeywordsAndValuesWereWritten) {
     const int columns[] = {2, 8, 12, 14, 15};  // FIXED BINARY 113 132 101
     for (int k = 0; k < 5; ++k) {
         const KeyLex& key = Item(k).key;
-        EXPECT_EQ(key.start.Column() + 1, columns[k]) << k;
-        EXPECT_EQ(key.start.Line(), 0);
-        EXPECT_TRUE(key.present);
-        EXPECT_FALSE(key.changed);
+        EXPECT_EQ(key.Start().Column() + 1, columns[k]) << k;
+        EXPECT_EQ(key.Start().Line(), 0);
+        EXPECT_TRUE(key.Present());
+        EXPECT_FALSE(key.Changed());
     }
-    EXPECT_EQ(Item(1).key.stop.Column() + 1, 10);  // BIN ends at its last character
+    EXPECT_EQ(Item(1).key.Stop().Column() + 1, 10);  // BIN ends at its last character
 
     // "(" at column 9 is reported there (stored zero-based).
     Read("STATIC (5)");
@@ -310,11 +310,11 @@ TEST_F(PliParseAttributeList, RecordsWhereKeywordsAndValuesWereWritten) {
 
     // RESERVED(IMPORTED): both items stand at RESERVED.
     Read("RESERVED(IMPORTED)");
-    EXPECT_EQ(Item(0).key.start.Column(), Item(1).key.start.Column());
+    EXPECT_EQ(Item(0).key.Start().Column(), Item(1).key.Start().Column());
 
     // EXTERNAL name stands at the ")".
     Read("EXT('X')");
-    EXPECT_EQ(Item(1).key.start.Column() + 1, 9);
+    EXPECT_EQ(Item(1).key.Start().Column() + 1, 9);
 }
 
 // Arguments that name a pointer, area, file or entry declare an undeclared

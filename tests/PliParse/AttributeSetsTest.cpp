@@ -82,9 +82,9 @@ TEST_F(PliParseAttributeSet, AddAttributesIsAllOrNothing) {
 TEST_F(PliParseAttributeSet, KeywordOfTheFirstMatchingItem) {
     PliAttr* set = Written({aBINARY, aFIXED, aDECIMAL});
     const KeyLex fixed = AttributeKeyLex(*set, AttrSet({aDECIMAL, aFIXED}));
-    EXPECT_EQ(fixed.id, WrittenKey(1).id);
-    EXPECT_TRUE(fixed.present);
-    EXPECT_FALSE(AttributeKeyLex(*set, AttrSet({aREAL})).present);
+    EXPECT_EQ(fixed.Id(), WrittenKey(1).Id());
+    EXPECT_TRUE(fixed.Present());
+    EXPECT_FALSE(AttributeKeyLex(*set, AttrSet({aREAL})).Present());
 }
 
 TEST_F(PliParseAttributeSet, KeywordRuleNeedsTheAttributeAndASourcePosition) {
@@ -92,35 +92,35 @@ TEST_F(PliParseAttributeSet, KeywordRuleNeedsTheAttributeAndASourcePosition) {
     set->Set(aBINARY);  // held, but without a keyword item
     KeyLex present;
     CopyAttributeKey(present, *set, aFIXED);
-    EXPECT_TRUE(present.present);
-    EXPECT_EQ(present.start, WrittenKey(0).start);
+    EXPECT_TRUE(present.Present());
+    EXPECT_EQ(present.Start(), WrittenKey(0).Start());
 
     KeyLex implied;
     CopyAttributeKey(implied, *set, aBINARY);
-    EXPECT_FALSE(implied.present);
+    EXPECT_FALSE(implied.Present());
 
     // An item whose token has no source position.
     auto* generated = new PliAttr();
     KeyLex nowhere(FileCoordinate::None(), FileCoordinate::None(), 7);
-    nowhere.present = false;
+    nowhere.SetPresent(false);
     generated->Set(aREAL);
     generated->PushItem(nowhere, aREAL);
     KeyLex field;
     CopyAttributeKey(field, *generated, aREAL);
-    EXPECT_FALSE(field.present);
-    EXPECT_EQ(field.id, 7);
+    EXPECT_FALSE(field.Present());
+    EXPECT_EQ(field.Id(), 7);
 
     // A keyword merged from elsewhere (not present) counts again once its
     // attribute is held here.
     auto* merged = new PliAttr();
     KeyLex elsewhere = WrittenKey(5);
-    elsewhere.present = false;
+    elsewhere.SetPresent(false);
     merged->Set(aCOMPLEX);
     merged->PushItem(elsewhere, aCOMPLEX);
     KeyLex again;
     CopyAttributeKey(again, *merged, aCOMPLEX);
-    EXPECT_TRUE(again.present);
-    EXPECT_EQ(again.id, elsewhere.id);
+    EXPECT_TRUE(again.Present());
+    EXPECT_EQ(again.Id(), elsewhere.Id());
 }
 
 TEST_F(PliParseAttributeSet, VariableMaskHoldsTheVariableKinds) {

@@ -98,7 +98,7 @@ TEST_F(PliParseCompletion, ConstantKeepsItsValue) {
     set->SetValue(value);
     auto* constant = static_cast<CpliConstantDeclare*>(Complete(set));
     EXPECT_EQ(constant->GetValue(), value);
-    EXPECT_TRUE(constant->KeyValue.present);
+    EXPECT_TRUE(constant->KeyValue.Present());
 }
 
 TEST_F(PliParseCompletion, FileDeclarationHasItsDescription) {
@@ -133,9 +133,9 @@ TEST_F(PliParseCompletion, StorageClassFirstMatchThenOffset) {
         Var* var = CompleteVar(set);
         SCOPED_TRACE(Text(AttrRepr(c.attrs[0])));
         EXPECT_EQ(var->storage, c.storage);
-        EXPECT_EQ(var->GetKeyStorage().present, c.keyword != aNONE);
+        EXPECT_EQ(var->GetKeyStorage().Present(), c.keyword != aNONE);
         if (c.keyword != aNONE) {
-            EXPECT_EQ(var->GetKeyStorage().id, AttributeKeyLex(*set, _int256_::Bit(c.keyword)).id);
+            EXPECT_EQ(var->GetKeyStorage().Id(), AttributeKeyLex(*set, _int256_::Bit(c.keyword)).Id());
         }
         EXPECT_EQ(var->GetBased(), c.storage == Var::sBASED ? set->GetBased() : nullptr);
         EXPECT_EQ(var->GetDefined(), c.storage == Var::sDEFINED ? set->GetDefined() : nullptr);
@@ -152,7 +152,7 @@ TEST_F(PliParseCompletion, DefinedTakesThePosition) {
     Var* var = CompleteVar(set);
     EXPECT_EQ(var->GetDefined(), defined);
     EXPECT_EQ(defined->GetPosition(), position);
-    EXPECT_TRUE(var->GetKeyPosition().present);
+    EXPECT_TRUE(var->GetKeyPosition().Present());
 }
 
 struct VarFlagCase {
@@ -172,21 +172,21 @@ TEST_F(PliParseCompletion, NormalConnectedAssignable) {
         EXPECT_EQ(var->connected, c.connected);
         EXPECT_EQ(var->assignable, c.assignable);
         const bool written = c.attrs.size() > 1;
-        EXPECT_EQ(var->GetKeyNormal().present, written);
-        EXPECT_EQ(var->GetKeyConnected().present, written);
-        EXPECT_EQ(var->GetKeyAssignable().present, written);
+        EXPECT_EQ(var->GetKeyNormal().Present(), written);
+        EXPECT_EQ(var->GetKeyConnected().Present(), written);
+        EXPECT_EQ(var->GetKeyAssignable().Present(), written);
     }
 }
 
 TEST_F(PliParseCompletion, AlignmentOfStorageDeclarationsOnly) {
     Var* aligned = CompleteVar(Written({aFIXED, aALIGNED}));
     EXPECT_TRUE(aligned->aligned);
-    EXPECT_TRUE(aligned->GetAligned().present);
+    EXPECT_TRUE(aligned->GetAligned().Present());
     Var* unaligned = CompleteVar(Written({aFIXED, aUNALIGNED}));
     EXPECT_FALSE(unaligned->aligned);
-    EXPECT_TRUE(unaligned->GetAligned().present);
+    EXPECT_TRUE(unaligned->GetAligned().Present());
     Var* neither = CompleteVar(Written({aFIXED}));
-    EXPECT_FALSE(neither->GetAligned().present);
+    EXPECT_FALSE(neither->GetAligned().Present());
 }
 
 TEST_F(PliParseCompletion, ScopeAndPassingFlagsWithKeywords) {
@@ -201,12 +201,12 @@ TEST_F(PliParseCompletion, ScopeAndPassingFlagsWithKeywords) {
     for (const KeyLex* key : {&d->GetKeyExternal(), &d->GetKeyReserved(), &d->GetKeyImported(),
                               &d->GetKeyList(), &d->GetKeyOptional(), &d->GetKeyUnion(),
                               &d->GetKeyParameter(), &d->GetKeyByValue(), &d->GetKeyExternalName()})
-        EXPECT_TRUE(key->present);
+        EXPECT_TRUE(key->Present());
 
     CpliDeclare* plain = Complete(Written({aENTRY, aEXTERNAL}));
     EXPECT_TRUE(plain->external);
     EXPECT_FALSE(plain->byvalue);
-    EXPECT_FALSE(plain->GetKeyParameter().present);
+    EXPECT_FALSE(plain->GetKeyParameter().Present());
 }
 
 }  // namespace

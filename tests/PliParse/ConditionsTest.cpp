@@ -70,9 +70,9 @@ TEST_F(ConditionStatements, MarkTheirKeywordsAndExtent) {
     EXPECT_EQ(condition->NodeEnd().Column(), 11u);
     const auto* signal = As<CpliSignal>(written[1]);
     ASSERT_NE(signal, nullptr);
-    EXPECT_TRUE(signal->Key.present);
-    EXPECT_EQ(signal->Key.start.Column(), 1u);
-    EXPECT_FALSE(signal->Semicolon.present);
+    EXPECT_TRUE(signal->Key.Present());
+    EXPECT_EQ(signal->Key.Start().Column(), 1u);
+    EXPECT_FALSE(signal->Semicolon.Present());
     EXPECT_EQ(signal->GetCondition()->NodeEnd().Column(), 15u);  // the ")"
 }
 
@@ -127,11 +127,11 @@ TEST_F(ConditionalStatements, MarkIfThenAndElse) {
     const auto* s = First<CpliIf>();
     ASSERT_NE(s, nullptr);
     EXPECT_NE(s->GetLabelMarks(), nullptr);
-    EXPECT_EQ(s->IfKey.start.Column(), 4u);
-    EXPECT_EQ(s->ThenKey.start.Column(), 9u);
-    EXPECT_TRUE(s->ElseKey.present);
-    EXPECT_EQ(s->ElseKey.start.Column(), 21u);
-    EXPECT_FALSE(s->Semicolon.present);
+    EXPECT_EQ(s->IfKey.Start().Column(), 4u);
+    EXPECT_EQ(s->ThenKey.Start().Column(), 9u);
+    EXPECT_TRUE(s->ElseKey.Present());
+    EXPECT_EQ(s->ElseKey.Start().Column(), 21u);
+    EXPECT_FALSE(s->Semicolon.Present());
     EXPECT_EQ(s->NodeStart().Column(), 4u);
     EXPECT_EQ(s->NodeEnd().Column(), 31u);  // the ELSE unit's ";"
 }
@@ -162,10 +162,10 @@ TEST_F(JumpStatements, MarkGoAndTo) {
         Parse(c.source);
         const auto* s = First<CpliGoto>();
         ASSERT_NE(s, nullptr) << c.source;
-        EXPECT_EQ(s->Key.start.Column(), c.key) << c.source;
-        EXPECT_EQ(s->To.present, c.to) << c.source;
-        EXPECT_TRUE(s->Semicolon.present) << c.source;
-        EXPECT_EQ(s->Semicolon.start.Column(), c.semicolon) << c.source;
+        EXPECT_EQ(s->Key.Start().Column(), c.key) << c.source;
+        EXPECT_EQ(s->To.Present(), c.to) << c.source;
+        EXPECT_TRUE(s->Semicolon.Present()) << c.source;
+        EXPECT_EQ(s->Semicolon.Start().Column(), c.semicolon) << c.source;
     }
 }
 

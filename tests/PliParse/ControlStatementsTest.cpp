@@ -56,20 +56,20 @@ TEST_F(ControlStatements, MarkKeywordsSemicolonsAndLabels) {
     Parse("LEAVE L;");
     const auto* leave = First<CpliLeave>();
     ASSERT_NE(leave, nullptr);
-    EXPECT_EQ(leave->Key.start.Column(), 1u);
-    EXPECT_EQ(leave->Semicolon.start.Column(), 8u);
+    EXPECT_EQ(leave->Key.Start().Column(), 1u);
+    EXPECT_EQ(leave->Semicolon.Start().Column(), 8u);
     EXPECT_EQ(leave->NodeEnd().Column(), 8u);
     const auto* label = As<CpliIdentNode>(leave->GetLabel());
     ASSERT_NE(label, nullptr);
-    EXPECT_TRUE(label->Key.present);
-    EXPECT_EQ(label->Key.start.Column(), 7u);
+    EXPECT_TRUE(label->Key.Present());
+    EXPECT_EQ(label->Key.Start().Column(), 7u);
     EXPECT_EQ(label->NodeStart().Column(), 7u);
 
     Parse("RETURN (1);");
     const auto* ret = First<CpliReturn>();
     ASSERT_NE(ret, nullptr);
-    EXPECT_TRUE(ret->Key.present);
-    EXPECT_EQ(ret->Semicolon.start.Column(), 11u);
+    EXPECT_TRUE(ret->Key.Present());
+    EXPECT_EQ(ret->Semicolon.Start().Column(), 11u);
 }
 
 using ThreadStatements = ControlParse;
@@ -124,24 +124,24 @@ TEST_F(ThreadStatements, MarkTheirKeywords) {
     Parse("FETCH A TITLE ('X') SET (P);");
     const auto* fetch = First<CpliFetch>();
     ASSERT_NE(fetch, nullptr);
-    EXPECT_EQ(fetch->Key.start.Column(), 1u);
-    EXPECT_EQ(fetch->KeyTitle.start.Column(), 9u);
-    EXPECT_EQ(fetch->KeySet.start.Column(), 21u);
-    EXPECT_EQ(fetch->Semicolon.start.Column(), 28u);
+    EXPECT_EQ(fetch->Key.Start().Column(), 1u);
+    EXPECT_EQ(fetch->KeyTitle.Start().Column(), 9u);
+    EXPECT_EQ(fetch->KeySet.Start().Column(), 21u);
+    EXPECT_EQ(fetch->Semicolon.Start().Column(), 28u);
 
     Parse("WAIT THREAD (T);");
     const auto* wait = First<CpliWaitThread>();
     ASSERT_NE(wait, nullptr);
-    EXPECT_TRUE(wait->Key.present);
-    EXPECT_TRUE(wait->Semicolon.present);
-    EXPECT_FALSE(wait->KeyThread.present);
+    EXPECT_TRUE(wait->Key.Present());
+    EXPECT_TRUE(wait->Semicolon.Present());
+    EXPECT_FALSE(wait->KeyThread.Present());
 
     // ATTACH records none of its keywords; its extent still covers it.
     Parse("ATTACH P;");
     const auto* attach = First<CpliAttach>();
     ASSERT_NE(attach, nullptr);
-    EXPECT_FALSE(attach->Key.present);
-    EXPECT_FALSE(attach->Semicolon.present);
+    EXPECT_FALSE(attach->Key.Present());
+    EXPECT_FALSE(attach->Semicolon.Present());
     EXPECT_EQ(attach->NodeStart().Column(), 1u);
     EXPECT_EQ(attach->NodeEnd().Column(), 9u);
 }

@@ -41,7 +41,7 @@ TEST_F(PliParseConstructors, StructureLevelComesBeforeLike) {
     auto* l = static_cast<CpliStructureConstructor*>(like->MakeConstructor());
     ASSERT_TRUE(IsExactly<CpliStructureConstructor>(l));
     EXPECT_EQ(l->GetLike(), reference);
-    EXPECT_TRUE(l->KeyLike.present);
+    EXPECT_TRUE(l->KeyLike.Present());
 }
 
 TEST_F(PliParseConstructors, CharacterLengthGoesToTheStringConstructor) {
@@ -76,7 +76,7 @@ TEST_F(PliParseConstructors, DimensionsWrapAndCarryTheInitialValues) {
     auto* a = static_cast<CpliArrayConstructor*>(array);
     EXPECT_EQ(a->GetDimensions(), dims);
     EXPECT_EQ(a->GetInitial(), initial);
-    EXPECT_EQ(a->KeyInitial.id, WrittenKey(2).id);
+    EXPECT_EQ(a->KeyInitial.Id(), WrittenKey(2).Id());
     ASSERT_TRUE(IsExactly<CpliSimpleConstructor>(a->GetItem()));
     EXPECT_EQ(a->GetItem()->GetInitial(), nullptr);
     EXPECT_TRUE(IsExactly<CpliArithmetic>(static_cast<CpliSimpleConstructor*>(a->GetItem())->GetType()));
@@ -89,7 +89,7 @@ TEST_F(PliParseConstructors, InitialCallAndInitialTo) {
     set->Setinitialto(CpliAttrBase::iVARYING);
     CpliConstructor* c = set->MakeConstructor();
     EXPECT_EQ(c->GetInitialCall(), call);
-    EXPECT_EQ(c->KeyInitial.id, WrittenKey(2).id);  // INITIAL CALL replaces INITIAL's keyword
+    EXPECT_EQ(c->KeyInitial.Id(), WrittenKey(2).Id());  // INITIAL CALL replaces INITIAL's keyword
     EXPECT_EQ(c->initialto, CpliConstructor::iVARYING);
 
     PliAttr* none = Written({aCHARACTER, aINITIAL_TO});  // set value iNONE: unchanged
@@ -107,8 +107,8 @@ TEST_F(PliParseConstructors, AreaFollowsNativeItself) {
         ASSERT_TRUE(IsExactly<CpliAreaConstructor>(area));
         EXPECT_EQ(area->native, native);
         EXPECT_EQ(area->GetBound(), bound);
-        EXPECT_TRUE(area->KeyArea.present);
-        EXPECT_EQ(area->GetKeyNative().present, attrs.size() > 1);
+        EXPECT_TRUE(area->KeyArea.Present());
+        EXPECT_EQ(area->GetKeyNative().Present(), attrs.size() > 1);
     }
 }
 
@@ -141,20 +141,20 @@ TEST_F(PliParseConstructors, EntryCallerAndLinkage) {
 TEST_F(PliParseConstructors, EntryFlagsAndKeywords) {
     auto* byOption = static_cast<Entry*>(Written({aENTRY, aOPTIONS, aBYADDR_OPTION})->MakeConstructor());
     EXPECT_FALSE(byOption->ByAddr);
-    EXPECT_TRUE(byOption->GetKeyByAddr().present);
+    EXPECT_TRUE(byOption->GetKeyByAddr().Present());
 
     PliAttr* set = Written({aENTRY, aBYADDR, aFETCHABLE, aRETCODE, aDESCRIPTOR, aIRREDUCIBLE,
                             aINTER, aRETURNS, aLINKAGE, aCOBOL});
     auto* entry = static_cast<Entry*>(set->MakeConstructor());
     EXPECT_TRUE(entry->ByAddr);
-    EXPECT_FALSE(entry->GetKeyByAddr().present);  // BYADDR itself is no OPTIONS keyword
+    EXPECT_FALSE(entry->GetKeyByAddr().Present());  // BYADDR itself is no OPTIONS keyword
     EXPECT_TRUE(entry->Fetchable && entry->Retcode && entry->Descriptor && entry->Inter);
     EXPECT_FALSE(entry->Reducible);
     const KeyLex* written[] = {&entry->KeyEntry,           &entry->GetKeyFetchable(), &entry->GetKeyRetcode(),
                                &entry->GetKeyDescriptor(), &entry->GetKeyReducible(), &entry->GetKeyInter(),
                                &entry->KeyReturns,         &entry->GetKeyLinkage(),   &entry->GetKeyCaller()};
     for (const KeyLex* key : written)
-        EXPECT_TRUE(key->present);
+        EXPECT_TRUE(key->Present());
 }
 
 TEST_F(PliParseConstructors, EntryPartsAreShared) {

@@ -37,7 +37,7 @@ std::string Written(const CSequence* items) {
         std::string part = item->level ? std::to_string(item->level) + " " : "";
         if (item->GetAttribute(6))
             part += "?";
-        else if (item->Lp.present)
+        else if (item->Lp.Present())
             part += "(" + Written(item->GetSubDeclares()) + ")";
         else
             part += "n";
@@ -137,8 +137,8 @@ TEST_F(DeclarationItems, PlacesGeneratedAndWrittenDescriptors) {
     EXPECT_EQ(generated->NodeStart().Column(), 12);  // the ")"
     auto* star = As<CpliElementaryDeclare>(flat->At(1)->Get());
     EXPECT_EQ(Str(star->Repr), "*");
-    EXPECT_TRUE(star->Ident.present);
-    EXPECT_EQ(star->Ident.start.Column(), 12);
+    EXPECT_TRUE(star->Ident.Present());
+    EXPECT_EQ(star->Ident.Start().Column(), 12);
     EXPECT_EQ(star->Item, generated);
 }
 

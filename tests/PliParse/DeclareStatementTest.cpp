@@ -86,17 +86,17 @@ TEST_F(DeclareStatement, LinksMembersAndWrittenItems) {
     EXPECT_EQ(c->NodeEnd().Column(), 27);  // through BIN
     EXPECT_EQ(a->LevelValue, 1u);
     EXPECT_EQ(c->LevelValue, 2u);
-    EXPECT_TRUE(c->Level.present);
+    EXPECT_TRUE(c->Level.Present());
     EXPECT_EQ(Str(c->Repr), "C");
-    EXPECT_EQ(c->Ident.start.Column(), 17);
+    EXPECT_EQ(c->Ident.Start().Column(), 17);
 
     auto* form = As<CpliDeclareProsynthesis>(statement->GetProsynthesis());
     ASSERT_NE(form, nullptr);
     ASSERT_EQ(form->GetSubDeclares()->Count(), 3);
     EXPECT_EQ(As<CpliFactorisedDeclare>(form->GetSubDeclares()->At(0)->Get())->GetDeclare(), a);
     EXPECT_EQ(As<CpliFactorisedDeclare>(form->GetSubDeclares()->At(2)->Get())->GetDeclare(), c);
-    EXPECT_TRUE(form->KeyDcl.present);
-    EXPECT_TRUE(form->Semicolon.present);
+    EXPECT_TRUE(form->KeyDcl.Present());
+    EXPECT_TRUE(form->Semicolon.Present());
 }
 
 // Factored names each end where their own inner item ends.
@@ -121,8 +121,8 @@ TEST_F(DeclareStatement, RegistersTopLevelDeclarationsInTheBlock) {
     ParseInProcedure("DCL 1 S, 2 M, T;");
     CpliDeclareStatement* statement = OnlyDeclare();
     ASSERT_NE(statement, nullptr);
-    EXPECT_TRUE(statement->Key.present);
-    EXPECT_TRUE(statement->Semicolon.present);
+    EXPECT_TRUE(statement->Key.Present());
+    EXPECT_TRUE(statement->Semicolon.Present());
     EXPECT_EQ(statement->NodeStart().Column(), 1);
     EXPECT_EQ(statement->NodeEnd().Column(), 16);
 
@@ -175,9 +175,9 @@ TEST_F(DeclareStatement, ReadsDimensionBounds) {
     auto* first = As<CpliDimension>(array->GetDimensions()->First()->Get());
     EXPECT_TRUE(first->GetLowerBound()->GetAttribute(6));
     EXPECT_FALSE(first->GetUpperBound()->GetAttribute(6));
-    EXPECT_FALSE(first->Colon.present);
+    EXPECT_FALSE(first->Colon.Present());
     auto* second = As<CpliDimension>(array->GetDimensions()->At(1)->Get());
-    EXPECT_TRUE(second->Colon.present);
+    EXPECT_TRUE(second->Colon.Present());
     EXPECT_EQ(second->NodeStart().Column(), 11);
     EXPECT_EQ(second->NodeEnd().Column(), 14);
 }

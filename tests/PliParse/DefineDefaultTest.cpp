@@ -57,8 +57,8 @@ TEST_F(DefineStatement, DefinesOrdinals) {
         "  PRECISION(8) UNSIGNED;");
     ASSERT_NE(statement, nullptr) << testing::PrintToString(messages);
     EXPECT_EQ(Diagnostics(), Strings{});
-    EXPECT_TRUE(statement->Key.present);
-    EXPECT_TRUE(statement->Semicolon.present);
+    EXPECT_TRUE(statement->Key.Present());
+    EXPECT_TRUE(statement->Semicolon.Present());
     auto* ordinal = As<CpliDefineOrdinal>(statement->GetDefineNode());
     ASSERT_NE(ordinal, nullptr);
 
@@ -73,10 +73,10 @@ TEST_F(DefineStatement, DefinesOrdinals) {
         ASSERT_NE(member, nullptr);
         EXPECT_EQ(member->Repr.ToConstChar(), std::string(members[i].name));
         EXPECT_EQ(member->Value, members[i].value) << members[i].name;
-        EXPECT_EQ(member->KeyValue.present, members[i].valueWritten) << members[i].name;
+        EXPECT_EQ(member->KeyValue.Present(), members[i].valueWritten) << members[i].name;
     }
     // The value mark is the integer token, after the sign.
-    EXPECT_EQ(As<CpliOrdinal>(At(ordinal->GetOrdinals(), 2))->KeyValue.start.Column() + 1, 57u);
+    EXPECT_EQ(As<CpliOrdinal>(At(ordinal->GetOrdinals(), 2))->KeyValue.Start().Column() + 1, 57u);
 
     CpliElementaryDeclare* color = OnlyDeclaration(ordinal);
     ASSERT_NE(color, nullptr);
@@ -214,12 +214,12 @@ TEST_F(DefaultStatement, NeedsATargetFirst) {
 TEST_F(DefaultStatement, KeepsTheWrittenForm) {
     auto* statement = Only<CpliDefaultStatement>("DEFAULT RANGE(A) FIXED, (RANGE(B), RANGE(C:D) BINARY) DECIMAL;");
     ASSERT_NE(statement, nullptr);
-    EXPECT_TRUE(statement->KeyDft.present);
-    EXPECT_TRUE(statement->Semicolon.present);
+    EXPECT_TRUE(statement->KeyDft.Present());
+    EXPECT_TRUE(statement->Semicolon.Present());
     auto* form = As<CpliDefaultProsynthesis>(statement->GetProsynthesis());
     ASSERT_NE(form, nullptr);
-    EXPECT_TRUE(form->KeyDft.present);
-    EXPECT_TRUE(form->Semicolon.present);
+    EXPECT_TRUE(form->KeyDft.Present());
+    EXPECT_TRUE(form->Semicolon.Present());
     ASSERT_EQ(form->GetSubDefaults()->Count(), 2);
 
     auto* leaf = As<CpliFactorisedDefault>(At(form->GetSubDefaults(), 0));

@@ -71,8 +71,8 @@ TEST_F(PliParseDoGroups, SpecificationForms) {
         ASSERT_NE(group, nullptr);
         EXPECT_EQ(Describe(group->GetHeader()), c.header);
         EXPECT_EQ(Kinds(group->GetBody()), "pliAssignment pliEnd");
-        EXPECT_TRUE(group->Key.present);
-        EXPECT_TRUE(group->Semicolon.present);
+        EXPECT_TRUE(group->Key.Present());
+        EXPECT_TRUE(group->Semicolon.Present());
     }
 }
 
@@ -120,7 +120,7 @@ TEST_F(PliParseDoGroups, SeveralSpecificationsSplitIntoGroups) {
     EXPECT_EQ(form->Labels, &first->LabelMarks);
     EXPECT_EQ(form->NodeStart(), first->NodeStart());
     EXPECT_EQ(form->NodeEnd(), first->NodeEnd());
-    EXPECT_EQ(form->Semicolon.start, first->Semicolon.start);
+    EXPECT_EQ(form->Semicolon.Start(), first->Semicolon.Start());
     ASSERT_NE(first->GetLabelMarks(), nullptr);
 
     NodeRefPEntry* header = form->GetHeaders()->First();

@@ -224,7 +224,7 @@ TEST_F(PliParseExpressions, ISubOnlyWhereAllowed) {
     }
     CpliExpr* isub = EatExpressionFlagged(Feed("12 SUB"));
     EXPECT_EQ(isub->NodeEnd(), Tok(ltIdent, "SUB", 1, 4).stop.ToFC());
-    EXPECT_EQ(static_cast<CpliISub*>(isub)->Key.stop, Tok(ltNumber, "12", 1, 1).stop.ToFC());
+    EXPECT_EQ(static_cast<CpliISub*>(isub)->Key.Stop(), Tok(ltNumber, "12", 1, 1).stop.ToFC());
 }
 
 // Positions, marks and the written spelling survive in the nodes.
@@ -233,20 +233,20 @@ TEST_F(PliParseExpressions, MarksAndPositions) {
 
     auto* binary = static_cast<CpliBinaryOp*>(EatExpression(Feed("ab ^< cd")));
     EXPECT_EQ(Text(binary->OpName.c_str()), "^<");
-    EXPECT_EQ(column(binary->Op.start), 4u);
+    EXPECT_EQ(column(binary->Op.Start()), 4u);
     EXPECT_EQ(column(binary->NodeStart()), 1u);
     EXPECT_EQ(column(binary->NodeEnd()), 8u);
-    EXPECT_TRUE(binary->Op.present);
+    EXPECT_TRUE(binary->Op.Present());
 
     // Only the outer pair of parentheses is kept.
     CpliExpr* inner = EatExpression(Feed("((a))"));
-    EXPECT_EQ(column(inner->GetLp().start), 1u);
-    EXPECT_EQ(column(inner->GetRp().start), 5u);
+    EXPECT_EQ(column(inner->GetLp().Start()), 1u);
+    EXPECT_EQ(column(inner->GetRp().Start()), 5u);
 
     auto* sum = static_cast<CpliBinaryOp*>(EatExpression(Feed("f(x, y) + 1")));
     auto* call = static_cast<CpliCallOrSlice*>(sum->GetLeft());
-    EXPECT_EQ(column(call->EntryName.start), 1u);
-    EXPECT_EQ(column(call->Bracket.start), 2u);
+    EXPECT_EQ(column(call->EntryName.Start()), 1u);
+    EXPECT_EQ(column(call->Bracket.Start()), 2u);
     EXPECT_EQ(column(call->NodeEnd()), 7u);
 
     auto* unary = static_cast<CpliUnaryOp*>(EatExpression(Feed("- x")));

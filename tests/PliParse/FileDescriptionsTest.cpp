@@ -38,8 +38,8 @@ TEST_F(PliParseFileDescription, EnumeratedFieldsWithTheirKeywords) {
         EXPECT_EQ(d->function, c.function);
         EXPECT_EQ(d->access, c.access);
         EXPECT_EQ(d->buffering, c.buffering);
-        EXPECT_EQ(c.key(*d).id, WrittenKey(1).id);
-        EXPECT_TRUE(c.key(*d).present);
+        EXPECT_EQ(c.key(*d).Id(), WrittenKey(1).Id());
+        EXPECT_TRUE(c.key(*d).Present());
     }
 }
 
@@ -67,7 +67,7 @@ TEST_F(PliParseFileDescription, FlagsWithTheirKeywords) {
         Descr* d = Written({c.attr})->MakeFileDescr();
         SCOPED_TRACE(int(c.attr));
         EXPECT_TRUE(d->*c.flag);
-        EXPECT_EQ(c.key(*d).id, WrittenKey(0).id);
+        EXPECT_EQ(c.key(*d).Id(), WrittenKey(0).Id());
         // No other flag is touched.
         for (const FlagCase& other : cases) {
             if (other.flag != c.flag) {
@@ -90,19 +90,19 @@ TEST_F(PliParseFileDescription, OnlyWrittenAttributesCount) {
 TEST_F(PliParseFileDescription, LaterItemDecides) {
     Descr* d = Written({aINPUT, aOUTPUT})->MakeFileDescr();
     EXPECT_EQ(d->function, Descr::fOUTPUT);
-    EXPECT_EQ(d->KeyFunction.id, WrittenKey(1).id);
+    EXPECT_EQ(d->KeyFunction.Id(), WrittenKey(1).Id());
 }
 
 TEST_F(PliParseFileDescription, KeywordIsCopiedAsWritten) {
     // A merged keyword (not present) stays not present: no presence rule here.
     auto* set = new PliAttr();
     KeyLex merged = WrittenKey(3);
-    merged.present = false;
+    merged.SetPresent(false);
     set->PushItem(merged, aPRINT);  // not even in the mask: the mask is not consulted
     Descr* d = set->MakeFileDescr();
     EXPECT_TRUE(d->print);
-    EXPECT_FALSE(d->GetKeyPrint().present);
-    EXPECT_EQ(d->GetKeyPrint().id, merged.id);
+    EXPECT_FALSE(d->GetKeyPrint().Present());
+    EXPECT_EQ(d->GetKeyPrint().Id(), merged.Id());
 }
 
 TEST_F(PliParseFileDescription, OrganizationCountsFromNone) {
@@ -127,7 +127,7 @@ TEST_F(PliParseFileDescription, OptionExpressionsAreShared) {
     EXPECT_EQ(d->keyloc.Get(), values[1]);
     EXPECT_EQ(d->recsize.Get(), values[2]);
     EXPECT_EQ(d->regional.Get(), values[3]);
-    EXPECT_EQ(d->GetKeyRegional().id, WrittenKey(3).id);
+    EXPECT_EQ(d->GetKeyRegional().Id(), WrittenKey(3).Id());
 }
 
 }  // namespace

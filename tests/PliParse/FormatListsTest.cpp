@@ -50,7 +50,7 @@ std::string Render(const CNode* node) {
     if (!node) return "null";
     const std::string text = RenderExpression(node);
     const auto* expression = static_cast<const CpliExpr*>(node);
-    return expression->GetLp().present ? "[" + text + "]" : text;
+    return expression->GetLp().Present() ? "[" + text + "]" : text;
 }
 
 class FormatLists : public io_test::StreamStatementTest {

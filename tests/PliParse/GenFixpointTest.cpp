@@ -47,7 +47,7 @@ const ExpectedLoss kExpectedLosses[] = {
     {"SIGNED or UNSIGNED", "arithmetic types never write their sign",
      [](CNode& n) {
          auto* type = NodeIf<CpliArithmetic>(&n);
-         return type && type->GetSign().present;
+         return type && type->GetSign().Present();
      }},
     {"operands of GENERIC, WHEN, DATE, IN and SET attributes", "the attribute list writes their keyword only",
      AttributeItemWithoutText},

@@ -126,9 +126,9 @@ protected:
     // A keyword mark of the n-th `token` of the statement (zero-based).
     static void ExpectMarkAt(const KeyLex& mark, std::string_view statement, std::string_view token,
                              int occurrence = 1) {
-        EXPECT_TRUE(mark.present) << token;
-        EXPECT_EQ(mark.start.Line(), kLine - 1) << token;
-        EXPECT_EQ(mark.start.Column(), ColumnOf(statement, token, occurrence)) << token;
+        EXPECT_TRUE(mark.Present()) << token;
+        EXPECT_EQ(mark.Start().Line(), kLine - 1) << token;
+        EXPECT_EQ(mark.Start().Column(), ColumnOf(statement, token, occurrence)) << token;
     }
 
     // The completed attributes with which the end-of-parse pass declared

@@ -189,7 +189,7 @@ TEST_F(PliParseImplicitPass, UndeclaredNameIsDeclaredOnceInTheMainBlock) {
     EXPECT_TRUE(declaration->GetAttribute(kGeneratedAttribute));
     EXPECT_EQ(declaration->NodeStart(), FileCoordinate(0, 3, 4));
     EXPECT_EQ(declaration->NodeEnd(), FileCoordinate(0, 3, 6));
-    EXPECT_EQ(declaration->Ident.id, 43);
+    EXPECT_EQ(declaration->Ident.Id(), 43);
 }
 
 TEST_F(PliParseImplicitPass, ScopingDecidesWhatIsDeclared) {

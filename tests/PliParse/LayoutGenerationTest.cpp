@@ -324,7 +324,7 @@ TEST_F(LayoutGenerationTest, MarkingRulesPerKind) {
         FileLayout& comments = *(*program_->SourceLayout)[0];
         ASSERT_EQ(comments.CommentsCount(), 3);
         std::vector<int> ids;
-        KeyCheck collect([&](KeyLex& key) { ids.push_back(key.id); });
+        KeyCheck collect([&](KeyLex& key) { ids.push_back(key.Id()); });
         IterateKey(statement, collect);
 
         Invalidator marks(program_);
@@ -336,11 +336,11 @@ TEST_F(LayoutGenerationTest, MarkingRulesPerKind) {
         std::size_t k = 0;
         KeyCheck check([&](KeyLex& key) {
             const int before = ids[k++];
-            EXPECT_EQ(key.id, key.present && c.presentUnTrapped ? -1 : before);
+            EXPECT_EQ(key.Id(), key.Present() && c.presentUnTrapped ? -1 : before);
             if (c.allChanged) {
-                EXPECT_TRUE(key.changed);
-            } else if (key.present) {
-                EXPECT_FALSE(key.changed);
+                EXPECT_TRUE(key.Changed());
+            } else if (key.Present()) {
+                EXPECT_FALSE(key.Changed());
             }
         });
         IterateKey(statement, check);
@@ -377,7 +377,7 @@ TEST_F(LayoutGenerationTest, CommitFlagsTheReferencesOfARenamedDeclaration) {
     int flagged = 0;
     for (CpliVar* var : vars) {
         const bool isA = var->GetDeclare() == renamed;
-        EXPECT_EQ(var->Key.changed, isA) << var->Key.ToString().ToConstChar();
+        EXPECT_EQ(var->Key.Changed(), isA) << var->Key.ToString().ToConstChar();
         flagged += isA;
     }
     EXPECT_GT(flagged, 0);

@@ -49,9 +49,9 @@ TEST_F(PliParseMerging, DuplicateKeepsTheTargetValueButGainsTheKeyword) {
     EXPECT_EQ(target->GetBased(), own);
     ASSERT_EQ(ItemAttrs(*target), (std::vector<Attr>{aBASED}));
     const KeyLex& key = target->GetItems().Head().key;
-    EXPECT_EQ(key.id, WrittenKey(0).id);
-    EXPECT_FALSE(key.present);  // not written at this place
-    EXPECT_TRUE(key.changed);
+    EXPECT_EQ(key.Id(), WrittenKey(0).Id());
+    EXPECT_FALSE(key.Present());  // not written at this place
+    EXPECT_TRUE(key.Changed());
 }
 
 TEST_F(PliParseMerging, MergedKeywordsGoToTheFrontAndOnlyWrittenOnesMove) {

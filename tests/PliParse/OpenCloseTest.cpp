@@ -130,7 +130,7 @@ TEST_F(OpenClose, CloseKeepsTheLastFile) {
     ASSERT_NE(close, nullptr);
     EXPECT_TRUE(close->GetFile() && close->GetFile()->IsKindOf(CpliAsterisk::ClassMark()));
     ExpectMarkAt(close->KeyFile, statement, "FILE", 2);
-    EXPECT_FALSE(close->KeyClose.present);
+    EXPECT_FALSE(close->KeyClose.Present());
 }
 
 TEST_F(OpenClose, FailedStatementAppendsNothing) {

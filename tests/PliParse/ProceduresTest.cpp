@@ -73,14 +73,14 @@ TEST_F(Procedures, BuildsALabelledProcedureAroundItsMainEntry) {
     EXPECT_EQ(ClassesOf(procedure->GetBody()), "pliEntry pliAssignment pliEnd");
     EXPECT_EQ(StartOf(procedure), "1:2");
     EXPECT_EQ(procedure->NodeEnd().Line(), 2u);  // closed by END P
-    EXPECT_TRUE(procedure->Key.present);
-    EXPECT_TRUE(procedure->Semicolon.present);
+    EXPECT_TRUE(procedure->Key.Present());
+    EXPECT_TRUE(procedure->Semicolon.Present());
     EXPECT_EQ(procedure->SourceLinesNum, 3);
     EXPECT_EQ(procedure->GetParent(), ProgramBlock());
 
     auto* entry = As<CpliEntry>(At(procedure->GetBody(), 0));
     ASSERT_NE(entry, nullptr);
-    EXPECT_FALSE(entry->Key.present);
+    EXPECT_FALSE(entry->Key.Present());
     EXPECT_EQ(entry->GetParameters(), nullptr);
     EXPECT_EQ(entry->GetProcedure(), procedure);
     EXPECT_EQ(StartOf(entry), "1:2");
@@ -116,8 +116,8 @@ TEST_F(Procedures, NestsInternalProceduresAndBeginBlocks) {
 
     auto* block = As<CpliBlock>(At(outer->GetBody(), 2));
     EXPECT_EQ(block->GetParent(), outer);
-    EXPECT_TRUE(block->Begin.present);
-    EXPECT_TRUE(block->Semicolon.present);
+    EXPECT_TRUE(block->Begin.Present());
+    EXPECT_TRUE(block->Semicolon.Present());
     EXPECT_EQ(StartOf(block), "4:7");  // the keyword, not the label
     EXPECT_EQ(block->NodeEnd().Line(), 5u);
     EXPECT_EQ(ClassesOf(block->GetBody()), "pliAssignment pliEnd");
@@ -163,8 +163,8 @@ TEST_F(Procedures, ReadsSecondaryEntries) {
     ASSERT_NE(procedure, nullptr);
     auto* entry = As<CpliEntry>(At(procedure->GetBody(), 1));
     ASSERT_NE(entry, nullptr);
-    EXPECT_TRUE(entry->Key.present);
-    EXPECT_TRUE(entry->Semicolon.present);
+    EXPECT_TRUE(entry->Key.Present());
+    EXPECT_TRUE(entry->Semicolon.Present());
     EXPECT_EQ(StartOf(entry), "2:4");
     EXPECT_EQ(NamesOf(entry->GetParameters()), "Z");
     EXPECT_EQ(entry->GetProcedure(), procedure);
@@ -222,8 +222,8 @@ TEST_F(Procedures, ReadsPackagesAtProgramLevel) {
     EXPECT_EQ(StartOf(package), "1:2");
     EXPECT_EQ(package->NodeEnd().Line(), 3u);
     EXPECT_EQ(ClassesOf(package->GetBody()), "pliProcedure pliEnd");
-    EXPECT_FALSE(package->Key.present);
-    EXPECT_FALSE(package->Semicolon.present);
+    EXPECT_FALSE(package->Key.Present());
+    EXPECT_FALSE(package->Semicolon.Present());
     EXPECT_NE(package->GetExports(), nullptr);
     EXPECT_EQ(As<CpliProcedure>(At(package->GetBody(), 0))->GetParent(), package);
 }

@@ -51,12 +51,12 @@ TEST_F(RecordIO, ReadKeepsEveryOptionWithItsWord) {
     EXPECT_NE(read->GetKey(), nullptr);
     EXPECT_TRUE(read->nolock);
     EXPECT_EQ(read->GetInto(), nullptr);
-    EXPECT_FALSE(read->KeyInto.present);
+    EXPECT_FALSE(read->KeyInto.Present());
     ExpectMarkAt(read->GetKeySet(), statement, "SET");
     ExpectMarkAt(read->GetKeyKey(), statement, "KEY");
     ExpectMarkAt(read->Semicolon, statement, ";");
     // The statement's own keyword is the dispatcher's.
-    EXPECT_FALSE(read->GetKeyRead().present);
+    EXPECT_FALSE(read->GetKeyRead().Present());
     // SET declares its pointer and FILE its file where they are not declared.
     EXPECT_EQ(ContextualAttributes("P"), "AUTOMATIC POINTER");
     EXPECT_EQ(ContextualAttributes("F"), "EXTERNAL FILE");
@@ -83,18 +83,18 @@ TEST_F(RecordIO, StatementNodes) {
     EXPECT_EQ(Repr(locate->GetBasedVar()), "B");
     EXPECT_EQ(Repr(locate->GetFile()), "F");
     EXPECT_EQ(Repr(locate->GetSet()), "P");
-    EXPECT_FALSE(locate->KeyBasedVar.present);
-    EXPECT_FALSE(locate->Semicolon.present);
+    EXPECT_FALSE(locate->KeyBasedVar.Present());
+    EXPECT_FALSE(locate->Semicolon.Present());
 
     auto* unlock = Single<CpliUnlock>("UNLOCK FILE(F) KEY(K);");
     ASSERT_NE(unlock, nullptr);
     EXPECT_EQ(Repr(unlock->GetKey()), "K");
-    EXPECT_TRUE(unlock->Semicolon.present);
+    EXPECT_TRUE(unlock->Semicolon.Present());
 
     auto* flush = Single<CpliFlush>("FLUSH FILE(*);");
     ASSERT_NE(flush, nullptr);
     EXPECT_TRUE(flush->GetFile() && flush->GetFile()->IsKindOf(CpliAsterisk::ClassMark()));
-    EXPECT_FALSE(flush->KeyFile.present);
+    EXPECT_FALSE(flush->KeyFile.Present());
 }
 
 TEST_F(RecordIO, FailedStatementsBuildNoNode) {

@@ -236,8 +236,8 @@ TEST_F(PliParseSelectCall, CallForms) {
                   c.sons);
         // The callee's extent reaches to the statement's semicolon.
         EXPECT_EQ(call->GetCall()->stopID, call->stopID);
-        EXPECT_EQ(call->Semicolon.id, call->stopID);
-        EXPECT_TRUE(call->Key.present);
+        EXPECT_EQ(call->Semicolon.Id(), call->stopID);
+        EXPECT_TRUE(call->Key.Present());
     }
 }
 

@@ -72,7 +72,7 @@ TEST_F(StreamIO, TransmissionModes) {
         const std::pair<const char*, const KeyLex*> words[] = {
             {"KeyList", &put->KeyList},           {"KeyData", &put->GetKeyData()}, {"KeyEdit", &put->KeyEdit},
             {"KeyAllOrFlow", &put->GetKeyAllOrFlow()}, {"KeySnap", &put->GetKeySnap()}};
-        for (const auto& [name, key] : words) EXPECT_EQ(key->present, c.key && std::string(c.key) == name) << name;
+        for (const auto& [name, key] : words) EXPECT_EQ(key->Present(), c.key && std::string(c.key) == name) << name;
     }
 }
 
@@ -104,7 +104,7 @@ TEST_F(StreamIO, PutOptionsAndMarks) {
     ASSERT_NE(string, nullptr);
     EXPECT_EQ(Repr(string->GetStringClause()), "S");
     EXPECT_EQ(string->GetFile(), nullptr);
-    EXPECT_FALSE(string->KeyFile.present);
+    EXPECT_FALSE(string->KeyFile.Present());
 }
 
 // Without FILE and STRING the statement names its standard file at an
@@ -129,9 +129,9 @@ TEST_F(StreamIO, StandardFiles) {
         ASSERT_NE(file, nullptr);
         EXPECT_EQ(file->NodeStart().Column(), semicolon);
         EXPECT_EQ(file->NodeEnd().Column(), semicolon - 1);
-        EXPECT_TRUE(statement->KeyFile.present);
-        EXPECT_TRUE(statement->KeyFile.changed);
-        EXPECT_EQ(statement->KeyFile.start.Column(), semicolon);
+        EXPECT_TRUE(statement->KeyFile.Present());
+        EXPECT_TRUE(statement->KeyFile.Changed());
+        EXPECT_EQ(statement->KeyFile.Start().Column(), semicolon);
         EXPECT_EQ(ContextualAttributes(c.file), c.attributes);
     }
 }
@@ -201,7 +201,7 @@ TEST_F(StreamIO, EditPairsBecomeAGroup) {
             EXPECT_EQ(pair->NodeStart().Column(), ColumnOf(statement, pairs[i].data));
             EXPECT_EQ(pair->NodeEnd().Column(), ColumnOf(statement, pairs[i].last) + pairs[i].afterLast);
             EXPECT_EQ(Repr(pair->GetFile()), c.file);
-            EXPECT_TRUE(pair->KeyFile.present);
+            EXPECT_TRUE(pair->KeyFile.Present());
         }
         EXPECT_TRUE(body->At(3)->Get()->IsKindOf(CpliEnd::ClassMark()));
     }

@@ -67,11 +67,11 @@ TEST_F(PliParseTypeNodes, FixedBinaryWithoutModeSignOrMapping) {
     EXPECT_FALSE(type->real);  // follows REAL alone
     EXPECT_EQ(type->precision, 15);
     EXPECT_EQ(type->scale, 0u);
-    EXPECT_TRUE(type->Fixed.present);
-    EXPECT_EQ(type->Fixed.id, WrittenKey(0).id);
-    EXPECT_EQ(type->Decimal.id, WrittenKey(1).id);  // BINARY's keyword
-    EXPECT_FALSE(type->Precision.present);          // the precision was not written as a keyword
-    EXPECT_FALSE(type->GetReal().present);
+    EXPECT_TRUE(type->Fixed.Present());
+    EXPECT_EQ(type->Fixed.Id(), WrittenKey(0).Id());
+    EXPECT_EQ(type->Decimal.Id(), WrittenKey(1).Id());  // BINARY's keyword
+    EXPECT_FALSE(type->Precision.Present());          // the precision was not written as a keyword
+    EXPECT_FALSE(type->GetReal().Present());
 }
 
 TEST_F(PliParseTypeNodes, ArithmeticFlagsFollowTheirAttributes) {
@@ -85,8 +85,8 @@ TEST_F(PliParseTypeNodes, ArithmeticFlagsFollowTheirAttributes) {
     EXPECT_FALSE(type->IEEE);
     EXPECT_FALSE(type->native);
     EXPECT_EQ(int(type->scale), -3);  // the signed scale factor, unchanged
-    EXPECT_TRUE(type->GetKeyIEEE().present);
-    EXPECT_TRUE(type->GetKeyNative().present);
+    EXPECT_TRUE(type->GetKeyIEEE().Present());
+    EXPECT_TRUE(type->GetKeyNative().Present());
 }
 
 struct StringCase {
@@ -110,7 +110,7 @@ TEST_F(PliParseTypeNodes, StringKindAndVarying) {
         EXPECT_EQ(type->kind, c.kind);
         EXPECT_EQ(type->varying, c.varying);
         EXPECT_EQ(type->native, c.native);
-        EXPECT_TRUE(type->KeyType.present);
+        EXPECT_TRUE(type->KeyType.Present());
     }
 }
 
@@ -127,20 +127,20 @@ TEST_F(PliParseTypeNodes, NativeFollowsTheAbsenceOfNonnative) {
         EXPECT_FALSE(native(nonnative)) << AttrRepr(a).ToConstChar();
     }
     auto* pointer = static_cast<CpliPointer*>(Written({aPOINTER})->MakeType());
-    EXPECT_TRUE(pointer->Pointer.present);
+    EXPECT_TRUE(pointer->Pointer.Present());
 }
 
 TEST_F(PliParseTypeNodes, KeywordTypesCarryTheirKeyword) {
     auto* file = static_cast<CpliFile*>(Written({aFILE})->MakeType());
-    EXPECT_TRUE(file->File.present);
+    EXPECT_TRUE(file->File.Present());
     auto* label = static_cast<CpliLabelType*>(Implied({aLABEL})->MakeType());
-    EXPECT_FALSE(label->Label.present);
+    EXPECT_FALSE(label->Label.Present());
     PliAttr* ordinal = Written({aORDINAL});
     auto* name = new CpliExpr();
     ordinal->SetOrdinal(name);
     auto* type = static_cast<CpliOrdinalType*>(ordinal->MakeType());
     EXPECT_EQ(type->GetTypeName(), name);
-    EXPECT_TRUE(type->KeyOrdinal.present);
+    EXPECT_TRUE(type->KeyOrdinal.Present());
 }
 
 TEST_F(PliParseTypeNodes, PictureCarriesItsKeyword) {
@@ -149,7 +149,7 @@ TEST_F(PliParseTypeNodes, PictureCarriesItsKeyword) {
     auto* picture = set->MakeType();
     ASSERT_TRUE(IsExactly<CpliPicture>(picture));
     EXPECT_EQ(Text(static_cast<CpliPicture*>(picture)->Repr), "'99V9'");
-    EXPECT_TRUE(static_cast<CpliPicture*>(picture)->Picture.present);
+    EXPECT_TRUE(static_cast<CpliPicture*>(picture)->Picture.Present());
 }
 
 TEST_F(PliParseTypeNodes, DateWrapsTheDataType) {
@@ -159,7 +159,7 @@ TEST_F(PliParseTypeNodes, DateWrapsTheDataType) {
     auto* date = static_cast<CpliDate*>(set->MakeType());
     ASSERT_TRUE(IsExactly<CpliDate>(date));
     EXPECT_EQ(date->GetPattern(), pattern);
-    EXPECT_TRUE(date->KeyDate.present);
+    EXPECT_TRUE(date->KeyDate.Present());
     EXPECT_TRUE(IsExactly<CpliString>(date->Type.Get()));
 }
 

@@ -28,7 +28,7 @@ protected:
 
     static std::vector<std::pair<Attr, int>> Items(const CpliAttribute& node) {
         std::vector<std::pair<Attr, int>> out;
-        for (const AttrItem& item : node.GetItems()) out.emplace_back(item.attr, item.key.id);
+        for (const AttrItem& item : node.GetItems()) out.emplace_back(item.attr, item.key.Id());
         return out;
     }
 };
@@ -153,8 +153,8 @@ CpliAttrBase* FilledAttrBase() {
 void ExpectSameAttributes(CpliAttrBase* back, CpliAttrBase* base) {
     EXPECT_EQ(back->GetMask(), base->GetMask());
     std::vector<std::tuple<Attr, int, int, bool>> items, expected;
-    for (const AttrItem& i : back->GetItems()) items.emplace_back(i.attr, i.key.id, i.key.start.Column(), i.key.present);
-    for (const AttrItem& i : base->GetItems()) expected.emplace_back(i.attr, i.key.id, i.key.start.Column(), i.key.present);
+    for (const AttrItem& i : back->GetItems()) items.emplace_back(i.attr, i.key.Id(), i.key.Start().Column(), i.key.Present());
+    for (const AttrItem& i : base->GetItems()) expected.emplace_back(i.attr, i.key.Id(), i.key.Start().Column(), i.key.Present());
     EXPECT_EQ(items, expected);
     EXPECT_EQ(back->precision, 7);
     EXPECT_EQ(back->scale, -2);
@@ -218,14 +218,14 @@ TEST_F(VAZAttributeNodes, IterTextVisitsTheKeywordsInListOrder) {
     struct Recorder : Iter {
         std::vector<int> ids;
         void Visit(KeyLex& key) override {
-            ids.push_back(key.id);
+            ids.push_back(key.Id());
             key.Touch();
         }
     } recorder;
     CpliAttrBase* base = FilledAttrBase();
     base->IterText(recorder);
     EXPECT_EQ(recorder.ids, (std::vector<int>{11, 12, 13}));
-    for (const AttrItem& item : base->GetItems()) EXPECT_TRUE(item.key.changed);
+    for (const AttrItem& item : base->GetItems()) EXPECT_TRUE(item.key.Changed());
 }
 
 // A copy shares the keyword list with its source; keywords changed in place

@@ -23,8 +23,8 @@ std::string Header(CNode& node) { return GenerateHeader(node).ToConstChar(); }
 
 KeyLex Key(bool changed = false) {
     KeyLex key(FileCoordinate(0, 1, 2), FileCoordinate(0, 1, 5), 1);
-    key.present = true;
-    key.changed = changed;
+    key.SetPresent(true);
+    key.SetChanged(changed);
     return key;
 }
 
@@ -153,7 +153,7 @@ TEST_F(GenClassesTest, ConstantsRewriteTheirText) {
         c->Key = Key();
         EXPECT_EQ(Text(*c), std::string("<1 ") + r.written + " >") << r.value;
         EXPECT_EQ(Text(c->Value), r.written);
-        EXPECT_EQ(c->Key.changed, r.changed) << r.value;
+        EXPECT_EQ(c->Key.Changed(), r.changed) << r.value;
         EXPECT_EQ(Text(*c), std::string("<1 ") + r.written + " >") << "a second pass changes nothing";
     }
     // Headers add the suffix but keep the zeros; untyped constants stay.

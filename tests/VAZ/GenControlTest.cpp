@@ -274,7 +274,7 @@ TEST_F(GenControlTest, LabelsRepairTheirNameAndFollowTheirDeclaration) {
     auto* declare = static_cast<CpliControlDeclare*>(label->Declare.Get());
     declare->Ident = At(1, 0);
     EXPECT_EQ(Text(*label), "<1 =L1 : >");
-    declare->Ident.changed = true;
+    declare->Ident.SetChanged(true);
     declare->Repr = u"NEW";
     EXPECT_EQ(Text(*label), "<1 +NEW : >");
     EXPECT_EQ(Header(*label), " NEW :");

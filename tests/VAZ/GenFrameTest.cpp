@@ -61,8 +61,8 @@ TEST_F(GenFrameTest, KeywordRule) {
     for (const Case& c : cases) {
         CpliCallStatement call;
         call.Key = KeyLex(FileCoordinate(2, 4, 6), FileCoordinate(2, 4, 9), 7);
-        call.Key.present = c.present;
-        call.Key.changed = c.changed;
+        call.Key.SetPresent(c.present);
+        call.Key.SetChanged(c.changed);
         RecordingOut out;
         GenerateText(call, out);
         EXPECT_EQ(out.Log(), std::string("<2 ") + c.text + " ; >");
@@ -84,9 +84,9 @@ TEST_F(GenFrameTest, NodeKeywordCarriesTheNodeRange) {
     node.SetNodeStart(FileCoordinate(3, 1, 2));
     node.SetNodeEnd(FileCoordinate(3, 5, 0));
     const KeyLex key = NodeKeyLex(node);
-    EXPECT_TRUE(key.present);
-    EXPECT_TRUE(key.changed);
-    EXPECT_EQ(key.id, 3);
+    EXPECT_TRUE(key.Present());
+    EXPECT_TRUE(key.Changed());
+    EXPECT_EQ(key.Id(), 3);
     RecordingOut out;
     WithTextSink(out, [&](GenSink& g) { g.NodeKeyword(u"END", node); });
     EXPECT_EQ(out.Log(), "+END");
@@ -423,9 +423,9 @@ TEST_F(GenFrameTest, SharedTests) {
 
     CpliEntryConstructor entry;
     EXPECT_FALSE(HasEntryOptions(&entry));
-    entry.EditKeyLimited().present = true;  // not one of the seven
+    entry.EditKeyLimited().SetPresent(true);  // not one of the seven
     EXPECT_FALSE(HasEntryOptions(&entry));
-    entry.EditKeyLinkage().present = true;
+    entry.EditKeyLinkage().SetPresent(true);
     EXPECT_TRUE(HasEntryOptions(&entry));
 
     const lex token = MakeKeywordLex(KeyLex(FileCoordinate(1, 2, 3), FileCoordinate(1, 2, 5), -1), u"DO");

@@ -26,7 +26,7 @@ inline std::string Header(CNode& node) { return GenerateHeader(node).ToConstChar
 // A keyword seen in the source (present), unchanged unless asked.
 inline KeyLex At(int line, int column, bool changed = false) {
     KeyLex key(FileCoordinate(0, line, column), FileCoordinate(0, line, column + 1), 1);
-    key.changed = changed;
+    key.SetChanged(changed);
     return key;
 }
 

@@ -16,11 +16,11 @@ TEST_F(GenRefsIoTest, VariableWritesItsDeclarationsName) {
     EXPECT_EQ(Text(var), "<1 =TOTAL >");  // unchanged: the source token
     EXPECT_EQ(Header(var), " TOTAL");
     // A renamed declaration makes the reference write its new name, for good.
-    declare->Ident.changed = true;
+    declare->Ident.SetChanged(true);
     declare->Repr = u"SUM";
     EXPECT_EQ(Text(var), "<1 +SUM >");
-    declare->Ident.changed = false;
-    EXPECT_TRUE(var.Key.changed);
+    declare->Ident.SetChanged(false);
+    EXPECT_TRUE(var.Key.Changed());
     var.SetLp(At(3, 3));
     var.SetRp(At(3, 9));
     EXPECT_EQ(Header(var), " ( SUM )");

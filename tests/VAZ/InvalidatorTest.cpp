@@ -13,7 +13,7 @@ TEST(Invalidator, UnTrapsThePresentKeyTokensOfAType) {
     CTypeTable table;
     CpliString* type = CpliString::CpliChar(5, &table);
     type->KeyType = KeyLex(FileCoordinate(), FileCoordinate(), 7);
-    type->KeyType.present = true;
+    type->KeyType.SetPresent(true);
     type->KeyVarying.Trap(8);  // not written: stays as it is
     Invalidator invalidator(nullptr);
     invalidator.Invalidate(static_cast<CpliType*>(type), Invalidator::UnTrap);

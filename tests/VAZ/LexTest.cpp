@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <deque>
 #include <memory>
 #include <string>
@@ -99,16 +100,16 @@ TEST(VAZLex, TokensConstructCopyAndTurnFictive) {
 
 TEST(VAZLex, KeyLexStatesAndText) {
     KeyLex absent;
-    EXPECT_EQ(absent.id, 0);
-    EXPECT_FALSE(absent.present);
-    EXPECT_TRUE(absent.changed);
+    EXPECT_EQ(absent.Id(), 0);
+    EXPECT_FALSE(absent.Present());
+    EXPECT_TRUE(absent.Changed());
     EXPECT_FALSE(absent.IsPatched());
     absent.UnTrap();
     EXPECT_TRUE(absent.IsPatched());
 
     KeyLex key(FileCoordinate(2, 9, 4), FileCoordinate(2, 9, 6), 12);
-    EXPECT_TRUE(key.present);
-    EXPECT_FALSE(key.changed);
+    EXPECT_TRUE(key.Present());
+    EXPECT_FALSE(key.Changed());
     EXPECT_EQ(key.ToString(), "Coords:(2,9,4)-(2,9,6),id:12,present:1,changed:0");
     KeyLex copy;
     copy = key;
@@ -170,15 +171,15 @@ TEST(VAZLex, KeyLexPersistsNineWords) {
     };
     for (const auto& c : cases) {
         KeyLexRecord record(KeyLex(c.start, c.stop, c.id));
-        record.key.present = c.present;
-        record.key.changed = c.changed;
+        record.key.SetPresent(c.present);
+        record.key.SetChanged(c.changed);
         auto back = RoundTrip<KeyLexRecord>(record);
         ASSERT_NE(back, nullptr);
-        EXPECT_EQ(back->key.start, c.start);
-        EXPECT_EQ(back->key.stop, c.stop);
-        EXPECT_EQ(back->key.id, c.id);
-        EXPECT_EQ(back->key.present, c.present);
-        EXPECT_EQ(back->key.changed, c.changed);
+        EXPECT_EQ(back->key.Start(), c.start);
+        EXPECT_EQ(back->key.Stop(), c.stop);
+        EXPECT_EQ(back->key.Id(), c.id);
+        EXPECT_EQ(back->key.Present(), c.present);
+        EXPECT_EQ(back->key.Changed(), c.changed);
     }
 
     RawKeyLex raw;
@@ -197,12 +198,77 @@ TEST(VAZLex, KeyLexPersistsNineWords) {
     EXPECT_EQ(Stored(embedded), Stored(raw));
 }
 
+// A mark keeps most stops beside its flags, relative to its start, and the
+// rest in a table of its own; every extent reads back, compares and stores as
+// its fields, whichever form it takes.
+TEST(VAZLex, KeyLexKeepsEveryExtentExactly) {
+    const int span = int(KeyLex::kMaxLineSpan);
+    struct Case {
+        FileCoordinate start, stop;
+        int id;
+        bool present, changed;
+    };
+    const Case cases[] = {
+        {FileCoordinate(1, 10, 5), FileCoordinate(1, 10, 9), 7, true, false},             // one line
+        {FileCoordinate(1, 10, 5), FileCoordinate(1, 10, 4), 7, true, true},              // empty extent
+        {FileCoordinate(1, 10, 5), FileCoordinate(1, 10 + span, 0), 1, true, false},      // farthest near
+        {FileCoordinate(1, 10, 5), FileCoordinate(1, 11 + span, 0), 1, true, false},      // one line beyond
+        {FileCoordinate(1, 10, 5), FileCoordinate(1, 9, 3), INT_MIN, false, true},        // stop above start
+        {FileCoordinate(1, 10, 5), FileCoordinate(2, 10, 9), INT_MAX, true, true},       // another file
+        {FileCoordinate(0, -1, -1), FileCoordinate(0, -1, -1), -1, false, false},         // no position
+        {FileCoordinate(262143, -1, -1), FileCoordinate(0, -1, -1), 0, false, true},
+        {FileCoordinate(3, INT_MIN, 0), FileCoordinate(3, INT_MAX, 8191), 2, true, false},
+        {FileCoordinate(3, INT_MAX, -8192), FileCoordinate(3, INT_MIN, 0), 2, false, false},
+        {FileCoordinate(3, INT_MAX - 5, 8191), FileCoordinate(3, INT_MAX, -8192), 3, true, true},
+        {FileCoordinate(3, -5, 0), FileCoordinate(3, 3, -1), 4, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(KeyLex(c.start, c.stop, c.id).ToString().ToConstChar());
+        KeyLex key(c.start, c.stop, c.id);
+        key.SetPresent(c.present);
+        key.SetChanged(c.changed);
+        EXPECT_EQ(key.Start(), c.start);
+        EXPECT_EQ(key.Stop(), c.stop);
+        EXPECT_EQ(key.Id(), c.id);
+        EXPECT_EQ(key.Present(), c.present);
+        EXPECT_EQ(key.Changed(), c.changed);
+
+        // Equal fields, equal marks; one field apart, unequal.
+        KeyLex same;
+        same.SetExtent(c.start, c.stop);
+        same.SetId(c.id);
+        same.SetPresent(c.present);
+        same.SetChanged(c.changed);
+        EXPECT_EQ(same, key);
+        KeyLex moved = key;
+        moved.SetStop(FileCoordinate(c.stop.File(), c.stop.Line(), c.stop.Column() == 0 ? 1 : 0));
+        EXPECT_FALSE(moved == key);
+        // A new start leaves the stop as it was.
+        moved = key;
+        moved.SetStart(FileCoordinate(9, 1, 1));
+        EXPECT_EQ(moved.Stop(), c.stop);
+
+        // Stored as the nine words of the fields, restored as the same mark.
+        RawKeyLex words;
+        const int expected[9] = {c.start.File(), c.start.Line(), c.start.Column(), c.stop.File(), c.stop.Line(),
+                                 c.stop.Column(), c.id, c.present ? 1 : 0, c.changed ? 1 : 0};
+        std::copy(std::begin(expected), std::end(expected), words.words);
+        RawKeyLex embedded;
+        embedded.storeKey = true;
+        embedded.key = key;
+        EXPECT_EQ(Stored(embedded), Stored(words));
+        auto back = RoundTrip<RawKeyLex>(words);
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->key, key);
+    }
+}
+
 TEST(VAZLex, KeyLexInANeutralStoreTransfersNothing) {
     CheckRecorder recorder;
     ObjectStore neutral;
     KeyLex key(FileCoordinate(1, 2, 3), FileCoordinate(1, 2, 4), 8);
     key.Serialize(neutral);
-    EXPECT_EQ(key.id, 8);
+    EXPECT_EQ(key.Id(), 8);
     EXPECT_EQ(recorder.reports, std::vector<std::string>{"VAZ\\Common\\KeyLex:94"});
 }
 

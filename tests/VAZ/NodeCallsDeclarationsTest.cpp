@@ -106,14 +106,14 @@ TEST_F(VAZNodeCalls, BuiltinCallKeepsTheNameAsWritten) {
     auto* call = new CpliBuiltinCall(CpliBuiltinCall::SUBSTR, u"substr");
     EXPECT_EQ(call->description, CpliBuiltinCall::SUBSTR);
     EXPECT_EQ(call->Repr, String(u"substr"));
-    EXPECT_TRUE(call->EntryName.present);
-    EXPECT_EQ(call->EntryName.id, 0);  // present, coordinates untouched
-    EXPECT_FALSE(call->Bracket.present);
+    EXPECT_TRUE(call->EntryName.Present());
+    EXPECT_EQ(call->EntryName.Id(), 0);  // present, coordinates untouched
+    EXPECT_FALSE(call->Bracket.Present());
     ASSERT_EQ(call->SonCount(), 3);  // Value, Arguments, ImplicitVars
     for (NodeRef* r = call->FirstSon(); r; r = r->Next()) EXPECT_TRUE(r->IsEmpty());
 
     auto* plain = new CpliBuiltinCall();
-    EXPECT_FALSE(plain->EntryName.present);
+    EXPECT_FALSE(plain->EntryName.Present());
     EXPECT_TRUE(plain->Repr.isEmpty());
     EXPECT_EQ((new CpliBuiltinSubroutine(CpliBuiltinSubroutine::PLIDUMP))->description, CpliBuiltinSubroutine::PLIDUMP);
 }

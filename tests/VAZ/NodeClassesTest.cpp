@@ -221,8 +221,8 @@ TEST_F(VAZNodeSons, EveryNodeStartsCleared) {
         for (auto [owner, m] : AllMembers(classes[i])) {
             if (m->kind != NodeMemberKind::Key) continue;
             const KeyLex* k = m->key(node);
-            EXPECT_FALSE(k->present) << m->name;
-            EXPECT_EQ(k->id, 0) << m->name;
+            EXPECT_FALSE(k->Present()) << m->name;
+            EXPECT_EQ(k->Id(), 0) << m->name;
         }
     }
     auto* statement = new CpliStatement();
@@ -241,8 +241,8 @@ TEST_F(VAZNodeSons, CopyConstructorSharesSonsWithoutChaining) {
     auto* copy = new CpliDisplay(*display);
     EXPECT_EQ(copy->GetMessage(), display->GetMessage());
     EXPECT_EQ(copy->GetEvent(), display->GetEvent());
-    EXPECT_EQ(copy->Key.id, 42);
-    EXPECT_TRUE(copy->Key.present);
+    EXPECT_EQ(copy->Key.Id(), 42);
+    EXPECT_TRUE(copy->Key.Present());
     EXPECT_EQ(copy->genMark, 555);
     EXPECT_EQ(copy->FirstSon(), nullptr);
 }

@@ -292,9 +292,9 @@ TEST_F(VAZNodeCopyStore, CopySharesASharedSonAndUntrapsKeywords) {
     EXPECT_NE(copy->GetMessage(), shared);
     EXPECT_EQ(copy->GetMessage(), copy->GetEvent());
     EXPECT_NE(static_cast<CpliCompExpr*>(copy->GetMessage())->GetValue(), shared->GetValue());
-    EXPECT_EQ(copy->Key.id, -1);
-    EXPECT_EQ(copy->Key.start, display->Key.start);
-    EXPECT_TRUE(copy->Key.present);
+    EXPECT_EQ(copy->Key.Id(), -1);
+    EXPECT_EQ(copy->Key.Start(), display->Key.Start());
+    EXPECT_TRUE(copy->Key.Present());
     EXPECT_EQ(copy->startID, 3u);
     EXPECT_EQ(copy->Prosynthesis, &outside);  // its target lies outside the copy
     std::vector<CNode*> chain;
@@ -329,9 +329,9 @@ TEST_F(VAZNodeCopyStore, StoredTreeRestoresMembersAndChains) {
     ObjectStore restore(ObjectStore::Restoring);
     auto* back = Restore<CpliDisplay>(restore, bytes);
     ASSERT_NE(back, nullptr);
-    EXPECT_EQ(back->Key.id, 21);
-    EXPECT_EQ(back->Key.start, display->Key.start);
-    EXPECT_EQ(back->Semicolon.id, 22);
+    EXPECT_EQ(back->Key.Id(), 21);
+    EXPECT_EQ(back->Key.Start(), display->Key.Start());
+    EXPECT_EQ(back->Semicolon.Id(), 22);
     EXPECT_EQ(back->startID, 5u);
     EXPECT_EQ(back->stopID, 9u);
     EXPECT_EQ(back->genMark, 0);  // not stored

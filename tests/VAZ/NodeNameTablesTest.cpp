@@ -248,7 +248,7 @@ TEST_F(VAZNodeNames, ConstructorsStoreTheirCodes) {
     CpliConst constant(String(u"'AB'"), TypeRef(&typeSlot));
     EXPECT_EQ(constant.Value, String(u"'AB'"));
     EXPECT_EQ(constant.ExprType, TypeRef(&typeSlot));
-    EXPECT_FALSE(constant.Key.present);
+    EXPECT_FALSE(constant.Key.Present());
 }
 
 }  // namespace

@@ -21,11 +21,11 @@ protected:
 KeyLex Mark(int line, int id) { return KeyLex(FileCoordinate(1, line, 2), FileCoordinate(1, line, 9), id); }
 
 void ExpectSameKey(const KeyLex& actual, const KeyLex& expected) {
-    EXPECT_EQ(actual.start, expected.start);
-    EXPECT_EQ(actual.stop, expected.stop);
-    EXPECT_EQ(actual.id, expected.id);
-    EXPECT_EQ(actual.present, expected.present);
-    EXPECT_EQ(actual.changed, expected.changed);
+    EXPECT_EQ(actual.Start(), expected.Start());
+    EXPECT_EQ(actual.Stop(), expected.Stop());
+    EXPECT_EQ(actual.Id(), expected.Id());
+    EXPECT_EQ(actual.Present(), expected.Present());
+    EXPECT_EQ(actual.Changed(), expected.Changed());
 }
 
 bool HasPart(CpliVarDeclare* var) {
@@ -46,8 +46,8 @@ private:
 TEST_F(VAZSeldomMembers, AbsentMembersReadTheirDefaultsUntilAWriteChangesOne) {
     auto* var = new CpliVarDeclare(u"X");
     ExpectSameKey(var->GetKeyStorage(), KeyLex());
-    EXPECT_FALSE(var->GetKeyStorage().present);
-    EXPECT_TRUE(var->GetKeyStorage().changed);  // a default record counts as changed
+    EXPECT_FALSE(var->GetKeyStorage().Present());
+    EXPECT_TRUE(var->GetKeyStorage().Changed());  // a default record counts as changed
 
     // Writing the default value, through either setter level, makes no part.
     var->SetKeyStorage(KeyLex());
@@ -65,14 +65,14 @@ TEST_F(VAZSeldomMembers, AbsentMembersReadTheirDefaultsUntilAWriteChangesOne) {
 
     // A write through the reference lands in the part.
     var->EditKeyExternal() = Mark(4, 9);
-    var->EditKeyNormal().present = true;
+    var->EditKeyNormal().SetPresent(true);
     ExpectSameKey(var->GetKeyExternal(), Mark(4, 9));
-    EXPECT_TRUE(var->GetKeyNormal().present);
+    EXPECT_TRUE(var->GetKeyNormal().Present());
 
     // Another node's members are its own.
     auto* other = new CpliVarDeclare(u"Y");
     EXPECT_FALSE(HasPart(other));
-    EXPECT_FALSE(other->GetKeyNormal().present);
+    EXPECT_FALSE(other->GetKeyNormal().Present());
 }
 
 // A copy un-traps every keyword record, present or not, as it does for plain
@@ -111,7 +111,7 @@ TEST_F(VAZSeldomMembers, CopiesUntrapEveryRecordAndMakeAPartOnlyForValues) {
         ExpectSameKey(again->GetLp(), copy->GetLp());
         // Writing to the copy leaves the original as it was.
         copy->SetRp(Mark(9, 1));
-        EXPECT_NE(op->GetRp().id, 1);
+        EXPECT_NE(op->GetRp().Id(), 1);
     }
 }
 
@@ -163,7 +163,7 @@ TEST_F(VAZSeldomMembers, IterTextKeepsWhatTheVisitorChanged) {
         {"un-traps every record", [](KeyLex& k) { k.UnTrap(); }, false, -1, false},
         {"marks the first present",
          [first = true](KeyLex& k) mutable {
-             if (std::exchange(first, false)) k.present = true;
+             if (std::exchange(first, false)) k.SetPresent(true);
          },
          true, 0, true},
     };
@@ -173,10 +173,10 @@ TEST_F(VAZSeldomMembers, IterTextKeepsWhatTheVisitorChanged) {
         ChangingIter iter(c.change);
         op->IterText(iter);
         EXPECT_EQ(op->seldom_.IsPresent(), c.part);
-        EXPECT_EQ(op->GetLp().id, c.lpId);
-        EXPECT_EQ(op->GetLp().present, c.lpPresent);
-        EXPECT_EQ(op->GetRp().id, c.lpId);
-        EXPECT_FALSE(op->GetRp().present);
+        EXPECT_EQ(op->GetLp().Id(), c.lpId);
+        EXPECT_EQ(op->GetLp().Present(), c.lpPresent);
+        EXPECT_EQ(op->GetRp().Id(), c.lpId);
+        EXPECT_FALSE(op->GetRp().Present());
     }
 
     // With a part, the visitor works on the part itself.
@@ -184,9 +184,9 @@ TEST_F(VAZSeldomMembers, IterTextKeepsWhatTheVisitorChanged) {
     op->SetLp(Mark(1, 4));
     ChangingIter untrap([](KeyLex& k) { k.UnTrap(); });
     op->IterText(untrap);
-    EXPECT_EQ(op->GetLp().id, -1);
-    EXPECT_EQ(op->GetLp().start, Mark(1, 4).start);
-    EXPECT_EQ(op->GetRp().id, -1);
+    EXPECT_EQ(op->GetLp().Id(), -1);
+    EXPECT_EQ(op->GetLp().Start(), Mark(1, 4).Start());
+    EXPECT_EQ(op->GetRp().Id(), -1);
 }
 
 // The member table reaches a seldom-set member through its part, so tools that

@@ -18,8 +18,8 @@ generator('CpliStringConstructor',
 # LIKE, when written, stands for the fields.
 generator('CpliStructureConstructor',
           begin('Line'),
-          when('n.KeyLike.present', kw('LIKE', 'KeyLike'), son('Like')),
-          when('!n.KeyLike.present', lst('Fields')),
+          when('n.KeyLike.Present()', kw('LIKE', 'KeyLike'), son('Like')),
+          when('!n.KeyLike.Present()', lst('Fields')),
           base('CpliConstructor'), end())
 
 # The type of a generated temporary, taken from an expression, has no

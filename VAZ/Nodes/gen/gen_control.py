@@ -41,8 +41,8 @@ generator('CpliLabel', custom=True)
 # GO TO written as two words keeps both keywords; GOTO, and a jump made by a
 # transformation (no TO position), is written as one word.
 generator('CpliGoto',
-          *statement(when('n.To.present', kw('GO', 'Key'), kw('TO', 'To')),
-                     when('!n.To.present', kw('GOTO', 'Key')),
+          *statement(when('n.To.Present()', kw('GO', 'Key'), kw('TO', 'To')),
+                     when('!n.To.Present()', kw('GOTO', 'Key')),
                      son('Label')))
 
 # LEAVE, ITERATE and EXIT write their labels like every other statement: a

@@ -16,7 +16,7 @@ generator('CpliAreaConstructor',
           begin('Phrase'),
           kw('AREA', 'KeyArea'),
           when('n.Bound.Get()', text('('), any_son('Bound'), text(')')),
-          when('n.GetKeyNative().present', kw_of('String(n.native ? u"NATIVE" : u"NONNATIVE")', 'KeyNative')),
+          when('n.GetKeyNative().Present()', kw_of('String(n.native ? u"NATIVE" : u"NONNATIVE")', 'KeyNative')),
           base('CpliConstructor'),
           end())
 
@@ -46,8 +46,8 @@ generator('CpliConstantDeclare',
 
 generator('CpliControlDeclare',
           begin('Phrase'), base('CpliDeclare'), any_son('TypeConstructor'),
-          when('n.GetKeyExternal().present', kw_of('String(n.external ? u"EXTERNAL" : u"INTERNAL")', 'KeyExternal')),
-          when('n.GetKeyExternalName().present',
+          when('n.GetKeyExternal().Present()', kw_of('String(n.external ? u"EXTERNAL" : u"INTERNAL")', 'KeyExternal')),
+          when('n.GetKeyExternalName().Present()',
                text('('), kw_of('String(n.ExternalName).RepairSOSIBalance(false)', 'KeyExternalName'), text(')')),
           end())
 
@@ -90,4 +90,4 @@ generator('CpliTypeOfDeclare', begin('Phrase'), base('CpliDeclare'), any_son('Ty
 # One value of an ordinal list: its name, VALUE(n) when written.
 generator('CpliOrdinal',
           code('g.NodeKeyword(n.Repr, n);'),
-          when('n.KeyValue.present', kw('VALUE', 'KeyValue'), text('('), text_of('Whole(n.Value, 0)'), text(')')))
+          when('n.KeyValue.Present()', kw('VALUE', 'KeyValue'), text('('), text_of('Whole(n.Value, 0)'), text(')')))

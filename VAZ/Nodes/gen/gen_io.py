@@ -36,8 +36,8 @@ generator('CpliFlush',
 # keyword is no option of the source.
 generator('CpliFetch',
           *statement(kw('FETCH', 'Key'), lst('Procedures'),
-                     when('n.KeySet.present', kw('SET', 'KeySet'), text('('), son('Pointer'), text(')')),
-                     when('n.KeyTitle.present', kw('TITLE', 'KeyTitle'), text('('), son('Title'), text(')')),
+                     when('n.KeySet.Present()', kw('SET', 'KeySet'), text('('), son('Pointer'), text(')')),
+                     when('n.KeyTitle.Present()', kw('TITLE', 'KeyTitle'), text('('), son('Title'), text(')')),
                      level='Paragraph', prosynthesis=False))
 
 # EVENT is written too: the model holds it, and the statement means

@@ -6,7 +6,7 @@ from genschema import *
 
 def _native():
     """NATIVE or NONNATIVE, only when the keyword was written."""
-    return when('n.GetKeyNative().present', kw_of('String(n.native ? u"NATIVE" : u"NONNATIVE")', 'KeyNative'))
+    return when('n.GetKeyNative().Present()', kw_of('String(n.native ? u"NATIVE" : u"NONNATIVE")', 'KeyNative'))
 
 
 generator('CpliOffset', begin('Phrase'), node_kw('OFFSET'), _native(), end())
@@ -18,10 +18,10 @@ generator('CpliTask', begin('Phrase'), kw('TASK', 'Task'), end())
 # Varying attribute, kind, NATIVE, whatever the source order; each only when
 # its keyword was written (the bound is the constructor's).
 generator('CpliString',
-          when('n.KeyVarying.present && int(n.varying) >= 0 && int(n.varying) <= 2',
+          when('n.KeyVarying.Present() && int(n.varying) >= 0 && int(n.varying) <= 2',
                kw_of('String(int(n.varying) == 0 ? u"VARYING" : int(n.varying) == 1 ? u"VARYINGZ" : u"NONVARYING")',
                      'KeyVarying')),
-          when('n.KeyType.present && int(n.kind) >= 0 && int(n.kind) <= 2',
+          when('n.KeyType.Present() && int(n.kind) >= 0 && int(n.kind) <= 2',
                kw_of('String(int(n.kind) == 0 ? u"CHARACTER" : int(n.kind) == 1 ? u"BIT" : u"GRAPHIC")', 'KeyType')),
           _native())
 
