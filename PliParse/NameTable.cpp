@@ -63,11 +63,11 @@ void NameHashTable::CloseLevel() {
     --level_;
 }
 
-NameHashTable::Entry& NameHashTable::InsertAtLevel(const String& name, void* value, int level) {
+NameHashTable::Entry& NameHashTable::InsertAtLevel(String name, void* value, int level) {
     Entry*& head = chains_[name];
     Entry** link = &head;
     while (*link && (*link)->level >= level) link = &(*link)->next;
-    *link = new Entry{name, value, level, *link};
+    *link = new Entry{std::move(name), value, level, *link};
     if (level >= 0) {
         if (levels_.size() <= std::size_t(level)) levels_.resize(std::size_t(level) + 1);
         levels_[std::size_t(level)].push_back(*link);
@@ -75,7 +75,7 @@ NameHashTable::Entry& NameHashTable::InsertAtLevel(const String& name, void* val
     return **link;
 }
 
-NameHashTable::Entry* NameHashTable::Find(const String& name, bool anyLevel) const {
+NameHashTable::Entry* NameHashTable::FindView(std::u16string_view name, bool anyLevel) const {
     const auto chain = chains_.find(name);
     if (chain == chains_.end()) return nullptr;
     for (Entry* e = chain->second; e; e = e->next) {

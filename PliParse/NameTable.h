@@ -6,9 +6,13 @@
 // level lists its entries, so that closing it touches only those. Inserting,
 // finding and closing cost the same however many names a level holds.
 #include "PliParse/Export.h"
+#include "baselib/NodeText.h"
 #include "baselib/String.h"
 
+#include <functional>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class PLIPARSE_API NameHashTable {
@@ -32,13 +36,15 @@ public:
 
     // The new entry goes before the first entry of a lower level of its
     // name, so entries of one level stay in insertion order.
-    Entry& InsertAtLevel(const String& name, void* value, int level);
-    Entry& Insert(const String& name, void* value) { return InsertAtLevel(name, value, level_); }
-    Entry& InsertAtZero(const String& name, void* value) { return InsertAtLevel(name, value, 0); }
+    // The name is taken by value: a node's text becomes one String, moved into the entry.
+    Entry& InsertAtLevel(String name, void* value, int level);
+    Entry& Insert(String name, void* value) { return InsertAtLevel(std::move(name), value, level_); }
+    Entry& InsertAtZero(String name, void* value) { return InsertAtLevel(std::move(name), value, 0); }
 
     // The first entry with that name and, unless `anyLevel`, at the current
     // level; null when there is none.
-    Entry* Find(const String& name, bool anyLevel) const;
+    Entry* Find(const String& name, bool anyLevel) const { return FindView(name.view(), anyLevel); }
+    Entry* Find(const NodeText& name, bool anyLevel) const { return FindView(name.view(), anyLevel); }
 
     // Empties every bucket and returns to level 0.
     void Clear();
@@ -48,7 +54,22 @@ public:
     static int Bucket(const String& name);
 
 private:
-    std::unordered_map<String, Entry*> chains_;  // name -> its innermost entry
+    // Names are looked up as views (the hash of a String is its view's).
+    struct ViewHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>()(name); }
+        std::size_t operator()(const String& name) const { return (*this)(name.view()); }
+    };
+    struct ViewEqual {
+        using is_transparent = void;
+        static std::u16string_view View(std::u16string_view name) { return name; }
+        static std::u16string_view View(const String& name) { return name.view(); }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const { return View(a) == View(b); }
+    };
+    Entry* FindView(std::u16string_view name, bool anyLevel) const;
+
+    std::unordered_map<String, Entry*, ViewHash, ViewEqual> chains_;  // name -> its innermost entry
     std::vector<std::vector<Entry*>> levels_;    // level -> its entries, oldest first
     int level_ = 0;
 };
