@@ -292,7 +292,7 @@ ObjectStore& ObjectStore::operator<<(NodeText& v) {
         const std::u16string_view text = v.view();
         std::uint32_t n = std::uint32_t(text.size());
         Raw(&n, sizeof n);
-        Raw(const_cast<char16_t*>(text.data()), n * sizeof(char16_t));
+        if (n) Raw(const_cast<char16_t*>(text.data()), n * sizeof(char16_t));  // the empty text has no units
     } else if (mode_ == Restoring) {
         std::uint32_t n = 0;
         Raw(&n, sizeof n);
