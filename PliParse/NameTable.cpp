@@ -46,8 +46,7 @@ NameHashTable::~NameHashTable() = default;
 
 int NameHashTable::Bucket(const String& name) { return HashUtf8(name.c_str()); }
 
-std::size_t NameHashTable::NameHash::operator()(const String& name) const noexcept {
-    const std::u16string_view units = name.view();
+std::size_t NameHashTable::NameHash::operator()(std::u16string_view units) const noexcept {
     std::size_t h = units.size();
     for (char16_t c : units) h = (h ^ c) * 0x100000001B3ull;
     return h ^ (h >> 29);
@@ -79,8 +78,10 @@ void NameHashTable::CloseLevel() {
     --level_;
 }
 
-NameHashTable::Entry& NameHashTable::InsertAtLevel(const String& name, void* value, int level) {
-    auto& chain = *chains_.try_emplace(name, nullptr).first;
+NameHashTable::Entry& NameHashTable::InsertView(std::u16string_view name, void* value, int level) {
+    auto found = chains_.find(name);
+    if (found == chains_.end()) found = chains_.emplace(String(name), nullptr).first;
+    auto& chain = *found;
     Entry** link = &chain.second;
     while (*link && (*link)->level >= level) link = &(*link)->next;
     Entry* entry = NewEntry();
@@ -93,7 +94,7 @@ NameHashTable::Entry& NameHashTable::InsertAtLevel(const String& name, void* val
     return *entry;
 }
 
-NameHashTable::Entry* NameHashTable::Find(const String& name, bool anyLevel) const {
+NameHashTable::Entry* NameHashTable::FindView(std::u16string_view name, bool anyLevel) const {
     const auto chain = chains_.find(name);
     if (chain == chains_.end()) return nullptr;
     for (Entry* e = chain->second; e; e = e->next) {

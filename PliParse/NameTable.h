@@ -10,11 +10,14 @@
 // names it has not met before. Clearing keeps the keys and entries of a
 // table of moderate size for the next program of the process.
 #include "PliParse/Export.h"
+#include "baselib/NodeText.h"
 #include "baselib/String.h"
 
 #include <cstddef>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class PLIPARSE_API NameHashTable {
@@ -39,13 +42,19 @@ public:
 
     // The new entry goes before the first entry of a lower level of its
     // name, so entries of one level stay in insertion order.
-    Entry& InsertAtLevel(const String& name, void* value, int level);
-    Entry& Insert(const String& name, void* value) { return InsertAtLevel(name, value, level_); }
-    Entry& InsertAtZero(const String& name, void* value) { return InsertAtLevel(name, value, 0); }
+    // Names are taken as views (a String or a node's text): a String is made
+    // only for a name the table has not met.
+    template <class Name>
+    Entry& InsertAtLevel(const Name& name, void* value, int level) { return InsertView(ViewOf(name), value, level); }
+    template <class Name>
+    Entry& Insert(const Name& name, void* value) { return InsertView(ViewOf(name), value, level_); }
+    template <class Name>
+    Entry& InsertAtZero(const Name& name, void* value) { return InsertView(ViewOf(name), value, 0); }
 
     // The first entry with that name and, unless `anyLevel`, at the current
     // level; null when there is none.
-    Entry* Find(const String& name, bool anyLevel) const;
+    template <class Name>
+    Entry* Find(const Name& name, bool anyLevel) const { return FindView(ViewOf(name), anyLevel); }
 
     // Drops every entry and returns to level 0.
     void Clear();
@@ -55,19 +64,34 @@ public:
     static int Bucket(const String& name);
 
 private:
+    static std::u16string_view ViewOf(std::u16string_view name) { return name; }
+    static std::u16string_view ViewOf(const String& name) { return name.view(); }
+    static std::u16string_view ViewOf(const NodeText& name) { return name.view(); }
+
     // Names are short: a multiplicative hash over the units beats hashing
-    // their bytes.
+    // their bytes. Look-ups go by view (transparent hash and equality).
     struct NameHash {
-        std::size_t operator()(const String& name) const noexcept;
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view name) const noexcept;
+        std::size_t operator()(const String& name) const noexcept { return (*this)(name.view()); }
+    };
+    struct NameEqual {
+        using is_transparent = void;
+        static std::u16string_view View(std::u16string_view name) { return name; }
+        static std::u16string_view View(const String& name) { return name.view(); }
+        template <class A, class B>
+        bool operator()(const A& a, const B& b) const { return View(a) == View(b); }
     };
     static constexpr std::size_t kChunkEntries = 64;
 
+    Entry& InsertView(std::u16string_view name, void* value, int level);
+    Entry* FindView(std::u16string_view name, bool anyLevel) const;
     Entry* NewEntry();
 
-    std::unordered_map<String, Entry*, NameHash> chains_;  // name -> its innermost entry (null when none)
-    std::vector<std::vector<Entry*>> levels_;              // level -> its entries, oldest first
-    std::vector<std::unique_ptr<Entry[]>> chunks_;         // entry storage, handed out in order
-    std::size_t used_ = 0;                                 // entries handed out of the chunks
-    Entry* free_ = nullptr;                                // closed entries, linked by next
+    std::unordered_map<String, Entry*, NameHash, NameEqual> chains_;  // name -> its innermost entry (null when none)
+    std::vector<std::vector<Entry*>> levels_;                         // level -> its entries, oldest first
+    std::vector<std::unique_ptr<Entry[]>> chunks_;                    // entry storage, handed out in order
+    std::size_t used_ = 0;                                            // entries handed out of the chunks
+    Entry* free_ = nullptr;                                           // closed entries, linked by next
     int level_ = 0;
 };

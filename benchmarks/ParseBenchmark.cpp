@@ -244,7 +244,7 @@ struct Census {
         case NodeMemberKind::Integer:
         case NodeMemberKind::Unsigned:
         case NodeMemberKind::Enum: return *static_cast<int*>(field) != 0;
-        case NodeMemberKind::String: return !static_cast<String*>(field)->isEmpty();
+        case NodeMemberKind::String: return !static_cast<NodeText*>(field)->isEmpty();
         case NodeMemberKind::Key: {
             // Marks compare every field.
             return !(*static_cast<KeyLex*>(field) == KeyLex());

@@ -66,7 +66,7 @@ bool CountsAsStatement(const CNode* node) {
 String OperandName(CNode* node) {
     if (auto* var = NodeIf<CpliVar>(node)) {
         const CpliDeclare* declaration = var->GetDeclare();
-        return declaration ? declaration->Repr : String();
+        return declaration ? declaration->Repr.ToString() : String();
     }
     if (auto* constant = NodeIf<CpliConst>(node)) return constant->Value;
     return String();

@@ -35,7 +35,7 @@ CpliBlock* OutermostBlock(CpliBlock* block) {
     return block;
 }
 
-const String* NameOf(CNode* node) {
+const NodeText* NameOf(CNode* node) {
     if (node->IsKindOf(CpliIdentifier::ClassMark())) return &static_cast<CpliIdentifier*>(node)->Repr;
     if (node->IsKindOf(CpliIdentNode::ClassMark())) return &static_cast<CpliIdentNode*>(node)->Repr;
     return nullptr;
@@ -86,13 +86,13 @@ void MakeParameter(PliAttr& set, const Pos& at) {
 void RegisterContextualDeclare(CNode* node, PliAttr* set) {
     CpliBlock* current = GetCurrentBlock();
     if (!current || !node || !set) return;
-    const String* name = NameOf(node);
+    const NodeText* name = NameOf(node);
     if (!name) return;
     CNode* outermost = OutermostBlock(current);
     NameTable*& names = ContextualDeclares()[outermost];
     if (!names) names = new NameTable(CompareStrings, GetKeyFromString);
     // Replacing keeps one entry per name: the later registration wins.
-    names->SetAt(*name, set);
+    names->SetAt(name->ToString(), set);
 }
 
 namespace {
@@ -101,9 +101,9 @@ namespace {
 // or null.
 PliAttr* RegisteredSet(CNode* node) {
     CpliBlock* current = GetCurrentBlock();
-    const String* name = current && node ? NameOf(node) : nullptr;
+    const NodeText* name = current && node ? NameOf(node) : nullptr;
     NameTable* names = name ? NamesOf(OutermostBlock(current)) : nullptr;
-    NameTable::Entry* entry = names ? names->Find(*name) : nullptr;
+    NameTable::Entry* entry = names ? names->Find(name->ToString()) : nullptr;
     return entry ? entry->value : nullptr;
 }
 
@@ -176,9 +176,11 @@ CpliDeclare* CreateImplicitDeclare(CpliIdentifier* identifier, CpliBlock* block,
     const Pos at = StartOf(identifier);
     auto* set = new PliAttr();
     if (parameter) MakeParameter(*set, at);
-    if (EqualNormalisedNames(identifier->Repr, String("SYSIN")) ||
-        EqualNormalisedNames(identifier->Repr, String("SYSPRINT")))
+    // The comparison upper-cases the identifier's name in place.
+    String name = identifier->Repr;
+    if (EqualNormalisedNames(name, String("SYSIN")) || EqualNormalisedNames(name, String("SYSPRINT")))
         set->AddAttribute(aFILE, &at);
+    if (name != identifier->Repr) identifier->Repr = name;
     CpliDeclare* declaration = set->CompleteDeclareAttributes(identifier->Repr, &at);
     if (declaration) AddToBlock(block, declaration);
     return declaration;

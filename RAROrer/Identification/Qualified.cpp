@@ -263,8 +263,8 @@ void ReportAmbiguousReference(CNode* reference, const String& text) {
 void ReportAmbiguity(CNode* reference, const String& text, CpliDeclare* before, CNode* beforeNode,
                      CpliDeclare* structure) {
     ReportAmbiguousReference(reference, text);
-    ErrorTable->Error(beforeNode, msgFirstCandidate, before ? before->Repr : String());
-    ErrorTable->Error(structure, msgFurtherCandidate, structure ? structure->Repr : String());
+    ErrorTable->Error(beforeNode, msgFirstCandidate, before ? before->Repr.ToString() : String());
+    ErrorTable->Error(structure, msgFurtherCandidate, structure ? structure->Repr.ToString() : String());
 }
 
 CpliDeclare* CompletePass(CNode* reference, const std::vector<CpliDeclare*>& candidates) {
@@ -303,7 +303,7 @@ void UseAmbiguousNode(NodeRef* ref, CNode* reference, const String& text) {
     QualificationState& s = State();
     CpliDeclare* structure = TopOf(s.ambiguousNode);
     ReportAmbiguousReference(reference, text);
-    ErrorTable->Error(structure, msgAmbiguousInStructure, structure ? structure->Repr : String());
+    ErrorTable->Error(structure, msgAmbiguousInStructure, structure ? structure->Repr.ToString() : String());
     ReplaceReference(ref, s.ambiguousNode, nullptr);
 }
 
@@ -325,7 +325,7 @@ CpliIdentifier* GetLastIdentifier(CNode* node) {
 
 String LastName(CNode* node) {
     CpliIdentifier* id = GetLastIdentifier(node);
-    return id ? id->Repr : GetNameByNode(node, false);
+    return id ? id->Repr.ToString() : GetNameByNode(node, false);
 }
 
 void RegisterStructureMembers(CpliDeclare* declare, CpliBlock* block) {

@@ -21,6 +21,7 @@
 #include "VAZ/Common/Export.h"
 #include "baselib/ConfinedFiles.h"
 #include "baselib/FileCoordinate.h"
+#include "baselib/NodeText.h"
 #include "baselib/String.h"
 
 #include <cstdio>
@@ -86,6 +87,7 @@ public:
     void Store(XmlName name, float value) { Store(name, double(value)); }
     void Store(XmlName name, double value);
     void Store(XmlName name, const String& value) { StoreText(name, value.view()); }
+    void Store(XmlName name, const NodeText& value) { StoreText(name, value.view()); }
     void StoreText(XmlName name, std::u16string_view value);
     void Store(XmlName name, const FileCoordinate& value);
     void Store(XmlName name, const KeyLex& value);  // KeyLex::ToString as text

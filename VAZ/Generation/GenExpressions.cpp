@@ -15,7 +15,7 @@ void AddBinarySuffix(CpliConst& n, const CpliArithmetic& type) {
     if (type.decimal) return;
     const int size = n.Value.len();
     if (size > 0 && n.Value[size - 1] == u'B') return;
-    n.Value += u"B";
+    n.Value = n.Value.ToString() + u'B';
     n.Key.SetChanged(true);
 }
 
@@ -25,7 +25,7 @@ void DropLeadingZeros(CpliConst& n) {
     int count = 0;
     while (count + 1 < size && n.Value[count] == u'0' && IsDigit(n.Value[count + 1])) ++count;
     if (count == 0) return;
-    n.Value = n.Value.Substr(count);
+    n.Value = n.Value.view().substr(std::size_t(count));
     n.Key.SetChanged(true);
 }
 
@@ -58,7 +58,7 @@ void DescribeCpliPointerConst(GenSink& g, CpliPointerConst& n) {
         }
         g.Text(u")");
     } else if (n.pointer_type == CpliPointerConst::ptPCB) {
-        g.Text(u"\"" + n.Value + u"\"");
+        g.Text(u"\"" + n.Value.ToString() + u"\"");
     }
     g.End();
 }

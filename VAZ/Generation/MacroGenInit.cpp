@@ -247,7 +247,7 @@ void MacroGen::RemoveProcedure(CpliProcedure* procedure, int what, int frameMess
         ErrorTable->Error(procedure, frameMessage);
     } else if (info.flags & ProcInfo::HoldsMacroOutput) {
         if (bodyMessage == kProcedureHoldsMacroOutput)
-            ErrorTable->Error(procedure, bodyMessage, info.declaration ? info.declaration->Repr : String());
+            ErrorTable->Error(procedure, bodyMessage, info.declaration ? info.declaration->Repr.ToString() : String());
         else
             ErrorTable->Error(procedure, bodyMessage);
     } else if (direct) {
@@ -362,7 +362,7 @@ void MacroGen::ValidateDeletions() {
             CNode* node = NodeOfSeq(pair.start.seq);
             const ProcInfo* info = InfoOf(node);
             ErrorTable->Error(node, kProcedureHoldsMacroOutput,
-                              info && info->declaration ? info->declaration->Repr : String());
+                              info && info->declaration ? info->declaration->Repr.ToString() : String());
         }
         deletedText_.erase(pair);
     }

@@ -9,6 +9,7 @@
 #include "baselib/Check.h"
 #include "baselib/Node.h"
 #include "baselib/NodeArena.h"
+#include "baselib/NodeText.h"
 #include "baselib/ObjectStore.h"
 #include "baselib/String.h"
 

@@ -153,6 +153,19 @@ bool NodeArena::Contains(const void* p) const {
     return false;
 }
 
+bool NodeArena::Holds(const void* p) {
+    std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
+    if (shared_) lock.lock();
+    return Contains(p);
+}
+
+NodeArena& NodeArena::For(const void* p) {
+    NodeArena& current = Current();
+    if (current.Holds(p)) return current;
+    NodeArena& fallback = Default();
+    return &fallback != &current && fallback.Holds(p) ? fallback : current;
+}
+
 void NodeArena::SetReleaseHook(ReleaseHook hook) { gReleaseHook.store(hook, std::memory_order_release); }
 
 NodeArena::Scope::Scope(NodeArena& arena) : previous_(tCurrent) { tCurrent = &arena; }

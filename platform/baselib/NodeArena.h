@@ -35,6 +35,11 @@ public:
 
     static NodeArena& Current();
     static NodeArena& Default();
+    // Where memory that belongs with the object at `p` goes (a node's text):
+    // the current arena when it holds `p`; the default arena when that holds
+    // it (nodes that outlive every program); else the current arena (a value
+    // on the stack goes with the work in hand).
+    static NodeArena& For(const void* p);
 
     // The alignment a request gets unless it asks for less.
     static constexpr std::size_t kMaxAlign = 16;
@@ -70,6 +75,7 @@ private:
     struct RecordChunk;
 
     void* Bump(std::size_t size, std::size_t align);
+    bool Holds(const void* p);  // Contains, under the lock of a shared arena
     Block* NewBlock(std::size_t capacity);
     void Record(void* object, void (*destroy)(void*));
     void** RecordSlots(std::size_t count);

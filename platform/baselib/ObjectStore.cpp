@@ -287,6 +287,21 @@ ObjectStore& ObjectStore::operator<<(String& v) {
     return *this;
 }
 
+ObjectStore& ObjectStore::operator<<(NodeText& v) {
+    if (mode_ == Storing) {
+        const std::u16string_view text = v.view();
+        std::uint32_t n = std::uint32_t(text.size());
+        Raw(&n, sizeof n);
+        if (n) Raw(const_cast<char16_t*>(text.data()), n * sizeof(char16_t));  // the empty text has no units
+    } else if (mode_ == Restoring) {
+        std::uint32_t n = 0;
+        Raw(&n, sizeof n);
+        if (n > impl_->Remaining() / sizeof(char16_t)) Fail("absurd text length");
+        if (char16_t* units = v.Reserve(n)) Raw(units, n * sizeof(char16_t));
+    }
+    return *this;
+}
+
 ObjectStore& ObjectStore::operator<<(FileCoordinate& v) {
     std::uint32_t word = v.Word();
     int line = v.Line();

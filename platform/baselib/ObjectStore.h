@@ -19,6 +19,7 @@
 // depth; on any fault it destroys what it made and reports.
 #include "baselib/Export.h"
 #include "baselib/FileCoordinate.h"
+#include "baselib/NodeText.h"
 #include "baselib/String.h"
 
 #include <concepts>
@@ -142,6 +143,8 @@ public:
     ObjectStore& operator<<(bool& v);
     ObjectStore& operator<<(double& v);
     ObjectStore& operator<<(String& v);
+    // As a String; restored into the arena of the text's holder.
+    ObjectStore& operator<<(NodeText& v);
     ObjectStore& operator<<(FileCoordinate& v);
 
     // Enumerations are stored as their numbers (32-bit).

@@ -232,7 +232,7 @@ TEST_F(PliParseExpressions, MarksAndPositions) {
     auto column = [](const FileCoordinate& fc) { return Pos(fc).Column(); };
 
     auto* binary = static_cast<CpliBinaryOp*>(EatExpression(Feed("ab ^< cd")));
-    EXPECT_EQ(Text(binary->OpName.c_str()), "^<");
+    EXPECT_EQ(Text(binary->OpName.ToString().c_str()), "^<");
     EXPECT_EQ(column(binary->Op.Start()), 4u);
     EXPECT_EQ(column(binary->NodeStart()), 1u);
     EXPECT_EQ(column(binary->NodeEnd()), 8u);

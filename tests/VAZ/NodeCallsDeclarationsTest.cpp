@@ -246,7 +246,7 @@ TEST_F(VAZNodeBlocks, EntryIsNamedByItsFirstLabel) {
         ReportRecorder recorder;
         EXPECT_EQ(entry->GetLabel(), c.expected);
         EXPECT_EQ(entry->GetEntryDeclare(), c.expected ? c.expected->GetDeclare() : nullptr);
-        EXPECT_EQ(entry->GetEntryName(), c.expected ? c.expected->GetDeclare()->Repr : String());
+        EXPECT_EQ(entry->GetEntryName(), c.expected ? c.expected->GetDeclare()->Repr.ToString() : String());
         EXPECT_TRUE(recorder.Take().empty());
     }
     EXPECT_EQ(first->GetLabelName(), String(u"START"));

@@ -408,8 +408,9 @@ TEST_F(VAZNodeFamily, EveryClassIsDescribed) {
 }  // namespace
 
 // Which classes skip the arena's destructor record: those whose own members
-// and bases hold nothing to destroy. A text (also a seldom-set one), a member
-// of a type the generator cannot see into, or such a base keeps the record.
+// and bases hold nothing to destroy. A text lives in the node arena and owns
+// nothing; a member of a type the generator cannot see into, or such a base,
+// keeps the record.
 TEST(VAZNodeArena, OnlyClassesWithNothingToDestroySkipTheDestructorRecord) {
     const struct {
         const char* name;
@@ -417,9 +418,10 @@ TEST(VAZNodeArena, OnlyClassesWithNothingToDestroySkipTheDestructorRecord) {
     } cases[] = {
         {"CpliStatement (links, a sequence)", CpliStatement::kTrivialDestructor, true},
         {"CpliIf (sons)", CpliIf::kTrivialDestructor, true},
-        {"CpliIdentifier (a text)", CpliIdentifier::kTrivialDestructor, false},
+        {"CpliIdentifier (a text)", CpliIdentifier::kTrivialDestructor, true},
         {"CpliAttribute (a list member)", CpliAttribute::kTrivialDestructor, false},
         {"CpliAttrBase (seldom-set text, and its base)", CpliAttrBase::kTrivialDestructor, false},
+        {"CpliDeclare (texts)", CpliDeclare::kTrivialDestructor, true},
     };
     for (const auto& c : cases) EXPECT_EQ(c.trivial, c.expected) << c.name;
 }

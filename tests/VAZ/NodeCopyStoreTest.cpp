@@ -159,7 +159,7 @@ private:
             std::memcpy(field, &value, sizeof value);
             break;
         }
-        case NodeMemberKind::String: *static_cast<String*>(field) = String("s") + Whole(n); break;
+        case NodeMemberKind::String: *static_cast<NodeText*>(field) = String("s") + Whole(n); break;
         case NodeMemberKind::Key: *static_cast<KeyLex*>(field) = Keyword(n, 100 + n); break;
         case NodeMemberKind::TypeRef: *static_cast<TypeRef*>(field) = NewType(); break;
         case NodeMemberKind::Son: {

@@ -248,7 +248,7 @@ void Fill(CNode* node, const Filling& filling) {
         case NodeMemberKind::Integer: *static_cast<int*>(field) = -(k + 1); break;
         case NodeMemberKind::Unsigned: *static_cast<unsigned*>(field) = 4000000000u + unsigned(k); break;
         case NodeMemberKind::Enum: *static_cast<int*>(field) = filling.enumValue; break;
-        case NodeMemberKind::String: *static_cast<String*>(field) = String("t" + std::to_string(k)); break;
+        case NodeMemberKind::String: *static_cast<NodeText*>(field) = String("t" + std::to_string(k)); break;
         case NodeMemberKind::Key: *static_cast<KeyLex*>(field) = Keyword(k, 2, 100 + k); break;
         case NodeMemberKind::Link:
             *static_cast<NodeRef**>(field) = new NodeRef(filling.linksHoldNodes ? new CpliLabel() : nullptr);
@@ -292,7 +292,7 @@ std::string Item(CNode* node, const NodeClassInfo& info, std::string label, bool
         const bool isUnsigned = asUnsigned || m->kind == NodeMemberKind::Unsigned;
         return " " + label + ":" + (isUnsigned ? std::to_string(unsigned(value)) : std::to_string(value)) + "; ";
     }
-    case NodeMemberKind::String: return label + ":" + Utf8(*static_cast<String*>(field)) + "; ";
+    case NodeMemberKind::String: return label + ":" + Utf8(static_cast<NodeText*>(field)->ToString()) + "; ";
     case NodeMemberKind::Enum: {
         const std::string name = DumpedName(node, label);
         return name == "???" ? label + ": ???; " : label + ":" + name + "; ";

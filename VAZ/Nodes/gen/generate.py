@@ -178,7 +178,7 @@ def member_type(c, m):
         'integer': 'int',
         'unsigned': 'unsigned',
         'enum': m.cpp_type or m.enum_type,
-        'string': 'String',
+        'string': 'NodeText',
         'key': 'KeyLex',
         'typeref': 'TypeRef',
         'son': 'NodeRef',
@@ -455,8 +455,9 @@ def class_declaration(c, features):
 
 # Member kinds whose C++ member has nothing to destroy: values, keyword
 # records, and pointers to what the node arena owns (son slots, links, lists,
-# the shared layout).
-TRIVIAL_KINDS = schema.SCALAR_KINDS + ('key', 'typeref', 'son', 'link', 'linklist', 'typelist', 'layout')
+# the shared layout, texts).
+TRIVIAL_KINDS = schema.SCALAR_KINDS + ('key', 'typeref', 'son', 'link', 'linklist', 'typelist', 'layout',
+                                       'string')
 
 
 def trivial_member(m):
@@ -870,6 +871,12 @@ def checked_list(c, m):
     return m.name
 
 
+def copied_text(m):
+    """A copied text is placed anew with the copy (assigned as a view): the
+    source may live in another node arena."""
+    return '.view()' if m.kind == 'string' else ''
+
+
 def copy_statement(c, m):
     if m.seldom and seldom_sons(c):
         # Into the copy's part, when it has one (see emit_copy).
@@ -882,13 +889,13 @@ def copy_statement(c, m):
         if m.kind == 'link':
             return '    if (%s) copier->CopyLink(%s, %s);\n' % (SELDOM_LOCAL, target, source)
         untrap = ' %s.UnTrap();' % target if m.kind == 'key' else ''
-        return '    if (%s) { %s = %s;%s }\n' % (SELDOM_LOCAL, target, source, untrap)
+        return '    if (%s) { %s = %s%s;%s }\n' % (SELDOM_LOCAL, target, source, copied_text(m), untrap)
     if m.seldom:
         source = 'from->%s.Read().%s' % (SELDOM_PART, m.name)
         untrap = '    %s.UnTrap();\n' % local(m) if m.kind == 'key' else ''
-        return '    %s = %s;\n%s' % (local(m), source, untrap)
+        return '    %s = %s%s;\n%s' % (local(m), source, copied_text(m), untrap)
     if m.kind in ('flag', 'integer', 'unsigned', 'enum', 'string', 'typeref', 'layout', 'raw'):
-        return '    %s = from->%s;\n' % (m.name, m.name)
+        return '    %s = from->%s%s;\n' % (m.name, m.name, copied_text(m))
     if m.kind == 'key':
         return '    %s = from->%s;\n    %s.UnTrap();\n' % (m.name, m.name, m.name)
     if m.kind == 'son':

@@ -1,0 +1,62 @@
+#include "baselib/NodeArena.h"
+#include "baselib/NodeText.h"
+
+#include <gtest/gtest.h>
+
+#include <new>
+
+namespace {
+
+// A text handle in the memory of `arena`, as a node member is.
+NodeText* HandleIn(NodeArena& arena) { return new (arena.Allocate(sizeof(NodeText))) NodeText(); }
+
+}  // namespace
+
+// A written text goes with the handle's node: into the node's arena when that
+// is the current or the default arena, never into a shorter-lived one; a
+// handle outside every arena (a local value) uses the current arena.
+TEST(BaselibNodeText, TextGoesToTheArenaOfItsHolder) {
+    NodeArena program;
+    NodeArena::Scope scope(program);
+    NodeText* inProgram = HandleIn(program);
+    NodeText* inDefault = HandleIn(NodeArena::Default());
+    NodeText local;
+
+    *inProgram = u"COUNTER_OF_LINES";
+    *inDefault = String("BUILTIN_NAME");
+    local = std::u16string_view(u"LOCAL_VALUE");
+
+    EXPECT_TRUE(program.Contains(inProgram->view().data()));
+    EXPECT_FALSE(program.Contains(inDefault->view().data()));
+    EXPECT_TRUE(NodeArena::Default().Contains(inDefault->view().data()));
+    EXPECT_TRUE(program.Contains(local.view().data()));
+}
+
+// Reading, comparing and rewriting; the empty text takes no memory.
+TEST(BaselibNodeText, ReadsComparesAndRewrites) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    NodeText* text = HandleIn(arena);
+    const std::size_t before = arena.BytesAllocated();
+    *text = u"";
+    EXPECT_TRUE(text->isEmpty());
+    EXPECT_EQ(text->len(), 0);
+    EXPECT_EQ(arena.BytesAllocated(), before);
+    EXPECT_TRUE(*text == "");
+
+    *text = String("ABC\u00e9");
+    EXPECT_EQ(text->len(), 4);
+    EXPECT_EQ((*text)[3], u'\u00e9');
+    EXPECT_TRUE(*text == "ABC\u00e9");   // UTF-8 text, decoded as String does
+    EXPECT_FALSE(*text == "ABC");
+    EXPECT_TRUE(*text == String("ABC\u00e9"));
+    EXPECT_EQ(text->ToString(), String("ABC\u00e9"));
+
+    // A copy shares the text; rewriting one leaves the other as it was.
+    NodeText copy = *text;
+    EXPECT_EQ(copy.view().data(), text->view().data());
+    *text = text->view().substr(1);
+    EXPECT_EQ(text->ToString(), String("BC\u00e9"));
+    EXPECT_EQ(copy.ToString(), String("ABC\u00e9"));
+    EXPECT_TRUE(copy == NodeText(u"ABC\u00e9"));
+}
