@@ -30,6 +30,60 @@ T& Scratch() {
     scratch = T();
     return scratch;
 }
+
+// The member types and post-increment of the lists' forward iterators over
+// constant values; Derived supplies pre-increment.
+template <class Derived, class T>
+struct ForwardConstIterator {
+    using iterator_category = std::forward_iterator_tag;
+    using value_type = T;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const T*;
+    using reference = const T&;
+
+    Derived operator++(int) {
+        Derived& self = static_cast<Derived&>(*this);
+        Derived old = self;
+        ++self;
+        return old;
+    }
+};
+
+// The handle member of a list whose copies share their storage: copying it
+// acquires, destroying it releases, moving hands it over. Storing a plain
+// pointer stores it as it is: the list has already counted it.
+template <class P, P* (*Acquire)(P*), void (*Release)(P*)>
+class SharedHandle {
+public:
+    SharedHandle() = default;
+    SharedHandle(P* acquired) : p_(acquired) {}
+    SharedHandle(const SharedHandle& other) : p_(Acquire(other.p_)) {}
+    SharedHandle(SharedHandle&& other) noexcept : p_(std::exchange(other.p_, nullptr)) {}
+    SharedHandle& operator=(const SharedHandle& other) {
+        P* p = Acquire(other.p_);
+        Release(p_);
+        p_ = p;
+        return *this;
+    }
+    SharedHandle& operator=(SharedHandle&& other) noexcept {
+        if (this != &other) {
+            Release(p_);
+            p_ = std::exchange(other.p_, nullptr);
+        }
+        return *this;
+    }
+    SharedHandle& operator=(P* acquired) {
+        p_ = acquired;
+        return *this;
+    }
+    ~SharedHandle() { Release(p_); }
+
+    operator P*() const { return p_; }
+    P* operator->() const { return p_; }
+
+private:
+    P* p_ = nullptr;
+};
 }  // namespace detail
 
 // ---------------------------------------------------------------------------
@@ -70,22 +124,6 @@ public:
     using value_type = T;
 
     list() = default;
-    list(const list& other) : head_(Acquire(other.head_)) {}
-    list(list&& other) noexcept : head_(std::exchange(other.head_, nullptr)) {}
-    list& operator=(const list& other) {
-        Cell* h = Acquire(other.head_);
-        Release(head_);
-        head_ = h;
-        return *this;
-    }
-    list& operator=(list&& other) noexcept {
-        if (this != &other) {
-            Release(head_);
-            head_ = std::exchange(other.head_, nullptr);
-        }
-        return *this;
-    }
-    ~list() { Release(head_); }
 
     bool empty() const { return head_ == nullptr; }
     // Number of values (walks the list).
@@ -153,26 +191,16 @@ public:
         *this = std::move(reversed);
     }
 
-    class const_iterator {
+    class const_iterator : public detail::ForwardConstIterator<const_iterator, T> {
     public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const T*;
-        using reference = const T&;
-
         const_iterator() = default;
         const T& operator*() const { return cell_->value; }
         const T* operator->() const { return &cell_->value; }
+        using detail::ForwardConstIterator<const_iterator, T>::operator++;
         const_iterator& operator++() {
             if (!cell_) detail::CheckFailed("VAZ\\Common\\list", 203);
             else cell_ = cell_->next;
             return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator old = *this;
-            ++*this;
-            return old;
         }
         friend bool operator==(const const_iterator& a, const const_iterator& b) {
             return a.cell_ == b.cell_;
@@ -232,7 +260,7 @@ private:
         }
     }
 
-    Cell* head_ = nullptr;
+    detail::SharedHandle<Cell, &list::Acquire, &list::Release> head_;
 };
 
 }  // namespace VAZ

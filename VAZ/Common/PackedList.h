@@ -46,26 +46,16 @@ public:
     using value_type = T;
     // Reads from the last value pushed to the first; past the first it holds
     // no value (as VAZ::list's iterator past its last cell).
-    class const_iterator {
+    class const_iterator : public detail::ForwardConstIterator<const_iterator, T> {
     public:
-        using iterator_category = std::forward_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const T*;
-        using reference = const T&;
-
         const_iterator() = default;
         const T& operator*() const { return *value_; }
         const T* operator->() const { return value_; }
+        using detail::ForwardConstIterator<const_iterator, T>::operator++;
         const_iterator& operator++() {
             if (!value_) detail::CheckFailed("VAZ\\Common\\list", 203);
             else value_ = value_ == first_ ? nullptr : value_ - 1;
             return *this;
-        }
-        const_iterator operator++(int) {
-            const_iterator old = *this;
-            ++*this;
-            return old;
         }
         friend bool operator==(const const_iterator& a, const const_iterator& b) { return a.value_ == b.value_; }
 
@@ -77,22 +67,6 @@ public:
     };
 
     packed_list() = default;
-    packed_list(const packed_list& other) : block_(Acquire(other.block_)) {}
-    packed_list(packed_list&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
-    packed_list& operator=(const packed_list& other) {
-        Block* b = Acquire(other.block_);
-        Release(block_);
-        block_ = b;
-        return *this;
-    }
-    packed_list& operator=(packed_list&& other) noexcept {
-        if (this != &other) {
-            Release(block_);
-            block_ = std::exchange(other.block_, nullptr);
-        }
-        return *this;
-    }
-    ~packed_list() { Release(block_); }
 
     bool empty() const { return Size() == 0; }
     int Count() const { return int(Size()); }
@@ -191,7 +165,7 @@ private:
         if (b && --b->sharers == 0) std::free(b);
     }
 
-    Block* block_ = nullptr;
+    detail::SharedHandle<Block, &packed_list::Acquire, &packed_list::Release> block_;
 };
 
 }  // namespace VAZ

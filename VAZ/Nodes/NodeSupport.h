@@ -48,8 +48,8 @@ protected:
 // the calls that may make it take the owner, and Part::Attach(part, owner)
 // splices the new part's slots into the owner's chain where declaration order
 // puts them. So an absent part's empty slots cost no walk, and a present one
-// is seen exactly as members in the node would be. The owner's destructor
-// destroys the part (its texts own memory); the arena frees it.
+// is seen exactly as members in the node would be. A part whose members own
+// memory is destroyed by its owner's destructor; the arena frees it.
 template <class Part>
 class SeldomMembers {
 public:

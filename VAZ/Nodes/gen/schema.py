@@ -129,8 +129,8 @@ KINDS = ('flag', 'integer', 'unsigned', 'enum', 'string', 'key', 'typeref', 'son
 # initialiser.
 SCALAR_KINDS = ('flag', 'integer', 'unsigned', 'enum')
 
-# Kinds a seldom-set member may have: values, texts (the owner's destructor
-# destroys the part), son slots (spliced into the owner's chain) and links.
+# Kinds a seldom-set member may have: values, texts (held by the node's arena),
+# son slots (spliced into the owner's chain) and links.
 SELDOM_KINDS = ('key', 'string', 'son', 'link') + SCALAR_KINDS
 
 
