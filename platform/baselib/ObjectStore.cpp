@@ -271,17 +271,25 @@ ObjectStore& ObjectStore::operator<<(bool& v) {
     return *this;
 }
 
+void ObjectStore::StoreText(std::u16string_view text) {
+    std::uint32_t n = std::uint32_t(text.size());
+    Raw(&n, sizeof n);
+    if (n) Raw(const_cast<char16_t*>(text.data()), n * sizeof(char16_t));  // an empty view may have no data
+}
+
+std::uint32_t ObjectStore::RestoredTextLength() {
+    std::uint32_t n = 0;
+    Raw(&n, sizeof n);
+    if (n > impl_->Remaining() / sizeof(char16_t)) Fail("absurd text length");
+    return n;
+}
+
 ObjectStore& ObjectStore::operator<<(String& v) {
     if (mode_ == Storing) {
-        std::uint32_t n = std::uint32_t(v.len());
-        Raw(&n, sizeof n);
-        Raw(const_cast<char16_t*>(v.c_str()), n * sizeof(char16_t));
+        StoreText(v.view());
     } else if (mode_ == Restoring) {
-        std::uint32_t n = 0;
-        Raw(&n, sizeof n);
-        if (n > impl_->Remaining() / sizeof(char16_t)) Fail("absurd text length");
-        std::u16string text(n, u'\0');
-        Raw(text.data(), n * sizeof(char16_t));
+        std::u16string text(RestoredTextLength(), u'\0');
+        Raw(text.data(), text.size() * sizeof(char16_t));
         v = String(std::move(text));
     }
     return *this;
@@ -289,14 +297,9 @@ ObjectStore& ObjectStore::operator<<(String& v) {
 
 ObjectStore& ObjectStore::operator<<(NodeText& v) {
     if (mode_ == Storing) {
-        const std::u16string_view text = v.view();
-        std::uint32_t n = std::uint32_t(text.size());
-        Raw(&n, sizeof n);
-        if (n) Raw(const_cast<char16_t*>(text.data()), n * sizeof(char16_t));  // the empty text has no units
+        StoreText(v.view());
     } else if (mode_ == Restoring) {
-        std::uint32_t n = 0;
-        Raw(&n, sizeof n);
-        if (n > impl_->Remaining() / sizeof(char16_t)) Fail("absurd text length");
+        const std::uint32_t n = RestoredTextLength();
         if (char16_t* units = v.Reserve(n)) Raw(units, n * sizeof(char16_t));
     }
     return *this;

@@ -263,6 +263,10 @@ private:
     // before destroying the objects it made.
     void Assigned(void* at, void (*clear)(void*));
     void Raw(void* bytes, std::size_t size);
+    // A text's stored form, shared by String and NodeText: its length (32
+    // bits), then its units. RestoredTextLength reads and checks the length.
+    void StoreText(std::u16string_view text);
+    std::uint32_t RestoredTextLength();
     template <std::size_t N>
     void Fixed(void* bytes);  // Raw with a size known at compile time
     void WriteHeader();
