@@ -12,9 +12,24 @@
 #include "PliParse/PliParser.h"
 #include "PliParse/StatementParsers.h"
 #include "VAZ/Nodes/Nodes.h"
+#include "baselib/NodeArena.h"
 #include "baselib/NodeCopier.h"
 
 namespace {
+
+// Where the working objects of declaration lists are made while a
+// DeclaredNamesArena lives; null: the current arena.
+NodeArena* gNamesArena = nullptr;
+
+// Runs `make` with the names arena current. Only allocations go inside: the
+// parser may switch fibers when it reads a token, and the other fiber's
+// nodes must not land here.
+template <class Make>
+auto InNamesArena(Make make) {
+    if (!gNamesArena) return make();
+    const NodeArena::Scope scope(*gNamesArena);
+    return make();
+}
 
 constexpr int kZeroLevel = 5794;
 constexpr int kFactoredListNotClosed = 5694;
@@ -23,13 +38,20 @@ constexpr int kNoItemName = 5695;
 
 PliAttr* AttrsOf(CpliElementaryDeclare* declared) { return static_cast<PliAttr*>(declared->GetAttrs()); }
 
+// A declared name of the flat list; its text goes where the node is.
 CpliElementaryDeclare* NewElementary(const String& name, const CpliFactorisedDeclare* item, const lex& nameToken) {
-    auto* declared = new CpliElementaryDeclare();
-    declared->Repr = name;
-    declared->LevelValue = unsigned(item->level);
-    declared->Ident = MarkOf(nameToken);
-    declared->Level = item->Level;
-    return declared;
+    return InNamesArena([&] {
+        auto* declared = new CpliElementaryDeclare();
+        declared->Repr = name;
+        declared->LevelValue = unsigned(item->level);
+        declared->Ident = MarkOf(nameToken);
+        declared->Level = item->Level;
+        return declared;
+    });
+}
+
+void ListName(CSequence& flat, CpliElementaryDeclare* declared) {
+    InNamesArena([&] { return flat.AddNext(declared); });
 }
 
 // A level number in front of an item; false (after 5794) for level 0, which
@@ -82,7 +104,7 @@ void Distribute(PliAttr& set, CpliElementaryDeclare* declared, NodeCopier& copie
         copy->SetInitial(set.GetInitial());
         declared->SetAttrs(copy);
     }
-    flat.AddNext(declared);
+    ListName(flat, declared);
 }
 
 // The placeholder of an empty position of a descriptor list, standing at the
@@ -96,7 +118,7 @@ void AppendGeneratedDescriptor(const lex& token, CSequence& result, CSequence& f
     declared->SetAttrs(set);
     declared->Item = item;
     result.AddNext(item);
-    flat.AddNext(declared);
+    ListName(flat, declared);
 }
 
 // Items separated by ",", where an empty position (a "," before "," or ")")
@@ -119,6 +141,13 @@ void EatDescriptorPositions(PliParser& parser, bool descriptorMode, CSequence& r
 }
 
 }  // namespace
+
+DeclaredNamesArena::DeclaredNamesArena() : previous_(gNamesArena) { gNamesArena = &arena_; }
+DeclaredNamesArena::~DeclaredNamesArena() { gNamesArena = previous_; }
+
+CSequence* NewNameList() {
+    return InNamesArena([] { return new CSequence(); });
+}
 
 CSequence* EatDescriptor(PliParser& parser, bool descriptorMode, CSequence& flat) {
     auto* result = new CSequence();
@@ -150,7 +179,7 @@ CpliFactorisedDeclare* EatDeclarationItem(PliParser& parser, bool descriptorMode
         named = NewElementary(nameConsumed ? token.text : String(), item, token);
     } else if (token.kind == ltLParen) {
         item->Lp = MarkOf(token);
-        inner = new CSequence();
+        inner = NewNameList();
         if (!EatFactoredList(parser, item, *inner)) return nullptr;
     } else if (token.kind == ltIdent || token.kind == ltStar) {
         named = NewElementary(token.text, item, token);

@@ -182,7 +182,9 @@ CSequence* EatDeclareItems(CSequence* flat) {
 
 bool EatDeclare(PliParser& parser, CSequence& statements, CSequence* labels, const lex& keyword) {
     const bool prelude = parser.InPrelude();
-    auto* flat = new CSequence();
+    // The flat list lives until the declarations are made from it.
+    const DeclaredNamesArena names;
+    CSequence* flat = NewNameList();
     CSequence* written = EatDescriptor(parser, false, *flat);
     for (CSeqIterator it(flat); it; ++it)
         if (auto* set = dynamic_cast<PliAttr*>(static_cast<CpliElementaryDeclare*>(*it)->GetAttrs()))

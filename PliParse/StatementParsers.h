@@ -8,6 +8,7 @@
 // statements, labels or null, keyword token) -> accepted.
 #include "PliParse/Export.h"
 #include "VAZ/Common/Lex.h"
+#include "baselib/NodeArena.h"
 
 class CSequence;
 class NodeRef;
@@ -78,6 +79,26 @@ PLIPARSE_API CSequence* EatDoSpecifications(PliParser& parser, const lex& keywor
 // Data lists and format lists of stream I/O and FORMAT.
 PLIPARSE_API CSequence* EatDataList(PliParser& parser);
 PLIPARSE_API CSequence* EatFormatList(PliParser& parser);
+
+// The flat lists of declared names and their CpliElementaryDeclare nodes are
+// working objects of a declaration: while one of these lives (innermost
+// wins), they are made in its own arena, released with it, instead of the
+// program's. Nothing of the finished tree may point to them.
+class PLIPARSE_API DeclaredNamesArena {
+public:
+    DeclaredNamesArena();
+    ~DeclaredNamesArena();
+    DeclaredNamesArena(const DeclaredNamesArena&) = delete;
+    DeclaredNamesArena& operator=(const DeclaredNamesArena&) = delete;
+
+    const NodeArena& Arena() const { return arena_; }
+
+private:
+    NodeArena arena_;
+    NodeArena* previous_;
+};
+// An empty flat list of declared names, made where the names are.
+PLIPARSE_API CSequence* NewNameList();
 
 // Declaration items and descriptors: every name read is appended to `flat`
 // as one CpliElementaryDeclare; the result holds the items as written

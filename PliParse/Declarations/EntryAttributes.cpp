@@ -39,7 +39,7 @@ bool EatDescriptorList(PliParser& parser, PliAttr& set, const lex& keyword, cons
     AddKeyword(set, keyword, list.attr);
     if (!parser.NextIs(ltLParen)) return true;
     parser.SkipToken();
-    auto* flat = new CSequence();
+    CSequence* flat = NewNameList();
     if (!list.read(parser, *flat)) return false;
     // Every descriptor describes a parameter.
     for (CSeqIterator it(flat); it; ++it)
@@ -191,7 +191,7 @@ bool EatReturns(PliParser& parser, PliAttr& set, const lex& keyword) {
         SyntaxError(open.start, kOpenExpected, AttrRepr(aRETURNS), open.text);
         return false;
     }
-    auto* flat = new CSequence();
+    CSequence* flat = NewNameList();
     EatDescriptor(parser, true, *flat);
     if (flat->IsEmpty()) return false;
     const lex close = parser.Next();

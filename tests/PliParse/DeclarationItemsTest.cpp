@@ -164,4 +164,46 @@ TEST_F(DeclarationItems, CopiesFactoredAttributesButSharesInitialValues) {
     EXPECT_EQ(b->Item, inner->At(1)->Get());
 }
 
+// Every node of `node`'s subtree (son chains) that `arena` holds.
+int NodesIn(const NodeArena& arena, const CNode* node) {
+    if (!node) return 0;
+    int count = arena.Contains(node) ? 1 : 0;
+    for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next()) count += NodesIn(arena, slot->Get());
+    return count;
+}
+
+// While a names arena lives, the flat list and its names are made there and
+// nothing the declarations keep is: the items as written and the completed
+// declarations (descriptors of ENTRY and RETURNS included) stay valid after
+// the arena goes.
+TEST_F(DeclarationItems, MakesOnlyTheFlatListInTheNamesArena) {
+    PliParser& parser = Feed("1 S, 2 (A, B) FIXED, 2 E ENTRY(CHAR(*), (2)PTR) RETURNS(BIT);");
+    CSequence* items = nullptr;
+    CSequence* declarations = nullptr;
+    {
+        const DeclaredNamesArena names;
+        CSequence* flat = NewNameList();
+        EXPECT_TRUE(names.Arena().Contains(flat));
+        items = EatDescriptor(parser, false, *flat);
+        ASSERT_EQ(flat->Count(), 4);
+        for (NodeRef* slot = flat->First(); slot; slot = slot->Next()) {
+            EXPECT_TRUE(names.Arena().Contains(slot));
+            EXPECT_TRUE(names.Arena().Contains(slot->Get()));
+            EXPECT_FALSE(names.Arena().Contains(As<CpliElementaryDeclare>(slot->Get())->GetAttrs()));
+        }
+        declarations = EatDeclareItems(flat);
+        EXPECT_EQ(NodesIn(names.Arena(), items), 0);
+        EXPECT_EQ(NodesIn(names.Arena(), declarations), 0);
+    }
+    EXPECT_EQ(Messages(), std::vector<std::string>{});
+    ASSERT_EQ(declarations->Count(), 1);
+    auto* s = As<CpliDeclare>(declarations->First()->Get());
+    EXPECT_EQ(Str(s->Repr), "S");
+    EXPECT_GT(s->SonCount(), 0);
+
+    // Without one, the names go where the other nodes go.
+    auto* flat = NewNameList();
+    EXPECT_TRUE(NodeArena::Current().Contains(flat));
+}
+
 }  // namespace
