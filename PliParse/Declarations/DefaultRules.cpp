@@ -12,6 +12,7 @@
 #include "baselib/Files.h"
 #include "baselib/NodeArena.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -207,9 +208,76 @@ bool BuiltinApplies(const BuiltinTest& test, const String& name, const PliAttr& 
     return false;
 }
 
-void ApplyBuiltinRules(PliAttr& set, const String& name, const Pos* at) {
+void ApplyEachBuiltinRule(PliAttr& set, const String& name, const Pos* at) {
     for (const BuiltinTest& test : BuiltinTests())
         if (BuiltinApplies(test, name, set)) ApplyRule(set, test.rule, at);
+}
+
+// Which RANGE targets of the built-in rules hold the name, one bit each: all
+// the name adds to the mask in deciding which built-in rules apply.
+unsigned BuiltinRangesOf(const String& name) {
+    unsigned ranges = 0, bit = 1;
+    for (const BuiltinTest& test : BuiltinTests()) {
+        if (test.kind != CpliTarget::RANGE) continue;
+        if (!name.isEmpty()) {
+            const char16_t first = name[0];
+            for (const auto& [low, high] : test.intervals)
+                if (low <= first && first <= high) ranges |= bit;
+        }
+        bit <<= 1;
+    }
+    return ranges;
+}
+
+// What the built-in rules do to a set: they add attributes, and precision
+// and scale values with their attributes (their sets have no keyword items
+// and no other values). That depends on the mask and the name's ranges
+// alone, so each outcome is worked out once and then copied.
+struct BuiltinOutcome {
+    _int256_ added;
+    int precision = 0;
+    int scale = 0;
+};
+
+struct BuiltinKey {
+    _int256_ mask;
+    unsigned ranges;
+    bool operator==(const BuiltinKey&) const = default;
+};
+
+struct BuiltinKeyHash {
+    std::size_t operator()(const BuiltinKey& key) const {
+        std::size_t h = key.ranges;
+        for (int i = 0; i < _int256_::kWords; ++i) h = h * 0x9E3779B97F4A7C15ull + key.mask.I()[i];
+        return h ^ (h >> 29);
+    }
+};
+
+// Distinct masks are few in a program; the table is emptied should a
+// generated source have very many.
+constexpr std::size_t kMaxBuiltinOutcomes = 4096;
+
+void ApplyBuiltinRules(PliAttr& set, const String& name, const Pos* at) {
+    static const bool countedRanges = [] {
+        int ranges = 0;
+        for (const BuiltinTest& test : BuiltinTests()) ranges += test.kind == CpliTarget::RANGE;
+        return ranges <= 32;
+    }();
+    if (!countedRanges) return ApplyEachBuiltinRule(set, name, at);
+
+    static std::unordered_map<BuiltinKey, BuiltinOutcome, BuiltinKeyHash> outcomes;
+    const _int256_ before = set.GetMask();
+    const BuiltinKey key{before, BuiltinRangesOf(name)};
+    if (auto known = outcomes.find(key); known != outcomes.end()) {
+        const BuiltinOutcome& outcome = known->second;
+        set.SetMask(before | outcome.added);
+        if (outcome.added.Is(synm_precision_attribute)) set.precision = outcome.precision;
+        if (outcome.added.Is(synm_scale_attribute)) set.scale = outcome.scale;
+        return;
+    }
+    ApplyEachBuiltinRule(set, name, at);
+    if (outcomes.size() >= kMaxBuiltinOutcomes) outcomes.clear();
+    outcomes.emplace(key, BuiltinOutcome{set.GetMask() & ~before, set.precision, set.scale});
 }
 
 // An ENTRY, GENERIC or WHEN item describes what it returns.

@@ -158,6 +158,8 @@ TEST_F(PliParseDefaultRules, BuiltinRulesCompleteUndeclaredAttributes) {
         // FIXED in the I:N rule's VALUE item conflicts, so the whole rule stays out.
         {"I", {aFLOAT}, AttrSet({aFLOAT, aDECIMAL, synm_precision_attribute}), AttrSet({aBINARY}), 6, 0},
         {"X", {aFIXED, synm_precision_attribute}, AttrSet({synm_precision_attribute}), {}, 9, 0, 9},
+        // The same attributes again: a precision written stays the declared one.
+        {"Y", {aFIXED, synm_precision_attribute}, AttrSet({synm_precision_attribute}), {}, 7, 0, 7},
         {"P", {aPARAMETER}, floatDecimal, AttrSet({aAUTOMATIC}), 6, 0},
         {"F", {aFILE}, AttrSet({aFILE, aEXTERNAL}), AttrSet({aREAL, aAUTOMATIC}), 0, 0},
         {"F", {aFILE, aINTERNAL}, AttrSet({aINTERNAL}), AttrSet({aEXTERNAL}), 0, 0},
