@@ -295,8 +295,159 @@ bool MacroLexer::IsNotSymbol(const CharRecord& r) {
 }
 
 // ---------------------------------------------------------------------------
+// The rest of a name or number whose first character is in the text.
+void MacroLexer::ScanWordRest(lex& token, bool name) {
+    auto plainDigit = [](char16_t c) { return IsDigitChar(c) && !CfgOr(c) && !CfgNot(c); };
+    auto part = [&](char16_t c) {
+        const char16_t upper = Upper(c);
+        return (name ? (IsNameChar(upper) || plainDigit(upper)) : plainDigit(upper)) ? upper : char16_t(0);
+    };
+    for (;;) {
+        TakeRun(part, token.stop);
+        const CharRecord r2 = NextChar();
+        buffer_.lineBlank = false;
+        if (atEnd_) break;
+        const char16_t ch2 = Upper(r2.ch);
+        if (!(name ? (IsNameChar(ch2) || plainDigit(ch2)) : plainDigit(ch2))) {
+            PutBack(r2);
+            break;
+        }
+        Append(ch2);
+        token.stop = r2.pos;
+    }
+    Finish(token, name ? ltIdent : ltNumber);
+}
+
+// The rest of a blank run started on `line`: it ends before a line change.
+void MacroLexer::ScanBlankRest(lex& token, unsigned line) {
+    auto blank = [](char16_t c) { return c == kBlank ? kBlank : char16_t(0); };
+    for (;;) {
+        if (buffer_.Position().coord.line == line) TakeRun(blank, token.stop);
+        const CharRecord r2 = NextChar();
+        if (atEnd_) break;
+        if (r2.ch != kBlank || r2.pos.coord.line != line) {
+            token.lineBreak = r2.pos.coord.line != line;
+            PutBack(r2);
+            break;
+        }
+        Append(kBlank);
+        token.stop = r2.pos;
+    }
+    Finish(token, ltBlank);
+}
+
+// The common tokens of a file read with its own positions (names, numbers,
+// blank runs, one-character signs, the two-character operators) cut straight
+// from the plain text ahead, one pass over the run. The state left is the
+// general path's: the character after the token read and put back when that
+// path reads it, so either path may cut the next token. False, with nothing
+// read, for any other token or when the token's first character is not plain.
+bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
+    if (putBackTop_ > 0) return false;
+    const bool fromPutBack = putBackTop_ == 0;
+    if (fromPutBack && putBack_[0].lineEnd) return false;
+    const std::u16string_view ahead = buffer_.PlainAhead();
+    if (!fromPutBack && ahead.empty()) return false;
+    // The token's first character, then the plain text after it.
+    const char16_t first = fromPutBack ? putBack_[0].ch : ahead[0];
+    const std::u16string_view rest = fromPutBack ? ahead : ahead.substr(1);
+    if (!SourceBuffer::IsPlain(first) || first == 0 || first == u'\'' || first == u'"' || first == u'/') return false;
+    const DidAzivoConfiguration& conf = Conf();
+    if (conf.graphicsEnabled && first == conf.leftGraphic) return false;
+
+    const Pos firstPos = fromPutBack ? putBack_[0].pos : buffer_.Position();
+    // Reads the token's `count` characters; the position of the last one.
+    auto take = [&](std::size_t count) {
+        if (!fromPutBack) return buffer_.TakePlain(count);
+        putBackTop_ = -1;
+        atEnd_ = false;
+        return count == 1 ? firstPos : buffer_.TakePlain(count - 1);
+    };
+    // Reads the plain character that follows the token and puts it back.
+    auto readBack = [&](char16_t c) {
+        const Pos at = buffer_.Position();
+        buffer_.TakePlain(1);
+        PutBack(CharRecord{c, at, false});
+    };
+    auto finishAfter = [&](std::size_t count, lextype kind) {
+        if (takeStart) token.start = firstPos;
+        token.stop = take(count);
+        Finish(token, kind);
+    };
+
+    const AsciiSignSet& signs = AsciiSigns();
+    auto plainDigit = [&signs](char16_t c) { return c >= u'0' && c <= u'9' && !signs.Has(c); };
+    const bool name = kAsciiNameChars[first];
+    if (name || plainDigit(first)) {
+        std::size_t n = 0;
+        while (n < rest.size() && rest[n] < 0x80 && ((name && kAsciiNameChars[rest[n]]) || plainDigit(rest[n]))) ++n;
+        const std::size_t from = text_.size();
+        text_.push_back(first);
+        text_.append(rest.data(), n);
+        for (auto c = text_.begin() + std::ptrdiff_t(from); c != text_.end(); ++c)
+            if (*c >= u'a' && *c <= u'z') *c = char16_t(*c - 0x20);
+        buffer_.lineBlank = false;
+        if (takeStart) token.start = firstPos;
+        token.stop = take(1 + n);
+        if (n == rest.size() || !SourceBuffer::IsPlain(rest[n])) {
+            ScanWordRest(token, name);
+        } else {
+            readBack(rest[n]);
+            Finish(token, name ? ltIdent : ltNumber);
+        }
+        return true;
+    }
+    if (first == kBlank) {
+        std::size_t n = 0;
+        while (n < rest.size() && rest[n] == kBlank) ++n;
+        text_.append(n + 1, kBlank);
+        if (takeStart) token.start = firstPos;
+        token.stop = take(1 + n);
+        if (n == rest.size() || !SourceBuffer::IsPlain(rest[n])) {
+            ScanBlankRest(token, firstPos.coord.line);
+        } else {
+            readBack(rest[n]);  // on the same line
+            Finish(token, ltBlank);
+        }
+        return true;
+    }
+    const lextype single = SingleCharKind(first);
+    if (single != lextype(-1) || (first == u'.' && !IsChar48())) {
+        buffer_.lineBlank = false;
+        text_.push_back(first);
+        finishAfter(1, single != lextype(-1) ? single : ltDot);
+        return true;
+    }
+    // An operator that a second character may extend, read only when it is plain.
+    static constexpr struct {
+        char16_t first, second;
+        lextype one, two;
+    } kOperators[] = {{u'-', u'>', ltMinus, ltPointer},
+                      {u'>', u'=', ltGreater, ltGreaterEqual},
+                      {u'<', u'=', ltLess, ltLessEqual},
+                      {u'*', u'*', ltStar, ltPower}};
+    for (const auto& op : kOperators) {
+        if (op.first != first) continue;
+        if (rest.empty() || !SourceBuffer::IsPlain(rest[0])) return false;
+        buffer_.lineBlank = false;
+        text_.push_back(first);
+        if (rest[0] == op.second) {
+            text_.push_back(op.second);
+            finishAfter(2, op.two);
+        } else {
+            if (takeStart) token.start = firstPos;
+            token.stop = take(1);
+            readBack(rest[0]);
+            Finish(token, op.one);
+        }
+        return true;
+    }
+    return false;
+}
+
 void MacroLexer::ScanNormal(lex& token, bool takeStart) {
     if (atEnd_) return EndToken(token);
+    if (ScanPlain(token, takeStart)) return;
     Pos openPos, starPos;
     if (!PlainlyNot(u'/') && MatchPair(u'/', u'*', openPos, starPos)) {
         if (takeStart) token.start = openPos;
@@ -338,27 +489,7 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
     Append(ch);
     const bool name = IsNameChar(ch);
     // The OR and NOT signs are asked of a digit only: most tokens start with a letter or a sign.
-    if (name || (IsDigitChar(ch) && ch != 0xB3 && !CfgOr(ch) && !CfgNot(ch))) {
-        auto plainDigit = [](char16_t c) { return IsDigitChar(c) && !CfgOr(c) && !CfgNot(c); };
-        auto part = [&](char16_t c) {
-            const char16_t upper = Upper(c);
-            return (name ? (IsNameChar(upper) || plainDigit(upper)) : plainDigit(upper)) ? upper : char16_t(0);
-        };
-        for (;;) {
-            TakeRun(part, token.stop);
-            const CharRecord r2 = NextChar();
-            buffer_.lineBlank = false;
-            if (atEnd_) break;
-            const char16_t ch2 = Upper(r2.ch);
-            if (!(name ? (IsNameChar(ch2) || plainDigit(ch2)) : plainDigit(ch2))) {
-                PutBack(r2);
-                break;
-            }
-            Append(ch2);
-            token.stop = r2.pos;
-        }
-        return Finish(token, name ? ltIdent : ltNumber);
-    }
+    if (name || (IsDigitChar(ch) && ch != 0xB3 && !CfgOr(ch) && !CfgNot(ch))) return ScanWordRest(token, name);
 
     // A second character that may extend the operator; given back when it does not.
     auto follows = [&](char16_t expected) {
@@ -414,23 +545,7 @@ void MacroLexer::ScanNormal(lex& token, bool takeStart) {
         PutBack(r2);
         return Finish(token, ltNot);
     }
-    if (r.ch == kBlank) {
-        const unsigned line = r.pos.coord.line;
-        auto blank = [](char16_t c) { return c == kBlank ? kBlank : char16_t(0); };
-        for (;;) {
-            if (buffer_.Position().coord.line == line) TakeRun(blank, token.stop);
-            const CharRecord r2 = NextChar();
-            if (atEnd_) break;
-            if (r2.ch != kBlank || r2.pos.coord.line != line) {
-                token.lineBreak = r2.pos.coord.line != line;
-                PutBack(r2);
-                break;
-            }
-            Append(kBlank);
-            token.stop = r2.pos;
-        }
-        return Finish(token, ltBlank);
-    }
+    if (r.ch == kBlank) return ScanBlankRest(token, r.pos.coord.line);
     if (MBCS::IsTab(r.ch) || (r.ch == u'\n' && forcedText)) return Finish(token, ltBlank);
 
     Report(r.pos, 5986, String(std::u16string(1, r.ch)));

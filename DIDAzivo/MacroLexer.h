@@ -46,6 +46,9 @@ public:
 private:
     void ScanToken(lex& token, bool takeStart);
     void ScanNormal(lex& token, bool takeStart);
+    bool ScanPlain(lex& token, bool takeStart);
+    void ScanWordRest(lex& token, bool name);
+    void ScanBlankRest(lex& token, unsigned line);
     void ScanString(lex& token, bool takeStart);
     void ScanComment(lex& token, bool takeStart);
     void ScanCommentGraphic(lex& token, bool takeStart);

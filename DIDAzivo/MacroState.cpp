@@ -2,6 +2,8 @@
 
 #include "DIDAzivo/MacroObjects.h"
 
+#include <array>
+
 namespace {
 std::unique_ptr<MacroState>& StateSlot() {
     static std::unique_ptr<MacroState> state;
@@ -32,8 +34,9 @@ bool Define(const String& name, T* item, T* MacroSymbol::*word, bool global) {
 }  // namespace
 
 MacroState& Macro() {
-    if (!StateSlot()) StateSlot() = std::make_unique<MacroState>();
-    return *StateSlot();
+    std::unique_ptr<MacroState>& slot = StateSlot();
+    if (!slot) slot = std::make_unique<MacroState>();
+    return *slot;
 }
 
 void ResetMacroState() {
@@ -47,12 +50,31 @@ MacroInvocation* CurrentInvocation() { return Macro().invocation; }
 // ---------------------------------------------------------------------------
 namespace {
 char16_t NormalUnit(char16_t c) { return ToFullWidth(ToUpper(c)); }
+
+// The key units of ASCII, worked out once: every identifier of the open text
+// is hashed unit by unit, and nearly all of its units are ASCII.
+using AsciiUnits = std::array<char16_t, 0x80>;
+const AsciiUnits& AsciiNormalUnits() {
+    static const AsciiUnits units = [] {
+        AsciiUnits table{};
+        for (unsigned c = 0; c < table.size(); ++c) table[c] = NormalUnit(char16_t(c));
+        return table;
+    }();
+    return units;
+}
+
+// NormalUnit, ASCII from the table.
+struct FastNormalUnit {
+    const AsciiUnits& ascii = AsciiNormalUnits();
+    char16_t operator()(char16_t c) const { return c < ascii.size() ? ascii[c] : NormalUnit(c); }
+};
 }  // namespace
 
 String NormalizeMacroName(const String& name) {
     // One pass, one copy: every identifier of the open text is looked up.
     std::u16string key(name.view());
-    for (char16_t& c : key) c = NormalUnit(c);
+    const FastNormalUnit unit;
+    for (char16_t& c : key) c = unit(c);
     return String(std::move(key));
 }
 
@@ -71,7 +93,7 @@ Label* FindLabel(const String& name) {
 
 MacroVariable* FindMacroObject(const String& name) {
     // Every name of the open text is asked; most are no macro name.
-    if (Symbols().Lacks(name.view(), NormalUnit)) return nullptr;
+    if (Symbols().Lacks(name.view(), FastNormalUnit())) return nullptr;
     const Table::Entry* e = Symbols().Find(NormalizeMacroName(name));
     return e ? e->value.object : nullptr;
 }

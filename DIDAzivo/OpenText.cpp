@@ -238,8 +238,9 @@ private:
 
     // True when the name was a preprocessor variable or procedure and is replaced.
     bool ReplaceIdentifier(const lex& token, MacroLexer& lexer, int mode) {
-        Macro().currentTokenColumn = int(token.start.Column());
-        if (Macro().symbols.IsEmpty()) return false;  // most sources declare no macro names
+        MacroState& state = Macro();
+        state.currentTokenColumn = int(token.start.Column());
+        if (state.symbols.IsEmpty()) return false;  // most sources declare no macro names
         const MacroVariable* v = FindMacroObject(token.text);
         if (!v || (!v->active && mode != 1) || v->dimensioned) return false;
         // Variables declared by a procedure's result stay as written in call arguments.

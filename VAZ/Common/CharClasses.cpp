@@ -3,6 +3,7 @@
 #include "VAZ/Common/PLIConfiguration.h"
 
 #include <array>
+#include <initializer_list>
 
 // ---------------------------------------------------------------- MBCS
 
@@ -52,6 +53,18 @@ namespace {
 struct SignSets {
     String orSet;
     String notSet;
+    AsciiSignSet ascii;  // follows both sets (Refresh after every change)
+
+    void Refresh() {
+        ascii = AsciiSignSet{};
+        for (const String* set : {&orSet, &notSet}) {
+            for (char16_t member : set->view()) {
+                // SameChar(member, c) for ASCII c: c is the member's half-width form.
+                const char16_t half = ToHalfWidth(member);
+                if (half < 0x80) ascii.bits[half >> 6] |= std::uint64_t(1) << (half & 63);
+            }
+        }
+    }
 };
 
 SignSets& Signs() {
@@ -76,11 +89,16 @@ bool CfgOr(char16_t ch) { return InSet(Signs().orSet, ch); }
 bool CfgNot(char16_t ch) { return InSet(Signs().notSet, ch); }
 
 void AddToCfgOr(char16_t ch) {
-    if (!CfgOr(ch)) Signs().orSet += ch;
+    if (CfgOr(ch)) return;
+    Signs().orSet += ch;
+    Signs().Refresh();
 }
 void AddToCfgNot(char16_t ch) {
-    if (!CfgNot(ch)) Signs().notSet += ch;
+    if (CfgNot(ch)) return;
+    Signs().notSet += ch;
+    Signs().Refresh();
 }
+const AsciiSignSet& AsciiSigns() { return Signs().ascii; }
 
 String CfgOrRepr() { return FirstCharOf(&PLIConfiguration::GetOr, "|"); }
 String CfgNotRepr() { return FirstCharOf(&PLIConfiguration::GetNot, "^"); }
@@ -148,6 +166,7 @@ bool inittranslation() {
     if (!PLICfg) {
         signs.orSet = String();
         signs.notSet = String();
+        signs.Refresh();
         return true;
     }
     DecodeMemory& memory = Memory();
@@ -169,5 +188,6 @@ bool inittranslation() {
         signs.orSet = PLICfg->GetOr();
         signs.notSet = PLICfg->GetNot();
     }
+    signs.Refresh();
     return true;
 }

@@ -11,6 +11,7 @@
 #include "VAZ/Common/List.h"
 #include "baselib/String.h"
 
+#include <cstdint>
 #include <string>
 
 namespace MBCS {
@@ -73,6 +74,13 @@ VAZ_API bool CfgOr(char16_t ch);
 VAZ_API bool CfgNot(char16_t ch);
 VAZ_API void AddToCfgOr(char16_t ch);
 VAZ_API void AddToCfgNot(char16_t ch);
+// The ASCII characters that CfgOr or CfgNot accepts, one bit each: a
+// scanner's tight loops ask this instead of searching the sets.
+struct AsciiSignSet {
+    std::uint64_t bits[2] = {0, 0};
+    bool Has(char16_t c) const { return c < 0x80 && (bits[c >> 6] >> (c & 63)) & 1u; }
+};
+VAZ_API const AsciiSignSet& AsciiSigns();
 // Texts regeneration writes: the first character of the configured Or / Not
 // settings, and the concatenation operator spelled with the OR character.
 VAZ_API String CfgOrRepr();

@@ -170,6 +170,15 @@ TEST_F(DIDAzivoScanner, BlankRunBeforeALineEndHasTheLineBreakFlag) {
     EXPECT_FALSE(tokens[0].lineBreak);
 }
 
+// A digit made an OR sign is a sign wherever it stands, in names and numbers too.
+TEST_F(DIDAzivoScanner, ADigitConfiguredAsASignEndsNamesAndNumbers) {
+    PLICfg->SetBoolOpAutodetect(false);
+    PLICfg->SetOr(String(u"7"));
+    inittranslation();
+    EXPECT_EQ(Dump(ScanFile("d.pli", " A17B 271 7\n")),
+              "18'A1' 17'7' 18'B' 33' ' 20'2' 17'7' 20'1' 33' ' 17'7' 33' '");
+}
+
 // Names, blanks, comments and strings are read in runs; every token's
 // extent, its line-break flag and where the lexer stands after it (a saved
 // lexer resumes there) are those of reading one character at a time, at the
@@ -196,6 +205,22 @@ TEST_F(DIDAzivoScanner, RunsEndWhereCharactersEndThem) {
         {"a number and names with digits", " 123AB 4X5\n",
          "20'123' 1.2-1.4 @1.6 | 18'AB' 1.5-1.6 @1.8 | 33' ' 1.7-1.7 @1.9 | 20'4' 1.8-1.8 @1.10 | "
          "18'X5' 1.9-1.10 @2.1 | 33' ' 1.11-1.11 @3.2"},
+        {"signs and operators between names", " a(b)=c-d->e**f<g<=h>i*j;\n",
+         "18'A' 1.2-1.2 @1.4 | 35'(' 1.3-1.3 @1.4 | 18'B' 1.4-1.4 @1.6 | 36')' 1.5-1.5 @1.6 | "
+         "11'=' 1.6-1.6 @1.7 | 18'C' 1.7-1.7 @1.9 | 6'-' 1.8-1.8 @1.10 | 18'D' 1.9-1.9 @1.11 | "
+         "0'->' 1.10-1.11 @1.12 | 18'E' 1.12-1.12 @1.14 | 2'**' 1.13-1.14 @1.15 | 18'F' 1.15-1.15 @1.17 | "
+         "8'<' 1.16-1.16 @1.18 | 18'G' 1.17-1.17 @1.19 | 10'<=' 1.18-1.19 @1.20 | 18'H' 1.20-1.20 @1.22 | "
+         "14'>' 1.21-1.21 @1.23 | 18'I' 1.22-1.22 @1.24 | 3'*' 1.23-1.23 @1.25 | 18'J' 1.24-1.24 @1.26 | "
+         "40';' 1.25-1.25 @1.26 | 33' ' 1.26-1.26 @3.2"},
+        // The '>' after the '-' stands beyond the right margin.
+        {"an operator at the right margin", " " + std::string(69, 'A') + " ->X\n-\n",
+         "18'" + std::string(69, 'A') + "' 1.2-1.70 @1.72 | 33' ' 1.71-1.71 @1.73 | 6'-' 1.72-1.72 @3.1 | "
+         "33' ' 2.2-2.2 @4.2"},
+        {"a line of only blanks", " A\n      \n B\n",
+         "18'A' 1.2-1.2 @2.1 | 33' ' 1.3-1.3 break @2.3 | 33'      ' 2.2-2.7 break @3.3 | 18'B' 3.2-3.2 @4.1 | "
+         "33' ' 3.3-3.3 @5.2"},
+        {"a full-width letter inside a name", " a\xEF\xBC\xA1" "b c\n",
+         "18'A\xEF\xBC\xA1" "B' 1.2-1.4 @1.6 | 33' ' 1.5-1.5 @1.7 | 18'C' 1.6-1.6 @2.1 | 33' ' 1.7-1.7 @3.2"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
