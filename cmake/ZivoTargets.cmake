@@ -16,9 +16,11 @@ else()
   set(ZIVO_NO_UNDEFINED -Wl,--no-undefined)
 endif()
 
-# Start-up of the shared libraries: optimised hash tables (-O1) and relative
-# relocations packed (DT_RELR, read by glibc 2.36 and later).
-set(ZIVO_LINK_STARTUP -Wl,-O1 -Wl,--hash-style=gnu -Wl,-z,pack-relative-relocs)
+# Start-up of the shared libraries and the host: optimised hash tables (-O1),
+# relative relocations packed (DT_RELR, read by glibc 2.36 and later), and
+# code and read-only data in one segment (two mappings per object instead of
+# four: fewer mmap calls and page faults at load).
+set(ZIVO_LINK_STARTUP -Wl,-O1 -Wl,--hash-style=gnu -Wl,-z,pack-relative-relocs -Wl,-z,noseparate-code)
 
 # zivo_library(NAME SOURCES... [DEPS ...] [PRIVATE_DEPS ...])
 # A shared library with hidden visibility. Its export macro NAME_API is defined

@@ -8,6 +8,9 @@
 // Insert never looks for an existing key: one key may hold several entries and
 // the latest insertion is found first. Values are never freed by the map.
 //
+// The directory and the first page of bucket heads (4 KiB) are allocated by
+// the first insertion: many maps are made at load or per parse and never
+// filled, and an empty map answers every query without them.
 // Memory of the directory, the pages of bucket heads and the entries goes to
 // the process-wide heap functions (PliHeapAlloc/PliHeapFree); the Allocator
 // argument is kept for the owners that pass one. Map objects made with `new`
@@ -96,9 +99,6 @@ public:
 
     LHMap(CompareFunction compare, HashFunction hash, const Allocator& allocator = Allocator())
         : allocator_(allocator), compare_(compare), hash_(hash) {
-        directory_ = static_cast<Entry***>(AllocMem(sizeof(Entry**) * kMaxPages));
-        for (int k = 0; k < kMaxPages; ++k) directory_[k] = nullptr;
-        NewPage(0);
         ResetCounters();
     }
     ~LHMap() { Destroy(); }
@@ -111,6 +111,7 @@ public:
     // Adds an entry at the head of its bucket; no search is made.
     Entry* Insert(KeyArg key, Value value) {
         cursor_ = nullptr;
+        if (!directory_) MakeStorage();
         const std::uint32_t h = std::uint32_t(hash_(key));
         void* memory = AllocMem(sizeof(Entry));
         Entry* entry;
@@ -131,6 +132,7 @@ public:
     // The first entry of the key's chain whose key compares equal; it becomes
     // the cursor. A miss clears the cursor and gives null.
     Entry* Find(KeyArg key) {
+        if (entries_ == 0) return cursor_ = nullptr;  // also: no storage yet
         const std::uint32_t h = std::uint32_t(hash_(key));
         for (Entry* e = Head(BucketOf(h)); e; e = e->next) {
             if (compare_(e->key, key)) return cursor_ = e;
@@ -154,6 +156,7 @@ public:
     // one bucket when it has become sparse. False when the key is absent.
     bool Remove(KeyArg key) {
         cursor_ = nullptr;
+        if (entries_ == 0) return false;  // also: no storage yet
         const std::uint32_t h = std::uint32_t(hash_(key));
         for (Entry** link = &HeadRef(BucketOf(h)); *link; link = &(*link)->next) {
             Entry* e = *link;
@@ -168,7 +171,7 @@ public:
     }
 
     // Frees every entry (not the values they point to) and starts again with
-    // 256 buckets. Does nothing after Destroy.
+    // 256 buckets. Does nothing before the first insertion or after Destroy.
     void Clear() {
         if (!directory_) return;
         // Stops at the last entry: most maps hold none or a few at the end
@@ -207,6 +210,7 @@ public:
     int HighMask() const { return highMask_; }
     int SplitNext() const { return splitNext_; }
     int Threshold() const { return threshold_; }
+    // No page (nor directory) before the first insertion.
     bool HasPage(int k) const { return directory_ && k >= 0 && k < kMaxPages && directory_[k]; }
 
     const Allocator& GetAllocator() const { return allocator_; }
@@ -223,6 +227,18 @@ private:
     Entry* Head(int b) const { return directory_[b >> kPageBits][b & (kPageSize - 1)]; }
     Entry*& HeadRef(int b) { return directory_[b >> kPageBits][b & (kPageSize - 1)]; }
 
+    void MakeStorage() {
+        auto** directory = static_cast<Entry***>(AllocMem(sizeof(Entry**) * kMaxPages));
+        for (int k = 0; k < kMaxPages; ++k) directory[k] = nullptr;
+        try {
+            directory_ = directory;
+            NewPage(0);
+        } catch (...) {
+            directory_ = nullptr;
+            FreeMem(directory);
+            throw;
+        }
+    }
     void NewPage(int k) {
         Entry** page = static_cast<Entry**>(AllocMem(sizeof(Entry*) * kPageSize));
         for (int i = 0; i < kPageSize; ++i) page[i] = nullptr;

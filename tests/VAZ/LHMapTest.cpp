@@ -91,6 +91,32 @@ TEST(VAZLHMap, InsertKeepsDuplicatesAndFindsTheLatestFirst) {
     EXPECT_TRUE(map.IsEmpty());
 }
 
+// A map takes its storage on the first insertion: before it, every query,
+// walk, removal and clear must answer "empty" without touching storage.
+TEST(VAZLHMap, AnUnfilledMapAnswersEmptyAndFillsOnFirstInsertion) {
+    IntMap map(CompareInts, Identity);
+    EXPECT_FALSE(map.HasPage(0));
+    ExpectGeometry(map, {0, 256, 0, 255, 511, 0, 1280});
+    EXPECT_EQ(map.Find(3), nullptr);
+    EXPECT_EQ(map.Cursor(), nullptr);
+    EXPECT_FALSE(map.Remove(3));
+    EXPECT_EQ(IntMap::Iterator(map).Next(), nullptr);
+    map.Clear();
+    EXPECT_FALSE(map.HasPage(0));
+
+    EXPECT_EQ(map.ValueAt(3), 0);
+    map.SetAt(3, 30);
+    EXPECT_TRUE(map.HasPage(0));
+    EXPECT_EQ(map.Find(3)->value, 30);
+    EXPECT_TRUE(map.Remove(3));
+    EXPECT_EQ(map.Find(3), nullptr);
+
+    IntMap never(CompareInts, Identity);
+    never.Destroy();  // nothing to free; the sanitizer run checks the rest
+    never.Clear();
+    EXPECT_TRUE(never.IsEmpty());
+}
+
 TEST(VAZLHMap, ClearFreesThePagesAndStartsAgainWithOnePage) {
     IntMap map(CompareInts, Identity);
     InsertUpTo(map, 5 * (256 + 43) + 1);
