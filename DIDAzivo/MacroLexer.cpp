@@ -336,6 +336,30 @@ void MacroLexer::ScanBlankRest(lex& token, unsigned line) {
     Finish(token, ltBlank);
 }
 
+// The next character read through the general path (no plain one stands
+// ahead): the blank of a line end starts a blank run, taken here, that ends on
+// its line; any other character is put back for the general path, which reads
+// it as it would have (it asks the character ahead first, for a comment). True
+// when the token is made.
+bool MacroLexer::ScanLineEnd(lex& token, bool takeStart) {
+    const CharRecord r = NextChar();
+    if (atEnd_) {
+        buffer_.mode = SourceBuffer::Ended;
+        EndToken(token);
+        return true;
+    }
+    const DidAzivoConfiguration& conf = Conf();
+    if (!r.lineEnd || r.ch != kBlank || (conf.graphicsEnabled && r.ch == conf.leftGraphic)) {
+        PutBack(r);
+        return false;
+    }
+    if (takeStart) token.start = r.pos;
+    token.stop = r.pos;
+    Append(kBlank);
+    ScanBlankRest(token, r.pos.coord.line);
+    return true;
+}
+
 // The common tokens of a file read with its own positions (names, numbers,
 // blank runs, one-character signs, the two-character operators) cut straight
 // from the plain text ahead, one pass over the run. The state left is the
@@ -345,9 +369,9 @@ void MacroLexer::ScanBlankRest(lex& token, unsigned line) {
 bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
     if (putBackTop_ > 0) return false;
     const bool fromPutBack = putBackTop_ == 0;
-    if (fromPutBack && putBack_[0].lineEnd) return false;
+    if (fromPutBack && putBack_[0].lineEnd) return ScanLineEnd(token, takeStart);
     const std::u16string_view ahead = buffer_.PlainAhead();
-    if (!fromPutBack && ahead.empty()) return false;
+    if (!fromPutBack && (ahead.empty() || !SourceBuffer::IsPlain(ahead[0]))) return ScanLineEnd(token, takeStart);
     // The token's first character, then the plain text after it.
     const char16_t first = fromPutBack ? putBack_[0].ch : ahead[0];
     const std::u16string_view rest = fromPutBack ? ahead : ahead.substr(1);
