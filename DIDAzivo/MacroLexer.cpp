@@ -39,6 +39,12 @@ constexpr std::array<bool, 0x80> kAsciiNameChars = [] {
 }();
 inline bool IsNameChar(char16_t c) { return IsAscii(c) ? kAsciiNameChars[c] : MBCS::IsIdentChar(c); }
 bool IsChar48() { return PLICfg->Getcharset() == PLIConfiguration::char48; }
+// The settings block is one object for the process (SetConf copies into it):
+// its address is asked once, not per token.
+const DidAzivoConfiguration& Settings() {
+    static const DidAzivoConfiguration& settings = Conf();
+    return settings;
+}
 
 // The single-character tokens of normal text.
 lextype SingleCharKind(char16_t c) {
@@ -348,7 +354,7 @@ bool MacroLexer::ScanLineEnd(lex& token, bool takeStart) {
         EndToken(token);
         return true;
     }
-    const DidAzivoConfiguration& conf = Conf();
+    const DidAzivoConfiguration& conf = Settings();
     if (!r.lineEnd || r.ch != kBlank || (conf.graphicsEnabled && r.ch == conf.leftGraphic)) {
         PutBack(r);
         return false;
@@ -376,7 +382,7 @@ bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
     const char16_t first = fromPutBack ? putBack_[0].ch : ahead[0];
     const std::u16string_view rest = fromPutBack ? ahead : ahead.substr(1);
     if (!SourceBuffer::IsPlain(first) || first == 0 || first == u'\'' || first == u'"' || first == u'/') return false;
-    const DidAzivoConfiguration& conf = Conf();
+    const DidAzivoConfiguration& conf = Settings();
     if (conf.graphicsEnabled && first == conf.leftGraphic) return false;
 
     const Pos firstPos = fromPutBack ? putBack_[0].pos : buffer_.Position();
@@ -387,11 +393,13 @@ bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
         atEnd_ = false;
         return count == 1 ? firstPos : buffer_.TakePlain(count - 1);
     };
-    // Reads the plain character that follows the token and puts it back.
+    // Reads the plain character that follows the token and puts it back
+    // (nothing is put back once the token is taken).
     auto readBack = [&](char16_t c) {
-        const Pos at = buffer_.Position();
+        CharRecord& back = putBack_[++putBackTop_];
+        back = CharRecord{c, buffer_.Position(), false};
         buffer_.TakePlain(1);
-        PutBack(CharRecord{c, at, false});
+        atEnd_ = false;
     };
     auto finishAfter = [&](std::size_t count, lextype kind) {
         if (takeStart) token.start = firstPos;
@@ -399,10 +407,11 @@ bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
         Finish(token, kind);
     };
 
-    const AsciiSignSet& signs = AsciiSigns();
-    auto plainDigit = [&signs](char16_t c) { return c >= u'0' && c <= u'9' && !signs.Has(c); };
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     const bool name = kAsciiNameChars[first];
-    if (name || plainDigit(first)) {
+    if (name || (isDigit(first) && !AsciiSigns().Has(first))) {
+        const AsciiSignSet& signs = AsciiSigns();
+        auto plainDigit = [&](char16_t c) { return isDigit(c) && !signs.Has(c); };
         std::size_t n = 0;
         while (n < rest.size() && rest[n] < 0x80 && ((name && kAsciiNameChars[rest[n]]) || plainDigit(rest[n]))) ++n;
         const std::size_t from = text_.size();
