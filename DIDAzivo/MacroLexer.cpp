@@ -246,7 +246,10 @@ void MacroLexer::EndToken(lex& token) {
 
 void MacroLexer::ScanToken(lex& token, bool takeStart) {
     switch (buffer_.mode) {
-    case SourceBuffer::Normal: return ScanNormal(token, takeStart);
+    case SourceBuffer::Normal:
+        // Most tokens: the fast path, without the general path's frame.
+        if (!atEnd_ && ScanPlain(token, takeStart)) return;
+        return ScanNormal(token, takeStart);
     case SourceBuffer::InString: return ScanString(token, takeStart);
     case SourceBuffer::InGraphic: return ScanGraphic(token, takeStart);
     case SourceBuffer::InComment: return ScanComment(token, takeStart);
@@ -478,9 +481,9 @@ bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
     return false;
 }
 
+// The general path, after the fast one declined (ScanToken).
 void MacroLexer::ScanNormal(lex& token, bool takeStart) {
     if (atEnd_) return EndToken(token);
-    if (ScanPlain(token, takeStart)) return;
     Pos openPos, starPos;
     if (!PlainlyNot(u'/') && MatchPair(u'/', u'*', openPos, starPos)) {
         if (takeStart) token.start = openPos;
