@@ -39,6 +39,12 @@ constexpr std::array<bool, 0x80> kAsciiNameChars = [] {
 }();
 inline bool IsNameChar(char16_t c) { return IsAscii(c) ? kAsciiNameChars[c] : MBCS::IsIdentChar(c); }
 bool IsChar48() { return PLICfg->Getcharset() == PLIConfiguration::char48; }
+// The settings block is one object for the process (SetConf copies into it):
+// its address is asked once, not per token.
+const DidAzivoConfiguration& Settings() {
+    static const DidAzivoConfiguration& settings = Conf();
+    return settings;
+}
 
 // The single-character tokens of normal text.
 lextype SingleCharKind(char16_t c) {
@@ -240,7 +246,10 @@ void MacroLexer::EndToken(lex& token) {
 
 void MacroLexer::ScanToken(lex& token, bool takeStart) {
     switch (buffer_.mode) {
-    case SourceBuffer::Normal: return ScanNormal(token, takeStart);
+    case SourceBuffer::Normal:
+        // Most tokens: the fast path, without the general path's frame.
+        if (!atEnd_ && ScanPlain(token, takeStart)) return;
+        return ScanNormal(token, takeStart);
     case SourceBuffer::InString: return ScanString(token, takeStart);
     case SourceBuffer::InGraphic: return ScanGraphic(token, takeStart);
     case SourceBuffer::InComment: return ScanComment(token, takeStart);
@@ -336,6 +345,30 @@ void MacroLexer::ScanBlankRest(lex& token, unsigned line) {
     Finish(token, ltBlank);
 }
 
+// The next character read through the general path (no plain one stands
+// ahead): the blank of a line end starts a blank run, taken here, that ends on
+// its line; any other character is put back for the general path, which reads
+// it as it would have (it asks the character ahead first, for a comment). True
+// when the token is made.
+bool MacroLexer::ScanLineEnd(lex& token, bool takeStart) {
+    const CharRecord r = NextChar();
+    if (atEnd_) {
+        buffer_.mode = SourceBuffer::Ended;
+        EndToken(token);
+        return true;
+    }
+    const DidAzivoConfiguration& conf = Settings();
+    if (!r.lineEnd || r.ch != kBlank || (conf.graphicsEnabled && r.ch == conf.leftGraphic)) {
+        PutBack(r);
+        return false;
+    }
+    if (takeStart) token.start = r.pos;
+    token.stop = r.pos;
+    Append(kBlank);
+    ScanBlankRest(token, r.pos.coord.line);
+    return true;
+}
+
 // The common tokens of a file read with its own positions (names, numbers,
 // blank runs, one-character signs, the two-character operators) cut straight
 // from the plain text ahead, one pass over the run. The state left is the
@@ -345,14 +378,14 @@ void MacroLexer::ScanBlankRest(lex& token, unsigned line) {
 bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
     if (putBackTop_ > 0) return false;
     const bool fromPutBack = putBackTop_ == 0;
-    if (fromPutBack && putBack_[0].lineEnd) return false;
+    if (fromPutBack && putBack_[0].lineEnd) return ScanLineEnd(token, takeStart);
     const std::u16string_view ahead = buffer_.PlainAhead();
-    if (!fromPutBack && ahead.empty()) return false;
+    if (!fromPutBack && (ahead.empty() || !SourceBuffer::IsPlain(ahead[0]))) return ScanLineEnd(token, takeStart);
     // The token's first character, then the plain text after it.
     const char16_t first = fromPutBack ? putBack_[0].ch : ahead[0];
     const std::u16string_view rest = fromPutBack ? ahead : ahead.substr(1);
     if (!SourceBuffer::IsPlain(first) || first == 0 || first == u'\'' || first == u'"' || first == u'/') return false;
-    const DidAzivoConfiguration& conf = Conf();
+    const DidAzivoConfiguration& conf = Settings();
     if (conf.graphicsEnabled && first == conf.leftGraphic) return false;
 
     const Pos firstPos = fromPutBack ? putBack_[0].pos : buffer_.Position();
@@ -363,11 +396,13 @@ bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
         atEnd_ = false;
         return count == 1 ? firstPos : buffer_.TakePlain(count - 1);
     };
-    // Reads the plain character that follows the token and puts it back.
+    // Reads the plain character that follows the token and puts it back
+    // (nothing is put back once the token is taken).
     auto readBack = [&](char16_t c) {
-        const Pos at = buffer_.Position();
+        CharRecord& back = putBack_[++putBackTop_];
+        back = CharRecord{c, buffer_.Position(), false};
         buffer_.TakePlain(1);
-        PutBack(CharRecord{c, at, false});
+        atEnd_ = false;
     };
     auto finishAfter = [&](std::size_t count, lextype kind) {
         if (takeStart) token.start = firstPos;
@@ -375,10 +410,11 @@ bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
         Finish(token, kind);
     };
 
-    const AsciiSignSet& signs = AsciiSigns();
-    auto plainDigit = [&signs](char16_t c) { return c >= u'0' && c <= u'9' && !signs.Has(c); };
+    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
     const bool name = kAsciiNameChars[first];
-    if (name || plainDigit(first)) {
+    if (name || (isDigit(first) && !AsciiSigns().Has(first))) {
+        const AsciiSignSet& signs = AsciiSigns();
+        auto plainDigit = [&](char16_t c) { return isDigit(c) && !signs.Has(c); };
         std::size_t n = 0;
         while (n < rest.size() && rest[n] < 0x80 && ((name && kAsciiNameChars[rest[n]]) || plainDigit(rest[n]))) ++n;
         const std::size_t from = text_.size();
@@ -445,9 +481,9 @@ bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
     return false;
 }
 
+// The general path, after the fast one declined (ScanToken).
 void MacroLexer::ScanNormal(lex& token, bool takeStart) {
     if (atEnd_) return EndToken(token);
-    if (ScanPlain(token, takeStart)) return;
     Pos openPos, starPos;
     if (!PlainlyNot(u'/') && MatchPair(u'/', u'*', openPos, starPos)) {
         if (takeStart) token.start = openPos;

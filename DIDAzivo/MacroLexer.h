@@ -47,6 +47,7 @@ private:
     void ScanToken(lex& token, bool takeStart);
     void ScanNormal(lex& token, bool takeStart);
     bool ScanPlain(lex& token, bool takeStart);
+    bool ScanLineEnd(lex& token, bool takeStart);
     void ScanWordRest(lex& token, bool name);
     void ScanBlankRest(lex& token, unsigned line);
     void ScanString(lex& token, bool takeStart);

@@ -7,6 +7,7 @@
 #include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
 
+#include <cstdint>
 #include <deque>
 #include <initializer_list>
 
@@ -45,6 +46,7 @@ public:
     // empty. Asked before the key is built, for names that are mostly absent.
     template <class Unit>
     bool Lacks(std::u16string_view name, Unit unit) const {
+        if (!name.empty() && !MayHold(unit(name.front()), name.size())) return true;
         return heads_[HashOf(name, unit)] == nullptr;
     }
 
@@ -59,6 +61,7 @@ public:
     // Chains stay ordered by level, highest first.
     Entry* Insert(const String& key, const V& value, unsigned entryLevel) {
         Entry& entry = entries_.emplace_back(Entry{key, value, entryLevel, nullptr});
+        if (!key.isEmpty()) shapes_[key[0] & 0xFFu] |= LengthBit(std::size_t(key.len()));
         Entry*& head = heads_[Hash(key)];
         if (!head || head->level < entryLevel) {
             entry.next = head;
@@ -83,6 +86,7 @@ public:
     }
     void Clear() {
         for (Entry*& head : heads_) head = nullptr;
+        for (std::uint32_t& shape : shapes_) shape = 0;
         entries_.clear();
         level = 0;
     }
@@ -90,7 +94,15 @@ public:
     unsigned level = 0;
 
 private:
+    // The shapes of the keys inserted since the last Clear, one bit each: the
+    // low byte of the first unit picks the word, the length (31 for any longer)
+    // the bit. A name of no such shape needs no hash. Keys unlinked by
+    // LeaveLevel keep their bits: the test only ever says "may hold".
+    static std::uint32_t LengthBit(std::size_t length) { return std::uint32_t(1) << (length < 31 ? length : 31); }
+    bool MayHold(char16_t first, std::size_t length) const { return shapes_[first & 0xFFu] & LengthBit(length); }
+
     Entry* heads_[256] = {};
+    std::uint32_t shapes_[256] = {};
     std::deque<Entry> entries_;
 };
 

@@ -297,17 +297,6 @@ std::u16string_view SourceBuffer::PlainAhead() const {
     return std::u16string_view(*text_).substr(std::min(read_, text_->size()), std::min(inMargins, left));
 }
 
-Pos SourceBuffer::TakePlain(std::size_t count) {
-    Coord& c = position_.coord;
-    read_ += count;
-    c.column += unsigned(count);
-    c.margin += unsigned(count);
-    Pos last = position_;
-    last.coord.column -= 1;
-    last.coord.margin -= 1;
-    return last;
-}
-
 CharRecord SourceBuffer::GetChar() {
     Check(opened_, 7);
     if (!text_) return {0, position_, false};  // never opened: nothing to read

@@ -65,7 +65,16 @@ public:
     // with TakePlain, which returns the position of the run's last character.
     static bool IsPlain(char16_t c) { return c < 0x80 && c != u'\n' && c != u'\r' && c != u'\t'; }
     std::u16string_view PlainAhead() const;
-    Pos TakePlain(std::size_t count);
+    Pos TakePlain(std::size_t count) {
+        Coord& c = position_.coord;
+        read_ += count;
+        c.column += unsigned(count);
+        c.margin += unsigned(count);
+        Pos last = position_;
+        last.coord.column -= 1;
+        last.coord.margin -= 1;
+        return last;
+    }
 
     // The fixed start when positions are fixed, else where reading stands.
     Pos CurrentPos() const { return fixedPositions_ ? fixedStart_ : position_; }

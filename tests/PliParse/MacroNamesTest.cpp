@@ -112,6 +112,13 @@ TEST_F(MacroNamesTest, KeysSharingABucketAreFoundApart) {
     EXPECT_EQ(table.Find(a)->value, 1);
 }
 
+TEST_F(MacroNamesTest, LongNamesAreFoundByTheirWholeKey) {
+    MacroVariable* v = Var(std::string(40, 'q').c_str());
+    ASSERT_TRUE(DefineObject(v));
+    EXPECT_EQ(FindMacroObject(String(std::string(40, 'Q'))), v);
+    for (std::size_t length : {31u, 39u, 41u}) EXPECT_EQ(FindMacroObject(String(std::string(length, 'Q'))), nullptr);
+}
+
 TEST_F(MacroNamesTest, ResetForgetsEverything) {
     ASSERT_TRUE(DefineObject(Var("KEEP")));
     ResetMacroState();
