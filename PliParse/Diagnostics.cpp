@@ -17,10 +17,11 @@ struct ScopeStack {
     int speculative = 0;
 };
 
-ScopeStack& Scopes() {
-    static ScopeStack stack;
-    return stack;
-}
+// Constant-initialised at namespace scope: every scope opened or closed
+// reads it, and a function-local static would test its guard each time.
+constinit ScopeStack gScopes;
+
+ScopeStack& Scopes() { return gScopes; }
 
 DiagnosticScope* Top() {
     ScopeStack& s = Scopes();
@@ -47,6 +48,7 @@ void Report(const std::vector<QueuedMessage>& queue) {
 // Inside a speculative attempt the closed scope's messages move to the
 // enclosing scope, oldest at its head, in front of what it held already.
 void Flush(std::vector<QueuedMessage>& queue) {
+    if (queue.empty()) return;  // most attempts raise nothing
     DiagnosticScope* enclosing = Top();
     if (Scopes().speculative != 0 && enclosing) {
         enclosing->queue.insert(enclosing->queue.end(), std::make_move_iterator(queue.rbegin()),

@@ -45,9 +45,8 @@ const RoutingTable<BlockStatementParser> blockStatements = MakeRoutingTable<Bloc
 });
 
 template <class Parser>
-Parser Route(const RoutingTable<Parser>& table, const lex& token) {
-    const int code = StatementKeyword(token);
-    return code < kStatementKeywordCount ? table[std::size_t(code)] : nullptr;
+Parser Route(const RoutingTable<Parser>& table, int code) {
+    return code >= 0 && code < kStatementKeywordCount ? table[std::size_t(code)] : nullptr;
 }
 
 void MarkLastStatement(PliParser& parser, const CSequence& statements) {
@@ -119,6 +118,50 @@ void AppendMultipleAssignment(PliParser& parser, CSequence& statements, CSequenc
     EndAt(form, end);
 }
 
+// The keyword readings of a statement's first token. `code` is the token's
+// statement keyword code once a reading has looked it up, kUnknownCode
+// before: the readings of one statement share the look-up.
+constexpr int kUnknownCode = -1;
+
+int KeywordCode(const lex& token, int& code) {
+    if (code == kUnknownCode) code = StatementKeyword(token);
+    return code;
+}
+
+bool EatSimpleStatementAs(PliParser& parser, CSequence& statements, CSequence* labels, int& code) {
+    const int start = parser.GetPosition();
+    const lex keyword = parser.Next();
+    CpliStatement* statement = nullptr;
+    if (keyword.kind == ltSemicolon) {
+        auto* empty = new CpliEmpty();
+        empty->Semicolon = MarkOf(keyword);
+        statement = empty;
+    } else if (keyword.kind == ltIdent) {
+        if (KeywordCode(keyword, code) == kwGO)
+            statement = EatGoTo(parser, keyword);
+        else if (SimpleStatementParser simple = Route(simpleStatements, code))
+            statement = simple(parser, keyword);
+    }
+    if (!statement) {
+        parser.SetPosition(start);
+        return false;
+    }
+    StartAt(statement, keyword);
+    EndAt(statement, parser.Previous());
+    statements.AddNext(statement);
+    AttachLabelMarks(statement, labels);
+    return true;
+}
+
+bool EatBlockStatementAs(PliParser& parser, CSequence& statements, CSequence* labels, int& code) {
+    const lex keyword = parser.Next();
+    if (BlockStatementParser block =
+            keyword.kind == ltIdent ? Route(blockStatements, KeywordCode(keyword, code)) : nullptr)
+        return block(parser, statements, labels, keyword);
+    parser.Unget(keyword);
+    return false;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -140,19 +183,22 @@ bool EatStatement(PliParser& parser, CSequence& statements) {
     CSequence* labels = EatPrefixes(parser);
     CloseDiagnosticScope();
 
-    using Reading = bool (*)(PliParser&, CSequence&, CSequence*);
-    static constexpr Reading readings[] = {EatSimpleStatement, EatBlockStatement, EatAssignment};
+    using Reading = bool (*)(PliParser&, CSequence&, CSequence*, int&);
+    static constexpr Reading readings[] = {
+        EatSimpleStatementAs, EatBlockStatementAs,
+        [](PliParser& p, CSequence& s, CSequence* l, int&) { return EatAssignment(p, s, l); }};
     OpenChoiceScope();
     const int start = parser.GetPosition();
     const BodyStatement bodyStatement(group, start);
     bool firstReading = true;
+    int code = kUnknownCode;  // of the first token, shared by the readings
     for (Reading reading : readings) {
         if (!firstReading) {
             ResetDiagnosticScope();
             parser.SetPosition(start);
         }
         firstReading = false;
-        if (reading(parser, statements, labels)) {
+        if (reading(parser, statements, labels, code)) {
             // Closing the group has closed the scopes too, as a thrown END would.
             if (bodyStatement.ClosedByEnd()) return true;
             CloseDiagnosticScope();
@@ -171,8 +217,9 @@ CSequence* EatPrefixes(PliParser& parser) {
     CSequence* prefixes = nullptr;
     for (;;) {
         const int mark = parser.GetPosition();
-        const lex token = parser.Next();
-        if (token.kind == ltLParen) {
+        const lextype kind = parser.PeekKind();
+        if (kind == ltLParen) {
+            parser.SkipToken();
             CSequence* conditions = nullptr;
             for (;;) {
                 OpenDiagnosticScope();
@@ -193,7 +240,14 @@ CSequence* EatPrefixes(PliParser& parser) {
             AppendListItem(prefixes, conditions);
             continue;
         }
-        parser.Unget(token);
+        // A label is a name before ":" or "(": any other statement start
+        // fails the label reading without a message that would be kept, so
+        // it is not tried.
+        if (kind != ltIdent) return prefixes;
+        parser.SkipToken();
+        const lextype after = parser.PeekKind();
+        parser.SetPosition(mark);
+        if (after != ltColon && after != ltLParen) return prefixes;
         OpenDiagnosticScope();
         CpliLabel* label = EatLabel(parser);
         if (!label) ResetDiagnosticScope();
@@ -245,36 +299,13 @@ CpliLabel* EatLabel(PliParser& parser) {
 }
 
 bool EatSimpleStatement(PliParser& parser, CSequence& statements, CSequence* labels) {
-    const int start = parser.GetPosition();
-    const lex keyword = parser.Next();
-    CpliStatement* statement = nullptr;
-    if (keyword.kind == ltSemicolon) {
-        auto* empty = new CpliEmpty();
-        empty->Semicolon = MarkOf(keyword);
-        statement = empty;
-    } else if (keyword.kind == ltIdent) {
-        if (StatementKeyword(keyword) == kwGO)
-            statement = EatGoTo(parser, keyword);
-        else if (SimpleStatementParser simple = Route(simpleStatements, keyword))
-            statement = simple(parser, keyword);
-    }
-    if (!statement) {
-        parser.SetPosition(start);
-        return false;
-    }
-    StartAt(statement, keyword);
-    EndAt(statement, parser.Previous());
-    statements.AddNext(statement);
-    AttachLabelMarks(statement, labels);
-    return true;
+    int code = kUnknownCode;
+    return EatSimpleStatementAs(parser, statements, labels, code);
 }
 
 bool EatBlockStatement(PliParser& parser, CSequence& statements, CSequence* labels) {
-    const lex keyword = parser.Next();
-    if (BlockStatementParser block = keyword.kind == ltIdent ? Route(blockStatements, keyword) : nullptr)
-        return block(parser, statements, labels, keyword);
-    parser.Unget(keyword);
-    return false;
+    int code = kUnknownCode;
+    return EatBlockStatementAs(parser, statements, labels, code);
 }
 
 bool EatAssignment(PliParser& parser, CSequence& statements, CSequence* labels) {

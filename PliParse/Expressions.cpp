@@ -150,9 +150,54 @@ CpliExpr* EatFullExpression(PliParser& parser, bool allowISub) {
 }
 CpliExpr* EatPrimary(PliParser& parser) { return EatOperatorLevel(parser, 1, false); }
 
+namespace {
+
+CpliExpr* Combine(int row, const lex& op, CpliExpr* left, CpliExpr* right) {
+    if (op.kind == ltHandle) {
+        auto* handle = new CpliHandle(left, right);
+        handle->Handle = MarkOf(op);
+        return Spanning(handle, left, right);
+    }
+    auto* binary = new CpliBinaryOp(CpliBinaryOp::OperationCode(OperatorTable[row].operation), left, right);
+    binary->Op = MarkOf(op);
+    binary->OpName = op.text;
+    return Spanning(binary, left, right);
+}
+
+// The binary levels 3 to `top` by precedence climbing: one peek after each
+// operand instead of one per level. Each level keeps the nesting guard of
+// its operator chain for as long as a call per level would: a chain ends
+// when an operator of a looser level follows it, so the nesting depth, and
+// where 5990 is raised, are those of the call per level.
+constexpr int kTightestBinaryLevel = 3;
+
+CpliExpr* EatBinaryLevels(PliParser& parser, int top, bool allowISub) {
+    CpliExpr* left = EatPrefixed(parser, 2, allowISub);
+    std::optional<NestingGuard> chains[kLowestLevel + 1];  // by level
+    int open = kTightestBinaryLevel;  // levels below have ended their chains
+    while (left) {
+        const int row = OperatorIndex(parser.PeekKind());
+        if (row == kNoOperator) return left;
+        const int level = OperatorTable[row].level;
+        if (level > top || level < open) return left;
+        for (; open < level; ++open) chains[open].reset();
+        std::optional<NestingGuard>& chain = chains[level];
+        if (chain ? !chain->Deepen(parser) : chain.emplace(parser).Exceeded()) return nullptr;
+        const lex op = parser.Next();
+        CpliExpr* right = level == kTightestBinaryLevel ? EatPrefixed(parser, 2, allowISub)
+                                                        : EatBinaryLevels(parser, level - 1, allowISub);
+        if (!right) return nullptr;
+        left = Combine(row, op, left, right);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 CpliExpr* EatOperatorLevel(PliParser& parser, int level, bool allowISub) {
     if (level == 0) return EatReference(parser, allowISub);
     if (level == 2) return EatPrefixed(parser, 2, allowISub);
+    if (level >= kTightestBinaryLevel) return EatBinaryLevels(parser, level, allowISub);
     CpliExpr* left = EatOperatorLevel(parser, level - 1, allowISub);
     std::optional<NestingGuard> chain;  // one level per operator of the chain
     while (left) {
@@ -162,16 +207,7 @@ CpliExpr* EatOperatorLevel(PliParser& parser, int level, bool allowISub) {
         const lex op = parser.Next();
         CpliExpr* right = EatOperatorLevel(parser, level - 1, allowISub);
         if (!right) return nullptr;
-        if (op.kind == ltHandle) {
-            auto* handle = new CpliHandle(left, right);
-            handle->Handle = MarkOf(op);
-            left = Spanning(handle, left, right);
-        } else {
-            auto* binary = new CpliBinaryOp(CpliBinaryOp::OperationCode(OperatorTable[row].operation), left, right);
-            binary->Op = MarkOf(op);
-            binary->OpName = op.text;
-            left = Spanning(binary, left, right);
-        }
+        left = Combine(row, op, left, right);
     }
     return nullptr;
 }
@@ -293,9 +329,11 @@ CSequence* EatArgumentList(PliParser& parser, bool allowISub) {
         CpliExpr* item = EatExpressionOrAsteriskFlagged(parser, allowISub);
         if (!item) return nullptr;
         list->AddNext(item);
+        const lextype kind = parser.PeekKind();
+        if (kind == ltRParen || kind == ltComma) parser.SkipToken();
+        if (kind == ltRParen) return list;
+        if (kind == ltComma) continue;
         const lex next = parser.Next();
-        if (next.kind == ltRParen) return list;
-        if (next.kind == ltComma) continue;
         SyntaxError(next.start, 5690, next.text);
         SkipToCloseParen(parser);
         return nullptr;

@@ -198,6 +198,9 @@ void Walk(CNode* root) {
         } else if (role & kRoleIdentNode) {
             DeclareIfUndeclared(state, *NodeAs<CpliIdentNode>(node));
         }
+        // A node without sons that is not a block is done: most nodes are
+        // such leaves (names, constants), and need no frame.
+        if (!block && !node->FirstSon()) return;
         stack.push_back({node, block, outer});
     };
     if (root) enter(root);

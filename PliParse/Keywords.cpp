@@ -91,17 +91,18 @@ struct StatementSpellings {
         }
     }
 
-    // Every statement's first word is looked up: a name without double-byte
-    // characters is compared only with the spellings of its first letter and
-    // its length.
+    // Every statement's first word is looked up: it is compared only with
+    // the spellings of its first letter. Spellings are ASCII, so a name equal
+    // to one holds no double-byte characters; only a name that holds some is
+    // looked up again after normalising.
     int Code(const String& name) const {
-        if (name.HasDBCS()) return codes[LookupKeyword(name, names, kCount)];
-        const std::u16string_view key(name.c_str(), std::size_t(name.len()));
-        if (key.empty() || key[0] < u'A' || key[0] > u'Z') return kwNone;
-        const int letter = key[0] - u'A';
-        for (int k = byLetter[letter]; k < byLetter[letter + 1]; ++k)
-            if (views[k] == key) return codes[k];
-        return kwNone;
+        const std::u16string_view key = name.view();
+        if (!key.empty() && key[0] >= u'A' && key[0] <= u'Z') {
+            const int letter = key[0] - u'A';
+            for (int k = byLetter[letter]; k < byLetter[letter + 1]; ++k)
+                if (views[k] == key) return codes[k];
+        }
+        return name.HasDBCS() ? codes[LookupKeyword(name, names, kCount)] : kwNone;
     }
 
     std::u16string_view views[kCount];

@@ -1,5 +1,8 @@
 #include "PliParse/NameTable.h"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -47,9 +50,22 @@ NameHashTable::~NameHashTable() = default;
 int NameHashTable::Bucket(const String& name) { return HashUtf8(name.c_str()); }
 
 std::size_t NameHashTable::NameHash::operator()(std::u16string_view units) const noexcept {
-    std::size_t h = units.size();
-    for (char16_t c : units) h = (h ^ c) * 0x100000001B3ull;
-    return h ^ (h >> 29);
+    // Four units at a time: every identifier use of a program is hashed.
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = units.size();
+    const char16_t* at = units.data();
+    std::size_t left = units.size();
+    for (; left >= 4; at += 4, left -= 4) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        h = (std::rotl(h, 5) ^ word) * kMultiplier;
+    }
+    if (left > 0) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, at, left * sizeof(char16_t));
+        h = (std::rotl(h, 5) ^ word) * kMultiplier;
+    }
+    return std::size_t(h ^ (h >> 29));
 }
 
 NameHashTable::Entry* NameHashTable::NewEntry() {

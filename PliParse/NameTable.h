@@ -14,6 +14,7 @@
 #include "baselib/String.h"
 
 #include <cstddef>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <unordered_map>
@@ -79,8 +80,13 @@ private:
         using is_transparent = void;
         static std::u16string_view View(std::u16string_view name) { return name; }
         static std::u16string_view View(const String& name) { return name.view(); }
+        // Compared as bytes: the view's own comparison goes unit by unit.
         template <class A, class B>
-        bool operator()(const A& a, const B& b) const { return View(a) == View(b); }
+        bool operator()(const A& a, const B& b) const {
+            const std::u16string_view x = View(a), y = View(b);
+            return x.size() == y.size() &&
+                   (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(char16_t)) == 0);
+        }
     };
     static constexpr std::size_t kChunkEntries = 64;
 

@@ -82,9 +82,10 @@ bool EatProgramBlock(PliParser& parser, NodeRef& programBlockRef) {
 
     CSequence& body = *programBlock->GetBody();
     for (;;) {
-        const lex next = parser.Next();
-        if (next.kind == ltEOF) break;
-        parser.Unget(next);
+        if (parser.PeekKind() == ltEOF) {
+            parser.SkipToken();
+            break;
+        }
         try {
             EatStatement(parser, body);
         } catch (EndInfo& closing) {
@@ -104,8 +105,8 @@ bool EatBlockBody(PliParser& parser, CpliCompound* compound, CSequence*) {
     const int linesBefore = parser.LineCounter();
     CSequence& body = *compound->GetBody();
     for (;;) {
-        const lex next = parser.Next();
-        if (next.kind == ltEOF) {
+        if (parser.PeekKind() == ltEOF) {
+            const lex next = parser.Next();
             SyntaxError(next.start, 5743);
             CloseBlocks(nullptr, next.start);
             auto* end = new CpliEnd();
@@ -113,7 +114,6 @@ bool EatBlockBody(PliParser& parser, CpliCompound* compound, CSequence*) {
             body.AddNext(end);
             break;
         }
-        parser.Unget(next);
         try {
             OfferBodyStatement(compound);
             EatStatement(parser, body);

@@ -19,10 +19,6 @@ String Pos::Filename() const {
     return String((*FileTable)[file - 1].GetName());
 }
 
-FileCoordinate Pos::ToFC() const {
-    return FileCoordinate(file - 1, int(coord.line) - 1, int(coord.column) - 1);
-}
-
 Pos::operator FileCoordinate() const { return FileCoordinate(file - 1, int(coord.line), int(coord.column)); }
 
 // ---------------------------------------------------------------- lex

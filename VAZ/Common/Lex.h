@@ -114,7 +114,7 @@ public:
     String Filename() const;
 
     // Zero-based packed form: file, line and column each one less.
-    FileCoordinate ToFC() const;
+    FileCoordinate ToFC() const { return FileCoordinate(file - 1, int(coord.line) - 1, int(coord.column) - 1); }
     // File one less, but line and column as they stand (one-based); used
     // where the callers keep their own convention (message positions of
     // ErrDescr). Only ToFC is the inverse of Pos(const FileCoordinate&).

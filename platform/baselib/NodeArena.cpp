@@ -16,6 +16,7 @@ constexpr std::size_t kAlign = NodeArena::kMaxAlign;  // of a block's payload
 constexpr std::size_t kWord = 8;                      // the unit of request sizes
 constexpr std::size_t kFirstBlock = 16 * 1024;
 constexpr std::size_t kMaxBlock = 8 * 1024 * 1024;
+static_assert(NodeArena::kLargeRequest == kMaxBlock / 4);
 
 constexpr std::size_t RoundUp(std::size_t n, std::size_t to = kAlign) { return (n + to - 1) & ~(to - 1); }
 
@@ -205,7 +206,7 @@ NodeArena::Block* NodeArena::NewBlock(std::size_t capacity) {
 
 void* NodeArena::Bump(std::size_t size, std::size_t align) {
     size = RoundUp(size ? size : 1, kWord);
-    if (size > kMaxBlock / 4) {
+    if (size > kLargeRequest) {
         // A large request gets a block of its own behind the current one, so
         // the bump block keeps its free room.
         bytes_ += size;
@@ -235,7 +236,7 @@ void* NodeArena::Bump(std::size_t size, std::size_t align) {
     return at;
 }
 
-void* NodeArena::Allocate(std::size_t size, std::size_t align) {
+void* NodeArena::AllocateSlow(std::size_t size, std::size_t align) {
     if (shared_) {
         std::lock_guard lock(mutex_);
         return Bump(size, align);
@@ -270,7 +271,7 @@ void NodeArena::Record(void* object, void (*destroy)(void*)) {
     *RecordSlots(1) = object;
 }
 
-void* NodeArena::AllocateObject(std::size_t size, void (*destroy)(void*), std::size_t align) {
+void* NodeArena::AllocateObjectSlow(std::size_t size, void (*destroy)(void*), std::size_t align) {
     std::unique_lock<std::mutex> lock(mutex_, std::defer_lock);
     if (shared_) lock.lock();
     void* object = Bump(size, align);

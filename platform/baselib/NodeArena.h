@@ -43,17 +43,27 @@ public:
 
     // The alignment a request gets unless it asks for less.
     static constexpr std::size_t kMaxAlign = 16;
+    // Requests above this size get a block of their own.
+    static constexpr std::size_t kLargeRequest = 2 * 1024 * 1024;
 
     // Zeroed memory aligned to `align` (a power of two, at most kMaxAlign;
     // sizes are counted in 8-byte words), released with the arena; no
     // destructor.
-    void* Allocate(std::size_t size, std::size_t align = kMaxAlign);
+    void* Allocate(std::size_t size, std::size_t align = kMaxAlign) {
+        if (void* at = BumpInBlock(size, align)) return at;
+        return AllocateSlow(size, align);
+    }
     // Zeroed memory for an object whose `destroy` runs when the arena goes,
     // unless Released first; a null `destroy` keeps no record. The arena keeps one word per such object, not a
     // header beside it. An object whose first word reads null when the arena
     // goes counts as released (a polymorphic object's first word is its
     // virtual table pointer).
-    void* AllocateObject(std::size_t size, void (*destroy)(void*), std::size_t align = kMaxAlign);
+    void* AllocateObject(std::size_t size, void (*destroy)(void*), std::size_t align = kMaxAlign) {
+        void* object = BumpInBlock(size, align);
+        if (!object) return AllocateObjectSlow(size, destroy, align);
+        if (destroy) Record(object, destroy);
+        return object;
+    }
     // The object at `p` (from AllocateObject) was destroyed early: its memory
     // stays until the arena goes, its destructor does not run again. Clears
     // the object's first word.
@@ -74,6 +84,22 @@ private:
     struct Block;
     struct RecordChunk;
 
+    // The inline part of every allocation: a request that fits the bump
+    // block of an arena used by one thread takes its room there (sizes
+    // rounded to 8-byte words, as Bump does); null sends it the long way.
+    void* BumpInBlock(std::size_t size, std::size_t align) {
+        if (shared_) return nullptr;
+        size = (size ? size + 7 : 8) & ~std::size_t(7);
+        const std::size_t cursor = reinterpret_cast<std::size_t>(cursor_);
+        const std::size_t at = (cursor + align - 1) & ~(align - 1);
+        const std::size_t limit = reinterpret_cast<std::size_t>(limit_);
+        if (size > kLargeRequest || at > limit || limit - at < size) return nullptr;
+        bytes_ += at - cursor + size;
+        cursor_ = reinterpret_cast<char*>(at + size);
+        return reinterpret_cast<void*>(at);
+    }
+    void* AllocateSlow(std::size_t size, std::size_t align);
+    void* AllocateObjectSlow(std::size_t size, void (*destroy)(void*), std::size_t align);
     void* Bump(std::size_t size, std::size_t align);
     bool Holds(const void* p);  // Contains, under the lock of a shared arena
     Block* NewBlock(std::size_t capacity);

@@ -39,6 +39,7 @@ TEST(PliParseKeywords, StatementKeywordCases) {
         {u"\uFF44\uFF4F", ltIdent, kwDO},    // full-width do
         {u"\uFF30\uFF32\uFF2F\uFF23", ltIdent, kwPROCEDURE},
         {u"\uFF24o", ltIdent, kwDO},         // mixed: the whole name is upper-cased
+        {u"D\uFF2F", ltIdent, kwDO},         // an ASCII first letter does not end the search
         {u"\uFF38", ltIdent, kwNone},
         // Around the letters that start a spelling, and a spelling's prefix of a name.
         {u"ZONE", ltIdent, kwNone},          {u"@DO", ltIdent, kwNone},

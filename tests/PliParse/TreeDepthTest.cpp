@@ -44,6 +44,9 @@ TEST_F(PliParseTreeDepth, DeepConstructsAreRefusedAndEveryTreeIsStorable) {
                                       " FIXED;"),
          true},
         {"operands within the limit", Repeated("A = B", [](int) { return " + B"; }, 400, ";"), false},
+        // Each product ends where the next "+" follows: the chain of "*" it
+        // opened no longer counts, only the one level per "+".
+        {"sums of products within the limit", Repeated("A = B", [](int) { return " + C * D"; }, 400, ";"), false},
         {"structure levels within the limit",
          Repeated("DCL 1 S0", [](int i) { return ", " + std::to_string(i + 2) + " S"; }, 400, " FIXED;"), false},
     };

@@ -447,6 +447,26 @@ TEST(BaselibNode, ArenaObjectsAskingForWordAlignmentArePacked) {
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(aligned) % 16, 0u);
 }
 
+// Sizes are counted in whole words, an empty request taking one; a request
+// too large for the bump block's share gets a block of its own even where
+// the bump block has room, so small requests stay packed around it.
+TEST(BaselibNode, ArenaRequestsTakeWholeWordsAndLargeOnesABlockOfTheirOwn) {
+    NodeArena arena;
+    auto* odd = static_cast<char*>(arena.Allocate(3, 8));
+    auto* empty = static_cast<char*>(arena.Allocate(0, 8));
+    auto* after = static_cast<char*>(arena.Allocate(8, 8));
+    EXPECT_EQ(empty, odd + 8);
+    EXPECT_EQ(after, empty + 8);
+    // Blocks grow to 8 MiB: the last of these opens one, which keeps room
+    // for a large request.
+    for (int i = 0; i < 14; ++i) arena.Allocate(1024 * 1024, 8);
+    auto* before = static_cast<char*>(arena.Allocate(64, 8));
+    auto* large = static_cast<char*>(arena.Allocate(NodeArena::kLargeRequest + 8, 8));
+    auto* next = static_cast<char*>(arena.Allocate(64, 8));
+    EXPECT_EQ(next, before + 64);
+    EXPECT_TRUE(large + NodeArena::kLargeRequest + 8 <= before || large >= next + 64);
+}
+
 // The default arena is shared: threads allocating objects at once get
 // separate, zeroed memory.
 TEST(BaselibNode, TheDefaultArenaServesThreadsAtOnce) {
