@@ -83,6 +83,13 @@ private:
     // then moves past it: Next without the copy for the callers that only
     // look at the slot.
     void Advance();
+    // A joined token: to the ring, or taken by the token face (comments,
+    // blank runs, control tokens).
+    void Accept(lex token);
+    static bool StoresAsDelivered(const lex& token);
+    // Writes the next token into the ring.
+    template <class Token>
+    void Store(Token&& token);
     // The gate's next token; `blanksWanted` false when the caller drops a
     // blank run anyway (a pushed-back blank is still returned).
     lex NextRaw(bool blanksWanted = true);
