@@ -125,6 +125,8 @@ protected:
 
 private:
     enum class Phase { Idle, Running, Stopping, Abandoning, Done };
+    // The per-token helpers below are hidden: not exported, so the compiler
+    // may inline them into the hand-over path.
 
     // A stack's extent, told to the address sanitizer at each switch.
     struct StackBounds {
@@ -150,21 +152,21 @@ private:
     // can run.
     template <class Done>
     void Pump(Done done);
-    void Resume(Strand& strand);
+    [[gnu::visibility("hidden")]] void Resume(Strand& strand);
     // Fiber side: back to the parser; returns when resumed. Throws
     // MacroRunAbandoned when resumed to be abandoned.
-    void Yield();
+    [[gnu::visibility("hidden")]] void Yield();
     // Abandoned or done: hand-overs neither switch nor wait.
-    bool HandOverDropped() const;
-    void RethrowFailure();
-    const lex& Take(bool blanksWanted);
+    [[gnu::visibility("hidden")]] bool HandOverDropped() const;
+    [[gnu::visibility("hidden")]] void RethrowFailure();
+    [[gnu::visibility("hidden")]] const lex& Take(bool blanksWanted);
     void Abandon();
     // Ends a suspended fiber (forced unwind), the switch annotated.
     void Release(Strand& strand);
 
     // The EXEC collection of Output (see LexGate.cpp).
     enum class Collect { Ordinary, InExec, Plus, PlusPlus, PlusPlusInclude };
-    LexPair CollectExec(const lex& token);
+    [[gnu::visibility("hidden")]] LexPair CollectExec(const lex& token);
     LexPair CollectStatement(const lex& token);
     void StartStatement(const lex& exec);
     void AppendToStatement(const lex& token);
@@ -172,8 +174,8 @@ private:
     void FlushHeld();
     void DropHeld() { held_.Clear(); }
     // Delivers an ordinary token and follows the statement boundaries.
-    void PassOrdinary(const lex& token);
-    void NoteStatementBoundary(const lex& token);
+    [[gnu::visibility("hidden")]] void PassOrdinary(const lex& token);
+    [[gnu::visibility("hidden")]] void NoteStatementBoundary(const lex& token);
 
     Phase phase_ = Phase::Idle;
     Strand producer_;

@@ -6,6 +6,7 @@
 #include "baselib/ErrorTable.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 
 namespace {
@@ -105,46 +106,74 @@ void PliParser::Advance() {
     while (readPos_ == writeCount_) {
         // A blank at the start of a token is dropped below: the gate need not
         // hand it over.
-        lex token = Join(NextRaw(false));
-        token.text.RemoveSOSI();
-        switch (token.kind) {
-        case ltComment:
-            if (onComment_) {
-                lex following = ReadToken();
-                if (SameStart(following.start, token.start)) token.MakeFictive();
-                PushBack(std::move(following));
-                onComment_(token.start.ToFC(), token.stop.ToFC());
-            }
-            continue;
-        case ltBlank:
-            continue;
-        case ltPreludeStart:
-            prelude_ = true;
-            continue;
-        case ltPreludeEnd:
-            prelude_ = false;
-            continue;
-        case ltAutoIncludeStart:
-            region_ = token.text == String(u"PROCSTART") ? 1 : 2;
-            continue;
-        case ltAutoIncludeEnd:
-            region_ = 0;
-            continue;
-        default:
-            if (writeCount_ < ringSize_) {
-                // Past a small program the ring takes its whole size at once:
-                // doubling would move every token it holds each time, and
-                // the slots not reached yet cost no memory until written.
-                if (ring_.size() == ring_.capacity() && ring_.size() >= kRingGrowthLimit)
-                    ring_.reserve(std::size_t(ringSize_));
-                ring_.push_back(std::move(token));
-            } else
-                Slot(writeCount_) = std::move(token);
-            ++writeCount_;
-        }
+        if (pushedTop_ < 0) {
+            const lex& next = GetNonBlank();
+            if (StoresAsDelivered(next))
+                Store(next);
+            else
+                Accept(Join(lex(next)));
+        } else
+            Accept(Join(NextRaw(false)));
     }
     if (onRead_) onRead_();
     ++readPos_;
+}
+
+// Most tokens join nothing, carry no shift codes and go to the ring: they are
+// stored from the gate's token without a copy of their own.
+bool PliParser::StoresAsDelivered(const lex& token) {
+    constexpr std::uint64_t kTaken = 1ull << ltEqual | 1ull << ltString | 1ull << ltDot | 1ull << ltNumber |
+                                     1ull << ltComment | 1ull << ltBlank | 1ull << ltPreludeStart |
+                                     1ull << ltPreludeEnd | 1ull << ltAutoIncludeStart | 1ull << ltAutoIncludeEnd;
+    if (unsigned(token.kind) >= 64 || (kTaken >> token.kind & 1) != 0) return false;
+    static_assert((String::SO | 1) == String::SI, "one test finds both shift codes");
+    for (char16_t c : token.text.view())
+        if ((c | 1) == String::SI) return false;
+    return true;
+}
+
+void PliParser::Accept(lex token) {
+    token.text.RemoveSOSI();
+    switch (token.kind) {
+    case ltComment:
+        if (onComment_) {
+            lex following = ReadToken();
+            if (SameStart(following.start, token.start)) token.MakeFictive();
+            PushBack(std::move(following));
+            onComment_(token.start.ToFC(), token.stop.ToFC());
+        }
+        return;
+    case ltBlank:
+        return;
+    case ltPreludeStart:
+        prelude_ = true;
+        return;
+    case ltPreludeEnd:
+        prelude_ = false;
+        return;
+    case ltAutoIncludeStart:
+        region_ = token.text == String(u"PROCSTART") ? 1 : 2;
+        return;
+    case ltAutoIncludeEnd:
+        region_ = 0;
+        return;
+    default:
+        Store(std::move(token));
+    }
+}
+
+template <class Token>
+void PliParser::Store(Token&& token) {
+    if (writeCount_ < ringSize_) {
+        // Past a small program the ring takes its whole size at once:
+        // doubling would move every token it holds each time, and
+        // the slots not reached yet cost no memory until written.
+        if (ring_.size() == ring_.capacity() && ring_.size() >= kRingGrowthLimit)
+            ring_.reserve(std::size_t(ringSize_));
+        ring_.push_back(std::forward<Token>(token));
+    } else
+        Slot(writeCount_) = std::forward<Token>(token);
+    ++writeCount_;
 }
 
 void PliParser::Unget(lex& token) { Unget(static_cast<const lex&>(token)); }

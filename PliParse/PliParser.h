@@ -79,15 +79,24 @@ public:
     lex SplitNumberSuffix(const lex& token, int head);
 
 private:
+    // The per-token helpers are hidden (not exported), so the compiler may
+    // inline them into the token read.
     // Reads a token into the ring when the read position has caught up,
     // then moves past it: Next without the copy for the callers that only
     // look at the slot.
-    void Advance();
+    [[gnu::visibility("hidden")]] void Advance();
+    // A joined token: to the ring, or taken by the token face (comments,
+    // blank runs, control tokens).
+    [[gnu::visibility("hidden")]] void Accept(lex token);
+    [[gnu::visibility("hidden")]] static bool StoresAsDelivered(const lex& token);
+    // Writes the next token into the ring.
+    template <class Token>
+    void Store(Token&& token);
     // The gate's next token; `blanksWanted` false when the caller drops a
     // blank run anyway (a pushed-back blank is still returned).
-    lex NextRaw(bool blanksWanted = true);
-    lex Join(lex cur);
-    void PushBack(lex token);
+    [[gnu::visibility("hidden")]] lex NextRaw(bool blanksWanted = true);
+    [[gnu::visibility("hidden")]] lex Join(lex cur);
+    [[gnu::visibility("hidden")]] void PushBack(lex token);
     lex JoinString(lex cur);
     lex JoinNumber(lex cur, lex n);
     lex& Slot(int number) { return ring_[std::size_t(number % ringSize_)]; }
