@@ -15,6 +15,7 @@
 
 #include <boost/context/fiber.hpp>
 
+#include <atomic>
 #include <map>
 #include <string>
 
@@ -152,9 +153,16 @@ CNode* PostProcessEmbedded(const String& language, CNode* node) {
 
 void InstallEmbeddedHostHooks() {
     // The in-process modules register in their load routines; naming them
-    // here also keeps their libraries linked in.
-    RegisterSQLModel();
-    RegisterCICSModel();
+    // here also keeps their libraries linked in. A run may have replaced or
+    // removed one of their entries: they register again whenever the registry
+    // changed since their last registration that found everything in place.
+    static std::atomic<unsigned> settled{~0u};
+    const unsigned before = ProcRegistryChanges();
+    if (before != settled.load()) {
+        RegisterSQLModel();
+        RegisterCICSModel();
+        if (ProcRegistryChanges() == before) settled.store(before);
+    }
     GetHost = GetPLIHost;
     GetHostNode = GetPLIHostNode;
 }

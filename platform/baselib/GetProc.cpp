@@ -1,8 +1,10 @@
 #include "baselib/GetProc.h"
 
+#include <atomic>
 #include <map>
 #include <mutex>
-#include <utility>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -18,9 +20,34 @@ std::string ModuleKey(std::string_view module) {
     return key;
 }
 
+struct ProcKey {
+    std::string module;  // as ModuleKey gives it
+    std::string procedure;
+};
+struct ProcKeyView {
+    std::string_view module;
+    std::string_view procedure;
+};
+
+// Orders stored keys and looked-up views alike, so a look-up (and a module
+// registering again, as the parse does for the embedded-language modules)
+// copies no name.
+struct ProcKeyLess {
+    using is_transparent = void;
+    static ProcKeyView View(const ProcKey& k) { return {k.module, k.procedure}; }
+    static ProcKeyView View(const ProcKeyView& k) { return k; }
+    template <class A, class B>
+    bool operator()(const A& a, const B& b) const {
+        const ProcKeyView x = View(a), y = View(b);
+        if (const int c = x.module.compare(y.module)) return c < 0;
+        return x.procedure < y.procedure;
+    }
+};
+
 struct Registry {
     std::mutex lock;  // modules register from their load routines
-    std::map<std::pair<std::string, std::string>, ModuleProc, std::less<>> procs;
+    std::map<ProcKey, ModuleProc, ProcKeyLess> procs;
+    std::atomic<unsigned> changes{0};
 };
 
 Registry& TheRegistry() {
@@ -31,21 +58,35 @@ Registry& TheRegistry() {
 }  // namespace
 
 void RegisterProc(std::string_view module, std::string_view procedure, ModuleProc proc) {
+    const std::string key = ModuleKey(module);
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);
-    r.procs[{ModuleKey(module), std::string(procedure)}] = proc;
+    if (auto it = r.procs.find(ProcKeyView{key, procedure}); it == r.procs.end())
+        r.procs.emplace(ProcKey{key, std::string(procedure)}, proc);
+    else if (it->second != proc)
+        it->second = proc;
+    else
+        return;
+    ++r.changes;
 }
 
 void UnregisterProc(std::string_view module, std::string_view procedure) {
+    const std::string key = ModuleKey(module);
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);
-    r.procs.erase({ModuleKey(module), std::string(procedure)});
+    if (auto it = r.procs.find(ProcKeyView{key, procedure}); it != r.procs.end()) {
+        r.procs.erase(it);
+        ++r.changes;
+    }
 }
 
+unsigned ProcRegistryChanges() { return TheRegistry().changes.load(); }
+
 ModuleProc GetProc(std::string_view module, std::string_view procedure) {
+    const std::string key = ModuleKey(module);
     Registry& r = TheRegistry();
     std::lock_guard guard(r.lock);
-    auto it = r.procs.find(std::pair{ModuleKey(module), std::string(procedure)});
+    auto it = r.procs.find(ProcKeyView{key, procedure});
     return it == r.procs.end() ? nullptr : it->second;
 }
 

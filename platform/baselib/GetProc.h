@@ -17,6 +17,12 @@ using ModuleProc = void (*)();
 BASELIB_API void RegisterProc(std::string_view module, std::string_view procedure, ModuleProc proc);
 BASELIB_API void UnregisterProc(std::string_view module, std::string_view procedure);
 
+// Counts the registry's changes: an entry added, given another procedure or
+// removed (registering what is there already changes nothing). A caller that
+// registers a set of procedures again and again may skip that while the count
+// stays what it was when its last registration changed nothing.
+BASELIB_API unsigned ProcRegistryChanges();
+
 // The registered procedure, or null when the module or procedure is unknown.
 BASELIB_API ModuleProc GetProc(std::string_view module, std::string_view procedure);
 BASELIB_API ModuleProc GetProc(const String& module, const String& procedure);

@@ -469,9 +469,15 @@ std::string String::ToBytes() const {
 }
 
 std::string String::ToConstChar() const {
+    // The ASCII units before the first other one (most texts: names, paths,
+    // settings) are copied in one pass; the rest is encoded unit by unit.
+    std::size_t ascii = 0;
+    while (ascii < s_.size() && s_[ascii] < 0x80) ++ascii;
     std::string out;
     out.reserve(s_.size());
-    for (std::size_t i = 0; i < s_.size(); ++i) {
+    out.resize(ascii);
+    for (std::size_t i = 0; i < ascii; ++i) out[i] = char(s_[i]);
+    for (std::size_t i = ascii; i < s_.size(); ++i) {
         char32_t cp = s_[i];
         if (cp < 0x80) {
             out += char(cp);

@@ -475,6 +475,29 @@ TEST_F(PliParseExec, AFailingModuleEndsOnlyItsStatement) {
     EXPECT_TRUE(Written().back()->IsKindOf(CpliAssignment::ClassMark()));
 }
 
+// Each parse puts back the embedded modules' entries that a run replaced or
+// removed, also when the parse before found them all in place.
+TEST_F(PliParseExec, EachParseRestoresTheEmbeddedModulesEntries) {
+    const ModuleProc real = GetProc("SQL", "SQLParse");
+    ASSERT_NE(real, nullptr);
+    const std::string body = "DCL X FIXED BIN(31);\nEXEC SQL DELETE FROM ORDERS;\nX = 1;\n";
+    ParseInProc(body);
+    ParseInProc(body);  // nothing changed in between
+    ASSERT_TRUE(Numbers().empty());
+
+    RegisterProcAs("SQL", "SQLParse", &ThrowingEntry);
+    ParseInProc(body);
+    EXPECT_TRUE(Numbers().empty());
+    EXPECT_EQ(GetProc("SQL", "SQLParse"), real);
+
+    UnregisterProc("SQL", "SQLParse");
+    ParseInProc(body);
+    EXPECT_TRUE(Numbers().empty());
+    EXPECT_EQ(GetProc("SQL", "SQLParse"), real);
+    ASSERT_EQ(Execs().size(), 1u);
+    EXPECT_NE(dynamic_cast<CSQLStatement*>(FirstEmbedded(Execs()[0])), nullptr);
+}
+
 // The entity-relationship store is named after the outermost procedure
 // around each EXEC statement (its main entry's name); host expressions that
 // the module has lexed do not count as source lines read.

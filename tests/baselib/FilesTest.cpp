@@ -203,11 +203,20 @@ TEST(BaselibGetProc, FindsRegisteredProceduresOnly) {
             EXPECT_EQ(proc(21), 42);
         }
     }
+    const unsigned changes = ProcRegistryChanges();
+    RegisterProcAs("sql.dll", "ERDGeneration", &Twice);  // the same entry: no change
+    EXPECT_EQ(ProcRegistryChanges(), changes);
     RegisterProcAs("SQL", "ERDGeneration", &Thrice);  // replaces
+    EXPECT_EQ(ProcRegistryChanges(), changes + 1);
     EXPECT_EQ(GetProcAs<int(int)>("SQL", "ERDGeneration")(2), 6);
     EXPECT_NE(GetProc(String("Sql"), String("ERDGeneration")), nullptr);
     UnregisterProc("SQL", "ERDGeneration");
     EXPECT_EQ(GetProc("SQL", "ERDGeneration"), nullptr);
+    UnregisterProc("SQL", "ERDGeneration");  // absent: no change
+    EXPECT_EQ(ProcRegistryChanges(), changes + 2);
+    RegisterProcAs("SQL", "ERDGeneration", &Twice);  // added
+    EXPECT_EQ(ProcRegistryChanges(), changes + 3);
+    UnregisterProc("SQL", "ERDGeneration");
 }
 
 }  // namespace

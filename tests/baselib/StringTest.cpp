@@ -42,6 +42,26 @@ bool ShiftsBalanced(const String& s) {
 
 }  // namespace
 
+// UTF-8 of the units: ASCII runs before, between and after other characters,
+// surrogate pairs as one 4-byte character, a lone surrogate as U+FFFD.
+TEST(BaselibString, ToConstCharEncodesUtf8) {
+    struct Case {
+        std::u16string in;
+        std::string out;
+    } const kCases[] = {
+        {u"", ""},
+        {u"/tmp/project/SOURCE.pli", "/tmp/project/SOURCE.pli"},
+        {u"A\u00e9B", "A\xc3\xa9" "B"},
+        {u"\u00e9", "\xc3\xa9"},
+        {u"x\u20acy\u20ac", "x\xe2\x82\xac" "y\xe2\x82\xac"},
+        {u"ab\U0001F600cd", "ab\xf0\x9f\x98\x80" "cd"},
+        {std::u16string(u"k") + char16_t(0xD800) + u"z", "k\xef\xbf\xbd" "z"},
+        {std::u16string(1, char16_t(0xDC00)), "\xef\xbf\xbd"},
+        {std::u16string(u"\u007f\u0080"), "\x7f\xc2\x80"},
+    };
+    for (const Case& c : kCases) EXPECT_EQ(String(c.in).ToConstChar(), c.out) << c.out;
+}
+
 TEST(BaselibString, LengthCountsUnitsAndSizeCountsBytes) {
     struct Case { std::u16string text; int len; int size; };
     const Case cases[] = {
