@@ -100,7 +100,9 @@ void Distribute(PliAttr& set, CpliElementaryDeclare* declared, NodeCopier& copie
     if (PliAttr* own = AttrsOf(declared)) {
         CheckAttributeConflicts(*own, &set, set.GetMask(), nullptr, false);
     } else {
-        auto* copy = static_cast<PliAttr*>(copier.Copy(&set));
+        // The copy is completed into the name's declaration, which keeps its
+        // values but not the set itself, unless the set names a TYPE.
+        PliAttr* copy = CopySetIn(set.Is(aTYPE) ? nullptr : gNamesArena, set, copier);
         copy->SetInitial(set.GetInitial());
         declared->SetAttrs(copy);
     }

@@ -1,6 +1,8 @@
 #include "PliParse/Declarations/AttributeSets.h"
 
 #include "PliParse/Declarations/DeclarationMessages.h"
+#include "baselib/NodeArena.h"
+#include "baselib/NodeCopier.h"
 
 #include <array>
 #include <utility>
@@ -145,7 +147,29 @@ const _int256_& VariableAttributeMask() {
 
 // ---------------------------------------------------------------------------
 
-CNode* PliAttr::Copy(NodeCopier* copier) { return CopyAs(this, copier); }
+namespace {
+// Where the next set copied goes (CopySetIn), taken by the copy's root.
+NodeArena* gNextCopyArena = nullptr;
+}  // namespace
+
+CNode* PliAttr::Copy(NodeCopier* copier) {
+    NodeArena* own = std::exchange(gNextCopyArena, nullptr);
+    if (!own) return CopyAs(this, copier);
+    PliAttr* copy = nullptr;
+    {
+        const NodeArena::Scope scope(*own);
+        copy = new PliAttr();
+    }
+    copy->Assign(this, copier);
+    return copy;
+}
+
+PliAttr* CopySetIn(NodeArena* arena, PliAttr& set, NodeCopier& copier) {
+    gNextCopyArena = arena;
+    auto* copy = static_cast<PliAttr*>(copier.Copy(&set));
+    gNextCopyArena = nullptr;
+    return copy;
+}
 
 void PliAttr::Assign(CNode* source, NodeCopier* copier) {
     CpliAttrBase::Assign(source, copier);

@@ -12,6 +12,9 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/String.h"
 
+class NodeArena;
+class NodeCopier;
+
 class PLIPARSE_API PliAttr : public CpliAttrBase {
 public:
     PliAttr() = default;
@@ -60,6 +63,11 @@ public:
     // generic/WHEN or simple, wrapped for dimensions, with INITIAL. Never null.
     CpliConstructor* MakeConstructor() const;
 };
+
+// A copy of `set` through `copier` whose own node is made in `arena` (null:
+// the current one); its values are made where the copier makes them. For a
+// working copy that only lends its values to the nodes made from it.
+PLIPARSE_API PliAttr* CopySetIn(NodeArena* arena, PliAttr& set, NodeCopier& copier);
 
 // The two-step keyword look-up: full spellings, then abbreviations; aNONE
 // when the word is no attribute keyword. Only the first of two attributes

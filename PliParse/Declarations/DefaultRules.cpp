@@ -213,17 +213,27 @@ void ApplyEachBuiltinRule(PliAttr& set, const String& name, const Pos* at) {
         if (BuiltinApplies(test, name, set)) ApplyRule(set, test.rule, at);
 }
 
+// The intervals of each RANGE target among the built-in rules, in order.
+using Intervals = std::vector<std::pair<char16_t, char16_t>>;
+const std::vector<Intervals>& BuiltinRanges() {
+    static const std::vector<Intervals> ranges = [] {
+        std::vector<Intervals> made;
+        for (const BuiltinTest& test : BuiltinTests())
+            if (test.kind == CpliTarget::RANGE) made.push_back(test.intervals);
+        return made;
+    }();
+    return ranges;
+}
+
 // Which RANGE targets of the built-in rules hold the name, one bit each: all
 // the name adds to the mask in deciding which built-in rules apply.
 unsigned BuiltinRangesOf(const String& name) {
+    if (name.isEmpty()) return 0;
+    const char16_t first = name[0];
     unsigned ranges = 0, bit = 1;
-    for (const BuiltinTest& test : BuiltinTests()) {
-        if (test.kind != CpliTarget::RANGE) continue;
-        if (!name.isEmpty()) {
-            const char16_t first = name[0];
-            for (const auto& [low, high] : test.intervals)
-                if (low <= first && first <= high) ranges |= bit;
-        }
+    for (const Intervals& intervals : BuiltinRanges()) {
+        for (const auto& [low, high] : intervals)
+            if (low <= first && first <= high) ranges |= bit;
         bit <<= 1;
     }
     return ranges;
@@ -258,12 +268,8 @@ struct BuiltinKeyHash {
 constexpr std::size_t kMaxBuiltinOutcomes = 4096;
 
 void ApplyBuiltinRules(PliAttr& set, const String& name, const Pos* at) {
-    static const bool countedRanges = [] {
-        int ranges = 0;
-        for (const BuiltinTest& test : BuiltinTests()) ranges += test.kind == CpliTarget::RANGE;
-        return ranges <= 32;
-    }();
-    if (!countedRanges) return ApplyEachBuiltinRule(set, name, at);
+    // One bit per RANGE target in the key (the built-in rules have two).
+    if (BuiltinRanges().size() > 32) return ApplyEachBuiltinRule(set, name, at);
 
     static std::unordered_map<BuiltinKey, BuiltinOutcome, BuiltinKeyHash> outcomes;
     const _int256_ before = set.GetMask();

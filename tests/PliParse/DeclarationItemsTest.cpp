@@ -172,11 +172,11 @@ int NodesIn(const NodeArena& arena, const CNode* node) {
     return count;
 }
 
-// While a names arena lives, the flat list and its names are made there and
-// nothing the declarations keep is: the items as written and the completed
-// declarations (descriptors of ENTRY and RETURNS included) stay valid after
-// the arena goes.
-TEST_F(DeclarationItems, MakesOnlyTheFlatListInTheNamesArena) {
+// While a names arena lives, the flat list, its names and their working
+// sets are made there and nothing the declarations keep is: the items as
+// written and the completed declarations (descriptors of ENTRY and RETURNS
+// included) stay valid after the arena goes.
+TEST_F(DeclarationItems, MakesOnlyWorkingObjectsInTheNamesArena) {
     PliParser& parser = Feed("1 S, 2 (A, B) FIXED, 2 E ENTRY(CHAR(*), (2)PTR) RETURNS(BIT);");
     CSequence* items = nullptr;
     CSequence* declarations = nullptr;
@@ -189,7 +189,7 @@ TEST_F(DeclarationItems, MakesOnlyTheFlatListInTheNamesArena) {
         for (NodeRef* slot = flat->First(); slot; slot = slot->Next()) {
             EXPECT_TRUE(names.Arena().Contains(slot));
             EXPECT_TRUE(names.Arena().Contains(slot->Get()));
-            EXPECT_FALSE(names.Arena().Contains(As<CpliElementaryDeclare>(slot->Get())->GetAttrs()));
+            EXPECT_TRUE(names.Arena().Contains(As<CpliElementaryDeclare>(slot->Get())->GetAttrs()));
         }
         declarations = EatDeclareItems(flat);
         EXPECT_EQ(NodesIn(names.Arena(), items), 0);
