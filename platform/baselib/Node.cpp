@@ -1,5 +1,6 @@
 #include "baselib/Node.h"
 
+#include "baselib/ArenaTables.h"
 #include "baselib/Check.h"
 #include "baselib/NodeCopier.h"
 
@@ -119,14 +120,17 @@ void DropBesideWordsOfArena(const NodeArena& arena) {
 void DropTablesOfArena(const NodeArena& arena) {
     DropCommentsOfArena(arena);
     DropBesideWordsOfArena(arena);
+    DropTextsOfArena(arena);
 }
 
-void WatchArenas() {
+void WatchArenas() { WatchNodeArenas(); }
+
+}  // namespace
+
+void WatchNodeArenas() {
     static const bool watching = (NodeArena::SetReleaseHook(&DropTablesOfArena), true);
     (void)watching;
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // BesideWords
