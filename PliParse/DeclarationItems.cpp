@@ -198,7 +198,7 @@ CpliFactorisedDeclare* EatDeclarationItem(PliParser& parser, bool descriptorMode
             EndAt(named, token);
         } else {
             named->SetNodeEnd(item->Level.Stop());
-            named->stopID = unsigned(item->Level.Id());
+            named->SetstopID(unsigned(item->Level.Id()));
         }
         named->Item = item;
     }

@@ -201,9 +201,9 @@ CNode* QualifiedName(const HostStrings& strings) {
         }
         auto* of = new CpliRoughOf(acc, part);
         of->SetNodeStart(acc->NodeStart());
-        of->startID = acc->startID;
+        of->SetstartID(acc->GetstartID());
         of->SetNodeEnd(part->NodeEnd());
-        of->stopID = part->stopID;
+        of->SetstopID(part->GetstopID());
         acc = of;
     }
     return acc;

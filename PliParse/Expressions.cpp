@@ -224,9 +224,9 @@ CpliExpr* EatPrefixed(PliParser& parser, int level, bool allowISub) {
     unary->Op = MarkOf(op);
     unary->OpName = op.text;
     unary->SetNodeStart(op.start.ToFC());
-    unary->startID = unsigned(op.id);
+    unary->SetstartID(unsigned(op.id));
     unary->SetNodeEnd(operand->NodeEnd());
-    unary->stopID = operand->stopID;
+    unary->SetstopID(operand->GetstopID());
     return unary;
 }
 
@@ -279,9 +279,9 @@ CpliExpr* EatReference(PliParser& parser, bool allowISub) {
                 call->Bracket = MarkOf(suffix);
                 const lex close = parser.Previous();
                 call->SetNodeStart(e->NodeStart());
-                call->startID = e->startID;
+                call->SetstartID(e->GetstartID());
                 call->SetNodeEnd(close.stop.ToFC());
-                call->stopID = unsigned(close.id);
+                call->SetstopID(unsigned(close.id));
                 e = call;
                 break;
             }
@@ -304,7 +304,7 @@ CpliExpr* EatAtom(PliParser& parser, bool allowISub) {
             auto* isub = FromToken(new CpliISub(EatIntegerConst(token), FixedBinary15()), token);
             isub->Key = MarkOf(token);
             isub->SetNodeEnd(sub.stop.ToFC());
-            isub->stopID = unsigned(sub.id);
+            isub->SetstopID(unsigned(sub.id));
             return isub;
         }
         parser.Unget(sub);

@@ -26,13 +26,13 @@ inline KeyLex MarkOf(const lex& token) {
 template <class Node>
 Node* StartAt(Node* node, const lex& token) {
     node->SetNodeStart(token.start.ToFC());
-    node->startID = unsigned(token.id);
+    node->SetstartID(unsigned(token.id));
     return node;
 }
 template <class Node>
 Node* EndAt(Node* node, const lex& token) {
     node->SetNodeEnd(token.stop.ToFC());
-    node->stopID = unsigned(token.id);
+    node->SetstopID(unsigned(token.id));
     return node;
 }
 
@@ -46,9 +46,9 @@ Node* FromToken(Node* node, const lex& token) {
 template <class Node, class First, class Last>
 Node* Spanning(Node* node, const First* first, const Last* last) {
     node->SetNodeStart(first->NodeStart());
-    node->startID = first->startID;
+    node->SetstartID(first->GetstartID());
     node->SetNodeEnd(last->NodeEnd());
-    node->stopID = last->stopID;
+    node->SetstopID(last->GetstopID());
     return node;
 }
 
@@ -56,10 +56,10 @@ Node* Spanning(Node* node, const First* first, const Last* last) {
 template <class To, class From>
 void CopyStart(To* to, const From* from) {
     to->SetNodeStart(from->NodeStart());
-    to->startID = from->startID;
+    to->SetstartID(from->GetstartID());
 }
 template <class To, class From>
 void CopyEnd(To* to, const From* from) {
     to->SetNodeEnd(from->NodeEnd());
-    to->stopID = from->stopID;
+    to->SetstopID(from->GetstopID());
 }

@@ -23,7 +23,7 @@ void Require(bool condition, int line) {
 void Install(NodeRef* ref, CNode* node, bool clearMark = true) {
     if (CNode* old = ref->Get()) {
         if (clearMark)
-            if (int* mark = VisitMarkOf(old)) *mark = kUnvisited;
+            if (std::uint8_t* mark = VisitMarkOf(old)) *mark = kUnvisited;
         node->SetNodeStart(old->NodeStart());
         node->SetNodeEnd(old->NodeEnd());
     }

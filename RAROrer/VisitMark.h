@@ -1,9 +1,11 @@
 #pragma once
 // The visit mark of the passes: the PL/I node, expression and type roots each
-// carry one transient integer; a walk treats a node whose mark holds its own
+// carry one transient byte; a walk treats a node whose mark holds its own
 // pass value as visited.
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Nodes/Nodes.h"
+
+#include <cstdint>
 
 enum PassMark : int {
     kUnvisited = 0,
@@ -13,7 +15,7 @@ enum PassMark : int {
 
 // The mark of a node of one of the three roots; null for any other node
 // (sequences, nodes of the embedded languages), which are walked every time.
-inline int* VisitMarkOf(CNode* node) {
+inline std::uint8_t* VisitMarkOf(CNode* node) {
     if (auto* n = NodeIf<CpliNode>(node)) return &n->VisitMark;
     if (auto* e = NodeIf<CpliExpr>(node)) return &e->VisitMark;
     if (auto* t = NodeIf<CpliType>(node)) return &t->VisitMark;
@@ -32,9 +34,9 @@ inline void WalkSonChain(NodeRef* first, int pass, void (*step)(NodeRef*), void 
         CNode* node = ref->Get();
         if (!node) continue;
         __currentNode = node;
-        if (int* mark = VisitMarkOf(node)) {
+        if (std::uint8_t* mark = VisitMarkOf(node)) {
             if (*mark == pass) return;
-            *mark = pass;
+            *mark = std::uint8_t(pass);
         }
         if (IsPliNode(node)) step(ref);
         if (CNode* now = ref->Get()) walk(now->FirstSon());

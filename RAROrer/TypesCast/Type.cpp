@@ -299,8 +299,8 @@ CpliExpr* ConvertExpr(CpliExpr* expression, CType* target) {
     // messages and regeneration place it as the operand.
     cast->SetNodeStart(expression->NodeStart());
     cast->SetNodeEnd(expression->NodeEnd());
-    cast->startID = expression->startID;
-    cast->stopID = expression->stopID;
+    cast->SetstartID(expression->GetstartID());
+    cast->SetstopID(expression->GetstopID());
     cast->VisitMark = kTyped;
     SetExprType(cast, target);
     return cast;

@@ -64,13 +64,22 @@ VAZ_API const NodeClassInfo* NodeClassOf(const CNode* node);
 // The base class among the PL/I node classes; null for the three roots.
 VAZ_API const NodeClassInfo* NodeBaseClass(const NodeClassInfo& info);
 
+// Calls f(member) for every member of a class, its bases' members first, each
+// level in declaration order.
+template <class F>
+void ForEachMemberInfo(const NodeClassInfo* info, F&& f) {
+    if (!info) return;
+    ForEachMemberInfo(NodeBaseClass(*info), f);
+    for (int k = 0; k < info->memberCount; ++k) f(info->members[k]);
+}
+
 // Calls f(member, address of the member in `node`) for every member of the
-// node's class, its bases' members first, each level in declaration order.
+// node's class, in the order above. Reaching a seldom-set member or one kept
+// beside the node makes its part or its words: a walk that wants a few kinds
+// takes ForEachMemberInfo and reaches only those.
 template <class F>
 void ForEachNodeMember(const NodeClassInfo* info, CNode* node, F&& f) {
-    if (!info) return;
-    ForEachNodeMember(NodeBaseClass(*info), node, f);
-    for (int k = 0; k < info->memberCount; ++k) f(info->members[k], info->members[k].field(node));
+    ForEachMemberInfo(info, [&](const NodeMemberInfo& m) { f(m, m.field(node)); });
 }
 template <class F>
 void ForEachNodeMember(CNode* node, F&& f) {

@@ -38,11 +38,11 @@ void RegisterTreeTypes(CNode* root, CTypeTable& table) {
         pending.pop_back();
         if (!node || !seenNodes.insert(node).second) continue;
         if (node->IsKindOf(CExpr::ClassMark())) type(static_cast<CExpr*>(node)->ExprType);
-        ForEachNodeMember(node, [&](const NodeMemberInfo& m, void* field) {
+        ForEachMemberInfo(NodeClassOf(node), [&](const NodeMemberInfo& m) {
             if (m.kind == NodeMemberKind::TypeRef) {
-                type(*static_cast<TypeRef*>(field));
+                type(*static_cast<TypeRef*>(m.field(node)));
             } else if (m.kind == NodeMemberKind::TypeList) {
-                if (const TypeRefPList* list = *static_cast<TypeRefPList**>(field))
+                if (const TypeRefPList* list = *static_cast<TypeRefPList**>(m.field(node)))
                     for (TypeRefPEntry* e = list->First(); e; e = e->next) type(e->item);
             }
         });

@@ -1,8 +1,10 @@
 #include "baselib/Node.h"
 
+#include "baselib/ArenaTables.h"
 #include "baselib/Check.h"
 #include "baselib/NodeCopier.h"
 
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <ext/stdio_sync_filebuf.h>
@@ -87,12 +89,79 @@ void DropCommentsOfArena(const NodeArena& arena) {
     DeleteChain(dropped);
 }
 
-void WatchArenas() {
-    static const bool watching = (NodeArena::SetReleaseHook(&DropCommentsOfArena), true);
+// The words of BesideWords members that were set, by the member's address.
+std::atomic<std::size_t> gBesideEntries{0};
+
+struct BesideTable {
+    std::mutex mutex;
+    std::unordered_map<const void*, std::array<std::uint32_t, BesideWords::kCount>> words;
+};
+
+// Never destroyed, as the comment table.
+BesideTable& TheBesideTable() {
+    static BesideTable* table = new BesideTable;
+    return *table;
+}
+
+void DropBesideWordsOfArena(const NodeArena& arena) {
+    if (gBesideEntries.load(std::memory_order_acquire) == 0) return;
+    BesideTable& table = TheBesideTable();
+    std::lock_guard lock(table.mutex);
+    for (auto it = table.words.begin(); it != table.words.end();) {
+        if (arena.Contains(it->first)) {
+            it = table.words.erase(it);
+            gBesideEntries.fetch_sub(1, std::memory_order_release);
+        } else {
+            ++it;
+        }
+    }
+}
+
+void DropTablesOfArena(const NodeArena& arena) {
+    DropCommentsOfArena(arena);
+    DropBesideWordsOfArena(arena);
+    DropTextsOfArena(arena);
+}
+
+void WatchArenas() { WatchNodeArenas(); }
+
+}  // namespace
+
+void WatchNodeArenas() {
+    static const bool watching = (NodeArena::SetReleaseHook(&DropTablesOfArena), true);
     (void)watching;
 }
 
-}  // namespace
+// ---------------------------------------------------------------------------
+// BesideWords
+
+std::uint32_t& BesideWords::Edit(int k) {
+    BesideTable& table = TheBesideTable();
+    std::lock_guard lock(table.mutex);
+    auto [it, added] = table.words.try_emplace(this);
+    if (added) {
+        WatchArenas();
+        gBesideEntries.fetch_add(1, std::memory_order_release);
+    }
+    // A pair left by an object that was here before (on the stack) starts anew.
+    if (!present_) it->second = {};
+    present_ = 1;
+    return it->second[std::size_t(k)];
+}
+
+std::uint32_t BesideWords::Lookup(int k) const {
+    BesideTable& table = TheBesideTable();
+    std::lock_guard lock(table.mutex);
+    auto it = table.words.find(this);
+    return it == table.words.end() ? 0 : it->second[std::size_t(k)];
+}
+
+void BesideWords::CopyFrom(const BesideWords& other) {
+    for (int k = 0; k < kCount; ++k) {
+        const std::uint32_t value = other.Get(k);
+        Set(k, value);
+    }
+}
 
 void DestroyPersistent(void* object) { static_cast<Persistent*>(object)->~Persistent(); }
 

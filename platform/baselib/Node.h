@@ -36,6 +36,7 @@
 #include <cstdint>
 #include <iosfwd>
 #include <new>
+#include <type_traits>
 
 class CNode;
 class CType;
@@ -127,6 +128,42 @@ private:
 static_assert(sizeof(TypeRef) == sizeof(void*), "a type reference is one pointer");
 
 inline ObjectStore& operator<<(ObjectStore& store, TypeRef& type) { return store.Embed(type); }
+
+// Two 32-bit words of a node that nearly every node leaves 0 (token ids): one
+// byte in the node says whether they were ever set, and the words themselves
+// are kept in a table beside the nodes, by the address of this member, until
+// the node's arena goes. Reading an unset pair costs no look-up. A copy of the
+// member (a node copied as a value) gets words of its own.
+class BASELIB_API BesideWords {
+public:
+    static constexpr int kCount = 2;
+
+    BesideWords() = default;
+    BesideWords(const BesideWords& other) {
+        if (other.present_) CopyFrom(other);
+    }
+    BesideWords& operator=(const BesideWords& other) {
+        if (this != &other && (present_ || other.present_)) CopyFrom(other);
+        return *this;
+    }
+
+    std::uint32_t Get(int k) const { return present_ ? Lookup(k) : 0; }
+    // Writing 0 to an unset pair keeps it unset.
+    void Set(int k, std::uint32_t value) {
+        if (present_ || value) Edit(k) = value;
+    }
+    // The word itself, the pair made (both 0) when unset.
+    std::uint32_t& Edit(int k);
+    bool IsPresent() const { return present_ != 0; }
+
+private:
+    std::uint32_t Lookup(int k) const;
+    void CopyFrom(const BesideWords& other);
+
+    std::uint8_t present_ = 0;
+};
+
+static_assert(sizeof(BesideWords) == 1 && std::is_trivially_destructible_v<BesideWords>);
 
 // Runs the virtual destructor of the Persistent at `object`: the destroy
 // function of every arena-owned node and list. One function in the process

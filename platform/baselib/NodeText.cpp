@@ -1,23 +1,154 @@
 #include "baselib/NodeText.h"
 
+#include "baselib/ArenaTables.h"
 #include "baselib/NodeArena.h"
 
+#include <atomic>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+// The texts of one arena are placed once each: most node texts are names
+// that recur (every use of an identifier), and no text changes in place, so
+// handles of equal texts share one body. The default arena, which any thread
+// uses, keeps no table: its texts are placed as they come. Texts restored by
+// the store (Reserve) are not shared either.
+
+namespace {
+
+// Longer texts (comments, long constants) seldom recur: they get a body each.
+constexpr std::size_t kSharedTextUnits = 32;
+
+// The bodies of one arena's shared texts: open addressing, at most half full.
+struct TextTable {
+    std::vector<const std::uint32_t*> slots = std::vector<const std::uint32_t*>(256);
+    std::size_t count = 0;
+};
+
+// The tables by arena, made on an arena's first shared text and dropped when
+// the arena goes. Never destroyed: arenas may go during the process's exit.
+struct TextTables {
+    std::mutex mutex;
+    std::unordered_map<const NodeArena*, TextTable*> tables;
+};
+
+TextTables& TheTextTables() {
+    static TextTables* tables = new TextTables;
+    return *tables;
+}
+
+// Raised whenever a table is dropped, so that no thread keeps using a table
+// it looked up before through an arena at the same address.
+std::atomic<unsigned> gDropCount{0};
+
+struct LastTable {
+    const NodeArena* arena = nullptr;
+    TextTable* table = nullptr;
+    unsigned drops = 0;
+};
+thread_local LastTable tLast;
+
+TextTable& TableOf(const NodeArena& arena) {
+    const unsigned drops = gDropCount.load(std::memory_order_acquire);
+    if (tLast.arena == &arena && tLast.drops == drops) return *tLast.table;
+    TextTables& all = TheTextTables();
+    TextTable* table;
+    {
+        std::lock_guard lock(all.mutex);
+        TextTable*& entry = all.tables[&arena];
+        if (!entry) entry = new TextTable;
+        table = entry;
+    }
+    WatchNodeArenas();
+    tLast = {&arena, table, drops};
+    return *table;
+}
+
+std::size_t HashUnits(std::u16string_view text) {
+    std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
+    for (char16_t c : text) h = (h ^ c) * 0x100000001b3ull;
+    return std::size_t(h ^ (h >> 32));
+}
+
+std::u16string_view BodyText(const std::uint32_t* body) {
+    return std::u16string_view(reinterpret_cast<const char16_t*>(body + 1), *body);
+}
+
+std::uint32_t* NewBody(NodeArena& arena, std::size_t length) {
+    void* memory = arena.Allocate(sizeof(std::uint32_t) + length * sizeof(char16_t), alignof(std::uint32_t));
+    auto* body = static_cast<std::uint32_t*>(memory);
+    *body = std::uint32_t(length);
+    return body;
+}
+
+const std::uint32_t* PlaceBody(NodeArena& arena, std::u16string_view text) {
+    std::uint32_t* body = NewBody(arena, text.size());
+    std::memcpy(body + 1, text.data(), text.size() * sizeof(char16_t));
+    return body;
+}
+
+void Grow(TextTable& table) {
+    std::vector<const std::uint32_t*> slots(table.slots.size() * 2);
+    const std::size_t mask = slots.size() - 1;
+    for (const std::uint32_t* body : table.slots) {
+        if (!body) continue;
+        std::size_t i = HashUnits(BodyText(body)) & mask;
+        while (slots[i]) i = (i + 1) & mask;
+        slots[i] = body;
+    }
+    table.slots.swap(slots);
+}
+
+// The arena's body of `text`, placed on its first use.
+const std::uint32_t* SharedBody(NodeArena& arena, std::u16string_view text) {
+    TextTable& table = TableOf(arena);
+    const std::size_t mask = table.slots.size() - 1;
+    std::size_t i = HashUnits(text) & mask;
+    while (const std::uint32_t* body = table.slots[i]) {
+        if (BodyText(body) == text) return body;
+        i = (i + 1) & mask;
+    }
+    const std::uint32_t* body = PlaceBody(arena, text);
+    table.slots[i] = body;
+    if (++table.count * 2 > table.slots.size()) Grow(table);
+    return body;
+}
+
+}  // namespace
+
+void DropTextsOfArena(const NodeArena& arena) {
+    TextTable* dropped = nullptr;
+    {
+        TextTables& all = TheTextTables();
+        std::lock_guard lock(all.mutex);
+        auto it = all.tables.find(&arena);
+        if (it == all.tables.end()) return;
+        dropped = it->second;
+        all.tables.erase(it);
+        gDropCount.fetch_add(1, std::memory_order_release);
+    }
+    delete dropped;
+}
 
 char16_t* NodeText::Reserve(std::size_t length) {
     if (length == 0) {
         body_ = nullptr;
         return nullptr;
     }
-    void* memory = NodeArena::For(this).Allocate(sizeof(std::uint32_t) + length * sizeof(char16_t), alignof(std::uint32_t));
-    auto* body = static_cast<std::uint32_t*>(memory);
-    *body = std::uint32_t(length);
+    std::uint32_t* body = NewBody(NodeArena::For(this), length);
     body_ = body;
     return reinterpret_cast<char16_t*>(body + 1);
 }
 
 void NodeText::Place(std::u16string_view text) {
-    if (char16_t* units = Reserve(text.size())) std::memcpy(units, text.data(), text.size() * sizeof(char16_t));
+    if (text.empty()) {
+        body_ = nullptr;
+        return;
+    }
+    NodeArena& arena = NodeArena::For(this);
+    const bool shared = text.size() <= kSharedTextUnits && &arena != &NodeArena::Default();
+    body_ = shared ? SharedBody(arena, text) : PlaceBody(arena, text);
 }
 
 bool operator==(const NodeText& a, const char* utf8) {

@@ -82,7 +82,7 @@ TEST_F(DeclareStatement, LinksMembersAndWrittenItems) {
     EXPECT_EQ(b->GetParent(), a);
     EXPECT_EQ(c->GetParent(), a);
     EXPECT_EQ(a->NodeEnd(), c->NodeEnd());
-    EXPECT_EQ(a->stopID, c->stopID);
+    EXPECT_EQ(a->GetstopID(), c->GetstopID());
     EXPECT_EQ(c->NodeEnd().Column(), 27);  // through BIN
     EXPECT_EQ(a->LevelValue, 1u);
     EXPECT_EQ(c->LevelValue, 2u);

@@ -131,7 +131,7 @@ TEST_F(PliParseDoGroups, SeveralSpecificationsSplitIntoGroups) {
         EXPECT_EQ(group->Prosynthesis, first->Prosynthesis);
         EXPECT_EQ(group->NodeStart(), first->NodeStart());
         EXPECT_EQ(group->NodeEnd(), first->NodeEnd());
-        EXPECT_EQ(group->stopID, first->stopID);
+        EXPECT_EQ(group->GetstopID(), first->GetstopID());
         if (i == 0) continue;
         EXPECT_EQ(group->GetLabelMarks(), nullptr);
         CpliExpr* iterator = group->GetHeader()->GetIterator();
@@ -168,7 +168,7 @@ TEST_F(PliParseDoGroups, EndClosingTheEnclosingGroupLeavesTheGroupBeforeIt) {
         EXPECT_TRUE(body[1]->IsKindOf(CpliAssignment::ClassMark()));
         CpliDo* inner = As<CpliDo>(outer->GetBody()->At(outer->GetBody()->Count() - 2)->Get());
         ASSERT_NE(inner, nullptr);
-        EXPECT_EQ(inner->stopID, outer->stopID);
+        EXPECT_EQ(inner->GetstopID(), outer->GetstopID());
         const CNode* generatedEnd = inner->GetBody()->Last()->Get();
         EXPECT_TRUE(generatedEnd->IsKindOf(CpliEnd::ClassMark()));
         EXPECT_TRUE(generatedEnd->GetAttribute(6));

@@ -26,7 +26,7 @@ TEST_F(PliParseSelectCall, SelectWithoutSelectorKeepsTheEndInItsBody) {
     ASSERT_EQ(select->GetBody()->Count(), 1);
     auto* end = As<CpliEnd>(select->GetBody()->First()->Get());
     ASSERT_NE(end, nullptr);
-    EXPECT_EQ(select->stopID, end->stopID);
+    EXPECT_EQ(select->GetstopID(), end->GetstopID());
 }
 
 // A name selector: the first comparison holds the selector itself, where
@@ -77,7 +77,7 @@ TEST_F(PliParseSelectCall, NameSelectorIsComparedWithEveryValue) {
     EXPECT_EQ(writtenOtherwise->Statement, &otherwise->Statement);
 
     EXPECT_EQ(form->End, select->GetBody()->First());
-    EXPECT_EQ(form->stopID, select->stopID);
+    EXPECT_EQ(form->GetstopID(), select->GetstopID());
     EXPECT_EQ(form->Labels, &select->LabelMarks);
 }
 
@@ -235,8 +235,8 @@ TEST_F(PliParseSelectCall, CallForms) {
                       Text(call->GetPriority()),
                   c.sons);
         // The callee's extent reaches to the statement's semicolon.
-        EXPECT_EQ(call->GetCall()->stopID, call->stopID);
-        EXPECT_EQ(call->Semicolon.Id(), call->stopID);
+        EXPECT_EQ(call->GetCall()->GetstopID(), call->GetstopID());
+        EXPECT_EQ(call->Semicolon.Id(), call->GetstopID());
         EXPECT_TRUE(call->Key.Present());
     }
 }

@@ -227,7 +227,7 @@ TEST_F(VAZNodeSons, EveryNodeStartsCleared) {
     }
     auto* statement = new CpliStatement();
     EXPECT_EQ(statement->genMark, 0);
-    EXPECT_EQ(statement->startID, 0u);
+    EXPECT_EQ(statement->GetstartID(), 0u);
     EXPECT_EQ(statement->GetProsynthesis(), nullptr);
     EXPECT_EQ((new CpliAsterisk())->genMark, 0);
     EXPECT_EQ((new CpliInt())->genMark, 0);
@@ -245,6 +245,38 @@ TEST_F(VAZNodeSons, CopyConstructorSharesSonsWithoutChaining) {
     EXPECT_TRUE(copy->Key.Present());
     EXPECT_EQ(copy->genMark, 555);
     EXPECT_EQ(copy->FirstSon(), nullptr);
+}
+
+// The marks and the token ids of the three roots share one word of the node
+// and the table beside it: each holds its own value, whatever the others
+// hold, a value copy takes all four and keeps its ids apart, and a node
+// grows by no more than that word.
+TEST_F(VAZNodeSons, MarksAndTokenIdsOfEachRootHoldTheirOwnValues) {
+    const auto check = [](auto* node, const char* root) {
+        node->genMark = 555;
+        node->VisitMark = 2;
+        node->SetstopID(0xfffffffeu);
+        EXPECT_EQ(node->GetstartID(), 0u) << root;
+        node->SetstartID(7);
+        EXPECT_EQ(node->genMark, 555) << root;
+        EXPECT_EQ(node->VisitMark, 2) << root;
+        auto copy = *node;
+        copy.SetstartID(8);
+        EXPECT_EQ(node->GetstartID(), 7u) << root;
+        EXPECT_EQ(node->GetstopID(), 0xfffffffeu) << root;
+        EXPECT_EQ(copy.GetstartID(), 8u) << root;
+        EXPECT_EQ(copy.GetstopID(), 0xfffffffeu) << root;
+        EXPECT_EQ(copy.genMark, 555) << root;
+        node->SetstartID(0);
+        node->SetstopID(0);
+        EXPECT_EQ(node->GetstopID(), 0u) << root;
+        EXPECT_EQ(copy.GetstopID(), 0xfffffffeu) << root;
+    };
+    check(new CpliStatement(), "CpliNode");
+    check(new CpliAsterisk(), "CpliExpr");
+    check(new CpliInt(), "CpliType");
+    EXPECT_LE(sizeof(CpliNode), sizeof(CNode) + 8);
+    EXPECT_LE(sizeof(CpliType), sizeof(CType) + 16);  // and its tag and flag
 }
 
 using VAZNodeChecks = NodeTest;

@@ -281,7 +281,7 @@ TEST_F(VAZNodeCopyStore, CopySharesASharedSonAndUntrapsKeywords) {
     auto* display = new CpliDisplay(shared);
     display->SetEvent(shared);
     display->Key = Keyword(4, 17);
-    display->startID = 3;
+    display->SetstartID(3);
     NodeRef outside(new CpliExprProsynthesis());
     display->SetProsynthesis(&outside);
 
@@ -295,7 +295,7 @@ TEST_F(VAZNodeCopyStore, CopySharesASharedSonAndUntrapsKeywords) {
     EXPECT_EQ(copy->Key.Id(), -1);
     EXPECT_EQ(copy->Key.Start(), display->Key.Start());
     EXPECT_TRUE(copy->Key.Present());
-    EXPECT_EQ(copy->startID, 3u);
+    EXPECT_EQ(copy->GetstartID(), 3u);
     EXPECT_EQ(copy->Prosynthesis, &outside);  // its target lies outside the copy
     std::vector<CNode*> chain;
     for (NodeRef* r = copy->FirstSon(); r; r = r->Next()) chain.push_back(r->Get());
@@ -321,8 +321,8 @@ TEST_F(VAZNodeCopyStore, StoredTreeRestoresMembersAndChains) {
     display->SetReply(new CpliCompExpr(new CpliAsterisk()));
     display->Key = Keyword(7, 21);
     display->Semicolon = Keyword(7, 22);
-    display->startID = 5;
-    display->stopID = 9;
+    display->SetstartID(5);
+    display->SetstopID(9);
     display->genMark = 555;
     std::vector<std::uint8_t> bytes = Store(display);
 
@@ -332,8 +332,8 @@ TEST_F(VAZNodeCopyStore, StoredTreeRestoresMembersAndChains) {
     EXPECT_EQ(back->Key.Id(), 21);
     EXPECT_EQ(back->Key.Start(), display->Key.Start());
     EXPECT_EQ(back->Semicolon.Id(), 22);
-    EXPECT_EQ(back->startID, 5u);
-    EXPECT_EQ(back->stopID, 9u);
+    EXPECT_EQ(back->GetstartID(), 5u);
+    EXPECT_EQ(back->GetstopID(), 9u);
     EXPECT_EQ(back->genMark, 0);  // not stored
     ASSERT_NE(back->GetMessage(), nullptr);
     EXPECT_EQ(back->GetMessage()->Mark(), CpliAsterisk::ClassMark());

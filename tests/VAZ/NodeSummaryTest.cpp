@@ -366,8 +366,8 @@ TEST_F(VAZNodeSummary, EveryClassShowsItsItemsInOrderWithTheDumpsNames) {
 TEST_F(VAZNodeSummary, ItemFormsAndBlanks) {
     TokenItems off(false);
     auto* node = new CpliNode();
-    node->startID = 1;
-    node->stopID = 2;
+    node->SetstartID(1);
+    node->SetstopID(2);
     EXPECT_EQ(Utf8(node->Info()), "pliNode  startID:1;  stopID:2; ");
 
     // A statement without a prosynthesis adds only its blank; an empty link

@@ -127,8 +127,8 @@ TEST_F(VAZXMLDump, ExpressionElementHasTheRootHeaderAndSons) {
     asterisk->SetAttributes(5);
     asterisk->SetNodeStart(FileCoordinate(2, 10, 4));
     asterisk->SetNodeEnd(FileCoordinate(2, 10, 5));
-    asterisk->startID = 16;
-    asterisk->stopID = 17;
+    asterisk->SetstartID(16);
+    asterisk->SetstopID(17);
     const std::string none = "Coords:(0,0,0)-(0,0,0),id:0,present:0,changed:1";
     const std::string noKey = R"( id = "0" start="0, 0, 0" stop="0, 0, 0" present = "0">)";
     EXPECT_EQ(NodeXMLText(asterisk),

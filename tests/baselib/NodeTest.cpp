@@ -155,6 +155,51 @@ TEST(BaselibNode, CommentsOfArenaNodesGoWithTheArena) {
     }
 }
 
+// Words kept beside: an unset pair reads 0 and a 0 written to it keeps it
+// unset; set words belong to their member only, a copy getting its own; an
+// arena that takes the same memory again starts with unset pairs, and setting
+// one word there leaves the other 0.
+TEST(BaselibNode, BesideWordsBelongToTheirMemberOnly) {
+    BesideWords a;
+    a.Set(0, 0);
+    EXPECT_FALSE(a.IsPresent());
+    a.Set(1, 9);
+    BesideWords b(a);
+    b.Set(0, 4);
+    EXPECT_EQ(a.Get(0), 0u);
+    EXPECT_EQ(a.Get(1), 9u);
+    EXPECT_EQ(b.Get(0), 4u);
+    EXPECT_EQ(b.Get(1), 9u);
+    b = BesideWords();
+    EXPECT_EQ(b.Get(0), 0u);
+    EXPECT_EQ(b.Get(1), 0u);
+    a = b;
+    EXPECT_EQ(a.Get(1), 0u);
+    b.Edit(1) = 0xffffffffu;
+    EXPECT_EQ(b.Get(1), 0xffffffffu);
+
+    const auto fill = [](NodeArena& arena, bool set) {
+        std::vector<BesideWords*> words;
+        for (int i = 0; i < 50; ++i) words.push_back(new (arena.Allocate(8)) BesideWords());
+        for (int i = 0; i < 50; ++i) {
+            if (set) {
+                words[i]->Set(0, 100 + i);
+                words[i]->Set(1, 200 + i);
+            } else {
+                EXPECT_EQ(words[i]->Get(0), 0u) << i;
+                words[i]->Set(1, 7);
+                EXPECT_EQ(words[i]->Get(0), 0u) << i;
+            }
+        }
+    };
+    {
+        NodeArena arena;
+        fill(arena, true);
+    }
+    NodeArena arena;
+    fill(arena, false);
+}
+
 TEST(BaselibNode, SequenceEditsKeepOrderCountAndChain) {
     NodeArena arena;
     NodeArena::Scope scope(arena);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <new>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -59,4 +61,65 @@ TEST(BaselibNodeText, ReadsComparesAndRewrites) {
     EXPECT_EQ(text->ToString(), String("BC\u00e9"));
     EXPECT_EQ(copy.ToString(), String("ABC\u00e9"));
     EXPECT_TRUE(copy == NodeText(u"ABC\u00e9"));
+}
+
+// Equal short texts written in one arena share one body; another arena, the
+// default arena and a long text get bodies of their own. An arena that takes
+// the memory of one that went (its blocks, even its address) places its texts
+// anew, in its own memory.
+TEST(BaselibNodeText, EqualTextsShareABodyWithinAnArena) {
+    const std::u16string_view name = u"COUNTER_OF_LINES";
+    const std::u16string longText(40, u'X');
+    {
+        NodeArena program;
+        NodeArena::Scope scope(program);
+        NodeText* first = HandleIn(program);
+        NodeText* second = HandleIn(program);
+        *first = name;
+        *second = String(name);
+        EXPECT_EQ(first->view().data(), second->view().data());
+        *second = u"COUNTER_OF_PAGES";
+        EXPECT_NE(first->view().data(), second->view().data());
+        EXPECT_EQ(second->view(), u"COUNTER_OF_PAGES");
+        EXPECT_EQ(first->view(), name);
+
+        *first = std::u16string_view(longText);
+        *second = std::u16string_view(longText);
+        EXPECT_NE(first->view().data(), second->view().data());
+
+        NodeText* inDefault = HandleIn(NodeArena::Default());
+        NodeText* alsoInDefault = HandleIn(NodeArena::Default());
+        *inDefault = name;
+        *alsoInDefault = name;
+        EXPECT_NE(inDefault->view().data(), alsoInDefault->view().data());
+
+        NodeArena other;
+        NodeArena::Scope inner(other);
+        NodeText* elsewhere = HandleIn(other);
+        *elsewhere = name;
+        EXPECT_TRUE(other.Contains(elsewhere->view().data()));
+    }
+    for (int round = 0; round < 3; ++round) {
+        NodeArena again;
+        NodeArena::Scope scope(again);
+        NodeText* text = HandleIn(again);
+        *text = name;
+        EXPECT_TRUE(again.Contains(text->view().data())) << round;
+        EXPECT_EQ(text->view(), name);
+    }
+}
+
+// Many distinct texts (the table grows) each keep their own units.
+TEST(BaselibNodeText, ManyDistinctTextsKeepTheirUnits) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    std::vector<NodeText*> texts;
+    for (int i = 0; i < 3000; ++i) {
+        texts.push_back(HandleIn(arena));
+        *texts.back() = String("N" + std::to_string(i % 1000));
+    }
+    for (int i = 0; i < 3000; ++i) {
+        EXPECT_EQ(texts[i]->ToConstChar(), "N" + std::to_string(i % 1000)) << i;
+        EXPECT_EQ(texts[i]->view().data(), texts[i % 1000]->view().data()) << i;
+    }
 }

@@ -125,8 +125,12 @@ def validate(family, classes):
             if m.seldom and (m.kind not in schema.SELDOM_KINDS or m.make is not None):
                 errors.append('%s.%s: only a key, a plain value, a text, a son without make= '
                               'or a link can be seldom set' % (where, m.name))
+            if m.beside and (m.kind not in ('integer', 'unsigned') or m.seldom or m.make is not None):
+                errors.append('%s.%s: only a plain integer or unsigned can be kept beside' % (where, m.name))
             if m.seldom and not m.copy and any(x.seldom and x.kind == 'son' for x in spec.members):
                 errors.append('%s.%s: a part with son slots copies every member' % (where, m.name))
+        if len(beside(spec)) > 2:
+            errors.append('%s: at most two members are kept beside' % where)
         members = {m.name: m for m in spec.members}
         for ct in spec.ctors:
             for p in ct.params:
@@ -136,7 +140,7 @@ def validate(family, classes):
                 elif isinstance(p, str) and members[p].kind in ('key', 'raw'):
                     errors.append('%s: constructor parameter %s needs a (type, name, member) form'
                                   % (where, p))
-                elif member is not None and members[member].seldom:
+                elif member is not None and (members[member].seldom or members[member].beside):
                     errors.append('%s: constructor sets the seldom-set member %s' % (where, member))
     for c in family:
         if c.spec is None:
@@ -265,8 +269,21 @@ def seldom(c):
     return [m for m in c.spec.members if m.seldom]
 
 
+def beside(spec):
+    return [m for m in spec.members if m.beside]
+
+
+BESIDE_WORDS = 'beside_'
+
+
+def beside_index(c, m):
+    return beside(c.spec).index(m)
+
+
 def read(m):
     """The member's value in code of its own class."""
+    if m.beside:
+        return 'Get%s()' % m.name
     if m.seldom:
         return ('Read%s()' if m.kind == 'link' else 'Get%s()') % m.name
     return m.name
@@ -427,10 +444,17 @@ def class_declaration(c, features):
             accessors.append('    NodeRefPList* %s() const;\n' % m.getter)
         if m.seldom:
             accessors.append(seldom_accessors(c, m))
+        if m.beside:
+            accessors.append(beside_accessors(c, m))
     sections.append(''.join(accessors))
 
     members = []
     for m in spec.members:
+        if m.beside:
+            if m is beside(spec)[0]:
+                members.append('    BesideWords %s;  // the members above kept beside the node\n'
+                               % BESIDE_WORDS)
+            continue
         if m.seldom:
             if m is seldom(c)[0]:
                 members.append('    SeldomMembers<Seldom> %s;  // the members above marked seldom set\n'
@@ -460,8 +484,13 @@ TRIVIAL_KINDS = schema.SCALAR_KINDS + ('key', 'typeref', 'son', 'link', 'linklis
                                        'string')
 
 
+# Raw member types that are plain numbers (the marks of the roots).
+PLAIN_RAW_TYPES = ('std::int16_t', 'std::uint8_t')
+
+
 def trivial_member(m):
-    return m.kind in TRIVIAL_KINDS or (m.kind == 'raw' and m.cpp_type.rstrip().endswith('*'))
+    return m.kind in TRIVIAL_KINDS or (m.kind == 'raw' and (m.cpp_type.rstrip().endswith('*')
+                                                            or m.cpp_type in PLAIN_RAW_TYPES))
 
 
 def arena_declaration(c):
@@ -521,6 +550,15 @@ def seldom_accessors(c, m):
             '    void Set%s(%s value) { %s.Set(%s&Seldom::%s, value); }\n'
             % (t, m.name, SELDOM_PART, m.name, m.name, value, SELDOM_PART, owner_arg(c), m.name)
             + edit)
+
+
+def beside_accessors(c, m):
+    t = member_type(c, m)
+    k = beside_index(c, m)
+    return ('    %s Get%s() const { return %s(%s.Get(%d)); }\n'
+            '    void Set%s(%s value) { %s.Set(%d, std::uint32_t(value)); }\n'
+            '    %s& Edit%s() { return reinterpret_cast<%s&>(%s.Edit(%d)); }\n'
+            % (t, m.name, t, BESIDE_WORDS, k, m.name, t, BESIDE_WORDS, k, t, m.name, t, BESIDE_WORDS, k))
 
 
 def emit_seldom_support(c):
@@ -708,7 +746,7 @@ def member_info(c, m):
         if m.getter:
             get_link = '[](CNode* self) -> CNode* { return %s->%s(); }' % (cast, m.getter)
     # A seldom-set member is reached through the part, which this makes.
-    place = ('Edit%s()' if m.seldom else '%s') % m.name
+    place = ('Edit%s()' if m.seldom or m.beside else '%s') % m.name
     if m.kind == 'key':
         key = '[](CNode* self) { return &%s->%s; }' % (cast, place)
     field = '[](CNode* self) -> void* { return &%s->%s; }' % (cast, place)
@@ -841,6 +879,10 @@ def persist_statement(c, m):
     # with the arena as a parsed one does.
     if m.kind == 'layout':
         return '    StreamOwnedLayout(store, %s);\n' % m.name
+    if m.beside:
+        return ('    {\n        %s value = Get%s();\n        store << value;\n'
+                '        if (store.IsRestoring()) Set%s(value);\n    }\n'
+                % (member_type(c, m), m.name, m.name))
     if m.kind == 'son' and m.seldom:
         return '    StreamSeldomSon(store, %s, present);\n' % local(m)
     if m.kind == 'link' and m.seldom and not seldom_sons(c):
@@ -878,6 +920,8 @@ def copied_text(m):
 
 
 def copy_statement(c, m):
+    if m.beside:
+        return '    Set%s(from->Get%s());\n' % (m.name, m.name)
     if m.seldom and seldom_sons(c):
         # Into the copy's part, when it has one (see emit_copy).
         source = 'seldomSource.%s' % m.name

@@ -3,12 +3,15 @@
 from schema import *
 
 node('CpliNode',
-     integer('genMark', store=False, copy=False, dump=False,
-             doc='555 once regeneration has written this prosynthesis node'),
-     integer('VisitMark', store=False, copy=False, dump=False,
-             doc='the last pass that visited the node: 1 name resolution, 2 typing'),
-     unsigned('startID', doc='token id of the first token'),
-     unsigned('stopID', doc='token id of the last token'),
+     # The marks and the token ids take 4 bytes of the node: a 16-bit and an
+     # 8-bit mark, and the byte of the ids, which the parse leaves 0 in nearly
+     # every node and which are kept beside it.
+     raw('genMark', 'std::int16_t',
+         doc='555 once regeneration has written this prosynthesis node'),
+     raw('VisitMark', 'std::uint8_t',
+         doc='the last pass that visited the node: 1 name resolution, 2 typing'),
+     unsigned('startID', doc='token id of the first token', beside=True),
+     unsigned('stopID', doc='token id of the last token', beside=True),
      cast_line=42,
      decl='''
     // Family base handed out when the 166 classes are registered; 0 until then.
@@ -17,10 +20,10 @@ node('CpliNode',
      doc='Base of every statement, declaration and helper node.')
 
 node('CpliExpr',
-     integer('genMark', store=False, copy=False, dump=False),
-     integer('VisitMark', store=False, copy=False, dump=False),
-     unsigned('startID'),
-     unsigned('stopID'),
+     raw('genMark', 'std::int16_t'),
+     raw('VisitMark', 'std::uint8_t'),
+     unsigned('startID', beside=True),
+     unsigned('stopID', beside=True),
      # Few expressions are parenthesised.
      key('Lp', doc='enclosing left parenthesis', seldom=True),
      key('Rp', doc='matching right parenthesis', seldom=True),
@@ -30,10 +33,10 @@ node('CpliExpr',
      doc='Base of every expression: a node with a type.')
 
 node('CpliType',
-     integer('genMark', store=False, copy=False, dump=False),
-     integer('VisitMark', store=False, copy=False, dump=False),
-     unsigned('startID'),
-     unsigned('stopID'),
+     raw('genMark', 'std::int16_t'),
+     raw('VisitMark', 'std::uint8_t'),
+     unsigned('startID', beside=True),
+     unsigned('stopID', beside=True),
      flag('dynamic', doc='the extent is not fixed'),
      enumeration('TypeTag', 'tARITHMETIC tSTRING tCONTROL tSTRUCT tARRAY tFILE tENTRY '
                  'tGENERIC tWHEN tNONE', last=True),

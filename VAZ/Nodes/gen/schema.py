@@ -80,6 +80,11 @@ Options of every member:
                   empty ones with their own slot numbers. A link keeps
                   its getter and setter (a null makes no part), ReadName()
                   gives the link and EditName() the slot to fill
+    beside=True   an integer or unsigned that nearly every node leaves 0:
+                  kept in a table beside the node (BesideWords, one byte in
+                  the node; at most two per level), read through GetName(),
+                  written through SetName(value) or EditName(); stored,
+                  copied, dumped and summarised as a member
 Accessor spelling: get='Getkeylength', set='Setkeylength'; get=None or
 set=None for no accessor.
 
@@ -141,7 +146,8 @@ class Member:
 
     def __init__(self, kind, name, check=None, line=None, get_line=None, default=None,
                  enum_type=None, cpp_type=None, get='', set='', store=True, copy=True,
-                 dump=True, xml=None, doc='', make=None, xml_attr=True, seldom=False):
+                 dump=True, xml=None, doc='', make=None, xml_attr=True, seldom=False,
+                 beside=False):
         assert kind in KINDS, kind
         self.kind = kind
         self.name = name
@@ -162,6 +168,7 @@ class Member:
         self.doc = doc
         self.make = make
         self.seldom = seldom
+        self.beside = beside
 
 
 class Enumeration:
