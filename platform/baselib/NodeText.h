@@ -9,6 +9,8 @@
 // stays until its arena goes; a node whose text changes gets a new one (the
 // old one stays until the arena goes). Copying between nodes of different
 // arenas must copy the units (assign the view), as the node copier does.
+// Equal short texts written in one arena share one body (NodeText.cpp), which
+// is safe because a body never changes in place.
 #include "baselib/Export.h"
 #include "baselib/String.h"
 
