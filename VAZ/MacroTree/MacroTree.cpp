@@ -256,7 +256,7 @@ bool Fits(std::int64_t value) {
 // The first three units and the length (capped) of a text: equal heads of
 // texts shorter than four units mean equal texts, so most spellings are
 // matched without reading the kept text.
-std::uint64_t HeadOf(const std::u16string& units) {
+std::uint64_t HeadOf(std::u16string_view units) {
     const std::uint64_t first = units.size() >= 4 ? FirstWord(units.data()) & 0xFFFF'FFFF'FFFFull
                                                   : TailWord(units.data(), units.size());
     return first | std::uint64_t(std::min<std::size_t>(units.size(), 0xFFFF)) << 48;
@@ -264,7 +264,7 @@ std::uint64_t HeadOf(const std::u16string& units) {
 
 // Texts of four to eight units (most names and keywords) are compared as two
 // overlapping words.
-bool SameUnits(const std::u16string& a, const std::u16string& b) {
+bool SameUnits(std::u16string_view a, std::u16string_view b) {
     const std::size_t n = a.size();
     if (n != b.size()) return false;
     if (n >= 4 && n <= 8)
@@ -273,18 +273,7 @@ bool SameUnits(const std::u16string& a, const std::u16string& b) {
 }
 }  // namespace
 
-std::uint32_t TraceTable::KeepText(const String& text) {
-    const std::u16string& units = text.u16();
-    if (units.empty()) return 0;
-    if (units.size() == 1 && units[0] < std::size(single_)) {
-        std::uint32_t& number = single_[units[0]];
-        if (number == 0) number = Find(units, text);
-        return number;
-    }
-    return Find(units, text);
-}
-
-std::uint32_t TraceTable::Find(const std::u16string& units, const String& text) {
+std::uint32_t TraceTable::Find(std::u16string_view units, const String& text) {
     if ((numbered_.size() + 1) * 2 > slots_.size()) GrowSlots();
     const auto hash = std::uint32_t(HashUnits(units.data(), units.size()));
     const std::uint64_t head = HeadOf(units);
@@ -647,13 +636,7 @@ void MacroTreeInfo::End() {
     open.pop_back();
 }
 
-void MacroTreeInfo::AddProduced(const lex& token) {
-    if (!recording) return;
-    if (MacroTreeNode* node = Current())
-        node->produced.tokens.push_back(table_.Pack(token));
-    else
-        lexemes_.Append(token.kind, table_.KeepText(token.text), std::size_t(token.text.len()), token.start, token.stop);
-}
+void MacroTreeInfo::AddToInnermost(const lex& token) { open.back()->produced.tokens.push_back(table_.Pack(token)); }
 
 void MacroTreeInfo::AddRetVal(const String& text) {
     if (!recording) return;

@@ -13,7 +13,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <iterator>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class ObjectStore;
@@ -121,7 +123,16 @@ public:
     PackedToken Pack(const TraceToken& token) { return PackExtent(0, token); }
     TraceToken Unpack(const PackedToken& token) const;
 
-    std::uint32_t KeepText(const String& text);
+    // The text's number; a one-unit ASCII text kept before is found without
+    // a look-up.
+    std::uint32_t KeepText(const String& text) {
+        const std::u16string& units = text.u16();
+        if (units.size() != 1) return units.empty() ? 0 : Find(units, text);
+        if (units[0] >= std::size(single_)) return Find(units, text);
+        std::uint32_t& number = single_[units[0]];
+        if (number == 0) number = Find(units, text);
+        return number;
+    }
     TraceText Text(std::uint32_t number) const { return number ? TraceText(numbered_[number - 1]) : TraceText(); }
 
 private:
@@ -137,7 +148,7 @@ private:
     // An extent too wide to pack, kept whole (out of the packing's way).
     template <class Token>
     PackedToken PackWide(std::uint32_t text, const Token& token);
-    std::uint32_t Find(const std::u16string& units, const String& text);
+    std::uint32_t Find(std::u16string_view units, const String& text);
     void GrowSlots();
 
     std::deque<String> texts_;      // in the order kept
@@ -287,7 +298,7 @@ private:
         std::uint32_t offset;
     };
     static constexpr std::uint32_t kSmallKinds = 0x3F;  // kinds kept in the lead byte
-    void AppendAny(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start, const TracePos& stop);
+    VAZ_API void AppendAny(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start, const TracePos& stop);
     void NewBlock();
     std::size_t Used(std::size_t block) const;
 
@@ -377,7 +388,12 @@ public:
 
     // Appends the token to the innermost open node, or adds a lexeme entry at
     // top level when nothing is open.
-    void AddProduced(const lex& token);
+    // Inline: called for every token, most of them produced with nothing open.
+    void AddProduced(const lex& token) {
+        if (!recording) return;
+        if (!open.empty()) return AddToInnermost(token);
+        lexemes_.Append(token.kind, table_.KeepText(token.text), std::size_t(token.text.len()), token.start, token.stop);
+    }
     // The innermost open node's return value (reported when nothing is open).
     void AddRetVal(const String& text);
     // A statement node under the innermost open node (top level when none).
@@ -400,6 +416,7 @@ public:
 private:
     void Start(int kind, const lex& token);
     void End();
+    void AddToInnermost(const lex& token);
     // Adds the node under the innermost open node, or at top level.
     MacroTreeNode* Attach(std::unique_ptr<MacroTreeNode> node);
     void AddTop(std::unique_ptr<MacroTreeNode> node);
