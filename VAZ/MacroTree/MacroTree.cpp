@@ -235,16 +235,22 @@ std::uint64_t FirstWord(const char16_t* units) {
     return word;
 }
 
-// A fast hash of the code units, eight bytes at a time.
-std::uint64_t HashUnits(const char16_t* units, std::size_t count) {
+// A fast hash of the code units, eight bytes at a time; `head` (see HeadOf)
+// is the whole of a text shorter than four units, which then needs no more.
+std::uint64_t HashUnits(const char16_t* units, std::size_t count, std::uint64_t head) {
     constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = count * kMul;
-    std::size_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        h = (h ^ FirstWord(units + i)) * kMul;
-        h ^= h >> 32;
+    std::uint64_t h;
+    if (count < 4) {
+        h = head * 0xFF51AFD7ED558CCDull;
+    } else {
+        h = count * kMul;
+        std::size_t i = 0;
+        for (; i + 4 <= count; i += 4) {
+            h = (h ^ FirstWord(units + i)) * kMul;
+            h ^= h >> 32;
+        }
+        h = (h ^ TailWord(units + i, count - i)) * 0xFF51AFD7ED558CCDull;
     }
-    h = (h ^ TailWord(units + i, count - i)) * 0xFF51AFD7ED558CCDull;
     return h ^ (h >> 29);
 }
 
@@ -275,20 +281,22 @@ bool SameUnits(std::u16string_view a, std::u16string_view b) {
 
 std::uint32_t TraceTable::Find(std::u16string_view units, const String& text) {
     if ((numbered_.size() + 1) * 2 > slots_.size()) GrowSlots();
-    const auto hash = std::uint32_t(HashUnits(units.data(), units.size()));
     const std::uint64_t head = HeadOf(units);
+    const auto hash = std::uint32_t(HashUnits(units.data(), units.size(), head));
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
-        if (slot.number == 0) {
-            texts_.push_back(text);
-            numbered_.push_back(&texts_.back());
-            slot = Slot{hash, std::uint32_t(numbered_.size()), head};
-            return slot.number;
-        }
+        if (slot.number == 0) return Add(slot, hash, head, text);
         if (slot.hash == hash && slot.head == head && (units.size() < 4 || SameUnits(numbered_[slot.number - 1]->u16(), units)))
             return slot.number;
     }
+}
+
+std::uint32_t TraceTable::Add(Slot& slot, std::uint32_t hash, std::uint64_t head, const String& text) {
+    texts_.push_back(text);
+    numbered_.push_back(&texts_.back());
+    slot = Slot{hash, std::uint32_t(numbered_.size()), head};
+    return slot.number;
 }
 
 void TraceTable::GrowSlots() {

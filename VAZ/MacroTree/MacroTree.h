@@ -149,6 +149,8 @@ private:
     template <class Token>
     PackedToken PackWide(std::uint32_t text, const Token& token);
     std::uint32_t Find(std::u16string_view units, const String& text);
+    // Keeps a new text in the free `slot`; out of line, off the look-up's path.
+    [[gnu::noinline]] std::uint32_t Add(Slot& slot, std::uint32_t hash, std::uint64_t head, const String& text);
     void GrowSlots();
 
     std::deque<String> texts_;      // in the order kept
