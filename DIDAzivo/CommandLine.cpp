@@ -50,7 +50,8 @@ MacroOptions DefaultOptions() {
     return options;
 }
 
-bool IsEmptySetting(const String& s) { return s.GetFullWidth() == String().GetFullWidth(); }
+// Widening keeps the length, so only an empty setting widens to the empty text.
+bool IsEmptySetting(const String& s) { return s.isEmpty(); }
 
 // Hexadecimal text as a number; 0 when it does not convert. "0x" is allowed.
 int Hex(String text) {
@@ -63,6 +64,7 @@ int Hex(String text) {
 
 std::vector<String> SplitNonEmpty(const String& text) {
     std::vector<String> pieces;
+    if (text.isEmpty()) return pieces;
     for (String& piece : text.SplitBy(u','))
         if (!piece.isEmpty()) pieces.push_back(std::move(piece));
     return pieces;

@@ -300,7 +300,9 @@ std::uint32_t TraceTable::Add(Slot& slot, std::uint32_t hash, std::uint64_t head
 }
 
 void TraceTable::GrowSlots() {
-    std::vector<Slot> old(std::max<std::size_t>(1024, slots_.size() * 2));
+    // A small first size: a short program keeps a few dozen texts, and zeroing a
+    // large table would cost more than its whole trace; doubling amortises.
+    std::vector<Slot> old(std::max<std::size_t>(64, slots_.size() * 2));
     old.swap(slots_);
     numbered_.reserve(slots_.size() / 2);  // the most the slots take: no growth in between
     const std::size_t mask = slots_.size() - 1;
