@@ -4,6 +4,7 @@
 
 #include <array>
 #include <initializer_list>
+#include <utility>
 
 // ---------------------------------------------------------------- MBCS
 
@@ -50,21 +51,37 @@ void SetConf(const DidAzivoConfiguration& configuration) {
 // ---------------------------------------------------------------- OR and NOT sets
 
 namespace {
-struct SignSets {
-    String orSet;
-    String notSet;
-    AsciiSignSet ascii;  // follows both sets (Refresh after every change)
+// The two sets and the ASCII bits derived from them, written only through
+// Assign and Add so that the bits always follow the sets.
+class SignSets {
+public:
+    const String& Or() const { return orSet_; }
+    const String& Not() const { return notSet_; }
+    const AsciiSignSet& Ascii() const { return ascii_; }
 
+    void Assign(String orSet, String notSet) {
+        orSet_ = std::move(orSet);
+        notSet_ = std::move(notSet);
+        Refresh();
+    }
+    void AddOr(char16_t ch) { orSet_ += ch; Refresh(); }
+    void AddNot(char16_t ch) { notSet_ += ch; Refresh(); }
+
+private:
     void Refresh() {
-        ascii = AsciiSignSet{};
-        for (const String* set : {&orSet, &notSet}) {
+        ascii_ = AsciiSignSet{};
+        for (const String* set : {&orSet_, &notSet_}) {
             for (char16_t member : set->view()) {
                 // SameChar(member, c) for ASCII c: c is the member's half-width form.
                 const char16_t half = ToHalfWidth(member);
-                if (half < 0x80) ascii.bits[half >> 6] |= std::uint64_t(1) << (half & 63);
+                if (half < 0x80) ascii_.bits[half >> 6] |= std::uint64_t(1) << (half & 63);
             }
         }
     }
+
+    String orSet_;
+    String notSet_;
+    AsciiSignSet ascii_;
 };
 
 SignSets& Signs() {
@@ -85,26 +102,24 @@ String FirstCharOf(String (PLIConfiguration::*getter)() const, const char* fallb
 }
 }  // namespace
 
-bool CfgOr(char16_t ch) { return InSet(Signs().orSet, ch); }
-bool CfgNot(char16_t ch) { return InSet(Signs().notSet, ch); }
+bool CfgOr(char16_t ch) { return InSet(Signs().Or(), ch); }
+bool CfgNot(char16_t ch) { return InSet(Signs().Not(), ch); }
 
 void AddToCfgOr(char16_t ch) {
     if (CfgOr(ch)) return;
-    Signs().orSet += ch;
-    Signs().Refresh();
+    Signs().AddOr(ch);
 }
 void AddToCfgNot(char16_t ch) {
     if (CfgNot(ch)) return;
-    Signs().notSet += ch;
-    Signs().Refresh();
+    Signs().AddNot(ch);
 }
-const AsciiSignSet& AsciiSigns() { return Signs().ascii; }
+const AsciiSignSet& AsciiSigns() { return Signs().Ascii(); }
 
 String CfgOrRepr() { return FirstCharOf(&PLIConfiguration::GetOr, "|"); }
 String CfgNotRepr() { return FirstCharOf(&PLIConfiguration::GetNot, "^"); }
 String CfgConcatRepr() { return CfgOrRepr() * 2; }
-String CfgCurrentOrRepr() { return Signs().orSet; }
-String CfgCurrentNotRepr() { return Signs().notSet; }
+String CfgCurrentOrRepr() { return Signs().Or(); }
+String CfgCurrentNotRepr() { return Signs().Not(); }
 
 // ---------------------------------------------------------------- decoding
 
@@ -164,9 +179,7 @@ DecodeMemory& Memory() {
 bool inittranslation() {
     SignSets& signs = Signs();
     if (!PLICfg) {
-        signs.orSet = String();
-        signs.notSet = String();
-        signs.Refresh();
+        signs.Assign(String(), String());
         return true;
     }
     DecodeMemory& memory = Memory();
@@ -181,13 +194,9 @@ bool inittranslation() {
         (PLICfg->*setting.set)(memory.decoded[i]);
     }
 
-    if (PLICfg->GetBoolOpAutodetect()) {
-        signs.orSet = String();
-        signs.notSet = String();
-    } else {
-        signs.orSet = PLICfg->GetOr();
-        signs.notSet = PLICfg->GetNot();
-    }
-    signs.Refresh();
+    if (PLICfg->GetBoolOpAutodetect())
+        signs.Assign(String(), String());
+    else
+        signs.Assign(PLICfg->GetOr(), PLICfg->GetNot());
     return true;
 }
