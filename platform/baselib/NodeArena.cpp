@@ -205,6 +205,7 @@ NodeArena::Block* NodeArena::NewBlock(std::size_t capacity) {
 }
 
 void* NodeArena::Bump(std::size_t size, std::size_t align) {
+    if (void* at = TakeRoom(size, align)) return at;
     size = RoundUp(size ? size : 1, kWord);
     if (size > kLargeRequest) {
         // A large request gets a block of its own behind the current one, so
@@ -220,20 +221,15 @@ void* NodeArena::Bump(std::size_t size, std::size_t align) {
         }
         return b->Data();
     }
-    char* at = reinterpret_cast<char*>(RoundUp(reinterpret_cast<std::uintptr_t>(cursor_), align));
-    if (at > limit_ || std::size_t(limit_ - at) < size) {
-        NoteBlockUse(blocks_, cursor_);
-        // A request larger than the next block size gets a block it fits in.
-        Block* b = NewBlock(std::max(nextBlockSize_, size));
-        if (nextBlockSize_ < kMaxBlock) nextBlockSize_ *= 2;
-        b->next = blocks_;
-        blocks_ = b;
-        cursor_ = at = b->Data();
-        limit_ = cursor_ + b->capacity;
-    }
-    bytes_ += std::size_t(at - cursor_) + size;
-    cursor_ = at + size;
-    return at;
+    NoteBlockUse(blocks_, cursor_);
+    // A request larger than the next block size gets a block it fits in.
+    Block* b = NewBlock(std::max(nextBlockSize_, size));
+    if (nextBlockSize_ < kMaxBlock) nextBlockSize_ *= 2;
+    b->next = blocks_;
+    blocks_ = b;
+    cursor_ = b->Data();
+    limit_ = cursor_ + b->capacity;
+    return TakeRoom(size, align);
 }
 
 void* NodeArena::AllocateSlow(std::size_t size, std::size_t align) {

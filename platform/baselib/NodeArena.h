@@ -85,10 +85,12 @@ private:
     struct RecordChunk;
 
     // The inline part of every allocation: a request that fits the bump
-    // block of an arena used by one thread takes its room there (sizes
-    // rounded to 8-byte words, as Bump does); null sends it the long way.
-    void* BumpInBlock(std::size_t size, std::size_t align) {
-        if (shared_) return nullptr;
+    // block of an arena used by one thread takes its room there; null sends
+    // it the long way.
+    void* BumpInBlock(std::size_t size, std::size_t align) { return shared_ ? nullptr : TakeRoom(size, align); }
+    // Room for a request that is not large in the bump block (sizes rounded
+    // to 8-byte words), or null when it does not fit.
+    void* TakeRoom(std::size_t size, std::size_t align) {
         size = (size ? size + 7 : 8) & ~std::size_t(7);
         const std::size_t cursor = reinterpret_cast<std::size_t>(cursor_);
         const std::size_t at = (cursor + align - 1) & ~(align - 1);
