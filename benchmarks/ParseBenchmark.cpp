@@ -294,9 +294,12 @@ struct Totals {
 };
 
 // Writes the source into the project folder and parses it in its own arena.
-void ParseOne(const std::filesystem::path& project, const std::string& name, const std::string& source, Totals& totals) {
+// The text is dropped before the parse: the parser reads the file, as it does
+// for a user, so the benchmark's own copy stays out of the peak.
+void ParseOne(const std::filesystem::path& project, const std::string& name, std::string source, Totals& totals) {
     std::ofstream(project / name, std::ios::binary) << source;
     totals.lines += CountLines(source);
+    std::string().swap(source);
     ErrorTable->Reset();
     FileTable->Reset();
     NodeArena arena;
