@@ -29,10 +29,12 @@ void CallLexer::ResetFilter() {
     inside_ = false;
 }
 
-LexPair CallLexer::Emit(const lex& token) {
+inline LexPair CallLexer::Pass(const lex& token) {
     if (MacroTreeInfo* trace = CurrentMacroTrace()) trace->AddProduced(token);
     return Deliver(token);
 }
+
+LexPair CallLexer::Emit(const lex& token) { return Pass(token); }
 
 LexPair CallLexer::EmitHeld() {
     lex held = std::move(held_.front());
@@ -55,6 +57,12 @@ LexPair CallLexer::EmitMerged(const lex& last) {
 }
 
 LexPair CallLexer::Filter(const lex& token) {
+    // Most tokens: nothing held and nothing that may open a comment.
+    if (!inside_ && held_.empty() && token.kind != ltSlash && !StartsComment(token)) return Pass(token);
+    return FilterJoining(token);
+}
+
+LexPair CallLexer::FilterJoining(const lex& token) {
     if (token.kind == ltEOF) {
         if (inside_) EmitMerged(lex(lextype(0), Pos(), Pos()));
         else if (!held_.empty()) EmitHeld();

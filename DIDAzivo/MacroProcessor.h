@@ -61,6 +61,10 @@ public:
     void ResetFilter();
 
 private:
+    // Emit, inline on the path of every token.
+    [[gnu::visibility("hidden")]] LexPair Pass(const lex& token);
+    // Filter once pieces are held or the token may join a comment.
+    [[gnu::visibility("hidden"), gnu::noinline]] LexPair FilterJoining(const lex& token);
     LexPair EmitHeld();
     LexPair EmitMerged(const lex& last);
 

@@ -331,7 +331,9 @@ void LexGate::Stop() {
 // ---------------------------------------------------------------------------
 // Producer and EXEC side
 
-void LexGate::Deliver(const lex& token) {
+void LexGate::Deliver(const lex& token) { HandOver(token); }
+
+void LexGate::HandOver(const lex& token) {
     Check(running_ != nullptr, 335);
     if (running_ == nullptr || HandOverDropped() || phase_ == Phase::Stopping) return;
     // The reader would drop the blank and ask again at once, resuming this
@@ -351,6 +353,12 @@ void LexGate::FlushTokens(VAZ::list<lex>& newestFirst) {
 }
 
 LexPair LexGate::Output(const lex& token) {
+    // A blank run the reader drops anyway, outside any collection: it counts
+    // no line, and passing it on would only end in Deliver's own drop.
+    if (token.kind == ltBlank && !blanksWanted_ && collect_ == Collect::Ordinary && running_ != nullptr) {
+        lastStart_ = token.start;
+        return LexPair();
+    }
     if (CountsForLines(token.kind) &&
         (int(token.start.Line()) != countedLine_ || token.start.file != countedFile_)) {
         countedLine_ = int(token.start.Line());
@@ -363,6 +371,11 @@ LexPair LexGate::Output(const lex& token) {
         return CollectExec(fictive);
     }
     lastStart_ = token.start;
+    // Most tokens: nothing collected and nothing that starts a collection.
+    if (collect_ == Collect::Ordinary && !StartsCollection(token)) {
+        PassOrdinary(token);
+        return LexPair();
+    }
     return CollectExec(token);
 }
 
@@ -408,7 +421,7 @@ bool IsWordChar(char16_t c) {
 LexPair LexGate::CollectExec(const lex& token) {
     switch (collect_) {
     case Collect::Ordinary:
-        if (statementStart_ && IsWord(token, u"EXEC")) {
+        if (StartsStatementCollection(token)) {
             StartStatement(token);
             return LexPair();
         }
@@ -526,7 +539,7 @@ void LexGate::FlushHeld() {
 
 void LexGate::PassOrdinary(const lex& token) {
     NoteStatementBoundary(token);
-    Deliver(token);
+    HandOver(token);
 }
 
 void LexGate::NoteStatementBoundary(const lex& token) {

@@ -160,6 +160,8 @@ private:
     [[gnu::visibility("hidden")]] bool HandOverDropped() const;
     [[gnu::visibility("hidden")]] void RethrowFailure();
     [[gnu::visibility("hidden")]] const lex& Take(bool blanksWanted);
+    // Deliver, inline on the producer's path.
+    [[gnu::visibility("hidden")]] void HandOver(const lex& token);
     void Abandon();
     // Ends a suspended fiber (forced unwind), the switch annotated.
     void Release(Strand& strand);
@@ -167,6 +169,11 @@ private:
     // The EXEC collection of Output (see LexGate.cpp).
     enum class Collect { Ordinary, InExec, Plus, PlusPlus, PlusPlusInclude };
     [[gnu::visibility("hidden")]] LexPair CollectExec(const lex& token);
+    // EXEC where a statement starts, or the "+" that may begin "++INCLUDE".
+    bool StartsStatementCollection(const lex& token) const {
+        return statementStart_ && token.kind == ltIdent && token.text.view() == u"EXEC";
+    }
+    bool StartsCollection(const lex& token) const { return token.kind == ltPlus || StartsStatementCollection(token); }
     LexPair CollectStatement(const lex& token);
     void StartStatement(const lex& exec);
     void AppendToStatement(const lex& token);

@@ -95,7 +95,9 @@ ItemTree* ParseSetup::TakeItemTree() {
 void ParseSetup::Start(PliParser& parser) {
     SetCurrentParser(&parser);
     parser.SetCommentCallback(OnAddComment);
-    parser.SetReadCallback(OnTouchComment);
+    // Touching is a no-op until a comment was added: only the first read
+    // after one needs it.
+    parser.SetCommentReadCallback(OnTouchComment);
     sink_ = std::make_unique<GateSink>(parser);
     configuration_->sink = sink_.get();
     MacroConfiguration* configuration = configuration_.get();

@@ -116,6 +116,10 @@ void PliParser::Advance() {
             Accept(Join(NextRaw(false)));
     }
     if (onRead_) onRead_();
+    if (commentGiven_) {
+        commentGiven_ = false;
+        if (onCommentRead_) onCommentRead_();
+    }
     ++readPos_;
 }
 
@@ -141,6 +145,7 @@ void PliParser::Accept(lex token) {
             if (SameStart(following.start, token.start)) token.MakeFictive();
             PushBack(std::move(following));
             onComment_(token.start.ToFC(), token.stop.ToFC());
+            commentGiven_ = true;
         }
         return;
     case ltBlank:

@@ -54,6 +54,10 @@ public:
         onComment_ = std::move(cb);
     }
     void SetReadCallback(std::function<void()> cb) { onRead_ = std::move(cb); }
+    // Called by the first read after comments went to the comment callback,
+    // not by every read: for a hook that has nothing to do until a comment
+    // came (the layout marks its newest comment as read).
+    void SetCommentReadCallback(void (*cb)()) { onCommentRead_ = cb; }
 
     // Region and prelude state as the first reading of the stream left them.
     bool InPrelude() const { return prelude_; }
@@ -100,6 +104,9 @@ private:
     lex JoinString(lex cur);
     lex JoinNumber(lex cur, lex n);
     lex& Slot(int number) { return ring_[std::size_t(number % ringSize_)]; }
+
+    void (*onCommentRead_)() = nullptr;
+    bool commentGiven_ = false;  // a comment went to the callback since the last read
 
     static constexpr int kPushBack = 10;
     std::array<lex, kPushBack> pushed_;

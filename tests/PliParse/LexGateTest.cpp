@@ -341,3 +341,30 @@ TEST_F(PliParseGate, GetNonBlankSkipsBlankRunsWithinOneRead) {
     }
     EXPECT_TRUE(checks_.reports.empty());
 }
+
+// A blank run dropped for GetNonBlank still moves the start that the next
+// token is compared with: a token at the blank's start is fictive for either
+// reader, one after it is not.
+TEST_F(PliParseGate, DroppedBlankRunsStillMarkTheirStart) {
+    struct Case {
+        bool nonBlank;
+        unsigned column;  // of the token after the blank at column 2
+        bool fictive;
+    };
+    for (const Case c : {Case{true, 2, true}, Case{false, 2, true}, Case{true, 3, false}}) {
+        SCOPED_TRACE(testing::Message() << c.nonBlank << " " << c.column);
+        TestGate gate;
+        ScriptRun run{{Tok(ltIdent, "A", 1, 1), Tok(ltBlank, " ", 1, 2), Tok(ltIdent, "B", 1, c.column),
+                       Tok(ltEOF, "", 2, 1)}};
+        gate.Start(run.For(gate));
+        EXPECT_EQ(gate.GetNonBlank().text, String("A"));
+        if (!c.nonBlank) {
+            EXPECT_EQ(gate.Get().kind, ltBlank);
+        }
+        const lex& b = gate.GetNonBlank();
+        EXPECT_EQ(b.text, String("B"));
+        EXPECT_EQ(b.IsFictive(), c.fictive);
+        gate.Stop();
+    }
+    EXPECT_TRUE(checks_.reports.empty());
+}

@@ -290,6 +290,34 @@ TEST_F(PliParseTokenSource, ConsumesCommentsBlanksAndControlTokens) {
     EXPECT_EQ(comments[1], std::make_pair(FileCoordinate(0, 1, 0), FileCoordinate(0, 1, -1)));
 }
 
+// The comment-read hook runs once at the first read after comments went to
+// the comment callback (two comments in a row: once), and at no other read.
+TEST_F(PliParseTokenSource, CommentReadHookRunsOnceAfterComments) {
+    PliParser parser(8);
+    static int touches;
+    touches = 0;
+    int comments = 0;
+    parser.SetCommentCallback([&](const FileCoordinate&, const FileCoordinate&) { ++comments; });
+    parser.SetCommentReadCallback([] { ++touches; });
+    Feed(parser, {Tok(ltIdent, "A", 1, 1), Tok(ltComment, "/*x*/", 1, 2), Tok(ltIdent, "B", 1, 7),
+                  Tok(ltIdent, "C", 1, 9), Tok(ltComment, "/*y*/", 2, 1), Tok(ltComment, "/*z*/", 3, 1),
+                  Tok(ltIdent, "D", 4, 1), Tok(ltIdent, "E", 4, 3)});
+    struct Step {
+        const char* text;
+        int touches;  // after reading the token
+    };
+    for (const Step s : {Step{"A", 0}, Step{"B", 1}, Step{"C", 1}, Step{"D", 2}, Step{"E", 2}}) {
+        EXPECT_EQ(parser.Next().text, String(s.text));
+        EXPECT_EQ(touches, s.touches) << s.text;
+    }
+    // Reading again from the ring meets no comment.
+    parser.SetPosition(0);
+    parser.SkipToken();
+    EXPECT_EQ(touches, 2);
+    parser.Stop();
+    EXPECT_EQ(comments, 3);
+}
+
 // The raw-token step splits an identifier after its head: digits become a
 // digit string (read back as a number), the rest an identifier, with their
 // columns.
