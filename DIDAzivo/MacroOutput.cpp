@@ -29,7 +29,7 @@ void CallLexer::ResetFilter() {
     inside_ = false;
 }
 
-inline LexPair CallLexer::Pass(const lex& token) {
+[[gnu::always_inline]] inline LexPair CallLexer::Pass(const lex& token) {
     if (MacroTreeInfo* trace = CurrentMacroTrace()) trace->AddProduced(token);
     return Deliver(token);
 }

@@ -333,7 +333,7 @@ void LexGate::Stop() {
 
 void LexGate::Deliver(const lex& token) { HandOver(token); }
 
-void LexGate::HandOver(const lex& token) {
+[[gnu::always_inline]] inline void LexGate::HandOver(const lex& token) {
     Check(running_ != nullptr, 335);
     if (running_ == nullptr || HandOverDropped() || phase_ == Phase::Stopping) return;
     // The reader would drop the blank and ask again at once, resuming this
@@ -537,7 +537,7 @@ void LexGate::FlushHeld() {
     held_.Clear();
 }
 
-void LexGate::PassOrdinary(const lex& token) {
+[[gnu::always_inline]] inline void LexGate::PassOrdinary(const lex& token) {
     NoteStatementBoundary(token);
     HandOver(token);
 }

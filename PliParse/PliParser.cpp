@@ -103,24 +103,28 @@ lex PliParser::Next() {
 }
 
 void PliParser::Advance() {
-    while (readPos_ == writeCount_) {
-        // A blank at the start of a token is dropped below: the gate need not
-        // hand it over.
-        if (pushedTop_ < 0) {
-            const lex& next = GetNonBlank();
-            if (StoresAsDelivered(next))
-                Store(next);
-            else
-                Accept(Join(lex(next)));
-        } else
-            Accept(Join(NextRaw(false)));
-    }
+    // Re-reads from the ring (after Unget, PeekKind or SetPosition) need
+    // only the position: the reading of new tokens stays out of their way.
+    while (readPos_ == writeCount_) ReadIntoRing();
     if (onRead_) onRead_();
     if (commentGiven_) {
         commentGiven_ = false;
         if (onCommentRead_) onCommentRead_();
     }
     ++readPos_;
+}
+
+void PliParser::ReadIntoRing() {
+    // A blank at the start of a token is dropped below: the gate need not
+    // hand it over.
+    if (pushedTop_ < 0) {
+        const lex& next = GetNonBlank();
+        if (StoresAsDelivered(next))
+            Store(next);
+        else
+            Accept(Join(lex(next)));
+    } else
+        Accept(Join(NextRaw(false)));
 }
 
 // Most tokens join nothing, carry no shift codes and go to the ring: they are

@@ -89,6 +89,9 @@ private:
     // then moves past it: Next without the copy for the callers that only
     // look at the slot.
     [[gnu::visibility("hidden")]] void Advance();
+    // Reads one token from the gate (or the push-back stack): to the ring,
+    // or taken by the token face.
+    [[gnu::visibility("hidden"), gnu::noinline]] void ReadIntoRing();
     // A joined token: to the ring, or taken by the token face (comments,
     // blank runs, control tokens).
     [[gnu::visibility("hidden")]] void Accept(lex token);

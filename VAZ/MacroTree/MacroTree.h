@@ -391,7 +391,7 @@ public:
     // Appends the token to the innermost open node, or adds a lexeme entry at
     // top level when nothing is open.
     // Inline: called for every token, most of them produced with nothing open.
-    void AddProduced(const lex& token) {
+    [[gnu::always_inline]] void AddProduced(const lex& token) {
         if (!recording) return;
         if (!open.empty()) return AddToInnermost(token);
         lexemes_.Append(token.kind, table_.KeepText(token.text), std::size_t(token.text.len()), token.start, token.stop);
