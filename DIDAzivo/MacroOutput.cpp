@@ -113,12 +113,7 @@ MacroOutput::~MacroOutput() {
     }
 }
 
-LexPair MacroOutput::Emit(const lex& token) {
-    if (suppressed) return LexPair();
-    if (sink_) return sink_->Filter(token);
-    text_ += token.text.view();
-    return LexPair();
-}
+void MacroOutput::AppendText(const lex& token) { text_ += token.text.view(); }
 
 LexPair MacroOutput::EmitText(std::u16string_view text, const Pos& fixedStart, const Pos& fixedStop) {
     if (suppressed) return LexPair();

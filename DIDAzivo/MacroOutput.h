@@ -16,7 +16,13 @@ public:
     MacroOutput(const MacroOutput&) = delete;
     MacroOutput& operator=(const MacroOutput&) = delete;
 
-    LexPair Emit(const lex& token);
+    // Inline: every produced token comes this way.
+    LexPair Emit(const lex& token) {
+        if (suppressed) return LexPair();
+        if (sink_) return sink_->Filter(token);
+        AppendText(token);
+        return LexPair();
+    }
     // Cuts the text into tokens again, all carrying the fixed positions.
     LexPair EmitText(std::u16string_view text, const Pos& fixedStart, const Pos& fixedStop);
     void SendEnd(const Pos& at);
@@ -30,6 +36,8 @@ public:
     bool suppressed = false;
 
 private:
+    void AppendText(const lex& token);
+
     CallLexer* sink_ = nullptr;
     std::u16string text_;  // text mode
     bool endSent_ = false;

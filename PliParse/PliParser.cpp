@@ -102,7 +102,7 @@ lex PliParser::Next() {
     return Slot(readPos_ - 1);
 }
 
-void PliParser::Advance() {
+[[gnu::always_inline]] inline void PliParser::Advance() {
     // Re-reads from the ring (after Unget, PeekKind or SetPosition) need
     // only the position: the reading of new tokens stays out of their way.
     while (readPos_ == writeCount_) ReadIntoRing();
