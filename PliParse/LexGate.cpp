@@ -38,6 +38,9 @@ lex EndOfFile() {
     return lex(ltEOF, String(u"EOF"), zero, zero);
 }
 
+// Out of line: the parser's read keeps a small frame.
+[[gnu::noinline]] void SetEndOfFile(lex& token) { token = EndOfFile(); }
+
 bool CountsForLines(lextype kind) { return kind != ltComment && kind != ltBlank && kind != ltEOF; }
 
 bool SameStart(const Pos& a, const Pos& b) { return a.file == b.file && a.coord == b.coord; }
@@ -303,13 +306,16 @@ const lex& LexGate::GetNonBlank() { return Take(false); }
 
 const lex& LexGate::Take(bool blanksWanted) {
     Check(running_ == nullptr, 304);
-    if (deliveredKind_ == ltEOF || phase_ != Phase::Running) return ended_ = EndOfFile();
+    if (deliveredKind_ == ltEOF || phase_ != Phase::Running) {
+        SetEndOfFile(ended_);
+        return ended_;
+    }
     tokenReady_ = false;
     blanksWanted_ = blanksWanted;
     Pump([this] { return tokenReady_; });
     // The producer ended without an end of file: the parser gets one anyway.
     if (!tokenReady_) {
-        current_ = EndOfFile();
+        SetEndOfFile(current_);
         delivered_ = &current_;
         deliveredKind_ = ltEOF;
     }
@@ -542,7 +548,7 @@ void LexGate::FlushHeld() {
     HandOver(token);
 }
 
-void LexGate::NoteStatementBoundary(const lex& token) {
+[[gnu::always_inline]] inline void LexGate::NoteStatementBoundary(const lex& token) {
     if (IsLayout(token.kind) || IsGateControl(token.kind) || token.kind == ltEndOfStream) return;
     switch (token.kind) {
     case ltSemicolon:
