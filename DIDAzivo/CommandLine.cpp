@@ -50,9 +50,6 @@ MacroOptions DefaultOptions() {
     return options;
 }
 
-// Widening keeps the length, so only an empty setting widens to the empty text.
-bool IsEmptySetting(const String& s) { return s.isEmpty(); }
-
 // Hexadecimal text as a number; 0 when it does not convert. "0x" is allowed.
 int Hex(String text) {
     text = text.Strip();
@@ -91,29 +88,70 @@ VAZ::list<String> ToList(const std::vector<String>& items) {
     return list;
 }
 
+// What a setting's text gives, kept for the next parse: settings seldom change
+// between sources, and reading them again was most of a small parse's set-up.
+// A text that fails (throws) is not kept. One per thread: parses on other
+// threads keep their own.
+template <class T>
+class LastDerived {
+public:
+    template <class Make>
+    const T& Of(const String& text, Make make) {
+        if (!valid_ || !(text == text_)) {
+            valid_ = false;
+            value_ = make(text);
+            text_ = text;
+            valid_ = true;
+        }
+        return value_;
+    }
+
+private:
+    String text_;
+    T value_{};
+    bool valid_ = false;
+};
+
+VAZ::list<String> IncludeDirectories(const String& setting) {
+    std::vector<String> directories;
+    for (String dir : SplitNonEmpty(setting)) {
+        if (!MBCS::SameChar(dir[dir.len() - 1], u'/')) dir += u'/';
+        directories.push_back(dir);
+    }
+    return ToList(directories);
+}
+
+// The extensions tried on an include name, the name as written last.
+VAZ::list<String> IncludeExtensions(const String& setting) {
+    std::vector<String> extensions;
+    for (String ext : SplitNonEmpty(setting)) {
+        if (!MBCS::SameChar(ext[0], u'.')) ext = String(u".") + ext;
+        extensions.push_back(ext);
+    }
+    extensions.push_back(String());
+    return ToList(extensions);
+}
+
+std::u16string NewlineCodes(const String& option) {
+    const std::vector<String> codes = SplitNonEmpty(option);
+    if (codes.empty()) throw new ErrDescr(5655, option);
+    std::u16string units;
+    for (const String& code : codes) units.push_back(char16_t(Hex(code)));
+    return units;
+}
+
 void BuildMacroConfiguration(DidAzivoConfiguration& result, const MacroOptions& options,
                              const std::vector<String>& files) {
+    thread_local LastDerived<VAZ::list<String>> lastDirectories, lastExtensions;
+    thread_local LastDerived<std::u16string> lastNewlines;
     DidAzivoConfiguration conf;
-    std::vector<String> inputs, directories, extensions;
+    std::vector<String> inputs;
     for (const String& file : files) inputs.push_back(TranslatePathFromFrontEndFormat(file));
 
     const PLIConfiguration& pli = *PLICfg;
-    if (!IsEmptySetting(pli.GetIncludeDirectories())) {
-        for (String dir : SplitNonEmpty(pli.GetIncludeDirectories())) {
-            if (!MBCS::SameChar(dir[dir.len() - 1], u'/')) dir += u'/';
-            directories.push_back(dir);
-        }
-    }
-    if (!IsEmptySetting(pli.GetIncludeExtensions())) {
-        for (String ext : SplitNonEmpty(pli.GetIncludeExtensions())) {
-            if (!MBCS::SameChar(ext[0], u'.')) ext = String(u".") + ext;
-            extensions.push_back(ext);
-        }
-    }
-    extensions.push_back(String());
     conf.inputFiles = ToList(inputs);
-    conf.includeDirectories = ToList(directories);
-    conf.includeExtensions = ToList(extensions);
+    conf.includeDirectories = lastDirectories.Of(pli.GetIncludeDirectories(), IncludeDirectories);
+    conf.includeExtensions = lastExtensions.Of(pli.GetIncludeExtensions(), IncludeExtensions);
 
     if (!pli.GetUpperNames().isEmpty() && pli.GetUpperNames().len() != pli.GetLowerNames().len())
         throw new ErrDescr(5929, String(u"NAMES"));
@@ -135,15 +173,10 @@ void BuildMacroConfiguration(DidAzivoConfiguration& result, const MacroOptions& 
         throw new ErrDescr(5654);
     }
 
-    if (const std::optional<String>& newline = options.at(u"newline")) {
-        const std::vector<String> codes = SplitNonEmpty(*newline);
-        if (codes.empty()) throw new ErrDescr(5655, *newline);
-        std::u16string units;
-        for (const String& code : codes) units.push_back(char16_t(Hex(code)));
-        conf.SetNewlines(std::move(units));
-    }
+    if (const std::optional<String>& newline = options.at(u"newline"))
+        conf.SetNewlines(lastNewlines.Of(*newline, NewlineCodes));
     if (pli.GetTabsize() < 0) throw new ErrDescr(5649);
-    result = conf;
+    result = std::move(conf);
 }
 
 }  // namespace
