@@ -6,6 +6,8 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "baselib/FileTable.h"
 
+#include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 #include <string_view>
@@ -29,29 +31,37 @@ constexpr OptionDefault kOptionTable[] = {
 
 constexpr std::size_t kOptionCount = std::size(kOptionTable);
 
-// The options' values in table order; the defaults are the table's (no
-// per-run map of option names).
+// The options given on the command line, in table order; an option not given
+// reads the table's default (made once, not per run).
 struct MacroOptions {
-    std::optional<String> values[kOptionCount];
+    std::optional<String> given[kOptionCount];
 
     // The row of `name`, or kOptionCount.
-    static std::size_t Row(std::u16string_view name) {
+    static constexpr std::size_t Row(std::u16string_view name) {
         for (std::size_t row = 0; row < kOptionCount; ++row)
             if (name == kOptionTable[row].name) return row;
         return kOptionCount;
     }
-    const std::optional<String>& at(std::u16string_view name) const { return values[Row(name)]; }
+    const std::optional<String>& at(std::size_t row) const { return given[row] ? given[row] : Defaults()[row]; }
+
+private:
+    using Values = std::array<std::optional<String>, kOptionCount>;
+    static const Values& Defaults() {
+        static const Values defaults = [] {
+            Values values;
+            for (std::size_t row = 0; row < kOptionCount; ++row)
+                if (const char16_t* value = kOptionTable[row].value) values[row] = String(value);
+            return values;
+        }();
+        return defaults;
+    }
 };
 
-MacroOptions DefaultOptions() {
-    MacroOptions options;
-    for (std::size_t row = 0; row < kOptionCount; ++row)
-        if (const char16_t* value = kOptionTable[row].value) options.values[row] = String(value);
-    return options;
-}
-
-// Widening keeps the length, so only an empty setting widens to the empty text.
-bool IsEmptySetting(const String& s) { return s.isEmpty(); }
+constexpr std::size_t kRightGraphic = MacroOptions::Row(u"rightgraphic");
+constexpr std::size_t kGGraphic = MacroOptions::Row(u"ggraphic");
+constexpr std::size_t kQuoteGraphic = MacroOptions::Row(u"quotagraphic");
+constexpr std::size_t kNewline = MacroOptions::Row(u"newline");
+static_assert(std::max({kRightGraphic, kGGraphic, kQuoteGraphic, kNewline}) < kOptionCount);
 
 // Hexadecimal text as a number; 0 when it does not convert. "0x" is allowed.
 int Hex(String text) {
@@ -91,29 +101,70 @@ VAZ::list<String> ToList(const std::vector<String>& items) {
     return list;
 }
 
+// What a setting's text gives, kept for the next parse: settings seldom change
+// between sources, and reading them again was most of a small parse's set-up.
+// A text that fails (throws) is not kept. One per thread: parses on other
+// threads keep their own.
+template <class T>
+class LastDerived {
+public:
+    template <class Make>
+    const T& Of(const String& text, Make make) {
+        if (!valid_ || !(text == text_)) {
+            valid_ = false;
+            value_ = make(text);
+            text_ = text;
+            valid_ = true;
+        }
+        return value_;
+    }
+
+private:
+    String text_;
+    T value_{};
+    bool valid_ = false;
+};
+
+VAZ::list<String> IncludeDirectories(const String& setting) {
+    std::vector<String> directories;
+    for (String dir : SplitNonEmpty(setting)) {
+        if (!MBCS::SameChar(dir[dir.len() - 1], u'/')) dir += u'/';
+        directories.push_back(dir);
+    }
+    return ToList(directories);
+}
+
+// The extensions tried on an include name, the name as written last.
+VAZ::list<String> IncludeExtensions(const String& setting) {
+    std::vector<String> extensions;
+    for (String ext : SplitNonEmpty(setting)) {
+        if (!MBCS::SameChar(ext[0], u'.')) ext = String(u".") + ext;
+        extensions.push_back(ext);
+    }
+    extensions.push_back(String());
+    return ToList(extensions);
+}
+
+std::u16string NewlineCodes(const String& option) {
+    const std::vector<String> codes = SplitNonEmpty(option);
+    if (codes.empty()) throw new ErrDescr(5655, option);
+    std::u16string units;
+    for (const String& code : codes) units.push_back(char16_t(Hex(code)));
+    return units;
+}
+
 void BuildMacroConfiguration(DidAzivoConfiguration& result, const MacroOptions& options,
                              const std::vector<String>& files) {
+    thread_local LastDerived<VAZ::list<String>> lastDirectories, lastExtensions;
+    thread_local LastDerived<std::u16string> lastNewlines;
     DidAzivoConfiguration conf;
-    std::vector<String> inputs, directories, extensions;
+    std::vector<String> inputs;
     for (const String& file : files) inputs.push_back(TranslatePathFromFrontEndFormat(file));
 
     const PLIConfiguration& pli = *PLICfg;
-    if (!IsEmptySetting(pli.GetIncludeDirectories())) {
-        for (String dir : SplitNonEmpty(pli.GetIncludeDirectories())) {
-            if (!MBCS::SameChar(dir[dir.len() - 1], u'/')) dir += u'/';
-            directories.push_back(dir);
-        }
-    }
-    if (!IsEmptySetting(pli.GetIncludeExtensions())) {
-        for (String ext : SplitNonEmpty(pli.GetIncludeExtensions())) {
-            if (!MBCS::SameChar(ext[0], u'.')) ext = String(u".") + ext;
-            extensions.push_back(ext);
-        }
-    }
-    extensions.push_back(String());
     conf.inputFiles = ToList(inputs);
-    conf.includeDirectories = ToList(directories);
-    conf.includeExtensions = ToList(extensions);
+    conf.includeDirectories = lastDirectories.Of(pli.GetIncludeDirectories(), IncludeDirectories);
+    conf.includeExtensions = lastExtensions.Of(pli.GetIncludeExtensions(), IncludeExtensions);
 
     if (!pli.GetUpperNames().isEmpty() && pli.GetUpperNames().len() != pli.GetLowerNames().len())
         throw new ErrDescr(5929, String(u"NAMES"));
@@ -122,9 +173,9 @@ void BuildMacroConfiguration(DidAzivoConfiguration& result, const MacroOptions& 
     const String& left = pli.GetLeftgraphic();
     if (!left.isEmpty() && left.len() != 4) throw new ErrDescr(5650, left);
     conf.leftGraphic = left.isEmpty() ? 0 : char16_t(Hex(left));
-    conf.rightGraphic = GraphicCode(options.at(u"rightgraphic"), 4, 5651);
-    GraphicPair(options.at(u"ggraphic"), 5652, conf.gGraphic);
-    GraphicPair(options.at(u"quotagraphic"), 5653, conf.quoteGraphic);
+    conf.rightGraphic = GraphicCode(options.at(kRightGraphic), 4, 5651);
+    GraphicPair(options.at(kGGraphic), 5652, conf.gGraphic);
+    GraphicPair(options.at(kQuoteGraphic), 5653, conf.quoteGraphic);
 
     conf.graphicsEnabled = false;
     const bool othersGiven = conf.gGraphic[0] || conf.leftGraphic || conf.rightGraphic;
@@ -135,21 +186,16 @@ void BuildMacroConfiguration(DidAzivoConfiguration& result, const MacroOptions& 
         throw new ErrDescr(5654);
     }
 
-    if (const std::optional<String>& newline = options.at(u"newline")) {
-        const std::vector<String> codes = SplitNonEmpty(*newline);
-        if (codes.empty()) throw new ErrDescr(5655, *newline);
-        std::u16string units;
-        for (const String& code : codes) units.push_back(char16_t(Hex(code)));
-        conf.SetNewlines(std::move(units));
-    }
+    if (const std::optional<String>& newline = options.at(kNewline))
+        conf.SetNewlines(lastNewlines.Of(*newline, NewlineCodes));
     if (pli.GetTabsize() < 0) throw new ErrDescr(5649);
-    result = conf;
+    result = std::move(conf);
 }
 
 }  // namespace
 
 void ParseCommandLine(DidAzivoConfiguration& result, int argc, const char16_t* const* argv) {
-    MacroOptions options = DefaultOptions();
+    MacroOptions options;
     std::vector<String> files;
     for (int i = 1; i < argc; ++i) {
         const String argument(argv[i]);
@@ -162,7 +208,7 @@ void ParseCommandLine(DidAzivoConfiguration& result, int argc, const char16_t* c
         const std::u16string name = argument.Substr(1, equals - 1).u16();
         const std::size_t row = MacroOptions::Row(name);
         if (row == kOptionCount) throw new ErrDescr(5643, String(name));
-        options.values[row] = argument.Substr(equals + 1);
+        options.given[row] = argument.Substr(equals + 1);
     }
     BuildMacroConfiguration(result, options, files);
 }

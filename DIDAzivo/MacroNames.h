@@ -85,9 +85,12 @@ public:
         if (level > 0) --level;
     }
     void Clear() {
-        for (Entry*& head : heads_) head = nullptr;
-        for (std::uint32_t& shape : shapes_) shape = 0;
-        entries_.clear();
+        // Chains and shapes are set only by Insert, which leaves an entry.
+        if (!entries_.empty()) {
+            for (Entry*& head : heads_) head = nullptr;
+            for (std::uint32_t& shape : shapes_) shape = 0;
+            entries_.clear();
+        }
         level = 0;
     }
 

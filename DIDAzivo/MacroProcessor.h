@@ -87,6 +87,7 @@ struct PLIPARSE_API MacroConfiguration : DidAzivoConfiguration {
 
     MacroConfiguration() = default;
     explicit MacroConfiguration(const DidAzivoConfiguration& settings) : DidAzivoConfiguration(settings) {}
+    explicit MacroConfiguration(DidAzivoConfiguration&& settings) : DidAzivoConfiguration(std::move(settings)) {}
 };
 
 // Runs the preprocessor over every input of the configuration. Never lets an

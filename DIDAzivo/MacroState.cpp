@@ -40,9 +40,15 @@ MacroState& Macro() {
 }
 
 void ResetMacroState() {
+    // Emptied in place (the table's chains and the pool's room are kept for
+    // the next run); a state not made yet is made on first use.
+    std::unique_ptr<MacroState>& slot = StateSlot();
+    if (!slot) return;
+    MacroState& state = *slot;
     // Names point into the pool: the table goes first.
-    if (StateSlot()) StateSlot()->symbols.Clear();
-    StateSlot() = std::make_unique<MacroState>();
+    state.symbols.Clear();
+    static_cast<MacroRunValues&>(state) = MacroRunValues();
+    state.pool.Clear();
 }
 
 MacroInvocation* CurrentInvocation() { return Macro().invocation; }

@@ -40,9 +40,8 @@ private:
 
 class MacroLexer;
 
-struct PLIPARSE_API MacroState {
-    MacroPool pool;
-    MacroNameTable<MacroSymbol> symbols;
+// The run's counters and marks: reset together, by assigning a fresh value.
+struct MacroRunValues {
     MacroInvocation* invocation = nullptr;  // innermost running procedure
     int invocationDepth = 0;
     int nextInvocationNumber = 0;
@@ -61,6 +60,11 @@ struct PLIPARSE_API MacroState {
     bool readingCallArguments = false;  // the positional arguments of an open-text call are being read
     int doGroupCount = 0;         // compiled DO groups (their label numbers)
     int selectGroupCount = 0;     // compiled SELECT groups (their exit label numbers)
+};
+
+struct PLIPARSE_API MacroState : MacroRunValues {
+    MacroPool pool;
+    MacroNameTable<MacroSymbol> symbols;
 };
 
 // The run's state (made on first use).

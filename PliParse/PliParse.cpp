@@ -74,7 +74,7 @@ ParseSetup::ParseSetup(const String& arguments) {
     const char16_t* argv[] = {programSlot.c_str(), arguments.c_str()};
     DidAzivoConfiguration settings;
     ParseCommandLine(settings, 2, argv);
-    configuration_ = std::make_unique<MacroConfiguration>(settings);
+    configuration_ = std::make_unique<MacroConfiguration>(std::move(settings));
     SetConf(*configuration_);
     configuration_->onChangeMargins = OnChangeMargins;
     configuration_->currentItemTree = CurrentItemTree;

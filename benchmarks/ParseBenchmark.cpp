@@ -264,7 +264,7 @@ struct Census {
             for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
             const NodeClassInfo* info = NodeClassOf(node);
             if (!info) continue;
-            Class& c = classes[info->name];
+            Class& c = classes[std::string(info->name)];
             ++c.nodes;
             std::size_t k = 0;
             ForEachNodeMember(node, [&](const NodeMemberInfo& m, void* field) {

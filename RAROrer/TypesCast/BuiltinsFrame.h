@@ -7,7 +7,9 @@
 #include "RAROrer/Export.h"
 #include "VAZ/Nodes/Nodes.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 
 // The i-th argument of a builtin call, counted from 1; null (after the
 // precondition report) when the call has fewer arguments.
@@ -90,11 +92,31 @@ enum class BuiltinDomain : std::uint8_t {
 struct BuiltinRun;
 using BuiltinStep = void (*)(BuiltinRun& run);
 
+// The rows hold no pointers (texts in place, steps and reasons by number), so
+// the table is read-only data the loader neither relocates nor touches.
+
+// A row's own step: its place in kBuiltinSteps (below); false for none.
+struct BuiltinStepRef {
+    std::int8_t at = -1;
+    constexpr BuiltinStepRef() = default;
+    constexpr BuiltinStepRef(BuiltinStep step);
+    explicit operator bool() const { return at >= 0; }
+    void operator()(BuiltinRun& run) const;
+};
+
+// Why an id has no rule; converts to the reason's text, null for none.
+struct BuiltinNoRule {
+    std::uint8_t reason = 0;
+    constexpr BuiltinNoRule() = default;
+    constexpr explicit BuiltinNoRule(std::uint8_t number) : reason(number) {}
+    RARORER_API operator const char*() const;
+};
+
 struct BuiltinRule {
     int id = -1;
-    const char* name = "";  // the message argument
+    char name[16] = "";  // the message argument
     BuiltinFolder folder = BuiltinFolder::Builtins;
-    const char* unit = "";
+    char unit[16] = "";
     BuiltinCounts counts{}; // under IBM_VISUAL_AGE_20 and for every rule without dialect counts
     BuiltinResult result = BuiltinResult::None;
     int length = 0;         // of Char and Bit results
@@ -105,7 +127,7 @@ struct BuiltinRule {
     BuiltinClassCheck check[2] = {};
     int variant = 0;        // the id the rule stores for its longer form
     int variant3 = 0;       // the id of the three-argument form
-    BuiltinStep own = nullptr;  // the row's own step 5 (checks, conversions, result)
+    BuiltinStepRef own{};   // the row's own step 5 (checks, conversions, result)
     int delegate = -1;      // hands the call to that id's rule after its own hand-on
     int context = 0;        // context code the rule runs under (0: none of its own)
     bool byDialect = false; // the counts depend on the dialect
@@ -113,7 +135,7 @@ struct BuiltinRule {
     BuiltinCounts others{}; // under any other dialect
     int mapsTo = -1;        // a variant id: the base id the dispatcher stores first
     int ruleOf = -1;        // typed by that id's rule
-    const char* noRule = nullptr;  // why the id has no rule
+    BuiltinNoRule noRule{}; // why the id has no rule
 
     bool HasRule() const { return result != BuiltinResult::None || delegate >= 0; }
 };
@@ -223,3 +245,25 @@ void Substr(BuiltinRun&);
 void Translate(BuiltinRun&);
 void Verify(BuiltinRun&);
 }  // namespace builtin_steps
+
+// The steps rows name, by number.
+inline constexpr BuiltinStep kBuiltinSteps[] = {
+    builtin_steps::Add,       builtin_steps::Divide,     builtin_steps::Atan,      builtin_steps::Atand,
+    builtin_steps::Binary,    builtin_steps::Decimal,    builtin_steps::Complex,   builtin_steps::Fixed,
+    builtin_steps::Float,     builtin_steps::MaxMin,     builtin_steps::Mod,       builtin_steps::Rem,
+    builtin_steps::Multiply,  builtin_steps::Precision,  builtin_steps::Round,     builtin_steps::All,
+    builtin_steps::Bit,       builtin_steps::Bool,       builtin_steps::Character, builtin_steps::Dimension,
+    builtin_steps::HBound,    builtin_steps::LBound,     builtin_steps::HighLow,   builtin_steps::Index,
+    builtin_steps::Length,    builtin_steps::NotBuiltin, builtin_steps::Repeat,    builtin_steps::Status,
+    builtin_steps::StringOf,  builtin_steps::Substr,     builtin_steps::Translate, builtin_steps::Verify,
+};
+
+// A step missing from the list fails the table's compilation.
+constexpr BuiltinStepRef::BuiltinStepRef(BuiltinStep step) {
+    for (std::size_t k = 0; k < std::size(kBuiltinSteps); ++k)
+        if (kBuiltinSteps[k] == step) {
+            at = std::int8_t(k);
+            return;
+        }
+    throw "a builtin step missing from kBuiltinSteps";
+}

@@ -34,10 +34,11 @@ constexpr BuiltinCounts AnyCount{0, kAnyCount, 0};
 constexpr BuiltinCounts TwoBy5023{2, 2, 5023};
 constexpr BuiltinCounts ThreeBy5023{3, 3, 5023};
 
-const char kVariant[] = "a variant id: mapped to its base id before dispatch";
-const char kLaterSet[] = "a builtin of the later set without a typing rule: typed by the default (5104)";
+constexpr BuiltinNoRule kVariant{1};
+constexpr BuiltinNoRule kLaterSet{2};
+constexpr BuiltinNoRule kUnnamedCheckstg{3};
 
-const BuiltinRule kRules[] = {
+constexpr BuiltinRule kRules[] = {
     // ---- ABS to EMPTY
     {.id = B::ABS, .name = "ABS", .unit = "Abs", .counts = One, .result = R::Abs, .arithmetic = true},
     {.id = B::ACOS, .name = "ACOS", .unit = "Acos", .counts = One, .result = R::FloatReal, .arithmetic = true, .real = true},
@@ -305,7 +306,7 @@ const BuiltinRule kRules[] = {
     {.id = B::CHARVAL, .name = "CHARVAL", .folder = VA32, .unit = "Builtins3.2", .counts = One, .result = R::Char, .length = 1},
     {.id = B::CHECKSTG, .name = "CHECKSTG", .folder = VA32, .unit = "Builtins3.2", .counts = NoneOrOne, .result = R::Bit1Shared,
      .check = {{.test = C::Pointer, .stripped = true, .warning = true, .message = 5108}}},
-    {.id = B::CHECKSTG_0, .noRule = "a second CHECKSTG id that no name gives and no rule stores"},
+    {.id = B::CHECKSTG_0, .noRule = kUnnamedCheckstg},
     {.id = B::COSF, .name = "COSF", .folder = VA32, .unit = "Builtins3.2", .delegate = B::COS},
     {.id = B::CS, .name = "CS", .folder = VA32, .unit = "Builtins3.2", .counts = Three, .result = R::FixedBin31},
     {.id = B::EXPF, .noRule = kLaterSet},
@@ -336,6 +337,17 @@ const BuiltinRule kRules[] = {
 static_assert(std::size(kRules) == B::NOT_BUILTIN + 1, "one row per builtin id");
 
 }  // namespace
+
+BuiltinNoRule::operator const char*() const {
+    switch (reason) {
+    case kVariant.reason: return "a variant id: mapped to its base id before dispatch";
+    case kLaterSet.reason: return "a builtin of the later set without a typing rule: typed by the default (5104)";
+    case kUnnamedCheckstg.reason: return "a second CHECKSTG id that no name gives and no rule stores";
+    default: return nullptr;
+    }
+}
+
+void BuiltinStepRef::operator()(BuiltinRun& run) const { kBuiltinSteps[at](run); }
 
 const BuiltinRule* BuiltinRuleOf(int id) {
     if (id < 0 || id >= int(std::size(kRules))) return nullptr;

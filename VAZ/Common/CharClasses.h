@@ -57,9 +57,11 @@ public:
 
     DidAzivoConfiguration() = default;
     DidAzivoConfiguration(const DidAzivoConfiguration&) = default;
-    // Copies the settings only (a larger block deriving from this one keeps
-    // whatever it adds).
+    DidAzivoConfiguration(DidAzivoConfiguration&&) noexcept = default;
+    // Copies (moves) the settings only (a larger block deriving from this one
+    // keeps whatever it adds).
     DidAzivoConfiguration& operator=(const DidAzivoConfiguration&) = default;
+    DidAzivoConfiguration& operator=(DidAzivoConfiguration&&) noexcept = default;
 
     // Sets the newline codes and their count together.
     void SetNewlines(std::u16string codes);

@@ -46,7 +46,7 @@ const NodeClassInfo* NodeBaseClass(const NodeClassInfo& info) {
     // Resolved once by name: walks over whole trees ask for every node.
     static const std::array<const NodeClassInfo*, kNodeClassCount> bases = [] {
         std::array<const NodeClassInfo*, kNodeClassCount> out{};
-        for (int i = 0; i < kNodeClassCount; ++i) out[i] = FindNodeClass(NodeClasses()[i].base);
+        for (int i = 0; i < kNodeClassCount; ++i) out[i] = FindNodeClass(NodeClasses()[i].base.View());
         return out;
     }();
     return bases[info.index];

@@ -5,6 +5,9 @@
 #include "VAZ/Common/Export.h"
 #include "baselib/ObjectStore.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
 class CNode;
@@ -15,18 +18,58 @@ enum class NodeMemberKind {
     Flag, Integer, Unsigned, Enum, String, Key, TypeRef, Son, Link, LinkList, TypeList, Layout, Raw
 };
 
+struct NodeMemberInfo;
+
+// What the tables below dispatch to (generated): `member` numbers the one
+// member table, `index` the family.
+VAZ_API const char* NodeNameText(std::uint32_t at);
+VAZ_API const NodeMemberInfo* NodeMembers();
+VAZ_API void NodeMemberSetSon(int member, CNode* self, CNode* son);
+VAZ_API CNode* NodeMemberGetSon(int member, CNode* self);
+VAZ_API void NodeMemberSetLink(int member, CNode* self, NodeRef* ref);
+VAZ_API CNode* NodeMemberGetLink(int member, CNode* self);
+VAZ_API KeyLex* NodeMemberKey(int member, CNode* self);
+VAZ_API void* NodeMemberField(int member, CNode* self);
+VAZ_API CNode* MakeNodeOfClass(int index);
+VAZ_API CNode* CheckNodeOfClass(int index, CNode* node);
+
+// The tables hold no pointers: texts are offsets into the family's name pool
+// and accessors the number of a case of a generated dispatch function, so the
+// tables are read-only data the loader does not relocate (nothing of them is
+// touched at load).
+
+// A text of the name pool; converts to the text, or to null where there is none.
+struct PoolText {
+    std::uint32_t at;  // offset in the pool; 0: none
+    operator const char*() const { return at ? NodeNameText(at) : nullptr; }
+    std::string_view View() const { return at ? NodeNameText(at) : std::string_view(); }
+    friend bool operator==(PoolText a, std::string_view b) { return a.View() == b; }
+    friend std::string operator+(std::string a, PoolText b) { return a.append(b.View()); }
+};
+
+// An accessor: `Run(at, arguments...)`; false where the member has none.
+constexpr std::uint16_t kNoNodeThunk = 0xFFFF;
+template <auto Run>
+struct NodeThunk {
+    std::uint16_t at;
+    explicit operator bool() const { return at != kNoNodeThunk; }
+    friend bool operator==(NodeThunk thunk, std::nullptr_t) { return !thunk; }
+    template <class... A>
+    auto operator()(A... arguments) const { return Run(at, arguments...); }
+};
+
 struct NodeMemberInfo {
-    const char* name;
+    PoolText name;
     NodeMemberKind kind;
-    const char* check;   // son, link: the class the accessors check against
+    PoolText check;      // son, link: the class the accessors check against
     int line;            // son, link: line of the setter's report; link list: of the getter's
     int getLine;         // link: line of the getter's report
-    // Accessor thunks (null where the member has none).
-    void (*setSon)(CNode* self, CNode* son);
-    CNode* (*getSon)(CNode* self);
-    void (*setLink)(CNode* self, NodeRef* ref);
-    CNode* (*getLink)(CNode* self);
-    KeyLex* (*key)(CNode* self);
+    // Accessors (false where the member has none).
+    NodeThunk<&NodeMemberSetSon> setSon;    // (CNode* self, CNode* son)
+    NodeThunk<&NodeMemberGetSon> getSon;    // CNode* (CNode* self)
+    NodeThunk<&NodeMemberSetLink> setLink;  // (CNode* self, NodeRef* ref)
+    NodeThunk<&NodeMemberGetLink> getLink;  // CNode* (CNode* self)
+    NodeThunk<&NodeMemberKey> key;          // KeyLex* (CNode* self)
     bool made;           // the constructors give it a value (a son: a new node)
     bool stored;         // persisted
     bool copied;         // deep-copied
@@ -34,21 +77,28 @@ struct NodeMemberInfo {
     // The member itself, typed by `kind`: bool, int, unsigned, an int-sized
     // enumeration, String, KeyLex, TypeRef, NodeRef, NodeRef*, NodeRefPList*,
     // TypeRefPList*, TextLayout*; a raw member is of its own declared type.
-    void* (*field)(CNode* self);
+    // void* (CNode* self)
+    NodeThunk<&NodeMemberField> field;
     bool seldom = false;  // kept in the level's part made on first write (see SeldomMembers)
+};
+
+// A class's own members: a run of the one member table.
+struct NodeMemberRun {
+    std::uint16_t first;
+    const NodeMemberInfo& operator[](int k) const { return NodeMembers()[first + k]; }
 };
 
 struct NodeClassInfo {
     int index;                   // family index: the class mark minus CpliNode::iFamily
-    const char* name;            // "CpliAssignment"
-    const char* base;            // "CpliStatement"; CNode, CExpr or CType for the roots
-    const char* file;            // declaring file, "Assn"
-    const char* persistentName;  // "pliAssignment"
-    const char* path;            // check path, "VAZ\\Nodes\\Assn"
-    CNode* (*make)();            // a new node from the default constructor
-    CNode* (*check)(CNode*);     // the checked downcast's check; null for CpliAttribute
+    PoolText name;               // "CpliAssignment"
+    PoolText base;               // "CpliStatement"; CNode, CExpr or CType for the roots
+    PoolText file;               // declaring file, "Assn"
+    PoolText persistentName;     // "pliAssignment"
+    PoolText path;               // check path, "VAZ\\Nodes\\Assn"
+    NodeThunk<&MakeNodeOfClass> make;     // CNode* (): a new node from the default constructor
+    NodeThunk<&CheckNodeOfClass> check;   // CNode* (CNode*): the checked downcast's check; none for CpliAttribute
     int castLine;                // line the downcast reports
-    const NodeMemberInfo* members;  // own members in declaration order
+    NodeMemberRun members;       // own members in declaration order
     int memberCount;
     bool described;              // a member table names the class (members may be none)
 };

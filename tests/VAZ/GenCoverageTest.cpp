@@ -10,7 +10,7 @@ TEST(GenCoverageTest, EveryClassHasAGeneratorOrARecordedPlaceholder) {
     RegisterNodeFamily();
     for (int k = 0; k < kNodeClassCount; ++k) {
         const GenClassInfo& gen = GenClasses()[k];
-        const std::string name = NodeClasses()[k].name;
+        const std::string name(NodeClasses()[k].name);
         EXPECT_NE(gen.description, nullptr) << name;
         EXPECT_NE(gen.state, GenState::Inherited) << name << " has neither a generator nor a recorded placeholder";
         if (gen.state == GenState::Placeholder) {

@@ -40,7 +40,7 @@ std::vector<const GoldenClass*> GoldenChain(const std::string& name) {
 // class that declares it.
 std::vector<std::pair<const NodeClassInfo*, const NodeMemberInfo*>> AllMembers(const NodeClassInfo& info) {
     std::vector<const NodeClassInfo*> levels;
-    for (const NodeClassInfo* c = &info; c; c = FindNodeClass(c->base)) levels.push_back(c);
+    for (const NodeClassInfo* c = &info; c; c = FindNodeClass(c->base.View())) levels.push_back(c);
     std::vector<std::pair<const NodeClassInfo*, const NodeMemberInfo*>> out;
     for (auto it = levels.rbegin(); it != levels.rend(); ++it)
         for (int i = 0; i < (*it)->memberCount; ++i) out.push_back({*it, &(*it)->members[i]});
@@ -301,7 +301,7 @@ TEST_F(VAZNodeChecks, SonSettersReportAWrongClassOnce) {
                 EXPECT_EQ(m.getSon(node), nullptr);
                 EXPECT_TRUE(recorder.Take().empty());
                 m.setSon(node, wrong);
-                EXPECT_EQ(recorder.Take(), (std::vector<Report>{{classes[i].path, m.line}}));
+                EXPECT_EQ(recorder.Take(), (std::vector<Report>{{std::string(classes[i].path), m.line}}));
                 EXPECT_EQ(m.getSon(node), wrong);
             }
             ReportRecorder checksOff(true);
@@ -332,7 +332,7 @@ TEST_F(VAZNodeChecks, LinkAccessorsReportAWrongClass) {
             EXPECT_TRUE(recorder.Take().empty());
             m.setLink(node, &wrong);
             EXPECT_EQ(m.getLink(node), wrong.Get());
-            EXPECT_EQ(recorder.Take(), (std::vector<Report>{{classes[i].path, m.line}, {classes[i].path, m.getLine}}));
+            EXPECT_EQ(recorder.Take(), (std::vector<Report>{{std::string(classes[i].path), m.line}, {std::string(classes[i].path), m.getLine}}));
         }
     }
 }
@@ -345,11 +345,11 @@ TEST_F(VAZNodeChecks, DowncastsReportWithTheGoldenHeaderPath) {
     for (int i = 0; i < kNodeClassCount; ++i) {
         const NodeClassInfo& c = classes[i];
         if (!c.check) {
-            EXPECT_EQ(paths.count(c.name), 0u) << c.name << " has a downcast in the golden table";
+            EXPECT_EQ(paths.count(std::string(c.name)), 0u) << c.name << " has a downcast in the golden table";
             continue;
         }
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(paths.count(c.name), 1u);
+        ASSERT_EQ(paths.count(std::string(c.name)), 1u);
         CNode* own = c.make();
         CNode* other = new CSequence();
         ReportRecorder recorder;
@@ -357,7 +357,7 @@ TEST_F(VAZNodeChecks, DowncastsReportWithTheGoldenHeaderPath) {
         EXPECT_EQ(c.check(own), own);
         EXPECT_TRUE(recorder.Take().empty());
         EXPECT_EQ(c.check(other), other);
-        EXPECT_EQ(recorder.Take(), (std::vector<Report>{{paths[c.name], c.castLine}}));
+        EXPECT_EQ(recorder.Take(), (std::vector<Report>{{paths[std::string(c.name)], c.castLine}}));
         SetDoDebug(true);
         c.check(other);
         SetDoDebug(false);
@@ -393,7 +393,7 @@ TEST_F(VAZNodeKeywords, IterTextFollowsTheGoldenKeywordTable) {
         SCOPED_TRACE(name);
         const NodeClassInfo* info = FindNodeClass(name);
         ASSERT_NE(info, nullptr);
-        std::string base = info->base;
+        std::string base(info->base);
         EXPECT_EQ(entry.first, base.rfind("Cpli", 0) == 0 ? base : "none");
         bool described = true;
         // The chain ends at a root ("none") or at the attribute-set class, whose

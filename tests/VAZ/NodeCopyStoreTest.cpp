@@ -58,7 +58,7 @@ struct Scalar {
 std::vector<Scalar> Scalars(CNode* node) {
     std::vector<Scalar> out;
     ForEachNodeMember(node, [&](const NodeMemberInfo& m, void* field) {
-        if (IsScalar(m.kind)) out.push_back({m.name, m.stored, m.copied, ScalarOf(m, field)});
+        if (IsScalar(m.kind)) out.push_back({std::string(m.name), m.stored, m.copied, ScalarOf(m, field)});
     });
     return out;
 }
@@ -263,7 +263,7 @@ TEST_F(VAZNodeCopyStore, CopyAndDumpReportAMissingCheckedLinkList) {
             *static_cast<NodeRefPList**>(m.field(source)) = nullptr;
             const std::string_view name(info.name);
             const std::vector<Report> expected =
-                name == "CpliBlock" || name == "CpliProcedure" ? std::vector<Report>{{info.path, m.line}}
+                name == "CpliBlock" || name == "CpliProcedure" ? std::vector<Report>{{std::string(info.path), m.line}}
                                                                : std::vector<Report>{};
             ReportRecorder recorder;
             NodeCopier copier;

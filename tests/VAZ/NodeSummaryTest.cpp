@@ -314,7 +314,7 @@ std::string Item(CNode* node, const NodeClassInfo& info, std::string label, bool
 // The summary the class tables above give for `node` as an `info`: the base
 // class's part, one blank, then the class's items.
 std::string Expected(CNode* node, const NodeClassInfo& info, bool tokens) {
-    const std::string base = info.base;
+    const std::string base(info.base);
     std::string text;
     if (base == "CNode" || base == "CType")
         text = Utf8(node->CNode::Info());
@@ -325,7 +325,7 @@ std::string Expected(CNode* node, const NodeClassInfo& info, bool tokens) {
     else
         text = Expected(node, *FindNodeClass(base), tokens);
     text += ' ';
-    for (const std::string& label : Words(SummaryItems().at(info.name))) text += Item(node, info, label, tokens);
+    for (const std::string& label : Words(SummaryItems().at(std::string(info.name)))) text += Item(node, info, label, tokens);
     return text;
 }
 
@@ -333,7 +333,7 @@ class VAZNodeSummary : public NodeTest {};
 
 TEST_F(VAZNodeSummary, TheTableNamesEveryClassButTheAttributeSet) {
     std::set<std::string> family;
-    for (int i = 0; i < kNodeClassCount; ++i) family.insert(NodeClasses()[i].name);
+    for (int i = 0; i < kNodeClassCount; ++i) family.insert(std::string(NodeClasses()[i].name));
     family.erase("CpliAttribute");
     std::set<std::string> listed;
     for (const auto& [name, items] : SummaryItems()) listed.insert(name);
@@ -353,7 +353,7 @@ TEST_F(VAZNodeSummary, EveryClassShowsItsItemsInOrderWithTheDumpsNames) {
         for (const Filling& filling : fillings) {
             for (int i = 0; i < kNodeClassCount; ++i) {
                 const NodeClassInfo& info = NodeClasses()[i];
-                if (!SummaryItems().count(info.name)) continue;
+                if (!SummaryItems().count(std::string(info.name))) continue;
                 CNode* node = info.make();
                 Fill(node, filling);
                 SCOPED_TRACE(std::string(info.name) + " enum " + std::to_string(filling.enumValue));

@@ -733,58 +733,131 @@ KIND_NAMES = {
 }
 
 
-def member_info(c, m):
+class NamePool:
+    """The texts of the info tables, each once, in one character array: a
+    table row holds a text's offset (0: none), so it needs no relocation."""
+
+    def __init__(self):
+        self.offsets = {}
+        self.size = 1  # offset 0 is the empty text that stands for none
+
+    def at(self, text):
+        if text is None:
+            return 0
+        if text not in self.offsets:
+            self.offsets[text] = self.size
+            self.size += len(text.encode('utf-8')) + 1
+        return self.offsets[text]
+
+    def text(self, text):
+        return '{%d}' % self.at(text)
+
+    def emit(self):
+        chunks = ['"\\0"']
+        for text in self.offsets:
+            chunks.append('    "%s" "\\0"' % text.replace('\\', '\\\\'))
+        return 'constexpr char kNamePool[] =\n    %s;\n' % '\n'.join(chunks)
+
+
+def member_thunks(c, m):
+    """The accessor cases of a member: {accessor: body} for the dispatch
+    functions."""
     cast = 'static_cast<%s*>(self)' % c.name
-    set_son = get_son = set_link = get_link = key = 'nullptr'
+    cases = {}
     if m.kind == 'son':
         if m.setter:
-            set_son = '[](CNode* self, CNode* son) { %s->%s(son); }' % (cast, m.setter)
-        get_son = '[](CNode* self) -> CNode* { return %s->%s.Get(); }' % (cast, slot(m))
+            cases['setSon'] = '%s->%s(son); return;' % (cast, m.setter)
+        cases['getSon'] = 'return %s->%s.Get();' % (cast, slot(m))
     elif m.kind == 'link':
         if m.setter:
-            set_link = '[](CNode* self, NodeRef* ref) { %s->%s(ref); }' % (cast, m.setter)
+            cases['setLink'] = '%s->%s(ref); return;' % (cast, m.setter)
         if m.getter:
-            get_link = '[](CNode* self) -> CNode* { return %s->%s(); }' % (cast, m.getter)
+            cases['getLink'] = 'return %s->%s();' % (cast, m.getter)
     # A seldom-set member is reached through the part, which this makes.
     place = ('Edit%s()' if m.seldom or m.beside else '%s') % m.name
     if m.kind == 'key':
-        key = '[](CNode* self) { return &%s->%s; }' % (cast, place)
-    field = '[](CNode* self) -> void* { return &%s->%s; }' % (cast, place)
+        cases['key'] = 'return &%s->%s;' % (cast, place)
+    cases['field'] = 'return &%s->%s;' % (cast, place)
+    return cases
+
+
+# The dispatch functions of the member accessors: accessor, signature, what a
+# number without a case returns.
+MEMBER_DISPATCH = [
+    ('setSon', 'void NodeMemberSetSon(int member, CNode* self, [[maybe_unused]] CNode* son)', ''),
+    ('getSon', 'CNode* NodeMemberGetSon(int member, CNode* self)', 'nullptr'),
+    ('setLink', 'void NodeMemberSetLink(int member, CNode* self, [[maybe_unused]] NodeRef* ref)', ''),
+    ('getLink', 'CNode* NodeMemberGetLink(int member, CNode* self)', 'nullptr'),
+    ('key', 'KeyLex* NodeMemberKey(int member, CNode* self)', 'nullptr'),
+    ('field', 'void* NodeMemberField(int member, CNode* self)', 'nullptr'),
+]
+
+
+def member_info(pool, number, m, cases):
+    thunk = {a: (str(number) if a in cases else 'kNone') for a, _, _ in MEMBER_DISPATCH}
     flags = ', '.join('true' if f else 'false'
                       for f in (m.make is not None, m.store, m.copy, m.dump))
-    return ('    {"%s", NodeMemberKind::%s, %s, %d, %d, %s, %s, %s, %s, %s, %s,\n     %s%s},\n'
-            % (m.name, KIND_NAMES[m.kind], '"%s"' % m.check if m.check else 'nullptr',
-               m.line or 0, m.get_line or 0, set_son, get_son, set_link, get_link, key, flags,
-               field, ', true' if m.seldom else ''))
+    return ('    {%s, NodeMemberKind::%s, %s, %d, %d, {%s}, {%s}, {%s}, {%s}, {%s}, %s, {%s}%s},\n'
+            % (pool.text(m.name), KIND_NAMES[m.kind], pool.text(m.check or None),
+               m.line or 0, m.get_line or 0, thunk['setSon'], thunk['getSon'], thunk['setLink'],
+               thunk['getLink'], thunk['key'], flags, thunk['field'], ', true' if m.seldom else ''))
+
+
+def dispatch_function(signature, fallback, cases):
+    out = ['%s {\n    switch (member) {\n' % signature]
+    out.extend('    case %d: %s\n' % (number, body) for number, body in cases)
+    out.append('    default: return%s;\n    }\n}\n\n' % (' ' + fallback if fallback else ''))
+    return ''.join(out)
 
 
 def emit_info(family, features):
+    pool = NamePool()
+    rows, dispatch = [], {a: [] for a, _, _ in MEMBER_DISPATCH}
+    first = {}
+    for c in family:
+        first[c.name] = len(rows)
+        for m in c.spec.members:
+            cases = member_thunks(c, m)
+            for accessor, body in cases.items():
+                dispatch[accessor].append((len(rows), body))
+            rows.append(member_info(pool, len(rows), m, cases))
+    classes = []
+    for c in family:
+        check = str(c.index) if c.spec.downcast else 'kNone'
+        classes.append('    {%d, %s, %s, %s, %s, %s, {%d}, {%s}, %d, {%d}, %d, %s},\n'
+                       % (c.index, pool.text(c.name), pool.text(c.base), pool.text(c.file),
+                          pool.text(c.persistent), pool.text(c.path), c.index, check,
+                          cast_line(c), first[c.name], len(c.spec.members),
+                          'true' if c.spec.defined_in else 'false'))
     out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n',
-           '#include "VAZ/Nodes/NodeClassInfo.h"\n\n', 'namespace {\n\n']
-    for c in family:
-        if c.spec.members:
-            out.append('const NodeMemberInfo k%sMembers[] = {\n' % c.name)
-            out.extend(member_info(c, m) for m in c.spec.members)
-            out.append('};\n')
-    out.append('\nconst NodeClassInfo kClasses[] = {\n')
-    for c in family:
-        members = ('k%sMembers, %d' % (c.name, len(c.spec.members))) if c.spec.members \
-            else 'nullptr, 0'
-        check = '&Check%s' % c.name if c.spec.downcast else 'nullptr'
-        out.append('    {%d, "%s", "%s", "%s", "%s", "%s",\n'
-                   '     []() -> CNode* { return new %s(); }, %s, %d, %s, %s},\n'
-                   % (c.index, c.name, c.base, c.file, c.persistent, c.cpath, c.name, check,
-                      cast_line(c), members, 'true' if c.spec.defined_in else 'false'))
+           '#include "VAZ/Nodes/NodeClassInfo.h"\n\n#include <array>\n\n', 'namespace {\n\n',
+           'constexpr std::uint16_t kNone = kNoNodeThunk;\n\n']
+    out.append('const NodeMemberInfo kMembers[] = {\n')
+    out.extend(rows)
+    out.append('};\n\nconst NodeClassInfo kClasses[] = {\n')
+    out.extend(classes)
     out.append('};\n\n')
-    out.append('const SerialInfo kSerialInfo[] = {\n')
-    for c in family:
-        factory = '&Create%s' % c.name if 'persist' in features else 'nullptr'
-        out.append('    {"%s", %s, 0, 0},\n' % (c.persistent, factory))
-    out.append('};\n\n}  // namespace\n\n')
-    out.append('static_assert(std::size(kClasses) == kNodeClassCount);\n')
-    out.append('static_assert(std::size(kSerialInfo) == kNodeClassCount);\n\n')
-    out.append('const NodeClassInfo* NodeClasses() { return kClasses; }\n')
-    out.append('const SerialInfo* NodeFamilySerialInfo() { return kSerialInfo; }\n')
+    out.append(pool.emit())
+    out.append('\n}  // namespace\n\n')
+    out.append('static_assert(std::size(kClasses) == kNodeClassCount);\n\n')
+    out.append('const char* NodeNameText(std::uint32_t at) { return kNamePool + at; }\n')
+    out.append('const NodeMemberInfo* NodeMembers() { return kMembers; }\n')
+    out.append('const NodeClassInfo* NodeClasses() { return kClasses; }\n\n')
+    for accessor, signature, fallback in MEMBER_DISPATCH:
+        out.append(dispatch_function(signature, fallback, dispatch[accessor]))
+    out.append(dispatch_function('CNode* MakeNodeOfClass(int member)', 'nullptr',
+                                 [(c.index, 'return new %s();' % c.name) for c in family]))
+    out.append(dispatch_function('CNode* CheckNodeOfClass(int member, CNode* node)', 'nullptr',
+                                 [(c.index, 'return Check%s(node);' % c.name)
+                                  for c in family if c.spec.downcast]))
+    # The registration records hold pointers: built on the first call.
+    out.append('const SerialInfo* NodeFamilySerialInfo() {\n'
+               '    static const std::array<SerialInfo, kNodeClassCount> table = [] {\n'
+               '        std::array<SerialInfo, kNodeClassCount> out{};\n'
+               '        for (int i = 0; i < kNodeClassCount; ++i) out[i].name = kClasses[i].persistentName;\n')
+    if 'persist' in features:
+        out.extend('        out[%d].factory = &Create%s;\n' % (c.index, c.name) for c in family)
+    out.append('        return out;\n    }();\n    return table.data();\n}\n')
     return ''.join(out)
 
 
