@@ -67,6 +67,19 @@ bool InCandidates(const char16_t* table, int count, char16_t c) {
     return std::any_of(table, table + count, [c](char16_t x) { return Same(x, c); });
 }
 
+// Appends the plain run at the front of `ahead` that `take` maps to a unit
+// (0 ends it); the count of units it took.
+template <class Unit, class Take>
+std::size_t AppendRun(std::span<const Unit> ahead, Take& take, std::u16string& to) {
+    std::size_t n = 0;
+    for (; n < ahead.size() && SourceBuffer::IsPlain(ahead[n]); ++n) {
+        const char16_t unit = take(char16_t(ahead[n]));
+        if (unit == 0) break;
+        to.push_back(unit);
+    }
+    return n;
+}
+
 }  // namespace
 
 MacroLexer::MacroLexer(const String& fileName) : buffer_(fileName) {}
@@ -159,13 +172,8 @@ CharRecord MacroLexer::NextChar() {
 template <class Take>
 bool MacroLexer::TakeRun(Take take, Pos& stop) {
     if (putBackTop_ >= 0 || atEnd_) return false;
-    const std::u16string_view ahead = buffer_.PlainAhead();
-    std::size_t n = 0;
-    for (; n < ahead.size() && SourceBuffer::IsPlain(ahead[n]); ++n) {
-        const char16_t unit = take(ahead[n]);
-        if (unit == 0) break;
-        text_.push_back(unit);
-    }
+    const std::size_t n = buffer_.NarrowText() ? AppendRun(buffer_.PlainAhead<unsigned char>(), take, text_)
+                                               : AppendRun(buffer_.PlainAhead<char16_t>(), take, text_);
     if (n == 0) return false;
     stop = buffer_.TakePlain(n);
     return true;
@@ -174,8 +182,9 @@ bool MacroLexer::TakeRun(Take take, Pos& stop) {
 bool MacroLexer::PlainlyNot(char16_t c) const {
     if (putBackTop_ >= 0) return IsAscii(putBack_[putBackTop_].ch) && putBack_[putBackTop_].ch != c;
     if (atEnd_) return false;
-    const std::u16string_view ahead = buffer_.PlainAhead();
-    return !ahead.empty() && SourceBuffer::IsPlain(ahead[0]) && ahead[0] != c;
+    auto firstNot = [c](auto ahead) { return !ahead.empty() && SourceBuffer::IsPlain(ahead[0]) && ahead[0] != c; };
+    return buffer_.NarrowText() ? firstNot(buffer_.PlainAhead<unsigned char>())
+                                : firstNot(buffer_.PlainAhead<char16_t>());
 }
 
 void MacroLexer::PutBack(const CharRecord& r) {
@@ -376,14 +385,20 @@ bool MacroLexer::ScanLineEnd(lex& token, bool takeStart) {
 // path reads it, so either path may cut the next token. False, with nothing
 // read, for any other token or when the token's first character is not plain.
 bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
+    return buffer_.NarrowText() ? ScanPlainUnits<unsigned char>(token, takeStart)
+                                : ScanPlainUnits<char16_t>(token, takeStart);
+}
+
+template <class Unit>
+bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
     if (putBackTop_ > 0) return false;
     const bool fromPutBack = putBackTop_ == 0;
     if (fromPutBack && putBack_[0].lineEnd) return ScanLineEnd(token, takeStart);
-    const std::u16string_view ahead = buffer_.PlainAhead();
+    const std::span<const Unit> ahead = buffer_.PlainAhead<Unit>();
     if (!fromPutBack && (ahead.empty() || !SourceBuffer::IsPlain(ahead[0]))) return ScanLineEnd(token, takeStart);
     // The token's first character, then the plain text after it.
-    const char16_t first = fromPutBack ? putBack_[0].ch : ahead[0];
-    const std::u16string_view rest = fromPutBack ? ahead : ahead.substr(1);
+    const char16_t first = fromPutBack ? putBack_[0].ch : char16_t(ahead[0]);
+    const std::span<const Unit> rest = fromPutBack ? ahead : ahead.subspan(1);
     if (!SourceBuffer::IsPlain(first) || first == 0 || first == u'\'' || first == u'"' || first == u'/') return false;
     const DidAzivoConfiguration& conf = Settings();
     if (conf.graphicsEnabled && first == conf.leftGraphic) return false;
@@ -417,11 +432,13 @@ bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
         auto plainDigit = [&](char16_t c) { return isDigit(c) && !signs.Has(c); };
         std::size_t n = 0;
         while (n < rest.size() && rest[n] < 0x80 && ((name && kAsciiNameChars[rest[n]]) || plainDigit(rest[n]))) ++n;
+        // The name upper-cased, written in one pass.
+        auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c; };
         const std::size_t from = text_.size();
-        text_.push_back(first);
-        text_.append(rest.data(), n);
-        for (auto c = text_.begin() + std::ptrdiff_t(from); c != text_.end(); ++c)
-            if (*c >= u'a' && *c <= u'z') *c = char16_t(*c - 0x20);
+        text_.resize(from + 1 + n);
+        char16_t* to = text_.data() + from;
+        to[0] = upper(first);
+        for (std::size_t i = 0; i < n; ++i) to[1 + i] = upper(char16_t(rest[i]));
         buffer_.lineBlank = false;
         if (takeStart) token.start = firstPos;
         token.stop = take(1 + n);

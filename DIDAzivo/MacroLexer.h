@@ -47,6 +47,8 @@ private:
     void ScanToken(lex& token, bool takeStart);
     void ScanNormal(lex& token, bool takeStart);
     bool ScanPlain(lex& token, bool takeStart);
+    template <class Unit>
+    bool ScanPlainUnits(lex& token, bool takeStart);
     bool ScanLineEnd(lex& token, bool takeStart);
     void ScanWordRest(lex& token, bool name);
     void ScanBlankRest(lex& token, unsigned line);

@@ -19,6 +19,8 @@ namespace {
 // ends the last line like a line end.
 constexpr char16_t kEndSentinel = 0xFFFF;
 constexpr char16_t kBlank = u' ';
+// Read at the end of a text: its terminating zero.
+constexpr char16_t kTextEnd = 0;
 
 const Coord kFileStart(0, 1, 1, 1);
 
@@ -73,16 +75,31 @@ bool ReadProjectSource(const String& name, std::string& bytes) {
     }
 }
 
+SourceText::SourceText(std::string narrow, char16_t endUnit, bool endCounts)
+    : narrow_(true), endCounts_(endCounts), endUnit_(endUnit), units_(narrow.size()), narrowUnits_(std::move(narrow)) {}
+
+SourceText::SourceText(std::u16string wide, char16_t endUnit, bool endCounts)
+    : narrow_(false), endCounts_(endCounts), endUnit_(endUnit), units_(wide.size()), wideUnits_(std::move(wide)) {}
+
+String SourceText::Piece(std::size_t from, std::size_t count) const {
+    from = std::min(from, units_);
+    count = std::min(count, units_ - from);
+    if (!narrow_) return String(std::u16string_view(wideUnits_).substr(from, count));
+    std::u16string wide(count, u'\0');
+    for (std::size_t i = 0; i < count; ++i) wide[i] = char16_t(static_cast<unsigned char>(narrowUnits_[from + i]));
+    return String(std::move(wide));
+}
+
 SourceBuffer::SourceBuffer(const String& fileName) : isFile_(true), name_(fileName) {
     position_.coord = kFileStart;
 }
 
 SourceBuffer::SourceBuffer(String text, const Pos& start)
-    : isFile_(false), text_(std::make_shared<const std::u16string>(text.u16())), position_(start) {}
+    : isFile_(false), text_(std::make_shared<const SourceText>(text.u16(), kTextEnd, false)), position_(start) {}
 
 SourceBuffer::SourceBuffer(String text, const Pos& fixedStart, const Pos& fixedStop)
     : isFile_(false), fixedPositions_(true),
-      text_(std::make_shared<const std::u16string>(text.u16())), fixedStart_(fixedStart),
+      text_(std::make_shared<const SourceText>(text.u16(), kTextEnd, false)), fixedStart_(fixedStart),
       fixedStop_(fixedStop) {
     position_.coord = kFileStart;
 }
@@ -109,13 +126,10 @@ bool SourceBuffer::Open() {
     if (isFile_) {
         std::string bytes;
         if (!ReadProjectSource(name_, bytes)) return false;
-        // Decoded in place into its final buffer: never more units than
-        // bytes, so the sentinel fits without growing it.
-        std::u16string text;
-        text.reserve(bytes.size() + 1);
-        DecodeSourceUnits(bytes, text);
-        text.push_back(kEndSentinel);
-        text_ = std::make_shared<const std::u16string>(std::move(text));
+        CompactSourceText decoded = DecodeSourceCompact(std::move(bytes));
+        text_ = decoded.narrow
+                    ? std::make_shared<const SourceText>(std::move(decoded.narrowUnits), kEndSentinel, true)
+                    : std::make_shared<const SourceText>(std::move(decoded.wideUnits), kEndSentinel, true);
         read_ = 0;
         Register();
     }
@@ -160,19 +174,19 @@ void SourceBuffer::Register() {
 
 bool SourceBuffer::AtEnd() const {
     if (!text_) return true;
-    return isFile_ ? read_ >= text_->size() : read_ > text_->size();
+    return isFile_ ? read_ >= text_->Size() : read_ > text_->Size();
 }
 
 char16_t SourceBuffer::ReadRaw() {
-    const std::u16string& text = *text_;
+    const SourceText& text = *text_;
     if (isFile_) {
-        char16_t ch = read_ < text.size() ? text[read_] : kBlank;
+        char16_t ch = read_ < text.Size() ? text[read_] : kBlank;
         ++read_;
         return ch;
     }
     // A text yields its terminating zero once more at its end.
-    if (read_ > text.size()) return text.c_str()[text.size()];
-    return text.c_str()[read_++];
+    if (read_ > text.Size()) return text[text.Size()];
+    return text[read_++];
 }
 
 void SourceBuffer::GiveBack(char16_t) {
@@ -220,15 +234,15 @@ void SourceBuffer::NewLine(bool counted) {
 
 // Files end their lines with LF, CR LF or CR.
 bool SourceBuffer::MatchFileNewline() {
-    const std::u16string& text = *text_;
-    if (read_ >= text.size()) return false;
+    const SourceText& text = *text_;
+    if (read_ >= text.Size()) return false;
     const char16_t ch = text[read_];
     if (ch == u'\n' || ch == u'\r') {
         ++read_;
-        if (ch == u'\r' && read_ < text.size() && text[read_] == u'\n') ++read_;
+        if (ch == u'\r' && read_ < text.Size() && text[read_] == u'\n') ++read_;
         return true;
     }
-    if (ch == kEndSentinel && read_ + 1 == text.size()) {
+    if (ch == kEndSentinel && read_ + 1 == text.Size()) {
         ++read_;
         // A file that ends with a line end has no further line to count.
         NewLine(/*counted=*/position_.coord.column > 1);
@@ -266,14 +280,14 @@ bool SourceBuffer::OutsideMargins() const {
 // A '*' in column 1 followed by a text holding PROCESS: the whole line is
 // recorded and consumed; PROCESS MARGINS(l,r) sets the input margins.
 bool SourceBuffer::CheckProcess() {
-    const std::u16string& text = *text_;
-    if (read_ >= text.size() || !MBCS::SameChar(text[read_], u'*')) return false;
+    const SourceText& text = *text_;
+    if (read_ >= text.Size() || !MBCS::SameChar(text[read_], u'*')) return false;
     const std::size_t limit = std::size_t(std::max(1, PLICfg->GetLinelength()));
     std::size_t end = read_ + 1;
-    while (end < text.size() && end - read_ - 1 < limit && text[end] != u'\n' && text[end] != u'\r' &&
+    while (end < text.Size() && end - read_ - 1 < limit && text[end] != u'\n' && text[end] != u'\r' &&
            text[end] != kEndSentinel)
         ++end;
-    String line(std::u16string_view(text).substr(read_ + 1, end - read_ - 1));
+    String line = text.Piece(read_ + 1, end - read_ - 1);
     line.Upper();
     if (line.IndexOf(String(u"PROCESS")) < 0) return false;
 
@@ -288,19 +302,19 @@ bool SourceBuffer::CheckProcess() {
     return true;
 }
 
-std::u16string_view SourceBuffer::PlainAhead() const {
-    if (!isFile_ || fixedPositions_ || !opened_ || !text_ || OutsideMargins()) return {};
+std::size_t SourceBuffer::PlainAheadCount() const {
+    if (!isFile_ || fixedPositions_ || !opened_ || !text_ || OutsideMargins()) return 0;
     const unsigned right = unsigned(PLICfg->GetRightinmargin());
-    // The sentinel (not plain) ends every file's text.
+    // The stored units end before the sentinel, as a unit that is not plain would.
     const std::size_t inMargins = std::size_t(right - position_.coord.margin) + 1;
-    const std::size_t left = text_->size() - std::min(read_, text_->size());
-    return std::u16string_view(*text_).substr(std::min(read_, text_->size()), std::min(inMargins, left));
+    const std::size_t left = text_->Size() - std::min(read_, text_->Size());
+    return std::min(inMargins, left);
 }
 
 CharRecord SourceBuffer::GetChar() {
     Check(opened_, 7);
     if (!text_) return {0, position_, false};  // never opened: nothing to read
-    if (isFile_ && !fixedPositions_ && read_ < text_->size() && IsPlain((*text_)[read_]) && !OutsideMargins()) {
+    if (isFile_ && !fixedPositions_ && read_ < text_->Size() && IsPlain((*text_)[read_]) && !OutsideMargins()) {
         // The common case, as the general path below would read it.
         const CharRecord r{(*text_)[read_], position_, false};
         TakePlain(1);

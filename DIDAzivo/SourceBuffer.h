@@ -6,14 +6,52 @@
 //
 // Files are decoded once (baselib/TextDecode.h); LF, CR LF and CR each end a
 // line. One sentinel unit follows the decoded text so that the end of input
-// reads as a last line end. Saved copies share the text.
+// reads as a last line end. Saved copies share the text (SourceText).
 #include "PliParse/Export.h"
 #include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
 
+#include <algorithm>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
+
+// The units of a file or text, held once and shared by the saved copies of
+// its buffer: one byte each while every unit is below 0x100 (most files),
+// else two each. Reading at the end gives the end unit, which for a file
+// counts as one more unit (Size) and for a text does not.
+class SourceText {
+public:
+    SourceText(std::string narrow, char16_t endUnit, bool endCounts);
+    SourceText(std::u16string wide, char16_t endUnit, bool endCounts);
+
+    bool IsNarrow() const { return narrow_; }
+    std::size_t Size() const { return units_ + (endCounts_ ? 1 : 0); }
+    char16_t operator[](std::size_t i) const {
+        if (i >= units_) return endUnit_;
+        return narrow_ ? char16_t(static_cast<unsigned char>(narrowUnits_[i])) : wideUnits_[i];
+    }
+    // The stored units from `from` on, at most `count` of them (Unit:
+    // unsigned char for a narrow text, char16_t for a wide one).
+    template <class Unit>
+    std::span<const Unit> Units(std::size_t from, std::size_t count) const {
+        from = std::min(from, units_);
+        count = std::min(count, units_ - from);
+        if constexpr (sizeof(Unit) == 1) return {reinterpret_cast<const Unit*>(narrowUnits_.data()) + from, count};
+        else return {wideUnits_.data() + from, count};
+    }
+    // Units [from, from + count) as a String (count clipped to the stored units).
+    String Piece(std::size_t from, std::size_t count) const;
+
+private:
+    bool narrow_;
+    bool endCounts_;
+    char16_t endUnit_;
+    std::size_t units_;
+    std::string narrowUnits_;
+    std::u16string wideUnits_;
+};
 
 struct CharRecord {
     char16_t ch = 0;
@@ -63,8 +101,16 @@ public:
     // the right margin (empty when none of it can be plain); the caller
     // stops at its first character that is not IsPlain and takes the run
     // with TakePlain, which returns the position of the run's last character.
+    // The units come in the text's own width: Unit is unsigned char when
+    // NarrowText, else char16_t.
     static bool IsPlain(char16_t c) { return c < 0x80 && c != u'\n' && c != u'\r' && c != u'\t'; }
-    std::u16string_view PlainAhead() const;
+    bool NarrowText() const { return text_ && text_->IsNarrow(); }
+    template <class Unit>
+    std::span<const Unit> PlainAhead() const {
+        const std::size_t count = PlainAheadCount();
+        if (count == 0) return {};
+        return text_->Units<Unit>(read_, count);
+    }
     Pos TakePlain(std::size_t count) {
         Coord& c = position_.coord;
         read_ += count;
@@ -101,11 +147,12 @@ private:
     void Advance(char16_t ch);
     void Register();
     bool OutsideMargins() const;
+    std::size_t PlainAheadCount() const;
 
     bool isFile_ = true;
     bool opened_ = false;
     bool fixedPositions_ = false;
-    std::shared_ptr<const std::u16string> text_;  // file text + sentinel, or the text
+    std::shared_ptr<const SourceText> text_;
     std::size_t read_ = 0;
     String name_;
     Pos position_;

@@ -1,5 +1,6 @@
 #include "baselib/TextDecode.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -126,6 +127,63 @@ void DecodeSourceUnits(std::string_view bytes, std::u16string& out, SourceEncodi
         break;
     }
     if (used) *used = taken;
+}
+
+namespace {
+
+bool AllAscii(std::string_view bytes) {
+    const std::size_t n = bytes.size();
+    std::size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes.data() + i, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; i < n; ++i)
+        if (static_cast<unsigned char>(bytes[i]) >= 0x80) return false;
+    return true;
+}
+
+std::string Narrowed(std::u16string_view units) {
+    std::string narrow(units.size(), '\0');
+    for (std::size_t i = 0; i < units.size(); ++i) narrow[i] = char(units[i]);
+    return narrow;
+}
+
+}  // namespace
+
+CompactSourceText DecodeSourceCompact(std::string bytes) {
+    CompactSourceText out;
+    const std::size_t bom = bytes.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
+    const std::string_view units = std::string_view(bytes).substr(bom);
+    if (AllAscii(units)) {
+        bytes.erase(0, bom);
+        out.narrowUnits = std::move(bytes);
+        return out;
+    }
+    std::u16string wide;
+    wide.reserve(units.size());
+    if (DecodeUtf8(units, wide, InvalidUtf8::Fail)) {
+        if (std::all_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x100; })) {
+            out.narrowUnits = Narrowed(wide);
+            return out;
+        }
+    } else {
+        // Windows-1252 outside 0x80..0x9F is Latin-1: the bytes are the units.
+        const bool latin1 = std::all_of(units.begin(), units.end(), [](char b) {
+            return Windows1252ToUnicode(static_cast<unsigned char>(b)) < 0x100;
+        });
+        if (latin1) {
+            bytes.erase(0, bom);
+            out.narrowUnits = std::move(bytes);
+            return out;
+        }
+        wide.clear();
+        DecodeWindows1252(units, wide);
+    }
+    out.narrow = false;
+    out.wideUnits = std::move(wide);
+    return out;
 }
 
 String DecodeSourceText(std::string_view bytes, SourceEncoding enc, SourceEncoding* used) {

@@ -45,6 +45,19 @@ BASELIB_API void DecodeSourceUnits(std::string_view bytes, std::u16string& out,
                                    SourceEncoding enc = SourceEncoding::Auto,
                                    SourceEncoding* used = nullptr);
 
+// A file's decoded units, one byte each while every unit is below 0x100 (the
+// byte is the unit: Latin-1), else two each.
+struct CompactSourceText {
+    bool narrow = true;
+    std::string narrowUnits;
+    std::u16string wideUnits;
+};
+
+// Decodes a file's bytes as DecodeSourceUnits (Auto) does, into the narrow
+// form whenever it can hold them. Bytes that are all ASCII are taken as the
+// units as they stand, without a copy.
+BASELIB_API CompactSourceText DecodeSourceCompact(std::string bytes);
+
 // Reads and decodes a file; false when it cannot be read (`text` is then empty).
 BASELIB_API bool ReadSourceFile(const std::string& path, String& text,
                                 SourceEncoding enc = SourceEncoding::Auto,

@@ -184,6 +184,9 @@ TEST_F(DIDAzivoScanner, ADigitConfiguredAsASignEndsNamesAndNumbers) {
 // lexer resumes there) are those of reading one character at a time, at the
 // margins, tabs, line ends, stars, quotes and shift codes that end a run.
 TEST_F(DIDAzivoScanner, RunsEndWhereCharactersEndThem) {
+    const std::string kLatin1Tokens =
+        "19''caf\xC3\xA9 x'' 1.2-1.9 @1.11 | 33' ' 1.10-1.10 @1.12 | 32'/*\xC3\xA9*/' 1.11-1.15 @1.16 | "
+        "33' ' 1.16-1.16 @1.18 | 18'AB' 1.17-1.18 @2.1 | 33' ' 1.19-1.19 @3.2";
     const struct {
         const char* name;
         std::string source;
@@ -221,6 +224,9 @@ TEST_F(DIDAzivoScanner, RunsEndWhereCharactersEndThem) {
          "33' ' 3.3-3.3 @5.2"},
         {"a full-width letter inside a name", " a\xEF\xBC\xA1" "b c\n",
          "18'A\xEF\xBC\xA1" "B' 1.2-1.4 @1.6 | 33' ' 1.5-1.5 @1.7 | 18'C' 1.6-1.6 @2.1 | 33' ' 1.7-1.7 @3.2"},
+        // Files within Latin-1 are held one byte a unit, whichever encoding they come in.
+        {"Latin-1 letters in UTF-8", " 'caf\xC3\xA9 x' /*\xC3\xA9*/ AB\n", kLatin1Tokens},
+        {"Latin-1 letters in Windows-1252", " 'caf\xE9 x' /*\xE9*/ AB\n", kLatin1Tokens},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -37,6 +37,38 @@ TEST(BaselibTextDecode, Utf8OrElseTheWholeFileAsWindows1252) {
     }
 }
 
+// The compact form holds the same units as the full decoding, one byte
+// each exactly when every unit is below 0x100.
+TEST(BaselibTextDecode, CompactFormKeepsTheUnitsOfTheFullDecoding) {
+    struct Case { std::string bytes; bool narrow; };
+    const Case cases[] = {
+        {"", true},
+        {"a = b;\r\n", true},
+        {"\xEF\xBB\xBF" "ascii after a BOM", true},
+        {"\xEF\xBB\xBF" "gr\xC3\xBC\xC3\x9F \xC2\xAC= x", true},   // UTF-8 within Latin-1
+        {"\xC2\xAC\xC3\xBF", true},                                  // the last Latin-1 unit
+        {"caf\xE9 \xAC", true},                                        // Windows-1252 that is Latin-1
+        {"\x81\x8D\x8F\x90\x9D", true},                                 // unassigned: their own code
+        {"\xEF\xBB\xBF" "caf\xE9", true},                              // bad UTF-8 after a BOM
+        {"caf\xE9 \x80", false},                                       // the euro sign
+        {"\xC4\x80", false},                                          // U+0100
+        {"abcdefghij\xE6\xBC\xA2klm", false},
+        {"\xF0\x9F\x98\x80", false},
+    };
+    for (const Case& c : cases) {
+        std::u16string full;
+        DecodeSourceUnits(c.bytes, full);
+        const CompactSourceText compact = DecodeSourceCompact(c.bytes);
+        EXPECT_EQ(compact.narrow, c.narrow) << c.bytes;
+        std::u16string units = compact.wideUnits;
+        if (compact.narrow) {
+            EXPECT_TRUE(units.empty()) << c.bytes;
+            for (char b : compact.narrowUnits) units.push_back(char16_t(static_cast<unsigned char>(b)));
+        }
+        EXPECT_EQ(units, full) << c.bytes;
+    }
+}
+
 TEST(BaselibTextDecode, ConfiguredEncodingIsTakenAsItIs) {
     EXPECT_EQ(DecodeSourceText("a\xFF\xC3\xBC", SourceEncoding::Utf8).u16(), std::u16string(u"a\uFFFD\u00FC"));
     EXPECT_EQ(DecodeSourceText("\xC3\xBC", SourceEncoding::Windows1252).u16(), std::u16string(u"\u00C3\u00BC"));
