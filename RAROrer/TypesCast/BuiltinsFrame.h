@@ -95,11 +95,15 @@ using BuiltinStep = void (*)(BuiltinRun& run);
 // The rows hold no pointers (texts in place, steps and reasons by number), so
 // the table is read-only data the loader neither relocates nor touches.
 
+namespace builtin_step_numbers {
+enum BuiltinStepNumber : std::int8_t;
+}
+
 // A row's own step: its place in kBuiltinSteps (below); false for none.
 struct BuiltinStepRef {
     std::int8_t at = -1;
     constexpr BuiltinStepRef() = default;
-    constexpr BuiltinStepRef(BuiltinStep step);
+    constexpr BuiltinStepRef(builtin_step_numbers::BuiltinStepNumber number);
     explicit operator bool() const { return at >= 0; }
     void operator()(BuiltinRun& run) const;
 };
@@ -209,61 +213,32 @@ int Truncated(double value);
 // The row's argument class checks (messages, and rejections unless warnings).
 void RunClassChecks(BuiltinRun& run);
 
-// The irregular rules' steps (BuiltinsArithmetic.cpp, BuiltinsStrings.cpp).
-namespace builtin_steps {
-void Add(BuiltinRun&);
-void Divide(BuiltinRun&);
-void Atan(BuiltinRun&);
-void Atand(BuiltinRun&);
-void Binary(BuiltinRun&);
-void Decimal(BuiltinRun&);
-void Complex(BuiltinRun&);
-void Fixed(BuiltinRun&);
-void Float(BuiltinRun&);
-void MaxMin(BuiltinRun&);
-void Mod(BuiltinRun&);
-void Rem(BuiltinRun&);
-void Multiply(BuiltinRun&);
-void Precision(BuiltinRun&);
-void Round(BuiltinRun&);
+// The irregular rules' steps (BuiltinsArithmetic.cpp, BuiltinsStrings.cpp),
+// listed once: declared, numbered for the rows, and put in kBuiltinSteps in
+// the same order.
+#define RARORER_BUILTIN_STEPS(X) \
+    X(Add) X(Divide) X(Atan) X(Atand) X(Binary) X(Decimal) X(Complex) X(Fixed) \
+    X(Float) X(MaxMin) X(Mod) X(Rem) X(Multiply) X(Precision) X(Round) X(All) \
+    X(Bit) X(Bool) X(Character) X(Dimension) X(HBound) X(LBound) X(HighLow) X(Index) \
+    X(Length) X(NotBuiltin) X(Repeat) X(Status) X(StringOf) X(Substr) X(Translate) X(Verify)
 
-void All(BuiltinRun&);
-void Bit(BuiltinRun&);
-void Bool(BuiltinRun&);
-void Character(BuiltinRun&);
-void Dimension(BuiltinRun&);
-void HBound(BuiltinRun&);
-void LBound(BuiltinRun&);
-void HighLow(BuiltinRun&);
-void Index(BuiltinRun&);
-void Length(BuiltinRun&);
-void NotBuiltin(BuiltinRun&);
-void Repeat(BuiltinRun&);
-void Status(BuiltinRun&);
-void StringOf(BuiltinRun&);
-void Substr(BuiltinRun&);
-void Translate(BuiltinRun&);
-void Verify(BuiltinRun&);
+#define RARORER_STEP_DECLARATION(name) void name(BuiltinRun&);
+#define RARORER_STEP_NUMBER(name) name,
+#define RARORER_STEP_FUNCTION(name) builtin_steps::name,
+
+namespace builtin_steps {
+RARORER_BUILTIN_STEPS(RARORER_STEP_DECLARATION)
 }  // namespace builtin_steps
 
-// The steps rows name, by number.
-inline constexpr BuiltinStep kBuiltinSteps[] = {
-    builtin_steps::Add,       builtin_steps::Divide,     builtin_steps::Atan,      builtin_steps::Atand,
-    builtin_steps::Binary,    builtin_steps::Decimal,    builtin_steps::Complex,   builtin_steps::Fixed,
-    builtin_steps::Float,     builtin_steps::MaxMin,     builtin_steps::Mod,       builtin_steps::Rem,
-    builtin_steps::Multiply,  builtin_steps::Precision,  builtin_steps::Round,     builtin_steps::All,
-    builtin_steps::Bit,       builtin_steps::Bool,       builtin_steps::Character, builtin_steps::Dimension,
-    builtin_steps::HBound,    builtin_steps::LBound,     builtin_steps::HighLow,   builtin_steps::Index,
-    builtin_steps::Length,    builtin_steps::NotBuiltin, builtin_steps::Repeat,    builtin_steps::Status,
-    builtin_steps::StringOf,  builtin_steps::Substr,     builtin_steps::Translate, builtin_steps::Verify,
-};
+// A row names its own step by number.
+namespace builtin_step_numbers {
+enum BuiltinStepNumber : std::int8_t { RARORER_BUILTIN_STEPS(RARORER_STEP_NUMBER) };
+}  // namespace builtin_step_numbers
 
-// A step missing from the list fails the table's compilation.
-constexpr BuiltinStepRef::BuiltinStepRef(BuiltinStep step) {
-    for (std::size_t k = 0; k < std::size(kBuiltinSteps); ++k)
-        if (kBuiltinSteps[k] == step) {
-            at = std::int8_t(k);
-            return;
-        }
-    throw "a builtin step missing from kBuiltinSteps";
-}
+inline constexpr BuiltinStep kBuiltinSteps[] = {RARORER_BUILTIN_STEPS(RARORER_STEP_FUNCTION)};
+
+#undef RARORER_STEP_DECLARATION
+#undef RARORER_STEP_NUMBER
+#undef RARORER_STEP_FUNCTION
+
+constexpr BuiltinStepRef::BuiltinStepRef(builtin_step_numbers::BuiltinStepNumber number) : at(number) {}

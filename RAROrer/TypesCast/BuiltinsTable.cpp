@@ -13,7 +13,7 @@ using B = CpliBuiltinCall;
 using R = BuiltinResult;
 using C = BuiltinClassCheck;
 using D = BuiltinDomain;
-namespace s = builtin_steps;
+namespace s = builtin_step_numbers;
 
 constexpr BuiltinFolder VA = BuiltinFolder::BuiltinsVA;
 constexpr BuiltinFolder VA32 = BuiltinFolder::BuiltinsVA32;

@@ -81,6 +81,28 @@ TEST_F(VAZNodeFamily, GeneratedTableEqualsTheGoldenTable) {
     }
 }
 
+// The tables name texts by offset and accessors by number: every member has
+// its name and field, and exactly the accessors of its kind.
+TEST_F(VAZNodeFamily, MemberAccessorsFollowTheKind) {
+    const NodeClassInfo* classes = NodeClasses();
+    for (int i = 0; i < kNodeClassCount; ++i)
+        for (int k = 0; k < classes[i].memberCount; ++k) {
+            const NodeMemberInfo& m = classes[i].members[k];
+            const char* name = m.name;
+            ASSERT_TRUE(name && *name) << classes[i].name << " member " << k;
+            SCOPED_TRACE(std::string(classes[i].name) + "::" + name);
+            EXPECT_TRUE(m.field);
+            EXPECT_EQ(bool(m.getSon), m.kind == NodeMemberKind::Son);
+            EXPECT_EQ(bool(m.key), m.kind == NodeMemberKind::Key);
+            if (m.setSon) {
+                EXPECT_EQ(m.kind, NodeMemberKind::Son);
+            }
+            if (m.setLink || m.getLink) {
+                EXPECT_EQ(m.kind, NodeMemberKind::Link);
+            }
+        }
+}
+
 TEST_F(VAZNodeFamily, MarksAndKindChainsFollowTheGoldenTable) {
     ASSERT_NE(CpliNode::iFamily, 0);
     EXPECT_EQ(CpliNode::ClassMark(), CpliNode::iFamily);
