@@ -113,7 +113,7 @@ void AppendMultipleAssignment(PliParser& parser, CSequence& statements, CSequenc
     else
         form->SetRight(&written->Src);
     form->Op = written->Op;
-    form->By = written->By;
+    form->By = written->GetBy();
     CopyStart(form, written);
     EndAt(form, end);
 }
@@ -363,7 +363,7 @@ CpliAssignment* EatAssignmentSource(PliParser& parser) {
         SkipToSemicolon(parser);
     }
     auto* assignment = new CpliAssignment();
-    assignment->By = MarkOf(by);
+    assignment->SetBy(MarkOf(by));
     assignment->SetSrc(source);
     assignment->by_name = true;
     EndAt(assignment, end);

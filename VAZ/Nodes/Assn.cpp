@@ -10,7 +10,7 @@ const char16_t* const CpliAssignment::Names48[] = VAZ_BINARY_OPERATOR_NAMES48;
 // sign ("+=", "||="); a plain one has an empty operator and gives "=". No
 // configured OR or NOT character replaces a table entry here.
 String CpliAssignment::GetName() const {
-    String text = OpName.isEmpty() ? OperatorSpelling(Operation, Names60, Names48) : OpName.ToString();
+    String text = GetOpName().isEmpty() ? OperatorSpelling(Operation, Names60, Names48) : GetOpName().ToString();
     text += u'=';
     return text;
 }

@@ -58,7 +58,7 @@ TEST_F(StatementDispatch, ReadsByNameInBothSpellings) {
         auto* assignment = NodeIf<CpliAssignment>(written[0]);
         ASSERT_NE(assignment, nullptr) << source;
         EXPECT_TRUE(assignment->by_name) << source;
-        EXPECT_TRUE(assignment->By.Present()) << source;
+        EXPECT_TRUE(assignment->GetBy().Present()) << source;
     }
 }
 

@@ -147,7 +147,7 @@ TEST_F(VAZNodeNames, BinaryAndAssignmentOperatorTexts) {
         EXPECT_EQ(binary.GetName(), String(c.binary));
         CpliAssignment assignment;
         assignment.Operation = c.code;
-        assignment.OpName = String(c.opName);
+        assignment.SetOpName(String(c.opName));
         EXPECT_EQ(assignment.GetName(), String(c.assignment));
     }
 }

@@ -48,9 +48,10 @@ node('CpliAssignment',
      son('Dest', 'CpliExpr', 39),
      son('Src', 'CpliExpr', 40),
      seq('ByNameFields', 41, doc='the fields matched by BY NAME'),
-     key('By'),
+     # BY NAME is rare, and the parse writes no spelling of the operator.
+     key('By', seldom=True),
      key('Op', doc='the assignment operator'),
-     string('OpName', doc='the operator\'s own spelling, as for CpliBinaryOp'),
+     string('OpName', doc='the operator\'s own spelling, as for CpliBinaryOp', seldom=True),
      decl='''
     // The binary operator spellings again, as the assignment's own tables.
     static const char16_t* const Names60[CpliBinaryOp::Nop + 1];
