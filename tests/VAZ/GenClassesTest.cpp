@@ -438,7 +438,7 @@ TEST_F(GenClassesTest, TypeConstructors) {
         {"INITIAL CALL and INITIAL: the keyword twice",
          [] {
              auto* c = new CpliConstructor();
-             c->KeyInitial = Key();
+             c->SetKeyInitial(Key());
              c->SetInitialCall(new CpliCall(Leaf("F"), nullptr));
              c->SetInitial(Seq({Leaf("1"), Omitted(Leaf("2")), Leaf("3")}));
              return c;
