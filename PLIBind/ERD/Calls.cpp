@@ -73,7 +73,7 @@ String ExternalNameOf(CNode* fetched) {
     if (auto* var = NodeIf<CpliVar>(fetched)) declaration = var->GetDeclare();
     if (auto* var = NodeIf<CpliVarNode>(fetched)) declaration = var->GetDeclare();
     if (!declaration || !declaration->GetKeyExternalName().Present()) return String();
-    const String& name = declaration->ExternalName;
+    const String name = declaration->GetExternalName();
     return name.len() >= 2 ? name.Substr(1, name.len() - 2) : String();
 }
 

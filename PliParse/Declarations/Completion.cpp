@@ -140,7 +140,7 @@ const DeclareKey kDeclareKeys[] = {
 void SetCommonParts(CpliDeclare& declare, const PliAttr& set) {
     declare.SetTypeConstructor(set.MakeConstructor());
     for (const DeclareFlag& f : kDeclareFlags) declare.*f.flag = set.Is(f.attr);
-    declare.ExternalName = set.Getexternalname();
+    declare.SetExternalName(set.Getexternalname());
     for (const DeclareKey& k : kDeclareKeys) (declare.*k.set)(AttributeKey(set, k.keywords));
 }
 

@@ -149,14 +149,14 @@ CpliConstructor* WithDimensions(CpliConstructor* item, const PliAttr& set) {
 void SetInitialValues(CpliConstructor& result, const PliAttr& set) {
     if (set.Is(aINITIAL)) {
         result.SetInitial(set.GetInitial());
-        CopyAttributeKey(result.KeyInitial, set, aINITIAL);
+        result.SetKeyInitial(AttributeKey(set, aINITIAL));
     }
     if (set.Is(aINITIAL_TO) && set.Getinitialto() >= CpliAttrBase::iVARYINGZ &&
         set.Getinitialto() <= CpliAttrBase::iNONVARYING)
         result.initialto = CpliConstructor::InitialTo(int(set.Getinitialto()));
     if (set.Is(aINITIAL_CALL)) {
         result.SetInitialCall(set.GetInitialCall());
-        CopyAttributeKey(result.KeyInitial, set, aINITIAL_CALL);
+        result.SetKeyInitial(AttributeKey(set, aINITIAL_CALL));
     }
 }
 

@@ -332,7 +332,7 @@ void DescribeCpliVarDeclare(GenSink& g, CpliVarDeclare& n) {
     g.KeywordIfPresent(n.external ? u"EXTERNAL" : u"INTERNAL", n.GetKeyExternal());
     if (n.GetKeyExternalName().Present()) {
         g.Text(u"(");
-        g.Keyword(String(n.ExternalName).RepairSOSIBalance(false), n.GetKeyExternalName());
+        g.Keyword(String(n.GetExternalName()).RepairSOSIBalance(false), n.GetKeyExternalName());
         g.Text(u")");
     }
     g.KeywordIfPresent(n.aligned ? u"ALIGNED" : u"UNALIGNED", n.GetAligned());

@@ -197,7 +197,7 @@ TEST_F(PliParseCompletion, ScopeAndPassingFlagsWithKeywords) {
     EXPECT_FALSE(d->external);  // the named constructor's EXTERNAL is replaced
     EXPECT_TRUE(d->reserved && d->imported && d->list && d->optional && d->isunion &&
                 d->parameter && d->byvalue);
-    EXPECT_EQ(Text(d->ExternalName), "ext_x");
+    EXPECT_EQ(Text(d->GetExternalName()), "ext_x");
     for (const KeyLex* key : {&d->GetKeyExternal(), &d->GetKeyReserved(), &d->GetKeyImported(),
                               &d->GetKeyList(), &d->GetKeyOptional(), &d->GetKeyUnion(),
                               &d->GetKeyParameter(), &d->GetKeyByValue(), &d->GetKeyExternalName()})

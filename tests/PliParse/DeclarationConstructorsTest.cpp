@@ -76,7 +76,7 @@ TEST_F(PliParseConstructors, DimensionsWrapAndCarryTheInitialValues) {
     auto* a = static_cast<CpliArrayConstructor*>(array);
     EXPECT_EQ(a->GetDimensions(), dims);
     EXPECT_EQ(a->GetInitial(), initial);
-    EXPECT_EQ(a->KeyInitial.Id(), WrittenKey(2).Id());
+    EXPECT_EQ(a->GetKeyInitial().Id(), WrittenKey(2).Id());
     ASSERT_TRUE(IsExactly<CpliSimpleConstructor>(a->GetItem()));
     EXPECT_EQ(a->GetItem()->GetInitial(), nullptr);
     EXPECT_TRUE(IsExactly<CpliArithmetic>(static_cast<CpliSimpleConstructor*>(a->GetItem())->GetType()));
@@ -89,7 +89,7 @@ TEST_F(PliParseConstructors, InitialCallAndInitialTo) {
     set->Setinitialto(CpliAttrBase::iVARYING);
     CpliConstructor* c = set->MakeConstructor();
     EXPECT_EQ(c->GetInitialCall(), call);
-    EXPECT_EQ(c->KeyInitial.Id(), WrittenKey(2).Id());  // INITIAL CALL replaces INITIAL's keyword
+    EXPECT_EQ(c->GetKeyInitial().Id(), WrittenKey(2).Id());  // INITIAL CALL replaces INITIAL's keyword
     EXPECT_EQ(c->initialto, CpliConstructor::iVARYING);
 
     PliAttr* none = Written({aCHARACTER, aINITIAL_TO});  // set value iNONE: unchanged

@@ -183,7 +183,7 @@ TEST_F(PliParseImplicitDeclarations, RepeatedUsesActAsNewSets) {
 
     CpliDeclare* file = ApplyImplicitDeclares(Id("G"), external_, false);
     ASSERT_NE(file, nullptr);
-    EXPECT_TRUE(file->ExternalName.isEmpty());
+    EXPECT_TRUE(file->GetExternalName().isEmpty());
     ErrorTable->Reset();
     ASSERT_NE(ApplyImplicitDeclares(Id("F"), external_, false), nullptr);
     const std::vector<MessageArgs> reports = Reported(5934);

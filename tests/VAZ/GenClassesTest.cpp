@@ -438,7 +438,7 @@ TEST_F(GenClassesTest, TypeConstructors) {
         {"INITIAL CALL and INITIAL: the keyword twice",
          [] {
              auto* c = new CpliConstructor();
-             c->KeyInitial = Key();
+             c->SetKeyInitial(Key());
              c->SetInitialCall(new CpliCall(Leaf("F"), nullptr));
              c->SetInitial(Seq({Leaf("1"), Omitted(Leaf("2")), Leaf("3")}));
              return c;
@@ -679,7 +679,7 @@ TEST_F(GenDeclarationsTest, DeclarationsAndTheirOptions) {
              auto* d = Placed<CpliControlDeclare>("E");
              d->SetKeyExternal(Key());
              d->SetKeyExternalName(Key(true));
-             d->ExternalName = u"'EXT'";
+             d->SetExternalName(String(u"'EXT'"));
              return d;
          },
          "<1 <1 E > =INTERNAL ( +'EXT' ) >", " E INTERNAL ( 'EXT' )"},
@@ -729,7 +729,7 @@ TEST_F(GenDeclarationsTest, VariablesWriteOnlyTheirWrittenAttributesInAFixedOrde
              d->SetKeyExternal(Key());
              d->external = true;
              d->SetKeyExternalName(Key());
-             d->ExternalName = u"'X'";
+             d->SetExternalName(String(u"'X'"));
              d->SetTypeConstructor(new CpliAreaConstructor());
              return d;
          },

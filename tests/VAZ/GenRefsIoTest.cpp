@@ -208,7 +208,7 @@ TEST_F(GenRefsIoTest, TypeConstructors) {
     // (blanks on both sides), never INITIAL, brackets or a construct.
     CpliProsynthesisConstructor taken;
     taken.SetExpression(new NodeRef(Id(u"X")));
-    taken.KeyInitial = At(3, 1);
+    taken.SetKeyInitial(At(3, 1));
     taken.SetInitial(Seq({Id(u"1")}));
     taken.AddComment(new CComment(u"t", {}, {}, true));
     const std::string comment = "/* attributes taken from an expression, not regenerated */";

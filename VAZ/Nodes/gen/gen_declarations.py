@@ -48,7 +48,7 @@ generator('CpliControlDeclare',
           begin('Phrase'), base('CpliDeclare'), any_son('TypeConstructor'),
           when('n.GetKeyExternal().Present()', kw_of('String(n.external ? u"EXTERNAL" : u"INTERNAL")', 'KeyExternal')),
           when('n.GetKeyExternalName().Present()',
-               text('('), kw_of('String(n.ExternalName).RepairSOSIBalance(false)', 'KeyExternalName'), text(')')),
+               text('('), kw_of('String(n.GetExternalName()).RepairSOSIBalance(false)', 'KeyExternalName'), text(')')),
           end())
 
 # Synthetic statements write nothing (no header either); omitted ones only

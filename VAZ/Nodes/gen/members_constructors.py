@@ -3,7 +3,7 @@ from schema import *
 
 node('CpliConstructor',
      enumeration('InitialTo', 'iVARYINGZ iVARYING iNONVARYING iNONE', last=True),
-     key('KeyInitial'),
+     key('KeyInitial', seldom=True),
      seq('Initial', 28, doc='the INITIAL values'),
      son('InitialCall', 'CpliCall', 29, doc='the call of INITIAL CALL'),
      enum('initialto', 'InitialTo', default='iNONE', doc='the string kind of INITIAL TO'),
