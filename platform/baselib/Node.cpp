@@ -140,11 +140,51 @@ struct WideTable {
         return lock;
     }
 
+    // The node made wide last, kept out of the map: most wide nodes are new
+    // nodes whose end is set before their start, packed again a moment later.
+    const CNode* pendingNode = nullptr;
+    WideRange pending;
+
     void Count(const NodeArena* arena, std::ptrdiff_t delta) {
         if (!arena) return;
         auto at = counts.try_emplace(arena, 0).first;
         at->second += std::size_t(delta);
         if (at->second == 0) counts.erase(at);
+    }
+
+    WideRange* Find(const CNode* node) {
+        if (node == pendingNode) return &pending;
+        auto found = ranges.find(node);
+        return found == ranges.end() ? nullptr : &found->second;
+    }
+
+    // Moves the pending entry into the map (over an entry left at its
+    // address), with the arena that holds its node.
+    void Settle() {
+        if (!pendingNode) return;
+        auto [at, added] = ranges.try_emplace(pendingNode);
+        if (!added) Count(at->second.arena, -1);
+        at->second = pending;
+        at->second.arena = &NodeArena::For(pendingNode);
+        Count(at->second.arena, 1);
+        pendingNode = nullptr;
+    }
+
+    void MakePending(const CNode* node, const WideRange& range) {
+        Settle();
+        pendingNode = node;
+        pending = range;
+    }
+
+    void Erase(const CNode* node) {
+        if (node == pendingNode) {
+            pendingNode = nullptr;
+            return;
+        }
+        auto found = ranges.find(node);
+        if (found == ranges.end()) return;
+        Count(found->second.arena, -1);
+        ranges.erase(found);
     }
 };
 
@@ -157,8 +197,8 @@ WideTable& TheWideTable() {
 WideRange FindWide(const CNode* node) {
     WideTable& table = TheWideTable();
     const auto lock = table.Lock();
-    auto found = table.ranges.find(node);
-    return found == table.ranges.end() ? WideRange{} : found->second;
+    const WideRange* range = table.Find(node);
+    return range ? *range : WideRange{};
 }
 
 // An entry whose node lies elsewhere (made wide while another arena was the
@@ -167,6 +207,7 @@ WideRange FindWide(const CNode* node) {
 void DropWideOfArena(const NodeArena& arena) {
     WideTable& table = TheWideTable();
     const auto lock = table.Lock();
+    if (table.pendingNode && arena.Contains(table.pendingNode)) table.pendingNode = nullptr;
     if (!table.counts.erase(&arena)) return;
     for (auto it = table.ranges.begin(); it != table.ranges.end();) {
         WideRange& range = it->second;
@@ -279,24 +320,26 @@ void CNode::Repack(const FileCoordinate& end, unsigned attributes) {
     }
     WideTable& table = TheWideTable();
     const auto lock = table.Lock();
-    auto [at, added] = table.ranges.try_emplace(this);
-    at->second.end = end;
-    at->second.attributes = attributes;
-    if (packed_ == kWide && !added) return;
-    // A new entry, or one left by a node that was here before (on the stack).
+    if (packed_ == kWide) {
+        if (WideRange* range = table.Find(this)) {
+            range->end = end;
+            range->attributes = attributes;
+            return;
+        }
+    }
+    // An entry left at this address by a node that was here before (on the
+    // stack) is overwritten when this one settles.
     WatchArenas();
-    table.Count(at->second.arena, -1);
-    at->second.arena = &NodeArena::For(this);
-    table.Count(at->second.arena, 1);
+    table.MakePending(this, WideRange{end, attributes});
     packed_ = kWide;
 }
 
 // A wide node whose end was set before its start may fit once the start is there.
 void CNode::MoveStart(const FileCoordinate& start) {
-    const FileCoordinate end = std::as_const(*this).NodeEnd();
-    const unsigned attributes = GetAttributes();
+    const WideRange range = packed_ == kWide ? FindWide(this)
+                                             : WideRange{std::as_const(*this).NodeEnd(), packed_ & kAttributeMask};
     start_ = start;
-    Repack(end, attributes);
+    Repack(range.end, range.attributes);
 }
 
 FileCoordinate CNode::WideEnd() const { return FindWide(this).end; }
@@ -306,10 +349,7 @@ unsigned CNode::WideAttributes() const { return FindWide(this).attributes; }
 void CNode::DropWide() {
     WideTable& table = TheWideTable();
     const auto lock = table.Lock();
-    auto found = table.ranges.find(this);
-    if (found == table.ranges.end()) return;
-    table.Count(found->second.arena, -1);
-    table.ranges.erase(found);
+    table.Erase(this);
 }
 
 NodeRef* CNode::AppendSon(NodeRef& slot) {

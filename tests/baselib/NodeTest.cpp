@@ -188,6 +188,25 @@ TEST(BaselibNode, RangesKeptBesideGoWithTheirNode) {
     }
 }
 
+// A working arena that goes leaves the wide nodes of the arena around it
+// alone, one made wide while the working arena was the current one too.
+TEST(BaselibNode, RangesKeptBesideOutliveAnInnerArena) {
+    NodeArena outer;
+    NodeArena::Scope outerScope(outer);
+    auto* kept = new TLeaf;
+    auto* late = new TLeaf;
+    kept->SetNodeEnd(FileCoordinate(7, 1, 1));
+    {
+        NodeArena inner;
+        NodeArena::Scope innerScope(inner);
+        (new TLeaf)->SetNodeEnd(FileCoordinate(8, 1, 1));
+        late->SetNodeEnd(FileCoordinate(9, 2, 2));
+        (new TLeaf)->SetNodeEnd(FileCoordinate(8, 3, 1));
+    }
+    EXPECT_EQ(std::as_const(*kept).NodeEnd(), FileCoordinate(7, 1, 1));
+    EXPECT_EQ(std::as_const(*late).NodeEnd(), FileCoordinate(9, 2, 2));
+}
+
 TEST(BaselibNode, SonChainListsSlotsInDeclarationOrderAndCopiesAreNotChained) {
     TPair pair(new TLeaf(1), nullptr);
     EXPECT_EQ(Chain(&pair), (std::vector<NodeRef*>{&pair.Left, &pair.Right}));
