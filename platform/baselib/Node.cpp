@@ -117,9 +117,114 @@ void DropBesideWordsOfArena(const NodeArena& arena) {
     }
 }
 
+// The end and attributes of wide nodes (see CNode::Repack), by node, with
+// the arena that held the node when it became wide.
+struct WideRange {
+    FileCoordinate end;
+    unsigned attributes = 0;
+    const NodeArena* arena = nullptr;
+};
+
+struct WideTable {
+    std::mutex mutex;
+    std::unordered_map<const CNode*, WideRange> ranges;
+    // Entries by their arena: an arena that goes without any (the many short
+    // working arenas) costs one look-up, not a walk over the table.
+    std::unordered_map<const NodeArena*, std::size_t> counts;
+
+    // Locks the table unless the process has one thread (a wide node's end is
+    // set once per item of a long statement).
+    std::unique_lock<std::mutex> Lock() {
+        std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+        if (!__libc_single_threaded) lock.lock();
+        return lock;
+    }
+
+    // The node made wide last, kept out of the map: most wide nodes are new
+    // nodes whose end is set before their start, packed again a moment later.
+    const CNode* pendingNode = nullptr;
+    WideRange pending;
+
+    void Count(const NodeArena* arena, std::ptrdiff_t delta) {
+        if (!arena) return;
+        auto at = counts.try_emplace(arena, 0).first;
+        at->second += std::size_t(delta);
+        if (at->second == 0) counts.erase(at);
+    }
+
+    WideRange* Find(const CNode* node) {
+        if (node == pendingNode) return &pending;
+        auto found = ranges.find(node);
+        return found == ranges.end() ? nullptr : &found->second;
+    }
+
+    // Moves the pending entry into the map (over an entry left at its
+    // address), with the arena that holds its node.
+    void Settle() {
+        if (!pendingNode) return;
+        auto [at, added] = ranges.try_emplace(pendingNode);
+        if (!added) Count(at->second.arena, -1);
+        at->second = pending;
+        at->second.arena = &NodeArena::For(pendingNode);
+        Count(at->second.arena, 1);
+        pendingNode = nullptr;
+    }
+
+    void MakePending(const CNode* node, const WideRange& range) {
+        Settle();
+        pendingNode = node;
+        pending = range;
+    }
+
+    void Erase(const CNode* node) {
+        if (node == pendingNode) {
+            pendingNode = nullptr;
+            return;
+        }
+        auto found = ranges.find(node);
+        if (found == ranges.end()) return;
+        Count(found->second.arena, -1);
+        ranges.erase(found);
+    }
+};
+
+// Never destroyed, as the comment table.
+WideTable& TheWideTable() {
+    static WideTable* table = new WideTable;
+    return *table;
+}
+
+WideRange FindWide(const CNode* node) {
+    WideTable& table = TheWideTable();
+    const auto lock = table.Lock();
+    const WideRange* range = table.Find(node);
+    return range ? *range : WideRange{};
+}
+
+// An entry whose node lies elsewhere (made wide while another arena was the
+// current one) loses its arena: the node is still alive, or gone with memory
+// no node will read as wide before making it wide anew.
+void DropWideOfArena(const NodeArena& arena) {
+    WideTable& table = TheWideTable();
+    const auto lock = table.Lock();
+    if (table.pendingNode && arena.Contains(table.pendingNode)) table.pendingNode = nullptr;
+    if (!table.counts.erase(&arena)) return;
+    for (auto it = table.ranges.begin(); it != table.ranges.end();) {
+        WideRange& range = it->second;
+        if (!arena.Contains(it->first)) {
+            if (range.arena == &arena) range.arena = nullptr;
+            ++it;
+            continue;
+        }
+        if (range.arena != &arena) table.Count(range.arena, -1);
+        it = table.ranges.erase(it);
+    }
+}
+
 void DropTablesOfArena(const NodeArena& arena) {
     DropCommentsOfArena(arena);
     DropBesideWordsOfArena(arena);
+    DropWideOfArena(arena);
     DropTextsOfArena(arena);
 }
 
@@ -184,19 +289,68 @@ void SetNodeDumpStream(std::ostream* out) { gDumpStream = out; }
 
 CNode::CNode() : id_(Creator()) {}
 
-CNode::CNode(const CNode& other)
-    : Persistent(other), start_(other.start_), end_(other.end_), attributes_(other.attributes_), id_(other.id_) {}
+CNode::CNode(const CNode& other) : Persistent(other), start_(other.start_), id_(other.id_) { TakeRange(other); }
 
 CNode& CNode::operator=(const CNode& other) {
     // The son chain and the comments stay this node's own.
     start_ = other.start_;
-    end_ = other.end_;
-    attributes_ = other.attributes_;
+    TakeRange(other);
     id_ = other.id_;
     return *this;
 }
 
-CNode::~CNode() { ClearComments(); }
+CNode::~CNode() {
+    if (packed_ == kWide) DropWide();
+    ClearComments();
+}
+
+void CNode::TakeRange(const CNode& other) {
+    if (packed_ != kWide && other.packed_ != kWide)
+        packed_ = other.packed_;
+    else
+        Repack(other.NodeEnd(), other.GetAttributes());
+}
+
+void CNode::Repack(const FileCoordinate& end, unsigned attributes) {
+    const std::uint32_t code = EndCode(end, start_);
+    if (code != kNoCode && attributes <= kAttributeMask) {
+        if (packed_ == kWide) DropWide();
+        packed_ = code << kAttributeBits | attributes;
+        return;
+    }
+    WideTable& table = TheWideTable();
+    const auto lock = table.Lock();
+    if (packed_ == kWide) {
+        if (WideRange* range = table.Find(this)) {
+            range->end = end;
+            range->attributes = attributes;
+            return;
+        }
+    }
+    // An entry left at this address by a node that was here before (on the
+    // stack) is overwritten when this one settles.
+    WatchArenas();
+    table.MakePending(this, WideRange{end, attributes});
+    packed_ = kWide;
+}
+
+// A wide node whose end was set before its start may fit once the start is there.
+void CNode::MoveStart(const FileCoordinate& start) {
+    const WideRange range = packed_ == kWide ? FindWide(this)
+                                             : WideRange{std::as_const(*this).NodeEnd(), packed_ & kAttributeMask};
+    start_ = start;
+    Repack(range.end, range.attributes);
+}
+
+FileCoordinate CNode::WideEnd() const { return FindWide(this).end; }
+
+unsigned CNode::WideAttributes() const { return FindWide(this).attributes; }
+
+void CNode::DropWide() {
+    WideTable& table = TheWideTable();
+    const auto lock = table.Lock();
+    table.Erase(this);
+}
 
 NodeRef* CNode::AppendSon(NodeRef& slot) {
     NodeRef** link = &sons_;
@@ -281,8 +435,13 @@ void CNode::ClearComments() {
 
 void CNode::Serialize(ObjectStore& store) {
     Persistent::Serialize(store);
-    store << start_ << end_ << attributes_ << id_;
-    if (store.IsRestoring()) ReserveId(id_);
+    FileCoordinate end = std::as_const(*this).NodeEnd();
+    unsigned attributes = GetAttributes();
+    store << start_ << end << attributes << id_;
+    if (store.IsRestoring()) {
+        Repack(end, attributes);
+        ReserveId(id_);
+    }
 
     int count = 0;
     CComment* const comments = store.IsStoring() ? Comments() : nullptr;
@@ -320,8 +479,7 @@ CNode* CNode::Copy() { return Copy(nullptr, nullptr); }
 
 void CNode::Assign(CNode* source, NodeCopier*) {
     start_ = source->start_;
-    end_ = source->end_;
-    attributes_ = source->attributes_;
+    TakeRange(*source);
     id_ = source->id_;
     sons_ = nullptr;
     ClearComments();
@@ -336,10 +494,11 @@ void CNode::DumpTree(std::ostream& out, const CNode* node, int indent) {
         return;
     }
     const FileCoordinate& s = node->start_;
-    const FileCoordinate& e = node->end_;
+    const FileCoordinate e = node->NodeEnd();
     out << node->Name() << " id=" << node->id_ << " [" << s.File() << ':' << s.Line() << ':' << s.Column() << '-'
         << e.File() << ':' << e.Line() << ':' << e.Column() << ']';
-    if (node->attributes_) out << " attributes=0x" << std::hex << node->attributes_ << std::dec;
+    if (const unsigned attributes = node->GetAttributes())
+        out << " attributes=0x" << std::hex << attributes << std::dec;
     out << '\n';
     if (indent >= kMaxDumpDepth) {
         out << std::string(std::size_t(indent + 1) * 2, ' ') << "...\n";

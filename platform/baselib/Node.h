@@ -37,6 +37,7 @@
 #include <iosfwd>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 class CNode;
 class CType;
@@ -206,20 +207,79 @@ public:
     static void* operator new(std::size_t, void* at) noexcept { return at; }
     static void operator delete(void*, void*) noexcept {}
 
+    // A source position of a node that reads as a FileCoordinate and writes
+    // through to the node (what the non-const NodeStart and NodeEnd give: the
+    // end is not kept as a FileCoordinate, and it moves with the start).
+    class Coordinate {
+    public:
+        Coordinate(const Coordinate&) = default;
+        Coordinate& operator=(const Coordinate& other) { return *this = other.Get(); }
+        Coordinate& operator=(const FileCoordinate& c) {
+            end_ ? node_->SetNodeEnd(c) : node_->SetNodeStart(c);
+            return *this;
+        }
+        operator FileCoordinate() const { return Get(); }
+        friend bool operator==(const Coordinate& a, const Coordinate& b) { return a.Get() == b.Get(); }
+        friend bool operator<(const Coordinate& a, const Coordinate& b) { return a.Get() < b.Get(); }
+        friend bool operator>(const Coordinate& a, const Coordinate& b) { return b < a; }
+        friend bool operator<=(const Coordinate& a, const Coordinate& b) { return !(b < a); }
+        friend bool operator>=(const Coordinate& a, const Coordinate& b) { return !(a < b); }
+
+        int File() const { return Get().File(); }
+        int Line() const { return Get().Line(); }
+        int Column() const { return Get().Column(); }
+        std::uint32_t Word() const { return Get().Word(); }
+        void SetFile(int file) { Edit(&FileCoordinate::SetFile, file); }
+        void SetLine(int line) { Edit(&FileCoordinate::SetLine, line); }
+        void SetColumn(int column) { Edit(&FileCoordinate::SetColumn, column); }
+        void SetWord(std::uint32_t w) { Edit(&FileCoordinate::SetWord, w); }
+        void Set(int file, int line, int column) { *this = FileCoordinate(file, line, column); }
+
+    private:
+        friend class CNode;
+        Coordinate(CNode* node, bool end) : node_(node), end_(end) {}
+        FileCoordinate Get() const { return end_ ? std::as_const(*node_).NodeEnd() : node_->start_; }
+        template <class V>
+        void Edit(void (FileCoordinate::*set)(V), V value) {
+            FileCoordinate c = Get();
+            (c.*set)(value);
+            *this = c;
+        }
+
+        CNode* node_;
+        bool end_;
+    };
+
     // Source range.
-    FileCoordinate& NodeStart() { return start_; }
+    Coordinate NodeStart() { return Coordinate(this, false); }
     const FileCoordinate& NodeStart() const { return start_; }
-    FileCoordinate& NodeEnd() { return end_; }
-    const FileCoordinate& NodeEnd() const { return end_; }
-    void SetNodeStart(const FileCoordinate& c) { start_ = c; }
-    void SetNodeEnd(const FileCoordinate& c) { end_ = c; }
+    Coordinate NodeEnd() { return Coordinate(this, true); }
+    FileCoordinate NodeEnd() const { return packed_ == kWide ? WideEnd() : DecodeEnd(packed_ >> kAttributeBits, start_); }
+    void SetNodeStart(const FileCoordinate& c) {
+        if ((packed_ >> kAttributeBits) == 0)
+            start_ = c;  // a zero end does not depend on the start
+        else
+            MoveStart(c);
+    }
+    void SetNodeEnd(const FileCoordinate& c) {
+        const std::uint32_t code = EndCode(c, start_);
+        if (code != kNoCode && packed_ != kWide)
+            packed_ = (packed_ & kAttributeMask) | code << kAttributeBits;
+        else
+            Repack(c, GetAttributes());
+    }
 
     // Numbered flags: attribute n is bit n of the attribute word.
-    bool GetAttribute(int n) const { return (attributes_ >> n) & 1u; }
-    void SetAttribute(int n) { attributes_ |= 1u << n; }
-    void ResetAttribute(int n) { attributes_ &= ~(1u << n); }
-    unsigned GetAttributes() const { return attributes_; }
-    void SetAttributes(unsigned word) { attributes_ = word; }
+    bool GetAttribute(int n) const { return (GetAttributes() >> n) & 1u; }
+    void SetAttribute(int n) { SetAttributes(GetAttributes() | 1u << n); }
+    void ResetAttribute(int n) { SetAttributes(GetAttributes() & ~(1u << n)); }
+    unsigned GetAttributes() const { return packed_ == kWide ? WideAttributes() : packed_ & kAttributeMask; }
+    void SetAttributes(unsigned word) {
+        if (word <= kAttributeMask && packed_ != kWide)
+            packed_ = (packed_ & ~kAttributeMask) | word;
+        else
+            Repack(NodeEnd(), word);
+    }
 
     // Identity shared by a node and its copies (GetUID); new nodes take the
     // next number of Creator().
@@ -300,12 +360,53 @@ protected:
     }
 
 private:
+    // The end position and the attribute word share one word: the attributes
+    // in the low bits, then the end as a line count from the start's line and
+    // its column, in the start's file. Code 0 is the zero position (an end not
+    // set). A node whose end or attributes do not fit (an end in another file,
+    // far below the start or past the column range, a high attribute bit) is
+    // wide: its word holds kWide and both are kept in a table beside the nodes
+    // until the node or its arena goes.
+    static constexpr int kAttributeBits = 12;
+    static constexpr std::uint32_t kAttributeMask = (1u << kAttributeBits) - 1;
+    static constexpr int kColumnCodeBits = 10;
+    static constexpr std::uint32_t kColumnCodeMask = (1u << kColumnCodeBits) - 1;
+    static constexpr std::int64_t kMaxLines = (1 << (32 - kAttributeBits - kColumnCodeBits)) - 1;
+    // Column codes are the column + 2 (the column -1 of FileCoordinate::None
+    // included); the all-ones code marks a wide node.
+    static constexpr int kMaxColumn = int(kColumnCodeMask) - 3;
+    static constexpr std::uint32_t kWide = kColumnCodeMask << kAttributeBits;
+    static constexpr std::uint32_t kNoCode = ~0u;
+
+    static constexpr std::uint32_t EndCode(const FileCoordinate& end, const FileCoordinate& start) {
+        if (end.Word() == 0 && end.Line() == 0) return 0;
+        const std::int64_t lines = std::int64_t(end.Line()) - start.Line();
+        const int column = end.Column();
+        if (end.File() != start.File() || lines < 0 || lines > kMaxLines || column < -1 || column > kMaxColumn)
+            return kNoCode;
+        return std::uint32_t(lines) << kColumnCodeBits | std::uint32_t(column + 2);
+    }
+    static constexpr FileCoordinate DecodeEnd(std::uint32_t code, const FileCoordinate& start) {
+        if (code == 0) return FileCoordinate();
+        return FileCoordinate(start.File(), start.Line() + int(code >> kColumnCodeBits),
+                              int(code & kColumnCodeMask) - 2);
+    }
+    // Sets both, as packed or wide as they need.
+    void Repack(const FileCoordinate& end, unsigned attributes);
+    void MoveStart(const FileCoordinate& start);
+    // The end and attributes of another node (a copy's).
+    void TakeRange(const CNode& other);
+    FileCoordinate WideEnd() const;
+    unsigned WideAttributes() const;
+    void DropWide();
+
     FileCoordinate start_;
-    FileCoordinate end_;
-    unsigned attributes_ = 0;
+    std::uint32_t packed_ = 0;
     unsigned id_;
     NodeRef* sons_ = nullptr;
 };
+
+static_assert(sizeof(CNode) == 32, "a node's header is four 8-byte words");
 
 // The identity number shared by a node and its copies; 0 for null.
 inline unsigned GetUID(const CNode* node) { return node ? node->ID() : 0; }

@@ -82,6 +82,131 @@ TEST(BaselibNode, AttributesAreBitsOfOneWord) {
     for (int n : {7, 31}) EXPECT_TRUE(leaf.GetAttribute(n)) << n;
 }
 
+// The end and the attributes share a word unless they do not fit it: every
+// case reads back exactly, through copies, a store round trip, a moved start
+// (the end stays where it was) and set in either order.
+TEST(BaselibNode, EndsAndAttributesReadBackWhetherPackedOrKeptBeside) {
+    const FileCoordinate start(3, 100, 7);
+    struct Case {
+        FileCoordinate end;
+        unsigned attributes;
+    } cases[] = {
+        {FileCoordinate(), 0},                        // never set
+        {FileCoordinate(3, 100, 9), 0x40},            // same line
+        {FileCoordinate(3, 1123, 1020), 0xfff},       // the farthest packed line and column
+        {FileCoordinate(3, 1124, 1), 0},              // one line too far
+        {FileCoordinate(3, 101, 1021), 0},            // column past the packed range
+        {FileCoordinate(3, 100, -1), 0},              // column of an unknown position
+        {FileCoordinate(3, 100, -2), 0},              // below it
+        {FileCoordinate(3, 99, 30), 0},               // before the start
+        {FileCoordinate(4, 100, 9), 0},               // another file
+        {FileCoordinate(0, 0, 5), 0},                 // zero but the column
+        {FileCoordinate(3, 2147483647, 0), 0},        // the last line
+        {FileCoordinate(3, 101, 2), 1u << 12},        // a high attribute bit
+        {FileCoordinate(4, 1, 2), (1u << 31) | 1u},  // both wide
+    };
+    const FileCoordinate moved(3, 50, 2);
+    for (const Case& c : cases) {
+        const std::string label = std::to_string(c.end.Word()) + ":" + std::to_string(c.end.Line()) + " attributes " +
+                                  std::to_string(c.attributes);
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        auto* endFirst = new TLeaf;
+        endFirst->SetNodeEnd(c.end);
+        endFirst->SetAttributes(c.attributes);
+        endFirst->SetNodeStart(start);
+        auto* startFirst = new TLeaf;
+        startFirst->SetNodeStart(start);
+        startFirst->SetAttributes(c.attributes);
+        startFirst->NodeEnd() = c.end;
+        TLeaf copy(*startFirst);
+        ObjectStore out(ObjectStore::Storing);
+        out.PutRoot("leaf", startFirst);
+        ObjectStore in(ObjectStore::Restoring);
+        ASSERT_TRUE(in.Load(out.Finish())) << in.Error();
+        auto* restored = in.GetRootAs<TLeaf>("leaf");
+        ASSERT_NE(restored, nullptr);
+        for (const CNode* node : {static_cast<const CNode*>(endFirst), static_cast<const CNode*>(startFirst),
+                                  static_cast<const CNode*>(&copy), static_cast<const CNode*>(restored)}) {
+            EXPECT_EQ(node->NodeStart(), start) << label;
+            EXPECT_EQ(node->NodeEnd(), c.end) << label;
+            EXPECT_EQ(node->GetAttributes(), c.attributes) << label;
+        }
+        startFirst->NodeStart() = moved;
+        EXPECT_EQ(startFirst->NodeStart(), moved) << label;
+        EXPECT_EQ(std::as_const(*startFirst).NodeEnd(), c.end) << label;
+        // Back to a small end and attributes: the word holds them again.
+        startFirst->SetNodeEnd(moved);
+        startFirst->SetAttributes(1);
+        EXPECT_EQ(std::as_const(*startFirst).NodeEnd(), moved) << label;
+        EXPECT_EQ(startFirst->GetAttributes(), 1u) << label;
+        EXPECT_EQ(copy.NodeEnd(), c.end) << label;
+    }
+}
+
+// Writes through the non-const accessors edit the node; the column shift of
+// a node's range moves each end alone.
+TEST(BaselibNode, CoordinateWritesGoThroughToTheNode) {
+    TLeaf leaf;
+    leaf.NodeStart() = FileCoordinate(2, 10, 5);
+    leaf.NodeEnd() = FileCoordinate(2, 12, 9);
+    leaf.NodeStart().SetColumn(leaf.NodeStart().Column() + 3);
+    leaf.NodeEnd().SetColumn(leaf.NodeEnd().Column() + 3);
+    EXPECT_EQ(std::as_const(leaf).NodeStart(), FileCoordinate(2, 10, 8));
+    EXPECT_EQ(std::as_const(leaf).NodeEnd(), FileCoordinate(2, 12, 12));
+    leaf.NodeEnd().SetFile(5);
+    leaf.NodeStart().SetLine(20);
+    EXPECT_EQ(std::as_const(leaf).NodeEnd(), FileCoordinate(5, 12, 12));
+    leaf.NodeEnd() = leaf.NodeStart();
+    EXPECT_EQ(std::as_const(leaf).NodeEnd(), FileCoordinate(2, 20, 8));
+}
+
+// A node kept beside that goes takes its entry along: a node made later in
+// the same memory, or in an arena that takes the same memory again, starts
+// with a zero end and no attributes.
+TEST(BaselibNode, RangesKeptBesideGoWithTheirNode) {
+    alignas(TLeaf) unsigned char storage[sizeof(TLeaf)];
+    auto* first = new (storage) TLeaf;
+    first->SetNodeEnd(FileCoordinate(9, 1, 1));
+    first->SetAttribute(20);
+    first->~TLeaf();
+    auto* second = new (storage) TLeaf;
+    EXPECT_EQ(std::as_const(*second).NodeEnd(), FileCoordinate());
+    EXPECT_EQ(second->GetAttributes(), 0u);
+    second->~TLeaf();
+    {
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        for (int i = 0; i < 50; ++i) (new TLeaf(i))->SetNodeEnd(FileCoordinate(i + 1, 1, 1));
+    }
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    for (int i = 0; i < 50; ++i) {
+        auto* leaf = new TLeaf(i);
+        leaf->SetAttribute(3);
+        EXPECT_EQ(std::as_const(*leaf).NodeEnd(), FileCoordinate()) << "node " << i;
+    }
+}
+
+// A working arena that goes leaves the wide nodes of the arena around it
+// alone, one made wide while the working arena was the current one too.
+TEST(BaselibNode, RangesKeptBesideOutliveAnInnerArena) {
+    NodeArena outer;
+    NodeArena::Scope outerScope(outer);
+    auto* kept = new TLeaf;
+    auto* late = new TLeaf;
+    kept->SetNodeEnd(FileCoordinate(7, 1, 1));
+    {
+        NodeArena inner;
+        NodeArena::Scope innerScope(inner);
+        (new TLeaf)->SetNodeEnd(FileCoordinate(8, 1, 1));
+        late->SetNodeEnd(FileCoordinate(9, 2, 2));
+        (new TLeaf)->SetNodeEnd(FileCoordinate(8, 3, 1));
+    }
+    EXPECT_EQ(std::as_const(*kept).NodeEnd(), FileCoordinate(7, 1, 1));
+    EXPECT_EQ(std::as_const(*late).NodeEnd(), FileCoordinate(9, 2, 2));
+}
+
 TEST(BaselibNode, SonChainListsSlotsInDeclarationOrderAndCopiesAreNotChained) {
     TPair pair(new TLeaf(1), nullptr);
     EXPECT_EQ(Chain(&pair), (std::vector<NodeRef*>{&pair.Left, &pair.Right}));
