@@ -180,7 +180,7 @@ CpliFactorisedDeclare* EatDeclarationItem(PliParser& parser, bool descriptorMode
         if (!nameConsumed) parser.Unget(token);
         named = NewElementary(nameConsumed ? token.text : String(), item, token);
     } else if (token.kind == ltLParen) {
-        item->Lp = MarkOf(token);
+        item->SetLp(MarkOf(token));
         inner = NewNameList();
         if (!EatFactoredList(parser, item, *inner)) return nullptr;
     } else if (token.kind == ltIdent || token.kind == ltStar) {

@@ -28,9 +28,9 @@ void DescribeCpliFactorisedDeclare(GenSink& g, CpliFactorisedDeclare& n) {
     }
     // The name as stored: the written form is not repaired.
     if (auto* declare = NodeIf<CpliDeclare>(n.Declare)) g.Keyword(declare->Repr, declare->Ident);
-    if (n.Aster.Present()) {
-        g.Keyword(u"(", n.Lp);
-        g.Keyword(u"*", n.Aster);
+    if (n.GetAster().Present()) {
+        g.Keyword(u"(", n.GetLp());
+        g.Keyword(u"*", n.GetAster());
         g.Text(u")");
     }
     SubItems(g, n, n.SubDeclares.Get());

@@ -37,7 +37,7 @@ std::string Written(const CSequence* items) {
         std::string part = item->level ? std::to_string(item->level) + " " : "";
         if (item->GetAttribute(6))
             part += "?";
-        else if (item->Lp.Present())
+        else if (item->GetLp().Present())
             part += "(" + Written(item->GetSubDeclares()) + ")";
         else
             part += "n";

@@ -50,7 +50,7 @@ TEST_F(GenDeclareFormsTest, FactorisedDeclarations) {
     // The name as stored (unrepaired), at its own token; "(*)" after it.
     CpliFactorisedDeclare* star = Item(u"X");
     static_cast<CpliDeclare*>(star->Declare->Get())->Ident = At(1, 4);
-    star->Aster = At(1, 6);
+    star->SetAster(At(1, 6));
     EXPECT_EQ(Text(*star), "=X ( =* )");  // no level: no construct
     EXPECT_EQ(Header(*star), " X ( * )");
 

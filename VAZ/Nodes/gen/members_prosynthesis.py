@@ -32,7 +32,7 @@ node('CpliDoProsynthesis',
 
 node('CpliFactorisedDeclare',
      info_item(integer('level', doc='the level number written before the item'), number='unsigned'),
-     key('Level'), key('Lp'), key('Aster'),
+     key('Level'), key('Lp', seldom=True), key('Aster', seldom=True),
      son('Attrs', 'CpliAttrBase', 111),
      seq('SubDeclares', 114, doc='the CpliFactorisedDeclare items of a group'),
      link('Declare', 'CpliDeclare', 115, doc='the declaration made for a single name'),
