@@ -154,32 +154,17 @@ std::string Narrowed(std::u16string_view units) {
 
 CompactSourceText DecodeSourceCompact(std::string bytes) {
     CompactSourceText out;
-    const std::size_t bom = bytes.starts_with(kUtf8Bom) ? kUtf8Bom.size() : 0;
-    const std::string_view units = std::string_view(bytes).substr(bom);
-    if (AllAscii(units)) {
+    const std::size_t bom = bytes.size() - WithoutBom(bytes).size();
+    if (AllAscii(std::string_view(bytes).substr(bom))) {
         bytes.erase(0, bom);
         out.narrowUnits = std::move(bytes);
         return out;
     }
     std::u16string wide;
-    wide.reserve(units.size());
-    if (DecodeUtf8(units, wide, InvalidUtf8::Fail)) {
-        if (std::all_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x100; })) {
-            out.narrowUnits = Narrowed(wide);
-            return out;
-        }
-    } else {
-        // Windows-1252 outside 0x80..0x9F is Latin-1: the bytes are the units.
-        const bool latin1 = std::all_of(units.begin(), units.end(), [](char b) {
-            return Windows1252ToUnicode(static_cast<unsigned char>(b)) < 0x100;
-        });
-        if (latin1) {
-            bytes.erase(0, bom);
-            out.narrowUnits = std::move(bytes);
-            return out;
-        }
-        wide.clear();
-        DecodeWindows1252(units, wide);
+    DecodeSourceUnits(bytes, wide);
+    if (std::all_of(wide.begin(), wide.end(), [](char16_t c) { return c < 0x100; })) {
+        out.narrowUnits = Narrowed(wide);
+        return out;
     }
     out.narrow = false;
     out.wideUnits = std::move(wide);
