@@ -40,15 +40,56 @@ constexpr std::array<bool, 0x80> kAsciiNameChars = [] {
 inline bool IsNameChar(char16_t c) { return IsAscii(c) ? kAsciiNameChars[c] : MBCS::IsIdentChar(c); }
 bool IsChar48() { return PLICfg->Getcharset() == PLIConfiguration::char48; }
 // The settings block is one object for the process (SetConf copies into it):
-// its address is asked once, not per token.
-const DidAzivoConfiguration& Settings() {
+// its address is asked once, not per token. So is the OR and NOT signs' set.
+[[gnu::always_inline]] inline const DidAzivoConfiguration& Settings() {
     static const DidAzivoConfiguration& settings = Conf();
     return settings;
 }
+[[gnu::always_inline]] inline const AsciiSignSet& Signs() {
+    static const AsciiSignSet& signs = AsciiSigns();
+    return signs;
+}
+constexpr bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
+// The ASCII digits in an AsciiSignSet word: while no digit is a sign, a digit
+// needs no further question.
+constexpr std::uint64_t kDigitSignBits = std::uint64_t(0x3FF) << u'0';
+static_assert(u'9' < 64);
 
-// The single-character tokens of normal text.
-lextype SingleCharKind(char16_t c) {
-    switch (Half(c)) {
+// A name's part (name character or digit) upper-cased, by code; 0 for any
+// other unit. Indexed by a narrow unit as it stands.
+constexpr std::array<char16_t, 0x100> kNamePartUpper = [] {
+    std::array<char16_t, 0x100> table{};
+    for (char16_t c = 0; c < 0x80; ++c) {
+        if (kAsciiNameChars[c] || IsAsciiDigit(c)) table[c] = c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
+    }
+    return table;
+}();
+template <class Unit>
+char16_t NamePartUpper(Unit c) {
+    if constexpr (sizeof(Unit) == 1) return kNamePartUpper[c];
+    else return c < 0x80 ? kNamePartUpper[c] : char16_t(0);
+}
+
+// What a plain ASCII character starts on the fast path; `value` is the token
+// kind of a one-character sign, the entry of kOperators for an operator.
+enum class Lead : std::uint8_t { Decline, Name, Digit, Blank, Single, Dot, Operator };
+struct LeadClass {
+    Lead lead = Lead::Decline;
+    std::uint8_t value = 0;
+};
+// An operator that a second character may extend.
+struct TwoCharOperator {
+    char16_t first, second;
+    lextype one, two;
+};
+constexpr TwoCharOperator kOperators[] = {{u'-', u'>', ltMinus, ltPointer},
+                                          {u'>', u'=', ltGreater, ltGreaterEqual},
+                                          {u'<', u'=', ltLess, ltLessEqual},
+                                          {u'*', u'*', ltStar, ltPower}};
+
+// The single-character tokens of normal text, by their half-width form.
+constexpr lextype HalfSingleKind(unsigned c) {
+    switch (c) {
     case u'=': return ltEqual;
     case u'+': return ltPlus;
     case u'(': return ltLParen;
@@ -62,6 +103,25 @@ lextype SingleCharKind(char16_t c) {
     default: return lextype(-1);
     }
 }
+lextype SingleCharKind(char16_t c) { return HalfSingleKind(Half(c)); }
+
+// Quotes, "/" (a comment may start) and the units that are not plain
+// decline; so does the NUL of a text's end.
+constexpr std::array<LeadClass, 0x80> kLeads = [] {
+    std::array<LeadClass, 0x80> table{};
+    for (char16_t c = 0; c < 0x80; ++c) {
+        if (kAsciiNameChars[c]) table[c].lead = Lead::Name;
+        else if (IsAsciiDigit(c)) table[c].lead = Lead::Digit;
+    }
+    table[u' '].lead = Lead::Blank;
+    table[u'.'].lead = Lead::Dot;
+    for (char16_t c = 0; c < 0x80; ++c) {
+        if (HalfSingleKind(c) != lextype(-1)) table[c] = LeadClass{Lead::Single, std::uint8_t(HalfSingleKind(c))};
+    }
+    for (std::size_t i = 0; i < std::size(kOperators); ++i)
+        table[kOperators[i].first] = LeadClass{Lead::Operator, std::uint8_t(i)};
+    return table;
+}();
 
 bool InCandidates(const char16_t* table, int count, char16_t c) {
     return std::any_of(table, table + count, [c](char16_t x) { return Same(x, c); });
@@ -257,7 +317,9 @@ void MacroLexer::ScanToken(lex& token, bool takeStart) {
     switch (buffer_.mode) {
     case SourceBuffer::Normal:
         // Most tokens: the fast path, without the general path's frame.
-        if (!atEnd_ && ScanPlain(token, takeStart)) return;
+        if (!atEnd_ && (buffer_.NarrowText() ? ScanPlainUnits<unsigned char>(token, takeStart)
+                                             : ScanPlainUnits<char16_t>(token, takeStart)))
+            return;
         return ScanNormal(token, takeStart);
     case SourceBuffer::InString: return ScanString(token, takeStart);
     case SourceBuffer::InGraphic: return ScanGraphic(token, takeStart);
@@ -384,11 +446,6 @@ bool MacroLexer::ScanLineEnd(lex& token, bool takeStart) {
 // general path's: the character after the token read and put back when that
 // path reads it, so either path may cut the next token. False, with nothing
 // read, for any other token or when the token's first character is not plain.
-bool MacroLexer::ScanPlain(lex& token, bool takeStart) {
-    return buffer_.NarrowText() ? ScanPlainUnits<unsigned char>(token, takeStart)
-                                : ScanPlainUnits<char16_t>(token, takeStart);
-}
-
 template <class Unit>
 bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
     if (putBackTop_ > 0) return false;
@@ -399,7 +456,9 @@ bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
     // The token's first character, then the plain text after it.
     const char16_t first = fromPutBack ? putBack_[0].ch : char16_t(ahead[0]);
     const std::span<const Unit> rest = fromPutBack ? ahead : ahead.subspan(1);
-    if (!SourceBuffer::IsPlain(first) || first == 0 || first == u'\'' || first == u'"' || first == u'/') return false;
+    if (first >= 0x80) return false;
+    const LeadClass lead = kLeads[first];
+    if (lead.lead == Lead::Decline) return false;
     const DidAzivoConfiguration& conf = Settings();
     if (conf.graphicsEnabled && first == conf.leftGraphic) return false;
 
@@ -425,20 +484,31 @@ bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
         Finish(token, kind);
     };
 
-    auto isDigit = [](char16_t c) { return c >= u'0' && c <= u'9'; };
-    const bool name = kAsciiNameChars[first];
-    if (name || (isDigit(first) && !AsciiSigns().Has(first))) {
-        const AsciiSignSet& signs = AsciiSigns();
-        auto plainDigit = [&](char16_t c) { return isDigit(c) && !signs.Has(c); };
-        std::size_t n = 0;
-        while (n < rest.size() && rest[n] < 0x80 && ((name && kAsciiNameChars[rest[n]]) || plainDigit(rest[n]))) ++n;
-        // The name upper-cased, written in one pass.
+    switch (lead.lead) {
+    case Lead::Digit:
+    case Lead::Name: {
+        const AsciiSignSet& signs = Signs();
+        const bool name = lead.lead == Lead::Name;
+        if (!name && signs.Has(first)) return false;
         auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c; };
         const std::size_t from = text_.size();
-        text_.resize(from + 1 + n);
-        char16_t* to = text_.data() + from;
-        to[0] = upper(first);
-        for (std::size_t i = 0; i < n; ++i) to[1 + i] = upper(char16_t(rest[i]));
+        std::size_t n = 0;
+        if (name && (signs.bits[0] & kDigitSignBits) == 0) {
+            // Most names: measured and written upper-cased in one pass, into
+            // room for the whole run, then cut to the name.
+            text_.resize(from + 1 + rest.size());
+            char16_t* to = text_.data() + from + 1;
+            for (char16_t unit; n < rest.size() && (unit = NamePartUpper(rest[n])) != 0; ++n) to[n] = unit;
+            text_.resize(from + 1 + n);
+        } else {
+            auto plainDigit = [&](char16_t c) { return IsAsciiDigit(c) && !signs.Has(c); };
+            while (n < rest.size() && rest[n] < 0x80 && ((name && kAsciiNameChars[rest[n]]) || plainDigit(rest[n])))
+                ++n;
+            text_.resize(from + 1 + n);
+            char16_t* to = text_.data() + from + 1;
+            for (std::size_t i = 0; i < n; ++i) to[i] = upper(char16_t(rest[i]));
+        }
+        text_[from] = upper(first);
         buffer_.lineBlank = false;
         if (takeStart) token.start = firstPos;
         token.stop = take(1 + n);
@@ -450,7 +520,7 @@ bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
         }
         return true;
     }
-    if (first == kBlank) {
+    case Lead::Blank: {
         std::size_t n = 0;
         while (n < rest.size() && rest[n] == kBlank) ++n;
         text_.append(n + 1, kBlank);
@@ -464,24 +534,18 @@ bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
         }
         return true;
     }
-    const lextype single = SingleCharKind(first);
-    if (single != lextype(-1) || (first == u'.' && !IsChar48())) {
+    case Lead::Dot:
+        if (IsChar48()) return false;  // ".." and ".," spell other signs
+        [[fallthrough]];
+    case Lead::Single:
         buffer_.lineBlank = false;
         text_.push_back(first);
-        finishAfter(1, single != lextype(-1) ? single : ltDot);
+        finishAfter(1, lead.lead == Lead::Dot ? ltDot : lextype(lead.value));
         return true;
-    }
-    // An operator that a second character may extend, read only when it is plain.
-    static constexpr struct {
-        char16_t first, second;
-        lextype one, two;
-    } kOperators[] = {{u'-', u'>', ltMinus, ltPointer},
-                      {u'>', u'=', ltGreater, ltGreaterEqual},
-                      {u'<', u'=', ltLess, ltLessEqual},
-                      {u'*', u'*', ltStar, ltPower}};
-    for (const auto& op : kOperators) {
-        if (op.first != first) continue;
+    case Lead::Operator: {
+        // Extended only by a plain second character.
         if (rest.empty() || !SourceBuffer::IsPlain(rest[0])) return false;
+        const TwoCharOperator& op = kOperators[lead.value];
         buffer_.lineBlank = false;
         text_.push_back(first);
         if (rest[0] == op.second) {
@@ -494,6 +558,8 @@ bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
             Finish(token, op.one);
         }
         return true;
+    }
+    case Lead::Decline: break;
     }
     return false;
 }

@@ -46,7 +46,7 @@ public:
 private:
     void ScanToken(lex& token, bool takeStart);
     void ScanNormal(lex& token, bool takeStart);
-    bool ScanPlain(lex& token, bool takeStart);
+    // The fast path of normal text; Unit: the buffer's unit width.
     template <class Unit>
     bool ScanPlainUnits(lex& token, bool takeStart);
     bool ScanLineEnd(lex& token, bool takeStart);

@@ -119,6 +119,7 @@ void SourceBuffer::AssignReadingState(const SourceBuffer& saved) {
     fixedPositions_ = saved.fixedPositions_;
     lineFeedAsBlank = saved.lineFeedAsBlank;
     opened_ = false;
+    plainRuns_ = false;
 }
 
 bool SourceBuffer::Open() {
@@ -134,6 +135,7 @@ bool SourceBuffer::Open() {
         Register();
     }
     opened_ = true;
+    NotePlainRuns();
     return true;
 }
 
@@ -147,12 +149,14 @@ void SourceBuffer::Reopen(const Coord& at) {
     }
     read_ = std::size_t(at.offset);
     opened_ = true;
+    NotePlainRuns();
 }
 
 void SourceBuffer::Close() {
     Check(opened_, 5);
     position_.coord.offset = std::int32_t(read_);
     opened_ = false;
+    plainRuns_ = false;
 }
 
 // Include directories name their folders relative to the project; a file in
@@ -170,23 +174,6 @@ void SourceBuffer::Register() {
         }
     }
     position_.file = FileTable->Register(name_, kind);
-}
-
-bool SourceBuffer::AtEnd() const {
-    if (!text_) return true;
-    return isFile_ ? read_ >= text_->Size() : read_ > text_->Size();
-}
-
-char16_t SourceBuffer::ReadRaw() {
-    const SourceText& text = *text_;
-    if (isFile_) {
-        char16_t ch = read_ < text.Size() ? text[read_] : kBlank;
-        ++read_;
-        return ch;
-    }
-    // A text yields its terminating zero once more at its end.
-    if (read_ > text.Size()) return text[text.Size()];
-    return text[read_++];
 }
 
 void SourceBuffer::GiveBack(char16_t) {
@@ -216,6 +203,15 @@ void SourceBuffer::Advance(char16_t ch) {
     c.margin += !ascii && IsDoubleByte(ch) ? 2 : 1;
 }
 
+sourceStatistic& SourceBuffer::Statistic() {
+    if (!statistic_ || statisticGeneration_ != SourceStatisticGeneration || statisticFile_ != position_.file) {
+        statistic_ = &SourceStatisticOf(unsigned(position_.file - 1));
+        statisticGeneration_ = SourceStatisticGeneration;
+        statisticFile_ = position_.file;
+    }
+    return *statistic_;
+}
+
 void SourceBuffer::NewLine(bool counted) {
     Coord& c = position_.coord;
     c.line += 1;
@@ -224,7 +220,7 @@ void SourceBuffer::NewLine(bool counted) {
     if (!counted) return;
     if (cfg) cfg->AddProcessedLine();
     if (statistics && position_.file > 0) {
-        sourceStatistic& stat = SourceStatisticOf(unsigned(position_.file - 1));
+        sourceStatistic& stat = Statistic();
         stat.sourceLines += 1;
         if (mode == InComment) stat.commentLines += 1;
         else if (lineBlank) stat.blankLines += 1;
@@ -272,16 +268,14 @@ bool SourceBuffer::MatchTextNewline() {
 
 bool SourceBuffer::MatchNewline() { return isFile_ ? MatchFileNewline() : MatchTextNewline(); }
 
-bool SourceBuffer::OutsideMargins() const {
-    const unsigned margin = position_.coord.margin;
-    return margin < unsigned(PLICfg->GetLeftinmargin()) || margin > unsigned(PLICfg->GetRightinmargin());
-}
-
 // A '*' in column 1 followed by a text holding PROCESS: the whole line is
 // recorded and consumed; PROCESS MARGINS(l,r) sets the input margins.
 bool SourceBuffer::CheckProcess() {
     const SourceText& text = *text_;
-    if (read_ >= text.Size() || !MBCS::SameChar(text[read_], u'*')) return false;
+    if (read_ >= text.Size()) return false;
+    // Asked at the start of every line: an ASCII unit is its own only form.
+    const char16_t first = text[read_];
+    if (first < 0x80 ? first != u'*' : !MBCS::SameChar(first, u'*')) return false;
     const std::size_t limit = std::size_t(std::max(1, PLICfg->GetLinelength()));
     std::size_t end = read_ + 1;
     while (end < text.Size() && end - read_ - 1 < limit && text[end] != u'\n' && text[end] != u'\r' &&
@@ -300,15 +294,6 @@ bool SourceBuffer::CheckProcess() {
     read_ = end;
     MatchFileNewline();
     return true;
-}
-
-std::size_t SourceBuffer::PlainAheadCount() const {
-    if (!isFile_ || fixedPositions_ || !opened_ || !text_ || OutsideMargins()) return 0;
-    const unsigned right = unsigned(PLICfg->GetRightinmargin());
-    // The stored units end before the sentinel, as a unit that is not plain would.
-    const std::size_t inMargins = std::size_t(right - position_.coord.margin) + 1;
-    const std::size_t left = text_->Size() - std::min(read_, text_->Size());
-    return std::min(inMargins, left);
 }
 
 CharRecord SourceBuffer::GetChar() {
@@ -335,11 +320,17 @@ CharRecord SourceBuffer::GetChar() {
 
     // A line end outside the margins gives no blank: the next character read
     // starts the new line. (A loop, so that runs of empty lines cost no stack.)
+    // A plain character ahead is no line end and takes one column.
+    auto plainAhead = [&] { return read_ < text_->Size() && IsPlain((*text_)[read_]); };
     bool lineStart = false;
     while (OutsideMargins() && !AtEnd()) {
         if (position_.coord.column == 1 && CheckProcess()) {
             NewLine();
             return {kBlank, position_, true, true};
+        }
+        if (plainAhead()) {
+            TakePlain(1);
+            continue;
         }
         if (MatchNewline()) {
             NewLine();
@@ -350,6 +341,11 @@ CharRecord SourceBuffer::GetChar() {
         Advance(ReadRaw());
     }
 
+    if (plainAhead()) {
+        const CharRecord r{(*text_)[read_], position_, lineStart};
+        TakePlain(1);
+        return r;
+    }
     if (MatchNewline()) {
         const Pos at = position_;
         NewLine();

@@ -9,6 +9,7 @@
 // reads as a last line end. Saved copies share the text (SourceText).
 #include "PliParse/Export.h"
 #include "VAZ/Common/Lex.h"
+#include "VAZ/Common/PLIConfiguration.h"
 #include "baselib/String.h"
 
 #include <algorithm>
@@ -53,6 +54,8 @@ private:
     std::u16string wideUnits_;
 };
 
+struct sourceStatistic;
+
 struct CharRecord {
     char16_t ch = 0;
     Pos pos;
@@ -87,8 +90,22 @@ public:
     void AssignReadingState(const SourceBuffer& saved);
 
     unsigned ReadPosition() const { return unsigned(read_); }
-    bool AtEnd() const;
-    char16_t ReadRaw();
+    // Inline: asked after every character read one by one.
+    bool AtEnd() const {
+        if (!text_) return true;
+        return isFile_ ? read_ >= text_->Size() : read_ > text_->Size();
+    }
+    char16_t ReadRaw() {
+        const SourceText& text = *text_;
+        if (isFile_) {
+            const char16_t ch = read_ < text.Size() ? text[read_] : u' ';
+            ++read_;
+            return ch;
+        }
+        // A text yields its terminating zero once more at its end.
+        if (read_ > text.Size()) return text[text.Size()];
+        return text[read_++];
+    }
     void GiveBack(char16_t ch);
 
     // The next character of the stream, with margins, tabs and line ends applied.
@@ -146,18 +163,38 @@ private:
     bool CheckProcess();
     void Advance(char16_t ch);
     void Register();
-    bool OutsideMargins() const;
-    std::size_t PlainAheadCount() const;
+    // The line statistics of this buffer's file.
+    sourceStatistic& Statistic();
+    // Inline: asked for every token and every character read one by one.
+    bool OutsideMargins() const {
+        const unsigned margin = position_.coord.margin;
+        return margin < unsigned(PLICfg->GetLeftinmargin()) || margin > unsigned(PLICfg->GetRightinmargin());
+    }
+    std::size_t PlainAheadCount() const {
+        if (!plainRuns_ || OutsideMargins()) return 0;
+        const unsigned right = unsigned(PLICfg->GetRightinmargin());
+        // The stored units end before the sentinel, as a unit that is not plain would.
+        const std::size_t inMargins = std::size_t(right - position_.coord.margin) + 1;
+        const std::size_t size = text_->Size();
+        return std::min(inMargins, size - std::min(read_, size));
+    }
 
     bool isFile_ = true;
     bool opened_ = false;
     bool fixedPositions_ = false;
+    // Open on a file read with its own positions: PlainAhead may give runs.
+    bool plainRuns_ = false;
+    void NotePlainRuns() { plainRuns_ = opened_ && isFile_ && !fixedPositions_ && text_; }
     std::shared_ptr<const SourceText> text_;
     std::size_t read_ = 0;
     String name_;
     Pos position_;
     Pos fixedStart_;
     Pos fixedStop_;
+    // Statistic() found once per file and statistics generation, not per line.
+    sourceStatistic* statistic_ = nullptr;
+    unsigned statisticGeneration_ = 0;
+    int statisticFile_ = 0;
 };
 
 // The project folder joined with a relative name (narrow, for the file system).

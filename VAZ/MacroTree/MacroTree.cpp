@@ -242,6 +242,10 @@ std::uint64_t HashUnits(const char16_t* units, std::size_t count, std::uint64_t 
     std::uint64_t h;
     if (count < 4) {
         h = head * 0xFF51AFD7ED558CCDull;
+    } else if (count <= 8) {
+        // Most names and keywords: two overlapping words hold the whole text.
+        h = (FirstWord(units) + count) * kMul;
+        h = (h ^ (h >> 32) ^ FirstWord(units + count - 4)) * 0xFF51AFD7ED558CCDull;
     } else {
         h = count * kMul;
         std::size_t i = 0;
@@ -280,7 +284,7 @@ bool SameUnits(std::u16string_view a, std::u16string_view b) {
 }  // namespace
 
 std::uint32_t TraceTable::Find(std::u16string_view units, const String& text) {
-    if ((numbered_.size() + 1) * 2 > slots_.size()) GrowSlots();
+    if (slots_.empty()) GrowSlots();
     const std::uint64_t head = HeadOf(units);
     const auto hash = std::uint32_t(HashUnits(units.data(), units.size(), head));
     const std::size_t mask = slots_.size() - 1;
@@ -296,7 +300,10 @@ std::uint32_t TraceTable::Add(Slot& slot, std::uint32_t hash, std::uint64_t head
     texts_.push_back(text);
     numbered_.push_back(&texts_.back());
     slot = Slot{hash, std::uint32_t(numbered_.size()), head};
-    return slot.number;
+    const std::uint32_t number = slot.number;
+    // Room for the next text: the slots stay at most half full.
+    if ((numbered_.size() + 1) * 2 > slots_.size()) GrowSlots();
+    return number;
 }
 
 void TraceTable::GrowSlots() {

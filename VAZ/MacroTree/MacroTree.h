@@ -265,23 +265,26 @@ public:
     VAZ_API ~TraceLexemes();
 
     std::size_t size() const { return size_; }
-    // `length` is the length of text number `text`.
-    void Append(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start, const TracePos& stop) {
+    // `length` is the length of text number `text`; the positions are Pos or
+    // TracePos (a Pos is read where it stands, made a TracePos only when kept).
+    template <class Position>
+    void Append(lextype kind, std::uint32_t text, std::size_t length, const Position& start, const Position& stop) {
         // Most tokens: just after the one before, a small kind, a text among
         // the first 128; two bytes, the lead byte being the kind itself.
-        const bool next = start.file == last_.file && start.line == last_.line && start.column == last_.column + 1;
-        const bool textual = stop.file == start.file && stop.line == start.line &&
-                             stop.column == start.column + std::uint32_t(length) - 1;
+        const bool next = FileOf(start) == last_.file && LineOf(start) == last_.line &&
+                          ColumnOf(start) == last_.column + 1;
+        const bool textual = FileOf(stop) == FileOf(start) && LineOf(stop) == LineOf(start) &&
+                             ColumnOf(stop) == ColumnOf(start) + std::uint32_t(length) - 1;
         if (next && textual && at_ < room_ && size_ % kRestart != 0 && std::uint32_t(kind) < kSmallKinds &&
             text < 0x80) {
             at_[0] = std::uint8_t(kind);
             at_[1] = std::uint8_t(text);
             at_ += 2;
-            last_ = stop;
+            last_ = TracePos(stop);
             ++size_;
             return;
         }
-        AppendAny(kind, text, length, start, stop);
+        AppendAny(kind, text, length, TracePos(start), TracePos(stop));
     }
     // The cursor at token `index` (at most size()); `table` is the one the
     // tokens were appended with.
@@ -300,6 +303,12 @@ private:
         std::uint32_t offset;
     };
     static constexpr std::uint32_t kSmallKinds = 0x3F;  // kinds kept in the lead byte
+    static std::int32_t FileOf(const TracePos& p) { return p.file; }
+    static std::uint32_t LineOf(const TracePos& p) { return p.line; }
+    static std::uint32_t ColumnOf(const TracePos& p) { return p.column; }
+    static std::int32_t FileOf(const Pos& p) { return p.file; }
+    static std::uint32_t LineOf(const Pos& p) { return p.coord.line; }
+    static std::uint32_t ColumnOf(const Pos& p) { return p.coord.column; }
     VAZ_API void AppendAny(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start, const TracePos& stop);
     void NewBlock();
     std::size_t Used(std::size_t block) const;

@@ -1,6 +1,7 @@
 #include "VAZ/MacroTree/SourceStatistic.h"
 
 SourceStatisticMap* PliSrcStat = nullptr;
+unsigned SourceStatisticGeneration = 0;
 
 SourceStatisticMap* StartSourceStatistics() {
     FreeSourceStatistics();
@@ -8,6 +9,7 @@ SourceStatisticMap* StartSourceStatistics() {
 }
 
 void FreeSourceStatistics() {
+    ++SourceStatisticGeneration;
     if (!PliSrcStat) return;
     SourceStatisticMap::Iterator it(*PliSrcStat);
     while (auto* entry = it.Next()) delete entry->value;

@@ -17,6 +17,10 @@ using SourceStatisticMap = LHMap<unsigned, sourceStatistic*, DefaultStdAllocator
 // the first run starts. A file without an entry has no statistics.
 extern VAZ_API SourceStatisticMap* PliSrcStat;
 
+// Grows each time the records are freed: a record's address kept together
+// with the generation it was found in stays good while that is current.
+extern VAZ_API unsigned SourceStatisticGeneration;
+
 // Starts the statistics of a new run: the previous map and its records are
 // freed and an empty map takes their place.
 VAZ_API SourceStatisticMap* StartSourceStatistics();

@@ -98,6 +98,23 @@ TEST_F(DIDAzivoLineReading, StatisticsCountSourceCommentAndBlankLines) {
     }
 }
 
+// The record a buffer counts its lines in is looked up anew when the run's
+// statistics start again: the lines read after that count in the new record.
+TEST_F(DIDAzivoLineReading, StatisticsStartedAgainCountTheLinesReadAfter) {
+    WriteFile("s.pli", " A;\n B;\n\n C;\n");
+    MacroLexer lexer{String("s.pli")};
+    lexer.Buffer().statistics = true;
+    ASSERT_TRUE(lexer.Buffer().Open());
+    StartSourceStatistics();
+    for (lex t = lexer.NextRaw(); !t.lineBreak; t = lexer.NextRaw()) ASSERT_NE(t.kind, ltEOF);  // line 1 read
+    StartSourceStatistics();
+    ReadAll(lexer);
+    const sourceStatistic* stat = FindSourceStatistic(unsigned(lexer.Buffer().FileNumber() - 1));
+    ASSERT_NE(stat, nullptr);
+    EXPECT_EQ(stat->sourceLines, 3u);
+    EXPECT_EQ(stat->blankLines, 1u);
+}
+
 // ---------------------------------------------------------------------------
 using DIDAzivoScanner = DIDAzivoTest;
 
@@ -177,6 +194,56 @@ TEST_F(DIDAzivoScanner, ADigitConfiguredAsASignEndsNamesAndNumbers) {
     inittranslation();
     EXPECT_EQ(Dump(ScanFile("d.pli", " A17B 271 7\n")),
               "18'A1' 17'7' 18'B' 33' ' 20'2' 17'7' 20'1' 33' ' 17'7' 33' '");
+}
+
+// A file's tokens are cut straight from its plain text where it can be; a
+// text's one character at a time (a token's first character too where no
+// character was put back, as after "("). Every character, leading a token,
+// inside a name or number or after an operator's first sign, gives the same
+// tokens either way, whatever the signs, the character set and the width the
+// file is held in.
+TEST_F(DIDAzivoScanner, FilesCutEveryCharacterAsTextsDo) {
+    std::u16string characters = u"\t\x0e\x0f\u00a7\u00ac\u00e9\u00ff";
+    for (char16_t c = 0x20; c < 0x7F; ++c) {
+        if (c != u'\'' && c != u'"') characters += c;  // a string would run on to the end of input
+    }
+    auto utf8 = [](std::u16string_view text) {
+        std::string out;
+        for (char16_t c : text) {
+            if (c < 0x80) out += char(c);
+            else if (c < 0x800) out += {char(0xC0 | (c >> 6)), char(0x80 | (c & 0x3F))};
+            else out += {char(0xE0 | (c >> 12)), char(0x80 | ((c >> 6) & 0x3F)), char(0x80 | (c & 0x3F))};
+        }
+        return out;
+    };
+    const struct {
+        const char16_t* orSigns;
+        PLIConfiguration::charsetEnum charset;
+        const char16_t* tail;  // a full-width letter: a file of two-byte units
+    } settings[] = {{u"|", PLIConfiguration::char60, u""},
+                    {u"7", PLIConfiguration::char60, u""},
+                    {u"|", PLIConfiguration::char48, u""},
+                    {u"|", PLIConfiguration::char60, u" \uFF21"},
+                    {u"7", PLIConfiguration::char48, u" \uFF21"}};
+    PLICfg->SetBoolOpAutodetect(false);
+    for (const auto& setting : settings) {
+        PLICfg->SetOr(String(setting.orSigns));
+        PLICfg->Setcharset(setting.charset);
+        inittranslation();
+        for (char16_t c : characters) {
+            const std::u16string s(1, c);
+            // No "/*": a comment left open would take in the file's line end.
+            const std::u16string line = u"a" + s + u"b" + s + s + u"12" + s + u"3-" + s + u"<" + s + u">" + s +
+                                        u"Z*" + s + u"Z(" + s + u"(" + s + s + u")" + setting.tail;
+            SCOPED_TRACE(utf8(line));
+            ErrorTable->Reset();
+            const std::string text = Dump(ScanText(line));
+            const std::vector<int> messages = MessageNumbers();
+            ErrorTable->Reset();
+            EXPECT_EQ(Dump(ScanFile("c.pli", " " + utf8(line) + "\n")), text + " 33' '");
+            EXPECT_EQ(MessageNumbers(), messages);
+        }
+    }
 }
 
 // Names, blanks, comments and strings are read in runs; every token's

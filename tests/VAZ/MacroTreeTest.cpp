@@ -311,7 +311,9 @@ TEST_F(VAZMacroTreeFiles, StoredFormIsTheOneWrittenBeforeAndReadsBack) {
 TEST(VAZMacroTree, RepeatedTextsShareOneCopyAndKeepTheirSpelling) {
     MacroTreeInfo trace;
     trace.recording = true;
-    std::vector<std::string> spellings = {"A", "AB", "ABC", "ABD", "ABCD", "ABCE", "ABCDE", " ", "  ", "\t"};
+    std::vector<std::string> spellings = {"A",        "AB",       "ABC",       "ABD",       "ABCD",     "ABCE",
+                                          "ABCDE",    "ABCDEFGH", "ABCXEFGH",  "ABCDEFGX",  "XBCDEFGH", "ABCDEFGHI",
+                                          "ABCDXFGHI", " ",       "  ",        "\t"};
     for (int i = 0; i < 3000; ++i) spellings.push_back("NAME_" + std::to_string(i) + std::string(std::size_t(i % 13), 'X'));
     for (int pass = 0; pass < 2; ++pass)
         for (const std::string& spelling : spellings) trace.AddProduced(Token(ltIdent, spelling.c_str(), 1, 1, 1));
