@@ -257,7 +257,7 @@ void LexGate::Pump(Done done) {
         if (!next->Alive()) break;
         Resume(*next);
     }
-    RethrowFailure();
+    if (failure_) RethrowFailure();  // asked once per token: the call only when there is one
 }
 
 void LexGate::RethrowFailure() {

@@ -226,6 +226,7 @@ TEST_F(DIDAzivoScanner, FilesCutEveryCharacterAsTextsDo) {
                     {u"|", PLIConfiguration::char60, u" \uFF21"},
                     {u"7", PLIConfiguration::char48, u" \uFF21"}};
     PLICfg->SetBoolOpAutodetect(false);
+    PLICfg->SetRightinmargin(200);  // the line stays inside the margins, tabs expanded too
     for (const auto& setting : settings) {
         PLICfg->SetOr(String(setting.orSigns));
         PLICfg->Setcharset(setting.charset);
