@@ -55,9 +55,9 @@ constexpr bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 constexpr std::uint64_t kDigitSignBits = std::uint64_t(0x3FF) << u'0';
 static_assert(u'9' < 64);
 
-// A name's part (name character or digit) upper-cased, by code; 0 for any
+// A unit of a name (name character or digit) upper-cased, by code; 0 for any
 // other unit. Indexed by a narrow unit as it stands.
-constexpr std::array<char16_t, 0x100> kNamePartUpper = [] {
+constexpr std::array<char16_t, 0x100> kNameUnitUpper = [] {
     std::array<char16_t, 0x100> table{};
     for (char16_t c = 0; c < 0x80; ++c) {
         if (kAsciiNameChars[c] || IsAsciiDigit(c)) table[c] = c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
@@ -65,9 +65,9 @@ constexpr std::array<char16_t, 0x100> kNamePartUpper = [] {
     return table;
 }();
 template <class Unit>
-char16_t NamePartUpper(Unit c) {
-    if constexpr (sizeof(Unit) == 1) return kNamePartUpper[c];
-    else return c < 0x80 ? kNamePartUpper[c] : char16_t(0);
+char16_t NameUnitUpper(Unit c) {
+    if constexpr (sizeof(Unit) == 1) return kNameUnitUpper[c];
+    else return c < 0x80 ? kNameUnitUpper[c] : char16_t(0);
 }
 
 // What a plain ASCII character starts on the fast path; `value` is the token
@@ -498,7 +498,7 @@ bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
             // room for the whole run, then cut to the name.
             text_.resize(from + 1 + rest.size());
             char16_t* to = text_.data() + from + 1;
-            for (char16_t unit; n < rest.size() && (unit = NamePartUpper(rest[n])) != 0; ++n) to[n] = unit;
+            for (char16_t unit; n < rest.size() && (unit = NameUnitUpper(rest[n])) != 0; ++n) to[n] = unit;
             text_.resize(from + 1 + n);
         } else {
             auto plainDigit = [&](char16_t c) { return IsAsciiDigit(c) && !signs.Has(c); };

@@ -13,7 +13,7 @@ bool SpellsPairAt(const lex& t, int at, const char16_t (&pair)[3]) {
     if (t.text[at] < 0x80 && t.text[at] != pair[0]) return false;
     return ToFullWidth(t.text[at]) == ToFullWidth(pair[0]) && ToFullWidth(t.text[at + 1]) == ToFullWidth(pair[1]);
 }
-// Asked of every token: most are told apart by their first unit, without a call.
+// Asked of every token: the first unit rules most of them out, without a call.
 bool StartsComment(const lex& t) {
     return t.kind != ltBlank && t.text.len() >= 2 && (t.text[0] == u'/' || t.text[0] >= 0x80) &&
            SpellsPairAt(t, 0, u"/*");
