@@ -318,10 +318,10 @@ CharRecord SourceBuffer::GetChar() {
         return {ch, position_, true};
     }
 
-    // A line end outside the margins gives no blank: the next character read
-    // starts the new line. (A loop, so that runs of empty lines cost no stack.)
     // A plain character ahead is no line end and takes one column.
     auto plainAhead = [&] { return read_ < text_->Size() && IsPlain((*text_)[read_]); };
+    // A line end outside the margins gives no blank: the next character read
+    // starts the new line. (A loop, so that runs of empty lines cost no stack.)
     bool lineStart = false;
     while (OutsideMargins() && !AtEnd()) {
         if (position_.coord.column == 1 && CheckProcess()) {
