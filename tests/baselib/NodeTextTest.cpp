@@ -132,6 +132,7 @@ TEST(BaselibNodeText, LaterArenasFindNoneOfAnEarlierArenasTexts) {
         for (int round = 0; round < 12; ++round) {
             NodeArena arena;
             NodeArena::Scope scope(arena);
+            arena.Allocate(std::size_t(24 * round));  // an earlier arena's bodies lie elsewhere
             std::vector<NodeText*> texts;
             for (int i = 0; i < count; ++i) {
                 texts.push_back(HandleIn(arena));
