@@ -12,6 +12,9 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Pool.h"
 
+#include <utility>
+#include <vector>
+
 namespace {
 
 constexpr int msgContextualDeclaration = 5934;
@@ -20,10 +23,28 @@ using NameTable = LHMap<String, PliAttr*>;
 using BlockTable = LHMap<CNode*, NameTable*>;
 
 // Outermost block -> name -> registered set. Made on first use; the sets
-// belong to the program's nodes, so the registry never frees them.
-BlockTable& ContextualDeclares() {
-    static BlockTable* table = new BlockTable(CompareNodes, GetKeyFromNode);
-    return *table;
+// belong to the program's nodes, so the registry never frees them. The keys
+// are listed as they are added: a new parse removes just those instead of
+// walking every bucket, and keeps a few emptied name tables for the next one.
+struct Registry {
+    BlockTable blocks{CompareNodes, GetKeyFromNode};
+    std::vector<std::pair<CNode*, NameTable*>> tables;
+    std::vector<std::pair<NameTable*, String>> names;
+    std::vector<NameTable*> spare;
+};
+
+constexpr std::size_t kSpareNameTables = 8;
+
+Registry& ContextualDeclares() {
+    static Registry* registry = new Registry;
+    return *registry;
+}
+
+NameTable* TakeNameTable(Registry& registry) {
+    if (registry.spare.empty()) return new NameTable(CompareStrings, GetKeyFromString);
+    NameTable* names = registry.spare.back();
+    registry.spare.pop_back();
+    return names;
 }
 
 // The external procedure or package around `block` (the block itself when
@@ -42,7 +63,7 @@ const NodeText* NameOf(CNode* node) {
 }
 
 NameTable* NamesOf(CNode* block) {
-    BlockTable::Entry* entry = ContextualDeclares().Find(block);
+    BlockTable::Entry* entry = ContextualDeclares().blocks.Find(block);
     return entry ? entry->value : nullptr;
 }
 
@@ -89,10 +110,21 @@ void RegisterContextualDeclare(CNode* node, PliAttr* set) {
     const NodeText* name = NameOf(node);
     if (!name) return;
     CNode* outermost = OutermostBlock(current);
-    NameTable*& names = ContextualDeclares()[outermost];
-    if (!names) names = new NameTable(CompareStrings, GetKeyFromString);
+    Registry& registry = ContextualDeclares();
+    NameTable* names = NamesOf(outermost);
+    if (!names) {
+        names = TakeNameTable(registry);
+        registry.blocks.Insert(outermost, names);
+        registry.tables.emplace_back(outermost, names);
+    }
     // Replacing keeps one entry per name: the later registration wins.
-    names->SetAt(name->ToString(), set);
+    String key = name->ToString();
+    if (NameTable::Entry* entry = names->Find(key)) {
+        entry->value = set;
+        return;
+    }
+    names->Insert(key, set);
+    registry.names.emplace_back(names, std::move(key));
 }
 
 namespace {
@@ -187,10 +219,18 @@ CpliDeclare* CreateImplicitDeclare(CpliIdentifier* identifier, CpliBlock* block,
 }
 
 void ResetContextualDeclares() {
-    BlockTable& table = ContextualDeclares();
-    BlockTable::Iterator walk(table);
-    while (BlockTable::Entry* entry = walk.Next()) delete entry->value;
-    table.Clear();
+    Registry& registry = ContextualDeclares();
+    for (auto& [names, key] : registry.names) names->Remove(key);
+    registry.names.clear();
+    for (auto [block, names] : registry.tables) {
+        registry.blocks.Remove(block);
+        // A table that grew keeps pages an empty one does not need.
+        if (registry.spare.size() < kSpareNameTables && names->Buckets() == NameTable::kPageSize)
+            registry.spare.push_back(names);
+        else
+            delete names;
+    }
+    registry.tables.clear();
 }
 
 bool EqualNormalisedNames(String& a, String& b) {

@@ -47,6 +47,28 @@ struct NodeArena::Block {
 
 namespace {
 
+// Clears the used part of a block that is kept: `data` is 16-byte aligned.
+// memset switches to a string store from 2 KiB on, one step per byte; plain
+// vector stores clear the few KiB of a small program's blocks in a few
+// hundred instructions.
+void ClearUsed(char* data, std::size_t bytes) {
+#if defined(__GNUC__) && defined(__SSE2__)
+    using Chunk [[gnu::vector_size(16), gnu::may_alias]] = long long;
+    auto* at = reinterpret_cast<Chunk*>(data);
+    for (std::size_t chunks = bytes / 64; chunks != 0; --chunks, at += 4) {
+        at[0] = Chunk{};
+        at[1] = Chunk{};
+        at[2] = Chunk{};
+        at[3] = Chunk{};
+        // Keeps the compiler from turning the loop back into memset.
+        asm volatile("" : : "r"(at) : "memory");
+    }
+    data = reinterpret_cast<char*>(at);
+    bytes %= 64;
+#endif
+    std::memset(data, 0, bytes);
+}
+
 // Small blocks of arenas that went, kept for the next arena of the process:
 // a process that parses many small programs does not allocate and clear its
 // blocks anew for each one. A block is kept cleared, and only the bytes its
@@ -71,7 +93,7 @@ public:
     bool Keep(void* raw, std::size_t total, char* data, std::size_t used) {
         std::lock_guard lock(mutex_);
         if (bytes_ + total > kMaxBytes) return false;
-        std::memset(data, 0, used);
+        ClearUsed(data, used);
         blocks_.push_back({raw, total});
         bytes_ += total;
         return true;

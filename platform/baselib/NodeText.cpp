@@ -20,17 +20,44 @@ namespace {
 // Longer texts (comments, long constants) seldom recur: they get a body each.
 constexpr std::size_t kSharedTextUnits = 32;
 
+constexpr std::size_t kFirstSlots = 256;
+
 // The bodies of one arena's shared texts: open addressing, at most half full.
+// While the table has its first size, the slots taken are listed, so that it
+// is emptied slot by slot for another arena.
 struct TextTable {
-    std::vector<const std::uint32_t*> slots = std::vector<const std::uint32_t*>(256);
+    std::vector<const std::uint32_t*> slots = std::vector<const std::uint32_t*>(kFirstSlots);
     std::size_t count = 0;
+    std::uint8_t taken[kFirstSlots / 2 + 1];  // up to the text that makes it grow
+    static_assert(kFirstSlots <= 256, "a slot number fits a byte");
 };
 
 // The tables by arena, made on an arena's first shared text and dropped when
 // the arena goes. Never destroyed: arenas may go during the process's exit.
+// A few dropped tables that never grew are kept empty for the next arenas: a
+// process that parses many small programs makes several arenas for each.
 struct TextTables {
     std::mutex mutex;
     std::unordered_map<const NodeArena*, TextTable*> tables;
+    std::vector<TextTable*> spare;
+    static constexpr std::size_t kSpareTables = 8;
+
+    TextTable* Take() {
+        if (spare.empty()) return new TextTable;
+        TextTable* table = spare.back();
+        spare.pop_back();
+        return table;
+    }
+    // Empties the table and keeps it, or frees it.
+    void Give(TextTable* table) {
+        if (spare.size() >= kSpareTables || table->slots.size() != kFirstSlots) {
+            delete table;
+            return;
+        }
+        for (std::size_t k = 0; k < table->count; ++k) table->slots[table->taken[k]] = nullptr;
+        table->count = 0;
+        spare.push_back(table);
+    }
 };
 
 TextTables& TheTextTables() {
@@ -47,7 +74,9 @@ struct LastTable {
     TextTable* table = nullptr;
     unsigned drops = 0;
 };
-thread_local LastTable tLast;
+// Read for every shared text: the initial-exec model reads it at a fixed
+// offset instead of calling the dynamic loader for its address.
+thread_local LastTable tLast __attribute__((tls_model("initial-exec")));
 
 TextTable& TableOf(const NodeArena& arena) {
     const unsigned drops = gDropCount.load(std::memory_order_acquire);
@@ -57,7 +86,7 @@ TextTable& TableOf(const NodeArena& arena) {
     {
         std::lock_guard lock(all.mutex);
         TextTable*& entry = all.tables[&arena];
-        if (!entry) entry = new TextTable;
+        if (!entry) entry = all.Take();
         table = entry;
     }
     WatchNodeArenas();
@@ -111,6 +140,7 @@ const std::uint32_t* SharedBody(NodeArena& arena, std::u16string_view text) {
     }
     const std::uint32_t* body = PlaceBody(arena, text);
     table.slots[i] = body;
+    if (table.slots.size() == kFirstSlots) table.taken[table.count] = std::uint8_t(i);
     if (++table.count * 2 > table.slots.size()) Grow(table);
     return body;
 }
@@ -118,17 +148,14 @@ const std::uint32_t* SharedBody(NodeArena& arena, std::u16string_view text) {
 }  // namespace
 
 void DropTextsOfArena(const NodeArena& arena) {
-    TextTable* dropped = nullptr;
-    {
-        TextTables& all = TheTextTables();
-        std::lock_guard lock(all.mutex);
-        auto it = all.tables.find(&arena);
-        if (it == all.tables.end()) return;
-        dropped = it->second;
-        all.tables.erase(it);
-        gDropCount.fetch_add(1, std::memory_order_release);
-    }
-    delete dropped;
+    TextTables& all = TheTextTables();
+    std::lock_guard lock(all.mutex);
+    auto it = all.tables.find(&arena);
+    if (it == all.tables.end()) return;
+    TextTable* dropped = it->second;
+    all.tables.erase(it);
+    gDropCount.fetch_add(1, std::memory_order_release);
+    all.Give(dropped);
 }
 
 char16_t* NodeText::Reserve(std::size_t length) {

@@ -7,6 +7,8 @@
 #include "VAZ/Common/ContextStacks.h"
 #include "baselib/ErrorTable.h"
 
+#include <string>
+
 namespace {
 
 class PliParseImplicitDeclarations : public ProgramTest {
@@ -198,6 +200,31 @@ TEST_F(PliParseImplicitDeclarations, NextProgramStartsWithoutRegistrationsOrRule
     ResetDefaultRules();
     EXPECT_EQ(ApplyImplicitDeclares(Id("P"), external_, false), nullptr);
     EXPECT_TRUE(CurrentDefaultRules().empty());
+}
+
+// The emptied name tables serve the next program's blocks: nothing of the
+// previous registrations may show through them, also after a table grew.
+TEST_F(PliParseImplicitDeclarations, TablesKeptAcrossProgramsComeBackEmpty) {
+    auto* other = new CpliProcedure();
+    Nest(other, program_);
+    for (const int names : {3, 2000}) {
+        for (int n = 0; n < names; ++n) Register(external_, Id(("OLD" + std::to_string(n)).c_str()), {aPOINTER});
+        Register(other, Id("MINE"), {aFILE});
+        ResetContextualDeclares();
+        // The blocks register in the other order: each gets the other's table.
+        Register(other, Id("NEW"), {aPOINTER});
+        Register(external_, Id("MINE"), {aPOINTER});
+        for (CpliBlock* block : {external_, static_cast<CpliBlock*>(other)}) {
+            EXPECT_EQ(ApplyImplicitDeclares(Id("OLD0"), block, false), nullptr);
+            EXPECT_EQ(ApplyImplicitDeclares(Id(("OLD" + std::to_string(names - 1)).c_str()), block, false), nullptr);
+        }
+        EXPECT_EQ(ApplyImplicitDeclares(Id("MINE"), other, false), nullptr) << names;
+        EXPECT_NE(ApplyImplicitDeclares(Id("NEW"), other, false), nullptr) << names;
+        auto* declaration = ApplyImplicitDeclares(Id("MINE"), external_, false);
+        ASSERT_NE(declaration, nullptr) << names;
+        EXPECT_EQ(NodeIf<CpliFileDeclare>(declaration), nullptr) << names;
+        ResetContextualDeclares();
+    }
 }
 
 TEST(PliParseNames, EqualAfterNormalisation) {

@@ -564,6 +564,18 @@ TEST(BaselibNode, ArenaMemoryReadsZeroInBlocksOfAnEarlierArena) {
     }
 }
 
+// A kept block is cleared exactly as far as its arena used it, to the last
+// word: each arena here uses one word more than the one before, so a block
+// that comes back was last used short of where its new arena reads.
+TEST(BaselibNode, ArenaMemoryReadsZeroToTheLastWordOfAnEarlierArenasUse) {
+    for (std::size_t words = 1; words <= 600; ++words) {
+        NodeArena arena;
+        auto* p = static_cast<unsigned char*>(arena.Allocate(words * 8, 8));
+        for (std::size_t at = 0; at < words * 8; ++at) ASSERT_EQ(p[at], 0) << words << " words, byte " << at;
+        std::memset(p, 0xA5, words * 8);
+    }
+}
+
 // The arena's destructor records: each object's own function, newest first,
 // across record chunks and changes of function, released objects skipped.
 namespace {

@@ -123,3 +123,28 @@ TEST(BaselibNodeText, ManyDistinctTextsKeepTheirUnits) {
         EXPECT_EQ(texts[i]->view().data(), texts[i % 1000]->view().data()) << i;
     }
 }
+
+// The tables of arenas that went serve later ones: whether an earlier arena
+// placed a few texts or made its table grow, a later arena finds none of
+// them and shares its own equal texts.
+TEST(BaselibNodeText, LaterArenasFindNoneOfAnEarlierArenasTexts) {
+    for (const int count : {3, 100, 128, 129, 300}) {
+        for (int round = 0; round < 12; ++round) {
+            NodeArena arena;
+            NodeArena::Scope scope(arena);
+            arena.Allocate(std::size_t(24 * round));  // an earlier arena's bodies lie elsewhere
+            std::vector<NodeText*> texts;
+            for (int i = 0; i < count; ++i) {
+                texts.push_back(HandleIn(arena));
+                *texts.back() = String("T" + std::to_string(i));
+            }
+            NodeText* again = HandleIn(arena);
+            *again = u"T0";
+            EXPECT_EQ(again->view().data(), texts[0]->view().data()) << count;
+            for (int i = 0; i < count; ++i) {
+                ASSERT_TRUE(arena.Contains(texts[i]->view().data())) << count << ", round " << round << ", text " << i;
+                EXPECT_EQ(texts[i]->ToConstChar(), "T" + std::to_string(i));
+            }
+        }
+    }
+}
