@@ -210,8 +210,9 @@ void DropAltStack() {
 
 void InstallHandler() {
     // The first backtrace loads the unwinder; do it now, not in the handler.
+    // Asking for no frame loads it without walking the stack.
     void* frame[1];
-    backtrace(frame, 1);
+    backtrace(frame, 0);
     EnsureAltStack();
     struct sigaction action {};
     action.sa_sigaction = OnFatalSignal;
