@@ -1,15 +1,12 @@
 #include "LibraryLoader.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include "baselib/DataPath.h"
 
-#include <climits>
+#include <dlfcn.h>
 
 std::string ExecutableFolder() {
-    char buffer[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    if (n <= 0) return "./";
-    std::string path(buffer, std::size_t(n));
+    const std::string& path = ExecutablePath();
+    if (path.empty()) return "./";
     return path.substr(0, path.rfind('/') + 1);
 }
 

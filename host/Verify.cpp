@@ -75,9 +75,8 @@ struct Worker {
 };
 
 std::string SelfPath() {
-    char buffer[4096];
-    const ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, std::size_t(n)) : std::string("zvanalyze");
+    const std::string& path = ExecutablePath();
+    return path.empty() ? std::string("zvanalyze") : path;
 }
 
 // Starts a worker on one source: argv only, no shell.

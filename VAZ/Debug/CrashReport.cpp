@@ -1,5 +1,7 @@
 #include "VAZ/Debug/CrashReport.h"
 
+#include "baselib/DataPath.h"
+
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -208,8 +210,9 @@ void DropAltStack() {
 
 void InstallHandler() {
     // The first backtrace loads the unwinder; do it now, not in the handler.
+    // Asking for no frame loads it without walking the stack.
     void* frame[1];
-    backtrace(frame, 1);
+    backtrace(frame, 0);
     EnsureAltStack();
     struct sigaction action {};
     action.sa_sigaction = OnFatalSignal;
@@ -242,9 +245,9 @@ void UninstallHandler() {
 // executable's name cannot be read or the report path would not fit.
 void PreparePaths() {
     programPath[0] = reportPath[0] = '\0';
-    const ssize_t n = readlink("/proc/self/exe", programPath, sizeof(programPath) - 1);
-    if (n <= 0) return;
-    programPath[n] = '\0';
+    const std::string& executable = ExecutablePath();
+    if (executable.empty()) return;
+    std::memcpy(programPath, executable.c_str(), executable.size() + 1);
     const std::string path = CrashReportPathFor(programPath);
     if (path.size() < sizeof(reportPath)) std::memcpy(reportPath, path.c_str(), path.size() + 1);
 }

@@ -45,4 +45,62 @@ TEST_F(HostStart, OnlyTheWorkspaceCommandsLoadTheRepository) {
     }
 }
 
+// The data folder is the one beside the executable, else the one a level
+// above it, else the one fixed at build time; a folder without a message
+// catalogue is not taken. Each case runs a copy of the host in a folder of
+// its own and tells the folders apart by one message's text.
+TEST_F(HostStart, FindsItsDataFolderBesideTheExecutableOrALevelAbove) {
+    namespace fs = std::filesystem;
+    const fs::path built = fs::path(ZVANALYZE_PATH).parent_path();
+    const std::string catalogue = host_test::ReadAll(fs::path(ZIVO_DATA_DIR) / "messages.txt");
+    const std::string legacy = host_test::ReadAll(fs::path(ZIVO_DATA_DIR) / "legacy.xml");
+    const std::string shipped = "The source %1 cannot be opened.";
+    ASSERT_NE(catalogue.find(shipped), std::string::npos);
+    // A data folder whose catalogue words the missing-source message as `text`
+    // (no catalogue at all when `text` is empty).
+    auto makeData = [&](const fs::path& folder, const std::string& text) {
+        fs::create_directories(folder);
+        WriteFile(folder / "legacy.xml", legacy);
+        if (text.empty()) return;
+        std::string words = catalogue;
+        words.replace(words.find(shipped), shipped.size(), text + " %1.");
+        WriteFile(folder / "messages.txt", words);
+    };
+    struct Case {
+        const char* name;
+        const char* beside;  // null: no data folder beside the executable
+        const char* above;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"above", nullptr, "Above", "Above missing.pli."},
+        {"beside", "Beside", "Above", "Beside missing.pli."},
+        {"besideWithoutCatalogue", "", "Above", "Above missing.pli."},
+        {"none", nullptr, nullptr, "The source missing.pli cannot be opened."},
+    };
+    const char* saved = std::getenv("ZIVO_DATA_DIR");
+    const std::string previous = saved ? saved : "";
+    unsetenv("ZIVO_DATA_DIR");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path app = root / c.name;
+        const fs::path bin = app / "bin";
+        fs::create_directories(bin);
+        // A copy, not a link: the host finds itself through /proc/self/exe,
+        // which names the file a link leads to.
+        fs::copy_file(ZVANALYZE_PATH, bin / "zvanalyze");
+        for (const fs::directory_entry& entry : fs::directory_iterator(built)) {
+            const std::string name = entry.path().filename().string();
+            if (name.rfind("lib", 0) == 0 && name.find(".so") != std::string::npos)
+                fs::create_symlink(entry.path(), bin / name);
+        }
+        if (c.beside) makeData(bin / "data", c.beside);
+        if (c.above) makeData(app / "data", c.above);
+        executable = (bin / "zvanalyze").string();
+        const host_test::HostRun run = Host({"parse", "missing.pli"});
+        EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out << run.err;
+    }
+    if (saved) setenv("ZIVO_DATA_DIR", previous.c_str(), 1);
+}
+
 }  // namespace

@@ -62,7 +62,7 @@ protected:
     // zvanalyze --project <project> ARGS...; `fileSizeLimit` (bytes, when
     // not 0) limits the size of files the host may write.
     HostRun Host(const std::vector<std::string>& args, long fileSizeLimit = 0) {
-        std::vector<std::string> words{ZVANALYZE_PATH, "--project", project.string()};
+        std::vector<std::string> words{executable, "--project", project.string()};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& w : words) argv.push_back(w.data());
@@ -93,6 +93,7 @@ protected:
         return run;
     }
 
+    std::string executable = ZVANALYZE_PATH;  // the host run by Host()
     std::filesystem::path root;     // the test's temporary folder
     std::filesystem::path project;  // the project folder inside it
 };
