@@ -8,7 +8,7 @@
 // Makes `token`'s text a copy of `units`. Built in place: a String made apart
 // and assigned would copy a short text twice, since moving a short String
 // copies its units.
-inline void SetTokenText(lex& token, std::u16string_view units) {
+[[gnu::always_inline]] inline void SetTokenText(lex& token, std::u16string_view units) {
     token.text.~String();
     try {
         ::new (&token.text) String(units);
