@@ -3,6 +3,7 @@
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
 #include "DIDAzivo/MacroReport.h"
+#include "PliParse/TokenText.h"
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/ErrDescr.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -292,7 +293,7 @@ static bool BalancedShiftCodes(std::u16string_view text) {
 
 void MacroLexer::Finish(lex& token, lextype kind) {
     token.kind = kind;
-    token.text = String(std::u16string_view(text_));  // built once, text_ keeps its buffer
+    SetTokenText(token, text_);  // text_ keeps its buffer
     if (MBCSInputExpected() && !BalancedShiftCodes(text_))
         ErrorTable->ErrorSev(token.start.ToFC(), 2, 8145);
     text_.clear();

@@ -167,7 +167,11 @@ private:
     // Names are replaced in `mode` (none when -1); with `forcing` "?" forces a name.
     void ScanTokens(MacroLexer& lexer, int mode, std::vector<lex>& pending, bool restart, bool forcing) {
         if (restart) InterpretMacroStatement({}, lexer, out_, lexer.GetPos(), pending);
-        for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
+        // A fresh token each turn: made in place, where assigning the next one
+        // would copy a short text again.
+        for (;;) {
+            const lex token = lexer.NextRaw();
+            if (token.kind == ltEOF) break;
             // Statements run while a %GOTO searches forward, so the label can end the search.
             if (token.kind == ltPercent) {
                 const std::vector<lex> labels = ParseLabelPrefixes(lexer);

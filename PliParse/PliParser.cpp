@@ -90,7 +90,7 @@ const StringSuffix kStringSuffixes[] = {
 PliParser::PliParser() : PliParser(RingSizeFromSettings()) {}
 
 PliParser::PliParser(int lookahead)
-    : ringSize_(std::max(lookahead, 1)) {}
+    : ring_(lookahead) {}
 
 PliParser::~PliParser() = default;
 
@@ -99,7 +99,7 @@ PliParser::~PliParser() = default;
 
 lex PliParser::Next() {
     Advance();
-    return Slot(readPos_ - 1);
+    return ring_.Load(readPos_ - 1);
 }
 
 [[gnu::always_inline]] inline void PliParser::Advance() {
@@ -113,6 +113,8 @@ lex PliParser::Next() {
     }
     ++readPos_;
 }
+
+void PliParser::Store(const lex& token) { ring_.Store(writeCount_++, token); }
 
 void PliParser::ReadIntoRing() {
     // A blank at the start of a token is dropped below: the gate need not
@@ -167,46 +169,33 @@ void PliParser::Accept(lex token) {
         region_ = 0;
         return;
     default:
-        Store(std::move(token));
+        Store(token);
     }
 }
 
-template <class Token>
-void PliParser::Store(Token&& token) {
-    if (writeCount_ < ringSize_) {
-        // Past a small program the ring takes its whole size at once:
-        // doubling would move every token it holds each time, and
-        // the slots not reached yet cost no memory until written.
-        if (ring_.size() == ring_.capacity() && ring_.size() >= kRingGrowthLimit)
-            ring_.reserve(std::size_t(ringSize_));
-        ring_.push_back(std::forward<Token>(token));
-    } else
-        Slot(writeCount_) = std::forward<Token>(token);
-    ++writeCount_;
-}
-
-void PliParser::Unget(lex& token) { Unget(static_cast<const lex&>(token)); }
-
-void PliParser::Unget(const lex& token) {
-    if (readPos_ <= 0) RingLost(token.start);
+void PliParser::StepBack(lextype kind, const Pos& start) {
+    if (readPos_ <= 0) RingLost(start);
     --readPos_;
-    if (readPos_ % ringSize_ == writeCount_ % ringSize_) RingLost(token.start);
-    if (Slot(readPos_).kind != token.kind && !DoDebug()) _Zv_ASSERT(kPath, 1312);
+    if (readPos_ % ring_.Size() == writeCount_ % ring_.Size()) RingLost(start);
+    if (ring_.Kind(readPos_) != kind && !DoDebug()) _Zv_ASSERT(kPath, 1312);
 }
+
+void PliParser::Unget(lex& token) { StepBack(token.kind, token.start); }
+
+void PliParser::Unget(const lex& token) { StepBack(token.kind, token.start); }
 
 lex PliParser::Previous() {
     if (readPos_ <= 0) RingLost(Pos());
     const int last = readPos_ - 1;
-    if (last % ringSize_ == writeCount_ % ringSize_) RingLost(Slot(last).start);
-    return Slot(last);
+    if (last % ring_.Size() == writeCount_ % ring_.Size()) RingLost(ring_.Start(last));
+    return ring_.Load(last);
 }
 
 bool PliParser::NextIs(lextype kind) {
     Advance();
-    const lex& token = Slot(readPos_ - 1);
-    const bool same = token.kind == kind;
-    Unget(token);
-    return same;
+    const lextype next = ring_.Kind(readPos_ - 1);
+    StepBack(next, ring_.Start(readPos_ - 1));
+    return next == kind;
 }
 
 lextype PliParser::PeekKind() {
@@ -214,7 +203,7 @@ lextype PliParser::PeekKind() {
         Advance();
         --readPos_;
     }
-    return Slot(readPos_).kind;
+    return ring_.Kind(readPos_);
 }
 
 void PliParser::SkipToken() { Advance(); }
@@ -223,8 +212,8 @@ void PliParser::SetPosition(int position) {
     // Going back is putting tokens back: a position the ring no longer holds
     // (a statement longer than the look-ahead, read again) is lost, as for
     // Unget. A position never read is the caller's fault, clamped.
-    const int lowest = std::max(0, writeCount_ - ringSize_ + 1);
-    if (position < lowest) RingLost(Slot(lowest).start);
+    const int lowest = std::max(0, writeCount_ - ring_.Size() + 1);
+    if (position < lowest) RingLost(ring_.Start(lowest));
     if (position > writeCount_) {
         if (!DoDebug()) _Zv_ASSERT(kPath, 1390);
         position = writeCount_;

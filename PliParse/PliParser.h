@@ -3,9 +3,9 @@
 // statement parsers read.
 //
 // Tokens read from the gate are kept in a look-ahead ring of N slots
-// (PLICfg ParserLookup), numbered in reading order; token k lives in slot
-// k mod N. The read position can move back (Unget, SetPosition) by at most
-// N - 1 tokens; tokens behind the write count are read again from the ring
+// (PLICfg ParserLookup; TokenRing), numbered in reading order; token k lives
+// in slot k mod N. The read position can move back (Unget, SetPosition) by at
+// most N - 1 tokens; tokens behind the write count are read again from the ring
 // without asking the gate. The raw-token step (ReadToken) joins the
 // scanner's pieces of constants ("=" ">" into "=>", a string with its radix
 // suffix, a number with fraction, exponent and suffixes) and checks digits.
@@ -13,6 +13,7 @@
 // parser.
 #include "PliParse/Export.h"
 #include "PliParse/LexGate.h"
+#include "PliParse/TokenRing.h"
 #include "VAZ/Common/Lex.h"
 
 #include <array>
@@ -62,7 +63,7 @@ public:
     // Region and prelude state as the first reading of the stream left them.
     bool InPrelude() const { return prelude_; }
     int Region() const { return region_; }
-    int Lookahead() const { return ringSize_; }
+    int Lookahead() const { return ring_.Size(); }
 
     // EXEC fiber (ExecStatement.cpp): a whole EXEC statement gives the
     // parser EXEC, the language word, the embedded text and ";", has the
@@ -97,8 +98,9 @@ private:
     [[gnu::visibility("hidden")]] void Accept(lex token);
     [[gnu::visibility("hidden")]] static bool StoresAsDelivered(const lex& token);
     // Writes the next token into the ring.
-    template <class Token>
-    void Store(Token&& token);
+    [[gnu::visibility("hidden"), gnu::always_inline]] inline void Store(const lex& token);
+    // Unget of a token of `kind` that started at `start`.
+    [[gnu::visibility("hidden"), gnu::always_inline]] inline void StepBack(lextype kind, const Pos& start);
     // The gate's next token; `blanksWanted` false when the caller drops a
     // blank run anyway (a pushed-back blank is still returned).
     [[gnu::visibility("hidden")]] lex NextRaw(bool blanksWanted = true);
@@ -106,7 +108,6 @@ private:
     [[gnu::visibility("hidden")]] void PushBack(lex token);
     lex JoinString(lex cur);
     lex JoinNumber(lex cur, lex n);
-    lex& Slot(int number) { return ring_[std::size_t(number % ringSize_)]; }
 
     void (*onCommentRead_)() = nullptr;
     bool commentGiven_ = false;  // a comment went to the callback since the last read
@@ -115,12 +116,7 @@ private:
     std::array<lex, kPushBack> pushed_;
     int pushedTop_ = -1;
 
-    // Slots up to which the ring grows by doubling.
-    static constexpr std::size_t kRingGrowthLimit = 4096;
-    int ringSize_;
-    // Grows to ringSize_ slots as tokens arrive, so a short source does not
-    // pay for the whole look-ahead.
-    std::vector<lex> ring_;
+    TokenRing ring_;
     int writeCount_ = 0;
     int readPos_ = 0;
 };

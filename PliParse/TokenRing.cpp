@@ -1,0 +1,60 @@
+#include "PliParse/TokenRing.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+constexpr std::uint32_t kFirstTextCapacity = 1024;
+
+}  // namespace
+
+TokenRing::TokenRing(int size) : size_(std::max(size, 1)) {}
+
+// A small program fits the first slots. Past a larger one the slots take
+// their whole size at once: doubling would move every slot each time, and the
+// slots not reached yet cost no memory until written.
+void TokenRing::GrowSlots() {
+    const int wanted = slotCapacity_ == 0 ? kFirstSlots : slotCapacity_ >= kGrowthLimit ? size_ : 2 * slotCapacity_;
+    const int capacity = std::min(wanted, size_);
+    std::unique_ptr<Slot[], FreeRaw> slots(static_cast<Slot*>(::operator new(std::size_t(capacity) * sizeof(Slot))));
+    std::uninitialized_copy_n(slots_.get(), slotCapacity_, slots.get());
+    slots_ = std::move(slots);
+    slotCapacity_ = capacity;
+}
+
+std::uint32_t TokenRing::AppendTextSlow(std::u16string_view text) {
+    const auto length = std::uint32_t(text.size());
+    // The units a text starting at `head_` skips to stay in one piece.
+    auto skipped = [&] {
+        const std::uint32_t at = head_ & (capacity_ - 1);
+        return at + length > capacity_ ? capacity_ - at : 0;
+    };
+    const std::uint32_t held = head_ - tail_;
+    if (capacity_ == 0 || std::size_t(held) + skipped() + length > capacity_)
+        GrowTexts(std::size_t(held) + 2 * std::size_t(length));
+    const std::uint32_t at = head_ + skipped();
+    std::memcpy(texts_.get() + (at & (capacity_ - 1)), text.data(), length * sizeof(char16_t));
+    head_ = at + length;
+    return at;
+}
+
+// At least `needed` units: the texts held and a new one with the units it may
+// skip fit then.
+void TokenRing::GrowTexts(std::size_t needed) {
+    std::size_t capacity = std::max<std::size_t>(kFirstTextCapacity, std::size_t(capacity_) * 2);
+    while (capacity < needed) capacity *= 2;
+    if (capacity > std::size_t(1) << 31) throw std::bad_alloc();
+    // Not zeroed: the pages past the texts held stay untouched until written.
+    std::unique_ptr<char16_t[]> texts(new char16_t[capacity]);
+    // The units held keep their positions: copied in runs that end where
+    // either buffer ends (the new end is also an end of the old).
+    for (std::uint32_t p = tail_; p != head_;) {
+        const std::uint32_t from = p & (capacity_ - 1);
+        const std::uint32_t run = std::min(head_ - p, capacity_ - from);
+        std::memcpy(texts.get() + (p & std::uint32_t(capacity - 1)), texts_.get() + from, run * sizeof(char16_t));
+        p += run;
+    }
+    texts_ = std::move(texts);
+    capacity_ = std::uint32_t(capacity);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The parser's look-ahead ring: the last N tokens read, numbered in reading
+// order, token k in slot k mod N. A slot keeps every field of its token but
+// not a String: the texts lie one after the other in a text ring of 16-bit
+// units that turns with the slots (a token's text is dropped when its slot is
+// written again), so storing a token allocates nothing once the rings have
+// grown, and the ring costs 60 bytes a token plus its text instead of a whole
+// `lex` and a heap block for every text longer than a short string.
+#include "PliParse/Export.h"
+#include "PliParse/TokenText.h"
+#include "VAZ/Common/Lex.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+class PLIPARSE_API TokenRing {
+public:
+    // `size` slots (at least 1).
+    explicit TokenRing(int size);
+
+    int Size() const { return size_; }
+    // Writes token number `number`, which must be the count written so far.
+    // Both are inline in the parser's token read (per token, and the
+    // compiler would not inline them on its own).
+    [[gnu::always_inline]] void Store(int number, const lex& token) {
+        Slot* slot;
+        if (number < size_) {
+            if (number == slotCapacity_) GrowSlots();
+            slot = &slots_[number];
+        } else {
+            slot = &slots_[number % size_];
+            // Token number - size_ leaves the ring, its text with it: the
+            // oldest text held is the next token's.
+            tail_ = size_ == 1 ? head_ : SlotOf(number + 1).textAt;
+        }
+        const std::u16string_view text = token.text.view();
+        slot->start = token.start;
+        slot->stop = token.stop;
+        slot->kind = std::int32_t(token.kind);
+        slot->id = token.id;
+        slot->textAt = AppendText(text);
+        slot->textLength = std::uint32_t(text.size());
+        slot->expanded = token.expanded;
+        slot->lineBreak = token.lineBreak;
+    }
+    // The token `number` as stored; only the last Size() written are held.
+    [[gnu::always_inline]] lex Load(int number) const {
+        const Slot& slot = SlotOf(number);
+        lex token(lextype(slot.kind), slot.start, slot.stop);
+        if (slot.textLength != 0)
+            SetTokenText(token, std::u16string_view(texts_.get() + (slot.textAt & (capacity_ - 1)), slot.textLength));
+        token.id = slot.id;
+        token.expanded = slot.expanded;
+        token.lineBreak = slot.lineBreak;
+        return token;
+    }
+    lextype Kind(int number) const { return lextype(SlotOf(number).kind); }
+    const Pos& Start(int number) const { return SlotOf(number).start; }
+
+private:
+    struct Slot {
+        Pos start;
+        Pos stop;
+        std::int32_t kind;
+        std::int32_t id;
+        std::uint32_t textAt;      // where the text starts in the text ring (see below)
+        std::uint32_t textLength;  // in units
+        bool expanded;
+        bool lineBreak;
+    };
+
+    // The slots first made, and the count up to which they grow by doubling.
+    static constexpr int kFirstSlots = 256;
+    static constexpr int kGrowthLimit = 4096;
+
+    const Slot& SlotOf(int number) const { return slots_[number % size_]; }
+    void GrowSlots();
+    // Appends a text; its position in the text ring.
+    std::uint32_t AppendText(std::u16string_view text) {
+        const auto length = std::uint32_t(text.size());
+        const std::uint32_t at = head_;
+        if (length == 0) return at;
+        // Past the end of the buffer, or not enough room: the slow path
+        // (also before the first text, capacity 0 making every text pass the end).
+        if ((at & (capacity_ - 1)) + length > capacity_ || at - tail_ + length > capacity_) return AppendTextSlow(text);
+        std::memcpy(texts_.get() + (at & (capacity_ - 1)), text.data(), length * sizeof(char16_t));
+        head_ = at + length;
+        return at;
+    }
+    std::uint32_t AppendTextSlow(std::u16string_view text);
+    void GrowTexts(std::size_t needed);
+
+    int size_;
+    // Raw storage: slots not reached yet cost no memory until written.
+    struct FreeRaw {
+        void operator()(void* p) const { ::operator delete(p); }
+    };
+    // Grows to size_ slots as tokens arrive, so a short source does not pay
+    // for the whole look-ahead.
+    std::unique_ptr<Slot[], FreeRaw> slots_;
+    int slotCapacity_ = 0;
+
+    // The text ring: positions count units written (modulo 2^32), a position
+    // p lies at texts_[p & (capacity - 1)]. A text never wraps past the end of
+    // the buffer: the units left there are skipped. The capacity is a power
+    // of two, so positions keep their place modulo it across the 2^32 wrap.
+    std::unique_ptr<char16_t[]> texts_;
+    std::uint32_t capacity_ = 0;
+    std::uint32_t head_ = 0;  // where the next text goes
+    std::uint32_t tail_ = 0;  // the oldest text held
+};
