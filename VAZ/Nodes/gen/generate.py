@@ -1017,6 +1017,9 @@ def copy_statement(c, m):
         return '    %s = %s%s;\n%s' % (local(m), source, copied_text(m), untrap)
     if m.kind in ('flag', 'integer', 'unsigned', 'enum', 'string', 'typeref', 'layout', 'raw'):
         return '    %s = from->%s%s;\n' % (m.name, m.name, copied_text(m))
+    if m.kind == 'key' and m.packed:
+        # Un-trapped on the way: the word is packed once.
+        return '    {\n        KeyLex key = from->%s;\n        key.UnTrap();\n        %s = key;\n    }\n' % (m.name, m.name)
     if m.kind == 'key':
         return '    %s = from->%s;\n    %s.UnTrap();\n' % (m.name, m.name, m.name)
     if m.kind == 'son':
