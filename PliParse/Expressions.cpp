@@ -84,7 +84,7 @@ void RegisterCallee(CpliExpr* callee) {
 }
 
 // The mark of an atom's (first) token.
-const KeyLex& AtomKey(const CpliExpr* atom) {
+KeyLex AtomKey(const CpliExpr* atom) {
     if (atom->IsKindOf(CpliIdentifier::ClassMark())) return static_cast<const CpliIdentifier*>(atom)->Key;
     if (atom->IsKindOf(CpliISub::ClassMark())) return static_cast<const CpliISub*>(atom)->Key;
     return static_cast<const CpliConst*>(atom)->Key;

@@ -2,8 +2,10 @@
 
 #include "baselib/FileTable.h"
 #include "baselib/Format.h"
+#include "baselib/NodeArena.h"
 
 #include <mutex>
+#include <new>
 #include <stdexcept>
 #include <unordered_map>
 #include <vector>
@@ -120,6 +122,17 @@ String KeyLex::ToString() const {
 }
 
 Persistent* CreateKeyLex(ObjectStore&) { return new KeyLexRecord(); }
+
+void PackedKey::Hold(const KeyLex& key) {
+    void* memory = NodeArena::For(this).Allocate(sizeof(KeyLex), alignof(std::uint64_t));
+    word_ = reinterpret_cast<std::uintptr_t>(new (memory) KeyLex(key));
+}
+
+void PackedKey::Serialize(ObjectStore& store) {
+    KeyLex key = Get();
+    key.Serialize(store);
+    if (store.IsRestoring()) *this = key;
+}
 
 // ---------------------------------------------------------------- recovery
 

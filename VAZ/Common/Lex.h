@@ -251,6 +251,132 @@ static_assert(sizeof(KeyLex) == 16, "a keyword mark is two 8-byte words");
 
 inline ObjectStore& operator<<(ObjectStore& store, KeyLex& key) { return store.Embed(key); }
 
+// A keyword mark in one 8-byte word, for the member that nearly every node of
+// a class sets (the token of a name or a constant). The word holds the mark
+// itself when it fits: start file below 4096 and line below 2^22, columns
+// -1..1022, stop on the start's line at most 126 columns on, id -1..1022 (what
+// the parser makes). Otherwise, or once Edit has handed out the mark itself,
+// the word points to a KeyLex in the node arena, which then holds the mark.
+// Reads and writes as a KeyLex; copies get a mark of their own.
+class VAZ_API PackedKey {
+public:
+    PackedKey() = default;
+    explicit PackedKey(const KeyLex& key) { *this = key; }
+    PackedKey(const PackedKey& other) { *this = other.Get(); }
+    PackedKey& operator=(const PackedKey& other) {
+        if (this != &other) *this = other.Get();
+        return *this;
+    }
+    PackedKey& operator=(const KeyLex& key) {
+        if (KeyLex* held = Held())
+            *held = key;
+        else if (const std::uint64_t word = Pack(key))
+            word_ = word;
+        else
+            Hold(key);
+        return *this;
+    }
+
+    KeyLex Get() const { return Held() ? *Held() : Unpack(word_); }
+    operator KeyLex() const { return Get(); }
+    // The mark itself, moved out of the word first: for callers that keep or
+    // change it through a reference.
+    KeyLex& Edit() {
+        if (!Held()) Hold(Unpack(word_));
+        return *Held();
+    }
+    // The mark when it is held outside the word, else null.
+    KeyLex* Held() const { return (word_ & kPacked) ? nullptr : reinterpret_cast<KeyLex*>(word_); }
+
+    FileCoordinate Start() const { return Get().Start(); }
+    FileCoordinate Stop() const { return Get().Stop(); }
+    int Id() const { return Get().Id(); }
+    bool Present() const { return Held() ? Held()->Present() : (word_ & kPresent) != 0; }
+    bool Changed() const { return Held() ? Held()->Changed() : (word_ & kChanged) != 0; }
+    bool IsPatched() const { return Id() == -1; }
+    String ToString() const { return Get().ToString(); }
+
+    void SetStart(const FileCoordinate& start) { Change([&](KeyLex& k) { k.SetStart(start); }); }
+    void SetStop(const FileCoordinate& stop) { Change([&](KeyLex& k) { k.SetStop(stop); }); }
+    void SetExtent(const FileCoordinate& start, const FileCoordinate& stop) {
+        Change([&](KeyLex& k) { k.SetExtent(start, stop); });
+    }
+    void SetId(int id) { Change([&](KeyLex& k) { k.SetId(id); }); }
+    void SetPresent(bool present) { Change([&](KeyLex& k) { k.SetPresent(present); }); }
+    void SetChanged(bool changed) { Change([&](KeyLex& k) { k.SetChanged(changed); }); }
+    void Trap(int tokenId) { SetId(tokenId); }
+    void UnTrap() { SetId(-1); }
+    void Touch() { SetChanged(true); }
+
+    // Stored as the KeyLex it reads as.
+    void Serialize(ObjectStore& store);
+
+    friend bool operator==(const PackedKey& a, const PackedKey& b) { return a.Get() == b.Get(); }
+    friend bool operator==(const PackedKey& a, const KeyLex& b) { return a.Get() == b; }
+
+private:
+    static constexpr std::uint64_t kPacked = 1;
+    static constexpr std::uint64_t kPresent = 1u << 1;
+    static constexpr std::uint64_t kChanged = 1u << 2;
+    static constexpr int kIdShift = 3, kIdBits = 10;
+    static constexpr int kFileShift = 13, kFileBits = 12;
+    static constexpr int kLineShift = 25, kLineBits = 22;
+    static constexpr int kColumnShift = 47, kColumnBits = 10;
+    static constexpr int kWidthShift = 57, kWidthBits = 7;
+    // What KeyLex() reads as: not present, changed, everything else 0.
+    static constexpr std::uint64_t kDefault = kPacked | kChanged | std::uint64_t(1) << kIdShift |
+                                              std::uint64_t(1) << kColumnShift | std::uint64_t(1) << kWidthShift;
+
+    static constexpr std::uint64_t Field(std::uint64_t word, int shift, int bits) {
+        return (word >> shift) & ((std::uint64_t(1) << bits) - 1);
+    }
+    // The word of a mark that fits, else 0. Every field is biased to start at
+    // 0 and checked against its width, so a packed mark reads back equal.
+    static std::uint64_t Pack(const KeyLex& key) {
+        const FileCoordinate start = key.Start();
+        const FileCoordinate stop = key.Stop();
+        const std::uint64_t id = std::uint64_t(std::int64_t(key.Id()) + 1);
+        const std::uint64_t file = std::uint64_t(start.File());
+        const std::uint64_t line = std::uint64_t(std::int64_t(start.Line()));
+        const std::uint64_t column = std::uint64_t(std::int64_t(start.Column()) + 1);
+        const std::uint64_t width = std::uint64_t(std::int64_t(stop.Column()) - start.Column() + 1);
+        if (id >> kIdBits || file >> kFileBits || line >> kLineBits || column >> kColumnBits ||
+            width >> kWidthBits || stop.File() != start.File() || stop.Line() != start.Line())
+            return 0;
+        return kPacked | (key.Present() ? kPresent : 0) | (key.Changed() ? kChanged : 0) | id << kIdShift |
+               file << kFileShift | line << kLineShift | column << kColumnShift | width << kWidthShift;
+    }
+    static KeyLex Unpack(std::uint64_t word) {
+        const int column = int(Field(word, kColumnShift, kColumnBits)) - 1;
+        const FileCoordinate start(int(Field(word, kFileShift, kFileBits)), int(Field(word, kLineShift, kLineBits)),
+                                   column);
+        FileCoordinate stop = start;
+        stop.SetColumn(column + int(Field(word, kWidthShift, kWidthBits)) - 1);
+        KeyLex key(start, stop, int(Field(word, kIdShift, kIdBits)) - 1);
+        key.SetPresent((word & kPresent) != 0);
+        key.SetChanged((word & kChanged) != 0);
+        return key;
+    }
+    // Moves the mark into the node arena of this word's node.
+    void Hold(const KeyLex& key);
+    template <class F>
+    void Change(F change) {
+        if (KeyLex* held = Held()) {
+            change(*held);
+            return;
+        }
+        KeyLex key = Unpack(word_);
+        change(key);
+        *this = key;
+    }
+
+    std::uint64_t word_ = kDefault;
+};
+
+static_assert(sizeof(PackedKey) == 8, "a packed keyword mark is one word");
+
+inline ObjectStore& operator<<(ObjectStore& store, PackedKey& key) { return store.Embed(key); }
+
 // A keyword mark as an object of its own, registered as "KeyLex": containers
 // that hold one by reference still read. Its body is the mark's nine integers.
 class VAZ_API KeyLexRecord : public Persistent {

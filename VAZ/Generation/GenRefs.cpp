@@ -10,7 +10,7 @@ CpliDeclare* LinkedDeclare(NodeRef* link) { return link ? NodeIf<CpliDeclare>(li
 // transformation marks its name changed, and every reference takes the mark
 // over (for good), so that the new name is written in its place. Without a
 // declaration there is no name: the placeholder stands for it.
-void DeclaredName(GenSink& g, KeyLex& key, CpliDeclare* declare) {
+void DeclaredName(GenSink& g, PackedKey& key, CpliDeclare* declare) {
     if (!declare) return g.Placeholder();
     if (declare->Ident.Changed()) key.SetChanged(true);
     String name = declare->Repr;

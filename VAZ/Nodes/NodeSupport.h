@@ -36,6 +36,18 @@ protected:
     ~Iter() = default;
 };
 
+// Hands a packed keyword mark to `iter`: the held mark itself, else a copy
+// that is written back when the visitor changed it.
+inline void VisitKey(Iter& iter, PackedKey& key) {
+    if (KeyLex* held = key.Held()) {
+        iter.Visit(*held);
+        return;
+    }
+    KeyLex scratch = key;
+    iter.Visit(scratch);
+    if (!(key == scratch)) key = scratch;
+}
+
 // The seldom-set members of one level of a node: a struct `Part` of keyword
 // records, plain values, texts and son slots, held as one word. The part is
 // made in the current node arena on the first write that changes a member;

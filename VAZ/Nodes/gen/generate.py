@@ -177,6 +177,8 @@ def declaration_order(family):
 # C++ spelling of members
 
 def member_type(c, m):
+    if m.kind == 'key' and m.packed:
+        return 'PackedKey'
     return {
         'flag': 'bool',
         'integer': 'int',
@@ -714,7 +716,8 @@ def emit_sources(family, order):
             if visits_part:
                 body.append('    Seldom scratch;\n    Seldom& %s = %s.Visit(scratch);\n'
                             % (SELDOM_LOCAL, SELDOM_PART))
-            body += ['    iter.Visit(%s);\n' % local(m) for m in own_keys]
+            body += [('    VisitKey(iter, %s);\n' if m.packed else '    iter.Visit(%s);\n') % local(m)
+                     for m in own_keys]
             if visits_part:
                 body.append('    %s.Commit(%s%s);\n' % (SELDOM_PART, owner_arg(c), SELDOM_LOCAL))
             out.append('void %s::IterText(Iter&%s) {\n%s}\n'
@@ -774,7 +777,7 @@ def member_thunks(c, m):
         if m.getter:
             cases['getLink'] = 'return %s->%s();' % (cast, m.getter)
     # A seldom-set member is reached through the part, which this makes.
-    place = ('Edit%s()' if m.seldom or m.beside else '%s') % m.name
+    place = ('Edit%s()' if m.seldom or m.beside else '%s.Edit()' if m.packed else '%s') % m.name
     if m.kind == 'key':
         cases['key'] = 'return &%s->%s;' % (cast, place)
     cases['field'] = 'return &%s->%s;' % (cast, place)
@@ -1014,6 +1017,9 @@ def copy_statement(c, m):
         return '    %s = %s%s;\n%s' % (local(m), source, copied_text(m), untrap)
     if m.kind in ('flag', 'integer', 'unsigned', 'enum', 'string', 'typeref', 'layout', 'raw'):
         return '    %s = from->%s%s;\n' % (m.name, m.name, copied_text(m))
+    if m.kind == 'key' and m.packed:
+        # Un-trapped on the way: the word is packed once.
+        return '    {\n        KeyLex key = from->%s;\n        key.UnTrap();\n        %s = key;\n    }\n' % (m.name, m.name)
     if m.kind == 'key':
         return '    %s = from->%s;\n    %s.UnTrap();\n' % (m.name, m.name, m.name)
     if m.kind == 'son':

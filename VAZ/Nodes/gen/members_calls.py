@@ -103,7 +103,7 @@ node('CpliHandle',
 node('CpliRoughOf',
      son('LeftPart', 'CpliExpr', 75),
      son('RightPart', 'CpliExpr', 76),
-     key('Key'),
+     key('Key', packed=True),
      ctor(('CpliExpr*', 'left', 'LeftPart'), ('CExpr*', 'right', 'RightPart')),
      doc='A qualified name as read, before it is known which parts are structures.')
 

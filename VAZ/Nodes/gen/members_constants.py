@@ -17,7 +17,7 @@ node('CpliDimension',
 
 node('CpliConst',
      string('Value', doc='the text as its creator passes it'),
-     key('Key'),
+     key('Key', packed=True),
      ctor('Value', ('const TypeRef&', 'type'), base='type'),
      doc='A literal constant; its type is the expression\'s type.')
 

@@ -85,6 +85,9 @@ Options of every member:
                   the node; at most two per level), read through GetName(),
                   written through SetName(value) or EditName(); stored,
                   copied, dumped and summarised as a member
+    packed=True   a key that nearly every node sets to a token's mark: held
+                  in one word (PackedKey) instead of a KeyLex; read and
+                  written as the member itself, Name.Edit() gives the KeyLex
 Accessor spelling: get='Getkeylength', set='Setkeylength'; get=None or
 set=None for no accessor.
 
@@ -147,8 +150,9 @@ class Member:
     def __init__(self, kind, name, check=None, line=None, get_line=None, default=None,
                  enum_type=None, cpp_type=None, get='', set='', store=True, copy=True,
                  dump=True, xml=None, doc='', make=None, xml_attr=True, seldom=False,
-                 beside=False):
+                 beside=False, packed=False):
         assert kind in KINDS, kind
+        assert not packed or (kind == 'key' and not seldom), name
         self.kind = kind
         self.name = name
         self.check = check
@@ -169,6 +173,7 @@ class Member:
         self.make = make
         self.seldom = seldom
         self.beside = beside
+        self.packed = packed
 
 
 class Enumeration:
