@@ -22,6 +22,7 @@ the header follow the same switches. --check validates the tables and writes
 nothing. See schema.py for the table format.
 """
 import argparse
+import collections
 import glob
 import importlib.util
 import os
@@ -270,18 +271,9 @@ def seldom(c):
     return [m for m in c.spec.members if m.seldom]
 
 
-class Part:
-    """One seldom part of a level: its struct, the node's member holding it,
-    and the names of its local copy in generated bodies."""
-
-    def __init__(self, index, type_, member, local, scratch, present, source):
-        self.index = index
-        self.type = type_
-        self.member = member
-        self.local = local
-        self.scratch = scratch
-        self.present = present
-        self.source = source
+# One seldom part of a level: its struct, the node's member holding it, and
+# the names of its local copies in generated bodies.
+Part = collections.namedtuple('Part', 'index type member local scratch present source')
 
 
 # A level's seldom-set members (seldom=True), and the rarest of them
