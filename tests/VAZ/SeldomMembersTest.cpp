@@ -323,6 +323,13 @@ std::vector<CNode*> NonEmpty(std::vector<CNode*> sons) {
     return sons;
 }
 
+// Which slots of a chain hold a son.
+std::vector<bool> Filled(const std::vector<CNode*>& sons) {
+    std::vector<bool> filled;
+    for (CNode* son : sons) filled.push_back(son != nullptr);
+    return filled;
+}
+
 // An attribute set keeps its rare attributes in a part of their own: a write
 // makes only the part of its member, whichever part is made first the chain
 // holds the sons in declaration order, a copy has the parts its source has,
@@ -338,6 +345,7 @@ TEST_F(VAZSeldomMembers, CommonAndRareAttributeSonsMakeOnlyTheirOwnPart) {
         {{"Based", "Pattern", "Initial"}, true, true},  // the rare part made second, its slots on both sides
         {{"TypeOf", "Value", "Dims"}, true, true},     // the common part made second
         {{"Values", "Keyloc", "Params", "Regional"}, true, true},
+        {{"Regional", "Like"}, true, true},  // a common slot goes behind a rare one
     };
     // Sons of the class each slot takes, so that the stored set restores.
     const std::set<std::string> sequences = {"Dims", "Initial", "Params", "Values"};
@@ -360,7 +368,9 @@ TEST_F(VAZSeldomMembers, CommonAndRareAttributeSonsMakeOnlyTheirOwnPart) {
         auto* copy = NodeAs<CpliAttrBase>(NodeCopier().Copy(set));
         EXPECT_EQ(copy->seldom_.IsPresent(), c.common);
         EXPECT_EQ(copy->rare_.IsPresent(), c.rare);
-        EXPECT_EQ(copy->SonCount(), set->SonCount());
+        // The copier chains every slot of a part in member order: the same
+        // slots, empty and filled, as the parts' own splicing.
+        EXPECT_EQ(Filled(Chain(copy)), Filled(Chain(set)));
         EXPECT_EQ(NonEmpty(Chain(copy)), WrittenSons(copy));
 
         const std::vector<std::uint8_t> written = Store(set);
