@@ -19,11 +19,7 @@ class PLIPARSE_API PliAttr : public CpliAttrBase {
 public:
     PliAttr() = default;
 
-    // Set by the DEFAULT application so that a set receives the rules once.
-    bool defaultsApplied = false;
-    // Made by a contextual use from its implied attributes alone (a copy
-    // is not): the registry may keep it for the next such use.
-    bool contextual = false;
+    // Its marks defaultsApplied and contextual are CpliAttribute's members.
 
     // A new PliAttr, then Assign: the copy stays a PliAttr with its flag.
     using CNode::Copy;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <set>
+#include <string>
 
 namespace {
 
@@ -306,6 +308,83 @@ TEST_F(VAZSeldomMembers, ACopyOfASetCopiesThePartOnlyWhenThereIsOne) {
     EXPECT_EQ(copy->Getinitialto(), CpliAttrBase::iVARYING);
     copy->SetBased(nullptr);
     EXPECT_NE(full->GetBased(), nullptr);
+}
+
+// The written sons of `node`, in declaration order.
+std::vector<CNode*> WrittenSons(CNode* node) {
+    std::vector<CNode*> sons;
+    for (const NodeMemberInfo* m : SonMembers(NodeClassOf(node)))
+        if (CNode* son = m->getSon(node)) sons.push_back(son);
+    return sons;
+}
+
+std::vector<CNode*> NonEmpty(std::vector<CNode*> sons) {
+    sons.erase(std::remove(sons.begin(), sons.end(), nullptr), sons.end());
+    return sons;
+}
+
+// Which slots of a chain hold a son.
+std::vector<bool> Filled(const std::vector<CNode*>& sons) {
+    std::vector<bool> filled;
+    for (CNode* son : sons) filled.push_back(son != nullptr);
+    return filled;
+}
+
+// An attribute set keeps its rare attributes in a part of their own: a write
+// makes only the part of its member, whichever part is made first the chain
+// holds the sons in declaration order, a copy has the parts its source has,
+// and the stored form does not depend on which parts are there.
+TEST_F(VAZSeldomMembers, CommonAndRareAttributeSonsMakeOnlyTheirOwnPart) {
+    struct Case {
+        std::vector<const char*> writes;  // member names, in write order
+        bool common, rare;                // the parts expected
+    };
+    const Case cases[] = {
+        {{"Like"}, true, false},
+        {{"In"}, false, true},
+        {{"Based", "Pattern", "Initial"}, true, true},  // the rare part made second, its slots on both sides
+        {{"TypeOf", "Value", "Dims"}, true, true},     // the common part made second
+        {{"Values", "Keyloc", "Params", "Regional"}, true, true},
+        {{"Regional", "Like"}, true, true},  // a common slot goes behind a rare one
+    };
+    // Sons of the class each slot takes, so that the stored set restores.
+    const std::set<std::string> sequences = {"Dims", "Initial", "Params", "Values"};
+    const NodeClassInfo& info = Info("CpliAttrBase");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.writes.front());
+        auto* set = new CpliAttrBase();
+        for (const char* name : c.writes) {
+            const NodeMemberInfo* m = nullptr;
+            for (int k = 0; k < info.memberCount; ++k)
+                if (std::string(info.members[k].name) == name) m = &info.members[k];
+            ASSERT_NE(m, nullptr) << name;
+            m->setSon(set, sequences.count(name) ? static_cast<CNode*>(new CSequence()) : new CpliIdentifier(u"A"));
+        }
+        EXPECT_EQ(set->seldom_.IsPresent(), c.common);
+        EXPECT_EQ(set->rare_.IsPresent(), c.rare);
+        ASSERT_EQ(WrittenSons(set).size(), c.writes.size());
+        EXPECT_EQ(NonEmpty(Chain(set)), WrittenSons(set));
+
+        auto* copy = NodeAs<CpliAttrBase>(NodeCopier().Copy(set));
+        EXPECT_EQ(copy->seldom_.IsPresent(), c.common);
+        EXPECT_EQ(copy->rare_.IsPresent(), c.rare);
+        // The copier chains every slot of a part in member order: the same
+        // slots, empty and filled, as the parts' own splicing.
+        EXPECT_EQ(Filled(Chain(copy)), Filled(Chain(set)));
+        EXPECT_EQ(NonEmpty(Chain(copy)), WrittenSons(copy));
+
+        const std::vector<std::uint8_t> written = Store(set);
+        set->EditIn();
+        set->EditLike();
+        EXPECT_EQ(Store(set), written);
+        ObjectStore restore(ObjectStore::Restoring);
+        ASSERT_TRUE(restore.Load(written)) << restore.Error();
+        auto* back = restore.GetRootAs<CpliAttrBase>(u"Tree");
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(WrittenSons(back).size(), c.writes.size());
+        EXPECT_EQ(NonEmpty(Chain(back)), WrittenSons(back));
+        EXPECT_EQ(Store(back), written);
+    }
 }
 
 // A link kept in a part, over classes that inherit it: a null makes no part,

@@ -22,6 +22,7 @@ the header follow the same switches. --check validates the tables and writes
 nothing. See schema.py for the table format.
 """
 import argparse
+import collections
 import glob
 import importlib.util
 import os
@@ -127,7 +128,8 @@ def validate(family, classes):
                               'or a link can be seldom set' % (where, m.name))
             if m.beside and (m.kind not in ('integer', 'unsigned') or m.seldom or m.make is not None):
                 errors.append('%s.%s: only a plain integer or unsigned can be kept beside' % (where, m.name))
-            if m.seldom and not m.copy and any(x.seldom and x.kind == 'son' for x in spec.members):
+            if m.seldom and not m.copy and any(x.seldom and part_of(x) == part_of(m) and x.kind == 'son'
+                                               for x in spec.members):
                 errors.append('%s.%s: a part with son slots copies every member' % (where, m.name))
         if len(beside(spec)) > 2:
             errors.append('%s: at most two members are kept beside' % where)
@@ -271,6 +273,35 @@ def seldom(c):
     return [m for m in c.spec.members if m.seldom]
 
 
+# One seldom part of a level: its struct, the node's member holding it, and
+# the names of its local copies in generated bodies.
+Part = collections.namedtuple('Part', 'index type member local scratch present source')
+
+
+# A level's seldom-set members (seldom=True), and the rarest of them
+# (seldom='rare') in a second part of their own, so that a node that writes a
+# common one does not carry the slots of every rare one.
+PARTS = (Part(0, 'Seldom', 'seldom_', 'part', 'scratch', 'present', 'seldomSource'),
+         Part(1, 'Rare', 'rare_', 'rarePart', 'rareScratch', 'rarePresent', 'rareSource'))
+
+
+def part_of(m):
+    return PARTS[1] if m.seldom == 'rare' else PARTS[0]
+
+
+def parts(c):
+    """The level's parts that hold members, in PARTS order."""
+    return [p for p in PARTS if any(part_of(m) is p for m in seldom(c))]
+
+
+def part_members(c, p):
+    return [m for m in seldom(c) if part_of(m) is p]
+
+
+def part_sons(c, p):
+    return [m for m in sons(c) if m.seldom and part_of(m) is p]
+
+
 def beside(spec):
     return [m for m in spec.members if m.beside]
 
@@ -298,23 +329,18 @@ def seldom_sons(c):
 def slot(m):
     """A son slot or a link for reading, in code of its own class: an absent
     part's reads as the defaults' empty one."""
-    return '%s.Read().%s' % (SELDOM_PART, m.name) if m.seldom else m.name
+    return '%s.Read().%s' % (part_of(m).member, m.name) if m.seldom else m.name
 
 
-def owner_arg(c):
+def owner_arg(c, p):
     """The owner argument of the SeldomMembers calls that may make the part: a
     part with son slots splices them into the owner's chain."""
-    return '*this, ' if seldom_sons(c) else ''
-
-
-SELDOM_PART = 'seldom_'
-# The local copy of a level's seldom-set members in generated bodies.
-SELDOM_LOCAL = 'part'
+    return '*this, ' if part_sons(c, p) else ''
 
 
 def local(m):
-    """The member in a body that works on a local copy of the part."""
-    return '%s.%s' % (SELDOM_LOCAL, m.name) if m.seldom else m.name
+    """The member in a body that works on a local copy of its part."""
+    return '%s.%s' % (part_of(m).local, m.name) if m.seldom else m.name
 
 
 # A class whose level adds nothing to a body inherits its base's.
@@ -458,9 +484,10 @@ def class_declaration(c, features):
                                % BESIDE_WORDS)
             continue
         if m.seldom:
-            if m is seldom(c)[0]:
-                members.append('    SeldomMembers<Seldom> %s;  // the members above marked seldom set\n'
-                               % SELDOM_PART)
+            p = part_of(m)
+            if m is part_members(c, p)[0]:
+                members.append('    SeldomMembers<%s> %s;  // the members above marked %s\n'
+                               % (p.type, p.member, 'seldom set' if p.index == 0 else 'rare'))
             continue
         doc = '  // %s' % m.doc if m.doc else ''
         members.append('    %s %s%s;%s\n' % (member_type(c, m), m.name, member_init(m), doc))
@@ -507,25 +534,30 @@ def arena_declaration(c):
 
 
 def seldom_declaration(c):
-    """The part of a level's seldom-set members: declared values with their
+    """The parts of a level's seldom-set members: declared values with their
     defaults, the shared constants absent parts read, and the comparison that
     decides whether a value needs a part."""
-    members = seldom(c)
-    if not members:
-        return ''
-    out = ['    // The seldom-set members, kept in a part made on the first write that\n'
-           '    // changes one (SeldomMembers).\n'
-           '    struct VAZ_API Seldom {\n']
-    for m in members:
+    return ''.join(part_declaration(c, p) for p in parts(c))
+
+
+def part_declaration(c, p):
+    if p.index == 0:
+        out = ['    // The seldom-set members, kept in a part made on the first write that\n'
+               '    // changes one (SeldomMembers).\n']
+    else:
+        out = ['    // The rare ones among them, in a part of their own made on the first\n'
+               '    // write that changes one.\n']
+    out.append('    struct VAZ_API %s {\n' % p.type)
+    for m in part_members(c, p):
         doc = '  // %s' % m.doc if m.doc else ''
         out.append('        %s %s%s;%s\n' % (member_type(c, m), m.name, member_init(m), doc))
     out.append('\n        // The defaults; with `untrapped`, every keyword record un-trapped.\n'
-               '        static const Seldom& Defaults(bool untrapped);\n'
-               '        bool Same(const Seldom& other) const;\n')
-    if seldom_sons(c):
+               '        static const %s& Defaults(bool untrapped);\n'
+               '        bool Same(const %s& other) const;\n' % (p.type, p.type))
+    if part_sons(c, p):
         out.append('        // Splices a new part\'s slots into the owner\'s son chain.\n'
                    '        static constexpr bool kSons = true;\n'
-                   '        static void Attach(Seldom& part, CNode& owner);\n')
+                   '        static void Attach(%s& part, CNode& owner);\n' % p.type)
     else:
         out.append('        static constexpr bool kSons = false;\n')
     out.append('    };\n')
@@ -534,23 +566,24 @@ def seldom_declaration(c):
 
 def seldom_accessors(c, m):
     t = member_type(c, m)
-    owner = '*this' if seldom_sons(c) else ''
+    p = part_of(m)
+    owner = '*this' if part_sons(c, p) else ''
     edit = ('    %s& Edit%s() { return %s.Write(%s).%s; }\n'
-            % (t, m.name, SELDOM_PART, owner, m.name))
+            % (t, m.name, p.member, owner, m.name))
     if m.kind == 'son':
         # Read through the son getter, written through the setter; for tables
         # of slots, Read hands out the slot (an absent part's reads empty) and
         # Edit the slot to fill (making the part).
         return ('    const NodeRef& Read%s() const { return %s.Read().%s; }\n'
-                % (m.name, SELDOM_PART, m.name)) + edit
+                % (m.name, p.member, m.name)) + edit
     if m.kind == 'link':
         # Checked through the getter and setter; Read gives the link itself.
         return ('    NodeRef* Read%s() const { return %s.Read().%s; }\n'
-                % (m.name, SELDOM_PART, m.name)) + edit
+                % (m.name, p.member, m.name)) + edit
     value = 'const %s&' % t if m.kind in ('key', 'string') else t
     return ('    const %s& Get%s() const { return %s.Read().%s; }\n'
-            '    void Set%s(%s value) { %s.Set(%s&Seldom::%s, value); }\n'
-            % (t, m.name, SELDOM_PART, m.name, m.name, value, SELDOM_PART, owner_arg(c), m.name)
+            '    void Set%s(%s value) { %s.Set(%s&%s::%s, value); }\n'
+            % (t, m.name, p.member, m.name, m.name, value, p.member, owner_arg(c, p), p.type, m.name)
             + edit)
 
 
@@ -564,47 +597,56 @@ def beside_accessors(c, m):
 
 
 def emit_seldom_support(c):
-    members = seldom(c)
-    if not members:
-        return ''
+    return ''.join(emit_part_support(c, p) for p in parts(c))
+
+
+def emit_part_support(c, p):
+    members = part_members(c, p)
     keys_ = [m for m in members if m.kind == 'key']
     untrap = ''.join('        part.%s.UnTrap();\n' % m.name for m in keys_)
-    trapped = ('    static const Seldom untrappedDefaults = [] {\n'
-               '        Seldom part;\n%s        return part;\n    }();\n'
-               '    return untrapped ? untrappedDefaults : defaults;\n' % untrap) if keys_ \
+    trapped = ('    static const %s untrappedDefaults = [] {\n'
+               '        %s part;\n%s        return part;\n    }();\n'
+               '    return untrapped ? untrappedDefaults : defaults;\n' % (p.type, p.type, untrap)) if keys_ \
         else '    (void)untrapped;\n    return defaults;\n'
     same = ' &&\n           '.join(('%s.Get() == other.%s.Get()' if m.kind == 'son' else '%s == other.%s')
                                    % (m.name, m.name) for m in members)
-    return ('const %s::Seldom& %s::Seldom::Defaults(bool untrapped) {\n'
-            '    static const Seldom defaults;\n%s}\n'
-            'bool %s::Seldom::Same(const Seldom& other) const {\n    return %s;\n}\n'
-            % (c.name, c.name, trapped, c.name, same)) + emit_attach(c)
+    return ('const %s::%s& %s::%s::Defaults(bool untrapped) {\n'
+            '    static const %s defaults;\n%s}\n'
+            'bool %s::%s::Same(const %s& other) const {\n    return %s;\n}\n'
+            % (c.name, p.type, c.name, p.type, p.type, trapped, c.name, p.type, p.type, same)) \
+        + emit_attach(c, p)
 
 
-def emit_attach(c):
-    """Seldom::Attach: each slot of the new part goes behind the nearest slot
-    before it in declaration order that is in the chain: the bases' slots (a
-    base's seldom ones when its part is there), then this level's own."""
-    if not seldom_sons(c):
+def emit_attach(c, p):
+    """Attach: each slot of the new part goes behind the nearest slot before it
+    in declaration order that is in the chain: the bases' slots (a base's
+    seldom ones when their part is there), then this level's own (those of
+    another part when it is there)."""
+    if not part_sons(c, p):
         return ''
     body = ['    %s& node = *NodeAs<%s>(&owner);\n' % (c.name, c.name),
             '    NodeRef* before = nullptr;\n']
     for level in base_levels(c):
         for m in sons(level):
             if m.seldom:
-                body.append('    if (%s::Seldom* p = node.%s::%s.Present()) before = &p->%s;\n'
-                            % (level.name, level.name, SELDOM_PART, m.name))
+                q = part_of(m)
+                body.append('    if (%s::%s* p = node.%s::%s.Present()) before = &p->%s;\n'
+                            % (level.name, q.type, level.name, q.member, m.name))
             else:
                 body.append('    before = &node.%s::%s;\n' % (level.name, m.name))
     body.append('    NodeRef** link = before ? &before->NextLink() : node.SonChainHead();\n')
     for m in sons(c):
-        if m.seldom:
+        if m.seldom and part_of(m) is p:
             body.append('    part.%s.SetNext(*link);\n    *link = &part.%s;\n    link = &part.%s.NextLink();\n'
                         % (m.name, m.name, m.name))
+        elif m.seldom:
+            q = part_of(m)
+            body.append('    if (%s* other = node.%s.Present()) link = &other->%s.NextLink();\n'
+                        % (q.type, q.member, m.name))
         else:
             body.append('    link = &node.%s.NextLink();\n' % m.name)
-    return ('void %s::Seldom::Attach(Seldom& part, CNode& owner) {\n%s}\n'
-            % (c.name, ''.join(body)))
+    return ('void %s::%s::Attach(%s& part, CNode& owner) {\n%s}\n'
+            % (c.name, p.type, p.type, ''.join(body)))
 
 
 # The family by class name, for walks up a class's bases.
@@ -661,13 +703,26 @@ def emit_sources(family, order):
             out.append(emit_constructor(c, params, ct.base, assigned))
         out.append(emit_seldom_support(c))
         slots = sons(c)
-        if slots and seldom_sons(c):
+        if slots and len([p for p in parts(c) if part_sons(c, p)]) > 1:
+            # The slots of each part that is there are chained with the others.
+            present = [p for p in parts(c) if part_sons(c, p)]
+            members = [m.name for m in slots if not m.seldom]
+            out.append('void %s::ChainSons() {\n' % c.name)
+            out.extend('    %s* %s = %s.Present();\n' % (p.type, p.local, p.member) for p in present)
+            if members:
+                out.append('    if (!%s) {\n        AppendSons({%s});\n        return;\n    }\n'
+                           % (' && !'.join(p.local for p in present), ', '.join('&' + n for n in members)))
+            out.append('    for (NodeRef* slot : {%s})\n        if (slot) AppendSons({slot});\n}\n'
+                       % ', '.join('%s ? &%s->%s : nullptr' % (part_of(m).local, part_of(m).local, m.name)
+                                   if m.seldom else '&' + m.name for m in slots))
+        elif slots and seldom_sons(c):
             # A part's slots are chained while it is there.
+            p = part_of(seldom_sons(c)[0])
             members = [m.name for m in slots if not m.seldom]
             out.append('void %s::ChainSons() {\n'
-                       '    if (Seldom* part = %s.Present())\n        AppendSons({%s});\n'
-                       % (c.name, SELDOM_PART,
-                          ', '.join(('&part->' if m.seldom else '&') + m.name for m in slots)))
+                       '    if (%s* %s = %s.Present())\n        AppendSons({%s});\n'
+                       % (c.name, p.type, p.local, p.member,
+                          ', '.join(('&%s->' % p.local if m.seldom else '&') + m.name for m in slots)))
             if members:
                 out.append('    else\n        AppendSons({%s});\n' % ', '.join('&' + n for n in members))
             out.append('}\n')
@@ -680,7 +735,7 @@ def emit_sources(family, order):
                 out.append('void %s::%s(CNode* const node) {\n'
                            '    CNode* checked = CheckNodeKind(node, %s, "%s", %d);\n'
                            '    if (checked || %s.IsPresent()) Edit%s().Set(checked);\n}\n'
-                           % (c.name, m.setter, mark_of(m.check), c.cpath, m.line, SELDOM_PART, m.name))
+                           % (c.name, m.setter, mark_of(m.check), c.cpath, m.line, part_of(m).member, m.name))
             elif m.kind == 'son' and m.setter:
                 out.append('void %s::%s(CNode* const node) {\n'
                            '    %s.Set(CheckNodeKind(node, %s, "%s", %d));\n}\n'
@@ -688,7 +743,7 @@ def emit_sources(family, order):
             elif m.kind == 'link':
                 if m.setter:
                     # A null written to an absent part makes none.
-                    store = ('    if (ref || %s.IsPresent()) Edit%s() = ref;\n' % (SELDOM_PART, m.name)
+                    store = ('    if (ref || %s.IsPresent()) Edit%s() = ref;\n' % (part_of(m).member, m.name)
                              if m.seldom else '    %s = ref;\n' % m.name)
                     out.append('void %s::%s(NodeRef* ref) {\n%s'
                                '    if (ref) CheckNodeKind(ref->Get(), %s, "%s", %d);\n}\n'
@@ -712,14 +767,14 @@ def emit_sources(family, order):
                 body.append('    %s::IterText(iter);\n' % c.base)
             # Absent seldom-set records are visited in a copy that is kept only
             # when the visitor changed it.
-            visits_part = any(m.seldom for m in own_keys)
-            if visits_part:
-                body.append('    Seldom scratch;\n    Seldom& %s = %s.Visit(scratch);\n'
-                            % (SELDOM_LOCAL, SELDOM_PART))
+            visited = [p for p in parts(c) if any(m.seldom and part_of(m) is p for m in own_keys)]
+            for p in visited:
+                body.append('    %s %s;\n    %s& %s = %s.Visit(%s);\n'
+                            % (p.type, p.scratch, p.type, p.local, p.member, p.scratch))
             body += [('    VisitKey(iter, %s);\n' if m.packed else '    iter.Visit(%s);\n') % local(m)
                      for m in own_keys]
-            if visits_part:
-                body.append('    %s.Commit(%s%s);\n' % (SELDOM_PART, owner_arg(c), SELDOM_LOCAL))
+            for p in visited:
+                body.append('    %s.Commit(%s%s);\n' % (p.member, owner_arg(c, p), p.local))
             out.append('void %s::IterText(Iter&%s) {\n%s}\n'
                        % (c.name, ' iter' if body else '', ''.join(body)))
         out.append('\n')
@@ -931,20 +986,23 @@ def emit_persist(family, order):
             # Seldom-set members stream through a copy of the part: an absent
             # one is written as its default, and a restored one makes the part
             # only for a value other than that.
-            part = any(m.seldom for m in stored(c))
-            if part and seldom_sons(c):
-                # Son slots have numbers in the stream: an absent part's slots
-                # are written as empty ones, and a restored node reads every
-                # slot into its part, which the store chains.
-                out.append('    Seldom scratch;\n'
-                           '    const bool present = store.IsRestoring() || %s.IsPresent();\n'
-                           '    Seldom& %s = store.IsRestoring() ? %s.WriteUnchained() : %s.Visit(scratch);\n'
-                           % (SELDOM_PART, SELDOM_LOCAL, SELDOM_PART, SELDOM_PART))
-            elif part:
-                out.append('    Seldom %s = %s.Read();\n' % (SELDOM_LOCAL, SELDOM_PART))
+            streamed = [p for p in parts(c) if any(m.seldom and part_of(m) is p for m in stored(c))]
+            for p in streamed:
+                if part_sons(c, p):
+                    # Son slots have numbers in the stream: an absent part's
+                    # slots are written as empty ones, and a restored node
+                    # reads every slot into its part, which the store chains.
+                    out.append('    %s %s;\n'
+                               '    const bool %s = store.IsRestoring() || %s.IsPresent();\n'
+                               '    %s& %s = store.IsRestoring() ? %s.WriteUnchained() : %s.Visit(%s);\n'
+                               % (p.type, p.scratch, p.present, p.member, p.type, p.local, p.member,
+                                  p.member, p.scratch))
+                else:
+                    out.append('    %s %s = %s.Read();\n' % (p.type, p.local, p.member))
             out.extend(persist_statement(c, m) for m in stored(c))
-            if part and not seldom_sons(c):
-                out.append('    if (store.IsRestoring()) %s.Assign(%s);\n' % (SELDOM_PART, SELDOM_LOCAL))
+            for p in streamed:
+                if not part_sons(c, p):
+                    out.append('    if (store.IsRestoring()) %s.Assign(%s);\n' % (p.member, p.local))
             out.extend(restored_son_checks(c))
             out.append('}\n')
         out.append('\n')
@@ -961,10 +1019,11 @@ def persist_statement(c, m):
                 '        if (store.IsRestoring()) Set%s(value);\n    }\n'
                 % (member_type(c, m), m.name, m.name))
     if m.kind == 'son' and m.seldom:
-        return '    StreamSeldomSon(store, %s, present);\n' % local(m)
-    if m.kind == 'link' and m.seldom and not seldom_sons(c):
-        return ('    StreamSeldomLink(store, %s, &Seldom::%s, %s);\n'
-                % (SELDOM_PART, m.name, local(m)))
+        return '    StreamSeldomSon(store, %s, %s);\n' % (local(m), part_of(m).present)
+    if m.kind == 'link' and m.seldom and not part_sons(c, part_of(m)):
+        p = part_of(m)
+        return ('    StreamSeldomLink(store, %s, &%s::%s, %s);\n'
+                % (p.member, p.type, m.name, local(m)))
     return '    store << %s;\n' % local(m)
 
 
@@ -999,20 +1058,21 @@ def copied_text(m):
 def copy_statement(c, m):
     if m.beside:
         return '    Set%s(from->Get%s());\n' % (m.name, m.name)
-    if m.seldom and seldom_sons(c):
+    if m.seldom and part_sons(c, part_of(m)):
         # Into the copy's part, when it has one (see emit_copy).
-        source = 'seldomSource.%s' % m.name
-        target = '%s->%s' % (SELDOM_LOCAL, m.name)
+        p = part_of(m)
+        source = '%s.%s' % (p.source, m.name)
+        target = '%s->%s' % (p.local, m.name)
         if m.kind == 'son':
             value = 'copier->CopySon(this, %s, %s.Get())' % (target, source)
             setter = ('%s(%s)' % (m.setter, value)) if m.setter else '%s.Set(%s)' % (target, value)
-            return '    if (%s) %s;\n' % (SELDOM_LOCAL, setter)
+            return '    if (%s) %s;\n' % (p.local, setter)
         if m.kind == 'link':
-            return '    if (%s) copier->CopyLink(%s, %s);\n' % (SELDOM_LOCAL, target, source)
+            return '    if (%s) copier->CopyLink(%s, %s);\n' % (p.local, target, source)
         untrap = ' %s.UnTrap();' % target if m.kind == 'key' else ''
-        return '    if (%s) { %s = %s%s;%s }\n' % (SELDOM_LOCAL, target, source, copied_text(m), untrap)
+        return '    if (%s) { %s = %s%s;%s }\n' % (p.local, target, source, copied_text(m), untrap)
     if m.seldom:
-        source = 'from->%s.Read().%s' % (SELDOM_PART, m.name)
+        source = 'from->%s.Read().%s' % (part_of(m).member, m.name)
         untrap = '    %s.UnTrap();\n' % local(m) if m.kind == 'key' else ''
         return '    %s = %s%s;\n%s' % (local(m), source, copied_text(m), untrap)
     if m.kind in ('flag', 'integer', 'unsigned', 'enum', 'string', 'typeref', 'layout', 'raw'):
@@ -1052,31 +1112,34 @@ def emit_copy(family, order):
                 out.append('    %s* from = %s;\n' % (c.name, cast))
                 # Copied seldom-set members go through a copy of the part, which
                 # the copy gets only when it holds more than the defaults.
-                part = any(m.seldom for m in copied(c))
-                if part and seldom_sons(c):
-                    # A copy has the part when the source has (so that both
-                    # chains hold the same slots) or when it had one already;
-                    # its slots are chained by the copier, in member order.
-                    # Without one, every member reads as the source's defaults,
-                    # keyword records un-trapped as a copy leaves them.
-                    untrap = 'true' if any(m.seldom and m.kind == 'key' for m in copied(c)) else 'false'
-                    out.append('    const Seldom& seldomSource = from->%s.Read();\n'
-                               '    Seldom* %s = from->%s.IsPresent() || %s.IsPresent() ? &%s.WriteUnchained() : nullptr;\n'
-                               % (SELDOM_PART, SELDOM_LOCAL, SELDOM_PART, SELDOM_PART, SELDOM_PART))
-                    out.extend(copy_statement(c, m) for m in copied(c))
-                    out.append('    if (!%s) %s.Assign(*this, Seldom::Defaults(%s));\n'
-                               % (SELDOM_LOCAL, SELDOM_PART, untrap))
-                else:
-                    if part:
-                        out.append('    Seldom %s = %s.Read();\n' % (SELDOM_LOCAL, SELDOM_PART))
-                    out.extend(copy_statement(c, m) for m in copied(c))
-                    if part:
-                        out.append('    %s.Assign(%s);\n' % (SELDOM_PART, SELDOM_LOCAL))
-                    # A link is re-mapped in its own slot, which a non-null
-                    # link has in the part just assigned.
-                    out.extend('    if (%s.%s) copier->CopyLink(Edit%s(), %s.%s);\n'
-                               % (SELDOM_LOCAL, m.name, m.name, SELDOM_LOCAL, m.name)
-                               for m in copied(c) if m.seldom and m.kind == 'link')
+                held = [p for p in parts(c) if any(m.seldom and part_of(m) is p for m in copied(c))]
+                for p in held:
+                    if part_sons(c, p):
+                        # A copy has the part when the source has (so that
+                        # both chains hold the same slots) or when it had one
+                        # already; its slots are chained by the copier, in
+                        # member order.
+                        out.append('    const %s& %s = from->%s.Read();\n'
+                                   '    %s* %s = from->%s.IsPresent() || %s.IsPresent() ? &%s.WriteUnchained() : nullptr;\n'
+                                   % (p.type, p.source, p.member, p.type, p.local, p.member, p.member, p.member))
+                    else:
+                        out.append('    %s %s = %s.Read();\n' % (p.type, p.local, p.member))
+                out.extend(copy_statement(c, m) for m in copied(c))
+                for p in held:
+                    if part_sons(c, p):
+                        # Without one, every member reads as the source's
+                        # defaults, keyword records un-trapped as a copy
+                        # leaves them.
+                        untrap = 'true' if any(m.kind == 'key' for m in part_members(c, p)) else 'false'
+                        out.append('    if (!%s) %s.Assign(*this, %s::Defaults(%s));\n'
+                                   % (p.local, p.member, p.type, untrap))
+                    else:
+                        out.append('    %s.Assign(%s);\n' % (p.member, p.local))
+                        # A link is re-mapped in its own slot, which a non-null
+                        # link has in the part just assigned.
+                        out.extend('    if (%s.%s) copier->CopyLink(Edit%s(), %s.%s);\n'
+                                   % (p.local, m.name, m.name, p.local, m.name)
+                                   for m in copied(c) if m.seldom and part_of(m) is p and m.kind == 'link')
             out.append('}\n')
         out.append('\n')
     return ''.join(out)

@@ -80,6 +80,9 @@ Options of every member:
                   empty ones with their own slot numbers. A link keeps
                   its getter and setter (a null makes no part), ReadName()
                   gives the link and EditName() the slot to fill
+    seldom='rare' a seldom-set member that even the nodes with a part leave
+                  at its default: it lives in the level's second part, made
+                  on its own first write, so that the common part stays small
     beside=True   an integer or unsigned that nearly every node leaves 0:
                   kept in a table beside the node (BesideWords, one byte in
                   the node; at most two per level), read through GetName(),
@@ -171,6 +174,7 @@ class Member:
         self.xml_attr = xml_attr
         self.doc = doc
         self.make = make
+        assert seldom in (False, True, 'rare'), seldom
         self.seldom = seldom
         self.beside = beside
         self.packed = packed
