@@ -49,7 +49,10 @@ public:
     [[gnu::always_inline]] static void* DecodeLink(const void* from, std::int32_t v) {
         if (v & 1) [[unlikely]]
             return DecodeFar(std::uint32_t(v));
-        return v ? const_cast<char*>(static_cast<const char*>(from)) + (std::intptr_t(v) << 1) : nullptr;
+        // In integers: the slot is another object than the link, which
+        // pointer arithmetic on the link's address may not reach.
+        return v ? reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(from) + std::uintptr_t(std::intptr_t(v) << 1))
+                 : nullptr;
     }
 
     // A zeroed, committed block of `bytes` (a multiple of the page size; at
