@@ -12,8 +12,8 @@ int RegisterNodeFamily() {
     return CpliNode::iFamily;
 }
 
-NodeRef** ChainSon(NodeRef** head, NodeRef& slot) {
-    NodeRef** link = head;
+NodeLink* ChainSon(NodeLink* head, NodeRef& slot) {
+    NodeLink* link = head;
     while (*link) link = &(*link)->NextLink();
     *link = &slot;
     return &slot.NextLink();

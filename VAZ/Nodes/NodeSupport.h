@@ -247,7 +247,7 @@ T* NodeIf(const NodeRef* ref) {
 
 // Appends `slot` to the son chain whose head link is `head` and returns the
 // address of the slot's own next link.
-VAZ_API NodeRef** ChainSon(NodeRef** head, NodeRef& slot);
+VAZ_API NodeLink* ChainSon(NodeLink* head, NodeRef& slot);
 
 // The name of an enumerator value from a table in value order, "???" for a
 // value outside it.

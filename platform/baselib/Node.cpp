@@ -353,7 +353,7 @@ void CNode::DropWide() {
 }
 
 NodeRef* CNode::AppendSon(NodeRef& slot) {
-    NodeRef** link = &sons_;
+    NodeLink* link = &sons_;
     while (*link) link = &(*link)->NextLink();
     slot.SetNext(nullptr);
     *link = &slot;
@@ -361,7 +361,7 @@ NodeRef* CNode::AppendSon(NodeRef& slot) {
 }
 
 void CNode::AppendSons(std::initializer_list<NodeRef*> slots) {
-    NodeRef** link = &sons_;
+    NodeLink* link = &sons_;
     while (*link) link = &(*link)->NextLink();
     for (NodeRef* slot : slots) {
         slot->SetNext(nullptr);
@@ -511,7 +511,7 @@ void CNode::DumpTree(std::ostream& out, const CNode* node, int indent) {
 // NodeRef
 
 void NodeRef::Dump() const { Dump(NodeDumpStream()); }
-void NodeRef::Dump(std::ostream& out) const { CNode::DumpTree(out, node_); }
+void NodeRef::Dump(std::ostream& out) const { CNode::DumpTree(out, Get()); }
 
 // ---------------------------------------------------------------------------
 // TypeRef
@@ -551,7 +551,7 @@ NodeRef* CSequence::AddNext(CNode* node) {
 
 NodeRef* CSequence::InsertAfter(NodeRef* after, CNode* node) {
     auto* slot = new NodeRef(node);
-    NodeRef*& link = after ? after->NextLink() : *SonChainHead();
+    NodeLink& link = after ? after->NextLink() : *SonChainHead();
     slot->SetNext(link);
     link = slot;
     if (!slot->Next()) last_ = slot;
@@ -582,7 +582,7 @@ void CSequence::Insert(const CSequence* other) {
 
 bool CSequence::Remove(NodeRef* slot) {
     NodeRef* prev = nullptr;
-    for (NodeRef** link = SonChainHead(); *link; prev = *link, link = &(*link)->NextLink()) {
+    for (NodeLink* link = SonChainHead(); *link; prev = *link, link = &(*link)->NextLink()) {
         if (*link != slot) continue;
         *link = slot->Next();
         slot->SetNext(nullptr);
@@ -600,7 +600,7 @@ bool CSequence::RemoveNode(CNode* node) {
 }
 
 void CSequence::Compact() {
-    NodeRef** link = SonChainHead();
+    NodeLink* link = SonChainHead();
     while (*link) {
         if ((*link)->Get()) {
             link = &(*link)->NextLink();

@@ -41,28 +41,51 @@
 
 class CNode;
 class CType;
+class NodeRef;
 class NodeCopier;
 class DebugStore;
 
 // ---------------------------------------------------------------------------
+// A link of a son chain (a node's first son, a slot's next): the slot's
+// address as a NodeSpace number relative to the link itself. Reads and writes
+// as a NodeRef*; a copy names the same slot.
+class NodeLink {
+public:
+    NodeLink() = default;
+    [[gnu::always_inline]] NodeLink(NodeRef* ref) : at_(NodeSpace::EncodeLink(this, ref)) {}
+    NodeLink(const NodeLink& other) : NodeLink(other.Get()) {}
+    NodeLink& operator=(const NodeLink& other) { return *this = other.Get(); }
+    [[gnu::always_inline]] NodeLink& operator=(NodeRef* ref) {
+        at_ = NodeSpace::EncodeLink(this, ref);
+        return *this;
+    }
+    [[gnu::always_inline]] NodeRef* Get() const { return static_cast<NodeRef*>(NodeSpace::DecodeLink(this, at_)); }
+    [[gnu::always_inline]] operator NodeRef*() const { return Get(); }
+    [[gnu::always_inline]] NodeRef* operator->() const { return Get(); }
+
+private:
+    std::int32_t at_ = 0;
+};
+
 // A son slot: one node (or none) and the link to the next slot of the same
-// owner's son chain. Copies hold the same node and are not chained.
+// owner's son chain. Copies hold the same node and are not chained. Both are
+// NodeSpace numbers: a slot is 8 bytes.
 class BASELIB_API NodeRef {
 public:
     NodeRef() = default;
-    explicit NodeRef(CNode* node) : node_(node) {}
+    explicit NodeRef(CNode* node) : node_(NodeSpace::Encode(node)) {}
     NodeRef(const NodeRef& other) : node_(other.node_) {}
     NodeRef& operator=(const NodeRef& other) {
         node_ = other.node_;
         return *this;
     }
 
-    CNode* Get() const { return node_; }
-    void Set(CNode* node) { node_ = node; }
-    bool IsEmpty() const { return node_ == nullptr; }
+    [[gnu::always_inline]] CNode* Get() const { return static_cast<CNode*>(NodeSpace::Decode(node_)); }
+    [[gnu::always_inline]] void Set(CNode* node) { node_ = NodeSpace::Encode(node); }
+    bool IsEmpty() const { return node_ == 0; }
 
-    NodeRef* Next() const { return next_; }
-    NodeRef*& NextLink() { return next_; }
+    [[gnu::always_inline]] NodeRef* Next() const { return next_; }
+    NodeLink& NextLink() { return next_; }
     void SetNext(NodeRef* next) { next_ = next; }
 
     // Free-standing slots (links to a node, a type table's holders) come from
@@ -75,9 +98,12 @@ public:
     void Dump(std::ostream& out) const;
 
 private:
-    CNode* node_ = nullptr;
-    NodeRef* next_ = nullptr;
+    // 8-byte aligned, as numbers name 8-byte granules.
+    alignas(8) std::uint32_t node_ = 0;
+    NodeLink next_;
 };
+
+static_assert(sizeof(NodeRef) == 8, "a son slot is two 32-bit numbers");
 
 // Son and link streaming for Serialize (see ObjectStore::StreamSon/StreamLink).
 BASELIB_API ObjectStore& operator<<(ObjectStore& store, NodeRef& son);
@@ -289,7 +315,7 @@ public:
 
     // Son chain.
     NodeRef* FirstSon() const { return sons_; }
-    NodeRef** SonChainHead() { return &sons_; }
+    NodeLink* SonChainHead() { return &sons_; }
     void ClearSons() { sons_ = nullptr; }
     // Appends one slot (its next link is reset) and returns the slot.
     NodeRef* AppendSon(NodeRef& slot);
@@ -403,7 +429,7 @@ private:
     FileCoordinate start_;
     std::uint32_t packed_ = 0;
     unsigned id_;
-    NodeRef* sons_ = nullptr;
+    NodeLink sons_;
 };
 
 static_assert(sizeof(CNode) == 32, "a node's header is four 8-byte words");

@@ -2,13 +2,22 @@
 
 #include "baselib/HugeBlocks.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <new>
+#include <unordered_map>
 #include <vector>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -39,7 +48,7 @@ std::atomic<NodeArena::ReleaseHook> gReleaseHook{nullptr};
 struct NodeArena::Block {
     Block* next;
     std::size_t capacity;
-    std::size_t mapped;  // bytes of a huge block, 0 for a block from calloc
+    std::size_t total;   // bytes taken from the node space, header included
     std::size_t used;    // payload bytes handed out, known once the block is left
     // Payload follows, aligned to kAlign.
     char* Data() { return reinterpret_cast<char*>(this) + RoundUp(sizeof(Block)); }
@@ -47,85 +56,206 @@ struct NodeArena::Block {
 
 namespace {
 
-// Clears the used part of a block that is kept: `data` is 16-byte aligned.
-// memset switches to a string store from 2 KiB on, one step per byte; plain
-// vector stores clear the few KiB of a small program's blocks in a few
-// hundred instructions.
-void ClearUsed(char* data, std::size_t bytes) {
-#if defined(__GNUC__) && defined(__SSE2__)
-    using Chunk [[gnu::vector_size(16), gnu::may_alias]] = long long;
-    auto* at = reinterpret_cast<Chunk*>(data);
-    for (std::size_t chunks = bytes / 64; chunks != 0; --chunks, at += 4) {
-        at[0] = Chunk{};
-        at[1] = Chunk{};
-        at[2] = Chunk{};
-        at[3] = Chunk{};
-        // Keeps the compiler from turning the loop back into memset.
-        asm volatile("" : : "r"(at) : "memory");
-    }
-    data = reinterpret_cast<char*>(at);
-    bytes %= 64;
-#endif
-    std::memset(data, 0, bytes);
-}
+constexpr std::size_t kPage = 4096;
 
-// Small blocks of arenas that went, kept for the next arena of the process:
-// a process that parses many small programs does not allocate and clear its
-// blocks anew for each one. A block is kept cleared, and only the bytes its
-// arena handed out are cleared. Huge blocks go back to the system.
-class BlockCache {
+// The node space's blocks. Blocks that arenas gave back are kept by size for
+// the next arenas: small ones are cleared where they were used, up to a
+// budget, so a process that parses many small programs makes no system call
+// per arena; the rest have their pages dropped (they read as zero again).
+class Space {
 public:
-    // A cleared block of `total` bytes (header included), or null.
-    void* Take(std::size_t total) {
+    void* Take(std::size_t bytes) {
         std::lock_guard lock(mutex_);
-        for (std::size_t i = 0; i < blocks_.size(); ++i) {
-            if (blocks_[i].total != total) continue;
-            void* raw = blocks_[i].raw;
-            blocks_[i] = blocks_.back();
-            blocks_.pop_back();
-            bytes_ -= total;
-            return raw;
+        if (char* at = Reuse(bytes)) {
+            Watch(at, bytes);
+            return at;
+        }
+        if (!base_) Reserve();
+        const std::size_t align = bytes >= kHugeBlockSize ? kHugeBlockSize : kPage;
+        char* at = base_ + RoundUp(std::size_t(top_ - base_), align);
+        if (at > end_ || std::size_t(end_ - at) < bytes) Exhausted();
+        if (mprotect(at, bytes, PROT_READ | PROT_WRITE) != 0) {
+            std::fprintf(stderr, "node memory: the system refuses %zu KiB more\n", bytes >> 10);
+            throw std::bad_alloc();
+        }
+        if (bytes >= kHugeBlockSize) madvise(at, bytes, MADV_HUGEPAGE);  // a hint
+        top_ = at + bytes;
+        Watch(at, bytes);
+        return at;
+    }
+
+    void Give(void* block, std::size_t bytes, std::size_t used) {
+        char* at = static_cast<char*>(block);
+        std::lock_guard lock(mutex_);
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_unregister_root_region(at, bytes);
+#endif
+        const bool resident = bytes < kHugeBlockSize && resident_ + bytes <= kMaxResident;
+        if (resident)
+            std::memset(at, 0, std::min(used, bytes));
+        else
+            madvise(at, bytes, MADV_DONTNEED);
+        Keep(at, bytes, resident);
+    }
+
+    char* base_ = nullptr;
+    std::size_t size_ = 0;
+
+private:
+    static constexpr std::size_t kMaxResident = 4 * 1024 * 1024;
+    // Tried in turn: a machine that limits address space gets a smaller range.
+    static constexpr std::size_t kLargest = std::size_t(16) << 30;
+    static constexpr std::size_t kSmallest = std::size_t(256) << 20;
+
+    struct Free {
+        char* at;
+        bool resident;
+    };
+
+    // A kept block of that size; a huge request also takes the front of a
+    // larger huge block (both stay aligned to huge pages).
+    char* Reuse(std::size_t bytes) {
+        const bool huge = bytes >= kHugeBlockSize;
+        const auto end = huge ? free_.end() : free_.upper_bound(bytes);
+        for (auto it = free_.lower_bound(bytes); it != end; ++it) {
+            const std::size_t size = it->first;
+            const Free block = it->second;
+            if (size != bytes && (!huge || size % kHugeBlockSize != 0 ||
+                                  reinterpret_cast<std::uintptr_t>(block.at) % kHugeBlockSize != 0))
+                continue;
+            free_.erase(it);
+            if (block.resident) resident_ -= size;
+            if (size > bytes) Keep(block.at + bytes, size - bytes, block.resident);
+            return block.at;
         }
         return nullptr;
     }
-    // Keeps the block at `raw` after clearing its first `used` payload bytes
-    // at `data`; false (nothing done) when the cache is full.
-    bool Keep(void* raw, std::size_t total, char* data, std::size_t used) {
-        std::lock_guard lock(mutex_);
-        if (bytes_ + total > kMaxBytes) return false;
-        ClearUsed(data, used);
-        blocks_.push_back({raw, total});
-        bytes_ += total;
-        return true;
+
+    void Keep(char* at, std::size_t bytes, bool resident) {
+        free_.emplace(bytes, Free{at, resident});
+        if (resident) resident_ += bytes;
     }
 
-private:
-    static constexpr std::size_t kMaxBytes = 4 * 1024 * 1024;
-    struct Cached {
-        void* raw;
-        std::size_t total;
-    };
+    // Arena memory holds the only pointers to some heap objects (node texts):
+    // the leak checker scans it as a root region.
+    static void Watch([[maybe_unused]] char* at, [[maybe_unused]] std::size_t bytes) {
+#if defined(__SANITIZE_ADDRESS__)
+        __lsan_register_root_region(at, bytes);
+#endif
+    }
+
+    void Reserve() {
+        for (std::size_t size = kLargest; size >= kSmallest; size /= 2) {
+            void* at = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+            if (at == MAP_FAILED) continue;
+            base_ = static_cast<char*>(at);
+            size_ = size;
+            end_ = base_ + size;
+            // Number 0 is null: no block starts at the base.
+            top_ = base_ + kPage;
+            return;
+        }
+        std::fprintf(stderr, "node memory: cannot reserve an address range of %zu MiB\n", kSmallest >> 20);
+        throw std::bad_alloc();
+    }
+
+    [[noreturn]] void Exhausted() const {
+        std::fprintf(stderr, "node memory: the %zu MiB address range of the node arenas is full\n", size_ >> 20);
+        throw std::bad_alloc();
+    }
+
     std::mutex mutex_;
-    std::vector<Cached> blocks_;
-    std::size_t bytes_ = 0;
+    char* top_ = nullptr;
+    char* end_ = nullptr;
+    std::multimap<std::size_t, Free> free_;
+    std::size_t resident_ = 0;
 };
 
 // Never destroyed: arenas may go during the process's exit.
-BlockCache& Cache() {
-    static BlockCache* cache = new BlockCache;
-    return *cache;
+Space& TheSpace() {
+    static Space* space = new Space;
+    return *space;
 }
 
-// Records how much of the bump block (the newest, `b`) was handed out. A
-// large request's block is never first while there is a bump block, and is
-// huge anyway.
+// Records how much of the bump block (the newest, `b`) was handed out.
 template <class Block>
 void NoteBlockUse(Block* b, const char* cursor) {
-    if (b && !b->mapped && cursor >= b->Data() && cursor <= b->Data() + b->capacity)
+    if (b && cursor >= b->Data() && cursor <= b->Data() + b->capacity)
         b->used = std::size_t(cursor - b->Data());
 }
 
+// Addresses that a slot or a link cannot name by offset, by number. Entries
+// are never dropped, so a number read is read without the lock, and each
+// thread keeps the numbers it gave last (the son slots of a node on its
+// stack are chained again and again).
+struct FarTable {
+    static constexpr std::size_t kChunk = 4096;
+    static constexpr std::size_t kMax = std::size_t(1) << 24;
+
+    std::mutex mutex;
+    std::unordered_map<const void*, std::uint32_t> numbers;
+    std::atomic<void**> chunks[kMax / kChunk] = {};
+};
+
+FarTable& TheFarTable() {
+    static FarTable* table = new FarTable;
+    return *table;
+}
+
+struct FarCache {
+    static constexpr std::size_t kSize = 64;
+    const void* keys[kSize];
+    std::uint32_t numbers[kSize];
+
+    static std::size_t At(const void* p) { return (reinterpret_cast<std::uintptr_t>(p) >> 3) % kSize; }
+};
+
+thread_local FarCache tFarCache __attribute__((tls_model("initial-exec")));
+
 }  // namespace
+
+char* NodeSpace::base_ = nullptr;
+std::size_t NodeSpace::granules_ = 0;
+
+void* NodeSpace::TakeBlock(std::size_t bytes) {
+    Space& space = TheSpace();
+    void* block = space.Take(bytes);
+    if (!base_) {
+        base_ = space.base_;
+        granules_ = space.size_ >> 3;
+    }
+    return block;
+}
+
+void NodeSpace::GiveBack(void* block, std::size_t bytes, std::size_t used) { TheSpace().Give(block, bytes, used); }
+
+std::uint32_t NodeSpace::EncodeFar(const void* p) {
+    FarCache& cache = tFarCache;
+    const std::size_t slot = FarCache::At(p);
+    if (cache.keys[slot] == p) return cache.numbers[slot];
+    FarTable& table = TheFarTable();
+    std::lock_guard lock(table.mutex);
+    const std::size_t count = table.numbers.size();
+    auto [at, added] = table.numbers.try_emplace(p, std::uint32_t(count) << 1 | 1);
+    if (added) {
+        if (count >= FarTable::kMax) {
+            table.numbers.erase(at);
+            std::fprintf(stderr, "node memory: more than %zu son slots or nodes outside the node arenas\n", FarTable::kMax);
+            throw std::bad_alloc();
+        }
+        std::atomic<void**>& chunk = table.chunks[count / FarTable::kChunk];
+        if (count % FarTable::kChunk == 0) chunk.store(new void*[FarTable::kChunk], std::memory_order_release);
+        chunk.load(std::memory_order_relaxed)[count % FarTable::kChunk] = const_cast<void*>(p);
+    }
+    cache.keys[slot] = p;
+    cache.numbers[slot] = at->second;
+    return at->second;
+}
+
+void* NodeSpace::DecodeFar(std::uint32_t v) {
+    const std::size_t index = v >> 1;
+    return TheFarTable().chunks[index / FarTable::kChunk].load(std::memory_order_acquire)[index % FarTable::kChunk];
+}
 
 // A run of destructor records, in the arena's own memory.
 struct NodeArena::RecordChunk {
@@ -146,10 +276,7 @@ NodeArena::~NodeArena() {
     NoteBlockUse(blocks_, cursor_);
     while (Block* b = blocks_) {
         blocks_ = b->next;
-        if (b->mapped)
-            UnmapHugeBlock(b, b->mapped);
-        else if (!Cache().Keep(b, RoundUp(sizeof(Block)) + b->capacity, b->Data(), b->used))
-            std::free(b);
+        NodeSpace::GiveBack(b, b->total, RoundUp(sizeof(Block)) + b->used);
     }
 }
 
@@ -207,22 +334,14 @@ NodeArena& NodeArena::Default() {
 NodeArena& NodeArena::Current() { return tCurrent ? *tCurrent : Default(); }
 
 NodeArena::Block* NodeArena::NewBlock(std::size_t capacity) {
-    // Fresh pages read as zero, which is what node memory promises.
-    const std::size_t total = RoundUp(sizeof(Block)) + capacity;
-    if (total >= kHugeBlockSize) {
-        std::size_t mapped = 0;
-        auto* b = static_cast<Block*>(MapHugeBlock(total, mapped));
-        b->capacity = mapped - RoundUp(sizeof(Block));
-        b->mapped = mapped;
-        return b;
-    }
-    void* raw = Cache().Take(total);
-    if (!raw) raw = std::calloc(1, total);
-    if (!raw) throw std::bad_alloc();
-    auto* b = static_cast<Block*>(raw);
-    b->capacity = capacity;
-    b->mapped = 0;
-    b->used = capacity;  // until the arena leaves it
+    // Blocks from the node space read as zero, which is what node memory
+    // promises; a block of huge pages has the whole of its last page.
+    std::size_t total = RoundUp(RoundUp(sizeof(Block)) + capacity, kPage);
+    if (total >= kHugeBlockSize) total = RoundUp(total, kHugeBlockSize);
+    auto* b = static_cast<Block*>(NodeSpace::TakeBlock(total));
+    b->capacity = total >= kHugeBlockSize ? total - RoundUp(sizeof(Block)) : capacity;
+    b->total = total;
+    b->used = b->capacity;  // until the arena leaves it
     return b;
 }
 

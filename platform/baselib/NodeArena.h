@@ -9,8 +9,69 @@
 // released.
 #include "baselib/Export.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <mutex>
+
+// The address range every arena block is carved from: reserved (no access,
+// no commit charge) at the first block, committed block by block. Arena
+// pointers then fit 32 bits, which halves a son slot (NodeRef).
+class BASELIB_API NodeSpace {
+public:
+    // A node as a 32-bit number: 0 for null, an even number for an 8-byte
+    // aligned address in the range, an odd one for any other address (a
+    // node on the stack), kept in a process-wide table.
+    [[gnu::always_inline]] static std::uint32_t Encode(const void* p) {
+        if (!p) return 0;
+        // Rotated, an address that is not 8-byte aligned is far above the range.
+        const std::uintptr_t d = std::rotr(reinterpret_cast<std::uintptr_t>(p) - reinterpret_cast<std::uintptr_t>(base_), 3);
+        if (d < granules_) return std::uint32_t(d) << 1;
+        return EncodeFar(p);
+    }
+    [[gnu::always_inline]] static void* Decode(std::uint32_t v) {
+        if (v & 1) [[unlikely]]
+            return DecodeFar(v);
+        return v ? base_ + (std::uintptr_t(v) << 2) : nullptr;
+    }
+
+    // A link to an 8-byte aligned object as a 32-bit number relative to the
+    // link's own address `from` (4-byte aligned, so the distance is a
+    // multiple of 4): 0 for null, an even number within 4 GiB either way,
+    // else an odd number as above. Links within one object (the son slots of
+    // a node on the stack) and between arena blocks need no table.
+    [[gnu::always_inline]] static std::int32_t EncodeLink(const void* from, const void* to) {
+        if (!to) return 0;
+        const std::intptr_t d = static_cast<const char*>(to) - static_cast<const char*>(from);
+        if (std::uintptr_t(d + kReach) < std::uintptr_t(2 * kReach)) return std::int32_t(d >> 1);
+        return std::int32_t(EncodeFar(to));
+    }
+    [[gnu::always_inline]] static void* DecodeLink(const void* from, std::int32_t v) {
+        if (v & 1) [[unlikely]]
+            return DecodeFar(std::uint32_t(v));
+        // In integers: the slot is another object than the link, which
+        // pointer arithmetic on the link's address may not reach.
+        return v ? reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(from) + std::uintptr_t(std::intptr_t(v) << 1))
+                 : nullptr;
+    }
+
+    // A zeroed, committed block of `bytes` (a multiple of the page size; at
+    // least 2 MiB get huge-page alignment); throws std::bad_alloc when the
+    // range is full or the system refuses the memory.
+    static void* TakeBlock(std::size_t bytes);
+    // Returns a block; its first `used` bytes may be non-zero.
+    static void GiveBack(void* block, std::size_t bytes, std::size_t used);
+
+private:
+    static constexpr std::intptr_t kReach = std::intptr_t(1) << 32;
+    static std::uint32_t EncodeFar(const void* p);
+    static void* DecodeFar(std::uint32_t v);
+
+    static char* base_;
+    // The range's size in 8-byte granules; node numbers count 4-byte units
+    // and are even, so the range is at most 16 GiB.
+    static std::size_t granules_;
+};
 
 class BASELIB_API NodeArena {
 public:

@@ -174,7 +174,7 @@ struct ObjectStore::Impl {
     std::vector<Fix> fixes;
     std::vector<std::pair<void*, void (*)(void*)>> assigned;
     PointerMap<bool> claimed;  // objects that have an owner
-    std::vector<NodeRef**> chainTails;  // open end of the son chain of each object being read
+    std::vector<NodeLink*> chainTails;  // open end of the son chain of each object being read
     bool loaded = false;
 
     std::size_t Limit() const { return limits.back(); }
@@ -427,7 +427,7 @@ Persistent* ObjectStore::ReadObject(Reference reference) {
 
     // A restored node gets its son chain from the son slots its Serialize
     // streams, in stream order; what its constructor chained is dropped.
-    NodeRef** tail = nullptr;
+    NodeLink* tail = nullptr;
     if (CNode* node = object->AsNode()) {
         node->ClearSons();
         tail = node->SonChainHead();
@@ -480,7 +480,7 @@ void ObjectStore::StreamSon(NodeRef& slot) {
         if (earlier.defined && !earlier.detached) Fail("slot defined twice");
         m.readSlots[id] = {&slot, true};
         if (!m.chainTails.empty() && m.chainTails.back()) {
-            NodeRef**& tail = m.chainTails.back();
+            NodeLink*& tail = m.chainTails.back();
             *tail = &slot;
             slot.SetNext(nullptr);
             tail = &slot.NextLink();

@@ -183,7 +183,7 @@ TEST_F(VAZNodeSons, ChainHoldsEverySonSlotInDeclarationOrder) {
 }
 
 TEST_F(VAZNodeSons, ChainSonAppendsAtTheEnd) {
-    NodeRef* head = nullptr;
+    NodeLink head;
     NodeRef first, second;
     EXPECT_EQ(ChainSon(&head, first), &first.NextLink());
     EXPECT_EQ(head, &first);

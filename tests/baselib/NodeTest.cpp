@@ -690,3 +690,61 @@ TEST(BaselibNode, ScopesNestAndLargeNodesGetTheirOwnBlock) {
     }
     EXPECT_EQ(&NodeArena::Current(), &outer);
 }
+
+// A slot names its node and its next slot by number: nodes and slots in an
+// arena, in the default arena, on the stack and on the heap all read back,
+// whichever holds which.
+TEST(BaselibNode, SlotsNameNodesAndNextSlotsWhereverTheyLive) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    TLeaf onStack(1);
+    CNode* inArena = new TLeaf(2);
+    CNode* inDefault = nullptr;
+    {
+        NodeArena::Scope fallback(NodeArena::Default());
+        inDefault = new TLeaf(3);
+    }
+    CNode* const nodes[] = {nullptr, &onStack, inArena, inDefault};
+
+    NodeRef stackSlot;
+    std::vector<NodeRef> heapSlots(1);
+    NodeRef* const slots[] = {&stackSlot, new NodeRef, &heapSlots[0], new NodeRef};
+    for (NodeRef* slot : slots) {
+        for (CNode* node : nodes) {
+            slot->Set(node);
+            EXPECT_EQ(slot->Get(), node);
+            EXPECT_EQ(slot->IsEmpty(), node == nullptr);
+            EXPECT_EQ(NodeRef(*slot).Get(), node);
+        }
+    }
+    for (NodeRef* from : slots) {
+        for (NodeRef* to : slots) {
+            from->SetNext(to);
+            EXPECT_EQ(from->Next(), to);
+        }
+        from->SetNext(nullptr);
+        EXPECT_EQ(from->Next(), nullptr);
+    }
+
+    // A chain that runs through every kind of place.
+    TPair pair(&onStack, inArena);
+    pair.AppendSon(stackSlot);
+    pair.AppendSon(heapSlots[0]);
+    pair.AppendSon(*slots[1]);
+    EXPECT_EQ(Chain(&pair), (std::vector<NodeRef*>{&pair.Left, &pair.Right, &stackSlot, &heapSlots[0], slots[1]}));
+    EXPECT_EQ(pair.Left.Get(), &onStack);
+    EXPECT_EQ(pair.Right.Get(), inArena);
+}
+
+// Huge blocks of an arena that went are taken again, whole or by their
+// front, and read zero.
+TEST(BaselibNode, HugeBlocksOfAnEarlierArenaReadZero) {
+    const std::size_t sizes[] = {9 * 1024 * 1024, 3 * 1024 * 1024, 5 * 1024 * 1024, 9 * 1024 * 1024};
+    for (std::size_t size : sizes) {
+        NodeArena arena;
+        auto* p = static_cast<unsigned char*>(arena.Allocate(size));
+        for (std::size_t at = 0; at < size; at += 4096) ASSERT_EQ(p[at], 0) << "size " << size << ", byte " << at;
+        ASSERT_EQ(p[size - 1], 0) << "size " << size;
+        std::memset(p, 0xA5, size);
+    }
+}

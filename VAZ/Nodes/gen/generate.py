@@ -634,7 +634,7 @@ def emit_attach(c, p):
                             % (level.name, q.type, level.name, q.member, m.name))
             else:
                 body.append('    before = &node.%s::%s;\n' % (level.name, m.name))
-    body.append('    NodeRef** link = before ? &before->NextLink() : node.SonChainHead();\n')
+    body.append('    NodeLink* link = before ? &before->NextLink() : node.SonChainHead();\n')
     for m in sons(c):
         if m.seldom and part_of(m) is p:
             body.append('    part.%s.SetNext(*link);\n    *link = &part.%s;\n    link = &part.%s.NextLink();\n'
