@@ -21,16 +21,6 @@ endif()
 # code and read-only data in one segment (two mappings per object instead of
 # four: fewer mmap calls and page faults at load).
 set(ZIVO_LINK_STARTUP -Wl,-O1 -Wl,--hash-style=gnu -Wl,-z,pack-relative-relocs -Wl,-z,noseparate-code)
-# Without RELRO the loader makes no mprotect call per object after relocating
-# it, and the relocated data shares its pages with the GOT and .data (one or
-# two page faults fewer per object). With lazy binding the PLT's GOT stays
-# writable either way; ZIVO_RELRO=ON keeps vtables and the GOT read-only.
-option(ZIVO_RELRO "Map relocated read-only data read-only after start-up (slower start)" OFF)
-if(ZIVO_RELRO)
-  list(APPEND ZIVO_LINK_STARTUP -Wl,-z,relro)
-else()
-  list(APPEND ZIVO_LINK_STARTUP -Wl,-z,norelro)
-endif()
 
 # zivo_library(NAME SOURCES... [DEPS ...] [PRIVATE_DEPS ...])
 # A shared library with hidden visibility. Its export macro NAME_API is defined
