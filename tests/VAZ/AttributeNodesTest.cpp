@@ -11,11 +11,7 @@ namespace {
 
 class VAZAttributeNodes : public NodeTest {
 protected:
-    static std::vector<std::uint8_t> Store(Persistent* root) {
-        ObjectStore store(ObjectStore::Storing);
-        store.PutRoot(u"Attrs", root);
-        return store.Finish();
-    }
+    static std::vector<std::uint8_t> Store(Persistent* root) { return NodeTest::Store(root, u"Attrs"); }
 
     // Items pushed newest first and reversed, as builders do.
     static void Write(CpliAttribute& node, std::initializer_list<std::pair<Attr, int>> items) {

@@ -15,12 +15,6 @@ namespace {
 
 class VAZNodeCopyStore : public NodeTest {
 protected:
-    static std::vector<std::uint8_t> Store(Persistent* root) {
-        ObjectStore store(ObjectStore::Storing);
-        store.PutRoot(u"Tree", root);
-        return store.Finish();
-    }
-
     template <class T>
     static T* Restore(ObjectStore& restore, const std::vector<std::uint8_t>& bytes) {
         EXPECT_TRUE(restore.Load(bytes)) << restore.Error();

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -57,6 +58,12 @@ protected:
         return *info;
     }
     static int MarkOf(const char* name) { return CpliNode::iFamily + Info(name).index; }
+    // The stored form of a tree kept under one root name.
+    static std::vector<std::uint8_t> Store(Persistent* root, const char16_t* name = u"Tree") {
+        ObjectStore store(ObjectStore::Storing);
+        store.PutRoot(name, root);
+        return store.Finish();
+    }
 
     NodeArena arena_;
     NodeArena::Scope scope_{arena_};

@@ -27,14 +27,7 @@ void ExpectSameKey(const PackedKey& actual, const KeyLex& expected) {
     EXPECT_TRUE(actual == expected);
 }
 
-class VAZPackedKey : public NodeTest {
-protected:
-    static std::vector<std::uint8_t> Store(Persistent* root) {
-        ObjectStore store(ObjectStore::Storing);
-        store.PutRoot(u"Tree", root);
-        return store.Finish();
-    }
-};
+class VAZPackedKey : public NodeTest {};
 
 // Each field at the last value the word holds, and one past it.
 TEST_F(VAZPackedKey, EveryMarkReadsBackInTheWordOrHeld) {
