@@ -23,6 +23,7 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/NodeArena.h"
+#include "baselib/ProcessHeap.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -323,6 +324,7 @@ int Usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetUpHeapForParsing();  // as the host does
     const std::string mode = argc > 1 && !std::isdigit(static_cast<unsigned char>(argv[1][0])) ? argv[1] : "package";
     const char* countText = mode == "package" ? (argc > 1 ? argv[1] : nullptr) : (argc > 2 ? argv[2] : nullptr);
     const long count = countText ? std::atol(countText) : 0;

@@ -20,6 +20,7 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/NodeArena.h"
+#include "baselib/ProcessHeap.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -446,6 +447,7 @@ bool ParseArguments(int argc, char** argv, Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    SetUpHeapForParsing();
     Options options;
     if (!ParseArguments(argc, argv, options)) return PrintUsage(stderr);
     const std::string& name = options.command.front();
