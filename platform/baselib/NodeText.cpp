@@ -2,6 +2,7 @@
 
 #include "baselib/ArenaTables.h"
 #include "baselib/NodeArena.h"
+#include "baselib/UnitHash.h"
 
 #include <atomic>
 #include <cstring>
@@ -94,12 +95,6 @@ TextTable& TableOf(const NodeArena& arena) {
     return *table;
 }
 
-std::size_t HashUnits(std::u16string_view text) {
-    std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
-    for (char16_t c : text) h = (h ^ c) * 0x100000001b3ull;
-    return std::size_t(h ^ (h >> 32));
-}
-
 std::u16string_view BodyText(const std::uint32_t* body) {
     return std::u16string_view(reinterpret_cast<const char16_t*>(body + 1), *body);
 }
@@ -135,7 +130,7 @@ const std::uint32_t* SharedBody(NodeArena& arena, std::u16string_view text) {
     const std::size_t mask = table.slots.size() - 1;
     std::size_t i = HashUnits(text) & mask;
     while (const std::uint32_t* body = table.slots[i]) {
-        if (BodyText(body) == text) return body;
+        if (SameUnits(BodyText(body), text)) return body;
         i = (i + 1) & mask;
     }
     const std::uint32_t* body = PlaceBody(arena, text);
@@ -173,8 +168,9 @@ void NodeText::Place(std::u16string_view text) {
         body_ = nullptr;
         return;
     }
+    static NodeArena* const unshared = &NodeArena::Default();
     NodeArena& arena = NodeArena::For(this);
-    const bool shared = text.size() <= kSharedTextUnits && &arena != &NodeArena::Default();
+    const bool shared = text.size() <= kSharedTextUnits && &arena != unshared;
     body_ = shared ? SharedBody(arena, text) : PlaceBody(arena, text);
 }
 
