@@ -604,16 +604,19 @@ def emit_part_support(c, p):
     members = part_members(c, p)
     keys_ = [m for m in members if m.kind == 'key']
     untrap = ''.join('        part.%s.UnTrap();\n' % m.name for m in keys_)
-    # Read for every member of an absent part: both forms behind one guard.
-    defaults = ('    static const %s both[2] = {%s(), [] {\n'
-                '        %s part;\n%s        return part;\n    }()};\n'
-                '    return both[untrapped];\n' % (p.type, p.type, p.type, untrap)) if keys_ \
-        else '    static const %s defaults;\n    (void)untrapped;\n    return defaults;\n' % p.type
-    same = ' &&\n           '.join(('%s.Get() == other.%s.Get()' if m.kind == 'son' else '%s == other.%s')
-                                   % (m.name, m.name) for m in members)
-    return ('const %s::%s& %s::%s::Defaults(bool untrapped) {\n%s}\n'
+    trapped = ('    static const %s untrappedDefaults = [] {\n'
+               '        %s part;\n%s        return part;\n    }();\n'
+               '    return untrapped ? untrappedDefaults : defaults;\n' % (p.type, p.type, untrap)) if keys_ \
+        else '    (void)untrapped;\n    return defaults;\n'
+    # Slots compare by node; an empty one (what the defaults hold) without
+    # decoding either.
+    same = ' &&\n           '.join(('(%s.IsEmpty() ? other.%s.IsEmpty() : %s.Get() == other.%s.Get())'
+                                    % (m.name, m.name, m.name, m.name)) if m.kind == 'son'
+                                   else '%s == other.%s' % (m.name, m.name) for m in members)
+    return ('const %s::%s& %s::%s::Defaults(bool untrapped) {\n'
+            '    static const %s defaults;\n%s}\n'
             'bool %s::%s::Same(const %s& other) const {\n    return %s;\n}\n'
-            % (c.name, p.type, c.name, p.type, defaults, c.name, p.type, p.type, same)) \
+            % (c.name, p.type, c.name, p.type, p.type, trapped, c.name, p.type, p.type, same)) \
         + emit_attach(c, p)
 
 
