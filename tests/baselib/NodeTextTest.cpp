@@ -172,3 +172,34 @@ TEST(BaselibNodeText, LaterArenasFindNoneOfAnEarlierArenasTexts) {
         }
     }
 }
+
+// Arenas that take turns each keep their own texts, while working arenas
+// beside a long-lived one come and go (each new one at the address of the one
+// before): every text lands in the arena of its holder and shares only with
+// that arena's equal texts.
+TEST(BaselibNodeText, ArenasTakingTurnsKeepTheirOwnTexts) {
+    NodeArena program;
+    NodeText* first = HandleIn(program);
+    {
+        NodeArena::Scope scope(program);
+        *first = u"NAME";
+    }
+    for (int round = 0; round < 20; ++round) {
+        NodeArena working;
+        for (int turn = 0; turn < 3; ++turn) {
+            NodeText* inWorking = HandleIn(working);
+            {
+                NodeArena::Scope scope(working);
+                *inWorking = u"NAME";
+            }
+            NodeText* inProgram = HandleIn(program);
+            {
+                NodeArena::Scope scope(program);
+                *inProgram = u"NAME";
+            }
+            ASSERT_TRUE(working.Contains(inWorking->view().data())) << round << ' ' << turn;
+            EXPECT_EQ(inProgram->view().data(), first->view().data()) << round << ' ' << turn;
+            EXPECT_EQ(inWorking->view(), u"NAME");
+        }
+    }
+}
