@@ -10,6 +10,7 @@
 #include "baselib/Check.h"
 
 #include <cstdint>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -136,15 +137,15 @@ void ResolveSubscriptedLabelTarget(const PassState& state, CpliGoto& jump) {
 // What the walk does at a node, by its class: whether it is a GO TO, and
 // whether it is a block, an identifier or another named use.
 enum : std::uint8_t {
-    kRoleKnown = 1,
-    kRoleJump = 2,
-    kRoleBlock = 4,
-    kRoleIdentifier = 8,
-    kRoleIdentNode = 16,
+    kRoleJump = 1,
+    kRoleBlock = 2,
+    kRoleIdentifier = 4,
+    kRoleIdentNode = 8,
+    kRoleActs = kRoleJump | kRoleBlock | kRoleIdentifier | kRoleIdentNode,
 };
 
 std::uint8_t ComputeRole(const CNode& node) {
-    std::uint8_t role = kRoleKnown;
+    std::uint8_t role = 0;
     if (node.IsKindOf(CpliGoto::ClassMark())) role |= kRoleJump;
     if (node.IsKindOf(CpliBlock::ClassMark()))
         role |= kRoleBlock;
@@ -155,42 +156,49 @@ std::uint8_t ComputeRole(const CNode& node) {
     return role;
 }
 
-// A node's role, asked of its class once per process: the class tests of
-// the walk cost one virtual call per node instead of four chains of them.
-// Class marks are small serial tags; a mark outside the table is asked
-// every time.
-std::vector<std::uint8_t> gRoles;  // by class mark; 0 until asked
+// A node's role, asked of its class once: the class tests of the walk cost
+// two loads and a compare per node instead of four chains of virtual calls.
+// Classes are told apart by their type information (read through the
+// virtual table, no call); two classes that meet in one entry are asked
+// again in turn.
+struct RoleCache {
+    static constexpr std::size_t kSize = 256;
+    const std::type_info* types[kSize] = {};
+    std::uint8_t roles[kSize] = {};
+};
+RoleCache gRoles;
 
-std::uint8_t RoleOf(const CNode& node) {
-    constexpr int kMaxCachedMark = 4096;
-    const int mark = node.Mark();
-    if (mark < 0 || mark >= kMaxCachedMark) return ComputeRole(node);
-    if (std::size_t(mark) >= gRoles.size()) gRoles.resize(std::size_t(mark) + 1, 0);
-    std::uint8_t& role = gRoles[std::size_t(mark)];
-    if (!role) role = ComputeRole(node);
-    return role;
+[[gnu::noinline]] std::uint8_t LearnRole(const CNode& node, std::size_t at) {
+    gRoles.types[at] = &typeid(node);
+    return gRoles.roles[at] = ComputeRole(node);
 }
 
-// Iterative, so that the depth of a tree never meets the depth of the stack.
-// Sons are taken one at a time after the previous one's subtree is done, as
-// a recursive walk would (a subtree's work may append sons).
-void Walk(CNode* root) {
-    struct Frame {
-        CNode* node;
-        CpliBlock* block;  // the node as a block, or null
-        CpliBlock* outer;  // the block current before it
-        NodeRef* son = nullptr;
-        bool begun = false;
-    };
-    PassState& state = State();
-    std::vector<Frame> stack;
-    stack.reserve(64);  // deeper than most programs: no regrowth on the way down
-    auto enter = [&stack, &state](CNode* node) {
-        const std::uint8_t role = RoleOf(*node);
+[[gnu::always_inline]] inline std::uint8_t RoleOf(const CNode& node) {
+    const std::type_info* type = &typeid(node);
+    // Type records are 16 bytes or more apart.
+    const std::size_t at = (reinterpret_cast<std::uintptr_t>(type) >> 4) % RoleCache::kSize;
+    return gRoles.types[at] == type ? gRoles.roles[at] : LearnRole(node, at);
+}
+
+// A node with sons, or a block, being walked: the slot of the son to walk
+// now (null: done).
+struct Frame {
+    NodeRef* son;
+    CpliBlock* block;  // the node as a block, or null
+    CpliBlock* outer;  // the block current before it
+};
+
+// Does at `node` what its class asks; a node with sons (or a block) gets a
+// frame, which the walk goes on with. Most nodes are leaves (names,
+// constants) and need none.
+[[gnu::always_inline]] inline bool Enter(PassState& state, std::vector<Frame>& stack, CNode* node) {
+    const std::uint8_t role = RoleOf(*node);
+    CpliBlock* block = nullptr;
+    CpliBlock* const outer = state.currentBlock;
+    if (role & kRoleActs) {
         if (role & kRoleJump) ResolveSubscriptedLabelTarget(state, *NodeAs<CpliGoto>(node));
-        CpliBlock* block = (role & kRoleBlock) ? NodeAs<CpliBlock>(node) : nullptr;
-        CpliBlock* outer = state.currentBlock;
-        if (block) {
+        if (role & kRoleBlock) {
+            block = NodeAs<CpliBlock>(node);
             EnterBlock(state, block);
             state.currentBlock = block;
         } else if (role & kRoleIdentifier) {
@@ -198,19 +206,29 @@ void Walk(CNode* root) {
         } else if (role & kRoleIdentNode) {
             DeclareIfUndeclared(state, *NodeAs<CpliIdentNode>(node));
         }
-        // A node without sons that is not a block is done: most nodes are
-        // such leaves (names, constants), and need no frame.
-        if (!block && !node->FirstSon()) return;
-        stack.push_back({node, block, outer});
-    };
-    if (root) enter(root);
+    }
+    if (!block && node->SonChainHead()->IsEmpty()) return false;
+    stack.push_back({node->FirstSon(), block, outer});
+    return true;
+}
+
+// Iterative, so that the depth of a tree never meets the depth of the stack.
+// Sons are taken one at a time after the previous one's subtree is done, as
+// a recursive walk would (a subtree's work may append sons): a slot's next
+// link is read when its subtree is done.
+void Walk(CNode* root) {
+    PassState& state = State();
+    std::vector<Frame> stack;
+    stack.reserve(64);  // deeper than most programs: no regrowth on the way down
+    if (root) Enter(state, stack, root);
     while (!stack.empty()) {
         Frame& top = stack.back();
-        NodeRef* next = top.begun ? (top.son ? top.son->Next() : nullptr) : top.node->FirstSon();
-        top.begun = true;
-        top.son = next;
-        if (next) {
-            if (CNode* son = next->Get()) enter(son);
+        NodeRef* const slot = top.son;
+        if (slot) {
+            CNode* const son = slot->Get();
+            // A frame pushed for the son leaves `top` to be taken up again
+            // when it goes.
+            if (!son || !Enter(state, stack, son)) top.son = slot->Next();
             continue;
         }
         if (top.block) {
@@ -218,6 +236,7 @@ void Walk(CNode* root) {
             state.currentBlock = top.outer;
         }
         stack.pop_back();
+        if (!stack.empty()) stack.back().son = stack.back().son->Next();
     }
 }
 

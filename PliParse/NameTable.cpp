@@ -1,9 +1,8 @@
 #include "PliParse/NameTable.h"
 
-#include <bit>
+#include "baselib/UnitHash.h"
+
 #include <cstdint>
-#include <cstring>
-#include <utility>
 
 namespace {
 
@@ -43,30 +42,13 @@ int HashUtf8(const char16_t* text) {
     return h & 0xFF;
 }
 
+constexpr std::size_t kFirstIndexSlots = 64;
+
 }  // namespace
 
 NameHashTable::~NameHashTable() = default;
 
 int NameHashTable::Bucket(const String& name) { return HashUtf8(name.c_str()); }
-
-std::size_t NameHashTable::NameHash::operator()(std::u16string_view units) const noexcept {
-    // Four units at a time: every identifier use of a program is hashed.
-    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = units.size();
-    const char16_t* at = units.data();
-    std::size_t left = units.size();
-    for (; left >= 4; at += 4, left -= 4) {
-        std::uint64_t word;
-        std::memcpy(&word, at, sizeof word);
-        h = (std::rotl(h, 5) ^ word) * kMultiplier;
-    }
-    if (left > 0) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, at, left * sizeof(char16_t));
-        h = (std::rotl(h, 5) ^ word) * kMultiplier;
-    }
-    return std::size_t(h ^ (h >> 29));
-}
 
 NameHashTable::Entry* NameHashTable::NewEntry() {
     if (Entry* reused = free_) {
@@ -94,14 +76,48 @@ void NameHashTable::CloseLevel() {
     --level_;
 }
 
+NameHashTable::Chain** NameHashTable::Slot(std::u16string_view name, std::size_t hash) const {
+    const std::size_t mask = index_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        Chain* const chain = index_[i];
+        if (!chain || (chain->hash == hash && SameUnits(chain->name.view(), name)))
+            return const_cast<Chain**>(&index_[i]);
+    }
+}
+
+NameHashTable::Chain& NameHashTable::AddChain(Chain** slot, std::u16string_view name, std::size_t hash) {
+    if (chains_ == chainChunks_.size() * kChunkChains) chainChunks_.push_back(std::make_unique<Chain[]>(kChunkChains));
+    Chain& chain = chainChunks_[chains_ / kChunkChains][chains_ % kChunkChains];
+    ++chains_;
+    chain.hash = hash;
+    chain.name = String(name);
+    chain.head = nullptr;
+    *slot = &chain;
+    if (chains_ * 2 > index_.size()) Rehash(index_.size() * 2);
+    return chain;
+}
+
+void NameHashTable::Rehash(std::size_t size) {
+    std::vector<Chain*> index(size);
+    const std::size_t mask = size - 1;
+    for (Chain* chain : index_) {
+        if (!chain) continue;
+        std::size_t i = chain->hash & mask;
+        while (index[i]) i = (i + 1) & mask;
+        index[i] = chain;
+    }
+    index_.swap(index);
+}
+
 NameHashTable::Entry& NameHashTable::InsertView(std::u16string_view name, void* value, int level) {
-    auto found = chains_.find(name);
-    if (found == chains_.end()) found = chains_.emplace(String(name), nullptr).first;
-    auto& chain = *found;
-    Entry** link = &chain.second;
+    if (index_.empty()) index_.resize(kFirstIndexSlots);
+    const std::size_t hash = HashUnits(name);
+    Chain** slot = Slot(name, hash);
+    Chain& chain = *slot ? **slot : AddChain(slot, name, hash);
+    Entry** link = &chain.head;
     while (*link && (*link)->level >= level) link = &(*link)->next;
     Entry* entry = NewEntry();
-    *entry = Entry{&chain.first, value, level, *link, &chain.second};
+    *entry = Entry{&chain.name, value, level, *link, &chain.head};
     *link = entry;
     if (level >= 0) {
         if (levels_.size() <= std::size_t(level)) levels_.resize(std::size_t(level) + 1);
@@ -111,9 +127,10 @@ NameHashTable::Entry& NameHashTable::InsertView(std::u16string_view name, void* 
 }
 
 NameHashTable::Entry* NameHashTable::FindView(std::u16string_view name, bool anyLevel) const {
-    const auto chain = chains_.find(name);
-    if (chain == chains_.end()) return nullptr;
-    for (Entry* e = chain->second; e; e = e->next) {
+    if (index_.empty()) return nullptr;
+    const Chain* chain = *Slot(name, HashUnits(name));
+    if (!chain) return nullptr;
+    for (Entry* e = chain->head; e; e = e->next) {
         if (anyLevel || e->level == level_) return e;
         if (e->level < level_) break;
     }
@@ -125,10 +142,12 @@ NameHashTable::Entry* NameHashTable::FindView(std::u16string_view name, bool any
 constexpr std::size_t kKeptNames = 4096;
 
 void NameHashTable::Clear() {
-    if (chains_.size() <= kKeptNames) {
-        for (auto& chain : chains_) chain.second = nullptr;
+    if (chains_ <= kKeptNames) {
+        for (std::size_t k = 0; k < chains_; ++k) chainChunks_[k / kChunkChains][k % kChunkChains].head = nullptr;
     } else {
-        chains_.clear();
+        index_.clear();
+        chainChunks_.clear();
+        chains_ = 0;
     }
     if (used_ > kKeptNames) {
         chunks_.clear();

@@ -5,20 +5,18 @@
 // order), so that the innermost visible name is the head of its chain; each
 // level lists its entries, so that closing it touches only those. Inserting,
 // finding and closing cost the same however many names a level holds.
-// A name's text is kept once, as the key of its chain; entries are reused,
-// so that a walk that enters and leaves many blocks allocates only for the
-// names it has not met before. Clearing keeps the keys and entries of a
-// table of moderate size for the next program of the process.
+// A name's text is kept once, as the key of its chain, with its hash; the
+// chains are found through an open-addressing index, hashing a name once per
+// call. Entries are reused, so that a walk that enters and leaves many blocks
+// allocates only for the names it has not met before. Clearing keeps the keys
+// and entries of a table of moderate size for the next program of the process.
 #include "PliParse/Export.h"
 #include "baselib/NodeText.h"
 #include "baselib/String.h"
 
 #include <cstddef>
-#include <cstring>
 #include <memory>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
 #include <vector>
 
 class PLIPARSE_API NameHashTable {
@@ -69,35 +67,32 @@ private:
     static std::u16string_view ViewOf(const String& name) { return name.view(); }
     static std::u16string_view ViewOf(const NodeText& name) { return name.view(); }
 
-    // Names are short: a multiplicative hash over the units beats hashing
-    // their bytes. Look-ups go by view (transparent hash and equality).
-    struct NameHash {
-        using is_transparent = void;
-        std::size_t operator()(std::u16string_view name) const noexcept;
-        std::size_t operator()(const String& name) const noexcept { return (*this)(name.view()); }
-    };
-    struct NameEqual {
-        using is_transparent = void;
-        static std::u16string_view View(std::u16string_view name) { return name; }
-        static std::u16string_view View(const String& name) { return name.view(); }
-        // Compared as bytes: the view's own comparison goes unit by unit.
-        template <class A, class B>
-        bool operator()(const A& a, const B& b) const {
-            const std::u16string_view x = View(a), y = View(b);
-            return x.size() == y.size() &&
-                   (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(char16_t)) == 0);
-        }
+    // A name's chain: its key and the head, its innermost entry (null when
+    // none). Chains stay where they are made: entries point at their key and
+    // head.
+    struct Chain {
+        std::size_t hash;
+        String name;
+        Entry* head;
     };
     static constexpr std::size_t kChunkEntries = 64;
+    static constexpr std::size_t kChunkChains = 64;
 
     Entry& InsertView(std::u16string_view name, void* value, int level);
     Entry* FindView(std::u16string_view name, bool anyLevel) const;
     Entry* NewEntry();
+    // The slot of the index where the name's chain is, or the empty slot
+    // where it would go.
+    Chain** Slot(std::u16string_view name, std::size_t hash) const;
+    Chain& AddChain(Chain** slot, std::u16string_view name, std::size_t hash);
+    void Rehash(std::size_t size);
 
-    std::unordered_map<String, Entry*, NameHash, NameEqual> chains_;  // name -> its innermost entry (null when none)
-    std::vector<std::vector<Entry*>> levels_;                         // level -> its entries, oldest first
-    std::vector<std::unique_ptr<Entry[]>> chunks_;                    // entry storage, handed out in order
-    std::size_t used_ = 0;                                            // entries handed out of the chunks
-    Entry* free_ = nullptr;                                           // closed entries, linked by next
+    std::vector<Chain*> index_;                         // open addressing, at most half full; empty until a name comes
+    std::vector<std::unique_ptr<Chain[]>> chainChunks_;  // chain storage, handed out in order
+    std::size_t chains_ = 0;                            // chains handed out of the chunks
+    std::vector<std::vector<Entry*>> levels_;           // level -> its entries, oldest first
+    std::vector<std::unique_ptr<Entry[]>> chunks_;      // entry storage, handed out in order
+    std::size_t used_ = 0;                              // entries handed out of the chunks
+    Entry* free_ = nullptr;                             // closed entries, linked by next
     int level_ = 0;
 };

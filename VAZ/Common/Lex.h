@@ -214,6 +214,8 @@ public:
     static constexpr std::uint32_t kMaxLineSpan = ((1u << 29) - 1) >> FileCoordinate::kColumnBits;
 
 private:
+    friend class PackedKey;  // packs a mark from these fields
+
     static constexpr std::uint32_t kPresent = 1u << 31;
     static constexpr std::uint32_t kChanged = 1u << 30;
     static constexpr std::uint32_t kFar = 1u << 29;  // the payload is an index into the far stops
@@ -332,16 +334,21 @@ private:
     }
     // The word of a mark that fits, else 0. Every field is biased to start at
     // 0 and checked against its width, so a packed mark reads back equal.
+    // Read from the mark's own fields: a stop on the start's line is a near
+    // stop without a line distance, whose column is the payload's low bits.
     static std::uint64_t Pack(const KeyLex& key) {
-        const FileCoordinate start = key.Start();
-        const FileCoordinate stop = key.Stop();
-        const std::uint64_t id = std::uint64_t(std::int64_t(key.Id()) + 1);
-        const std::uint64_t file = std::uint64_t(start.File());
-        const std::uint64_t line = std::uint64_t(std::int64_t(start.Line()));
-        const std::uint64_t column = std::uint64_t(std::int64_t(start.Column()) + 1);
-        const std::uint64_t width = std::uint64_t(std::int64_t(stop.Column()) - start.Column() + 1);
-        if (id >> kIdBits || file >> kFileBits || line >> kLineBits || column >> kColumnBits ||
-            width >> kWidthBits || stop.File() != start.File() || stop.Line() != start.Line())
+        constexpr std::uint32_t kLineSpan = KeyLex::kPayload & ~KeyLex::kColumnMask;
+        if (key.word_ & (KeyLex::kFar | kLineSpan)) return 0;
+        constexpr int kColumnUp = 32 - FileCoordinate::kColumnBits;
+        const std::int64_t startColumn = key.start_.Column();
+        const std::int64_t stopColumn = std::int32_t(key.word_ << kColumnUp) >> kColumnUp;
+        const std::uint64_t id = std::uint64_t(std::int64_t(key.id_) + 1);
+        const std::uint64_t file = std::uint64_t(key.start_.File());
+        const std::uint64_t line = std::uint64_t(std::int64_t(key.start_.Line()));
+        const std::uint64_t column = std::uint64_t(startColumn + 1);
+        const std::uint64_t width = std::uint64_t(stopColumn - startColumn + 1);
+        if ((id >> kIdBits) | (file >> kFileBits) | (line >> kLineBits) | (column >> kColumnBits) |
+            (width >> kWidthBits))
             return 0;
         return kPacked | (key.Present() ? kPresent : 0) | (key.Changed() ? kChanged : 0) | id << kIdShift |
                file << kFileShift | line << kLineShift | column << kColumnShift | width << kWidthShift;

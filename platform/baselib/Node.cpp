@@ -17,18 +17,9 @@
 #include <vector>
 
 int CNode::iFamily = 1;  // the registry registers the base family first (ObjectStore.cpp)
+std::atomic<unsigned> CNode::nextId_{1};
 
 namespace {
-
-std::atomic<unsigned> gNextId{1};
-
-// Restored ids must not be handed out again to nodes made later.
-void ReserveId(unsigned id) {
-    if (id == ~0u) return;  // would wrap the counter
-    unsigned next = gNextId.load(std::memory_order_relaxed);
-    while (next <= id && !gNextId.compare_exchange_weak(next, id + 1, std::memory_order_relaxed)) {
-    }
-}
 
 std::ostream* gDumpStream = nullptr;
 
@@ -270,24 +261,11 @@ void BesideWords::CopyFrom(const BesideWords& other) {
 
 void DestroyPersistent(void* object) { static_cast<Persistent*>(object)->~Persistent(); }
 
-// Every node takes a number: while the process has one thread, a plain load
-// and store stand in for the locked add.
-unsigned CNode::Creator() {
-    if (__libc_single_threaded) {
-        const unsigned id = gNextId.load(std::memory_order_relaxed);
-        gNextId.store(id + 1, std::memory_order_relaxed);
-        return id;
-    }
-    return gNextId.fetch_add(1, std::memory_order_relaxed);
-}
-
 std::ostream& NodeDumpStream() { return gDumpStream ? *gDumpStream : StandardError(); }
 void SetNodeDumpStream(std::ostream* out) { gDumpStream = out; }
 
 // ---------------------------------------------------------------------------
 // CNode
-
-CNode::CNode() : id_(Creator()) {}
 
 CNode::CNode(const CNode& other) : Persistent(other), start_(other.start_), id_(other.id_) { TakeRange(other); }
 
@@ -354,7 +332,7 @@ void CNode::DropWide() {
 
 NodeRef* CNode::AppendSon(NodeRef& slot) {
     NodeLink* link = &sons_;
-    while (*link) link = &(*link)->NextLink();
+    while (!link->IsEmpty()) link = &link->Get()->NextLink();
     slot.SetNext(nullptr);
     *link = &slot;
     return &slot;
@@ -362,7 +340,7 @@ NodeRef* CNode::AppendSon(NodeRef& slot) {
 
 void CNode::AppendSons(std::initializer_list<NodeRef*> slots) {
     NodeLink* link = &sons_;
-    while (*link) link = &(*link)->NextLink();
+    while (!link->IsEmpty()) link = &link->Get()->NextLink();
     for (NodeRef* slot : slots) {
         slot->SetNext(nullptr);
         *link = slot;
@@ -440,7 +418,12 @@ void CNode::Serialize(ObjectStore& store) {
     store << start_ << end << attributes << id_;
     if (store.IsRestoring()) {
         Repack(end, attributes);
-        ReserveId(id_);
+        // Restored ids must not be handed out again to nodes made later.
+        if (id_ != ~0u) {  // would wrap the counter
+            unsigned next = nextId_.load(std::memory_order_relaxed);
+            while (next <= id_ && !nextId_.compare_exchange_weak(next, id_ + 1, std::memory_order_relaxed)) {
+            }
+        }
     }
 
     int count = 0;
@@ -540,10 +523,9 @@ NodeRef* CSequence::Last() const {
 
 NodeRef* CSequence::AddNext(CNode* node) {
     auto* slot = new NodeRef(node);
-    if (NodeRef* last = Last())
-        last->SetNext(slot);
-    else
-        *SonChainHead() = slot;
+    NodeLink* link = last_ ? &last_->NextLink() : SonChainHead();
+    while (!link->IsEmpty()) link = &link->Get()->NextLink();
+    *link = slot;
     last_ = slot;
     ++count_;
     return slot;

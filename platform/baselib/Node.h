@@ -33,9 +33,11 @@
 #include "baselib/SList.h"
 #include "baselib/String.h"
 
+#include <atomic>
 #include <cstdint>
 #include <iosfwd>
 #include <new>
+#include <sys/single_threaded.h>
 #include <type_traits>
 #include <utility>
 
@@ -62,6 +64,13 @@ public:
     [[gnu::always_inline]] NodeRef* Get() const { return static_cast<NodeRef*>(NodeSpace::DecodeLink(this, at_)); }
     [[gnu::always_inline]] operator NodeRef*() const { return Get(); }
     [[gnu::always_inline]] NodeRef* operator->() const { return Get(); }
+    // Whether the link names no slot, without decoding it.
+    bool IsEmpty() const { return at_ == 0; }
+    // Links to a slot of the same object as the link: the distance always
+    // fits, so no range test.
+    [[gnu::always_inline]] void SetNear(NodeRef* ref) {
+        at_ = std::int32_t((reinterpret_cast<const char*>(ref) - reinterpret_cast<const char*>(this)) >> 1);
+    }
 
 private:
     std::int32_t at_ = 0;
@@ -90,7 +99,7 @@ public:
 
     // Free-standing slots (links to a node, a type table's holders) come from
     // the current arena.
-    static void* operator new(std::size_t size) { return NodeArena::Current().Allocate(size); }
+    static void* operator new(std::size_t size) { return NodeArena::Current().Allocate(size, alignof(NodeRef)); }
     static void operator delete(void*) noexcept {}
 
     // Writes the slot's node and everything below it to the node dump stream.
@@ -214,7 +223,7 @@ public:
     static int iFamily;
     static int ClassMark() { return iFamily; }
 
-    CNode();
+    CNode() : id_(Creator()) {}
     // Copies the coordinates, attributes and id; the copy has no sons chained
     // and no comments.
     CNode(const CNode& other);
@@ -311,7 +320,16 @@ public:
     // next number of Creator().
     unsigned ID() const { return id_; }
     void SetID(unsigned id) { id_ = id; }
-    static unsigned Creator();
+    // Every node takes a number: while the process has one thread, a plain
+    // load and store stand in for the locked add.
+    static unsigned Creator() {
+        if (__libc_single_threaded) {
+            const unsigned id = nextId_.load(std::memory_order_relaxed);
+            nextId_.store(id + 1, std::memory_order_relaxed);
+            return id;
+        }
+        return nextId_.fetch_add(1, std::memory_order_relaxed);
+    }
 
     // Son chain.
     NodeRef* FirstSon() const { return sons_; }
@@ -377,6 +395,21 @@ protected:
         return ArenaOwned<CNode>::New(size, record ? &DestroyPersistent : nullptr);
     }
 
+    // What a generated constructor's ChainSons does: chains the class's own
+    // embedded slots, in order, behind the last slot chained so far, which it
+    // looks for from `after` (a slot that a base's constructor chained; null:
+    // from the head). The slots lie in this node, so the links between them
+    // need no range test.
+    template <class... More>
+    [[gnu::always_inline]] void ChainOwnSons(NodeRef* after, NodeRef& first, More&... more) {
+        NodeLink* link = after ? &after->NextLink() : &sons_;
+        while (!link->IsEmpty()) link = &link->Get()->NextLink();
+        *link = &first;
+        NodeRef* last = &first;
+        ((last->NextLink().SetNear(&more), last = &more), ...);
+        last->SetNext(nullptr);
+    }
+
     // Copy(NodeCopier*) for a class T with a default constructor.
     template <class T>
     static CNode* CopyAs(T* source, NodeCopier* copier) {
@@ -425,6 +458,9 @@ private:
     FileCoordinate WideEnd() const;
     unsigned WideAttributes() const;
     void DropWide();
+
+    // The next node's number (Creator).
+    static std::atomic<unsigned> nextId_;
 
     FileCoordinate start_;
     std::uint32_t packed_ = 0;

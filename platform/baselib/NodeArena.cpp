@@ -37,10 +37,6 @@ void* const kRunMark = reinterpret_cast<void*>(std::uintptr_t(1));
 constexpr std::size_t kFirstChunkWords = 64;
 constexpr std::size_t kMaxChunkWords = 4096;
 
-// Read for every allocation: the initial-exec model reads it at a fixed
-// offset instead of calling the dynamic loader for its address.
-thread_local NodeArena* tCurrent __attribute__((tls_model("initial-exec"))) = nullptr;
-
 std::atomic<NodeArena::ReleaseHook> gReleaseHook{nullptr};
 
 }  // namespace
@@ -309,8 +305,7 @@ bool NodeArena::Holds(const void* p) {
     return Contains(p);
 }
 
-NodeArena& NodeArena::For(const void* p) {
-    NodeArena& current = Current();
+NodeArena& NodeArena::ForElsewhere(NodeArena& current, const void* p) {
     if (current.Holds(p)) return current;
     NodeArena& fallback = Default();
     return &fallback != &current && fallback.Holds(p) ? fallback : current;
@@ -318,8 +313,10 @@ NodeArena& NodeArena::For(const void* p) {
 
 void NodeArena::SetReleaseHook(ReleaseHook hook) { gReleaseHook.store(hook, std::memory_order_release); }
 
-NodeArena::Scope::Scope(NodeArena& arena) : previous_(tCurrent) { tCurrent = &arena; }
-NodeArena::Scope::~Scope() { tCurrent = previous_; }
+__thread NodeArena* NodeArena::current_ = nullptr;
+
+NodeArena::Scope::Scope(NodeArena& arena) : previous_(current_) { current_ = &arena; }
+NodeArena::Scope::~Scope() { current_ = previous_; }
 
 NodeArena& NodeArena::Default() {
     // Never destroyed: nodes made outside any scope stay valid to the end.
@@ -330,8 +327,6 @@ NodeArena& NodeArena::Default() {
     }();
     return *arena;
 }
-
-NodeArena& NodeArena::Current() { return tCurrent ? *tCurrent : Default(); }
 
 NodeArena::Block* NodeArena::NewBlock(std::size_t capacity) {
     // Blocks from the node space read as zero, which is what node memory
@@ -368,7 +363,8 @@ void* NodeArena::Bump(std::size_t size, std::size_t align) {
     if (nextBlockSize_ < kMaxBlock) nextBlockSize_ *= 2;
     b->next = blocks_;
     blocks_ = b;
-    cursor_ = b->Data();
+    bytes_ += std::size_t(cursor_ - bumpStart_);
+    bumpStart_ = cursor_ = b->Data();
     limit_ = cursor_ + b->capacity;
     return TakeRoom(size, align);
 }

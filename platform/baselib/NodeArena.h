@@ -94,13 +94,25 @@ public:
         NodeArena* previous_;
     };
 
-    static NodeArena& Current();
+    // Read for every allocation: inline, from the thread's own word.
+    static NodeArena& Current() {
+        NodeArena* const arena = current_;
+        return arena ? *arena : Default();
+    }
     static NodeArena& Default();
     // Where memory that belongs with the object at `p` goes (a node's text):
     // the current arena when it holds `p`; the default arena when that holds
     // it (nodes that outlive every program); else the current arena (a value
     // on the stack goes with the work in hand).
-    static NodeArena& For(const void* p);
+    static NodeArena& For(const void* p) {
+        NodeArena& current = Current();
+        // Mostly the member of a node just made, in the current bump block.
+        const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(p);
+        if (!current.shared_ && at - reinterpret_cast<std::uintptr_t>(current.bumpStart_) <
+                                    std::uintptr_t(current.cursor_ - current.bumpStart_))
+            return current;
+        return ForElsewhere(current, p);
+    }
 
     // The alignment a request gets unless it asks for less.
     static constexpr std::size_t kMaxAlign = 16;
@@ -130,7 +142,7 @@ public:
     // the object's first word.
     static void Released(void* p);
 
-    std::size_t BytesAllocated() const { return bytes_; }
+    std::size_t BytesAllocated() const { return bytes_ + std::size_t(cursor_ - bumpStart_); }
 
     // Whether `p` points into memory this arena handed out.
     bool Contains(const void* p) const;
@@ -151,17 +163,23 @@ private:
     void* BumpInBlock(std::size_t size, std::size_t align) { return shared_ ? nullptr : TakeRoom(size, align); }
     // Room for a request that is not large in the bump block (sizes rounded
     // to 8-byte words), or null when it does not fit.
+    // The cursor stays 8-byte aligned (sizes are whole words, blocks start
+    // aligned to kMaxAlign), so a request for no more than that takes it as it
+    // is. What the bump block hands out is counted when the arena leaves it.
     void* TakeRoom(std::size_t size, std::size_t align) {
         size = (size ? size + 7 : 8) & ~std::size_t(7);
-        const std::size_t cursor = reinterpret_cast<std::size_t>(cursor_);
-        const std::size_t at = (cursor + align - 1) & ~(align - 1);
+        std::size_t at = reinterpret_cast<std::size_t>(cursor_);
         const std::size_t limit = reinterpret_cast<std::size_t>(limit_);
-        if (size > kLargeRequest || at > limit || limit - at < size) return nullptr;
-        bytes_ += at - cursor + size;
+        if (align > 8) {
+            at = (at + align - 1) & ~(align - 1);
+            if (at > limit) return nullptr;
+        }
+        if (size > kLargeRequest || limit - at < size) return nullptr;
         cursor_ = reinterpret_cast<char*>(at + size);
         return reinterpret_cast<void*>(at);
     }
     void* AllocateSlow(std::size_t size, std::size_t align);
+    static NodeArena& ForElsewhere(NodeArena& current, const void* p);
     void* AllocateObjectSlow(std::size_t size, void (*destroy)(void*), std::size_t align);
     void* Bump(std::size_t size, std::size_t align);
     bool Holds(const void* p);  // Contains, under the lock of a shared arena
@@ -170,11 +188,17 @@ private:
     void** RecordSlots(std::size_t count);
     void DestroyObjects();
 
+    // The arena in force on this thread (see Scope), or null for the default
+    // one. The initial-exec model reads it at a fixed offset from the thread
+    // pointer instead of calling the dynamic loader for its address.
+    static __thread NodeArena* current_ __attribute__((tls_model("initial-exec")));
+
     Block* blocks_ = nullptr;          // newest first
     char* cursor_ = nullptr;
     char* limit_ = nullptr;
+    char* bumpStart_ = nullptr;        // where the bump block's room starts
     std::size_t nextBlockSize_;
-    std::size_t bytes_ = 0;
+    std::size_t bytes_ = 0;            // handed out of the blocks left and large blocks
     // Destructor records: object addresses in order of allocation, and where
     // the destroy function changes, the previous function and a mark.
     RecordChunk* records_ = nullptr;   // newest first

@@ -2,6 +2,7 @@
 
 #include "baselib/ArenaTables.h"
 #include "baselib/NodeArena.h"
+#include "baselib/UnitHash.h"
 
 #include <atomic>
 #include <cstring>
@@ -30,31 +31,44 @@ struct TextTable {
     std::size_t count = 0;
     std::uint8_t taken[kFirstSlots / 2 + 1];  // up to the text that makes it grow
     static_assert(kFirstSlots <= 256, "a slot number fits a byte");
+    // The arena the table serves, null while it is spare: what a thread's
+    // last-table cache checks.
+    std::atomic<const NodeArena*> owner{nullptr};
 };
 
 // The tables by arena, made on an arena's first shared text and dropped when
 // the arena goes. Never destroyed: arenas may go during the process's exit.
-// A few dropped tables that never grew are kept empty for the next arenas: a
-// process that parses many small programs makes several arenas for each.
+// Nor is any table: a thread may still hold a dropped one in its cache. A
+// dropped table is kept empty for the next arenas (a process that parses many
+// small programs makes several arenas for each), with slots of the first size
+// for a few, without slots past those.
 struct TextTables {
     std::mutex mutex;
     std::unordered_map<const NodeArena*, TextTable*> tables;
     std::vector<TextTable*> spare;
     static constexpr std::size_t kSpareTables = 8;
 
-    TextTable* Take() {
-        if (spare.empty()) return new TextTable;
-        TextTable* table = spare.back();
-        spare.pop_back();
+    TextTable* Take(const NodeArena& arena) {
+        TextTable* table;
+        if (spare.empty()) {
+            table = new TextTable;
+        } else {
+            table = spare.back();
+            spare.pop_back();
+            if (table->slots.empty()) table->slots.resize(kFirstSlots);
+        }
+        table->owner.store(&arena, std::memory_order_release);
         return table;
     }
-    // Empties the table and keeps it, or frees it.
+    // Empties the table and keeps it.
     void Give(TextTable* table) {
-        if (spare.size() >= kSpareTables || table->slots.size() != kFirstSlots) {
-            delete table;
-            return;
-        }
-        for (std::size_t k = 0; k < table->count; ++k) table->slots[table->taken[k]] = nullptr;
+        table->owner.store(nullptr, std::memory_order_release);
+        if (spare.size() >= kSpareTables)
+            std::vector<const std::uint32_t*>().swap(table->slots);
+        else if (table->slots.size() != kFirstSlots)
+            std::vector<const std::uint32_t*>(kFirstSlots).swap(table->slots);
+        else
+            for (std::size_t k = 0; k < table->count; ++k) table->slots[table->taken[k]] = nullptr;
         table->count = 0;
         spare.push_back(table);
     }
@@ -65,39 +79,51 @@ TextTables& TheTextTables() {
     return *tables;
 }
 
-// Raised whenever a table is dropped, so that no thread keeps using a table
-// it looked up before through an arena at the same address.
-std::atomic<unsigned> gDropCount{0};
+// A thread's last two tables (a program's arena and a working arena take
+// turns), each good while it still serves that arena (an arena at the same
+// address may have another table, or none yet).
+struct LastTables {
+    const NodeArena* arena[2] = {};
+    TextTable* table[2] = {};
 
-struct LastTable {
-    const NodeArena* arena = nullptr;
-    TextTable* table = nullptr;
-    unsigned drops = 0;
+    bool Holds(int k, const NodeArena& a) const {
+        return arena[k] == &a && table[k]->owner.load(std::memory_order_acquire) == &a;
+    }
+    void Put(const NodeArena& a, TextTable* t) {
+        arena[1] = arena[0];
+        table[1] = table[0];
+        arena[0] = &a;
+        table[0] = t;
+    }
 };
 // Read for every shared text: the initial-exec model reads it at a fixed
 // offset instead of calling the dynamic loader for its address.
-thread_local LastTable tLast __attribute__((tls_model("initial-exec")));
+thread_local LastTables tLast __attribute__((tls_model("initial-exec")));
 
-TextTable& TableOf(const NodeArena& arena) {
-    const unsigned drops = gDropCount.load(std::memory_order_acquire);
-    if (tLast.arena == &arena && tLast.drops == drops) return *tLast.table;
+// The slow ways stay out of line: the way of a text met before keeps few
+// registers to save.
+[[gnu::noinline]] TextTable& LookUpTable(const NodeArena& arena) {
     TextTables& all = TheTextTables();
     TextTable* table;
     {
         std::lock_guard lock(all.mutex);
         TextTable*& entry = all.tables[&arena];
-        if (!entry) entry = all.Take();
+        if (!entry) entry = all.Take(arena);
         table = entry;
     }
     WatchNodeArenas();
-    tLast = {&arena, table, drops};
+    tLast.Put(arena, table);
     return *table;
 }
 
-std::size_t HashUnits(std::u16string_view text) {
-    std::uint64_t h = 0xcbf29ce484222325ull ^ text.size();
-    for (char16_t c : text) h = (h ^ c) * 0x100000001b3ull;
-    return std::size_t(h ^ (h >> 32));
+TextTable& TableOf(const NodeArena& arena) {
+    if (tLast.Holds(0, arena)) return *tLast.table[0];
+    if (tLast.Holds(1, arena)) {
+        TextTable* table = tLast.table[1];
+        tLast.Put(arena, table);
+        return *table;
+    }
+    return LookUpTable(arena);
 }
 
 std::u16string_view BodyText(const std::uint32_t* body) {
@@ -129,20 +155,26 @@ void Grow(TextTable& table) {
     table.slots.swap(slots);
 }
 
+// Places `text` in the empty slot `i` of the arena's table.
+[[gnu::noinline]] const std::uint32_t* AddSharedBody(NodeArena& arena, TextTable& table, std::size_t i,
+                                                     std::u16string_view text) {
+    const std::uint32_t* body = PlaceBody(arena, text);
+    table.slots[i] = body;
+    if (table.slots.size() == kFirstSlots) table.taken[table.count] = std::uint8_t(i);
+    if (++table.count * 2 > table.slots.size()) Grow(table);
+    return body;
+}
+
 // The arena's body of `text`, placed on its first use.
 const std::uint32_t* SharedBody(NodeArena& arena, std::u16string_view text) {
     TextTable& table = TableOf(arena);
     const std::size_t mask = table.slots.size() - 1;
     std::size_t i = HashUnits(text) & mask;
     while (const std::uint32_t* body = table.slots[i]) {
-        if (BodyText(body) == text) return body;
+        if (SameUnits(BodyText(body), text)) return body;
         i = (i + 1) & mask;
     }
-    const std::uint32_t* body = PlaceBody(arena, text);
-    table.slots[i] = body;
-    if (table.slots.size() == kFirstSlots) table.taken[table.count] = std::uint8_t(i);
-    if (++table.count * 2 > table.slots.size()) Grow(table);
-    return body;
+    return AddSharedBody(arena, table, i, text);
 }
 
 }  // namespace
@@ -154,7 +186,6 @@ void DropTextsOfArena(const NodeArena& arena) {
     if (it == all.tables.end()) return;
     TextTable* dropped = it->second;
     all.tables.erase(it);
-    gDropCount.fetch_add(1, std::memory_order_release);
     all.Give(dropped);
 }
 
@@ -173,8 +204,9 @@ void NodeText::Place(std::u16string_view text) {
         body_ = nullptr;
         return;
     }
+    static NodeArena* const unshared = &NodeArena::Default();
     NodeArena& arena = NodeArena::For(this);
-    const bool shared = text.size() <= kSharedTextUnits && &arena != &NodeArena::Default();
+    const bool shared = text.size() <= kSharedTextUnits && &arena != unshared;
     body_ = shared ? SharedBody(arena, text) : PlaceBody(arena, text);
 }
 

@@ -50,7 +50,8 @@ private:
     void Grow() {
         std::vector<Slot> old;
         old.swap(slots_);
-        std::size_t size = old.empty() ? 64 : old.size() * 2;
+        // Most maps are a copier's of a few nodes: a small first table.
+        std::size_t size = old.empty() ? 16 : old.size() * 2;
         slots_.resize(size);
         mask_ = size - 1;
         shift_ = 64;

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,6 +81,32 @@ TEST(PliParseNameHashTable, ReopenedLevelsStartEmpty) {
     EXPECT_EQ(Tag(table.Find(String("OUTER"), true)), 0);
     table.Insert(String("OUTER"), Value(5));
     EXPECT_EQ(Tag(table.Find(String("OUTER"), false)), 5);
+}
+
+// Enough names that the index grows several times: every name finds its own
+// entry, names that share a prefix or differ in one unit find nothing, and a
+// cleared table finds none of them, whether it kept their keys (a moderate
+// count) or dropped them, and takes them again.
+TEST(PliParseNameHashTable, ManyNamesFindTheirOwnEntries) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    auto name = [](int i) { return String("N" + std::to_string(i)); };
+    for (const int count : {300, 6000}) {
+        NameHashTable table;
+        for (int round = 0; round < 2; ++round) {
+            table.OpenLevel();
+            for (int i = 1; i <= count; ++i) table.Insert(name(i), Value(i + round));
+            for (int i = 1; i <= count; ++i) ASSERT_EQ(Tag(table.Find(name(i), false)), i + round) << count << ' ' << i;
+            for (const std::string absent : {std::string("N0"), "N" + std::to_string(count + 1), std::string("N"),
+                                             std::string("M1"), std::string("N1 ")})
+                EXPECT_EQ(table.Find(String(absent), true), nullptr) << count << ' ' << absent;
+            // A node's text finds a name as a String does.
+            const NodeText text(name(count / 2));
+            EXPECT_EQ(Tag(table.Find(text, true)), count / 2 + round);
+            table.Clear();
+            for (int i = 1; i <= count; i += 7) ASSERT_EQ(table.Find(name(i), true), nullptr) << count << ' ' << i;
+        }
+    }
 }
 
 // program block > MAIN (outer procedure) > INNER, SECOND (nested procedures)

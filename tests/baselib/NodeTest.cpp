@@ -649,6 +649,26 @@ TEST(BaselibNode, ArenaRequestsTakeWholeWordsAndLargeOnesABlockOfTheirOwn) {
     EXPECT_TRUE(large + NodeArena::kLargeRequest + 8 <= before || large >= next + 64);
 }
 
+// The bytes an arena reports are what it handed out: whole words, the gaps
+// that aligned requests leave, and large requests, over every block it used
+// (the room a block has left when the arena opens the next is not counted).
+TEST(BaselibNode, ArenaCountsTheBytesItHandsOutOverItsBlocks) {
+    NodeArena arena;
+    std::size_t expected = 0;
+    EXPECT_EQ(arena.BytesAllocated(), 0u);
+    arena.Allocate(3, 8);
+    arena.Allocate(8, 16);  // after one word: a word of gap
+    expected += 8 + 8 + 8;
+    EXPECT_EQ(arena.BytesAllocated(), expected);
+    for (int i = 0; i < 5000; ++i) arena.Allocate(24, 8);  // several blocks
+    expected += 5000 * 24;
+    EXPECT_EQ(arena.BytesAllocated(), expected);
+    arena.Allocate(NodeArena::kLargeRequest + 8, 8);
+    arena.Allocate(40, 8);
+    expected += NodeArena::kLargeRequest + 8 + 40;
+    EXPECT_EQ(arena.BytesAllocated(), expected);
+}
+
 // The default arena is shared: threads allocating objects at once get
 // separate, zeroed memory.
 TEST(BaselibNode, TheDefaultArenaServesThreadsAtOnce) {

@@ -124,6 +124,30 @@ TEST(BaselibNodeText, ManyDistinctTextsKeepTheirUnits) {
     }
 }
 
+// Texts that differ in one unit only, at any place and for any length up to
+// past one word of units, are kept apart; equal ones share.
+TEST(BaselibNodeText, TextsDifferingInOneUnitAreKeptApart) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    for (std::size_t length = 1; length <= 9; ++length) {
+        const std::u16string base(length, u'A');
+        NodeText* first = HandleIn(arena);
+        *first = std::u16string_view(base);
+        for (std::size_t at = 0; at < length; ++at) {
+            std::u16string variant = base;
+            variant[at] = u'B';
+            NodeText* other = HandleIn(arena);
+            *other = std::u16string_view(variant);
+            EXPECT_EQ(other->view(), variant) << length << ' ' << at;
+            EXPECT_NE(other->view().data(), first->view().data()) << length << ' ' << at;
+        }
+        NodeText* same = HandleIn(arena);
+        *same = std::u16string_view(base);
+        EXPECT_EQ(same->view().data(), first->view().data()) << length;
+        EXPECT_EQ(first->view(), base) << length;
+    }
+}
+
 // The tables of arenas that went serve later ones: whether an earlier arena
 // placed a few texts or made its table grow, a later arena finds none of
 // them and shares its own equal texts.
@@ -145,6 +169,37 @@ TEST(BaselibNodeText, LaterArenasFindNoneOfAnEarlierArenasTexts) {
                 ASSERT_TRUE(arena.Contains(texts[i]->view().data())) << count << ", round " << round << ", text " << i;
                 EXPECT_EQ(texts[i]->ToConstChar(), "T" + std::to_string(i));
             }
+        }
+    }
+}
+
+// Arenas that take turns each keep their own texts, while working arenas
+// beside a long-lived one come and go (each new one at the address of the one
+// before): every text lands in the arena of its holder and shares only with
+// that arena's equal texts.
+TEST(BaselibNodeText, ArenasTakingTurnsKeepTheirOwnTexts) {
+    NodeArena program;
+    NodeText* first = HandleIn(program);
+    {
+        NodeArena::Scope scope(program);
+        *first = u"NAME";
+    }
+    for (int round = 0; round < 20; ++round) {
+        NodeArena working;
+        for (int turn = 0; turn < 3; ++turn) {
+            NodeText* inWorking = HandleIn(working);
+            {
+                NodeArena::Scope scope(working);
+                *inWorking = u"NAME";
+            }
+            NodeText* inProgram = HandleIn(program);
+            {
+                NodeArena::Scope scope(program);
+                *inProgram = u"NAME";
+            }
+            ASSERT_TRUE(working.Contains(inWorking->view().data())) << round << ' ' << turn;
+            EXPECT_EQ(inProgram->view().data(), first->view().data()) << round << ' ' << turn;
+            EXPECT_EQ(inWorking->view(), u"NAME");
         }
     }
 }

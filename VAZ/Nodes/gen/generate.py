@@ -608,8 +608,11 @@ def emit_part_support(c, p):
                '        %s part;\n%s        return part;\n    }();\n'
                '    return untrapped ? untrappedDefaults : defaults;\n' % (p.type, p.type, untrap)) if keys_ \
         else '    (void)untrapped;\n    return defaults;\n'
-    same = ' &&\n           '.join(('%s.Get() == other.%s.Get()' if m.kind == 'son' else '%s == other.%s')
-                                   % (m.name, m.name) for m in members)
+    # Slots compare by node; an empty one (what the defaults hold) without
+    # decoding either.
+    same = ' &&\n           '.join(('(%s.IsEmpty() ? other.%s.IsEmpty() : %s.Get() == other.%s.Get())'
+                                    % (m.name, m.name, m.name, m.name)) if m.kind == 'son'
+                                   else '%s == other.%s' % (m.name, m.name) for m in members)
     return ('const %s::%s& %s::%s::Defaults(bool untrapped) {\n'
             '    static const %s defaults;\n%s}\n'
             'bool %s::%s::Same(const %s& other) const {\n    return %s;\n}\n'
@@ -689,6 +692,18 @@ def emit_constructor(c, params, base_args, assigned):
     return head + (' {\n    ChainSons();\n}\n' if sons(c) else ' {}\n')
 
 
+def chained_before(c):
+    """A slot that the bases' constructors always chain, as near the end of
+    their chain as the tables tell: the last slot of the nearest base with
+    slots outside seldom parts (a base's present parts may follow it), or
+    null when no base has one (the chain is looked through from its head)."""
+    for level in reversed(base_levels(c)):
+        plain = [m for m in sons(level) if not m.seldom]
+        if plain:
+            return '&this->%s::%s' % (level.name, plain[-1].name)
+    return 'nullptr'
+
+
 def emit_sources(family, order):
     out = [HEADER_NOTE, '#include "VAZ/Nodes/GeneratedNodes.h"\n\n']
     for c in order:
@@ -710,8 +725,8 @@ def emit_sources(family, order):
             out.append('void %s::ChainSons() {\n' % c.name)
             out.extend('    %s* %s = %s.Present();\n' % (p.type, p.local, p.member) for p in present)
             if members:
-                out.append('    if (!%s) {\n        AppendSons({%s});\n        return;\n    }\n'
-                           % (' && !'.join(p.local for p in present), ', '.join('&' + n for n in members)))
+                out.append('    if (!%s) {\n        ChainOwnSons(%s, %s);\n        return;\n    }\n'
+                           % (' && !'.join(p.local for p in present), chained_before(c), ', '.join(members)))
             out.append('    for (NodeRef* slot : {%s})\n        if (slot) AppendSons({slot});\n}\n'
                        % ', '.join('%s ? &%s->%s : nullptr' % (part_of(m).local, part_of(m).local, m.name)
                                    if m.seldom else '&' + m.name for m in slots))
@@ -727,8 +742,8 @@ def emit_sources(family, order):
                 out.append('    else\n        AppendSons({%s});\n' % ', '.join('&' + n for n in members))
             out.append('}\n')
         elif slots:
-            out.append('void %s::ChainSons() { AppendSons({%s}); }\n'
-                       % (c.name, ', '.join('&' + m.name for m in slots)))
+            out.append('void %s::ChainSons() { ChainOwnSons(%s, %s); }\n'
+                       % (c.name, chained_before(c), ', '.join(m.name for m in slots)))
         for m in spec.members:
             if m.kind == 'son' and m.setter and m.seldom:
                 # Emptying an absent slot makes no part.
