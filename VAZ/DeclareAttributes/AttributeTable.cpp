@@ -206,9 +206,9 @@ void Build(Tables& t);
 // The built tables. The build reads the storage, never this, so that the
 // guard of the one-time build is not entered again from inside it.
 const Tables& tables() {
-    static const bool built = (Build(storage()), true);
-    (void)built;
-    return storage();
+    // The reference is kept with the guard: a query pays one guard test.
+    static const Tables& built = (Build(storage()), storage());
+    return built;
 }
 
 bool InTable(int a) { return a >= 0 && a < kTableSize; }
