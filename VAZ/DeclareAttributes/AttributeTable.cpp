@@ -363,9 +363,13 @@ AttDom Dom(const _int256_& s, AttKind k) {
     // Every declared name asks several times: a look-up per member of the
     // kind instead of a set intersection per domain.
     if (!InTable(k)) return dNONE;  // no kind set: nothing of the kind
+    const Tables& t = tables();
+    const _int256_ ofKind = s & t.kindSets[k];
+    // Most data attributes are arithmetic, the first domain: one test then.
+    if (ofKind.Intersects(t.domSets[dARITHMETIC])) return dARITHMETIC;
     const std::array<std::uint8_t, 256>& first = FirstDomains();
     int domain = dNONE;
-    (s & tables().kindSets[k]).ForEachMember([&](int a) { domain = std::min(domain, int(first[std::size_t(a)])); });
+    ofKind.ForEachMember([&](int a) { domain = std::min(domain, int(first[std::size_t(a)])); });
     return AttDom(domain);
 }
 
