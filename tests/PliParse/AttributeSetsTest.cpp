@@ -164,7 +164,7 @@ TEST_F(PliParseAttributeSet, CopyForANameIsTheCopiersCopy) {
              set->AddComment(new CComment(String("/* c */"), FileCoordinate(0, 1, 1), FileCoordinate(0, 1, 7)));
              return set;
          }},
-        {"values in the seldom part",
+        {"seldom-set values",
          [] {
              PliAttr* set = Written({aPICTURE, aEXTERNAL});
              set->Setpicture(String("'99V9'"));
