@@ -170,7 +170,7 @@ CSequence* EatDeclareItems(CSequence* flat) {
     Assembly assembly(result);
     for (NodeRef* slot = flat ? flat->First() : nullptr; slot; slot = slot->Next()) {
         auto* written = NodeIf<CpliElementaryDeclare>(slot->Get());
-        auto* set = written ? dynamic_cast<PliAttr*>(written->GetAttrs()) : nullptr;
+        auto* set = written ? AsWorkingSet(written->GetAttrs()) : nullptr;
         if (!set) continue;  // nothing to declare
         assembly.CloseTo(written->LevelValue);
         CpliDeclare* declaration = CompleteItem(written, *set, LevelOf(slot->Next()));
@@ -187,7 +187,7 @@ bool EatDeclare(PliParser& parser, CSequence& statements, CSequence* labels, con
     CSequence* flat = NewNameList();
     CSequence* written = EatDescriptor(parser, false, *flat);
     for (CSeqIterator it(flat); it; ++it)
-        if (auto* set = dynamic_cast<PliAttr*>(static_cast<CpliElementaryDeclare*>(*it)->GetAttrs()))
+        if (auto* set = AsWorkingSet(static_cast<CpliElementaryDeclare*>(*it)->GetAttrs()))
             CheckDeclareAttributes(*set);
 
     const lex end = parser.Next();

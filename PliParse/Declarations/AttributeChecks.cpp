@@ -201,13 +201,16 @@ void CheckDeclareAttributes(PliAttr& set) {
     // A conflicting pair is reported at the first of the two, which is then
     // dropped; relaxed parsing keeps both and reports each.
     _int256_ removed;
+    _int256_ kept = mask;  // mask & ~removed
+    const _int256_* conflictsOf = ConfBitsTable();
     for (const AttrItem& item : set.GetItems()) {
         const Attr a = item.attr;
-        if (mask.Is(a)) {
-            const _int256_ conflicts = set.Conflicts(a) & ~removed;
-            if (!conflicts.IsNull()) {
-                SyntaxErrorAt(item.key.Start(), kConflictingAttribute, WrittenAttributeName(a), AttrList(conflicts));
-                if (!relaxed) removed.Set(a);
+        if (mask.Is(a) && conflictsOf[a].Intersects(kept)) {
+            SyntaxErrorAt(item.key.Start(), kConflictingAttribute, WrittenAttributeName(a),
+                          AttrList(conflictsOf[a] & kept));
+            if (!relaxed) {
+                removed.Set(a);
+                kept = mask & ~removed;
             }
         }
         if (a == aPOSITION && !mask.Is(aDEFINED))
@@ -217,11 +220,13 @@ void CheckDeclareAttributes(PliAttr& set) {
                           AttrRepr(aENTRY) + String(", ") + AttrRepr(aFILE), AttrRepr(aLABEL));
     }
     // IN and SET belong to ALLOCATE only.
-    const _int256_ allocation = AttrSet({aIN, aSET});
-    for (const AttrItem& item : set.GetItems()) {
-        if (!mask.Is(item.attr) || !allocation.Is(item.attr)) continue;
-        removed.Set(item.attr);
-        SyntaxErrorAt(item.key.Start(), kAllocationInDeclaration, AttrRepr(item.attr));
+    constexpr _int256_ allocation = AttrSet({aIN, aSET});
+    if (mask.Intersects(allocation)) {
+        for (const AttrItem& item : set.GetItems()) {
+            if (!mask.Is(item.attr) || !allocation.Is(item.attr)) continue;
+            removed.Set(item.attr);
+            SyntaxErrorAt(item.key.Start(), kAllocationInDeclaration, AttrRepr(item.attr));
+        }
     }
     set.SetMask(mask & ~removed);
 }

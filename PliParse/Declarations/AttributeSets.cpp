@@ -90,33 +90,28 @@ bool IsFullWidthLatinLetter(char16_t c) {
 }
 
 // A word written with double-byte characters is compared after mapping its
-// full-width Latin letters to ASCII and upper-casing it; other words as written.
-String NormalisedKeyword(const String& word) {
-    if (!word.HasDBCS()) return word;
+// full-width Latin letters to ASCII and upper-casing it; other words as
+// written (without a copy: every attribute keyword is looked up).
+Attr FindKeyword(const SortedKeywords& table, const String& word) {
+    if (!word.HasDBCS()) return table.Find(word);
     String normal = word;
     for (int i = 0; i < normal.len(); ++i) {
         char16_t& c = normal[i];
         if (IsFullWidthLatinLetter(c)) c = ToHalfWidth(c);
         c = ToUpper(c);
     }
-    return normal;
+    return table.Find(normal);
 }
 
 const AttrItem* FirstItemOf(const CpliAttribute& set, const _int256_& mask) {
-    for (const AttrItem& item : set.GetItems())
-        if (mask.Is(item.attr)) return &item;
-    return nullptr;
+    return set.GetItems().FindFirst([&mask](const AttrItem& item) { return mask.Is(item.attr); });
 }
 
 }  // namespace
 
-Attr LookupAttributeKeyword(const String& word) {
-    return FullTable().Find(NormalisedKeyword(word));
-}
+Attr LookupAttributeKeyword(const String& word) { return FindKeyword(FullTable(), word); }
 
-Attr LookupAttributeAbbreviation(const String& word) {
-    return AbbreviationTable().Find(NormalisedKeyword(word));
-}
+Attr LookupAttributeAbbreviation(const String& word) { return FindKeyword(AbbreviationTable(), word); }
 
 KeyLex AttributeKeyLex(const CpliAttribute& set, const _int256_& mask) {
     const AttrItem* item = FirstItemOf(set, mask);
@@ -133,9 +128,15 @@ KeyLex AttributeKey(const CpliAttribute& set, const _int256_& mask) {
     const AttrItem* item = FirstItemOf(set, mask);
     if (!item) return KeyLex();
     KeyLex field = item->key;
-    const bool held = !(set.GetMask() & mask).IsNull();
+    const bool held = set.GetMask().Intersects(mask);
     if (held && field.Start().Line() != -1 && field.Start().Column() != -1) field.SetPresent(true);
     return field;
+}
+
+_int256_ ItemAttributes(const CpliAttribute& set) {
+    _int256_ attrs;
+    for (const AttrItem& item : set.GetItems()) attrs.Set(item.attr);
+    return attrs;
 }
 
 const _int256_& VariableAttributeMask() {
@@ -150,21 +151,37 @@ const _int256_& VariableAttributeMask() {
 namespace {
 // Where the next set copied goes (CopySetIn), taken by the copy's root.
 NodeArena* gNextCopyArena = nullptr;
+
+// A new empty set whose node is made in `arena` (null: the current one).
+PliAttr* NewSetIn(NodeArena* arena) {
+    if (!arena) return new PliAttr();
+    const NodeArena::Scope scope(*arena);
+    return new PliAttr();
+}
+
+bool HoldsSons(const CNode& node) {
+    for (const NodeRef* son = node.FirstSon(); son; son = son->Next())
+        if (son->Get()) return true;
+    return false;
+}
 }  // namespace
 
 CNode* PliAttr::Copy(NodeCopier* copier) {
     NodeArena* own = std::exchange(gNextCopyArena, nullptr);
     if (!own) return CopyAs(this, copier);
-    PliAttr* copy = nullptr;
-    {
-        const NodeArena::Scope scope(*own);
-        copy = new PliAttr();
-    }
-    copy->Assign(this, copier);
+    PliAttr* copy = NewSetIn(own);
+    copy->AssignSet(*this, copier);
     return copy;
 }
 
 PliAttr* CopySetIn(NodeArena* arena, PliAttr& set, NodeCopier& copier) {
+    // Most sets hold values only (no sons): such a copy has nothing for the
+    // copier to share, map or re-link, so the members are assigned directly.
+    if (!HoldsSons(set)) {
+        PliAttr* copy = NewSetIn(arena);
+        copy->AssignSet(set, &copier);
+        return copy;
+    }
     gNextCopyArena = arena;
     auto* copy = static_cast<PliAttr*>(copier.Copy(&set));
     gNextCopyArena = nullptr;
@@ -173,8 +190,13 @@ PliAttr* CopySetIn(NodeArena* arena, PliAttr& set, NodeCopier& copier) {
 
 void PliAttr::Assign(CNode* source, NodeCopier* copier) {
     CpliAttrBase::Assign(source, copier);
-    if (const auto* attrs = dynamic_cast<const PliAttr*>(source))
+    if (const auto* attrs = AsWorkingSet(source))
         defaultsApplied = attrs->defaultsApplied;
+}
+
+void PliAttr::AssignSet(const PliAttr& source, NodeCopier* copier) {
+    CpliAttrBase::Assign(const_cast<PliAttr*>(&source), copier);
+    defaultsApplied = source.defaultsApplied;
 }
 
 bool PliAttr::AddAttribute(Attr a, const Pos* pos) {

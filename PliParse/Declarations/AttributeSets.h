@@ -12,10 +12,12 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/String.h"
 
+#include <typeinfo>
+
 class NodeArena;
 class NodeCopier;
 
-class PLIPARSE_API PliAttr : public CpliAttrBase {
+class PLIPARSE_API PliAttr final : public CpliAttrBase {
 public:
     PliAttr() = default;
 
@@ -25,6 +27,8 @@ public:
     using CNode::Copy;
     CNode* Copy(NodeCopier* copier) override;
     void Assign(CNode* source, NodeCopier* copier) override;
+    // Assign from a source known to be a set of this class.
+    void AssignSet(const PliAttr& source, NodeCopier* copier);
 
     // Sets one attribute's bit; adds no keyword item (the caller records the
     // keyword). False when it is present already: message 5685 at `pos` when
@@ -60,6 +64,14 @@ public:
     CpliConstructor* MakeConstructor() const;
 };
 
+// `node` as a working set; null for null and for any other class (an
+// attribute node made elsewhere, or restored). An exact type test, as the
+// class is final: cheaper than dynamic_cast, and asked per declared name.
+inline PliAttr* AsWorkingSet(CNode* node) {
+    return node && typeid(*node) == typeid(PliAttr) ? static_cast<PliAttr*>(node) : nullptr;
+}
+inline const PliAttr* AsWorkingSet(const CNode* node) { return AsWorkingSet(const_cast<CNode*>(node)); }
+
 // A copy of `set` through `copier` whose own node is made in `arena` (null:
 // the current one); its values are made where the copier makes them. For a
 // working copy that only lends its values to the nodes made from it.
@@ -85,6 +97,9 @@ inline void CopyAttributeKey(KeyLex& field, const CpliAttribute& set, Attr a) {
 // The field that rule makes, as a value (for a field set through its setter).
 PLIPARSE_API KeyLex AttributeKey(const CpliAttribute& set, const _int256_& mask);
 inline KeyLex AttributeKey(const CpliAttribute& set, Attr a) { return AttributeKey(set, _int256_::Bit(a)); }
+
+// The attributes of the set's keyword items (which AttributeKey can find).
+PLIPARSE_API _int256_ ItemAttributes(const CpliAttribute& set);
 
 // The attributes that make a set describe a variable: alignment, storage
 // class, INITIAL, VARIABLE, normality and assignability.

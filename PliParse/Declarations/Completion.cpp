@@ -51,6 +51,24 @@ CpliDeclare* MakeConstantDeclare(const PliAttr& set, const String& name) {
     return constant;
 }
 
+// The keyword rule (AttributeKey) for the key fields of a new declaration. A
+// field none of whose attributes has a keyword item would be set to KeyLex(),
+// which the new node holds already; one mask test then stands for the item
+// search and the setter.
+class NewKeys {
+public:
+    explicit NewKeys(const PliAttr& set) : set_(set), written_(ItemAttributes(set)) {}
+
+    template <class Node, class Owner>
+    void Set(Node& node, void (Owner::*setter)(const KeyLex&), const _int256_& keywords) const {
+        if (written_.Intersects(keywords)) (node.*setter)(AttributeKey(set_, keywords));
+    }
+
+private:
+    const PliAttr& set_;
+    const _int256_ written_;
+};
+
 using Var = CpliVarDeclare;
 
 void SetStorageClass(Var& var, const PliAttr& set) {
@@ -84,16 +102,16 @@ void SetStorageClass(Var& var, const PliAttr& set) {
     }
 }
 
-CpliDeclare* MakeVarDeclare(const PliAttr& set, const String& name) {
+CpliDeclare* MakeVarDeclare(const PliAttr& set, const String& name, const NewKeys& keys) {
     auto* var = new Var(name);
     SetStorageClass(*var, set);
     var->connected = set.Is(aCONNECTED);
     var->normal = !set.Is(aABNORMAL);
     var->assignable = !set.Is(aNONASSIGNABLE);
-    var->SetKeyConnected(AttributeKey(set, AttrSet({aCONNECTED, aNONCONNECTED})));
-    var->SetKeyNormal(AttributeKey(set, AttrSet({aNORMAL, aABNORMAL})));
-    var->SetKeyAssignable(AttributeKey(set, AttrSet({aASSIGNABLE, aNONASSIGNABLE})));
-    var->SetKeyByValue(AttributeKey(set, AttrSet({aBYADDR, aBYVALUE})));
+    keys.Set(*var, &Var::SetKeyConnected, AttrSet({aCONNECTED, aNONCONNECTED}));
+    keys.Set(*var, &Var::SetKeyNormal, AttrSet({aNORMAL, aABNORMAL}));
+    keys.Set(*var, &Var::SetKeyAssignable, AttrSet({aASSIGNABLE, aNONASSIGNABLE}));
+    keys.Set(*var, &CpliDeclare::SetKeyByValue, AttrSet({aBYADDR, aBYVALUE}));
     return var;
 }
 
@@ -137,11 +155,11 @@ const DeclareKey kDeclareKeys[] = {
     {&CpliDeclare::SetKeyParameter, AttrSet({aPARAMETER})},
 };
 
-void SetCommonParts(CpliDeclare& declare, const PliAttr& set) {
+void SetCommonParts(CpliDeclare& declare, const PliAttr& set, const NewKeys& keys) {
     declare.SetTypeConstructor(set.MakeConstructor());
     for (const DeclareFlag& f : kDeclareFlags) declare.*f.flag = set.Is(f.attr);
     declare.SetExternalName(set.Getexternalname());
-    for (const DeclareKey& k : kDeclareKeys) (declare.*k.set)(AttributeKey(set, k.keywords));
+    for (const DeclareKey& k : kDeclareKeys) keys.Set(declare, k.set, k.keywords);
 }
 
 }  // namespace
@@ -152,10 +170,12 @@ CpliDeclare* PliAttr::CompleteDeclareAttributes(const String& name, const Pos* p
     ApplyDefaults(*this, name, pos);
     // The classification outranks a VALUE constant (VALUE with ENTRY is an
     // entry constant), so the constant is made only when nothing else is.
+    // The defaults may add keyword items; nothing below does.
+    const NewKeys keys(*this);
     CpliDeclare* declare = ClassifiedDeclare(*this, name);
     if (!declare && Is(aVALUE)) declare = MakeConstantDeclare(*this, name);
-    if (!declare) declare = MakeVarDeclare(*this, name);
+    if (!declare) declare = MakeVarDeclare(*this, name, keys);
     SetAlignment(*declare, *this);
-    SetCommonParts(*declare, *this);
+    SetCommonParts(*declare, *this, keys);
     return declare;
 }

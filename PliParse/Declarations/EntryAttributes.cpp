@@ -201,7 +201,7 @@ bool EatReturns(PliParser& parser, PliAttr& set, const lex& keyword) {
         return false;
     }
     auto* returned = static_cast<CpliElementaryDeclare*>(flat->First()->Get());
-    if (auto* attrs = dynamic_cast<PliAttr*>(returned->GetAttrs())) {
+    if (auto* attrs = AsWorkingSet(returned->GetAttrs())) {
         attrs->AddAttribute(synm_return_value, &keyword.start);
         CheckDeclareAttributes(*attrs);
     }

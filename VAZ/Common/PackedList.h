@@ -111,6 +111,18 @@ public:
         if (block_ && block_->sharers != 1) Writable(block_->size);
     }
 
+    // The first value, in list order, for which pred(value) holds; null when
+    // none does. A plain walk over the block, for the searches run per
+    // declared name.
+    template <class Pred>
+    const T* FindFirst(Pred pred) const {
+        if (empty()) return nullptr;
+        const T* first = Values(block_);
+        for (const T* value = first + block_->size; value != first;)
+            if (pred(*--value)) return value;
+        return nullptr;
+    }
+
     const_iterator begin() const {
         if (empty()) return end();
         const T* first = Values(block_);

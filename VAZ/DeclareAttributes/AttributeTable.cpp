@@ -206,9 +206,9 @@ void Build(Tables& t);
 // The built tables. The build reads the storage, never this, so that the
 // guard of the one-time build is not entered again from inside it.
 const Tables& tables() {
-    static const bool built = (Build(storage()), true);
-    (void)built;
-    return storage();
+    // The reference is kept with the guard: a query pays one guard test.
+    static const Tables& built = (Build(storage()), storage());
+    return built;
 }
 
 bool InTable(int a) { return a >= 0 && a < kTableSize; }
@@ -330,6 +330,8 @@ _int256_ KindBits(AttKind k) { return InTable(k) ? tables().kindSets[k] : _int25
 
 _int256_ ConfBits(Attr a) { return InTable(a) ? tables().confBits[a] : _int256_(); }
 
+const _int256_* ConfBitsTable() { return tables().confBits.data(); }
+
 _int256_ ConfBits(const _int256_& s) {
     const Tables& t = tables();
     _int256_ result;
@@ -360,9 +362,14 @@ const std::array<std::uint8_t, 256>& FirstDomains() {
 AttDom Dom(const _int256_& s, AttKind k) {
     // Every declared name asks several times: a look-up per member of the
     // kind instead of a set intersection per domain.
+    if (!InTable(k)) return dNONE;  // no kind set: nothing of the kind
+    const Tables& t = tables();
+    const _int256_ ofKind = s & t.kindSets[k];
+    // Most data attributes are arithmetic, the first domain: one test then.
+    if (ofKind.Intersects(t.domSets[dARITHMETIC])) return dARITHMETIC;
     const std::array<std::uint8_t, 256>& first = FirstDomains();
     int domain = dNONE;
-    (s & KindBits(k)).ForEachMember([&](int a) { domain = std::min(domain, int(first[std::size_t(a)])); });
+    ofKind.ForEachMember([&](int a) { domain = std::min(domain, int(first[std::size_t(a)])); });
     return AttDom(domain);
 }
 

@@ -219,6 +219,9 @@ VAZ_API _int256_ KindBits(AttKind k);
 // exclusive groups it is in and its explicit rules; never a itself. Not
 // symmetric: check both directions (CpliAttribute::Conflicts does).
 VAZ_API _int256_ ConfBits(Attr a);
+// ConfBits of every value 0 .. aNONE, indexed by the value: for loops that
+// ask once per keyword item.
+VAZ_API const _int256_* ConfBitsTable();
 // Union of ConfBits over the attributes 0 .. 160 of s.
 VAZ_API _int256_ ConfBits(const _int256_& s);
 

@@ -6,10 +6,16 @@
 //
 // Bits above the last attribute belong to no attribute, but complements set
 // them and every operation treats all 256 bits alike.
+//
+// The sets are tested per declared name many times over, so the operations
+// work on whole 64-bit words (one load each) and single members on their
+// 32-bit word.
 #include "VAZ/Common/Export.h"
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 class VAZ_API _int256_ {
 public:
@@ -27,7 +33,7 @@ public:
 
     // Returns a copy of the new value, as the callers of the set expect.
     constexpr _int256_ operator=(const _int256_& o) {
-        for (int i = 0; i < kWords; ++i) w_[i] = o.w_[i];
+        for (int i = 0; i < kQuads; ++i) SetQuad(i, o.Quad(i));
         return *this;
     }
     constexpr _int256_ operator&=(const _int256_& o) {
@@ -54,18 +60,17 @@ public:
         return r;
     }
     constexpr bool operator==(const _int256_& o) const {
-        for (int i = 0; i < kWords; ++i)
-            if (w_[i] != o.w_[i]) return false;
-        return true;
+        return ((Quad(0) ^ o.Quad(0)) | (Quad(1) ^ o.Quad(1)) | (Quad(2) ^ o.Quad(2)) | (Quad(3) ^ o.Quad(3))) == 0;
     }
     constexpr bool operator!=(const _int256_& o) const { return !(*this == o); }
 
-    constexpr bool Is(int n) const { return (Quad(n >> 6) >> (n & 63)) & 1u; }
-    constexpr void Set(int n) { SetQuad(n >> 6, Quad(n >> 6) | (std::uint64_t(1) << (n & 63))); }
-    constexpr bool IsNull() const {
-        for (int i = 0; i < kQuads; ++i)
-            if (Quad(i)) return false;
-        return true;
+    constexpr bool Is(int n) const { return (w_[n >> 5] >> (n & 31)) & 1u; }
+    constexpr void Set(int n) { w_[n >> 5] |= std::uint32_t(1) << (n & 31); }
+    constexpr bool IsNull() const { return (Quad(0) | Quad(1) | Quad(2) | Quad(3)) == 0; }
+    // Whether the two sets have a member in common: !(*this & o).IsNull()
+    // without making the intersection.
+    constexpr bool Intersects(const _int256_& o) const {
+        return ((Quad(0) & o.Quad(0)) | (Quad(1) & o.Quad(1)) | (Quad(2) & o.Quad(2)) | (Quad(3) & o.Quad(3))) != 0;
     }
 
     // Calls f(n) for every member n, ascending.
@@ -83,10 +88,22 @@ public:
 
 private:
     static constexpr int kQuads = 4;
+    // Words 2i and 2i + 1 as one value, low word first. On a little-endian
+    // machine that is the memory of the two words: one 64-bit load or store.
+    static constexpr bool kQuadInMemory = std::endian::native == std::endian::little;
     constexpr std::uint64_t Quad(int i) const {
+        if (kQuadInMemory && !std::is_constant_evaluated()) {
+            std::uint64_t q;
+            std::memcpy(&q, w_ + 2 * i, sizeof q);
+            return q;
+        }
         return std::uint64_t(w_[2 * i]) | (std::uint64_t(w_[2 * i + 1]) << 32);
     }
     constexpr void SetQuad(int i, std::uint64_t v) {
+        if (kQuadInMemory && !std::is_constant_evaluated()) {
+            std::memcpy(w_ + 2 * i, &v, sizeof v);
+            return;
+        }
         w_[2 * i] = std::uint32_t(v);
         w_[2 * i + 1] = std::uint32_t(v >> 32);
     }

@@ -144,4 +144,72 @@ TEST_F(PliParseAttributeSet, CopyIsAPliAttrWithItsFlag) {
     EXPECT_EQ(Text(copy->Getpicture()), "'99'");
 }
 
+// The copy a declared name gets (CopySetIn) is the copier's copy, whether the
+// set holds sons or values only: the same stored form, flag and number of
+// nodes made (the numbers of all later nodes depend on it), also for a second
+// name copied by the same copier; and the copy's own node is in the arena
+// asked for.
+TEST_F(PliParseAttributeSet, CopyForANameIsTheCopiersCopy) {
+    struct Case {
+        const char* name;
+        PliAttr* (*make)();
+    } cases[] = {
+        {"values only",
+         [] {
+             PliAttr* set = Written({aFIXED, aBINARY, aSTATIC});
+             set->precision = 31;
+             set->scale = 2;
+             set->defaultsApplied = true;
+             set->SetstartID(4);
+             set->AddComment(new CComment(String("/* c */"), FileCoordinate(0, 1, 1), FileCoordinate(0, 1, 7)));
+             return set;
+         }},
+        {"seldom-set values",
+         [] {
+             PliAttr* set = Written({aPICTURE, aEXTERNAL});
+             set->Setpicture(String("'99V9'"));
+             set->Setexternalname(String("XN"));
+             return set;
+         }},
+        {"a length",
+         [] {
+             PliAttr* set = Written({aCHARACTER, aVARYING});
+             set->SetCharacterBound(new CpliBound());
+             return set;
+         }},
+        {"initial values and a seldom son",
+         [] {
+             PliAttr* set = Written({aFIXED, aINITIAL, aBASED});
+             set->SetInitial(new CSequence(new CpliAsterisk()));
+             set->SetBased(new CpliAsterisk());
+             return set;
+         }},
+    };
+    const auto nextNumber = [] { return (new CpliBound())->ID(); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PliAttr* set = c.make();
+
+        NodeCopier reference;
+        unsigned before = nextNumber();
+        auto* expected = static_cast<PliAttr*>(reference.Copy(set));
+        auto* expectedAgain = static_cast<PliAttr*>(reference.Copy(set));
+        const unsigned expectedNodes = nextNumber() - before;
+
+        NodeArena names;
+        NodeCopier copier;
+        before = nextNumber();
+        PliAttr* copy = CopySetIn(&names, *set, copier);
+        PliAttr* again = CopySetIn(&names, *set, copier);
+        EXPECT_EQ(nextNumber() - before, expectedNodes);
+
+        EXPECT_TRUE(names.Contains(copy));
+        EXPECT_TRUE(names.Contains(again));
+        EXPECT_EQ(copy->defaultsApplied, set->defaultsApplied);
+        EXPECT_EQ(copy->SonCount(), expected->SonCount());
+        EXPECT_EQ(Store(copy), Store(expected));
+        EXPECT_EQ(Store(again), Store(expectedAgain));
+    }
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -212,6 +213,25 @@ TEST(VAZAttributeTable, ConflictSetOfASetIsTheUnion) {
     // Bits above the attributes and "none" have no rules.
     EXPECT_EQ(ConfBits(SetOf({aNONE, 200, 255})), _int256_());
     EXPECT_EQ(ConfBits(SetOf({aOPTIONAL, 200})), SetOf({aBYVALUE}));
+    // The table the per-item loops read holds the same sets, "none" included.
+    for (int a = 0; a <= aNONE; ++a) EXPECT_EQ(ConfBitsTable()[a], ConfBits(Attr(a))) << a;
+}
+
+// Whole-set tests against the member-wise answer, in every word.
+TEST(VAZAttributeSet, IntersectsAndEqualityLookAtEveryWord) {
+    const int members[] = {0, 31, 32, 63, 64, 127, 128, 160, 191, 192, 255};
+    for (int a : members)
+        for (int b : members) {
+            SCOPED_TRACE(std::to_string(a) + " " + std::to_string(b));
+            const _int256_ s = SetOf({a}), t = SetOf({b});
+            EXPECT_EQ(s.Intersects(t), a == b);
+            EXPECT_EQ(s.Intersects(t | SetOf({a})), true);
+            EXPECT_EQ(s == t, a == b);
+            EXPECT_EQ((s | t) == SetOf({a, b}), true);
+            EXPECT_FALSE(s.Intersects(~s));
+            EXPECT_FALSE(s.IsNull());
+        }
+    EXPECT_FALSE(_int256_().Intersects(~_int256_()));
 }
 
 TEST(VAZAttributeTable, DomIsTheLowestDomainOfTheKind) {

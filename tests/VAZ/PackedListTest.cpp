@@ -35,6 +35,33 @@ TEST(VAZPackedList, PushReadAndReverseInOrder) {
     }
 }
 
+// FindFirst answers as a walk from the front would: the first match in list
+// order, before and after a reversal, null for none and for the empty list.
+TEST(VAZPackedList, FindFirstIsTheFirstMatchInListOrder) {
+    IntList l;
+    EXPECT_EQ(l.FindFirst([](int) { return true; }), nullptr);
+    for (int v : {3, 8, 5, 8, 2}) l.Push(v);  // reads 2 8 5 8 3
+    const auto firstOf = [&l](auto pred) {
+        const int* found = l.FindFirst(pred);
+        for (auto it = l.begin(); it != l.end(); ++it)
+            if (pred(*it)) return found == &*it;
+        return found == nullptr;
+    };
+    const auto even = [](int v) { return v % 2 == 0; };
+    const auto odd = [](int v) { return v % 2 != 0; };
+    const auto eight = [](int v) { return v == 8; };
+    const auto none = [](int v) { return v > 100; };
+    EXPECT_EQ(*l.FindFirst(even), 2);
+    EXPECT_EQ(*l.FindFirst(odd), 5);
+    EXPECT_TRUE(firstOf(eight));
+    EXPECT_TRUE(firstOf(none));
+    l.Reverse();  // reads 3 8 5 8 2
+    EXPECT_EQ(*l.FindFirst(even), 8);
+    EXPECT_EQ(*l.FindFirst(odd), 3);
+    EXPECT_TRUE(firstOf(eight));
+    EXPECT_TRUE(firstOf(even));
+}
+
 // A copy shares the block; whatever one holder does next, the other keeps
 // what it saw.
 TEST(VAZPackedList, ChangesThroughOneHolderLeaveTheOtherAsItWas) {
