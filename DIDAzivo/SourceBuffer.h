@@ -139,6 +139,10 @@ public:
         return last;
     }
 
+    // Reads the line end ("\n", "\r\n" or "\r") that PlainAhead stands on, as
+    // GetChar reads it there; the position of the blank it stands for.
+    Pos TakeLineEnd();
+
     // The fixed start when positions are fixed, else where reading stands.
     Pos CurrentPos() const { return fixedPositions_ ? fixedStart_ : position_; }
     const Pos& Position() const { return position_; }
