@@ -50,6 +50,8 @@ bool IsChar48() { return PLICfg->Getcharset() == PLIConfiguration::char48; }
     static const AsciiSignSet& signs = AsciiSigns();
     return signs;
 }
+// MBCSInputExpected without the call into the base library, asked for every token.
+[[gnu::always_inline]] inline bool MbcsInput() { return cfg->GetMBCSInput(); }
 constexpr bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // The ASCII digits in an AsciiSignSet word: while no digit is a sign, a digit
 // needs no further question.
@@ -124,6 +126,14 @@ constexpr std::array<LeadClass, 0x80> kLeads = [] {
     return table;
 }();
 
+// Makes `token` a `kind` token of `count` units: the first `first`, the rest
+// written by `fill` (a lambda left to the compiler was not inlined).
+template <class Fill>
+[[gnu::always_inline]] inline void CutToken(lex& token, lextype kind, std::size_t count, char16_t first, Fill fill) {
+    SetTokenText(token, count, first, fill);
+    token.kind = kind;
+}
+
 bool InCandidates(const char16_t* table, int count, char16_t c) {
     return std::any_of(table, table + count, [c](char16_t x) { return Same(x, c); });
 }
@@ -197,11 +207,13 @@ lex MacroLexer::NextRaw() {
         ungot_.pop_back();
     } else {
         token.id = -1;
-        ScanToken(token, true);
+        // Normal text straight to its paths, without ScanToken's frame.
+        if (buffer_.mode != SourceBuffer::Normal) ScanToken(token, true);
+        else if (atEnd_ || !ScanPlain(token, true)) ScanNormal(token, true);
     }
     token.id = id_;
     lastStop_ = token.stop;
-    if (MBCSInputExpected()) token.text.RemoveSOSI();
+    if (MbcsInput()) token.text.RemoveSOSI();
     if (buffer_.HasFixedPositions()) buffer_.ApplyFixedPositions(token);
     return token;
 }
@@ -291,11 +303,15 @@ static bool BalancedShiftCodes(std::u16string_view text) {
     return !inside;
 }
 
+// Inline: asked for every name and number.
+[[gnu::always_inline]] inline void MacroLexer::CheckShiftCodes(const lex& token) {
+    if (MbcsInput() && !BalancedShiftCodes(token.text.view())) ErrorTable->ErrorSev(token.start.ToFC(), 2, 8145);
+}
+
 void MacroLexer::Finish(lex& token, lextype kind) {
     token.kind = kind;
     SetTokenText(token, text_);  // text_ keeps its buffer
-    if (MBCSInputExpected() && !BalancedShiftCodes(text_))
-        ErrorTable->ErrorSev(token.start.ToFC(), 2, 8145);
+    CheckShiftCodes(token);
     text_.clear();
 }
 
@@ -318,9 +334,7 @@ void MacroLexer::ScanToken(lex& token, bool takeStart) {
     switch (buffer_.mode) {
     case SourceBuffer::Normal:
         // Most tokens: the fast path, without the general path's frame.
-        if (!atEnd_ && (buffer_.NarrowText() ? ScanPlainUnits<unsigned char>(token, takeStart)
-                                             : ScanPlainUnits<char16_t>(token, takeStart)))
-            return;
+        if (!atEnd_ && ScanPlain(token, takeStart)) return;
         return ScanNormal(token, takeStart);
     case SourceBuffer::InString: return ScanString(token, takeStart);
     case SourceBuffer::InGraphic: return ScanGraphic(token, takeStart);
@@ -441,6 +455,23 @@ bool MacroLexer::ScanLineEnd(lex& token, bool takeStart) {
     return true;
 }
 
+// The blank of a line end that stands in the plain text ahead, made as
+// ScanLineEnd and ScanBlankRest make it from the records of the general path:
+// the first character of the next line ends it, with a line change, and is
+// put back.
+void MacroLexer::ScanPlainLineEnd(lex& token, bool takeStart) {
+    const Pos at = buffer_.TakeLineEnd();
+    if (takeStart) token.start = at;
+    token.stop = at;
+    const CharRecord next = NextChar();
+    if (!atEnd_) {
+        token.lineBreak = true;
+        PutBack(next);
+    }
+    SetTokenText(token, 1, kBlank, [](char16_t*) {});
+    token.kind = ltBlank;
+}
+
 // The common tokens of a file read with its own positions (names, numbers,
 // blank runs, one-character signs, the two-character operators) cut straight
 // from the plain text ahead, one pass over the run. The state left is the
@@ -453,7 +484,16 @@ bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
     const bool fromPutBack = putBackTop_ == 0;
     if (fromPutBack && putBack_[0].lineEnd) return ScanLineEnd(token, takeStart);
     const std::span<const Unit> ahead = buffer_.PlainAhead<Unit>();
-    if (!fromPutBack && (ahead.empty() || !SourceBuffer::IsPlain(ahead[0]))) return ScanLineEnd(token, takeStart);
+    if (!fromPutBack && (ahead.empty() || !SourceBuffer::IsPlain(ahead[0]))) {
+        if (!ahead.empty() && (ahead[0] == u'\n' || ahead[0] == u'\r') && text_.empty()) {
+            const DidAzivoConfiguration& conf = Settings();
+            if (!(conf.graphicsEnabled && conf.leftGraphic == kBlank)) {
+                ScanPlainLineEnd(token, takeStart);
+                return true;
+            }
+        }
+        return ScanLineEnd(token, takeStart);
+    }
     // The token's first character, then the plain text after it.
     const char16_t first = fromPutBack ? putBack_[0].ch : char16_t(ahead[0]);
     const std::span<const Unit> rest = fromPutBack ? ahead : ahead.subspan(1);
@@ -462,6 +502,8 @@ bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
     if (lead.lead == Lead::Decline) return false;
     const DidAzivoConfiguration& conf = Settings();
     if (conf.graphicsEnabled && first == conf.leftGraphic) return false;
+    // A text begun and not finished (a report thrown halfway) goes on in the general path.
+    if (!text_.empty()) return false;
 
     const Pos firstPos = fromPutBack ? putBack_[0].pos : buffer_.Position();
     // Reads the token's `count` characters; the position of the last one.
@@ -479,11 +521,10 @@ bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
         buffer_.TakePlain(1);
         atEnd_ = false;
     };
-    auto finishAfter = [&](std::size_t count, lextype kind) {
-        if (takeStart) token.start = firstPos;
-        token.stop = take(count);
-        Finish(token, kind);
-    };
+    // The token's text is written straight into it: `count` units, the
+    // first one `first`, the rest by `fill`.
+    auto cut = [&](std::size_t count, lextype kind, auto fill) { CutToken(token, kind, count, first, fill); };
+    auto firstOnly = [](char16_t*) {};
 
     switch (lead.lead) {
     case Lead::Digit:
@@ -491,47 +532,45 @@ bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
         const AsciiSignSet& signs = Signs();
         const bool name = lead.lead == Lead::Name;
         if (!name && signs.Has(first)) return false;
-        auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c; };
-        const std::size_t from = text_.size();
         std::size_t n = 0;
         if (name && (signs.bits[0] & kDigitSignBits) == 0) {
-            // Most names: measured and written upper-cased in one pass, into
-            // room for the whole run, then cut to the name.
-            text_.resize(from + 1 + rest.size());
-            char16_t* to = text_.data() + from + 1;
-            for (char16_t unit; n < rest.size() && (unit = NameUnitUpper(rest[n])) != 0; ++n) to[n] = unit;
-            text_.resize(from + 1 + n);
+            while (n < rest.size() && NameUnitUpper(rest[n]) != 0) ++n;  // most names
         } else {
             auto plainDigit = [&](char16_t c) { return IsAsciiDigit(c) && !signs.Has(c); };
             while (n < rest.size() && rest[n] < 0x80 && ((name && kAsciiNameChars[rest[n]]) || plainDigit(rest[n])))
                 ++n;
-            text_.resize(from + 1 + n);
-            char16_t* to = text_.data() + from + 1;
-            for (std::size_t i = 0; i < n; ++i) to[i] = upper(char16_t(rest[i]));
         }
-        text_[from] = upper(first);
+        // Every unit of the run is an ASCII name unit or digit.
+        auto write = [&](char16_t* to) {
+            to[0] = kNameUnitUpper[first];
+            for (std::size_t i = 0; i < n; ++i) to[1 + i] = kNameUnitUpper[rest[i]];
+        };
         buffer_.lineBlank = false;
         if (takeStart) token.start = firstPos;
         token.stop = take(1 + n);
         if (n == rest.size() || !SourceBuffer::IsPlain(rest[n])) {
+            // The word may go on past the plain run: the general path takes the rest.
+            text_.resize(1 + n);
+            write(text_.data());
             ScanWordRest(token, name);
         } else {
             readBack(rest[n]);
-            Finish(token, name ? ltIdent : ltNumber);
+            cut(1 + n, name ? ltIdent : ltNumber, write);
+            CheckShiftCodes(token);
         }
         return true;
     }
     case Lead::Blank: {
         std::size_t n = 0;
         while (n < rest.size() && rest[n] == kBlank) ++n;
-        text_.append(n + 1, kBlank);
         if (takeStart) token.start = firstPos;
         token.stop = take(1 + n);
         if (n == rest.size() || !SourceBuffer::IsPlain(rest[n])) {
+            text_.append(n + 1, kBlank);
             ScanBlankRest(token, firstPos.coord.line);
         } else {
             readBack(rest[n]);  // on the same line
-            Finish(token, ltBlank);
+            cut(1 + n, ltBlank, firstOnly);
         }
         return true;
     }
@@ -540,23 +579,23 @@ bool MacroLexer::ScanPlainUnits(lex& token, bool takeStart) {
         [[fallthrough]];
     case Lead::Single:
         buffer_.lineBlank = false;
-        text_.push_back(first);
-        finishAfter(1, lead.lead == Lead::Dot ? ltDot : lextype(lead.value));
+        if (takeStart) token.start = firstPos;
+        token.stop = take(1);
+        cut(1, lead.lead == Lead::Dot ? ltDot : lextype(lead.value), firstOnly);
         return true;
     case Lead::Operator: {
         // Extended only by a plain second character.
         if (rest.empty() || !SourceBuffer::IsPlain(rest[0])) return false;
         const TwoCharOperator& op = kOperators[lead.value];
         buffer_.lineBlank = false;
-        text_.push_back(first);
+        if (takeStart) token.start = firstPos;
         if (rest[0] == op.second) {
-            text_.push_back(op.second);
-            finishAfter(2, op.two);
+            token.stop = take(2);
+            cut(2, op.two, [second = op.second](char16_t* to) { to[1] = second; });
         } else {
-            if (takeStart) token.start = firstPos;
             token.stop = take(1);
             readBack(rest[0]);
-            Finish(token, op.one);
+            cut(1, op.one, firstOnly);
         }
         return true;
     }

@@ -49,7 +49,12 @@ private:
     // The fast path of normal text; Unit: the buffer's unit width.
     template <class Unit>
     bool ScanPlainUnits(lex& token, bool takeStart);
+    bool ScanPlain(lex& token, bool takeStart) {
+        return buffer_.NarrowText() ? ScanPlainUnits<unsigned char>(token, takeStart)
+                                    : ScanPlainUnits<char16_t>(token, takeStart);
+    }
     bool ScanLineEnd(lex& token, bool takeStart);
+    void ScanPlainLineEnd(lex& token, bool takeStart);
     void ScanWordRest(lex& token, bool name);
     void ScanBlankRest(lex& token, unsigned line);
     void ScanString(lex& token, bool takeStart);
@@ -72,6 +77,9 @@ private:
     bool IsOrSymbol(const CharRecord& r);
     bool IsNotSymbol(const CharRecord& r);
     void Finish(lex& token, lextype kind);
+    // With double-byte input expected, reports a text whose shift codes do
+    // not pair up around exactly its double-byte characters.
+    void CheckShiftCodes(const lex& token);
     void Append(char16_t ch) { text_.push_back(ch); }
     void Append(std::u16string_view s) { text_.append(s); }
 

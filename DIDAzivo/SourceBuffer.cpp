@@ -55,6 +55,14 @@ bool ParseProcessMargins(std::u16string_view text, int& left, int& right) {
     return word(u"PROCESS") && word(u"MARGINS") && word(u"(") && number(left) && word(u",") && number(right);
 }
 
+// The first unit of a line that CheckProcess may take: a star.
+bool StarAt(const SourceText& text, std::size_t at) {
+    if (at >= text.Size()) return false;
+    // Asked at the start of every line: an ASCII unit is its own only form.
+    const char16_t first = text[at];
+    return first < 0x80 ? first == u'*' : MBCS::SameChar(first, u'*');
+}
+
 }  // namespace
 
 std::string ProjectFile(const String& name) {
@@ -272,10 +280,7 @@ bool SourceBuffer::MatchNewline() { return isFile_ ? MatchFileNewline() : MatchT
 // recorded and consumed; PROCESS MARGINS(l,r) sets the input margins.
 bool SourceBuffer::CheckProcess() {
     const SourceText& text = *text_;
-    if (read_ >= text.Size()) return false;
-    // Asked at the start of every line: an ASCII unit is its own only form.
-    const char16_t first = text[read_];
-    if (first < 0x80 ? first != u'*' : !MBCS::SameChar(first, u'*')) return false;
+    if (!StarAt(text, read_)) return false;
     const std::size_t limit = std::size_t(std::max(1, PLICfg->GetLinelength()));
     std::size_t end = read_ + 1;
     while (end < text.Size() && end - read_ - 1 < limit && text[end] != u'\n' && text[end] != u'\r' &&
@@ -294,6 +299,13 @@ bool SourceBuffer::CheckProcess() {
     read_ = end;
     MatchFileNewline();
     return true;
+}
+
+Pos SourceBuffer::TakeLineEnd() {
+    const Pos at = position_;
+    MatchFileNewline();
+    NewLine();
+    return at;
 }
 
 CharRecord SourceBuffer::GetChar() {
@@ -324,7 +336,7 @@ CharRecord SourceBuffer::GetChar() {
     // starts the new line. (A loop, so that runs of empty lines cost no stack.)
     bool lineStart = false;
     while (OutsideMargins() && !AtEnd()) {
-        if (position_.coord.column == 1 && CheckProcess()) {
+        if (position_.coord.column == 1 && StarAt(*text_, read_) && CheckProcess()) {
             NewLine();
             return {kBlank, position_, true, true};
         }

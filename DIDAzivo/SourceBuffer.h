@@ -124,9 +124,11 @@ public:
     bool NarrowText() const { return text_ && text_->IsNarrow(); }
     template <class Unit>
     std::span<const Unit> PlainAhead() const {
-        const std::size_t count = PlainAheadCount();
-        if (count == 0) return {};
-        return text_->Units<Unit>(read_, count);
+        if (!plainRuns_ || OutsideMargins()) return {};
+        // Up to the right margin; the stored units end before the sentinel,
+        // as a unit that is not plain would.
+        const unsigned right = unsigned(PLICfg->GetRightinmargin());
+        return text_->Units<Unit>(read_, std::size_t(right - position_.coord.margin) + 1);
     }
     Pos TakePlain(std::size_t count) {
         Coord& c = position_.coord;
@@ -138,6 +140,10 @@ public:
         last.coord.margin -= 1;
         return last;
     }
+
+    // Reads the line end ("\n", "\r\n" or "\r") that PlainAhead stands on, as
+    // GetChar reads it there; the position of the blank it stands for.
+    Pos TakeLineEnd();
 
     // The fixed start when positions are fixed, else where reading stands.
     Pos CurrentPos() const { return fixedPositions_ ? fixedStart_ : position_; }
@@ -169,14 +175,6 @@ private:
     bool OutsideMargins() const {
         const unsigned margin = position_.coord.margin;
         return margin < unsigned(PLICfg->GetLeftinmargin()) || margin > unsigned(PLICfg->GetRightinmargin());
-    }
-    std::size_t PlainAheadCount() const {
-        if (!plainRuns_ || OutsideMargins()) return 0;
-        const unsigned right = unsigned(PLICfg->GetRightinmargin());
-        // The stored units end before the sentinel, as a unit that is not plain would.
-        const std::size_t inMargins = std::size_t(right - position_.coord.margin) + 1;
-        const std::size_t size = text_->Size();
-        return std::min(inMargins, size - std::min(read_, size));
     }
 
     bool isFile_ = true;

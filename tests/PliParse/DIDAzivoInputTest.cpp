@@ -196,6 +196,35 @@ TEST_F(DIDAzivoScanner, ADigitConfiguredAsASignEndsNamesAndNumbers) {
               "18'A1' 17'7' 18'B' 33' ' 20'2' 17'7' 20'1' 33' ' 17'7' 33' '");
 }
 
+// With double-byte input expected, a name cut from a file's plain text has its
+// shift codes checked, and is handed on without them, as a text's name is.
+TEST_F(DIDAzivoScanner, ExpectedDoubleByteInputChecksTheShiftCodesOfFileNames) {
+    struct Case {
+        const char* name;
+        std::string word;
+        bool unbalanced;
+    } cases[] = {
+        {"no shift code", "AB", false},
+        {"a pair around nothing", "A\x0e\x0f" "B", false},
+        {"a shift-out left open", "A\x0e" "B", true},
+        {"a shift-in without a shift-out", "AB\x0f", true},
+        {"a shift code leads the name", "\x0f" "AB", true},
+    };
+    struct MbcsInput {
+        MbcsInput() { cfg->SetMBCSInput(true); }
+        ~MbcsInput() { cfg->SetMBCSInput(false); }
+    } mbcs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ErrorTable->Reset();
+        EXPECT_EQ(Dump(ScanFile("m.pli", " " + c.word + " X\n")), "18'AB' 33' ' 18'X' 33' '");
+        EXPECT_EQ(MessageNumbers(), c.unbalanced ? std::vector<int>{8145} : std::vector<int>{});
+        ErrorTable->Reset();
+        EXPECT_EQ(Dump(ScanText(std::u16string(c.word.begin(), c.word.end()))), "18'AB'");
+        EXPECT_EQ(MessageNumbers(), c.unbalanced ? std::vector<int>{8145} : std::vector<int>{});
+    }
+}
+
 // A file's tokens are cut straight from its plain text where it can be; a
 // text's one character at a time (a token's first character too where no
 // character was put back, as after "("). Every character, leading a token,
