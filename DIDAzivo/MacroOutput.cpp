@@ -61,8 +61,11 @@ LexPair CallLexer::EmitMerged(const lex& last) {
 }
 
 LexPair CallLexer::Filter(const lex& token) {
-    // Most tokens: nothing held and nothing that may open a comment.
-    if (!inside_ && held_.empty() && token.kind != ltSlash && !StartsComment(token)) return Pass(token);
+    // Most tokens: nothing held and nothing that may open a comment. Only a
+    // text starting with "/" or a wide unit may (the terminator stands for an
+    // empty text); every other token FilterJoining would pass as it stands.
+    const char16_t first = token.text.u16().c_str()[0];
+    if (!inside_ && held_.empty() && token.kind != ltSlash && first != u'/' && first < 0x80) return Pass(token);
     return FilterJoining(token);
 }
 
