@@ -1,8 +1,7 @@
 #include "DIDAzivo/MacroOutput.h"
 
 #include "DIDAzivo/MacroLexer.h"
-#include "DIDAzivo/MacroRun.h"
-#include "VAZ/MacroTree/MacroTree.h"
+#include "DIDAzivo/MacroOutputInline.h"
 
 namespace {
 
@@ -33,11 +32,6 @@ void CallLexer::ResetFilter() {
     inside_ = false;
 }
 
-[[gnu::always_inline]] inline LexPair CallLexer::Pass(const lex& token) {
-    if (MacroTreeInfo* trace = CurrentMacroTrace()) trace->AddProduced(token);
-    return Deliver(token);
-}
-
 LexPair CallLexer::Emit(const lex& token) { return Pass(token); }
 
 LexPair CallLexer::EmitHeld() {
@@ -60,14 +54,7 @@ LexPair CallLexer::EmitMerged(const lex& last) {
     return Emit(merged);
 }
 
-LexPair CallLexer::Filter(const lex& token) {
-    // Most tokens: nothing held and nothing that may open a comment. Only a
-    // text starting with "/" or a wide unit may (the terminator stands for an
-    // empty text); every other token FilterJoining would pass as it stands.
-    const char16_t first = token.text.u16().c_str()[0];
-    if (!inside_ && held_.empty() && token.kind != ltSlash && first != u'/' && first < 0x80) return Pass(token);
-    return FilterJoining(token);
-}
+LexPair CallLexer::Filter(const lex& token) { return FilterInline(token); }
 
 LexPair CallLexer::FilterJoining(const lex& token) {
     if (token.kind == ltEOF) {

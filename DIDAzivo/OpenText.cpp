@@ -9,6 +9,7 @@
 #include "DIDAzivo/ExprNodes.h"
 #include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/MacroOutputInline.h"
 #include "DIDAzivo/MacroReport.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
@@ -579,7 +580,7 @@ private:
     // Inline: every token of the text comes this way, and most get no request back.
     [[gnu::always_inline]] void PassThrough(const lex& token, MacroLexer& lexer) {
         if (lexer.skipping) return;
-        LexPair answer = out_.Emit(token);
+        LexPair answer = out_.EmitInline(token);
         if (answer.kind != LexPair::Nothing) ServeRequests(answer, lexer);
     }
 
