@@ -5,14 +5,14 @@
 
 namespace {
 
-// Two units at `at` spell `pair` in either width; asked of every token, so
-// nothing is built.
+// Two units at `at` spell `pair` in either width; asked of every token the
+// inline path leaves, so nothing is built.
 bool SpellsPairAt(const lex& t, int at, const char16_t (&pair)[3]) {
     // An ASCII unit has one width: most tokens are told apart by their first unit alone.
     if (t.text[at] < 0x80 && t.text[at] != pair[0]) return false;
     return ToFullWidth(t.text[at]) == ToFullWidth(pair[0]) && ToFullWidth(t.text[at + 1]) == ToFullWidth(pair[1]);
 }
-// Asked of every token: the first unit rules most of them out, without a call.
+// The first unit rules most tokens out, without a call.
 bool StartsComment(const lex& t) {
     return t.kind != ltBlank && t.text.len() >= 2 && (t.text[0] == u'/' || t.text[0] >= 0x80) &&
            SpellsPairAt(t, 0, u"/*");
