@@ -21,9 +21,9 @@
 
 int MacroDialectLevel = 20;
 
-namespace {
+MacroRun* currentMacroRun = nullptr;
 
-MacroRun* currentRun = nullptr;
+namespace {
 
 constexpr int kNoInput = 5645;
 constexpr int kNoPrelude = 5646;
@@ -46,7 +46,7 @@ private:
     int right_;
 };
 
-MacroConfiguration& RunConfiguration() { return *currentRun->configuration; }
+MacroConfiguration& RunConfiguration() { return *currentMacroRun->configuration; }
 
 // The item tree takes the item's descriptor: items are made only for a tree.
 bool TracksItems() { return bool(RunConfiguration().enterSourceItem); }
@@ -152,20 +152,18 @@ bool MacroRun::IncludeOpen(const String& path) const {
     return false;
 }
 
-MacroRun* CurrentMacroRun() { return currentRun; }
+MacroRun* CurrentMacroRun() { return currentMacroRun; }
 
-MacroTreeInfo* CurrentMacroTrace() { return currentRun ? currentRun->trace : nullptr; }
+MacroRunScope::MacroRunScope(MacroRun& run) : previous_(std::exchange(currentMacroRun, &run)) {}
 
-MacroRunScope::MacroRunScope(MacroRun& run) : previous_(std::exchange(currentRun, &run)) {}
-
-MacroRunScope::~MacroRunScope() { currentRun = previous_; }
+MacroRunScope::~MacroRunScope() { currentMacroRun = previous_; }
 
 bool SetInputMargins(unsigned left, unsigned right, int line, int file) {
     if (left == 0 || left >= right) return false;
     PLICfg->SetLeftinmargin(int(left));
     PLICfg->SetRightinmargin(int(right));
-    if (currentRun && currentRun->configuration->onChangeMargins)
-        currentRun->configuration->onChangeMargins(left, right, unsigned(line), file);
+    if (currentMacroRun && currentMacroRun->configuration->onChangeMargins)
+        currentMacroRun->configuration->onChangeMargins(left, right, unsigned(line), file);
     return true;
 }
 

@@ -1,19 +1,18 @@
 #include "DIDAzivo/MacroOutput.h"
 
 #include "DIDAzivo/MacroLexer.h"
-#include "DIDAzivo/MacroRun.h"
-#include "VAZ/MacroTree/MacroTree.h"
+#include "DIDAzivo/MacroOutputInline.h"
 
 namespace {
 
-// Two units at `at` spell `pair` in either width; asked of every token, so
-// nothing is built.
+// Two units at `at` spell `pair` in either width; asked of every token the
+// inline path leaves, so nothing is built.
 bool SpellsPairAt(const lex& t, int at, const char16_t (&pair)[3]) {
     // An ASCII unit has one width: most tokens are told apart by their first unit alone.
     if (t.text[at] < 0x80 && t.text[at] != pair[0]) return false;
     return ToFullWidth(t.text[at]) == ToFullWidth(pair[0]) && ToFullWidth(t.text[at + 1]) == ToFullWidth(pair[1]);
 }
-// Asked of every token: the first unit rules most of them out, without a call.
+// The first unit rules most tokens out, without a call.
 bool StartsComment(const lex& t) {
     return t.kind != ltBlank && t.text.len() >= 2 && (t.text[0] == u'/' || t.text[0] >= 0x80) &&
            SpellsPairAt(t, 0, u"/*");
@@ -31,11 +30,6 @@ CallLexer::~CallLexer() = default;
 void CallLexer::ResetFilter() {
     held_.clear();
     inside_ = false;
-}
-
-[[gnu::always_inline]] inline LexPair CallLexer::Pass(const lex& token) {
-    if (MacroTreeInfo* trace = CurrentMacroTrace()) trace->AddProduced(token);
-    return Deliver(token);
 }
 
 LexPair CallLexer::Emit(const lex& token) { return Pass(token); }
@@ -60,11 +54,7 @@ LexPair CallLexer::EmitMerged(const lex& last) {
     return Emit(merged);
 }
 
-LexPair CallLexer::Filter(const lex& token) {
-    // Most tokens: nothing held and nothing that may open a comment.
-    if (!inside_ && held_.empty() && token.kind != ltSlash && !StartsComment(token)) return Pass(token);
-    return FilterJoining(token);
-}
+LexPair CallLexer::Filter(const lex& token) { return FilterInline(token); }
 
 LexPair CallLexer::FilterJoining(const lex& token) {
     if (token.kind == ltEOF) {

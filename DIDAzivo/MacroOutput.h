@@ -23,6 +23,8 @@ public:
         AppendText(token);
         return LexPair();
     }
+    // Emit, inline in the library's own callers (MacroOutputInline.h).
+    [[gnu::visibility("hidden")]] inline LexPair EmitInline(const lex& token);
     // Cuts the text into tokens again, all carrying the fixed positions.
     LexPair EmitText(std::u16string_view text, const Pos& fixedStart, const Pos& fixedStop);
     void SendEnd(const Pos& at);

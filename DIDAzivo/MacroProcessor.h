@@ -61,8 +61,10 @@ public:
     void ResetFilter();
 
 private:
-    // Emit, inline on the path of every token.
-    [[gnu::visibility("hidden")]] LexPair Pass(const lex& token);
+    friend class MacroOutput;
+    // Emit and Filter, inline on the path of every token (MacroOutputInline.h).
+    [[gnu::visibility("hidden")]] inline LexPair Pass(const lex& token);
+    [[gnu::visibility("hidden")]] inline LexPair FilterInline(const lex& token);
     // Filter once pieces are held or the token may join a comment.
     [[gnu::visibility("hidden"), gnu::noinline]] LexPair FilterJoining(const lex& token);
     LexPair EmitHeld();

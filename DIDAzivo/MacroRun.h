@@ -34,5 +34,8 @@ private:
     MacroRun* previous_;
 };
 
-// The run's macro trace, or null outside a run.
-MacroTreeInfo* CurrentMacroTrace();
+// The run in progress (the library's own; others ask CurrentMacroRun).
+extern MacroRun* currentMacroRun;
+
+// The run's macro trace, or null outside a run. Inline: asked for every token.
+inline MacroTreeInfo* CurrentMacroTrace() { return currentMacroRun ? currentMacroRun->trace : nullptr; }

@@ -9,6 +9,7 @@
 #include "DIDAzivo/ExprNodes.h"
 #include "DIDAzivo/ForcedMacros.h"
 #include "DIDAzivo/MacroLimits.h"
+#include "DIDAzivo/MacroOutputInline.h"
 #include "DIDAzivo/MacroReport.h"
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
@@ -109,8 +110,8 @@ struct ReplacementStopped {};
 
 class OpenTextScanner {
 public:
-    explicit OpenTextScanner(MacroOutput& out) : pending_(ownPending_), out_(out) {}
-    OpenTextScanner(MacroOutput& out, std::vector<lex>& pending) : pending_(pending), out_(out) {}
+    explicit OpenTextScanner(MacroOutput& out) : pending_(ownPending_), out_(out), state_(Macro()) {}
+    OpenTextScanner(MacroOutput& out, std::vector<lex>& pending) : pending_(pending), out_(out), state_(Macro()) {}
 
     // `restart`: the lexer stands at a labelled statement after its labels
     // (a backward %GOTO resumes there).
@@ -171,18 +172,24 @@ private:
         // would copy a short text again.
         for (;;) {
             const lex token = lexer.NextRaw();
-            if (token.kind == ltEOF) break;
-            // Statements run while a %GOTO searches forward, so the label can end the search.
-            if (token.kind == ltPercent) {
-                const std::vector<lex> labels = ParseLabelPrefixes(lexer);
-                InterpretMacroStatement(labels, lexer, out_, token.start, pending);
-            } else if (!pending.empty()) {
-                continue;
-            } else if (forcing && token.kind == ltQuestion && MacroDialectLevel == 20) {
-                ForceInvocation(lexer);
-            } else if (mode < 0 || token.kind != ltIdent || !ReplaceIdentifier(token, lexer, mode)) {
-                PassThrough(token, lexer);
+            // Most tokens are neither names nor statements and no %GOTO searches:
+            // passed on after one test.
+            if (!PassedAsItStands(token.kind) || !pending.empty()) {
+                if (token.kind == ltEOF) break;
+                // Statements run while a %GOTO searches forward, so the label can end the search.
+                if (token.kind == ltPercent) {
+                    const std::vector<lex> labels = ParseLabelPrefixes(lexer);
+                    InterpretMacroStatement(labels, lexer, out_, token.start, pending);
+                    continue;
+                }
+                if (!pending.empty()) continue;
+                if (forcing && token.kind == ltQuestion && MacroDialectLevel == 20) {
+                    ForceInvocation(lexer);
+                    continue;
+                }
+                if (mode >= 0 && token.kind == ltIdent && ReplaceIdentifier(token, lexer, mode)) continue;
             }
+            PassThrough(token, lexer);
         }
     }
 
@@ -240,11 +247,22 @@ private:
         ahead->Buffer().Close();
     }
 
+    // A token of a kind that ScanTokens passes on whatever it is.
+    static bool PassedAsItStands(lextype kind) {
+        constexpr std::uint64_t kHandled =
+            std::uint64_t(1) << ltEOF | std::uint64_t(1) << ltPercent | std::uint64_t(1) << ltQuestion |
+            std::uint64_t(1) << ltIdent;
+        return std::uint32_t(kind) < 64 && !(kHandled >> kind & 1);
+    }
+
     // True when the name was a preprocessor variable or procedure and is replaced.
-    bool ReplaceIdentifier(const lex& token, MacroLexer& lexer, int mode) {
-        MacroState& state = Macro();
-        state.currentTokenColumn = int(token.start.Column());
-        if (state.symbols.IsEmpty()) return false;  // most sources declare no macro names
+    // Inline up to the look-up: most sources declare no macro names.
+    [[gnu::always_inline]] bool ReplaceIdentifier(const lex& token, MacroLexer& lexer, int mode) {
+        state_.currentTokenColumn = int(token.start.Column());
+        return !state_.symbols.IsEmpty() && ReplaceDeclared(token, lexer, mode);
+    }
+
+    [[gnu::noinline]] bool ReplaceDeclared(const lex& token, MacroLexer& lexer, int mode) {
         const MacroVariable* v = FindMacroObject(token.text);
         if (!v || (!v->active && mode != 1) || v->dimensioned) return false;
         // Variables declared by a procedure's result stay as written in call arguments.
@@ -559,9 +577,16 @@ private:
         return argument;
     }
 
-    void PassThrough(const lex& token, MacroLexer& lexer) {
+    // Inline: every token of the text comes this way, and most get no request back.
+    [[gnu::always_inline]] void PassThrough(const lex& token, MacroLexer& lexer) {
         if (lexer.skipping) return;
-        for (LexPair answer = out_.Emit(token); answer.kind != LexPair::Nothing; answer = SendRequestEnd()) {
+        LexPair answer = out_.EmitInline(token);
+        if (answer.kind != LexPair::Nothing) ServeRequests(answer, lexer);
+    }
+
+    // The consumer's requests, each answered by the end-of-request token.
+    [[gnu::noinline]] void ServeRequests(LexPair& answer, MacroLexer& lexer) {
+        for (; answer.kind != LexPair::Nothing; answer = SendRequestEnd()) {
             if (answer.kind == LexPair::IncludeMember) IncludeOnRequest(answer.token, lexer);
             else if (answer.kind == LexPair::PreprocessText) PreprocessOnRequest(answer.token);
             else _Zv_ASSERT("DIDAzivo\\parser", 1);
@@ -646,6 +671,7 @@ private:
     }
 
     MacroOutput& out_;
+    MacroState& state_;  // the run's; made once for the process, never moves
     Pos callStart_;  // the name of the procedure call being read
     Pos callStop_;   // where the procedure call being read ends
 };

@@ -11,7 +11,10 @@
 #include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <iterator>
 #include <memory>
@@ -271,10 +274,12 @@ public:
     void Append(lextype kind, std::uint32_t text, std::size_t length, const Position& start, const Position& stop) {
         // Most tokens: just after the one before, a small kind, a text among
         // the first 128; two bytes, the lead byte being the kind itself.
-        const bool next = FileOf(start) == last_.file && LineOf(start) == last_.line &&
-                          ColumnOf(start) == last_.column + 1;
-        const bool textual = FileOf(stop) == FileOf(start) && LineOf(stop) == LineOf(start) &&
-                             ColumnOf(stop) == ColumnOf(start) + std::uint32_t(length) - 1;
+        // Line and column compared as one word: a column's carry leaves the
+        // word as it wraps a 32-bit column.
+        const std::uint64_t place = PlaceOf(start);
+        const bool next = FileOf(start) == last_.file && place == PlaceOf(last_) + (std::uint64_t(1) << 32);
+        const bool textual = FileOf(stop) == FileOf(start) &&
+                             PlaceOf(stop) == place + (std::uint64_t(std::uint32_t(length) - 1) << 32);
         if (next && textual && at_ < room_ && size_ % kRestart != 0 && std::uint32_t(kind) < kSmallKinds &&
             text < 0x80) {
             at_[0] = std::uint8_t(kind);
@@ -304,11 +309,18 @@ private:
     };
     static constexpr std::uint32_t kSmallKinds = 0x3F;  // kinds kept in the lead byte
     static std::int32_t FileOf(const TracePos& p) { return p.file; }
-    static std::uint32_t LineOf(const TracePos& p) { return p.line; }
-    static std::uint32_t ColumnOf(const TracePos& p) { return p.column; }
     static std::int32_t FileOf(const Pos& p) { return p.file; }
-    static std::uint32_t LineOf(const Pos& p) { return p.coord.line; }
-    static std::uint32_t ColumnOf(const Pos& p) { return p.coord.column; }
+    // The line in the low half, the column in the high half.
+    static std::uint64_t PlaceOf(const TracePos& p) { return Word(&p, offsetof(TracePos, line)); }
+    static std::uint64_t PlaceOf(const Pos& p) { return Word(&p, offsetof(Pos, coord) + offsetof(Coord, line)); }
+    static std::uint64_t Word(const void* p, std::size_t offset) {
+        static_assert(std::endian::native == std::endian::little);
+        static_assert(offsetof(TracePos, column) == offsetof(TracePos, line) + 4);
+        static_assert(offsetof(Coord, column) == offsetof(Coord, line) + 4);
+        std::uint64_t word;
+        std::memcpy(&word, static_cast<const unsigned char*>(p) + offset, sizeof word);
+        return word;
+    }
     VAZ_API void AppendAny(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start, const TracePos& stop);
     void NewBlock();
     std::size_t Used(std::size_t block) const;

@@ -476,6 +476,10 @@ TEST(DIDAzivoFilter, CommentPiecesAreJoined) {
          {Tok(ltString, "\uFF0F\uFF0A a"), Tok(ltIdent, "B\uFF0A\uFF0F"), Tok(ltIdent, "C")},
          "32'\uFF0F\uFF0A aB\uFF0A\uFF0F' 18'C'"},
         {"a token ending in a slash and a star opens nothing", {Tok(ltIdent, "A/*"), Tok(ltIdent, "B")}, "18'A/*' 18'B'"},
+        {"a full-width slash alone opens nothing", {Tok(ltIdent, "\uFF0FA"), Tok(ltIdent, "B")}, "18'\uFF0FA' 18'B'"},
+        {"a slash made without its text is held like any slash",
+         {lex(ltSlash, Pos(), Pos()), Tok(ltStar, "*"), Tok(ltIdent, "X"), Tok(ltStar, "*"), Tok(ltSlash, "/")},
+         "32'*X*/'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

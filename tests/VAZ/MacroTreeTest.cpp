@@ -375,6 +375,43 @@ TEST(VAZMacroTree, LooseTokensReadBackInOrderAndByPlace) {
     for (std::size_t at = 1; at < tokens.size(); at += 997) EXPECT_TRUE(same(trace.Top()[at], at)) << "by place, token " << at;
 }
 
+// A token is kept as following the one before only when its file, line and
+// column all follow; each of them alone differing must read back as given.
+TEST(VAZMacroTree, ATokenFollowsTheOneBeforeOnlyInFileLineAndColumn) {
+    struct Case {
+        const char* what;
+        const char* text;
+        int file;
+        unsigned line, column, stopColumn;
+    };
+    const Case kCases[] = {
+        {"first", "A", 1, 5, 10, 10},
+        {"next line, next column", "B", 1, 6, 11, 11},
+        {"next file, next column", "C", 2, 6, 12, 12},
+        {"next column", "D", 2, 6, 13, 13},
+        {"a column that wraps", "EE", 2, 6, 0xFFFFFFFFu, 0},
+        {"after the wrap", "F", 2, 6, 1, 1},
+        {"line before, next column", "G", 2, 5, 2, 2},
+        {"a stop beyond the text", "HH", 2, 5, 3, 5},
+    };
+    MacroTreeInfo trace;
+    trace.recording = true;
+    std::vector<lex> tokens;
+    for (const Case& c : kCases) {
+        tokens.push_back(lex(ltIdent, String(c.text), Pos(c.file, Coord(0, c.line, c.column, 0)),
+                             Pos(c.file, Coord(0, c.line, c.stopColumn, 0))));
+        trace.AddProduced(tokens.back());
+    }
+    ASSERT_EQ(trace.Top().size(), std::size(kCases));
+    std::size_t i = 0;
+    for (const TraceEntry& entry : trace.Top()) {
+        EXPECT_EQ(Position(entry.lexeme.start) + "-" + Position(entry.lexeme.stop),
+                  Position(tokens[i].start) + "-" + Position(tokens[i].stop))
+            << kCases[i].what;
+        ++i;
+    }
+}
+
 TEST(VAZSourceStatistic, RecordsAreMadeZeroedOnFirstUseAndFreedWithTheRun) {
     StartSourceStatistics();
     EXPECT_EQ(FindSourceStatistic(0), nullptr);
