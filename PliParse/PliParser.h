@@ -18,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class PLIPARSE_API PliParser : public LexGate, public AbsLexer {
@@ -97,6 +98,8 @@ private:
     // blank runs, control tokens).
     [[gnu::visibility("hidden")]] void Accept(lex token);
     [[gnu::visibility("hidden")]] static bool StoresAsDelivered(const lex& token);
+    // True when the text holds a shift code (SO or SI).
+    [[gnu::visibility("hidden"), gnu::always_inline]] static inline bool HasShiftCode(std::u16string_view text);
     // Writes the next token into the ring.
     [[gnu::visibility("hidden"), gnu::always_inline]] inline void Store(const lex& token);
     // Unget of a token of `kind` that started at `start`.

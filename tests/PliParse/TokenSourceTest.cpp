@@ -290,6 +290,48 @@ TEST_F(PliParseTokenSource, ConsumesCommentsBlanksAndControlTokens) {
     EXPECT_EQ(comments[1], std::make_pair(FileCoordinate(0, 1, 0), FileCoordinate(0, 1, -1)));
 }
 
+// Shift codes are dropped wherever they stand in a text, short or long, and
+// units that differ from them in one bit or in the high byte stay.
+TEST_F(PliParseTokenSource, DropsShiftCodesAnywhereInAText) {
+    const std::u16string letters = u"ABCDEFGHIJ";
+    std::vector<lex> raw;
+    std::vector<std::u16string> expected;
+    unsigned line = 1;
+    auto add = [&](std::u16string text, std::u16string kept) {
+        raw.push_back(lex(ltIdent, String(text), Pos(1, Coord(0, line, 1, 1)), Pos(1, Coord(0, line, 2, 2))));
+        expected.push_back(std::move(kept));
+        ++line;
+    };
+    for (std::size_t length = 1; length <= letters.size(); ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char16_t code : {String::SO, String::SI}) {
+                std::u16string text = letters.substr(0, length);
+                text[at] = code;
+                std::u16string kept = text;
+                kept.erase(at, 1);
+                add(text, kept);
+            }
+        }
+    }
+    for (char16_t near : {u'\x0C', u'\x0D', u'\x1E', u'\x1F', u'\x10', u'\u010E', u'\u0F0F', u'\u8F0E'}) {
+        for (std::size_t at : {0u, 3u, 5u}) {
+            std::u16string text = letters.substr(0, 6);
+            text[at] = near;
+            add(text, text);
+        }
+    }
+    PliParser parser(4);
+    Feed(parser, raw);
+    for (const std::u16string& kept : expected) {
+        SCOPED_TRACE(String(kept).ToConstChar());
+        const lex t = parser.Next();
+        EXPECT_EQ(t.kind, ltIdent);
+        EXPECT_EQ(t.text.view(), std::u16string_view(kept));
+    }
+    EXPECT_EQ(parser.Next().kind, ltEOF);
+    parser.Stop();
+}
+
 // The comment-read hook runs once at the first read after comments went to
 // the comment callback (two comments in a row: once), and at no other read.
 TEST_F(PliParseTokenSource, CommentReadHookRunsOnceAfterComments) {
