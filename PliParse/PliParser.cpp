@@ -115,7 +115,10 @@ lex PliParser::Next() {
     ++readPos_;
 }
 
-void PliParser::Store(const lex& token) { ring_.Store(writeCount_++, token); }
+void PliParser::Store(const lex& token) {
+    peekPos_ = -1;  // a slot changes: the kind kept may be a lost token's
+    ring_.Store(writeCount_++, token);
+}
 
 void PliParser::ReadIntoRing() {
     // A blank at the start of a token is dropped below: the gate need not
@@ -230,11 +233,15 @@ bool PliParser::NextIs(lextype kind) {
 }
 
 lextype PliParser::PeekKind() {
+    // The operator tests of the expression levels ask one position many times.
+    if (readPos_ == peekPos_) return peekKind_;
     if (readPos_ == writeCount_) {
         Advance();
         --readPos_;
     }
-    return ring_.Kind(readPos_);
+    peekKind_ = ring_.Kind(readPos_);
+    peekPos_ = readPos_;
+    return peekKind_;
 }
 
 void PliParser::SkipToken() { Advance(); }

@@ -122,4 +122,8 @@ private:
     TokenRing ring_;
     int writeCount_ = 0;
     int readPos_ = 0;
+    // The kind PeekKind found at peekPos_; -1 when none is kept (every
+    // write to the ring drops it).
+    int peekPos_ = -1;
+    lextype peekKind_ = ltEOF;
 };

@@ -126,7 +126,7 @@ TEST_F(PliParseTokenSource, UngetIsBoundedByTheRing) {
         int read;
         int ungets;  // that succeed
     };
-    for (const Case c : {Case{4, 6, 3}, Case{4, 2, 2}, Case{1, 3, 0}, Case{16, 5, 5}}) {
+    for (const Case c : {Case{4, 6, 3}, Case{4, 2, 2}, Case{1, 3, 0}, Case{16, 5, 5}, Case{3, 7, 2}, Case{5, 8, 4}}) {
         SCOPED_TRACE("ring " + std::to_string(c.ring) + ", read " + std::to_string(c.read));
         PliParser parser(c.ring);
         std::vector<lex> raw;
@@ -257,6 +257,37 @@ TEST_F(PliParseTokenSource, RereadsFromTheRingWithoutAskingTheGate) {
     parser.Unget(wrong);  // the ring holds ";": a different kind is reported
     EXPECT_EQ(checks_.reports, (std::vector<std::string>{"PliParse\\LexGate:1312"}));
     parser.Stop();
+}
+
+// PeekKind names the token at the read position wherever the position went:
+// asked twice, after Next, Unget and SetPosition, and once the ring wrapped.
+TEST_F(PliParseTokenSource, PeekKindFollowsTheReadPosition) {
+    PliParser parser(3);
+    Feed(parser, Row({{ltIdent, "A"}, {ltComma, ","}, {ltLParen, "("}, {ltRParen, ")"}, {ltSemicolon, ";"},
+                      {ltPlus, "+"}, {ltStar, "*"}}));
+    EXPECT_EQ(parser.PeekKind(), ltIdent);
+    EXPECT_EQ(parser.PeekKind(), ltIdent);
+    parser.Next();
+    EXPECT_EQ(parser.PeekKind(), ltComma);
+    parser.Next();
+    const lex open = parser.Next();
+    EXPECT_EQ(parser.PeekKind(), ltRParen);
+    parser.Unget(open);
+    EXPECT_EQ(parser.PeekKind(), ltLParen);
+    parser.Next();
+    parser.Next();
+    EXPECT_EQ(parser.PeekKind(), ltSemicolon);
+    parser.SetPosition(3);
+    EXPECT_EQ(parser.PeekKind(), ltRParen);
+    parser.Next();
+    const lex semicolon = parser.Next();
+    EXPECT_EQ(parser.PeekKind(), ltPlus);
+    parser.Unget(semicolon);
+    EXPECT_EQ(parser.PeekKind(), ltSemicolon);
+    parser.SetPosition(6);
+    EXPECT_EQ(parser.PeekKind(), ltStar);
+    parser.Stop();
+    EXPECT_TRUE(checks_.reports.empty());
 }
 
 // Comments, blank runs and control tokens never reach the parser: comments
