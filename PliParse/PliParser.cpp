@@ -177,7 +177,7 @@ bool PliParser::HasShiftCode(std::u16string_view text) {
 }
 
 void PliParser::Accept(lex token) {
-    token.text.RemoveSOSI();
+    if (HasShiftCode(token.text.view())) token.text.RemoveSOSI();
     switch (token.kind) {
     case ltComment:
         if (onComment_) {

@@ -97,7 +97,7 @@ private:
     // A joined token: to the ring, or taken by the token face (comments,
     // blank runs, control tokens).
     [[gnu::visibility("hidden")]] void Accept(lex token);
-    [[gnu::visibility("hidden")]] static bool StoresAsDelivered(const lex& token);
+    [[gnu::visibility("hidden"), gnu::always_inline]] static inline bool StoresAsDelivered(const lex& token);
     // True when the text holds a shift code (SO or SI).
     [[gnu::visibility("hidden"), gnu::always_inline]] static inline bool HasShiftCode(std::u16string_view text);
     // Writes the next token into the ring.
