@@ -97,23 +97,24 @@ private:
     }
     // Most texts are short: two overlapping moves each, without a call.
     static void CopyUnits(char16_t* to, const char16_t* from, std::uint32_t length) {
-        if (length > 8) {
+        if (length > 8)
             std::memcpy(to, from, length * sizeof(char16_t));
-        } else if (length >= 4) {
-            std::uint64_t head, tail;
-            std::memcpy(&head, from, sizeof head);
-            std::memcpy(&tail, from + length - 4, sizeof tail);
-            std::memcpy(to, &head, sizeof head);
-            std::memcpy(to + length - 4, &tail, sizeof tail);
-        } else if (length >= 2) {
-            std::uint32_t head, tail;
-            std::memcpy(&head, from, sizeof head);
-            std::memcpy(&tail, from + length - 2, sizeof tail);
-            std::memcpy(to, &head, sizeof head);
-            std::memcpy(to + length - 2, &tail, sizeof tail);
-        } else {
+        else if (length >= 4)
+            CopyOverlapping<std::uint64_t>(to, from, length);
+        else if (length >= 2)
+            CopyOverlapping<std::uint32_t>(to, from, length);
+        else
             *to = *from;
-        }
+    }
+    // The first and the last words of a text of one to two words.
+    template <class Word>
+    static void CopyOverlapping(char16_t* to, const char16_t* from, std::uint32_t length) {
+        constexpr std::uint32_t kUnits = sizeof(Word) / sizeof(char16_t);
+        Word head, tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + length - kUnits, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + length - kUnits, &tail, sizeof tail);
     }
     std::uint32_t AppendTextSlow(std::u16string_view text);
     void GrowTexts(std::size_t needed);
