@@ -227,7 +227,8 @@ void LexGate::ExecLoop() {
     }
 }
 
-void LexGate::Resume(Strand& strand) {
+// Inline: one call fewer on each side of every token's two switches.
+[[gnu::always_inline]] inline void LexGate::Resume(Strand& strand) {
     running_ = &strand;
     void* fakeStack = nullptr;
     StartSwitch(&fakeStack, strand.stack.bottom, strand.stack.size);
@@ -236,7 +237,7 @@ void LexGate::Resume(Strand& strand) {
     running_ = nullptr;
 }
 
-void LexGate::Yield() {
+[[gnu::always_inline]] inline void LexGate::Yield() {
     Strand* self = running_;
     // Back on this fiber, by a resume or by the forced unwind of a release
     // (which throws out of resume): either way the switch is completed.
@@ -359,23 +360,15 @@ void LexGate::FlushTokens(VAZ::list<lex>& newestFirst) {
 }
 
 LexPair LexGate::Output(const lex& token) {
-    // A blank run the reader drops anyway, outside any collection: it counts
-    // no line, and passing it on would only end in Deliver's own drop.
-    if (token.kind == ltBlank && !blanksWanted_ && collect_ == Collect::Ordinary && running_ != nullptr) {
-        lastStart_ = token.start;
-        return LexPair();
-    }
+    // Passing such a blank on would only end in Deliver's own drop.
+    if (DropsBlank(token)) return LexPair();
     if (CountsForLines(token.kind) &&
         (int(token.start.Line()) != countedLine_ || token.start.file != countedFile_)) {
         countedLine_ = int(token.start.Line());
         countedFile_ = token.start.file;
         ++lineCounter_;
     }
-    if (SameStart(token.start, lastStart_)) {
-        lex fictive = token;
-        fictive.MakeFictive();
-        return CollectExec(fictive);
-    }
+    if (SameStart(token.start, lastStart_)) return OutputFictive(token);
     lastStart_ = token.start;
     // Most tokens: nothing collected and nothing that starts a collection.
     if (collect_ == Collect::Ordinary && !StartsCollection(token)) {
@@ -383,6 +376,14 @@ LexPair LexGate::Output(const lex& token) {
         return LexPair();
     }
     return CollectExec(token);
+}
+
+// A copy of its own, out of line: the copy's frame and clean-up would weigh
+// on every token's Output.
+LexPair LexGate::OutputFictive(const lex& token) {
+    lex fictive = token;
+    fictive.MakeFictive();
+    return CollectExec(fictive);
 }
 
 // ---------------------------------------------------------------------------
@@ -405,10 +406,12 @@ bool IsLayout(lextype kind) { return kind == ltComment || kind == ltBlank; }
 
 bool IsGateControl(lextype kind) { return kind >= ltPreludeStart && kind <= ltAutoIncludeEnd; }
 
-// THEN, ELSE, OTHERWISE or OTHER: asked of every token, so by length first.
-bool StartsAStatementAfter(const lex& token) {
+// THEN, ELSE, OTHERWISE or OTHER: asked of every identifier, so by length
+// first, inline.
+[[gnu::always_inline]] inline bool StartsAStatementAfter(const lex& token) {
     if (token.kind != ltIdent) return false;
     const std::u16string_view text = token.text.view();
+    if (text.size() > 9 || ((1u << 4 | 1u << 5 | 1u << 9) >> text.size() & 1) == 0) return false;
     switch (text.size()) {
     case 4: return text == u"THEN" || text == u"ELSE";
     case 5: return text == u"OTHER";
@@ -549,8 +552,18 @@ void LexGate::FlushHeld() {
 }
 
 [[gnu::always_inline]] inline void LexGate::NoteStatementBoundary(const lex& token) {
-    if (IsLayout(token.kind) || IsGateControl(token.kind) || token.kind == ltEndOfStream) return;
     switch (token.kind) {
+    case ltComment:
+    case ltBlank:
+    case ltPreludeStart:
+    case ltPreludeEnd:
+    case ltAutoIncludeStart:
+    case ltAutoIncludeEnd:
+    case ltEndOfStream:
+        return;
+    case ltIdent:
+        statementStart_ = StartsAStatementAfter(token);
+        return;
     case ltSemicolon:
     case ltEOF:
         statementStart_ = true;
@@ -572,7 +585,7 @@ void LexGate::FlushHeld() {
     default:
         break;
     }
-    statementStart_ = StartsAStatementAfter(token);
+    statementStart_ = false;
 }
 
 // ---------------------------------------------------------------------------

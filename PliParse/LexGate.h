@@ -69,6 +69,16 @@ public:
     // Accepts one produced token: line counter, repeated positions made
     // fictive, then the EXEC collection (which may keep it) or the parser.
     virtual LexPair Output(const lex& token);
+    // True when Output would drop `token` at once: a blank run the reader
+    // drops anyway, outside any collection. It counts no line and is not
+    // handed over; only its start is kept (for the next token's fictive
+    // test). The sink asks first, so such a blank costs no call of Output.
+    bool DropsBlank(const lex& token) {
+        if (token.kind != ltBlank || blanksWanted_ || collect_ != Collect::Ordinary || running_ == nullptr)
+            return false;
+        lastStart_ = token.start;
+        return true;
+    }
     // Hands one token to the EXEC fiber and returns its answer.
     virtual LexPair PassToExecThread(const lex& token);
 
@@ -169,6 +179,8 @@ private:
     // The EXEC collection of Output (see LexGate.cpp).
     enum class Collect { Ordinary, InExec, Plus, PlusPlus, PlusPlusInclude };
     [[gnu::visibility("hidden")]] LexPair CollectExec(const lex& token);
+    // Output of a token at the previous token's start (made fictive).
+    [[gnu::visibility("hidden"), gnu::noinline]] LexPair OutputFictive(const lex& token);
     // EXEC where a statement starts, or the "+" that may begin "++INCLUDE".
     bool StartsStatementCollection(const lex& token) const {
         return statementStart_ && token.kind == ltIdent && token.text.view() == u"EXEC";

@@ -26,7 +26,10 @@ PLIPARSE_API VAZ::list<ItemTree*>& ItemTreeStack();
 class PLIPARSE_API GateSink : public CallLexer {
 public:
     explicit GateSink(LexGate& gate) : gate_(gate) {}
-    LexPair Deliver(const lex& token) override { return gate_.Output(token); }
+    LexPair Deliver(const lex& token) override {
+        if (gate_.DropsBlank(token)) return LexPair();
+        return gate_.Output(token);
+    }
     LexPair PassOn(const lex& token) override { return gate_.PassToExecThread(token); }
 
 private:

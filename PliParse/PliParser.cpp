@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -114,7 +115,10 @@ lex PliParser::Next() {
     ++readPos_;
 }
 
-void PliParser::Store(const lex& token) { ring_.Store(writeCount_++, token); }
+void PliParser::Store(const lex& token) {
+    peekPos_ = -1;  // a slot changes: the kind kept may be a lost token's
+    ring_.Store(writeCount_++, token);
+}
 
 void PliParser::ReadIntoRing() {
     // A blank at the start of a token is dropped below: the gate need not
@@ -136,14 +140,44 @@ bool PliParser::StoresAsDelivered(const lex& token) {
                                      1ull << ltComment | 1ull << ltBlank | 1ull << ltPreludeStart |
                                      1ull << ltPreludeEnd | 1ull << ltAutoIncludeStart | 1ull << ltAutoIncludeEnd;
     if (unsigned(token.kind) >= 64 || (kTaken >> token.kind & 1) != 0) return false;
+    return !HasShiftCode(token.text.view());
+}
+
+// Four units a word: a unit is a shift code when it becomes SI with its low
+// bit set, so a lane of the word less SI is zero then (the test for a zero
+// lane is exact for the word as a whole). The last word may overlap the one
+// before it, and a text of two or three units makes one word of two
+// overlapping halves: testing a unit twice changes nothing.
+bool PliParser::HasShiftCode(std::u16string_view text) {
     static_assert((String::SO | 1) == String::SI, "one test finds both shift codes");
-    for (char16_t c : token.text.view())
-        if ((c | 1) == String::SI) return false;
-    return true;
+    constexpr std::uint64_t kOnes = 0x0001000100010001ull;
+    constexpr std::uint64_t kHigh = 0x8000800080008000ull;
+    auto anyCode = [](std::uint64_t word) {
+        const std::uint64_t v = (word | kOnes) ^ (kOnes * String::SI);
+        return ((v - kOnes) & ~v & kHigh) != 0;
+    };
+    const char16_t* p = text.data();
+    const std::size_t n = text.size();
+    if (n >= 4) {
+        std::uint64_t word;
+        for (std::size_t at = 0; at + 4 < n; at += 4) {
+            std::memcpy(&word, p + at, sizeof word);
+            if (anyCode(word)) return true;
+        }
+        std::memcpy(&word, p + n - 4, sizeof word);
+        return anyCode(word);
+    }
+    if (n >= 2) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, p, sizeof head);
+        std::memcpy(&tail, p + n - 2, sizeof tail);
+        return anyCode(head | std::uint64_t(tail) << 32);
+    }
+    return n == 1 && (p[0] | 1) == String::SI;
 }
 
 void PliParser::Accept(lex token) {
-    token.text.RemoveSOSI();
+    if (HasShiftCode(token.text.view())) token.text.RemoveSOSI();
     switch (token.kind) {
     case ltComment:
         if (onComment_) {
@@ -176,7 +210,7 @@ void PliParser::Accept(lex token) {
 void PliParser::StepBack(lextype kind, const Pos& start) {
     if (readPos_ <= 0) RingLost(start);
     --readPos_;
-    if (readPos_ % ring_.Size() == writeCount_ % ring_.Size()) RingLost(start);
+    if (ring_.SameSlot(readPos_, writeCount_)) RingLost(start);
     if (ring_.Kind(readPos_) != kind && !DoDebug()) _Zv_ASSERT(kPath, 1312);
 }
 
@@ -187,7 +221,7 @@ void PliParser::Unget(const lex& token) { StepBack(token.kind, token.start); }
 lex PliParser::Previous() {
     if (readPos_ <= 0) RingLost(Pos());
     const int last = readPos_ - 1;
-    if (last % ring_.Size() == writeCount_ % ring_.Size()) RingLost(ring_.Start(last));
+    if (ring_.SameSlot(last, writeCount_)) RingLost(ring_.Start(last));
     return ring_.Load(last);
 }
 
@@ -199,11 +233,15 @@ bool PliParser::NextIs(lextype kind) {
 }
 
 lextype PliParser::PeekKind() {
+    // The operator tests of the expression levels ask one position many times.
+    if (readPos_ == peekPos_) return peekKind_;
     if (readPos_ == writeCount_) {
         Advance();
         --readPos_;
     }
-    return ring_.Kind(readPos_);
+    peekKind_ = ring_.Kind(readPos_);
+    peekPos_ = readPos_;
+    return peekKind_;
 }
 
 void PliParser::SkipToken() { Advance(); }

@@ -18,6 +18,7 @@
 
 #include <array>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 class PLIPARSE_API PliParser : public LexGate, public AbsLexer {
@@ -96,7 +97,9 @@ private:
     // A joined token: to the ring, or taken by the token face (comments,
     // blank runs, control tokens).
     [[gnu::visibility("hidden")]] void Accept(lex token);
-    [[gnu::visibility("hidden")]] static bool StoresAsDelivered(const lex& token);
+    [[gnu::visibility("hidden"), gnu::always_inline]] static inline bool StoresAsDelivered(const lex& token);
+    // True when the text holds a shift code (SO or SI).
+    [[gnu::visibility("hidden"), gnu::always_inline]] static inline bool HasShiftCode(std::u16string_view text);
     // Writes the next token into the ring.
     [[gnu::visibility("hidden"), gnu::always_inline]] inline void Store(const lex& token);
     // Unget of a token of `kind` that started at `start`.
@@ -119,4 +122,8 @@ private:
     TokenRing ring_;
     int writeCount_ = 0;
     int readPos_ = 0;
+    // The kind PeekKind found at peekPos_; -1 when none is kept (every
+    // write to the ring drops it).
+    int peekPos_ = -1;
+    lextype peekKind_ = ltEOF;
 };

@@ -9,7 +9,7 @@ constexpr std::uint32_t kFirstTextCapacity = 1024;
 
 }  // namespace
 
-TokenRing::TokenRing(int size) : size_(std::max(size, 1)) {}
+TokenRing::TokenRing(int size) : size_(std::max(size, 1)), mask_((size_ & (size_ - 1)) == 0 ? size_ - 1 : -1) {}
 
 // A small program fits the first slots. Past a larger one the slots take
 // their whole size at once: doubling would move every slot each time, and the

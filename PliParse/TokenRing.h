@@ -31,7 +31,7 @@ public:
             if (number == slotCapacity_) GrowSlots();
             slot = &slots_[number];
         } else {
-            slot = &slots_[number % size_];
+            slot = &slots_[Index(number)];
             // Token number - size_ leaves the ring, its text with it: the
             // oldest text held is the next token's.
             tail_ = size_ == 1 ? head_ : SlotOf(number + 1).textAt;
@@ -59,6 +59,8 @@ public:
     }
     lextype Kind(int number) const { return lextype(SlotOf(number).kind); }
     const Pos& Start(int number) const { return SlotOf(number).start; }
+    // Tokens `a` and `b` take one slot.
+    bool SameSlot(int a, int b) const { return Index(a) == Index(b); }
 
 private:
     struct Slot {
@@ -76,7 +78,10 @@ private:
     static constexpr int kFirstSlots = 256;
     static constexpr int kGrowthLimit = 4096;
 
-    const Slot& SlotOf(int number) const { return slots_[number % size_]; }
+    // A division per slot reached would cost more than the test: the ring's
+    // usual sizes are powers of two.
+    int Index(int number) const { return mask_ >= 0 ? number & mask_ : number % size_; }
+    const Slot& SlotOf(int number) const { return slots_[Index(number)]; }
     void GrowSlots();
     // Appends a text; its position in the text ring.
     std::uint32_t AppendText(std::u16string_view text) {
@@ -86,14 +91,36 @@ private:
         // Past the end of the buffer, or not enough room: the slow path
         // (also before the first text, capacity 0 making every text pass the end).
         if ((at & (capacity_ - 1)) + length > capacity_ || at - tail_ + length > capacity_) return AppendTextSlow(text);
-        std::memcpy(texts_.get() + (at & (capacity_ - 1)), text.data(), length * sizeof(char16_t));
+        CopyUnits(texts_.get() + (at & (capacity_ - 1)), text.data(), length);
         head_ = at + length;
         return at;
+    }
+    // Most texts are short: two overlapping moves each, without a call.
+    static void CopyUnits(char16_t* to, const char16_t* from, std::uint32_t length) {
+        if (length > 8)
+            std::memcpy(to, from, length * sizeof(char16_t));
+        else if (length >= 4)
+            CopyOverlapping<std::uint64_t>(to, from, length);
+        else if (length >= 2)
+            CopyOverlapping<std::uint32_t>(to, from, length);
+        else
+            *to = *from;
+    }
+    // The first and the last words of a text of one to two words.
+    template <class Word>
+    static void CopyOverlapping(char16_t* to, const char16_t* from, std::uint32_t length) {
+        constexpr std::uint32_t kUnits = sizeof(Word) / sizeof(char16_t);
+        Word head, tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + length - kUnits, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + length - kUnits, &tail, sizeof tail);
     }
     std::uint32_t AppendTextSlow(std::u16string_view text);
     void GrowTexts(std::size_t needed);
 
     int size_;
+    int mask_;  // size_ - 1 when size_ is a power of two, else -1
     // Raw storage: slots not reached yet cost no memory until written.
     struct FreeRaw {
         void operator()(void* p) const { ::operator delete(p); }

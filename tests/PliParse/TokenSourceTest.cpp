@@ -126,7 +126,7 @@ TEST_F(PliParseTokenSource, UngetIsBoundedByTheRing) {
         int read;
         int ungets;  // that succeed
     };
-    for (const Case c : {Case{4, 6, 3}, Case{4, 2, 2}, Case{1, 3, 0}, Case{16, 5, 5}}) {
+    for (const Case c : {Case{4, 6, 3}, Case{4, 2, 2}, Case{1, 3, 0}, Case{16, 5, 5}, Case{3, 7, 2}, Case{5, 8, 4}}) {
         SCOPED_TRACE("ring " + std::to_string(c.ring) + ", read " + std::to_string(c.read));
         PliParser parser(c.ring);
         std::vector<lex> raw;
@@ -259,6 +259,37 @@ TEST_F(PliParseTokenSource, RereadsFromTheRingWithoutAskingTheGate) {
     parser.Stop();
 }
 
+// PeekKind names the token at the read position wherever the position went:
+// asked twice, after Next, Unget and SetPosition, and once the ring wrapped.
+TEST_F(PliParseTokenSource, PeekKindFollowsTheReadPosition) {
+    PliParser parser(3);
+    Feed(parser, Row({{ltIdent, "A"}, {ltComma, ","}, {ltLParen, "("}, {ltRParen, ")"}, {ltSemicolon, ";"},
+                      {ltPlus, "+"}, {ltStar, "*"}}));
+    EXPECT_EQ(parser.PeekKind(), ltIdent);
+    EXPECT_EQ(parser.PeekKind(), ltIdent);
+    parser.Next();
+    EXPECT_EQ(parser.PeekKind(), ltComma);
+    parser.Next();
+    const lex open = parser.Next();
+    EXPECT_EQ(parser.PeekKind(), ltRParen);
+    parser.Unget(open);
+    EXPECT_EQ(parser.PeekKind(), ltLParen);
+    parser.Next();
+    parser.Next();
+    EXPECT_EQ(parser.PeekKind(), ltSemicolon);
+    parser.SetPosition(3);
+    EXPECT_EQ(parser.PeekKind(), ltRParen);
+    parser.Next();
+    const lex semicolon = parser.Next();
+    EXPECT_EQ(parser.PeekKind(), ltPlus);
+    parser.Unget(semicolon);
+    EXPECT_EQ(parser.PeekKind(), ltSemicolon);
+    parser.SetPosition(6);
+    EXPECT_EQ(parser.PeekKind(), ltStar);
+    parser.Stop();
+    EXPECT_TRUE(checks_.reports.empty());
+}
+
 // Comments, blank runs and control tokens never reach the parser: comments
 // go to the comment callback (an empty range when the next token starts at
 // the same place), control tokens set the prelude flag and the region.
@@ -288,6 +319,48 @@ TEST_F(PliParseTokenSource, ConsumesCommentsBlanksAndControlTokens) {
     EXPECT_EQ(comments[0], std::make_pair(FileCoordinate(0, 0, 2), FileCoordinate(0, 0, 6)));
     // Followed by R at the same place: an empty range.
     EXPECT_EQ(comments[1], std::make_pair(FileCoordinate(0, 1, 0), FileCoordinate(0, 1, -1)));
+}
+
+// Shift codes are dropped wherever they stand in a text, short or long, and
+// units that differ from them in one bit or in the high byte stay.
+TEST_F(PliParseTokenSource, DropsShiftCodesAnywhereInAText) {
+    const std::u16string letters = u"ABCDEFGHIJ";
+    std::vector<lex> raw;
+    std::vector<std::u16string> expected;
+    unsigned line = 1;
+    auto add = [&](std::u16string text, std::u16string kept) {
+        raw.push_back(lex(ltIdent, String(text), Pos(1, Coord(0, line, 1, 1)), Pos(1, Coord(0, line, 2, 2))));
+        expected.push_back(std::move(kept));
+        ++line;
+    };
+    for (std::size_t length = 1; length <= letters.size(); ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            for (char16_t code : {String::SO, String::SI}) {
+                std::u16string text = letters.substr(0, length);
+                text[at] = code;
+                std::u16string kept = text;
+                kept.erase(at, 1);
+                add(text, kept);
+            }
+        }
+    }
+    for (char16_t near : {u'\x0C', u'\x0D', u'\x1E', u'\x1F', u'\x10', u'\u010E', u'\u0F0F', u'\u8F0E'}) {
+        for (std::size_t at : {0u, 3u, 5u}) {
+            std::u16string text = letters.substr(0, 6);
+            text[at] = near;
+            add(text, text);
+        }
+    }
+    PliParser parser(4);
+    Feed(parser, raw);
+    for (const std::u16string& kept : expected) {
+        SCOPED_TRACE(String(kept).ToConstChar());
+        const lex t = parser.Next();
+        EXPECT_EQ(t.kind, ltIdent);
+        EXPECT_EQ(t.text.view(), std::u16string_view(kept));
+    }
+    EXPECT_EQ(parser.Next().kind, ltEOF);
+    parser.Stop();
 }
 
 // The comment-read hook runs once at the first read after comments went to
