@@ -9,6 +9,7 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 
+#include <atomic>
 #include <cstdint>
 #include <typeinfo>
 #include <vector>
@@ -160,25 +161,32 @@ std::uint8_t ComputeRole(const CNode& node) {
 // two loads and a compare per node instead of four chains of virtual calls.
 // Classes are told apart by their type information (read through the
 // virtual table, no call); two classes that meet in one entry are asked
-// again in turn.
-struct RoleCache {
+// again in turn. An entry holds the type's address and the role in one
+// word, so parses on other threads read either a whole entry or another
+// class's.
+class RoleCache {
+public:
+    std::uint8_t RoleOf(const CNode& node) {
+        const std::uintptr_t type = reinterpret_cast<std::uintptr_t>(&typeid(node));
+        std::atomic<std::uint64_t>& entry = entries_[(type >> 4) % kSize];  // type records are 16 bytes or more apart
+        const std::uint64_t held = entry.load(std::memory_order_relaxed);
+        return held >> 8 == type ? std::uint8_t(held) : Learn(node, type, entry);
+    }
+
+private:
     static constexpr std::size_t kSize = 256;
-    const std::type_info* types[kSize] = {};
-    std::uint8_t roles[kSize] = {};
+
+    [[gnu::noinline]] static std::uint8_t Learn(const CNode& node, std::uintptr_t type, std::atomic<std::uint64_t>& entry) {
+        const std::uint8_t role = ComputeRole(node);
+        entry.store(std::uint64_t(type) << 8 | role, std::memory_order_relaxed);
+        return role;
+    }
+
+    std::atomic<std::uint64_t> entries_[kSize] = {};
 };
 RoleCache gRoles;
 
-[[gnu::noinline]] std::uint8_t LearnRole(const CNode& node, std::size_t at) {
-    gRoles.types[at] = &typeid(node);
-    return gRoles.roles[at] = ComputeRole(node);
-}
-
-[[gnu::always_inline]] inline std::uint8_t RoleOf(const CNode& node) {
-    const std::type_info* type = &typeid(node);
-    // Type records are 16 bytes or more apart.
-    const std::size_t at = (reinterpret_cast<std::uintptr_t>(type) >> 4) % RoleCache::kSize;
-    return gRoles.types[at] == type ? gRoles.roles[at] : LearnRole(node, at);
-}
+[[gnu::always_inline]] inline std::uint8_t RoleOf(const CNode& node) { return gRoles.RoleOf(node); }
 
 // A node with sons, or a block, being walked: the slot of the son to walk
 // now (null: done).
