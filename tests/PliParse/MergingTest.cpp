@@ -98,7 +98,7 @@ TEST_P(PliParseMergingValues, ValueIsSharedWithItsAttribute) {
     ValueCase{attr, &FieldOf<const CpliAttrBase, &CpliAttrBase::Read##slot>,                 \
               &FieldOf<CpliAttrBase, &CpliAttrBase::Edit##slot>, #attr}
 INSTANTIATE_TEST_SUITE_P(
-    Parts, PliParseMergingValues,
+    ValueParts, PliParseMergingValues,
     testing::Values(SELDOM_CASE(aAREA, AreaBound), SELDOM_CASE(aBASED, Based),
                     VALUE_CASE(aBOUND, CharacterBound), SELDOM_CASE(aDATE, Pattern),
                     SELDOM_CASE(aDEFINED, Defined), VALUE_CASE(synm_dimension_attribute, Dims),
