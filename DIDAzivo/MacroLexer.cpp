@@ -50,8 +50,6 @@ bool IsChar48() { return PLICfg->Getcharset() == PLIConfiguration::char48; }
     static const AsciiSignSet& signs = AsciiSigns();
     return signs;
 }
-// MBCSInputExpected without the call into the base library, asked for every token.
-[[gnu::always_inline]] inline bool MbcsInput() { return cfg->GetMBCSInput(); }
 constexpr bool IsAsciiDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 // The ASCII digits in an AsciiSignSet word: while no digit is a sign, a digit
 // needs no further question.
@@ -213,7 +211,7 @@ lex MacroLexer::NextRaw() {
     }
     token.id = id_;
     lastStop_ = token.stop;
-    if (MbcsInput()) token.text.RemoveSOSI();
+    if (MBCSInputExpected()) token.text.RemoveSOSI();
     if (buffer_.HasFixedPositions()) buffer_.ApplyFixedPositions(token);
     return token;
 }
@@ -305,7 +303,7 @@ static bool BalancedShiftCodes(std::u16string_view text) {
 
 // Inline: asked for every name and number.
 [[gnu::always_inline]] inline void MacroLexer::CheckShiftCodes(const lex& token) {
-    if (MbcsInput() && !BalancedShiftCodes(token.text.view())) ErrorTable->ErrorSev(token.start.ToFC(), 2, 8145);
+    if (MBCSInputExpected() && !BalancedShiftCodes(token.text.view())) ErrorTable->ErrorSev(token.start.ToFC(), 2, 8145);
 }
 
 void MacroLexer::Finish(lex& token, lextype kind) {

@@ -228,8 +228,6 @@ KernelConfiguration theKernelConfiguration;
 
 KernelConfiguration* cfg = &theKernelConfiguration;
 
-bool MBCSInputExpected() { return cfg->GetMBCSInput(); }
-
 String GetProductSettings(const String& name, const String& defaultValue) {
     return cfg->GetProductSetting(name, defaultValue);
 }

@@ -250,6 +250,6 @@ private:
 // The process-wide kernel configuration and registry (never null).
 extern BASELIB_API KernelConfiguration* cfg;
 
-// Shorthands on cfg.
-BASELIB_API bool MBCSInputExpected();
+// Shorthands on cfg. Inline: the lexer asks for every token.
+inline bool MBCSInputExpected() { return cfg->GetMBCSInput(); }
 BASELIB_API String GetProductSettings(const String& name, const String& defaultValue);
