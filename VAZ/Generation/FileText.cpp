@@ -118,7 +118,7 @@ void FileText::OutSpace(char16_t first, char16_t last) {
     if (atStart_)
         atStart_ = false;
     else if (NeedBlank(first, lastChar_) != NoBlank)
-        Output(u" ", 1);
+        Output(u" ", 1, false);
     lastChar_ = last;
 }
 
@@ -127,7 +127,7 @@ void FileText::Out(const String& text, lex&) { Out(text); }
 void FileText::Out(const String& text) {
     if (text.isEmpty()) return;
     OutSpace(text[0], text[text.len() - 1]);
-    Output(text, text.size());
+    Output(text, text.size(), false);
     breaks_ = 0;
 }
 
@@ -135,7 +135,7 @@ void FileText::Out(lex& token) { Out(token.text); }
 
 void FileText::GroupBegin(const lex& token) { Out(token.text); }
 
-void FileText::Output(String text, int width) {
+void FileText::Output(String text, int width, bool splittable) {
     if (text.HasDBCS() && !HasShiftCode(text)) {
         text.RepairSOSIBalance(false);
         width = text.size();
@@ -157,6 +157,13 @@ void FileText::Output(String text, int width) {
             Write(text);
             column_ = left_ + width;
         }
+    } else if (!splittable) {
+        // A token wider than a line is never cut: the reader turns a line end
+        // into a blank, so a constant cut in two would change its value. It
+        // stands alone on its line, past the margin if it must.
+        if (column_ > left_) Write(u"\n" + prefix_);
+        Write(text);
+        column_ = left_ + width;
     } else {
         // Wider than a line: cut at the margins. A piece never splits a
         // character, so it may hold one byte more than the room left.
@@ -200,7 +207,7 @@ void FileText::OutString(const String& text) {
         } else if (later) {
             Newline();
         }
-        Output(part, part.size());
+        Output(part, part.size(), true);
     }
 }
 
