@@ -17,8 +17,6 @@ cmake_policy(SET CMP0057 NEW)
 # the list cannot go stale.
 set(known_failures
   # Plain writer:
-  plain:DEFAULTS  # DEFAULT ... VALUE(...) comes back as "VALUE ()(2)(9) DECIMAL FIXED)"
-  plain:PREFIXES  # the condition prefix of the procedure statement is dropped
   plain:RECIO     # ENVIRONMENT options are dropped (FB, BLKSIZE, INDEXED)
   # Layout-keeping writer:
   layout:DEFAULTS layout:ENTRIES layout:INCLUDES layout:LISTING layout:LONGSTR

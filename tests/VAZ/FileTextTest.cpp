@@ -177,6 +177,18 @@ TEST_F(FileTextTest, LinesFillToTheRightMarginAndLongTokensStandWhole) {
     EXPECT_EQ(Tokens({wide.c_str()}, 2, 20), process + " " + wide);
     EXPECT_EQ(Tokens({"A", "=", wide.c_str(), "+", "YYYYYYYYYY"}, 2, 20),
               process + " A = \n " + wide + "\n  + YYYYYYYYYY");
+    // A string constant breaks at its blanks, each line end standing for the
+    // blank it replaces; the rest goes on at the left margin.
+    EXPECT_EQ(Tokens({"'AAAAAAAAAA BBBBBBBBBB CCCC'"}, 2, 20), process + " 'AAAAAAAAAA\n BBBBBBBBBB CCCC'");
+    const std::string unbroken = "'" + std::string(30, 'Z') + "'";
+    EXPECT_EQ(Tokens({unbroken.c_str()}, 2, 20), process + " " + unbroken);
+    // Read with the same right margin, a line filled up to it joins the next
+    // without a blank: a constant with no blank left is cut there.
+    const int inputMargin = PLICfg->GetRightinmargin();
+    PLICfg->SetRightinmargin(20);
+    EXPECT_EQ(Tokens({unbroken.c_str()}, 2, 20),
+              process + " '" + std::string(18, 'Z') + "\n " + std::string(12, 'Z') + "'");
+    PLICfg->SetRightinmargin(inputMargin);
 }
 
 TEST_F(FileTextTest, ConstructsIndentTheirLines) {
