@@ -115,6 +115,8 @@ void AppendGeneratedDescriptor(const lex& token, CSequence& result, CSequence& f
     auto* item = FromToken(new CpliFactorisedDeclare(), token);
     MarkGenerated(item);
     auto* declared = FromToken(NewElementary(String(u"*"), item, token), token);
+    // Its name is new text: the token it stands at is the next position's.
+    declared->Ident.SetChanged(true);
     auto* set = new PliAttr();
     set->AddAttribute(synm_asterisk_decl, nullptr);
     declared->SetAttrs(set);

@@ -81,8 +81,8 @@ CpliOrdinal* EatOrdinalValue(PliParser& parser) {
         SyntaxError(open.start, 5738, "VALUE", open.text);
         return nullptr;
     }
+    member->KeyValue = MarkOf(value);
     member->Value = EatOptionalInteger(parser);
-    member->KeyValue = MarkOf(parser.Previous());
     const lex close = parser.Next();
     if (close.kind != ltRParen) {
         SyntaxError(close.start, 5739, "VALUE", close.text);

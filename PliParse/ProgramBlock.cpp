@@ -58,9 +58,15 @@ void BuildMainProcedure(CpliProgramBlock* programBlock, NodeRef& programBlockRef
         body = new CSequence(new CpliEnd());
         programBlock->SetBody(body);
     }
-    if (body->IsEmpty() || !NodeIf<CpliEnd>(body->Last()->Get())) body->AddNext(new CpliEnd());
+    if (body->IsEmpty() || !NodeIf<CpliEnd>(body->Last()->Get())) {
+        auto* end = new CpliEnd();
+        MarkGenerated(end);
+        body->AddNext(end);
+    }
     procedure->SetBody(body);
-    body->InsertAfter(nullptr, new CpliEntry());
+    auto* entry = new CpliEntry();
+    MarkGenerated(entry);
+    body->InsertAfter(nullptr, entry);
 
     auto* declaration = new CpliControlDeclare();
     declaration->SetTypeConstructor(new CpliEntryConstructor());

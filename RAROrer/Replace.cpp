@@ -6,6 +6,7 @@
 #include "RAROrer/Identification/Identification.h"
 #include "RAROrer/VisitMark.h"
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
+#include "VAZ/Generation/GenShared.h"
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
 
@@ -17,15 +18,30 @@ void Require(bool condition, int line) {
     if (!condition && !DoDebug()) _Zv_ASSERT(kReplacePath, line);
 }
 
+// What regeneration reads off the replaced node: the marks of a parser-made
+// copy or node (a later DO specification's iterator is written without its
+// name) and the parentheses the source wrote around an expression (around an
+// argument they make a dummy).
+void KeepWrittenForm(const CNode& old, CNode& node) {
+    for (int bit : {kImplicitAttribute, kSyntheticAttribute})
+        if (old.GetAttribute(bit)) node.SetAttribute(bit);
+    const auto* from = NodeIf<CpliExpr>(const_cast<CNode*>(&old));
+    auto* to = NodeIf<CpliExpr>(&node);
+    if (!from || !to || !from->GetLp().Present() || to->GetLp().Present()) return;
+    to->SetLp(from->GetLp());
+    to->SetRp(from->GetRp());
+}
+
 // Steps 3 and 4 of the protocol: the replaced node loses its visit mark (a
 // son reference elsewhere that still holds it resolves it there too), the
-// new node takes its range and its place.
+// new node takes its range, its written form and its place.
 void Install(NodeRef* ref, CNode* node, bool clearMark = true) {
     if (CNode* old = ref->Get()) {
         if (clearMark)
             if (std::uint8_t* mark = VisitMarkOf(old)) *mark = kUnvisited;
         node->SetNodeStart(old->NodeStart());
         node->SetNodeEnd(old->NodeEnd());
+        KeepWrittenForm(*old, *node);
     }
     ref->Set(node);
 }

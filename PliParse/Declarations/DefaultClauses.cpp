@@ -26,10 +26,11 @@ const _int256_& DefaultAllowed() {
     return allowed;
 }
 
-// One item of VALUE( ): sizes are allowed here; the keyword list stays as
-// read (last keyword first).
+// One item of VALUE( ): sizes are allowed here. Its keywords are put back in
+// source order (they are read last first), as every written list is.
 void EatDefaultValueItem(PliParser& parser, PliAttr& item) {
     EatBareAttributes(parser, item);
+    item.ReverseItems();
     ReportAttributesOutside(item, ValueItemAllowed(), kNotInValueItem);
 }
 

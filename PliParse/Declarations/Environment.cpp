@@ -5,6 +5,7 @@
 #include "PliParse/Declarations/AttributeReaders.h"
 #include "PliParse/Diagnostics.h"
 #include "PliParse/Expressions.h"
+#include "PliParse/NodeMarks.h"
 #include "PliParse/PliParser.h"
 
 namespace {
@@ -14,6 +15,7 @@ constexpr int kCloseExpected = 5725;
 constexpr int kOptionOutsideList = 5747;
 constexpr int kUnknownOption = 5832;
 constexpr int kBadOrganization = 5716;
+constexpr int kIntegerExpected = 5682;
 constexpr lextype kInvalidToken = lextype(-1);
 
 // Option words are looked up as attribute keywords; the full word GRAPHIC
@@ -83,9 +85,19 @@ bool EatOrganization(PliParser& parser, PliAttr& set) {
     return CloseParen(parser, aORGANIZATION);
 }
 
+// The region count is kept as the decimal constant written (a binary one
+// would be written back as "1B", which REGIONAL does not take).
 bool EatRegional(PliParser& parser, PliAttr& set) {
     if (!OpenParen(parser, aREGIONAL)) return false;
-    set.SetRegional(MakeFixedBinConst(EatIntegerConst(parser.Next())));
+    const lex count = parser.Next();
+    if (count.kind != ltDecFixed) {
+        SyntaxError(count.start, kIntegerExpected, count.text);
+        return false;
+    }
+    EatIntegerConst(count);  // reports a fraction or a count out of range
+    auto* constant = FromToken(new CpliConst(count.text, ConstantType(count)), count);
+    constant->Key = MarkOf(count);
+    set.SetRegional(constant);
     return CloseParen(parser, aREGIONAL);
 }
 

@@ -148,14 +148,17 @@ bool EatInitialToKind(PliParser& parser, PliAttr& set) {
 }
 
 // INITIAL TO ( kind ) ( string, ... )
-bool EatInitialTo(PliParser& parser, PliAttr& set, const lex& keyword) {
+bool EatInitialTo(PliParser& parser, PliAttr& set, const lex& keyword, const lex& to) {
     if (!ExpectAttributeOpen(parser, aINITIAL_TO) || !EatInitialToKind(parser, set) ||
         !ExpectAttributeClose(parser, aINITIAL_TO))
         return false;
     CSequence* strings = EatAttributeArgument(parser, EatInitialToList, aINITIAL_TO);
     if (!strings) return false;
     set.SetInitial(strings);
-    AddKeyword(set, keyword, aINITIAL_TO);
+    // The keyword is both words, so that a copy of its source keeps TO.
+    lex both = keyword;
+    both.stop = to.stop;
+    AddKeyword(set, both, aINITIAL_TO);
     return true;
 }
 
@@ -176,7 +179,7 @@ bool EatInitial(PliParser& parser, PliAttr& set, const lex& keyword) {
     if (form.kind == ltIdent) {
         switch (StatementKeyword(form)) {
             case kwCALL: return EatInitialCall(parser, set, keyword, form);
-            case kwTO: return EatInitialTo(parser, set, keyword);
+            case kwTO: return EatInitialTo(parser, set, keyword, form);
             default: break;
         }
     }

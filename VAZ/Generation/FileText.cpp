@@ -118,7 +118,7 @@ void FileText::OutSpace(char16_t first, char16_t last) {
     if (atStart_)
         atStart_ = false;
     else if (NeedBlank(first, lastChar_) != NoBlank)
-        Output(u" ", 1);
+        Output(u" ", 1, false);
     lastChar_ = last;
 }
 
@@ -127,7 +127,7 @@ void FileText::Out(const String& text, lex&) { Out(text); }
 void FileText::Out(const String& text) {
     if (text.isEmpty()) return;
     OutSpace(text[0], text[text.len() - 1]);
-    Output(text, text.size());
+    Output(text, text.size(), false);
     breaks_ = 0;
 }
 
@@ -135,7 +135,7 @@ void FileText::Out(lex& token) { Out(token.text); }
 
 void FileText::GroupBegin(const lex& token) { Out(token.text); }
 
-void FileText::Output(String text, int width) {
+void FileText::Output(String text, int width, bool splittable) {
     if (text.HasDBCS() && !HasShiftCode(text)) {
         text.RepairSOSIBalance(false);
         width = text.size();
@@ -157,6 +157,8 @@ void FileText::Output(String text, int width) {
             Write(text);
             column_ = left_ + width;
         }
+    } else if (!splittable) {
+        WriteWideToken(text, width);
     } else {
         // Wider than a line: cut at the margins. A piece never splits a
         // character, so it may hold one byte more than the room left.
@@ -172,6 +174,40 @@ void FileText::Output(String text, int width) {
         column_ = left_ + rest.size();
     }
     breaks_ = 0;
+}
+
+// A token wider than a line is not cut anywhere: the reader joins a line
+// that ends before the right input margin to the next with one blank, and a
+// line filled up to that margin with none. So a string constant is broken at
+// its own blanks, each line end standing for the blank it replaces and the
+// rest going on at the left margin (a blank before it would be part of the
+// constant); where no blank is left, it is cut at the right margin when that
+// is the margin it will be read with. Anything else stands whole on a line
+// of its own, past the margin if it must.
+void FileText::WriteWideToken(const String& text, int width) {
+    std::u16string_view rest = text.view();
+    const bool constant = rest.size() > 1 && rest.front() == u'\'' && int(rest.size()) == width;
+    const bool cutAtMargin = constant && right_ == PLICfg->GetRightinmargin();
+    if (column_ > left_) Newline();
+    while (constant && column_ + int(rest.size()) - 1 > right_) {
+        const std::size_t room = std::size_t(right_ - column_ + 1);
+        // The line must end before the margin: at most room - 1 units.
+        const std::size_t blank = rest.substr(0, room).find_last_of(u' ');
+        std::size_t piece = 0, skip = 0;
+        if (blank != std::u16string_view::npos && blank > 0) {
+            piece = blank;
+            skip = 1;
+        } else if (cutAtMargin) {
+            piece = room;
+        } else {
+            break;
+        }
+        Write(String(rest.substr(0, piece)) + u"\n" + prefix_);
+        column_ = left_;
+        rest = rest.substr(piece + skip);
+    }
+    Write(String(rest));
+    column_ += int(rest.size());
 }
 
 void FileText::Newline() {
@@ -200,7 +236,7 @@ void FileText::OutString(const String& text) {
         } else if (later) {
             Newline();
         }
-        Output(part, part.size());
+        Output(part, part.size(), true);
     }
 }
 

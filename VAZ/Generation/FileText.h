@@ -60,7 +60,10 @@ public:
     void GroupBegin(const lex& token) override;
 
     // Writes one piece of text of the given width (bytes), filling lines.
-    void Output(String text, int width);
+    // One piece of text; a splittable one (a kept text line) is cut at the
+    // margins when it is wider than a line, a token never is.
+    void Output(String text, int width, bool splittable);
+    void WriteWideToken(const String& text, int width);
 
     // The file actually opened (the confined path), empty before Open.
     const std::string& FilePath() const { return text_.PathName(); }

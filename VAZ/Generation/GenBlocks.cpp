@@ -84,10 +84,24 @@ void DescribeCpliProgramBlock(GenSink& g, CpliProgramBlock& n) {
         if (IsProcedureOrPackage(entry->Get())) g.Son(entry->Get());
 }
 
+// The main procedure the parser puts around statements that stand outside
+// any procedure: they are written back as they stood, without its entry and
+// END (a PROCEDURE written around them would be read as a procedure of no
+// name, and its entry as one more statement).
+void LooseStatements(GenSink& g, CpliProcedure& n) {
+    CSequence* body = AsSequence(n.Body.Get());
+    if (!body) return;
+    for (NodeRef* entry = body->First(); entry; entry = entry->Next())
+        if (CNode* statement = entry->Get(); statement && !IsSyntheticNode(statement)) g.Son(statement);
+}
+
 void DescribeCpliProcedure(GenSink& g, CpliProcedure& n) {
+    if (IsSyntheticNode(&n) && g.WritesText()) return LooseStatements(g, n);
     CpliEntry* main = MainEntry(n);
     CpliEntryConstructor* c = MainEntryConstructor(main);
     g.Begin(ConstrLevel::Paragraph, n);
+    // The condition prefix is the procedure's, the labels its main entry's.
+    g.StatementPrefix(n);
     if (main) {
         // The header has one blank more before the prefix than a statement's.
         g.OnHeader([](String& header) { header += u' '; });

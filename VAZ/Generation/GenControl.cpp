@@ -12,12 +12,6 @@
 
 namespace {
 
-bool IsTextSink(GenSink& g) {
-    bool text = false;
-    g.OnText([&](OutText&) { text = true; });
-    return text;
-}
-
 // The body part of a compound statement: the statements in order, the layout
 // writer told the column most of them start at. Text only.
 void WriteBody(GenSink& g, CpliCompound& compound) {
@@ -25,7 +19,7 @@ void WriteBody(GenSink& g, CpliCompound& compound) {
     g.OnText([&](OutText& out) {
         if (!IsEmptySequence(body) && out.Type() != OutText::Plain) out.SetCurrentOffset(DominantColumn(body));
     });
-    if (!body || !IsTextSink(g)) return;
+    if (!body || !g.WritesText()) return;
     for (NodeRef* entry = body->First(); entry; entry = entry->Next())
         if (entry->Get()) g.Direct(RefToCpliNode(entry));
 }
@@ -164,7 +158,7 @@ void DescribeCpliDoProsynthesis(GenSink& g, CpliDoProsynthesis& n) {
         }
         g.Semicolon(KeyLex());
         CSequence* body = AsSequence(n.Body ? n.Body->Get() : nullptr);
-        if (!IsEmptySequence(body) && IsTextSink(g)) {
+        if (!IsEmptySequence(body) && g.WritesText()) {
             bool firstStatement = true;
             for (NodeRef* entry = body->First(); entry; entry = entry->Next()) {
                 if (!entry->Get()) continue;
@@ -189,7 +183,7 @@ void DescribeCpliIf(GenSink& g, CpliIf& n) {
     g.Keyword(u"IF", n.IfKey);
     CNode* condition = n.Condition.Get();
     g.Direct(ToCpliExpr(condition));
-    if (!IsTextSink(g)) return;  // the header ends with the condition
+    if (!g.WritesText()) return;  // the header ends with the condition
     // THEN stays on the condition's line when it stood there.
     const bool thenOnConditionLine = condition && condition->NodeEnd().Line() == n.ThenKey.Start().Line();
     g.Begin(thenOnConditionLine ? ConstrLevel::Phrase : ConstrLevel::Line, n);

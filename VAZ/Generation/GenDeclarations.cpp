@@ -53,14 +53,17 @@ const std::array<AttrCase, aNONE + 1>& AttrCases() {
         set(aAREA, Shape::OptionalSon, ATTR_SON(GetAreaBound));
         set(aBASED, Shape::OptionalSon, ATTR_SON(GetBased));
         set(aBOUND, Shape::Bound, ATTR_SON(GetCharacterBound));
+        set(aDATE, Shape::OptionalSon, ATTR_SON(GetPattern));
         set(aDEFINED, Shape::Defined, ATTR_SON(GetDefined));
         set(synm_dimension_attribute, Shape::Dimensions, ATTR_SON(GetDims));
         set(aENTRY, Shape::Entry, ATTR_SON(GetParams));
         set(aENVIRONMENT, Shape::Open);
         set(aEXTERNAL_NAME, Shape::ExternalName);
         set(aFILE, Shape::OptionalSon, ATTR_SON(GetFileRef));
+        set(aGENERIC, Shape::Entry, ATTR_SON(GetGenericParams));
         set(aHANDLE, Shape::ExpressionSon, ATTR_SON(GetHandle));
         set(aIMPORTED, Shape::Imported);
+        set(aIN, Shape::OptionalSon, ATTR_SON(GetIn));
         set(aINITIAL, Shape::Initial, ATTR_SON(GetInitial));
         set(aINITIAL_CALL, Shape::BareSon, ATTR_SON(GetInitialCall));
         set(aINITIAL_TO, Shape::InitialTo, ATTR_SON(GetInitial));
@@ -85,10 +88,12 @@ const std::array<AttrCase, aNONE + 1>& AttrCases() {
         set(aREGIONAL, Shape::Son, ATTR_SON(GetRegional));
         set(aRETURNS, Shape::Son, ATTR_SON(GetReturns));
         set(synm_scale_attribute, Shape::Scale);
+        set(aSET, Shape::OptionalSon, ATTR_SON(GetSet));
         set(aTITLE, Shape::Son, ATTR_SON(GetFileTitleA));
         set(aTYPE, Shape::ExpressionSon, ATTR_SON(GetTypeOf));
         set(aVALUE, Shape::ExpressionSon, ATTR_SON(GetValue));
         set(aVALUE_OTHER, Shape::Values, ATTR_SON(GetValues));
+        set(aWHEN, Shape::Entry, ATTR_SON(GetWhenParams));
         for (Attr form : {aALLOCATE, synm_asterisk_decl, aENTRYSTAT, synm_field_declaration, synm_OPEN_statement,
                           synm_not_variable, aPROCEDURE, synm_return_value, synm_structure_declaration, aNONE})
             set(form, Shape::Nothing);

@@ -27,12 +27,15 @@ CpliDeclare* DefinedDeclare(NodeRef* link) {
 }
 
 // First part, the point, second part: the point is written with or without
-// its parts.
-void Qualification(GenSink& g, CNode& n, CNode* first, const KeyLex& point, CNode* second) {
+// its parts. Parentheses written around the reference are kept (around an
+// argument they make a dummy).
+void Qualification(GenSink& g, CpliExpr& n, CNode* first, const KeyLex& point, CNode* second) {
     g.Begin(ConstrLevel::Phrase, n);
+    g.KeywordIfPresent(u"(", n.GetLp());
     g.Direct(ToCpliExpr(first));
     g.Keyword(u".", point);
     g.Direct(ToCpliExpr(second));
+    g.KeywordIfPresent(u")", n.GetRp());
     g.End();
 }
 
@@ -68,9 +71,10 @@ void DescribeCpliRoughOf(GenSink& g, CpliRoughOf& n) {
 }
 
 // The brackets come only when a subscript holds a node; omitted ones are
-// left out.
+// left out. Parentheses written around the reference are kept.
 void DescribeCpliSlice(GenSink& g, CpliSlice& n) {
     g.Begin(ConstrLevel::Phrase, n);
+    g.KeywordIfPresent(u"(", n.GetLp());
     g.Direct(ToCpliExpr(n.Value.Get()));
     CSequence* arguments = AsSequence(n.Arguments.Get());
     if (LiveCount(arguments) > 0) {
@@ -78,6 +82,7 @@ void DescribeCpliSlice(GenSink& g, CpliSlice& n) {
         g.List(arguments, ListItems::Exprs, Omitted::Skipped);
         g.Text(u")");
     }
+    g.KeywordIfPresent(u")", n.GetRp());
     g.End();
 }
 

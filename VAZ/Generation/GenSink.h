@@ -98,6 +98,7 @@ public:
     void OnHeader(F&& f) {
         if (String* header = HeaderText()) f(*header);
     }
+    bool WritesText() { return Writer() != nullptr; }
 
 protected:
     virtual OutText* Writer() { return nullptr; }

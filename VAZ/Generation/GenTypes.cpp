@@ -26,9 +26,16 @@ const ArithmeticKeyword kArithmeticKeywords[] = {
 
 void DescribeCpliArithmetic(GenSink& g, CpliArithmetic& n) {
     g.Begin(ConstrLevel::Phrase, n);
-    for (const ArithmeticKeyword& k : kArithmeticKeywords)
+    bool written = n.Precision.Present();
+    for (const ArithmeticKeyword& k : kArithmeticKeywords) {
+        written = written || k.key(n).Present();
         g.KeywordIfPresent(n.*k.flag ? k.whenSet : k.whenClear, k.key(n));
-    // The precision list always; the scale (signed) of a fixed type only.
+    }
+    // The precision list whenever the type is written; the scale (signed) of
+    // a fixed type only. A type the source did not write at all (a descriptor
+    // of attributes such as ALIGNED alone) writes nothing: a list with no
+    // keyword before it reads back as a dimension.
+    if (!written) return g.End();
     g.Text(u"(");
     g.Keyword(Whole(int(n.precision), 0), n.Precision);
     if (n.fixed) {

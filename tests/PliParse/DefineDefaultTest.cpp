@@ -75,8 +75,8 @@ TEST_F(DefineStatement, DefinesOrdinals) {
         EXPECT_EQ(member->Value, members[i].value) << members[i].name;
         EXPECT_EQ(member->KeyValue.Present(), members[i].valueWritten) << members[i].name;
     }
-    // The value mark is the integer token, after the sign.
-    EXPECT_EQ(As<CpliOrdinal>(At(ordinal->GetOrdinals(), 2))->KeyValue.Start().Column() + 1, 57u);
+    // The value mark is the VALUE keyword, which the mark writes.
+    EXPECT_EQ(As<CpliOrdinal>(At(ordinal->GetOrdinals(), 2))->KeyValue.Start().Column() + 1, 50u);
 
     CpliElementaryDeclare* color = OnlyDeclaration(ordinal);
     ASSERT_NE(color, nullptr);

@@ -11,6 +11,7 @@
 
 #include "VAZ/DeclareAttributes/AttributeTable.h"
 #include "VAZ/Generation/FileText.h"
+#include "VAZ/Generation/GenExport.h"
 #include "VAZ/Generation/GenSink.h"
 #include "VAZ/Nodes/NodeClassInfo.h"
 #include "sqllib/SQLModel.h"
@@ -28,16 +29,6 @@ struct ExpectedLoss {
     bool (*holds)(CNode& node);
 };
 
-bool AttributeItemWithoutText(CNode& node) {
-    auto* attrs = NodeIf<CpliAttrBase>(&node);
-    if (!attrs) return false;
-    for (const AttrItem& item : attrs->GetItems())
-        if (item.attr == aGENERIC || item.attr == aWHEN || item.attr == aDATE || item.attr == aIN ||
-            item.attr == aSET)
-            return true;
-    return false;
-}
-
 const ExpectedLoss kExpectedLosses[] = {
     {"CALL with EVENT, TASK or PRIORITY", "the CALL statement writes CALL and the call only",
      [](CNode& n) {
@@ -49,8 +40,6 @@ const ExpectedLoss kExpectedLosses[] = {
          auto* type = NodeIf<CpliArithmetic>(&n);
          return type && type->GetSign().Present();
      }},
-    {"operands of GENERIC, WHEN, DATE, IN and SET attributes", "the attribute list writes their keyword only",
-     AttributeItemWithoutText},
     {"a class recorded as a placeholder", "it has no PL/I text: the placeholder comment stands for it",
      [](CNode& n) {
          return n.Family() == CpliNode::iFamily && n.LocalMark() < kNodeClassCount &&
@@ -209,6 +198,151 @@ TEST_F(GenFixpointTest, ExpectedLossesAndShapes) {
     moved->SetNodeStart(FileCoordinate(1, 7, 9));
     EXPECT_EQ(Shape(plain), Shape(moved));
     EXPECT_NE(Shape(plain), Shape(call));
+}
+
+
+// Plain regeneration of whole programs with names resolved and types set:
+// one row per construct that once came back with another meaning or did not
+// parse. The output holds the expected text, reparses without errors into
+// statements of the same shape, and regenerates to itself.
+class PlainMeaningTest : public ParseTest {
+protected:
+    void SetUp() override {
+        ParseTest::SetUp();
+        PLICfg->SetGenHeader(false);
+        PLICfg->SetskipRoda(false);
+    }
+
+    static std::string Collapsed(const std::string& text) {
+        return std::regex_replace(std::regex_replace(text, std::regex("\\s+"), " "), std::regex("^ | $"), "");
+    }
+
+    std::vector<std::string> StatementShapes() {
+        std::vector<std::string> shapes;
+        for (CNode* statement : Written()) shapes.push_back(Shape(statement));
+        return shapes;
+    }
+
+    std::vector<std::string> Errors() const {
+        std::vector<std::string> errors;
+        for (const ReportedMessage& m : ErrorTable->Messages())
+            if (m.severity >= sevError) errors.push_back(std::to_string(m.number) + " " + m.text.ToConstChar());
+        return errors;
+    }
+
+    // Parses `name`, writes it plainly into `out`; the written text.
+    std::string Regenerate(const std::string& name, const char16_t* out) {
+        EXPECT_NE(ParseFile(name), nullptr);
+        EXPECT_EQ(Errors(), std::vector<std::string>{}) << name;
+        GenTreeText(program_, out);
+        std::ifstream in(project_ / std::filesystem::path(String(out).ToConstChar()), std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    void CheckKeepsMeaning(const std::string& source, const std::string& expected) {
+        std::ofstream(project_ / "T.pli") << source;
+        const std::string first = Regenerate("T.pli", u"first.pli");
+        const std::vector<std::string> shapes = StatementShapes();
+        EXPECT_NE(Collapsed(first).find(expected), std::string::npos) << first;
+        const std::string second = Regenerate("first.pli", u"second.pli");
+        EXPECT_EQ(StatementShapes(), shapes);
+        EXPECT_EQ(first, second);
+    }
+};
+
+TEST_F(PlainMeaningTest, ConstructsComeBackAsTheyMean) {
+    struct Case {
+        const char* what;
+        const char* statements;  // inside a procedure
+        const char* expected;    // in the output, blanks collapsed
+    };
+    const Case cases[] = {
+        {"ordinal values", " DEFINE ORDINAL C (A VALUE(5), B);", "DEFINE ORDINAL C (A VALUE (5), B);"},
+        {"INITIAL TO", " DCL V CHAR(10) VARYINGZ INIT TO(VARYINGZ) ('abc');", "INITIAL TO (VARYINGZ)('abc');"},
+        {"trailing empty descriptor", " DCL E ENTRY(ENTRY, CHAR(*) VAR,);", "ENTRY (ENTRY, VARYING CHARACTER (*), *);"},
+        {"later DO specification", " DCL I FIXED BIN(31);\n DO I = 1 TO 2, 5 TO 6;\n END;",
+         "DO I = 1 TO 2, 5 TO 6;"},
+        {"dummy argument", " DCL X FIXED BIN(31);\n DCL Q ENTRY;\n CALL Q((X));", "CALL Q ((X));"},
+        {"parenthesised source", " DCL (A, B) FIXED BIN(31);\n A = ((B));", "A = (B);"},
+        {"parenthesised qualified argument", " DCL 1 S, 2 T FIXED BIN(31);\n DCL Q ENTRY;\n CALL Q((S.T));",
+         "CALL Q ((S. T));"},
+        {"DEFAULT VALUE item", " DFT RANGE(*) VALUE(FIXED BINARY(31));", "VALUE (FIXED BINARY (31))"},
+        {"REGIONAL", " DCL F FILE ENV(REGIONAL(1));", "ENVIRONMENT (REGIONAL (1))"},
+        {"optional parameter", " DCL E ENTRY(* OPTIONAL, ALIGNED);", "ENTRY (* OPTIONAL, ALIGNED)"},
+        {"GENERIC", " DCL G GENERIC (E WHEN (FIXED));\n DCL E ENTRY(FIXED);", "GENERIC (E When (FIXED"},
+        {"DATE pattern", " DCL D CHAR(6) DATE('YYMMDD');", "DATE ('YYMMDD')"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CheckKeepsMeaning(std::string(" P: PROC;\n") + c.statements + "\n END P;\n", c.expected);
+    }
+}
+
+TEST_F(PlainMeaningTest, ProcedureKeepsItsConditionPrefix) {
+    CheckKeepsMeaning(" (SIZE): P: PROC;\n END P;\n", "(SIZE): P: PROCEDURE;");
+}
+
+// Statements outside any procedure stand as they stood: no procedure, entry
+// or END is written around them.
+TEST_F(PlainMeaningTest, LooseStatementsStayLoose) {
+    std::ofstream(project_ / "T.pli") << " DCL X FIXED BIN(31);\n X = 1;\n";
+    const std::string first = Regenerate("T.pli", u"first.pli");
+    EXPECT_EQ(Collapsed(first), "DECLARE X FIXED BINARY (31); X = 1;");
+    EXPECT_EQ(Regenerate("first.pli", u"second.pli"), first);
+}
+
+// A constant wider than the room left is never cut: a line end reads back as
+// a blank inside it.
+TEST_F(PlainMeaningTest, ConstantsAreNeverSplit) {
+    PLICfg->SetRightinmargin(140);
+    const std::string text(80, 'x');
+    std::ofstream(project_ / "T.pli") << " P: PROC;\n DCL C CHAR(80) INIT('" << text << "');\n"
+                                      << " DCL B BIT(90) INIT('" << std::string(90, '1') << "'B);\n END P;\n";
+    const std::string first = Regenerate("T.pli", u"first.pli");
+    EXPECT_NE(first.find("'" + text + "'"), std::string::npos) << first;
+    EXPECT_NE(first.find("'" + std::string(90, '1') + "'B"), std::string::npos) << first;
+    EXPECT_EQ(Regenerate("first.pli", u"second.pli"), first);
+}
+
+// What the parser cannot read into the tree is an error, never a clean parse
+// that regenerates into another program.
+TEST_F(PlainMeaningTest, DroppedTextIsAnError) {
+    const char* const lists[] = {"TYPE INT4", "FOO FIXED", "STATIC (5) FIXED", "ENTRY OPTIONS(ASSEMBLER FOO)"};
+    for (const char* list : lists) {
+        SCOPED_TRACE(list);
+        std::ofstream(project_ / "T.pli") << " P: PROC;\n DCL A " << list << ";\n END P;\n";
+        ASSERT_NE(ParseFile("T.pli"), nullptr);
+        EXPECT_FALSE(Errors().empty());
+    }
+}
+
+// The keyword marks cover what the source wrote, so that a copy of their
+// source text gives the keyword back.
+TEST_F(PlainMeaningTest, KeywordMarksCoverTheirWords) {
+    std::ofstream(project_ / "T.pli") << " P: PROC;\n DEFINE ORDINAL C (A VALUE(5));\n"
+                                      << " DCL V CHAR(3) VARZ INIT TO(VARYINGZ) ('a');\n END P;\n";
+    ASSERT_NE(ParseFile("T.pli"), nullptr);
+    const CpliOrdinal* ordinal = nullptr;
+    const CpliAttrBase* initialTo = nullptr;
+    for (CNode* statement : Written()) {
+        // The written form of a DECLARE is its prosynthesis.
+        auto* declare = NodeIf<CpliDeclareStatement>(statement);
+        CNode* written = declare && declare->Prosynthesis ? declare->Prosynthesis->Get() : statement;
+        Walk(written, [&](CNode& node) {
+            if (auto* o = NodeIf<CpliOrdinal>(&node)) ordinal = o;
+            if (auto* a = NodeIf<CpliAttrBase>(&node); a && a->Is(aINITIAL_TO)) initialTo = a;
+        });
+    }
+    ASSERT_NE(ordinal, nullptr);
+    EXPECT_EQ(ordinal->KeyValue.Start().Column(), 21);  // VALUE, 0-based
+    ASSERT_NE(initialTo, nullptr);
+    for (const AttrItem& item : initialTo->GetItems())
+        if (item.attr == aINITIAL_TO) {
+            EXPECT_EQ(item.key.Start().Column(), 20);  // INIT
+            EXPECT_EQ(item.key.Stop().Column(), 26);   // the end of TO
+        }
 }
 
 }  // namespace

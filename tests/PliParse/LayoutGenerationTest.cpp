@@ -131,8 +131,7 @@ const Source kSources[] = {
     {"STATEMENTS.pli", kStatements, {4, 5, 44, 67, 68, 71, 72, 83, 84, 85, 88, 89},
      "ordinal VALUE, scale 0, DO list control variable, CALL options, OPEN and CLOSE lists split, "
      "PUT options after the data list, format repetition",
-     {"2 CpliProgramBlock", "2 CpliProcedure", "4 CpliDefineStatement", "44 CpliDo"},
-     "the whole program; the ordinal VALUE written as its number; a DO list item repeats its control variable"},
+     {"44 CpliDo"}, "a DO list item repeats its control variable"},
 };
 
 class LayoutGenerationTest : public ParseTest {

@@ -166,18 +166,29 @@ TEST_F(FileTextTest, NeedBlankTableCorners) {
     EXPECT_EQ(NeedBlank(u'\u3042', u'A'), WordBlank);  // double-byte characters are words
 }
 
-TEST_F(FileTextTest, LinesFillToTheRightMarginAndLongTokensAreCut) {
+TEST_F(FileTextTest, LinesFillToTheRightMarginAndLongTokensStandWhole) {
     // Margins 2..20: 19 columns.
     const std::string process = "* PROCESS MARGINS (2, 20);\n";
     EXPECT_EQ(Tokens({"AAAAAAAAAA", "BBBBBBBBBB"}, 2, 20), process + " AAAAAAAAAA \n BBBBBBBBBB");
     EXPECT_EQ(Tokens({"AAAAAAAAA", "BBBBBBBBB"}, 2, 20), process + " AAAAAAAAA BBBBBBBBB");
+    // A token wider than a line is never cut (a line end reads back as a
+    // blank inside a constant): it stands alone on its line, past the margin.
     const std::string wide(45, 'X');
-    EXPECT_EQ(Tokens({wide.c_str()}, 2, 20),
-              process + " " + std::string(19, 'X') + "\n " + std::string(19, 'X') + "\n " + std::string(7, 'X'));
-    // After a cut the column is that of the rest: 8 more fit on its line.
-    EXPECT_EQ(Tokens({wide.c_str(), "+", "YYYYYYYYYY"}, 2, 20),
-              process + " " + std::string(19, 'X') + "\n " + std::string(19, 'X') + "\n " + std::string(7, 'X') +
-                  " + \n YYYYYYYYYY");
+    EXPECT_EQ(Tokens({wide.c_str()}, 2, 20), process + " " + wide);
+    EXPECT_EQ(Tokens({"A", "=", wide.c_str(), "+", "YYYYYYYYYY"}, 2, 20),
+              process + " A = \n " + wide + "\n  + YYYYYYYYYY");
+    // A string constant breaks at its blanks, each line end standing for the
+    // blank it replaces; the rest goes on at the left margin.
+    EXPECT_EQ(Tokens({"'AAAAAAAAAA BBBBBBBBBB CCCC'"}, 2, 20), process + " 'AAAAAAAAAA\n BBBBBBBBBB CCCC'");
+    const std::string unbroken = "'" + std::string(30, 'Z') + "'";
+    EXPECT_EQ(Tokens({unbroken.c_str()}, 2, 20), process + " " + unbroken);
+    // Read with the same right margin, a line filled up to it joins the next
+    // without a blank: a constant with no blank left is cut there.
+    const int inputMargin = PLICfg->GetRightinmargin();
+    PLICfg->SetRightinmargin(20);
+    EXPECT_EQ(Tokens({unbroken.c_str()}, 2, 20),
+              process + " '" + std::string(18, 'Z') + "\n " + std::string(12, 'Z') + "'");
+    PLICfg->SetRightinmargin(inputMargin);
 }
 
 TEST_F(FileTextTest, ConstructsIndentTheirLines) {

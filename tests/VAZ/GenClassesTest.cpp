@@ -372,7 +372,8 @@ TEST_F(GenClassesTest, BodiesAndTheDominantColumn) {
 // ---------------------------------------------------------------------------
 TEST_F(GenClassesTest, Types) {
     const Case cases[] = {
-        {"float, no keyword in the source", [&] { return Arithmetic(false, false, 6); }, "<1 ( 6 ) >", " ( 6 )"},
+        // A precision list with no keyword before it would read back as a dimension.
+        {"float, no keyword in the source", [&] { return Arithmetic(false, false, 6); }, "<1 >", ""},
         {"fixed binary as written",
          [&] {
              CpliArithmetic* t = Arithmetic(true, false, 15);
@@ -402,7 +403,7 @@ TEST_F(GenClassesTest, Types) {
              d->Type = Register(Arithmetic(true, true, 6));
              return d;
          },
-         "DATE ( <1 'YYMMDD' > ) <1 ( 6 , 0 ) >", " DATE ( 'YYMMDD' )  ( 6 , 0 )"},
+         "DATE ( <1 'YYMMDD' > ) <1 >", " DATE ( 'YYMMDD' ) "},
         {"DATE alone", [] { return new CpliDate(); }, "DATE", " DATE"},
         {"area type", [] { return new CpliArea(); }, P, " " + P},
         {"array type", [] { return new CpliArray(); }, P, " " + P},
