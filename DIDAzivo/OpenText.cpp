@@ -319,7 +319,6 @@ private:
 
     // A procedure's name: the call that follows it in the text runs, and its
     // result (with a blank and ";" that follow the call) replaces the call.
-
     bool ReplaceByProcedure(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
         const MacroRoutine& routine = *v.code;
         if (ReplacementDepth::Full()) {

@@ -60,7 +60,8 @@ bool ProcessMarkAt(const SourceText& text, std::size_t at) {
     if (at >= text.Size()) return false;
     // Asked at the start of every line: an ASCII unit is its own only form.
     const char16_t first = text[at];
-    return first < 0x80 ? first == u'*' || first == u'%' : MBCS::SameChar(first, u'*') || MBCS::SameChar(first, u'%');
+    if (first < 0x80) return first == u'*' || first == u'%';
+    return MBCS::SameChar(first, u'*') || MBCS::SameChar(first, u'%');
 }
 
 // After "%": the word PROCESS, then no "=" or ":" (which would make it an
