@@ -328,6 +328,23 @@ TEST_F(PliParseExec, SqlModelKeepsEveryHostVariable) {
     }
 }
 
+// The usual shape of online programs: EXEC statements as the units of WHEN
+// clauses and ON statements parse as EXEC statements.
+TEST_F(PliParseExec, ExecStatementsAsUnitsOfWhenAndOn) {
+    ParseInProc("DCL (A, I, J) FIXED BIN(31);\n"
+                "SELECT (A);\n"
+                "  WHEN (1) EXEC SQL INSERT INTO T VALUES (:I, :J);\n"
+                "  WHEN (2, 3) EXEC CICS RETURN;\n"
+                "  OTHERWISE;\n"
+                "END;\n"
+                "ON ERROR EXEC CICS ABEND;\n");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const std::string tree = Xml(program_);
+    std::size_t execs = 0;
+    for (std::size_t at = tree.find("<pliExec "); at != std::string::npos; at = tree.find("<pliExec ", at + 1)) ++execs;
+    EXPECT_EQ(execs, 3u);
+}
+
 // An EXEC statement made by a replacement has no columns of its own in the
 // source line: its embedded nodes stand, empty, at the statement's start.
 TEST_F(PliParseExec, GeneratedExecCollapsesToTheStatementStart) {
