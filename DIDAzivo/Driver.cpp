@@ -162,7 +162,7 @@ bool SetInputMargins(unsigned left, unsigned right, int line, int file) {
     if (left == 0 || left >= right) return false;
     PLICfg->SetLeftinmargin(int(left));
     PLICfg->SetRightinmargin(int(right));
-    if (currentMacroRun && currentMacroRun->configuration->onChangeMargins)
+    if (currentMacroRun && currentMacroRun->configuration && currentMacroRun->configuration->onChangeMargins)
         currentMacroRun->configuration->onChangeMargins(left, right, unsigned(line), file);
     return true;
 }
@@ -194,7 +194,7 @@ void MacroMain(MacroConfiguration& configuration) {
             SetInputMargins(unsigned(PLICfg->GetLeftinmargin()), unsigned(PLICfg->GetRightinmargin()), 1, 0);
             ReadForcedMacros();
             RunMacroInput(name, configuration.sink);
-            WriteMacroParams();
+            WriteMacroParams(name);
         }
         if (PLICfg->GetDumpMacroTree()) run.trace->Dump();
     } catch (ErrDescr* reported) {

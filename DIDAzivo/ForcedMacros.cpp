@@ -3,6 +3,7 @@
 #include "DIDAzivo/SourceBuffer.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "baselib/Configuration.h"
+#include "baselib/ConfinedFiles.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/Files.h"
 #include "servicelib/Tag.h"
@@ -51,9 +52,17 @@ const ForcedMacro* FirstOfKind(const String& name, int kind) {
     return nullptr;
 }
 
+// The program's name: the configured one, else the source's name without
+// its folders and extension.
+String ProgramName(const String& source) {
+    const String& configured = cfg->GetProgramName();
+    if (!configured.isEmpty() || source.isEmpty()) return configured;
+    return String(std::filesystem::path(source.ToConstChar()).stem().string());
+}
+
 // Without a configured folder the file goes to Extracts/Program/VAZ/.
-String ParamsFileName() {
-    const String program = cfg->GetProgramName();
+String ParamsFileName(const String& source) {
+    const String program = ProgramName(source);
     const String& dir = State().saveDirectory;
     if (dir.isEmpty()) return String(u"Extracts/Program/VAZ/") + program + ".macro.xml";
     return dir + program + ".macro.xml";
@@ -147,7 +156,7 @@ void RecordMacroParam(MacroCallRecord& record, const String& name, const String&
     if (wanted) record.parameters.emplace_back(name, value);
 }
 
-String WriteMacroParams() {
+String WriteMacroParams(const String& source) {
     const ForcedState& s = State();
     bool any = false;
     for (const MacroCallRecord& r : s.calls) any = any || !r.parameters.empty();
@@ -162,16 +171,15 @@ String WriteMacroParams() {
         for (const auto& [name, value] : r.parameters)
             call.AppendChild(u"Param").SetAttribute(u"Name", name).SetAttribute(u"Value", value);
     }
-    // The name comes from configuration data: kept inside the project folder.
-    const String relative = ParamsFileName();
-    std::string path;
-    if (!ConfinePath(ProjectFile(String()), relative, path)) {
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, relative);
-        return String();
-    }
-    SafeMkdirAbs(std::filesystem::path(path).parent_path().string());
-    if (!document.SaveFormatted(String(path), true)) return String();
-    return String(path);
+    // The name comes from configuration data: written as every output is,
+    // confined to the project folder by its real path, through a temporary
+    // file renamed into place.
+    OutputFile output;
+    if (!output.Open(ProjectFile(String()), ParamsFileName(source), true)) return String();
+    const std::string text = document.ToString(true);
+    output.Write(text.data(), text.size());
+    if (!output.Commit()) return String();
+    return String(output.Path());
 }
 
 const std::vector<ForcedMacro>& ForcedMacroList() { return State().forced; }

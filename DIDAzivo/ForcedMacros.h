@@ -44,9 +44,10 @@ PLIPARSE_API std::vector<String> ForcedMacroTexts();
 // Records stay where they are while the list grows.
 PLIPARSE_API MacroCallRecord* FindOrRecordMacroCall(const lex& name);
 PLIPARSE_API void RecordMacroParam(MacroCallRecord& record, const String& name, const String& value);
-// Writes the recorded calls (nothing when no call has a parameter); returns
-// the path written, empty when nothing was written.
-PLIPARSE_API String WriteMacroParams();
+// Writes the recorded calls (nothing when no call has a parameter) to the
+// file named after the program (the configured name, else that of `source`);
+// returns the path written, empty when nothing was written.
+PLIPARSE_API String WriteMacroParams(const String& source = String());
 
 // Read access for tests and tools.
 PLIPARSE_API const std::vector<ForcedMacro>& ForcedMacroList();

@@ -20,6 +20,7 @@
 #include "VAZ/Layout/SourceItem.h"
 #include "VAZ/MacroTree/MacroTree.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -45,8 +46,18 @@ bool IsRegularFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// The configured extensions as one text, for the not-found messages.
-String MemberWithExtensions(const lex& name) { return name.text + PLICfg->GetIncludeExtensions(); }
+// The member as the not-found messages name it: followed by the configured
+// extensions as one text, unless it is written with one of them already.
+String MemberWithExtensions(const lex& name) {
+    String upper = name.text;
+    upper.Upper();
+    for (String extension : Conf().includeExtensions) {
+        extension.Upper();
+        const std::u16string_view written = upper.view(), ending = extension.view();
+        if (!ending.empty() && written.size() > ending.size() && written.ends_with(ending)) return name.text;
+    }
+    return name.text + PLICfg->GetIncludeExtensions();
+}
 
 // Bounds the nesting of replacements (a value that names itself would
 // otherwise be rescanned forever).
@@ -268,16 +279,23 @@ private:
         // Variables declared by a procedure's result stay as written in call arguments.
         if (v->nesting && Macro().readingCallArguments) return false;
         // Builtins bound to a name run in %-statements only: program text keeps its own SUBSTR.
-        if (v->typeCode == mtEntry) return v->code && !v->code->IsBuiltin() && OutermostProcedure(token, *v, lexer, mode);
+        if (v->typeCode == mtEntry)
+            return v->code && !v->code->IsBuiltin() &&
+                   Outermost([&] { return ReplaceByProcedure(token, *v, lexer, mode); });
         if (v->unassigned) return false;
         if (lexer.skipping) return true;
         if (ReplacementDepth::Full()) {
             Report(token.start, kReplacementTooDeep, token.text, Whole(MacroLimitSettings().MaxCallDepth));
             return false;
         }
+        return Outermost([&] { return ReplaceByValue(token, *v, lexer, mode); });
+    }
+
+    // A variable's value, rescanned as its activation says, in place of its name.
+    bool ReplaceByValue(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
         ReplacementDepth depth;
         SubstitutionTrace trace(token, false);
-        const String text = v->ReplacementValue(mode, [&](const String& value, int m) {
+        const String text = v.ReplacementValue(mode, [&](const String& value, int m) {
                                  return RescanText(value, token.start, token.stop, lexer, m);
                              }).text;
         trace.Result(text);
@@ -285,20 +303,22 @@ private:
         return true;
     }
 
-    // A procedure's name: the call that follows it in the text runs, and its
-    // result (with a blank and ";" that follow the call) replaces the call.
-    // A procedure whose result (rescanned) calls procedures again nests its
-    // replacements: beyond MaxCallDepth the whole outermost replacement is
-    // dropped after one message.
-    bool OutermostProcedure(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
-        if (Macro().replacementDepth > 0) return ReplaceByProcedure(token, v, lexer, mode);
+    // A replacement whose results (rescanned) call procedures again nests:
+    // beyond MaxCallDepth the whole outermost replacement, of a procedure or
+    // of a variable whose value calls one, is dropped after one message and
+    // the text after it is read on.
+    template <class Replace>
+    static bool Outermost(Replace&& replace) {
+        if (Macro().replacementDepth > 0) return replace();
         try {
-            return ReplaceByProcedure(token, v, lexer, mode);
+            return replace();
         } catch (const ReplacementStopped&) {
             return true;
         }
     }
 
+    // A procedure's name: the call that follows it in the text runs, and its
+    // result (with a blank and ";" that follow the call) replaces the call.
     bool ReplaceByProcedure(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
         const MacroRoutine& routine = *v.code;
         if (ReplacementDepth::Full()) {
@@ -478,7 +498,10 @@ private:
             bool dropped = false;
             for (std::size_t k = 0;; ++k) {
                 const lex argument = ReadPositionalArgument(lexer);
-                const bool empty = argument.text.GetFullWidth().isEmpty();
+                // A blank-only argument is not given: the parameter keeps its default.
+                const std::u16string_view written = argument.text.view();
+                const bool empty = std::all_of(written.begin(), written.end(),
+                                               [](char16_t c) { return MBCS::IsBlank(c) || MBCS::IsTab(c); });
                 if (routine.anyArguments) {
                     extra.push_back(CharConstant(argument));
                 } else if (!empty && k < slots.size()) {
@@ -657,7 +680,7 @@ private:
         } leave{run, trace};
         member.ChainTo(lexer);
         // A %GOTO back within the member loops in it; the text after the member follows.
-        ScanInput(member, pending_, false, [&](bool restart) { Scan(member, restart); });
+        ScanInput(member, pending_, false, [&](bool restart) { ScanMember(member, restart); });
         if (MacroConfiguration* conf = run ? run->configuration : nullptr; conf && conf->currentItemTree) {
             if (ItemTree* node = conf->currentItemTree()) {
                 node->item.Update(unsigned(member.Id()), unsigned(member.Counter()), lexer.LastStop().ToFC());
@@ -668,6 +691,20 @@ private:
             }
         }
         member.Buffer().Close();
+    }
+
+    // An %END, %ITERATE or %LEAVE that no open group takes is passed over,
+    // as in the main input: reading goes on in the member after it.
+    void ScanMember(MacroLexer& member, bool restart) {
+        for (;; restart = false) {
+            try {
+                Scan(member, restart);
+                return;
+            } catch (const GroupRepeat& repeat) {
+                if (state_.groupDepth > 0) throw;
+                Report(repeat.position, kNoGroupToEnd);
+            }
+        }
     }
 
     MacroOutput& out_;
@@ -805,9 +842,14 @@ void ResumeLexerAt(MacroLexer& lexer, const MacroLexer& saved) {
     lexer.Buffer().Reopen(saved.Buffer().Position().coord);
 }
 
-void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members, const Pos& percent) {
-    OpenTextScanner scanner(out);
-    for (const lex& member : members) scanner.IncludeFromStatement(member, lexer, percent);
+void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members, const Pos& percent,
+                    std::vector<lex>& pending) {
+    OpenTextScanner scanner(out, pending);
+    for (const lex& member : members) {
+        // A forward %GOTO out of a member searches the includer: the members after it stay unread.
+        if (!pending.empty()) return;
+        scanner.IncludeFromStatement(member, lexer, percent);
+    }
 }
 
 String RescanMacroText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent, int mode) {

@@ -20,9 +20,11 @@ PLIPARSE_API void ScanOpenText(MacroLexer& lexer, MacroOutput& out);
 PLIPARSE_API void ScanMacroBlock(MacroLexer& lexer, MacroOutput& out, std::vector<lex>& pending);
 // Puts the lexer back where the saved copy of it stands.
 PLIPARSE_API void ResumeLexerAt(MacroLexer& lexer, const MacroLexer& saved);
-// Includes the members of a %INCLUDE statement (at `percent`) in turn.
+// Includes the members of a %INCLUDE statement (at `percent`) in turn. A
+// forward %GOTO that a member leaves searching is left in `pending` (the
+// includer's search goes on after the statement) and ends the list.
 PLIPARSE_API void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members,
-                                 const Pos& percent);
+                                 const Pos& percent, std::vector<lex>& pending);
 // Looks a member up over the include directories and extensions and hands
 // the first one that opens to `read`; a member already open (5979) or none
 // found (5631) is reported and false returned.

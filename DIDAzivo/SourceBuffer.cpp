@@ -55,12 +55,26 @@ bool ParseProcessMargins(std::u16string_view text, int& left, int& right) {
     return word(u"PROCESS") && word(u"MARGINS") && word(u"(") && number(left) && word(u",") && number(right);
 }
 
-// The first unit of a line that CheckProcess may take: a star.
-bool StarAt(const SourceText& text, std::size_t at) {
+// The first unit of a line that CheckProcess may take: "*" or "%".
+bool ProcessMarkAt(const SourceText& text, std::size_t at) {
     if (at >= text.Size()) return false;
     // Asked at the start of every line: an ASCII unit is its own only form.
     const char16_t first = text[at];
-    return first < 0x80 ? first == u'*' : MBCS::SameChar(first, u'*');
+    if (first < 0x80) return first == u'*' || first == u'%';
+    return MBCS::SameChar(first, u'*') || MBCS::SameChar(first, u'%');
+}
+
+// After "%": the word PROCESS, then no "=" or ":" (which would make it an
+// assignment to, or a label named, PROCESS).
+bool IsPercentProcess(std::u16string_view line) {
+    constexpr std::u16string_view kWord = u"PROCESS";
+    std::size_t i = 0;
+    while (i < line.size() && IsProcessBlank(line[i])) ++i;
+    if (line.substr(i, kWord.size()) != kWord) return false;
+    i += kWord.size();
+    if (i < line.size() && MBCS::IsIdentChar(line[i])) return false;
+    while (i < line.size() && IsProcessBlank(line[i])) ++i;
+    return i == line.size() || (line[i] != u'=' && line[i] != u':');
 }
 
 }  // namespace
@@ -267,11 +281,13 @@ bool SourceBuffer::MatchTextNewline() {
 
 bool SourceBuffer::MatchNewline() { return isFile_ ? MatchFileNewline() : MatchTextNewline(); }
 
-// A '*' in column 1 followed by a text holding PROCESS: the whole line is
-// recorded and consumed; PROCESS MARGINS(l,r) sets the input margins.
+// A '*' in column 1 followed by a text holding PROCESS, or "%PROCESS" (its
+// other spelling): the whole line is recorded and consumed; PROCESS
+// MARGINS(l,r) sets the input margins.
 bool SourceBuffer::CheckProcess() {
     const SourceText& text = *text_;
-    if (!StarAt(text, read_)) return false;
+    if (!ProcessMarkAt(text, read_)) return false;
+    const bool percent = !MBCS::SameChar(text[read_], u'*');
     const std::size_t limit = std::size_t(std::max(1, PLICfg->GetLinelength()));
     std::size_t end = read_ + 1;
     while (end < text.Size() && end - read_ - 1 < limit && text[end] != u'\n' && text[end] != u'\r' &&
@@ -279,7 +295,7 @@ bool SourceBuffer::CheckProcess() {
         ++end;
     String line = text.Piece(read_ + 1, end - read_ - 1);
     line.Upper();
-    if (line.IndexOf(String(u"PROCESS")) < 0) return false;
+    if (percent ? !IsPercentProcess(line.view()) : line.IndexOf(String(u"PROCESS")) < 0) return false;
 
     const unsigned lineNo = position_.coord.line;
     if (MacroTreeInfo* trace = CurrentMacroTrace()) trace->AddProcess(lineNo, position_.file, line);
@@ -290,6 +306,30 @@ bool SourceBuffer::CheckProcess() {
     read_ = end;
     MatchFileNewline();
     return true;
+}
+
+String SourceBuffer::WrittenText(const lex& token) const {
+    const unsigned line = token.start.Line();
+    if (!isFile_ || fixedPositions_ || !text_ || token.start.file != position_.file || line != token.stop.Line() ||
+        line > position_.coord.line || token.stop.Column() < token.start.Column())
+        return token.text;
+    const SourceText& text = *text_;
+    auto lineEnd = [&](std::size_t i) { return text[i] == u'\n' || text[i] == u'\r'; };
+    // Back from where reading stands (a few tokens ahead) to the start of the token's line.
+    std::size_t at = std::min(read_, text.Size());
+    for (unsigned current = position_.coord.line;; --current) {
+        while (at > 0 && !lineEnd(at - 1)) --at;
+        if (current == line) break;
+        if (at == 0) return token.text;
+        --at;
+        if (text[at] == u'\n' && at > 0 && text[at - 1] == u'\r') --at;
+    }
+    // Columns are units while the line holds no tab before the token; the
+    // upper-cased spelling must match, else the text stands.
+    String written = text.Piece(at + token.start.Column() - 1, token.stop.Column() - token.start.Column() + 1);
+    String upper = written;
+    upper.Upper();
+    return upper == token.text ? written : token.text;
 }
 
 Pos SourceBuffer::TakeLineEnd() {
@@ -327,7 +367,7 @@ CharRecord SourceBuffer::GetChar() {
     // starts the new line. (A loop, so that runs of empty lines cost no stack.)
     bool lineStart = false;
     while (OutsideMargins() && !AtEnd()) {
-        if (position_.coord.column == 1 && StarAt(*text_, read_) && CheckProcess()) {
+        if (position_.coord.column == 1 && ProcessMarkAt(*text_, read_) && CheckProcess()) {
             NewLine();
             return {kBlank, position_, true, true};
         }

@@ -155,6 +155,9 @@ public:
     void ApplyFixedPositions(lex& token) const;
     const String& Name() const { return name_; }
     int FileNumber() const { return position_.file; }
+    // A token of this file read already, as written (names keep their case);
+    // its text as it stands when the file does not show it where it stood.
+    String WrittenText(const lex& token) const;
 
     int mode = Normal;
     bool lineBlank = true;       // nothing but blanks seen on the current line

@@ -704,6 +704,7 @@ std::optional<lex> ParenthesisedMember(MacroLexer& lexer, const lex& at) {
         lexer.Unget(w);
         SkipMemberRest(lexer);
     }
+    v.text = lexer.Buffer().WrittenText(v);
     return v;
 }
 
@@ -713,6 +714,8 @@ std::optional<lex> ParseIncludeMember(MacroLexer& lexer) {
         lex u = lexer.Next();
         if (u.kind != ltLParen) {
             lexer.Unget(u);
+            // The member is looked up as written: file names may differ in case alone.
+            t.text = lexer.Buffer().WrittenText(t);
             return t;
         }
         Report(u.start, msgIncludeDdname);
@@ -747,9 +750,10 @@ std::vector<lex> ParseIncludeList(MacroLexer& lexer) {
 
 namespace {
 
-void InterpretInclude(MacroLexer& lexer, MacroOutput& output, const Pos& percent, bool executing) {
+void InterpretInclude(MacroLexer& lexer, MacroOutput& output, const Pos& percent, bool executing,
+                      std::vector<lex>& pending) {
     const std::vector<lex> members = ParseIncludeList(lexer);
-    if (executing) IncludeMembers(lexer, output, members, percent);
+    if (executing) IncludeMembers(lexer, output, members, percent, pending);
 }
 
 // ---------------------------------------------------------------------------
@@ -894,7 +898,7 @@ void RunKeywordStatement(const lex& keyword, MacroLexer& lexer, MacroOutput& out
     } else if (IsMacroWord(keyword, {u"PAGE", u"PRINT", u"NOPRINT"})) {
         InterpretPageOrPrint(lexer, keyword);
     } else if (IsMacroWord(keyword, {u"INCLUDE"})) {
-        InterpretInclude(lexer, output, percent, executing);
+        InterpretInclude(lexer, output, percent, executing, pending);
     } else if (IsMacroWord(keyword, {u"IF"})) {
         InterpretIf(lexer, output, pending);
     } else if (IsMacroWord(keyword, {u"GOTO", u"GO"})) {

@@ -11,6 +11,8 @@
 #include "baselib/Embedded.h"
 #include "sqllib/SQLModel.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kNoEmbeddedText = 5811;
@@ -83,8 +85,17 @@ void PliParser::ProcessExec(const lex& token) {
                        : lex(ltEOF, String(u"EOF"), statement.stop, statement.stop);
     end.id = statement.id;
     end.expanded = statement.expanded;
-    if (statement.IsFictive())
+    if (statement.IsFictive()) {
         for (lex* t : {&exec, &language, &embedded, &end}) t->MakeFictive();
+    } else if (statement.expanded) {
+        // Made by a replacement: its text has no columns of its own in the
+        // source line, so its words stand, empty, where the statement starts
+        // (the parser then collapses the embedded nodes there too).
+        for (lex* t : {&exec, &language, &embedded}) {
+            t->start = statement.start;
+            t->MakeFictive();
+        }
+    }
 
     Deliver(exec);
     Deliver(language);
@@ -119,24 +130,28 @@ bool IsPliNode(const CNode* node) {
 
 // The embedded model's nodes on continuation lines move by the margin shift;
 // PL/I expressions inside them were read where they are written and stay.
-void ShiftColumns(CNode* node, bool collapse, int line, int shift) {
+// Collapsed (a statement without columns of its own), every node stands,
+// empty, at `collapseAt`: the statement's start.
+void ShiftColumns(CNode* node, const FileCoordinate* collapseAt, int line, int shift) {
     if (!node || IsPliNode(node)) return;
-    if (node->NodeStart().Line() != line) {
+    if (collapseAt) {
+        node->SetNodeStart(*collapseAt);
+        FileCoordinate end = *collapseAt;
+        end.SetColumn(end.Column() - 1);
+        node->SetNodeEnd(end);
+    } else if (node->NodeStart().Line() != line) {
         node->NodeStart().SetColumn(node->NodeStart().Column() + shift);
         node->NodeEnd().SetColumn(node->NodeEnd().Column() + shift);
     }
-    if (collapse) {
-        FileCoordinate end = node->NodeStart();
-        end.SetColumn(end.Column() - 1);
-        node->SetNodeEnd(end);
-    }
-    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) ShiftColumns(son->Get(), collapse, line, shift);
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        ShiftColumns(son->Get(), collapseAt, line, shift);
 }
 
 void FixExecPositions(CpliExec* exec, bool collapse) {
     const int shift = EmbeddedMarginShift();
+    const FileCoordinate start = std::as_const(*exec).NodeStart();
     for (NodeRef* son = exec->FirstSon(); son; son = son->Next())
-        ShiftColumns(son->Get(), collapse, exec->NodeStart().Line(), shift);
+        ShiftColumns(son->Get(), collapse ? &start : nullptr, start.Line(), shift);
 }
 
 CpliExec::ExecType TypeOf(const String& language) {

@@ -420,6 +420,14 @@ bool IsGateControl(lextype kind) { return kind >= ltPreludeStart && kind <= ltAu
     }
 }
 
+// The first word of a statement, as far as the unit it may hold goes.
+[[gnu::always_inline]] inline LexGate::Lead LeadOf(const lex& token) {
+    const std::u16string_view text = token.text.view();
+    if (text.size() == 2 && text == u"ON") return LexGate::Lead::On;
+    if (text.size() == 4 && text == u"WHEN") return LexGate::Lead::When;
+    return LexGate::Lead::Other;
+}
+
 bool IsWordChar(char16_t c) {
     return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'_' ||
            c == u'#' || c == u'@' || c == u'$' || c > 0x7F;
@@ -478,6 +486,7 @@ LexPair LexGate::CollectExec(const lex& token) {
 
 void LexGate::StartStatement(const lex& exec) {
     Hold(exec);
+    lead_ = Lead::Other;  // the unit an ON or WHEN allowed is this statement
     statement_ = exec;
     statement_.kind = ltExecStatement;
     statementText_ = exec.text.u16();
@@ -562,11 +571,25 @@ void LexGate::FlushHeld() {
     case ltEndOfStream:
         return;
     case ltIdent:
+        if (lead_ == Lead::On && parenDepth_ == 0) {
+            // ON condition [(...)] [SNAP] unit: the unit may follow the condition.
+            lead_ = Lead::OnCondition;
+            statementStart_ = true;
+            return;
+        }
+        if (statementStart_ && lead_ == Lead::OnCondition && token.text.view() == u"SNAP") return;
+        if (statementStart_) {
+            lead_ = LeadOf(token);
+            statementStart_ = StartsAStatementAfter(token);
+            return;
+        }
+        if (parenDepth_ == 0) lead_ = Lead::Other;
         statementStart_ = StartsAStatementAfter(token);
         return;
     case ltSemicolon:
     case ltEOF:
         statementStart_ = true;
+        lead_ = Lead::Other;
         parenDepth_ = 0;
         return;
     case ltLParen:
@@ -574,6 +597,20 @@ void LexGate::FlushHeld() {
         break;
     case ltRParen:
         if (parenDepth_ > 0) --parenDepth_;
+        // WHEN (...) unit; ON condition (...) unit.
+        if (parenDepth_ == 0 && (lead_ == Lead::When || lead_ == Lead::OnCondition)) {
+            if (lead_ == Lead::When) lead_ = Lead::Other;
+            statementStart_ = true;
+            return;
+        }
+        break;
+    case ltComma:
+        // ON condition, condition unit.
+        if (parenDepth_ == 0 && lead_ == Lead::OnCondition) {
+            lead_ = Lead::On;
+            statementStart_ = false;
+            return;
+        }
         break;
     case ltColon:
         // A label or a condition prefix ends here; bounds are inside parentheses.
@@ -585,6 +622,8 @@ void LexGate::FlushHeld() {
     default:
         break;
     }
+    // Any other token outside parentheses ends what the first word allowed.
+    if (parenDepth_ == 0) lead_ = Lead::Other;
     statementStart_ = false;
 }
 

@@ -43,6 +43,11 @@ class NodeRef;
 
 class PLIPARSE_API LexGate {
 public:
+    // The first word of the statement under way, where it lets a unit (a
+    // statement of its own, an EXEC one too) follow: WHEN (...) unit;
+    // ON condition unit, OnCondition once the condition's name is read.
+    enum class Lead : std::uint8_t { Other, When, On, OnCondition };
+
     // The producer's whole run (the preprocessor over one configuration).
     using Producer = std::function<void()>;
 
@@ -226,6 +231,7 @@ private:
     std::u16string statementText_;  // its text while it grows
     bool languageSeen_ = false;   // a significant token followed EXEC
     bool statementStart_ = true;  // the next significant token starts a statement
+    Lead lead_ = Lead::Other;     // the statement's first word, where a unit may follow
     int parenDepth_ = 0;          // parentheses open since the statement began
 
     // A marker token's extent: start and stop file, line and column.

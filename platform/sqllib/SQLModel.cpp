@@ -78,12 +78,18 @@ void ReadIndicator(EmbeddedScanner& scan, const EmbeddedInput& input, CSQLHostVa
         scan.SetIndex(keep);
 }
 
-// Every host variable of the statement, in source order; strings skipped.
+// Every host variable of the statement, inside parentheses too, in source
+// order; strings skipped.
 void ReadHostVariables(const EmbeddedInput& input, CSQLStatement& statement) {
     EmbeddedScanner scan(input.text);
     while (!scan.AtEnd()) {
         scan.SkipBlanks();
         if (scan.AtEnd()) break;
+        if (scan.Peek() == u'(' || scan.Peek() == u')') {
+            // Into the parentheses: VALUES (:A, :B) and WHERE (Y = :A) hold host variables too.
+            scan.SetIndex(scan.Index() + 1);
+            continue;
+        }
         if (scan.Peek() != u':') {
             scan.SkipItem();
             continue;

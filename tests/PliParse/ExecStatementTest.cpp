@@ -90,6 +90,20 @@ TEST_F(PliParseExecCollection, CollectsExecStatementsAndLibrarianIncludesOnly) {
         {"SELECT; OTHERWISE EXEC CICS RETURN; OTHER EXEC SQL COMMIT; END;", "SELECT|;|OTHERWISE|OTHER|END|;",
          "S:EXEC CICS RETURN;S:EXEC SQL COMMIT;"},
         {"X = OTHERS EXEC SQL COMMIT;", "X|=|OTHERS|EXEC|SQL|COMMIT|;", ""},
+        // The unit after WHEN (...) and after an ON condition starts a statement.
+        {"SELECT; WHEN (A) EXEC SQL COMMIT; WHEN (B, C(1)) EXEC CICS RETURN; END;",
+         "SELECT|;|WHEN|(|A|)|WHEN|(|B|,|C|(|1|)|)|END|;", "S:EXEC SQL COMMIT;S:EXEC CICS RETURN;"},
+        {"L: WHEN (A) EXEC CICS RETURN;", "L|:|WHEN|(|A|)", "S:EXEC CICS RETURN;"},
+        {"ON ERROR EXEC CICS RETURN;", "ON|ERROR", "S:EXEC CICS RETURN;"},
+        {"ON ENDFILE(F) EXEC CICS RETURN;", "ON|ENDFILE|(|F|)", "S:EXEC CICS RETURN;"},
+        {"ON CONDITION(X) SNAP EXEC CICS RETURN;", "ON|CONDITION|(|X|)|SNAP", "S:EXEC CICS RETURN;"},
+        {"ON ERROR, ENDFILE(F) EXEC CICS RETURN;", "ON|ERROR|,|ENDFILE|(|F|)", "S:EXEC CICS RETURN;"},
+        {"IF A THEN ON ERROR EXEC CICS RETURN;", "IF|A|THEN|ON|ERROR", "S:EXEC CICS RETURN;"},
+        // Elsewhere in those statements EXEC stays a name.
+        {"WHEN(1) = EXEC;", "WHEN|(|1|)|=|EXEC|;", ""},
+        {"ON ERROR CALL P(EXEC);", "ON|ERROR|CALL|P|(|EXEC|)|;", ""},
+        {"ON = EXEC;", "ON|=|EXEC|;", ""},
+        {"X = WHEN (A) EXEC SQL COMMIT;", "X|=|WHEN|(|A|)|EXEC|SQL|COMMIT|;", ""},
         {"EXEC DLI GU;", "", "S:EXEC DLI GU;"},
         // EXEC as an ordinary name.
         {"X = EXEC + 1;", "X|=|EXEC|+|1|;", ""},
@@ -273,6 +287,88 @@ TEST_F(PliParseExec, HostVariablesLandAtTheirSourcePositions) {
                 EXPECT_EQ(indicator->Expr.Get()->NodeStart().Line(), line);
             }
         }
+    }
+}
+
+// Every host variable of the SQL model, inside parentheses too, at the
+// column of its ":" (the columns counted in the row's text).
+TEST_F(PliParseExec, SqlModelKeepsEveryHostVariable) {
+    struct Row {
+        const char* statement;
+        std::vector<const char*> hosts;  // each written ":name" once, in order
+    };
+    const Row rows[] = {
+        {"EXEC SQL INSERT INTO T VALUES (:I, :J);", {":I", ":J"}},
+        {"EXEC SQL SELECT A INTO :B FROM T WHERE Y IN (:A, :K);", {":B", ":A", ":K"}},
+        {"EXEC SQL SELECT A INTO :B FROM T WHERE (Y = :A);", {":B", ":A"}},
+        {"EXEC SQL SELECT A INTO :B FROM T\n  WHERE ((Y = :A) OR Z IN (SELECT Q FROM U WHERE R = :K));",
+         {":B", ":A", ":K"}},
+        {"EXEC SQL UPDATE T SET (C, D) = (:I :J, :K) WHERE X = ':NO';", {":I", ":K"}},
+        {"EXEC SQL SELECT A INTO :(B + K) FROM T WHERE Y = (:A);", {":(B", ":A"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.statement);
+        const std::string source = std::string("DCL (A, B, I, J, K) FIXED BIN(31);\n") + row.statement + "\n";
+        ParseInProc(source);
+        EXPECT_TRUE(messages.empty()) << messages.front();
+        ASSERT_EQ(Execs().size(), 1u);
+        auto* statement = dynamic_cast<CSQLStatement*>(FirstEmbedded(Execs()[0]));
+        ASSERT_NE(statement, nullptr);
+        ASSERT_EQ(statement->HostVariableCount(), int(row.hosts.size()));
+        std::size_t i = 0;
+        for (NodeRef* slot = statement->FirstSon(); slot; slot = slot->Next(), ++i) {
+            SCOPED_TRACE(row.hosts[i]);
+            auto* variable = static_cast<CSQLHostVariable*>(slot->Get());
+            const auto [line, column] = Where(Wrapped(source), row.hosts[i]);
+            EXPECT_EQ(variable->NodeStart().Line(), line);
+            EXPECT_EQ(variable->NodeStart().Column(), column);
+            ASSERT_NE(variable->Expr.Get(), nullptr);
+            EXPECT_EQ(variable->Expr.Get()->NodeStart().Line(), line);
+        }
+    }
+}
+
+// The usual shape of online programs: EXEC statements as the units of WHEN
+// clauses and ON statements parse as EXEC statements.
+TEST_F(PliParseExec, ExecStatementsAsUnitsOfWhenAndOn) {
+    ParseInProc("DCL (A, I, J) FIXED BIN(31);\n"
+                "SELECT (A);\n"
+                "  WHEN (1) EXEC SQL INSERT INTO T VALUES (:I, :J);\n"
+                "  WHEN (2, 3) EXEC CICS RETURN;\n"
+                "  OTHERWISE;\n"
+                "END;\n"
+                "ON ERROR EXEC CICS ABEND;\n");
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    const std::string tree = Xml(program_);
+    std::size_t execs = 0;
+    for (std::size_t at = tree.find("<pliExec "); at != std::string::npos; at = tree.find("<pliExec ", at + 1)) ++execs;
+    EXPECT_EQ(execs, 3u);
+}
+
+// An EXEC statement made by a replacement has no columns of its own in the
+// source line: its embedded nodes stand, empty, at the statement's start.
+TEST_F(PliParseExec, GeneratedExecCollapsesToTheStatementStart) {
+    const std::string source = "DCL B FIXED BIN(31);\n"
+                               "%DCL S CHAR;\n"
+                               "%S = 'EXEC SQL SELECT A INTO :B FROM T WHERE C IN (:B)';\n"
+                               "S;\n";
+    ParseInProc(source);
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    ASSERT_EQ(Execs().size(), 1u);
+    CpliExec* exec = Execs()[0];
+    const auto [line, column] = Where(Wrapped(source), "S;");
+    EXPECT_EQ(exec->NodeStart().Line(), line);
+    EXPECT_EQ(exec->NodeStart().Column(), column);
+    auto* statement = dynamic_cast<CSQLStatement*>(FirstEmbedded(exec));
+    ASSERT_NE(statement, nullptr);
+    EXPECT_EQ(Text(statement->Object), "T");
+    ASSERT_EQ(statement->HostVariableCount(), 2);
+    std::vector<const CNode*> embedded{statement};
+    for (NodeRef* slot = statement->FirstSon(); slot; slot = slot->Next()) embedded.push_back(slot->Get());
+    for (const CNode* node : embedded) {
+        EXPECT_EQ(node->NodeStart().Line(), line);
+        EXPECT_EQ(node->NodeStart().Column(), column);
+        EXPECT_EQ(node->NodeEnd().Column(), column - 1);
     }
 }
 

@@ -6,6 +6,11 @@
 #include "VAZ/Common/AnalysisState.h"
 #include "servicelib/Tag.h"
 #include "servicelib/XMLDocument.h"
+#include "baselib/ConfinedFiles.h"
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -131,6 +136,40 @@ TEST_F(ForcedMacrosTest, NothingIsWrittenWithoutParametersOrOutsideTheProject) {
     Configure("");
     EXPECT_EQ(FindOrRecordMacroCall(Call("M", 1, 1, 1)), nullptr);
     EXPECT_TRUE(ForcedMacroList().empty());
+}
+
+// The file is written as every output is: never through a symbolic link out
+// of the project, a link in its place never followed; without a configured
+// program name it is named after the source.
+TEST_F(ForcedMacrosTest, TheFileIsAConfinedOutputNamedAfterTheProgram) {
+    namespace fs = std::filesystem;
+    const fs::path outside = project_ + "-outside";
+    fs::create_directories(outside);
+    struct Cleanup {
+        fs::path path;
+        ~Cleanup() { fs::remove_all(path); }
+    } cleanup{outside};
+    Configure(R"(<SaveMacroParams Dir="saved/"><S Name="M" AllParams=""/></SaveMacroParams>)");
+    RecordMacroParam(*FindOrRecordMacroCall(Call("M", 1, 1, 1)), String("P"), String("v"));
+
+    fs::create_directory_symlink(outside, project_ + "/saved");
+    EXPECT_EQ(Utf8(WriteMacroParams()), "");
+    EXPECT_EQ(MessageNumbers(), std::vector<int>{msgOutputOutside});
+    EXPECT_TRUE(fs::is_empty(outside));
+
+    fs::remove(project_ + "/saved");
+    fs::create_directories(project_ + "/saved");
+    std::ofstream(outside / "victim") << "kept";
+    fs::create_symlink(outside / "victim", project_ + "/saved/PROG.macro.xml");
+    ErrorTable->Reset();
+    EXPECT_EQ(Utf8(WriteMacroParams()), "");
+    EXPECT_EQ(MessageNumbers(), std::vector<int>{msgOutputNotRegular});
+    std::ifstream victim(outside / "victim");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(victim), {}), "kept");
+
+    cfg->SetProgramName(String());
+    EXPECT_EQ(Utf8(WriteMacroParams(String("src/ORDERS.pli"))), project_ + "/saved/ORDERS.macro.xml");
+    EXPECT_FALSE(fs::exists(project_ + "/saved/.macro.xml"));
 }
 
 }  // namespace
