@@ -6,6 +6,8 @@
 #include "PliParse/Diagnostics.h"
 #include "PliParse/NameTable.h"
 #include "PliParse/NodeMarks.h"
+#include "RAROrer/TypesCast/BuiltinsFrame.h"
+#include "VAZ/DeclareAttributes/BuiltinNames.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 
@@ -27,6 +29,8 @@ struct PassState {
     // The innermost block being walked; stands in for the main block for
     // names met before any block under the program block.
     CpliBlock* currentBlock = nullptr;
+    // The target of the assignment most recently entered.
+    const CNode* assignmentTarget = nullptr;
 };
 
 PassState& State() {
@@ -90,6 +94,32 @@ void EnterBlock(PassState& state, CpliBlock* block) {
         DeclareUndeclaredParameters(static_cast<CpliProcedure*>(block), state.names);
 }
 
+// The declaration's place and name mark are those of the use it was made for.
+CpliDeclare* TakeUsePlace(CpliDeclare* declaration, const CpliIdentifier& identifier) {
+    declaration->SetNodeStart(identifier.NodeStart());
+    declaration->SetNodeEnd(identifier.NodeEnd());
+    declaration->Ident = identifier.Key;
+    declaration->Implicit = true;
+    return declaration;
+}
+
+// A use elsewhere that registered the name (`NULL()`) declares it as that
+// use implies; else it is declared BUILTIN and said so.
+CpliDeclare* DeclareBuiltinImplicitly(CpliIdentifier* identifier, CpliBlock* block) {
+    CpliDeclare* declaration = ApplyImplicitDeclares(identifier, block, false);
+    if (!declaration) declaration = DeclareAsBuiltin(identifier, block);
+    return declaration ? TakeUsePlace(declaration, *identifier) : nullptr;
+}
+
+// An undeclared builtin function that may go without arguments, used as a
+// value (`D = DATE;`, `P = NULL;`): compilers take it as the builtin, not as
+// an implicit variable. A name first met as an assignment target is the
+// program's own variable.
+bool TakenAsBuiltin(const PassState& state, const CpliIdentifier& use) {
+    return &use != state.assignmentTarget && BuiltinTakesNoArguments(BuiltinFunctionId(use.Repr));
+}
+bool TakenAsBuiltin(const PassState&, const CpliIdentNode&) { return false; }
+
 // A use of a name no enclosing block declares: declared once, in the main
 // block, and entered at the main level so that every later use finds it.
 template <class Use>
@@ -101,7 +131,8 @@ void DeclareIfUndeclared(PassState& state, const Use& use) {
     identifier->SetNodeStart(use.NodeStart());
     identifier->SetNodeEnd(use.NodeEnd());
     identifier->Key = use.Key;
-    CpliDeclare* declaration = DeclareImplicitly(identifier, target, false);
+    CpliDeclare* declaration = TakenAsBuiltin(state, use) ? DeclareBuiltinImplicitly(identifier, target)
+                                                          : DeclareImplicitly(identifier, target, false);
     if (!declaration) return;
     MarkGenerated(declaration);
     state.names.InsertAtLevel(use.Repr, nullptr, state.mainBlock ? state.mainLevel : state.names.Level());
@@ -135,19 +166,21 @@ void ResolveSubscriptedLabelTarget(const PassState& state, CpliGoto& jump) {
     jump.SetLabel(label);
 }
 
-// What the walk does at a node, by its class: whether it is a GO TO, and
-// whether it is a block, an identifier or another named use.
+// What the walk does at a node, by its class: whether it is a GO TO or an
+// assignment, and whether it is a block, an identifier or another named use.
 enum : std::uint8_t {
     kRoleJump = 1,
     kRoleBlock = 2,
     kRoleIdentifier = 4,
     kRoleIdentNode = 8,
-    kRoleActs = kRoleJump | kRoleBlock | kRoleIdentifier | kRoleIdentNode,
+    kRoleAssignment = 16,
+    kRoleActs = kRoleJump | kRoleBlock | kRoleIdentifier | kRoleIdentNode | kRoleAssignment,
 };
 
 std::uint8_t ComputeRole(const CNode& node) {
     std::uint8_t role = 0;
     if (node.IsKindOf(CpliGoto::ClassMark())) role |= kRoleJump;
+    if (node.IsKindOf(CpliAssignment::ClassMark())) role |= kRoleAssignment;
     if (node.IsKindOf(CpliBlock::ClassMark()))
         role |= kRoleBlock;
     else if (node.IsKindOf(CpliIdentifier::ClassMark()))
@@ -205,6 +238,7 @@ struct Frame {
     CpliBlock* const outer = state.currentBlock;
     if (role & kRoleActs) {
         if (role & kRoleJump) ResolveSubscriptedLabelTarget(state, *NodeAs<CpliGoto>(node));
+        if (role & kRoleAssignment) state.assignmentTarget = NodeAs<CpliAssignment>(node)->Dest.Get();
         if (role & kRoleBlock) {
             block = NodeAs<CpliBlock>(node);
             EnterBlock(state, block);
@@ -282,10 +316,7 @@ CpliDeclare* DeclareImplicitly(CpliIdentifier* identifier, CpliBlock* block, boo
     const bool fromUse = declaration != nullptr;
     if (!declaration) declaration = CreateImplicitDeclare(identifier, block, parameter, true);
     if (!declaration) return nullptr;
-    declaration->SetNodeStart(identifier->NodeStart());
-    declaration->SetNodeEnd(identifier->NodeEnd());
-    declaration->Ident = identifier->Key;
-    declaration->Implicit = true;
+    TakeUsePlace(declaration, *identifier);
     if (!fromUse && !IsBuiltinTyped(*declaration))
         SyntaxErrorAt(identifier->NodeStart(), msgImplicitDeclaration, identifier->Repr);
     return declaration;
@@ -297,4 +328,5 @@ void ResetImplicitPass() {
     state.mainBlock = nullptr;
     state.mainLevel = 0;
     state.currentBlock = nullptr;
+    state.assignmentTarget = nullptr;
 }

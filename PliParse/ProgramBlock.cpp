@@ -19,11 +19,12 @@ void SpanStatements(Node* node, const CSequence* body) {
 }
 
 // Every statement at program level that is not an external procedure (or a
-// prelude declaration) needs a main procedure around it; a PACKAGE must be
-// alone there.
+// prelude declaration) needs a main procedure around it, which is said once,
+// at the first of them; a PACKAGE must be alone there.
 bool CheckProgramLevel(const CSequence& body) {
     bool packageSeen = false;
     bool needsMain = false;
+    bool reported = false;
     int counted = 0;
     for (CSeqIterator it(&body); it; ++it) {
         const CNode* statement = *it;
@@ -34,7 +35,8 @@ bool CheckProgramLevel(const CSequence& body) {
         if (NodeIf<CpliPackage>(statement)) {
             packageSeen = true;
         } else if (!NodeIf<CpliProcedure>(statement) && !prelude) {
-            if (written) SyntaxErrorAt(statement->NodeStart(), 5827);
+            if (written && !reported) SyntaxErrorAt(statement->NodeStart(), 5827);
+            reported |= written;
             needsMain = true;
         }
         if (!prelude && ++counted > 1 && packageSeen && written) SyntaxErrorAt(statement->NodeStart(), 5873);

@@ -19,6 +19,10 @@ const char kWalkPath[] = "RAROrer\\TypesCast\\TypesCast";
 
 CType* initialTargetType = nullptr;
 
+// Node attributes the parser sets on declarations.
+constexpr int kTemporaryAttribute = 4;  // a temporary made for a statement
+constexpr int kEndRegionAttribute = 9;  // completed in a procedure-end region
+
 using Action = void (*)(NodeRef* ref);
 
 struct Row {
@@ -27,11 +31,22 @@ struct Row {
     Action action;
 };
 
-void TypeDeclarations(CpliBlock* block, bool withAttribute9) {
+// The rounds a block's declarations are typed in. The temporaries a
+// statement makes (multiple assignment, SELECT subject) take their types from
+// expressions, which may name declarations written after the statement:
+// they come last.
+enum class DeclarationRound { Written, EndRegion, Temporaries };
+
+DeclarationRound RoundOf(const CNode& declare) {
+    if (declare.GetAttribute(kTemporaryAttribute)) return DeclarationRound::Temporaries;
+    return declare.GetAttribute(kEndRegionAttribute) ? DeclarationRound::EndRegion : DeclarationRound::Written;
+}
+
+void TypeDeclarations(CpliBlock* block, DeclarationRound round) {
     for (NodeRefPEntry* e = block->SubDeclarations->First(); e; e = e->Next()) {
         NodeRef* slot = e->GetItem();
         CNode* declare = slot ? slot->Get() : nullptr;
-        if (declare && declare->GetAttribute(9) == withAttribute9) TypesCastDeclaration(slot);
+        if (declare && RoundOf(*declare) == round) TypesCastDeclaration(slot);
     }
 }
 
@@ -39,8 +54,8 @@ void BlockStep(NodeRef* ref) {
     auto* block = NodeAs<CpliBlock>(ref->Get());
     BlockScope scope(block);
     if (block->SubDeclarations) {
-        TypeDeclarations(block, false);
-        TypeDeclarations(block, true);
+        for (auto round : {DeclarationRound::Written, DeclarationRound::EndRegion, DeclarationRound::Temporaries})
+            TypeDeclarations(block, round);
     } else if (!DoDebug()) {
         _Zv_ASSERT(kWalkPath, 60);
     }

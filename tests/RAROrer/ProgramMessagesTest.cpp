@@ -1,0 +1,88 @@
+// Whole programs through parsing, name resolution and typing: valid text
+// gives no error and no internal check, a fault gives one clear message at
+// its place. Each row is a program as users write it.
+#include "IdentificationTestSupport.h"
+
+#include "RAROrer/TypesCast/TypesCast.h"
+
+namespace {
+
+struct ProgramCase {
+    const char* name;
+    const char* source;                 // the program, one statement a line
+    std::vector<std::string> messages;  // "number line:column", in order
+    bool good;                          // the parse status
+};
+
+class ProgramMessages : public IdentificationTest {
+protected:
+    void SetUp() override {
+        IdentificationTest::SetUp();
+        SetSemanticPasses({RunIdentification, RunTypesCast, nullptr});
+    }
+
+    void Check(std::initializer_list<ProgramCase> cases) {
+        for (const ProgramCase& c : cases) {
+            SCOPED_TRACE(c.name);
+            Parse(c.source);
+            EXPECT_EQ(messages, c.messages);
+            ASSERT_NE(program_, nullptr);
+            EXPECT_EQ(program_->ParseStatus == CpliProgram::Good, c.good);
+        }
+    }
+
+    // The text of the first message of `number`, empty when none.
+    std::string TextOf(int number) const {
+        for (const ReportedMessage& m : ErrorTable->Messages())
+            if (m.number == number) return m.text.ToConstChar();
+        return "";
+    }
+};
+
+// Names declared after the statement that uses them: the temporaries a
+// statement makes are typed once every written declaration is.
+TEST_F(ProgramMessages, NamesDeclaredAfterTheirUse) {
+    Check({
+        {"multiple assignment from an entry declared later",
+         "P: PROC;\n DCL (A, B) FIXED BIN(31);\n A, B = F(1);\n"
+         " DCL F ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\nEND P;",
+         {}, true},
+        {"SELECT subject calling an entry declared later",
+         "P: PROC;\n DCL J FIXED BIN(31);\n SELECT(FOO(J));\n WHEN(1) J = 2;\n OTHERWISE;\n END;\n"
+         " DCL FOO ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\nEND P;",
+         {}, true},
+        {"multiple assignment from a member of a structure declared later",
+         "P: PROC;\n DCL (A, B) FIXED BIN(31);\n A, B = S.I.X(1);\n DCL 1 S, 2 I, 3 X(5) FIXED BIN(31);\nEND P;",
+         {}, true},
+    });
+}
+
+// An undeclared builtin that takes no arguments, written without
+// parentheses, is that builtin, said once where it is met; as an assignment
+// target it is the program's own variable.
+TEST_F(ProgramMessages, ArgumentlessBuiltinsWithoutParentheses) {
+    Check({
+        {"each such builtin",
+         "P: PROC;\n DCL Q POINTER, D CHAR(6), T CHAR(9), A AREA, N FIXED BIN(15);\n Q = NULL;\n D = DATE;\n"
+         " T = TIME;\n A = EMPTY;\n Q = SYSNULL;\n N = ONCODE;\nEND P;",
+         {"5995 3:7", "5995 4:7", "5995 5:7", "5995 6:7", "5995 7:7", "5995 8:7"}, true},
+        {"once for the program, in an INITIAL value too",
+         "P: PROC;\n DCL Q POINTER INIT(NULL);\n Q = NULL;\n IF Q = NULL THEN Q = NULL;\nEND P;",
+         {"5995 2:22"}, true},
+        {"used with parentheses elsewhere", "P: PROC;\n DCL Q POINTER;\n Q = NULL();\n Q = NULL;\nEND P;", {}, true},
+        {"first met as an assignment target", "P: PROC;\n DATE = 'X';\nEND P;", {"5822 2:3"}, true},
+        {"a builtin that needs arguments", "P: PROC;\n DCL N FIXED BIN(15);\n N = SUBSTR;\nEND P;",
+         {"5822 3:7"}, true},
+    });
+    Parse("P: PROC;\n DCL D CHAR(6);\n D = DATE;\nEND P;");
+    EXPECT_EQ(TextOf(5995), "The undeclared name DATE is taken as the builtin function of that name.");
+}
+
+// Statements standing at program level: one message for the program.
+TEST_F(ProgramMessages, LooseStatementsAreReportedOnce) {
+    Check({
+        {"three loose statements", "DCL A FIXED BIN(31);\nA = 1;\nA = 2;\nA = 3;", {"5827 1:2"}, true},
+    });
+}
+
+}  // namespace
