@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstdint>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -31,6 +32,10 @@ struct PassState {
     CpliBlock* currentBlock = nullptr;
     // The target of the assignment most recently entered.
     const CNode* assignmentTarget = nullptr;
+    // The member names of the qualified names entered and not yet met: a
+    // member is found (or made) with its structure by name resolution, it
+    // is no name of its own to declare.
+    std::unordered_set<const CNode*> memberNames;
 };
 
 PassState& State() {
@@ -120,11 +125,22 @@ bool TakenAsBuiltin(const PassState& state, const CpliIdentifier& use) {
 }
 bool TakenAsBuiltin(const PassState&, const CpliIdentNode&) { return false; }
 
+bool IsMemberName(PassState& state, const CpliIdentifier& use) {
+    return !state.memberNames.empty() && state.memberNames.erase(&use) != 0;
+}
+bool IsMemberName(PassState&, const CpliIdentNode&) { return false; }
+
+void NoteMemberName(PassState& state, const CpliRoughOf& qualified) {
+    const CNode* member = qualified.RightPart.Get();
+    if (const auto* subscripted = NodeIf<CpliCallOrSlice>(member)) member = subscripted->Value.Get();
+    if (NodeIf<CpliIdentifier>(member)) state.memberNames.insert(member);
+}
+
 // A use of a name no enclosing block declares: declared once, in the main
 // block, and entered at the main level so that every later use finds it.
 template <class Use>
 void DeclareIfUndeclared(PassState& state, const Use& use) {
-    if (state.names.Find(use.Repr, true)) return;
+    if (IsMemberName(state, use) || state.names.Find(use.Repr, true)) return;
     CpliBlock* target = state.mainBlock ? state.mainBlock : state.currentBlock;
     if (!target) return;
     auto* identifier = new CpliIdentifier(use.Repr);
@@ -174,13 +190,15 @@ enum : std::uint8_t {
     kRoleIdentifier = 4,
     kRoleIdentNode = 8,
     kRoleAssignment = 16,
-    kRoleActs = kRoleJump | kRoleBlock | kRoleIdentifier | kRoleIdentNode | kRoleAssignment,
+    kRoleQualified = 32,
+    kRoleActs = kRoleJump | kRoleBlock | kRoleIdentifier | kRoleIdentNode | kRoleAssignment | kRoleQualified,
 };
 
 std::uint8_t ComputeRole(const CNode& node) {
     std::uint8_t role = 0;
     if (node.IsKindOf(CpliGoto::ClassMark())) role |= kRoleJump;
     if (node.IsKindOf(CpliAssignment::ClassMark())) role |= kRoleAssignment;
+    if (node.IsKindOf(CpliRoughOf::ClassMark())) role |= kRoleQualified;
     if (node.IsKindOf(CpliBlock::ClassMark()))
         role |= kRoleBlock;
     else if (node.IsKindOf(CpliIdentifier::ClassMark()))
@@ -239,6 +257,7 @@ struct Frame {
     if (role & kRoleActs) {
         if (role & kRoleJump) ResolveSubscriptedLabelTarget(state, *NodeAs<CpliGoto>(node));
         if (role & kRoleAssignment) state.assignmentTarget = NodeAs<CpliAssignment>(node)->Dest.Get();
+        if (role & kRoleQualified) NoteMemberName(state, *NodeAs<CpliRoughOf>(node));
         if (role & kRoleBlock) {
             block = NodeAs<CpliBlock>(node);
             EnterBlock(state, block);
@@ -329,4 +348,5 @@ void ResetImplicitPass() {
     state.mainLevel = 0;
     state.currentBlock = nullptr;
     state.assignmentTarget = nullptr;
+    state.memberNames.clear();
 }

@@ -78,6 +78,20 @@ TEST_F(ProgramMessages, ArgumentlessBuiltinsWithoutParentheses) {
     EXPECT_EQ(TextOf(5995), "The undeclared name DATE is taken as the builtin function of that name.");
 }
 
+// A qualified name with a member no structure has: one 5009 each time,
+// never an ambiguity with the structure made up for an earlier one, and an
+// error type where the first name is a scalar.
+TEST_F(ProgramMessages, MembersNoStructureHas) {
+    Check({
+        {"twice in a declared structure",
+         "P: PROC;\n DCL 1 A, 2 B FIXED BIN(31);\n DCL Z FIXED BIN(31);\n Z = A.NEW;\n Z = A.NEW;\nEND P;",
+         {"5009 4:7"}, true},
+        {"in an undeclared structure", "P: PROC;\n DCL Z FIXED BIN(31);\n Z = A.NEW;\n Z = A.NEW;\nEND P;",
+         {"5822 3:7", "5009 3:7"}, true},
+        {"of a scalar", "P: PROC;\n DCL (Z, SC) FIXED BIN(31);\n Z = SC.M;\nEND P;", {"5009 3:7"}, true},
+    });
+}
+
 // Statements standing at program level: one message for the program.
 TEST_F(ProgramMessages, LooseStatementsAreReportedOnce) {
     Check({
