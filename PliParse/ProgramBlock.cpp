@@ -108,8 +108,11 @@ bool EatBlockBody(PliParser& parser, CpliCompound* compound, CSequence*) {
     CSequence& body = *compound->GetBody();
     for (;;) {
         if (parser.PeekKind() == ltEOF) {
+            // Said once, by the innermost open group, where the source's last
+            // token is; the enclosing groups close there with it.
+            const lex last = parser.Previous();
             const lex next = parser.Next();
-            SyntaxError(next.start, 5743);
+            if (last.kind != ltEOF) SyntaxError(last.start, 5743);
             CloseBlocks(nullptr, next.start);
             auto* end = new CpliEnd();
             MarkGenerated(end);

@@ -71,6 +71,6 @@ void ResolveIdentNode(NodeRef* ref) {
 }
 
 void ResolveHandle(NodeRef* ref) {
-    ErrorTable->Error(FileCoordinate(), msgHandleUnsupported, "handle");
+    ErrorTable->Error(ref->Get(), msgHandleUnsupported, "handle");
     if (auto* handle = NodeIf<CpliExpr>(ref->Get())) SetExprType(handle, new CpliErrorType());
 }

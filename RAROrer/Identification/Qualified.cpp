@@ -335,9 +335,18 @@ void RegisterStructureMembers(CpliDeclare* declare, CpliBlock* block) {
             if (auto* member = NodeIf<CpliDeclare>(*it)) RegisterStructureMembers(member, block);
 }
 
+// Made-up declarations stand where the reference that made them is, so that
+// a message naming one (a candidate of an ambiguity) has a place.
+template <class Node>
+Node* AtReference(Node* made, const CNode* reference) {
+    made->SetNodeStart(reference->NodeStart());
+    made->SetNodeEnd(reference->NodeEnd());
+    return made;
+}
+
 CpliDeclare* BuildImplicitStructure(CpliRoughOf* rough, CpliDeclare* inner) {
     if (!inner) {
-        inner = new CpliDeclare(LastName(rough));
+        inner = AtReference(new CpliDeclare(LastName(rough)), rough);
         inner->Implicit = true;
         auto* constructor = new CpliSimpleConstructor();
         auto* error = new CpliErrorType();
@@ -345,7 +354,7 @@ CpliDeclare* BuildImplicitStructure(CpliRoughOf* rough, CpliDeclare* inner) {
         inner->SetTypeConstructor(constructor);
         inner->Type = RegisterType(error);
     }
-    auto* structure = new CpliDeclare(LastName(rough->LeftPart.Get()));
+    auto* structure = AtReference(new CpliDeclare(LastName(rough->LeftPart.Get())), rough);
     structure->Implicit = true;
     auto* constructor = new CpliStructureConstructor();
     constructor->SetFields(new CSequence());
