@@ -6,6 +6,8 @@
 #include "PliParse/Statements.h"
 #include "VAZ/Nodes/Nodes.h"
 
+#include <vector>
+
 namespace {
 
 // Gives `node` the extent from the first to the last statement of `body`
@@ -44,6 +46,25 @@ bool CheckProgramLevel(const CSequence& body) {
     return needsMain;
 }
 
+// The temporaries the loose statements made go with them into the main
+// procedure, where the names those statements declare implicitly are: a
+// temporary is typed from an expression that may name them.
+void MoveTemporaries(CpliBlock& from, CpliBlock& to) {
+    NodeRefPList* declarations = from.SubDeclarations;
+    if (!declarations) return;
+    std::vector<NodeRef*> kept;
+    for (NodeRefPEntry* e = declarations->First(); e; e = e->Next()) {
+        NodeRef* slot = e->GetItem();
+        if (slot && slot->Get() && slot->Get()->GetAttribute(kTemporaryNodeAttribute))
+            to.GetSubDeclarations()->AddToTail(slot);
+        else
+            kept.push_back(slot);
+    }
+    if (kept.size() == std::size_t(declarations->Count())) return;
+    declarations->Reset();
+    for (NodeRef* slot : kept) declarations->AddToTail(slot);
+}
+
 // Wraps the program-level statements into a generated main procedure whose
 // body is the old program body, led by a new entry and closed by an END.
 void BuildMainProcedure(CpliProgramBlock* programBlock, NodeRef& programBlockRef) {
@@ -69,6 +90,7 @@ void BuildMainProcedure(CpliProgramBlock* programBlock, NodeRef& programBlockRef
     declaration->SetImplementation(new NodeRef(new CpliEntry()));
     procedure->GetSubEntries()->AddToTail(new NodeRef(declaration));
     procedure->SetParent(&programBlockRef);
+    MoveTemporaries(*programBlock, *procedure);
 
     programBlock->SetBody(new CSequence(procedure));
     (void)procedureRef;

@@ -89,7 +89,9 @@ const BuiltinCase kAbsToEmpty[] = {
     {"DATE(FIXED BIN(15))", "ERROR(1)@call", "5030@call(DATE)"},
     {"DIMENSION((10) FIXED BIN(15))", "FIXED BIN(31)"},
     {"DIMENSION((10) FIXED BIN(15); #0)", "FIXED BIN(31)", "w5028@2(DIMENSION)", "-; FIXED BIN(31)"},
-    {"DIMENSION(POINTER; #1)", "ERROR(0)@1", "5019@1(DIMENSION)"},
+    // The array may be of any type; the dimension number must be computational.
+    {"DIMENSION((3) POINTER; #1)", "FIXED BIN(31)", "", "-; FIXED BIN(31)"},
+    {"DIMENSION((3) FIXED BIN(15); POINTER)", "ERROR(0)@2", "5019@2(DIMENSION)"},
 };
 
 const BuiltinCase kErfToPliretv[] = {
@@ -108,8 +110,10 @@ const BuiltinCase kErfToPliretv[] = {
     {"FLOOR(FIXED DEC(3,5))", "FIXED DEC(1)"},
     {"FLOOR(FLOAT BIN(53))", "FLOAT BIN(53)"},
     {"HBOUND((10) FIXED BIN(15); #0)", "FIXED BIN(15)", "w5028@2(HBOUND)", "-; FIXED BIN(15)"},
-    {"HBOUND(POINTER; #1)", "FIXED BIN(15)", "w5019@1(HBOUND)", "-; FIXED BIN(15)"},
-    {"LBOUND(POINTER; #1)", "ERROR(0)@1", "5019@1(LBOUND)"},
+    {"HBOUND((3) POINTER; #1)", "FIXED BIN(15)", "", "-; FIXED BIN(15)"},
+    {"HBOUND((3) FIXED BIN(15); POINTER)", "FIXED BIN(15)", "w5019@2(HBOUND)", "-; FIXED BIN(15)"},
+    {"LBOUND((3) POINTER; #1)", "FIXED BIN(15)", "", "-; FIXED BIN(15)"},
+    {"LBOUND((3) FIXED BIN(15); POINTER)", "ERROR(0)@2", "5019@2(LBOUND)"},
     {"HIGH(#3)", "CHAR(3)", "", "FIXED BIN(15)"},
     {"HIGH(FIXED DEC(5))", "CHAR(*)", "", "FIXED BIN(15)"},
     {"LOW(FIXED BIN(15))", "CHAR(*)"},

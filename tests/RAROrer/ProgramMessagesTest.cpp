@@ -92,6 +92,31 @@ TEST_F(ProgramMessages, MembersNoStructureHas) {
     });
 }
 
+// The bounds of an array of any type are ordinary PL/I.
+TEST_F(ProgramMessages, BoundsOfArraysOfAnyType) {
+    Check({
+        {"a POINTER array",
+         "P: PROC;\n DCL AR(3:7) POINTER, N FIXED BIN(31);\n N = LBOUND(AR, 1);\n N = HBOUND(AR, 1);\n"
+         " N = DIM(AR, 1);\nEND P;",
+         {}, true},
+    });
+}
+
+// Faulty or unusual text: one clear message for each fault, never an
+// internal check.
+TEST_F(ProgramMessages, FaultsGiveOneMessageEach) {
+    Check({
+        {"an entry without RETURNS as a bit operand",
+         "P: PROC;\n DCL B ENTRY; DCL C BIT(8);\n IF C & B THEN RETURN;\nEND P;", {"5077 3:10"}, true},
+        {"a SELECT subject with too few arguments, in a procedure",
+         "P: PROC;\n DCL I CHAR(8);\n SELECT (SUBSTR(I));\n OTHERWISE;\n END;\nEND P;", {"5034 3:11"}, false},
+        {"the same at program level", "SELECT (SUBSTR(I));\nOTHERWISE;\nEND;",
+         {"5827 1:2", "5822 1:17", "5034 1:10"}, false},
+        {"a SELECT subject calling an undeclared entry", "P: PROC;\n SELECT(KEY());\n OTHERWISE;\n END;\nEND P;",
+         {"5934 2:10"}, true},
+    });
+}
+
 // Statements standing at program level: one message for the program.
 TEST_F(ProgramMessages, LooseStatementsAreReportedOnce) {
     Check({
