@@ -32,10 +32,11 @@ struct PassState {
     CpliBlock* currentBlock = nullptr;
     // The target of the assignment most recently entered.
     const CNode* assignmentTarget = nullptr;
-    // The member names of the qualified names entered and not yet met: a
-    // member is found (or made) with its structure by name resolution, it
-    // is no name of its own to declare.
-    std::unordered_set<const CNode*> memberNames;
+    // Names entered and not yet met that are no uses to declare: the member
+    // of a qualified name (found or made with its structure by name
+    // resolution) and the structure a LIKE names (an undeclared one is no
+    // structure: name resolution says so, once).
+    std::unordered_set<const CNode*> notDeclared;
 };
 
 PassState& State() {
@@ -125,22 +126,21 @@ bool TakenAsBuiltin(const PassState& state, const CpliIdentifier& use) {
 }
 bool TakenAsBuiltin(const PassState&, const CpliIdentNode&) { return false; }
 
-bool IsMemberName(PassState& state, const CpliIdentifier& use) {
-    return !state.memberNames.empty() && state.memberNames.erase(&use) != 0;
+bool IsNotDeclared(PassState& state, const CpliIdentifier& use) {
+    return !state.notDeclared.empty() && state.notDeclared.erase(&use) != 0;
 }
-bool IsMemberName(PassState&, const CpliIdentNode&) { return false; }
+bool IsNotDeclared(PassState&, const CpliIdentNode&) { return false; }
 
-void NoteMemberName(PassState& state, const CpliRoughOf& qualified) {
-    const CNode* member = qualified.RightPart.Get();
-    if (const auto* subscripted = NodeIf<CpliCallOrSlice>(member)) member = subscripted->Value.Get();
-    if (NodeIf<CpliIdentifier>(member)) state.memberNames.insert(member);
+void NoteNotDeclared(PassState& state, const CNode* name) {
+    if (const auto* subscripted = NodeIf<CpliCallOrSlice>(name)) name = subscripted->Value.Get();
+    if (NodeIf<CpliIdentifier>(name)) state.notDeclared.insert(name);
 }
 
 // A use of a name no enclosing block declares: declared once, in the main
 // block, and entered at the main level so that every later use finds it.
 template <class Use>
 void DeclareIfUndeclared(PassState& state, const Use& use) {
-    if (IsMemberName(state, use) || state.names.Find(use.Repr, true)) return;
+    if (IsNotDeclared(state, use) || state.names.Find(use.Repr, true)) return;
     CpliBlock* target = state.mainBlock ? state.mainBlock : state.currentBlock;
     if (!target) return;
     auto* identifier = new CpliIdentifier(use.Repr);
@@ -191,7 +191,9 @@ enum : std::uint8_t {
     kRoleIdentNode = 8,
     kRoleAssignment = 16,
     kRoleQualified = 32,
-    kRoleActs = kRoleJump | kRoleBlock | kRoleIdentifier | kRoleIdentNode | kRoleAssignment | kRoleQualified,
+    kRoleStructure = 64,
+    kRoleActs = kRoleJump | kRoleBlock | kRoleIdentifier | kRoleIdentNode | kRoleAssignment | kRoleQualified |
+                kRoleStructure,
 };
 
 std::uint8_t ComputeRole(const CNode& node) {
@@ -199,6 +201,7 @@ std::uint8_t ComputeRole(const CNode& node) {
     if (node.IsKindOf(CpliGoto::ClassMark())) role |= kRoleJump;
     if (node.IsKindOf(CpliAssignment::ClassMark())) role |= kRoleAssignment;
     if (node.IsKindOf(CpliRoughOf::ClassMark())) role |= kRoleQualified;
+    if (node.IsKindOf(CpliStructureConstructor::ClassMark())) role |= kRoleStructure;
     if (node.IsKindOf(CpliBlock::ClassMark()))
         role |= kRoleBlock;
     else if (node.IsKindOf(CpliIdentifier::ClassMark()))
@@ -257,7 +260,8 @@ struct Frame {
     if (role & kRoleActs) {
         if (role & kRoleJump) ResolveSubscriptedLabelTarget(state, *NodeAs<CpliGoto>(node));
         if (role & kRoleAssignment) state.assignmentTarget = NodeAs<CpliAssignment>(node)->Dest.Get();
-        if (role & kRoleQualified) NoteMemberName(state, *NodeAs<CpliRoughOf>(node));
+        if (role & kRoleQualified) NoteNotDeclared(state, NodeAs<CpliRoughOf>(node)->RightPart.Get());
+        if (role & kRoleStructure) NoteNotDeclared(state, NodeAs<CpliStructureConstructor>(node)->Like.Get());
         if (role & kRoleBlock) {
             block = NodeAs<CpliBlock>(node);
             EnterBlock(state, block);
@@ -348,5 +352,5 @@ void ResetImplicitPass() {
     state.mainLevel = 0;
     state.currentBlock = nullptr;
     state.assignmentTarget = nullptr;
-    state.memberNames.clear();
+    state.notDeclared.clear();
 }

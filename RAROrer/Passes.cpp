@@ -16,6 +16,7 @@ void ResetPassState() {
     ResetDeclarationIndex();
     ResetStructureIndex();
     ResetQualificationState();
+    ResetLikeReferences();
     FieldDeclareStart();
 }
 

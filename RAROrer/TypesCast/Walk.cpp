@@ -107,6 +107,21 @@ void UnaryStep(NodeRef* ref) {
 
 void DeclareStatementStep(NodeRef* ref) { TypesCastInitials(NodeAs<CpliDeclareStatement>(ref->Get())); }
 
+// A LIKE reference names a structure, it is no value: one naming an entry
+// (reported by name resolution, 5071) is typed as the entry, not called.
+// Such a LIKE brings no members, so nothing after it is left untyped when
+// the walk stops at it.
+void LikeReferenceStep(NodeRef* ref) {
+    CpliExpr* like = nullptr;
+    if (auto* constructor = NodeIf<CpliStructureConstructor>(ref->Get())) like = constructor->GetLike();
+    else if (auto* attributes = NodeIf<CpliAttrBase>(ref->Get())) like = attributes->GetLike();
+    auto* var = NodeIf<CpliVar>(like);
+    if (!var || !IsEntryDeclare(var->GetDeclare())) return;
+    ContextScope context(ctxEntryConstructor);
+    NodeRef reference(like);
+    TypesCastList(&reference);
+}
+
 void IfStep(NodeRef* ref) {
     auto* statement = NodeAs<CpliIf>(ref->Get());
     TypesCastList(&statement->Condition);
@@ -142,6 +157,8 @@ const std::array<Row, kNodeClassCount>& Rows() {
             {CpliDeclareStatement::ClassMark(), ctxInitial, DeclareStatementStep},
             {CpliFetch::ClassMark(), kNoContext, TypesCastFetch},
             {CpliIf::ClassMark(), kNoContext, IfStep},
+            {CpliStructureConstructor::ClassMark(), kNoContext, LikeReferenceStep},
+            {CpliAttrBase::ClassMark(), kNoContext, LikeReferenceStep},
             {CpliReturn::ClassMark(), ctxReturn, TypesCastReturn},
         };
         for (const Row& row : written) rows[row.mark - CpliNode::iFamily] = row;

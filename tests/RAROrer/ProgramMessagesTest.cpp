@@ -112,6 +112,9 @@ TEST_F(ProgramMessages, FaultsGiveOneMessageEach) {
          "P: PROC;\n DCL I CHAR(8);\n SELECT (SUBSTR(I));\n OTHERWISE;\n END;\nEND P;", {"5034 3:11"}, false},
         {"the same at program level", "SELECT (SUBSTR(I));\nOTHERWISE;\nEND;",
          {"5827 1:2", "5822 1:17", "5034 1:10"}, false},
+        {"LIKE of an undeclared name at program level", "DCL 1 S LIKE T;", {"5827 1:2", "5010 1:15"}, false},
+        {"LIKE of an undeclared name in a procedure", "P: PROC;\n DCL 1 S LIKE T;\nEND P;", {"5010 2:16"}, false},
+        {"LIKE of a procedure", "P: PROC;\n Q6: PROC; END Q6;\n DCL 1 H LIKE Q6;\nEND P;", {"5071 3:16"}, false},
         {"a SELECT subject calling an undeclared entry", "P: PROC;\n SELECT(KEY());\n OTHERWISE;\n END;\nEND P;",
          {"5934 2:10"}, true},
     });
