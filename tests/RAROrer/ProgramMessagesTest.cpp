@@ -115,8 +115,23 @@ TEST_F(ProgramMessages, FaultsGiveOneMessageEach) {
         {"LIKE of an undeclared name at program level", "DCL 1 S LIKE T;", {"5827 1:2", "5010 1:15"}, false},
         {"LIKE of an undeclared name in a procedure", "P: PROC;\n DCL 1 S LIKE T;\nEND P;", {"5010 2:16"}, false},
         {"LIKE of a procedure", "P: PROC;\n Q6: PROC; END Q6;\n DCL 1 H LIKE Q6;\nEND P;", {"5071 3:16"}, false},
+        {"a locator qualified by an undeclared name",
+         "P: PROC;\n DCL C FIXED BIN(31), B FIXED BIN(31) BASED;\n C = T(1).P -> B;\nEND P;",
+         {"5934 3:7", "5007 3:7"}, false},
         {"a SELECT subject calling an undeclared entry", "P: PROC;\n SELECT(KEY());\n OTHERWISE;\n END;\nEND P;",
          {"5934 2:10"}, true},
+    });
+}
+
+// A statement longer than the parser's look-ahead stops the parse (5638):
+// the cut tree is not resolved, so no check and no false 5079 follow.
+TEST_F(ProgramMessages, AParseCutShortIsNotResolved) {
+    PLICfg->SetParserLookup(32);
+    Check({
+        {"past the look-ahead ring",
+         "X: PROC;\nY = 1;\nA = B + C + D + E + F + G + H + I + J + K + L\n+ M + N + O + P + Q + R + S + T + U + V X;\n"
+         "END X;",
+         {"5702 4:42", "5638 3:30"}, false},
     });
 }
 
