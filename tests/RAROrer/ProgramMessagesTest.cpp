@@ -123,6 +123,16 @@ TEST_F(ProgramMessages, FaultsGiveOneMessageEach) {
     });
 }
 
+// A fault that ends name resolution (5007) is the one message: typing does
+// not run on the statements left unresolved after it.
+TEST_F(ProgramMessages, NameResolutionEndedEarlyIsNotTyped) {
+    Check({
+        {"qualifying a function result",
+         "P: PROC;\n DCL F ENTRY RETURNS(FIXED); DCL (X, Y) FIXED;\n X = F(1).B;\n Y = X;\nEND P;", {"5007 3:7"},
+         false},
+    });
+}
+
 // A statement longer than the parser's look-ahead stops the parse (5638):
 // the cut tree is not resolved, so no check and no false 5079 follow.
 TEST_F(ProgramMessages, AParseCutShortIsNotResolved) {
@@ -135,10 +145,12 @@ TEST_F(ProgramMessages, AParseCutShortIsNotResolved) {
     });
 }
 
-// Statements standing at program level: one message for the program.
-TEST_F(ProgramMessages, LooseStatementsAreReportedOnce) {
+// Faults of the program as a whole: one message, at a place of the source.
+TEST_F(ProgramMessages, ProgramFaultsAreReportedOnceAtTheirPlace) {
     Check({
         {"three loose statements", "DCL A FIXED BIN(31);\nA = 1;\nA = 2;\nA = 3;", {"5827 1:2"}, true},
+        {"the source ends inside two groups", "P: PROC;\n DCL A FIXED BIN(31);\n DO;\n A = 1;", {"5743 4:8"},
+         true},
     });
 }
 
