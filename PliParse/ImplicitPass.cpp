@@ -6,12 +6,15 @@
 #include "PliParse/Diagnostics.h"
 #include "PliParse/NameTable.h"
 #include "PliParse/NodeMarks.h"
+#include "RAROrer/TypesCast/BuiltinsFrame.h"
+#include "VAZ/DeclareAttributes/BuiltinNames.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 
 #include <atomic>
 #include <cstdint>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -27,6 +30,13 @@ struct PassState {
     // The innermost block being walked; stands in for the main block for
     // names met before any block under the program block.
     CpliBlock* currentBlock = nullptr;
+    // The target of the assignment most recently entered.
+    const CNode* assignmentTarget = nullptr;
+    // Names entered and not yet met that are no uses to declare: the member
+    // of a qualified name (found or made with its structure by name
+    // resolution) and the structure a LIKE names (an undeclared one is no
+    // structure: name resolution says so, once).
+    std::unordered_set<const CNode*> notDeclared;
 };
 
 PassState& State() {
@@ -90,18 +100,55 @@ void EnterBlock(PassState& state, CpliBlock* block) {
         DeclareUndeclaredParameters(static_cast<CpliProcedure*>(block), state.names);
 }
 
+// The declaration's place and name mark are those of the use it was made for.
+CpliDeclare* TakeUsePlace(CpliDeclare* declaration, const CpliIdentifier& identifier) {
+    declaration->SetNodeStart(identifier.NodeStart());
+    declaration->SetNodeEnd(identifier.NodeEnd());
+    declaration->Ident = identifier.Key;
+    declaration->Implicit = true;
+    return declaration;
+}
+
+// A use elsewhere that registered the name (`NULL()`) declares it as that
+// use implies; else it is declared BUILTIN and said so.
+CpliDeclare* DeclareBuiltinImplicitly(CpliIdentifier* identifier, CpliBlock* block) {
+    CpliDeclare* declaration = ApplyImplicitDeclares(identifier, block, false);
+    if (!declaration) declaration = DeclareAsBuiltin(identifier, block);
+    return declaration ? TakeUsePlace(declaration, *identifier) : nullptr;
+}
+
+// An undeclared builtin function that may go without arguments, used as a
+// value (`D = DATE;`, `P = NULL;`): compilers take it as the builtin, not as
+// an implicit variable. A name first met as an assignment target is the
+// program's own variable.
+bool TakenAsBuiltin(const PassState& state, const CpliIdentifier& use) {
+    return &use != state.assignmentTarget && BuiltinTakesNoArguments(BuiltinFunctionId(use.Repr));
+}
+bool TakenAsBuiltin(const PassState&, const CpliIdentNode&) { return false; }
+
+bool IsNotDeclared(PassState& state, const CpliIdentifier& use) {
+    return !state.notDeclared.empty() && state.notDeclared.erase(&use) != 0;
+}
+bool IsNotDeclared(PassState&, const CpliIdentNode&) { return false; }
+
+void NoteNotDeclared(PassState& state, const CNode* name) {
+    if (const auto* subscripted = NodeIf<CpliCallOrSlice>(name)) name = subscripted->Value.Get();
+    if (NodeIf<CpliIdentifier>(name)) state.notDeclared.insert(name);
+}
+
 // A use of a name no enclosing block declares: declared once, in the main
 // block, and entered at the main level so that every later use finds it.
 template <class Use>
 void DeclareIfUndeclared(PassState& state, const Use& use) {
-    if (state.names.Find(use.Repr, true)) return;
+    if (IsNotDeclared(state, use) || state.names.Find(use.Repr, true)) return;
     CpliBlock* target = state.mainBlock ? state.mainBlock : state.currentBlock;
     if (!target) return;
     auto* identifier = new CpliIdentifier(use.Repr);
     identifier->SetNodeStart(use.NodeStart());
     identifier->SetNodeEnd(use.NodeEnd());
     identifier->Key = use.Key;
-    CpliDeclare* declaration = DeclareImplicitly(identifier, target, false);
+    CpliDeclare* declaration = TakenAsBuiltin(state, use) ? DeclareBuiltinImplicitly(identifier, target)
+                                                          : DeclareImplicitly(identifier, target, false);
     if (!declaration) return;
     MarkGenerated(declaration);
     state.names.InsertAtLevel(use.Repr, nullptr, state.mainBlock ? state.mainLevel : state.names.Level());
@@ -135,19 +182,26 @@ void ResolveSubscriptedLabelTarget(const PassState& state, CpliGoto& jump) {
     jump.SetLabel(label);
 }
 
-// What the walk does at a node, by its class: whether it is a GO TO, and
-// whether it is a block, an identifier or another named use.
+// What the walk does at a node, by its class: whether it is a GO TO or an
+// assignment, and whether it is a block, an identifier or another named use.
 enum : std::uint8_t {
     kRoleJump = 1,
     kRoleBlock = 2,
     kRoleIdentifier = 4,
     kRoleIdentNode = 8,
-    kRoleActs = kRoleJump | kRoleBlock | kRoleIdentifier | kRoleIdentNode,
+    kRoleAssignment = 16,
+    kRoleQualified = 32,
+    kRoleStructure = 64,
+    kRoleActs = kRoleJump | kRoleBlock | kRoleIdentifier | kRoleIdentNode | kRoleAssignment | kRoleQualified |
+                kRoleStructure,
 };
 
 std::uint8_t ComputeRole(const CNode& node) {
     std::uint8_t role = 0;
     if (node.IsKindOf(CpliGoto::ClassMark())) role |= kRoleJump;
+    if (node.IsKindOf(CpliAssignment::ClassMark())) role |= kRoleAssignment;
+    if (node.IsKindOf(CpliRoughOf::ClassMark())) role |= kRoleQualified;
+    if (node.IsKindOf(CpliStructureConstructor::ClassMark())) role |= kRoleStructure;
     if (node.IsKindOf(CpliBlock::ClassMark()))
         role |= kRoleBlock;
     else if (node.IsKindOf(CpliIdentifier::ClassMark()))
@@ -205,6 +259,9 @@ struct Frame {
     CpliBlock* const outer = state.currentBlock;
     if (role & kRoleActs) {
         if (role & kRoleJump) ResolveSubscriptedLabelTarget(state, *NodeAs<CpliGoto>(node));
+        if (role & kRoleAssignment) state.assignmentTarget = NodeAs<CpliAssignment>(node)->Dest.Get();
+        if (role & kRoleQualified) NoteNotDeclared(state, NodeAs<CpliRoughOf>(node)->RightPart.Get());
+        if (role & kRoleStructure) NoteNotDeclared(state, NodeAs<CpliStructureConstructor>(node)->Like.Get());
         if (role & kRoleBlock) {
             block = NodeAs<CpliBlock>(node);
             EnterBlock(state, block);
@@ -282,10 +339,7 @@ CpliDeclare* DeclareImplicitly(CpliIdentifier* identifier, CpliBlock* block, boo
     const bool fromUse = declaration != nullptr;
     if (!declaration) declaration = CreateImplicitDeclare(identifier, block, parameter, true);
     if (!declaration) return nullptr;
-    declaration->SetNodeStart(identifier->NodeStart());
-    declaration->SetNodeEnd(identifier->NodeEnd());
-    declaration->Ident = identifier->Key;
-    declaration->Implicit = true;
+    TakeUsePlace(declaration, *identifier);
     if (!fromUse && !IsBuiltinTyped(*declaration))
         SyntaxErrorAt(identifier->NodeStart(), msgImplicitDeclaration, identifier->Repr);
     return declaration;
@@ -297,4 +351,6 @@ void ResetImplicitPass() {
     state.mainBlock = nullptr;
     state.mainLevel = 0;
     state.currentBlock = nullptr;
+    state.assignmentTarget = nullptr;
+    state.notDeclared.clear();
 }

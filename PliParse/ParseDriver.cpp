@@ -73,6 +73,9 @@ void DumpTree(CpliProgram* program, const String& args, const char16_t* suffix) 
     DumpDefaults(program, args + String(suffix));
 }
 
+// The last parse stopped on a fault it could not go on from.
+bool parseAborted = false;
+
 // Status of a program whose previous pass did not run.
 void MarkSkipped(CpliProgram* program) {
     program->ParseStatus = PLICfg->GetRelaxedParsing() ? CpliProgram::Relaxed : CpliProgram::Bad;
@@ -135,6 +138,7 @@ void FillFileTable(const SourcePool* pool) {
 }
 
 CpliProgram* ParseDriver(const String& args) {
+    parseAborted = false;
     ResetParserState();
     ApplyDialectOverrides();
     TieLayoutToArena(StartNewLayout());
@@ -155,6 +159,10 @@ CpliProgram* ParseDriver(const String& args) {
     } catch (ErrDescr* error) {
         delete error;
         std::fputs("Syntax errors\n", stdout);
+        // The tree is cut short and its names were never declared: name
+        // resolution and typing do not run on it.
+        program->ParseStatus = CpliProgram::Bad;
+        parseAborted = true;
     }
     // The open groups point into the program, which is the caller's now.
     ResetBlocks();
@@ -165,7 +173,7 @@ CpliProgram* PliParse(int, const char* args) {
     const String arguments(args ? args : "");
     CpliProgram* program = ParseDriver(arguments);
     DumpTree(program, arguments, u".afterpsr.xml");
-    if (!PLICfg->GetskipRoda()) {
+    if (!PLICfg->GetskipRoda() && !parseAborted) {
         program = RunPass(program, installedPasses.identification, "Starting Identification\n");
         DumpTree(program, arguments, u".afteridnt.xml");
         program = RunPass(program, installedPasses.typesCast, "Starting TypesCast\n");

@@ -6,6 +6,8 @@
 #include "PliParse/Statements.h"
 #include "VAZ/Nodes/Nodes.h"
 
+#include <vector>
+
 namespace {
 
 // Gives `node` the extent from the first to the last statement of `body`
@@ -19,11 +21,12 @@ void SpanStatements(Node* node, const CSequence* body) {
 }
 
 // Every statement at program level that is not an external procedure (or a
-// prelude declaration) needs a main procedure around it; a PACKAGE must be
-// alone there.
+// prelude declaration) needs a main procedure around it, which is said once,
+// at the first of them; a PACKAGE must be alone there.
 bool CheckProgramLevel(const CSequence& body) {
     bool packageSeen = false;
     bool needsMain = false;
+    bool reported = false;
     int counted = 0;
     for (CSeqIterator it(&body); it; ++it) {
         const CNode* statement = *it;
@@ -34,12 +37,32 @@ bool CheckProgramLevel(const CSequence& body) {
         if (NodeIf<CpliPackage>(statement)) {
             packageSeen = true;
         } else if (!NodeIf<CpliProcedure>(statement) && !prelude) {
-            if (written) SyntaxErrorAt(statement->NodeStart(), 5827);
+            if (written && !reported) SyntaxErrorAt(statement->NodeStart(), 5827);
+            reported |= written;
             needsMain = true;
         }
         if (!prelude && ++counted > 1 && packageSeen && written) SyntaxErrorAt(statement->NodeStart(), 5873);
     }
     return needsMain;
+}
+
+// The temporaries the loose statements made go with them into the main
+// procedure, where the names those statements declare implicitly are: a
+// temporary is typed from an expression that may name them.
+void MoveTemporaries(CpliBlock& from, CpliBlock& to) {
+    NodeRefPList* declarations = from.SubDeclarations;
+    if (!declarations) return;
+    std::vector<NodeRef*> kept;
+    for (NodeRefPEntry* e = declarations->First(); e; e = e->Next()) {
+        NodeRef* slot = e->GetItem();
+        if (slot && slot->Get() && slot->Get()->GetAttribute(kTemporaryNodeAttribute))
+            to.GetSubDeclarations()->AddToTail(slot);
+        else
+            kept.push_back(slot);
+    }
+    if (kept.size() == std::size_t(declarations->Count())) return;
+    declarations->Reset();
+    for (NodeRef* slot : kept) declarations->AddToTail(slot);
 }
 
 // Wraps the program-level statements into a generated main procedure whose
@@ -73,6 +96,7 @@ void BuildMainProcedure(CpliProgramBlock* programBlock, NodeRef& programBlockRef
     declaration->SetImplementation(new NodeRef(new CpliEntry()));
     procedure->GetSubEntries()->AddToTail(new NodeRef(declaration));
     procedure->SetParent(&programBlockRef);
+    MoveTemporaries(*programBlock, *procedure);
 
     programBlock->SetBody(new CSequence(procedure));
     (void)procedureRef;
@@ -112,8 +136,11 @@ bool EatBlockBody(PliParser& parser, CpliCompound* compound, CSequence*) {
     CSequence& body = *compound->GetBody();
     for (;;) {
         if (parser.PeekKind() == ltEOF) {
+            // Said once, by the innermost open group, where the source's last
+            // token is; the enclosing groups close there with it.
+            const lex last = parser.Previous();
             const lex next = parser.Next();
-            SyntaxError(next.start, 5743);
+            if (last.kind != ltEOF) SyntaxError(last.start, 5743);
             CloseBlocks(nullptr, next.start);
             auto* end = new CpliEnd();
             MarkGenerated(end);

@@ -16,6 +16,7 @@ void ResetPassState() {
     ResetDeclarationIndex();
     ResetStructureIndex();
     ResetQualificationState();
+    ResetLikeReferences();
     FieldDeclareStart();
 }
 
@@ -26,7 +27,10 @@ CpliProgram* RunPassFrame(CpliProgram* program, PassWalk walk) {
     try {
         walk(program->FirstSon());
     } catch (const RodaException&) {
-        // The step raised its message; what was resolved stays.
+        // The step raised its message; what was done stays. The rest is as
+        // the parse left it, which a later pass would misread (a written
+        // name taken for no variable): none runs.
+        program->ParseStatus = CpliProgram::Bad;
     }
     return program;
 }

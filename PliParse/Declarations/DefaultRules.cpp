@@ -286,13 +286,18 @@ void ApplyBuiltinRules(PliAttr& set, const String& name, const Pos* at) {
     outcomes.emplace(key, BuiltinOutcome{set.GetMask() & ~before, set.precision, set.scale});
 }
 
-// An ENTRY, GENERIC or WHEN item describes what it returns.
-void AddGeneratedReturns(PliAttr& set) {
+// An ENTRY, GENERIC or WHEN item describes what it returns: without a
+// RETURNS of its own, what the default attributes give its name (I to N:
+// FIXED BINARY(15), others FLOAT DECIMAL(6), and the DEFAULT rules in
+// force). The descriptor itself stays nameless.
+void AddGeneratedReturns(PliAttr& set, const String& name) {
     static const Pos nowhere;
     auto* descriptor = new PliAttr();
-    CpliDeclare* returns = descriptor->CompleteDeclareAttributes(String(), &nowhere);
+    CpliDeclare* returns = descriptor->CompleteDeclareAttributes(name, &nowhere);
     set.SetReturns(returns);
-    if (returns) MarkGenerated(returns);
+    if (!returns) return;
+    returns->Repr = String();
+    MarkGenerated(returns);
 }
 
 void RequireAttribute(const PliAttr& set, Attr present, Attr required, const Pos* at) {
@@ -404,7 +409,7 @@ void ApplyDefaults(PliAttr& set, const String& name, const Pos* at) {
 
     const AttDom domain = Dom(set.GetMask(), kDATA);
     if ((domain == dENTRY || domain == dGENERIC || domain == dWHEN) && !set.GetReturns())
-        AddGeneratedReturns(set);
+        AddGeneratedReturns(set, name);
     if ((domain == dENTRY || domain == dFILE) && !set.Is(aEXTERNAL) &&
         (ConfBits(aEXTERNAL) & set.GetMask()).IsNull())
         set.AddAttribute(aEXTERNAL, nullptr);

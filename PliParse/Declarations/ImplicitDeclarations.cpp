@@ -18,6 +18,7 @@
 namespace {
 
 constexpr int msgContextualDeclaration = 5934;
+constexpr int msgTakenAsBuiltin = 5995;
 
 using NameTable = LHMap<String, PliAttr*>;
 using BlockTable = LHMap<CNode*, NameTable*>;
@@ -215,6 +216,19 @@ CpliDeclare* CreateImplicitDeclare(CpliIdentifier* identifier, CpliBlock* block,
     if (name != identifier->Repr) identifier->Repr = name;
     CpliDeclare* declaration = set->CompleteDeclareAttributes(identifier->Repr, &at);
     if (declaration) AddToBlock(block, declaration);
+    return declaration;
+}
+
+CpliDeclare* DeclareAsBuiltin(CpliIdentifier* identifier, CpliBlock* block) {
+    if (!identifier || !block) return nullptr;
+    const Pos at = StartOf(identifier);
+    auto* set = new PliAttr();
+    set->AddAttribute(aBUILTIN, &at);
+    set->AddAttribute(aINTERNAL, &at);
+    CpliDeclare* declaration = set->CompleteDeclareAttributes(identifier->Repr, &at);
+    if (!declaration) return nullptr;
+    AddToBlock(block, declaration);
+    DeclarationError(&at, msgTakenAsBuiltin, identifier->Repr);
     return declaration;
 }
 

@@ -43,6 +43,11 @@ PLIPARSE_API CpliDeclare* ApplyImplicitDeclares(CpliIdentifier* identifier, Cpli
 PLIPARSE_API CpliDeclare* CreateImplicitDeclare(CpliIdentifier* identifier, CpliBlock* block,
                                                 bool parameter, bool flag);
 
+// Declares the identifier BUILTIN in `block` (a builtin function used
+// without arguments and not declared) and reports it (5995); null when the
+// block is null.
+PLIPARSE_API CpliDeclare* DeclareAsBuiltin(CpliIdentifier* identifier, CpliBlock* block);
+
 // Forgets every registration; called when a new program's parse starts.
 PLIPARSE_API void ResetContextualDeclares();
 

@@ -17,6 +17,12 @@ RARORER_API void IdentificationList(NodeRef* first);
 RARORER_API void ResolveIdentifier(NodeRef* ref);
 RARORER_API void ResolveIdentNode(NodeRef* ref);
 RARORER_API void ResolveHandle(NodeRef* ref);
+// Some enclosing block declares the name or has a structure member of it.
+RARORER_API bool IsKnownName(CpliIdentifier* id);
+// A structure constructor or attribute set on the walk: a LIKE name no block
+// knows is left as written when the walk meets it (LIKE expansion reports it).
+RARORER_API void NoteLikeReference(NodeRef* ref);
+RARORER_API void ResetLikeReferences();
 // A builtin call for a declaration declared BUILTIN; null otherwise.
 RARORER_API CpliBuiltinCall* BuiltinCallFromDeclare(CpliDeclare* declare);
 

@@ -8,9 +8,18 @@
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
 #include "baselib/ErrorTable.h"
 
+#include <unordered_set>
+
 namespace {
 
 const char kIdentifierPath[] = "RAROrer\\Identification\\Identifier";
+
+// The names of LIKE references that no block knows, met on the walk and not
+// yet resolved: the parse leaves them undeclared, LIKE expansion reports them.
+std::unordered_set<const CNode*>& UnknownLikeNames() {
+    static std::unordered_set<const CNode*> names;
+    return names;
+}
 
 // A control declaration other than an entry: a label, a format, a name
 // declared BUILTIN. True when it resolved the identifier to a builtin.
@@ -57,8 +66,24 @@ void ResolveIdentifier(NodeRef* ref) {
         }
         if (ResolveMemberName(ref, block)) return;
     }
-    // The parser declares every name it meets.
+    // The parser declares every name it meets but the structure a LIKE names.
+    if (UnknownLikeNames().erase(id) != 0) return;
     if (!DoDebug()) _Zv_ASSERT(kIdentifierPath, 60);
+}
+
+void NoteLikeReference(NodeRef* ref) {
+    CNode* like = nullptr;
+    if (auto* constructor = NodeIf<CpliStructureConstructor>(ref->Get())) like = constructor->Like.Get();
+    else if (auto* attributes = NodeIf<CpliAttrBase>(ref->Get())) like = attributes->GetLike();
+    if (auto* name = NodeIf<CpliIdentifier>(like); name && !IsKnownName(name)) UnknownLikeNames().insert(name);
+}
+
+void ResetLikeReferences() { UnknownLikeNames().clear(); }
+
+bool IsKnownName(CpliIdentifier* id) {
+    for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent())
+        if (FindDeclareInBlock(block, id->Repr) || StructureHashLookup(block, id)) return true;
+    return false;
 }
 
 void ResolveIdentNode(NodeRef* ref) {
@@ -71,6 +96,6 @@ void ResolveIdentNode(NodeRef* ref) {
 }
 
 void ResolveHandle(NodeRef* ref) {
-    ErrorTable->Error(FileCoordinate(), msgHandleUnsupported, "handle");
+    ErrorTable->Error(ref->Get(), msgHandleUnsupported, "handle");
     if (auto* handle = NodeIf<CpliExpr>(ref->Get())) SetExprType(handle, new CpliErrorType());
 }

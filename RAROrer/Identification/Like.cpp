@@ -27,6 +27,12 @@ void ExpandLike(CpliStructureConstructor* constructor, NodeRef* element, const F
         if (!DoDebug()) _Zv_ASSERT(kLikePath, 30);
         return;
     }
+    // A LIKE of a name no block declares (the parse declares no variable
+    // for it) is reported once; the name stays as written.
+    if (auto* name = NodeIf<CpliIdentifier>(constructor->GetLike()); name && !IsKnownName(name)) {
+        ErrorTable->Error(name, msgCannotFindDeclaration);
+        return;
+    }
     IdentificationList(&constructor->Like);
     CpliExpr* like = constructor->GetLike();
     if (!like) {

@@ -335,9 +335,18 @@ void RegisterStructureMembers(CpliDeclare* declare, CpliBlock* block) {
             if (auto* member = NodeIf<CpliDeclare>(*it)) RegisterStructureMembers(member, block);
 }
 
+// Made-up declarations stand where the reference that made them is, so that
+// a message naming one (a candidate of an ambiguity) has a place.
+template <class Node>
+Node* AtReference(Node* made, const CNode* reference) {
+    made->SetNodeStart(reference->NodeStart());
+    made->SetNodeEnd(reference->NodeEnd());
+    return made;
+}
+
 CpliDeclare* BuildImplicitStructure(CpliRoughOf* rough, CpliDeclare* inner) {
     if (!inner) {
-        inner = new CpliDeclare(LastName(rough));
+        inner = AtReference(new CpliDeclare(LastName(rough)), rough);
         inner->Implicit = true;
         auto* constructor = new CpliSimpleConstructor();
         auto* error = new CpliErrorType();
@@ -345,7 +354,7 @@ CpliDeclare* BuildImplicitStructure(CpliRoughOf* rough, CpliDeclare* inner) {
         inner->SetTypeConstructor(constructor);
         inner->Type = RegisterType(error);
     }
-    auto* structure = new CpliDeclare(LastName(rough->LeftPart.Get()));
+    auto* structure = AtReference(new CpliDeclare(LastName(rough->LeftPart.Get())), rough);
     structure->Implicit = true;
     auto* constructor = new CpliStructureConstructor();
     constructor->SetFields(new CSequence());
@@ -353,31 +362,39 @@ CpliDeclare* BuildImplicitStructure(CpliRoughOf* rough, CpliDeclare* inner) {
     structure->SetTypeConstructor(constructor);
     if (CpliRoughOf* outer = GetRoughOf(rough->LeftPart.Get())) BuildImplicitStructure(outer, structure);
     inner->SetParent(new NodeRef(structure));
-    StructureHashInsert(inner, GetCurrentTopProcedure());
     return inner;
 }
 
-void MergeImplicitStructure(CpliDeclare* existing, CpliDeclare* root) {
+// Merges the made-up structure into the declared one of the same first name;
+// false when it has no place there (the declared name is a scalar).
+bool MergeImplicitStructure(CpliDeclare* existing, CpliDeclare* root) {
     CSequence* rootFields = FieldsOf(root);
     CpliDeclare* member = rootFields ? NodeIf<CpliDeclare>(rootFields->First() ? rootFields->First()->Get() : nullptr)
                                      : nullptr;
-    if (!member) return;
+    if (!member) return false;
     CpliStructureConstructor* constructor = GetStructureConstructor(existing);
     if (!constructor) {
-        if (CpliDeclare* parent = existing->GetParent())
-            if (CSequence* fields = FieldsOf(parent)) fields->AddNext(member);
-        return;
+        CpliDeclare* parent = existing->GetParent();
+        CSequence* fields = parent ? FieldsOf(parent) : nullptr;
+        if (fields) fields->AddNext(member);
+        return fields != nullptr;
     }
     if (!constructor->GetFields()) constructor->SetFields(new CSequence());
     for (CSeqIterator it(constructor->GetFields()); it; ++it)
-        if (auto* field = NodeIf<CpliDeclare>(*it); field && EqualNoCase(field->Repr, member->Repr)) {
-            MergeImplicitStructure(field, member);
-            return;
-        }
+        if (auto* field = NodeIf<CpliDeclare>(*it); field && EqualNoCase(field->Repr, member->Repr))
+            return MergeImplicitStructure(field, member);
     constructor->GetFields()->AddNext(member);
     member->SetParent(new NodeRef(existing));
     CpliBlock* block = FindDeclaringBlock(TopOf(existing)->Repr);
     RegisterStructureMembers(member, block ? block : GetCurrentBlock());
+    return true;
+}
+
+// The structures above a member that has no place in any block: typed as
+// errors, so that the reference is an error after its 5009.
+void TypeDetachedStructures(CpliDeclare* member) {
+    for (CpliDeclare* structure = member->GetParent(); structure; structure = structure->GetParent())
+        if (structure->Type.IsEmpty()) structure->Type = RegisterType(new CpliErrorType());
 }
 
 // The members a qualified name designating nothing needs; the member itself
@@ -396,13 +413,18 @@ CpliDeclare* CreateImplicitMember(CpliRoughOf* rough) {
     }
     CpliDeclare* member = BuildImplicitStructure(rough, nullptr);
     CpliDeclare* root = TopOf(member);
+    // Merged into a declared structure, the made-up root is dropped: only
+    // what joined the declared structure enters the member index.
     if (declared && !declared->Implicit) {
-        MergeImplicitStructure(declared, root);
+        if (!MergeImplicitStructure(declared, root)) TypeDetachedStructures(member);
         return member;
     }
     CpliBlock* block = FindDeclaringBlock(first);
     if (!block) block = GetCurrentBlock();
     if (block && block->SubDeclarations) block->SubDeclarations->Add(new NodeRef(root));
+    if (CSequence* fields = FieldsOf(root))
+        for (CSeqIterator it(fields); it; ++it)
+            if (auto* field = NodeIf<CpliDeclare>(*it)) RegisterStructureMembers(field, GetCurrentTopProcedure());
     return member;
 }
 

@@ -129,6 +129,8 @@ const std::array<Action, kNodeClassCount>& Actions() {
             {CpliDo::ClassMark(), DoStep},
             {CpliEnd::ClassMark(), EndStep},
             {CpliLeave::ClassMark(), LeaveStep},
+            {CpliStructureConstructor::ClassMark(), NoteLikeReference},
+            {CpliAttrBase::ClassMark(), NoteLikeReference},
         };
         for (const auto& row : rows) actions[row.mark - CpliNode::iFamily] = row.action;
         return actions;

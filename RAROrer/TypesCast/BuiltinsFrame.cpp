@@ -252,6 +252,13 @@ BuiltinDialect CurrentBuiltinDialect() {
     return BuiltinDialect::Other;
 }
 
+bool BuiltinTakesNoArguments(int id) {
+    const BuiltinRule* rule = BuiltinRuleOf(id);
+    if (!rule || !rule->HasRule()) return false;
+    const BuiltinCounts& counts = CountsFor(*rule, CurrentBuiltinDialect());
+    return counts.message != 0 && counts.min == 0;
+}
+
 String BuiltinUnitPath(const BuiltinRule& rule) {
     static const char* const folders[] = {"RAROrer\\TypesCast\\Builtins\\", "RAROrer\\TypesCast\\BuiltinsVA\\",
                                           "RAROrer\\TypesCast\\BuiltinsVA3.2\\"};
@@ -287,8 +294,14 @@ void BuiltinRun::ConvertOriginal(int i, CType* target) {
 
 void BuiltinRun::Store(int variant) const { call->description = CpliBuiltinCall::BuiltinDescription(variant); }
 
+// The builtin as the program names it (NULL, not the table's _NULL); the
+// rule's name for a call made without a written name.
+String BuiltinRun::WrittenName() const {
+    return call->Repr.isEmpty() ? String(rule.name) : String(call->Repr);
+}
+
 void BuiltinRun::Message(CNode* on, int number, bool named) const {
-    if (named) ErrorTable->Error(on, number, String(rule.name));
+    if (named) ErrorTable->Error(on, number, WrittenName());
     else ErrorTable->Error(on, number);
 }
 
@@ -296,7 +309,7 @@ void BuiltinRun::Message(CNode* on, int number, bool named) const {
 // the rule goes on; a lower severity in force stays.
 void BuiltinRun::Warning(CNode* on, int number, bool named) const {
     const int severity = std::min(ErrorTable->GetSeverity(number), int(sevWarning));
-    if (named) ErrorTable->ErrorSev(on, severity, number, String(rule.name));
+    if (named) ErrorTable->ErrorSev(on, severity, number, WrittenName());
     else ErrorTable->ErrorSev(on, severity, number);
 }
 

@@ -150,6 +150,10 @@ RARORER_API const BuiltinRule* BuiltinRuleOf(int id);
 RARORER_API String BuiltinUnitPath(const BuiltinRule& rule);
 // The dialect in force (the PL/I configuration's Dialect, read on each call).
 RARORER_API BuiltinDialect CurrentBuiltinDialect();
+// The builtin function `id` may be invoked without arguments under the
+// dialect in force (DATE, NULL, ONCODE, RANDOM, ...); false for a builtin
+// whose count is not checked and for ids without a rule.
+RARORER_API bool BuiltinTakesNoArguments(int id);
 
 // ---- What the rules' own steps use
 
@@ -179,7 +183,8 @@ struct BuiltinRun {
     void ConvertOriginal(int i, CType* target);
     void Store(int variant) const;
 
-    // Messages: naming the builtin or without further argument.
+    // Messages: naming the builtin (as written) or without further argument.
+    String WrittenName() const;
     void Message(CNode* on, int number, bool named = true) const;
     void Warning(CNode* on, int number, bool named = true) const;
     [[noreturn]] void Reject(CNode* on, int number, CNode* holder, bool named = true) const;

@@ -96,13 +96,13 @@ CpliString* ComparisonString(CType* t1, CType* t2, bool graphicWins) {
     return target;
 }
 
-// HBOUND and LBOUND: a second argument is the dimension number.
+// HBOUND and LBOUND: a second argument is the dimension number. The array
+// may be of any type (pointers, entries, labels): only the number must be
+// computational.
 void Bound(BuiltinRun& run, bool rejectNonComputational) {
-    const int checked = run.count == 2 ? 2 : 1;
-    for (int i = 1; i <= checked; ++i) {
-        if (IsComputationalType(run.TypeOf(i))) continue;
-        if (rejectNonComputational) run.Reject(i, msgNotComputational);
-        run.Warning(run.Argument(i), msgNotComputational);
+    if (run.count == 2 && !IsComputationalType(run.TypeOf(2))) {
+        if (rejectNonComputational) run.Reject(2, msgNotComputational);
+        run.Warning(run.Argument(2), msgNotComputational);
     }
     if (run.count == 2) {
         if (!run.TypeOf(2)->IsEqualTo(FixedBin15Type())) run.Convert(2, FixedBin15Type());
@@ -170,9 +170,9 @@ void Character(BuiltinRun& run) {
 }
 
 // With one argument the dimension number is 1: computational, FIXED
-// BINARY(31,0) and not below 1, so nothing of it is checked.
+// BINARY(31,0) and not below 1, so nothing of it is checked. The array may
+// be of any type.
 void Dimension(BuiltinRun& run) {
-    ComputationalType(run, 1, run.Argument(1));
     if (run.count == 2) {
         CpliType* type = ComputationalType(run, 2, run.Argument(2));
         if (!type->IsEqualTo(FixedBin31Type())) run.Convert(2, FixedBin31Type());

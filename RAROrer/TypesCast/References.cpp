@@ -93,8 +93,13 @@ void TypesCastLocator(NodeRef* ref) {
     TypesCastList(locator->FirstSon());
     CpliExpr* left = locator->GetLeftPart();
     CpliType* leftType = left ? GetExprType(left) : nullptr;
-    Require(leftType != nullptr, kLocatorPath, 40);
-    CType* pointer = leftType ? GetElementType(leftType) : nullptr;
+    // A qualifier name resolution could not resolve (reported there: 5007,
+    // 5010) has no type: the locator is an error, without another message.
+    if (!leftType) {
+        SetExprType(locator, MakeErrorType(kLocatorPath, CpliErrorType::tNONE, locator));
+        return;
+    }
+    CType* pointer = GetElementType(leftType);
     if (pointer && !NodeIf<CpliPointer>(pointer) && !NodeIf<CpliOffset>(pointer) && !IsErrorType(pointer))
         ErrorTable->Error(left, msgLocatorNotPointer);
     auto* located = NodeIf<CpliVarDeclare>(LocatedDeclare(locator->RightPart.Get()));

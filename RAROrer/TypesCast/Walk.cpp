@@ -19,6 +19,10 @@ const char kWalkPath[] = "RAROrer\\TypesCast\\TypesCast";
 
 CType* initialTargetType = nullptr;
 
+// Node attributes the parser sets on declarations.
+constexpr int kTemporaryAttribute = 4;  // a temporary made for a statement
+constexpr int kEndRegionAttribute = 9;  // completed in a procedure-end region
+
 using Action = void (*)(NodeRef* ref);
 
 struct Row {
@@ -27,11 +31,22 @@ struct Row {
     Action action;
 };
 
-void TypeDeclarations(CpliBlock* block, bool withAttribute9) {
+// The rounds a block's declarations are typed in. The temporaries a
+// statement makes (multiple assignment, SELECT subject) take their types from
+// expressions, which may name declarations written after the statement:
+// they come last.
+enum class DeclarationRound { Written, EndRegion, Temporaries };
+
+DeclarationRound RoundOf(const CNode& declare) {
+    if (declare.GetAttribute(kTemporaryAttribute)) return DeclarationRound::Temporaries;
+    return declare.GetAttribute(kEndRegionAttribute) ? DeclarationRound::EndRegion : DeclarationRound::Written;
+}
+
+void TypeDeclarations(CpliBlock* block, DeclarationRound round) {
     for (NodeRefPEntry* e = block->SubDeclarations->First(); e; e = e->Next()) {
         NodeRef* slot = e->GetItem();
         CNode* declare = slot ? slot->Get() : nullptr;
-        if (declare && declare->GetAttribute(9) == withAttribute9) TypesCastDeclaration(slot);
+        if (declare && RoundOf(*declare) == round) TypesCastDeclaration(slot);
     }
 }
 
@@ -39,8 +54,8 @@ void BlockStep(NodeRef* ref) {
     auto* block = NodeAs<CpliBlock>(ref->Get());
     BlockScope scope(block);
     if (block->SubDeclarations) {
-        TypeDeclarations(block, false);
-        TypeDeclarations(block, true);
+        for (auto round : {DeclarationRound::Written, DeclarationRound::EndRegion, DeclarationRound::Temporaries})
+            TypeDeclarations(block, round);
     } else if (!DoDebug()) {
         _Zv_ASSERT(kWalkPath, 60);
     }
@@ -92,6 +107,21 @@ void UnaryStep(NodeRef* ref) {
 
 void DeclareStatementStep(NodeRef* ref) { TypesCastInitials(NodeAs<CpliDeclareStatement>(ref->Get())); }
 
+// A LIKE reference names a structure, it is no value: one naming an entry
+// (reported by name resolution, 5071) is typed as the entry, not called.
+// Such a LIKE brings no members, so nothing after it is left untyped when
+// the walk stops at it.
+void LikeReferenceStep(NodeRef* ref) {
+    CpliExpr* like = nullptr;
+    if (auto* constructor = NodeIf<CpliStructureConstructor>(ref->Get())) like = constructor->GetLike();
+    else if (auto* attributes = NodeIf<CpliAttrBase>(ref->Get())) like = attributes->GetLike();
+    auto* var = NodeIf<CpliVar>(like);
+    if (!var || !IsEntryDeclare(var->GetDeclare())) return;
+    ContextScope context(ctxEntryConstructor);
+    NodeRef reference(like);
+    TypesCastList(&reference);
+}
+
 void IfStep(NodeRef* ref) {
     auto* statement = NodeAs<CpliIf>(ref->Get());
     TypesCastList(&statement->Condition);
@@ -127,6 +157,8 @@ const std::array<Row, kNodeClassCount>& Rows() {
             {CpliDeclareStatement::ClassMark(), ctxInitial, DeclareStatementStep},
             {CpliFetch::ClassMark(), kNoContext, TypesCastFetch},
             {CpliIf::ClassMark(), kNoContext, IfStep},
+            {CpliStructureConstructor::ClassMark(), kNoContext, LikeReferenceStep},
+            {CpliAttrBase::ClassMark(), kNoContext, LikeReferenceStep},
             {CpliReturn::ClassMark(), ctxReturn, TypesCastReturn},
         };
         for (const Row& row : written) rows[row.mark - CpliNode::iFamily] = row;

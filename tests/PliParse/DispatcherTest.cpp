@@ -201,8 +201,10 @@ TEST_F(ProgramBlock, WrapsLooseStatementsInAMainProcedure) {
     EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(program_->GetProgramBlock()->GetBody()->IsEmpty());
 
+    // Said once for the program, at its first loose statement.
     Parse("X = 1;\nY = 2;");
-    EXPECT_EQ(CountOf(5827), 2);
+    EXPECT_EQ(CountOf(5827), 1);
+    EXPECT_EQ(messages.front(), "5827 1:2");
     CSequence* top = program_->GetProgramBlock()->GetBody();
     ASSERT_EQ(top->Count(), 1);
     auto* main = NodeIf<CpliProcedure>(top->First()->Get());

@@ -15,7 +15,6 @@ struct CountRow {
     int message;
     const char* argument;  // the type of every argument of the calls
     const char* result;    // of the accepted call
-    const char* ruleName = nullptr;  // the message argument when not the name
     bool named = true;
 
     friend std::ostream& operator<<(std::ostream& out, const CountRow& r) { return out << r.name; }
@@ -34,8 +33,9 @@ class BuiltinCounts : public ::testing::TestWithParam<CountRow> {};
 
 TEST_P(BuiltinCounts, AcceptedRejectedAndHandedOn) {
     const CountRow& row = GetParam();
-    const std::string name = row.ruleName ? row.ruleName : row.name;
-    const std::string message = std::to_string(row.message) + "@call" + (row.named ? "(" + name + ")" : "");
+    // The message names the builtin as the call writes it (NULL, CENTRELEFT).
+    const std::string message =
+        std::to_string(row.message) + "@call" + (row.named ? "(" + std::string(row.name) + ")" : "");
     const int accepted = row.max == 0 ? 0 : std::max(row.min, 1);
     {
         BuiltinCalls calls;
@@ -78,7 +78,7 @@ const CountRow kAbsToEmpty[] = {
     {"BIT", 1, 2, 5026, "CHAR(2)", "BIT(16)"},
     {"BOOL", 3, 3, 5061, "BIT(4)", "BIT(*)"},
     {"CEIL", 1, 1, 5023, "FIXED DEC(5,2)", "FIXED DEC(4)"},
-    {"CHARACTER", 1, 2, 5026, kFixed, "CHAR(*)", "CHAR"},
+    {"CHARACTER", 1, 2, 5026, kFixed, "CHAR(*)"},
     {"COMPLETION", 1, 1, 5023, "EVENT", "BIT(1)"},
     {"COMPLEX", 2, 2, 5022, "FIXED DEC(5,2)", "FIXED DEC(5,2)"},
     {"CONJG", 1, 1, 5023, "FLOAT BIN(21)", "COMPLEX FLOAT BIN(21)"},
@@ -90,7 +90,7 @@ const CountRow kAbsToEmpty[] = {
     {"DATAFIELD", 0, 0, 5030, kFixed, "CHAR(*)"},
     {"DATE", 0, 0, 5030, kFixed, "CHAR(6)"},
     {"DECIMAL", 1, 3, 5031, "FIXED BIN(31)", "FIXED DEC(15)"},
-    {"DIMENSION", 1, 2, 5026, "(10) FIXED BIN(15)", "FIXED BIN(31)", "DIM"},
+    {"DIMENSION", 1, 2, 5026, "(10) FIXED BIN(15)", "FIXED BIN(31)"},
     {"EMPTY", 0, 0, 5030, kFixed, "AREA"},
 };
 
@@ -112,10 +112,10 @@ const CountRow kErfToPliretv[] = {
     {"LOG2", 1, 1, 5023, "FLOAT BIN(53)", "FLOAT BIN(53)"},
     {"LOG10", 1, 1, 5023, "FIXED DEC(7,2)", "FLOAT DEC(7)"},
     {"LOW", 1, 1, 5023, "#2", "CHAR(2)"},
-    {"MAX", 0, 64, 5053, "FIXED DEC(5,2)", "FIXED DEC(3,2)", nullptr, false},
-    {"MIN", 0, 64, 5053, "FLOAT BIN(21)", "FLOAT BIN(21)", nullptr, false},
+    {"MAX", 0, 64, 5053, "FIXED DEC(5,2)", "FIXED DEC(3,2)", false},
+    {"MIN", 0, 64, 5053, "FLOAT BIN(21)", "FLOAT BIN(21)", false},
     {"MOD", 2, 2, 5022, "FIXED BIN(15)", "FIXED BIN(15)"},
-    {"NULL", 0, 0, 5030, kFixed, "POINTER", "_NULL"},
+    {"NULL", 0, 0, 5030, kFixed, "POINTER"},
     {"OFFSET", 2, 2, 5023, "FIXED DEC(5)", "OFFSET"},
     {"ONCHAR", 0, 0, 5030, kFixed, "CHAR(1)"},
     {"ONCODE", 0, 0, 5030, kFixed, "FIXED BIN(15)"},
@@ -164,9 +164,9 @@ const CountRow kAddrdataToOffsetvalue[] = {
     {"BITLOCATION", 1, 1, 5023, kFixed, "FIXED BIN(0)"},
     {"BYTE", 1, 1, 5023, kFixed, "CHAR(1)"},
     {"CENTERLEFT", 2, 3, 5034, kFixed, "CHAR(*)"},
-    {"CENTRELEFT", 2, 3, 5034, kFixed, "CHAR(*)", "CENTERLEFT"},
+    {"CENTRELEFT", 2, 3, 5034, kFixed, "CHAR(*)"},
     {"CENTERRIGHT", 2, 3, 5034, kFixed, "CHAR(*)"},
-    {"CENTRERIGHT", 2, 3, 5034, kFixed, "CHAR(*)", "CENTERRIGHT"},
+    {"CENTRERIGHT", 2, 3, 5034, kFixed, "CHAR(*)"},
     {"CHARGRAPHIC", 1, 2, 5026, kFixed, "CHAR(*)"},
     {"COLLATE", 0, 0, 5030, kFixed, "CHAR(256)"},
     {"COMPARE", 3, 3, 5061, kFixed, "FIXED BIN(0)"},
@@ -257,7 +257,7 @@ const CountRow kSearchToY4year[] = {
     {"SECSTODAYS", 1, 1, 5023, kFixed, "FIXED BIN(0)"},
     {"SERIALIZE4", 3, 3, 5061, kFixed, "FIXED BIN(31)"},
     {"SIGNED", 1, 3, 5031, kFixed, "FIXED BIN(0)"},
-    {"SIZE", 1, 1, 5023, kFixed, "FIXED BIN(0)", "_SIZE"},
+    {"SIZE", 1, 1, 5023, kFixed, "FIXED BIN(0)"},
     {"SOURCEFILE", 0, 0, 5030, kFixed, "CHAR(*)"},
     {"SOURCELINE", 0, 0, 5030, kFixed, "FIXED BIN(0)"},
     {"SQRTF", 1, 1, 5023, kFixed, "ERROR"},

@@ -77,7 +77,7 @@ const BuiltinCase kAbsToEmpty[] = {
     {"CHARACTER(FIXED BIN(15); #0)", "CHAR(0)", "", "-; FIXED BIN(15)", CpliBuiltinCall::CHAR_2},
     {"CHARACTER(FIXED BIN(15); FIXED DEC(5))", "CHAR(*)", "", "-; FIXED BIN(15)", CpliBuiltinCall::CHAR_2},
     {"CHARACTER(FIXED BIN(15); #-2)", "CHAR(-2)", "w5027@2", "-; FIXED BIN(15)", CpliBuiltinCall::CHAR_2},
-    {"CHARACTER(POINTER; #2)", "ERROR(0)@1", "5019@1(CHAR)", "", CpliBuiltinCall::CHAR_2},
+    {"CHARACTER(POINTER; #2)", "ERROR(0)@1", "5019@1(CHARACTER)", "", CpliBuiltinCall::CHAR_2},
     {"COMPLETION(FIXED BIN(15))", "BIT(1)", "w5062@1(COMPLETION)"},
     {"COMPLEX(FIXED DEC(5,2); FIXED DEC(7))", "FIXED DEC(9,2)", "", "FIXED DEC(9,2); FIXED DEC(9,2)"},
     {"COMPLEX(FIXED BIN(15); FLOAT BIN(21))", "FLOAT BIN(21)", "", "FLOAT BIN(21); -"},
@@ -88,8 +88,10 @@ const BuiltinCase kAbsToEmpty[] = {
     {"DATE()", "CHAR(6)"},
     {"DATE(FIXED BIN(15))", "ERROR(1)@call", "5030@call(DATE)"},
     {"DIMENSION((10) FIXED BIN(15))", "FIXED BIN(31)"},
-    {"DIMENSION((10) FIXED BIN(15); #0)", "FIXED BIN(31)", "w5028@2(DIM)", "-; FIXED BIN(31)"},
-    {"DIMENSION(POINTER; #1)", "ERROR(0)@1", "5019@1(DIM)"},
+    {"DIMENSION((10) FIXED BIN(15); #0)", "FIXED BIN(31)", "w5028@2(DIMENSION)", "-; FIXED BIN(31)"},
+    // The array may be of any type; the dimension number must be computational.
+    {"DIMENSION((3) POINTER; #1)", "FIXED BIN(31)", "", "-; FIXED BIN(31)"},
+    {"DIMENSION((3) FIXED BIN(15); POINTER)", "ERROR(0)@2", "5019@2(DIMENSION)"},
 };
 
 const BuiltinCase kErfToPliretv[] = {
@@ -108,8 +110,10 @@ const BuiltinCase kErfToPliretv[] = {
     {"FLOOR(FIXED DEC(3,5))", "FIXED DEC(1)"},
     {"FLOOR(FLOAT BIN(53))", "FLOAT BIN(53)"},
     {"HBOUND((10) FIXED BIN(15); #0)", "FIXED BIN(15)", "w5028@2(HBOUND)", "-; FIXED BIN(15)"},
-    {"HBOUND(POINTER; #1)", "FIXED BIN(15)", "w5019@1(HBOUND)", "-; FIXED BIN(15)"},
-    {"LBOUND(POINTER; #1)", "ERROR(0)@1", "5019@1(LBOUND)"},
+    {"HBOUND((3) POINTER; #1)", "FIXED BIN(15)", "", "-; FIXED BIN(15)"},
+    {"HBOUND((3) FIXED BIN(15); POINTER)", "FIXED BIN(15)", "w5019@2(HBOUND)", "-; FIXED BIN(15)"},
+    {"LBOUND((3) POINTER; #1)", "FIXED BIN(15)", "", "-; FIXED BIN(15)"},
+    {"LBOUND((3) FIXED BIN(15); POINTER)", "ERROR(0)@2", "5019@2(LBOUND)"},
     {"HIGH(#3)", "CHAR(3)", "", "FIXED BIN(15)"},
     {"HIGH(FIXED DEC(5))", "CHAR(*)", "", "FIXED BIN(15)"},
     {"LOW(FIXED BIN(15))", "CHAR(*)"},
@@ -146,7 +150,7 @@ const BuiltinCase kErfToPliretv[] = {
     {"MULTIPLY(PIC FIXED DEC(5); FIXED DEC(5); #5)", "FIXED DEC(5)", "", "FIXED DEC(5); -; -"},
     {"MULTIPLY(FIXED DEC(5); FIXED BIN(15))", "ERROR(1)@call", "5025@call(MULTIPLY)"},
     {"NULL()", "POINTER"},
-    {"NULL(#1)", "ERROR(1)@call", "5030@call(_NULL)"},
+    {"NULL(#1)", "ERROR(1)@call", "5030@call(NULL)"},
     {"OFFSET(POINTER; AREA)", "OFFSET"},
     {"OFFSET(POINTER)", "ERROR(1)@call", "5023@call(OFFSET)"},
     {"ONCHAR()", "CHAR(1)"},
@@ -222,10 +226,10 @@ const BuiltinCase kAddrdataToOffsetvalue[] = {
     {"ALLOCATE(#-8)", "POINTER", "w5070@1(ALLOCATE)"},
     {"ALLOCATE(#0)", "POINTER"},
     {"AUTOMATIC(FIXED BIN(15))", "POINTER"},
-    {"CENTER(#1)", "ERROR(1)@call", "5034@call(CENTERLEFT)"},
-    {"CENTRELEFT(#1)", "ERROR(1)@call", "5034@call(CENTERLEFT)"},
+    {"CENTER(#1)", "ERROR(1)@call", "5034@call(CENTER)"},
+    {"CENTRELEFT(#1)", "ERROR(1)@call", "5034@call(CENTRELEFT)"},
     {"CENTRELEFT(#1; #2)", "CHAR(*)"},
-    {"CENTRERIGHT(#1)", "ERROR(1)@call", "5034@call(CENTERRIGHT)"},
+    {"CENTRERIGHT(#1)", "ERROR(1)@call", "5034@call(CENTRERIGHT)"},
     {"GAMMA(FLOAT BIN(53))", "ERROR"},
     {"COLLATE(ERROR)", "ERROR(2)@1"},
 };
@@ -248,12 +252,12 @@ const BuiltinCase kDispatch[] = {
 };
 
 const BuiltinCase kLaterSet[] = {
-    {"ACOSF(FIXED BIN(15); FIXED BIN(15))", "ERROR(1)@call", "5023@call(ACOS)"},
+    {"ACOSF(FIXED BIN(15); FIXED BIN(15))", "ERROR(1)@call", "5023@call(ACOSF)"},
     {"ACOSF(ERROR)", "ERROR(2)@1"},
     {"ACOSF(FIXED DEC(5,2))", "FLOAT DEC(5)"},
-    {"ASINF(COMPLEX FLOAT DEC(6))", "ERROR(0)@1", "5024@1(ASIN)"},
+    {"ASINF(COMPLEX FLOAT DEC(6))", "ERROR(0)@1", "5024@1(ASINF)"},
     {"ATANF(FLOAT BIN(21); FLOAT BIN(53))", "FLOAT BIN(53)", "", "", CpliBuiltinCall::ATAN_2},
-    {"ATANF(FLOAT BIN(21); FLOAT BIN(53); FLOAT BIN(53))", "ERROR(1)@call", "5026@call(ATAN)"},
+    {"ATANF(FLOAT BIN(21); FLOAT BIN(53); FLOAT BIN(53))", "ERROR(1)@call", "5026@call(ATANF)"},
     {"COSF(COMPLEX FLOAT BIN(21))", "COMPLEX FLOAT BIN(21)"},
     {"COSF(PIC FIXED DEC(3))", "FLOAT DEC(3)", "", "FIXED DEC(3)"},
     {"ALLOCSIZE(CHAR(2))", "FIXED BIN(31)", "w5108@1(ALLOCSIZE)"},

@@ -281,6 +281,16 @@ TEST_F(TypesCast, Calls) {
     });
 }
 
+// An entry without RETURNS returns what the default attributes give its
+// name, as a variable of that name would be.
+TEST_F(TypesCast, EntriesWithoutReturnsTakeTheDefaultsOfTheirName) {
+    Check({
+        {"DCL E ENTRY; DCL X FLOAT DEC(6);", "X = E;", "call(Var(E);)", "FLOAT DEC(6)", {5078}},
+        {"DCL K ENTRY; DCL X FIXED BIN(15);", "X = K(1);", "call(Var(K);1)", "FIXED BIN(15)", {}},
+        {"DCL B ENTRY; DCL C BIT(8);", "IF C & B THEN RETURN;", "", "", {5077}},
+    });
+}
+
 TEST_F(TypesCast, GenericSelection) {
     const char* generic = "DCL EB ENTRY(FIXED BIN(31)) RETURNS(CHAR(1)); DCL EC ENTRY(CHAR(8)) RETURNS(CHAR(2)); "
                           "DCL ED ENTRY(FIXED BIN(31), FIXED BIN(31)) RETURNS(CHAR(3)); "

@@ -35,7 +35,8 @@ void Initialise() {
     }
     ProjectPath() = pattern;
     cfg->SetProjectPath(String(ProjectPath()));
-    PLICfg->SetskipRoda(true);
+    // Name resolution and typing run on every input: their checks are findings too.
+    PLICfg->SetskipRoda(false);
     RegisterNodeFamily();
     // A failed check is a fault the fuzzer must report, not a line on stderr.
     SetDoDebug(false);
