@@ -226,18 +226,18 @@ private:
     bool shown_;
 };
 
-std::unique_ptr<Repository> OpenWorkspace(const std::string& path, Repository::Access access) {
+std::unique_ptr<Repository> OpenWorkspace(const std::string& path, Repository::Access mode) {
     RepositoryModel model;
     std::string error;
     if (!model.Load(DataFilePath("repository.model"), error)) {
         std::fprintf(stderr, "zvanalyze: %s\n", error.c_str());
         return nullptr;
     }
-    if (access == Repository::Access::Read && ::access(path.c_str(), F_OK) != 0) {
+    if (mode == Repository::Access::Read && access(path.c_str(), F_OK) != 0) {
         std::fprintf(stderr, "zvanalyze: no workspace %s\n", path.c_str());
         return nullptr;
     }
-    auto repository = Repository::Open(path, model, error, access);
+    auto repository = Repository::Open(path, model, error, mode);
     if (!repository) std::fprintf(stderr, "zvanalyze: %s\n", error.c_str());
     return repository;
 }

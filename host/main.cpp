@@ -346,10 +346,12 @@ bool VerifyOne(const std::string& source, VerifyOutcome& outcome) {
     FileTable->Reset();
     Erd->Reset();
     cfg->StartRun();
-    cfg->SetSourceEntityName(String(source));
+    // The source's records carry its name in the project, however it was spelled.
+    const std::string name = NormalProjectPath(String(source)).ToConstChar();
+    cfg->SetSourceEntityName(String(name));
     void* program = libraries.parse(0, source.c_str());
     const int parseStatus = libraries.status(program);
-    if (parseStatus != kBad) libraries.bindErd(program, source.c_str());
+    if (parseStatus != kBad) libraries.bindErd(program, name.c_str());
     PrintInSourceOrder(ErrorTable->Messages());
     const int returnCode = SourceReturnCode(parseStatus);
     std::printf("status %s\n", StatusName(parseStatus));
