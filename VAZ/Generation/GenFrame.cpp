@@ -3,6 +3,7 @@
 #include "VAZ/Generation/GenSink.h"
 
 #include "VAZ/Generation/GenTrace.h"
+#include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Nodes/Nodes.h"
 
 namespace {
@@ -247,11 +248,26 @@ void WriteComments(const CNode& node, OutText& out) {
     }
 }
 
+namespace {
+
+// A statement nobody touched, under a writer that keeps the source: its
+// source text, as the writer copies it.
+bool CopiedAsItStands(CNode& node, OutText& out) {
+    if (out.Type() == OutText::Plain) return false;
+    auto* statement = NodeIf<CpliStatement>(&node);
+    if (!statement || !IsUntouchedSimpleStatement(*statement)) return false;
+    const std::optional<StatementSource> source = SourceOfStatement(*statement);
+    return source && out.CopySource(source->start, source->stop);
+}
+
+}  // namespace
+
 void GenerateText(CNode& node, OutText& out) {
     const GenClassInfo* info = ClassOf(node);
     if (!info) return Put(out, PlaceholderComment());
     GenTraceScope trace(node);
     WriteComments(node, out);
+    if (CopiedAsItStands(node, out)) return;
     TextSink sink(out);
     info->description(sink, node);
 }
