@@ -148,7 +148,23 @@ if(NOT programs)
   message(FATAL_ERROR "no programs in ${CORPUS}")
 endif()
 
+# A program is never regenerated over its own source, by name or through a
+# link: the run is refused and the source stays as it was.
 list(GET programs 0 name)
+file(READ ${WORK}/${name} before)
+file(CREATE_LINK ${name} ${WORK}/link-to-source.pli SYMBOLIC)
+foreach(out ${name} ./${name} link-to-source.pli)
+  foreach(writer --plain --multi-file "")
+    zvanalyze(regenerate ${writer} ${name} ${out})
+    file(READ ${WORK}/${name} after)
+    if(rc EQUAL 0 OR NOT after STREQUAL before)
+      list(APPEND faults "regenerate ${writer} ${name} ${out} writes over its source (exit ${rc})")
+      file(WRITE ${WORK}/${name} "${before}")
+    endif()
+  endforeach()
+endforeach()
+file(REMOVE ${WORK}/link-to-source.pli)
+
 # Output margins that leave no room for text: every writer says so (9341) and
 # writes between the margins 2 and 72 instead of wrapping for ever.
 foreach(margins Rightoutmargin=1 Leftoutmargin=80)
