@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -274,6 +275,17 @@ int Parse(const Options& options) {
     });
 }
 
+// Whether two names in the project folder lead to one file (links
+// followed): a regenerated program never overwrites its own source.
+bool SameFile(const std::string& project, const std::string& a, const std::string& b) {
+    const std::filesystem::path folder = project.empty() ? std::filesystem::path(".") : std::filesystem::path(project);
+    std::error_code error;
+    const std::filesystem::path first = std::filesystem::weakly_canonical(folder / a, error);
+    if (error) return false;
+    const std::filesystem::path second = std::filesystem::weakly_canonical(folder / b, error);
+    return !error && first == second;
+}
+
 // The slice the configured writer is given: the dead-code slice, empty
 // unless an extraction filled it, so the macro-keeping writer copies the
 // program as it stands.
@@ -299,9 +311,13 @@ int Regenerate(const Options& options) {
     if (!parse) return Fail(parser, "libPliParse.so");
     if (!generatePlain || !generateConfigured || !generateByMode) return Fail(vaz, "libVAZ.so");
     if (!Configure(options)) return 2;
+    const std::string out = operands.size() == 2 ? operands[1] : operands.front() + ".gen";
+    if (SameFile(options.project, operands.front(), out)) {
+        std::fprintf(stderr, "zvanalyze: regenerate: the output %s is the source itself\n", out.c_str());
+        return 2;
+    }
     ResetRunState();
     void* program = parse(0, operands.front().c_str());
-    const std::string out = operands.size() == 2 ? operands[1] : operands.front() + ".gen";
     if (writer == "--plain")
         generatePlain(program, String(out).c_str());
     else if (writer == "--multi-file")

@@ -2,6 +2,7 @@
 
 #include "VAZ/Common/Lex.h"
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/OutputMargins.h"
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
@@ -58,15 +59,22 @@ String GenFileHeader(const String& name) {
 
 FileText::FileText(const String& path) : OutText(Plain), path_(path) {}
 
-bool FileText::Open() { return Open(PLICfg->GetLeftoutmargin(), PLICfg->GetRightoutmargin(), "w"); }
-bool FileText::Append() { return Open(PLICfg->GetLeftoutmargin(), PLICfg->GetRightoutmargin(), "a"); }
+bool FileText::Open() {
+    const OutputMargins margins = UsableOutputMargins(true);
+    return Open(margins.left, margins.right, "w");
+}
+bool FileText::Append() {
+    const OutputMargins margins = UsableOutputMargins(true);
+    return Open(margins.left, margins.right, "a");
+}
 
 bool FileText::Open(int left, int right, const char* mode) {
     const bool create = std::strcmp(mode, "a") != 0;
     atStart_ = true;
+    const OutputMargins usable = UsableOutputMargins(false);
     if (right - left < 1 || left < 2) {
-        left = 2;
-        right = PLICfg->GetRightoutmargin();
+        left = usable.left;
+        right = usable.right;
     }
     left_ = left;
     right_ = right;
@@ -83,7 +91,7 @@ bool FileText::Open(int left, int right, const char* mode) {
     if (!text_.OpenAbs(path, mode)) return false;
     const CSplitedSpec spec(String(path), '/');
 
-    if (create && (left != 2 || right != PLICfg->GetRightoutmargin()))
+    if (create && (left != 2 || right != usable.right))
         text_.Print("* PROCESS MARGINS (%d, %d);\n", left, right);
     Write(prefix_);
     if (create) OutString(GenFileHeader(spec.NameExt()));

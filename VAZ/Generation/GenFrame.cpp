@@ -3,7 +3,12 @@
 #include "VAZ/Generation/GenSink.h"
 
 #include "VAZ/Generation/GenTrace.h"
+#include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Nodes/Nodes.h"
+#include "baselib/Check.h"
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -247,11 +252,56 @@ void WriteComments(const CNode& node, OutText& out) {
     }
 }
 
+namespace {
+
+// The chain of nodes being written, outermost first. A node reached again
+// through its own sons (a stored tree whose link leads back to an enclosing
+// node) would be written for ever: it is a failed check, and the placeholder
+// stands for it. The chain is as deep as the tree, so a search is cheap.
+class WritingScope {
+public:
+    explicit WritingScope(const CNode& node)
+        : entered_(std::find(Chain().begin(), Chain().end(), &node) == Chain().end()) {
+        if (entered_)
+            Chain().push_back(&node);
+        else if (!DoDebug())
+            _Zv_ASSERT("VAZ\\Generation\\GenText", 1);
+    }
+    ~WritingScope() {
+        if (entered_) Chain().pop_back();
+    }
+    WritingScope(const WritingScope&) = delete;
+    WritingScope& operator=(const WritingScope&) = delete;
+    bool ReachedAgain() const { return !entered_; }
+
+private:
+    static std::vector<const CNode*>& Chain() {
+        thread_local std::vector<const CNode*> chain;
+        return chain;
+    }
+    bool entered_;
+};
+
+// A statement nobody touched, under a writer that keeps the source: its
+// source text, as the writer copies it.
+bool CopiedAsItStands(CNode& node, OutText& out) {
+    if (out.Type() == OutText::Plain) return false;
+    auto* statement = NodeIf<CpliStatement>(&node);
+    if (!statement || !IsUntouchedSimpleStatement(*statement)) return false;
+    const std::optional<StatementSource> source = SourceOfStatement(*statement);
+    return source && out.CopySource(source->start, source->stop);
+}
+
+}  // namespace
+
 void GenerateText(CNode& node, OutText& out) {
     const GenClassInfo* info = ClassOf(node);
     if (!info) return Put(out, PlaceholderComment());
+    const WritingScope writing(node);
+    if (writing.ReachedAgain()) return Put(out, PlaceholderComment());
     GenTraceScope trace(node);
     WriteComments(node, out);
+    if (CopiedAsItStands(node, out)) return;
     TextSink sink(out);
     info->description(sink, node);
 }
@@ -259,6 +309,8 @@ void GenerateText(CNode& node, OutText& out) {
 String GenerateHeader(CNode& node) {
     const GenClassInfo* info = ClassOf(node);
     if (!info) return u" " + PlaceholderComment();
+    const WritingScope writing(node);
+    if (writing.ReachedAgain()) return u" " + PlaceholderComment();
     GenTraceScope trace(node);
     HeaderSink sink;
     info->description(sink, node);

@@ -2,6 +2,7 @@
 // order: usage, function, access, buffering, then the flags) and of the
 // format items, and the stream pieces of GET and PUT.
 #include "VAZ/Generation/GenStream.h"
+#include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Nodes/GeneratedGen.h"
 
 #include <array>
@@ -70,6 +71,8 @@ void DescribeStreamItems(GenSink& g, CNode* list) {
     g.Text(u")");
 }
 
+bool WritesFileClause(const CpliPutGet& n) { return n.KeyFile.Present() && !IsEmptyExtentMark(n.KeyFile); }
+
 void DescribeStreamDataForm(GenSink& g, CpliPutGet& n) {
     switch (n.type) {
     case CpliPutGet::stLIST:
@@ -108,7 +111,7 @@ void DescribeCpliGet(GenSink& g, CpliGet& n) {
         g.Direct(ToCpliExpr(n.StringClause.Get()));
         g.Text(u")");
     }
-    if (n.KeyFile.Present()) {
+    if (WritesFileClause(n)) {
         g.Keyword(u"FILE", n.KeyFile);
         g.Text(u"(");
         g.Direct(ToCpliExpr(n.File.Get()));

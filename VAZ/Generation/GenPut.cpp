@@ -24,7 +24,7 @@ void DescribeCpliPut(GenSink& g, CpliPut& n) {
         g.Keyword(u"STRING", n.GetKeyString());
         Operand(g, n.StringClause.Get());
     }
-    if (n.KeyFile.Present()) {
+    if (WritesFileClause(n)) {
         g.Keyword(u"FILE", n.KeyFile);
         Operand(g, n.File.Get());
     }

@@ -2,6 +2,7 @@
 
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/OutputMargins.h"
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
 #include "baselib/ConfinedFiles.h"
@@ -119,7 +120,8 @@ std::u16string InputFileReader::GetText(const SourceTextRange& range, std::vecto
 }
 
 FileLayout::MARGINS InputFileReader::MarginsAt(int) const {
-    return {std::uint32_t(PLICfg->GetLeftoutmargin()), std::uint32_t(PLICfg->GetRightoutmargin())};
+    const OutputMargins margins = UsableOutputMargins(false);
+    return {std::uint32_t(margins.left), std::uint32_t(margins.right)};
 }
 
 InputReader::InputReader(TextLayout* layout) : layout_(layout) {

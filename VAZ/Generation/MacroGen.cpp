@@ -107,7 +107,8 @@ void MacroGen::GenerateSlice() {
         OutTextAt(mainFile_, u"/*" + comment->text + u"*/", Pos());
         NewLine();
     }
-    NewLine();
+    // The header ends its line: the program's first line follows it.
+    if (SmartOutText* writer = CurrentWriter(); writer && !writer->AtLineStart()) NewLine();
     GenerateFile(mainFile_, 0);
     out_.Close();
 }

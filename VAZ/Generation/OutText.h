@@ -56,6 +56,10 @@ public:
     virtual void ResetCurrentOffset() {}
     // Text that may span lines, written as it stands (comments, header).
     virtual void OutString(const String& text) = 0;
+    // Writes the source text from start to stop (a statement nobody
+    // touched) as it stands instead of its generated text; false when the
+    // writer keeps no source text, and the generators write it.
+    virtual bool CopySource(const FileCoordinate&, const FileCoordinate&) { return false; }
 
 protected:
     // A writer is always used and destroyed as its concrete class.

@@ -1,12 +1,14 @@
 #include "VAZ/Generation/SmartOutText.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/OutputMargins.h"
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace {
 
@@ -34,7 +36,7 @@ std::string ProjectFolder() {
 SmartOutText::SmartOutText(const String& fileName, FCComparator* comparator, InputReader* reader,
                            bool noComponentList)
     : SmartOut(comparator, KeepLayout), fileName_(fileName), noComponentList_(noComponentList),
-      margins_{std::uint32_t(PLICfg->GetLeftoutmargin()), std::uint32_t(PLICfg->GetRightoutmargin())},
+      margins_{std::uint32_t(UsableOutputMargins(false).left), std::uint32_t(UsableOutputMargins(false).right)},
       previousMargins_(margins_), reader_(reader), currentReader_(reader ? reader->GetFileReader(0) : nullptr),
       copyComments_(!PLICfg->GetPreserveLegacyMacro()) {
     lastRange_.start = lastRange_.stop = FileCoordinate(0, -1, -1);
@@ -109,16 +111,14 @@ void SmartOutText::SetCurrMargins(const FileLayout::MARGINS& margins) {
 
 void SmartOutText::Output(int line, std::u16string_view text, bool raw) {
     if (text.empty()) return;
-    if (column_ < LeftMargin() - 1) {
-        int blanks = (LeftMargin() - column_) - (PLICfg->GetLeftinmargin() - 1);
-        column_ = LeftMargin() - 1;
-        if (raw) {
-            --blanks;
-            --column_;
-        }
-        Blanks(blanks);
-    }
+    // Source text keeps its source columns (whatever the input margin): read
+    // again with the same settings, the output gives the same program and
+    // the same text. New text starts inside the output margins.
     if (raw) return OutRaw(text);
+    if (column_ < LeftMargin() - 1) {
+        Blanks(LeftMargin() - 1 - column_);
+        column_ = LeftMargin() - 1;
+    }
     // Tabs of new text advance to the next multiple of 8 from the text's start.
     expanded_.clear();
     for (char16_t ch : text) {
@@ -200,6 +200,22 @@ void SmartOutText::OutSourceBuf(int line, std::u16string_view text, bool raw) {
         from = end + 1;
     }
     Output(line, text.substr(from), raw);
+}
+
+// A line holding one listing control statement and nothing else.
+static bool IsListingStatement(std::u16string_view line) {
+    const std::size_t first = line.find_first_not_of(u" \t");
+    if (first == std::u16string_view::npos || line[first] != u'%') return false;
+    const std::size_t last = line.find_last_not_of(u" \t");
+    if (line[last] != u';') return false;
+    std::u16string word;
+    std::size_t at = line.find_first_not_of(u" \t", first + 1);
+    for (; at < line.size() && line[at] < 0x80 && std::isalpha(int(line[at])); ++at)
+        word.push_back(char16_t(std::toupper(int(line[at]))));
+    if (word != u"PAGE" && word != u"SKIP" && word != u"PRINT" && word != u"NOPRINT") return false;
+    // Nothing after the word but an optional (n) and the ";".
+    const std::u16string_view rest = line.substr(at, last - at);
+    return rest.find(u';') == std::u16string_view::npos;
 }
 
 static bool IsLayoutBlank(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n'; }
@@ -305,8 +321,34 @@ void SmartOutText::OutTextAfterRMargin(int line) {
     const std::u16string text = currentReader_->GetText(range);
     if (text.empty()) return;
     wrapped_ = false;
-    SetLikePosition(FileCoordinate(file, source, PLICfg->GetRightoutmargin()), true);
+    SetLikePosition(FileCoordinate(file, source, UsableOutputMargins(false).right), true);
     OutSourceBuf(source, text, true);
+}
+
+// Listing control statements (%PAGE, %SKIP, %PRINT, %NOPRINT) are the
+// preprocessor's: no node holds them. Source lines first..last-1 lie between
+// two copies; when one of them is such a statement, each of those lines is
+// written as it stands (the others blank) and the output is at line last.
+bool SmartOutText::CopyListingLines(int first, int last) {
+    if (!currentReader_ || last - first > kMaxListingGap) return false;
+    const int file = currentReader_->File();
+    std::vector<std::u16string> lines;
+    bool listing = false;
+    for (int line = first; line < last; ++line) {
+        std::u16string text =
+            currentReader_->GetText({FileCoordinate(file, line, 0), FileCoordinate(file, line + 1, 0), true, false});
+        while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
+        const bool isListing = IsListingStatement(text);
+        listing = listing || isListing;
+        lines.push_back(isListing ? std::move(text) : std::u16string());
+    }
+    if (!listing) return false;
+    for (const std::u16string& text : lines) {
+        UnsafeNewline();
+        if (!text.empty()) OutRaw(text);
+    }
+    UnsafeNewline();
+    return true;
 }
 
 // Source line breaks between the last copy and `start` (of the same file)
@@ -318,6 +360,7 @@ bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
     if (outLines < 0) CheckFailed("VAZ\\Generation\\SmartOutText-LowLevel", 582);
     const int sourceLines = start.Line() - lastRange_.stop.Line();
     if (sourceLines <= outLines) return false;
+    if (outLines == 0 && CopyListingLines(lastRange_.stop.Line() + 1, start.Line())) return true;
     int breaks = sourceLines - outLines;
     if (breaks > 3) breaks = 1;
     while (breaks-- > 0) UnsafeNewline();
@@ -486,10 +529,37 @@ void SmartOutText::OutString(const String& text) {
     std::size_t from = 0;
     for (std::size_t end = all.find(u'\n'); end != std::u16string_view::npos; end = all.find(u'\n', from)) {
         Output(-1, all.substr(from, end - from), false);
-        Newline(0);
+        // The next line gets its margin with its text: a text that ends
+        // its last line leaves no blank line behind.
+        UnsafeNewline();
+        lastSourceLine_ = -1;
         from = end + 1;
     }
     Output(-1, all.substr(from), false);
+}
+
+// An untouched statement is copied whole, with its comments, line breaks
+// and margin areas; text already written (a statement the analysis split
+// into several) is not written twice. In an unordered section the statement
+// is generated and sorted like any other.
+bool SmartOutText::CopySource(const FileCoordinate& start, const FileCoordinate& stop) {
+    if (NeedBufferizeCommand()) return false;
+    InputFileReader* file = reader_ ? reader_->GetFileReader(start.File()) : nullptr;
+    if (!file) return false;
+    if (start.File() == lastRange_.stop.File() && !(lastRange_.stop < start)) return !(lastRange_.stop < stop);
+    // A statement's extent ends at its ";"; where it does not, the
+    // generators write it.
+    const std::u16string text = file->GetText({start, stop, true, true});
+    if (text.empty() || text.back() != u';') return false;
+    currentReader_ = file;
+    OutSourceCommentBefore(start);
+    if (pendingLevel_ != 0 && !indents_.empty()) indents_.back().indent = start.Column();
+    OutSourceText({start, stop, true, true}, true);
+    pendingLevel_ = 0;
+    for (FileLayout::COMMENT* comment = file->CurrentComment(); comment && !(stop < comment->stop);
+         comment = file->CurrentComment())
+        file->NextComment();
+    return true;
 }
 
 // ------------------------------------------------------------ files
@@ -507,11 +577,45 @@ bool SmartOutText::OpenComponentList(const CSplitedSpec& spec) {
     return cmp_.OpenAbs(list, "a");
 }
 
+namespace {
+
+std::u16string_view TrimmedLine(std::u16string_view line) {
+    constexpr std::u16string_view kBlanks = u" \t\r\n";
+    const std::size_t first = line.find_first_not_of(kBlanks);
+    if (first == std::u16string_view::npos) return {};
+    return line.substr(first, line.find_last_not_of(kBlanks) - first + 1);
+}
+
+}  // namespace
+
+// A source that is a writer's output already starts with a header like
+// `header`: its first line names the file it was written to, the others are
+// the same. That header comes along with the source's comments, and no
+// second one is written (regenerating an output gives it back).
+bool SmartOutText::SourceHasHeader(const String& header) {
+    InputFileReader* file = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+    if (!file || header.isEmpty()) return false;
+    std::u16string_view rest = header.u16();
+    for (int line = 0; !rest.empty(); ++line) {
+        const std::size_t end = std::min(rest.find(u'\n'), rest.size());
+        const std::u16string text = file->GetText(
+            {FileCoordinate(homeFile_, line, 0), FileCoordinate(homeFile_, line + 1, 0), true, false});
+        const std::u16string_view source = TrimmedLine(text);
+        const std::u16string_view wanted = TrimmedLine(rest.substr(0, end));
+        const bool same = line == 0 ? source.starts_with(u"/*") && source.ends_with(u"*/") : source == wanted;
+        if (!same) return false;
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+    }
+    return true;
+}
+
 bool SmartOutText::Open() {
+    UsableOutputMargins(true);
     if (!out_.OpenOutput(ProjectFolder(), fileName_, true)) return false;
     const CSplitedSpec spec(String(out_.PathName()), '/');
     if (!OpenComponentList(spec)) return false;
-    OutString(GenFileHeader(spec.NameExt()));
+    const String header = GenFileHeader(spec.NameExt());
+    if (!SourceHasHeader(header)) OutString(header);
     if (!noComponentList_) cmp_.Print("%s\n", String(u"//SOURCE:VAZ,") + spec.NameExt());
     return true;
 }

@@ -42,6 +42,7 @@ public:
     void ForceNewLine() override;
     void SetCurrentOffset(int column) override;
     void OutString(const String& text) override;
+    bool CopySource(const FileCoordinate& start, const FileCoordinate& stop) override;
 
     // Copies a stretch of source text; with `keepLines` its source line
     // breaks (up to three blank lines' worth) come along.
@@ -67,10 +68,13 @@ public:
     // comments before a construct of that file come from the file itself.
     void SetHomeFile(int file) { homeFile_ = file; }
 
+    // Nothing written on the current output line yet.
+    bool AtLineStart() const { return column_ == 0; }
     // The file actually written (the confined path), empty before Open.
     const std::string& FilePath() const { return out_.PathName(); }
 
 private:
+    bool SourceHasHeader(const String& header);
     void Emit(std::u16string_view text);
     void Blanks(int count);
     void Newline(int column);
@@ -88,6 +92,10 @@ private:
     void CarryMarginArea();
     // Source line breaks before `start` not yet made; false when none.
     bool BreakLinesBefore(const FileCoordinate& start);
+    // Writes the listing control statements among the source lines
+    // first..last-1 between two copies; false when none stands there.
+    bool CopyListingLines(int first, int last);
+    static constexpr int kMaxListingGap = 64;  // longer gaps are not searched
     void OutSourceCommentBefore(const FileCoordinate& at);
     void CopyComment(const FileLayout::COMMENT& comment, bool checkDelimiters);
     // Common opening of a positioned lexeme; false when it was handled as

@@ -114,8 +114,11 @@ int FirstLine(CNode* statement) {
 struct Source {
     const char* name;
     std::filesystem::path folder;
-    std::set<int> differing;  // lines whose generator writes other text
+    std::set<int> differing;  // untouched lines that still differ: block headers a generator writes
     const char* why;
+    // Lines whose generator, once their statement (or an enclosing one) is
+    // touched, writes other text than the source has.
+    std::set<int> rewritten;
     // Statements ("line class") whose generator, once they are touched,
     // writes text that parses into another tree.
     std::set<std::string> touchedTreeDiffers;
@@ -123,15 +126,21 @@ struct Source {
 };
 
 const Source kSources[] = {
-    {"ORDERS.pli", kSamples, {2, 16, 31, 39},
-     "RECURSIVE before OPTIONS; DEFINED writes brackets; RETURNS writes the scale 0",
+    {"ORDERS.pli", kSamples, {2, 31},
+     "the headers of blocks are written by their generators: RECURSIVE before OPTIONS; RETURNS writes the scale 0",
+     {2, 16, 31, 39},  // and DEFINED writes brackets
      {"4 CpliDeclareStatement", "17 CpliDeclareStatement", "19 CpliDeclareStatement"},
      "ENVIRONMENT not written; a factored declaration written per name; the scale 0 written"},
-    {"ROUTES.pli", kSamples, {}, "", {}, ""},
-    {"STATEMENTS.pli", kStatements, {4, 5, 44, 67, 68, 71, 72, 83, 84, 85, 88, 89},
-     "ordinal VALUE, scale 0, DO list control variable, CALL options, OPEN and CLOSE lists split, "
-     "PUT options after the data list, format repetition",
-     {"44 CpliDo"}, "a DO list item repeats its control variable"},
+    {"ROUTES.pli", kSamples, {}, "", {}, {}, ""},
+    {"STATEMENTS.pli", kStatements, {44},
+     "the DO header is written by its generator: a DO list item repeats its control variable",
+     // ordinal VALUE, scale 0, CALL options, OPEN and CLOSE lists split, PUT
+     // options after the data list, format repetition
+     {4, 5, 44, 67, 68, 71, 72, 83, 84, 85, 88, 89},
+     {"17 CpliDeclareStatement", "18 CpliDeclareStatement",
+      "19 CpliDeclareStatement", "44 CpliDo", "68 CpliCallStatement"},
+     "EVENT, TASK and ENTRY declarations written in another form; a DO list item repeats "
+     "its control variable; CALL options not written"},
 };
 
 class LayoutGenerationTest : public ParseTest {
@@ -210,11 +219,58 @@ TEST_F(LayoutGenerationTest, ARewrittenLineKeepsItsMarginArea) {
     }
     std::ofstream(project_ / "S.pli") << text;
     ASSERT_NE(ParseFile("S.pli"), nullptr);
+    {
+        Invalidator marks(program_);
+        marks.Invalidate(NodeAs<CpliNode>(Written().front()), Invalidator::Touch);  // the PUT
+    }
     const std::vector<std::string> written = KeepLayout();
     ASSERT_EQ(written.size(), 3u);
-    EXPECT_NE(written[1], TrimmedLines(text)[1]);  // PUT writes its file and options anew
     EXPECT_EQ(written[1].substr(72), "SEQ1");
     EXPECT_EQ(written[2], TrimmedLines(text)[2]);
+}
+
+// What name resolution and typing replace inside a statement is no touch:
+// with nothing marked each program comes back as it stood, sequence areas
+// included.
+TEST_F(LayoutGenerationTest, AnalysisReplacementsLeaveTheSourceAsItStood) {
+    const char* const programs[] = {
+        // the standard files of PUT and GET; options in the source's order
+        " P: PROCEDURE;\n    DECLARE X FIXED BINARY(31);\n    GET LIST(X);\n"
+        "    PUT SKIP LIST(X);\n    PUT SKIP(2) EDIT(X) (F(5));\n END P;\n",
+        // one CLOSE and one OPEN naming several files; a call without arguments
+        " P: PROCEDURE;\n    DECLARE (A, B) FILE;\n    OPEN FILE(A), FILE(B);\n"
+        "    CLOSE FILE(A), FILE(B);\n    CALL Q;\n Q: PROCEDURE;\n END Q;\n END P;\n",
+        // DEFINED without brackets; a factored declaration with a comment
+        " P: PROCEDURE;\n    DECLARE 1 S, 2 F CHARACTER(4);\n    DECLARE D CHARACTER(4) DEFINED S.F;\n"
+        "    DECLARE (I, /* index */ J) FIXED BINARY;\n END P;\n",
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        std::string text;
+        int number = 0;
+        for (const std::string& line : TrimmedLines(program)) {
+            std::string padded = line;
+            padded.resize(72, ' ');
+            text += padded + "0000" + std::to_string(1000 + 10 * ++number) + "\n";
+        }
+        ASSERT_NE(ParseProgram(text), nullptr);
+        EXPECT_EQ(KeepLayout(), TrimmedLines(text));
+    }
+}
+
+// A writer's output regenerated keeps its one header: the second pass gives
+// the first one's text back.
+TEST_F(LayoutGenerationTest, RegeneratingTheOutputGivesItBack) {
+    PLICfg->SetGenHeader(true);
+    ASSERT_NE(ParseProgram(" P: PROCEDURE;\n    PUT LIST('A');\n END P;\n"), nullptr);
+    GenTreeTextWithSourceBC(program_, u"ONE.pli", false);
+    const std::string first = ReadFile(project_ / "ONE.pli");
+    EXPECT_EQ(first.find("Regenerated"), first.rfind("Regenerated"));
+    std::filesystem::create_directories(project_ / "again");
+    std::filesystem::copy_file(project_ / "ONE.pli", project_ / "again" / "ONE.pli");
+    ASSERT_NE(ParseFile("again/ONE.pli"), nullptr);
+    GenTreeTextWithSourceBC(program_, u"ONE.pli", false);
+    EXPECT_EQ(ReadFile(project_ / "ONE.pli"), first);
 }
 
 TEST_F(LayoutGenerationTest, ATouchedStatementChangesOnlyItsOwnLines) {
@@ -233,7 +289,7 @@ TEST_F(LayoutGenerationTest, ATouchedStatementChangesOnlyItsOwnLines) {
             ASSERT_NE(ParseFile(source.name), nullptr);
             CNode* statement = AllStatements(program_)[k];
             SCOPED_TRACE("statement at line " + std::to_string(statement->NodeStart().Line() + 1));
-            std::set<int> allowed = source.differing;
+            std::set<int> allowed = source.rewritten;
             const int first = FirstLine(statement) + 1;
             const std::string key = std::to_string(first) + " " + NodeClasses()[statement->LocalMark()].name;
             for (int line = first; line <= statement->NodeEnd().Line() + 1; ++line) allowed.insert(line);

@@ -1,6 +1,6 @@
 // Macro-keeping regeneration on real parses: with an empty slice the source
-// comes back byte for byte (after the leading line end the writer adds);
-// a removed procedure leaves its comment; a procedure the preprocessor built
+// comes back byte for byte, with no line added in front; a removed
+// procedure leaves its comment; a procedure the preprocessor built
 // is kept with its message; the event tables of a small macro program match
 // their golden dump.
 #include "ParseTestSupport.h"
@@ -82,7 +82,7 @@ TEST_F(MacroGenerationTest, AnEmptySliceGivesTheSourceBackByteForByte) {
         Copy(kSamples / c.main, c.main);
         for (const std::string& include : c.includes) Copy(kSamples / include, include);
         ASSERT_NE(ParseFile(c.main), nullptr);
-        EXPECT_EQ(Generate(), "\n" + ReadFile(kSamples / c.main));
+        EXPECT_EQ(Generate(), ReadFile(kSamples / c.main));
         EXPECT_EQ(ReadFile(project_ / "bre.cmp"), std::string("//SOURCE:VAZ,OUT.pli\n"));
         std::filesystem::remove(project_ / "bre.cmp");
     }
@@ -110,7 +110,7 @@ TEST_F(MacroGenerationTest, RemovedProceduresLeaveTheirCommentAndMacroBuiltOnesS
     RemoveProcedure("DEAD");
     RemoveProcedure("BUILT");
     ErrorTable->Reset();
-    std::string expected = std::string("\n") + kMacroProgram;
+    std::string expected = std::string(kMacroProgram);
     const std::string dead = "    DEAD: PROCEDURE;\n       PUT SKIP LIST ('NEVER');\n    END DEAD;";
     expected.replace(expected.find(dead), dead.size(), "    /* procedure DEAD deleted */");
     EXPECT_EQ(Generate(), expected);
@@ -159,7 +159,7 @@ TEST_F(MacroGenerationTest, TheComplementNamesTheRangeAndTheRangeKeepsWholeProce
     compl_info->rangeProcedure = FindProcedure(program_, "PART");
     PLICfg->SetPreserveLegacyMacro(true);
     GeneratePLI(program_, "COMPL.pli", sliceCompl);
-    std::string expected = std::string("\n") + kRangeProgram;
+    std::string expected = std::string(kRangeProgram);
     const std::string part = "    PART: PROCEDURE;\n       PUT SKIP LIST ('PART');\n    END PART;";
     expected.replace(expected.find(part), part.size(), "    /* procedure PART moved to range */");
     EXPECT_EQ(ReadFile(project_ / "COMPL.pli"), expected);
@@ -200,7 +200,7 @@ TEST_F(MacroGenerationTest, AChangedIncludeFileIsWrittenAnewAndNamedByItsParent)
     Write("T.pli", main);
     ASSERT_NE(ParseFile("T.pli"), nullptr);
     RemoveProcedure("HELPER");
-    std::string expected = "\n" + main;
+    std::string expected = main;
     expected.replace(expected.find("%INCLUDE INC;"), 13, "%INCLUDE INC_OUT;");
     EXPECT_EQ(Generate(), expected);
     EXPECT_EQ(ReadFile(project_ / "INC_OUT.pli"), "    /* procedure HELPER deleted */\n");

@@ -7,6 +7,8 @@
 #include "VAZ/Generation/GenTrace.h"
 #include "VAZ/Generation/RecordingOut.h"
 
+#include "baselib/Check.h"
+
 #include <vector>
 
 namespace {
@@ -107,6 +109,22 @@ TEST_F(GenFrameTest, StatementPrefixWritesLabelsAndConditionPrefixesInOrder) {
 
     CpliCallStatement bare;
     EXPECT_EQ(Header(bare), " CALL");
+}
+
+// A loaded tree may hold a link back at an enclosing node: the text and the
+// header end, with one failed check per return to the node.
+TEST_F(GenFrameTest, ANodeReachedAgainThroughItsSonsIsWrittenOnce) {
+    auto* call = new CpliCallStatement();
+    auto* marks = new CSequence();
+    marks->AddNext(call);
+    call->SetLabelMarks(marks);
+    std::vector<std::string> checks;
+    const AssertSink previous = SetAssertSink([&](const char* path, int) { checks.emplace_back(path); });
+    EXPECT_EQ(Text(*call), "<2 " + P + " CALL ; >");
+    EXPECT_EQ(Header(*call), "  " + P + " CALL");
+    EXPECT_EQ(Text(*call), "<2 " + P + " CALL ; >");  // nothing left behind by a pass
+    SetAssertSink(previous);
+    EXPECT_EQ(checks, std::vector<std::string>(3, "VAZ\\Generation\\GenText"));
 }
 
 TEST_F(GenFrameTest, LayoutWritersAreToldTheLabelsDominantColumn) {

@@ -132,6 +132,24 @@ TEST_F(GenIoTest, GetStatement) {
     edit.SetSkip(Id(u"N"));
     EXPECT_EQ(Header(edit), " GET EDIT (  PAGE ) COPY ( C ) SKIP ( N )");
 
+    // The parser's standard file: its FILE mark is present and changed at an
+    // empty extent in front of the ";". Neither GET nor PUT writes a clause
+    // for it, so the implied file stays implied.
+    KeyLex implied(FileCoordinate(0, 3, 12), FileCoordinate(0, 3, 11), 1);
+    implied.SetChanged(true);
+    CpliGet standardIn;
+    standardIn.KeyFile = implied;
+    standardIn.SetFile(Id(u"SYSIN"));
+    standardIn.type = CpliPutGet::stLIST;
+    standardIn.SetDataList(Seq({Id(u"A")}));
+    EXPECT_EQ(Header(standardIn), " GET LIST (  A )");
+    CpliPut standardOut;
+    standardOut.KeyFile = implied;
+    standardOut.SetFile(Id(u"SYSPRINT"));
+    standardOut.type = CpliPutGet::stLIST;
+    standardOut.SetDataList(Seq({Id(u"A")}));
+    EXPECT_EQ(Header(standardOut), " PUT LIST (  A )");
+
     struct Case {
         int type;
         const char* text;

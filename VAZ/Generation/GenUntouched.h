@@ -1,0 +1,30 @@
+#pragma once
+// Untouched statements under a layout-keeping writer: a statement that no
+// user or rule changed comes out as its source text, whatever the analysis
+// passes (name resolution, typing) replaced inside it. Only the marks a
+// change leaves count as a touch: a changed keyword that stands in the
+// source, a synthesized or omitted node, a nested statement (its own turn
+// decides for it).
+#include "VAZ/Common/Export.h"
+#include "baselib/FileCoordinate.h"
+
+#include <optional>
+
+class CNode;
+class CpliStatement;
+class KeyLex;
+
+// A mark the parser made without source text (the standard file of PUT and
+// GET): an empty extent, its start one column past its stop.
+VAZ_API bool IsEmptyExtentMark(const KeyLex& key);
+
+struct StatementSource {
+    FileCoordinate start;  // the first label or condition prefix, else the statement
+    FileCoordinate stop;   // the ";"
+};
+
+// The source a statement stands on, in one file; none without a position.
+VAZ_API std::optional<StatementSource> SourceOfStatement(CpliStatement& statement);
+// True when nothing in the statement (nested statements aside, which make it
+// a compound one and never untouched) carries the mark of a change.
+VAZ_API bool IsUntouchedSimpleStatement(CpliStatement& statement);
