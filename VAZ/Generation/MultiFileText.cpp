@@ -1,11 +1,13 @@
 #include "VAZ/Generation/MultiFileText.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Layout/SourceItem.h"
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -20,6 +22,37 @@ std::string ProjectFolder() {
     std::string folder = cfg->GetProjectPath().ToConstChar();
     if (!folder.empty() && folder.back() == '/') folder.pop_back();
     return folder;
+}
+
+// The member name an include statement wrote for file number `number`, as
+// the source spelled it; empty when the pool does not record it.
+String IncludedMember(const SourcePool* pool, int number) {
+    if (!pool) return String();
+    for (int i = 0; i < pool->Count(); ++i) {
+        const SourcePoolItem& entry = (*pool)[unsigned(i)];
+        if (const auto* include = dynamic_cast<const IncludeDescr*>(entry.item.descr); include && include->file == number)
+            return include->name;
+        if (String found = IncludedMember(entry.subPool, number); !found.isEmpty()) return found;
+    }
+    return String();
+}
+
+// A member that is not an identifier was written as a string: it is
+// written so again, its quotes doubled.
+String AsIncludeMember(const String& member) {
+    const std::u16string& text = member.u16();
+    const auto identifierChar = [](char16_t ch) {
+        return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'_' ||
+               ch == u'$' || ch == u'#' || ch == u'@';
+    };
+    const bool identifier = !(text[0] >= u'0' && text[0] <= u'9') && std::all_of(text.begin(), text.end(), identifierChar);
+    if (identifier) return member;
+    std::u16string quoted = u"'";
+    for (char16_t ch : text) {
+        quoted += ch;
+        if (ch == u'\'') quoted += ch;
+    }
+    return String(quoted + u"'");
 }
 
 String Underscored(String name) {
@@ -101,7 +134,10 @@ String MultiFileText::OpenFile(int index) {
         if (folder.isEmpty() || !MakeConfinedFolder(folder)) throw OutputNotOpened{path_ + u"../PLIINCLUDE/"};
         output = folder + sourceSpec.NameExt();
     } else if (keepIncludes) {
-        output = sourceSpec.Name();
+        // The kept statement must include the same member: the name as the
+        // source wrote it, not the file it was found in.
+        const String member = IncludedMember(pool_, index + 1);
+        output = member.isEmpty() ? sourceSpec.Name() : AsIncludeMember(member);
     } else {
         output = path_ + sourceSpec.Name() + u"_";
         if (append_) output += CSplitedSpec((*FileTable)[0].GetName(), '/').Name() + u"_";

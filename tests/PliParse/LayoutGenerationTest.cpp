@@ -346,6 +346,34 @@ TEST_F(LayoutGenerationTest, IncludeFilesComeBackAsTheyWere) {
     EXPECT_EQ(ReadFile(project_ / "out" / "bre.cmp"), components);
 }
 
+// Kept includes name each member as the source wrote it, whatever the file
+// it was found in (another case, an extension added; a string member keeps
+// its quotes), so that the output includes the same members.
+TEST_F(LayoutGenerationTest, KeptIncludesNameTheMemberAsWritten) {
+    PLICfg->SetIncludeExtensions(u".incl,.pli");
+    PLICfg->SetPreserveLegacyIncludes(true);
+    std::filesystem::create_directories(project_ / "include");
+    std::ofstream(project_ / "include" / "mem.incl") << " DCL A FIXED BIN(31);\n";
+    std::ofstream(project_ / "include" / "two-x.pli") << " DCL B FIXED BIN(31);\n";
+    ASSERT_NE(ParseProgram(" P: PROC;\n %INCLUDE Mem;\n %INCLUDE 'two-x';\n A = B;\n END P;\n"), nullptr);
+    ASSERT_EQ(messages, std::vector<std::string>{});
+    std::vector<std::string> shapes;
+    for (CNode* statement : Written()) shapes.push_back(Shape(statement));
+
+    GenTreeMultiFile(program_, u"out/T.pli", false);
+    const std::vector<std::string> main = Lines("out/T.pli");
+    // Identifiers read upper-cased, and the member is looked up ignoring case.
+    for (const char* include : {"  %INCLUDE MEM;", "  %INCLUDE 'two-x';"})
+        EXPECT_NE(std::find(main.begin(), main.end(), include), main.end()) << testing::PrintToString(main);
+    EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "mem.incl"));
+
+    ASSERT_NE(ParseFile("out/T.pli"), nullptr);
+    EXPECT_EQ(messages, std::vector<std::string>{});
+    std::vector<std::string> again;
+    for (CNode* statement : Written()) again.push_back(Shape(statement));
+    EXPECT_EQ(again, shapes);
+}
+
 // ------------------------------------------------------------ marking rules
 
 // Checks every key lexeme of a subtree.
