@@ -23,7 +23,6 @@ set(known_failures
   layout:INCLUDES # include members are written in place (as documented; the macro
                   # and multi-file writers keep the %INCLUDE statements)
   layout:MACROS   # preprocessor statements are gone, their results written
-  layout:PREFIXES # the condition prefix of the procedure statement is dropped
   # Macro-keeping writer:
   macro:SEQNUMS   # the sequence area of the first line and of the line before the
                   # closing END moves one column per pass

@@ -137,9 +137,9 @@ const Source kSources[] = {
      // ordinal VALUE, scale 0, CALL options, OPEN and CLOSE lists split, PUT
      // options after the data list, format repetition
      {4, 5, 44, 67, 68, 71, 72, 83, 84, 85, 88, 89},
-     {"17 CpliDeclareStatement", "18 CpliDeclareStatement",
+     {"2 CpliProgramBlock", "2 CpliProcedure", "17 CpliDeclareStatement", "18 CpliDeclareStatement",
       "19 CpliDeclareStatement", "44 CpliDo", "68 CpliCallStatement"},
-     "EVENT, TASK and ENTRY declarations written in another form; a DO list item repeats "
+     "the whole program; EVENT, TASK and ENTRY declarations written in another form; a DO list item repeats "
      "its control variable; CALL options not written"},
 };
 
@@ -362,8 +362,8 @@ TEST_F(LayoutGenerationTest, KeptIncludesNameTheMemberAsWritten) {
 
     GenTreeMultiFile(program_, u"out/T.pli", false);
     const std::vector<std::string> main = Lines("out/T.pli");
-    // Identifiers read upper-cased, and the member is looked up ignoring case.
-    for (const char* include : {"  %INCLUDE MEM;", "  %INCLUDE 'two-x';"})
+    // Untouched, the include statements come back exactly as they stood.
+    for (const char* include : {" %INCLUDE Mem;", " %INCLUDE 'two-x';"})
         EXPECT_NE(std::find(main.begin(), main.end(), include), main.end()) << testing::PrintToString(main);
     EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "mem.incl"));
 
