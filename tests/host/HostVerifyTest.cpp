@@ -66,7 +66,10 @@ TEST_F(HostVerify, AWorkerPastItsLimitIsStoppedAndTheOthersGoOn) {
         EXPECT_EQ(run.code, 2) << run.out << run.err;
         EXPECT_NE(run.out.find("zvanalyze: " + std::string(c.stopped) + " was not verified: " + c.failure + "\n"),
                   std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("verified 2 sources: 1 good, 0 relaxed, 1 bad; "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("--- verify GOOD.pli\n"), std::string::npos) << run.out;
+        // GOOD may pass a one-second limit on a slow (sanitizer) build: its outcome is asserted under the memory limit.
+        if (c.limits.front() == "--memory-limit")
+            EXPECT_NE(run.out.find("verified 2 sources: 1 good, 0 relaxed, 1 bad; "), std::string::npos) << run.out;
     }
 }
 
