@@ -10,6 +10,7 @@
 #include "DIDAzivo/StatementInterpreter.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 
@@ -40,6 +41,7 @@ enum ControlMessage : int {
     msgSelectNoParen = 5976,
     msgSelectAbandoned = 5977,
     msgSelectUnended = 5978,
+    msgLoopOverflow = 9172,
 };
 
 // %ITERATE and %LEAVE differ only in their numbers.
@@ -57,7 +59,6 @@ bool IsWord(const lex& token, const char16_t* word) {
 // the anonymous target of a unit read without effect tracks them.
 bool NamedSearch(const std::vector<lex>& pending) { return !pending.empty() && !pending.front().text.isEmpty(); }
 
-int WrappingAdd(int a, int b) { return int(std::uint32_t(a) + std::uint32_t(b)); }
 
 // KEYWORD ( condition )
 MacroExpr* ParseLoopCondition(MacroLexer& lexer, const char16_t* keyword, bool active) {
@@ -148,17 +149,25 @@ struct LoopControl {
     bool hasBy = false;
     bool evaluated = false;
 
+    bool overflowed = false;  // the step would leave the FIXED range: the loop ends
+
     int Value() const { return variable->value ? variable->value->fixed : 0; }
     // Without TO the body runs once.
     bool Test() const {
-        if (!hasTo) return false;
+        if (!hasTo || overflowed) return false;
         return hasBy && by > 0 ? Value() <= to : Value() >= to;
     }
     bool FirstTest() const { return !hasTo || Test(); }
-    void Step() {
-        if (!hasBy) return;
-        MacroValue next(WrappingAdd(Value(), by));
-        variable->value = next;
+    // A step past the FIXED range is reported at `at` once and leaves the value as it is.
+    void Step(const Pos& at) {
+        if (!hasBy || overflowed) return;
+        const long long next = (long long)Value() + by;
+        if (next > std::numeric_limits<int>::max() || next < std::numeric_limits<int>::min()) {
+            overflowed = true;
+            Report(at, msgLoopOverflow, variable->name.text, Whole(Value()));
+            return;
+        }
+        variable->value = MacroValue(int(next));
     }
 };
 
@@ -258,7 +267,7 @@ private:
         const bool outer = repeat.depth != depth_;
         const bool passingOver = !pending_.empty() || !repeat.pending.empty();
         if (passingOver || exitScan_) {
-            if (exitScan_ && exitSteps_ && repeat.kind == GroupRepeat::End && loop_.evaluated) loop_.Step();
+            if (exitScan_ && exitSteps_ && repeat.kind == GroupRepeat::End && loop_.evaluated) loop_.Step(keyword_.start);
             if (outer) throw repeat;
             return false;
         }
@@ -280,7 +289,7 @@ private:
 
     bool StepAndTest() {
         if (!loop_.evaluated) return false;
-        loop_.Step();
+        loop_.Step(keyword_.start);
         return loop_.Test();
     }
 

@@ -254,7 +254,7 @@ MacroValue LocalExpr::Evaluate() {
     return invocation->slots[std::size_t(local)];
 }
 
-void LocalExpr::Store(const MacroValue& value) {
+void LocalExpr::StoreSlot(int local, const MacroValue& value) {
     MacroInvocation* invocation = CurrentInvocation();
     if (!invocation || local < 0) return;
     if (std::size_t(local) >= invocation->slots.size()) invocation->slots.resize(std::size_t(local) + 1);

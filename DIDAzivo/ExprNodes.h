@@ -92,7 +92,9 @@ public:
     LocalExpr(const MacroType& type, int local, const Pos& pos, bool isParameter = false);
     void Dump(std::u16string& out, int indent) const override;
     MacroValue Evaluate() override;
-    void Store(const MacroValue& value);
+    void Store(const MacroValue& value) { StoreSlot(local, value); }
+    // An assignment to slot `local` of the running invocation (no node needed).
+    static void StoreSlot(int local, const MacroValue& value);
     // "1" when the invocation gave the parameter (PARMSET).
     MacroValue IsSet() const;
 

@@ -181,11 +181,7 @@ MacroValue MacroCode::Run(const MacroRoutine& routine) {
         case opStoreVariable:
             static_cast<CompiledVarExpr*>(expressions_[std::size_t(instruction.a)])->Store(Value(instruction.b));
             break;
-        case opStoreLocal: {
-            auto* local = NewMacroNode<LocalExpr>(MacroType(mtChar), instruction.a, where);
-            local->Store(Value(instruction.b));
-            break;
-        }
+        case opStoreLocal: LocalExpr::StoreSlot(instruction.a, Value(instruction.b)); break;
         case opEntryFromProcedure:
             objects_[std::size_t(instruction.a)]->code = procedures_[std::size_t(instruction.b)];
             break;

@@ -1,6 +1,7 @@
 #include "DIDAzivo/MacroLimits.h"
 
 #include "DIDAzivo/MacroState.h"
+#include "DIDAzivo/MacroValue.h"
 #include "VAZ/Common/ErrDescr.h"
 #include "baselib/ErrorTable.h"
 
@@ -15,7 +16,25 @@ constexpr ConfigParameter<MacroLimits> kLimitKeys[] = {
     {"MaxCallDepth", &MacroLimits::MaxCallDepth},
     {"MaxExecutionSteps", &MacroLimits::MaxExecutionSteps},
     {"MaxStatementNesting", &MacroLimits::MaxStatementNesting},
+    {"MaxIncludeDepth", &MacroLimits::MaxIncludeDepth},
+    {"MaxTotalArrayElements", &MacroLimits::MaxTotalArrayElements},
 };
+
+// The largest value each limit accepts, in the order of kLimitKeys. The
+// depths are native recursion on an 8 MiB stack: together at their maxima
+// they still leave it room (a deeper setting would trade the message for a
+// crash).
+constexpr int kLimitMaxima[] = {
+    1 << 30,     // MaxTextLength
+    1 << 24,     // MaxArrayElements
+    1000,        // MaxExpressionDepth
+    1000,        // MaxCallDepth
+    0x7fffffff,  // MaxExecutionSteps
+    1000,        // MaxStatementNesting
+    1000,        // MaxIncludeDepth
+    1 << 26,     // MaxTotalArrayElements
+};
+static_assert(std::size(kLimitMaxima) == std::size(kLimitKeys));
 
 MacroLimits* limits = nullptr;
 
@@ -35,8 +54,10 @@ bool MacroLimits::SetParameter(const String& line) {
     bool known = false;
     if (!SetFromParameterTable(changed, kLimitKeys, std::size(kLimitKeys), name, value, known)) return false;
     // A cap below 1 would make every macro statement fail.
-    for (const auto& key : kLimitKeys)
-        if (changed.*std::get<int MacroLimits::*>(key.member) < 1) return false;
+    for (std::size_t i = 0; i < std::size(kLimitKeys); ++i) {
+        const int value = changed.*std::get<int MacroLimits::*>(kLimitKeys[i].member);
+        if (value < 1 || value > kLimitMaxima[i]) return false;
+    }
     *this = changed;
     return true;
 }
@@ -81,6 +102,8 @@ void CheckMacroTextLength(long long length, const Pos& at) {
 void CheckMacroArraySize(long long elements, const Pos& at) {
     const int cap = MacroLimitSettings().MaxArrayElements;
     if (elements > cap) EndMacroRun(at, msgMacroArrayTooLarge, Whole(cap));
+    const int total = MacroLimitSettings().MaxTotalArrayElements;
+    if (LiveMacroArrayElements() + elements > total) EndMacroRun(at, msgMacroArraysTooLarge, Whole(total));
 }
 
 StatementNestingLevel::StatementNestingLevel(const Pos& at) {

@@ -20,7 +20,9 @@ public:
     int MaxExpressionDepth = 256;     // nesting of one macro expression
     int MaxCallDepth = 256;           // nested macro procedure invocations
     int MaxExecutionSteps = 10000000; // %-statements and compiled instructions of a run
-    int MaxStatementNesting = 256;    // nested %DO groups and %IF/%SELECT units of open text
+    int MaxStatementNesting = 256;    // nested %DO groups and %IF/%SELECT units (open text and bodies)
+    int MaxIncludeDepth = 256;        // include members open inside each other
+    int MaxTotalArrayElements = 1 << 22;  // elements of all macro arrays alive at once
 };
 
 // The live limits (registered with the configuration registry at load).
@@ -34,12 +36,15 @@ enum MacroLimitMessage : int {
     msgMacroTooManySteps = 9154,       // the run ends
     msgMacroNestingTooDeep = 9155,     // the run ends
     msgMacroCallsTooDeep = 9160,       // the expansion stops
+    msgMacroArgumentTooDeep = 9170,    // the run ends
+    msgMacroIncludeTooDeep = 9171,     // the run ends
+    msgMacroArraysTooLarge = 9173,     // the run ends
 };
 
 // Ends the run when a text of `length` characters would exceed the cap:
 // reports at `at` and throws the run-ending ErrDescr*.
 PLIPARSE_API void CheckMacroTextLength(long long length, const Pos& at);
-// The same for the element count of an array.
+// The same for the element count of an array, alone and with every array alive.
 PLIPARSE_API void CheckMacroArraySize(long long elements, const Pos& at);
 // Counts one level of statement nesting for its lifetime (a %DO group, the
 // unit of %IF or %SELECT): each level is a native call on the fiber's stack,

@@ -49,6 +49,8 @@ struct MacroRunValues {
     int currentTokenColumn = 0;   // MACCOL outside procedures
     int expressionDepth = 0;      // nesting of the expression being parsed
     int replacementDepth = 0;     // nesting of replacements being rescanned
+    long long replacedCharacters = 0;     // text the outermost replacement produced so far
+    bool replacementCapReported = false;  // 9153 given in the outermost replacement
     int executedSteps = 0;        // statements run (bounded by MaxExecutionSteps)
     int groupDepth = 0;           // %DO groups of open text being run
     int forwardSearches = 0;      // forward %GOTO searches begun
@@ -56,6 +58,11 @@ struct MacroRunValues {
     int passOverDepth = -1;       // the group depth where the unit being passed over began
     MacroLexer* callSiteLexer = nullptr;  // the open text a procedure was invoked from
     bool procedureSearch = false; // a "?" looks ahead for the %PROCEDURE of its name
+    int proceduresRead = 0;       // %PROCEDURE statements met
+    // The last look-ahead that read to the end of its text and met no
+    // %PROCEDURE: a later one from further on in that text finds none either.
+    std::shared_ptr<const void> fruitlessSearchText;
+    Pos fruitlessSearchFrom;
     bool inAutoinclude = false;   // a procedure's result is being put out (marks the variables it declares)
     bool readingCallArguments = false;  // the positional arguments of an open-text call are being read
     int doGroupCount = 0;         // compiled DO groups (their label numbers)

@@ -92,6 +92,14 @@ MacroValue MakeValue(const MacroType& type) {
 }
 
 namespace {
+long long liveArrayElements = 0;
+}  // namespace
+
+MacroArray::~MacroArray() { liveArrayElements -= (long long)elements.size(); }
+
+long long LiveMacroArrayElements() { return liveArrayElements; }
+
+namespace {
 std::shared_ptr<MacroArray> DeepCopy(const MacroArray& source) {
     auto copy = std::make_shared<MacroArray>();
     copy->type = source.type;
@@ -101,6 +109,7 @@ std::shared_ptr<MacroArray> DeepCopy(const MacroArray& source) {
         AssignValue(e, element);
         copy->elements.push_back(std::move(e));
     }
+    liveArrayElements += (long long)copy->elements.size();
     return copy;
 }
 }  // namespace
@@ -120,6 +129,7 @@ void CreateArrayStorage(MacroValue& value, const MacroType& type) {
     auto array = std::make_shared<MacroArray>();
     array->type = type;
     array->elements.resize(std::size_t(type.ElementCount()));
+    liveArrayElements += (long long)array->elements.size();
     value.array = std::move(array);
 }
 

@@ -67,10 +67,15 @@ public:
     std::shared_ptr<MacroArray> array;
 };
 
-struct MacroArray {
+// Arrays count their elements while they live: the elements of all arrays
+// of a run are bounded together (MacroLimits::MaxTotalArrayElements).
+struct PLIPARSE_API MacroArray {
     MacroType type;
     std::vector<MacroValue> elements;
+    ~MacroArray();
 };
+// The elements of every array alive now.
+PLIPARSE_API long long LiveMacroArrayElements();
 
 // Bits: a BIT value from a truth.
 inline MacroValue BitValue(bool truth) { return MacroValue(String(truth ? u"1" : u"0")); }

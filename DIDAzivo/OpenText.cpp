@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -60,14 +61,33 @@ String MemberWithExtensions(const lex& name) {
 }
 
 // Bounds the nesting of replacements (a value that names itself would
-// otherwise be rescanned forever).
+// otherwise be rescanned forever). A value that names itself twice doubles
+// at every level, so the text that one outermost replacement produces is
+// bounded too, and the depth cap is reported once for it.
 class ReplacementDepth {
 public:
-    ReplacementDepth() { ++Macro().replacementDepth; }
+    ReplacementDepth() {
+        MacroState& state = Macro();
+        if (state.replacementDepth++ == 0) {
+            state.replacedCharacters = 0;
+            state.replacementCapReported = false;
+        }
+    }
     ~ReplacementDepth() { --Macro().replacementDepth; }
     ReplacementDepth(const ReplacementDepth&) = delete;
     ReplacementDepth& operator=(const ReplacementDepth&) = delete;
     static bool Full() { return Macro().replacementDepth >= MacroLimitSettings().MaxCallDepth; }
+    // 9153 for `token`, once in the outermost replacement.
+    static void ReportFull(const lex& token) {
+        if (std::exchange(Macro().replacementCapReported, true)) return;
+        Report(token.start, kReplacementTooDeep, token.text, Whole(MacroLimitSettings().MaxCallDepth));
+    }
+    // Counts a replaced text against the text cap.
+    static void Produced(const String& text, const Pos& at) {
+        MacroState& state = Macro();
+        state.replacedCharacters += text.len();
+        CheckMacroTextLength(state.replacedCharacters, at);
+    }
 };
 
 // Sets a flag of the run's macro state for its lifetime.
@@ -234,7 +254,16 @@ private:
     // Reads on from a copy of the lexer, without output, until the
     // %PROCEDURE of the name has been compiled (or the input ends); the text
     // between is then read again by the lexer itself.
+    // Each search is a step, and a search that cannot find anything is not
+    // made again: a text with many "?name" would otherwise be read to its end
+    // for each.
     void SearchProcedureAhead(MacroLexer& lexer, const lex& name) {
+        CountMacroStep(name.start);
+        MacroState& state = Macro();
+        const std::shared_ptr<const void> text = lexer.Buffer().SharedText();
+        const Pos from = lexer.GetPos();
+        if (text && text == state.fruitlessSearchText && !IsBefore(from, state.fruitlessSearchFrom)) return;
+        const int proceduresRead = state.proceduresRead;
         std::unique_ptr<MacroLexer> ahead = SaveMacroLexer(lexer);
         std::vector<lex> searched{name};
         OpenTextScanner scanner(out_, searched);
@@ -251,11 +280,19 @@ private:
         Macro().procedureSearch = true;
         try {
             scanner.Scan(*ahead);
+            if (state.proceduresRead == proceduresRead) {
+                state.fruitlessSearchText = text;
+                state.fruitlessSearchFrom = from;
+            }
         } catch (const ProcedureFound&) {
         } catch (const GroupRepeat&) {
             // An %END of a group around the name: the search ends there.
         }
         ahead->Buffer().Close();
+    }
+
+    static bool IsBefore(const Pos& a, const Pos& b) {
+        return a.Line() < b.Line() || (a.Line() == b.Line() && a.Column() < b.Column());
     }
 
     // A token of a kind that ScanTokens passes on whatever it is.
@@ -285,7 +322,7 @@ private:
         if (v->unassigned) return false;
         if (lexer.skipping) return true;
         if (ReplacementDepth::Full()) {
-            Report(token.start, kReplacementTooDeep, token.text, Whole(MacroLimitSettings().MaxCallDepth));
+            ReplacementDepth::ReportFull(token);
             return false;
         }
         return Outermost([&] { return ReplaceByValue(token, *v, lexer, mode); });
@@ -294,11 +331,13 @@ private:
     // A variable's value, rescanned as its activation says, in place of its name.
     bool ReplaceByValue(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
         ReplacementDepth depth;
+        CountMacroStep(token.start);
         SubstitutionTrace trace(token, false);
         const String text = v.ReplacementValue(mode, [&](const String& value, int m) {
                                  return RescanText(value, token.start, token.stop, lexer, m);
                              }).text;
         trace.Result(text);
+        ReplacementDepth::Produced(text, token.start);
         InsertText(text, token.start, token.stop, lexer);
         return true;
     }
@@ -322,10 +361,11 @@ private:
     bool ReplaceByProcedure(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
         const MacroRoutine& routine = *v.code;
         if (ReplacementDepth::Full()) {
-            Report(token.start, kReplacementTooDeep, token.text, Whole(MacroLimitSettings().MaxCallDepth));
+            ReplacementDepth::ReportFull(token);
             throw ReplacementStopped{};
         }
         ReplacementDepth depth;
+        CountMacroStep(token.start);
         bool blankFollows = !routine.statementForm && NextIsBlank(lexer);
         std::unique_ptr<MacroLexer> source = SaveMacroLexer(lexer);
         struct CallSite {
@@ -451,6 +491,7 @@ private:
                       MacroLexer& lexer, int mode) {
         String text = result;
         if (v.rescan) text = RescanText(text, start, stop, lexer, v.code->noReturns ? 2 : mode);
+        ReplacementDepth::Produced(text, start);
         InsertText(text, start, stop, lexer);
     }
 
@@ -571,6 +612,9 @@ private:
         for (;;) {
             lex t = lexer.NextRaw();
             if (t.kind == ltLParen) {
+                // Each level is a native call (and a rescan of its text).
+                if (const int cap = MacroLimitSettings().MaxExpressionDepth; depth >= cap)
+                    EndMacroRun(t.start, msgMacroArgumentTooDeep, Whole(cap));
                 const lex inner = ReadMacroArgument(lexer, depth + 1, stopAtComma);
                 text += u'(';
                 text += inner.text.view();
@@ -726,6 +770,9 @@ void RegisterMissing(const lex& name) {
 
 bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, const String&)>& read) {
     MacroRun* run = CurrentMacroRun();
+    // Every open member is a native call: a chain of members is bounded.
+    if (const int cap = MacroLimitSettings().MaxIncludeDepth; run && int(run->includeNames.size()) >= cap)
+        EndMacroRun(name.start, msgMacroIncludeTooDeep, Whole(cap));
     const DidAzivoConfiguration& conf = Conf();
     for (const String& dir : conf.includeDirectories) {
         for (const String& ext : conf.includeExtensions) {

@@ -1058,6 +1058,8 @@ void CompileKeywordStatement(Compilation& c, MacroLexer& lexer, const lex& keywo
 bool CompileStatementUnit(Compilation& c, MacroLexer& lexer) {
     const std::vector<Label*> labels = DefineBodyLabels(c, ParseLabelPrefixes(lexer));
     lex t = lexer.Next();
+    // The units of IF, DO and SELECT are compiled by native recursion.
+    StatementNestingLevel level(t.start);
     switch (t.kind) {
     case ltPercent: CompileBodyEnd(c, lexer); return false;
     case ltSemicolon: return true;
@@ -1198,6 +1200,7 @@ MacroRoutine* CompileMacroProcedure(MacroLexer& lexer, const std::vector<lex>& l
 void InterpretProcedure(const std::vector<lex>& labels, MacroLexer& lexer, const lex& keyword,
                         std::vector<lex>& pending) {
     if (labels.empty()) Report(keyword.start, msgProcedureWithoutLabel);
+    ++Macro().proceduresRead;
     bool active = pending.empty();
     bool matched = false;
     if (Macro().procedureSearch && !pending.empty()) {

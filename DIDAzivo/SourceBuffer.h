@@ -151,6 +151,8 @@ public:
     void SetReadOffsetIntoCoord() { position_.coord.offset = std::int32_t(read_); }
     // True when both read the same text (a copy of this buffer, say).
     bool SharesText(const SourceBuffer& other) const { return text_ && text_ == other.text_; }
+    // The text read, kept alive by its holder (compared as SharesText does).
+    std::shared_ptr<const void> SharedText() const { return text_; }
     bool HasFixedPositions() const { return fixedPositions_; }
     void ApplyFixedPositions(lex& token) const;
     const String& Name() const { return name_; }

@@ -122,6 +122,32 @@ void PreprocessWriter::OutString(const String& text) {
     Output(rest, rest.size());
 }
 
+namespace {
+
+// Cuts a text into consecutive pieces of a byte width each (a double-byte
+// character counts 2): a piece holds the characters that start inside its
+// bytes, as String::ByteSubstr takes them, without walking from the start again.
+class ByteCutter {
+public:
+    explicit ByteCutter(const String& text) : text_(text.view()) {}
+
+    String Next(int bytes) {
+        end_ += bytes;
+        const std::size_t first = at_;
+        while (at_ < text_.size() && offset_ < end_) offset_ += IsDoubleByte(text_[at_++]) ? 2 : 1;
+        return String(text_.substr(first, at_ - first));
+    }
+    String Rest() const { return String(text_.substr(at_)); }
+
+private:
+    std::u16string_view text_;
+    std::size_t at_ = 0;     // the next character
+    long long offset_ = 0;   // its byte offset
+    long long end_ = 0;      // where the piece taken last ends
+};
+
+}  // namespace
+
 void PreprocessWriter::Output(const String& given, int width) {
     String repaired;
     const String* text = &given;
@@ -147,18 +173,20 @@ void PreprocessWriter::Output(const String& given, int width) {
             column_ = left_ + width;
         }
     } else {
-        // Wider than a line: cut at the margins.
+        // Wider than a line: cut at the margins, in one walk over the text
+        // (a macro result may be millions of characters).
+        ByteCutter cut(*text);
         int done = right_ - column_ + 1;
-        Write(text->ByteSubstr(0, done));
+        Write(cut.Next(done));
         WriteRaw("\n");
         while (width - done > lineWidth) {
             WriteRaw(prefix_);
-            Write(text->ByteSubstr(done, lineWidth));
+            Write(cut.Next(lineWidth));
             WriteRaw("\n");
             done += lineWidth;
         }
         WriteRaw(prefix_);
-        Write(text->ByteSubstr(done));
+        Write(cut.Rest());
         column_ = left_ + (width - done);
     }
     breaks_ = 0;

@@ -8,7 +8,8 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -75,6 +76,8 @@ struct Worker {
     int reportFd = -1;
     int outcomeFd = -1;
     std::string report, outcome;
+    std::chrono::steady_clock::time_point started;
+    std::string stopped;  // why the parent stopped it (a limit it passed)
 };
 
 std::string SelfPath() {
@@ -106,22 +109,26 @@ bool StartWorker(const VerifyRequest& request, std::size_t index, Worker& worker
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, report[1], STDOUT_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, outcome[1], kOutcomeFd);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, self.c_str(), &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // Between fork and exec the child calls only async-signal-safe functions.
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        // The worker dies with its parent, also when the parent died before this line.
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+        if (dup2(report[1], STDOUT_FILENO) < 0 || dup2(outcome[1], kOutcomeFd) < 0) _exit(127);
+        execve(self.c_str(), argv.data(), environ);
+        _exit(127);
+    }
+    const int forkError = errno;
     close(report[1]);
     close(outcome[1]);
-    if (rc != 0) {
-        error = std::strerror(rc);
+    if (pid < 0) {
+        error = std::strerror(forkError);
         close(report[0]);
         close(outcome[0]);
         return false;
     }
-    worker = Worker{index, pid, report[0], outcome[0], {}, {}};
+    worker = Worker{index, pid, report[0], outcome[0], {}, {}, std::chrono::steady_clock::now(), {}};
     return true;
 }
 
@@ -146,7 +153,9 @@ SourceResult FinishWorker(Worker& worker) {
     SourceResult result{std::move(worker.report), std::nullopt, {}};
     VerifyOutcome outcome;
     std::string error;
-    if (WIFSIGNALED(status))
+    if (!worker.stopped.empty())
+        result.failure = worker.stopped;
+    else if (WIFSIGNALED(status))
         result.failure = "the worker ended with signal " + std::to_string(WTERMSIG(status));
     else if (!DecodeOutcome(worker.outcome, outcome, error))
         result.failure = error;
@@ -155,8 +164,32 @@ SourceResult FinishWorker(Worker& worker) {
     return result;
 }
 
+// The worker's resident memory in MiB (0 when it cannot be read).
+long ResidentMiB(pid_t pid) {
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
+    FILE* file = std::fopen(path, "r");
+    if (!file) return 0;
+    long size = 0, resident = 0;
+    const bool read = std::fscanf(file, "%ld %ld", &size, &resident) == 2;
+    std::fclose(file);
+    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : 0;
+}
+
+// Stops a worker that has passed a limit; its pipes then end as for any worker.
+void EnforceLimits(const VerifyRequest& request, Worker& worker) {
+    if (!worker.stopped.empty()) return;
+    const auto elapsed = std::chrono::steady_clock::now() - worker.started;
+    if (elapsed > std::chrono::seconds(request.timeLimitSeconds))
+        worker.stopped = "it passed the time limit of " + std::to_string(request.timeLimitSeconds) + " s";
+    else if (ResidentMiB(worker.pid) > request.memoryLimitMiB)
+        worker.stopped = "it passed the memory limit of " + std::to_string(request.memoryLimitMiB) + " MiB";
+    if (!worker.stopped.empty()) kill(worker.pid, SIGKILL);
+}
+
 // Verifies every source in up to `jobs` workers; `done` gets each result as
-// it comes, with its index.
+// it comes, with its index. The workers are looked at every quarter second
+// for their limits.
 template <class Done>
 void RunWorkers(const VerifyRequest& request, Done done) {
     std::vector<Worker> running;
@@ -175,7 +208,8 @@ void RunWorkers(const VerifyRequest& request, Done done) {
         for (const Worker& w : running)
             for (int fd : {w.reportFd, w.outcomeFd})
                 if (fd >= 0) fds.push_back({fd, POLLIN, 0});
-        if (!fds.empty() && poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+        if (!fds.empty() && poll(fds.data(), fds.size(), 250) < 0 && errno != EINTR) break;
+        for (Worker& w : running) EnforceLimits(request, w);
         for (auto it = running.begin(); it != running.end();) {
             for (const pollfd& p : fds) {
                 if (!p.revents) continue;
@@ -261,16 +295,34 @@ bool ConfinedWorkspace(const std::string& project, const std::string& workspace,
     return error.empty();
 }
 
-bool ParseJobs(const std::string& text, int& jobs) {
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), jobs);
-    return ec == std::errc() && end == text.data() + text.size() && jobs >= 1 && jobs <= 256;
+// A whole number from `low` to `high`.
+bool ParseBounded(const std::string& text, int low, int high, int& value) {
+    int parsed = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), parsed);
+    if (ec != std::errc() || end != text.data() + text.size() || parsed < low || parsed > high) return false;
+    value = parsed;
+    return true;
 }
+
+// The numeric options: name, bounds, the field they set.
+struct NumericOption {
+    const char* name;
+    int low, high;
+    int VerifyRequest::*field;
+};
+constexpr NumericOption kNumericOptions[] = {
+    {"--jobs", 1, 256, &VerifyRequest::jobs},
+    {"--time-limit", 1, 86400, &VerifyRequest::timeLimitSeconds},
+    {"--memory-limit", 64, 1 << 20, &VerifyRequest::memoryLimitMiB},
+};
 
 }  // namespace
 
 bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::string& project, VerifyRequest& request,
                          std::string& error) {
     request.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
+    request.timeLimitSeconds = VerifyRequest().timeLimitSeconds;
+    request.memoryLimitMiB = VerifyRequest().memoryLimitMiB;
     request.workspace.clear();
     std::size_t i = 0;
     for (; i < operands.size() && operands[i].rfind("--", 0) == 0; i += 2) {
@@ -280,13 +332,17 @@ bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::st
         }
         if (operands[i] == "--workspace") {
             request.workspace = operands[i + 1];
-        } else if (operands[i] == "--jobs") {
-            if (!ParseJobs(operands[i + 1], request.jobs)) {
-                error = "--jobs takes a number from 1 to 256";
-                return false;
-            }
-        } else {
+            continue;
+        }
+        const auto option = std::find_if(std::begin(kNumericOptions), std::end(kNumericOptions),
+                                         [&](const NumericOption& o) { return operands[i] == o.name; });
+        if (option == std::end(kNumericOptions)) {
             error = "unknown option " + operands[i];
+            return false;
+        }
+        if (!ParseBounded(operands[i + 1], option->low, option->high, request.*option->field)) {
+            error = std::string(option->name) + " takes a number from " + std::to_string(option->low) + " to " +
+                    std::to_string(option->high);
             return false;
         }
     }

@@ -24,11 +24,16 @@ struct VerifyRequest {
     std::vector<std::string> sources;
     std::string workspace;
     int jobs = 1;
+    // A worker that runs longer or holds more memory is stopped and its
+    // source reported as not verified; the other sources go on.
+    int timeLimitSeconds = 600;
+    int memoryLimitMiB = 4096;
     // The host's global options, handed to every worker unchanged.
     std::vector<std::string> globalArguments;
 };
 
-// Reads the verify operands "[--workspace DB] [--jobs N] SOURCE..."; false
+// Reads the verify operands "[--workspace DB] [--jobs N] [--time-limit SECONDS]
+// [--memory-limit MIB] SOURCE..."; false
 // with `error` set on a malformed line. The workspace defaults to
 // "workspace.db" in the project folder, the jobs to the number of cores.
 bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::string& project, VerifyRequest& request,

@@ -50,15 +50,14 @@ int CFileTable::Register(const String& name, const String& kind) {
 
 int CFileTable::Append(FileDescr descr) {
     descr.number = Count() + 1;
+    byName_[std::u16string(descr.name.view())] = descr.number;
     files_.push_back(std::move(descr));
     return Count();
 }
 
 int CFileTable::FindByName(const String& name) const {
-    for (int i = Count() - 1; i >= 0; --i) {
-        if (files_[std::size_t(i)].name == name) return i + 1;
-    }
-    return -1;
+    const auto found = byName_.find(name.view());
+    return found == byName_.end() ? -1 : found->second;
 }
 
 String CFileTable::NameOf(int number) const {
@@ -82,8 +81,11 @@ void CFileTable::Serialize(ObjectStore& store) {
     // A stored entry is at least its counts and flags.
     store.StreamCount(count, 8);
     if (store.IsRestoring()) {
-        files_.clear();
-        for (int i = 0; i < count; ++i) files_.emplace_back().Serialize(store);
+        Reset();
+        for (int i = 0; i < count; ++i) {
+            files_.emplace_back().Serialize(store);
+            byName_[std::u16string(files_.back().name.view())] = i + 1;
+        }
     } else {
         for (FileDescr& descr : files_) descr.Serialize(store);
     }

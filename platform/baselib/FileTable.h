@@ -7,6 +7,9 @@
 #include "baselib/ObjectStore.h"
 #include "baselib/String.h"
 
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 class BASELIB_API FileDescr {
@@ -70,7 +73,10 @@ public:
     String NameOf(int number) const;
 
     // A new run.
-    void Reset() { files_.clear(); }
+    void Reset() {
+        files_.clear();
+        byName_.clear();
+    }
 
     static const int SerialTag;  // persistent name "CFileTable"
     int GetSerialTag() const override { return SerialTag; }
@@ -81,6 +87,13 @@ public:
 
 private:
     std::vector<FileDescr> files_;
+    // Every include adds an entry, and buffers look their file up each time
+    // they reopen: the last number of each name, found without a walk.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::u16string_view name) const { return std::hash<std::u16string_view>{}(name); }
+    };
+    std::unordered_map<std::u16string, int, NameHash, std::equal_to<>> byName_;
 };
 
 // The file table of the current run (never null).

@@ -112,7 +112,14 @@ TEST_F(MacroProceduresTest, QuestionMarkFindsAProcedureDefinedLater) {
         {u"A ?P(1) B %P: PROC(X); ANSWER('<' || X || '>'); %END; C ?P(2)", "A <1> B C <2>", ""},
         // A statement label of that name does not end the search.
         {u"?Q %Q: ; %Q: PROC; ANSWER('q'); %END; E", "Q E", ""},
+        // A search that met a %PROCEDURE does not stop a later one.
+        {u"?U B ?P %P: PROC; ANSWER('p'); %END; C", "U B P C", ""},
     });
+    // Every search is a step: many names never defined cannot read the text to its end each.
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=50")));
+    std::u16string unknown;
+    for (int i = 0; i < 60; ++i) unknown += u"?U" + std::u16string(1, char16_t(u'A' + i % 26)) + u" ";
+    EXPECT_EQ(EndedRun(unknown).substr(0, 8), "9154:50@");
 }
 
 TEST_F(MacroProceduresTest, CompiledDoForms) {
@@ -206,6 +213,66 @@ TEST_F(MacroProceduresTest, LimitsStopTheExpansion) {
     });
     ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=200")));
     EXPECT_EQ(EndedRun(Answering(u"DO I = 5 BY 0 TO 1; END;")), "9154:200@47");
+}
+
+// Every kind of nesting that the preprocessor follows by native recursion
+// ends the run with its message at the default cap, far below what would
+// overflow the stack (each source nests thousands of levels).
+TEST_F(MacroProceduresTest, EveryNestingDepthIsBounded) {
+    PLICfg->SetIncludeDirectories(String("inc"));
+    PLICfg->SetIncludeExtensions(String(".cpy"));
+    const char16_t* args[] = {u""};
+    DidAzivoConfiguration settings;
+    ParseCommandLine(settings, 1, args);
+    SetConf(settings);
+    MacroRun run;
+    MacroRunScope scope(run);
+    constexpr int kDeep = 5000;
+    for (int i = 0; i < 300; ++i) WriteFile("inc/M" + std::to_string(i) + ".cpy", " %INCLUDE M" + std::to_string(i + 1) + ";\n");
+    auto repeat = [](const std::u16string& part, int times) {
+        std::u16string text;
+        for (int i = 0; i < times; ++i) text += part;
+        return text;
+    };
+    const std::u16string procedure = u"%DCL P ENTRY; %P: PROC(X) RETURNS(CHAR); ";
+    struct DepthCase {
+        const char* what;
+        std::u16string source;
+        const char* message;  // the number and its cap
+    };
+    const DepthCase cases[] = {
+        {"parentheses in an open-text call's argument", procedure + u"RETURN(X); %END; P(" + repeat(u"(", kDeep),
+         "9170:256"},
+        {"IF units in a procedure body", procedure + repeat(u"IF 1 THEN ", kDeep) + u"RETURN(X); %END;", "9155:256"},
+        {"DO groups in a procedure body", procedure + repeat(u"DO; ", kDeep) + u"RETURN(X); %END;", "9155:256"},
+        {"SELECT units in a procedure body", procedure + repeat(u"SELECT(X); OTHERWISE ", kDeep) + u"; %END;",
+         "9155:256"},
+        {"%DO groups of open text", repeat(u"%DO; ", kDeep), "9155:256"},
+        {"%IF units of open text", repeat(u"%IF 1 %THEN ", kDeep) + u";", "9155:256"},
+        {"a chain of include members", u"%INCLUDE M0;", "9171:256"},
+    };
+    for (const DepthCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string messages = EndedRun(c.source);
+        EXPECT_EQ(messages.substr(0, messages.find('@')), c.message);
+        EXPECT_EQ(Macro().statementNesting, 0);
+        EXPECT_TRUE(run.includeNames.empty());
+    }
+    // Recursion through calls ends the expansion, also at the highest cap the setting takes.
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=1000")));
+    RunCases(*this, {{u"%DCL R ENTRY; %R: PROC(N) RETURNS(FIXED); DCL N FIXED; RETURN(R(N + 1)); %END;"
+                      u" %DCL X FIXED; %X = R(1); X",
+                      "0", "9160:R,1000@64"}});
+}
+
+// The depth settings take no value deeper than the stack holds.
+TEST_F(MacroProceduresTest, DepthSettingsAreCapped) {
+    for (const char* key : {"MaxExpressionDepth", "MaxCallDepth", "MaxStatementNesting", "MaxIncludeDepth"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(MacroLimitSettings().SetParameter(String(key) + String("=1000")));
+        EXPECT_FALSE(MacroLimitSettings().SetParameter(String(key) + String("=1001")));
+        EXPECT_FALSE(MacroLimitSettings().SetParameter(String(key) + String("=0")));
+    }
 }
 
 TEST_F(MacroProceduresTest, IncludeCompilesTheMembersIntoTheBody) {

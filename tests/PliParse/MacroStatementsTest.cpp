@@ -2,6 +2,8 @@
 // the produced text and the messages of each case.
 #include "MacroTextTestSupport.h"
 
+#include "DIDAzivo/MacroValue.h"
+
 namespace {
 
 using namespace macrotext;
@@ -94,6 +96,17 @@ TEST_F(MacroStatementsTest, SelfReplacementIsBounded) {
     ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=8")));
     EXPECT_EQ(Preprocess(u"%DCL A CHAR; %A = 'A+1'; A;"), "A+1+1+1+1+1+1+1+1;");
     EXPECT_EQ(Messages(), "9153:A,8@27");
+    // A value naming itself twice doubles at every level: one message for the whole replacement.
+    ResetMacroState();
+    ErrorTable->Reset();
+    EXPECT_EQ(Preprocess(u"%DCL A CHAR; %A = 'A+A'; A;").size(), 256 * 2 - 1 + 1);
+    EXPECT_EQ(Messages(), "9153:A,8@27");
+    // At the default depth it would never end: its text is bounded, and each replacement is a step.
+    MacroLimitSettings().Reset();
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxTextLength=10000")));
+    EXPECT_EQ(EndedRun(u"%DCL A CHAR; %A = 'A+A'; A;"), "9153:A,256@27 9151:10000@27");
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxExecutionSteps=100")));
+    EXPECT_EQ(EndedRun(u"%DCL A CHAR; %A = 'A+A'; A;"), "9154:100@27");  // before the depth is reached
 }
 
 }  // namespace
@@ -175,6 +188,10 @@ TEST_F(MacroStatementsTest, DoGroupsAndCountedLoops) {
         {u"%DCL I FIXED; %DO I = 5 TO 3; I %END; I", "6", ""},  // the body is passed over once
         {u"%DCL I FIXED; %DO I = 7; I %END; I", "7 7", ""},       // no TO: one pass
         {u"%DCL I FIXED; %DO I = 1 TO 2 BY 0; I %END; I", "1", ""},
+        // A step out of the FIXED range ends the loop; the control keeps its last value.
+        {u"%DCL I FIXED; %DO I = 2147483645 TO 2147483647; I %END; I", "2147483645 2147483646 2147483647 2147483647",
+         "9172:I,2147483647@17"},
+        {u"%DCL I FIXED; %DO I = 1 TO 2147483647 BY 2147483647; I %END; I", "1 1", "9172:I,1@17"},
         {u"%DO J = 1 TO 2; J %END;", "1 2", "5628:J@6"},
         {u"%DCL (I, J) FIXED; %DO I = 1 TO 2; %DO J = 1 TO 2; I J, %END; %END;", "1 1, 1 2, 2 1, 2 2,", ""},
         // An %END naming the outer group ends both; the inner loop steps first.
@@ -250,6 +267,22 @@ TEST_F(MacroStatementsTest, LoopsStopAtTheStepLimitAndNeedAFixedControl) {
         EXPECT_EQ(EndedRun(source), messages);
         EXPECT_EQ(Macro().groupDepth, 0);
     }
+}
+
+// Arrays are bounded one by one and all together while they live: the
+// arrays of an invocation are given back when it ends.
+TEST_F(MacroStatementsTest, ArraysAreBoundedTogether) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxArrayElements=100")));
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxTotalArrayElements=150")));
+    EXPECT_EQ(EndedRun(u"%DCL A(100) FIXED; %DCL B(60) FIXED;"), "9173:150@26");
+    ResetMacroState();
+    EXPECT_EQ(LiveMacroArrayElements(), 0);
+    RunCases(*this, {{u"%DCL A(100) FIXED; %DCL B(50) FIXED; X", "X", ""}});
+    // The body's declaration (100) and the array of each call (100) besides A (50).
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxTotalArrayElements=250")));
+    RunCases(*this, {
+        {u"%DCL P ENTRY; %P: PROC; DCL L(100) FIXED; ANSWER('x'); %END; %DCL A(50) FIXED; P P P", "X X X", ""},
+    });
 }
 
 TEST_F(MacroStatementsTest, QuestionMarkForcesTheReplacement) {

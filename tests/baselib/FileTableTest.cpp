@@ -31,6 +31,7 @@ TEST(BaselibFileTable, RegisteringNumbersFilesInOrder) {
     EXPECT_EQ(Text(table.NameOf(4)), "");
 
     table.Reset();
+    EXPECT_EQ(table.FindByName("src/MAIN.pli"), -1);
     EXPECT_EQ(table.Register("next.pli", "VAZ"), 1);
 }
 
@@ -78,8 +79,10 @@ TEST(BaselibFileTable, StoredTableRestoresEveryField) {
     EXPECT_EQ(r.GetIncludeStart(), FileCoordinate(0, 12, -3));
     EXPECT_EQ(r.GetIncludeStop(), FileCoordinate(0, 12, 8191));
 
+    EXPECT_EQ(restored->FindByName("inc/X.cpy"), 2);  // the restored table finds its names
     *FileTable = *restored;  // a restored table becomes the run's table
     EXPECT_EQ(FileTable->Count(), 2);
+    EXPECT_EQ(FileTable->FindByName("MAIN.pli"), 1);
     FileTable->Reset();
     delete restored;
 }
