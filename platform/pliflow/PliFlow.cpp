@@ -177,9 +177,19 @@ void MarkWrittenArguments(Analysis& state) {
     }
 }
 
+// A name in an entry's parameter list declares, it does not access.
+bool IsParameterName(const CNode* reference, const Analysis& state) {
+    const auto list = state.parents.find(reference);
+    if (list == state.parents.end() || !list->second) return false;
+    const auto owner = state.parents.find(list->second);
+    auto* entry = owner != state.parents.end() ? NodeIf<CpliEntry>(owner->second) : nullptr;
+    return entry && entry->GetParameters() == list->second;
+}
+
 // Every reference that no statement writes is read.
 void MarkReads(Analysis& state) {
     for (CNode* reference : state.references) {
+        if (IsParameterName(reference, state)) continue;
         std::uint8_t& mark = state.marks[reference];
         if (!(mark & kWrite)) mark |= kRead;
     }
@@ -241,6 +251,12 @@ long PictureSize(const String& picture) {
     return size;
 }
 
+// The picture text without the quotes it was written with.
+String Unquoted(const String& text) {
+    const int n = text.len();
+    return n >= 2 && text[0] == u'\'' && text[n - 1] == u'\'' ? text.Substr(1, n - 2) : text;
+}
+
 long TypeSize(CType* type, int depth = 0);
 
 long ArraySize(CpliArray& array, int depth) {
@@ -259,7 +275,7 @@ long TypeSize(CType* type, int depth) {
     if (!type || depth > 64) return 0;
     if (auto* a = dynamic_cast<CpliArithmetic*>(type)) return ArithmeticSize(*a);
     if (auto* s = dynamic_cast<CpliString*>(type)) return StringSize(*s);
-    if (auto* p = dynamic_cast<CpliPicture*>(type)) return PictureSize(String(p->Repr));
+    if (auto* p = dynamic_cast<CpliPicture*>(type)) return PictureSize(Unquoted(String(p->Repr)));
     if (auto* array = dynamic_cast<CpliArray*>(type)) return ArraySize(*array, depth);
     if (auto* structure = dynamic_cast<CpliStructure*>(type)) {
         long size = 0;
@@ -357,5 +373,5 @@ long GetSize(const CNode* node) {
 String GetPicture(const CNode* node) {
     CpliDeclare* declare = DeclarationOfNode(node);
     auto* picture = declare ? dynamic_cast<CpliPicture*>(declare->Type.Get()) : nullptr;
-    return picture ? String(picture->Repr) : String();
+    return picture ? Unquoted(String(picture->Repr)) : String();
 }
