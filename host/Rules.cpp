@@ -83,8 +83,7 @@ std::unique_ptr<Repository> OpenWorkspace(const std::string& path) {
 
 // The saved model, restored and analysed, made current; null after 19201.
 CpliProgram* RestoreModel(const std::string& model) {
-    std::string why;
-    auto* program = NodeIf<CpliProgram>(RestoreTree(nullptr, String(model), String("DefaultTree"), &why));
+    auto* program = NodeIf<CpliProgram>(RestoreTree(nullptr, String(model), String("DefaultTree")));
     if (!program) {
         ErrorTable->Error(FileCoordinate(), msgTreeNotRestored, String(model));
         return nullptr;
