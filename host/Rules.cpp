@@ -5,6 +5,7 @@
 
 #include "PLIRules/Config/PLIRulesConfiguration.h"
 #include "PLIRules/Driver.h"
+#include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/DataPath.h"
@@ -97,6 +98,10 @@ CpliProgram* RestoreModel(const std::string& model) {
 bool RunOne(const RulesRequest& request, const std::string& source) {
     const std::string model = ModelPath(source);
     cfg->SetSourceEntityName(String(source));
+    // The analysis state is keyed by node address: a restored program starts
+    // from none, as a parsed one does, so nothing of the previous source's
+    // (released) nodes is taken for one of this source's.
+    ResetAnalysisState();
     if (request.mode == "generate") {
         PLIRulesCfg->SetSliceType(String("Gen"));
         PLIRulesCfg->SetTreeFileName(String(model));
