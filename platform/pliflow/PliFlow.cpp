@@ -25,6 +25,8 @@ struct Analysis {
     // Call sites in tree order: the call node and its callee's declaration.
     std::vector<std::pair<CNode*, CpliDeclare*>> calls;
     std::vector<CNode*> references;  // CpliVar and CpliVarNode, in tree order
+    // Each procedure's callees, each once, in order of first call.
+    std::unordered_map<const CNode*, std::vector<CpliDeclare*>> callees;
 };
 
 Analysis& State() {
@@ -303,6 +305,15 @@ CpliDeclare* DeclarationOfNode(const CNode* node) {
     return DeclarationOf(n);
 }
 
+// Attributes every call to the procedure whose own statements make it.
+void GroupCallsByProcedure(Analysis& state) {
+    std::unordered_map<const CNode*, std::unordered_set<const CpliDeclare*>> seen;
+    for (const auto& [call, callee] : state.calls) {
+        const CNode* procedure = EnclosingProcedure(call);
+        if (procedure && seen[procedure].insert(callee).second) state.callees[procedure].push_back(callee);
+    }
+}
+
 }  // namespace
 
 CNode* PliFlow(CNode* program) {
@@ -314,6 +325,7 @@ CNode* PliFlow(CNode* program) {
         ErrorTable->Error(program, msgTreeTooLarge, PliFlowCfg.nodeLimit);
         return program;
     }
+    GroupCallsByProcedure(state);
     MarkStatementTargets(state);
     MarkWrittenArguments(state);
     MarkReads(state);
@@ -330,11 +342,8 @@ CpliProcedure* GetParentProcedure(const CNode* procedure) { return EnclosingProc
 const std::vector<CpliProcedure*>& GetProcedures() { return State().procedures; }
 
 std::vector<CpliDeclare*> GetCalledProcedures(const CNode* procedure) {
-    std::vector<CpliDeclare*> called;
-    std::unordered_set<const CpliDeclare*> seen;
-    for (const auto& [call, callee] : State().calls)
-        if (EnclosingProcedure(call) == procedure && seen.insert(callee).second) called.push_back(callee);
-    return called;
+    const auto found = State().callees.find(procedure);
+    return found == State().callees.end() ? std::vector<CpliDeclare*>{} : found->second;
 }
 
 std::vector<CpliDeclare*> GetUsedGlobalVars(const CNode* procedure) {
