@@ -11,6 +11,7 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
+#include "servicelib/DataSerializer.h"
 #include "servicelib/GdfDB.h"
 #include "servicelib/XMLDocument.h"
 
@@ -32,12 +33,6 @@ String UpperNameExt(const String& path) {
     String name = CSplitedSpec(path).NameExt();
     name.Upper();
     return name;
-}
-
-std::string ProjectFolder() {
-    std::string folder = cfg->GetProjectPath().ToConstChar();
-    if (!folder.empty() && folder.back() == '/') folder.pop_back();
-    return folder;
 }
 
 // The fields of a position key after its separator: file name, then numbers.

@@ -16,12 +16,6 @@ constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHeaderSize = sizeof kMagic + sizeof kVersion + sizeof(std::uint64_t);
 const char16_t* const kFileTableRoot = u"FileTable";
 
-std::string ProjectFolder() {
-    std::string folder = cfg->GetProjectPath().ToConstChar();
-    if (!folder.empty() && folder.back() == '/') folder.pop_back();
-    return folder;
-}
-
 template <class T>
 void Put(std::vector<std::uint8_t>& out, T value) {
     std::uint8_t bytes[sizeof(T)];
@@ -84,6 +78,12 @@ bool UnframeSavedBody(const std::string& file, std::vector<std::uint8_t>& body, 
     }
     body.assign(data, data + size);
     return true;
+}
+
+std::string ProjectFolder() {
+    std::string folder = cfg->GetProjectPath().ToConstChar();
+    if (!folder.empty() && folder.back() == '/') folder.pop_back();
+    return folder;
 }
 
 bool ProjectFilePath(const String& name, std::string& path) { return ConfinePath(ProjectFolder(), name, path); }

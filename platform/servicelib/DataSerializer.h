@@ -28,6 +28,8 @@ SERVICELIB_API std::uint64_t SavedBodyHash(const std::uint8_t* data, std::size_t
 SERVICELIB_API std::vector<std::uint8_t> FrameSavedBody(const std::vector<std::uint8_t>& body);
 SERVICELIB_API bool UnframeSavedBody(const std::string& file, std::vector<std::uint8_t>& body, std::string& error);
 
+// The project folder without a trailing separator ("" for the working folder).
+SERVICELIB_API std::string ProjectFolder();
 // The path of `name` inside the project folder, or false for a name that
 // would leave it (absolute, "..", empty).
 SERVICELIB_API bool ProjectFilePath(const String& name, std::string& path);
