@@ -236,10 +236,14 @@ bool SliceContext::Generate(CpliProgram* program, const String& file, Invalidato
     const bool macroWriterKind = kind == kGenerateDeadCode || kind == kGenerateSlice || kind == kGenerateComplement;
     PLICfg->SetPreserveLegacyMacro(run.PreserveMacros && macroWriterKind);
     PLICfg->SetUserSliceDescription(run.Description);
-    const bool hadErrors = ErrorTable->WereErrors();
+    const std::size_t before = ErrorTable->Messages().size();
     if (append)
         GeneratePLIAppend(program, file.c_str(), kind);
     else
         GeneratePLI(program, file.ToConstChar().c_str(), kind);
-    return hadErrors || !ErrorTable->WereErrors();
+    // Only what the writer reported counts, not the run's earlier messages.
+    const auto& messages = ErrorTable->Messages();
+    for (std::size_t i = before; i < messages.size(); ++i)
+        if (messages[i].severity >= sevError) return false;
+    return true;
 }
