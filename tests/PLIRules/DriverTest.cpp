@@ -56,6 +56,27 @@ TEST_F(PliRulesTest, RestoringModesAnalyseTheSavedTree) {
     EXPECT_EQ(cfg->GetERDFileName().ToConstChar(), "rules.erd");
 }
 
+TEST_F(PliRulesTest, GenerationWritesInsideTheProjectOrRecordsNothing) {
+    CpliProgram* parsed = Analyse("P: PROC OPTIONS(MAIN);\nEND P;");
+    ASSERT_TRUE(SaveTree(parsed, String("Models/T.tree"), String("DefaultTree")));
+    PLIRulesCfg->SetTreeFileName(String("Models/T.tree"));
+    PLIRulesCfg->SetSliceName(String("A-B"));
+    const struct {
+        const char* outPath;
+        bool written;
+    } cases[] = {{"out/", true}, {"../", false}, {"/tmp/", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.outPath);
+        PLIRulesCfg->SetOutPath(String(c.outPath));
+        ASSERT_NE(RunRules("Gen", nullptr), nullptr);
+        const bool recorded = Erd->Entities.GetPtr(String("SLICE"), String("A-B")) != nullptr;
+        EXPECT_EQ(recorded, c.written);
+        EXPECT_EQ(ErrorTable->WereErrors(), !c.written);
+    }
+    EXPECT_TRUE(std::filesystem::exists(project_ / "out" / "A_B.pli"));
+    EXPECT_FALSE(std::filesystem::exists(project_.parent_path() / "A_B.pli"));
+}
+
 TEST_F(PliRulesTest, AFailedRestoreGivesNullAndChangesNothing) {
     CpliProgram* parsed = Analyse("P: PROC OPTIONS(MAIN);\nEND P;");
     const struct {
