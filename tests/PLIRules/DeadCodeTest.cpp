@@ -102,7 +102,9 @@ END P;)",
         for (CpliProcedure* p : GetProcedures()) {
             const bool dead = dce_info->dceFlags->Find(p) != nullptr;
             EXPECT_EQ(p->GetAttribute(7), dead);
-            if (dead) EXPECT_NE(dce_info->dceLinks->Find(p), nullptr);
+            if (dead) {
+                EXPECT_NE(dce_info->dceLinks->Find(p), nullptr);
+            }
         }
     }
 }

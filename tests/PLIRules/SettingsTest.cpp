@@ -90,9 +90,15 @@ TEST_F(RulesSettingsTest, RangeKeysGiveBothCoordinates) {
         EXPECT_EQ(start.File(), c.file);
         EXPECT_EQ(end.File(), c.file);
         EXPECT_EQ(start.Line(), c.startLine);
-        if (c.startColumn >= 0) EXPECT_EQ(start.Column(), c.startColumn);
-        if (c.endLine >= 0) EXPECT_EQ(end.Line(), c.endLine);
-        if (c.endColumn >= 0) EXPECT_EQ(end.Column(), c.endColumn);
+        if (c.startColumn >= 0) {
+            EXPECT_EQ(start.Column(), c.startColumn);
+        }
+        if (c.endLine >= 0) {
+            EXPECT_EQ(end.Line(), c.endLine);
+        }
+        if (c.endColumn >= 0) {
+            EXPECT_EQ(end.Column(), c.endColumn);
+        }
     }
 }
 
