@@ -144,13 +144,16 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         Erd->Reset();
         NodeArena arena;
         NodeArena::Scope scope(arena);
-        const bool ran = RunOne(request, source);
+        // Records and models go by the source's name in the project, however
+        // it was spelled, as verify saved them.
+        const std::string name = NormalProjectPath(String(source)).ToConstChar();
+        const bool ran = RunOne(request, name);
         SetProgram(nullptr);
         std::fflush(stdout);
         print();
         int code = ran ? ReturnCode() : 2;
         if (ran && code < 2) {
-            const std::string owner = source + ":" + request.mode;
+            const std::string owner = name + ":" + request.mode;
             if (!repository->WriteProgram(RecordsFromErd(*Erd, owner), error)) {
                 std::printf("zvanalyze: %s\n", error.c_str());
                 code = 2;

@@ -1,7 +1,9 @@
 # Test of `zvanalyze rules` on the TARIFF sample: verify saves the model and
 # names it in the program record; deadcode prints exactly the two dead
 # internal procedures and keeps the list; generate writes the program, its
-# component list and a SLICE record; a model damaged by one byte fails the
+# component list and a SLICE record, and keeps the procedures that deadcode
+# marked (a "Gen" run regenerates the model as saved; leaving dead code out
+# is the dead-code regeneration's work); a model damaged by one byte fails the
 # run with 19201 and writes nothing. The outputs stay in WORK.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -39,11 +41,17 @@ endif()
 expect("no dead-code list" EXISTS ${WORK}/Models/deadcode.list)
 
 set(settings --set PLIRules.OutPath=out/ --set PLIRules.SliceName=A-B)
-run(generate 0 ${settings} rules generate --workspace ${workspace} TARIFF.pli)
+# Spelled otherwise, the source still names the model and the records verify made.
+run(generate 0 ${settings} rules generate --workspace ${workspace} ./TARIFF.pli)
 expect("no generated program" EXISTS ${WORK}/out/A_B.pli)
 file(STRINGS ${WORK}/out/TARIFF_A-B.cmp lines)
 list(GET lines 0 first)
 expect("the component list starts with ${first}" first MATCHES "^//SOURCE:VAZ,")
+file(READ ${WORK}/out/A_B.pli program)
+foreach(procedure OLD_RATE OLD_SURCHARGE)
+  string(FIND "${program}" "${procedure}:" at)
+  expect("the generated program lost the marked procedure ${procedure}:\n${program}" NOT at EQUAL -1)
+endforeach()
 run(generated 0 parse out/A_B.pli)
 string(FIND "${generated}" "status good" good)
 expect("the generated program does not parse good:\n${generated}" NOT good EQUAL -1)
