@@ -11,10 +11,12 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
+#include "servicelib/CrosswebIds.h"
 #include "servicelib/DataSerializer.h"
 #include "servicelib/GdfDB.h"
 #include "servicelib/XMLDocument.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -63,6 +65,45 @@ template <class... Classes>
 bool IsOneOf(const CNode* node) {
     auto* n = const_cast<CNode*>(node);
     return n && ((n->Mark() == Classes::ClassMark()) || ...);
+}
+
+// A node contains a position when it starts on the position's line of the
+// same file (whatever the column), or spans the position within that file,
+// or starts in another file and ends in that file at or after it.
+bool ContainsPosition(const CNode* node, const FileCoordinate& at) {
+    const FileCoordinate& start = node->NodeStart();
+    const FileCoordinate& end = node->NodeEnd();
+    const int file = at.File();
+    if (start.File() == file) return start.Line() == at.Line() || (start <= at && end.File() == file && end >= at);
+    return end.File() == file && end >= at;
+}
+
+// The first son that contains the position; a sequence son is searched
+// through, its hit standing for the son.
+CNode* ContainingSon(CNode* node, const FileCoordinate& at) {
+    for (NodeRef* ref = node->FirstSon(); ref; ref = ref->Next()) {
+        CNode* son = ref->Get();
+        if (!son) continue;
+        if (NodeIf<CSequence>(son)) {
+            if (CNode* hit = ContainingSon(son, at)) return hit;
+        } else if (ContainsPosition(son, at)) {
+            return son;
+        }
+    }
+    return nullptr;
+}
+
+// The cross-reference node of a key: the whole key when it is the list
+// form (eight hexadecimal digits), else the text after its marker.
+CNode* FindNodeByCrossRefKey(const String& key) {
+    unsigned id = 0;
+    const bool listForm = key.len() == 8 && crossweb::ParseCWID(key, id);
+    if (!listForm && !crossweb::ParseCWID(key.Substr(1), id)) return nullptr;
+    if (SliceCtx && SliceCtx->CrossRefIds) {
+        const LNodeIDPEntry* entry = SliceCtx->CrossRefIds->FindID(id);
+        return entry ? entry->node : nullptr;
+    }
+    return crossweb::GetNodeByCWID(id);
 }
 
 // Cuts every omitted node out of the tree, sons first.
@@ -166,6 +207,8 @@ CNode* SliceContext::FindNodeByKey(CpliProgram* program, const String& key) {
         probe.NodeStart() = start;
         probe.NodeEnd() = end;
         found = FindNodeAtStart(program, &probe);
+    } else if (key[0] != u'%' && key[0] != u'*') {
+        found = FindNodeByCrossRefKey(key);
     }
     std::printf(found ? "Found!\n" : "Not found.\n");
     return found;
@@ -185,6 +228,86 @@ CSequence* SliceContext::ReadNodeList(const String& listName) {
     }
     GdfDB::CloseCWList();
     return nodes;
+}
+
+CSequence* SliceContext::FindRangePath(const FileCoordinate& position) const {
+    auto* path = new CSequence();
+    if (!Program) return path;
+    path->AddNext(Program);
+    for (CNode* node = Program; (node = ContainingSon(node, position));) {
+        path->AddNext(node);
+        if (IsRangeStopStatement(node)) break;
+    }
+    return path;
+}
+
+void SliceContext::GetLastTwo(const CSequence* path, CNode*& last, CNode*& secondToLast) {
+    last = secondToLast = nullptr;
+    const int count = path ? path->Count() : 0;
+    if (count >= 1) last = path->At(count - 1)->Get();
+    if (count >= 2) secondToLast = path->At(count - 2)->Get();
+}
+
+void SliceContext::CollectIdNodes() {
+    TakenNodes.clear();
+    taken_.clear();
+    if (!CrossRefIds) return;
+    for (const LNodeIDPEntry* entry = CrossRefIds->First(); entry; entry = entry->next) IdNodes.insert(entry->node);
+}
+
+void SliceContext::MarkTakenNodes(CNode* node) {
+    std::vector<CNode*> pending{node};
+    while (!pending.empty()) {
+        CNode* next = pending.back();
+        pending.pop_back();
+        if (!next) continue;
+        if (IdNodes.count(next) && taken_.insert(next).second) TakenNodes.push_back(next);
+        const std::size_t at = pending.size();
+        for (NodeRef* son = next->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
+        std::reverse(pending.begin() + at, pending.end());  // first son next
+    }
+}
+
+const LNodeIDPEntry* SliceContext::GetCrossRefIdText(const CNode* node, String& text) const {
+    const LNodeIDPEntry* entry = CrossRefIds ? CrossRefIds->Find(node) : nullptr;
+    text = crossweb::CWIDToString(entry ? entry->id : 0);
+    return entry;
+}
+
+bool SliceContext::WriteTakenNodesList() const {
+    const String& results = PLIRulesCfg->Results;
+    if (results.isEmpty()) return false;
+    GdfDB::OpenCWList(results);
+    String id;
+    for (const CNode* node : TakenNodes) {
+        if (!GetCrossRefIdText(node, id)) continue;
+        char file[16];
+        std::snprintf(file, sizeof file, "%-4d", node->NodeStart().File());
+        GdfDB::AddCWLRecord(String(file) + u":" + id);
+    }
+    GdfDB::CloseCWList();
+    return true;
+}
+
+CpliProgram* SliceContext::NewEmptyProgram(const CpliProgram* model) {
+    auto* program = new CpliProgram();
+    program->SetProgramBlock(new CpliProgramBlock());
+    if (model) program->SourceLayout = model->SourceLayout;
+    return program;
+}
+
+NodeRef* SliceContext::AddToBlockBody(CpliBlock* block, CNode* statement) {
+    CSequence* body = block->GetBody();
+    if (!NodeIf<CpliProcedure>(block) || body->IsEmpty()) return body->AddNext(statement);
+    NodeRef* slot = body->Last();
+    CNode* last = slot->Get();
+    slot->Set(statement);
+    body->AddNext(last);
+    return slot;
+}
+
+void SliceContext::AddComment(CNode* node, const String& text) {
+    if (node) node->AddComment(new CComment(text, FileCoordinate::None(), FileCoordinate::None(), true));
 }
 
 String SliceContext::GetConfigList(const String& name) { return PLIRulesCfg->Get(String("List.") + name); }

@@ -5,6 +5,8 @@
 #include "PLIRules/Config/RunSettings.h"
 #include "PLIRules/Util/SliceContext.h"
 #include "baselib/FileTable.h"
+#include "servicelib/CrosswebIds.h"
+#include "servicelib/GdfDB.h"
 
 namespace {
 
@@ -152,6 +154,128 @@ END P;)");
     EXPECT_EQ(printed,
               "Looking for %src/t.PLI%2%8.. Found!\nLooking for *T.pli*3*4.. Found!\n"
               "Looking for %T.pli%3%20.. Not found.\n");
+}
+
+// Range paths go down to the innermost node on the position's line, through
+// sequences, and stop at a call even when a son of it holds the position.
+TEST_F(RulesSettingsTest, RangePathsEndAtTheInnermostNodeOrAStopStatement) {
+    CpliProgram* program = Analyse(R"(P: PROC OPTIONS(MAIN);
+  DCL (A, B) FIXED BIN(31);
+  IF A > 0 THEN
+    CALL Q(A);
+  B = A;
+Q: PROC(X);
+  DCL X FIXED BIN(31);
+END Q;
+END P;)");
+    SliceContext context(program);
+    struct Case {
+        int line, column;  // 0-based, as in the tree
+        int last, secondToLast;
+    };
+    const int none = -1;
+    const Case cases[] = {
+        {3, 12, CpliCallStatement::ClassMark(), CpliIf::ClassMark()},
+        {4, 2, CpliAssignment::ClassMark(), CpliProcedure::ClassMark()},
+        {4, 0, CpliAssignment::ClassMark(), CpliProcedure::ClassMark()},  // column before the start
+        {40, 0, CpliProgram::ClassMark(), none},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<CSequence> path(context.FindRangePath(FileCoordinate(0, c.line, c.column)));
+        ASSERT_GE(path->Count(), 1);
+        EXPECT_EQ(path->First()->Get(), program);
+        CNode* last = nullptr;
+        CNode* secondToLast = nullptr;
+        SliceContext::GetLastTwo(path.get(), last, secondToLast);
+        ASSERT_NE(last, nullptr);
+        EXPECT_EQ(last->Mark(), c.last) << "line " << c.line;
+        EXPECT_EQ(secondToLast ? secondToLast->Mark() : none, c.secondToLast) << "line " << c.line;
+    }
+}
+
+// The taken nodes written as a list are the nodes read back from it, ids of
+// two hexadecimal digits included; a cross-reference key also finds its node.
+TEST_F(RulesSettingsTest, TakenNodesListRoundTrips) {
+    CpliProgram* program = Analyse(R"(P: PROC OPTIONS(MAIN);
+  DCL (A, B) FIXED BIN(31);
+  A = 1;
+  B = A + 2;
+  CALL Q(A);
+Q: PROC(X);
+  DCL X FIXED BIN(31);
+  X = X * 2;
+END Q;
+END P;)");
+    crossweb::ResetCWIDs();
+    GdfDB::ResetCWLists();
+    Find(program, [](CNode* node) { return crossweb::CreateCWID(node) == 0; });  // ids for every node
+    ASSERT_GT(crossweb::IDs().Count(), 16);
+    SliceContext context(program);
+    context.CrossRefIds = &crossweb::IDs();
+    SliceCtx = &context;
+    context.CollectIdNodes();
+    context.MarkTakenNodes(Procedure("Q"));
+    context.MarkTakenNodes(Procedure("Q"));  // taken once
+    EXPECT_FALSE(context.WriteTakenNodesList());  // no Results list named
+    PLIRulesCfg->Results = String("taken");
+    ASSERT_TRUE(context.WriteTakenNodesList());
+
+    testing::internal::CaptureStdout();
+    std::unique_ptr<CSequence> read(context.ReadNodeList(String("taken")));
+    CNode* byMarker = SliceContext::FindNodeByKey(program, String("#") + crossweb::CWIDToString(17).Substr(6));
+    CNode* unknown = SliceContext::FindNodeByKey(program, String("#FFFF"));
+    testing::internal::GetCapturedStdout();
+    SliceCtx = nullptr;
+
+    std::vector<CNode*> back;
+    for (NodeRef* ref = read->First(); ref; ref = ref->Next()) back.push_back(ref->Get());
+    EXPECT_EQ(back, context.TakenNodes);
+    EXPECT_EQ(context.TakenNodes.front(), Procedure("Q"));
+    EXPECT_EQ(byMarker, crossweb::GetNodeByCWID(17));
+    EXPECT_EQ(unknown, nullptr);
+    String text;
+    context.GetCrossRefIdText(Procedure("Q"), text);
+    EXPECT_EQ(GdfDB::CWLists().at(String("taken")).front().ToConstChar(), "0   :" + text.ToConstChar());
+    crossweb::ResetCWIDs();
+    GdfDB::ResetCWLists();
+}
+
+// Statements added to a procedure go in front of its END; a new program
+// collects them at the end of its block and shares the model's layout.
+TEST_F(RulesSettingsTest, AddedStatementsKeepTheEndLast) {
+    CpliProgram* program = Analyse(R"(Q: PROC;
+  DCL X FIXED BIN(31);
+  X = 1;
+END Q;)");
+    CpliProcedure* procedure = Procedure("Q");
+    CSequence* body = procedure->GetBody();
+    const int count = body->Count();
+    CNode* end = body->Last()->Get();
+    auto* added = new CpliStop();
+    NodeRef* slot = SliceContext::AddToBlockBody(procedure, added);
+    EXPECT_EQ(slot->Get(), added);
+    EXPECT_EQ(body->Count(), count + 1);
+    EXPECT_EQ(body->At(count - 1)->Get(), added);
+    EXPECT_EQ(body->Last()->Get(), end);
+
+    CpliProgram* collector = SliceContext::NewEmptyProgram(program);
+    EXPECT_EQ(collector->SourceLayout, program->SourceLayout);
+    EXPECT_NE(collector->TypeTable, program->TypeTable);
+    CSequence* collected = collector->GetProgramBlock()->GetBody();
+    ASSERT_NE(collected, nullptr);
+    EXPECT_TRUE(collected->IsEmpty());
+    SliceContext::AddToBlockBody(collector->GetProgramBlock(), procedure);
+    SliceContext::AddToBlockBody(collector->GetProgramBlock(), added);
+    EXPECT_EQ(collected->First()->Get(), procedure);
+    EXPECT_EQ(collected->Last()->Get(), added);
+
+    SliceContext::AddComment(procedure, String("moved"));
+    const CComment* comment = procedure->Comments();
+    while (comment && comment->next) comment = comment->next;
+    ASSERT_NE(comment, nullptr);
+    EXPECT_EQ(comment->text.ToConstChar(), "moved");
+    EXPECT_EQ(comment->start, FileCoordinate::None());
+    EXPECT_TRUE(comment->output);
 }
 
 }  // namespace
