@@ -13,6 +13,7 @@
 //   number severity file:line:col text
 // with "-" for a message without a file.
 #include "LibraryLoader.h"
+#include "Rules.h"
 #include "Verify.h"
 
 #include "baselib/Configuration.h"
@@ -101,6 +102,14 @@ int PrintUsage(std::FILE* out) {
                  "                          status and return code, then a summary; the exit code\n"
                  "                          is the worst return code\n"
                  "  query --workspace DB    print the objects and relations of a workspace\n"
+                 "  rules MODE [--workspace DB] [--description FILE] SOURCE...\n"
+                 "                          restore each SOURCE's saved model (Models/SOURCE.tree,\n"
+                 "                          written by verify) and run a rules entry on it:\n"
+                 "                          generate writes it as a new program (OutPath,\n"
+                 "                          SliceName) with a SLICE record, deadcode reports the\n"
+                 "                          internal procedures no call reaches; records go to\n"
+                 "                          the workspace under SOURCE:MODE (--set\n"
+                 "                          PLIRules.Key=VALUE sets the rules settings)\n"
                  "  verify-worker SOURCE    (internal) one source of verify in a worker process\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
@@ -353,6 +362,15 @@ bool LoadVerifyLibraries(const Options& options) {
     return true;
 }
 
+// Saves a usable program's model; the path the program's record names, or
+// the source itself when no model could be written.
+std::string SaveModel(void* program, const std::string& source) {
+    static LanguageLibrary rules(kRulesLibrary);
+    auto save = rules.IsLoaded() ? rules.EntryAs<SaveModelFn>(kSaveModelEntry) : nullptr;
+    const std::string model = save ? save(program, source) : std::string();
+    return model.empty() ? source : model;
+}
+
 // One source of the verify road: parse (which binds a failed parse itself),
 // bind a usable parse with the source's name as its text, then the report.
 bool VerifyOne(const std::string& source, VerifyOutcome& outcome) {
@@ -367,7 +385,7 @@ bool VerifyOne(const std::string& source, VerifyOutcome& outcome) {
     cfg->SetSourceEntityName(String(name));
     void* program = libraries.parse(0, source.c_str());
     const int parseStatus = libraries.status(program);
-    if (parseStatus != kBad) libraries.bindErd(program, name.c_str());
+    if (parseStatus != kBad) libraries.bindErd(program, SaveModel(program, name).c_str());
     PrintInSourceOrder(ErrorTable->Messages());
     const int returnCode = SourceReturnCode(parseStatus);
     std::printf("status %s\n", StatusName(parseStatus));
@@ -428,6 +446,19 @@ int Query(const Options& options) {
     return commands->query(std::vector<std::string>(options.command.begin() + 1, options.command.end()));
 }
 
+void PrintRunMessages() { PrintInSourceOrder(ErrorTable->Messages()); }
+
+int Rules(const Options& options) {
+    // The rules library registers its configuration when it loads, so the
+    // PLIRules settings are applied after loading it.
+    static LanguageLibrary library(kRulesLibrary);
+    auto run = library.IsLoaded() ? library.EntryAs<RunRulesFn>(kRunRulesEntry) : nullptr;
+    if (!run) return Fail(library, "cannot load libzvrules.so");
+    if (!Configure(options)) return 2;
+    return run(std::vector<std::string>(options.command.begin() + 1, options.command.end()), options.project,
+               PrintRunMessages);
+}
+
 struct Command {
     const char* name;
     int (*run)(const Options&);
@@ -440,6 +471,7 @@ const Command kCommands[] = {
     {"verify", Verify},
     {kVerifyWorkerCommand, VerifyWorker},
     {"query", Query},
+    {"rules", Rules},
 };
 
 // False on a malformed command line.

@@ -6,6 +6,7 @@
 # then the program regenerated keeping its layout (NAME.gen), keeping its macro
 # text (NAME.macro) and as plain PL/I (NAME.plain). At the end the whole application
 # is verified into a new workspace repository and its objects and relations are printed,
+# the rules runs (dead code, regeneration) are shown on the TARIFF sample's saved model,
 # and the parse throughput is measured on the application and a generated program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -50,6 +51,17 @@ rm -f "$workspace"
 "$host" --project "$project" "${includes[@]}" verify --workspace "$workspace" "${samples[@]}"
 echo "--- query the workspace"
 "$host" query --workspace "$workspace"
+
+# Business rules on the saved models: the internal procedures of TARIFF that
+# no call reaches, then the program regenerated as a new one (out/A_B.pli with
+# its component list and a SLICE record in the workspace).
+echo "--- rules deadcode TARIFF.pli"
+"$host" --project "$project" rules deadcode --workspace "$workspace" TARIFF.pli
+echo "--- rules generate TARIFF.pli"
+"$host" --project "$project" --set PLIRules.OutPath=out/ --set PLIRules.SliceName=A-B \
+  rules generate --workspace "$workspace" TARIFF.pli
+cat "$project/out/TARIFF_A-B.cmp"; cat "$project/out/A_B.pli"; echo
+"$host" query --workspace "$workspace" | grep -A2 '^object SLICE'
 
 # Throughput: the whole application parsed in one process, then preprocess +
 # parse of a generated 40,000-line batch program (lines per second, peak memory).

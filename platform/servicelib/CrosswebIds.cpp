@@ -1,12 +1,19 @@
 #include "servicelib/CrosswebIds.h"
 
+#include "baselib/Node.h"
+
+#include <charconv>
+#include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 namespace crossweb {
 namespace {
 
 struct Ids {
     std::unordered_map<const CNode*, unsigned> byNode;
+    std::vector<CNode*> byId{nullptr};  // id 0 names no node
+    LNodeIDPList list;
     unsigned last = 0;
 };
 
@@ -22,7 +29,11 @@ unsigned CreateCWID(CNode* node) {
     if (!node) return 0;
     Ids& ids = TheIds();
     auto [at, made] = ids.byNode.try_emplace(node, ids.last + 1);
-    if (made) ++ids.last;
+    if (made) {
+        ++ids.last;
+        ids.byId.push_back(node);
+        ids.list.AddToTail(node, ids.last);
+    }
     return at->second;
 }
 
@@ -42,7 +53,30 @@ String CCrossweb::AddLazyCWID(const String&, const String&, const String&, const
 void ResetCWIDs() {
     Ids& ids = TheIds();
     ids.byNode.clear();
+    ids.byId.assign(1, nullptr);
+    ids.list.Reset();
     ids.last = 0;
+}
+
+CNode* GetNodeByCWID(unsigned id) {
+    const Ids& ids = TheIds();
+    return id < ids.byId.size() ? ids.byId[id] : nullptr;
+}
+
+const LNodeIDPList& IDs() { return TheIds().list; }
+
+String CWIDToString(unsigned id) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%08X", id);
+    return String(text);
+}
+
+bool ParseCWID(const String& text, unsigned& id) {
+    const std::string digits = text.ToConstChar();
+    if (digits.empty() || digits.size() > 8) return false;
+    const char* end = digits.data() + digits.size();
+    auto [stop, error] = std::from_chars(digits.data(), end, id, 16);
+    return error == std::errc() && stop == end;
 }
 
 }  // namespace crossweb

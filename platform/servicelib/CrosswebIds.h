@@ -7,6 +7,7 @@
 #include "servicelib/Export.h"
 
 class CNode;
+class LNodeIDPList;
 
 namespace crossweb {
 
@@ -17,6 +18,16 @@ SERVICELIB_API unsigned CreateCWID(CNode* node);
 SERVICELIB_API String GetCWID(CNode* node);
 // Forgets every id.
 SERVICELIB_API void ResetCWIDs();
+// The node of an id; null for an id never made.
+SERVICELIB_API CNode* GetNodeByCWID(unsigned id);
+// Every id made, in order of creation.
+SERVICELIB_API const LNodeIDPList& IDs();
+
+// The text form of an id in node lists and node keys: eight upper-case
+// hexadecimal digits. ParseCWID reads exactly what CWIDToString writes
+// (one to eight hexadecimal digits); false for anything else.
+SERVICELIB_API String CWIDToString(unsigned id);
+SERVICELIB_API bool ParseCWID(const String& text, unsigned& id);
 
 // The cross-reference collector, as far as the entity-relationship export
 // asks it: the text of a record's "CWID" or "PortId" attribute.

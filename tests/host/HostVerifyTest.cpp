@@ -52,7 +52,7 @@ TEST_F(HostVerify, EverySourceFileIsOneObjectNamedByItsPath) {
           "    IncludeStatementsNum = \"0\" (integer)\n    SourceLinesNum = \"5\" (integer)\n"},
          {"\"A.pli\""}},
         {"the plain name and a \"./\" one", {"sub/A.pli", "./sub/A.pli"}, {},
-         {"object VAZ#1 \"sub/A.pli\" [sub/A.pli]\n", "    Source = \"sub/A.pli\" (text)\n"}, {"VAZ#2", "./"}},
+         {"object VAZ#1 \"sub/A.pli\" [sub/A.pli]\n", "    Source = \"Models/sub/A.pli.tree\" (text)\n"}, {"VAZ#2", "./"}},
         {"same-named sources in two folders", {"A.pli", "sub/A.pli"}, {"IncludeDirectories=."},
          {"object VAZ#1 \"A.pli\" [A.pli]\n", "    SourceLinesNum = \"4\" (integer)\n",
           "object VAZ#2 \"sub/A.pli\" [sub/A.pli]\n", "    SourceLinesNum = \"5\" (integer)\n"},

@@ -1,0 +1,30 @@
+#pragma once
+// The rules library's entries.
+#include "PLIRules/Export.h"
+#include "baselib/String.h"
+
+class CNode;
+class CpliProgram;
+class CpliStructureConstructor;
+class CSequence;
+class CpliDeclare;
+
+extern "C" {
+// Runs the configured SliceType on `program` ("Gen" and "Comp" restore the
+// saved tree TreeFileName first). Returns the program to use after the run;
+// null when the saved tree cannot be restored (message 19201).
+PLIRULES_API CpliProgram* PliRules(CpliProgram* program, const char16_t* description);
+// Marks the internal procedures that no call chain from their outermost
+// procedure reaches and keeps the dead-code list.
+PLIRULES_API CpliProgram* LocalDeadCode(CpliProgram* program);
+}
+
+// The dead-code list: outermost procedure names with dead internal ones.
+PLIRULES_API bool IsListedDead(const String& name);
+PLIRULES_API String GetProcedureEntryName(const CNode* procedure);
+
+// Structure and parameter queries of the repository export.
+PLIRULES_API void GatherStructLeafsAndSubstucts(CpliStructureConstructor* structure, CSequence* out,
+                                                CpliDeclare* head);
+PLIRULES_API bool IsSameStructField(CNode* first, CNode* second);
+PLIRULES_API bool IsByValue(CpliDeclare* entry, long position);

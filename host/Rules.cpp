@@ -1,0 +1,171 @@
+// zvanalyze rules: restores each source's saved model, runs one rules entry
+// on it and writes the run's records into the workspace under the owner key
+// SOURCE:MODE, so a re-run replaces them and never touches verify's records.
+#include "Rules.h"
+
+#include "PLIRules/Config/PLIRulesConfiguration.h"
+#include "PLIRules/Driver.h"
+#include "VAZ/Common/AnalysisState.h"
+#include "VAZ/Common/ContextStacks.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/DataPath.h"
+#include "baselib/Erd.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
+#include "baselib/NodeArena.h"
+#include "pliflow/PliFlow.h"
+#include "repository/Repository.h"
+#include "servicelib/DataSerializer.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int msgTreeNotRestored = 19201;
+const char* const kDefaultDeadCodeList = "Models/deadcode.list";
+
+struct RulesRequest {
+    std::string mode;
+    std::string workspace;
+    std::string description;
+    std::vector<std::string> sources;
+};
+
+std::string ModelPath(const std::string& source) { return "Models/" + source + ".tree"; }
+
+bool ParseOperands(const std::vector<std::string>& operands, const std::string& project, RulesRequest& request,
+                   std::string& error) {
+    if (operands.empty()) {
+        error = "no mode (generate or deadcode)";
+        return false;
+    }
+    request.mode = operands[0];
+    if (request.mode != "generate" && request.mode != "deadcode") {
+        error = "unknown mode " + request.mode + " (generate or deadcode)";
+        return false;
+    }
+    std::size_t i = 1;
+    for (; i < operands.size() && operands[i].rfind("--", 0) == 0; i += 2) {
+        if (i + 1 >= operands.size()) {
+            error = operands[i] + " needs a value";
+            return false;
+        }
+        if (operands[i] == "--workspace") request.workspace = operands[i + 1];
+        else if (operands[i] == "--description") request.description = operands[i + 1];
+        else {
+            error = "unknown option " + operands[i];
+            return false;
+        }
+    }
+    request.sources.assign(operands.begin() + std::ptrdiff_t(i), operands.end());
+    if (request.sources.empty()) {
+        error = "no source";
+        return false;
+    }
+    if (request.workspace.empty()) request.workspace = (project.empty() ? std::string(".") : project) + "/workspace.db";
+    return true;
+}
+
+std::unique_ptr<Repository> OpenWorkspace(const std::string& path) {
+    RepositoryModel model;
+    std::string error;
+    if (!model.Load(DataFilePath("repository.model"), error)) {
+        std::fprintf(stderr, "zvanalyze: %s\n", error.c_str());
+        return nullptr;
+    }
+    auto repository = Repository::Open(path, model, error);
+    if (!repository) std::fprintf(stderr, "zvanalyze: %s\n", error.c_str());
+    return repository;
+}
+
+// The saved model, restored and analysed, made current; null after 19201.
+CpliProgram* RestoreModel(const std::string& model) {
+    auto* program = NodeIf<CpliProgram>(RestoreTree(nullptr, String(model), String("DefaultTree")));
+    if (!program) {
+        ErrorTable->Error(FileCoordinate(), msgTreeNotRestored, String(model));
+        return nullptr;
+    }
+    SetProgram(program);
+    PliFlow(program);
+    return program;
+}
+
+// One source: false when nothing may be written (a failed restore).
+bool RunOne(const RulesRequest& request, const std::string& source) {
+    const std::string model = ModelPath(source);
+    cfg->SetSourceEntityName(String(source));
+    // The analysis state is keyed by node address: a restored program starts
+    // from none, as a parsed one does, so nothing of the previous source's
+    // (released) nodes is taken for one of this source's.
+    ResetAnalysisState();
+    if (request.mode == "generate") {
+        PLIRulesCfg->SetSliceType(String("Gen"));
+        PLIRulesCfg->SetTreeFileName(String(model));
+        const String description(request.description);
+        return PliRules(nullptr, description.c_str()) != nullptr;
+    }
+    if (PLIRulesCfg->GetLocalDeadCodeFileName().isEmpty())
+        PLIRulesCfg->SetLocalDeadCodeFileName(String(kDefaultDeadCodeList));
+    CpliProgram* program = RestoreModel(model);
+    if (!program) return false;
+    LocalDeadCode(program);
+    // The model keeps its omitted marks for the runs that follow.
+    SaveTree(program, String(model), String("DefaultTree"));
+    return true;
+}
+
+int ReturnCode() {
+    int code = 0;
+    for (const ReportedMessage& m : ErrorTable->Messages()) code = std::max(code, m.severity >= 4 ? 2 : m.severity == 3 ? 1 : 0);
+    return code;
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vector<std::string>& operands,
+                                                                 const std::string& project, PrintMessagesFn print) {
+    RulesRequest request;
+    std::string error;
+    if (!ParseOperands(operands, project, request, error)) {
+        std::fprintf(stderr, "zvanalyze: rules: %s\n", error.c_str());
+        return 2;
+    }
+    auto repository = OpenWorkspace(request.workspace);
+    if (!repository) return 2;
+    int worst = 0;
+    for (const std::string& source : request.sources) {
+        if (request.sources.size() > 1) std::printf("source %s\n", source.c_str());
+        ErrorTable->Reset();
+        FileTable->Reset();
+        Erd->Reset();
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        // Records and models go by the source's name in the project, however
+        // it was spelled, as verify saved them.
+        const std::string name = NormalProjectPath(String(source)).ToConstChar();
+        const bool ran = RunOne(request, name);
+        SetProgram(nullptr);
+        std::fflush(stdout);
+        print();
+        int code = ran ? ReturnCode() : 2;
+        if (ran && code < 2) {
+            const std::string owner = name + ":" + request.mode;
+            if (!repository->WriteProgram(RecordsFromErd(*Erd, owner), error)) {
+                std::printf("zvanalyze: %s\n", error.c_str());
+                code = 2;
+            }
+        }
+        std::printf("return code %d\n", code);
+        worst = std::max(worst, code);
+    }
+    return worst;
+}
+
+extern "C" __attribute__((visibility("default"))) std::string ZvSaveModel(void* program, const std::string& source) {
+    const std::string model = ModelPath(source);
+    return SaveTree(static_cast<CNode*>(program), String(model), String("DefaultTree")) ? model : std::string();
+}

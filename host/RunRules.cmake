@@ -1,0 +1,80 @@
+# Test of `zvanalyze rules` on the TARIFF sample: verify saves the model and
+# names it in the program record; deadcode prints exactly the two dead
+# internal procedures and keeps the list; generate writes the program, its
+# component list and a SLICE record, and keeps the procedures that deadcode
+# marked (a "Gen" run regenerates the model as saved; leaving dead code out
+# is the dead-code regeneration's work); a model damaged by one byte fails the
+# run with 19201 and writes nothing. The outputs stay in WORK.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY_FILE ${SAMPLES}/TARIFF.pli ${WORK}/TARIFF.pli)
+set(workspace ${WORK}/ws.db)
+
+# run(NAME EXPECTED_RC ARGS...): the output in ${NAME}, written to WORK.
+function(run name rc)
+  execute_process(COMMAND ${COMMAND} --project ${WORK} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  RESULT_VARIABLE code)
+  file(WRITE ${WORK}/${name}.txt "${out}${err}")
+  if(NOT code EQUAL ${rc})
+    message(FATAL_ERROR "${name}: exit ${code}, expected ${rc}:\n${out}${err}")
+  endif()
+  set(${name} "${out}" PARENT_SCOPE)
+endfunction()
+
+# expect(MESSAGE CONDITION...): fails with MESSAGE unless the condition holds.
+function(expect what)
+  if(NOT (${ARGN}))
+    message(FATAL_ERROR "${what}")
+  endif()
+endfunction()
+
+run(verify 0 verify --jobs 1 --workspace ${workspace} TARIFF.pli)
+expect("verify saved no model" EXISTS ${WORK}/Models/TARIFF.pli.tree)
+run(query 0 query --workspace ${workspace})
+string(FIND "${query}" "Source = \"Models/TARIFF.pli.tree\" (text)" at)
+expect("the program record does not name the model:\n${query}" NOT at EQUAL -1)
+
+run(deadcode 0 rules deadcode --workspace ${workspace} TARIFF.pli)
+if(NOT deadcode STREQUAL "Dead internal: OLD_RATE (0, 26, 1)\nDead internal: OLD_SURCHARGE (0, 31, 1)\nreturn code 0\n")
+  message(FATAL_ERROR "deadcode printed:\n${deadcode}")
+endif()
+expect("no dead-code list" EXISTS ${WORK}/Models/deadcode.list)
+
+set(settings --set PLIRules.OutPath=out/ --set PLIRules.SliceName=A-B)
+# Spelled otherwise, the source still names the model and the records verify made.
+run(generate 0 ${settings} rules generate --workspace ${workspace} ./TARIFF.pli)
+expect("no generated program" EXISTS ${WORK}/out/A_B.pli)
+file(STRINGS ${WORK}/out/TARIFF_A-B.cmp lines)
+list(GET lines 0 first)
+expect("the component list starts with ${first}" first MATCHES "^//SOURCE:VAZ,")
+file(READ ${WORK}/out/A_B.pli program)
+foreach(procedure OLD_RATE OLD_SURCHARGE)
+  string(FIND "${program}" "${procedure}:" at)
+  expect("the generated program lost the marked procedure ${procedure}:\n${program}" NOT at EQUAL -1)
+endforeach()
+run(generated 0 parse out/A_B.pli)
+string(FIND "${generated}" "status good" good)
+expect("the generated program does not parse good:\n${generated}" NOT good EQUAL -1)
+run(query 0 query --workspace ${workspace})
+foreach(line "object SLICE#1 \"A-B\" [TARIFF.pli:generate]" "Components = \"out/TARIFF_A-B.cmp\"" "DerivedVia = \"\"")
+  string(FIND "${query}" "${line}" at)
+  expect("no ${line} in the workspace:\n${query}" NOT at EQUAL -1)
+endforeach()
+
+# One byte changed in the model: refused, nothing written.
+file(REMOVE_RECURSE ${WORK}/out)
+file(SIZE ${WORK}/Models/TARIFF.pli.tree size)
+math(EXPR middle "${size} / 2")
+file(READ ${WORK}/Models/TARIFF.pli.tree byte OFFSET ${middle} LIMIT 1 HEX)
+if(byte STREQUAL "58")
+  file(WRITE ${WORK}/byte "Y")
+else()
+  file(WRITE ${WORK}/byte "X")
+endif()
+execute_process(COMMAND dd if=${WORK}/byte of=${WORK}/Models/TARIFF.pli.tree bs=1 seek=${middle} count=1
+                        conv=notrunc RESULT_VARIABLE dd ERROR_QUIET)
+expect("dd failed" dd EQUAL 0)
+run(damaged 2 ${settings} rules generate --workspace ${workspace} TARIFF.pli)
+string(FIND "${damaged}" "19201 error" refused)
+expect("no 19201:\n${damaged}" NOT refused EQUAL -1)
+expect("a damaged model wrote output" NOT EXISTS ${WORK}/out)

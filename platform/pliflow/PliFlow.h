@@ -1,0 +1,73 @@
+#pragma once
+// The PL/I data-flow layer, first tier: what the rules library asks of a
+// program tree before any flow graph is built.
+//
+// - the tree information: every node's father (son chains, sequences
+//   included), built by PliFlow;
+// - the procedure table: every procedure, its enclosing procedure, the
+//   procedures it calls and the variables it uses from outside itself;
+// - the access marks of references: written (assignment targets, DO control
+//   variables, READ INTO/KEYTO/SET, GET items, arguments whose callee writes
+//   the parameter) or read (every other reference);
+// - storage sizes in bytes and pictures.
+//
+// Everything is computed for the current program by PliFlow and kept until
+// the next call: the host makes the program current before each entry.
+#include "pliflow/Export.h"
+#include "baselib/String.h"
+
+#include <vector>
+
+class CNode;
+class CpliProgram;
+class CpliProcedure;
+class CpliDeclare;
+
+// Switches of the analysis. The later tiers read the reserved ones; they are
+// named rather than numbered so that a caller states what it turns on.
+struct PLIFLOW_API PliFlowConfig {
+    bool buildControlFlow = false;       // statement control-flow graph
+    bool propagateConstants = false;     // constant propagation
+    bool reachingDefinitions = false;    // definitions per memory slot
+    bool controlDependence = false;      // dominators and control dependence
+    bool followExternalCalls = false;    // treat external calls as opaque
+    // The largest tree walked; a larger program ends the analysis with a
+    // message (no marks, empty tables).
+    int nodeLimit = 4'000'000;
+};
+extern PLIFLOW_API PliFlowConfig PliFlowCfg;
+
+// Analyses `program` and returns the program to use after it (the same).
+// A null program clears every table.
+PLIFLOW_API CNode* PliFlow(CNode* program);
+
+namespace TreeInfo {
+// The node's father in the analysed tree; null for the root and for a node
+// outside it.
+PLIFLOW_API CNode* GetParent(const CNode* node);
+}  // namespace TreeInfo
+
+// The procedure that encloses `procedure`; null for an outermost one.
+PLIFLOW_API CpliProcedure* GetParentProcedure(const CNode* procedure);
+// Every procedure of the analysed program, in tree order (pre-order).
+PLIFLOW_API const std::vector<CpliProcedure*>& GetProcedures();
+// The declarations called from `procedure`'s own statements (not from the
+// procedures nested in it), each once, in order of first call: internal
+// entries (control declarations) and entry variables or externals alike.
+PLIFLOW_API std::vector<CpliDeclare*> GetCalledProcedures(const CNode* procedure);
+// The variables that `procedure` (its nested blocks included) refers to but
+// that are declared outside it, each once, in order of first use.
+PLIFLOW_API std::vector<CpliDeclare*> GetUsedGlobalVars(const CNode* procedure);
+
+// Access marks of references.
+PLIFLOW_API bool isReading(const CNode* node);
+PLIFLOW_API bool isWriting(const CNode* node);
+PLIFLOW_API void setReading(const CNode* node);
+PLIFLOW_API void setWriting(const CNode* node);
+PLIFLOW_API void setReadingWriting(const CNode* node);
+
+// The storage a declaration (or a reference, through its declaration)
+// occupies, in bytes; 0 when it has no fixed size.
+PLIFLOW_API long GetSize(const CNode* node);
+// The picture of a PICTURE declaration or reference; empty for any other.
+PLIFLOW_API String GetPicture(const CNode* node);

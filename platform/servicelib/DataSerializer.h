@@ -1,0 +1,73 @@
+#pragma once
+// Saved objects on disk: named objects written into one file and read back,
+// and the saved program trees built on them.
+//
+// A saved file is a header ("ZVSV", version), the 64-bit hash of the body and
+// the body: an object-store container. Reading recomputes the hash over the
+// bytes read and refuses the file when it differs, before the container is
+// decoded; the container reader then checks every record itself. Files are
+// named relative to the project folder and confined to it.
+#include "baselib/ObjectStore.h"
+#include "baselib/String.h"
+#include "servicelib/Export.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CNode;
+
+// The hash of the saved body: FNV-1a over 64 bits. Any change of one byte
+// changes it.
+SERVICELIB_API std::uint64_t SavedBodyHash(const std::uint8_t* data, std::size_t size);
+
+// Frames a container as a saved file, and checks and strips the frame; false
+// (with the reason) for a file that is not one or whose hash differs.
+SERVICELIB_API std::vector<std::uint8_t> FrameSavedBody(const std::vector<std::uint8_t>& body);
+SERVICELIB_API bool UnframeSavedBody(const std::string& file, std::vector<std::uint8_t>& body, std::string& error);
+
+// The project folder without a trailing separator ("" for the working folder).
+SERVICELIB_API std::string ProjectFolder();
+// The path of `name` inside the project folder, or false for a name that
+// would leave it (absolute, "..", empty).
+SERVICELIB_API bool ProjectFilePath(const String& name, std::string& path);
+
+class SERVICELIB_API CDataSerializer {
+public:
+    CDataSerializer();
+    ~CDataSerializer();
+    CDataSerializer(const CDataSerializer&) = delete;
+    CDataSerializer& operator=(const CDataSerializer&) = delete;
+
+    // Objects to store under their names; the caller keeps them.
+    void Register(const String& name, Persistent* object);
+    // Writes every registered object into `file` (relative to the project
+    // folder). False, with the fault reported, when nothing was written.
+    bool Store(const String& file);
+    // Reads `file`; false when it is missing, outside the project folder,
+    // damaged or malformed (Error() says why). Nodes go to the current arena.
+    bool Load(const String& file);
+    // An object read by the last Load, or null. Objects that are not nodes
+    // pass to the caller, who deletes them; the others stay with the
+    // serializer and are deleted with it.
+    Persistent* GetRestored(const String& name);
+    const std::string& Error() const { return error_; }
+
+private:
+    std::vector<std::pair<String, Persistent*>> registered_;
+    std::map<String, Persistent*> restored_;
+    std::vector<std::unique_ptr<Persistent>> owned_;
+    std::string error_;
+};
+
+// A program tree saved with the run's file table, under `rootName`.
+SERVICELIB_API bool SaveTree(CNode* program, const String& file, const String& rootName);
+// The saved program of `file` (relative to the project folder): its tree in
+// the current arena, the run's file table replaced by the saved one. Null
+// when the file cannot be restored (the reason in `error` when given); the
+// file table is then left as it was. `program` (the host's, may be null) is
+// not used: the saved tree replaces it.
+SERVICELIB_API CNode* RestoreTree(CNode* program, const String& file, const String& rootName,
+                                  std::string* error = nullptr);
