@@ -1,5 +1,7 @@
 #include "Verify.h"
 
+#include "VerifyObjects.h"
+
 #include "baselib/DataPath.h"
 #include "baselib/Erd.h"
 #include "repository/Repository.h"
@@ -248,6 +250,7 @@ bool ParseJobs(const std::string& text, int& jobs) {
 
 bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::string& project, VerifyRequest& request,
                          std::string& error) {
+    if (HasObjectsOption(operands)) return ParseObjectOperands(operands, request, error);
     request.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
     request.workspace.clear();
     std::size_t i = 0;
@@ -297,7 +300,12 @@ int RunVerify(const VerifyRequest& request) {
         std::string error;
         if (!result.outcome) {
             std::printf("zvanalyze: %s was not verified: %s\n", source.c_str(), result.failure.c_str());
-        } else if (!repository->WriteProgram(result.outcome->records, error)) {
+        } else if (!repository->WriteProgram(request.objects.empty() ? result.outcome->records
+                                                                     : AdoptRecords(request, finished, *result.outcome),
+                                              error)) {
+            std::printf("zvanalyze: %s\n", error.c_str());
+            written = false;
+        } else if (!request.objects.empty() && !KeepDiagnostics(request, finished, result.report, error)) {
             std::printf("zvanalyze: %s\n", error.c_str());
             written = false;
         }

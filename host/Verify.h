@@ -20,8 +20,15 @@ struct VerifyOutcome {
 // cannot be used.
 using VerifyOneFn = bool (*)(const std::string& source, VerifyOutcome& outcome);
 
+// A registered object verified from its source (verify --objects).
+struct RegisteredSource {
+    std::string id, type, name, relativePath;
+};
+
 struct VerifyRequest {
     std::vector<std::string> sources;
+    // With --objects: the object of each source, in the same order.
+    std::vector<RegisteredSource> objects;
     std::string workspace;
     int jobs = 1;
     // The host's global options, handed to every worker unchanged.
