@@ -250,7 +250,7 @@ bool ParseJobs(const std::string& text, int& jobs) {
 
 bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::string& project, VerifyRequest& request,
                          std::string& error) {
-    if (HasObjectsOption(operands)) return ParseObjectOperands(operands, request, error);
+    if (HasObjectsOption(operands)) return ParseObjectOperands(operands, project, request, error);
     request.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
     request.workspace.clear();
     std::size_t i = 0;

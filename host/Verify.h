@@ -22,13 +22,16 @@ using VerifyOneFn = bool (*)(const std::string& source, VerifyOutcome& outcome);
 
 // A registered object verified from its source (verify --objects).
 struct RegisteredSource {
-    std::string id, type, name, relativePath;
+    std::string id, type, name;
+    std::string relativePath;  // to the workspace folder, as registered
+    std::string realPath;      // of the source file
 };
 
 struct VerifyRequest {
     std::vector<std::string> sources;
     // With --objects: the object of each source, in the same order.
     std::vector<RegisteredSource> objects;
+    std::string projectFolder;  // its real path, to which the sources are relative
     std::string workspace;
     int jobs = 1;
     // The host's global options, handed to every worker unchanged.

@@ -55,7 +55,8 @@ bool HasObjectsOption(const std::vector<std::string>& operands) {
     return false;
 }
 
-bool ParseObjectOperands(const std::vector<std::string>& operands, VerifyRequest& request, std::string& error) {
+bool ParseObjectOperands(const std::vector<std::string>& operands, const std::string& project, VerifyRequest& request,
+                         std::string& error) {
     std::vector<std::string> ids, rest;
     for (std::size_t i = 0; i < operands.size(); ++i) {
         if (operands[i] == "--objects") {
@@ -83,6 +84,7 @@ bool ParseObjectOperands(const std::vector<std::string>& operands, VerifyRequest
     auto objects = OpenObjects(request.workspace, error);
     if (!objects) return false;
     const std::string folder = RealPath(FolderOf(request.workspace));
+    const std::string projectFolder = RealPath(project.empty() ? std::string(".") : project);
     request.sources.clear();
     for (const std::string& id : ids) {
         const auto object = objects->Object(id);
@@ -101,8 +103,14 @@ bool ParseObjectOperands(const std::vector<std::string>& operands, VerifyRequest
             error = "the source of " + id + " (" + relative + ") is missing or lies outside the workspace";
             return false;
         }
-        request.sources.push_back(RealPath(path));
-        request.objects.push_back({object->id, object->type, object->name, relative});
+        const std::string real = RealPath(path);
+        if (!PathInside(projectFolder, real)) {
+            error = "the source of " + id + " lies outside the project folder (give the workspace folder as --project)";
+            return false;
+        }
+        request.sources.push_back(fs::path(real).lexically_relative(projectFolder).generic_string());
+        request.objects.push_back({object->id, object->type, object->name, relative, real});
+        request.projectFolder = projectFolder;
     }
     return true;
 }
@@ -164,8 +172,8 @@ bool KeepDiagnostics(const VerifyRequest& request, std::size_t index, const std:
     // object whose source is that file, else the file by its name.
     auto holder = [&](const std::string& file) -> std::pair<std::string, std::string> {
         std::string real = RealPath(file);
-        if (real.empty()) real = RealPath(folder + "/" + file);
-        if (real == request.sources[index]) return {object.type, object.name};
+        if (real.empty()) real = RealPath(request.projectFolder + "/" + file);
+        if (real == object.realPath) return {object.type, object.name};
         if (PathInside(root, real)) {
             const std::string relative = fs::path(real).lexically_relative(root).generic_string();
             if (auto member = objects->FindByAttribute(objects->Model().Entity(object.type)->sourceAttribute, relative))

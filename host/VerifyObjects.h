@@ -15,7 +15,10 @@ bool HasObjectsOption(const std::vector<std::string>& operands);
 // Reads "--objects ID... --workspace DB [--jobs N]" (in any order) and
 // resolves every object to its source; false with `error` set when an
 // object is unknown, has no source or its source lies outside the folder.
-bool ParseObjectOperands(const std::vector<std::string>& operands, VerifyRequest& request, std::string& error);
+// The sources are named to the workers relative to the project folder, in
+// which they must lie.
+bool ParseObjectOperands(const std::vector<std::string>& operands, const std::string& project, VerifyRequest& request,
+                         std::string& error);
 // The worker's records of source `index` moved under its registered object.
 ProgramRecords AdoptRecords(const VerifyRequest& request, std::size_t index, const VerifyOutcome& outcome);
 // Writes or removes the object's ".errors" file from the worker's report;

@@ -134,8 +134,8 @@ protected:
         pugi::xml_node entry = frontEnd.WorkspaceOptions()->Select(
             std::string(option_queries::kExtensionList) + "/CASE[@NAME=$type]", {{"type", type}});
         ASSERT_TRUE(entry);
-        if (visible) entry.attribute("VISIBLE") = visible;
-        else entry.remove_attribute("VISIBLE");
+        entry.remove_attribute("VISIBLE");
+        if (visible) entry.append_attribute("VISIBLE") = visible;
         pugi::xml_node list = entry.child("STRINGS");
         while (list.first_child()) list.remove_child(list.first_child());
         for (const auto& [checked, value] : strings) {
@@ -233,11 +233,14 @@ TEST_F(WorkspaceTest, IncludeIntoProjectLinksSeedObjectsWithASourceOnce) {
     EXPECT_EQ(log.entries.back().text, "2 object(s) added to the project");
     EXPECT_EQ(log.entries.back().kind, 0);
     EXPECT_EQ(progress.maximum, 7);
-    // Moving out of every project; a repeated link counts as belonging.
-    EXPECT_TRUE(registrator.IncludeIntoProject(second, {a, b}, true, "All"));
-    EXPECT_TRUE(Repository().ContainedObjects(first).empty());
+    // A repeated link counts as belonging.
+    EXPECT_TRUE(registrator.IncludeIntoProject(second, {a, b}, false, ""));
     EXPECT_EQ(log.entries.back().text, "1 object(s) added to the project, 1 object(s) already belonged to the project");
     EXPECT_EQ(log.entries.back().kind, 1);
+    // Moving out of every project.
+    EXPECT_TRUE(registrator.IncludeIntoProject(second, {a, b}, true, "All"));
+    EXPECT_TRUE(Repository().ContainedObjects(first).empty());
+    EXPECT_EQ(Repository().ContainedObjects(second).size(), 2u);
     frontEnd.SetCancelPressed(true);
     EXPECT_FALSE(registrator.IncludeIntoProject(first, {a}, false, ""));
     EXPECT_EQ(log.closedWith.back(), -3);

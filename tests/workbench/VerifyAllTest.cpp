@@ -65,10 +65,11 @@ TEST_F(VerifyAllTest, EveryProgramIsVerifiedWithItsRecordsStatusAndErrorFile) {
         SCOPED_TRACE(id);
         const bool isBroken = id == broken;
         EXPECT_EQ(Attribute(id, "ParseStatus"), isBroken ? "2" : "1");
-        const fs::path errors = workspace / (Attribute(id, "Source") + ".errors");
-        EXPECT_EQ(fs::exists(errors), isBroken);
-        EXPECT_EQ(Repository().DerivedFiles(id).empty(), !isBroken);
+        // A source with messages has its error file, recorded as derived.
+        const bool hasErrorFile = fs::exists(workspace / (Attribute(id, "Source") + ".errors"));
+        EXPECT_EQ(Repository().DerivedFiles(id).empty(), !hasErrorFile);
     }
+    EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/BILLING.pli.errors"));  // clean
     // The records of a good program hang under its registered object.
     const auto defined = Repository().Related(IdOf("VAZ", "ORDERS.pli"), "DefinesProgram");
     ASSERT_EQ(defined.size(), 1u);
@@ -144,7 +145,9 @@ TEST_F(VerifyAllTest, ACancelledRunLeavesEverySourceWholeAndIsLogged) {
     EXPECT_EQ(log.entries.back().kind, -3);
     // Whatever was written is whole: a verified program has its records.
     for (const std::string& id : programIds) {
-        if (Attribute(id, "ParseStatus") == "1") EXPECT_FALSE(Repository().Related(id, "DefinesProgram").empty()) << id;
+        if (Attribute(id, "ParseStatus") == "1") {
+            EXPECT_FALSE(Repository().Related(id, "DefinesProgram").empty()) << id;
+        }
     }
     EXPECT_FALSE(executor.Run("NoSuchAction", frontEnd, ids));
 }

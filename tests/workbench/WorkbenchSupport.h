@@ -74,7 +74,7 @@ protected:
     }
     void TearDown() override {
         frontEnd.CloseWorkspace();
-        fs::remove_all(root);
+        if (!getenv("ZIVO_KEEP_WORKSPACE")) fs::remove_all(root);
     }
     ObjectModel& Repository() { return *frontEnd.Repository(); }
     std::string Attribute(const std::string& id, const std::string& name) {
