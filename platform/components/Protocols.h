@@ -9,7 +9,6 @@
 #include <QVariant>
 
 class FrontEnd;
-struct ObjectRef;
 
 // A tool control hosted in a tool window.
 class COMPONENTS_API ToolControl {

@@ -34,6 +34,10 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     if (!action) return refuse("the action " + actionId.toStdString() + " is not in the methods registry");
     if (action->hostCommand != "verify") return refuse("the action " + action->id + " is not run by the analysis host");
     if (!frontEnd.Repository()) return refuse("no workspace is open");
+    // Only object ids reach the host's command line, never an option.
+    for (const QString& id : objectIds)
+        if (ObjectModel::TypeOfId(id.toStdString()).empty() || id.startsWith('-'))
+            return refuse("\"" + id.toStdString() + "\" is not an object id");
     frontEnd_ = &frontEnd;
     finished_ = false;
     ids_ = objectIds;

@@ -150,6 +150,8 @@ TEST_F(VerifyAllTest, ACancelledRunLeavesEverySourceWholeAndIsLogged) {
         }
     }
     EXPECT_FALSE(executor.Run("NoSuchAction", frontEnd, ids));
+    EXPECT_FALSE(executor.Run("VerifyAll", frontEnd, {"--workspace", "/tmp/other.db"}));
+    EXPECT_NE(log.entries.back().text.find("is not an object id"), std::string::npos);
 }
 
 }  // namespace
