@@ -5,9 +5,11 @@
 #include "components/Protocols.h"
 #include "components/Registry.h"
 #include "workspace/OptionQueries.h"
+#include "workspace/RepositoryWatcher.h"
 #include "workspace/Settings.h"
 
 #include <QObject>
+#include <QThread>
 
 namespace workbench_test {
 namespace {
@@ -49,6 +51,28 @@ TEST_F(WorkspaceTest, StoredPathsStayInsideTheWorkspace) {
     EXPECT_EQ(frontEnd.WorkspacePath("Sources\\VAZ\\A.pli"), (workspace / "Sources/VAZ/A.pli").string());
     for (const char* outside : {"/etc/passwd", "../Bank.zvp", "Sources/../../x", "out/x", ""})
         EXPECT_FALSE(frontEnd.WorkspacePath(outside)) << outside;
+}
+
+TEST_F(WorkspaceTest, TheWatcherSignalsOwnChangesAndPollsForOthers) {
+    RepositoryWatcher watcher(Repository(), 5);
+    QStringList seen;
+    QObject::connect(&watcher, &RepositoryWatcher::objectAdded, [&](const QString& id) { seen << "added " + id; });
+    QObject::connect(&watcher, &RepositoryWatcher::objectsLinked,
+                     [&](const QString& from, const QString& relation, const QString& to) {
+                         seen << from + " " + relation + " " + to;
+                     });
+    QObject::connect(&watcher, &RepositoryWatcher::changedElsewhere, [&] { seen << "elsewhere"; });
+    const std::string id = Repository().NewObject("VAZ", "A.pli").id;
+    Repository().Link(id, "BelongsTo", frontEnd.CurrentProjectId());
+    std::string error;
+    auto other = ObjectModel::Open((workspace / FrontEnd::kRepositoryFile).string(), frontEnd.Model(), error);
+    ASSERT_TRUE(other) << error;
+    other->NewObject("VAZ", "B.pli");
+    for (int i = 0; i < 200 && !seen.contains("elsewhere"); ++i) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(seen, (QStringList{"added VAZ#1", "VAZ#1 BelongsTo FOLDER#1", "elsewhere"}));
 }
 
 TEST(WorkbenchSettingsTest, SettingsLiveInTheUsersConfigurationFolder) {
