@@ -4,6 +4,7 @@
 // repository by this process alone, in the order the sources were named.
 #include "repository/Records.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ struct VerifyRequest {
     // With --objects: the object of each source, in the same order.
     std::vector<RegisteredSource> objects;
     std::string projectFolder;  // its real path, to which the sources are relative
+    // Registered members by type and upper-case name without extension
+    // ("PLIINCLUDE\tORDMAP") -> their registered name ("ORDMAP.pli").
+    std::map<std::string, std::string> registeredMembers;
     std::string workspace;
     int jobs = 1;
     // The host's global options, handed to every worker unchanged.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
@@ -40,6 +41,29 @@ const char* SeverityWord(const std::string& reported) {
     if (reported == "information") return "note";
     if (reported == "warning") return "warning";
     return "error";
+}
+
+std::string MemberKey(const std::string& type, const std::string& name) {
+    std::string key = type + '\t' + name;
+    for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// The registered members that a verify names without their extension (an
+// include member ORDMAP registered as "ORDMAP.pli").
+std::map<std::string, std::string> RegisteredMembers(const ObjectModel& objects) {
+    std::map<std::string, std::string> members;
+    for (const std::string& type : objects.Model().EntityOrder()) {
+        const ModelEntityType& entity = *objects.Model().Entity(type);
+        if (!entity.Has(kLegacy) || entity.sourceAttribute.empty()) continue;
+        for (const ObjectRef& object : objects.ObjectsOfType(type)) {
+            const std::size_t dot = object.name.rfind('.');
+            if (dot == std::string::npos || dot == 0) continue;
+            if (objects.Attribute(object.id, entity.sourceAttribute).value_or("").empty()) continue;
+            members.emplace(MemberKey(type, object.name.substr(0, dot)), object.name);
+        }
+    }
+    return members;
 }
 
 bool ParseNumber(const std::string& text, int& value) {
@@ -112,6 +136,7 @@ bool ParseObjectOperands(const std::vector<std::string>& operands, const std::st
         request.objects.push_back({object->id, object->type, object->name, relative, real});
         request.projectFolder = projectFolder;
     }
+    request.registeredMembers = RegisteredMembers(*objects);
     return true;
 }
 
@@ -129,9 +154,18 @@ ProgramRecords AdoptRecords(const VerifyRequest& request, std::size_t index, con
         statusSet = true;
     }
     if (!statusSet) records.entities.push_back({object.type, object.name, {{"ParseStatus", std::to_string(outcome.status), 1}}, {}});
+    // A member the verify names without its extension is its registered object.
+    auto registered = [&](const std::string& kind, std::string& name) {
+        auto found = request.registeredMembers.find(MemberKey(kind, name));
+        if (found != request.registeredMembers.end()) name = found->second;
+    };
+    for (RecordEntity& entity : records.entities)
+        if (entity.name != object.name) registered(entity.kind, entity.name);
     for (RecordRelation& relation : records.relations) {
         if (relation.fromName == path) relation.fromKind = object.type, relation.fromName = object.name;
+        else registered(relation.fromKind, relation.fromName);
         if (relation.toName == path) relation.toKind = object.type, relation.toName = object.name;
+        else registered(relation.toKind, relation.toName);
     }
     return records;
 }

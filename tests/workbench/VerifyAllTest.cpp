@@ -74,6 +74,11 @@ TEST_F(VerifyAllTest, EveryProgramIsVerifiedWithItsRecordsStatusAndErrorFile) {
     const auto defined = Repository().Related(IdOf("VAZ", "ORDERS.pli"), "DefinesProgram");
     ASSERT_EQ(defined.size(), 1u);
     EXPECT_EQ(defined.front().name, "ORDERS");
+    // The include members a program names are its registered members.
+    const auto included = Repository().Related(IdOf("VAZ", "PAYROLL.pli"), "Includes");
+    ASSERT_EQ(included.size(), 1u);
+    EXPECT_EQ(included.front().id, IdOf("PLIINCLUDE", "EMPREC.pli"));
+    EXPECT_FALSE(Repository().FindObject("PLIINCLUDE", "EMPREC"));
     // The error lies in the include member and is reported as its own.
     const std::string text = ReadFile(workspace / "Sources/VAZ/BROKEN.pli.errors");
     EXPECT_EQ(text.rfind("\"PLIINCLUDE\" \"FAULTY.pli\" 2 ", 0), 0u) << text;
