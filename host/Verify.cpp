@@ -298,11 +298,13 @@ int RunVerify(const VerifyRequest& request) {
         const std::string& source = request.sources[finished];
         std::printf("--- verify %s\n%s", source.c_str(), result.report.c_str());
         std::string error;
+        ProgramRecords adopted;  // with --objects: the records moved under the object
         if (!result.outcome) {
             std::printf("zvanalyze: %s was not verified: %s\n", source.c_str(), result.failure.c_str());
-        } else if (!repository->WriteProgram(request.objects.empty() ? result.outcome->records
-                                                                     : AdoptRecords(request, finished, *result.outcome),
-                                              error)) {
+        } else if (!repository->WriteProgram(
+                       request.objects.empty() ? result.outcome->records
+                                               : (adopted = AdoptRecords(request, finished, *result.outcome)),
+                       error)) {
             std::printf("zvanalyze: %s\n", error.c_str());
             written = false;
         } else if (!request.objects.empty() && !KeepDiagnostics(request, finished, result.report, error)) {
