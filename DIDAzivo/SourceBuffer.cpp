@@ -167,20 +167,11 @@ void SourceBuffer::Close() {
     plainRuns_ = false;
 }
 
-// Include directories name their folders relative to the project; a file in
-// one of them is an include member, any other file a source member.
+// The first file of a run is the source member given; every other file is
+// an include member, whichever folder holds it (an include directory may be
+// the source's own folder).
 void SourceBuffer::Register() {
-    const String folder = CSplitedSpec(name_).Path().GetFullWidth().Upper();
-    String kind = u"VAZ";
-    for (String dir : PLICfg->GetIncludeDirectories().SplitBy(u',')) {
-        dir = dir.Upper();
-        if (dir.GetFullWidth() == String(u".").GetFullWidth()) dir = String();
-        if (!dir.isEmpty() && !MBCS::SameChar(dir[dir.len() - 1], u'/')) dir += u'/';
-        if (folder == dir.GetFullWidth()) {
-            kind = u"PLIINCLUDE";
-            break;
-        }
-    }
+    const String kind = FileTable->IsEmpty() ? String(u"VAZ") : String(u"PLIINCLUDE");
     position_.file = FileTable->Register(name_, kind);
 }
 

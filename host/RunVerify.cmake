@@ -1,17 +1,29 @@
-# Golden test of `zvanalyze verify` and `query`: copies the sample application
-# (SAMPLES: its sources, include/ and VAZ/) into a fresh project folder WORK,
-# verifies every source into a new workspace with one job and with three, and
+# Golden test of `zvanalyze verify` and `query`: copies an application
+# (SAMPLES: its sources and their folders) into a fresh project folder WORK,
+# verifies the sources into a new workspace with one job and with three, and
 # verifies again into the first; each query must print EXPECTED. On a
 # difference the actual outputs stay in WORK.
+#   SOURCES   the sources as named on the command line, joined with "@@"
+#             (default: every *.pli at the top, sorted)
+#   SETTINGS  settings (KEY=VALUE) joined with "@@" (default: the sample's
+#             include directories)
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
-file(GLOB sources RELATIVE ${SAMPLES} ${SAMPLES}/*.pli)
-list(SORT sources)
-foreach(source ${sources})
-  file(COPY_FILE ${SAMPLES}/${source} ${WORK}/${source})
+file(COPY ${SAMPLES}/ DESTINATION ${WORK})
+if(SOURCES)
+  string(REPLACE "@@" ";" sources "${SOURCES}")
+else()
+  file(GLOB sources RELATIVE ${SAMPLES} ${SAMPLES}/*.pli)
+  list(SORT sources)
+endif()
+if(NOT SETTINGS)
+  set(SETTINGS IncludeDirectories=include,VAZ)
+endif()
+string(REPLACE "@@" ";" settings "${SETTINGS}")
+set(options --project ${WORK})
+foreach(setting ${settings})
+  list(APPEND options --set ${setting})
 endforeach()
-file(COPY ${SAMPLES}/include ${SAMPLES}/VAZ DESTINATION ${WORK})
-set(options --project ${WORK} --set IncludeDirectories=include,VAZ)
 
 # verify(JOBS WORKSPACE): fails unless every source verifies cleanly.
 function(verify jobs workspace)

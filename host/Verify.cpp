@@ -2,13 +2,16 @@
 
 #include "VerifyObjects.h"
 
+#include "baselib/ConfinedFiles.h"
 #include "baselib/DataPath.h"
 #include "baselib/Erd.h"
+#include "baselib/FileTable.h"
 #include "repository/Repository.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -225,20 +228,39 @@ private:
     bool shown_;
 };
 
-std::unique_ptr<Repository> OpenWorkspace(const std::string& path, bool create) {
+std::unique_ptr<Repository> OpenWorkspace(const std::string& path, Repository::Access mode) {
     RepositoryModel model;
     std::string error;
     if (!model.Load(DataFilePath("repository.model"), error)) {
         std::fprintf(stderr, "zvanalyze: %s\n", error.c_str());
         return nullptr;
     }
-    if (!create && access(path.c_str(), F_OK) != 0) {
+    if (mode == Repository::Access::Read && access(path.c_str(), F_OK) != 0) {
         std::fprintf(stderr, "zvanalyze: no workspace %s\n", path.c_str());
         return nullptr;
     }
-    auto repository = Repository::Open(path, model, error);
+    auto repository = Repository::Open(path, model, error, mode);
     if (!repository) std::fprintf(stderr, "zvanalyze: %s\n", error.c_str());
     return repository;
+}
+
+// The workspace verify writes is an output like any other: its folder lies
+// (by real path) in the project folder and it is no symbolic link, so neither
+// a link planted in the project nor a name leading out of it has a file
+// elsewhere written.
+bool ConfinedWorkspace(const std::string& project, const std::string& workspace, std::string& error) {
+    const std::size_t cut = workspace.rfind('/');
+    const std::string folder = cut == std::string::npos ? std::string(".") : workspace.substr(0, cut + 1);
+    const std::string realProject = RealPath(project);
+    const std::string realFolder = RealPath(folder);
+    struct stat target {};
+    if (realFolder.empty())
+        error = "the folder of the workspace " + workspace + " does not exist";
+    else if (realProject.empty() || !PathInside(realProject, realFolder))
+        error = "the workspace " + workspace + " lies outside the project folder";
+    else if (lstat(workspace.c_str(), &target) == 0 && !S_ISREG(target.st_mode))
+        error = "the workspace " + workspace + " is a symbolic link or not a regular file";
+    return error.empty();
 }
 
 bool ParseJobs(const std::string& text, int& jobs) {
@@ -276,12 +298,13 @@ bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::st
         error = "no source to verify";
         return false;
     }
-    if (request.workspace.empty()) request.workspace = (project.empty() ? std::string(".") : project) + "/workspace.db";
-    return true;
+    const std::string projectFolder = project.empty() ? std::string(".") : project;
+    if (request.workspace.empty()) request.workspace = projectFolder + "/workspace.db";
+    return ConfinedWorkspace(projectFolder, request.workspace, error);
 }
 
 int RunVerify(const VerifyRequest& request) {
-    auto repository = OpenWorkspace(request.workspace, true);
+    auto repository = OpenWorkspace(request.workspace, Repository::Access::Write);
     if (!repository) return 2;
     const auto started = std::chrono::steady_clock::now();
     Summary summary;
@@ -298,19 +321,25 @@ int RunVerify(const VerifyRequest& request) {
         const std::string& source = request.sources[finished];
         std::printf("--- verify %s\n%s", source.c_str(), result.report.c_str());
         std::string error;
+        std::vector<ProgramClash> clashes;
         ProgramRecords adopted;  // with --objects: the records moved under the object
+        const ProgramRecords* records = nullptr;
+        if (result.outcome)
+            records = request.objects.empty() ? &result.outcome->records
+                                              : &(adopted = AdoptRecords(request, finished, *result.outcome));
         if (!result.outcome) {
             std::printf("zvanalyze: %s was not verified: %s\n", source.c_str(), result.failure.c_str());
-        } else if (!repository->WriteProgram(
-                       request.objects.empty() ? result.outcome->records
-                                               : (adopted = AdoptRecords(request, finished, *result.outcome)),
-                       error)) {
+        } else if (!repository->WriteProgram(*records, error, &clashes)) {
             std::printf("zvanalyze: %s\n", error.c_str());
             written = false;
         } else if (!request.objects.empty() && !KeepDiagnostics(request, finished, result.report, error)) {
             std::printf("zvanalyze: %s\n", error.c_str());
             written = false;
         }
+        for (const ProgramClash& clash : clashes)
+            std::printf("zvanalyze: warning: %s defines the program %s, which %s defines as well; the records of "
+                        "each source are kept apart\n",
+                        records->source.c_str(), clash.program.c_str(), clash.otherSource.c_str());
         std::fflush(stdout);
         summary.Add(result);
         progress.Step(++finished, source);
@@ -335,7 +364,14 @@ int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne) {
     const bool ok = verifyOne(source, outcome);
     std::fflush(stdout);
     if (!ok) return 2;
-    outcome.records = RecordsFromErd(*Erd, source);
+    int malformed = 0;
+    outcome.records = RecordsFromErd(*Erd, NormalProjectPath(String(source)).ToConstChar(), &malformed);
+    // A relation that cannot be written fails the source; it is never dropped unseen.
+    if (malformed > 0) {
+        std::printf("zvanalyze: %d relations of %s cannot be written\n", malformed, source.c_str());
+        std::fflush(stdout);
+        outcome.returnCode = 2;
+    }
     const std::string text = EncodeOutcome(outcome);
     for (std::size_t at = 0; at < text.size();) {
         const ssize_t n = write(kOutcomeFd, text.data() + at, text.size() - at);
@@ -351,9 +387,14 @@ int RunQuery(const std::vector<std::string>& operands) {
         std::fputs("usage: zvanalyze query --workspace DB\n", stderr);
         return 2;
     }
-    auto repository = OpenWorkspace(operands[1], false);
+    auto repository = OpenWorkspace(operands[1], Repository::Access::Read);
     if (!repository) return 2;
-    std::fputs(repository->Describe().c_str(), stdout);
+    try {
+        std::fputs(repository->Describe().c_str(), stdout);
+    } catch (const RepositoryError& e) {
+        std::fprintf(stderr, "zvanalyze: %s: %s\n", operands[1].c_str(), e.what());
+        return 2;
+    }
     return 0;
 }
 

@@ -33,8 +33,8 @@ struct VerifyRequest {
     // With --objects: the object of each source, in the same order.
     std::vector<RegisteredSource> objects;
     std::string projectFolder;  // its real path, to which the sources are relative
-    // Registered members by type and upper-case name without extension
-    // ("PLIINCLUDE\tORDMAP") -> their registered name ("ORDMAP.pli").
+    // Registered members by type and upper-case source path
+    // ("PLIINCLUDE\tSOURCES/PLIINCLUDE/ORDMAP.PLI") -> their name ("ORDMAP.pli").
     std::map<std::string, std::string> registeredMembers;
     std::string workspace;
     int jobs = 1;

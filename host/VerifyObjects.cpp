@@ -49,18 +49,17 @@ std::string MemberKey(const std::string& type, const std::string& name) {
     return key;
 }
 
-// The registered members that a verify names without their extension (an
-// include member ORDMAP registered as "ORDMAP.pli").
+// The registered members by their source path: a verify names an include
+// member by its path relative to the project (the workspace) folder, which is
+// the member's "Source".
 std::map<std::string, std::string> RegisteredMembers(const ObjectModel& objects) {
     std::map<std::string, std::string> members;
     for (const std::string& type : objects.Model().EntityOrder()) {
         const ModelEntityType& entity = *objects.Model().Entity(type);
         if (!entity.Has(kLegacy) || entity.sourceAttribute.empty()) continue;
         for (const ObjectRef& object : objects.ObjectsOfType(type)) {
-            const std::size_t dot = object.name.rfind('.');
-            if (dot == std::string::npos || dot == 0) continue;
-            if (objects.Attribute(object.id, entity.sourceAttribute).value_or("").empty()) continue;
-            members.emplace(MemberKey(type, object.name.substr(0, dot)), object.name);
+            const std::string source = objects.Attribute(object.id, entity.sourceAttribute).value_or("");
+            if (!source.empty()) members.emplace(MemberKey(type, source), object.name);
         }
     }
     return members;
@@ -96,7 +95,7 @@ bool ParseObjectOperands(const std::vector<std::string>& operands, const std::st
     // The options besides the objects are read as for sources; a dummy
     // source stands for the objects until they are resolved.
     rest.push_back("-");
-    if (!ParseVerifyOperands(rest, {}, request, error)) return false;
+    if (!ParseVerifyOperands(rest, project, request, error)) return false;
     if (request.sources.size() != 1) {
         error = "give either sources or --objects, not both";
         return false;
@@ -154,7 +153,7 @@ ProgramRecords AdoptRecords(const VerifyRequest& request, std::size_t index, con
         statusSet = true;
     }
     if (!statusSet) records.entities.push_back({object.type, object.name, {{"ParseStatus", std::to_string(outcome.status), 1}}, {}});
-    // A member the verify names without its extension is its registered object.
+    // A member the verify names by its source path is its registered object.
     auto registered = [&](const std::string& kind, std::string& name) {
         auto found = request.registeredMembers.find(MemberKey(kind, name));
         if (found != request.registeredMembers.end()) name = found->second;

@@ -228,6 +228,14 @@ const char* StatusName(int status) {
     return status >= 0 && status <= 3 ? names[status] : "undefined";
 }
 
+// The return code of a parsed source, one rule for parse and verify: the
+// run's own, and never success for a bad parse, also when only errors (no
+// critical message) made it bad.
+int SourceReturnCode(int parseStatus) {
+    constexpr int kBad = 2;
+    return std::max(Erd->GetReturnCode().value_or(0), parseStatus == kBad ? 2 : 0);
+}
+
 // The summary text of every statement of a parsed program; false when the
 // model library does not offer it.
 bool PrintStatementSummaries(void* program) {
@@ -260,9 +268,8 @@ int Parse(const Options& options) {
         PrintInSourceOrder(ErrorTable->Messages());
         std::fflush(stdout);
         const int parseStatus = status(program);
-        const std::optional<int> returnCode = Erd->GetReturnCode();
         std::printf("status %s\n", StatusName(parseStatus));
-        std::printf("return code %d\n", returnCode.value_or(0));
+        std::printf("return code %d\n", SourceReturnCode(parseStatus));
         if (info && !PrintStatementSummaries(const_cast<void*>(program))) return 1;
         // A dump that could not be written fails the run even after a good parse.
         return parseStatus == 1 && !ErrorTable->WereErrors() ? 0 : 1;
@@ -341,14 +348,14 @@ bool VerifyOne(const std::string& source, VerifyOutcome& outcome) {
     FileTable->Reset();
     Erd->Reset();
     cfg->StartRun();
-    cfg->SetSourceEntityName(String(source));
+    // The source's records carry its name in the project, however it was spelled.
+    const std::string name = NormalProjectPath(String(source)).ToConstChar();
+    cfg->SetSourceEntityName(String(name));
     void* program = libraries.parse(0, source.c_str());
     const int parseStatus = libraries.status(program);
-    if (parseStatus != kBad) libraries.bindErd(program, source.c_str());
+    if (parseStatus != kBad) libraries.bindErd(program, name.c_str());
     PrintInSourceOrder(ErrorTable->Messages());
-    // A bad parse is never reported as success, also when only errors (no
-    // critical message) made it bad.
-    const int returnCode = std::max(Erd->GetReturnCode().value_or(0), parseStatus == kBad ? 2 : 0);
+    const int returnCode = SourceReturnCode(parseStatus);
     std::printf("status %s\n", StatusName(parseStatus));
     std::printf("return code %d\n", returnCode);
     outcome.status = parseStatus;

@@ -63,9 +63,17 @@ struct WalkState {
     bool execCics = false;
 };
 
+// Where an I/O statement stands: its program and the procedure in effect,
+// restored when its port is bound after the walk.
+struct StatementPlace {
+    String program;
+    CpliProcedure* procedure = nullptr;
+    NodeRef* procedureRef = nullptr;
+};
+
 struct RunState {
     CSequence* ioStatements = nullptr;                  // lives with the program: decisions point into it
-    std::unordered_map<unsigned, String> statementProgram;
+    std::unordered_map<unsigned, StatementPlace> statementPlaces;
     std::unordered_map<const CNode*, String> directions;  // file declaration -> IN, OUT, INOUT
     std::unordered_map<const CNode*, std::vector<NodeRef*>> titles;  // most recent first
 };
@@ -92,10 +100,6 @@ String ValueText(CNode* node);
 bool IsVariable(CNode* node);
 CNode* VariableOf(CNode* node);
 void RecordDecision(NodeRef* statement, NodeRef* var, const String& kind, const String& name);
-
-// "a, b, c, d, e": the relation text of the store.
-String RelationText(const String& fromKind, const String& fromName, const String& toKind, const String& toName,
-                    const String& relation);
 
 // The statement walk from the program block's reference.
 void Walk(NodeRef* ref);

@@ -39,13 +39,13 @@ void WriteDecision(const String& decision, CNode* variable, const String& variab
         << Attr(u"PortId", CwidValue(decision, kDecision, String(u"PortId"), variable), CErdAttr::Text)
         << Attr(u"DecisionType", u"PROGRAMENTRY", CErdAttr::Text) << Attr(u"AKA", aka, CErdAttr::Text)
         << Attr(u"VariableName", variableText, CErdAttr::Text);
-    Erd->Relations.Add(RelationText(String(u"PROGRAM"), programName, kDecision, decision, String(kind.decision)));
+    Erd->Relations.Add(String(u"PROGRAM"), programName, kDecision, decision, String(kind.decision));
 }
 
 void WriteFixedTarget(const String& target, const CallKind& kind) {
     const String kEntry(u"PROGRAMENTRY");
     Erd->Entities.Add(kEntry, target);
-    Erd->Relations.Add(RelationText(String(u"PROGRAM"), programName, kEntry, target, String(kind.fixed)));
+    Erd->Relations.Add(String(u"PROGRAM"), programName, kEntry, target, String(kind.fixed));
 }
 
 // A call of an entry constant reaches another program when the entry is

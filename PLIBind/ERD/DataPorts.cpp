@@ -4,6 +4,7 @@
 // collected statement yields a DATAPORT, or a DECISION when its port is known
 // only at run time.
 #include "PLIBind/ERD/BindState.h"
+#include "VAZ/Common/ContextStacks.h"
 
 namespace {
 
@@ -65,22 +66,32 @@ struct Port {
     NodeRef* ref;
     String name;
     bool ambiguous;
+    const CNode* file;  // the declaration of the file that names the port, or null
 };
+
+// The direction over the whole program: of the file (whatever names its
+// port, the FILE or its TITLE), merged with what the port already holds
+// (two files may share one TITLE).
+String PortDirection(const Port& port, const PortRow& row, const CErdEntity* known) {
+    String direction(row.direction);
+    if (port.file)
+        if (auto merged = run.directions.find(port.file); merged != run.directions.end()) direction = merged->second;
+    const String before = known ? known->GetAttrValue(String(u"Direction")) : String();
+    return before.isEmpty() || before == direction ? direction : String(u"INOUT");
+}
 
 void PortRecords(const Port& port, const PortRow& row) {
     CNode* node = port.ref->Get();
-    String direction(row.direction);
-    if (const CNode* declaration = DeclarationOf(node))
-        if (auto known = run.directions.find(declaration); known != run.directions.end()) direction = known->second;
     String name = programName;
     name += u".";
     name += port.name;
     const String kind(u"DATAPORT");
+    const String direction = PortDirection(port, row, Erd->Entities.GetPtr(kind, name));
     Erd->Entities.AddProduced(kind, name)
         << Attr(u"Direction", direction, CErdAttr::Text) << Attr(u"PortType", u"FILE", CErdAttr::Text)
         << Attr(u"OnlineFlag", false, CErdAttr::Boolean) << Attr(u"PortName", port.name, CErdAttr::Text)
         << Attr(u"CWID", CwidValue(name, kind, String(u"CWID"), node), CErdAttr::Text);
-    Erd->Relations.Add(RelationText(String(u"PROGRAM"), programName, kind, name, String(row.relation)));
+    Erd->Relations.Add(String(u"PROGRAM"), programName, kind, name, String(row.relation));
 }
 
 void DecisionRecords(NodeRef* entry, const Port& port, const PortRow& row) {
@@ -96,7 +107,7 @@ void DecisionRecords(NodeRef* entry, const Port& port, const PortRow& row) {
         << Attr(u"PortId", CwidValue(decision, kind, String(u"PortId"), node), CErdAttr::Text)
         << Attr(u"DecisionType", u"DATAPORT", CErdAttr::Text) << Attr(u"AKA", aka, CErdAttr::Text)
         << Attr(u"VariableName", port.name, CErdAttr::Text);
-    Erd->Relations.Add(RelationText(String(u"PROGRAM"), programName, kind, decision, String(row.decisionRelation)));
+    Erd->Relations.Add(String(u"PROGRAM"), programName, kind, decision, String(row.decisionRelation));
 }
 
 void PortStep(NodeRef* entry, const Port& port, const PortRow& row) {
@@ -109,14 +120,14 @@ void PortStep(NodeRef* entry, const Port& port, const PortRow& row) {
 
 // The FILE port, with the TITLE of the file's OPEN statements in its place.
 Port FilePort(CpliIOStatement* statement, String name) {
-    Port port{&statement->File, std::move(name), false};
+    Port port{&statement->File, std::move(name), false, DeclarationOf(statement->GetFile())};
     CNode* file = VariableOf(statement->GetFile());
     if (run.titles.empty() || !IsExactly(file, CpliVar::ClassMark())) return port;
     auto found = run.titles.find(static_cast<CpliVar*>(file)->GetDeclare());
     if (found == run.titles.end()) return port;
     if (found->second.size() == 1) {
         NodeRef* title = found->second.front();
-        return Port{title, ValueText(title->Get()), IsVariable(title->Get())};
+        return Port{title, ValueText(title->Get()), IsVariable(title->Get()), port.file};
     }
     port.ambiguous = true;
     return port;
@@ -131,7 +142,8 @@ void BindDataPort(NodeRef* entry, String portName) {
     if (statement->Mark() != CpliGet::ClassMark()) return;
     auto* get = static_cast<CpliGet*>(statement);
     if (!get->CopyClause.Get()) return;
-    PortStep(entry, Port{&get->CopyClause, ValueText(get->CopyClause.Get()), false}, kCopy);
+    PortStep(entry, Port{&get->CopyClause, ValueText(get->CopyClause.Get()), false, DeclarationOf(get->CopyClause.Get())},
+             kCopy);
 }
 
 }  // namespace
@@ -149,14 +161,19 @@ void CollectIOStatement(CpliStatement* statement) {
     if (IsPresent(file) && IsExactly(file, CpliVar::ClassMark()))
         if (const CNode* declaration = DeclarationOf(file)) MergeDirection(declaration, String(row->direction));
     run.ioStatements->AddNext(statement);
-    run.statementProgram[GetUID(statement)] = programName;
+    run.statementPlaces[GetUID(statement)] = StatementPlace{programName, GetProcedure(), GetProcedureRef()};
 }
 
 void BindDataPorts() {
     for (CSeqIterator it(run.ioStatements); it; ++it) {
         auto* statement = static_cast<CpliIOStatement*>(*it);
-        if (auto known = run.statementProgram.find(GetUID(statement)); known != run.statementProgram.end())
-            programName = known->second;
+        // Generated decision names start with the statement's own procedure,
+        // not the last one the walk left current.
+        if (auto known = run.statementPlaces.find(GetUID(statement)); known != run.statementPlaces.end()) {
+            programName = known->second.program;
+            SetProcedure(known->second.procedure);
+            SetProcedureRef(known->second.procedureRef);
+        }
         if (CNode* file = WrittenFile(statement); IsPresent(file)) BindDataPort(it.Ref(), ValueText(file));
     }
 }

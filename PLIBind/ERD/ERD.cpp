@@ -54,16 +54,6 @@ void RecordDecision(NodeRef* statement, NodeRef* var, const String& kind, const 
         AddPLIDecision(statement, var, kind, name);
 }
 
-String RelationText(const String& fromKind, const String& fromName, const String& toKind, const String& toName,
-                    const String& relation) {
-    String text = fromKind;
-    for (const String* field : {&fromName, &toKind, &toName, &relation}) {
-        text += u", ";
-        text += *field;
-    }
-    return text;
-}
-
 }  // namespace bind
 
 namespace {
@@ -81,7 +71,7 @@ bool UsableParse() {
 
 void StartRun() {
     run.ioStatements = new CSequence();
-    run.statementProgram.clear();
+    run.statementPlaces.clear();
     run.directions.clear();
     run.titles.clear();
     walk = WalkState();
@@ -94,26 +84,29 @@ void EndRun() {
     run.titles.clear();
 }
 
+// The source member's object name: the path it was given by, normalised, so
+// that "./A.pli" and "A.pli" name one object.
+String SourceMemberName() { return NormalProjectPath(cfg->GetSourceEntityName()); }
+
+// One object per file read: the source member (entry 0) with its parse status,
+// include count and line counts, each include member with its line counts and
+// one Includes from the source.
 void SourceMemberRecords(const CpliProgram* program) {
     const int files = FileTable->Count();
-    const String& source = cfg->GetSourceEntityName();
+    const String source = SourceMemberName();
     // A source that could not be read has no file entry at all: no includes, not -1.
-    Erd->Entities.Add(kVaz, source) << Attr(u"ParseStatus", int(program->ParseStatus), CErdAttr::Integer)
-                                   << Attr(u"IncludeStatementsNum", std::max(files - 1, 0), CErdAttr::Integer);
+    CErdEntity& member = Erd->Entities.Add(kVaz, source);
+    member << Attr(u"ParseStatus", int(program->ParseStatus), CErdAttr::Integer)
+           << Attr(u"IncludeStatementsNum", std::max(files - 1, 0), CErdAttr::Integer);
     for (int i = 0; i < files; ++i) {
         const FileDescr& file = (*FileTable)[i];
+        CErdEntity& entity = i == 0 ? member : Erd->Entities.Add(kInclude, file.GetEntityName());
+        if (i > 0) Erd->Relations.Add(kVaz, source, kInclude, file.GetEntityName(), String(u"Includes"));
         const sourceStatistic* lines = FindSourceStatistic(unsigned(i));
         if (!file.GetFlag(0) || !lines) continue;
-        Erd->Entities.Add(file.GetKind(), file.GetEntityName())
-            << Attr(u"SourceLinesNum", lines->sourceLines, CErdAttr::Integer)
-            << Attr(u"CommentLinesNum", lines->commentLines, CErdAttr::Integer)
-            << Attr(u"BlankLinesNum", lines->blankLines, CErdAttr::Integer);
-    }
-    for (int i = 1; i < files; ++i) {
-        const FileDescr& file = (*FileTable)[i];
-        if (file.GetKind() != kInclude) continue;
-        Erd->Entities.Add(kInclude, file.GetEntityName());
-        Erd->Relations.Add(RelationText(kVaz, source, kInclude, file.GetEntityName(), String(u"Includes")));
+        entity << Attr(u"SourceLinesNum", lines->sourceLines, CErdAttr::Integer)
+               << Attr(u"CommentLinesNum", lines->commentLines, CErdAttr::Integer)
+               << Attr(u"BlankLinesNum", lines->blankLines, CErdAttr::Integer);
     }
 }
 
@@ -132,7 +125,7 @@ void ProgramRecords(CpliBlock* scope, const char* text) {
         if (!DoDebug()) _Zv_ASSERT("PLIBind\\ERD\\ERD", 1277);
         return;
     }
-    const String& source = cfg->GetSourceEntityName();
+    const String source = SourceMemberName();
     for (NodeRefPEntry* e = blocks->First(); e; e = e->Next()) {
         auto* procedure = NodeIf<CpliProcedure>(e->GetItem());
         if (!procedure) continue;
@@ -143,7 +136,7 @@ void ProgramRecords(CpliBlock* scope, const char* text) {
                << Attr(u"Language", u"VAZ", CErdAttr::Text)
                << Attr(u"CWID", CwidValue(name, kProgram, String(u"CWID"), procedure), CErdAttr::Text);
         if (FullDetail()) entity << Attr(u"Source", text ? text : "", CErdAttr::Text);
-        Erd->Relations.Add(RelationText(kVaz, source, kProgram, name, String(u"DefinesProgram")));
+        Erd->Relations.Add(kVaz, source, kProgram, name, String(u"DefinesProgram"));
     }
 }
 
@@ -164,7 +157,7 @@ void EntryRecords(CpliBlock* scope) {
         Erd->Entities.AddProduced(kProgramEntry, name, ERD::Location(entry))
             << Attr(u"MainEntry", procedure && procedure->Main, CErdAttr::Boolean)
             << Attr(u"CWID", CwidValue(name, kProgramEntry, String(u"CWID"), entry), CErdAttr::Text);
-        Erd->Relations.Add(RelationText(kProgram, owner, kProgramEntry, name, String(u"Has")));
+        Erd->Relations.Add(kProgram, owner, kProgramEntry, name, String(u"Has"));
     }
 }
 

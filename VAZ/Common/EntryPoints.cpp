@@ -4,6 +4,7 @@
 #include "VAZ/Common/LHMap.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "servicelib/CrosswebIds.h"
+#include "servicelib/ErdPorts.h"
 #include "servicelib/Hooks.h"
 
 namespace {
@@ -74,12 +75,13 @@ String GeneratedName(CNode* node) {
     return name;
 }
 
-// A constant's text; a string constant without its enclosing quotes.
+// A constant's text; a string constant's value (no quotes, doubled quotes read as one).
 String ConstantText(const CpliConst* constant) {
     const String& value = constant->Value;
     const CType* type = constant->ExprType.Get();
     if (!type || !type->IsKindOf(CpliString::ClassMark())) return value;
-    return value.len() >= 2 ? value.Substr(1, value.len() - 2) : String();
+    const String quoted = QuotedConstantText(value);
+    return quoted.isEmpty() && value.len() >= 2 ? value.Substr(1, value.len() - 2) : quoted;
 }
 
 // ---------------------------------------------------------------- data types

@@ -44,7 +44,7 @@ const FileDescr& CFileTable::operator[](int index) const {
 int CFileTable::Register(const String& name, const String& kind) {
     FileDescr descr(name, 0);
     descr.kind = kind;
-    descr.entityName = CSplitedSpec(name).NameExt();
+    descr.entityName = NormalProjectPath(name);
     return Append(std::move(descr));
 }
 
@@ -116,6 +116,24 @@ CSplitedSpec::CSplitedSpec(const String& spec, char separator) {
     }
     name_ = dot < 0 ? file : file.Substr(0, dot);
     ext_ = dot < 0 ? String() : file.Substr(dot);
+}
+
+String NormalProjectPath(const String& path) {
+    std::vector<String> parts;
+    for (String& part : path.SplitBy(u'/')) {
+        if (part.isEmpty() || part == String(u".")) continue;
+        if (part == String(u"..") && !parts.empty() && parts.back() != String(u".."))
+            parts.pop_back();
+        else
+            parts.push_back(std::move(part));
+    }
+    const bool absolute = !path.isEmpty() && path[0] == u'/';
+    String result;
+    for (const String& part : parts) {
+        if (absolute || !result.isEmpty()) result += u'/';
+        result += part;
+    }
+    return result;
 }
 
 String TranslatePathFromFrontEndFormat(const String& path) {

@@ -24,7 +24,8 @@ public:
         if (i >= 0 && i < 4) flags[i] = v;
     }
     // Repository entity kind ("VAZ" for a source member, "PLIINCLUDE" for an
-    // include member) and entity name (the name with extension).
+    // include member) and entity name (the path relative to the project,
+    // normalised by NormalProjectPath).
     const String& GetKind() const { return kind; }
     const String& GetEntityName() const { return entityName; }
     // Where the %INCLUDE statement that brought the file in starts and ends;
@@ -59,7 +60,7 @@ public:
     const FileDescr& operator[](int index) const;
 
     // Appends a file: its number is the new count. The kind is stored and the
-    // entity name set to the name with extension (folder dropped).
+    // entity name set to the normalised path (NormalProjectPath).
     int Register(const String& name, const String& kind);
     // Appends a prepared descriptor; its number is set to the new count.
     int Append(FileDescr descr);
@@ -105,6 +106,12 @@ private:
     String name_;
     String ext_;
 };
+
+// A file's name as the repository knows it: its path relative to the project
+// with empty and "." parts dropped and "dir/.." folded ("./sub//a/../x.pli"
+// gives "sub/x.pli"), so one file has one name however it was spelled. A ".."
+// that would leave the project is kept.
+BASELIB_API String NormalProjectPath(const String& path);
 
 // A path given by the front end, with '\' separators, in our '/' form.
 BASELIB_API String TranslatePathFromFrontEndFormat(const String& path);

@@ -12,6 +12,7 @@
 // version), which a window calls from a timer.
 #include "repository/Export.h"
 #include "repository/Model.h"
+#include "repository/RepositoryError.h"
 
 #include <functional>
 #include <map>
@@ -23,10 +24,6 @@
 
 struct sqlite3;
 
-// A failure of the repository (database, model); its text says what failed.
-struct __attribute__((visibility("default"))) RepositoryError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 struct ObjectRef {
     std::string id, type, name;

@@ -6,10 +6,28 @@
 #include <charconv>
 #include <map>
 #include <stdexcept>
+#include <string_view>
 
 namespace {
 
 using namespace repository_sql;
+
+// The tables and the columns this code reads and writes: a workspace whose
+// tables lack any of them is not one of ours.
+struct TableColumns {
+    const char* table;
+    const char* columns;
+};
+constexpr TableColumns kTables[] = {
+    {"ZvtObjects", "Id, Type, Number, Name"},
+    {"ZvtTypeCounters", "Type, Last"},
+    {"ZvtObjectSources", "ObjectId, Source"},
+    {"ZvtAttributes", "ObjectId, Source, Name, Value, Type, Position"},
+    {"ZvtMetrics", "ObjectId, Source, Name, Value"},
+    {"ZvtRelations", "Type, FromId, ToId, Source"},
+};
+
+constexpr const char* kDefinesProgram = "DefinesProgram";
 
 const char* TypeName(int type) {
     switch (type) {
@@ -85,6 +103,20 @@ public:
         const std::string to = ObjectId(r.toKind, r.toName);
         relation_.Bind(r.relation).Bind(from).Bind(to).Bind(source_);
         Row(relation_);
+        if (r.relation == kDefinesProgram) programs_.emplace_back(to, r.toName);
+    }
+
+    // The programs of this source that another source, the earliest still
+    // written, defines as well.
+    void Clashes(std::vector<ProgramClash>& clashes) {
+        Statement other(repo_.db_,
+                        "SELECT Source FROM ZvtRelations WHERE Type = ?1 AND ToId = ?2 AND Source <> ?3 "
+                        "ORDER BY rowid LIMIT 1");
+        for (const auto& [id, name] : programs_) {
+            other.Bind(std::string(kDefinesProgram)).Bind(id).Bind(source_);
+            if (other.Step()) clashes.push_back({name, other.Text(0)});
+            other.Reset();
+        }
     }
 
     // Objects that neither a source nor the user holds any more. Whatever a
@@ -129,19 +161,63 @@ private:
     Repository& repo_;
     const std::string& source_;
     Statement findObject_, nextNumber_, insertObject_, mention_, attribute_, metric_, relation_;
+    std::vector<std::pair<std::string, std::string>> programs_;  // id, name
     int rows_ = 0;
 };
 
-std::unique_ptr<Repository> Repository::Open(const std::string& path, const RepositoryModel& model, std::string& error) {
+namespace {
+
+bool HasTable(sqlite3* db, const char* table) {
+    Statement find(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    return find.Bind(std::string(table)).Step();
+}
+
+bool HasAnyTable(sqlite3* db) {
+    Statement any(db, "SELECT 1 FROM sqlite_master WHERE type = 'table'");
+    return any.Step();
+}
+
+enum class TablesPresent { Some, All };
+
+// Every table (or every table there is) with every column this code uses;
+// DbError naming the first that is missing.
+void CheckTables(sqlite3* db, TablesPresent present) {
+    for (const TableColumns& t : kTables) {
+        if (!HasTable(db, t.table)) {
+            if (present == TablesPresent::Some) continue;
+            throw DbError(std::string("it has no table ") + t.table);
+        }
+        const std::string probe = std::string("SELECT ") + t.columns + " FROM " + t.table + " LIMIT 0";
+        sqlite3_stmt* stmt = nullptr;
+        const int rc = sqlite3_prepare_v2(db, probe.c_str(), -1, &stmt, nullptr);
+        sqlite3_finalize(stmt);
+        if (rc != SQLITE_OK) throw DbError(std::string("its table ") + t.table + " is of another kind");
+    }
+}
+
+}  // namespace
+
+std::unique_ptr<Repository> Repository::Open(const std::string& path, const RepositoryModel& model, std::string& error,
+                                             Access access) {
+    const int flags = access == Access::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         error = "cannot open the workspace " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return nullptr;
     }
     std::unique_ptr<Repository> repository(new Repository(db, model));
     try {
-        PrepareSchema(db);
+        // Another program's database, or a workspace of another schema, is
+        // refused before anything is written; an older one of ours is
+        // upgraded (a newer one refused) by a writer, checked by a reader.
+        const bool empty = !HasAnyTable(db);
+        if (!empty && !HasTable(db, "ZvtObjects")) throw DbError("it holds tables of another kind");
+        CheckTables(db, TablesPresent::Some);
+        if (access == Access::Write) PrepareSchema(db);
+        else CheckSchemaVersion(db);
+        CheckTables(db, TablesPresent::All);
+        if (access == Access::Write) Exec(db, "PRAGMA foreign_keys = ON");
     } catch (const DbError& e) {
         error = "the workspace " + path + " is not a repository: " + e.what();
         return nullptr;
@@ -151,7 +227,7 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
 
 Repository::~Repository() { sqlite3_close(db_); }
 
-bool Repository::WriteProgram(const ProgramRecords& records, std::string& error) {
+bool Repository::WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes) {
     try {
         Exec(db_, "BEGIN IMMEDIATE");
     } catch (const DbError& e) {
@@ -164,7 +240,10 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error)
         for (const RecordEntity& entity : records.entities) writer.Entity(entity);
         for (const RecordRelation& relation : records.relations) writer.Relation(relation);
         writer.DropUnmentioned();
+        std::vector<ProgramClash> found;
+        if (clashes) writer.Clashes(found);
         Exec(db_, "COMMIT");
+        if (clashes) *clashes = std::move(found);
         return true;
     } catch (const DbError& e) {
         error = "the records of " + records.source + " were not written: " + e.what();
@@ -173,51 +252,125 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error)
     }
 }
 
-std::vector<RepositoryObject> Repository::Objects() const {
-    std::vector<RepositoryObject> objects;
+namespace {
+
+// The object an attribute, metric or relation row names; DbError when it is
+// not there.
+RepositoryObject& Owner(std::vector<RepositoryObject>& objects, const std::map<std::string, std::size_t>& byId,
+                        const std::string& id, const char* what) {
+    auto found = byId.find(id);
+    if (found == byId.end()) throw DbError(std::string(what) + " of the missing object " + id);
+    return objects[found->second];
+}
+
+RepositoryContent ReadContent(sqlite3* db) {
+    RepositoryContent content;
+    std::vector<RepositoryObject>& objects = content.objects;
     std::map<std::string, std::size_t> byId;
-    Statement list(db_, "SELECT Id, Type, Name FROM ZvtObjects ORDER BY Type, Number");
+    Statement list(db, "SELECT Id, Type, Name FROM ZvtObjects ORDER BY Type, Number");
     while (list.Step()) {
         byId[list.Text(0)] = objects.size();
         objects.push_back({list.Text(0), list.Text(1), list.Text(2), {}, {}, {}});
     }
-    Statement sources(db_, "SELECT ObjectId, Source FROM ZvtObjectSources ORDER BY Source");
-    while (sources.Step()) objects[byId.at(sources.Text(0))].sources.push_back(sources.Text(1));
-    Statement attributes(db_,
-                         "SELECT ObjectId, Source, Name, Value, Type FROM ZvtAttributes ORDER BY Source, Position");
+    Statement sources(db, "SELECT ObjectId, Source FROM ZvtObjectSources ORDER BY Source");
+    while (sources.Step()) Owner(objects, byId, sources.Text(0), "a source").sources.push_back(sources.Text(1));
+    Statement attributes(db, "SELECT ObjectId, Source, Name, Value, Type FROM ZvtAttributes ORDER BY Source, Position");
     while (attributes.Step())
-        objects[byId.at(attributes.Text(0))].attributes.push_back(
-            {attributes.Text(1), attributes.Text(2), attributes.Text(3), int(attributes.Number(4))});
-    Statement metrics(db_, "SELECT ObjectId, Name, Value FROM ZvtMetrics ORDER BY Source, Name");
-    while (metrics.Step()) objects[byId.at(metrics.Text(0))].metrics.emplace_back(metrics.Text(1), metrics.Real(2));
-    return objects;
+        Owner(objects, byId, attributes.Text(0), "an attribute")
+            .attributes.push_back(
+                {attributes.Text(1), attributes.Text(2), attributes.Text(3), int(attributes.Number(4))});
+    Statement metrics(db, "SELECT ObjectId, Source, Name, Value FROM ZvtMetrics ORDER BY Source, Name");
+    while (metrics.Step())
+        Owner(objects, byId, metrics.Text(0), "a metric")
+            .metrics.push_back({metrics.Text(1), metrics.Text(2), metrics.Real(3)});
+    Statement relations(db, "SELECT Type, FromId, ToId, Source FROM ZvtRelations ORDER BY Type, FromId, ToId, Source");
+    while (relations.Step()) {
+        RepositoryRelation r{relations.Text(0), relations.Text(1), relations.Text(2), relations.Text(3)};
+        Owner(objects, byId, r.fromId, "a relation");
+        Owner(objects, byId, r.toId, "a relation");
+        content.relations.push_back(std::move(r));
+    }
+    return content;
 }
 
-std::vector<RepositoryRelation> Repository::Relations() const {
-    std::vector<RepositoryRelation> relations;
-    Statement list(db_, "SELECT Type, FromId, ToId, Source FROM ZvtRelations ORDER BY Type, FromId, ToId, Source");
-    while (list.Step()) relations.push_back({list.Text(0), list.Text(1), list.Text(2), list.Text(3)});
-    return relations;
+// The text between quotes or brackets of the description: quotes,
+// backslashes and control characters escaped.
+std::string Escaped(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20 || byte == 0x7f) {
+                static const char kHex[] = "0123456789abcdef";
+                out += "\\x";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+std::string Quoted(std::string_view text) { return '"' + Escaped(text) + '"'; }
+
+// An object's attributes and metrics, set by set under the source that wrote
+// them; both lists come ordered by source.
+void DescribeSets(const RepositoryObject& object, std::string& out) {
+    const auto& attributes = object.attributes;
+    const auto& metrics = object.metrics;
+    std::size_t a = 0, m = 0;
+    while (a < attributes.size() || m < metrics.size()) {
+        const bool attributeFirst =
+            a < attributes.size() && (m == metrics.size() || attributes[a].source <= metrics[m].source);
+        const std::string& source = attributeFirst ? attributes[a].source : metrics[m].source;
+        out += "  from [" + Escaped(source) + "]\n";
+        for (; a < attributes.size() && attributes[a].source == source; ++a)
+            out += "    " + Escaped(attributes[a].name) + " = " + Quoted(attributes[a].value) + " (" +
+                   TypeName(attributes[a].type) + ")\n";
+        for (; m < metrics.size() && metrics[m].source == source; ++m) {
+            char number[32];
+            auto result = std::to_chars(number, number + sizeof number, metrics[m].value);
+            out += "    metric " + Escaped(metrics[m].name) + " = " + std::string(number, result.ptr) + "\n";
+        }
+    }
+}
+
+}  // namespace
+
+RepositoryContent Repository::Read() const {
+    try {
+        Exec(db_, "BEGIN");
+        RepositoryContent content = ReadContent(db_);
+        Exec(db_, "COMMIT");
+        return content;
+    } catch (const DbError& e) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw RepositoryError(std::string("the workspace cannot be read: ") + e.what());
+    }
 }
 
 std::string Repository::Describe() const {
+    const RepositoryContent content = Read();
     std::string out;
     std::map<std::string, std::string> names;
-    for (const RepositoryObject& object : Objects()) {
+    for (const RepositoryObject& object : content.objects) {
         names[object.id] = object.name;
-        out += "object " + object.id + " \"" + object.name + "\"";
-        for (const std::string& source : object.sources) out += " [" + source + "]";
+        out += "object " + Escaped(object.id) + " " + Quoted(object.name);
+        for (const std::string& source : object.sources) out += " [" + Escaped(source) + "]";
         out += '\n';
-        for (const RepositoryAttribute& a : object.attributes)
-            out += "  " + a.name + " = \"" + a.value + "\" (" + TypeName(a.type) + ")\n";
-        for (const auto& [name, value] : object.metrics) {
-            char number[32];
-            auto result = std::to_chars(number, number + sizeof number, value);
-            out += "  metric " + name + " = " + std::string(number, result.ptr) + "\n";
-        }
+        DescribeSets(object, out);
     }
-    for (const RepositoryRelation& r : Relations())
-        out += "relation " + r.type + " " + r.fromId + " \"" + names[r.fromId] + "\" -> " + r.toId + " \"" +
-               names[r.toId] + "\" [" + r.source + "]\n";
+    for (const RepositoryRelation& r : content.relations)
+        out += "relation " + Escaped(r.type) + " " + Escaped(r.fromId) + " " + Quoted(names[r.fromId]) + " -> " +
+               Escaped(r.toId) + " " + Quoted(names[r.toId]) + " [" + Escaped(r.source) + "]\n";
     return out;
 }

@@ -7,8 +7,10 @@
 #include "repository/Export.h"
 #include "repository/Model.h"
 #include "repository/Records.h"
+#include "repository/RepositoryError.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,22 +21,43 @@ struct RepositoryAttribute {
     int type = 0;
 };
 
+struct RepositoryMetric {
+    std::string source, name;
+    double value = 0;
+};
+
 struct RepositoryObject {
     std::string id, type, name;
     std::vector<std::string> sources;
     std::vector<RepositoryAttribute> attributes;  // by source, then in order of first writing
-    std::vector<std::pair<std::string, double>> metrics;
+    std::vector<RepositoryMetric> metrics;        // by source, then name
 };
 
 struct RepositoryRelation {
     std::string type, fromId, toId, source;
 };
 
+// The whole content, read at one moment.
+struct RepositoryContent {
+    std::vector<RepositoryObject> objects;  // by type, then id number
+    std::vector<RepositoryRelation> relations;  // by type, ends, source
+};
+
+
+// A program that another source defines as well: each source's records stay
+// apart, under the one PROGRAM object.
+struct ProgramClash {
+    std::string program, otherSource;
+};
+
 class REPOSITORY_API Repository {
 public:
-    // Opens (creating when missing) the database file; null with `error` set
-    // when it cannot be opened or is not a repository.
-    static std::unique_ptr<Repository> Open(const std::string& path, const RepositoryModel& model, std::string& error);
+    enum class Access { Write, Read };
+    // Opens the database file: for writing creates it and its tables when
+    // missing; for reading creates and changes nothing. Null with `error` set
+    // when it cannot be opened or its tables are not a repository's.
+    static std::unique_ptr<Repository> Open(const std::string& path, const RepositoryModel& model, std::string& error,
+                                            Access access = Access::Write);
     ~Repository();
     Repository(const Repository&) = delete;
     Repository& operator=(const Repository&) = delete;
@@ -42,13 +65,20 @@ public:
     // Writes one source's records in one transaction, replacing whatever that
     // source wrote before; objects no source mentions any more are removed.
     // A record the model does not define, or any database failure, leaves the
-    // repository as it was and returns false with `error` set.
-    bool WriteProgram(const ProgramRecords& records, std::string& error);
+    // repository as it was and returns false with `error` set. `clashes`
+    // (when given) gets every program of the records that another source
+    // defines as well.
+    bool WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes = nullptr);
 
-    // Objects ordered by type, then id number; relations by type, ends, source.
-    std::vector<RepositoryObject> Objects() const;
-    std::vector<RepositoryRelation> Relations() const;
-    // A plain text of the whole content, for people and tests.
+    // The content, read in one transaction; RepositoryError when it cannot be
+    // read or is inconsistent.
+    RepositoryContent Read() const;
+    std::vector<RepositoryObject> Objects() const { return Read().objects; }
+    // A plain text of the whole content, for people and tests: each object
+    // with the sources that mention it, then its attributes and metrics set
+    // by set, each set under the source that wrote it; then the relations.
+    // Names, values and sources have quotes, backslashes and control
+    // characters escaped, so no content can make a line of its own.
     std::string Describe() const;
 
     // Tests: the write fails after this many rows (-1: never).

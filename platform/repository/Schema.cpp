@@ -51,7 +51,24 @@ bool HasTables(sqlite3* db) {
     return tables.Number(0) > 0;
 }
 
+bool HasObjectsTable(sqlite3* db) {
+    Statement tables(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'ZvtObjects'");
+    tables.Step();
+    return tables.Number(0) > 0;
+}
+
+void RefuseNewer(int version) {
+    if (version > kSchemaVersion)
+        throw DbError("it was made by a newer version of the program (schema " + std::to_string(version) +
+                      "; this program reads up to " + std::to_string(kSchemaVersion) + ")");
+}
+
 }  // namespace
+
+void CheckSchemaVersion(sqlite3* db) {
+    sqlite3_busy_timeout(db, 10000);
+    RefuseNewer(UserVersion(db));
+}
 
 void PrepareSchema(sqlite3* db) {
     sqlite3_busy_timeout(db, 10000);
@@ -59,9 +76,8 @@ void PrepareSchema(sqlite3* db) {
     Exec(db, "BEGIN IMMEDIATE");
     try {
         int version = UserVersion(db);
-        if (version > kSchemaVersion)
-            throw DbError("it was made by a newer version of the program (schema " + std::to_string(version) +
-                          "; this program reads up to " + std::to_string(kSchemaVersion) + ")");
+        RefuseNewer(version);
+        if (HasTables(db) && !HasObjectsTable(db)) throw DbError("it holds tables of another kind");
         // A file from before the versions holds version 1's tables.
         if (version == 0 && HasTables(db)) version = 1;
         // Version 1's tables are made when missing also in a version 1 file

@@ -79,7 +79,10 @@ inline void Exec(sqlite3* db, const char* sql) {
 // Brings the database to the current schema: a new file is made, an older
 // one upgraded in one transaction, a newer one refused. WAL mode and a busy
 // timeout let a reader work while another process writes.
+// A database with tables but none of ours is refused untouched.
 void PrepareSchema(sqlite3* db);
+// For a reader: refuses a schema newer than this program's.
+void CheckSchemaVersion(sqlite3* db);
 
 // The owner key of what a user (not a verify) wrote.
 inline constexpr const char* kUserOwner = "";

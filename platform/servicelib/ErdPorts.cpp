@@ -3,19 +3,6 @@
 #include "baselib/Erd.h"
 #include "baselib/Node.h"
 
-namespace {
-
-String Joined(std::initializer_list<const String*> fields) {
-    String text;
-    for (const String* field : fields) {
-        if (!text.isEmpty()) text += u", ";
-        text += *field;
-    }
-    return text;
-}
-
-}  // namespace
-
 void AddErdDataPort(const ErdPortUse& use) {
     const String& program = Erd->Name;
     if (use.portName.isEmpty() || program.isEmpty()) return;
@@ -32,7 +19,7 @@ void AddErdDataPort(const ErdPortUse& use) {
         << Attr(u"Direction", direction, CErdAttr::Text) << Attr(u"PortType", use.portType, CErdAttr::Text)
         << Attr(u"OnlineFlag", use.online, CErdAttr::Boolean) << Attr(u"PortName", use.portName, CErdAttr::Text);
     const String from(u"PROGRAM"), relation(use.relation);
-    Erd->Relations.Add(Joined({&from, &program, &kind, &name, &relation}));
+    Erd->Relations.Add(from, program, kind, name, relation);
 }
 
 void AddErdProgramCall(const String& target) {
@@ -40,13 +27,25 @@ void AddErdProgramCall(const String& target) {
     if (target.isEmpty() || program.isEmpty()) return;
     const String from(u"PROGRAM"), kind(u"PROGRAMENTRY"), relation(u"Calls");
     Erd->Entities.Add(kind, target);
-    Erd->Relations.Add(Joined({&from, &program, &kind, &target, &relation}));
+    Erd->Relations.Add(from, program, kind, target, relation);
 }
 
 String QuotedConstantText(const String& text) {
     const int n = text.len();
-    if (n < 2 || text[0] != u'\'' || text[n - 1] != u'\'') return String();
-    return text.Substr(1, n - 2);
+    if (n < 2 || (text[0] != u'\'' && text[0] != u'"')) return String();
+    const char16_t quote = text[0];
+    String value;
+    for (int i = 1; i < n; ++i) {
+        if (text[i] != quote) {
+            value += text[i];
+        } else if (i + 1 < n && text[i + 1] == quote) {
+            value += quote;  // a doubled quote stands for one
+            ++i;
+        } else {
+            return value;  // the closing quote; a suffix (X, B, ...) is not part of the value
+        }
+    }
+    return String();  // never closed
 }
 
 int ForEachEmbeddedNode(CNode* exec, int mark, const std::function<int(CNode&)>& write) {

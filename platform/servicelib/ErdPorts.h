@@ -22,8 +22,9 @@ struct ErdPortUse {
 SERVICELIB_API void AddErdDataPort(const ErdPortUse& use);
 // PROGRAMENTRY `target` and the "Calls" relation from the current program.
 SERVICELIB_API void AddErdProgramCall(const String& target);
-// A quoted constant's text without its quotes; empty for anything else (a
-// variable names a port known only at run time).
+// A quoted constant's value: the text between its quotes with every doubled
+// quote read as one ('A''B' gives A'B); empty for anything else (a variable
+// names a port known only at run time).
 SERVICELIB_API String QuotedConstantText(const String& text);
 
 // Calls `write` for every node of the class `mark` (or derived) that hangs

@@ -72,9 +72,10 @@ TEST_F(BindTest, IncludeMembersInFileOrder) {
     PLICfg->SetIncludeDirectories(String("inc"));
     Bind("T: PROC;\n%INCLUDE FIRST;\n%INCLUDE SECOND;\nA = B;\nEND T;");
     EXPECT_EQ(Attr("VAZ", "T.pli", "IncludeStatementsNum"), "2");
-    EXPECT_EQ(RelationsNamed("Includes"), (Strings{"VAZ, T.pli, PLIINCLUDE, FIRST.pli, Includes",
-                                                   "VAZ, T.pli, PLIINCLUDE, SECOND.pli, Includes"}));
-    EXPECT_EQ(Attrs(Entity("PLIINCLUDE", "SECOND.pli")), LineCounts(2));
+    // Members are named by their path in the project.
+    EXPECT_EQ(RelationsNamed("Includes"), (Strings{"VAZ, T.pli, PLIINCLUDE, inc/FIRST.pli, Includes",
+                                                   "VAZ, T.pli, PLIINCLUDE, inc/SECOND.pli, Includes"}));
+    EXPECT_EQ(Attrs(Entity("PLIINCLUDE", "inc/SECOND.pli")), LineCounts(2));
 }
 
 TEST_F(BindTest, ProgramsOfAPackageAreItsProcedures) {

@@ -46,6 +46,21 @@ const PortCase kPortCases[] = {
     {"one constant TITLE names the port; the row's direction stays",
      "OPEN FILE(F) TITLE('DDIN');\nREAD FILE(F) INTO(R);\nWRITE FILE(G) FROM(R);",
      {"ReadsDataPort T.DDIN", "InsertsDataPort T.G"}, {{"T.DDIN", "IN"}}},
+    {"a TITLE holding \", \" keeps its relation",
+     "OPEN FILE(F) TITLE('DD, X');\nREAD FILE(F) INTO(R);",
+     {"ReadsDataPort T.DD, X"}, {{"T.DD, X", "IN"}}},
+    {"a TITLE's doubled quote is one quote of the name",
+     "OPEN FILE(F) TITLE('X''Y');\nREAD FILE(F) INTO(R);",
+     {"ReadsDataPort T.X'Y"}, {{"T.X'Y", "IN"}}},
+    {"READ then WRITE through a TITLE: the file's direction over the program",
+     "OPEN FILE(F) TITLE('DD');\nREAD FILE(F) INTO(R);\nWRITE FILE(F) FROM(R);",
+     {"ReadsDataPort T.DD", "InsertsDataPort T.DD"}, {{"T.DD", "INOUT"}}},
+    {"WRITE then READ through a TITLE: the same",
+     "OPEN FILE(F) TITLE('DD');\nWRITE FILE(F) FROM(R);\nREAD FILE(F) INTO(R);",
+     {"InsertsDataPort T.DD", "ReadsDataPort T.DD"}, {{"T.DD", "INOUT"}}},
+    {"two files sharing a TITLE, one read and one written: one port both ways",
+     "OPEN FILE(F) TITLE('DD');\nOPEN FILE(G) TITLE('DD');\nREAD FILE(F) INTO(R);\nWRITE FILE(G) FROM(R);",
+     {"ReadsDataPort T.DD", "InsertsDataPort T.DD"}, {{"T.DD", "INOUT"}}},
     {"two TITLEs: every use is a decision",
      "OPEN FILE(F) TITLE('A');\nOPEN FILE(F) TITLE('A');\nREAD FILE(F) INTO(R);",
      {"ReadsDataPortDecision D"}, {}},
@@ -59,6 +74,18 @@ const PortCase kPortCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Ports, DataPortsTest, ::testing::ValuesIn(kPortCases));
+
+// A decision's generated name starts with the program of its statement, also
+// when a later program was walked before the ports were bound.
+TEST_F(BindTest, ADataPortDecisionIsNamedAfterTheProgramOfItsStatement) {
+    Bind("A: PROC;\nDCL V FILE VARIABLE;\nDCL R CHAR(80);\nREAD FILE(V) INTO(R);\nEND A;\n"
+         "B: PROC;\nDCL W FILE VARIABLE;\nDCL S CHAR(80);\nREAD FILE(W) INTO(S);\nEND B;");
+    Strings decisions;
+    for (const CErdRelation& r : Erd->Relations.Items())
+        if (r.Relation() == String("ReadsDataPortDecision"))
+            decisions.push_back(r.FromName().ToConstChar() + " " + r.ToName().ToConstChar().substr(0, 4));
+    EXPECT_EQ(decisions, (Strings{"A A.1.", "B B.1."}));
+}
 
 TEST_F(BindTest, APortRecordDescribesTheFile) {
     Bind("T: PROC;\nDCL F FILE;\nDCL R CHAR(80);\nREAD FILE(F) INTO(R);\nEND T;");

@@ -65,6 +65,8 @@ TEST_F(VAZEntryPoints, ValueIsTheTextThatStandsForTheOperand) {
     const std::vector<std::tuple<std::string, CNode*, std::string>> cases = {
         {"string constant", Constant("'ABC'", CpliString::CpliChar(3, Types())), "ABC"},
         {"empty string constant", Constant("''", CpliString::CpliChar(0, Types())), ""},
+        {"doubled quotes read as one", Constant("'IT''S'", CpliString::CpliChar(4, Types())), "IT'S"},
+        {"double-quoted", Constant("\"SAY \"\"HI\"\"\"", CpliString::CpliChar(8, Types())), "SAY \"HI\""},
         {"numeric constant", Constant("12", CpliArithmetic::CpliDecFixed(2, 0)), "12"},
         {"variable", var_, "X"},
         {"qualified variable", new CpliOf(VarOf(x_), new CpliIdentifier(String("S"))), "X"},

@@ -21,7 +21,7 @@ TEST(BaselibFileTable, RegisteringNumbersFilesInOrder) {
     const FileDescr& include = table[1];
     EXPECT_EQ(include.GetNumber(), 2);
     EXPECT_EQ(Text(include.GetKind()), "PLIINCLUDE");
-    EXPECT_EQ(Text(include.GetEntityName()), "COPY1.inc");
+    EXPECT_EQ(Text(include.GetEntityName()), "inc/COPY1.inc");
     EXPECT_TRUE(include.GetFlag(0));
     EXPECT_EQ(include.GetIncludeStart(), FileCoordinate::None());
 
@@ -82,6 +82,20 @@ TEST(BaselibFileTable, StoredTableRestoresEveryField) {
     EXPECT_EQ(FileTable->Count(), 2);
     FileTable->Reset();
     delete restored;
+}
+
+// One file, one repository name, however its path was spelled.
+TEST(BaselibFileTable, NormalisesProjectPaths) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"x.pli", "x.pli"},
+        {"./x.pli", "x.pli"},
+        {"sub//./x.pli", "sub/x.pli"},
+        {"sub/a/../x.pli", "sub/x.pli"},
+        {"../x.pli", "../x.pli"},  // leaves the project: kept for the confinement to refuse
+        {"a/../../x.pli", "../x.pli"},
+        {"/abs/./x.pli", "/abs/x.pli"},
+    };
+    for (const auto& [path, expected] : cases) EXPECT_EQ(Text(NormalProjectPath(path)), expected) << path;
 }
 
 TEST(BaselibFileTable, SplitsFileSpecs) {

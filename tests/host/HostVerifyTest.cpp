@@ -2,6 +2,10 @@
 // command lines that are refused.
 #include "HostTestSupport.h"
 
+#include <sqlite3.h>
+
+#include <functional>
+
 namespace host_test {
 namespace {
 
@@ -12,7 +16,160 @@ protected:
         EXPECT_EQ(run.code, 0) << run.err;
         return run.out;
     }
+    HostRun Verify(const std::vector<std::string>& sources, const std::vector<std::string>& settings = {}) {
+        std::vector<std::string> args;
+        for (const std::string& setting : settings) args.insert(args.end(), {"--set", setting});
+        args.insert(args.end(), {"verify", "--jobs", "2", "--workspace", (project / "ws.db").string()});
+        args.insert(args.end(), sources.begin(), sources.end());
+        return Host(args);
+    }
 };
+
+// Runs SQL on a database file as another program would.
+void RunSql(const std::filesystem::path& path, const std::string& sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// One object per source file, named by its path in the project, whatever
+// name it was given by, and one per include member, wherever it lies.
+TEST_F(HostVerify, EverySourceFileIsOneObjectNamedByItsPath) {
+    std::filesystem::create_directory(project / "sub");
+    WriteFile(project / "A.pli", " A: PROC;\n   %INCLUDE INC;\n   N = 1;\n END A;\n");
+    WriteFile(project / "sub" / "A.pli", " SA: PROC;\n   DCL N FIXED BIN;\n   N = 1;\n   N = 2;\n END SA;\n");
+    WriteFile(project / "INC.pli", " DCL N FIXED BIN;\n");
+    struct Case {
+        const char* what;
+        std::vector<std::string> sources;
+        std::vector<std::string> settings;
+        std::vector<std::string> present, absent;
+    };
+    const Case cases[] = {
+        {"a source in a subfolder", {"sub/A.pli"}, {},
+         {"object VAZ#1 \"sub/A.pli\" [sub/A.pli]\n  from [sub/A.pli]\n    ParseStatus = \"1\" (integer)\n"
+          "    IncludeStatementsNum = \"0\" (integer)\n    SourceLinesNum = \"5\" (integer)\n"},
+         {"\"A.pli\""}},
+        {"the plain name and a \"./\" one", {"sub/A.pli", "./sub/A.pli"}, {},
+         {"object VAZ#1 \"sub/A.pli\" [sub/A.pli]\n", "    Source = \"sub/A.pli\" (text)\n"}, {"VAZ#2", "./"}},
+        {"same-named sources in two folders", {"A.pli", "sub/A.pli"}, {"IncludeDirectories=."},
+         {"object VAZ#1 \"A.pli\" [A.pli]\n", "    SourceLinesNum = \"4\" (integer)\n",
+          "object VAZ#2 \"sub/A.pli\" [sub/A.pli]\n", "    SourceLinesNum = \"5\" (integer)\n"},
+         {"VAZ#3"}},
+        {"an include member in the source's own folder", {"A.pli"}, {"IncludeDirectories=."},
+         {"object PLIINCLUDE#1 \"INC.pli\" [A.pli]\n  from [A.pli]\n    SourceLinesNum = \"1\" (integer)\n",
+          "relation Includes VAZ#1 \"A.pli\" -> PLIINCLUDE#1 \"INC.pli\" [A.pli]\n"},
+         {"VAZ#2", "object VAZ#1 \"INC.pli\""}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(project / "ws.db");
+        const HostRun run = Verify(c.sources, c.settings);
+        EXPECT_EQ(run.code, 0) << run.out << run.err;
+        const std::string content = Query();
+        for (const std::string& text : c.present) EXPECT_NE(content.find(text), std::string::npos) << text << "\n" << content;
+        for (const std::string& text : c.absent) EXPECT_EQ(content.find(text), std::string::npos) << text << "\n" << content;
+    }
+}
+
+// Two sources defining one program: a warning on the later one naming the
+// earlier, and each source's attributes kept under its own name.
+TEST_F(HostVerify, AProgramDefinedTwiceIsReportedAndKeptApart) {
+    std::filesystem::create_directory(project / "sub");
+    WriteFile(project / "P.pli", " P: PROC;\n END P;\n");
+    WriteFile(project / "sub" / "P.pli", " P: PROC;\n   DCL N FIXED BIN;\n   N = 1;\n END P;\n");
+    const HostRun run = Verify({"P.pli", "sub/P.pli"});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("--- verify sub/P.pli\n"), std::string::npos);
+    EXPECT_NE(run.out.find("zvanalyze: warning: sub/P.pli defines the program P, which P.pli defines as well"),
+              std::string::npos)
+        << run.out;
+    const std::string content = Query();
+    EXPECT_NE(content.find("object PROGRAM#1 \"P\" [P.pli] [sub/P.pli]\n  from [P.pli]\n"), std::string::npos) << content;
+    EXPECT_NE(content.find("  from [sub/P.pli]\n    LinesOfCode = \"4\" (integer)\n"), std::string::npos) << content;
+}
+
+// parse and verify give a source the same return code.
+TEST_F(HostVerify, ParseAndVerifyGiveOneReturnCode) {
+    WriteFile(project / "BAD.pli", " BAD: PROC;\n   DCL A FIXED BIN;\n   A = ;\n END BAD;\n");
+    const HostRun parse = Host({"parse", "BAD.pli"});
+    const HostRun verify = Verify({"BAD.pli"});
+    EXPECT_NE(parse.out.find("status bad\nreturn code 2\n"), std::string::npos) << parse.out;
+    EXPECT_NE(verify.out.find("status bad\nreturn code 2\n"), std::string::npos) << verify.out;
+}
+
+// query reads a workspace and nothing else: whatever it is given, it writes
+// nothing, and what is no workspace, or damaged, ends it with a message and 2.
+TEST_F(HostVerify, QueryRefusesWhatIsNoSoundWorkspace) {
+    WriteFile(project / "A.pli", " A: PROC;\n END A;\n");
+    ASSERT_EQ(Verify({"A.pli"}).code, 0);
+    const auto workspace = project / "ws.db";
+    struct Case {
+        const char* what;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a text file", [](const std::filesystem::path& p) { WriteFile(p, std::string(4096, 'x')); }, "is not a repository"},
+        {"another program's database", [](const std::filesystem::path& p) { RunSql(p, "CREATE TABLE Notes(T TEXT);"); },
+         "is not a repository"},
+        {"a table of another schema", [](const std::filesystem::path& p) { RunSql(p, "CREATE TABLE ZvtObjects(K TEXT);"); },
+         "is not a repository"},
+        {"a row whose object is missing",
+         [&](const std::filesystem::path& p) {
+             std::filesystem::copy_file(workspace, p);
+             RunSql(p, "INSERT INTO ZvtMetrics VALUES('PROGRAM#9', 'A.pli', 'X', 1);");
+         },
+         "a metric of the missing object PROGRAM#9"},
+        {"a damaged file",
+         [&](const std::filesystem::path& p) {
+             std::string bytes = ReadAll(workspace);
+             for (std::size_t i = 100; i < bytes.size(); ++i) bytes[i] = char(i * 7);
+             WriteFile(p, bytes);
+         },
+         "workspace"},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto path = root / ("case" + std::to_string(++number) + ".db");
+        c.make(path);
+        const std::string before = ReadAll(path);
+        const HostRun run = Host({"query", "--workspace", path.string()});
+        EXPECT_EQ(run.code, 2) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("terminate"), std::string::npos) << run.err;
+        EXPECT_EQ(ReadAll(path), before);
+    }
+}
+
+// The workspace verify writes is confined to the project like every output.
+TEST_F(HostVerify, VerifyWritesNoWorkspaceOutsideTheProject) {
+    WriteFile(project / "A.pli", " A: PROC;\n END A;\n");
+    WriteFile(root / "outside.db", "mine");
+    std::filesystem::create_symlink(root / "outside.db", project / "workspace.db");
+    std::filesystem::create_directory(root / "away");
+    std::filesystem::create_directory_symlink(root / "away", project / "away");
+    RunSql(project / "notes.db", "CREATE TABLE Notes(T TEXT);");
+    const std::string notes = ReadAll(project / "notes.db");
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    for (const Case& c : {Case{{"verify", "A.pli"}, "is a symbolic link"},
+                          Case{{"verify", "--workspace", (project / ".." / "x.db").string(), "A.pli"}, "outside the project"},
+                          Case{{"verify", "--workspace", (project / "away" / "x.db").string(), "A.pli"}, "outside the project"},
+                          Case{{"verify", "--workspace", (project / "notes.db").string(), "A.pli"}, "tables of another kind"}}) {
+        const HostRun run = Host(c.args);
+        EXPECT_EQ(run.code, 2) << c.error;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(ReadAll(root / "outside.db"), "mine");
+    EXPECT_FALSE(std::filesystem::exists(root / "x.db"));
+    EXPECT_FALSE(std::filesystem::exists(root / "away" / "x.db"));
+    EXPECT_EQ(ReadAll(project / "notes.db"), notes);
+}
 
 // A bad source is bound as far as it goes (its member and line counts), the
 // good ones completely; the exit code is the worst return code.
@@ -27,7 +184,8 @@ TEST_F(HostVerify, EverySourceIsWrittenAndTheWorstReturnCodeEndsTheRun) {
     EXPECT_NE(run.out.find("verified 2 sources: 1 good, 0 relaxed, 1 bad; "), std::string::npos) << run.out;
     const std::string content = Query();
     EXPECT_NE(content.find("object PROGRAM#1 \"GOOD\" [GOOD.pli]"), std::string::npos) << content;
-    EXPECT_NE(content.find("object VAZ#2 \"BAD.pli\" [BAD.pli]\n  ParseStatus = \"2\" (integer)"), std::string::npos)
+    EXPECT_NE(content.find("object VAZ#2 \"BAD.pli\" [BAD.pli]\n  from [BAD.pli]\n    ParseStatus = \"2\" (integer)"),
+              std::string::npos)
         << content;
     EXPECT_EQ(content.find("\"BAD\""), std::string::npos) << content;
 }

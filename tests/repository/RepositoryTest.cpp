@@ -3,9 +3,14 @@
 #include "repository/Repository.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 namespace {
 
@@ -53,15 +58,18 @@ TEST_F(RepositoryTest, ObjectsAttributesAndRelationsAreWritten) {
     Write(Source("A.pli", "A", "IN", "B"));
     EXPECT_EQ(repository->Describe(),
               "object DATAPORT#1 \"A.IN\" [A.pli]\n"
-              "  Direction = \"INOUT\" (text)\n"
+              "  from [A.pli]\n"
+              "    Direction = \"INOUT\" (text)\n"
               "object PROGRAM#1 \"A\" [A.pli]\n"
-              "  StatementsNum = \"4\" (integer)\n"
-              "  MainProgram = \"true\" (boolean)\n"
-              "  metric CyclomaticComplexity = 2\n"
+              "  from [A.pli]\n"
+              "    StatementsNum = \"4\" (integer)\n"
+              "    MainProgram = \"true\" (boolean)\n"
+              "    metric CyclomaticComplexity = 2\n"
               "object PROGRAMENTRY#1 \"B\" [A.pli]\n"
               "object VAZ#1 \"A.pli\" [A.pli]\n"
-              "  ParseStatus = \"1\" (integer)\n"
-              "  IncludeStatementsNum = \"0\" (integer)\n"
+              "  from [A.pli]\n"
+              "    ParseStatus = \"1\" (integer)\n"
+              "    IncludeStatementsNum = \"0\" (integer)\n"
               "relation Calls PROGRAM#1 \"A\" -> PROGRAMENTRY#1 \"B\" [A.pli]\n"
               "relation DefinesProgram VAZ#1 \"A.pli\" -> PROGRAM#1 \"A\" [A.pli]\n"
               "relation ReadsDataPort PROGRAM#1 \"A\" -> DATAPORT#1 \"A.IN\" [A.pli]\n");
@@ -116,6 +124,51 @@ TEST_F(RepositoryTest, AFailedWriteLeavesTheRepositoryUnchanged) {
     }
 }
 
+// Two sources defining one program: one PROGRAM object, each source's set
+// apart and named, and the clash reported to the later source, naming the
+// earlier one.
+TEST_F(RepositoryTest, AProgramDefinedByTwoSourcesKeepsEachSourcesSet) {
+    std::vector<ProgramClash> clashes;
+    std::string error;
+    ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "P", "IN", "X"), error, &clashes)) << error;
+    EXPECT_TRUE(clashes.empty());
+    ProgramRecords second = Source("sub/A.pli", "P", "IN", "Y");
+    second.entities[1].attrs[0].value = "9";
+    second.entities[1].metrics[0].value = 5;
+    ASSERT_TRUE(repository->WriteProgram(second, error, &clashes)) << error;
+    ASSERT_EQ(clashes.size(), 1u);
+    EXPECT_EQ(clashes[0].program, "P");
+    EXPECT_EQ(clashes[0].otherSource, "A.pli");
+    const std::string content = repository->Describe();
+    EXPECT_NE(content.find("object PROGRAM#1 \"P\" [A.pli] [sub/A.pli]\n"
+                           "  from [A.pli]\n"
+                           "    StatementsNum = \"4\" (integer)\n"
+                           "    MainProgram = \"true\" (boolean)\n"
+                           "    metric CyclomaticComplexity = 2\n"
+                           "  from [sub/A.pli]\n"
+                           "    StatementsNum = \"9\" (integer)\n"
+                           "    MainProgram = \"true\" (boolean)\n"
+                           "    metric CyclomaticComplexity = 5\n"),
+              std::string::npos)
+        << content;
+    // Verifying the first again reports the clash the other way round.
+    ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "P", "IN", "X"), error, &clashes)) << error;
+    ASSERT_EQ(clashes.size(), 1u);
+    EXPECT_EQ(clashes[0].otherSource, "sub/A.pli");
+}
+
+// No name, value or source can forge a line of the description.
+TEST_F(RepositoryTest, TheDescriptionEscapesWhatItQuotes) {
+    ProgramRecords r = Source("a\nobject VAZ#9 \"forged\".pli", "P\"\\", "IN", "X");
+    r.entities[0].attrs.push_back({"SourceLinesNum", "1\r\x01", 1});
+    Write(r);
+    const std::string content = repository->Describe();
+    EXPECT_EQ(content.find("\nobject VAZ#9"), std::string::npos) << content;
+    EXPECT_NE(content.find("object PROGRAM#1 \"P\\\"\\\\\" [a\\nobject VAZ#9 \\\"forged\\\".pli]\n"), std::string::npos)
+        << content;
+    EXPECT_NE(content.find("SourceLinesNum = \"1\\r\\x01\" (integer)"), std::string::npos) << content;
+}
+
 TEST_F(RepositoryTest, ValuesAreStoredAsTheyAre) {
     const std::string hostile = "X'); DROP TABLE ZvtObjects; --\t\"quoted\"";
     Write(Source("A.pli", hostile, "IN", "B"));
@@ -132,6 +185,124 @@ TEST_F(RepositoryTest, AFileThatIsNoDatabaseIsRefused) {
     std::string error;
     EXPECT_FALSE(Repository::Open(path.string(), model, error));
     EXPECT_NE(error.find("is not a repository"), std::string::npos) << error;
+}
+
+// Runs SQL on the database file outside the repository, as another program would.
+void RunSql(const std::filesystem::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    char* message = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+    sqlite3_free(message);
+    sqlite3_close(db);
+}
+
+std::string Bytes(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A database that is not a workspace is refused by either access, and
+// reading leaves every file as it was.
+TEST_F(RepositoryTest, ForeignDatabasesAreRefusedAndNeverChanged) {
+    struct Case {
+        const char* what;
+        const char* sql;
+        const char* error;
+    };
+    for (const Case& c : {Case{"another program's database", "CREATE TABLE Notes(Text TEXT);", "tables of another kind"},
+                          Case{"a table of another schema", "CREATE TABLE ZvtObjects(Key TEXT);", "is of another kind"},
+                          Case{"an empty database", "", "has no table ZvtObjects"}}) {
+        SCOPED_TRACE(c.what);
+        const auto path = folder / "other.db";
+        std::filesystem::remove(path);
+        std::ofstream(path).close();
+        RunSql(path, c.sql);
+        const std::string before = Bytes(path);
+        std::string error;
+        EXPECT_FALSE(Repository::Open(path.string(), model, error, Repository::Access::Read));
+        EXPECT_NE(error.find("is not a repository"), std::string::npos) << error;
+        EXPECT_TRUE(Bytes(path) == before);
+        if (std::string(c.sql).empty()) continue;  // an empty database is a new workspace to write
+        error.clear();
+        EXPECT_FALSE(Repository::Open(path.string(), model, error, Repository::Access::Write));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_TRUE(Bytes(path) == before);
+    }
+}
+
+// Rows that name a missing object, or a damaged file, are reported, never a crash.
+TEST_F(RepositoryTest, ADamagedWorkspaceIsReported) {
+    Write(Source("A.pli", "A", "IN", "B"));
+    const auto path = folder / "workspace.db";
+    struct Case {
+        const char* what;
+        const char* sql;
+        const char* error;
+    };
+    for (const Case& c :
+         {Case{"an attribute", "INSERT INTO ZvtAttributes VALUES('PROGRAM#7', 'A.pli', 'X', '1', 1, 0);",
+               "an attribute of the missing object PROGRAM#7"},
+          Case{"a metric", "INSERT INTO ZvtMetrics VALUES('PROGRAM#7', 'A.pli', 'X', 1);", "a metric of the missing object"},
+          Case{"a source", "INSERT INTO ZvtObjectSources VALUES('VAZ#7', 'A.pli');", "a source of the missing object"},
+          Case{"a relation", "INSERT INTO ZvtRelations VALUES('Calls', 'PROGRAM#1', 'PROGRAMENTRY#7', 'A.pli');",
+               "a relation of the missing object PROGRAMENTRY#7"}}) {
+        SCOPED_TRACE(c.what);
+        std::string error;
+        auto copy = Repository::Open(path.string(), model, error, Repository::Access::Read);
+        ASSERT_TRUE(copy) << error;
+        RunSql(path, c.sql);
+        try {
+            copy->Describe();
+            ADD_FAILURE() << "no error";
+        } catch (const RepositoryError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.error), std::string::npos) << e.what();
+        }
+        RunSql(path, "DELETE FROM ZvtAttributes WHERE ObjectId LIKE '%#7'; DELETE FROM ZvtMetrics WHERE ObjectId LIKE '%#7';"
+                     "DELETE FROM ZvtObjectSources WHERE ObjectId LIKE '%#7'; DELETE FROM ZvtRelations WHERE ToId LIKE '%#7';");
+    }
+    // A file whose pages were overwritten.
+    repository.reset();
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(100);
+        const std::string junk(3000, '\x5a');
+        file.write(junk.data(), std::streamsize(junk.size()));
+    }
+    std::string error;
+    auto damaged = Repository::Open(path.string(), model, error, Repository::Access::Read);
+    if (damaged) EXPECT_THROW(damaged->Describe(), RepositoryError);
+    else EXPECT_NE(error.find("workspace"), std::string::npos) << error;
+}
+
+// A reader sees each source's records whole, however a writer goes on.
+TEST_F(RepositoryTest, ReadingWhileAnotherProcessWritesSeesWholeSources) {
+    const auto path = (folder / "workspace.db").string();
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        std::string error;
+        auto other = Repository::Open(path, model, error);
+        for (int i = 0; other && i < 40; ++i) {
+            const std::string n = std::to_string(i);
+            other->WriteProgram(Source("S" + n + ".pli", "P" + n, "F", "E" + n), error);
+        }
+        done = true;
+    });
+    int reads = 0;
+    while (!done || reads == 0) {
+        try {
+            for (const RepositoryObject& object : repository->Objects())
+                if (object.type == "PROGRAM") EXPECT_EQ(object.attributes.size(), 2u) << object.name;
+        } catch (const RepositoryError& e) {
+            ADD_FAILURE() << e.what();
+            break;
+        }
+        ++reads;
+    }
+    writer.join();
+    EXPECT_EQ(repository->Objects().size(), 160u);
 }
 
 TEST(RepositoryModelTest, MalformedModelsAreRejected) {

@@ -131,7 +131,7 @@ TEST_F(VerifyAllTest, TheHostRefusesObjectsItCannotVerify) {
              {{"verify", "--objects", "VAZ#1"}, "--objects needs --workspace"},
              {{"verify", "--workspace", QString::fromStdString(db), "--objects"}, "--objects needs at least one"}}) {
         QProcess host;
-        host.start(ZVANALYZE_PATH, c.arguments);
+        host.start(ZVANALYZE_PATH, QStringList{"--project", QString::fromStdString(workspace.string())} + c.arguments);
         ASSERT_TRUE(host.waitForFinished(60000));
         EXPECT_EQ(host.exitCode(), 2);
         const std::string err = host.readAllStandardError().toStdString();
