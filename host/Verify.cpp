@@ -1,5 +1,7 @@
 #include "Verify.h"
 
+#include "VerifyObjects.h"
+
 #include "baselib/ConfinedFiles.h"
 #include "baselib/DataPath.h"
 #include "baselib/Erd.h"
@@ -320,6 +322,7 @@ constexpr NumericOption kNumericOptions[] = {
 
 bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::string& project, VerifyRequest& request,
                          std::string& error) {
+    if (HasObjectsOption(operands)) return ParseObjectOperands(operands, project, request, error);
     request.jobs = int(std::max(1u, std::thread::hardware_concurrency()));
     request.timeLimitSeconds = VerifyRequest().timeLimitSeconds;
     request.memoryLimitMiB = VerifyRequest().memoryLimitMiB;
@@ -375,16 +378,24 @@ int RunVerify(const VerifyRequest& request) {
         std::printf("--- verify %s\n%s", source.c_str(), result.report.c_str());
         std::string error;
         std::vector<ProgramClash> clashes;
+        ProgramRecords adopted;  // with --objects: the records moved under the object
+        const ProgramRecords* records = nullptr;
+        if (result.outcome)
+            records = request.objects.empty() ? &result.outcome->records
+                                              : &(adopted = AdoptRecords(request, finished, *result.outcome));
         if (!result.outcome) {
             std::printf("zvanalyze: %s was not verified: %s\n", source.c_str(), result.failure.c_str());
-        } else if (!repository->WriteProgram(result.outcome->records, error, &clashes)) {
+        } else if (!repository->WriteProgram(*records, error, &clashes)) {
+            std::printf("zvanalyze: %s\n", error.c_str());
+            written = false;
+        } else if (!request.objects.empty() && !KeepDiagnostics(request, finished, result.report, error)) {
             std::printf("zvanalyze: %s\n", error.c_str());
             written = false;
         }
         for (const ProgramClash& clash : clashes)
             std::printf("zvanalyze: warning: %s defines the program %s, which %s defines as well; the records of "
                         "each source are kept apart\n",
-                        result.outcome->records.source.c_str(), clash.program.c_str(), clash.otherSource.c_str());
+                        records->source.c_str(), clash.program.c_str(), clash.otherSource.c_str());
         std::fflush(stdout);
         summary.Add(result);
         progress.Step(++finished, source);

@@ -4,6 +4,7 @@
 // repository by this process alone, in the order the sources were named.
 #include "repository/Records.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,21 @@ struct VerifyOutcome {
 // cannot be used.
 using VerifyOneFn = bool (*)(const std::string& source, VerifyOutcome& outcome);
 
+// A registered object verified from its source (verify --objects).
+struct RegisteredSource {
+    std::string id, type, name;
+    std::string relativePath;  // to the workspace folder, as registered
+    std::string realPath;      // of the source file
+};
+
 struct VerifyRequest {
     std::vector<std::string> sources;
+    // With --objects: the object of each source, in the same order.
+    std::vector<RegisteredSource> objects;
+    std::string projectFolder;  // its real path, to which the sources are relative
+    // Registered members by type and upper-case source path
+    // ("PLIINCLUDE\tSOURCES/PLIINCLUDE/ORDMAP.PLI") -> their name ("ORDMAP.pli").
+    std::map<std::string, std::string> registeredMembers;
     std::string workspace;
     int jobs = 1;
     // A worker that runs longer or holds more memory is stopped and its

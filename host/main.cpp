@@ -94,6 +94,8 @@ int PrintUsage(std::FILE* out) {
                  "                          stay as written, changed include files are written\n"
                  "                          beside OUT)\n"
                  "  verify [--workspace DB] [--jobs N] SOURCE...\n"
+                 "  verify --workspace DB [--jobs N] --objects ID...\n"
+                 "                          verify registered objects from their sources\n"
                  "                          parse and bind every SOURCE (names in the project\n"
                  "                          folder) and write their objects and relations into\n"
                  "                          the workspace repository DB (default workspace.db in\n"

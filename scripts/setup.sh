@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libsqlite3-dev libpugixml-dev libarchive-dev
   libboost-context-dev libqscintilla2-qt6-dev libgraphviz-dev
+  fonts-dejavu-core
 )
 
 missing=()

@@ -1,6 +1,6 @@
 #include "repository/Repository.h"
 
-#include <sqlite3.h>
+#include "repository/Sqlite.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,23 +10,7 @@
 
 namespace {
 
-const char* const kSchema = R"sql(
-CREATE TABLE IF NOT EXISTS ZvtObjects(
-  Id TEXT PRIMARY KEY, Type TEXT NOT NULL, Number INTEGER NOT NULL, Name TEXT NOT NULL,
-  UNIQUE(Type, Name));
-CREATE TABLE IF NOT EXISTS ZvtTypeCounters(Type TEXT PRIMARY KEY, Last INTEGER NOT NULL);
-CREATE TABLE IF NOT EXISTS ZvtObjectSources(
-  ObjectId TEXT NOT NULL, Source TEXT NOT NULL, PRIMARY KEY(ObjectId, Source));
-CREATE TABLE IF NOT EXISTS ZvtAttributes(
-  ObjectId TEXT NOT NULL, Source TEXT NOT NULL, Name TEXT NOT NULL, Value TEXT NOT NULL,
-  Type INTEGER NOT NULL, Position INTEGER NOT NULL, PRIMARY KEY(ObjectId, Source, Name));
-CREATE TABLE IF NOT EXISTS ZvtMetrics(
-  ObjectId TEXT NOT NULL, Source TEXT NOT NULL, Name TEXT NOT NULL, Value REAL NOT NULL,
-  PRIMARY KEY(ObjectId, Source, Name));
-CREATE TABLE IF NOT EXISTS ZvtRelations(
-  Type TEXT NOT NULL, FromId TEXT NOT NULL, ToId TEXT NOT NULL, Source TEXT NOT NULL,
-  PRIMARY KEY(Type, FromId, ToId, Source));
-)sql";
+using namespace repository_sql;
 
 // The tables and the columns this code reads and writes: a workspace whose
 // tables lack any of them is not one of ours.
@@ -42,73 +26,6 @@ constexpr TableColumns kTables[] = {
     {"ZvtMetrics", "ObjectId, Source, Name, Value"},
     {"ZvtRelations", "Type, FromId, ToId, Source"},
 };
-
-struct DbError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
-// One prepared statement; values are bound in order, never pasted.
-class Statement {
-public:
-    Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw DbError(sqlite3_errmsg(db));
-    }
-    ~Statement() { sqlite3_finalize(stmt_); }
-    Statement(const Statement&) = delete;
-    Statement& operator=(const Statement&) = delete;
-
-    Statement& Bind(const std::string& text) {
-        Check(sqlite3_bind_text(stmt_, ++bound_, text.data(), int(text.size()), SQLITE_TRANSIENT));
-        return *this;
-    }
-    Statement& Bind(long long number) {
-        Check(sqlite3_bind_int64(stmt_, ++bound_, number));
-        return *this;
-    }
-    Statement& Bind(double number) {
-        Check(sqlite3_bind_double(stmt_, ++bound_, number));
-        return *this;
-    }
-    // True while a row is there.
-    bool Step() {
-        const int rc = sqlite3_step(stmt_);
-        if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db_));
-        return false;
-    }
-    void Run() {
-        Step();
-        Reset();
-    }
-    void Reset() {
-        sqlite3_reset(stmt_);
-        sqlite3_clear_bindings(stmt_);
-        bound_ = 0;
-    }
-    std::string Text(int column) const {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
-        return text ? std::string(text, std::size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
-    }
-    long long Number(int column) const { return sqlite3_column_int64(stmt_, column); }
-    double Real(int column) const { return sqlite3_column_double(stmt_, column); }
-
-private:
-    void Check(int rc) {
-        if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
-    }
-    sqlite3* db_;
-    sqlite3_stmt* stmt_ = nullptr;
-    int bound_ = 0;
-};
-
-void Exec(sqlite3* db, const char* sql) {
-    char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
-        std::string text = message ? message : "unknown database error";
-        sqlite3_free(message);
-        throw DbError(text);
-    }
-}
 
 constexpr const char* kDefinesProgram = "DefinesProgram";
 
@@ -202,6 +119,8 @@ public:
         }
     }
 
+    // Objects that neither a source nor the user holds any more. Whatever a
+    // user made or touched carries the user's mention and stays.
     void DropUnmentioned() {
         Exec(repo_.db_, "DELETE FROM ZvtObjects WHERE Id NOT IN (SELECT ObjectId FROM ZvtObjectSources)");
     }
@@ -258,11 +177,16 @@ bool HasAnyTable(sqlite3* db) {
     return any.Step();
 }
 
-// Every table with every column this code uses; DbError naming the first
-// that is missing.
-void CheckTables(sqlite3* db) {
+enum class TablesPresent { Some, All };
+
+// Every table (or every table there is) with every column this code uses;
+// DbError naming the first that is missing.
+void CheckTables(sqlite3* db, TablesPresent present) {
     for (const TableColumns& t : kTables) {
-        if (!HasTable(db, t.table)) throw DbError(std::string("it has no table ") + t.table);
+        if (!HasTable(db, t.table)) {
+            if (present == TablesPresent::Some) continue;
+            throw DbError(std::string("it has no table ") + t.table);
+        }
         const std::string probe = std::string("SELECT ") + t.columns + " FROM " + t.table + " LIMIT 0";
         sqlite3_stmt* stmt = nullptr;
         const int rc = sqlite3_prepare_v2(db, probe.c_str(), -1, &stmt, nullptr);
@@ -284,13 +208,15 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
     }
     std::unique_ptr<Repository> repository(new Repository(db, model));
     try {
-        sqlite3_busy_timeout(db, 5000);
-        // Only a new, empty database is given our tables: another program's
-        // database, or a workspace of another schema, is left as it is.
+        // Another program's database, or a workspace of another schema, is
+        // refused before anything is written; an older one of ours is
+        // upgraded (a newer one refused) by a writer, checked by a reader.
         const bool empty = !HasAnyTable(db);
-        if (access == Access::Write && empty) Exec(db, kSchema);
         if (!empty && !HasTable(db, "ZvtObjects")) throw DbError("it holds tables of another kind");
-        CheckTables(db);
+        CheckTables(db, TablesPresent::Some);
+        if (access == Access::Write) PrepareSchema(db);
+        else CheckSchemaVersion(db);
+        CheckTables(db, TablesPresent::All);
         if (access == Access::Write) Exec(db, "PRAGMA foreign_keys = ON");
     } catch (const DbError& e) {
         error = "the workspace " + path + " is not a repository: " + e.what();

@@ -7,6 +7,7 @@
 #include "repository/Export.h"
 #include "repository/Model.h"
 #include "repository/Records.h"
+#include "repository/RepositoryError.h"
 
 #include <memory>
 #include <stdexcept>
@@ -42,11 +43,6 @@ struct RepositoryContent {
     std::vector<RepositoryRelation> relations;  // by type, ends, source
 };
 
-// A workspace that cannot be read: damaged, of another schema, or rows that
-// name an object that is not there.
-struct RepositoryError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
 
 // A program that another source defines as well: each source's records stay
 // apart, under the one PROGRAM object.

@@ -1,0 +1,3 @@
+#pragma once
+// Export macro of libzvcontent.so (built with hidden visibility).
+#define ZVCONTENT_API __attribute__((visibility("default")))

@@ -1,0 +1,139 @@
+#include "methods/Executor.h"
+
+#include "workspace/FrontEnd.h"
+
+#include <thread>
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+constexpr const char* kOperation = "Verify";
+
+}  // namespace
+
+MethodExecutor::MethodExecutor(QString hostPath, QObject* parent) : QObject(parent), hostPath_(std::move(hostPath)) {}
+
+MethodExecutor::~MethodExecutor() {
+    if (IsRunning()) {
+        process_->kill();
+        process_->waitForFinished();
+    }
+}
+
+bool MethodExecutor::IsRunning() const { return process_ && process_->state() != QProcess::NotRunning; }
+
+bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStringList& objectIds) {
+    const MethodsRegistry* methods = frontEnd.Methods();
+    const MethodAction* action = methods ? methods->Action(actionId.toStdString()) : nullptr;
+    auto refuse = [&](const std::string& why) {
+        frontEnd.Log().Add(actionId.toStdString(), 2, {}, why, {});
+        return false;
+    };
+    if (IsRunning()) return refuse("another action is running");
+    if (!action) return refuse("the action " + actionId.toStdString() + " is not in the methods registry");
+    if (action->hostCommand != "verify") return refuse("the action " + action->id + " is not run by the analysis host");
+    if (!frontEnd.Repository()) return refuse("no workspace is open");
+    // Only object ids reach the host's command line, never an option.
+    for (const QString& id : objectIds)
+        if (ObjectModel::TypeOfId(id.toStdString()).empty() || id.startsWith('-'))
+            return refuse("\"" + id.toStdString() + "\" is not an object id");
+    frontEnd_ = &frontEnd;
+    finished_ = false;
+    ids_ = objectIds;
+    done_ = 0;
+    exitCode_ = -1;
+    cancelled_ = false;
+    pending_.clear();
+    frontEnd.SetCancelPressed(false);
+    frontEnd.Progress().Show(int(objectIds.size()));
+    if (objectIds.isEmpty()) {
+        Finish(0);
+        return true;
+    }
+    // The include members are looked up in the folders of the types that
+    // are not verified themselves.
+    QStringList includeFolders;
+    for (const std::string& type : frontEnd.Model().EntityOrder())
+        if (frontEnd.Model().Entity(type)->Has(kLegacy) && !action->AppliesTo(type))
+            includeFolders << Q(frontEnd.SourceDirectory(type));
+    const std::string folder = frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder);
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    arguments_ = QStringList{"--project", Q(folder)};
+    if (!includeFolders.isEmpty()) arguments_ << "--set" << "IncludeDirectories=" + includeFolders.join(',');
+    arguments_ << "verify" << "--jobs" << QString::number(std::min(cores, 4u)) << "--workspace"
+               << Q(folder + "/" + FrontEnd::kRepositoryFile) << "--objects" << objectIds;
+    process_ = std::make_unique<QProcess>();
+    process_->setProcessChannelMode(QProcess::SeparateChannels);
+    connect(process_.get(), &QProcess::readyReadStandardOutput, this, &MethodExecutor::ConsumeOutput);
+    connect(process_.get(), &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        ConsumeOutput();
+        Finish(status == QProcess::NormalExit ? code : -1);
+    });
+    process_->start(hostPath_, arguments_);
+    if (!process_->waitForStarted()) {
+        finished_ = true;
+        frontEnd.Progress().Hide();
+        return refuse("the analysis host " + hostPath_.toStdString() + " cannot be started");
+    }
+    return true;
+}
+
+void MethodExecutor::ConsumeOutput() {
+    if (!process_) return;
+    pending_ += process_->readAllStandardOutput();
+    for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
+        Line(QString::fromUtf8(pending_.left(end)));
+        pending_.remove(0, end + 1);
+    }
+}
+
+// The host prints "--- verify PATH" before each source's report and
+// "status WORD" in it, in the order of the ids.
+void MethodExecutor::Line(const QString& line) {
+    if (!line.startsWith(QLatin1String("status ")) || done_ >= ids_.size()) return;
+    const QString id = ids_[done_++];
+    const QString status = line.mid(7);
+    const int kind = status == QLatin1String("good") ? 0 : status == QLatin1String("relaxed") ? 1 : 2;
+    std::string name = id.toStdString();
+    if (auto object = frontEnd_->Repository()->Object(name)) name = object->name;
+    frontEnd_->Log().Add(kOperation, kind, id.toStdString(), name + ": " + status.toStdString(), {});
+    frontEnd_->Progress().Increase(1);
+    emit sourceVerified(id, status);
+    emit progressed(done_, int(ids_.size()));
+    if (frontEnd_->CancelPressed()) Cancel();
+}
+
+void MethodExecutor::Cancel() {
+    if (!IsRunning()) return;
+    cancelled_ = true;
+    process_->kill();
+}
+
+void MethodExecutor::Finish(int exitCode) {
+    if (finished_) return;
+    finished_ = true;
+    exitCode_ = cancelled_ ? -1 : exitCode;
+    if (cancelled_) frontEnd_->Log().Add(kOperation, -3, {}, "cancelled", {});
+    else if (exitCode < 0 || exitCode >= 2)
+        frontEnd_->Log().Add(kOperation, 2, {}, "the analysis host ended with " + std::to_string(exitCode),
+                             process_ ? process_->readAllStandardError().toStdString() : std::string());
+    frontEnd_->Progress().Hide();
+    frontEnd_->Repository()->PollExternalChanges();
+    emit finished(exitCode_);
+    emit repositoryChanged();
+}
+
+int MethodExecutor::Wait() {
+    while (IsRunning()) {
+        process_->waitForReadyRead(100);
+        ConsumeOutput();
+        if (process_->state() == QProcess::NotRunning) break;
+    }
+    if (process_ && !finished_) {
+        process_->waitForFinished();
+        ConsumeOutput();
+        Finish(process_->exitStatus() == QProcess::NormalExit ? process_->exitCode() : -1);
+    }
+    return exitCode_;
+}

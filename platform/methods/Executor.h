@@ -1,0 +1,57 @@
+#pragma once
+// The method executor: runs an action of the methods registry on a list of
+// object ids. "VerifyAll" runs the analysis host (`zvanalyze verify
+// --objects ID... --workspace DB`) as a child process with an argv, no
+// shell; it steps the progress from the host's output, logs one line per
+// source, can be cancelled (the host writes one transaction per source, so
+// the repository stays consistent), and signals the repository's change at
+// the end.
+#include "methods/Export.h"
+#include "methods/Methods.h"
+
+#include <QObject>
+#include <QProcess>
+#include <QStringList>
+
+#include <memory>
+
+class FrontEnd;
+
+class METHODS_API MethodExecutor : public QObject {
+    Q_OBJECT
+public:
+    // `hostPath`: the analysis host to run.
+    explicit MethodExecutor(QString hostPath, QObject* parent = nullptr);
+    ~MethodExecutor() override;
+
+    // Starts the action; false (with a log entry) when it is unknown, the
+    // workspace is closed or the host cannot start. An empty list finishes
+    // at once.
+    bool Run(const QString& actionId, FrontEnd& frontEnd, const QStringList& objectIds);
+    // Waits for the running action without an event loop (scripts, tests);
+    // the host's exit code, or -1 when it did not end normally.
+    int Wait();
+    void Cancel();
+    bool IsRunning() const;
+    // The arguments the last run gave the host.
+    const QStringList& LastArguments() const { return arguments_; }
+
+signals:
+    void progressed(int done, int total);
+    void sourceVerified(const QString& objectId, const QString& status);
+    void finished(int exitCode);
+    void repositoryChanged();
+
+private:
+    void ConsumeOutput();
+    void Line(const QString& line);
+    void Finish(int exitCode);
+
+    QString hostPath_;
+    std::unique_ptr<QProcess> process_;
+    FrontEnd* frontEnd_ = nullptr;
+    QStringList ids_, arguments_;
+    QByteArray pending_;
+    int done_ = 0, exitCode_ = -1;
+    bool cancelled_ = false, finished_ = true;
+};

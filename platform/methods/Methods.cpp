@@ -1,0 +1,59 @@
+#include "methods/Methods.h"
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+
+bool MethodAction::AppliesTo(const std::string& type) const {
+    return std::find(types.begin(), types.end(), type) != types.end();
+}
+
+bool MethodsRegistry::Load(const std::string& path, std::string& error) {
+    pugi::xml_document document;
+    const pugi::xml_parse_result result = document.load_file(path.c_str());
+    if (!result) {
+        error = "the methods registry " + path + " cannot be read: " + result.description();
+        return false;
+    }
+    return Read(&document, error);
+}
+
+bool MethodsRegistry::Parse(const std::string& text, std::string& error) {
+    pugi::xml_document document;
+    const pugi::xml_parse_result result = document.load_string(text.c_str());
+    if (!result) {
+        error = std::string("the methods registry is no XML: ") + result.description();
+        return false;
+    }
+    return Read(&document, error);
+}
+
+bool MethodsRegistry::Read(const void* data, std::string& error) {
+    const auto& document = *static_cast<const pugi::xml_document*>(data);
+    actions_.clear();
+    for (pugi::xml_node node : document.child("METHODS").children("ACTION")) {
+        MethodAction action{node.attribute("ID").as_string(), node.attribute("CAPTION").as_string(),
+                            node.attribute("HOST").as_string(), node.attribute("PROGID").as_string(), {}};
+        if (action.id.empty() || action.hostCommand.empty() == action.progId.empty()) {
+            error = "methods registry: an action needs an ID and either HOST or PROGID (" + action.id + ")";
+            return false;
+        }
+        if (Action(action.id)) {
+            error = "methods registry: the action " + action.id + " is given twice";
+            return false;
+        }
+        for (pugi::xml_node type : node.children("TYPE")) action.types.push_back(type.attribute("NAME").as_string());
+        actions_.push_back(std::move(action));
+    }
+    if (actions_.empty()) {
+        error = "methods registry: no action";
+        return false;
+    }
+    return true;
+}
+
+const MethodAction* MethodsRegistry::Action(const std::string& id) const {
+    for (const MethodAction& action : actions_)
+        if (action.id == id) return &action;
+    return nullptr;
+}

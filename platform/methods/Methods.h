@@ -1,0 +1,32 @@
+#pragma once
+// The methods registry: the actions the workbench offers on objects, shipped
+// as data (data/methods.xml). An action has an id ("VerifyAll"), a caption,
+// the entity types it applies to, and what runs it: a command of the
+// analysis host, or a component by ProgID.
+#include "methods/Export.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct METHODS_API MethodAction {
+    std::string id, caption;
+    std::string hostCommand;  // "verify": run by the executor through the analysis host
+    std::string progId;       // else: the component that runs it
+    std::vector<std::string> types;
+
+    bool AppliesTo(const std::string& type) const;
+};
+
+class METHODS_API MethodsRegistry {
+public:
+    // <METHODS><ACTION ID= CAPTION= HOST=|PROGID=><TYPE NAME=/>...</ACTION></METHODS>
+    bool Load(const std::string& path, std::string& error);
+    bool Parse(const std::string& text, std::string& error);
+    const MethodAction* Action(const std::string& id) const;
+    const std::vector<MethodAction>& Actions() const { return actions_; }
+
+private:
+    bool Read(const void* document, std::string& error);
+    std::vector<MethodAction> actions_;
+};

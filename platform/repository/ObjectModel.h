@@ -1,0 +1,151 @@
+#pragma once
+// The repository object model: what the workbench and its services read and
+// change in a workspace repository. Objects by id ("TYPE#n"), found by type
+// and name (case ignored), attributes typed by the model, relations by name
+// or by end name, project membership (the relation "BelongsTo", kept in
+// ZvtFolderIncludes), derived files. Everything written here belongs to the
+// user: a verify replaces only its own records and never touches it, and a
+// user's value of an attribute wins over a verify's.
+//
+// Events are delivered after the commit that made them. Changes another
+// process commits are noticed by PollExternalChanges (the database's data
+// version), which a window calls from a timer.
+#include "repository/Export.h"
+#include "repository/Model.h"
+#include "repository/RepositoryError.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+
+
+struct ObjectRef {
+    std::string id, type, name;
+    bool operator==(const ObjectRef&) const = default;
+};
+
+// A derived file of an object: kind '.' file, '/' folder, ':' list file,
+// '*' other; the path relative to the workspace folder.
+struct DerivedFile {
+    char kind = '.';
+    std::string path;
+    bool operator==(const DerivedFile&) const = default;
+};
+
+enum class RepositoryEventKind { Added, Deleted, Modified, Linked, Unlinked, ChangedElsewhere };
+
+struct RepositoryEvent {
+    RepositoryEventKind kind;
+    std::string objectId;   // empty for ChangedElsewhere
+    std::string relation;   // Linked, Unlinked
+    std::string otherId;    // the other end of a link
+};
+
+// Attribute changes of one object, stored together by Post.
+class ObjectEdit {
+public:
+    explicit ObjectEdit(std::string id) : id_(std::move(id)) {}
+    ObjectEdit& Set(const std::string& name, const std::string& value) {
+        values_[name] = value;
+        return *this;
+    }
+    ObjectEdit& Unset(const std::string& name) {
+        values_[name] = std::nullopt;
+        return *this;
+    }
+    const std::string& Id() const { return id_; }
+    const std::map<std::string, std::optional<std::string>>& Values() const { return values_; }
+
+private:
+    std::string id_;
+    std::map<std::string, std::optional<std::string>> values_;
+};
+
+class REPOSITORY_API ObjectModel {
+public:
+    // Opens (creating when missing) the workspace repository; null with
+    // `error` set when it cannot be opened, is not a repository or was made
+    // by a newer version.
+    static std::unique_ptr<ObjectModel> Open(const std::string& path, const RepositoryModel& model, std::string& error);
+    ~ObjectModel();
+    ObjectModel(const ObjectModel&) = delete;
+    ObjectModel& operator=(const ObjectModel&) = delete;
+
+    const RepositoryModel& Model() const { return model_; }
+    // The entity type of an id ("VAZ#3" -> "VAZ"); empty when it is no id.
+    static std::string TypeOfId(const std::string& id);
+
+    std::optional<ObjectRef> Object(const std::string& id) const;
+    std::optional<ObjectRef> FindObject(const std::string& type, const std::string& name) const;
+    // The first object (in creation order) whose attribute `name` holds `value`.
+    std::optional<ObjectRef> FindByAttribute(const std::string& name, const std::string& value) const;
+    bool ObjectExists(const std::string& type, const std::string& name) const { return FindObject(type, name).has_value(); }
+    // A new object of a model type; throws when the type is unknown or an
+    // object of that type and name (case ignored) exists.
+    ObjectRef NewObject(const std::string& type, const std::string& name);
+    // Objects of a type in creation order; within a project when `folderId`
+    // is given.
+    std::vector<ObjectRef> ObjectsOfType(const std::string& type, const std::string& folderId = {}) const;
+    int CountObjects(const std::string& type) const;
+
+    // An attribute's value: the user's when set, else the last verify's;
+    // nullopt when unset (apart from the empty text and zero).
+    std::optional<std::string> Attribute(const std::string& id, const std::string& name) const;
+    // Stores an edit in one transaction: values checked against the type's
+    // attribute definitions (integers and booleans by their form).
+    void Post(const ObjectEdit& edit);
+    // Renames an object (its type and the case-blind uniqueness kept).
+    void Rename(const std::string& id, const std::string& name);
+
+    // Links and unlinks by relation name, or by the name of the far end
+    // ("Included", "Project"); "BelongsTo"/"Project" is the membership.
+    void Link(const std::string& fromId, const std::string& relationOrEnd, const std::string& toId);
+    void Unlink(const std::string& fromId, const std::string& relationOrEnd, const std::string& toId);
+    // The objects at the far end, in creation order; `path` is one name or
+    // several separated by '/', followed step by step.
+    std::vector<ObjectRef> Related(const std::string& id, const std::string& path) const;
+    // Every object this one refers to / that refers to it, in creation order.
+    std::vector<ObjectRef> Referenced(const std::string& id) const;
+    std::vector<ObjectRef> Referring(const std::string& id) const;
+    // The members of a project folder in the order they were included.
+    std::vector<ObjectRef> ContainedObjects(const std::string& folderId) const;
+
+    void AddDerivedFile(const std::string& id, const DerivedFile& file);
+    void RemoveDerivedFile(const std::string& id, const std::string& path);
+    std::vector<DerivedFile> DerivedFiles(const std::string& id) const;
+
+    // Deletes the objects with everything they hold (attributes, relations,
+    // membership); returns their derived files, for the caller to remove.
+    std::vector<DerivedFile> DeleteObjects(const std::vector<std::string>& ids);
+
+    using Listener = std::function<void(const RepositoryEvent&)>;
+    // Returns a key for Unsubscribe.
+    int Subscribe(Listener listener);
+    void Unsubscribe(int key);
+    // True (and a ChangedElsewhere event) when another connection committed
+    // since the last call.
+    bool PollExternalChanges();
+
+private:
+    ObjectModel(sqlite3* db, const RepositoryModel& model);
+    class Transaction;
+    struct LinkTarget;
+    LinkTarget ResolveLink(const std::string& fromType, const std::string& relationOrEnd, const std::string& toType) const;
+    std::vector<ObjectRef> RelatedStep(const std::string& id, const std::string& name) const;
+    std::vector<ObjectRef> Query(const char* sql, const std::string& key) const;
+    void HoldForUser(const std::string& id);
+    void Emit(const std::vector<RepositoryEvent>& events);
+    long long DataVersion() const;
+
+    sqlite3* db_;
+    RepositoryModel model_;
+    std::map<int, Listener> listeners_;
+    int nextListener_ = 1;
+    long long dataVersion_ = 0;
+};

@@ -1,0 +1,98 @@
+// The repository's schema and its versions.
+#include "repository/Sqlite.h"
+
+#include <string>
+
+namespace repository_sql {
+namespace {
+
+// Version 1: the verify records. Version 2: user ownership (the empty
+// owner), project membership, derived files, creation order.
+constexpr int kSchemaVersion = 2;
+
+const char* const kVersion1 = R"sql(
+CREATE TABLE IF NOT EXISTS ZvtObjects(
+  Id TEXT PRIMARY KEY, Type TEXT NOT NULL, Number INTEGER NOT NULL, Name TEXT NOT NULL,
+  UNIQUE(Type, Name));
+CREATE TABLE IF NOT EXISTS ZvtTypeCounters(Type TEXT PRIMARY KEY, Last INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS ZvtObjectSources(
+  ObjectId TEXT NOT NULL, Source TEXT NOT NULL, PRIMARY KEY(ObjectId, Source));
+CREATE TABLE IF NOT EXISTS ZvtAttributes(
+  ObjectId TEXT NOT NULL, Source TEXT NOT NULL, Name TEXT NOT NULL, Value TEXT NOT NULL,
+  Type INTEGER NOT NULL, Position INTEGER NOT NULL, PRIMARY KEY(ObjectId, Source, Name));
+CREATE TABLE IF NOT EXISTS ZvtMetrics(
+  ObjectId TEXT NOT NULL, Source TEXT NOT NULL, Name TEXT NOT NULL, Value REAL NOT NULL,
+  PRIMARY KEY(ObjectId, Source, Name));
+CREATE TABLE IF NOT EXISTS ZvtRelations(
+  Type TEXT NOT NULL, FromId TEXT NOT NULL, ToId TEXT NOT NULL, Source TEXT NOT NULL,
+  PRIMARY KEY(Type, FromId, ToId, Source));
+)sql";
+
+const char* const kVersion2 = R"sql(
+CREATE TABLE IF NOT EXISTS ZvtFolderIncludes(
+  FolderId TEXT NOT NULL, ObjectId TEXT NOT NULL, Position INTEGER NOT NULL,
+  PRIMARY KEY(FolderId, ObjectId));
+CREATE INDEX IF NOT EXISTS ZvxFolderIncludesObject ON ZvtFolderIncludes(ObjectId);
+CREATE TABLE IF NOT EXISTS ZvtDerivedFiles(
+  ObjectId TEXT NOT NULL, Kind TEXT NOT NULL, Path TEXT NOT NULL, PRIMARY KEY(ObjectId, Path));
+CREATE INDEX IF NOT EXISTS ZvxRelationsTo ON ZvtRelations(ToId);
+CREATE INDEX IF NOT EXISTS ZvxObjectsName ON ZvtObjects(Type, Name COLLATE NOCASE);
+)sql";
+
+int UserVersion(sqlite3* db) {
+    Statement version(db, "PRAGMA user_version");
+    version.Step();
+    return int(version.Number(0));
+}
+
+bool HasTables(sqlite3* db) {
+    Statement tables(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+    tables.Step();
+    return tables.Number(0) > 0;
+}
+
+bool HasObjectsTable(sqlite3* db) {
+    Statement tables(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'ZvtObjects'");
+    tables.Step();
+    return tables.Number(0) > 0;
+}
+
+void RefuseNewer(int version) {
+    if (version > kSchemaVersion)
+        throw DbError("it was made by a newer version of the program (schema " + std::to_string(version) +
+                      "; this program reads up to " + std::to_string(kSchemaVersion) + ")");
+}
+
+}  // namespace
+
+void CheckSchemaVersion(sqlite3* db) {
+    sqlite3_busy_timeout(db, 10000);
+    RefuseNewer(UserVersion(db));
+}
+
+void PrepareSchema(sqlite3* db) {
+    sqlite3_busy_timeout(db, 10000);
+    Exec(db, "PRAGMA foreign_keys = ON");
+    Exec(db, "BEGIN IMMEDIATE");
+    try {
+        int version = UserVersion(db);
+        RefuseNewer(version);
+        if (HasTables(db) && !HasObjectsTable(db)) throw DbError("it holds tables of another kind");
+        // A file from before the versions holds version 1's tables.
+        if (version == 0 && HasTables(db)) version = 1;
+        // Version 1's tables are made when missing also in a version 1 file
+        // (a table it never used may not be there).
+        if (version <= 1) Exec(db, kVersion1);
+        if (version < 2) Exec(db, kVersion2);
+        if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
+        Exec(db, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // WAL outside the transaction; a database on a file system without
+    // shared memory stays in its journal mode.
+    sqlite3_exec(db, "PRAGMA journal_mode = WAL", nullptr, nullptr, nullptr);
+}
+
+}  // namespace repository_sql

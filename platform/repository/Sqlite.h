@@ -1,0 +1,90 @@
+#pragma once
+// The thin SQLite layer of the repository: prepared statements with bound
+// values (never pasted), plain statements, and the error they throw.
+#include <sqlite3.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace repository_sql {
+
+struct DbError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// One prepared statement; values are bound in order, never pasted.
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw DbError(sqlite3_errmsg(db));
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(const std::string& text) {
+        Check(sqlite3_bind_text(stmt_, ++bound_, text.data(), int(text.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Statement& Bind(long long number) {
+        Check(sqlite3_bind_int64(stmt_, ++bound_, number));
+        return *this;
+    }
+    Statement& Bind(double number) {
+        Check(sqlite3_bind_double(stmt_, ++bound_, number));
+        return *this;
+    }
+    // True while a row is there.
+    bool Step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db_));
+        return false;
+    }
+    void Run() {
+        Step();
+        Reset();
+    }
+    void Reset() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+        bound_ = 0;
+    }
+    std::string Text(int column) const {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+        return text ? std::string(text, std::size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
+    }
+    bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
+    long long Number(int column) const { return sqlite3_column_int64(stmt_, column); }
+    double Real(int column) const { return sqlite3_column_double(stmt_, column); }
+
+private:
+    void Check(int rc) {
+        if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+    }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_ = nullptr;
+    int bound_ = 0;
+};
+
+inline void Exec(sqlite3* db, const char* sql) {
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        std::string text = message ? message : "unknown database error";
+        sqlite3_free(message);
+        throw DbError(text);
+    }
+}
+
+// Brings the database to the current schema: a new file is made, an older
+// one upgraded in one transaction, a newer one refused. WAL mode and a busy
+// timeout let a reader work while another process writes.
+// A database with tables but none of ours is refused untouched.
+void PrepareSchema(sqlite3* db);
+// For a reader: refuses a schema newer than this program's.
+void CheckSchemaVersion(sqlite3* db);
+
+// The owner key of what a user (not a verify) wrote.
+inline constexpr const char* kUserOwner = "";
+
+}  // namespace repository_sql

@@ -1,0 +1,158 @@
+#pragma once
+// The front-end API object: what the workbench and every component reach the
+// workspace through. It owns the workspace environment: the workspace file
+// NAME.zvp (a settings file whose marker proves it is ours) beside the
+// workspace folder NAME/ with the repository, the workspace options,
+// Projects/, the per-type source folders (made on first use) and Output/.
+// Projects are FOLDER objects of the repository.
+#include "repository/ObjectModel.h"
+#include "workspace/Export.h"
+#include "workspace/Options.h"
+#include "workspace/Strings.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class MethodsRegistry;
+
+// The activity log a window shows; entries go to it as they happen.
+class WORKSPACE_API ActivityLog {
+public:
+    virtual ~ActivityLog() = default;
+    virtual void Open(const std::string& title) = 0;
+    // kind: 0 done, 1 warning, 2 failure, -3 cancelled.
+    virtual void Add(const std::string& operation, int kind, const std::string& objectId, const std::string& text,
+                     const std::string& detail) = 0;
+    virtual void Close(int kind) = 0;
+};
+
+// The progress bar and status line a window shows.
+class WORKSPACE_API ProgressSink {
+public:
+    virtual ~ProgressSink() = default;
+    virtual void Show(int maximum) = 0;
+    virtual void Increase(int step) = 0;
+    virtual void Hide() = 0;
+    virtual void Status(const std::string& text, int panel) = 0;
+};
+
+// A log and a progress that keep what they receive (no window, tests).
+class WORKSPACE_API RecordingLog : public ActivityLog {
+public:
+    struct Entry {
+        std::string operation;
+        int kind;
+        std::string objectId, text, detail;
+    };
+    void Open(const std::string& title) override { titles.push_back(title); }
+    void Add(const std::string& operation, int kind, const std::string& objectId, const std::string& text,
+             const std::string& detail) override {
+        entries.push_back({operation, kind, objectId, text, detail});
+    }
+    void Close(int kind) override { closedWith.push_back(kind); }
+    std::vector<std::string> titles;
+    std::vector<Entry> entries;
+    std::vector<int> closedWith;
+};
+
+class WORKSPACE_API RecordingProgress : public ProgressSink {
+public:
+    void Show(int max) override {
+        maximum = max;
+        value = 0;
+        shown = true;
+    }
+    void Increase(int step) override { value += step; }
+    void Hide() override { shown = false; }
+    void Status(const std::string& text, int) override { status = text; }
+    int maximum = 0, value = 0;
+    bool shown = false;
+    std::string status;
+};
+
+class WORKSPACE_API FrontEnd {
+public:
+    // Kinds of GetZivoName.
+    enum NameKind {
+        kInstallationFolder = 1,
+        kIconFolder = 2,
+        kDataFolder = 3,
+        kWorkspaceFolder = 4,
+        kWorkspaceFile = 5,
+        kOpenWorkspace = 6,
+        kCurrentProject = 7,
+        kUserFolder = 9,
+        kTemplatesFolder = 13,
+    };
+    static constexpr const char* kRepositoryFile = "Repository.db";
+    static constexpr const char* kWorkspaceOptionsFile = "Options.WorkSpace.xml";
+
+    // `dataFolder` holds the shipped data: the repository model, the option
+    // documents and their templates (options/), the string tables (strings/).
+    explicit FrontEnd(std::string dataFolder);
+    ~FrontEnd();
+    FrontEnd(const FrontEnd&) = delete;
+    FrontEnd& operator=(const FrontEnd&) = delete;
+
+    // Reads the model, the global options and the string tables; false with
+    // `error` set when one of them is missing or malformed.
+    bool Start(std::string& error);
+
+    std::string GetZivoName(int kind) const;
+
+    // dir/NAME.zvp and dir/NAME/; refused when either exists. The first
+    // project, named NAME, is made and current.
+    bool CreateWorkspace(const std::string& dir, const std::string& name, std::string& error);
+    // Refuses a file without our marker, or a repository of a newer version.
+    bool OpenWorkspace(const std::string& dir, const std::string& name, std::string& error);
+    bool CloseWorkspace();
+    int State() const { return repository_ ? 1 : 0; }
+
+    ObjectModel* Repository() { return repository_.get(); }
+    const RepositoryModel& Model() const { return model_; }
+    OptionsDocument& GlobalOptions() { return globalOptions_; }
+    OptionsDocument* WorkspaceOptions() { return repository_ ? &workspaceOptions_ : nullptr; }
+    const StringTable& Strings() const { return strings_; }
+
+    bool OpenProject(const std::string& name);
+    bool CreateProject(const std::string& name);
+    bool SetCurrentProject(const std::string& name) { return OpenProject(name); }
+    const std::string& CurrentProjectId() const { return projectId_; }
+
+    // The source folder of an entity type relative to the workspace folder:
+    // the global options' "Directory" of the type, else "Sources/TYPE".
+    std::string SourceDirectory(const std::string& type) const;
+    // A path inside the workspace folder for a stored relative path; nullopt
+    // when it would lead outside (absolute, "..", a link out).
+    std::optional<std::string> WorkspacePath(const std::string& relative) const;
+
+    ActivityLog& Log() { return *log_; }
+    void SetLog(ActivityLog* log) { log_ = log ? log : &defaultLog_; }
+    ProgressSink& Progress() { return *progress_; }
+    void SetProgress(ProgressSink* progress) { progress_ = progress ? progress : &defaultProgress_; }
+    bool CancelPressed() const { return cancelPressed_; }
+    void SetCancelPressed(bool pressed) { cancelPressed_ = pressed; }
+
+    const MethodsRegistry* Methods() const { return methods_; }
+    void SetMethods(const MethodsRegistry* methods) { methods_ = methods; }
+
+private:
+    bool WriteWorkspaceFile(const std::string& path, const std::string& project, std::string& error) const;
+    bool OpenFolder(const std::string& folder, std::string& error);
+    bool ChooseProject(const std::string& fallback);
+
+    std::string dataFolder_;
+    RepositoryModel model_;
+    OptionsDocument globalOptions_, workspaceOptions_;
+    StringTable strings_;
+    std::unique_ptr<ObjectModel> repository_;
+    std::string workspaceFile_, workspaceFolder_, projectId_;
+    RecordingLog defaultLog_;
+    RecordingProgress defaultProgress_;
+    ActivityLog* log_ = &defaultLog_;
+    ProgressSink* progress_ = &defaultProgress_;
+    bool cancelPressed_ = false;
+    const MethodsRegistry* methods_ = nullptr;
+};

@@ -1,0 +1,63 @@
+#include "workspace/Options.h"
+
+#include <filesystem>
+
+bool OptionsDocument::Load(const std::string& path, std::string& error) {
+    const pugi::xml_parse_result result = document_.load_file(path.c_str());
+    if (!result) {
+        error = "the option document " + path + " cannot be read: " + result.description();
+        return false;
+    }
+    path_ = path;
+    return true;
+}
+
+bool OptionsDocument::Save(std::string& error) const {
+    if (path_.empty() || !document_.save_file(path_.c_str(), "  ")) {
+        error = "the option document " + path_ + " cannot be written";
+        return false;
+    }
+    return true;
+}
+
+pugi::xpath_query OptionsDocument::Compile(const std::string& xpath, XPathVariables variables,
+                                           pugi::xpath_variable_set& set) const {
+    for (const auto& [name, value] : variables) set.set(name, value.c_str());
+    return pugi::xpath_query(xpath.c_str(), &set);
+}
+
+std::vector<pugi::xml_node> OptionsDocument::SelectAll(const std::string& xpath, XPathVariables variables,
+                                                       pugi::xml_node from) const {
+    lastError_.clear();
+    pugi::xpath_variable_set set;
+    std::vector<pugi::xml_node> nodes;
+    try {
+        const pugi::xpath_query query = Compile(xpath, variables, set);
+        if (!query) {
+            lastError_ = std::string("malformed query ") + xpath + ": " + query.result().description();
+            return nodes;
+        }
+        const pugi::xml_node context = from ? from : static_cast<const pugi::xml_node&>(document_);
+        for (const pugi::xpath_node& found : context.select_nodes(query)) nodes.push_back(found.node());
+    } catch (const pugi::xpath_exception& e) {
+        lastError_ = std::string("malformed query ") + xpath + ": " + e.what();
+    }
+    return nodes;
+}
+
+pugi::xml_node OptionsDocument::Select(const std::string& xpath, XPathVariables variables, pugi::xml_node from) const {
+    const auto nodes = SelectAll(xpath, variables, from);
+    return nodes.empty() ? pugi::xml_node() : nodes.front();
+}
+
+std::string OptionsDocument::Value(const std::string& xpath, XPathVariables variables) const {
+    return Select(xpath, variables).attribute("VALUE").as_string();
+}
+
+bool EnsureOptionsFile(const std::string& path, const std::string& templatePath, std::string& error) {
+    std::error_code ec;
+    if (std::filesystem::exists(path, ec)) return true;
+    std::filesystem::copy_file(templatePath, path, ec);
+    if (ec) error = "cannot copy the option template " + templatePath + " to " + path + ": " + ec.message();
+    return !ec;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// An option document: an XML document of CASE, LIST, STRINGS, STRING, TEXT,
+// FILE and BOOL elements (global, user, workspace, project). Every query
+// takes its outside values as XPath variables ($type, $name, ...), never
+// pasted into the expression.
+#include "workspace/Export.h"
+
+#include <pugixml.hpp>
+
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+using XPathVariables = std::initializer_list<std::pair<const char*, std::string>>;
+
+class WORKSPACE_API OptionsDocument {
+public:
+    // False with `error` set when the file cannot be read or is no XML.
+    bool Load(const std::string& path, std::string& error);
+    bool Save(std::string& error) const;
+    const std::string& Path() const { return path_; }
+
+    // The first element an XPath selects (empty when none, or when the
+    // expression is malformed: then `LastError` says why).
+    pugi::xml_node Select(const std::string& xpath, XPathVariables variables = {},
+                          pugi::xml_node from = {}) const;
+    std::vector<pugi::xml_node> SelectAll(const std::string& xpath, XPathVariables variables = {},
+                                          pugi::xml_node from = {}) const;
+    // The "VALUE" attribute of the element selected; empty when none.
+    std::string Value(const std::string& xpath, XPathVariables variables = {}) const;
+    const std::string& LastError() const { return lastError_; }
+    pugi::xml_document& Document() { return document_; }
+
+private:
+    pugi::xpath_query Compile(const std::string& xpath, XPathVariables variables,
+                              pugi::xpath_variable_set& set) const;
+    pugi::xml_document document_;
+    std::string path_;
+    mutable std::string lastError_;
+};
+
+// Copies the shipped template to `path` when no file is there yet.
+WORKSPACE_API bool EnsureOptionsFile(const std::string& path, const std::string& templatePath, std::string& error);

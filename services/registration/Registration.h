@@ -1,0 +1,56 @@
+#pragma once
+// The registration service: copies a source file into the source folder of
+// its entity type below the workspace folder, finds or makes the repository
+// object of that type and name, records where the copy and the original
+// live ("Source" relative to the workspace folder, "OriginalSource"), and
+// lets the type's language component accept or refuse the object.
+#include "services/registration/Export.h"
+
+#include <string>
+#include <vector>
+
+class FrontEnd;
+
+// Result flags; a registration returns exactly one of them.
+enum RegistrationResult : unsigned {
+    rNoRefreshNeeded = 0,
+    rOK = 1,
+    rSourceFileIsMissed = 2,
+    rErrorOnCreateSourceDirectory = 4,
+    rFileAllreadyExists = 8,
+    rObjectAllreadyExists = 16,
+    rErrorOnCreateObject = 32,
+    rErrorOnSetSourceAttr = 64,
+    rErrorOnSetOriginalSourceAttr = 128,
+    rUnexpectedRegistrationError = 256,
+    rOriginalSourceUnknown = 512,
+};
+
+class ZVREGISTRATION_API RegistrationService {
+public:
+    static constexpr const char* kProgId = "ZvRegistration.ZvStandard";
+    // The longest source path and relative source path stored.
+    static constexpr std::size_t kMaxPath = 254;
+
+    // Registers, turning any error into rUnexpectedRegistrationError. The
+    // plain copy is the only conversion (encodings come later).
+    RegistrationResult RegisterEx(FrontEnd& frontEnd, const std::string& type, const std::string& name,
+                                  const std::string& sourceFile, bool withEncoding = false);
+    // Registers; errors it does not handle itself (RepositoryError,
+    // std::runtime_error) reach the caller.
+    RegistrationResult Register(FrontEnd& frontEnd, const std::string& type, const std::string& name,
+                                const std::string& sourceFile);
+    // The id the last successful registration produced; empty otherwise.
+    const std::string& RegisteredObjectId() const { return registeredObjectId_; }
+
+    // The bytes of a source as its type stores them (a plain copy).
+    std::vector<char> ReadSource(FrontEnd& frontEnd, const std::string& type, const std::string& path) const;
+    // Copies a source into the workspace; throws with text 509 on failure.
+    void CopySource(FrontEnd& frontEnd, const std::string& type, const std::string& from, const std::string& to) const;
+    // The lines of a source's bytes, without their line ends (LF, CR LF, CR).
+    static std::vector<std::string> ProcessLines(const std::vector<char>& bytes);
+
+private:
+    std::string registeredObjectId_;
+    bool useEncoding_ = false;
+};

@@ -1,0 +1,163 @@
+// The sample application through the workbench's platform without a window:
+// registered, included into the first project and verified by "VerifyAll"
+// through the method executor running the real analysis host.
+#include "WorkbenchSupport.h"
+
+#include "methods/Executor.h"
+
+#include <algorithm>
+
+namespace workbench_test {
+namespace {
+
+class VerifyAllTest : public WorkspaceTest {
+protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        const fs::path samples = ZIVO_SAMPLES_DIR;
+        std::vector<std::string> programs, members;
+        for (const auto& entry : fs::directory_iterator(samples))
+            if (entry.is_regular_file()) programs.push_back(entry.path().string());
+        for (const char* folder : {"include", "VAZ"})
+            for (const auto& entry : fs::directory_iterator(samples / folder)) members.push_back(entry.path().string());
+        // A program whose include member holds an error.
+        WriteFile(root / "extra/BROKEN.pli", " BROKEN: PROC;\n   %INCLUDE FAULTY;\n END BROKEN;\n");
+        WriteFile(root / "extra/FAULTY.pli", "   DCL A FIXED BIN;\n   A = ;\n");
+        programs.push_back((root / "extra/BROKEN.pli").string());
+        members.push_back((root / "extra/FAULTY.pli").string());
+        std::sort(programs.begin(), programs.end());
+
+        Registrator registrator(frontEnd);
+        programIds = registrator.RegisterFiles(programs, "", nullptr);  // by extension
+        memberIds = registrator.RegisterFiles(members, "PLIINCLUDE", nullptr);
+        ASSERT_EQ(programIds.size(), programs.size());
+        ASSERT_EQ(memberIds.size(), members.size());
+        std::vector<std::string> all = programIds;
+        all.insert(all.end(), memberIds.begin(), memberIds.end());
+        ASSERT_TRUE(registrator.IncludeIntoProject(frontEnd.CurrentProjectId(), all, false, ""));
+    }
+
+    int VerifyAll() {
+        MethodExecutor executor(ZVANALYZE_PATH);
+        bool changed = false;
+        QObject::connect(&executor, &MethodExecutor::repositoryChanged, [&] { changed = true; });
+        Registrator registrator(frontEnd);
+        std::vector<std::string> members;
+        for (const ObjectRef& o : Repository().ContainedObjects(frontEnd.CurrentProjectId())) members.push_back(o.id);
+        registrator.VerifyRegisteredObjects(executor, members);
+        const int code = executor.Wait();
+        EXPECT_TRUE(changed);
+        return code;
+    }
+
+    std::string IdOf(const std::string& type, const std::string& name) {
+        auto object = Repository().FindObject(type, name);
+        return object ? object->id : std::string();
+    }
+
+    std::vector<std::string> programIds, memberIds;
+};
+
+TEST_F(VerifyAllTest, EveryProgramIsVerifiedWithItsRecordsStatusAndErrorFile) {
+    EXPECT_EQ(VerifyAll(), 2);  // BROKEN is bad
+    const std::string broken = IdOf("VAZ", "BROKEN.pli");
+    for (const std::string& id : programIds) {
+        SCOPED_TRACE(id);
+        const bool isBroken = id == broken;
+        EXPECT_EQ(Attribute(id, "ParseStatus"), isBroken ? "2" : "1");
+        // A source with messages has its error file, recorded as derived.
+        const bool hasErrorFile = fs::exists(workspace / (Attribute(id, "Source") + ".errors"));
+        EXPECT_EQ(Repository().DerivedFiles(id).empty(), !hasErrorFile);
+    }
+    EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/BILLING.pli.errors"));  // clean
+    // The records of a good program hang under its registered object.
+    const auto defined = Repository().Related(IdOf("VAZ", "ORDERS.pli"), "DefinesProgram");
+    ASSERT_EQ(defined.size(), 1u);
+    EXPECT_EQ(defined.front().name, "ORDERS");
+    // The include members a program names are its registered members.
+    const auto included = Repository().Related(IdOf("VAZ", "PAYROLL.pli"), "Includes");
+    ASSERT_EQ(included.size(), 1u);
+    EXPECT_EQ(included.front().id, IdOf("PLIINCLUDE", "EMPREC.pli"));
+    EXPECT_FALSE(Repository().FindObject("PLIINCLUDE", "EMPREC"));
+    // The error lies in the include member and is reported as its own.
+    const std::string text = ReadFile(workspace / "Sources/VAZ/BROKEN.pli.errors");
+    EXPECT_EQ(text.rfind("\"PLIINCLUDE\" \"FAULTY.pli\" 2 ", 0), 0u) << text;
+    EXPECT_NE(text.find(" error Verify "), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - 2), "\r\n");
+    EXPECT_EQ(Repository().DerivedFiles(broken), (std::vector<DerivedFile>{{'.', "Sources/VAZ/BROKEN.pli.errors"}}));
+    // One log line per program, and the progress went through all of them.
+    const auto verified = std::count_if(log.entries.begin(), log.entries.end(),
+                                        [](const RecordingLog::Entry& e) { return e.operation == "Verify" && !e.objectId.empty(); });
+    EXPECT_EQ(std::size_t(verified), programIds.size());
+    EXPECT_EQ(progress.value, int(programIds.size()));
+    EXPECT_FALSE(progress.shown);
+}
+
+TEST_F(VerifyAllTest, VerifyingAgainKeepsRegistrationMembershipAndUserLinksAndMendedSourcesLoseTheirErrorFile) {
+    const std::string broken = IdOf("VAZ", "BROKEN.pli");
+    const std::string orders = IdOf("VAZ", "ORDERS.pli");
+    const std::string faulty = IdOf("PLIINCLUDE", "FAULTY.pli");
+    VerifyAll();
+    Repository().Link(orders, "Includes", faulty);  // a user link
+    WriteFile(workspace / "Sources/PLIINCLUDE/FAULTY.pli", "   DCL A FIXED BIN;\n   A = 1;\n");
+    EXPECT_EQ(VerifyAll(), 0);
+    EXPECT_EQ(Attribute(broken, "ParseStatus"), "1");
+    EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/BROKEN.pli.errors"));
+    EXPECT_TRUE(Repository().DerivedFiles(broken).empty());
+    for (const std::string& id : programIds) {
+        EXPECT_NE(Attribute(id, "Source"), "<unset>") << id;
+        EXPECT_NE(Attribute(id, "OriginalSource"), "<unset>") << id;
+    }
+    EXPECT_EQ(Repository().ContainedObjects(frontEnd.CurrentProjectId()).size(), programIds.size() + memberIds.size());
+    const auto included = Repository().Related(orders, "Includes");
+    EXPECT_TRUE(std::any_of(included.begin(), included.end(), [&](const ObjectRef& o) { return o.id == faulty; }));
+}
+
+TEST_F(VerifyAllTest, TheHostRefusesObjectsItCannotVerify) {
+    const std::string db = (workspace / FrontEnd::kRepositoryFile).string();
+    const std::string escaping = Repository().NewObject("VAZ", "ESCAPE.pli").id;
+    Repository().Post(ObjectEdit(escaping).Set("Source", "../../etc/passwd"));
+    const std::string folder = Repository().NewObject("FOLDER", "Empty").id;
+    struct Case {
+        QStringList arguments;
+        const char* error;
+    };
+    for (const Case& c : std::vector<Case>{
+             {{"verify", "--workspace", QString::fromStdString(db), "--objects", "VAZ#999"}, "no object VAZ#999"},
+             {{"verify", "--workspace", QString::fromStdString(db), "--objects", QString::fromStdString(escaping)},
+              "lies outside the workspace"},
+             {{"verify", "--workspace", QString::fromStdString(db), "--objects", QString::fromStdString(folder)},
+              "has no source"},
+             {{"verify", "--objects", "VAZ#1"}, "--objects needs --workspace"},
+             {{"verify", "--workspace", QString::fromStdString(db), "--objects"}, "--objects needs at least one"}}) {
+        QProcess host;
+        host.start(ZVANALYZE_PATH, QStringList{"--project", QString::fromStdString(workspace.string())} + c.arguments);
+        ASSERT_TRUE(host.waitForFinished(60000));
+        EXPECT_EQ(host.exitCode(), 2);
+        const std::string err = host.readAllStandardError().toStdString();
+        EXPECT_NE(err.find(c.error), std::string::npos) << err;
+    }
+}
+
+TEST_F(VerifyAllTest, ACancelledRunLeavesEverySourceWholeAndIsLogged) {
+    MethodExecutor executor(ZVANALYZE_PATH);
+    QStringList ids;
+    for (const std::string& id : programIds) ids << QString::fromStdString(id);
+    frontEnd.SetCancelPressed(false);
+    ASSERT_TRUE(executor.Run("VerifyAll", frontEnd, ids));
+    executor.Cancel();
+    EXPECT_EQ(executor.Wait(), -1);
+    EXPECT_EQ(log.entries.back().kind, -3);
+    // Whatever was written is whole: a verified program has its records.
+    for (const std::string& id : programIds) {
+        if (Attribute(id, "ParseStatus") == "1") {
+            EXPECT_FALSE(Repository().Related(id, "DefinesProgram").empty()) << id;
+        }
+    }
+    EXPECT_FALSE(executor.Run("NoSuchAction", frontEnd, ids));
+    EXPECT_FALSE(executor.Run("VerifyAll", frontEnd, {"--workspace", "/tmp/other.db"}));
+    EXPECT_NE(log.entries.back().text.find("is not an object id"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace workbench_test

@@ -1,0 +1,91 @@
+#pragma once
+// The workbench tests' kit: Qt on the offscreen platform with a temporary
+// home and configuration folder, and a fresh workspace per test.
+#include "frontend/content/Registrator.h"
+#include "methods/Methods.h"
+#include "workspace/FrontEnd.h"
+#include "workspace/OptionQueries.h"
+
+#include <QCoreApplication>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+
+namespace workbench_test {
+
+namespace fs = std::filesystem;
+
+inline fs::path MakeTempFolder(const char* prefix) {
+    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return pattern;
+}
+
+class QtEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        home_ = MakeTempFolder("zvhome");
+        setenv("HOME", home_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        static int argc = 1;
+        static char name[] = "workbench_tests";
+        static char* argv[] = {name, nullptr};
+        app_ = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    void TearDown() override {
+        app_.reset();
+        fs::remove_all(home_);
+    }
+    static const fs::path& Home() { return home_; }
+
+private:
+    static inline fs::path home_;
+    std::unique_ptr<QCoreApplication> app_;
+};
+
+inline void WriteFile(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+inline std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// A workspace "Bank" created in a temporary folder, with the shipped methods.
+class WorkspaceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = MakeTempFolder("zvws");
+        std::string error;
+        ASSERT_TRUE(frontEnd.Start(error)) << error;
+        ASSERT_TRUE(methods.Load(std::string(ZIVO_DATA_DIR) + "/methods.xml", error)) << error;
+        frontEnd.SetMethods(&methods);
+        frontEnd.SetLog(&log);
+        frontEnd.SetProgress(&progress);
+        ASSERT_TRUE(frontEnd.CreateWorkspace(root.string(), "Bank", error)) << error;
+        workspace = root / "Bank";
+    }
+    void TearDown() override {
+        frontEnd.CloseWorkspace();
+        if (!getenv("ZIVO_KEEP_WORKSPACE")) fs::remove_all(root);
+    }
+    ObjectModel& Repository() { return *frontEnd.Repository(); }
+    std::string Attribute(const std::string& id, const std::string& name) {
+        return Repository().Attribute(id, name).value_or("<unset>");
+    }
+
+    FrontEnd frontEnd{ZIVO_DATA_DIR};
+    MethodsRegistry methods;
+    RecordingLog log;
+    RecordingProgress progress;
+    fs::path root, workspace;
+};
+
+}  // namespace workbench_test

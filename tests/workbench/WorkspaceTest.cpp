@@ -1,0 +1,167 @@
+// The workspace environment, settings, option documents and the component
+// registry.
+#include "WorkbenchSupport.h"
+
+#include "components/Protocols.h"
+#include "components/Registry.h"
+#include "workspace/OptionQueries.h"
+#include "workspace/RepositoryWatcher.h"
+#include "workspace/Settings.h"
+
+#include <QObject>
+#include <QThread>
+
+namespace workbench_test {
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const qt = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+TEST_F(WorkspaceTest, CreateLaysOutTheWorkspaceAndOpenFindsItsProject) {
+    for (const char* made : {"Bank.zvp", "Bank/Repository.db", "Bank/Options.WorkSpace.xml", "Bank/Projects/Bank", "Bank/Output"})
+        EXPECT_TRUE(fs::exists(root / made)) << made;
+    EXPECT_FALSE(fs::exists(workspace / "Sources"));  // source folders come on first use
+    EXPECT_EQ(frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder), workspace.string());
+    EXPECT_EQ(frontEnd.GetZivoName(FrontEnd::kOpenWorkspace), (root / "Bank.zvp").string());
+    EXPECT_EQ(frontEnd.GetZivoName(FrontEnd::kCurrentProject), "Bank");
+    ASSERT_TRUE(frontEnd.CreateProject("Second"));
+    EXPECT_EQ(frontEnd.GetZivoName(FrontEnd::kCurrentProject), "Second");
+
+    std::string error;
+    ASSERT_TRUE(frontEnd.CloseWorkspace());
+    EXPECT_EQ(frontEnd.State(), 0);
+    ASSERT_TRUE(frontEnd.OpenWorkspace(root.string(), "Bank", error)) << error;
+    EXPECT_EQ(frontEnd.GetZivoName(FrontEnd::kCurrentProject), "Second");  // the last current project
+    EXPECT_FALSE(frontEnd.CreateWorkspace(root.string(), "Bank", error));
+    EXPECT_NE(error.find("exists already"), std::string::npos) << error;
+}
+
+TEST_F(WorkspaceTest, AFolderWithoutOurMarkerIsNotOpened) {
+    std::string error;
+    fs::create_directories(root / "Foreign");
+    WriteFile(root / "Foreign.zvp", "[Workspace]\nMarker=SomethingElse\n");
+    EXPECT_FALSE(frontEnd.OpenWorkspace(root.string(), "Foreign", error));
+    EXPECT_NE(error.find("is not a workspace file of this program"), std::string::npos) << error;
+    EXPECT_FALSE(fs::exists(root / "Foreign" / "Repository.db"));
+    EXPECT_FALSE(frontEnd.OpenWorkspace(root.string(), "Missing", error));
+    for (const char* name : {"", "..", "a/b"}) EXPECT_FALSE(frontEnd.CreateWorkspace(root.string(), name, error)) << name;
+}
+
+TEST_F(WorkspaceTest, StoredPathsStayInsideTheWorkspace) {
+    fs::create_symlink("/tmp", workspace / "out");
+    EXPECT_EQ(frontEnd.WorkspacePath("Sources\\VAZ\\A.pli"), (workspace / "Sources/VAZ/A.pli").string());
+    for (const char* outside : {"/etc/passwd", "../Bank.zvp", "Sources/../../x", "out/x", ""})
+        EXPECT_FALSE(frontEnd.WorkspacePath(outside)) << outside;
+}
+
+TEST_F(WorkspaceTest, TheWatcherSignalsOwnChangesAndPollsForOthers) {
+    RepositoryWatcher watcher(Repository(), 5);
+    QStringList seen;
+    QObject::connect(&watcher, &RepositoryWatcher::objectAdded, [&](const QString& id) { seen << "added " + id; });
+    QObject::connect(&watcher, &RepositoryWatcher::objectsLinked,
+                     [&](const QString& from, const QString& relation, const QString& to) {
+                         seen << from + " " + relation + " " + to;
+                     });
+    QObject::connect(&watcher, &RepositoryWatcher::changedElsewhere, [&] { seen << "elsewhere"; });
+    const std::string id = Repository().NewObject("VAZ", "A.pli").id;
+    Repository().Link(id, "BelongsTo", frontEnd.CurrentProjectId());
+    std::string error;
+    auto other = ObjectModel::Open((workspace / FrontEnd::kRepositoryFile).string(), frontEnd.Model(), error);
+    ASSERT_TRUE(other) << error;
+    other->NewObject("VAZ", "B.pli");
+    for (int i = 0; i < 200 && !seen.contains("elsewhere"); ++i) {
+        QThread::msleep(5);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(seen, (QStringList{"added VAZ#1", "VAZ#1 BelongsTo FOLDER#1", "elsewhere"}));
+}
+
+TEST(WorkbenchSettingsTest, SettingsLiveInTheUsersConfigurationFolder) {
+    UserSettings::SetValue("Registration", "Directory", "/src");
+    UserSettings::SetValue("Browser\\Tree View", "Width", "200");
+    EXPECT_EQ(UserSettings::Value("Registration", "Directory"), "/src");
+    EXPECT_EQ(UserSettings::Value("Browser\\Tree View", "Width"), "200");
+    EXPECT_TRUE(UserSettings::FilePath().startsWith(QString::fromStdString(QtEnvironment::Home().string())))
+        << UserSettings::FilePath().toStdString();
+    UserSettings::RemoveSection("Browser");
+    EXPECT_EQ(UserSettings::Value("Browser\\Tree View", "Width", "none"), "none");
+    EXPECT_EQ(UserSettings::Value("Registration", "Directory"), "/src");
+}
+
+// Every query the code makes finds its element in the shipped documents.
+TEST_F(WorkspaceTest, EveryOptionQueryFindsItsElementInTheShippedDocuments) {
+    using namespace option_queries;
+    OptionsDocument& global = frontEnd.GlobalOptions();
+    OptionsDocument& options = *frontEnd.WorkspaceOptions();
+    EXPECT_TRUE(global.Select(kSourceDirectory, {{"type", "VAZ"}})) << global.LastError();
+    EXPECT_FALSE(global.SelectAll(kVerifiedTypes).empty()) << global.LastError();
+    const pugi::xml_node list = options.Select(kExtensionList);
+    ASSERT_TRUE(list) << options.LastError();
+    for (const std::string& type : frontEnd.Model().EntityOrder())
+        if (frontEnd.Model().Entity(type)->Has(kLegacy)) {
+            const pugi::xml_node entry = options.Select(kExtensionEntry, {{"type", type}}, list);
+            ASSERT_TRUE(entry) << type;
+            EXPECT_FALSE(options.SelectAll(kExtensionStrings, {}, entry).empty()) << type;
+        }
+    EXPECT_TRUE(options.Select(kIgnoreUnknownExtensions)) << options.LastError();
+    // A hostile value stays a value.
+    EXPECT_FALSE(global.Select(kSourceDirectory, {{"type", "VAZ' or '1'='1"}}));
+    EXPECT_FALSE(global.Select("//CASE[").attribute("NAME"));
+    EXPECT_NE(global.LastError().find("malformed query"), std::string::npos);
+}
+
+TEST(WorkbenchStringsTest, TablesFillPlaceholdersAndRejectMalformedLines) {
+    StringTable table;
+    std::string error;
+    ASSERT_TRUE(table.Parse("# comment\n509\tUnable to copy file from %1 to %2\n549\tA %1,\\n\\rB %2\n", error)) << error;
+    EXPECT_EQ(table.Fill(509, {"a", "b"}), "Unable to copy file from a to b");
+    EXPECT_EQ(table.Fill(549, {"x"}), "A x,\n\rB %2");
+    EXPECT_EQ(table.Text(1), "");
+    for (const char* bad : {"12 no tab\n", "x\ttext\n", "1\ta\n1\tb\n"}) EXPECT_FALSE(table.Parse(bad, error)) << bad;
+}
+
+// A component that records what it receives.
+class RecordingComponent : public QObject, public LanguageComponent {
+    Q_OBJECT
+public:
+    Q_INVOKABLE int Add(int a, int b) { return a + b; }
+    Q_INVOKABLE QString Echo(const QString& text) { return "echo:" + text; }
+    bool OnObjectRegister(FrontEnd&, QString& objectId) override {
+        seen << objectId;
+        return true;
+    }
+    QStringList seen;
+public slots:
+    void Reset() { seen.clear(); }
+};
+
+TEST(ComponentRegistryTest, CreatesByProgIdAndCallsOnlyInvokableMembersByName) {
+    ComponentRegistry& registry = ComponentRegistry::Instance();
+    ASSERT_TRUE(RegisterComponent<RecordingComponent>("Test.Recording"));
+    EXPECT_FALSE(RegisterComponent<RecordingComponent>("Test.Recording"));  // the first stays
+    EXPECT_TRUE(registry.Has("Test.Recording"));
+    EXPECT_FALSE(registry.Create("No.Such.Component"));
+    auto component = registry.Create("Test.Recording");
+    ASSERT_TRUE(component);
+    EXPECT_TRUE(ProtocolOf<LanguageComponent>(component.get()));
+    EXPECT_FALSE(ProtocolOf<Archive>(component.get()));
+
+    QVariant result;
+    QString error;
+    ASSERT_TRUE(InvokeByName(component.get(), "Add", {2, "40"}, &result, error)) << error.toStdString();
+    EXPECT_EQ(result.toInt(), 42);
+    ASSERT_TRUE(InvokeByName(component.get(), "Echo", {"x"}, &result, error)) << error.toStdString();
+    EXPECT_EQ(result.toString(), "echo:x");
+    // Slots, inherited members and unknown names are not reachable from data.
+    for (const char* member : {"Reset", "deleteLater", "destroyed", "Nothing"})
+        EXPECT_FALSE(InvokeByName(component.get(), member, {}, &result, error)) << member;
+    EXPECT_FALSE(InvokeByName(component.get(), "Add", {1}, &result, error));  // wrong count
+    EXPECT_FALSE(InvokeByName(component.get(), "Add", {1, "one"}, &result, error));  // does not convert
+    EXPECT_FALSE(InvokeByName(nullptr, "Add", {1, 2}, &result, error));
+    registry.Unregister("Test.Recording");
+    EXPECT_FALSE(registry.Has("Test.Recording"));
+}
+
+}  // namespace
+}  // namespace workbench_test
+
+#include "WorkspaceTest.moc"
