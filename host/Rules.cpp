@@ -16,6 +16,7 @@
 #include "pliflow/PliFlow.h"
 #include "repository/Repository.h"
 #include "servicelib/DataSerializer.h"
+#include "servicelib/GdfDB.h"
 
 #include <unistd.h>
 
@@ -118,6 +119,31 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
     return true;
 }
 
+// The cross-reference lists earlier runs left in the workspace, as this run
+// starts with them; false with a message when they cannot be read.
+bool LoadCrossReferenceLists(const Repository& repository) {
+    GdfDB::ResetCWLists();
+    try {
+        for (const auto& [name, records] : repository.ReadCrossReferenceLists())
+            GdfDB::SetCWList(String(name), std::vector<String>(records.begin(), records.end()));
+        return true;
+    } catch (const RepositoryError& e) {
+        std::printf("zvanalyze: %s\n", e.what());
+        return false;
+    }
+}
+
+// The lists of the run replace the stored ones of the same name.
+bool SaveCrossReferenceLists(Repository& repository, std::string& error) {
+    CrossReferenceLists lists;
+    for (const auto& [name, records] : GdfDB::CWLists()) {
+        std::vector<std::string>& texts = lists[name.ToConstChar()];
+        texts.reserve(records.size());
+        for (const String& record : records) texts.emplace_back(record.ToConstChar());
+    }
+    return repository.ReplaceCrossReferenceLists(lists, error);
+}
+
 int ReturnCode() {
     int code = 0;
     for (const ReportedMessage& m : ErrorTable->Messages()) code = std::max(code, m.severity >= 4 ? 2 : m.severity == 3 ? 1 : 0);
@@ -147,14 +173,16 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         // Records and models go by the source's name in the project, however
         // it was spelled, as verify saved them.
         const std::string name = NormalProjectPath(String(source)).ToConstChar();
-        const bool ran = RunOne(request, name);
+        const bool loaded = LoadCrossReferenceLists(*repository);
+        const bool ran = loaded && RunOne(request, name);
         SetProgram(nullptr);
         std::fflush(stdout);
         print();
         int code = ran ? ReturnCode() : 2;
         if (ran && code < 2) {
             const std::string owner = name + ":" + request.mode;
-            if (!repository->WriteProgram(RecordsFromErd(*Erd, owner), error)) {
+            if (!repository->WriteProgram(RecordsFromErd(*Erd, owner), error) ||
+                !SaveCrossReferenceLists(*repository, error)) {
                 std::printf("zvanalyze: %s\n", error.c_str());
                 code = 2;
             }

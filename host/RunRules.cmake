@@ -4,7 +4,9 @@
 # component list and a SLICE record, and keeps the procedures that deadcode
 # marked (a "Gen" run regenerates the model as saved; leaving dead code out
 # is the dead-code regeneration's work); a model damaged by one byte fails the
-# run with 19201 and writes nothing. The outputs stay in WORK.
+# run with 19201 and writes nothing. The cross-reference lists an earlier run
+# left in the workspace are read by each run and kept in order; one with a
+# lost record fails the run before it starts. The outputs stay in WORK.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY_FILE ${SAMPLES}/TARIFF.pli ${WORK}/TARIFF.pli)
@@ -34,6 +36,17 @@ run(query 0 query --workspace ${workspace})
 string(FIND "${query}" "Source = \"Models/TARIFF.pli.tree\" (text)" at)
 expect("the program record does not name the model:\n${query}" NOT at EQUAL -1)
 
+# sql(NAME STATEMENTS): runs them on the workspace, the output in ${NAME}.
+find_program(SQLITE3 sqlite3 REQUIRED)
+function(sql name statements)
+  execute_process(COMMAND ${SQLITE3} ${workspace} "${statements}" OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  RESULT_VARIABLE code)
+  expect("sqlite3 failed on ${statements}:\n${err}" code EQUAL 0)
+  set(${name} "${out}" PARENT_SCOPE)
+endfunction()
+set(lists "SELECT Name || '|' || Position || '|' || Record FROM ZvtCrossRefLists ORDER BY Name, Position;")
+sql(seeded "INSERT INTO ZvtCrossRefLists VALUES('Earlier', 0, '1   :00000007'), ('Earlier', 1, '1   :00000003');")
+
 run(deadcode 0 rules deadcode --workspace ${workspace} TARIFF.pli)
 if(NOT deadcode STREQUAL "Dead internal: OLD_RATE (0, 26, 1)\nDead internal: OLD_SURCHARGE (0, 31, 1)\nreturn code 0\n")
   message(FATAL_ERROR "deadcode printed:\n${deadcode}")
@@ -60,6 +73,21 @@ foreach(line "object SLICE#1 \"A-B\" [TARIFF.pli:generate]" "Components = \"out/
   string(FIND "${query}" "${line}" at)
   expect("no ${line} in the workspace:\n${query}" NOT at EQUAL -1)
 endforeach()
+sql(kept "${lists}")
+expect("the earlier run's list was not kept:\n${kept}" kept STREQUAL "Earlier|0|1   :00000007\nEarlier|1|1   :00000003\n")
+
+# A list with a lost record: refused before the run, nothing written.
+file(COPY_FILE ${WORK}/Models/TARIFF.pli.tree ${WORK}/tree-before)
+sql(gap "DELETE FROM ZvtCrossRefLists WHERE Position = 0;")
+run(gap 2 rules deadcode --workspace ${workspace} TARIFF.pli)
+string(FIND "${gap}" "the cross-reference list Earlier has no record at position 0" refused)
+expect("the damaged list was not refused:\n${gap}" NOT refused EQUAL -1)
+execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${WORK}/tree-before ${WORK}/Models/TARIFF.pli.tree
+                RESULT_VARIABLE changed)
+expect("a refused run changed the model" changed EQUAL 0)
+sql(after "${lists}")
+expect("a refused run changed the lists:\n${after}" after STREQUAL "Earlier|1|1   :00000003\n")
+sql(restored "INSERT INTO ZvtCrossRefLists VALUES('Earlier', 0, '1   :00000007');")
 
 # One byte changed in the model: refused, nothing written.
 file(REMOVE_RECURSE ${WORK}/out)

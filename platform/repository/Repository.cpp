@@ -374,3 +374,67 @@ std::string Repository::Describe() const {
                Escaped(r.toId) + " " + Quoted(names[r.toId]) + " [" + Escaped(r.source) + "]\n";
     return out;
 }
+
+namespace {
+
+bool HasCrossReferenceLists(sqlite3* db) {
+    Statement table(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'ZvtCrossRefLists'");
+    table.Step();
+    return table.Number(0) > 0;
+}
+
+// The positions of a list run 0, 1, ...: a gap means a lost record.
+CrossReferenceLists ReadLists(sqlite3* db) {
+    CrossReferenceLists lists;
+    if (!HasCrossReferenceLists(db)) return lists;
+    Statement rows(db, "SELECT Name, Position, Record FROM ZvtCrossRefLists ORDER BY Name, Position");
+    while (rows.Step()) {
+        std::vector<std::string>& records = lists[rows.Text(0)];
+        if (rows.Number(1) != static_cast<long long>(records.size()))
+            throw DbError("the cross-reference list " + rows.Text(0) + " has no record at position " +
+                          std::to_string(records.size()));
+        records.push_back(rows.Text(2));
+    }
+    return lists;
+}
+
+}  // namespace
+
+CrossReferenceLists Repository::ReadCrossReferenceLists() const {
+    try {
+        Exec(db_, "BEGIN");
+        CrossReferenceLists lists = ReadLists(db_);
+        Exec(db_, "COMMIT");
+        return lists;
+    } catch (const DbError& e) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw RepositoryError(std::string("the workspace cannot be read: ") + e.what());
+    }
+}
+
+bool Repository::ReplaceCrossReferenceLists(const CrossReferenceLists& lists, std::string& error) {
+    try {
+        Exec(db_, "BEGIN IMMEDIATE");
+    } catch (const DbError& e) {
+        error = e.what();
+        return false;
+    }
+    try {
+        Statement drop(db_, "DELETE FROM ZvtCrossRefLists WHERE Name = ?");
+        Statement insert(db_, "INSERT INTO ZvtCrossRefLists(Name, Position, Record) VALUES(?, ?, ?)");
+        int rows = 0;
+        for (const auto& [name, records] : lists) {
+            drop.Bind(name).Run();
+            for (std::size_t at = 0; at < records.size(); ++at) {
+                if (failAfterRows_ >= 0 && rows++ >= failAfterRows_) throw DbError("write failure (test)");
+                insert.Bind(name).Bind(static_cast<long long>(at)).Bind(records[at]).Run();
+            }
+        }
+        Exec(db_, "COMMIT");
+        return true;
+    } catch (const DbError& e) {
+        error = std::string("the cross-reference lists were not written: ") + e.what();
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
+    }
+}

@@ -9,6 +9,7 @@
 #include "repository/Records.h"
 #include "repository/RepositoryError.h"
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,10 @@ struct RepositoryContent {
     std::vector<RepositoryRelation> relations;  // by type, ends, source
 };
 
+
+// The flow database's named cross-reference lists: each list's records in
+// order, by list name.
+using CrossReferenceLists = std::map<std::string, std::vector<std::string>>;
 
 // A program that another source defines as well: each source's records stay
 // apart, under the one PROGRAM object.
@@ -80,6 +85,14 @@ public:
     // Names, values and sources have quotes, backslashes and control
     // characters escaped, so no content can make a line of its own.
     std::string Describe() const;
+
+    // Every stored cross-reference list; RepositoryError when they cannot be
+    // read or a list has a gap. A workspace from before the lists has none.
+    CrossReferenceLists ReadCrossReferenceLists() const;
+    // Replaces, in one transaction, each stored list named in `lists` by its
+    // records there; lists not named stay. A failure leaves them as they were
+    // and returns false with `error` set.
+    bool ReplaceCrossReferenceLists(const CrossReferenceLists& lists, std::string& error);
 
     // Tests: the write fails after this many rows (-1: never).
     void FailWriteAfterRows(int rows) { failAfterRows_ = rows; }

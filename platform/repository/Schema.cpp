@@ -7,8 +7,9 @@ namespace repository_sql {
 namespace {
 
 // Version 1: the verify records. Version 2: user ownership (the empty
-// owner), project membership, derived files, creation order.
-constexpr int kSchemaVersion = 2;
+// owner), project membership, derived files, creation order. Version 3: the
+// flow database's named cross-reference lists, kept between rules runs.
+constexpr int kSchemaVersion = 3;
 
 const char* const kVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtObjects(
@@ -37,6 +38,11 @@ CREATE TABLE IF NOT EXISTS ZvtDerivedFiles(
   ObjectId TEXT NOT NULL, Kind TEXT NOT NULL, Path TEXT NOT NULL, PRIMARY KEY(ObjectId, Path));
 CREATE INDEX IF NOT EXISTS ZvxRelationsTo ON ZvtRelations(ToId);
 CREATE INDEX IF NOT EXISTS ZvxObjectsName ON ZvtObjects(Type, Name COLLATE NOCASE);
+)sql";
+
+const char* const kVersion3 = R"sql(
+CREATE TABLE IF NOT EXISTS ZvtCrossRefLists(
+  Name TEXT NOT NULL, Position INTEGER NOT NULL, Record TEXT NOT NULL, PRIMARY KEY(Name, Position));
 )sql";
 
 int UserVersion(sqlite3* db) {
@@ -84,6 +90,7 @@ void PrepareSchema(sqlite3* db) {
         // (a table it never used may not be there).
         if (version <= 1) Exec(db, kVersion1);
         if (version < 2) Exec(db, kVersion2);
+        if (version < 3) Exec(db, kVersion3);
         if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");
     } catch (...) {

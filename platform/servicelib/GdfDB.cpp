@@ -62,3 +62,5 @@ void GdfDB::ResetCWLists() {
     Current().reset();
     Lists().clear();
 }
+
+void GdfDB::SetCWList(const String& name, std::vector<String> records) { Lists()[name] = std::move(records); }

@@ -24,4 +24,6 @@ public:
     // Every list of the run, by name, and a new run.
     static const std::map<String, std::vector<String>>& CWLists();
     static void ResetCWLists();
+    // A list as an earlier run left it, set before this run reads it.
+    static void SetCWList(const String& name, std::vector<String> records);
 };

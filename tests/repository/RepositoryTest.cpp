@@ -277,6 +277,52 @@ TEST_F(RepositoryTest, ADamagedWorkspaceIsReported) {
     else EXPECT_NE(error.find("workspace"), std::string::npos) << error;
 }
 
+// A run's lists replace the stored ones of the same name, whole and in order;
+// the others stay; a failed write keeps them all; a list with a lost record
+// is refused; a workspace from before the lists reads as none and gains them.
+TEST_F(RepositoryTest, CrossReferenceListsAreReplacedWholeByName) {
+    std::string error;
+    ASSERT_TRUE(repository->ReplaceCrossReferenceLists(
+        {{"Results", {"1   :7", "1   :3", "2   :9"}}, {"Starts", {"1   :1"}}}, error)) << error;
+    // Shorter than before, so a stale tail would show; 'x' is no SQL.
+    ASSERT_TRUE(repository->ReplaceCrossReferenceLists({{"Results", {"2   :4", "x'); DROP TABLE ZvtObjects; --"}}}, error))
+        << error;
+    const CrossReferenceLists expected{{"Results", {"2   :4", "x'); DROP TABLE ZvtObjects; --"}}, {"Starts", {"1   :1"}}};
+    EXPECT_EQ(repository->ReadCrossReferenceLists(), expected);
+
+    repository->FailWriteAfterRows(1);
+    EXPECT_FALSE(repository->ReplaceCrossReferenceLists({{"Results", {"a", "b"}}, {"Starts", {}}}, error));
+    EXPECT_NE(error.find("cross-reference lists were not written"), std::string::npos) << error;
+    repository->FailWriteAfterRows(-1);
+    EXPECT_EQ(repository->ReadCrossReferenceLists(), expected);
+    // An empty list is replaced by nothing and so reads as gone.
+    ASSERT_TRUE(repository->ReplaceCrossReferenceLists({{"Starts", {}}}, error)) << error;
+    EXPECT_EQ(repository->ReadCrossReferenceLists().count("Starts"), 0u);
+
+    const auto path = folder / "workspace.db";
+    RunSql(path, "DELETE FROM ZvtCrossRefLists WHERE Name = 'Results' AND Position = 0;");
+    try {
+        repository->ReadCrossReferenceLists();
+        ADD_FAILURE() << "no error";
+    } catch (const RepositoryError& e) {
+        EXPECT_NE(std::string(e.what()).find("the cross-reference list Results has no record at position 0"),
+                  std::string::npos)
+            << e.what();
+    }
+
+    // A workspace of the version before the lists.
+    repository.reset();
+    RunSql(path, "DROP TABLE ZvtCrossRefLists; PRAGMA user_version = 2;");
+    auto reader = Repository::Open(path.string(), model, error, Repository::Access::Read);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_TRUE(reader->ReadCrossReferenceLists().empty());
+    reader.reset();
+    repository = Repository::Open(path.string(), model, error);
+    ASSERT_TRUE(repository) << error;
+    ASSERT_TRUE(repository->ReplaceCrossReferenceLists({{"Results", {"1   :2"}}}, error)) << error;
+    EXPECT_EQ(repository->ReadCrossReferenceLists(), (CrossReferenceLists{{"Results", {"1   :2"}}}));
+}
+
 // A reader sees each source's records whole, however a writer goes on.
 TEST_F(RepositoryTest, ReadingWhileAnotherProcessWritesSeesWholeSources) {
     const auto path = (folder / "workspace.db").string();
