@@ -13,6 +13,18 @@ constexpr const char* kMembership = "BelongsTo";
 
 ObjectRef RefAt(const Statement& row) { return {row.Text(0), row.Text(1), row.Text(2)}; }
 
+// The first object a query of two keys finds.
+std::optional<ObjectRef> FirstObject(sqlite3* db, const char* sql, const std::string& first, const std::string& second) {
+    try {
+        Statement find(db, sql);
+        find.Bind(first).Bind(second);
+        if (find.Step()) return RefAt(find);
+    } catch (const DbError& e) {
+        throw RepositoryError(e.what());
+    }
+    return std::nullopt;
+}
+
 bool IsInteger(const std::string& text) {
     long long value = 0;
     const char* begin = text.data() + (!text.empty() && text[0] == '-');
@@ -104,29 +116,17 @@ std::optional<ObjectRef> ObjectModel::Object(const std::string& id) const {
 }
 
 std::optional<ObjectRef> ObjectModel::FindObject(const std::string& type, const std::string& name) const {
-    try {
-        Statement find(db_,
+    return FirstObject(db_,
                        "SELECT Id, Type, Name FROM ZvtObjects WHERE Type = ?1 AND Name = ?2 COLLATE NOCASE "
-                       "ORDER BY Name = ?2 DESC, rowid LIMIT 1");
-        find.Bind(type).Bind(name);
-        if (find.Step()) return RefAt(find);
-    } catch (const DbError& e) {
-        throw RepositoryError(e.what());
-    }
-    return std::nullopt;
+                       "ORDER BY Name = ?2 DESC, rowid LIMIT 1",
+                       type, name);
 }
 
 std::optional<ObjectRef> ObjectModel::FindByAttribute(const std::string& name, const std::string& value) const {
-    try {
-        Statement find(db_,
+    return FirstObject(db_,
                        "SELECT o.Id, o.Type, o.Name FROM ZvtAttributes a JOIN ZvtObjects o ON o.Id = a.ObjectId "
-                       "WHERE a.Name = ?1 AND a.Value = ?2 ORDER BY o.rowid LIMIT 1");
-        find.Bind(name).Bind(value);
-        if (find.Step()) return RefAt(find);
-    } catch (const DbError& e) {
-        throw RepositoryError(e.what());
-    }
-    return std::nullopt;
+                       "WHERE a.Name = ?1 AND a.Value = ?2 ORDER BY o.rowid LIMIT 1",
+                       name, value);
 }
 
 void ObjectModel::HoldForUser(const std::string& id) {

@@ -344,19 +344,28 @@ void DescribeSets(const RepositoryObject& object, std::string& out) {
     }
 }
 
-}  // namespace
-
-RepositoryContent Repository::Read() const {
+// What `read` returns, read in one transaction so that a writer's commit
+// in between is seen whole or not at all.
+template <class Read>
+auto ReadInOneTransaction(sqlite3* db, Read read) {
     try {
-        Exec(db_, "BEGIN");
-        RepositoryContent content = ReadContent(db_);
-        Exec(db_, "COMMIT");
+        Exec(db, "BEGIN");
+        auto content = read(db);
+        Exec(db, "COMMIT");
         return content;
     } catch (const DbError& e) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw RepositoryError(std::string("the workspace cannot be read: ") + e.what());
+    } catch (...) {
+        // A damaged row found while reading: the transaction must not stay open.
+        sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
 }
+
+}  // namespace
+
+RepositoryContent Repository::Read() const { return ReadInOneTransaction(db_, ReadContent); }
 
 std::string Repository::Describe() const {
     const RepositoryContent content = Read();
@@ -400,17 +409,7 @@ CrossReferenceLists ReadLists(sqlite3* db) {
 
 }  // namespace
 
-CrossReferenceLists Repository::ReadCrossReferenceLists() const {
-    try {
-        Exec(db_, "BEGIN");
-        CrossReferenceLists lists = ReadLists(db_);
-        Exec(db_, "COMMIT");
-        return lists;
-    } catch (const DbError& e) {
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-        throw RepositoryError(std::string("the workspace cannot be read: ") + e.what());
-    }
-}
+CrossReferenceLists Repository::ReadCrossReferenceLists() const { return ReadInOneTransaction(db_, ReadLists); }
 
 bool Repository::ReplaceCrossReferenceLists(const CrossReferenceLists& lists, std::string& error) {
     try {

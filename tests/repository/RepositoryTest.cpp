@@ -309,6 +309,9 @@ TEST_F(RepositoryTest, CrossReferenceListsAreReplacedWholeByName) {
                   std::string::npos)
             << e.what();
     }
+    // The failed read left no transaction open: the next write goes through.
+    ASSERT_TRUE(repository->ReplaceCrossReferenceLists({{"Results", {"1   :00000010"}}}, error)) << error;
+    EXPECT_EQ(repository->ReadCrossReferenceLists().at("Results"), std::vector<std::string>{"1   :00000010"});
 
     // A workspace of the version before the lists.
     repository.reset();
