@@ -19,7 +19,7 @@ void Require(bool condition, int line) {
 }
 
 // What regeneration reads off the replaced node: the marks of a parser-made
-// copy or node (a later DO specification's iterator is written without its
+// copy or node (the iterator of a DO's later range is written without its
 // name) and the parentheses the source wrote around an expression (around an
 // argument they make a dummy).
 void KeepWrittenForm(const CNode& old, CNode& node) {

@@ -142,7 +142,7 @@ void DescribeCpliDo(GenSink& g, CpliDo& n) {
 }
 
 // The DO statement as written, shared by the groups a DO with several
-// specifications became: the first of them written in a pass writes it.
+// ranges became: the first of them written in a pass writes it.
 void DescribeCpliDoProsynthesis(GenSink& g, CpliDoProsynthesis& n) {
     g.OncePerPass(n, [&] {
         g.Begin(ConstrLevel::Line, n);

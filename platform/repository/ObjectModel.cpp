@@ -70,6 +70,11 @@ struct ObjectModel::LinkTarget {
     bool membership = false;
 };
 
+struct ObjectModel::OrderedLink {
+    LinkTarget target;
+    std::string from, to;  // in the relation's direction
+};
+
 std::unique_ptr<ObjectModel> ObjectModel::Open(const std::string& path, const RepositoryModel& model, std::string& error) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
@@ -249,12 +254,18 @@ ObjectModel::LinkTarget ObjectModel::ResolveLink(const std::string& fromType, co
     throw RepositoryError("no relation " + name + " between " + fromType + " and " + toType);
 }
 
-void ObjectModel::Link(const std::string& fromId, const std::string& relationOrEnd, const std::string& toId) {
+// The relation a link by relation or end name stands for, with its two ends
+// in the relation's own direction.
+ObjectModel::OrderedLink ObjectModel::LinkEnds(const std::string& fromId, const std::string& relationOrEnd,
+                                               const std::string& toId) const {
     const auto from = Object(fromId), to = Object(toId);
     if (!from || !to) throw RepositoryError("no object " + (from ? toId : fromId));
     const LinkTarget target = ResolveLink(from->type, relationOrEnd, to->type);
-    const std::string& a = target.reversed ? toId : fromId;
-    const std::string& b = target.reversed ? fromId : toId;
+    return target.reversed ? OrderedLink{target, toId, fromId} : OrderedLink{target, fromId, toId};
+}
+
+void ObjectModel::Link(const std::string& fromId, const std::string& relationOrEnd, const std::string& toId) {
+    const auto [target, a, b] = LinkEnds(fromId, relationOrEnd, toId);
     try {
         Transaction transaction(*this);
         if (target.membership) {
@@ -277,11 +288,7 @@ void ObjectModel::Link(const std::string& fromId, const std::string& relationOrE
 }
 
 void ObjectModel::Unlink(const std::string& fromId, const std::string& relationOrEnd, const std::string& toId) {
-    const auto from = Object(fromId), to = Object(toId);
-    if (!from || !to) throw RepositoryError("no object " + (from ? toId : fromId));
-    const LinkTarget target = ResolveLink(from->type, relationOrEnd, to->type);
-    const std::string& a = target.reversed ? toId : fromId;
-    const std::string& b = target.reversed ? fromId : toId;
+    const auto [target, a, b] = LinkEnds(fromId, relationOrEnd, toId);
     try {
         Transaction transaction(*this);
         if (target.membership) {

@@ -137,6 +137,8 @@ private:
     class Transaction;
     struct LinkTarget;
     LinkTarget ResolveLink(const std::string& fromType, const std::string& relationOrEnd, const std::string& toType) const;
+    struct OrderedLink;
+    OrderedLink LinkEnds(const std::string& fromId, const std::string& relationOrEnd, const std::string& toId) const;
     std::vector<ObjectRef> RelatedStep(const std::string& id, const std::string& name) const;
     std::vector<ObjectRef> Query(const char* sql, const std::string& key) const;
     void HoldForUser(const std::string& id);

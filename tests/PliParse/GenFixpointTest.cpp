@@ -262,7 +262,7 @@ TEST_F(PlainMeaningTest, ConstructsComeBackAsTheyMean) {
         {"ordinal values", " DEFINE ORDINAL C (A VALUE(5), B);", "DEFINE ORDINAL C (A VALUE (5), B);"},
         {"INITIAL TO", " DCL V CHAR(10) VARYINGZ INIT TO(VARYINGZ) ('abc');", "INITIAL TO (VARYINGZ)('abc');"},
         {"trailing empty descriptor", " DCL E ENTRY(ENTRY, CHAR(*) VAR,);", "ENTRY (ENTRY, VARYING CHARACTER (*), *);"},
-        {"later DO specification", " DCL I FIXED BIN(31);\n DO I = 1 TO 2, 5 TO 6;\n END;",
+        {"later DO range", " DCL I FIXED BIN(31);\n DO I = 1 TO 2, 5 TO 6;\n END;",
          "DO I = 1 TO 2, 5 TO 6;"},
         {"dummy argument", " DCL X FIXED BIN(31);\n DCL Q ENTRY;\n CALL Q((X));", "CALL Q ((X));"},
         {"parenthesised source", " DCL (A, B) FIXED BIN(31);\n A = ((B));", "A = (B);"},
