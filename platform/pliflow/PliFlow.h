@@ -34,6 +34,9 @@ struct PLIFLOW_API PliFlowConfig {
     // The largest tree walked; a larger program ends the analysis with a
     // message (no marks, empty tables).
     int nodeLimit = 4'000'000;
+    // The most vertices of a control-flow graph (ControlFlow.h); a larger
+    // program gets message 19231 and an empty graph.
+    int graphNodeLimit = 1'000'000;
 };
 extern PLIFLOW_API PliFlowConfig PliFlowCfg;
 
