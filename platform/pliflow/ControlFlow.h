@@ -109,8 +109,9 @@ public:
     // statement itself; empty for a node without a vertex.
     std::vector<CNode*> NextStatements(const CNode* statement) const;
 
+    struct Graph;  // the built graph, private to the library
+
 private:
-    struct Graph;
     CNode* program_;
     std::unique_ptr<Graph> graph_;
 };

@@ -44,6 +44,9 @@ extern PLIFLOW_API PliFlowConfig PliFlowCfg;
 // A null program clears every table.
 PLIFLOW_API CNode* PliFlow(CNode* program);
 
+// The program of the last PliFlow call; null before any.
+PLIFLOW_API CNode* GetAnalysedProgram();
+
 namespace TreeInfo {
 // The node's father in the analysed tree; null for the root and for a node
 // outside it.
