@@ -10,7 +10,7 @@
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
-#include "servicelib/CrosswebIds.h"
+#include "servicelib/Crossweb.h"
 #include "servicelib/Hooks.h"
 
 #include <algorithm>

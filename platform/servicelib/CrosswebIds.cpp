@@ -2,6 +2,7 @@
 
 #include "baselib/Node.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <unordered_map>
@@ -40,14 +41,7 @@ unsigned CreateCWID(CNode* node) {
 String GetCWID(CNode* node) {
     const Ids& ids = TheIds();
     auto at = ids.byNode.find(node);
-    return at == ids.byNode.end() ? String() : Whole(at->second);
-}
-
-CCrossweb Crossweb;
-
-String CCrossweb::AddLazyCWID(const String&, const String&, const String&, const String& id, CNode* node) {
-    if (!id.isEmpty() || !node) return id;
-    return Whole(CreateCWID(node));
+    return at == ids.byNode.end() ? String() : CWIDToString(at->second);
 }
 
 void ResetCWIDs() {
@@ -64,6 +58,23 @@ CNode* GetNodeByCWID(unsigned id) {
 }
 
 const LNodeIDPList& IDs() { return TheIds().list; }
+
+void SeedCWIDs(const LNodeIDPList& saved) {
+    ResetCWIDs();
+    Ids& ids = TheIds();
+    std::vector<LNodeIDPEntry*> entries;
+    for (LNodeIDPEntry* entry = saved.First(); entry; entry = entry->next) entries.push_back(entry);
+    for (const LNodeIDPEntry* entry : entries) {
+        // Ids are made 1, 2, ... so a saved list never holds one above its length.
+        if (!entry->node || entry->id == 0 || entry->id > entries.size() || ids.byNode.count(entry->node)) continue;
+        if (entry->id < ids.byId.size() && ids.byId[entry->id]) continue;
+        if (entry->id >= ids.byId.size()) ids.byId.resize(std::size_t(entry->id) + 1, nullptr);
+        ids.byNode.emplace(entry->node, entry->id);
+        ids.byId[entry->id] = entry->node;
+        ids.list.AddToTail(entry->node, entry->id);
+        ids.last = std::max(ids.last, entry->id);
+    }
+}
 
 String CWIDToString(unsigned id) {
     char text[16];

@@ -14,7 +14,7 @@ namespace crossweb {
 // The node's id, made at the first call (1, 2, ... in order of creation);
 // 0 for null.
 SERVICELIB_API unsigned CreateCWID(CNode* node);
-// The text of the node's id; empty when it has none.
+// The text of the node's id (CWIDToString); empty when it has none.
 SERVICELIB_API String GetCWID(CNode* node);
 // Forgets every id.
 SERVICELIB_API void ResetCWIDs();
@@ -22,25 +22,17 @@ SERVICELIB_API void ResetCWIDs();
 SERVICELIB_API CNode* GetNodeByCWID(unsigned id);
 // Every id made, in order of creation.
 SERVICELIB_API const LNodeIDPList& IDs();
+// Restores the ids of a saved model: forgets every id, then gives each node
+// of `saved` its saved id; later ids continue after the highest. Entries
+// without a node, with id 0 or an id above the list's length are skipped; a node or id given twice keeps its
+// first entry.
+SERVICELIB_API void SeedCWIDs(const LNodeIDPList& saved);
 
-// The text form of an id in node lists and node keys: eight upper-case
+// The one text form of an id, wherever an id is written (entity attributes,
+// node lists, node keys, the cross-reference records): eight upper-case
 // hexadecimal digits. ParseCWID reads exactly what CWIDToString writes
 // (one to eight hexadecimal digits); false for anything else.
 SERVICELIB_API String CWIDToString(unsigned id);
 SERVICELIB_API bool ParseCWID(const String& text, unsigned& id);
-
-// The cross-reference collector, as far as the entity-relationship export
-// asks it: the text of a record's "CWID" or "PortId" attribute.
-class SERVICELIB_API CCrossweb {
-public:
-    // `id` when the node has one (the caller passes GetCWID of the node);
-    // otherwise the node gets its id now and that is the text. The entity
-    // name, kind and attribute name say which record asks.
-    String AddLazyCWID(const String& entityName, const String& kind, const String& attribute, const String& id,
-                       CNode* node);
-};
-
-// The process's collector.
-SERVICELIB_API extern CCrossweb Crossweb;
 
 }  // namespace crossweb

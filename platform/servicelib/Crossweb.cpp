@@ -1,0 +1,315 @@
+#include "servicelib/Crossweb.h"
+
+#include "baselib/Node.h"
+
+#include <algorithm>
+
+namespace crossweb {
+namespace {
+
+String BoolText(bool value) { return String(value ? "true" : "false"); }
+
+std::string NodeText(CNode* node) {
+    if (!node) return "-";
+    const String id = GetCWID(node);
+    return id.isEmpty() ? "?" : id.ToConstChar();
+}
+
+std::string RelationKey(const String& tag, unsigned first, unsigned second) {
+    return tag.ToConstChar() + '\t' + std::to_string(first) + '\t' + std::to_string(second);
+}
+
+}  // namespace
+
+Relationship::Relationship(String tag, String firstRole, String secondRole)
+    : tag(std::move(tag)), firstRole(std::move(firstRole)), secondRole(std::move(secondRole)) {}
+
+bool Records::IsEmpty() const {
+    return entities.empty() && attributes.empty() && relations.empty() && files.empty() && moduleKind.isEmpty() &&
+           moduleName.isEmpty();
+}
+
+std::string CollectorCall::Text() const {
+    std::string line = operation;
+    if (node || operation != "DecOffset") line += ' ' + NodeText(node);
+    if (other) line += ' ' + NodeText(other);
+    for (const String& text : texts) line += " \"" + text.ToConstChar() + '"';
+    if (operation == "GenFile" || operation == "GenEntity") line += ' ' + std::to_string(number);
+    return line;
+}
+
+CCrossweb Crossweb;
+
+String CCrossweb::AddLazyCWID(const String&, const String&, const String&, const String& id, CNode* node) {
+    if (!id.isEmpty() || !node) return id;
+    return CWIDToString(crossweb::CreateCWID(node));
+}
+
+void CCrossweb::Notify(CollectorCall call) {
+    if (watcher_) watcher_(call);
+}
+
+unsigned CCrossweb::CreateCWID(CNode* node) {
+    Notify({"CreateCWID", node, nullptr, {}, 0});
+    return crossweb::CreateCWID(node);
+}
+
+void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags) {
+    Notify({"GenEntity", node, parent, {kind, text}, flags});
+    if (!node) return;
+    const unsigned id = crossweb::CreateCWID(node);
+    if (!entityAt_.try_emplace(id, records_.entities.size()).second) return;
+    Entity entity;
+    entity.id = id;
+    entity.container = levels_.empty() ? 0 : levels_.back();
+    entity.parent = crossweb::CreateCWID(parent);
+    entity.kind = kind;
+    entity.text = text;
+    const FileCoordinate& start = node->NodeStart();
+    if (start.Line() >= 0 && start.Column() >= 0) {
+        entity.file = start.File();
+        entity.line = start.Line();
+        entity.column = start.Column();
+    }
+    records_.entities.push_back(std::move(entity));
+}
+
+void CCrossweb::SetAttribute(CNode* node, const String& name, const String& value, AttrType type) {
+    if (!node) return;
+    const unsigned id = crossweb::CreateCWID(node);
+    auto& byName = attributeAt_[id];
+    const auto [at, made] = byName.try_emplace(name, records_.attributes.size());
+    if (made) {
+        records_.attributes.push_back({id, name, value, type});
+        return;
+    }
+    Attribute& attribute = records_.attributes[at->second];
+    attribute.value = value;
+    attribute.type = type;
+}
+
+void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {
+    Notify({"GenAttr", node, nullptr, {name, value}, 0});
+    SetAttribute(node, name, value, AttrType::Text);
+}
+
+void CCrossweb::GenAttr(CNode* node, const String& name, const char* value) {
+    GenAttr(node, name, String(value ? value : ""));
+}
+
+void CCrossweb::GenAttr(CNode* node, const String& name, int value) {
+    Notify({"GenAttr", node, nullptr, {name, Whole(value)}, 0});
+    SetAttribute(node, name, Whole(value), AttrType::Integer);
+}
+
+void CCrossweb::GenAttr(CNode* node, const String& name, bool value) {
+    Notify({"GenAttr", node, nullptr, {name, BoolText(value)}, 0});
+    SetAttribute(node, name, BoolText(value), AttrType::Boolean);
+}
+
+void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNode* second) {
+    Notify({"GenRelation", first, second, {relationship ? relationship->tag : String()}, 0});
+    if (!relationship || !first) return;
+    const unsigned from = crossweb::CreateCWID(first);
+    const unsigned to = crossweb::CreateCWID(second);
+    if (!relationSeen_.emplace(RelationKey(relationship->tag, from, to), true).second) return;
+    records_.relations.push_back(
+        {relationship->tag, relationship->firstRole, relationship->secondRole, from, to});
+}
+
+void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const String& portType,
+                                 const String& portName, CNode* parent, const String& value, int flags,
+                                 const String& text) {
+    Notify({"GenPortWithAttrs", node, parent, {direction, portType, portName, value, text}, flags});
+    auto watcher = std::move(watcher_);  // the port's parts are not calls of their own
+    GenEntity(String("PORT"), node, parent, text, flags);
+    SetAttribute(node, String("DIRECT"), direction, AttrType::Text);
+    SetAttribute(node, String("PORTTYPE"), portType, AttrType::Text);
+    SetAttribute(node, String("PORTNAME"), portName, AttrType::Text);
+    if (!value.isEmpty()) SetAttribute(node, String("PortValue"), value, AttrType::Text);
+    watcher_ = std::move(watcher);
+}
+
+void CCrossweb::IncOffset(CNode* node) {
+    Notify({"IncOffset", node, nullptr, {}, 0});
+    levels_.push_back(crossweb::CreateCWID(node));
+}
+
+void CCrossweb::DecOffset() {
+    Notify({"DecOffset", nullptr, nullptr, {}, 0});
+    if (!levels_.empty()) levels_.pop_back();
+}
+
+void CCrossweb::SetModule(const String& kind, const String& name) {
+    Notify({"SetModule", nullptr, nullptr, {kind, name}, 0});
+    records_.moduleKind = kind;
+    records_.moduleName = name;
+}
+
+void CCrossweb::GenFile(int number, const String& name) {
+    Notify({"GenFile", nullptr, nullptr, {name}, number});
+    records_.files.push_back({number, name});
+}
+
+void CCrossweb::ConvertToStatic() {
+    Notify({"ConvertToStatic", nullptr, nullptr, {}, 0});
+    levels_.clear();
+}
+
+Records CCrossweb::TakeRecords() {
+    Records taken = std::move(records_);
+    Reset();
+    return taken;
+}
+
+void CCrossweb::Reset() {
+    records_ = Records();
+    entityAt_.clear();
+    attributeAt_.clear();
+    relationSeen_.clear();
+    levels_.clear();
+}
+
+RecordingCollector::RecordingCollector() {
+    Crossweb.Reset();
+    ResetCWIDs();
+    Crossweb.Watch([this](const CollectorCall& call) { calls_.push_back(call); });
+}
+
+RecordingCollector::~RecordingCollector() {
+    Crossweb.Watch(nullptr);
+    Crossweb.Reset();
+    ResetCWIDs();
+}
+
+std::vector<CollectorCall> RecordingCollector::CallsOf(const std::string& operation) const {
+    std::vector<CollectorCall> found;
+    for (const CollectorCall& call : calls_)
+        if (call.operation == operation) found.push_back(call);
+    return found;
+}
+
+std::string RecordingCollector::Text() const {
+    std::string text;
+    for (const CollectorCall& call : calls_) text += call.Text() + '\n';
+    return text;
+}
+
+// ---------------------------------------------------------------------------
+
+CTBase::CTBase(const Records& records) : records_(records) {}
+CTBase::CTBase() : records_(Crossweb.Collected()) {}
+
+namespace {
+
+int IndexOf(std::vector<String>& names, const String& name, bool add) {
+    const auto at = std::find(names.begin(), names.end(), name);
+    if (at != names.end()) return int(at - names.begin());
+    if (!add) return -1;
+    names.push_back(name);
+    return int(names.size()) - 1;
+}
+
+}  // namespace
+
+void CTBase::BuildArrays() {
+    built_ = true;
+    types_.clear();
+    tags_.clear();
+    names_.clear();
+    seqById_.clear();
+    const std::size_t count = records_.entities.size();
+    entities_.assign(count, CTEntity());
+    values_.assign(count, {});
+    outgoing_.assign(count, {});
+    incoming_.assign(count, {});
+    for (std::size_t seq = 0; seq < count; ++seq) {
+        const Entity& entity = records_.entities[seq];
+        seqById_.emplace(entity.id, int(seq));
+        entities_[seq].type = IndexOf(types_, entity.kind, true);
+        entities_[seq].container = entity.container == 0 ? -1 : int(entity.container);
+    }
+    for (const Attribute& attribute : records_.attributes) {
+        const int attr = IndexOf(names_, attribute.name, true);
+        const auto at = seqById_.find(attribute.entity);
+        if (at != seqById_.end()) values_[std::size_t(at->second)][attr] = attribute.value;
+    }
+    for (const Relation& relation : records_.relations) {
+        const int tag = IndexOf(tags_, relation.tag, true);
+        const auto from = seqById_.find(relation.first);
+        const auto to = seqById_.find(relation.second);
+        if (from == seqById_.end() || to == seqById_.end()) continue;
+        outgoing_[std::size_t(from->second)].emplace_back(tag, to->second);
+        incoming_[std::size_t(to->second)].emplace_back(tag, from->second);
+    }
+}
+
+int CTBase::GetIndexRel(const String& tag) {
+    if (!built_) BuildArrays();
+    return IndexOf(tags_, tag, false);
+}
+
+int CTBase::GetIndexAttr(const String& name) {
+    if (!built_) BuildArrays();
+    return IndexOf(names_, name, false);
+}
+
+const String& CTBase::GetEntityType(int type) {
+    static const String none;
+    if (!built_) BuildArrays();
+    return type >= 0 && std::size_t(type) < types_.size() ? types_[std::size_t(type)] : none;
+}
+
+std::vector<int> CTBase::GetFileEtities(int file, const String& type, int, int& count) {
+    if (!built_) BuildArrays();
+    std::vector<int> found;
+    for (std::size_t seq = 0; seq < records_.entities.size(); ++seq) {
+        const Entity& entity = records_.entities[seq];
+        if (!type.isEmpty() && entity.kind != type) continue;
+        if (file >= 0 && entity.file != file) continue;
+        found.push_back(int(seq));
+    }
+    count = int(found.size());
+    return found;
+}
+
+std::vector<int> CTBase::GetRelatedEntities(int seq, int relation, int direction) {
+    if (!built_) BuildArrays();
+    std::vector<int> found;
+    if (seq < 0 || std::size_t(seq) >= entities_.size()) return found;
+    const auto& edges = direction == 1 ? outgoing_[std::size_t(seq)] : incoming_[std::size_t(seq)];
+    for (const auto& [tag, other] : edges)
+        if (tag == relation) found.push_back(other);
+    return found;
+}
+
+String CTBase::GetAttrValue(int seq, int attr) {
+    if (!built_) BuildArrays();
+    if (seq < 0 || std::size_t(seq) >= values_.size()) return String();
+    const auto& values = values_[std::size_t(seq)];
+    const auto at = values.find(attr);
+    return at == values.end() ? String() : at->second;
+}
+
+const CTBase::CTEntity& CTBase::GetEntity(int seq) {
+    static const CTEntity none;
+    if (!built_) BuildArrays();
+    return seq >= 0 && std::size_t(seq) < entities_.size() ? entities_[std::size_t(seq)] : none;
+}
+
+int CTBase::GetEntityCount() {
+    if (!built_) BuildArrays();
+    return int(entities_.size());
+}
+
+unsigned CTBase::GetSerialId(int seq) {
+    return seq >= 0 && std::size_t(seq) < records_.entities.size() ? records_.entities[std::size_t(seq)].id : 0;
+}
+
+int CTBase::GetSeqId(unsigned id) {
+    if (!built_) BuildArrays();
+    const auto at = seqById_.find(id);
+    return at == seqById_.end() ? -1 : at->second;
+}
+
+}  // namespace crossweb

@@ -1,0 +1,224 @@
+#pragma once
+// The cross-reference collector: the entities, attributes, relations, files
+// and module record that the cross-reference export of a program sends, kept
+// in memory until the host takes them.
+//
+// Every record names its node by the node's cross-reference id
+// (CrosswebIds.h): an entity is made for a node and carries the node's id;
+// an attribute or a relation refers to ids, so a later run on the restored
+// model (whose ids are re-seeded from the saved ones) can add attributes to
+// entities written before.
+//
+// Nesting: IncOffset(node) opens the level of the node's entity and DecOffset
+// closes the innermost one. An entity's container is the entity whose level is
+// innermost open when the entity is made (0 at the top); its parent is the
+// node the caller names.
+#include "baselib/String.h"
+#include "servicelib/CrosswebIds.h"
+#include "servicelib/Export.h"
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CNode;
+
+namespace crossweb {
+
+// A relation kind: its tag and the roles of its first and second end.
+class SERVICELIB_API Relationship {
+public:
+    Relationship(String tag, String firstRole, String secondRole);
+
+    String tag;
+    String firstRole;
+    String secondRole;
+};
+
+// Value types of attributes, numbered as the entity-relationship store
+// numbers them.
+enum class AttrType : int { Text = 0, Integer = 1, Boolean = 3 };
+
+struct Attribute {
+    unsigned entity = 0;  // the id of the node the attribute belongs to
+    String name;
+    String value;         // integers in decimal, booleans "true"/"false"
+    AttrType type = AttrType::Text;
+};
+
+struct Entity {
+    unsigned id = 0;         // the node's cross-reference id
+    unsigned container = 0;  // the innermost open level when it was made; 0 for none
+    unsigned parent = 0;     // the id of the parent node given; 0 for none
+    String kind;
+    String text;
+    int file = -1, line = -1, column = -1;  // the node's start, counted from 0; -1 when unknown
+};
+
+struct Relation {
+    String tag, firstRole, secondRole;
+    unsigned first = 0;
+    unsigned second = 0;  // 0 when no second node was given
+};
+
+struct File {
+    int number = 0;
+    String name;
+};
+
+// Everything one export sent, in the order it was sent. Entities are unique
+// by id (a second GenEntity for a node keeps the first); attributes are
+// unique by (entity, name), in the order of their first setting, the last
+// value winning; relations are unique by (tag, first, second).
+struct Records {
+    std::vector<Entity> entities;
+    std::vector<Attribute> attributes;
+    std::vector<Relation> relations;
+    std::vector<File> files;
+    String moduleKind, moduleName;
+
+    bool IsEmpty() const;
+};
+
+// One call on the collector, as a test records it.
+struct CollectorCall {
+    std::string operation;    // "GenEntity", "GenAttr", "GenRelation", "GenPortWithAttrs",
+                              // "CreateCWID", "IncOffset", "DecOffset", "SetModule",
+                              // "GenFile", "ConvertToStatic"
+    CNode* node = nullptr;    // the node the call is about (the first end of a relation)
+    CNode* other = nullptr;   // the parent, or the second end of a relation
+    std::vector<String> texts;  // the texts in argument order (a relation: its tag);
+                                // an attribute: name, value
+    int number = 0;           // GenFile's file number; the -1 of GenEntity
+    std::string Text() const; // one readable line
+};
+
+class SERVICELIB_API CCrossweb {
+public:
+    // The "CWID"/"PortId" text of an entity-relationship record about
+    // `node`: `id` when not empty, else the node's id (made now). The entity
+    // name, kind and attribute name say which record asks.
+    String AddLazyCWID(const String& entityName, const String& kind, const String& attribute, const String& id,
+                       CNode* node);
+
+    // Gives the node its id (the same id on every call); 0 for null.
+    unsigned CreateCWID(CNode* node);
+
+    // An entity of `kind` for `node`, under `parent` (may be null), with a
+    // one-line text. `flags` is accepted and kept for callers that pass -1.
+    void GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags);
+    // An attribute of the node's entity; a second value of a name replaces the first.
+    void GenAttr(CNode* node, const String& name, const String& value);
+    void GenAttr(CNode* node, const String& name, const char* value);
+    void GenAttr(CNode* node, const String& name, int value);
+    void GenAttr(CNode* node, const String& name, bool value);
+    // A relation of the record's kind; `second` may be null. A null record is ignored.
+    void GenRelation(const Relationship* relationship, CNode* first, CNode* second);
+    // A "PORT" entity with its "DIRECT", "PORTTYPE" and "PORTNAME"
+    // attributes (in that order); `value`, when not empty, is its
+    // "PortValue" attribute.
+    void GenPortWithAttrs(CNode* node, const String& direction, const String& portType, const String& portName,
+                          CNode* parent, const String& value, int flags, const String& text);
+    // Opens the level of the node's entity; DecOffset closes the innermost
+    // one (nothing when none is open).
+    void IncOffset(CNode* node);
+    void DecOffset();
+
+    void SetModule(const String& kind, const String& name);
+    void GenFile(int number, const String& name);
+    // Ends the export: closes any level left open. The records stay until
+    // taken or reset.
+    void ConvertToStatic();
+
+    const Records& Collected() const { return records_; }
+    // Hands the records over and starts empty (ids stay: they belong to the program).
+    Records TakeRecords();
+    // Forgets the records and the open levels.
+    void Reset();
+
+    // Tests watch the calls: every call is handed to `watcher` before it is
+    // carried out (an empty function stops watching).
+    void Watch(std::function<void(const CollectorCall&)> watcher) { watcher_ = std::move(watcher); }
+
+private:
+    void Notify(CollectorCall call);
+    void SetAttribute(CNode* node, const String& name, const String& value, AttrType type);
+
+    Records records_;
+    std::unordered_map<unsigned, std::size_t> entityAt_;             // id -> index in entities
+    std::unordered_map<unsigned, std::unordered_map<String, std::size_t>> attributeAt_;  // id, name -> index
+    std::unordered_map<std::string, bool> relationSeen_;
+    std::vector<unsigned> levels_;  // ids of the open levels, innermost last
+    std::function<void(const CollectorCall&)> watcher_;
+};
+
+// The process's collector.
+SERVICELIB_API extern CCrossweb Crossweb;
+
+// Records every call on the process's collector while it lives, starting
+// from an empty collector and ids; leaves both empty again.
+class SERVICELIB_API RecordingCollector {
+public:
+    RecordingCollector();
+    ~RecordingCollector();
+    RecordingCollector(const RecordingCollector&) = delete;
+    RecordingCollector& operator=(const RecordingCollector&) = delete;
+
+    const std::vector<CollectorCall>& Calls() const { return calls_; }
+    // The calls of one operation, in order.
+    std::vector<CollectorCall> CallsOf(const std::string& operation) const;
+    // The readable lines of all calls, one a line.
+    std::string Text() const;
+
+private:
+    std::vector<CollectorCall> calls_;
+};
+
+// A read view over collected records: entity and relation tables addressed
+// by sequence number (the entity's index in the records), for passes that
+// look entities up by type, relation or attribute.
+class SERVICELIB_API CTBase {
+public:
+    struct CTEntity {
+        int type = -1;        // index into the entity types (GetEntityType)
+        int container = -1;   // the container's cross-reference id; -1 for an entity without container
+    };
+
+    explicit CTBase(const Records& records);
+    // The collector's records (the same as CTBase(Crossweb.Collected())).
+    CTBase();
+
+    // Builds the look-up tables; the others call it when it has not run.
+    void BuildArrays();
+    // The index of a relation tag or an attribute name; -1 when no record uses it.
+    int GetIndexRel(const String& tag);
+    int GetIndexAttr(const String& name);
+    const String& GetEntityType(int type);
+    // Sequence numbers of the entities of `type` (every type for ""), in table
+    // order, of file `file` (-1 for every file); `count` receives their number.
+    std::vector<int> GetFileEtities(int file, const String& type, int line, int& count);
+    // Entities related to `seq` by the relation of index `relation`: as its
+    // first end when `direction` is 1 (the entities at the second end), as its
+    // second end otherwise.
+    std::vector<int> GetRelatedEntities(int seq, int relation, int direction);
+    // The entity's value of the attribute of index `attr`; empty when absent.
+    String GetAttrValue(int seq, int attr);
+    const CTEntity& GetEntity(int seq);
+    int GetEntityCount();
+    // Sequence number <-> cross-reference id; -1 / 0 for an unknown one.
+    unsigned GetSerialId(int seq);
+    int GetSeqId(unsigned id);
+
+private:
+    const Records& records_;
+    bool built_ = false;
+    std::vector<String> types_, tags_, names_;
+    std::vector<CTEntity> entities_;
+    std::unordered_map<unsigned, int> seqById_;
+    std::vector<std::unordered_map<int, String>> values_;  // per entity: attribute index -> value
+    std::vector<std::vector<std::pair<int, int>>> outgoing_, incoming_;  // per entity: (relation, entity)
+};
+
+
+}  // namespace crossweb
