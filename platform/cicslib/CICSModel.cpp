@@ -160,6 +160,8 @@ void RegisterCICSModel() {
     RegisterProcAs("CICS", "CICSParse", &CICSParse);
     RegisterProcAs("CICS", "CICSPostProcess", &CICSPostProcess);
     RegisterProcAs("CICS", "GenerateERDForCICS", &GenerateERDForCICS);
+    RegisterProcAs("CICS", "CrosswebCICS", &CrosswebCICS);
+    RegisterProcAs("CICS", "BuildRelationships", &BuildRelationships);
 }
 
 namespace {

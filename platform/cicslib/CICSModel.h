@@ -5,7 +5,8 @@
 // parses. No command table beyond the two-word command names.
 //
 // The module registers itself in the GetProc registry as "CICS" with the
-// procedures "CICSInit", "CICSParse" and "CICSPostProcess".
+// procedures "CICSInit", "CICSParse", "CICSPostProcess", "GenerateERDForCICS",
+// "CrosswebCICS" and "BuildRelationships".
 #include "baselib/Embedded.h"
 #include "cicslib/Export.h"
 
@@ -62,6 +63,20 @@ CICSLIB_API CNode* CICSPostProcess(CNode* node);
 // (READ, READNEXT, READPREV, STARTBR read; WRITE inserts; REWRITE updates;
 // DELETE deletes). Returns the number of records written.
 CICSLIB_API int GenerateERDForCICS(CNode* exec);
+
+// The cross-reference export's procedures. CrosswebCICS(command, exec)
+// makes a command on a file, a map or a program a port under its EXEC
+// ("FILE" for READ/READNEXT/READPREV/STARTBR (IN), WRITE/REWRITE/DELETE
+// (OUT) on FILE or DATASET; "MAP" for RECEIVE MAP (IN) and SEND MAP (OUT);
+// "PROGRAM" for LINK (INOUT) and XCTL (OUT)) and any other command a "CICS"
+// entity, and returns a new sequence holding the command; null for a node
+// that is not a command. BuildRelationships(command, record) relates a port
+// command to the variables of its INTO, FROM, COMMAREA and RIDFLD options.
+CICSLIB_API CNode* CrosswebCICS(CNode* element, CNode* exec);
+namespace crossweb {
+class Relationship;
+}
+CICSLIB_API void BuildRelationships(CNode* element, crossweb::Relationship* record);
 
 // Registers the procedures under "CICS" (done when the library loads).
 CICSLIB_API void RegisterCICSModel();

@@ -19,6 +19,7 @@ enum Access : std::uint8_t { kRead = 1, kWrite = 2 };
 // The analysis of the current program; replaced by every PliFlow call, so
 // nothing keyed by a node outlives the tree it was made for.
 struct Analysis {
+    CNode* program = nullptr;
     std::unordered_map<const CNode*, CNode*> parents;
     std::vector<CpliProcedure*> procedures;
     std::unordered_map<const CNode*, std::uint8_t> marks;
@@ -320,6 +321,7 @@ CNode* PliFlow(CNode* program) {
     Analysis& state = State();
     state = Analysis{};
     if (!program) return program;
+    state.program = program;
     if (!WalkTree(program, state)) {
         state = Analysis{};
         ErrorTable->Error(program, msgTreeTooLarge, PliFlowCfg.nodeLimit);
@@ -331,6 +333,8 @@ CNode* PliFlow(CNode* program) {
     MarkReads(state);
     return program;
 }
+
+CNode* GetAnalysedProgram() { return State().program; }
 
 CNode* TreeInfo::GetParent(const CNode* node) {
     const auto found = State().parents.find(node);

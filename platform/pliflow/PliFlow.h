@@ -34,12 +34,18 @@ struct PLIFLOW_API PliFlowConfig {
     // The largest tree walked; a larger program ends the analysis with a
     // message (no marks, empty tables).
     int nodeLimit = 4'000'000;
+    // The most vertices of a control-flow graph (ControlFlow.h); a larger
+    // program gets message 19231 and an empty graph.
+    int graphNodeLimit = 1'000'000;
 };
 extern PLIFLOW_API PliFlowConfig PliFlowCfg;
 
 // Analyses `program` and returns the program to use after it (the same).
 // A null program clears every table.
 PLIFLOW_API CNode* PliFlow(CNode* program);
+
+// The program of the last PliFlow call; null before any.
+PLIFLOW_API CNode* GetAnalysedProgram();
 
 namespace TreeInfo {
 // The node's father in the analysed tree; null for the root and for a node

@@ -292,6 +292,8 @@ void RegisterSQLModel() {
     RegisterProcAs("SQL", "SQLParse", &SQLParse);
     RegisterProcAs("SQL", "SQLPostProcess", &SQLPostProcess);
     RegisterProcAs("SQL", "ERDGeneration", &ERDGeneration);
+    RegisterProcAs("SQL", "FindDataPorts", &FindDataPorts);
+    RegisterProcAs("SQL", "CrosswebSQL", &CrosswebSQL);
 }
 
 namespace {

@@ -6,7 +6,8 @@
 // own class (CSQLFileName), which the host language turns into an include.
 //
 // The module registers itself in the GetProc registry as "SQL" with the
-// procedures "SQLInit", "SQLParse", "SQLPostProcess" and "ERDGeneration".
+// procedures "SQLInit", "SQLParse", "SQLPostProcess", "ERDGeneration",
+// "FindDataPorts" and "CrosswebSQL".
 #include "baselib/Embedded.h"
 #include "sqllib/Export.h"
 
@@ -91,6 +92,25 @@ SQLLIB_API CNode* SQLPostProcess(CNode* node);
 // "InsertsDataPort", "UpdatesDataPort" or "DeletesDataPort". Returns the
 // number of ports written.
 SQLLIB_API int ERDGeneration(CNode* exec);
+
+// The cross-reference export's procedures. FindDataPorts(program) learns the
+// tables of the program's cursors (called once per export, before the
+// walks). CrosswebSQL(statement, exec) makes a statement that reads or
+// changes a table a "TABLE" port under its EXEC (SELECT, DECLARE CURSOR and
+// FETCH read; INSERT, UPDATE and DELETE change) with "ports" relations to its
+// host variables, and returns a new sequence of the host-language nodes of
+// its host variables and indicators (the variable a reference names, else
+// the expression); null for a node that is not an SQL statement.
+SQLLIB_API CNode* FindDataPorts(CNode* program);
+SQLLIB_API CNode* CrosswebSQL(CNode* element, CNode* exec);
+
+// The table port of a statement: its table (empty when it has none) and
+// the direction of its data ("IN" or "OUT").
+struct TablePortUse {
+    String table;
+    const char16_t* direction = nullptr;
+};
+SQLLIB_API TablePortUse SQLTablePortOf(const CSQLStatement& statement);
 
 // Registers the procedures under "SQL" (done when the library loads; calling
 // it again changes nothing).

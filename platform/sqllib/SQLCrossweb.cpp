@@ -1,0 +1,123 @@
+// The SQL model's part of the cross-reference export: every statement that
+// reads or changes a table is a TABLE port, linked to the host variables
+// whose data pass through it.
+#include "servicelib/Crossweb.h"
+#include "servicelib/ErdPorts.h"
+#include "servicelib/Hooks.h"
+#include "sqllib/SQLModel.h"
+
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+struct TableVerb {
+    const char16_t* verb;
+    const char16_t* direction;
+};
+
+// FETCH reads the table of its cursor; OPEN and CLOSE move no data.
+const TableVerb kTableVerbs[] = {
+    {u"SELECT", u"IN"},  {u"DECLARE CURSOR", u"IN"}, {u"FETCH", u"IN"},
+    {u"INSERT", u"OUT"}, {u"UPDATE", u"OUT"},        {u"DELETE", u"OUT"},
+};
+
+// The tables of the cursors the program declares, by cursor name; filled by
+// FindDataPorts at the start of each export.
+std::unordered_map<String, String>& CursorTables() {
+    static std::unordered_map<String, String> tables;
+    return tables;
+}
+
+bool IsSQLStatement(const CNode* node) { return node && node->IsKindOf(CSQLStatement::ClassMark()); }
+
+const crossweb::Relationship& PortsRelationship() {
+    static const crossweb::Relationship ports(String(u"ports"), String(u"Data"), String(u"Use"));
+    return ports;
+}
+
+// Whether a host variable's text is a reference: names joined by "." and
+// "->", each maybe subscripted; anything else is an expression.
+bool IsReferenceText(const String& text) {
+    int depth = 0;
+    for (int i = 0; i < text.len(); ++i) {
+        const char16_t c = text[i];
+        if (c == u'(') ++depth;
+        else if (c == u')') --depth;
+        else if (depth > 0 || EmbeddedScanner::IsWordChar(c) || c == u'.') continue;
+        else if (c == u'-' && i + 1 < text.len() && text[i + 1] == u'>') ++i;
+        else return false;
+    }
+    return !text.isEmpty() && EmbeddedScanner::IsWordChar(text[0]);
+}
+
+// The variable a host-variable reference names (the field of a qualified
+// name, the array of a subscripted one); null for a host expression.
+CNode* HostVariable(const CSQLHostVariable& host) {
+    CNode* expression = host.Expr.Get();
+    if (!expression || !IsReferenceText(host.Text)) return nullptr;
+    CNode* variable = GetVar ? GetVar(expression) : expression;
+    return variable && (!IsVar || IsVar(variable)) ? variable : nullptr;
+}
+
+// The statement's host variables and indicators, in source order.
+void CollectHostVariables(const CSQLHostVariable& host, std::vector<const CSQLHostVariable*>& found) {
+    found.push_back(&host);
+    if (auto* indicator = dynamic_cast<CSQLHostVariable*>(host.Indicator.Get())) CollectHostVariables(*indicator, found);
+}
+
+}  // namespace
+
+TablePortUse SQLTablePortOf(const CSQLStatement& statement) {
+    for (const TableVerb& row : kTableVerbs) {
+        if (statement.Verb != String(row.verb)) continue;
+        if (statement.Verb == String(u"FETCH")) {
+            const auto found = CursorTables().find(statement.Object);
+            return {found == CursorTables().end() ? String() : found->second, row.direction};
+        }
+        return {SQLTableOf(statement), row.direction};
+    }
+    return {};
+}
+
+CNode* FindDataPorts(CNode* program) {
+    auto& tables = CursorTables();
+    tables.clear();
+    std::vector<CNode*> pending{program};
+    std::unordered_set<const CNode*> seen;
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (!node || !seen.insert(node).second) continue;
+        if (IsSQLStatement(node)) {
+            const auto& statement = static_cast<const CSQLStatement&>(*node);
+            if (statement.Verb == String(u"DECLARE CURSOR") && !statement.Object.isEmpty())
+                tables.emplace(statement.Object, SQLTableOf(statement));
+            continue;  // host-language nodes below hold no SQL
+        }
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
+    }
+    return program;
+}
+
+CNode* CrosswebSQL(CNode* element, CNode* exec) {
+    if (!IsSQLStatement(element)) return nullptr;
+    auto& statement = static_cast<CSQLStatement&>(*element);
+    std::vector<const CSQLHostVariable*> hosts;
+    for (NodeRef* son = statement.FirstSon(); son; son = son->Next())
+        if (auto* host = dynamic_cast<CSQLHostVariable*>(son->Get())) CollectHostVariables(*host, hosts);
+    auto* found = new CSequence();
+    for (const CSQLHostVariable* host : hosts) {
+        CNode* variable = HostVariable(*host);
+        if (CNode* node = variable ? variable : host->Expr.Get()) found->AddNext(node);
+    }
+    const TablePortUse port = SQLTablePortOf(statement);
+    if (port.table.isEmpty()) return found;
+    crossweb::Crossweb.GenPortWithAttrs(element, String(port.direction), String(u"TABLE"), port.table, exec, String(),
+                                        -1, statement.Verb + u" " + port.table);
+    crossweb::Crossweb.GenAttr(element, String(u"-GDFIgnored"), true);
+    for (const CSQLHostVariable* host : hosts)
+        if (CNode* variable = HostVariable(*host)) crossweb::Crossweb.GenRelation(&PortsRelationship(), element, variable);
+    return found;
+}
