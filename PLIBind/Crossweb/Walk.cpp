@@ -15,7 +15,6 @@
 
 namespace xref {
 
-crossweb::Relationship* relationships[kRelationKinds] = {};
 int pass = 0;
 
 }  // namespace xref

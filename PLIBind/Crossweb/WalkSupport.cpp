@@ -246,7 +246,7 @@ void EndWalks() {
     expandedFields.clear();
     ForgetMadeParts();
     // The id list is saved with the model: it keeps only the tree's nodes.
-    // for (CNode* node : madeNodes) crossweb::ForgetCWID(node);  // MERGE-PENDING
+    for (CNode* node : madeNodes) crossweb::ForgetCWID(node);
     madeNodes.clear();
 }
 
