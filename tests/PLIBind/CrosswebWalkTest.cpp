@@ -279,11 +279,14 @@ TEST_F(CrosswebWalkTest, StatementsWithoutPositionOrMadeByTheParserAreLeftOut) {
 // An EXEC SQL body goes to the SQL module's cross-reference procedure; when
 // the module lacks it, 5949 is reported once per statement and the walk goes on.
 TEST_F(CrosswebWalkTest, AMissingEmbeddedProcedureIsReportedAndTheWalkGoesOn) {
-    UnregisterProc("SQL", "CrosswebSQL");
     CpliProgram* program = Parse("T: PROC;\nDCL R CHAR(8);\nEXEC SQL SELECT X INTO :R FROM TAB;\nR = 'A';\nEND T;");
     PliFlow(program);
     ErrorTable->Reset();
+    // After the parse: the SQL module registers its procedures when it parses.
+    const ModuleProc crosswebSql = GetProc("SQL", "CrosswebSQL");
+    UnregisterProc("SQL", "CrosswebSQL");
     WalkParsed(program);
+    if (crosswebSql) RegisterProc("SQL", "CrosswebSQL", crosswebSql);
     ASSERT_EQ(Numbers(), std::vector<int>{5949});
     EXPECT_EQ(ErrorTable->Messages()[0].text.ToConstChar(),
               "The procedure CrosswebSQL of the language module SQL is missing; its records are not written");
