@@ -17,6 +17,11 @@ PLIRULES_API CpliProgram* PliRules(CpliProgram* program, const char16_t* descrip
 // Marks the internal procedures that no call chain from their outermost
 // procedure reaches and keeps the dead-code list.
 PLIRULES_API CpliProgram* LocalDeadCode(CpliProgram* program);
+// Counts, per outermost procedure, the statements, data declarations and
+// source lines of the dead internal procedures LocalDeadCode found (in total
+// and in include files) as attributes of its Program entity, and gives the
+// cross-reference attribute Dead to what it counts. Returns `program`.
+PLIRULES_API CpliProgram* DeadCodeStatistics(CpliProgram* program);
 }
 
 // The dead-code list: outermost procedure names with dead internal ones.

@@ -3,6 +3,8 @@
 // SOURCE:MODE, so a re-run replaces them and never touches verify's records.
 #include "Rules.h"
 
+#include "XrefRecords.h"
+
 #include "PLIRules/Config/PLIRulesConfiguration.h"
 #include "PLIRules/Driver.h"
 #include "VAZ/Common/AnalysisState.h"
@@ -16,6 +18,7 @@
 #include "pliflow/PliFlow.h"
 #include "repository/Repository.h"
 #include "servicelib/DataSerializer.h"
+#include "servicelib/Crossweb.h"
 #include "servicelib/GdfDB.h"
 
 #include <unistd.h>
@@ -114,6 +117,7 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
     CpliProgram* program = RestoreModel(model);
     if (!program) return false;
     LocalDeadCode(program);
+    DeadCodeStatistics(program);
     // The model keeps its omitted marks for the runs that follow.
     SaveTree(program, String(model), String("DefaultTree"));
     return true;
@@ -168,6 +172,7 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         ErrorTable->Reset();
         FileTable->Reset();
         Erd->Reset();
+        crossweb::Crossweb.Reset();
         NodeArena arena;
         NodeArena::Scope scope(arena);
         // Records and models go by the source's name in the project, however
@@ -181,7 +186,9 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         int code = ran ? ReturnCode() : 2;
         if (ran && code < 2) {
             const std::string owner = name + ":" + request.mode;
-            if (!repository->WriteProgram(RecordsFromErd(*Erd, owner), error) ||
+            ProgramRecords records = RecordsFromErd(*Erd, owner);
+            records.xref = TakeCollectedXref();
+            if (!repository->WriteProgram(records, error) ||
                 !SaveCrossReferenceLists(*repository, error)) {
                 std::printf("zvanalyze: %s\n", error.c_str());
                 code = 2;
@@ -193,7 +200,17 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
     return worst;
 }
 
-extern "C" __attribute__((visibility("default"))) std::string ZvSaveModel(void* program, const std::string& source) {
-    const std::string model = ModelPath(source);
-    return SaveTree(static_cast<CNode*>(program), String(model), String("DefaultTree")) ? model : std::string();
+namespace {
+
+void FlowMarks(void* program) { PliFlow(static_cast<CNode*>(program)); }
+
+bool SaveModel(void* program, const std::string& source) {
+    return SaveTree(static_cast<CNode*>(program), String(ModelPath(source)), String("DefaultTree"));
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const ModelSteps* ZvModelSteps() {
+    static const ModelSteps steps{&ModelPath, &FlowMarks, &SaveModel};
+    return &steps;
 }

@@ -14,7 +14,14 @@ using RunRulesFn = int (*)(const std::vector<std::string>& operands, const std::
 inline constexpr const char* kRulesLibrary = "zvrules";
 inline constexpr const char* kRunRulesEntry = "ZvRunRules";
 
-// Saves a verified program's model; its path relative to the project
-// ("Models/SOURCE.tree"), or empty when it could not be written.
-using SaveModelFn = std::string (*)(void* program, const std::string& source);
-inline constexpr const char* kSaveModelEntry = "ZvSaveModel";
+// The verify road's steps on a usable program that live with the rules
+// library: the model's path relative to the project ("Models/SOURCE.tree"),
+// the access marks of the data-flow layer, and the model saved (false when
+// it could not be written).
+struct ModelSteps {
+    std::string (*modelPath)(const std::string& source);
+    void (*flowMarks)(void* program);
+    bool (*save)(void* program, const std::string& source);
+};
+using ModelStepsFn = const ModelSteps* (*)();
+inline constexpr const char* kModelStepsEntry = "ZvModelSteps";

@@ -1,6 +1,7 @@
 #include "Verify.h"
 
 #include "VerifyObjects.h"
+#include "XrefRecords.h"
 
 #include "baselib/ConfinedFiles.h"
 #include "baselib/DataPath.h"
@@ -422,6 +423,7 @@ int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne) {
     if (!ok) return 2;
     int malformed = 0;
     outcome.records = RecordsFromErd(*Erd, NormalProjectPath(String(source)).ToConstChar(), &malformed);
+    outcome.records.xref = TakeCollectedXref();
     // A relation that cannot be written fails the source; it is never dropped unseen.
     if (malformed > 0) {
         std::printf("zvanalyze: %d relations of %s cannot be written\n", malformed, source.c_str());
@@ -454,7 +456,31 @@ int RunQuery(const std::vector<std::string>& operands) {
     return 0;
 }
 
+int RunXref(const std::vector<std::string>& operands) {
+    if (operands.size() != 3 || operands[0] != "--workspace") {
+        std::fputs("usage: zvanalyze xref --workspace DB SOURCE\n", stderr);
+        return 2;
+    }
+    auto repository = OpenWorkspace(operands[1], Repository::Access::Read);
+    if (!repository) return 2;
+    // Records go by the source's name in the project, however it is spelled.
+    const std::string source = NormalProjectPath(String(operands[2])).ToConstChar();
+    try {
+        const auto owners = repository->ReadXref(source);
+        if (owners.empty()) {
+            std::fprintf(stderr, "zvanalyze: %s has no cross-reference records in %s\n", source.c_str(),
+                         operands[1].c_str());
+            return 2;
+        }
+        std::fputs(XrefText(source, owners).c_str(), stdout);
+    } catch (const RepositoryError& e) {
+        std::fprintf(stderr, "zvanalyze: %s: %s\n", operands[1].c_str(), e.what());
+        return 2;
+    }
+    return 0;
+}
+
 const VerifyCommands* ZvVerifyCommands() {
-    static const VerifyCommands commands{&ParseVerifyOperands, &RunVerify, &RunVerifyWorker, &RunQuery};
+    static const VerifyCommands commands{&ParseVerifyOperands, &RunVerify, &RunVerifyWorker, &RunQuery, &RunXref};
     return &commands;
 }

@@ -60,6 +60,8 @@ int RunVerify(const VerifyRequest& request);
 int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne);
 // "query --workspace DB": prints the repository's objects and relations.
 int RunQuery(const std::vector<std::string>& operands);
+// "xref --workspace DB SOURCE": prints the source's cross-reference records.
+int RunXref(const std::vector<std::string>& operands);
 
 // The commands above as the host finds them: they live in a library of their
 // own ("libzvverify.so", with the repository and its database library) that
@@ -69,6 +71,7 @@ struct VerifyCommands {
     int (*run)(const VerifyRequest&);
     int (*runWorker)(const std::string&, VerifyOneFn);
     int (*query)(const std::vector<std::string>&);
+    int (*xref)(const std::vector<std::string>&);
 };
 using VerifyCommandsFn = const VerifyCommands* (*)();
 inline constexpr const char* kVerifyLibrary = "zvverify";

@@ -22,6 +22,7 @@
 #include "baselib/FileTable.h"
 #include "baselib/NodeArena.h"
 #include "baselib/ProcessHeap.h"
+#include "servicelib/Crossweb.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +45,7 @@ using GeneratePLIFn = void* (*)(void*, const char*, int);
 using TestGenerationFn = void* (*)(void*, const char*, const char*);
 using StatementSummariesFn = const char* (*)(void*);
 using BindErdFn = void* (*)(void*, const char*);
+using CrosswebFn = void* (*)(void*, const char*);
 
 struct Options {
     std::string project;
@@ -110,6 +112,11 @@ int PrintUsage(std::FILE* out) {
                  "                          \"Source\" attribute names in the workspace folder;\n"
                  "                          messages go to NAME.errors beside the source\n"
                  "  query --workspace DB    print the objects and relations of a workspace\n"
+                 "  xref --workspace DB SOURCE\n"
+                 "                          print the cross-reference records verify wrote for\n"
+                 "                          SOURCE: the module, the files, the entities nested\n"
+                 "                          by container with their attributes (those of rules\n"
+                 "                          runs marked [SOURCE:MODE]), then the relations\n"
                  "  rules MODE [--workspace DB] [--description FILE] SOURCE...\n"
                  "                          restore each SOURCE's saved model (Models/SOURCE.tree,\n"
                  "                          written by verify) and run a rules entry on it:\n"
@@ -353,6 +360,7 @@ struct VerifyLibraries {
     PliParseFn parse = nullptr;
     ParseStatusFn status = nullptr;
     BindErdFn bindErd = nullptr;
+    CrosswebFn crossweb = nullptr;
 };
 VerifyLibraries* verifyLibraries = nullptr;
 
@@ -363,37 +371,62 @@ bool LoadVerifyLibraries(const Options& options) {
     libraries.parse = libraries.parser.EntryAs<PliParseFn>("PliParse");
     libraries.status = libraries.parser.EntryAs<ParseStatusFn>("ProgramParseStatus");
     libraries.bindErd = libraries.bind.EntryAs<BindErdFn>("BindERD");
+    libraries.crossweb = libraries.bind.EntryAs<CrosswebFn>("Crossweb");
     if (!libraries.parse || !libraries.status) return Fail(libraries.parser, "libPliParse.so"), false;
-    if (!libraries.bindErd) return Fail(libraries.bind, "libPLIBind.so"), false;
+    if (!libraries.bindErd || !libraries.crossweb) return Fail(libraries.bind, "libPLIBind.so"), false;
     if (!Configure(options)) return false;
     verifyLibraries = &libraries;
     return true;
 }
 
-// Saves a usable program's model; the path the program's record names, or
-// the source itself when no model could be written.
-std::string SaveModel(void* program, const std::string& source) {
+// The records that name `model` as their "Source" name `source` instead.
+void RenameModelSource(const std::string& model, const std::string& source) {
+    const String modelName(model), sourceName(source), attribute(u"Source");
+    for (const CErdEntity& item : Erd->Entities.Items()) {
+        if (item.GetAttrValue(attribute) != modelName) continue;
+        if (CErdEntity* entity = Erd->Entities.GetPtr(item.Kind(), item.Name()))
+            *entity << Attr(attribute, sourceName, CErdAttr::Text);
+    }
+}
+
+// The model steps of the verify road, from the rules library (null when it
+// cannot be loaded: then no marks and no model).
+const ModelSteps* ModelStepsOfRules() {
     static LanguageLibrary rules(kRulesLibrary);
-    auto save = rules.IsLoaded() ? rules.EntryAs<SaveModelFn>(kSaveModelEntry) : nullptr;
-    const std::string model = save ? save(program, source) : std::string();
-    return model.empty() ? source : model;
+    auto steps = rules.IsLoaded() ? rules.EntryAs<ModelStepsFn>(kModelStepsEntry) : nullptr;
+    return steps ? steps() : nullptr;
+}
+
+// A usable program's records and model, in this order: the entity records
+// (naming the model), the access marks, the cross-reference records (which
+// read the marks), the model (with the ids the records name). A model that
+// cannot be written leaves the records naming the source itself.
+void BindUsableProgram(void* program, const std::string& source) {
+    VerifyLibraries& libraries = *verifyLibraries;
+    const ModelSteps* steps = ModelStepsOfRules();
+    const std::string model = steps ? steps->modelPath(source) : source;
+    libraries.bindErd(program, model.c_str());
+    if (steps) steps->flowMarks(program);
+    libraries.crossweb(program, source.c_str());
+    if (steps && !steps->save(program, source)) RenameModelSource(model, source);
 }
 
 // One source of the verify road: parse (which binds a failed parse itself),
-// bind a usable parse with the source's name as its text, then the report.
+// bind a usable parse, then the report.
 bool VerifyOne(const std::string& source, VerifyOutcome& outcome) {
     constexpr int kBad = 2;
     VerifyLibraries& libraries = *verifyLibraries;
     ErrorTable->Reset();
     FileTable->Reset();
     Erd->Reset();
+    crossweb::Crossweb.Reset();
     cfg->StartRun();
     // The source's records carry its name in the project, however it was spelled.
     const std::string name = NormalProjectPath(String(source)).ToConstChar();
     cfg->SetSourceEntityName(String(name));
     void* program = libraries.parse(0, source.c_str());
     const int parseStatus = libraries.status(program);
-    if (parseStatus != kBad) libraries.bindErd(program, SaveModel(program, name).c_str());
+    if (parseStatus != kBad) BindUsableProgram(program, name);
     PrintInSourceOrder(ErrorTable->Messages());
     const int returnCode = SourceReturnCode(parseStatus);
     std::printf("status %s\n", StatusName(parseStatus));
@@ -448,6 +481,12 @@ int VerifyWorker(const Options& options) {
     return commands->runWorker(options.command[1], VerifyOne);
 }
 
+int Xref(const Options& options) {
+    const VerifyCommands* commands = LoadVerifyCommands();
+    if (!commands || !Configure(options)) return 2;
+    return commands->xref(std::vector<std::string>(options.command.begin() + 1, options.command.end()));
+}
+
 int Query(const Options& options) {
     const VerifyCommands* commands = LoadVerifyCommands();
     if (!commands) return 2;
@@ -479,6 +518,7 @@ const Command kCommands[] = {
     {"verify", Verify},
     {kVerifyWorkerCommand, VerifyWorker},
     {"query", Query},
+    {"xref", Xref},
     {"rules", Rules},
 };
 

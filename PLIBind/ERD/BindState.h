@@ -110,6 +110,10 @@ void BuiltinSubroutineStep(CpliBuiltinSubroutine* call);
 void ExecStep(CpliExec* exec);
 void AppendEnvFlags(CErdEntity& program);
 void CollectIOStatement(CpliStatement* statement);
+// The FILE the statement names. PUT and GET without FILE get the standard
+// file from the parser, at an empty extent: no file is written there, so
+// null.
+CNode* WrittenFile(CpliIOStatement* statement);
 void BindDataPorts();
 
 }  // namespace bind

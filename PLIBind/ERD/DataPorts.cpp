@@ -33,17 +33,6 @@ const PortRow* RowOf(const CNode* statement) {
     return nullptr;
 }
 
-// The FILE the statement names. PUT and GET without FILE get the standard
-// file from the parser, at an empty extent: no file is written there, so no
-// port is assumed.
-CNode* WrittenFile(CpliIOStatement* statement) {
-    const FileCoordinate start = statement->KeyFile.Start();
-    const FileCoordinate stop = statement->KeyFile.Stop();
-    const bool emptyExtent = start.File() == stop.File() && start.Line() == stop.Line() &&
-                             start.Column() == stop.Column() + 1;
-    return emptyExtent && NodeIf<CpliPutGet>(statement) ? nullptr : statement->GetFile();
-}
-
 const CNode* DeclarationOf(CNode* node) {
     auto* var = NodeIf<CpliVar>(node);
     return var ? var->GetDeclare() : nullptr;
@@ -176,6 +165,14 @@ void BindDataPorts() {
         }
         if (CNode* file = WrittenFile(statement); IsPresent(file)) BindDataPort(it.Ref(), ValueText(file));
     }
+}
+
+CNode* WrittenFile(CpliIOStatement* statement) {
+    const FileCoordinate start = statement->KeyFile.Start();
+    const FileCoordinate stop = statement->KeyFile.Stop();
+    const bool emptyExtent = start.File() == stop.File() && start.Line() == stop.Line() &&
+                             start.Column() == stop.Column() + 1;
+    return emptyExtent && NodeIf<CpliPutGet>(statement) ? nullptr : statement->GetFile();
 }
 
 }  // namespace bind

@@ -67,9 +67,54 @@ bool ParseNumber(const std::string& text, T& value) {
     return ec == std::errc() && end == text.data() + text.size();
 }
 
+// The repository's name of an entity kind the libraries spell otherwise.
+std::string RepositoryKind(const String& kind) {
+    static const std::pair<const char*, const char*> kAliases[] = {{"Program", "PROGRAM"}};
+    std::string name = Narrow(kind);
+    for (const auto& [alias, repositoryName] : kAliases)
+        if (name == alias) return repositoryName;
+    return name;
+}
+
+bool ApplyXrefLine(const std::vector<std::string>& f, XrefRecords& xref) {
+    const std::string& tag = f[0];
+    if (tag == "xentity" && f.size() == 9) {
+        XrefEntityRecord& e = xref.entities.emplace_back();
+        e.kind = f[4];
+        e.text = f[5];
+        return ParseNumber(f[1], e.id) && ParseNumber(f[2], e.container) && ParseNumber(f[3], e.parent) &&
+               ParseNumber(f[6], e.file) && ParseNumber(f[7], e.line) && ParseNumber(f[8], e.column);
+    }
+    if (tag == "xattr" && f.size() == 5) {
+        XrefAttrRecord& a = xref.attributes.emplace_back();
+        a.name = f[2];
+        a.value = f[3];
+        return ParseNumber(f[1], a.entity) && ParseNumber(f[4], a.type);
+    }
+    if (tag == "xrelation" && f.size() == 6) {
+        XrefRelationRecord& r = xref.relations.emplace_back();
+        r.tag = f[1];
+        r.firstRole = f[2];
+        r.secondRole = f[3];
+        return ParseNumber(f[4], r.first) && ParseNumber(f[5], r.second);
+    }
+    if (tag == "xfile" && f.size() == 3) {
+        XrefFileRecord& file = xref.files.emplace_back();
+        file.name = f[2];
+        return ParseNumber(f[1], file.number);
+    }
+    if (tag == "xmodule" && f.size() == 3) {
+        xref.moduleKind = f[1];
+        xref.moduleName = f[2];
+        return true;
+    }
+    return false;
+}
+
 // Applies one decoded line; false when it is malformed.
 bool ApplyLine(const std::vector<std::string>& f, ProgramRecords& records) {
     const std::string& tag = f[0];
+    if (!tag.empty() && tag[0] == 'x') return ApplyXrefLine(f, records.xref);
     if (tag == "source" && f.size() == 2) {
         records.source = f[1];
     } else if (tag == "entity" && f.size() == 3) {
@@ -97,7 +142,7 @@ ProgramRecords RecordsFromErd(const ERD& store, const std::string& source, int* 
     records.source = source;
     for (const CErdEntity& entity : store.Entities.Items()) {
         RecordEntity& out = records.entities.emplace_back();
-        out.kind = Narrow(entity.Kind());
+        out.kind = RepositoryKind(entity.Kind());
         out.name = Narrow(entity.Name());
         for (const CErdAttr& attr : entity.Attrs()) out.attrs.push_back({Narrow(attr.Name()), Narrow(attr.Value()), attr.Type()});
         for (const CErdMetric& metric : entity.Metrics()) out.metrics.push_back({Narrow(metric.Name), metric.Value});
@@ -115,6 +160,25 @@ ProgramRecords RecordsFromErd(const ERD& store, const std::string& source, int* 
     return records;
 }
 
+namespace {
+
+void EncodeXref(const XrefRecords& xref, std::string& out) {
+    using std::to_string;
+    for (const XrefEntityRecord& e : xref.entities)
+        AppendLine(out, "xentity",
+                   {to_string(e.id), to_string(e.container), to_string(e.parent), e.kind, e.text, to_string(e.file),
+                    to_string(e.line), to_string(e.column)});
+    for (const XrefAttrRecord& a : xref.attributes)
+        AppendLine(out, "xattr", {to_string(a.entity), a.name, a.value, to_string(a.type)});
+    for (const XrefRelationRecord& r : xref.relations)
+        AppendLine(out, "xrelation", {r.tag, r.firstRole, r.secondRole, to_string(r.first), to_string(r.second)});
+    for (const XrefFileRecord& f : xref.files) AppendLine(out, "xfile", {to_string(f.number), f.name});
+    if (!xref.moduleKind.empty() || !xref.moduleName.empty())
+        AppendLine(out, "xmodule", {xref.moduleKind, xref.moduleName});
+}
+
+}  // namespace
+
 std::string EncodeRecords(const ProgramRecords& records) {
     std::string out;
     AppendLine(out, "source", {records.source});
@@ -130,6 +194,7 @@ std::string EncodeRecords(const ProgramRecords& records) {
     }
     for (const RecordRelation& r : records.relations)
         AppendLine(out, "relation", {r.fromKind, r.fromName, r.toKind, r.toName, r.relation});
+    EncodeXref(records.xref, out);
     return out;
 }
 

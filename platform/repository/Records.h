@@ -31,13 +31,53 @@ struct RecordRelation {
     std::string fromKind, fromName, toKind, toName, relation;
 };
 
+// The cross-reference records of a program: entities of its statements,
+// declarations and uses, each named by its node's cross-reference id (0 for
+// none), their attributes, relations, source files and module record.
+struct XrefEntityRecord {
+    unsigned id = 0, container = 0, parent = 0;
+    std::string kind, text;
+    int file = -1, line = -1, column = -1;
+};
+
+struct XrefAttrRecord {
+    unsigned entity = 0;
+    std::string name, value;
+    int type = 0;  // 0 text, 1 integer, 3 boolean
+};
+
+struct XrefRelationRecord {
+    std::string tag, firstRole, secondRole;
+    unsigned first = 0, second = 0;
+};
+
+struct XrefFileRecord {
+    int number = 0;
+    std::string name;
+};
+
+struct XrefRecords {
+    std::vector<XrefEntityRecord> entities;
+    std::vector<XrefAttrRecord> attributes;  // unique by (entity, name)
+    std::vector<XrefRelationRecord> relations;
+    std::vector<XrefFileRecord> files;
+    std::string moduleKind, moduleName;
+
+    bool IsEmpty() const {
+        return entities.empty() && attributes.empty() && relations.empty() && files.empty() && moduleKind.empty() &&
+               moduleName.empty();
+    }
+};
+
 struct ProgramRecords {
     std::string source;  // the source entity name the records belong to
     std::vector<RecordEntity> entities;
     std::vector<RecordRelation> relations;
+    XrefRecords xref;
 };
 
-// The store's content. A relation text that is not five fields is left out
+// The store's content, kinds under their repository names (the rules
+// library's "Program" is PROGRAM). A relation text that is not five fields is left out
 // and counted in `malformed` (when given).
 REPOSITORY_API ProgramRecords RecordsFromErd(const ERD& store, const std::string& source, int* malformed = nullptr);
 

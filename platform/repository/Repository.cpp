@@ -65,7 +65,12 @@ public:
     void Forget() {
         for (const char* sql : {"DELETE FROM ZvtAttributes WHERE Source = ?1", "DELETE FROM ZvtMetrics WHERE Source = ?1",
                                 "DELETE FROM ZvtRelations WHERE Source = ?1",
-                                "DELETE FROM ZvtObjectSources WHERE Source = ?1"}) {
+                                "DELETE FROM ZvtObjectSources WHERE Source = ?1",
+                                "DELETE FROM ZvtXrefEntities WHERE Source = ?1",
+                                "DELETE FROM ZvtXrefAttributes WHERE Source = ?1",
+                                "DELETE FROM ZvtXrefRelations WHERE Source = ?1",
+                                "DELETE FROM ZvtXrefFiles WHERE Source = ?1",
+                                "DELETE FROM ZvtXrefModules WHERE Source = ?1"}) {
             Statement forget(repo_.db_, sql);
             forget.Bind(source_).Run();
         }
@@ -104,6 +109,49 @@ public:
         relation_.Bind(r.relation).Bind(from).Bind(to).Bind(source_);
         Row(relation_);
         if (r.relation == kDefinesProgram) programs_.emplace_back(to, r.toName);
+    }
+
+    // The cross-reference records; an attribute set twice keeps its first
+    // place and its last value.
+    void Xref(const XrefRecords& xref) {
+        Statement entity(repo_.db_,
+                         "INSERT INTO ZvtXrefEntities(Source, Id, Position, Container, Parent, Kind, Text, File, Line, "
+                         "Col) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+        Statement attribute(repo_.db_,
+                            "INSERT INTO ZvtXrefAttributes(Source, Entity, Name, Value, Type, Position) "
+                            "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(Source, Entity, Name) "
+                            "DO UPDATE SET Value = excluded.Value, Type = excluded.Type");
+        Statement relation(repo_.db_,
+                           "INSERT INTO ZvtXrefRelations(Source, Position, Tag, FirstRole, SecondRole, First, Second) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        Statement file(repo_.db_, "INSERT INTO ZvtXrefFiles(Source, Number, Name) VALUES(?1, ?2, ?3)");
+        long long position = 0;
+        for (const XrefEntityRecord& e : xref.entities) {
+            entity.Bind(source_).Bind((long long)e.id).Bind(position++).Bind((long long)e.container)
+                .Bind((long long)e.parent).Bind(e.kind).Bind(e.text).Bind((long long)e.file).Bind((long long)e.line)
+                .Bind((long long)e.column);
+            Row(entity);
+        }
+        position = 0;
+        for (const XrefAttrRecord& a : xref.attributes) {
+            attribute.Bind(source_).Bind((long long)a.entity).Bind(a.name).Bind(a.value).Bind((long long)a.type)
+                .Bind(position++);
+            Row(attribute);
+        }
+        position = 0;
+        for (const XrefRelationRecord& r : xref.relations) {
+            relation.Bind(source_).Bind(position++).Bind(r.tag).Bind(r.firstRole).Bind(r.secondRole)
+                .Bind((long long)r.first).Bind((long long)r.second);
+            Row(relation);
+        }
+        for (const XrefFileRecord& f : xref.files) {
+            file.Bind(source_).Bind((long long)f.number).Bind(f.name);
+            Row(file);
+        }
+        if (xref.moduleKind.empty() && xref.moduleName.empty()) return;
+        Statement module(repo_.db_, "INSERT INTO ZvtXrefModules(Source, Kind, Name) VALUES(?1, ?2, ?3)");
+        module.Bind(source_).Bind(xref.moduleKind).Bind(xref.moduleName);
+        Row(module);
     }
 
     // The programs of this source that another source, the earliest still
@@ -239,6 +287,7 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error,
         writer.Forget();
         for (const RecordEntity& entity : records.entities) writer.Entity(entity);
         for (const RecordRelation& relation : records.relations) writer.Relation(relation);
+        writer.Xref(records.xref);
         writer.DropUnmentioned();
         std::vector<ProgramClash> found;
         if (clashes) writer.Clashes(found);
@@ -436,4 +485,73 @@ bool Repository::ReplaceCrossReferenceLists(const CrossReferenceLists& lists, st
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
     }
+}
+
+namespace {
+
+bool HasXrefTables(sqlite3* db) {
+    Statement table(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'ZvtXrefEntities'");
+    table.Step();
+    return table.Number(0) > 0;
+}
+
+// The owners of `source`'s records: the source itself and its rules runs
+// ("SOURCE:MODE"), the source first, then by name.
+std::vector<std::string> XrefOwners(sqlite3* db, const std::string& source) {
+    Statement owners(db,
+                     "SELECT Source FROM ZvtXrefEntities WHERE Source = ?1 OR substr(Source, 1, length(?1) + 1) = ?1 || ':' "
+                     "UNION SELECT Source FROM ZvtXrefAttributes WHERE Source = ?1 OR "
+                     "substr(Source, 1, length(?1) + 1) = ?1 || ':' "
+                     "UNION SELECT Source FROM ZvtXrefModules WHERE Source = ?1 ORDER BY 1");
+    owners.Bind(source);
+    std::vector<std::string> found;
+    while (owners.Step()) found.push_back(owners.Text(0));
+    std::stable_partition(found.begin(), found.end(), [&](const std::string& owner) { return owner == source; });
+    return found;
+}
+
+XrefRecords ReadOwnerXref(sqlite3* db, const std::string& owner) {
+    XrefRecords xref;
+    Statement entities(db,
+                       "SELECT Id, Container, Parent, Kind, Text, File, Line, Col FROM ZvtXrefEntities "
+                       "WHERE Source = ?1 ORDER BY Position");
+    entities.Bind(owner);
+    while (entities.Step())
+        xref.entities.push_back({unsigned(entities.Number(0)), unsigned(entities.Number(1)),
+                                 unsigned(entities.Number(2)), entities.Text(3), entities.Text(4),
+                                 int(entities.Number(5)), int(entities.Number(6)), int(entities.Number(7))});
+    Statement attributes(db,
+                         "SELECT Entity, Name, Value, Type FROM ZvtXrefAttributes WHERE Source = ?1 ORDER BY Position");
+    attributes.Bind(owner);
+    while (attributes.Step())
+        xref.attributes.push_back({unsigned(attributes.Number(0)), attributes.Text(1), attributes.Text(2),
+                                   int(attributes.Number(3))});
+    Statement relations(db,
+                        "SELECT Tag, FirstRole, SecondRole, First, Second FROM ZvtXrefRelations WHERE Source = ?1 "
+                        "ORDER BY Position");
+    relations.Bind(owner);
+    while (relations.Step())
+        xref.relations.push_back({relations.Text(0), relations.Text(1), relations.Text(2),
+                                  unsigned(relations.Number(3)), unsigned(relations.Number(4))});
+    Statement files(db, "SELECT Number, Name FROM ZvtXrefFiles WHERE Source = ?1 ORDER BY Number");
+    files.Bind(owner);
+    while (files.Step()) xref.files.push_back({int(files.Number(0)), files.Text(1)});
+    Statement module(db, "SELECT Kind, Name FROM ZvtXrefModules WHERE Source = ?1");
+    module.Bind(owner);
+    if (module.Step()) {
+        xref.moduleKind = module.Text(0);
+        xref.moduleName = module.Text(1);
+    }
+    return xref;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, XrefRecords>> Repository::ReadXref(const std::string& source) const {
+    return ReadInOneTransaction(db_, [&](sqlite3* db) {
+        std::vector<std::pair<std::string, XrefRecords>> owners;
+        if (!HasXrefTables(db)) return owners;
+        for (const std::string& owner : XrefOwners(db, source)) owners.emplace_back(owner, ReadOwnerXref(db, owner));
+        return owners;
+    });
 }

@@ -94,6 +94,12 @@ public:
     // and returns false with `error` set.
     bool ReplaceCrossReferenceLists(const CrossReferenceLists& lists, std::string& error);
 
+    // The cross-reference records of `source` by owner: the source's own
+    // (verify's) first, then those of its rules runs ("SOURCE:MODE"), by
+    // name. Empty for a source without any, and for a workspace from before
+    // the cross-reference records. RepositoryError when they cannot be read.
+    std::vector<std::pair<std::string, XrefRecords>> ReadXref(const std::string& source) const;
+
     // Tests: the write fails after this many rows (-1: never).
     void FailWriteAfterRows(int rows) { failAfterRows_ = rows; }
 

@@ -9,7 +9,8 @@ namespace {
 // Version 1: the verify records. Version 2: user ownership (the empty
 // owner), project membership, derived files, creation order. Version 3: the
 // flow database's named cross-reference lists, kept between rules runs.
-constexpr int kSchemaVersion = 3;
+// Version 4: the cross-reference records of each source.
+constexpr int kSchemaVersion = 4;
 
 const char* const kVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtObjects(
@@ -43,6 +44,24 @@ CREATE INDEX IF NOT EXISTS ZvxObjectsName ON ZvtObjects(Type, Name COLLATE NOCAS
 const char* const kVersion3 = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtCrossRefLists(
   Name TEXT NOT NULL, Position INTEGER NOT NULL, Record TEXT NOT NULL, PRIMARY KEY(Name, Position));
+)sql";
+
+// Rows of one source (the owner key of a verify or a rules run); ids are
+// the nodes' cross-reference ids, unique within the source.
+const char* const kVersion4 = R"sql(
+CREATE TABLE IF NOT EXISTS ZvtXrefEntities(
+  Source TEXT NOT NULL, Id INTEGER NOT NULL, Position INTEGER NOT NULL, Container INTEGER NOT NULL,
+  Parent INTEGER NOT NULL, Kind TEXT NOT NULL, Text TEXT NOT NULL, File INTEGER NOT NULL, Line INTEGER NOT NULL,
+  Col INTEGER NOT NULL, PRIMARY KEY(Source, Id));
+CREATE TABLE IF NOT EXISTS ZvtXrefAttributes(
+  Source TEXT NOT NULL, Entity INTEGER NOT NULL, Name TEXT NOT NULL, Value TEXT NOT NULL, Type INTEGER NOT NULL,
+  Position INTEGER NOT NULL, PRIMARY KEY(Source, Entity, Name));
+CREATE TABLE IF NOT EXISTS ZvtXrefRelations(
+  Source TEXT NOT NULL, Position INTEGER NOT NULL, Tag TEXT NOT NULL, FirstRole TEXT NOT NULL,
+  SecondRole TEXT NOT NULL, First INTEGER NOT NULL, Second INTEGER NOT NULL, PRIMARY KEY(Source, Position));
+CREATE TABLE IF NOT EXISTS ZvtXrefFiles(
+  Source TEXT NOT NULL, Number INTEGER NOT NULL, Name TEXT NOT NULL, PRIMARY KEY(Source, Number));
+CREATE TABLE IF NOT EXISTS ZvtXrefModules(Source TEXT PRIMARY KEY, Kind TEXT NOT NULL, Name TEXT NOT NULL);
 )sql";
 
 int UserVersion(sqlite3* db) {
@@ -91,6 +110,7 @@ void PrepareSchema(sqlite3* db) {
         if (version <= 1) Exec(db, kVersion1);
         if (version < 2) Exec(db, kVersion2);
         if (version < 3) Exec(db, kVersion3);
+        if (version < 4) Exec(db, kVersion4);
         if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");
     } catch (...) {

@@ -71,7 +71,7 @@ struct File {
 // by id (a second GenEntity for a node keeps the first); attributes are
 // unique by (entity, name), in the order of their first setting, the last
 // value winning; relations are unique by (tag, first, second).
-struct Records {
+struct SERVICELIB_API Records {
     std::vector<Entity> entities;
     std::vector<Attribute> attributes;
     std::vector<Relation> relations;
@@ -82,7 +82,7 @@ struct Records {
 };
 
 // One call on the collector, as a test records it.
-struct CollectorCall {
+struct SERVICELIB_API CollectorCall {
     std::string operation;    // "GenEntity", "GenAttr", "GenRelation", "GenPortWithAttrs",
                               // "CreateCWID", "IncOffset", "DecOffset", "SetModule",
                               // "GenFile", "ConvertToStatic"

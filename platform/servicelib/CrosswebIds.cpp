@@ -15,6 +15,7 @@ struct Ids {
     std::unordered_map<const CNode*, unsigned> byNode;
     std::vector<CNode*> byId{nullptr};  // id 0 names no node
     LNodeIDPList list;
+    bool listStale = false;
     unsigned last = 0;
 };
 
@@ -49,7 +50,17 @@ void ResetCWIDs() {
     ids.byNode.clear();
     ids.byId.assign(1, nullptr);
     ids.list.Reset();
+    ids.listStale = false;
     ids.last = 0;
+}
+
+void ForgetCWID(CNode* node) {
+    Ids& ids = TheIds();
+    const auto at = ids.byNode.find(node);
+    if (at == ids.byNode.end()) return;
+    ids.byId[at->second] = nullptr;
+    ids.byNode.erase(at);
+    ids.listStale = true;  // rebuilt when next asked for: forgetting many nodes stays linear
 }
 
 CNode* GetNodeByCWID(unsigned id) {
@@ -57,7 +68,16 @@ CNode* GetNodeByCWID(unsigned id) {
     return id < ids.byId.size() ? ids.byId[id] : nullptr;
 }
 
-const LNodeIDPList& IDs() { return TheIds().list; }
+const LNodeIDPList& IDs() {
+    Ids& ids = TheIds();
+    if (ids.listStale) {
+        ids.list.Reset();
+        for (unsigned id = 1; id < ids.byId.size(); ++id)
+            if (ids.byId[id]) ids.list.AddToTail(ids.byId[id], id);
+        ids.listStale = false;
+    }
+    return ids.list;
+}
 
 void SeedCWIDs(const LNodeIDPList& saved) {
     ResetCWIDs();

@@ -18,6 +18,8 @@ SERVICELIB_API unsigned CreateCWID(CNode* node);
 SERVICELIB_API String GetCWID(CNode* node);
 // Forgets every id.
 SERVICELIB_API void ResetCWIDs();
+// Forgets the id of a node about to be freed (its number is not given again).
+SERVICELIB_API void ForgetCWID(CNode* node);
 // The node of an id; null for an id never made.
 SERVICELIB_API CNode* GetNodeByCWID(unsigned id);
 // Every id made, in order of creation.

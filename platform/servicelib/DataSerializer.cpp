@@ -6,6 +6,7 @@
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
 #include "baselib/Node.h"
+#include "servicelib/CrosswebIds.h"
 
 #include <cstring>
 
@@ -15,6 +16,7 @@ constexpr char kMagic[4] = {'Z', 'V', 'S', 'V'};
 constexpr std::uint32_t kVersion = 1;
 constexpr std::size_t kHeaderSize = sizeof kMagic + sizeof kVersion + sizeof(std::uint64_t);
 const char16_t* const kFileTableRoot = u"FileTable";
+const char16_t* const kCrossRefIdsRoot = u"CrossRefIds";
 
 template <class T>
 void Put(std::vector<std::uint8_t>& out, T value) {
@@ -91,7 +93,12 @@ bool ProjectFilePath(const String& name, std::string& path) { return ConfinePath
 CDataSerializer::CDataSerializer() = default;
 CDataSerializer::~CDataSerializer() = default;
 
-void CDataSerializer::Register(const String& name, Persistent* object) { registered_.emplace_back(name, object); }
+void CDataSerializer::Register(const String& name, Persistent* object) {
+    // A name already set keeps its object: one root per name.
+    for (const auto& [known, registered] : registered_)
+        if (known == name) return;
+    registered_.emplace_back(name, object);
+}
 
 bool CDataSerializer::Store(const String& file) {
     std::vector<std::uint8_t> body;
@@ -160,6 +167,9 @@ bool SaveTree(CNode* program, const String& file, const String& rootName) {
     CDataSerializer serializer;
     serializer.Register(rootName, program);
     serializer.Register(String(kFileTableRoot), FileTable);
+    // The ids the program's records name, so a later run on the restored
+    // model names the same entities.
+    serializer.Register(String(kCrossRefIdsRoot), const_cast<LNodeIDPList*>(&crossweb::IDs()));
     return serializer.Store(file);
 }
 
@@ -180,5 +190,11 @@ CNode* RestoreTree(CNode*, const String& file, const String& rootName, std::stri
     }
     if (!table) return fail("no file table saved");
     *FileTable = *table;
+    // A model saved before the ids were kept restores without them.
+    std::unique_ptr<Persistent> saved(serializer.GetRestored(String(kCrossRefIdsRoot)));
+    if (auto* ids = dynamic_cast<LNodeIDPList*>(saved.get()))
+        crossweb::SeedCWIDs(*ids);
+    else
+        crossweb::ResetCWIDs();
     return program;
 }

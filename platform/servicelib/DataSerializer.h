@@ -41,7 +41,8 @@ public:
     CDataSerializer(const CDataSerializer&) = delete;
     CDataSerializer& operator=(const CDataSerializer&) = delete;
 
-    // Objects to store under their names; the caller keeps them.
+    // Objects to store under their names; the caller keeps them. A name
+    // registered before keeps its first object.
     void Register(const String& name, Persistent* object);
     // Writes every registered object into `file` (relative to the project
     // folder). False, with the fault reported, when nothing was written.
@@ -62,12 +63,14 @@ private:
     std::string error_;
 };
 
-// A program tree saved with the run's file table, under `rootName`.
+// A program tree saved with the run's file table and cross-reference ids,
+// under `rootName`.
 SERVICELIB_API bool SaveTree(CNode* program, const String& file, const String& rootName);
 // The saved program of `file` (relative to the project folder): its tree in
 // the current arena, the run's file table replaced by the saved one. Null
 // when the file cannot be restored (the reason in `error` when given); the
-// file table is then left as it was. `program` (the host's, may be null) is
+// file table is then left as it was. The saved cross-reference ids replace
+// the process's (none when the file holds none). `program` (the host's, may be null) is
 // not used: the saved tree replaces it.
 SERVICELIB_API CNode* RestoreTree(CNode* program, const String& file, const String& rootName,
                                   std::string* error = nullptr);

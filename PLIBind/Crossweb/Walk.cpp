@@ -1,0 +1,691 @@
+// The cross-reference walk: the traversal, the entity step and the rule of
+// every node class, with the relations and ports the rules send.
+#include "PLIBind/Crossweb/WalkSupport.h"
+#include "PLIBind/ERD/BindState.h"
+#include "RAROrer/Find.h"
+#include "VAZ/Common/ContextStacks.h"
+#include "baselib/Check.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
+#include "baselib/GetProc.h"
+
+#include <array>
+#include <map>
+#include <unordered_set>
+
+namespace xref {
+
+int pass = 0;
+
+}  // namespace xref
+
+namespace {
+
+using namespace xref;
+
+constexpr int msgMissingProcedure = 5949;
+// Deeper than any parsed or restored tree (their depth is bounded well below
+// this); a hand-made tree deeper than it is cut there with a check.
+constexpr int kMaxWalkDepth = 4096;
+
+// Prosyntheses already walked by the current walk.
+std::unordered_set<const CNode*> visited;
+int depth = 0;
+bool depthReported = false;
+
+// The nodes the walks make for a node of the tree, by the node and the part
+// they stand for: the second walk reuses what the first made, so the ids it
+// asks for and the attributes it repeats name the same records.
+enum MadePart { kConditionHolder, kThenPart, kElsePart, kReference };
+std::map<std::pair<const CNode*, int>, CNode*> madeFor;
+
+template <class T, class Make>
+T* MadeFor(const CNode* origin, MadePart part, Make&& make) {
+    CNode*& slot = madeFor[{origin, part}];
+    if (!slot) slot = Made(make());
+    return NodeAs<T>(slot);
+}
+
+using CicsBuilder = void(CNode* element, crossweb::Relationship* record);
+CicsBuilder* cicsBuilder = nullptr;
+
+bool ValidCoordinate(const FileCoordinate& c, int files) {
+    return c.Line() >= 0 && std::int32_t(c.Word()) >= 0 && c.File() < files;
+}
+
+template <class T>
+bool IsExactly(const CNode* node) {
+    return node && node->Mark() == T::ClassMark();
+}
+
+bool HasNodes(const CNode* node) {
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (son->Get()) return true;
+    return false;
+}
+
+bool IsPliNode(const CNode* node) { return node->Family() == CpliNode::ClassMark(); }
+
+// ------------------------------------------------------------------ entity step
+
+// Opens the node's entity: false, with nothing sent, when the node or its
+// parent has no valid position or the node was made by the embedded-language
+// bridge or the parser.
+bool OpenEntity(const String& kind, CNode* node, CNode* parent, const String& text) {
+    if (!HasValidPosition(node) || !ParentAllows(parent)) return false;
+    if (node->GetAttribute(kEmbeddedGenerated) || node->GetAttribute(kSynthetic)) return false;
+    if (FirstWalk()) {
+        Collector().GenEntity(kind, node, parent, text, -1);
+        MarkFromInclude(node, kind);
+        MarkFaked(node);
+    }
+    Collector().CreateCWID(node);
+    if (FirstWalk()) Collector().IncOffset(node);
+    return true;
+}
+
+void CloseEntity() {
+    if (FirstWalk()) Collector().DecOffset();
+}
+
+// Walks `node` inside the level of `holder` (first walk).
+void WalkInside(CNode* holder, CNode* node, CNode* parent) {
+    if (FirstWalk()) Collector().IncOffset(holder);
+    CrosswebWalk(node, parent);
+    if (FirstWalk()) Collector().DecOffset();
+}
+
+// The entity of the common rows: kind, header text and the son chain.
+void PlainEntity(const String& kind, CNode* node, CNode* parent) {
+    if (!OpenEntity(kind, node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    CloseEntity();
+}
+
+void AttrBothWalks(CNode* node, const char* name, const char* value) {
+    Collector().GenAttr(node, String(name), value);
+}
+
+void PortAttributes(CNode* port, const String& name, const char* type, const char* direction) {
+    Collector().GenAttr(port, String(u"PORTNAME"), name);
+    AttrBothWalks(port, "PORTTYPE", type);
+    AttrBothWalks(port, "DIRECT", direction);
+}
+
+void IgnoredByFlow(CNode* port) { Collector().GenAttr(port, String(u"-GDFIgnored"), true); }
+
+void PortUses(CNode* port, const CSequence* items) {
+    for (CSeqIterator it(items); it; ++it) GenDataPortUses(port, *it);
+}
+
+String DeclaredName(const CpliDeclare* declaration) { return declaration ? NameOf(declaration) : String(); }
+
+// ------------------------------------------------------------------ rules
+
+void DefaultRule(CNode* node, CNode* parent);
+
+void ProcedureRule(CNode* node, CNode* parent) {
+    auto* procedure = NodeAs<CpliProcedure>(node);
+    CpliProcedure* enclosing = nullptr;
+    for (CpliBlock* block = procedure->GetParent(); block && !enclosing; block = block->GetParent())
+        enclosing = NodeIf<CpliProcedure>(block);
+    if (!enclosing) SetProcedure(procedure);
+    const String name = bind::ProgramNameOf(procedure);
+    if (!OpenEntity(String(enclosing ? u"PROC" : u"PROGRAM"), node, parent, name)) return;
+    WalkSons(node, node);
+    if (FirstWalk()) {
+        if (enclosing)
+            Relate(rParproc, enclosing, Representative(procedure));
+        else
+            Collector().GenAttr(procedure, String(u"Name"), name);
+    }
+    CloseEntity();
+}
+
+void LabelRule(CNode* node, CNode* statement) {
+    CpliControlDeclare* declaration = NodeAs<CpliLabel>(node)->GetDeclare();
+    if (!declaration) return;
+    if (OpenEntity(String(u"LABEL"), declaration, statement, HeaderText(declaration))) {
+        if (FirstWalk()) {
+            Collector().GenAttr(declaration, String(u"LabelName"), NameOf(declaration));
+            if (NodeIf<CpliEnd>(statement) || NodeIf<CpliEmpty>(statement))
+                Collector().GenAttr(statement, String(u"Faked"), false);
+        }
+        CloseEntity();
+    }
+    WalkSons(declaration, statement);
+}
+
+void ConditionPart(CpliIf* statement) {
+    CNode* condition = statement->GetCondition();
+    const String text = HeaderText(condition);
+    if (auto* cast = NodeIf<CpliCast>(condition)) condition = cast->GetSource();
+    if (!condition) return;
+    if (NodeIf<CpliVar>(condition)) {
+        // A plain flag gets a holder, so the condition and the variable use
+        // are two entities.
+        condition = MadeFor<CSequence>(statement, kConditionHolder, [condition] {
+            auto* holder = new CSequence(condition);
+            holder->SetNodeStart(condition->NodeStart());
+            holder->SetNodeEnd(condition->NodeEnd());
+            return holder;
+        });
+    }
+    if (OpenEntity(String(u"COND"), condition, statement, text)) {
+        Collector().GenAttr(condition, String(u"Text"), text);
+        CloseEntity();
+    }
+    for (NodeRef* son = condition->FirstSon(); son; son = son->Next()) WalkInside(condition, son->Get(), condition);
+}
+
+// The THEN or ELSE part: a block from the keyword to the end of the branch.
+void BranchPart(CpliIf* statement, MadePart part, const KeyLex& keyword, CpliStatement* branch,
+                const char16_t* text) {
+    if (!keyword.Present()) return;
+    auto* block = MadeFor<CpliBlock>(statement, part, [&] {
+        auto* made = new CpliBlock();
+        made->SetNodeStart(keyword.Start());
+        made->SetNodeEnd(branch ? branch->NodeEnd() : keyword.Stop());
+        return made;
+    });
+    if (HasValidPosition(block) && ParentAllows(statement)) {
+        if (FirstWalk()) {
+            Collector().GenEntity(String(u"BLOCK"), block, statement, String(text), -1);
+            MarkFromInclude(block, String(u"BLOCK"));
+            MarkFaked(block);
+        }
+        Collector().CreateCWID(block);
+        if (FirstWalk()) {
+            Collector().IncOffset(block);
+            Collector().DecOffset();
+        }
+    }
+    WalkInside(block, branch, block);
+}
+
+void IfRule(CNode* node, CNode* parent) {
+    auto* statement = NodeAs<CpliIf>(node);
+    if (!OpenEntity(String(u"IF"), node, parent, HeaderText(node))) return;
+    ConditionPart(statement);
+    BranchPart(statement, kThenPart, statement->ThenKey, statement->GetThen(), u"THEN");
+    BranchPart(statement, kElsePart, statement->ElseKey, statement->GetElse(), u"ELSE");
+    if (FirstWalk()) {
+        Relate(rIfcond, statement, Representative(bind::VariableOf(statement->GetCondition())));
+        Relate(rThen, statement, Representative(statement->GetThen()));
+        if (statement->GetElse()) Relate(rElse, statement, Representative(statement->GetElse()));
+    }
+    CloseEntity();
+}
+
+// A header without any part (a plain DO group) has no entity: it is no header.
+void DoRelations(CNode* loop, CpliDoHeader* header) {
+    if (!header || !HasNodes(header) || !FirstWalk()) return;
+    if (CNode* counter = header->GetIterator()) Relate(rDocnt, loop, Representative(counter));
+    Relate(rDoSp, loop, Representative(header));
+}
+
+void DoRule(CNode* node, CNode* parent) {
+    CpliDoHeader* header = NodeAs<CpliDo>(node)->GetHeader();
+    const bool loop = header && header->type != CpliDoHeader::dtSIMPLE;
+    if (!OpenEntity(String(loop ? u"DO" : u"BLOCK"), node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    DoRelations(node, header);
+    CloseEntity();
+}
+
+void DoProsynthesisRule(CNode* node, CNode* parent) {
+    auto* prosynthesis = NodeAs<CpliDoProsynthesis>(node);
+    NodeRefPList* headers = prosynthesis->GetHeaders();
+    const NodeRefPEntry* first = headers ? headers->First() : nullptr;
+    const bool loop = first && first->GetItem() && first->GetItem()->Get();
+    if (!OpenEntity(String(loop ? u"DO" : u"BLOCK"), node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    if (!headers) _Zv_ASSERT(kCheckPath, 1050);
+    for (NodeRefPEntry* e = headers ? headers->First() : nullptr; e; e = e->Next()) {
+        CNode* header = e->GetItem() ? e->GetItem()->Get() : nullptr;
+        DoRelations(node, NodeIf<CpliDoHeader>(header));
+        CrosswebWalk(header, node);
+    }
+    CrosswebWalk(prosynthesis->GetBody(), node);
+    CloseEntity();
+}
+
+void Expand(const CNode* assignment, CNode* source, CNode* target, bool byName) {
+    ReferenceMap map;
+    CSequence* fields = ExpandStructureAssignment(source, target, map, byName);
+    if (!fields) return;
+    if (CSequence* kept = ExpandedFields(assignment)) {
+        for (CSeqIterator it(fields); it; ++it) kept->AddNext(*it);
+    } else {
+        KeepExpandedFields(assignment, fields);
+    }
+}
+
+void AssignmentRule(CNode* node, CNode* parent) {
+    auto* assignment = NodeAs<CpliAssignment>(node);
+    if (!OpenEntity(String(u"ASSIGN"), node, parent, HeaderText(node))) return;
+    CrosswebWalk(assignment->GetDest(), node);
+    CrosswebWalk(assignment->GetSrc(), node);
+    if (FirstWalk()) Expand(assignment, assignment->GetSrc(), assignment->GetDest(), assignment->by_name);
+    CloseEntity();
+}
+
+void AssnProsynthesisRule(CNode* node, CNode* parent) {
+    auto* prosynthesis = NodeAs<CpliAssnProsynthesis>(node);
+    if (!OpenEntity(String(u"ASSIGN"), node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    NodeRefPList* targets = prosynthesis->GetLefts();
+    if (!targets) _Zv_ASSERT(kCheckPath, 900);
+    const bool byName = prosynthesis->By.Present();
+    for (NodeRefPEntry* e = targets ? targets->First() : nullptr; e; e = e->Next()) {
+        CNode* target = e->GetItem() ? e->GetItem()->Get() : nullptr;
+        CrosswebWalk(target, node);
+        if (FirstWalk()) Expand(prosynthesis, prosynthesis->GetRight(), target, byName);
+    }
+    CrosswebWalk(prosynthesis->GetRight(), node);
+    CloseEntity();
+}
+
+void BuiltinCallRule(CNode* node, CNode* parent) {
+    auto* call = NodeAs<CpliBuiltinCall>(node);
+    if (!OpenEntity(String(u"BUILTIN"), node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    CrosswebWalk(FindDeclare(call->Repr.ToString()), node);
+    if (FirstWalk()) {
+        const int id = call->description;
+        const bool named = id >= 0 && id <= 254 && id < CpliBuiltinCall::NOT_BUILTIN;
+        Collector().GenAttr(call, String(u"BuiltInType"),
+                            named ? String(CpliBuiltinCall::Names[id]) : String(u"NOT A BUILTIN"));
+    }
+    CloseEntity();
+}
+
+void ConditionRule(CNode* node, CNode* parent) {
+    const String text = HeaderText(node);
+    if (!OpenEntity(String(u"COND"), node, parent, text)) return;
+    Collector().GenAttr(node, String(u"Text"), text);
+    CloseEntity();
+}
+
+void ConstRule(CNode* node, CNode* parent) {
+    const String value = NodeAs<CpliConst>(node)->Value.ToString();
+    if (!OpenEntity(String(u"CONST"), node, parent, value)) return;
+    WalkSons(node, node);
+    if (FirstWalk()) Collector().GenAttr(node, String(u"Value"), value);
+    CloseEntity();
+}
+
+void WhenRule(CNode* node, CNode* parent) {
+    auto* when = NodeAs<CpliWhen>(node);
+    CSequence* conditions = when->GetConditions();
+    if (!conditions || conditions->IsEmpty()) return PlainEntity(String(u"OTHER"), node, parent);
+    if (FirstWalk())
+        for (CSeqIterator it(conditions); it; ++it) Relate(rWhencond, when, Representative(*it));
+    PlainEntity(String(u"WHEN"), node, parent);
+}
+
+void SelectRule(CNode* node, CNode* parent) {
+    if (!OpenEntity(String(u"SELECT"), node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    if (FirstWalk())
+        for (CSeqIterator it(NodeAs<CpliSelect>(node)->GetWhens()); it; ++it)
+            Relate(rWhen, node, Representative(*it));
+    CloseEntity();
+}
+
+void WhenProsynthesisPart(CpliWhenProsynthesis* when, CNode* select) {
+    NodeRefPList* conditions = when->GetConditions();
+    const bool otherwise = !conditions || conditions->IsEmpty();
+    if (OpenEntity(String(otherwise ? u"OTHER" : u"WHEN"), when, select, HeaderText(when))) {
+        WalkSons(when, when);
+        for (NodeRefPEntry* e = otherwise ? nullptr : conditions->First(); e; e = e->Next())
+            CrosswebWalk(e->GetItem() ? e->GetItem()->Get() : nullptr, when);
+        CrosswebWalk(when->GetStatement(), when);
+        CloseEntity();
+    }
+    if (FirstWalk()) Relate(rWhen, select, Representative(when));
+}
+
+void SelectProsynthesisRule(CNode* node, CNode* parent) {
+    auto* select = NodeAs<CpliSelectProsynthesis>(node);
+    if (!OpenEntity(String(u"SELECT"), node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    CrosswebWalk(select->GetExpression(), node);
+    if (FirstWalk()) Relate(rSelcond, node, Representative(bind::VariableOf(select->GetExpression())));
+    for (CSeqIterator it(select->GetWhens()); it; ++it)
+        if (auto* when = NodeIf<CpliWhenProsynthesis>(*it)) WhenProsynthesisPart(when, node);
+    CrosswebWalk(select->GetEnd(), node);
+    CloseEntity();
+}
+
+void VarRule(CpliVar* reference, CNode* parent) {
+    GenVariableUsage(reference, parent);
+    CpliDeclare* declaration = FindReferencedDeclare(reference);
+    if (!declaration || !FirstWalk() || !NodeIf<CpliSlice>(parent)) return;
+    CType* type = declaration->Type.Get();
+    if (type && !NodeIf<CpliArray>(type)) Collector().GenAttr(declaration, String(u"IsIndex"), true);
+}
+
+void VarNodeRule(CNode* node, CNode* parent) {
+    auto* reference = MadeFor<CpliVar>(node, kReference, [node] {
+        auto* made = new CpliVar(NodeAs<CpliVarNode>(node)->GetDeclare());
+        made->SetNodeStart(node->NodeStart());
+        made->SetNodeEnd(node->NodeEnd());
+        return made;
+    });
+    VarRule(reference, parent);
+}
+
+void BuildCicsRelationships(CpliExec* exec) {
+    if (!cicsBuilder) cicsBuilder = GetProcAs<CicsBuilder>("CICS", "BuildRelationships");
+    if (!cicsBuilder) {
+        ErrorTable->Error(exec, msgMissingProcedure, "BuildRelationships", "CICS");
+        return;
+    }
+    for (CSeqIterator it(exec->GetBody()); it; ++it) cicsBuilder(*it, relationships[rPorts]);
+}
+
+void ExecRule(CNode* node, CNode* parent) {
+    auto* exec = NodeAs<CpliExec>(node);
+    if (!OpenEntity(String(u"BLOCK"), node, parent, HeaderText(node))) return;
+    if (CSequence* labels = exec->GetLabelMarks()) WalkSons(labels, exec);
+    const char* module = exec->type == CpliExec::etSQL ? "SQL" : exec->type == CpliExec::etCICS ? "CICS" : nullptr;
+    if (module && FirstWalk()) {
+        const char* procedure = exec->type == CpliExec::etSQL ? "CrosswebSQL" : "CrosswebCICS";
+        for (CSeqIterator it(exec->GetBody()); it; ++it) DelegateEmbedded(*it, exec, module, procedure);
+    } else if (exec->type == CpliExec::etCICS) {
+        BuildCicsRelationships(exec);
+    }
+    CloseEntity();
+}
+
+void MultiStatRule(CNode* node, CNode* parent) {
+    static const char16_t* const kKinds[] = {u"ALLOC", u"CLOSE", u"FREE", u"OPEN"};
+    auto* prosynthesis = NodeAs<CpliMultiStatProsynthesis>(node);
+    const int type = prosynthesis->Type;
+    const String kind(type >= 0 && type < 4 ? kKinds[type] : u"STAT");
+    if (!OpenEntity(kind, node, parent, HeaderText(node))) return;
+    NodeRefPList* statements = prosynthesis->GetStatements();
+    if (!statements) _Zv_ASSERT(kCheckPath, 1297);
+    for (NodeRefPEntry* e = statements ? statements->First() : nullptr; e; e = e->Next())
+        if (CNode* statement = e->GetItem() ? e->GetItem()->Get() : nullptr) WalkSons(statement, node);
+    CloseEntity();
+}
+
+// ------------------------------------------------------------------ ports
+
+void CallRule(CNode* node, CNode* parent) {
+    auto* call = NodeAs<CpliCall>(node);
+    auto* called = NodeIf<CpliVar>(call->GetValue());
+    const bool decision = !(called && NodeIf<CpliControlDeclare>(called->GetDeclare()));
+    CpliDeclare* entry = call->GetArguments() ? FindReferencedDeclare(call) : nullptr;
+    if (!entry || !(entry->external || decision)) return PlainEntity(String(u"CALL"), node, parent);
+    if (!OpenEntity(String(u"PORT"), node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    PortAttributes(node, NameOf(entry), "CALL", "INOUT");
+    Collector().GenAttr(node, String(u"Decision"), decision);
+    IgnoredByFlow(node);
+    PortUses(node, call->GetArguments());
+    GenDataPortUses(node, call->GetValue());
+    CloseEntity();
+}
+
+void EntryRule(CNode* node, CNode* parent) {
+    auto* entry = NodeAs<CpliEntry>(node);
+    if (!OpenEntity(String(u"PORT"), node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    PortAttributes(node, entry->GetEntryName(), "USING", "INOUT");
+    IgnoredByFlow(node);
+    if (FirstWalk())
+        for (CSeqIterator it(entry->GetLabelMarks()); it; ++it)
+            if (auto* label = NodeIf<CpliLabel>(*it))
+                Relate(rPrlabel, entry->GetProcedure(), Representative(label->GetDeclare()));
+    PortUses(node, entry->GetParameters());
+    CloseEntity();
+}
+
+void ReturnRule(CNode* node, CNode* parent) {
+    if (!OpenEntity(String(u"PORT"), node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    CpliProcedure* procedure = GetProcedure();
+    PortAttributes(node, procedure ? bind::ProgramNameOf(procedure) : String(), "RETURN", "OUT");
+    IgnoredByFlow(node);
+    GenDataPortUses(node, NodeAs<CpliReturn>(node)->GetValue());
+    CloseEntity();
+}
+
+String FileName(CpliIOStatement* statement) { return DeclaredName(FindReferencedDeclare(statement->GetFile())); }
+
+// READ, WRITE, REWRITE and DELETE.
+void RecordPortRule(CNode* node, CNode* parent) {
+    auto* statement = NodeAs<CpliIOStatement>(node);
+    if (!OpenEntity(String(u"PORT"), node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    const bool reading = IsExactly<CpliRead>(node);
+    PortAttributes(node, FileName(statement), "FILE", reading ? "IN" : "OUT");
+    IgnoredByFlow(node);
+    if (auto* read = NodeIf<CpliRead>(node)) {
+        GenDataPortUses(node, read->GetInto());
+        GenDataPortUses(node, read->GetKeyto());
+    } else if (auto* write = NodeIf<CpliWrite>(node)) {
+        GenDataPortUses(node, write->GetFrom());
+    } else if (auto* rewrite = NodeIf<CpliRewrite>(node)) {
+        GenDataPortUses(node, rewrite->GetFrom());
+    }
+    CloseEntity();
+}
+
+// GET and PUT: console ports made whatever their position or marks; their
+// sons are walked in the first walk only.
+void StreamPortRule(CNode* node, CNode* parent) {
+    auto* statement = NodeAs<CpliPutGet>(node);
+    const bool get = IsExactly<CpliGet>(node);
+    const char* direction = get ? "IN" : "OUT";
+    if (FirstWalk()) {
+        Collector().GenPortWithAttrs(node, String(direction), String(u"CONSOLE"), String(get ? u"GET" : u"PUT"),
+                                     parent, String(), -1, HeaderText(node));
+        if (HasValidPosition(node)) Collector().CreateCWID(node);
+        Collector().IncOffset(node);
+        WalkSons(node, node);
+    }
+    IgnoredByFlow(node);
+    if (bind::WrittenFile(statement)) {
+        AttrBothWalks(node, "DIRECT", direction);
+        AttrBothWalks(node, "PORTTYPE", "FILE");
+        Collector().GenAttr(node, String(u"PORTNAME"), FileName(statement));
+        PortUses(node, statement->GetDataList());
+    }
+    CloseEntity();
+}
+
+// ------------------------------------------------------------------ dispatch
+
+void DefaultRule(CNode* node, CNode* parent) {
+    if (auto* declaration = NodeIf<CpliDeclare>(node)) {
+        if (!declaration->Repr.isEmpty()) GenDeclaration(declaration, parent);
+        return;
+    }
+    if (IsExactly<CpliRead>(node) || IsExactly<CpliWrite>(node) || IsExactly<CpliRewrite>(node) ||
+        IsExactly<CpliDelete>(node))
+        return RecordPortRule(node, parent);
+    auto* statement = NodeIf<CpliStatement>(node);
+    if (!statement) return WalkSons(node, parent);
+    if (!OpenEntity(String(u"STAT"), node, parent, HeaderText(node))) return;
+    WalkSons(node, node);
+    CSequence* labels = statement->GetLabelMarks();
+    auto* end = NodeIf<CpliEnd>(node);
+    if (FirstWalk() && (!labels || labels->IsEmpty()) && ((end && !end->GetLabel()) || NodeIf<CpliEmpty>(node)))
+        Collector().GenAttr(node, String(u"Faked"), true);
+    CloseEntity();
+}
+
+using Rule = void (*)(CNode* node, CNode* parent);
+
+struct RuleRow {
+    const char16_t* entity;  // a plain entity of this kind, or
+    Rule rule;               // a rule of its own
+};
+
+template <class T>
+int IndexOf() {
+    return T::ClassMark() - CpliNode::ClassMark();
+}
+
+// The rule of every PL/I class, by family index; built at first use (the
+// class marks are known once the model library has loaded).
+const std::array<RuleRow, 256>& Rules() {
+    static const std::array<RuleRow, 256> table = [] {
+        std::array<RuleRow, 256> t{};
+        auto entity = [&t](int index, const char16_t* kind) { t[std::size_t(index)].entity = kind; };
+        auto rule = [&t](int index, Rule r) { t[std::size_t(index)].rule = r; };
+        entity(IndexOf<CpliAllocate>(), u"ALLOC");
+        entity(IndexOf<CpliBlock>(), u"BLOCK");
+        entity(IndexOf<CpliBinaryOp>(), u"EXPR");
+        entity(IndexOf<CpliUnaryOp>(), u"EXPR");
+        entity(IndexOf<CpliBuiltinSubroutine>(), u"CALL");
+        entity(IndexOf<CpliCallStatement>(), u"CALLST");
+        entity(IndexOf<CpliClose>(), u"CLOSE");
+        entity(IndexOf<CpliDefaultProsynthesis>(), u"STAT");
+        entity(IndexOf<CpliDefaultStatement>(), u"STAT");
+        entity(IndexOf<CpliExit>(), u"EXIT");
+        entity(IndexOf<CpliFree>(), u"FREE");
+        entity(IndexOf<CpliGoto>(), u"GOTO");
+        entity(IndexOf<CpliLeave>(), u"LEAVE");
+        entity(IndexOf<CpliOn>(), u"ON");
+        entity(IndexOf<CpliOpen>(), u"OPEN");
+        entity(IndexOf<CpliPackage>(), u"PACKAGE");
+        entity(IndexOf<CpliSignal>(), u"SIGNAL");
+        entity(IndexOf<CpliSlice>(), u"SLICE");
+        entity(IndexOf<CpliStop>(), u"STOP");
+        rule(IndexOf<CpliDoHeader>(), [](CNode* node, CNode* parent) {
+            if (HasNodes(node)) PlainEntity(String(u"DOSPEC"), node, parent);
+        });
+        rule(IndexOf<CpliSelect>(), SelectRule);
+        rule(IndexOf<CpliWhen>(), WhenRule);
+        rule(IndexOf<CpliAssignment>(), AssignmentRule);
+        rule(IndexOf<CpliAssnProsynthesis>(), AssnProsynthesisRule);
+        rule(IndexOf<CpliBuiltinCall>(), BuiltinCallRule);
+        rule(IndexOf<CpliCall>(), CallRule);
+        rule(IndexOf<CpliCondition>(), ConditionRule);
+        rule(IndexOf<CpliConst>(), ConstRule);
+        rule(IndexOf<CpliVar>(), [](CNode* node, CNode* parent) { VarRule(NodeAs<CpliVar>(node), parent); });
+        rule(IndexOf<CpliVarNode>(), VarNodeRule);
+        rule(IndexOf<CpliDo>(), DoRule);
+        rule(IndexOf<CpliDoProsynthesis>(), DoProsynthesisRule);
+        rule(IndexOf<CpliEntry>(), EntryRule);
+        rule(IndexOf<CpliExec>(), ExecRule);
+        rule(IndexOf<CpliGet>(), StreamPortRule);
+        rule(IndexOf<CpliPut>(), StreamPortRule);
+        rule(IndexOf<CpliReturn>(), ReturnRule);
+        rule(IndexOf<CpliIf>(), IfRule);
+        rule(IndexOf<CpliLabel>(), LabelRule);
+        rule(IndexOf<CpliMultiStatProsynthesis>(), MultiStatRule);
+        rule(IndexOf<CpliProcedure>(), ProcedureRule);
+        rule(IndexOf<CpliSelectProsynthesis>(), SelectProsynthesisRule);
+        rule(IndexOf<CpliDupStr>(), [](CNode* node, CNode* parent) {
+            CrosswebWalk(NodeAs<CpliDupStr>(node)->GetItem(), parent);
+        });
+        rule(IndexOf<CpliDuplicate>(), [](CNode* node, CNode* parent) {
+            for (CSeqIterator it(NodeAs<CpliDuplicate>(node)->GetItems()); it; ++it) CrosswebWalk(*it, parent);
+        });
+        rule(IndexOf<CpliOf>(), [](CNode* node, CNode* parent) {
+            CrosswebWalk(NodeAs<CpliOf>(node)->GetField(), parent);
+        });
+        rule(IndexOf<CpliFactorisedDeclare>(), [](CNode* node, CNode* parent) {
+            if (CNode* declaration = NodeAs<CpliFactorisedDeclare>(node)->GetDeclare())
+                CrosswebWalk(declaration, parent);
+            else
+                WalkSons(node, parent);
+        });
+        return t;
+    }();
+    return table;
+}
+
+void Dispatch(CNode* node, CNode* parent) {
+    const std::size_t index = std::size_t(node->LocalMark());
+    const RuleRow row = index < Rules().size() ? Rules()[index] : RuleRow{};
+    if (row.rule) return row.rule(node, parent);
+    if (row.entity) return PlainEntity(String(row.entity), node, parent);
+    DefaultRule(node, parent);
+}
+
+// The labels of a statement (or of its prosynthesis), walked inside its level.
+void WalkLabels(CNode* holder, CSequence* labels) {
+    if (FirstWalk()) Collector().IncOffset(holder);
+    if (labels) WalkSons(labels, holder);
+    if (FirstWalk()) Collector().DecOffset();
+}
+
+struct DepthGuard {
+    DepthGuard() { ++depth; }
+    ~DepthGuard() { --depth; }
+    bool Exceeded() const { return depth > kMaxWalkDepth; }
+};
+
+}  // namespace
+
+namespace xref {
+
+void ForgetMadeParts() { madeFor.clear(); }
+
+bool HasValidPosition(const CNode* node) {
+    if (!node) return false;
+    const int files = FileTable ? FileTable->Count() : 0;
+    return ValidCoordinate(node->NodeStart(), files) && ValidCoordinate(node->NodeEnd(), files);
+}
+
+CNode* Representative(CNode* node) {
+    auto* statement = NodeIf<CpliStatement>(node);
+    CpliProsynthesis* prosynthesis = statement ? statement->GetProsynthesis() : nullptr;
+    return prosynthesis ? prosynthesis : node;
+}
+
+String HeaderText(CNode* node) {
+    auto* pli = node && IsPliNode(node) ? NodeAs<CpliNode>(node) : nullptr;
+    return pli ? pli->GenHeader().Strip() : String();
+}
+
+void MarkFaked(CNode* node) {
+    if (FirstWalk() && node->GetAttribute(kOmitted)) Collector().GenAttr(node, String(u"Faked"), true);
+}
+
+void WalkSons(CNode* node, CNode* parent) {
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CrosswebWalk(son->Get(), parent);
+}
+
+void BeginWalk(int walk) {
+    pass = walk;
+    visited.clear();
+    depth = 0;
+    depthReported = false;
+    if (walk == 0) ForgetImplicitDeclarations();
+}
+
+void CrosswebWalk(CNode* node, CNode* parent) {
+    if (!node) return;
+    const DepthGuard guard;
+    if (guard.Exceeded()) {
+        if (!depthReported) _Zv_ASSERT(kCheckPath, 1);
+        depthReported = true;
+        return;
+    }
+    if (auto* statement = NodeIf<CpliStatement>(node)) {
+        if (CpliProsynthesis* prosynthesis = statement->GetProsynthesis()) {
+            if (!visited.insert(prosynthesis).second) return;
+            WalkLabels(prosynthesis, prosynthesis->GetLabels());
+            node = prosynthesis;
+        } else {
+            WalkLabels(statement, statement->GetLabelMarks());
+        }
+    }
+    auto* block = NodeIf<CpliBlock>(node);
+    if (block) EnterBlock(block);
+    if (IsPliNode(node))
+        Dispatch(node, parent);
+    else
+        WalkSons(node, parent);
+    if (block) LeaveBlock();
+}
+
+}  // namespace xref

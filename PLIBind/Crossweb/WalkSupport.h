@@ -1,0 +1,79 @@
+#pragma once
+// What the parts of the cross-reference walk share: the pass, the node tests
+// and the operations one part calls in another.
+#include "PLIBind/Crossweb/Walk.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/String.h"
+#include "servicelib/Crossweb.h"
+
+#include <unordered_map>
+
+namespace xref {
+
+// 0 in the first walk, 1 in the second.
+extern int pass;
+inline bool FirstWalk() { return pass == 0; }
+
+inline crossweb::CCrossweb& Collector() { return crossweb::Crossweb; }
+inline void Relate(RelationKind kind, CNode* first, CNode* second) {
+    Collector().GenRelation(relationships[kind], first, second);
+}
+
+// Node marks, numbered as CNode::GetAttribute numbers them.
+constexpr int kEmbeddedGenerated = 3;
+constexpr int kSynthetic = 6;
+constexpr int kOmitted = 7;
+
+// The check path of the walk's assertions.
+inline constexpr const char* kCheckPath = "PLIBind\\Crossweb\\Crossweb";
+
+// The parent names no node, or one with a valid position.
+inline bool ParentAllows(const CNode* parent) { return !parent || HasValidPosition(parent); }
+// The node's one-line regenerated text, stripped; empty for a node that is
+// not of the PL/I model.
+String HeaderText(CNode* node);
+// The declared name.
+inline String NameOf(const CpliDeclare* declaration) { return declaration->Repr.ToString(); }
+// "Faked" = true on the node's entity when the node is omitted from
+// regenerated text (first walk).
+void MarkFaked(CNode* node);
+// Walks every son of the node's chain with `parent`.
+void WalkSons(CNode* node, CNode* parent);
+
+// Reference map of one structure assignment: leaf declaration's UID -> the
+// source reference made for it.
+using ReferenceMap = std::unordered_map<unsigned, CNode*>;
+
+// Variable usage.
+void GenVariableUsage(CpliVar* reference, CNode* parent);
+void GenImplicitDeclaration(CpliVar* reference);
+// Empties the set of implicit declarations already reported.
+void ForgetImplicitDeclarations();
+// Declarations and their type attributes.
+void GenDeclaration(CpliDeclare* declaration, CNode* parent);
+void GenTypeAttributes(CNode* node, CNode* type);
+void MarkFromInclude(CNode* node, const String& kind);
+// Support operations.
+CpliDeclare* FindReferencedDeclare(CNode* reference);
+void GenDataPortUses(CNode* data, CNode* expression);
+CSequence* ExpandStructureAssignment(CNode* source, CNode* target, ReferenceMap& map, bool byName);
+CpliAssignment* MakeFakeAssignment(CpliDeclare* sourceLeaf, CNode* sourceVar, CpliDeclare* targetLeaf,
+                                   CNode* targetVar, ReferenceMap& map);
+CNode* DelegateEmbedded(CNode* element, CNode* exec, const char* module, const char* procedure);
+void WalkForeignTree(CNode* node, CNode* parent);
+// Registers a node the walk made for its own records (never linked into the
+// tree): EndWalks takes its cross-reference id away again.
+CNode* RegisterMade(CNode* node);
+template <class T>
+T* Made(T* node) {
+    RegisterMade(node);
+    return node;
+}
+// Forgets the nodes made for parts of the tree (EndWalks).
+void ForgetMadeParts();
+// The structure assignments the first walk expanded, by assignment (or
+// multiple-assignment) node; kept beside the tree, never linked into it.
+CSequence* ExpandedFields(const CNode* assignment);
+void KeepExpandedFields(const CNode* assignment, CSequence* fields);
+
+}  // namespace xref

@@ -1,0 +1,97 @@
+// Variable uses: one entity per reference with its direction and the
+// relation to its declaration; for control constants the relations to what
+// they stand for and the jumps of a GOTO through them.
+#include "PLIBind/Crossweb/WalkSupport.h"
+#include "pliflow/PliFlow.h"
+
+#include <unordered_set>
+
+namespace {
+
+using namespace xref;
+
+// Implicit declarations reported in this export.
+std::unordered_set<const CNode*> reportedImplicit;
+
+// What a label or entry mark stands for in relations: the label's declaration.
+CNode* LabelTarget(CNode* label) {
+    auto* mark = NodeIf<CpliLabel>(label);
+    return Representative(mark ? mark->GetDeclare() : nullptr);
+}
+
+// The nodes a control constant's implementation names: the labels of an
+// entry, the declaration of a label, or the implementing statement.
+template <class Emit>
+void ForEachImplementationTarget(CNode* implementation, Emit&& emit) {
+    if (auto* entry = NodeIf<CpliEntry>(implementation)) {
+        for (CSeqIterator it(entry->GetLabelMarks()); it; ++it) emit(LabelTarget(*it));
+    } else if (NodeIf<CpliLabel>(implementation)) {
+        emit(LabelTarget(implementation));
+    } else {
+        emit(Representative(implementation));
+    }
+}
+
+void Open(const char* kind, CpliVar* reference, CNode* parent, const String& text) {
+    if (FirstWalk()) {
+        Collector().GenEntity(String(kind), reference, parent, text, -1);
+        MarkFaked(reference);
+    }
+    Collector().CreateCWID(reference);
+    if (FirstWalk()) Collector().IncOffset(reference);
+    WalkSons(reference, reference);
+}
+
+void Close(CpliVar* reference, CpliDeclare* declaration) {
+    if (!FirstWalk()) return;
+    Relate(rVardecl, reference, Representative(declaration));
+    Collector().GenAttr(reference, String(u"VarName"), NameOf(declaration));
+    Collector().DecOffset();
+}
+
+void ControlUsage(CpliVar* reference, CpliControlDeclare* declaration, CNode* parent) {
+    Open("CNTRL", reference, parent, HeaderText(reference));
+    GenImplicitDeclaration(reference);
+    if (CpliNode* implementation = declaration->GetImplementation(); implementation && FirstWalk()) {
+        if (NodeIf<CpliGoto>(parent))
+            ForEachImplementationTarget(implementation, [&](CNode* target) { Relate(rJumps, parent, target); });
+        ForEachImplementationTarget(implementation, [&](CNode* target) { Relate(rImpl, reference, target); });
+    }
+    Close(reference, declaration);
+}
+
+void DataUsage(CpliVar* reference, CpliDeclare* declaration, CNode* parent) {
+    Open("VAR", reference, parent, NameOf(declaration));
+    String usage;
+    if (isWriting(reference)) usage = String(u"IN");
+    if (isReading(reference)) usage += String(u"OUT");
+    Collector().GenAttr(reference, String(u"VarUsage"), usage);
+    GenImplicitDeclaration(reference);
+    Close(reference, declaration);
+}
+
+}  // namespace
+
+namespace xref {
+
+void GenVariableUsage(CpliVar* reference, CNode* parent) {
+    CpliDeclare* declaration = reference->GetDeclare();
+    if (!declaration || !HasValidPosition(reference) || !ParentAllows(parent)) return;
+    if (reference->GetAttribute(kSynthetic) || reference->GetAttribute(kEmbeddedGenerated)) return;
+    if (auto* control = NodeIf<CpliControlDeclare>(declaration))
+        ControlUsage(reference, control, parent);
+    else
+        DataUsage(reference, declaration, parent);
+}
+
+void GenImplicitDeclaration(CpliVar* reference) {
+    CpliDeclare* declaration = reference->GetDeclare();
+    if (!declaration || !declaration->Implicit || !reportedImplicit.insert(declaration).second) return;
+    declaration->SetNodeStart(reference->NodeStart());
+    declaration->SetNodeEnd(reference->NodeEnd());
+    GenDeclaration(declaration, reference);
+}
+
+void ForgetImplicitDeclarations() { reportedImplicit.clear(); }
+
+}  // namespace xref

@@ -1,0 +1,213 @@
+// The cross-reference collector: what it keeps of the calls the export
+// makes, its read view, and the ids that name the records across runs.
+#include "servicelib/Crossweb.h"
+#include "servicelib/DataSerializer.h"
+
+#include "baselib/Configuration.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/Node.h"
+#include "baselib/NodeArena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace {
+
+using crossweb::Crossweb;
+
+class CrosswebTest : public ::testing::Test {
+protected:
+    CNode* Node(int line = 0, int column = 0) {
+        auto* node = new CNode();
+        node->SetNodeStart(FileCoordinate(0, line, column));
+        return node;
+    }
+    static std::string Text(const String& s) { return s.ToConstChar(); }
+    static unsigned Id(CNode* node) { return crossweb::CreateCWID(node); }
+
+    NodeArena arena_;
+    NodeArena::Scope scope_{arena_};
+    crossweb::RecordingCollector recording_;
+};
+
+TEST_F(CrosswebTest, AnAttributeIsKeptOncePerEntityAndNameWithItsLastValue) {
+    CNode* node = Node();
+    Crossweb.GenEntity(String("DECL"), node, nullptr, String("X"), -1);
+    Crossweb.GenAttr(node, String("Name"), "X");
+    Crossweb.GenAttr(node, String("Length"), 4);
+    Crossweb.GenAttr(node, String("Name"), String("Y"));  // the second walk sends it again
+    Crossweb.GenAttr(node, String("IsIndex"), true);
+    Crossweb.GenAttr(node, String("Length"), false);
+
+    const auto& attributes = Crossweb.Collected().attributes;
+    ASSERT_EQ(attributes.size(), 3u);
+    EXPECT_EQ(Text(attributes[0].name), "Name");
+    EXPECT_EQ(Text(attributes[0].value), "Y");
+    EXPECT_EQ(Text(attributes[1].name), "Length");  // keeps its first place, takes the last value and type
+    EXPECT_EQ(Text(attributes[1].value), "false");
+    EXPECT_EQ(attributes[1].type, crossweb::AttrType::Boolean);
+    EXPECT_EQ(Text(attributes[2].value), "true");
+    for (const auto& attribute : attributes) EXPECT_EQ(attribute.entity, Id(node));
+    EXPECT_EQ(recording_.CallsOf("GenAttr").size(), 5u);  // every call is seen
+}
+
+TEST_F(CrosswebTest, AnEntityIsHeldByTheInnermostOpenLevel) {
+    CNode *program = Node(0), *statement = Node(1, 2), *variable = Node(1, 5), *next = Node(2);
+    Crossweb.GenEntity(String("PROGRAM"), program, nullptr, String("P"), -1);
+    Crossweb.IncOffset(program);
+    Crossweb.GenEntity(String("STAT"), statement, program, String("A = B;"), -1);
+    Crossweb.IncOffset(statement);
+    Crossweb.GenEntity(String("VAR"), variable, program, String("B"), -1);
+    Crossweb.GenEntity(String("VAR"), variable, statement, String("again"), -1);  // kept once
+    Crossweb.DecOffset();
+    Crossweb.GenEntity(String("STAT"), next, program, String("END;"), -1);
+    Crossweb.DecOffset();
+    Crossweb.DecOffset();  // more closes than opens: nothing to close
+
+    const auto& entities = Crossweb.Collected().entities;
+    ASSERT_EQ(entities.size(), 4u);
+    EXPECT_EQ(entities[0].container, 0u);
+    EXPECT_EQ(entities[1].container, Id(program));
+    EXPECT_EQ(entities[2].container, Id(statement));
+    EXPECT_EQ(entities[2].parent, Id(program));  // the parent named, apart from the container
+    EXPECT_EQ(Text(entities[2].text), "B");
+    EXPECT_EQ(entities[2].line, 1);
+    EXPECT_EQ(entities[2].column, 5);
+    EXPECT_EQ(entities[3].container, Id(program));
+
+    // An export that ends with levels open leaves none to the next.
+    Crossweb.IncOffset(program);
+    Crossweb.ConvertToStatic();
+    Crossweb.GenEntity(String("STAT"), Node(3), nullptr, String("X"), -1);
+    EXPECT_EQ(Crossweb.Collected().entities.back().container, 0u);
+}
+
+TEST_F(CrosswebTest, RelationsNameTheirRecordsRolesAndAreKeptOnce) {
+    const crossweb::Relationship ports(String("ports"), String("Data"), String("Use"));
+    CNode *port = Node(), *data = Node();
+    Crossweb.GenRelation(&ports, port, data);
+    Crossweb.GenRelation(&ports, port, data);
+    Crossweb.GenRelation(&ports, port, nullptr);
+    Crossweb.GenRelation(nullptr, port, data);  // a record that could not be made
+
+    const auto& relations = Crossweb.Collected().relations;
+    ASSERT_EQ(relations.size(), 2u);
+    EXPECT_EQ(Text(relations[0].tag) + " " + Text(relations[0].firstRole) + " " + Text(relations[0].secondRole),
+              "ports Data Use");
+    EXPECT_EQ(relations[0].first, Id(port));
+    EXPECT_EQ(relations[0].second, Id(data));
+    EXPECT_EQ(relations[1].second, 0u);
+}
+
+TEST_F(CrosswebTest, APortsAttributesCanBeOverriddenByAFileOption) {
+    CNode* get = Node();
+    Crossweb.GenPortWithAttrs(get, String("IN"), String("CONSOLE"), String("GET"), nullptr, String(), -1,
+                              String("GET FILE(F) LIST(A);"));
+    Crossweb.GenAttr(get, String("PORTTYPE"), "FILE");
+    Crossweb.GenAttr(get, String("PORTNAME"), "F");
+
+    const crossweb::Records& records = Crossweb.Collected();
+    ASSERT_EQ(records.entities.size(), 1u);
+    EXPECT_EQ(Text(records.entities[0].kind), "PORT");
+    std::string attributes;
+    for (const auto& a : records.attributes) attributes += Text(a.name) + "=" + Text(a.value) + " ";
+    EXPECT_EQ(attributes, "DIRECT=IN PORTTYPE=FILE PORTNAME=F ");
+    EXPECT_EQ(recording_.Calls().size(), 3u);  // the port's own parts are not calls of their own
+}
+
+TEST_F(CrosswebTest, ModuleAndFilesAndTakingTheRecords) {
+    Crossweb.SetModule(String("Program"), String("A.pli"));
+    Crossweb.GenFile(0, String("A.pli"));
+    Crossweb.GenFile(1, String("INC"));
+    EXPECT_EQ(recording_.Text(), "SetModule \"Program\" \"A.pli\"\nGenFile \"A.pli\" 0\nGenFile \"INC\" 1\n");
+    const crossweb::Records taken = Crossweb.TakeRecords();
+    EXPECT_EQ(taken.files.size(), 2u);
+    EXPECT_EQ(Text(taken.moduleName), "A.pli");
+    EXPECT_TRUE(Crossweb.Collected().IsEmpty());
+}
+
+TEST_F(CrosswebTest, TheReadViewFindsEntitiesByTypeRelationAndAttribute) {
+    const crossweb::Relationship ports(String("ports"), String("Data"), String("Use"));
+    CNode *program = Node(), *port = Node(), *data = Node();
+    Crossweb.GenEntity(String("PROGRAM"), program, nullptr, String("P"), -1);
+    Crossweb.IncOffset(program);
+    Crossweb.GenEntity(String("PORT"), port, program, String("CALL X(A);"), -1);
+    Crossweb.GenEntity(String("VAR"), data, port, String("A"), -1);
+    Crossweb.GenAttr(port, String("PORTNAME"), "X");
+    Crossweb.GenRelation(&ports, port, data);
+
+    crossweb::CTBase base;
+    EXPECT_EQ(base.GetIndexRel(String("vardecl")), -1);
+    const int rel = base.GetIndexRel(String("ports"));
+    int count = 0;
+    const std::vector<int> found = base.GetFileEtities(-1, String("PORT"), -1, count);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(base.GetSerialId(found[0]), Id(port));
+    EXPECT_EQ(base.GetAttrValue(found[0], base.GetIndexAttr(String("PORTNAME"))).ToConstChar(), "X");
+    EXPECT_EQ(base.GetRelatedEntities(found[0], rel, 1), std::vector<int>{base.GetSeqId(Id(data))});
+    EXPECT_EQ(base.GetRelatedEntities(base.GetSeqId(Id(data)), rel, 0), found);
+    EXPECT_EQ(base.GetEntity(found[0]).container, int(Id(program)));
+    EXPECT_EQ(base.GetEntity(base.GetSeqId(Id(program))).container, -1);
+    EXPECT_EQ(base.GetEntityType(base.GetEntity(found[0]).type).ToConstChar(), "PORT");
+    EXPECT_EQ(base.GetSeqId(999), -1);
+}
+
+TEST_F(CrosswebTest, IdsHaveOneTextFormAndAreReseededFromASavedList) {
+    CNode *a = Node(), *b = Node(), *c = Node();
+    Id(a);
+    Id(b);
+    EXPECT_EQ(crossweb::GetCWID(b).ToConstChar(), "00000002");
+    unsigned parsed = 0;
+    ASSERT_TRUE(crossweb::ParseCWID(crossweb::GetCWID(b), parsed));
+    EXPECT_EQ(parsed, 2u);
+
+    LNodeIDPList saved;
+    saved.AddToTail(b, 2);
+    saved.AddToTail(a, 1);
+    saved.AddToTail(c, 0);          // no id
+    saved.AddToTail(nullptr, 3);    // no node
+    saved.AddToTail(c, 0x7fffffff); // beyond any id made: a damaged list
+    saved.AddToTail(a, 4);          // a node given twice keeps its first id
+    crossweb::SeedCWIDs(saved);
+    EXPECT_EQ(crossweb::GetNodeByCWID(1), a);
+    EXPECT_EQ(crossweb::GetNodeByCWID(2), b);
+    EXPECT_EQ(crossweb::GetCWID(c).ToConstChar(), "");
+    EXPECT_EQ(Id(c), 3u);  // new ids continue after the highest
+
+    crossweb::ForgetCWID(b);
+    EXPECT_EQ(crossweb::GetNodeByCWID(2), nullptr);
+    EXPECT_EQ(crossweb::IDs().Count(), 2);
+    EXPECT_EQ(crossweb::IDs().FindID(2), nullptr);
+}
+
+TEST_F(CrosswebTest, ASavedModelKeepsTheIdsOfItsNodes) {
+    std::string pattern = ::testing::TempDir() + "zvxrefXXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const String savedProject = cfg->GetProjectPath();
+    cfg->SetProjectPath(String(pattern));
+    ErrorTable->Reset();
+
+    auto* program = new CSequence();
+    CNode *first = Node(1), *second = Node(2);
+    program->AddNext(first);
+    program->AddNext(second);
+    Id(second);  // ids in another order than the tree's
+    Id(first);
+    ASSERT_TRUE(SaveTree(program, String("Models/T.tree"), String("DefaultTree")));
+    crossweb::ResetCWIDs();
+    Id(Node());  // a later process's ids are replaced
+
+    CNode* restored = RestoreTree(nullptr, String("Models/T.tree"), String("DefaultTree"));
+    ASSERT_NE(restored, nullptr);
+    auto* list = static_cast<CSequence*>(restored);
+    EXPECT_EQ(crossweb::GetCWID(list->First()->Get()).ToConstChar(), "00000002");
+    EXPECT_EQ(crossweb::GetCWID(list->First()->Next()->Get()).ToConstChar(), "00000001");
+    EXPECT_EQ(crossweb::IDs().Count(), 2);
+
+    cfg->SetProjectPath(savedProject);
+    std::filesystem::remove_all(pattern);
+}
+
+}  // namespace
