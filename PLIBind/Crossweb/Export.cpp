@@ -29,7 +29,7 @@ void InstallHooks() {
 // The embedded SQL's data ports; without the SQL module the export goes on
 // without them.
 void FindDataPorts(CNode* program) {
-    using Procedure = int(CNode*);
+    using Procedure = CNode*(CNode*);
     if (auto* find = GetProcAs<Procedure>("SQL", "FindDataPorts")) {
         find(program);
         return;

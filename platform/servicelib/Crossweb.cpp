@@ -30,8 +30,11 @@ bool Records::IsEmpty() const {
 }
 
 std::string CollectorCall::Text() const {
+    static const char* const kWithNode[] = {"GenEntity", "GenAttr", "GenRelation", "GenPortWithAttrs", "CreateCWID",
+                                            "IncOffset"};
     std::string line = operation;
-    if (node || operation != "DecOffset") line += ' ' + NodeText(node);
+    if (std::find(std::begin(kWithNode), std::end(kWithNode), operation) != std::end(kWithNode))
+        line += ' ' + NodeText(node);
     if (other) line += ' ' + NodeText(other);
     for (const String& text : texts) line += " \"" + text.ToConstChar() + '"';
     if (operation == "GenFile" || operation == "GenEntity") line += ' ' + std::to_string(number);

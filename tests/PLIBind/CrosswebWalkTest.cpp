@@ -3,7 +3,6 @@
 #include "PLIBind/CrosswebWalkSupport.h"
 #include "VAZ/NodeTestSupport.h"
 #include "baselib/GetProc.h"
-#include "sqllib/SQLModel.h"
 
 #include <cctype>
 
@@ -311,9 +310,11 @@ TEST_F(CrosswebWalkTest, AMissingEmbeddedProcedureIsReportedAndTheWalkGoesOn) {
     CpliProgram* program = Parse("T: PROC;\nDCL R CHAR(8);\nEXEC SQL SELECT X INTO :R FROM TAB;\nR = 'A';\nEND T;");
     PliFlow(program);
     ErrorTable->Reset();
+    // After the parse: the SQL module registers its procedures when it parses.
+    const ModuleProc crosswebSql = GetProc("SQL", "CrosswebSQL");
     UnregisterProc("SQL", "CrosswebSQL");
     WalkParsed(program);
-    RegisterSQLModel();
+    if (crosswebSql) RegisterProc("SQL", "CrosswebSQL", crosswebSql);
     ASSERT_EQ(Numbers(), std::vector<int>{5949});
     EXPECT_EQ(ErrorTable->Messages()[0].text.ToConstChar(),
               "The procedure CrosswebSQL of the language module SQL is missing; its records are not written");

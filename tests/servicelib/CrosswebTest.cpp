@@ -121,7 +121,7 @@ TEST_F(CrosswebTest, ModuleAndFilesAndTakingTheRecords) {
     Crossweb.SetModule(String("Program"), String("A.pli"));
     Crossweb.GenFile(0, String("A.pli"));
     Crossweb.GenFile(1, String("INC"));
-    EXPECT_EQ(recording_.Text(), "SetModule - \"Program\" \"A.pli\"\nGenFile - \"A.pli\" 0\nGenFile - \"INC\" 1\n");
+    EXPECT_EQ(recording_.Text(), "SetModule \"Program\" \"A.pli\"\nGenFile \"A.pli\" 0\nGenFile \"INC\" 1\n");
     const crossweb::Records taken = Crossweb.TakeRecords();
     EXPECT_EQ(taken.files.size(), 2u);
     EXPECT_EQ(Text(taken.moduleName), "A.pli");
