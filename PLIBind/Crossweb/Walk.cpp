@@ -659,7 +659,10 @@ void BeginWalk(int walk) {
     visited.clear();
     depth = 0;
     depthReported = false;
-    if (walk == 0) ForgetImplicitDeclarations();
+    if (walk == 0) {
+        ForgetImplicitDeclarations();
+        StartExport();
+    }
 }
 
 void CrosswebWalk(CNode* node, CNode* parent) {

@@ -242,6 +242,14 @@ CNode* RegisterMade(CNode* node) {
     return node;
 }
 
+void StartExport() {
+    // What an export that never ended left behind names nodes that may be
+    // gone: dropped, not touched.
+    expandedFields.clear();
+    madeNodes.clear();
+    ForgetMadeParts();
+}
+
 void EndWalks() {
     expandedFields.clear();
     ForgetMadeParts();

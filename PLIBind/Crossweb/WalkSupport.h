@@ -71,6 +71,8 @@ T* Made(T* node) {
 }
 // Forgets the nodes made for parts of the tree (EndWalks).
 void ForgetMadeParts();
+// The first walk of an export starts without anything an earlier export kept.
+void StartExport();
 // The structure assignments the first walk expanded, by assignment (or
 // multiple-assignment) node; kept beside the tree, never linked into it.
 CSequence* ExpandedFields(const CNode* assignment);
