@@ -25,11 +25,6 @@ std::unordered_map<const CNode*, CSequence*> expandedFields;
 // The nodes the walks made for their records.
 std::vector<CNode*> madeNodes;
 
-template <class T>
-bool IsExactly(const CNode* node) {
-    return node && node->Mark() == T::ClassMark();
-}
-
 CpliVar* ReferenceOf(CNode* expression) { return expression ? NodeIf<CpliVar>(bind::VariableOf(expression)) : nullptr; }
 
 // The leaves of a structure: the gathered fields that are not substructures.
