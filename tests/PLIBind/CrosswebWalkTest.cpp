@@ -1,8 +1,8 @@
 // The cross-reference walk: entities and their nesting, relations, ports,
 // variable uses and declarations of small programs, read off the collector.
 #include "PLIBind/CrosswebWalkSupport.h"
+#include "VAZ/NodeTestSupport.h"
 #include "baselib/GetProc.h"
-#include "sqllib/SQLModel.h"
 
 #include <cctype>
 
@@ -253,6 +253,34 @@ TEST_F(CrosswebWalkTest, TheSecondWalkNamesOnlyNodesOfTheFirst) {
     }
 }
 
+// What comes from an included file is marked so; declarations by their own
+// test, statements through the entity step, variable uses and constants not.
+TEST_F(CrosswebWalkTest, IncludedDeclarationsAndStatementsAreMarked) {
+    std::filesystem::create_directory(project_ / "inc");
+    std::ofstream(project_ / "inc" / "PART.pli") << " DCL A FIXED BIN(15);\n A = 1;\n";
+    PLICfg->SetIncludeDirectories(String("inc"));
+    Walk("T: PROC;\n%INCLUDE PART;\nA = 2;\nEND T;");
+    EXPECT_EQ(Settings("FromInclude"), (Strings{"DECL A=true", "ASSIGN A = 1=true"}));
+}
+
+// The walk recurses along the tree: a hand-made tree far deeper than any
+// parsed one is cut with one check, not followed until the stack ends.
+TEST_F(CrosswebWalkTest, ATreeDeeperThanTheWalkIsCutWithOneCheck) {
+    Parse("T: PROC;\nEND T;");
+    auto* top = new CSequence();
+    CSequence* at = top;
+    for (int level = 0; level < 20000; ++level) {
+        auto* inner = new CSequence();
+        at->AddNext(inner);
+        at = inner;
+    }
+    ReportRecorder checks;
+    crossweb::RecordingCollector recorder;
+    xref::BeginWalk(0);
+    xref::CrosswebWalk(top, nullptr);
+    EXPECT_EQ(checks.Take().size(), 1u);
+}
+
 // A statement without a valid position, or one the parser made, is left out
 // with everything below it; a statement under a parent without a valid
 // position too.
@@ -274,6 +302,25 @@ TEST_F(CrosswebWalkTest, StatementsWithoutPositionOrMadeByTheParserAreLeftOut) {
     EXPECT_EQ(OutlineWith("ASSIGN"), Strings{}) << "nothing of X = 1, X = 2 or what the group holds";
     EXPECT_EQ(OutlineWith("CONST"), Strings{});
     EXPECT_EQ(OutlineWith("DO"), Strings{});
+}
+
+// An IF the program made itself (no THEN or ELSE keyword written) has its
+// condition reported, but neither branch is walked; its relations still
+// name the branches.
+TEST_F(CrosswebWalkTest, AnIfWithoutKeywordsWalksNoBranch) {
+    CpliProgram* program = Parse(kBranches);
+    PliFlow(program);
+    for (CSeqIterator it(Statements()); it; ++it) {
+        if (auto* statement = NodeIf<CpliIf>(*it)) {
+            statement->ThenKey.SetPresent(false);
+            statement->ElseKey.SetPresent(false);
+        }
+    }
+    WalkParsed(program);
+    EXPECT_EQ(OutlineWith("ASSIGN"), Strings{});
+    EXPECT_EQ(OutlineWith("BLOCK"), Strings{});
+    EXPECT_EQ(OutlineWith("COND"), (Strings{"    COND A = B", "    COND F"}));
+    EXPECT_EQ(Relations("then"), (Strings{"then IF IF A = B -> ?", "then IF IF F -> ?"}));
 }
 
 // An EXEC SQL body goes to the SQL module's cross-reference procedure; when
