@@ -1,0 +1,1 @@
+#include "guikit/PaneLayout.h"
