@@ -4,6 +4,7 @@
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/startup/AskForVerify.h"
 #include "frontend/desk/startup/OpenWorkspacePrompt.h"
+#include "frontend/desk/startup/OptionsDialog.h"
 #include "frontend/desk/startup/Registration.h"
 #include "frontend/desk/startup/StartupSequence.h"
 #include "methods/Executor.h"
@@ -228,6 +229,16 @@ void Desk::AddFilesToWorkspace(const QString& entityType) {
     postponed_->Post(PostponedCommands::kFocusRepository);
 }
 
+bool Desk::ShowOptions(const QString& which) {
+    OptionsDocument* document = which == "User" ? userOptions_.get()
+                                : which == "Workspace" ? frontEnd_->WorkspaceOptions()
+                                                       : nullptr;
+    if (!document) return false;
+    OptionsDialog dialog(DialogService::Owner(), *document, which == "User" ? "User Preferences" : "Workspace Options");
+    DialogService::ExecModal(dialog);
+    return true;
+}
+
 void Desk::RegisterDroppedFiles(const QStringList& paths, const QString& entityType) {
     if (frontEnd_->State() == 0) return;
     ProgressSink& progress = frontEnd_->Progress();
@@ -245,7 +256,10 @@ void Desk::RegisterDroppedFiles(const QStringList& paths, const QString& entityT
     if (ids.isEmpty()) return;
     const QString project = QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kCurrentProject));
     const bool projectCurrent = !frontEnd_->CurrentProjectId().empty();
-    const VerifyChoice choice = AskForVerify(*userOptions_, int(ids.size()), project, projectCurrent);
+    const auto openOptions = [this](const QString& key) {
+        ShowOptions(key == "UserPreferences" ? "User" : key == "WorkspaceOptions" ? "Workspace" : key);
+    };
+    const VerifyChoice choice = AskForVerify(*userOptions_, int(ids.size()), project, projectCurrent, openOptions);
     std::vector<std::string> objectIds;
     for (const QString& id : ids) objectIds.push_back(id.toStdString());
     Registrator registrator(*frontEnd_);

@@ -77,6 +77,10 @@ public:
     QStringList RecentWorkspaces() override;
     void AddFilesToWorkspace(const QString& entityType) override;
 
+    // The options dialog of the workspace ("Workspace") or user ("User")
+    // options; false for a document that is not there.
+    bool ShowOptions(const QString& which);
+
     // One registration run over chosen, dropped or pasted files and folders
     // (of `entityType`, or typed by extension when empty).
     void RegisterDroppedFiles(const QStringList& paths, const QString& entityType = {});

@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
+#include "frontend/desk/startup/OptionsDialog.h"
 #include "services/registration/Registration.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/OptionQueries.h"
@@ -89,8 +90,7 @@ FileFilter BuildFileFilter(FrontEnd& frontEnd, const QString& typeName) {
         const ModelEntityType* type = frontEnd.Model().Entity(name);
         if (!type || !type->Has(kLegacy) || !list) continue;
         const pugi::xml_node entry = options->Select(option_queries::kExtensionEntry, {{"type", name}}, list);
-        const QString visible = QString::fromStdString(entry.attribute("VISIBLE").value());
-        if (!entry || (entry.attribute("VISIBLE") && visible.compare("true", Qt::CaseInsensitive) != 0)) continue;
+        if (!entry || !IsVisibleCase(entry)) continue;
         QStringList values, patterns, seen;
         for (const pugi::xml_node string : options->SelectAll(option_queries::kExtensionStrings, {}, entry)) {
             if (QString(string.attribute("CHECKED").value()).compare("true", Qt::CaseInsensitive) != 0) continue;
