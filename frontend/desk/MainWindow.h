@@ -124,6 +124,9 @@ signals:
     void methodStarted(const QString& actionId);
     void methodFinished(const QString& actionId, int exitCode);
     void selectionChanged();
+    // Files or folders dropped or pasted onto the repository pane (local
+    // paths, in order); the start-up registers them.
+    void filesDropped(const QStringList& paths);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -104,6 +104,9 @@ bool Desk::Start(QString& error) {
     window_->SetWorkspaceShell(this);
     DialogService::SetOwner(window_.get());
     postponed_ = std::make_unique<PostponedCommands>(*window_);
+    // Files dropped or pasted on a browser register after the drop is over.
+    connect(window_.get(), &MainWindow::filesDropped, this,
+            [this](const QStringList& paths) { postponed_->Post(PostponedCommands::kDroppedFiles, paths); });
     postponed_->run = [this](PostponedCommands::Code code, const QStringList& files) {
         switch (code) {
         case PostponedCommands::kAddFiles:
