@@ -7,11 +7,13 @@
 #include "workspace/FrontEnd.h"
 
 #include <QAbstractItemView>
+#include <algorithm>
 #include <QAction>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QEventLoop>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -82,7 +84,8 @@ QStringList FormContents(QWidget& form) {
         if (auto* box = qobject_cast<QCheckBox*>(widget)) {
             const char* state = box->checkState() == Qt::Checked ? "[x]" : box->checkState() == Qt::Unchecked ? "[ ]" : "[-]";
             lines << QString("%1 %2%3").arg(state, Bare(box->text()), box->isEnabled() ? "" : " (disabled)");
-        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget); view && view->model()) {
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget);
+                   view && view->model() && !qobject_cast<QHeaderView*>(view)) {
             DumpModel(*view, view->rootIndex(), 0, lines);
         } else if (const QString text = WidgetText(widget); !text.isEmpty() && !qobject_cast<QLineEdit*>(widget->parentWidget())) {
             lines << Bare(text);
@@ -159,7 +162,7 @@ bool Driver::Do(const ScriptLine& line) {
     }
     if (verb == "wait") return Wait(args.value(0));
     if (verb == "dump") return Dump(args), true;
-    if (verb == "query") return Query();
+    if (verb == "query") return Query(args);
     return false;
 }
 
@@ -363,7 +366,8 @@ void Driver::Dump(const QStringList& what) {
 }
 
 bool Driver::Screenshot(const QString& file) {
-    if (!desk_ || file.isEmpty()) return false;
+    if (file.isEmpty()) return true;  // no file named here or on the command line
+    if (!desk_) return false;
     const QString path = QDir(work_).absoluteFilePath(file);
     if (!desk_->Window().grab().save(path, "PNG")) {
         Print("! cannot write " + path);
@@ -372,13 +376,15 @@ bool Driver::Screenshot(const QString& file) {
     return true;
 }
 
-bool Driver::Query() {
+bool Driver::Query(const QStringList& words) {
     const QString database = QString::fromStdString(desk_->Front().GetZivoName(FrontEnd::kWorkspaceFolder)) + "/" +
                              FrontEnd::kRepositoryFile;
     QProcess host;
     host.start(QCoreApplication::applicationDirPath() + "/zvanalyze", {"query", "--workspace", database});
     if (!host.waitForFinished(60000)) return false;
+    // With words, the lines holding one of them.
     for (const QString& line : QString::fromUtf8(host.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
-        Print("  " + line);
+        if (words.isEmpty() || std::any_of(words.begin(), words.end(), [&](const QString& w) { return line.contains(w); }))
+            Print("  " + line);
     return host.exitCode() == 0;
 }

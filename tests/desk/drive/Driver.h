@@ -30,7 +30,7 @@ private:
     bool Wait(const QString& what);
     void Dump(const QStringList& what);
     bool Screenshot(const QString& file);
-    bool Query();
+    bool Query(const QStringList& words);
     void Settle();
     void Print(const QString& text);
     QString Clean(QString text) const;

@@ -18,7 +18,8 @@
 //   wait method | wait MS        wait for the running method, or some time
 //   dump [caption menus tree list info log status dialogs files]...
 //   screenshot [FILE.png]        the main window as a PNG
-//   query                        `zvanalyze query` on the open workspace
+//   query [WORD...]              `zvanalyze query` on the open workspace (with words,
+//                                the lines holding one of them)
 #include <QString>
 #include <QStringList>
 
