@@ -10,6 +10,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kelmora");
     QCoreApplication::setApplicationName("Zivolt");
+    if (!CheckTemporaryFolder()) return 1;
     Desk desk(QString::fromStdString(DataDirectory()), QCoreApplication::applicationDirPath() + "/zvanalyze");
     QString error;
     if (!desk.Start(error)) {

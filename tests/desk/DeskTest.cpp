@@ -117,3 +117,24 @@ TEST_F(DeskTest, APostponedCommandRunsOnceAndOnlyTheLastRequestCounts) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TemporaryFolderTest, AMissingTemporaryFolderIsMadeAfterSayingSoAndAnEmptyOneIsNotLookedAt) {
+    QTemporaryDir root;
+    const QByteArray saved = qgetenv("TMPDIR");
+    DialogAnswerer answerer;
+    answerer.onUnexpected = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
+    const QString missing = root.filePath("tmp/sub");
+    qputenv("TMPDIR", missing.toLocal8Bit());
+    answerer.Expect({"Zivolt", "The TMP directory '" + missing + "' does not exist. It will be created now.", {"OK"}},
+                    "OK");
+    EXPECT_TRUE(CheckTemporaryFolder());
+    EXPECT_TRUE(QFileInfo(missing).isDir());
+    qputenv("TMPDIR", "  ");
+    EXPECT_TRUE(CheckTemporaryFolder());  // no box
+    qputenv("TMPDIR", saved);
+    EXPECT_TRUE(answerer.AllAnswered());
+}
+
+}  // namespace

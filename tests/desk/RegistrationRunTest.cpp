@@ -1,6 +1,7 @@
 // The registration road below the window: collecting chosen and dropped
 // files and folders, the file dialog's filter, the reload question and the
 // failure report, over a fresh workspace.
+#include "DeskTestKit.h"
 #include "DialogAnswerer.h"
 #include "frontend/desk/startup/Registration.h"
 #include "workspace/FrontEnd.h"
@@ -120,6 +121,18 @@ TEST_F(RegistrationRunTest, AFailureOffersToGoOnWithTheRestUnlessItIsTheLastFile
     answerer.Expect({"Registration Error", "File R.pli already exists", {"OK"}}, "OK");
     EXPECT_TRUE(run.Register(CollectFiles({Source("Q.pli"), Source("R.pli")}), {}).isEmpty());
     EXPECT_TRUE(answerer.AllAnswered());
+}
+
+TEST_F(RegistrationRunTest, TheTypesLanguageComponentIsAskedAboutEachNewObject) {
+    ScopedRecordingComponent component("ZvPli.Language");
+    RecordingComponent::Journal().clear();
+    Write(Source("P.pli"));
+    Write(Source("M.inc"));
+    RegistrationRun run(frontEnd, strings);
+    const QStringList ids = run.Register(CollectFiles({Source("P.pli"), Source("M.inc")}), {});
+    ASSERT_EQ(ids.size(), 2);
+    // Only the PL/I program's type names the component.
+    EXPECT_EQ(RecordingComponent::Journal(), QStringList({"ZvPli.Language OnObjectRegister " + ids[0]}));
 }
 
 }  // namespace

@@ -12,6 +12,9 @@
 #include "workspace/FrontEnd.h"
 #include "workspace/Settings.h"
 
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
@@ -65,6 +68,24 @@ void PostponedCommands::Tick() {
     run(code, files);
 }
 
+void ProgressPump::operator()() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - last_ < intervalMs_) return;
+    last_ = now;
+    QCoreApplication::processEvents();
+}
+
+bool CheckTemporaryFolder() {
+    const QString folder = qEnvironmentVariable("TMPDIR").trimmed();
+    if (folder.isEmpty() || QFileInfo(folder).isDir()) return true;
+    DialogService::MessageBox(QString("The TMP directory '%1' does not exist. It will be created now.").arg(folder),
+                              DialogService::ProductName(), {"OK"});
+    if (QDir().mkpath(folder)) return true;
+    DialogService::MessageBox(QString("Cannot create directory: '%1' ").arg(folder), DialogService::ProductName(),
+                              {"OK"}, DialogIcon::Critical);
+    return false;
+}
+
 Desk::Desk(const QString& dataFolder, const QString& hostPath) : dataFolder_(dataFolder), hostPath_(hostPath) {}
 
 Desk::~Desk() {
@@ -114,6 +135,9 @@ bool Desk::Start(QString& error) {
             AddFilesToWorkspace({});
             break;
         case PostponedCommands::kDroppedFiles: RegisterDroppedFiles(files); break;
+        case PostponedCommands::kHideObjectInfo:
+            if (QAction* info = window_->Command("mnuViewObjectInformation"); info && info->isChecked()) info->trigger();
+            break;
         case PostponedCommands::kFocusRepository:
             if (auto* browser = window_->findChild<QWidget*>("ZvBrowser")) browser->setFocus();
             break;
@@ -253,6 +277,7 @@ void Desk::RegisterDroppedFiles(const QStringList& paths, const QString& entityT
         return;
     }
     RegistrationRun run(*frontEnd_, *strings_);
+    run.pump = ProgressPump();
     const QStringList ids = run.Register(collection, entityType);
     progress.Hide();
     window_->RefreshBrowsers();

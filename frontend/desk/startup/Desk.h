@@ -48,6 +48,22 @@ private:
     QStringList files_;
 };
 
+// Lets the window paint and take input while a long run holds the event
+// loop, at most every `intervalMs`.
+class ZIVODESK_API ProgressPump {
+public:
+    explicit ProgressPump(int intervalMs = 150) : intervalMs_(intervalMs) {}
+    void operator()();
+
+private:
+    int intervalMs_;
+    qint64 last_ = 0;
+};
+
+// The temporary folder ($TMPDIR) is made when it is named but missing, after
+// saying so; false (with the reason shown) when it cannot be made.
+ZIVODESK_API bool CheckTemporaryFolder();
+
 class ZIVODESK_API Desk final : public QObject, public WorkspaceShell {
     Q_OBJECT
 public:

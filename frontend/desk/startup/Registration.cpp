@@ -146,8 +146,10 @@ QStringList RegistrationRun::Register(const Collection& collection, const QStrin
     RegistrationService service;
     QStringList ids;
     bool reload = false, all = false;
+    frontEnd_.SetCancelPressed(false);
     for (std::size_t i = 0; i < count; ++i) {
         progress.Increase(1);
+        if (pump) pump();
         if (frontEnd_.CancelPressed()) break;
         const CollectedFile& file = collection.files[i];
         if (!QFileInfo(file.path).isFile()) continue;

@@ -48,6 +48,9 @@ ZIVODESK_API FileFilter BuildFileFilter(FrontEnd& frontEnd, const QString& typeN
 class ZIVODESK_API RegistrationRun {
 public:
     RegistrationRun(FrontEnd& frontEnd, const StringTable& strings) : frontEnd_(frontEnd), strings_(strings) {}
+    // Called before each file, so the window can paint its progress and
+    // take a click on Cancel while the run holds the event loop.
+    std::function<void()> pump;
     // Registers the collected files (as `typeName`, or by extension when it
     // is empty); returns the ids registered or reloaded, in order.
     QStringList Register(const Collection& collection, const QString& typeName);
