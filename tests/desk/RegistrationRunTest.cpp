@@ -64,6 +64,14 @@ TEST_F(RegistrationRunTest, AFoldersOwnFilesComeBeforeItsSubfoldersAndKeepTheDro
     EXPECT_TRUE(missing.files.empty());
 }
 
+TEST_F(RegistrationRunTest, ALinkBackToAnOuterFolderDoesNotMakeTheCollectionEndless) {
+    Write(Source("loop/a.pli"));
+    ASSERT_TRUE(QFile::link(Source("loop"), Source("loop/again")));
+    const Collection collection = CollectFiles({Source("loop")});
+    ASSERT_EQ(collection.files.size(), 1u);
+    EXPECT_EQ(collection.files.front().RelativePath(), "loop/a.pli");
+}
+
 TEST_F(RegistrationRunTest, OnlyVisibleLegacyTypesAreFilterEntries) {
     SetExtensionList(R"(<LIST NAME="Extension">
         <CASE NAME="VAZ" VISIBLE="TRUE"><STRINGS><STRING CHECKED="true" VALUE="pli"/>
