@@ -13,6 +13,7 @@
 #include "guikit/RepositoryBrowser.h"
 #include "guikit/Selection.h"
 #include "methods/Executor.h"
+#include "repository/ObjectModel.h"
 #include "methods/Methods.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Settings.h"
@@ -210,6 +211,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     void SelectByVerification(browser::Verification verification);
     void ScheduleRefresh();
     QString LayoutPath() const;
+    QString WorkspaceName() { return QFileInfo(Text(Front().GetZivoName(FrontEnd::kOpenWorkspace))).completeBaseName(); }
     QString CurrentObjectId() const;
 };
 
@@ -394,6 +396,10 @@ void MainWindow::Impl::ConnectPanes() {
     });
     QObject::connect(frame, &PaneFrame::logVisibilityChanged, &window,
                      [this](bool visible) { window.Command(QStringLiteral("mnuViewLog"))->setChecked(visible); });
+    frame->Log()->SetObjectNamer([this](const QString& id) {
+        auto object = Repository() ? Repository()->Object(id.toStdString()) : std::nullopt;
+        return object ? Text(object->name) : id;
+    });
     QObject::connect(&Tree(), &RepositoryTree::filesDropped, &window, &MainWindow::filesDropped);
     QObject::connect(frame->Log(), &ActivityLogView::showErrors, &window, [this](const QString& id) { ShowErrors(id); });
     QObject::connect(projectCombo, &QComboBox::activated, &window, [this](int) {
@@ -493,7 +499,7 @@ void MainWindow::WorkspaceOpened() {
     d_->frame->RestoreLayout();
     d_->subscription = repository->Subscribe([this](const RepositoryEvent&) { d_->ScheduleRefresh(); });
     d_->FillProjects();
-    setWindowTitle(QStringLiteral("%1 - %2").arg(Text(frontEnd_.GetZivoName(FrontEnd::kOpenWorkspace)), kProductName));
+    setWindowTitle(QStringLiteral("%1 - %2").arg(d_->WorkspaceName(), kProductName));
     UpdateStatusBar({}, 1);
     d_->RefreshRecent();
     UpdateCommandStates();
@@ -590,7 +596,7 @@ void MainWindow::Impl::FillProjects() {
 }
 
 void MainWindow::Impl::ResetTree(bool wholeWorkspace) {
-    const QString workspace = Text(Front().GetZivoName(FrontEnd::kOpenWorkspace));
+    const QString workspace = WorkspaceName();
     if (wholeWorkspace)
         Tree().Reset(Repository(), {}, workspace);
     else
