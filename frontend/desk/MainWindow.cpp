@@ -13,6 +13,7 @@
 #include "guikit/RepositoryBrowser.h"
 #include "guikit/Selection.h"
 #include "methods/Executor.h"
+#include "repository/ObjectModel.h"
 #include "methods/Methods.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Settings.h"
@@ -123,7 +124,7 @@ bool NeedsWorkspace(const QString& name) {
     static const QStringList kFree = {
         QStringLiteral("mnuFileNewWorkspace"), QStringLiteral("mnuFileOpenWorkspace"), QStringLiteral("mnuFileExit"),
         QStringLiteral("mnuAbout"),            QStringLiteral("mnuCloseAll"),          QStringLiteral("mnuWindowsCascade"),
-        QStringLiteral("mnuWindowsTile"),
+        QStringLiteral("mnuWindowsTile"),      QStringLiteral("mnuToolsUserOptions"),
     };
     return !kFree.contains(name) && !name.startsWith(QLatin1String("mnuWks"));
 }
@@ -136,8 +137,7 @@ bool NotYetAvailable(const QString& name) {
         QStringLiteral("mnuFileNewObject"),
         QStringLiteral("mnuProjectNew"),          QStringLiteral("mnuProjectOpen"),
         QStringLiteral("mnuProjectDelete"),       QStringLiteral("mnuProjectAddTo"),
-        QStringLiteral("mnuProjectExcludeFrom"),  QStringLiteral("mnuToolsWorkspaceOptions"),
-        QStringLiteral("mnuToolsProjectOptions"), QStringLiteral("mnuToolsUserOptions"),
+        QStringLiteral("mnuProjectExcludeFrom"),
     };
     return kLater.contains(name);
 }
@@ -210,6 +210,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     void SelectByVerification(browser::Verification verification);
     void ScheduleRefresh();
     QString LayoutPath() const;
+    QString WorkspaceName() { return QFileInfo(Text(Front().GetZivoName(FrontEnd::kOpenWorkspace))).completeBaseName(); }
     QString CurrentObjectId() const;
 };
 
@@ -394,7 +395,12 @@ void MainWindow::Impl::ConnectPanes() {
     });
     QObject::connect(frame, &PaneFrame::logVisibilityChanged, &window,
                      [this](bool visible) { window.Command(QStringLiteral("mnuViewLog"))->setChecked(visible); });
-    QObject::connect(&Tree(), &RepositoryTree::filesDropped, &window, &MainWindow::filesDropped);
+    frame->Log()->SetObjectNamer([this](const QString& id) {
+        auto object = Repository() ? Repository()->Object(id.toStdString()) : std::nullopt;
+        return object ? Text(object->name) : id;
+    });
+    QObject::connect(&Tree(), &RepositoryTree::filesDropped, &window,
+                     [this](const QStringList& paths) { shell->RegisterDroppedFiles(paths); });
     QObject::connect(frame->Log(), &ActivityLogView::showErrors, &window, [this](const QString& id) { ShowErrors(id); });
     QObject::connect(projectCombo, &QComboBox::activated, &window, [this](int) {
         if (!Front().State())
@@ -429,7 +435,7 @@ void MainWindow::Impl::InstallHandlers() {
                 if (entry != kObjectListSeparator)
                     files.append(entry);
         if (!files.isEmpty())
-            emit window.filesDropped(files);
+            shell->RegisterDroppedFiles(files);
     };
     handlers[QStringLiteral("mnuEditUnselectAll")] = [this] {
         (TreeActive() ? static_cast<QAbstractItemView&>(Tree()) : List()).clearSelection();
@@ -453,6 +459,9 @@ void MainWindow::Impl::InstallHandlers() {
         ResetTree(window.Command(QStringLiteral("mnuViewWorkspace"))->isChecked());
     };
     handlers[QStringLiteral("mnuViewProperties")] = [this] { ShowProperties(); };
+    handlers[QStringLiteral("mnuToolsWorkspaceOptions")] = [this] { shell->ShowOptions(QStringLiteral("Workspace")); };
+    handlers[QStringLiteral("mnuToolsProjectOptions")] = [this] { shell->ShowOptions(QStringLiteral("Project")); };
+    handlers[QStringLiteral("mnuToolsUserOptions")] = [this] { shell->ShowOptions(QStringLiteral("User")); };
     handlers[QStringLiteral("mnuCloseAll")] = [this] { frame->Mdi()->closeAllSubWindows(); };
     handlers[QStringLiteral("mnuWindowsCascade")] = [this] { frame->Mdi()->cascadeSubWindows(); };
     handlers[QStringLiteral("mnuWindowsTile")] = [this] { frame->Mdi()->tileSubWindows(); };
@@ -493,7 +502,7 @@ void MainWindow::WorkspaceOpened() {
     d_->frame->RestoreLayout();
     d_->subscription = repository->Subscribe([this](const RepositoryEvent&) { d_->ScheduleRefresh(); });
     d_->FillProjects();
-    setWindowTitle(QStringLiteral("%1 - %2").arg(Text(frontEnd_.GetZivoName(FrontEnd::kOpenWorkspace)), kProductName));
+    setWindowTitle(QStringLiteral("%1 - %2").arg(d_->WorkspaceName(), kProductName));
     UpdateStatusBar({}, 1);
     d_->RefreshRecent();
     UpdateCommandStates();
@@ -590,7 +599,7 @@ void MainWindow::Impl::FillProjects() {
 }
 
 void MainWindow::Impl::ResetTree(bool wholeWorkspace) {
-    const QString workspace = Text(Front().GetZivoName(FrontEnd::kOpenWorkspace));
+    const QString workspace = WorkspaceName();
     if (wholeWorkspace)
         Tree().Reset(Repository(), {}, workspace);
     else
@@ -616,7 +625,10 @@ QString MainWindow::Impl::CurrentObjectId() const {
 void MainWindow::Impl::ShowCurrentInformation(const QModelIndex& index) {
     ObjectModel* repository = Repository();
     QString text;
-    if (repository && index.isValid()) {
+    // Several selected nodes have no one description.
+    const QAbstractItemView* view = TreeActive() ? static_cast<QAbstractItemView*>(&Tree()) : &List();
+    const bool several = view->selectionModel()->selectedRows().size() > 1;
+    if (repository && index.isValid() && !several) {
         const int sort = index.data(browser::kSortRole).toInt();
         if (sort == browser::kObject || (sort == browser::kRoot && !index.data(browser::kObjectIdRole).toString().isEmpty()))
             text = ObjectInformation(*repository, index.data(browser::kObjectIdRole).toString().toStdString());

@@ -5,6 +5,7 @@
 #include "guikit/RepositoryBrowser.h"
 #include "workspace/Settings.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMouseEvent>
@@ -139,6 +140,14 @@ PaneFrame::PaneFrame(QWidget* parent)
     });
     SetRepositoryVisible(false);
     SetLogVisible(false);
+    // The pane that holds the focus shows an active title bar.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        const bool inLog = now && logPane_->isAncestorOf(now);
+        const bool inInfo = now == objectInfo_;
+        titleLog_->SetActive(inLog);
+        titleObjectInfo_->SetActive(inInfo);
+        titleRepository_->SetActive(now && controlPane_->isAncestorOf(now) && !inInfo);
+    });
 }
 
 QString PaneFrame::ActiveBrowser() const { return tabs_->currentIndex() == 1 ? kList : kTree; }

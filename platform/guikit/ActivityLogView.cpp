@@ -70,7 +70,7 @@ QTreeWidgetItem* ActivityLogView::NewItem(int kind, const QString& operation, co
     item->setData(kOperationColumn, kKindRole, kind);
     item->setData(kOperationColumn, kObjectIdRole, objectId);
     item->setData(kOperationColumn, kDetailRole, detail);
-    item->setText(kObjectColumn, objectId);
+    item->setText(kObjectColumn, namer_ && !objectId.isEmpty() ? namer_(objectId) : objectId);
     return item;
 }
 

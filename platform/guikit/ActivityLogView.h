@@ -8,11 +8,16 @@
 
 #include <QTreeWidget>
 
+#include <functional>
+
 class GUIKIT_API ActivityLogView : public QTreeWidget, public ActivityLog {
     Q_OBJECT
 public:
     static constexpr const char* kFileName = "ActivityLog.txt";
     explicit ActivityLogView(QWidget* parent = nullptr);
+
+    // How an object id is shown (its name); the id itself by default.
+    void SetObjectNamer(std::function<QString(const QString& objectId)> namer) { namer_ = std::move(namer); }
 
     // ActivityLog
     void Open(const std::string& title) override;
@@ -37,4 +42,5 @@ private:
     QTreeWidgetItem* NewItem(int kind, const QString& operation, const QString& objectId, const QString& text,
                              const QString& detail);
     QTreeWidgetItem* openGroup_ = nullptr;
+    std::function<QString(const QString&)> namer_;
 };

@@ -56,6 +56,9 @@ QIcon ObjectIcon(const ObjectModel& repository, const ModelEntityType* type, con
 QString Text(const std::string& s) { return QString::fromStdString(s); }
 std::string Std(const QString& s) { return s.toStdString(); }
 
+// Captions hold "/" ("PL/I Program"): paths are joined with a tab.
+const QChar kPathSeparator = QLatin1Char('\t');
+
 int SortOf(const QStandardItem* item) { return item->data(kSortRole).toInt(); }
 
 // Selects the object children of every entity type node that `keep` accepts.
@@ -246,7 +249,7 @@ void RepositoryTree::CollectExpanded(const QModelIndex& parent, QStringList& pat
     for (int row = 0; row < model_.rowCount(parent); ++row) {
         QModelIndex child = model_.index(row, 0, parent);
         if (isExpanded(child)) {
-            paths.append(PathOf(child).join(QLatin1Char('/')));
+            paths.append(PathOf(child).join(kPathSeparator));
             CollectExpanded(child, paths);
         }
     }
@@ -260,7 +263,7 @@ QStringList RepositoryTree::ExpandedPaths() const {
 
 void RepositoryTree::RestoreExpanded(const QStringList& paths) {
     for (const QString& path : paths)
-        if (QStandardItem* item = FindPath(path.split(QLatin1Char('/'))))
+        if (QStandardItem* item = FindPath(path.split(kPathSeparator)))
             expand(item->index());
 }
 

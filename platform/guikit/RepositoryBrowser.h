@@ -59,7 +59,7 @@ public:
     void SelectObjects(browser::Verification verification);
     void SelectAllObjects();
 
-    // Expanded nodes and the current node as caption paths, for the layout.
+    // Expanded nodes as caption paths (captions joined by tabs), for the layout.
     QStringList ExpandedPaths() const;
     void RestoreExpanded(const QStringList& paths);
 
