@@ -68,8 +68,9 @@ public:
     virtual void AddFilesToWorkspace(const QString& entityType) = 0;
     // Local files and folders dropped or pasted onto the browsers, in order.
     virtual void RegisterDroppedFiles(const QStringList& paths) {}
-    // An options dialog: "Workspace", "Project" or "User".
-    virtual void ShowOptions(const QString& which) {}
+    // An options dialog: "Workspace", "Project" or "User"; false when none
+    // was shown.
+    virtual bool ShowOptions(const QString& which) { return false; }
 };
 
 class ZIVODESK_API MainWindow : public QMainWindow {
