@@ -341,6 +341,7 @@ void MainWindow::Impl::BuildToolbars() {
     projectCombo->setObjectName(QStringLiteral("cbProjectName"));
     projectCombo->setMinimumContentsLength(18);
     projectCombo->setToolTip(tr("Current project"));
+    projectCombo->addItem(tr("(none)"));
     project.addWidget(projectCombo);
     AddToolbarButtons(project,
                       {QStringLiteral("-"), QStringLiteral("LinkObject"), QStringLiteral("UnlinkObject"), QStringLiteral("-"),
