@@ -425,8 +425,7 @@ void MainWindow::Impl::ConnectPanes() {
         auto object = Repository() ? Repository()->Object(id.toStdString()) : std::nullopt;
         return object ? Text(object->name) : id;
     });
-    QObject::connect(&Tree(), &RepositoryTree::filesDropped, &window,
-                     [this](const QStringList& paths) { shell->RegisterDroppedFiles(paths); });
+    QObject::connect(&Tree(), &RepositoryTree::filesDropped, &window, &MainWindow::filesDropped);
     QObject::connect(frame->Log(), &ActivityLogView::showErrors, &window, [this](const QString& id) { ShowErrors(id); });
     QObject::connect(projectCombo, &QComboBox::activated, &window, [this](int) {
         if (!Front().State())
@@ -462,7 +461,7 @@ void MainWindow::Impl::InstallHandlers() {
                 if (entry != kObjectListSeparator)
                     files.append(entry);
         if (!files.isEmpty())
-            shell->RegisterDroppedFiles(files);
+            emit window.filesDropped(files);
     };
     handlers[QStringLiteral("mnuEditUnselectAll")] = [this] {
         (TreeActive() ? static_cast<QAbstractItemView&>(Tree()) : List()).clearSelection();

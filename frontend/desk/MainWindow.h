@@ -66,8 +66,6 @@ public:
     virtual QStringList RecentWorkspaces() = 0;
     // Add Files to Workspace (of `entityType`, or by extension when empty).
     virtual void AddFilesToWorkspace(const QString& entityType) = 0;
-    // Local files and folders dropped or pasted onto the browsers, in order.
-    virtual void RegisterDroppedFiles(const QStringList& paths) {}
     // An options dialog: "Workspace", "Project" or "User"; false when none
     // was shown.
     virtual bool ShowOptions(const QString& which) { return false; }
@@ -129,6 +127,9 @@ signals:
     void methodStarted(const QString& actionId);
     void methodFinished(const QString& actionId, int exitCode);
     void selectionChanged();
+    // Local files and folders dropped or pasted onto the browsers, in order;
+    // the start-up registers them.
+    void filesDropped(const QStringList& paths);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -144,6 +144,12 @@ TEST_F(MainWindowTest, WithoutAWorkspaceOnlyTheWorkspaceCommandsWork) {
     for (int i = 1; i <= 5; ++i)
         EXPECT_FALSE(window->Command(QStringLiteral("mnuWks%1").arg(i))->isVisible());
     EXPECT_EQ(window->ActiveBrowser(), QStringLiteral("None"));
+    // Captions come from the string table, each item its own.
+    EXPECT_EQ(window->Command(QStringLiteral("mnuEditUnselectAll"))->text(), QStringLiteral("&Unselect All"));
+    EXPECT_EQ(window->Command(QStringLiteral("mnuViewObjectInformation"))->text(), QStringLiteral("&Object Information"));
+    EXPECT_EQ(window->Command(QStringLiteral("mnuAbout"))->text(), QStringLiteral("&About Zivolt Tessaron"));
+    for (QAction* action : window->findChildren<QAction*>())
+        EXPECT_FALSE(action->text().startsWith(QLatin1String("mnu"))) << action->objectName().toStdString();
     if (const char* shot = getenv("ZIVO_WINDOW_SCREENSHOT"))
         window->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral(".empty.png"));
 }
