@@ -425,7 +425,8 @@ void MainWindow::Impl::ConnectPanes() {
         auto object = Repository() ? Repository()->Object(id.toStdString()) : std::nullopt;
         return object ? Text(object->name) : id;
     });
-    QObject::connect(&Tree(), &RepositoryTree::filesDropped, &window, &MainWindow::filesDropped);
+    QObject::connect(&Tree(), &RepositoryTree::filesDropped, &window,
+                     [this](const QStringList& paths) { shell->RegisterDroppedFiles(paths); });
     QObject::connect(frame->Log(), &ActivityLogView::showErrors, &window, [this](const QString& id) { ShowErrors(id); });
     QObject::connect(projectCombo, &QComboBox::activated, &window, [this](int) {
         if (!Front().State())
@@ -461,7 +462,7 @@ void MainWindow::Impl::InstallHandlers() {
                 if (entry != kObjectListSeparator)
                     files.append(entry);
         if (!files.isEmpty())
-            emit window.filesDropped(files);
+            shell->RegisterDroppedFiles(files);
     };
     handlers[QStringLiteral("mnuEditUnselectAll")] = [this] {
         (TreeActive() ? static_cast<QAbstractItemView&>(Tree()) : List()).clearSelection();

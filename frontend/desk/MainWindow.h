@@ -66,9 +66,10 @@ public:
     virtual QStringList RecentWorkspaces() = 0;
     // Add Files to Workspace (of `entityType`, or by extension when empty).
     virtual void AddFilesToWorkspace(const QString& entityType) = 0;
-    // An options dialog: "Workspace", "Project" or "User"; false when none
-    // was shown.
-    virtual bool ShowOptions(const QString& which) { return false; }
+    // Local files and folders dropped or pasted onto the browsers, in order.
+    virtual void RegisterDroppedFiles(const QStringList& paths) {}
+    // An options dialog: "Workspace", "Project" or "User".
+    virtual void ShowOptions(const QString& which) {}
 };
 
 class ZIVODESK_API MainWindow : public QMainWindow {
@@ -127,9 +128,6 @@ signals:
     void methodStarted(const QString& actionId);
     void methodFinished(const QString& actionId, int exitCode);
     void selectionChanged();
-    // Local files and folders dropped or pasted onto the browsers, in order;
-    // the start-up registers them.
-    void filesDropped(const QStringList& paths);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
