@@ -158,7 +158,7 @@ void DialogService::SetOwner(QWidget* owner) { g_owner = owner; }
 QWidget* DialogService::Owner() { return g_owner; }
 void DialogService::SetHook(Hook hook) { g_hook = std::move(hook); }
 bool DialogService::HasHook() { return bool(g_hook); }
-QString DialogService::ProductName() { return QStringLiteral("Zivolt"); }
+QString DialogService::ProductName() { return QStringLiteral("Zivolt Tessaron"); }
 
 QString DialogService::MessageBox(const QString& text, const QString& title, const QStringList& buttons,
                                   DialogIcon icon) {
@@ -274,7 +274,7 @@ int DialogService::ExecModal(QDialog& dialog, const QString& text) {
     request.title = dialog.windowTitle();
     request.text = text;
     for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
-        if (qobject_cast<QPushButton*>(button)) request.buttons << button->text();
+        if (qobject_cast<QPushButton*>(button) && button->isVisibleTo(&dialog)) request.buttons << button->text();
     request.dialog = &dialog;
     dialog.setResult(QDialog::Rejected);
     const DialogAnswer answer = AskHook(request);

@@ -99,6 +99,6 @@ public:
     // result (QDialog::Accepted or Rejected).
     static int ExecModal(QDialog& dialog, const QString& text = {});
 
-    // The product's name shown in titles ("Zivolt").
+    // The product's name shown in titles ("Zivolt Tessaron").
     static QString ProductName();
 };

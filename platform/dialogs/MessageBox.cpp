@@ -44,12 +44,15 @@ MessBox::MessBox(QWidget* owner, const QString& title, const QString& prompt, co
         body->addWidget(picture);
         body->addSpacing(12);
     }
-    auto* text = new QLabel(prompt);
+    // Texts written for other systems end lines with CR LF or LF CR: one break each.
+    QString lines = prompt;
+    lines.replace("\r\n", "\n").replace("\n\r", "\n").replace(u'\r', u'\n');
+    auto* text = new QLabel(lines);
     text->setObjectName("Prompt");
     text->setTextFormat(Qt::PlainText);  // names and paths are never markup
     text->setWordWrap(true);
     text->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text->setMinimumWidth(qMin(420, text->fontMetrics().horizontalAdvance(prompt) + 8));
+    text->setMinimumWidth(qMin(420, text->fontMetrics().horizontalAdvance(lines) + 8));
     body->addWidget(text, 1);
 
     auto* row = new QHBoxLayout;

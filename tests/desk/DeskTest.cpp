@@ -86,12 +86,12 @@ TEST_F(DeskTest, AFailedOpenOrCreateShowsItsBoxAndLeavesNoWorkspaceOpen) {
     foreign.write("[Something]\nElse=1\n");
     foreign.close();
     QDir(root.path()).mkdir("Foreign");
-    answerer.Expect({"Zivolt - Open Workspace Error", {}, {"OK"}}, "OK");
+    answerer.Expect({"Zivolt Tessaron - Open Workspace Error", {}, {"OK"}}, "OK");
     EXPECT_FALSE(desk.OpenWorkspace(Zvp("Foreign")));
     EXPECT_EQ(desk.Front().State(), 0);
-    answerer.Expect({"Zivolt - Open Workspace Error", "is not a workspace file", {"OK"}}, "OK");
+    answerer.Expect({"Zivolt Tessaron - Open Workspace Error", "is not a workspace file", {"OK"}}, "OK");
     EXPECT_FALSE(desk.OpenWorkspace(root.filePath("Bank.txt")));
-    answerer.Expect({"Zivolt - New Workspace Error", {}, {"OK"}}, "OK");
+    answerer.Expect({"Zivolt Tessaron - New Workspace Error", {}, {"OK"}}, "OK");
     EXPECT_FALSE(desk.NewWorkspace(Zvp("Foreign")));  // its file is there
     EXPECT_EQ(desk.Front().State(), 0);
 }

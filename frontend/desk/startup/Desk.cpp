@@ -125,16 +125,13 @@ bool Desk::Start(QString& error) {
     window_->SetWorkspaceShell(this);
     DialogService::SetOwner(window_.get());
     postponed_ = std::make_unique<PostponedCommands>(*window_);
-    // Files dropped or pasted on a browser register after the drop is over.
-    connect(window_.get(), &MainWindow::filesDropped, this,
-            [this](const QStringList& paths) { postponed_->Post(PostponedCommands::kDroppedFiles, paths); });
     postponed_->run = [this](PostponedCommands::Code code, const QStringList& files) {
         switch (code) {
         case PostponedCommands::kAddFiles:
             window_->setEnabled(true);
             AddFilesToWorkspace({});
             break;
-        case PostponedCommands::kDroppedFiles: RegisterDroppedFiles(files); break;
+        case PostponedCommands::kDroppedFiles: RegisterFiles(files); break;
         case PostponedCommands::kHideObjectInfo:
             if (QAction* info = window_->Command("mnuViewObjectInformation"); info && info->isChecked()) info->trigger();
             break;
@@ -250,23 +247,42 @@ void Desk::AddFilesToWorkspace(const QString& entityType) {
     if (DialogService::MultiFileDialog(Text(502), filter.filter, files, index, folder)) {
         const QString type = index < 2 || index - 2 >= filter.types.size() ? QString() : filter.types[index - 2];
         UserSettings::SetValue("Registration", "Directory", folder);
-        RegisterDroppedFiles(files, type);
+        RegisterFiles(files, type);
     }
     window_->activateWindow();
     postponed_->Post(PostponedCommands::kFocusRepository);
 }
 
-bool Desk::ShowOptions(const QString& which) {
+void Desk::ShowOptions(const QString& which) {
+    if (which == "Project") return ShowProjectOptions();
     OptionsDocument* document = which == "User" ? userOptions_.get()
                                 : which == "Workspace" ? frontEnd_->WorkspaceOptions()
                                                        : nullptr;
-    if (!document) return false;
+    if (!document) return;
     OptionsDialog dialog(DialogService::Owner(), *document, which == "User" ? "User Preferences" : "Workspace Options");
     DialogService::ExecModal(dialog);
-    return true;
 }
 
-void Desk::RegisterDroppedFiles(const QStringList& paths, const QString& entityType) {
+void Desk::ShowProjectOptions() {
+    const std::string project = frontEnd_->GetZivoName(FrontEnd::kCurrentProject);
+    if (project.empty()) return;
+    // The project's options live in its folder, made from the template on first use.
+    const auto path = frontEnd_->WorkspacePath("Projects/" + project + "/Options.Project.xml");
+    std::string error;
+    OptionsDocument document;
+    const std::string templatePath = dataFolder_.toStdString() + "/options/Options.Project.xml";
+    if (!path || !QDir().mkpath(QFileInfo(QString::fromStdString(*path)).absolutePath()) ||
+        !EnsureOptionsFile(*path, templatePath, error) || !document.Load(*path, error)) {
+        DialogService::ErrorBox("Project Options", QString::fromStdString(error.empty() ? "The project's folder lies outside the workspace" : error));
+        return;
+    }
+    OptionsDialog dialog(DialogService::Owner(), document, "Project Options");
+    DialogService::ExecModal(dialog);
+}
+
+void Desk::RegisterDroppedFiles(const QStringList& paths) { postponed_->Post(PostponedCommands::kDroppedFiles, paths); }
+
+void Desk::RegisterFiles(const QStringList& paths, const QString& entityType) {
     if (frontEnd_->State() == 0) return;
     ProgressSink& progress = frontEnd_->Progress();
     progress.Status(Text(525).toStdString(), 1);
@@ -278,6 +294,7 @@ void Desk::RegisterDroppedFiles(const QStringList& paths, const QString& entityT
     }
     RegistrationRun run(*frontEnd_, *strings_);
     run.pump = ProgressPump();
+    run.showOptions = [this] { ShowOptions("Workspace"); };
     const QStringList ids = run.Register(collection, entityType);
     progress.Hide();
     window_->RefreshBrowsers();

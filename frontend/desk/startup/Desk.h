@@ -93,15 +93,19 @@ public:
     QStringList RecentWorkspaces() override;
     void AddFilesToWorkspace(const QString& entityType) override;
 
-    // The options dialog of the workspace ("Workspace") or user ("User")
-    // options; false for a document that is not there.
-    bool ShowOptions(const QString& which);
+    // Files and folders dropped or pasted on a browser: registered once the
+    // drop is over (deferred command 2).
+    void RegisterDroppedFiles(const QStringList& paths) override;
+    // The options dialog of the workspace ("Workspace"), the current project
+    // ("Project") or the user ("User"); nothing without such a document.
+    void ShowOptions(const QString& which) override;
 
     // One registration run over chosen, dropped or pasted files and folders
     // (of `entityType`, or typed by extension when empty).
-    void RegisterDroppedFiles(const QStringList& paths, const QString& entityType = {});
+    void RegisterFiles(const QStringList& paths, const QString& entityType = {});
 
 private:
+    void ShowProjectOptions();
     bool ReportFailure(int titleId, const std::string& error, int fallbackId);
     void RememberWorkspace(const QString& zvpPath);
     QString Text(int id) const;

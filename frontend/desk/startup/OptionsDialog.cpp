@@ -18,6 +18,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
 
 namespace {
@@ -26,16 +27,26 @@ QString Attr(const pugi::xml_node& element, const char* name) {
     return QString::fromUtf8(element.attribute(name).value());
 }
 
-// What a user sees as an element's name: its caption, else its NAME.
+// What a user sees as an element's name: its caption, else its NAME with
+// its words apart ("IgnoreUnknownExtensions" reads "Ignore unknown extensions").
 QString Caption(const pugi::xml_node& element) {
     const QString caption = Attr(element, "CAPTION");
-    return caption.isEmpty() ? Attr(element, "NAME") : caption;
+    if (!caption.isEmpty()) return caption;
+    const QString name = Attr(element, "NAME");
+    QString words;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const bool wordStart = i > 0 && name[i].isUpper() && name[i - 1].isLower();
+        words += wordStart ? QString(u' ') + name[i].toLower() : QString(name[i]);
+    }
+    return words;
 }
 
 void SetAttr(pugi::xml_node element, const char* name, const QString& value) {
     pugi::xml_attribute attribute = element.attribute(name);
     (attribute ? attribute : element.append_attribute(name)).set_value(value.toUtf8().constData());
 }
+
+constexpr int kHasSettingsRole = Qt::UserRole + 1;
 
 bool IsPage(const pugi::xml_node& element) { return std::string(element.name()) == "CASE" && IsVisibleCase(element); }
 
@@ -64,6 +75,7 @@ OptionsDialog::OptionsDialog(QWidget* owner, OptionsDocument& document, const QS
     splitter->addWidget(pages_);
     splitter->addWidget(stack_);
     splitter->setStretchFactor(1, 1);
+    splitter->setSizes({180, 520});
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -80,7 +92,15 @@ OptionsDialog::OptionsDialog(QWidget* owner, OptionsDocument& document, const QS
         if (item) stack_->setCurrentIndex(item->data(0, Qt::UserRole).toInt());
     });
     pages_->expandAll();
-    if (pages_->topLevelItemCount() > 0) pages_->setCurrentItem(pages_->topLevelItem(0));
+    // The first page that holds settings is shown first.
+    QTreeWidgetItemIterator it(pages_);
+    QTreeWidgetItem* first = *it;
+    for (; *it; ++it)
+        if ((*it)->data(0, kHasSettingsRole).toBool()) {
+            first = *it;
+            break;
+        }
+    if (first) pages_->setCurrentItem(first);
 }
 
 void OptionsDialog::AddPage(const pugi::xml_node& page, void* parentItem) {
@@ -88,6 +108,7 @@ void OptionsDialog::AddPage(const pugi::xml_node& page, void* parentItem) {
                             : new QTreeWidgetItem(pages_);
     item->setText(0, Caption(page));
     item->setData(0, Qt::UserRole, stack_->addWidget(BuildPage(page)));
+    item->setData(0, kHasSettingsRole, HasSettings(page));
     for (const pugi::xml_node child : page.children())
         if (IsPage(child)) AddPage(child, item);
 }

@@ -112,7 +112,7 @@ FileFilter BuildFileFilter(FrontEnd& frontEnd, const QString& typeName) {
         if (SameNoCase(name, typeName.toStdString())) result.index = int(result.types.size()) + 1;
     }
     const QString all = allPatterns.size() <= kLongestAllPatterns
-                            ? QString("All Zivolt files (%1)|%2").arg(allValues, allPatterns)
+                            ? QString("All Tessaron files (%1)|%2").arg(allValues, allPatterns)
                             : QString("All files |*");
     entries.prepend(all);
     result.filter = entries.join("|");
@@ -125,27 +125,68 @@ QString RegistrationRun::Text(int id, const QStringList& values) const {
     return QString::fromStdString(strings_.Fill(id, filled));
 }
 
-QStringList RegistrationRun::Register(const Collection& collection, const QString& typeName) {
-    Registrator registrator(frontEnd_);
+bool RegistrationRun::CheckExtensions(const Collection& collection, ExtensionMap& map) const {
+    const StringTable& frontEndStrings = frontEnd_.Strings();
+    const auto text = [&](int id) { return QString::fromStdString(frontEndStrings.Text(id)); };
+    const auto ask = [&](const std::string& message) {
+        const QString answer = DialogService::MessageBox(QString::fromStdString(message), text(552),
+                                                         {text(553), text(536), text(554)});
+        // "&Options": the user may mend the extension lists before they are read again.
+        if (answer == text(554) && showOptions) showOptions();
+        return answer.toStdString();
+    };
+    const bool ignore = QString::fromStdString(frontEnd_.WorkspaceOptions()->Value(option_queries::kIgnoreUnknownExtensions))
+                            .compare("true", Qt::CaseInsensitive) == 0;
+    return Registrator(frontEnd_).CheckExtensions(map, collection.extensions, ignore, ask);
+}
+
+std::string RegistrationRun::ObjectName(const CollectedFile& file, const std::string& type) const {
     OptionsDocument& options = *frontEnd_.WorkspaceOptions();
-    ExtensionMap map;
-    if (typeName.isEmpty()) {
-        const bool ignore = QString::fromStdString(options.Value(option_queries::kIgnoreUnknownExtensions))
-                                .compare("true", Qt::CaseInsensitive) == 0;
-        const auto ask = [](const std::string& message) {
-            return DialogService::MessageBox(QString::fromStdString(message), "Registration", {"Ok", "Cancel"})
-                .toStdString();
-        };
-        if (!registrator.CheckExtensions(map, collection.extensions, ignore, ask)) return {};
+    const pugi::xml_node preserve =
+        options.Select(kPreserveFolders, {{"type", type}}, options.Select(option_queries::kExtensionList));
+    const bool keepFolders =
+        preserve && QString(preserve.attribute("VALUE").value()).compare("false", Qt::CaseInsensitive) != 0;
+    return (keepFolders ? file.RelativePath() : FileNameOf(file.path)).toStdString();
+}
+
+bool RegistrationRun::AskReload(const std::string& name, const ModelEntityType& entity, const QString& path,
+                                std::size_t count, ReloadAnswers& answers) const {
+    if (answers.all) return true;
+    QStringList buttons{Text(534), Text(535), Text(536)};
+    if (count > 1) buttons = {Text(534), Text(537), Text(535), Text(538), Text(536)};
+    const QString text = Text(531, {QString::fromStdString(name), QString::fromStdString(entity.caption)}) + "\n" +
+                         Text(532, {path});
+    const QString answer = DialogService::MessageBox(text, Text(533), buttons);
+    if (answer == Text(534) || answer == Text(535)) {
+        answers.reload = answer == Text(534);
+    } else if (answer == Text(537) || answer == Text(538)) {
+        answers.reload = answer == Text(537);
+        answers.all = true;
+    } else {
+        return false;  // Cancel, or the box closed
     }
+    return true;
+}
+
+QString RegistrationRun::Reload(const ObjectRef& object, const ModelEntityType& entity, const QString& path) const {
+    // The new file replaces the object's source; the object and what a verify
+    // recorded for it stay until it is verified again.
+    const auto source = frontEnd_.Repository()->Attribute(object.id, entity.sourceAttribute).value_or("");
+    const auto target = frontEnd_.WorkspacePath(source);
+    if (!target) return QString("The source of %1 lies outside the workspace").arg(QString::fromStdString(object.name));
+    return ReplaceFile(path, QString::fromStdString(*target));
+}
+
+QStringList RegistrationRun::Register(const Collection& collection, const QString& typeName) {
+    ExtensionMap map;
+    if (typeName.isEmpty() && !CheckExtensions(collection, map)) return {};
     ObjectModel& repository = *frontEnd_.Repository();
     ProgressSink& progress = frontEnd_.Progress();
-    const pugi::xml_node list = options.Select(option_queries::kExtensionList);
     const std::size_t count = collection.files.size();
     progress.Show(int(count));
     RegistrationService service;
     QStringList ids;
-    bool reload = false, all = false;
+    ReloadAnswers answers;
     frontEnd_.SetCancelPressed(false);
     for (std::size_t i = 0; i < count; ++i) {
         progress.Increase(1);
@@ -158,12 +199,10 @@ QStringList RegistrationRun::Register(const Collection& collection, const QStrin
         std::string type = typeName.toStdString();
         if (type.empty()) {
             const auto found = map.find(Registrator::ExtensionKey(Registrator::ExtensionOf(file.path.toStdString())));
-            if (found == map.end() || found->second.size() != 1) continue;
+            if (found == map.end() || found->second.size() != 1) continue;  // unknown or overloaded
             type = found->second.front();
         }
-        const pugi::xml_node preserve = options.Select(kPreserveFolders, {{"type", type}}, list);
-        const bool keepFolders = preserve && QString(preserve.attribute("VALUE").value()).compare("false", Qt::CaseInsensitive) != 0;
-        const std::string name = (keepFolders ? file.RelativePath() : fileName).toStdString();
+        const std::string name = ObjectName(file, type);
         const ModelEntityType* entity = frontEnd_.Model().Entity(type);
         const auto existing = repository.FindObject(type, name);
         const bool hasSource = existing && entity && !entity->sourceAttribute.empty() &&
@@ -174,30 +213,11 @@ QStringList RegistrationRun::Register(const Collection& collection, const QStrin
             result = service.RegisterEx(frontEnd_, type, name, file.path.toStdString(), true);
             if (result == rOK) ids << QString::fromStdString(service.RegisteredObjectId());
         } else {
-            if (!all) {
-                QStringList buttons{Text(534), Text(535), Text(536)};
-                if (count > 1) buttons = {Text(534), Text(537), Text(535), Text(538), Text(536)};
-                const QString text = Text(531, {QString::fromStdString(name), QString::fromStdString(entity->caption)}) +
-                                     "\n" + Text(532, {file.path});
-                const QString answer = DialogService::MessageBox(text, Text(533), buttons);
-                if (answer == Text(534)) reload = true;
-                else if (answer == Text(537)) reload = all = true;
-                else if (answer == Text(535)) reload = false;
-                else if (answer == Text(538)) { reload = false; all = true; }
-                else break;  // Cancel, or the box closed
-            }
-            if (reload) {
-                // Reloading copies the file over the object's source; the
-                // object and what verify recorded for it stay until verified again.
-                const auto target = frontEnd_.WorkspacePath(repository.Attribute(existing->id, entity->sourceAttribute).value_or(""));
-                detail = target ? ReplaceFile(file.path, QString::fromStdString(*target))
-                                : QString("The source of %1 lies outside the workspace").arg(QString::fromStdString(name));
-                if (detail.isEmpty()) {
-                    ids << QString::fromStdString(existing->id);
-                    result = rOK;
-                } else {
-                    result = rUnexpectedRegistrationError;
-                }
+            if (!AskReload(name, *entity, file.path, count, answers)) break;
+            if (answers.reload) {
+                detail = Reload(*existing, *entity, file.path);
+                result = detail.isEmpty() ? rOK : rUnexpectedRegistrationError;
+                if (result == rOK) ids << QString::fromStdString(existing->id);
             }
         }
         if (result == rNoRefreshNeeded || result == rOK) continue;

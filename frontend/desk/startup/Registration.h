@@ -16,6 +16,9 @@
 #include <vector>
 
 class FrontEnd;
+struct ModelEntityType;
+struct ObjectRef;
+using ExtensionMap = std::map<std::string, std::vector<std::string>>;
 class MethodExecutor;
 class OptionsDocument;
 class StringTable;
@@ -51,11 +54,24 @@ public:
     // Called before each file, so the window can paint its progress and
     // take a click on Cancel while the run holds the event loop.
     std::function<void()> pump;
+    // Opens the workspace options from the extension warning's "&Options".
+    std::function<void()> showOptions;
     // Registers the collected files (as `typeName`, or by extension when it
     // is empty); returns the ids registered or reloaded, in order.
     QStringList Register(const Collection& collection, const QString& typeName);
 
 private:
+    // The loop's answers to the reload question: reload, and for all the rest.
+    struct ReloadAnswers {
+        bool reload = false, all = false;
+    };
+    bool CheckExtensions(const Collection& collection, ExtensionMap& map) const;
+    std::string ObjectName(const CollectedFile& file, const std::string& type) const;
+    // False when the user cancels the run.
+    bool AskReload(const std::string& name, const ModelEntityType& entity, const QString& path, std::size_t count,
+                   ReloadAnswers& answers) const;
+    // Why the source could not be replaced; empty when it was.
+    QString Reload(const ObjectRef& object, const ModelEntityType& entity, const QString& path) const;
     bool ReportFailure(unsigned result, const QString& fileName, const QString& type, std::size_t position,
                        std::size_t count, const QString& detail);
     QString Text(int id, const QStringList& values = {}) const;

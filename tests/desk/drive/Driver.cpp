@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -62,7 +63,9 @@ void DumpModel(QAbstractItemView& view, const QModelIndex& parent, int depth, QS
         const QModelIndex index = model->index(row, 0, parent);
         const bool expanded = tree && tree->isExpanded(index);
         const bool selected = view.selectionModel() && view.selectionModel()->isSelected(index);
-        const QString mark = selected ? "* " : "  ";
+        const QVariant check = index.data(Qt::CheckStateRole);
+        const QString box = !check.isValid() ? QString() : check.toInt() == Qt::Checked ? "[x] " : "[ ] ";
+        const QString mark = (selected ? "* " : "  ") + box;
         const QString more = !expanded && model->hasChildren(index) ? " [+]" : "";
         lines << QString(depth * 2, u' ') + mark + cells.join(" | ") + more;
         if (expanded) DumpModel(view, index, depth + 1, lines);
@@ -84,6 +87,8 @@ QStringList FormContents(QWidget& form) {
         if (auto* box = qobject_cast<QCheckBox*>(widget)) {
             const char* state = box->checkState() == Qt::Checked ? "[x]" : box->checkState() == Qt::Unchecked ? "[ ]" : "[-]";
             lines << QString("%1 %2%3").arg(state, Bare(box->text()), box->isEnabled() ? "" : " (disabled)");
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget); group && !group->title().isEmpty()) {
+            lines << Bare(group->title()) + ":";
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget);
                    view && view->model() && !qobject_cast<QHeaderView*>(view)) {
             DumpModel(*view, view->rootIndex(), 0, lines);
@@ -156,7 +161,7 @@ bool Driver::Do(const ScriptLine& line) {
     }
     if (verb == "select" || verb == "expand" || verb == "double-click") return Tree(verb, args.join(u' '));
     if (verb == "drop") {
-        desk_->Postponed().Post(PostponedCommands::kDroppedFiles, args);
+        desk_->RegisterDroppedFiles(args);
         Settle();
         return true;
     }
@@ -216,6 +221,7 @@ bool Driver::ExpectDialog(const QStringList& words) {
             expected.actions.push_back({DialogAction::Check, name, next()});
         } else if (word == "choose") expected.actions.push_back({DialogAction::Choose, next(), {}});
         else if (word == "key") expected.actions.push_back({DialogAction::Key, {}, next()});
+        else if (word == "shot") expected.actions.push_back({DialogAction::Shot, {}, QDir(work_).absoluteFilePath(next())});
         else if (word == "press") expected.answer.button = next();
         else if (word == "close") expected.answer = {};
         else if (word == "files" || word == "folder" || word == "input") {

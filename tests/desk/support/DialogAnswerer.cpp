@@ -80,6 +80,12 @@ bool DialogAnswerer::Apply(QDialog& dialog, const DialogAction& action, QString&
         QApplication::sendEvent(&dialog, &press);
         return true;
     }
+    if (action.kind == DialogAction::Shot) {
+        dialog.adjustSize();
+        if (dialog.grab().save(action.value, "PNG")) return true;
+        error = "cannot write " + action.value;
+        return false;
+    }
     QWidget* widget = dialog.findChild<QWidget*>(action.target);
     if (!widget) {
         error = QString("the dialog \"%1\" has no %2").arg(dialog.windowTitle(), action.target);

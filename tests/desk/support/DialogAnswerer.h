@@ -21,9 +21,10 @@ struct DialogMatcher {
 
 // What an expectation does to a form before it answers: "type NAME=TEXT",
 // "check NAME=on|off", "key K", "choose NAME=TEXT" (a radio button or check
-// box by object name; a combo box's item by text).
+// box by object name; a combo box's item by text), "shot FILE" (a PNG of the
+// dialog as it is laid out).
 struct DialogAction {
-    enum Kind { Type, Check, Key, Choose } kind;
+    enum Kind { Type, Check, Key, Choose, Shot } kind;
     QString target, value;
 };
 
