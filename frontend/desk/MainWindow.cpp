@@ -119,6 +119,13 @@ const std::vector<FixedMenu>& FixedMenus() {
     return menus;
 }
 
+// The string-table numbers of the menu captions; the English texts above
+// stand when the table lacks one.
+const std::vector<std::pair<const char*, int>>& CaptionNumbers() {
+    static const std::vector<std::pair<const char*, int>> numbers = {{"mnuFile", 148}, {"mnuFileNewWorkspace", 149}, {"mnuFileOpenWorkspace", 150}, {"mnuFileDeleteWorkspace", 151}, {"mnuFileCloseWorkspace", 152}, {"mnuFileAddToWorkspace", 153}, {"mnuFileReloadSources", 154}, {"mnuFileDeleteFromWorkspace", 155}, {"mnuFileInvalidate", 156}, {"mnuFileExportSources", 157}, {"mnuFileNewObject", 158}, {"mnuFileExit", 170}, {"mnuEdit", 171}, {"mnuEditCopy", 172}, {"mnuEditPaste", 173}, {"mnuEditUnselectAll", 174}, {"mnuEditSelectAll", 175}, {"mnuEditSelectUnverified", 176}, {"mnuEditSelectVerified", 177}, {"mnuEditSelectVerifiedRelaxed", 178}, {"mnuEditSelectVerifiedErrors", 179}, {"mnuView", 184}, {"mnuViewTreeBrowser", 185}, {"mnuViewListBrowser", 186}, {"mnuViewObjectInformation", 187}, {"mnuViewLog", 188}, {"mnuViewWorkspace", 191}, {"mnuViewProperties", 195}, {"mnuProject", 196}, {"mnuProjectNew", 197}, {"mnuProjectOpen", 198}, {"mnuProjectDelete", 199}, {"mnuProjectAddTo", 202}, {"mnuProjectExcludeFrom", 203}, {"mnuTools", 208}, {"mnuToolsWorkspaceOptions", 209}, {"mnuToolsProjectOptions", 210}, {"mnuToolsUserOptions", 211}, {"mnuWindows", 216}, {"mnuCloseAll", 217}, {"mnuHelp", 219}, {"mnuAbout", 221}};
+    return numbers;
+}
+
 // Commands that need an open workspace; the others work without one.
 bool NeedsWorkspace(const QString& name) {
     static const QStringList kFree = {
@@ -189,6 +196,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     QObject* FrontEndObject() override { return &window; }
 
     void BuildMenus();
+    void LoadCaptions();
     QAction* AddFixedItem(QMenu& menu, const FixedItem& item);
     void BuildToolbars();
     void BuildBrowserPopup();
@@ -210,6 +218,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     void SelectByVerification(browser::Verification verification);
     void ScheduleRefresh();
     QString LayoutPath() const;
+    QString ComposeCaption();
+    QString toolCaption;
     QString WorkspaceName() { return QFileInfo(Text(Front().GetZivoName(FrontEnd::kOpenWorkspace))).completeBaseName(); }
     QString CurrentObjectId() const;
 };
@@ -223,6 +233,7 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     setCentralWidget(d_->frame);
     d_->coolBar = std::make_unique<CoolBar>(*this);
     d_->BuildMenus();
+    d_->LoadCaptions();
     d_->BuildToolbars();
     d_->BuildBrowserPopup();
     d_->BuildStatusBar();
@@ -274,6 +285,20 @@ void MainWindow::Impl::BuildMenus() {
         window.Command(QLatin1String(name))->setCheckable(true);
 }
 
+void MainWindow::Impl::LoadCaptions() {
+    for (const auto& [name, number] : CaptionNumbers()) {
+        QString text = Text(Front().Strings().Fill(number, {kProductName.toStdString()}));
+        if (text.isEmpty())
+            continue;
+        if (auto* menu = window.menuBar()->findChild<QMenu*>(QLatin1String(name)))
+            menu->setTitle(text);
+        else if (QAction* action = window.Command(QLatin1String(name)))
+            action->setText(text);
+    }
+    frame->SetPaneTitles(Text(Front().Strings().Text(147)), Text(Front().Strings().Text(146)),
+                         Text(Front().Strings().Text(145)));
+}
+
 QAction* MainWindow::Impl::AddFixedItem(QMenu& menu, const FixedItem& item) {
     const QString name = QString::fromUtf8(item.name);
     if (name == QLatin1String("-") || QLatin1String(item.caption) == QLatin1String("-")) {
@@ -316,6 +341,7 @@ void MainWindow::Impl::BuildToolbars() {
     projectCombo->setObjectName(QStringLiteral("cbProjectName"));
     projectCombo->setMinimumContentsLength(18);
     projectCombo->setToolTip(tr("Current project"));
+    projectCombo->addItem(tr("(none)"));
     project.addWidget(projectCombo);
     AddToolbarButtons(project,
                       {QStringLiteral("-"), QStringLiteral("LinkObject"), QStringLiteral("UnlinkObject"), QStringLiteral("-"),
@@ -344,6 +370,9 @@ void MainWindow::Impl::BuildBrowserPopup() {
     browserPopup->addAction(window.Command(QStringLiteral("mnuFileAddToWorkspace")));
     browserPopup->addSeparator();
     browserPopup->addAction(window.Command(QStringLiteral("mnuViewProperties")));
+    QAction* hide = browserPopup->addAction(tr("&Hide"));
+    hide->setObjectName(QStringLiteral("mnuBrowserHide"));
+    QObject::connect(hide, &QAction::triggered, &window, [this] { frame->SetRepositoryVisible(false); });
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(&Tree()), static_cast<QAbstractItemView*>(&List())}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
         QObject::connect(view, &QWidget::customContextMenuRequested, &window, [this, view](const QPoint& at) {
@@ -380,15 +409,12 @@ void MainWindow::Impl::ConnectPanes() {
                      [this](const QModelIndex& index) { ShowCurrentInformation(index); });
     QObject::connect(&List(), &RepositoryList::currentNodeChanged, &window,
                      [this](const QModelIndex& index) { ShowCurrentInformation(index); });
-    for (auto signal : {&RepositoryTree::selectionChangedByUser})
-        QObject::connect(&Tree(), signal, &window, [this] {
-            window.UpdateCommandStates();
-            emit window.selectionChanged();
-        });
-    QObject::connect(&List(), &RepositoryList::selectionChangedByUser, &window, [this] {
+    auto selectionChanged = [this] {
         window.UpdateCommandStates();
         emit window.selectionChanged();
-    });
+    };
+    QObject::connect(&Tree(), &RepositoryTree::selectionChangedByUser, &window, selectionChanged);
+    QObject::connect(&List(), &RepositoryList::selectionChangedByUser, &window, selectionChanged);
     QObject::connect(frame, &PaneFrame::activeBrowserChanged, &window, [this](const QString&) { window.UpdateCommandStates(); });
     QObject::connect(frame, &PaneFrame::objectInfoVisibilityChanged, &window, [this](bool visible) {
         window.Command(QStringLiteral("mnuViewObjectInformation"))->setChecked(visible);
@@ -408,6 +434,7 @@ void MainWindow::Impl::ConnectPanes() {
         Front().OpenProject(projectCombo->currentText().toStdString());
         window.Command(QStringLiteral("mnuViewWorkspace"))->setChecked(false);
         ResetTree(false);
+        window.UpdateStatusBar({}, 1);
     });
 }
 
@@ -500,9 +527,10 @@ void MainWindow::WorkspaceOpened() {
     if (!d_->frame->Log()->Load(logPath, error))
         frontEnd_.Log().Add("Activity Log", 1, {}, error.toStdString(), {});
     d_->frame->RestoreLayout();
+    // A key of a repository closed without WorkspaceClosing is stale.
     d_->subscription = repository->Subscribe([this](const RepositoryEvent&) { d_->ScheduleRefresh(); });
     d_->FillProjects();
-    setWindowTitle(QStringLiteral("%1 - %2").arg(d_->WorkspaceName(), kProductName));
+    d_->toolCaption.clear();
     UpdateStatusBar({}, 1);
     d_->RefreshRecent();
     UpdateCommandStates();
@@ -530,6 +558,7 @@ void MainWindow::WorkspaceClosing() {
     d_->frame->SetLogVisible(false);
     d_->projectCombo->clear();
     d_->projectCombo->addItem(tr("(none)"));
+    d_->toolCaption.clear();
     setWindowTitle(kProductName);
     emit workspaceClosed();
     QTimer::singleShot(0, this, [this] { UpdateCommandStates(); });
@@ -801,8 +830,29 @@ void MainWindow::RefreshBrowsers() {
 }
 
 void MainWindow::UpdateStatusBar(const QString& text, int panel) {
+    if (panel == 1) {
+        // The window caption: workspace (project) - product - what runs now.
+        QMdiSubWindow* active = d_->frame->Mdi()->activeSubWindow();
+        const QString tool = active && active->isMaximized() ? QString() : text;
+        if (!tool.isEmpty() && tool.compare(d_->toolCaption, Qt::CaseInsensitive) == 0)
+            return;
+        d_->toolCaption = tool;
+        setWindowTitle(d_->ComposeCaption());
+    }
     if (panel >= 1 && panel <= 3)
         d_->statusPanes[panel - 1]->setText(text);
+}
+
+QString MainWindow::Impl::ComposeCaption() {
+    QStringList parts;
+    if (Front().State()) {
+        const QString project = Text(Front().GetZivoName(FrontEnd::kCurrentProject));
+        parts.append(project.isEmpty() ? WorkspaceName() : QStringLiteral("%1 (%2)").arg(WorkspaceName(), project));
+    }
+    parts.append(kProductName);
+    if (!toolCaption.isEmpty())
+        parts.append(toolCaption);
+    return parts.join(QLatin1String(" - "));
 }
 
 bool MainWindow::CancelPressed() const { return frontEnd_.CancelPressed(); }

@@ -183,6 +183,13 @@ void PaneFrame::SetLogVisible(bool visible) {
     emit logVisibilityChanged(visible);
 }
 
+void PaneFrame::SetPaneTitles(const QString& repository, const QString& objectInfo, const QString& log) {
+    for (const auto& [bar, title] : {std::pair{titleRepository_, repository}, std::pair{titleObjectInfo_, objectInfo},
+                                     std::pair{titleLog_, log}})
+        if (!title.isEmpty())
+            bar->Label()->setText(title);
+}
+
 void PaneFrame::SaveLayout() const {
     SetTwips("Browser", "Width", layout_.ControlPaneWidth());
     SetTwips("Browser", "Height", layout_.Splitter5Top());
@@ -195,7 +202,8 @@ void PaneFrame::SaveLayout() const {
 void PaneFrame::RestoreLayout() {
     const int width = geometry_.ToTwips(this->width()), height = geometry_.ToTwips(this->height());
     layout_.SetControlPaneWidth(SettingTwips("Browser", "Width", width / 3));
-    layout_.SetSplitter5Top(SettingTwips("Browser", "Height", height / 3));
+    // The browsers keep most of the pane unless the user moves the split.
+    layout_.SetSplitter5Top(SettingTwips("Browser", "Height", height * 2 / 3));
     layout_.SetLogPaneHeight(SettingTwips("Activity Log\\Window", "Height", height / 5));
     SetObjectInfoVisible(UserSettings::Value(QStringLiteral("ObjectInfo"), QStringLiteral("Visible"), QStringLiteral("0")) ==
                          QLatin1String("1"));

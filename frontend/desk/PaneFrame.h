@@ -83,6 +83,10 @@ public:
     void SetLogVisible(bool visible);
     bool LogVisible() const { return logVisible_; }
 
+    // Titles of the Repository, Object Information and Activity Log panes
+    // (an empty text keeps the title).
+    void SetPaneTitles(const QString& repository, const QString& objectInfo, const QString& log);
+
     // The pane sizes in the per-user settings.
     void SaveLayout() const;
     void RestoreLayout();

@@ -24,7 +24,14 @@ ProgressControl::ProgressControl(QWidget* parent)
 }
 
 void ProgressControl::Show(int maximum) {
-    bar_->setRange(0, maximum > 0 ? maximum : 0);
+    if (maximum <= 0)
+        return;
+    // A second start during a run only sets the new maximum.
+    if (active_) {
+        bar_->setMaximum(maximum);
+        return;
+    }
+    bar_->setRange(0, maximum);
     bar_->setValue(0);
     cancel_->setEnabled(true);
     active_ = true;

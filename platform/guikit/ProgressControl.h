@@ -16,6 +16,7 @@ class GUIKIT_API ProgressControl : public QWidget, public ProgressSink {
 public:
     explicit ProgressControl(QWidget* parent = nullptr);
 
+    // Nothing for a maximum of 0 or less; during a run only the maximum.
     void Show(int maximum) override;
     void Increase(int step) override;
     void Hide() override;

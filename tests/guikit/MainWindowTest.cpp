@@ -29,6 +29,10 @@ public:
         seen.append(dialog.objectName());
         if (auto* properties = qobject_cast<PropertiesDialog*>(&dialog))
             rows = properties->Rows();
+        if (const char* shot = getenv("ZIVO_WINDOW_SCREENSHOT")) {
+            dialog.show();
+            dialog.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral(".") + dialog.objectName() + QStringLiteral(".png"));
+        }
         return QDialog::Rejected;
     }
     QStringList seen;
@@ -140,6 +144,14 @@ TEST_F(MainWindowTest, WithoutAWorkspaceOnlyTheWorkspaceCommandsWork) {
     for (int i = 1; i <= 5; ++i)
         EXPECT_FALSE(window->Command(QStringLiteral("mnuWks%1").arg(i))->isVisible());
     EXPECT_EQ(window->ActiveBrowser(), QStringLiteral("None"));
+    // Captions come from the string table, each item its own.
+    EXPECT_EQ(window->Command(QStringLiteral("mnuEditUnselectAll"))->text(), QStringLiteral("&Unselect All"));
+    EXPECT_EQ(window->Command(QStringLiteral("mnuViewObjectInformation"))->text(), QStringLiteral("&Object Information"));
+    EXPECT_EQ(window->Command(QStringLiteral("mnuAbout"))->text(), QStringLiteral("&About Zivolt Tessaron"));
+    for (QAction* action : window->findChildren<QAction*>())
+        EXPECT_FALSE(action->text().startsWith(QLatin1String("mnu"))) << action->objectName().toStdString();
+    if (const char* shot = getenv("ZIVO_WINDOW_SCREENSHOT"))
+        window->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral(".empty.png"));
 }
 
 TEST_F(MainWindowTest, WorkspaceCommandsOpenOrCreateByTheFolderAndDropVanishedRecentOnes) {
@@ -147,7 +159,12 @@ TEST_F(MainWindowTest, WorkspaceCommandsOpenOrCreateByTheFolderAndDropVanishedRe
     shell->promptAnswer = Zvp();
     ASSERT_TRUE(window->RunCommand(QStringLiteral("mnuFileNewWorkspace")));
     EXPECT_EQ(shell->calls, (QStringList{QStringLiteral("prompt new"), QStringLiteral("open Bank.zvp")}));
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bank - Zivolt Tessaron"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bank (Bank) - Zivolt Tessaron"));
+    // Panel 1 is what runs now, after the product; the same text twice changes nothing.
+    window->UpdateStatusBar(QStringLiteral("Adding to project ..."), 1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bank (Bank) - Zivolt Tessaron - Adding to project ..."));
+    window->UpdateStatusBar({}, 1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bank (Bank) - Zivolt Tessaron"));
     // A cancelled prompt changes nothing.
     shell->calls.clear();
     shell->promptAnswer.clear();
