@@ -1,0 +1,869 @@
+#include "frontend/desk/MainWindow.h"
+
+#include "frontend/content/Registrator.h"
+#include "frontend/desk/MethodDispatch.h"
+#include "frontend/desk/PaneFrame.h"
+#include "frontend/desk/WindowServices.h"
+#include "guikit/ActivityLogView.h"
+#include "guikit/KeyedToolBar.h"
+#include "guikit/MethodsMenu.h"
+#include "guikit/ObjectDetails.h"
+#include "guikit/ObjectList.h"
+#include "guikit/ProgressControl.h"
+#include "guikit/RepositoryBrowser.h"
+#include "guikit/Selection.h"
+#include "methods/Executor.h"
+#include "repository/ObjectModel.h"
+#include "methods/Methods.h"
+#include "workspace/FrontEnd.h"
+#include "workspace/Settings.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QClipboard>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+
+namespace {
+const QString kProductName = QStringLiteral("Zivolt Tessaron");
+constexpr const char* kLayoutFile = "Layout.ini";
+constexpr int kRecentCount = 5;
+
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+// The fixed menus. An item: object name, caption, shortcut, toolbar key and
+// picture (empty when it has no button). "-" is a separator.
+struct FixedItem {
+    const char* name;
+    const char* caption;
+    const char* shortcut = "";
+    const char* toolbarKey = "";
+    const char* picture = "";
+};
+struct FixedMenu {
+    const char* name;
+    const char* caption;
+    std::vector<FixedItem> items;
+};
+
+const std::vector<FixedMenu>& FixedMenus() {
+    static const std::vector<FixedMenu> menus = {
+        {"mnuFile", "&File",
+         {{"mnuFileNewWorkspace", "Ne&w Workspace...", "Ctrl+N", "NewWorkspace", "newworkspace"},
+          {"mnuFileOpenWorkspace", "&Open Workspace...", "Ctrl+O", "OpenWorkspace", "open"},
+          {"mnuFileDeleteWorkspace", "Delete Wor&kspace"},
+          {"mnuFileCloseWorkspace", "C&lose Workspace"},
+          {"-", ""},
+          {"mnuFileAddToWorkspace", "Add F&iles to Workspace...", "", "AddFile", "addfile"},
+          {"mnuFileReloadSources", "Re&fresh Sources from Disk", "", "RefreshSources", "refresh"},
+          {"mnuFileDeleteFromWorkspace", "&Delete from Workspace", "", "DeleteObject", "delete"},
+          {"mnuFileInvalidate", "Invalidate Selected Ob&jects"},
+          {"mnuFileExportSources", "&Export Sources from Workspace...", "", "ExportSources", "export"},
+          {"-", ""},
+          {"mnuFileNewObject", "&New...", "", "NewObject", "new"},
+          {"-", ""},
+          {"mnuWks1", "&1"}, {"mnuWks2", "&2"}, {"mnuWks3", "&3"}, {"mnuWks4", "&4"}, {"mnuWks5", "&5"},
+          {"mnuWksSeparator", "-"},
+          {"mnuFileExit", "E&xit", "Ctrl+Q"}}},
+        {"mnuEdit", "&Edit",
+         {{"mnuEditCopy", "&Copy", "Ctrl+C"},
+          {"mnuEditPaste", "&Paste", "Ctrl+V"},
+          {"-", ""},
+          {"mnuEditUnselectAll", "&Unselect All", "Ctrl+U"},
+          {"mnuEditSelectAll", "Select &All", "Ctrl+A"},
+          {"mnuEditSelectUnverified", "Select U&nverified"},
+          {"mnuEditSelectVerified", "Select &Verified"},
+          {"mnuEditSelectVerifiedRelaxed", "Select Verified - Rela&xed Parser"},
+          {"mnuEditSelectVerifiedErrors", "Select Verified - &Errors"}}},
+        {"mnuView", "&View",
+         {{"mnuViewTreeBrowser", "&Browser", "Ctrl+B"},
+          {"mnuViewListBrowser", "&Search", "Ctrl+R"},
+          {"mnuViewObjectInformation", "&Object Information", "F2"},
+          {"mnuViewLog", "Activity &Log", "Ctrl+L"},
+          {"-", ""},
+          {"mnuViewWorkspace", "Entire &Workspace", "Ctrl+W"},
+          {"-", ""},
+          {"mnuViewProperties", "&Properties", "F4", "Properties", "properties"}}},
+        {"mnuProject", "&Project",
+         {{"mnuProjectNew", "&New Project...", "", "AddProject", "project"},
+          {"mnuProjectOpen", "&Select Project..."},
+          {"mnuProjectDelete", "&Delete Project", "", "DeleteProject", "deleteproject"},
+          {"-", ""},
+          {"mnuProjectAddTo", "Include into Pr&oject...", "", "LinkObject", "link"},
+          {"mnuProjectExcludeFrom", "Exc&lude from Project", "", "UnlinkObject", "unlink"}}},
+        {"mnuTools", "&Tools",
+         {{"mnuToolsWorkspaceOptions", "&Workspace Options..."},
+          {"mnuToolsProjectOptions", "&Project Options..."},
+          {"mnuToolsUserOptions", "&User Preferences..."}}},
+        {"mnuWindows", "&Window",
+         {{"mnuCloseAll", "Close A&ll"}, {"mnuWindowsCascade", "&Cascade"}, {"mnuWindowsTile", "&Tile"}}},
+        {"mnuHelp", "&Help", {{"mnuAbout", "&About Zivolt Tessaron"}}},
+    };
+    return menus;
+}
+
+// The string-table numbers of the menu captions; the English texts above
+// stand when the table lacks one.
+const std::vector<std::pair<const char*, int>>& CaptionNumbers() {
+    static const std::vector<std::pair<const char*, int>> numbers = {{"mnuFile", 148}, {"mnuFileNewWorkspace", 149}, {"mnuFileOpenWorkspace", 150}, {"mnuFileDeleteWorkspace", 151}, {"mnuFileCloseWorkspace", 152}, {"mnuFileAddToWorkspace", 153}, {"mnuFileReloadSources", 154}, {"mnuFileDeleteFromWorkspace", 155}, {"mnuFileInvalidate", 156}, {"mnuFileExportSources", 157}, {"mnuFileNewObject", 158}, {"mnuFileExit", 170}, {"mnuEdit", 171}, {"mnuEditCopy", 172}, {"mnuEditPaste", 173}, {"mnuEditUnselectAll", 174}, {"mnuEditSelectAll", 175}, {"mnuEditSelectUnverified", 176}, {"mnuEditSelectVerified", 177}, {"mnuEditSelectVerifiedRelaxed", 178}, {"mnuEditSelectVerifiedErrors", 179}, {"mnuView", 184}, {"mnuViewTreeBrowser", 185}, {"mnuViewListBrowser", 186}, {"mnuViewObjectInformation", 187}, {"mnuViewLog", 188}, {"mnuViewWorkspace", 191}, {"mnuViewProperties", 195}, {"mnuProject", 196}, {"mnuProjectNew", 197}, {"mnuProjectOpen", 198}, {"mnuProjectDelete", 199}, {"mnuProjectAddTo", 202}, {"mnuProjectExcludeFrom", 203}, {"mnuTools", 208}, {"mnuToolsWorkspaceOptions", 209}, {"mnuToolsProjectOptions", 210}, {"mnuToolsUserOptions", 211}, {"mnuWindows", 216}, {"mnuCloseAll", 217}, {"mnuHelp", 219}, {"mnuAbout", 221}};
+    return numbers;
+}
+
+// Commands that need an open workspace; the others work without one.
+bool NeedsWorkspace(const QString& name) {
+    static const QStringList kFree = {
+        QStringLiteral("mnuFileNewWorkspace"), QStringLiteral("mnuFileOpenWorkspace"), QStringLiteral("mnuFileExit"),
+        QStringLiteral("mnuAbout"),            QStringLiteral("mnuCloseAll"),          QStringLiteral("mnuWindowsCascade"),
+        QStringLiteral("mnuWindowsTile"),      QStringLiteral("mnuToolsUserOptions"),
+    };
+    return !kFree.contains(name) && !name.startsWith(QLatin1String("mnuWks"));
+}
+
+// Commands whose work comes with a later step: shown, never enabled yet.
+bool NotYetAvailable(const QString& name) {
+    static const QStringList kLater = {
+        QStringLiteral("mnuFileReloadSources"),   QStringLiteral("mnuFileDeleteFromWorkspace"),
+        QStringLiteral("mnuFileInvalidate"),      QStringLiteral("mnuFileExportSources"),
+        QStringLiteral("mnuFileNewObject"),
+        QStringLiteral("mnuProjectNew"),          QStringLiteral("mnuProjectOpen"),
+        QStringLiteral("mnuProjectDelete"),       QStringLiteral("mnuProjectAddTo"),
+        QStringLiteral("mnuProjectExcludeFrom"),
+    };
+    return kLater.contains(name);
+}
+
+QString EscapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
+}  // namespace
+
+struct MainWindow::Impl : MethodDispatchHost {
+    Impl(MainWindow& window, const MethodsRegistry& methods, MethodExecutor& executor)
+        : window(window), methods(methods), executor(executor), directShell(window) {}
+
+    MainWindow& window;
+    const MethodsRegistry& methods;
+    MethodExecutor& executor;
+    PlainDialogs plainDialogs;
+    DirectWorkspaceShell directShell;
+    WindowDialogs* dialogs = &plainDialogs;
+    WorkspaceShell* shell = &directShell;
+
+    PaneFrame* frame = nullptr;
+    ProgressControl* progress = nullptr;
+    QLabel* statusPanes[3] = {};
+    QComboBox* projectCombo = nullptr;
+    std::unique_ptr<CoolBar> coolBar;
+    MethodsMenu methodsMenu;
+    QMenu* browserPopup = nullptr;
+    std::map<QString, QAction*> toolbarKeys;
+    std::map<QString, std::function<void()>> handlers;
+    QString runningAction;
+    QStringList recent;
+    int subscription = 0;
+    bool refreshPending = false;
+
+    FrontEnd& Front() { return window.frontEnd_; }
+    ObjectModel* Repository() { return Front().Repository(); }
+    RepositoryTree& Tree() { return *frame->Tree(); }
+    RepositoryList& List() { return *frame->List(); }
+    bool TreeActive() const { return frame->ActiveBrowser() != QLatin1String("List"); }
+
+    // MethodDispatchHost
+    QStringList SelectedObjects() override { return window.SelectedObjects(); }
+    void VerifyObjects(const QStringList& objectIds) override;
+    void RunAction(const QString& actionId) override;
+    void OpenText(const QString&) override {}
+    void ShowError(const QString& text) override {
+        dialogs->Message(&window, QMessageBox::Critical, kProductName, text, {QStringLiteral("OK")});
+    }
+    QString WorkspaceScope() override { return Front().State() ? Text(Front().CurrentProjectId()) : QString(); }
+    QObject* FrontEndObject() override { return &window; }
+
+    void BuildMenus();
+    void LoadCaptions();
+    QAction* AddFixedItem(QMenu& menu, const FixedItem& item);
+    void BuildToolbars();
+    void BuildBrowserPopup();
+    void BuildStatusBar();
+    void ConnectPanes();
+    void InstallHandlers();
+    void BeginMethod(const QString& actionId);
+
+    void OpenOrNewWorkspace(bool isNew, bool& showAgain);
+    void DeleteWorkspace();
+    void OpenRecent(int index);
+    void RefreshRecent();
+    void FillProjects();
+    void ResetTree(bool wholeWorkspace);
+    void ShowCurrentInformation(const QModelIndex& index);
+    void ShowProperties();
+    void ShowErrors(const QString& objectId);
+    void CopySelection();
+    void SelectByVerification(browser::Verification verification);
+    void ScheduleRefresh();
+    QString LayoutPath() const;
+    QString ComposeCaption();
+    QString toolCaption;
+    QString WorkspaceName() { return QFileInfo(Text(Front().GetZivoName(FrontEnd::kOpenWorkspace))).completeBaseName(); }
+    QString CurrentObjectId() const;
+};
+
+MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, MethodExecutor& executor, QWidget* parent)
+    : QMainWindow(parent), d_(std::make_unique<Impl>(*this, methods, executor)), frontEnd_(frontEnd) {
+    setObjectName(QStringLiteral("MainForm"));
+    setWindowTitle(kProductName);
+    setWindowIcon(style()->standardIcon(QStyle::SP_ComputerIcon));
+    d_->frame = new PaneFrame(this);
+    setCentralWidget(d_->frame);
+    d_->coolBar = std::make_unique<CoolBar>(*this);
+    d_->BuildMenus();
+    d_->LoadCaptions();
+    d_->BuildToolbars();
+    d_->BuildBrowserPopup();
+    d_->BuildStatusBar();
+    d_->ConnectPanes();
+    d_->InstallHandlers();
+    frontEnd_.SetLog(d_->frame->Log());
+    frontEnd_.SetProgress(d_->progress);
+    connect(&executor, &MethodExecutor::finished, this, [this](int exitCode) {
+        QString action = std::exchange(d_->runningAction, QString());
+        RefreshBrowsers();
+        UpdateCommandStates();
+        emit methodFinished(action, exitCode);
+    });
+    connect(&d_->methodsMenu, &MethodsMenu::itemTriggered, this, [this](int index) {
+        if (const MethodItem* item = d_->methodsMenu.ItemAt(index))
+            DispatchMethodItem(*item, d_->methods, *d_);
+    });
+    const QByteArray geometry = QByteArray::fromBase64(
+        UserSettings::Value(QStringLiteral("Main Window"), QStringLiteral("Geometry")).toLatin1());
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        resize(1100, 760);
+    d_->RefreshRecent();
+    UpdateCommandStates();
+}
+
+MainWindow::~MainWindow() {
+    if (d_->subscription && frontEnd_.Repository())
+        frontEnd_.Repository()->Unsubscribe(d_->subscription);
+    frontEnd_.SetLog(nullptr);
+    frontEnd_.SetProgress(nullptr);
+}
+
+void MainWindow::Impl::BuildMenus() {
+    QMenuBar& bar = *window.menuBar();
+    QMenu* tools = nullptr;
+    for (const FixedMenu& fixed : FixedMenus()) {
+        auto* menu = bar.addMenu(QString::fromUtf8(fixed.caption));
+        menu->setObjectName(QString::fromUtf8(fixed.name));
+        if (QLatin1String(fixed.name) == QLatin1String("mnuTools"))
+            tools = menu;
+        for (const FixedItem& item : fixed.items)
+            AddFixedItem(*menu, item);
+    }
+    // The method commands, described by the global options, go before Tools.
+    QString error;
+    if (!methodsMenu.Build(Front().GlobalOptions(), methods, bar, tools, QString::fromLatin1(menuqueries::kDefaultMenu), error))
+        Front().Log().Add("Menu", 2, {}, error.toStdString(), {});
+    for (const char* name : {"mnuViewObjectInformation", "mnuViewLog", "mnuViewWorkspace"})
+        window.Command(QLatin1String(name))->setCheckable(true);
+}
+
+void MainWindow::Impl::LoadCaptions() {
+    for (const auto& [name, number] : CaptionNumbers()) {
+        QString text = Text(Front().Strings().Fill(number, {kProductName.toStdString()}));
+        if (text.isEmpty())
+            continue;
+        if (auto* menu = window.menuBar()->findChild<QMenu*>(QLatin1String(name)))
+            menu->setTitle(text);
+        else if (QAction* action = window.Command(QLatin1String(name)))
+            action->setText(text);
+    }
+    frame->SetPaneTitles(Text(Front().Strings().Text(147)), Text(Front().Strings().Text(146)),
+                         Text(Front().Strings().Text(145)));
+}
+
+QAction* MainWindow::Impl::AddFixedItem(QMenu& menu, const FixedItem& item) {
+    const QString name = QString::fromUtf8(item.name);
+    if (name == QLatin1String("-") || QLatin1String(item.caption) == QLatin1String("-")) {
+        QAction* separator = menu.addSeparator();
+        if (name != QLatin1String("-"))
+            separator->setObjectName(name);
+        return separator;
+    }
+    QAction* action = menu.addAction(QString::fromUtf8(item.caption));
+    action->setObjectName(name);
+    if (*item.shortcut)
+        action->setShortcut(QKeySequence(QString::fromUtf8(item.shortcut)));
+    if (*item.picture)
+        action->setIcon(MethodsMenu::Picture(QString::fromUtf8(item.picture)));
+    if (*item.toolbarKey)
+        toolbarKeys[QString::fromUtf8(item.toolbarKey)] = action;
+    QObject::connect(action, &QAction::triggered, &window, [this, name] {
+        if (auto handler = handlers.find(name); handler != handlers.end())
+            handler->second();
+    });
+    return action;
+}
+
+void MainWindow::Impl::BuildToolbars() {
+    KeyedToolBar& main = coolBar->Band(QStringLiteral("Workspace"), QStringLiteral("Workspace"));
+    AddToolbarButtons(main,
+                      {QStringLiteral("NewObject"), QStringLiteral("-"), QStringLiteral("NewWorkspace"),
+                       QStringLiteral("OpenWorkspace"), QStringLiteral("-"), QStringLiteral("AddFile"),
+                       QStringLiteral("DeleteObject"), QStringLiteral("-"), QStringLiteral("RefreshSources"),
+                       QStringLiteral("ExportSources")},
+                      [this](const QString& key) {
+                          auto found = toolbarKeys.find(key);
+                          return found == toolbarKeys.end() ? ToolbarEntry{} : ToolbarEntry{found->second, true};
+                      });
+    QString error;
+    if (!methodsMenu.BuildToolbars(Front().GlobalOptions(), *coolBar, QString::fromLatin1(menuqueries::kDefaultToolBar), error))
+        Front().Log().Add("Toolbar", 2, {}, error.toStdString(), {});
+    KeyedToolBar& project = coolBar->Band(QStringLiteral("Project"), QStringLiteral("Project"), true);
+    projectCombo = new QComboBox(&project);
+    projectCombo->setObjectName(QStringLiteral("cbProjectName"));
+    projectCombo->setMinimumContentsLength(18);
+    projectCombo->setToolTip(tr("Current project"));
+    projectCombo->addItem(tr("(none)"));
+    project.addWidget(projectCombo);
+    AddToolbarButtons(project,
+                      {QStringLiteral("-"), QStringLiteral("LinkObject"), QStringLiteral("UnlinkObject"), QStringLiteral("-"),
+                       QStringLiteral("AddProject"), QStringLiteral("DeleteProject"), QStringLiteral("-"),
+                       QStringLiteral("Properties")},
+                      [this](const QString& key) {
+                          auto found = toolbarKeys.find(key);
+                          return found == toolbarKeys.end() ? ToolbarEntry{} : ToolbarEntry{found->second, true};
+                      });
+}
+
+void MainWindow::Impl::BuildBrowserPopup() {
+    browserPopup = new QMenu(&window);
+    browserPopup->setObjectName(QStringLiteral("mnuControlsBrowser"));
+    for (const auto& item : methodsMenu.Items())
+        if (item->popup)
+            browserPopup->addAction(item->qaction);
+    browserPopup->addSeparator();
+    QMenu* select = browserPopup->addMenu(tr("&Select"));
+    select->setObjectName(QStringLiteral("mnuBrowserSelect"));
+    for (const char* name : {"mnuEditUnselectAll", "mnuEditSelectAll", "mnuEditSelectUnverified", "mnuEditSelectVerified",
+                             "mnuEditSelectVerifiedRelaxed", "mnuEditSelectVerifiedErrors"})
+        select->addAction(window.Command(QLatin1String(name)));
+    browserPopup->addAction(window.Command(QStringLiteral("mnuEditCopy")));
+    browserPopup->addSeparator();
+    browserPopup->addAction(window.Command(QStringLiteral("mnuFileAddToWorkspace")));
+    browserPopup->addSeparator();
+    browserPopup->addAction(window.Command(QStringLiteral("mnuViewProperties")));
+    QAction* hide = browserPopup->addAction(tr("&Hide"));
+    hide->setObjectName(QStringLiteral("mnuBrowserHide"));
+    QObject::connect(hide, &QAction::triggered, &window, [this] { frame->SetRepositoryVisible(false); });
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(&Tree()), static_cast<QAbstractItemView*>(&List())}) {
+        view->setContextMenuPolicy(Qt::CustomContextMenu);
+        QObject::connect(view, &QWidget::customContextMenuRequested, &window, [this, view](const QPoint& at) {
+            window.UpdateCommandStates();
+            browserPopup->popup(view->viewport()->mapToGlobal(at));
+        });
+    }
+}
+
+void MainWindow::Impl::BuildStatusBar() {
+    QStatusBar* bar = window.statusBar();
+    for (int i = 0; i < 3; ++i) {
+        statusPanes[i] = new QLabel(&window);
+        statusPanes[i]->setObjectName(QStringLiteral("StatusPane%1").arg(i + 1));
+        statusPanes[i]->setTextFormat(Qt::PlainText);
+        if (i == 0)
+            bar->addWidget(statusPanes[i], 1);
+        else
+            bar->addPermanentWidget(statusPanes[i]);
+    }
+    progress = new ProgressControl(&window);
+    bar->addPermanentWidget(progress);
+    QObject::connect(progress, &ProgressControl::statusChanged, &window,
+                     [this](const QString& text, int panel) { window.UpdateStatusBar(text, panel); });
+    QObject::connect(progress, &ProgressControl::cancelRequested, &window, [this] {
+        Front().SetCancelPressed(true);
+        if (executor.IsRunning())
+            executor.Cancel();
+    });
+}
+
+void MainWindow::Impl::ConnectPanes() {
+    QObject::connect(&Tree(), &RepositoryTree::currentNodeChanged, &window,
+                     [this](const QModelIndex& index) { ShowCurrentInformation(index); });
+    QObject::connect(&List(), &RepositoryList::currentNodeChanged, &window,
+                     [this](const QModelIndex& index) { ShowCurrentInformation(index); });
+    auto selectionChanged = [this] {
+        window.UpdateCommandStates();
+        emit window.selectionChanged();
+    };
+    QObject::connect(&Tree(), &RepositoryTree::selectionChangedByUser, &window, selectionChanged);
+    QObject::connect(&List(), &RepositoryList::selectionChangedByUser, &window, selectionChanged);
+    QObject::connect(frame, &PaneFrame::activeBrowserChanged, &window, [this](const QString&) { window.UpdateCommandStates(); });
+    QObject::connect(frame, &PaneFrame::objectInfoVisibilityChanged, &window, [this](bool visible) {
+        window.Command(QStringLiteral("mnuViewObjectInformation"))->setChecked(visible);
+    });
+    QObject::connect(frame, &PaneFrame::logVisibilityChanged, &window,
+                     [this](bool visible) { window.Command(QStringLiteral("mnuViewLog"))->setChecked(visible); });
+    frame->Log()->SetObjectNamer([this](const QString& id) {
+        auto object = Repository() ? Repository()->Object(id.toStdString()) : std::nullopt;
+        return object ? Text(object->name) : id;
+    });
+    QObject::connect(&Tree(), &RepositoryTree::filesDropped, &window,
+                     [this](const QStringList& paths) { shell->RegisterDroppedFiles(paths); });
+    QObject::connect(frame->Log(), &ActivityLogView::showErrors, &window, [this](const QString& id) { ShowErrors(id); });
+    QObject::connect(projectCombo, &QComboBox::activated, &window, [this](int) {
+        if (!Front().State())
+            return;
+        Front().OpenProject(projectCombo->currentText().toStdString());
+        window.Command(QStringLiteral("mnuViewWorkspace"))->setChecked(false);
+        ResetTree(false);
+        window.UpdateStatusBar({}, 1);
+    });
+}
+
+void MainWindow::Impl::InstallHandlers() {
+    handlers[QStringLiteral("mnuFileNewWorkspace")] = [this] {
+        bool showAgain = false;
+        OpenOrNewWorkspace(true, showAgain);
+    };
+    handlers[QStringLiteral("mnuFileOpenWorkspace")] = [this] {
+        bool showAgain = false;
+        OpenOrNewWorkspace(false, showAgain);
+    };
+    handlers[QStringLiteral("mnuFileDeleteWorkspace")] = [this] { DeleteWorkspace(); };
+    handlers[QStringLiteral("mnuFileCloseWorkspace")] = [this] { shell->CloseWorkspace(); };
+    handlers[QStringLiteral("mnuFileAddToWorkspace")] = [this] { shell->AddFilesToWorkspace({}); };
+    for (int i = 1; i <= kRecentCount; ++i)
+        handlers[QStringLiteral("mnuWks%1").arg(i)] = [this, i] { OpenRecent(i); };
+    handlers[QStringLiteral("mnuFileExit")] = [this] { window.close(); };
+    handlers[QStringLiteral("mnuEditCopy")] = [this] { CopySelection(); };
+    handlers[QStringLiteral("mnuEditPaste")] = [this] {
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        QStringList files;
+        if (data)
+            for (const QString& entry : ReadObjectList(*data, [](const QString&) { return false; }))
+                if (entry != kObjectListSeparator)
+                    files.append(entry);
+        if (!files.isEmpty())
+            shell->RegisterDroppedFiles(files);
+    };
+    handlers[QStringLiteral("mnuEditUnselectAll")] = [this] {
+        (TreeActive() ? static_cast<QAbstractItemView&>(Tree()) : List()).clearSelection();
+    };
+    handlers[QStringLiteral("mnuEditSelectAll")] = [this] {
+        if (TreeActive())
+            Tree().SelectAllObjects();
+        else
+            List().selectAll();
+    };
+    using browser::Verification;
+    handlers[QStringLiteral("mnuEditSelectUnverified")] = [this] { SelectByVerification(Verification::Unverified); };
+    handlers[QStringLiteral("mnuEditSelectVerified")] = [this] { SelectByVerification(Verification::Verified); };
+    handlers[QStringLiteral("mnuEditSelectVerifiedRelaxed")] = [this] { SelectByVerification(Verification::Relaxed); };
+    handlers[QStringLiteral("mnuEditSelectVerifiedErrors")] = [this] { SelectByVerification(Verification::Errors); };
+    handlers[QStringLiteral("mnuViewTreeBrowser")] = [this] { frame->ShowBrowser(QStringLiteral("Tree")); };
+    handlers[QStringLiteral("mnuViewListBrowser")] = [this] { frame->ShowBrowser(QStringLiteral("List")); };
+    handlers[QStringLiteral("mnuViewObjectInformation")] = [this] { frame->SetObjectInfoVisible(!frame->ObjectInfoVisible()); };
+    handlers[QStringLiteral("mnuViewLog")] = [this] { frame->SetLogVisible(!frame->LogVisible()); };
+    handlers[QStringLiteral("mnuViewWorkspace")] = [this] {
+        ResetTree(window.Command(QStringLiteral("mnuViewWorkspace"))->isChecked());
+    };
+    handlers[QStringLiteral("mnuViewProperties")] = [this] { ShowProperties(); };
+    handlers[QStringLiteral("mnuToolsWorkspaceOptions")] = [this] { shell->ShowOptions(QStringLiteral("Workspace")); };
+    handlers[QStringLiteral("mnuToolsProjectOptions")] = [this] { shell->ShowOptions(QStringLiteral("Project")); };
+    handlers[QStringLiteral("mnuToolsUserOptions")] = [this] { shell->ShowOptions(QStringLiteral("User")); };
+    handlers[QStringLiteral("mnuCloseAll")] = [this] { frame->Mdi()->closeAllSubWindows(); };
+    handlers[QStringLiteral("mnuWindowsCascade")] = [this] { frame->Mdi()->cascadeSubWindows(); };
+    handlers[QStringLiteral("mnuWindowsTile")] = [this] { frame->Mdi()->tileSubWindows(); };
+    handlers[QStringLiteral("mnuAbout")] = [this] {
+        dialogs->Message(&window, QMessageBox::Information, tr("About %1").arg(kProductName),
+                         tr("%1\nA workbench for analysing and modernising PL/I sources.").arg(kProductName),
+                         {QStringLiteral("OK")});
+    };
+}
+
+WindowDialogs& MainWindow::Dialogs() { return *d_->dialogs; }
+void MainWindow::SetDialogs(WindowDialogs* dialogs) { d_->dialogs = dialogs ? dialogs : &d_->plainDialogs; }
+void MainWindow::SetWorkspaceShell(WorkspaceShell* shell) {
+    d_->shell = shell ? shell : &d_->directShell;
+    d_->RefreshRecent();
+}
+WorkspaceShell& MainWindow::Shell() { return *d_->shell; }
+
+QString MainWindow::Impl::LayoutPath() const {
+    return QDir(Text(window.frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder))).filePath(QLatin1String(kLayoutFile));
+}
+
+void MainWindow::WorkspaceOpened() {
+    ObjectModel* repository = frontEnd_.Repository();
+    if (!repository)
+        return;
+    QSettings layout(d_->LayoutPath(), QSettings::IniFormat);
+    const bool wholeWorkspace = layout.value(QStringLiteral("Browser/Workspace")).toString() == QLatin1String("1");
+    Command(QStringLiteral("mnuViewWorkspace"))->setChecked(wholeWorkspace);
+    d_->ResetTree(wholeWorkspace);
+    d_->Tree().RestoreExpanded(layout.value(QStringLiteral("Browser/Expanded")).toStringList());
+    if (auto* current = d_->Tree().FindPath(layout.value(QStringLiteral("Browser/Current")).toStringList()))
+        d_->Tree().setCurrentIndex(current->index());
+    QString error;
+    const QString logPath = QDir(Text(frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder))).filePath(QLatin1String(ActivityLogView::kFileName));
+    if (!d_->frame->Log()->Load(logPath, error))
+        frontEnd_.Log().Add("Activity Log", 1, {}, error.toStdString(), {});
+    d_->frame->RestoreLayout();
+    // A key of a repository closed without WorkspaceClosing is stale.
+    d_->subscription = repository->Subscribe([this](const RepositoryEvent&) { d_->ScheduleRefresh(); });
+    d_->FillProjects();
+    d_->toolCaption.clear();
+    UpdateStatusBar({}, 1);
+    d_->RefreshRecent();
+    UpdateCommandStates();
+    emit workspaceOpened();
+}
+
+void MainWindow::WorkspaceClosing() {
+    if (!frontEnd_.Repository())
+        return;
+    d_->frame->SaveLayout();
+    QSettings layout(d_->LayoutPath(), QSettings::IniFormat);
+    layout.setValue(QStringLiteral("Browser/Workspace"), Command(QStringLiteral("mnuViewWorkspace"))->isChecked() ? "1" : "0");
+    layout.setValue(QStringLiteral("Browser/Expanded"), d_->Tree().ExpandedPaths());
+    layout.setValue(QStringLiteral("Browser/Current"), d_->Tree().PathOf(d_->Tree().currentIndex()));
+    layout.sync();
+    QString error;
+    d_->frame->Log()->Save(QDir(Text(frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder))).filePath(QLatin1String(ActivityLogView::kFileName)), error);
+    if (d_->subscription)
+        frontEnd_.Repository()->Unsubscribe(std::exchange(d_->subscription, 0));
+    d_->Tree().Release();
+    d_->List().Release();
+    d_->frame->Log()->clear();
+    d_->frame->ObjectInfo()->clear();
+    d_->frame->SetRepositoryVisible(false);
+    d_->frame->SetLogVisible(false);
+    d_->projectCombo->clear();
+    d_->projectCombo->addItem(tr("(none)"));
+    d_->toolCaption.clear();
+    setWindowTitle(kProductName);
+    emit workspaceClosed();
+    QTimer::singleShot(0, this, [this] { UpdateCommandStates(); });
+}
+
+bool MainWindow::OpenWorkspace(const QString& zvpPath) { return Shell().OpenWorkspace(zvpPath); }
+bool MainWindow::CloseWorkspace() { return Shell().CloseWorkspace(); }
+
+void MainWindow::Impl::OpenOrNewWorkspace(bool isNew, bool& showAgain) {
+    QString path = shell->PromptForWorkspace(isNew, showAgain);
+    if (path.isEmpty())
+        return;
+    if (!path.endsWith(QLatin1String(".zvp"), Qt::CaseInsensitive))
+        path += QLatin1String(".zvp");
+    // The folder beside the file decides, not the command chosen.
+    if (QFileInfo(path.chopped(4)).isDir())
+        shell->OpenWorkspace(path);
+    else
+        shell->NewWorkspace(path);
+}
+
+void MainWindow::Impl::DeleteWorkspace() {
+    QString answer = dialogs->Message(&window, QMessageBox::Warning, kProductName,
+                                      tr("Do you want to delete current workspace and all related sources?"),
+                                      {tr("&Yes"), tr("&No")});
+    if (answer != tr("Yes") || !shell->DeleteWorkspace())
+        return;
+    const QString section = QStringLiteral("OpenDialog"), key = QStringLiteral("ShowAfterDelete");
+    bool showAgain = UserSettings::Value(section, key, QStringLiteral("True")).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
+    if (!showAgain)
+        return;
+    OpenOrNewWorkspace(true, showAgain);
+    UserSettings::SetValue(section, key, showAgain ? QStringLiteral("True") : QStringLiteral("False"));
+}
+
+void MainWindow::Impl::OpenRecent(int index) {
+    const QString path = recent.value(index - 1);
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path)) {
+        shell->OpenWorkspace(path);
+        return;
+    }
+    dialogs->Message(&window, QMessageBox::Critical, tr("Open workspace"),
+                     tr("The workspace %1 was deleted while %2 was running").arg(path, kProductName), {QStringLiteral("OK")});
+    RefreshRecent();
+}
+
+void MainWindow::Impl::RefreshRecent() {
+    recent = shell->RecentWorkspaces();
+    for (int i = 1; i <= kRecentCount; ++i) {
+        QAction* item = window.Command(QStringLiteral("mnuWks%1").arg(i));
+        const bool shown = i <= recent.size();
+        item->setVisible(shown);
+        if (shown)
+            item->setText(QStringLiteral("&%1 %2").arg(i).arg(EscapeAmpersands(recent[i - 1])));
+    }
+    window.Command(QStringLiteral("mnuWksSeparator"))->setVisible(!recent.isEmpty());
+}
+
+void MainWindow::Impl::FillProjects() {
+    projectCombo->clear();
+    for (const ObjectRef& folder : Repository()->ObjectsOfType("FOLDER"))
+        projectCombo->addItem(Text(folder.name));
+    projectCombo->model()->sort(0);
+    projectCombo->setCurrentText(Text(Front().GetZivoName(FrontEnd::kCurrentProject)));
+}
+
+void MainWindow::Impl::ResetTree(bool wholeWorkspace) {
+    const QString workspace = WorkspaceName();
+    if (wholeWorkspace)
+        Tree().Reset(Repository(), {}, workspace);
+    else
+        Tree().Reset(Repository(), Text(Front().CurrentProjectId()), Text(Front().GetZivoName(FrontEnd::kCurrentProject)));
+    std::vector<std::string> ids;
+    const std::string scope = wholeWorkspace ? std::string() : Front().CurrentProjectId();
+    for (const std::string& type : Repository()->Model().EntityOrder())
+        if (Repository()->Model().Entity(type)->Has(kSeed))
+            for (const ObjectRef& object : Repository()->ObjectsOfType(type, scope))
+                ids.push_back(object.id);
+    List().Show(Repository(), ids);
+    frame->ObjectInfo()->clear();
+}
+
+QString MainWindow::Impl::CurrentObjectId() const {
+    QAbstractItemView* view = frame->ActiveBrowser() == QLatin1String("List") ? static_cast<QAbstractItemView*>(frame->List())
+                                                                                : static_cast<QAbstractItemView*>(frame->Tree());
+    QModelIndex current = view->currentIndex().siblingAtColumn(0);
+    return current.data(browser::kSortRole).toInt() == browser::kObject ? current.data(browser::kObjectIdRole).toString()
+                                                                        : QString();
+}
+
+void MainWindow::Impl::ShowCurrentInformation(const QModelIndex& index) {
+    ObjectModel* repository = Repository();
+    QString text;
+    // Several selected nodes have no one description.
+    const QAbstractItemView* view = TreeActive() ? static_cast<QAbstractItemView*>(&Tree()) : &List();
+    const bool several = view->selectionModel()->selectedRows().size() > 1;
+    if (repository && index.isValid() && !several) {
+        const int sort = index.data(browser::kSortRole).toInt();
+        if (sort == browser::kObject || (sort == browser::kRoot && !index.data(browser::kObjectIdRole).toString().isEmpty()))
+            text = ObjectInformation(*repository, index.data(browser::kObjectIdRole).toString().toStdString());
+        else if (sort == browser::kRoot && Front().WorkspaceOptions())
+            text = Text(Front().WorkspaceOptions()->Value(
+                "//OPTIONS/CASE[@NAME='Zivolt']/LIST[@NAME='Zv']/CASE[@NAME='General']/TEXT[@NAME='Description']"));
+    }
+    frame->ObjectInfo()->setPlainText(text);
+    window.UpdateCommandStates();
+}
+
+void MainWindow::Impl::ShowProperties() {
+    const QString id = CurrentObjectId();
+    if (id.isEmpty() || !Repository())
+        return;
+    PropertiesDialog dialog(*Repository(), id.toStdString(), &window);
+    dialogs->Exec(dialog);
+}
+
+void MainWindow::Impl::ShowErrors(const QString& objectId) {
+    ObjectModel* repository = Repository();
+    if (!repository)
+        return;
+    QString text;
+    for (const DerivedFile& file : repository->DerivedFiles(objectId.toStdString())) {
+        if (!QString::fromStdString(file.path).endsWith(QLatin1String(".errors")))
+            continue;
+        if (auto path = Front().WorkspacePath(file.path)) {
+            QFile errors(Text(*path));
+            if (errors.open(QIODevice::ReadOnly | QIODevice::Text))
+                text += QString::fromUtf8(errors.readAll());
+        }
+    }
+    auto object = repository->Object(objectId.toStdString());
+    auto* view = new QPlainTextEdit;
+    view->setObjectName(QStringLiteral("ErrorsView"));
+    view->setReadOnly(true);
+    view->setPlainText(text.isEmpty() ? tr("No messages.") : text);
+    QMdiSubWindow* sub = frame->Mdi()->addSubWindow(view);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    sub->setWindowTitle(tr("Errors of %1").arg(object ? Text(object->name) : objectId));
+    sub->resize(520, 300);
+    sub->show();
+}
+
+void MainWindow::Impl::CopySelection() {
+    QStringList ids = window.SelectedObjects();
+    if (!ids.isEmpty() && ids.front() == Text(Front().CurrentProjectId()))
+        ids.removeFirst();
+    if (ids.isEmpty())
+        return;
+    QApplication::clipboard()->setMimeData(ObjectListMimeData(MakeObjectList({}, ids)));
+}
+
+void MainWindow::Impl::SelectByVerification(browser::Verification verification) {
+    if (TreeActive())
+        Tree().SelectObjects(verification);
+    else
+        List().SelectObjects(verification);
+}
+
+void MainWindow::Impl::ScheduleRefresh() {
+    if (std::exchange(refreshPending, true))
+        return;
+    QTimer::singleShot(0, &window, [this] {
+        refreshPending = false;
+        if (!executor.IsRunning())
+            window.RefreshBrowsers();
+    });
+}
+
+void MainWindow::Impl::VerifyObjects(const QStringList& objectIds) {
+    std::vector<std::string> ids;
+    for (const QString& id : objectIds)
+        ids.push_back(id.toStdString());
+    BeginMethod(QStringLiteral("VerifyAll"));
+    Registrator(Front()).VerifyObjects(executor, ids);
+    if (!executor.IsRunning() && !runningAction.isEmpty()) {
+        // Nothing to verify, or the host did not start: finished at once.
+        emit window.methodFinished(std::exchange(runningAction, QString()), executor.IsRunning() ? 0 : -1);
+    }
+}
+
+void MainWindow::Impl::RunAction(const QString& actionId) {
+    BeginMethod(actionId);
+    executor.Run(actionId, Front(), {});
+    if (!executor.IsRunning() && !runningAction.isEmpty())
+        emit window.methodFinished(std::exchange(runningAction, QString()), -1);
+}
+
+void MainWindow::Impl::BeginMethod(const QString& actionId) {
+    runningAction = actionId;
+    Front().SetCancelPressed(false);
+    emit window.methodStarted(actionId);
+    window.UpdateCommandStates();
+}
+
+bool MainWindow::RunCommand(const QString& id) {
+    QAction* action = Command(id);
+    if (!action || !action->isEnabled())
+        return false;
+    action->trigger();
+    return true;
+}
+
+QAction* MainWindow::Command(const QString& id) const {
+    if (auto key = d_->toolbarKeys.find(id); key != d_->toolbarKeys.end())
+        return key->second;
+    if (const MethodItem* item = d_->methodsMenu.Item(id))
+        return item->qaction;
+    return findChild<QAction*>(id);
+}
+
+void MainWindow::UpdateCommandStates() {
+    const bool open = frontEnd_.State() != 0;
+    const bool busy = d_->executor.IsRunning();
+    for (const FixedMenu& menu : FixedMenus())
+        for (const FixedItem& item : menu.items) {
+            const QString name = QString::fromUtf8(item.name);
+            if (QAction* action = Command(name); action && !action->isSeparator())
+                action->setEnabled(!NotYetAvailable(name) && (!NeedsWorkspace(name) || open) && !busy);
+        }
+    const bool hasObject = open && !d_->CurrentObjectId().isEmpty();
+    Command(QStringLiteral("mnuViewProperties"))->setEnabled(hasObject && !busy);
+    QStringList selected = open ? SelectedObjects() : QStringList();
+    if (!selected.isEmpty() && selected.front() == QString::fromStdString(frontEnd_.CurrentProjectId()))
+        selected.removeFirst();
+    Command(QStringLiteral("mnuEditCopy"))->setEnabled(!selected.isEmpty());
+    // A method item is enabled when the selection holds an object it applies to.
+    for (const auto& item : d_->methodsMenu.Items()) {
+        bool enabled = open && !busy;
+        if (enabled && d_->methods.Action(item->key.toStdString())) {
+            QStringList ids = SelectedObjects(item->key);
+            enabled = std::any_of(ids.begin(), ids.end(), [&](const QString& id) {
+                return id != QString::fromStdString(frontEnd_.CurrentProjectId());
+            });
+        }
+        item->qaction->setEnabled(enabled);
+    }
+    d_->projectCombo->setEnabled(open && !busy);
+}
+
+QStringList MainWindow::SelectedObjects(const QString& methodId) const {
+    if (!frontEnd_.Repository())
+        return {};
+    const TypeFilter applies = ActionTypeFilter(d_->methods, methodId);
+    const QString projectId = QString::fromStdString(frontEnd_.CurrentProjectId());
+    return d_->TreeActive() ? ::SelectedObjects(*d_->frame->Tree(), projectId, applies)
+                            : ::SelectedObjects(*d_->frame->List(), projectId, applies);
+}
+
+QStringList MainWindow::SelectedEntityNames() const {
+    return d_->TreeActive() ? ::SelectedEntityNames(*d_->frame->Tree()) : ::SelectedEntityNames(*d_->frame->List());
+}
+
+QString MainWindow::ActiveBrowser() const {
+    return d_->frame->RepositoryVisible() ? d_->frame->ActiveBrowser() : QStringLiteral("None");
+}
+
+void MainWindow::RefreshBrowsers() {
+    if (!frontEnd_.Repository())
+        return;
+    RepositoryTree& tree = d_->Tree();
+    const QStringList expanded = tree.ExpandedPaths();
+    const QStringList current = tree.PathOf(tree.currentIndex());
+    d_->ResetTree(Command(QStringLiteral("mnuViewWorkspace"))->isChecked());
+    tree.RestoreExpanded(expanded);
+    if (QStandardItem* item = tree.FindPath(current))
+        tree.setCurrentIndex(item->index());
+}
+
+void MainWindow::UpdateStatusBar(const QString& text, int panel) {
+    if (panel == 1) {
+        // The window caption: workspace (project) - product - what runs now.
+        QMdiSubWindow* active = d_->frame->Mdi()->activeSubWindow();
+        const QString tool = active && active->isMaximized() ? QString() : text;
+        if (!tool.isEmpty() && tool.compare(d_->toolCaption, Qt::CaseInsensitive) == 0)
+            return;
+        d_->toolCaption = tool;
+        setWindowTitle(d_->ComposeCaption());
+    }
+    if (panel >= 1 && panel <= 3)
+        d_->statusPanes[panel - 1]->setText(text);
+}
+
+QString MainWindow::Impl::ComposeCaption() {
+    QStringList parts;
+    if (Front().State()) {
+        const QString project = Text(Front().GetZivoName(FrontEnd::kCurrentProject));
+        parts.append(project.isEmpty() ? WorkspaceName() : QStringLiteral("%1 (%2)").arg(WorkspaceName(), project));
+    }
+    parts.append(kProductName);
+    if (!toolCaption.isEmpty())
+        parts.append(toolCaption);
+    return parts.join(QLatin1String(" - "));
+}
+
+bool MainWindow::CancelPressed() const { return frontEnd_.CancelPressed(); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    // A running method must end (or be cancelled) first.
+    if (d_->executor.IsRunning() || !CloseWorkspace()) {
+        event->ignore();
+        return;
+    }
+    UserSettings::SetValue(QStringLiteral("Main Window"), QStringLiteral("Geometry"),
+                           QString::fromLatin1(saveGeometry().toBase64()));
+    event->accept();
+}

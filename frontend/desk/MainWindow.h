@@ -1,0 +1,139 @@
+#pragma once
+// The workbench's main window: a QMainWindow whose central widget is the MDI
+// area for tool windows, with the menu bar and the keyed toolbars built from
+// the methods description, the repository pane (tree and list browsers over
+// the repository, Object Information), the activity log pane and the progress
+// band. The start-up owns the front-end API object, the methods registry and
+// the executor; it opens workspaces through the workspace shell below and
+// tells the window about them.
+//
+// Object names a driver or a test finds the widgets by:
+//   "ZvBrowser" (tree browser), "ZvBrowserLst" (list browser), "BrowserTab",
+//   "BrowserHint" (Object Information), "Log" (activity log), "Progress",
+//   "ControlPane" (repository pane), "LogPane", "cbProjectName",
+//   "StatusPane1".."StatusPane3", "MdiArea";
+//   menus "mnuFile", "mnuEdit", "mnuView", "mnuProject", "mnuMethods",
+//   "mnuTools", "mnuWindows", "mnuHelp", the browsers' popup
+//   "mnuControlsBrowser";
+//   fixed commands by their item names ("mnuFileNewWorkspace",
+//   "mnuViewProperties", "mnuEditSelectVerified", "mnuWks1".."mnuWks5", ...),
+//   method items by the action id ("VerifyAll").
+#include "frontend/desk/Export.h"
+
+#include <QMainWindow>
+#include <QMessageBox>
+#include <QStringList>
+
+#include <memory>
+
+class FrontEnd;
+class MethodsRegistry;
+class MethodExecutor;
+class QAction;
+class QDialog;
+
+// What the window asks the user through. The start-up's dialog service
+// implements it, so a test helper answers every box; without one the window
+// shows plain QMessageBoxes.
+class ZIVODESK_API WindowDialogs {
+public:
+    virtual ~WindowDialogs() = default;
+    // A message box with these buttons (captions, "&" marks allowed); returns
+    // the caption of the button pressed without its "&" marks, empty when the
+    // box was closed. Texts are shown as plain text.
+    virtual QString Message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                            const QStringList& buttons) = 0;
+    // Runs a modal dialog the window built (Properties, ...); returns what
+    // QDialog::exec returns.
+    virtual int Exec(QDialog& dialog) = 0;
+};
+
+// The workspace services of the start-up that the window's workspace commands
+// call. Each of them reports its own failures to the user. After a workspace
+// is opened or created the shell calls MainWindow::WorkspaceOpened; before
+// the front-end API object closes one it calls MainWindow::WorkspaceClosing.
+class ZIVODESK_API WorkspaceShell {
+public:
+    virtual ~WorkspaceShell() = default;
+    // The open-or-new prompt: a .zvp path, or empty when cancelled.
+    // `showAgain` is the prompt's "show after delete" check box.
+    virtual QString PromptForWorkspace(bool isNew, bool& showAgain) = 0;
+    virtual bool OpenWorkspace(const QString& zvpPath) = 0;
+    virtual bool NewWorkspace(const QString& zvpPath) = 0;
+    virtual bool CloseWorkspace() = 0;
+    virtual bool DeleteWorkspace() = 0;
+    // The recent workspaces, most recent first, only files that exist.
+    virtual QStringList RecentWorkspaces() = 0;
+    // Add Files to Workspace (of `entityType`, or by extension when empty).
+    virtual void AddFilesToWorkspace(const QString& entityType) = 0;
+    // Local files and folders dropped or pasted onto the browsers, in order.
+    virtual void RegisterDroppedFiles(const QStringList& paths) {}
+    // An options dialog: "Workspace", "Project" or "User".
+    virtual void ShowOptions(const QString& which) {}
+};
+
+class ZIVODESK_API MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, MethodExecutor& executor,
+               QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    FrontEnd& Front() { return frontEnd_; }
+    // Not owned; nullptr restores the defaults (plain message boxes; a shell
+    // that opens, creates and closes through the front-end API object and
+    // prompts for nothing).
+    void SetDialogs(WindowDialogs* dialogs);
+    WindowDialogs& Dialogs();
+    void SetWorkspaceShell(WorkspaceShell* shell);
+    WorkspaceShell& Shell();
+
+    // Workspace state, told by the shell.
+    void WorkspaceOpened();   // panes shown, browsers reset, layout restored
+    void WorkspaceClosing();  // layout saved, panes hidden, browsers released
+    // Convenience for tests and drivers: the shell opens `zvpPath`.
+    bool OpenWorkspace(const QString& zvpPath);
+    bool CloseWorkspace();
+
+    // Commands: a fixed item name, a toolbar key ("NewWorkspace", "Properties")
+    // or a method action id. Runs it when it exists and is enabled; false
+    // otherwise.
+    bool RunCommand(const QString& id);
+    QAction* Command(const QString& id) const;
+    // Menus and enabled states follow the selection; call after a change
+    // the window did not see (a test selecting through the widget does not
+    // need it).
+    void UpdateCommandStates();
+
+    // The selection of the active browser: ids of objects in browser order,
+    // each once; the current project's id first when the project itself is
+    // selected. With a method id, only objects the action applies to.
+    QStringList SelectedObjects(const QString& methodId = {}) const;
+    // Entity type names of the selection, "FOLDER" standing for the project.
+    QStringList SelectedEntityNames() const;
+    // "Tree", "List" or "None".
+    QString ActiveBrowser() const;
+    // Rebuilds the browsers from the repository, keeping expansion and
+    // selection where the objects still exist.
+    void RefreshBrowsers();
+
+    // Status bar pane 1..3.
+    void UpdateStatusBar(const QString& text, int panel);
+    bool CancelPressed() const;
+
+signals:
+    void workspaceOpened();
+    void workspaceClosed();
+    // A method started or ended (the executor runs it asynchronously).
+    void methodStarted(const QString& actionId);
+    void methodFinished(const QString& actionId, int exitCode);
+    void selectionChanged();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d_;
+    FrontEnd& frontEnd_;
+};

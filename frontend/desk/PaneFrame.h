@@ -1,0 +1,123 @@
+#pragma once
+// The main window's central frame: the repository pane on the left (title
+// bar, Tree/List tabs over the two browsers, splitter, Object Information),
+// the MDI area, and the activity log pane along the bottom. Geometry comes
+// from the twips layout (PaneLayout) through the one pixel adapter.
+#include "guikit/PaneGeometry.h"
+#include "guikit/PaneLayout.h"
+
+#include <QWidget>
+
+class ActivityLogView;
+class ObjectInfoPane;
+class QLabel;
+class QMdiArea;
+class QTabBar;
+class QToolButton;
+class RepositoryList;
+class RepositoryTree;
+
+// A pane's title bar: its caption and a close button.
+class PaneTitleBar : public QWidget {
+    Q_OBJECT
+public:
+    PaneTitleBar(const QString& name, const QString& caption, QWidget* parent);
+    QLabel* Label() const { return label_; }
+    QToolButton* CloseButton() const { return close_; }
+    void SetActive(bool active);
+
+signals:
+    void closeClicked();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QLabel* label_;
+    QToolButton* close_;
+    bool active_ = false;
+};
+
+// A splitter bar that reports where it was dropped (pixels, in its
+// parent's coordinates).
+class SplitterBar : public QWidget {
+    Q_OBJECT
+public:
+    SplitterBar(const QString& name, Qt::Orientation orientation, QWidget* parent);
+
+signals:
+    void dropped(int position);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    int Position(QMouseEvent* event) const;
+    Qt::Orientation orientation_;
+    int grab_ = -1;  // the pointer's offset in the bar while dragging
+};
+
+class PaneFrame : public QWidget {
+    Q_OBJECT
+public:
+    explicit PaneFrame(QWidget* parent);
+
+    RepositoryTree* Tree() const { return tree_; }
+    RepositoryList* List() const { return list_; }
+    QTabBar* BrowserTab() const { return tabs_; }
+    ObjectInfoPane* ObjectInfo() const { return objectInfo_; }
+    ActivityLogView* Log() const { return log_; }
+    QMdiArea* Mdi() const { return mdi_; }
+    PaneLayout& Layout() { return layout_; }
+    const PaneGeometry& Geometry() const { return geometry_; }
+
+    // "Tree" or "List".
+    QString ActiveBrowser() const;
+    void ShowBrowser(const QString& view);
+    void SetRepositoryVisible(bool visible);
+    bool RepositoryVisible() const { return repositoryVisible_; }
+    void SetObjectInfoVisible(bool visible);
+    bool ObjectInfoVisible() const { return objectInfoVisible_; }
+    void SetLogVisible(bool visible);
+    bool LogVisible() const { return logVisible_; }
+
+    // Titles of the Repository, Object Information and Activity Log panes
+    // (an empty text keeps the title).
+    void SetPaneTitles(const QString& repository, const QString& objectInfo, const QString& log);
+
+    // The pane sizes in the per-user settings.
+    void SaveLayout() const;
+    void RestoreLayout();
+    void Relayout();
+
+signals:
+    void activeBrowserChanged(const QString& view);
+    void objectInfoVisibilityChanged(bool visible);
+    void logVisibilityChanged(bool visible);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void Apply(const PaneLayout::Rects& rects);
+
+    PaneLayout layout_;
+    PaneGeometry geometry_;
+    QWidget* controlPane_;
+    PaneTitleBar* titleRepository_;
+    QTabBar* tabs_;
+    RepositoryTree* tree_;
+    RepositoryList* list_;
+    SplitterBar* splitter5_;
+    PaneTitleBar* titleObjectInfo_;
+    ObjectInfoPane* objectInfo_;
+    SplitterBar* splitter2_;
+    QMdiArea* mdi_;
+    QWidget* logPane_;
+    SplitterBar* splitter3_;
+    PaneTitleBar* titleLog_;
+    ActivityLogView* log_;
+    bool repositoryVisible_ = false, objectInfoVisible_ = false, logVisible_ = false;
+};

@@ -1,0 +1,23 @@
+// zivodesk: the workbench. Arguments: [WORKSPACE.zvp].
+#include "baselib/DataPath.h"
+#include "dialogs/DialogService.h"
+#include "frontend/desk/startup/Desk.h"
+
+#include <QApplication>
+#include <QDir>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName("Kelmora");
+    QCoreApplication::setApplicationName("Zivolt");
+    if (!CheckTemporaryFolder()) return 1;
+    Desk desk(QString::fromStdString(DataDirectory()), QCoreApplication::applicationDirPath() + "/zvanalyze");
+    QString error;
+    if (!desk.Start(error)) {
+        DialogService::MessageBox(QString("%1 environment establishing error.\n%2").arg(DialogService::ProductName(), error),
+                                  DialogService::ProductName(), {"OK"}, DialogIcon::Critical);
+        return 1;
+    }
+    if (!desk.ChooseWorkspace(app.arguments().mid(1))) return 0;
+    return app.exec();
+}

@@ -1,0 +1,314 @@
+#include "frontend/desk/startup/Desk.h"
+
+#include "dialogs/DialogService.h"
+#include "frontend/content/Registrator.h"
+#include "frontend/desk/startup/AskForVerify.h"
+#include "frontend/desk/startup/OpenWorkspacePrompt.h"
+#include "frontend/desk/startup/OptionsDialog.h"
+#include "frontend/desk/startup/Registration.h"
+#include "frontend/desk/startup/StartupSequence.h"
+#include "methods/Executor.h"
+#include "methods/Methods.h"
+#include "workspace/FrontEnd.h"
+#include "workspace/Settings.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace {
+
+constexpr const char* kAutoRegCall = "//BOOL[@ID='AutoRegCall']";
+constexpr int kRecentCount = 5;
+
+DialogIcon IconOf(QMessageBox::Icon icon) {
+    switch (icon) {
+    case QMessageBox::Information: return DialogIcon::Information;
+    case QMessageBox::Question: return DialogIcon::Question;
+    case QMessageBox::Critical: return DialogIcon::Critical;
+    case QMessageBox::NoIcon: return DialogIcon::None;
+    default: return DialogIcon::Warning;
+    }
+}
+
+std::pair<std::string, std::string> SplitWorkspacePath(const QString& zvpPath) {
+    const QFileInfo info(zvpPath);
+    return {info.absolutePath().toStdString(), info.completeBaseName().toStdString()};
+}
+
+}  // namespace
+
+QString ServiceDialogs::Message(QWidget*, QMessageBox::Icon icon, const QString& title, const QString& text,
+                                const QStringList& buttons) {
+    return DialogService::MessageBox(text, title, buttons, IconOf(icon)).remove(u'&');
+}
+
+int ServiceDialogs::Exec(QDialog& dialog) { return DialogService::ExecModal(dialog); }
+
+PostponedCommands::PostponedCommands(QWidget& window) : window_(window) {
+    timer_.setSingleShot(true);
+    timer_.setInterval(1);
+    connect(&timer_, &QTimer::timeout, this, &PostponedCommands::Tick);
+}
+
+void PostponedCommands::Post(Code code, const QStringList& files) {
+    code_ = code;
+    files_ = files;
+    timer_.start();
+}
+
+void PostponedCommands::Tick() {
+    const Code code = std::exchange(code_, kNone);
+    const QStringList files = std::exchange(files_, {});
+    // A command for a window the user cannot see is dropped, not retried.
+    if (!window_.isVisible() || window_.isMinimized() || !run) return;
+    run(code, files);
+}
+
+void ProgressPump::operator()() {
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (now - last_ < intervalMs_) return;
+    last_ = now;
+    QCoreApplication::processEvents();
+}
+
+bool CheckTemporaryFolder() {
+    const QString folder = qEnvironmentVariable("TMPDIR").trimmed();
+    if (folder.isEmpty() || QFileInfo(folder).isDir()) return true;
+    DialogService::MessageBox(QString("The TMP directory '%1' does not exist. It will be created now.").arg(folder),
+                              DialogService::ProductName(), {"OK"});
+    if (QDir().mkpath(folder)) return true;
+    DialogService::MessageBox(QString("Cannot create directory: '%1' ").arg(folder), DialogService::ProductName(),
+                              {"OK"}, DialogIcon::Critical);
+    return false;
+}
+
+Desk::Desk(const QString& dataFolder, const QString& hostPath) : dataFolder_(dataFolder), hostPath_(hostPath) {}
+
+Desk::~Desk() {
+    DialogService::SetOwner(nullptr);
+    if (window_) {
+        window_->SetWorkspaceShell(nullptr);
+        window_->SetDialogs(nullptr);
+    }
+    window_.reset();
+    if (frontEnd_) frontEnd_->CloseWorkspace();
+}
+
+QString Desk::Text(int id) const { return QString::fromStdString(strings_->Text(id)); }
+
+bool Desk::Start(QString& error) {
+    std::string problem;
+    const std::string data = dataFolder_.toStdString();
+    frontEnd_ = std::make_unique<FrontEnd>(data);
+    methods_ = std::make_unique<MethodsRegistry>();
+    strings_ = std::make_unique<StringTable>();
+    userOptions_ = std::make_unique<OptionsDocument>();
+    const std::string userFolder = frontEnd_->GetZivoName(FrontEnd::kUserFolder);
+    const std::string userFile = userFolder + "/Options.User.xml";
+    const bool ok = frontEnd_->Start(problem) && methods_->Load(data + "/methods.xml", problem) &&
+                    strings_->Load(data + "/strings/startup.txt", problem) &&
+                    QDir().mkpath(QString::fromStdString(userFolder)) &&
+                    EnsureOptionsFile(userFile, data + "/options/Options.User.xml", problem) &&
+                    userOptions_->Load(userFile, problem);
+    if (!ok) {
+        error = QString::fromStdString(problem.empty() ? "cannot make the user folder " + userFolder : problem);
+        return false;
+    }
+    frontEnd_->SetMethods(methods_.get());
+    executor_ = std::make_unique<MethodExecutor>(hostPath_);
+    window_ = std::make_unique<MainWindow>(*frontEnd_, *methods_, *executor_);
+    window_->SetDialogs(&dialogs_);
+    window_->SetWorkspaceShell(this);
+    DialogService::SetOwner(window_.get());
+    postponed_ = std::make_unique<PostponedCommands>(*window_);
+    postponed_->run = [this](PostponedCommands::Code code, const QStringList& files) {
+        switch (code) {
+        case PostponedCommands::kAddFiles:
+            window_->setEnabled(true);
+            AddFilesToWorkspace({});
+            break;
+        case PostponedCommands::kDroppedFiles: RegisterFiles(files); break;
+        case PostponedCommands::kHideObjectInfo:
+            if (QAction* info = window_->Command("mnuViewObjectInformation"); info && info->isChecked()) info->trigger();
+            break;
+        case PostponedCommands::kFocusRepository:
+            if (auto* browser = window_->findChild<QWidget*>("ZvBrowser")) browser->setFocus();
+            break;
+        default: break;
+        }
+    };
+    return true;
+}
+
+bool Desk::ChooseWorkspace(const QStringList& arguments) {
+    window_->show();
+    StartupActions actions;
+    actions.fileExists = [](const QString& path) { return QFileInfo(path).isFile(); };
+    actions.folderExists = [](const QString& path) { return QFileInfo(path).isDir(); };
+    actions.askRecreate = [this](const QString& file) {
+        const QString text = QString::fromStdString(strings_->Fill(580, {file.toStdString()})) + "\n" + Text(581);
+        return DialogService::MessageBox(text, Text(582), {"Yes", "No", "Cancel"}, DialogIcon::Critical);
+    };
+    actions.promptOpenWorkspace = [this](bool& promptOnStart) {
+        return PromptOpenWorkspace(QDir::homePath(), ReadStartChoice(*userOptions_).workspace, promptOnStart);
+    };
+    actions.recordStartChoice = [this](bool promptOnStart) { WriteStartChoice(*userOptions_, promptOnStart); };
+    actions.openWorkspace = [this](const QString& path) { return OpenWorkspace(path); };
+    actions.newWorkspace = [this](const QString& path) { return NewWorkspace(path); };
+    return ::ChooseWorkspace(arguments, ReadStartChoice(*userOptions_), actions) != StartupEnd::Quit;
+}
+
+QString Desk::PromptForWorkspace(bool, bool& showAgain) {
+    return PromptOpenWorkspace(QDir::homePath(), ReadStartChoice(*userOptions_).workspace, showAgain);
+}
+
+bool Desk::ReportFailure(int titleId, const std::string& error, int fallbackId) {
+    DialogService::ErrorBox(Text(titleId), QString::fromStdString(error.empty() ? strings_->Text(fallbackId) : error));
+    return false;
+}
+
+bool Desk::OpenWorkspace(const QString& zvpPath) {
+    if (!CloseWorkspace()) return frontEnd_->State() != 0;
+    const QString path = QDir::cleanPath(QFileInfo(zvpPath).absoluteFilePath());
+    if (WorkspaceFolderOf(path).isEmpty())
+        return ReportFailure(654, QString("%1 is not a workspace file (.zvp)").arg(path).toStdString(), 653);
+    const auto [dir, name] = SplitWorkspacePath(path);
+    std::string error;
+    if (!frontEnd_->OpenWorkspace(dir, name, error)) return ReportFailure(654, error, 653);
+    window_->WorkspaceOpened();
+    RememberWorkspace(path);
+    return true;
+}
+
+bool Desk::NewWorkspace(const QString& zvpPath) {
+    if (!CloseWorkspace()) return false;
+    const QString path = QDir::cleanPath(QFileInfo(zvpPath).absoluteFilePath());
+    const auto [dir, name] = SplitWorkspacePath(path);
+    std::string error;
+    if (WorkspaceFolderOf(path).isEmpty() || !QDir().mkpath(QString::fromStdString(dir)) ||
+        !frontEnd_->CreateWorkspace(dir, name, error))
+        return ReportFailure(656, error, 655);
+    window_->WorkspaceOpened();
+    RememberWorkspace(path);
+    // Files are added at once unless the user switched it off ("false",
+    // exactly as written).
+    if (std::string(userOptions_->Select(kAutoRegCall).attribute("VALUE").value()) != "false") {
+        window_->setEnabled(false);
+        postponed_->Post(PostponedCommands::kAddFiles);
+    }
+    return true;
+}
+
+bool Desk::CloseWorkspace() {
+    if (frontEnd_->State() == 0) return true;
+    window_->WorkspaceClosing();
+    return frontEnd_->CloseWorkspace();
+}
+
+bool Desk::DeleteWorkspace() {
+    const QString file = QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kWorkspaceFile));
+    const QString folder = QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kWorkspaceFolder));
+    if (!CloseWorkspace()) return false;
+    if (!QFile::remove(file)) DialogService::ErrorBox(Text(657), QString("Cannot delete %1").arg(file));
+    if (!QDir(folder).removeRecursively())
+        DialogService::MessageBox(QString::fromStdString(strings_->Fill(658, {file.toStdString()})),
+                                  DialogService::ProductName(), {"OK"});
+    QStringList recent = RecentWorkspaces();
+    recent.removeAll(file);
+    UserSettings::SetValue("Workspaces", "Recent", recent.join(u'\n'));
+    return true;
+}
+
+QStringList Desk::RecentWorkspaces() {
+    QStringList existing;
+    for (const QString& path : UserSettings::Value("Workspaces", "Recent").split(u'\n', Qt::SkipEmptyParts))
+        if (QFileInfo(path).isFile()) existing << path;
+    return existing;
+}
+
+void Desk::RememberWorkspace(const QString& zvpPath) {
+    QStringList recent = UserSettings::Value("Workspaces", "Recent").split(u'\n', Qt::SkipEmptyParts);
+    recent.removeAll(zvpPath);
+    recent.prepend(zvpPath);
+    UserSettings::SetValue("Workspaces", "Recent", recent.mid(0, kRecentCount).join(u'\n'));
+    WriteRecentWorkspace(*userOptions_, zvpPath);
+}
+
+void Desk::AddFilesToWorkspace(const QString& entityType) {
+    if (frontEnd_->State() == 0) return;
+    const FileFilter filter = BuildFileFilter(*frontEnd_, entityType);
+    QString folder = UserSettings::Value("Registration", "Directory", QDir::homePath());
+    int index = filter.index;
+    QStringList files;
+    if (DialogService::MultiFileDialog(Text(502), filter.filter, files, index, folder)) {
+        const QString type = index < 2 || index - 2 >= filter.types.size() ? QString() : filter.types[index - 2];
+        UserSettings::SetValue("Registration", "Directory", folder);
+        RegisterFiles(files, type);
+    }
+    window_->activateWindow();
+    postponed_->Post(PostponedCommands::kFocusRepository);
+}
+
+void Desk::ShowOptions(const QString& which) {
+    if (which == "Project") return ShowProjectOptions();
+    OptionsDocument* document = which == "User" ? userOptions_.get()
+                                : which == "Workspace" ? frontEnd_->WorkspaceOptions()
+                                                       : nullptr;
+    if (!document) return;
+    OptionsDialog dialog(DialogService::Owner(), *document, which == "User" ? "User Preferences" : "Workspace Options");
+    DialogService::ExecModal(dialog);
+}
+
+void Desk::ShowProjectOptions() {
+    const std::string project = frontEnd_->GetZivoName(FrontEnd::kCurrentProject);
+    if (project.empty()) return;
+    // The project's options live in its folder, made from the template on first use.
+    const auto path = frontEnd_->WorkspacePath("Projects/" + project + "/Options.Project.xml");
+    std::string error;
+    OptionsDocument document;
+    const std::string templatePath = dataFolder_.toStdString() + "/options/Options.Project.xml";
+    if (!path || !QDir().mkpath(QFileInfo(QString::fromStdString(*path)).absolutePath()) ||
+        !EnsureOptionsFile(*path, templatePath, error) || !document.Load(*path, error)) {
+        DialogService::ErrorBox("Project Options", QString::fromStdString(error.empty() ? "The project's folder lies outside the workspace" : error));
+        return;
+    }
+    OptionsDialog dialog(DialogService::Owner(), document, "Project Options");
+    DialogService::ExecModal(dialog);
+}
+
+void Desk::RegisterDroppedFiles(const QStringList& paths) { postponed_->Post(PostponedCommands::kDroppedFiles, paths); }
+
+void Desk::RegisterFiles(const QStringList& paths, const QString& entityType) {
+    if (frontEnd_->State() == 0) return;
+    ProgressSink& progress = frontEnd_->Progress();
+    progress.Status(Text(525).toStdString(), 1);
+    const Collection collection = CollectFiles(paths);
+    progress.Status("", 1);
+    if (!collection.missing.isEmpty()) {
+        DialogService::MessageBox(QString("Bad file name: %1").arg(collection.missing), Text(502), {"OK"});
+        return;
+    }
+    RegistrationRun run(*frontEnd_, *strings_);
+    run.pump = ProgressPump();
+    run.showOptions = [this] { ShowOptions("Workspace"); };
+    const QStringList ids = run.Register(collection, entityType);
+    progress.Hide();
+    window_->RefreshBrowsers();
+    if (ids.isEmpty()) return;
+    const QString project = QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kCurrentProject));
+    const bool projectCurrent = !frontEnd_->CurrentProjectId().empty();
+    const auto openOptions = [this](const QString& key) {
+        ShowOptions(key == "UserPreferences" ? "User" : key == "WorkspaceOptions" ? "Workspace" : key);
+    };
+    const VerifyChoice choice = AskForVerify(*userOptions_, int(ids.size()), project, projectCurrent, openOptions);
+    std::vector<std::string> objectIds;
+    for (const QString& id : ids) objectIds.push_back(id.toStdString());
+    Registrator registrator(*frontEnd_);
+    if (choice.assign && !registrator.IncludeIntoProject(frontEnd_->CurrentProjectId(), objectIds, false, {})) return;
+    window_->RefreshBrowsers();
+    if (choice.verify) registrator.VerifyRegisteredObjects(*executor_, objectIds);
+}

@@ -1,0 +1,220 @@
+#include "frontend/desk/startup/OptionsDialog.h"
+
+#include "dialogs/DialogService.h"
+#include "workspace/Options.h"
+
+#include <QCheckBox>
+#include <algorithm>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QVBoxLayout>
+
+namespace {
+
+QString Attr(const pugi::xml_node& element, const char* name) {
+    return QString::fromUtf8(element.attribute(name).value());
+}
+
+// What a user sees as an element's name: its caption, else its NAME with
+// its words apart ("IgnoreUnknownExtensions" reads "Ignore unknown extensions").
+QString Caption(const pugi::xml_node& element) {
+    const QString caption = Attr(element, "CAPTION");
+    if (!caption.isEmpty()) return caption;
+    const QString name = Attr(element, "NAME");
+    QString words;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const bool wordStart = i > 0 && name[i].isUpper() && name[i - 1].isLower();
+        words += wordStart ? QString(u' ') + name[i].toLower() : QString(name[i]);
+    }
+    return words;
+}
+
+void SetAttr(pugi::xml_node element, const char* name, const QString& value) {
+    pugi::xml_attribute attribute = element.attribute(name);
+    (attribute ? attribute : element.append_attribute(name)).set_value(value.toUtf8().constData());
+}
+
+constexpr int kHasSettingsRole = Qt::UserRole + 1;
+
+bool IsPage(const pugi::xml_node& element) { return std::string(element.name()) == "CASE" && IsVisibleCase(element); }
+
+bool HasSettings(const pugi::xml_node& page) {
+    for (const pugi::xml_node child : page.children())
+        if (std::string(child.name()) != "CASE") return true;
+    return false;
+}
+
+}  // namespace
+
+bool IsVisibleCase(const pugi::xml_node& element) {
+    const pugi::xml_attribute visible = element.attribute("VISIBLE");
+    return !visible || QString::fromUtf8(visible.value()).compare("true", Qt::CaseInsensitive) == 0;
+}
+
+OptionsDialog::OptionsDialog(QWidget* owner, OptionsDocument& document, const QString& title, const QString& root)
+    : QDialog(owner), document_(document) {
+    setObjectName("OptionsDialog");
+    setWindowTitle(title);
+    pages_ = new QTreeWidget;
+    pages_->setObjectName("OptionPages");
+    pages_->setHeaderHidden(true);
+    stack_ = new QStackedWidget;
+    auto* splitter = new QSplitter;
+    splitter->addWidget(pages_);
+    splitter->addWidget(stack_);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({180, 520});
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(splitter, 1);
+    layout->addWidget(buttons);
+    resize(720, 480);
+
+    pugi::xml_node top = root.isEmpty() ? document.Document().document_element()
+                                        : document.Select(root.toStdString());
+    for (const pugi::xml_node page : top.children())
+        if (IsPage(page)) AddPage(page, nullptr);
+    connect(pages_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item) stack_->setCurrentIndex(item->data(0, Qt::UserRole).toInt());
+    });
+    pages_->expandAll();
+    // The first page that holds settings is shown first.
+    QTreeWidgetItemIterator it(pages_);
+    QTreeWidgetItem* first = *it;
+    for (; *it; ++it)
+        if ((*it)->data(0, kHasSettingsRole).toBool()) {
+            first = *it;
+            break;
+        }
+    if (first) pages_->setCurrentItem(first);
+}
+
+void OptionsDialog::AddPage(const pugi::xml_node& page, void* parentItem) {
+    auto* item = parentItem ? new QTreeWidgetItem(static_cast<QTreeWidgetItem*>(parentItem))
+                            : new QTreeWidgetItem(pages_);
+    item->setText(0, Caption(page));
+    item->setData(0, Qt::UserRole, stack_->addWidget(BuildPage(page)));
+    item->setData(0, kHasSettingsRole, HasSettings(page));
+    for (const pugi::xml_node child : page.children())
+        if (IsPage(child)) AddPage(child, item);
+}
+
+QWidget* OptionsDialog::BuildPage(const pugi::xml_node& page) {
+    auto* body = new QWidget;
+    auto* form = new QFormLayout(body);
+    if (!HasSettings(page)) form->addRow(new QLabel("Choose a page on the left."));
+    for (const pugi::xml_node element : page.children()) AddSetting(element, *form);
+    auto* scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(body);
+    return scroll;
+}
+
+void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form) {
+    const std::string kind = element.name();
+    const QString caption = Caption(element);
+    if (kind == "BOOL") {
+        auto* box = new QCheckBox(caption);
+        box->setObjectName(Attr(element, "NAME"));
+        box->setChecked(Attr(element, "VALUE").compare("true", Qt::CaseInsensitive) == 0);
+        form.addRow(box);
+        writers_.push_back([element, box] { SetAttr(element, "VALUE", box->isChecked() ? "true" : "false"); });
+    } else if (kind == "TEXT" || kind == "FILE") {
+        auto* edit = new QLineEdit(Attr(element, "VALUE"));
+        edit->setObjectName(Attr(element, "NAME"));
+        QWidget* field = edit;
+        if (kind == "FILE") {
+            field = new QWidget;
+            auto* row = new QHBoxLayout(field);
+            row->setContentsMargins(0, 0, 0, 0);
+            auto* browse = new QPushButton("Browse...");
+            row->addWidget(edit, 1);
+            row->addWidget(browse);
+            connect(browse, &QPushButton::clicked, this, [edit, caption] {
+                QString folder = edit->text();
+                if (DialogService::ChooseDirectory(caption, folder)) edit->setText(folder);
+            });
+        }
+        form.addRow(caption + ":", field);
+        writers_.push_back([element, edit] { SetAttr(element, "VALUE", edit->text()); });
+    } else if (kind == "LIST") {
+        std::vector<pugi::xml_node> cases;
+        for (const pugi::xml_node child : element.children("CASE"))
+            if (IsVisibleCase(child)) cases.push_back(child);
+        // A list of CASEs holding settings of their own is a keyed list of pages.
+        const bool choice = std::none_of(cases.begin(), cases.end(), [](const pugi::xml_node& c) { return HasSettings(c); });
+        if (!choice) {
+            auto* group = new QGroupBox(caption);
+            auto* inner = new QFormLayout(group);
+            for (const pugi::xml_node& c : cases) {
+                auto* sub = new QGroupBox(Caption(c));
+                auto* subForm = new QFormLayout(sub);
+                for (const pugi::xml_node setting : c.children()) AddSetting(setting, *subForm);
+                inner->addRow(sub);
+            }
+            form.addRow(group);
+            return;
+        }
+        auto* combo = new QComboBox;
+        combo->setObjectName(Attr(element, "NAME"));
+        for (const pugi::xml_node& c : cases) combo->addItem(Caption(c), Attr(c, "NAME"));
+        combo->setCurrentIndex(std::max(0, combo->findData(Attr(element, "VALUE"))));
+        form.addRow(caption + ":", combo);
+        writers_.push_back([element, combo] {
+            if (combo->currentIndex() >= 0) SetAttr(element, "VALUE", combo->currentData().toString());
+        });
+    } else if (kind == "STRINGS") {
+        auto* list = new QListWidget;
+        list->setObjectName(Attr(element, "NAME"));
+        std::vector<pugi::xml_node> strings;
+        for (const pugi::xml_node string : element.children("STRING")) {
+            auto* item = new QListWidgetItem(Attr(string, "VALUE"), list);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Attr(string, "CHECKED").compare("true", Qt::CaseInsensitive) == 0 ? Qt::Checked
+                                                                                                  : Qt::Unchecked);
+            strings.push_back(string);
+        }
+        list->setMaximumHeight(120);
+        form.addRow(caption + ":", list);
+        writers_.push_back([strings, list] {
+            for (int i = 0; i < list->count(); ++i)
+                SetAttr(strings[i], "CHECKED", list->item(i)->checkState() == Qt::Checked ? "true" : "false");
+        });
+    } else if (kind == "GROUP") {
+        auto* group = new QGroupBox(caption);
+        auto* inner = new QFormLayout(group);
+        for (const pugi::xml_node setting : element.children()) AddSetting(setting, *inner);
+        form.addRow(group);
+    }
+}
+
+bool OptionsDialog::Apply(QString& error) {
+    for (const auto& write : writers_) write();
+    std::string problem;
+    if (document_.Save(problem)) return true;
+    error = QString::fromStdString(problem);
+    return false;
+}
+
+void OptionsDialog::accept() {
+    QString error;
+    if (!Apply(error)) {
+        DialogService::MessageBox(error, windowTitle(), {"OK"}, DialogIcon::Critical);
+        return;
+    }
+    QDialog::accept();
+}

@@ -1,0 +1,44 @@
+#pragma once
+// The options dialog over one option document: its pages (CASE elements,
+// those hidden by VISIBLE left out) in a tree, each page's settings as
+// controls (BOOL a check box, TEXT and FILE a field, LIST a choice of its
+// visible CASEs, STRINGS a list of checkable entries, GROUP a frame). OK
+// writes the changed values into the document and saves it.
+#include "frontend/desk/Export.h"
+
+#include <QDialog>
+
+#include <pugixml.hpp>
+
+#include <functional>
+#include <vector>
+
+class OptionsDocument;
+class QStackedWidget;
+class QTreeWidget;
+
+// A CASE whose VISIBLE is present and not "true" (any case) is left out of
+// what is built from its siblings.
+ZIVODESK_API bool IsVisibleCase(const pugi::xml_node& element);
+
+class ZIVODESK_API OptionsDialog : public QDialog {
+    Q_OBJECT
+public:
+    // `root` selects the element whose CASE children are the top pages
+    // (the document's root when empty).
+    OptionsDialog(QWidget* owner, OptionsDocument& document, const QString& title, const QString& root = {});
+    // Writes the controls' values into the document; false with `error`
+    // when it cannot be saved.
+    bool Apply(QString& error);
+    void accept() override;
+
+private:
+    void AddPage(const pugi::xml_node& page, void* parentItem);
+    QWidget* BuildPage(const pugi::xml_node& page);
+    void AddSetting(const pugi::xml_node& element, class QFormLayout& form);
+
+    OptionsDocument& document_;
+    QTreeWidget* pages_;
+    QStackedWidget* stack_;
+    std::vector<std::function<void()>> writers_;  // one per control: its value into the document
+};

@@ -1,0 +1,254 @@
+#include "frontend/desk/startup/Registration.h"
+
+#include "dialogs/DialogService.h"
+#include "frontend/content/Registrator.h"
+#include "frontend/desk/startup/OptionsDialog.h"
+#include "services/registration/Registration.h"
+#include "workspace/FrontEnd.h"
+#include "workspace/OptionQueries.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <algorithm>
+
+namespace {
+
+constexpr const char* kPreserveFolders = "./CASE[@NAME=$type]/BOOL[@NAME='PreserveFolders']";
+// The all-types entry lists its patterns while they stay this short.
+constexpr qsizetype kLongestAllPatterns = 255;
+
+bool SameNoCase(const std::string& a, const std::string& b) {
+    return QString::fromStdString(a).compare(QString::fromStdString(b), Qt::CaseInsensitive) == 0;
+}
+
+void AddExtension(Collection& collection, const QString& path) {
+    const std::string extension = Registrator::ExtensionOf(path.toStdString());
+    const auto same = [&](const std::string& known) { return SameNoCase(known, extension); };
+    if (std::none_of(collection.extensions.begin(), collection.extensions.end(), same))
+        collection.extensions.push_back(extension);
+}
+
+void CollectFile(Collection& collection, const QString& path, qsizetype rootEnd) {
+    AddExtension(collection, path);
+    collection.files.push_back({path, rootEnd});
+}
+
+// A folder's own files first (by name), then its subfolders, depth first.
+void CollectFolder(Collection& collection, const QString& folder, qsizetype rootEnd) {
+    const QDir dir(folder);
+    const auto hiddenToo = QDir::Hidden | QDir::System;
+    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | hiddenToo, QDir::Name))
+        CollectFile(collection, file.filePath(), rootEnd);
+    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | hiddenToo, QDir::Name))
+        if (!sub.isSymLink()) CollectFolder(collection, sub.filePath(), rootEnd);  // no loops through links
+}
+
+QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
+
+// Replaces `target` by a copy of `source` whole or not at all (a temporary
+// file renamed over it); the reason when it failed.
+QString ReplaceFile(const QString& source, const QString& target) {
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly)) return QString("Cannot read %1: %2").arg(source, in.errorString());
+    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit())
+        return QString("Cannot write %1: %2").arg(target, out.errorString());
+    return {};
+}
+
+}  // namespace
+
+Collection CollectFiles(const QStringList& paths) {
+    Collection collection;
+    for (const QString& given : paths) {
+        const QString path = QDir::cleanPath(given.trimmed());
+        const QFileInfo info(path);
+        const qsizetype rootEnd = info.absolutePath().size() + (info.absolutePath().endsWith(u'/') ? 0 : 1);
+        if (info.isFile()) {
+            CollectFile(collection, info.absoluteFilePath(), rootEnd);
+        } else if (info.isDir()) {
+            CollectFolder(collection, info.absoluteFilePath(), rootEnd);
+        } else {
+            collection.missing = path;
+            collection.files.clear();
+            return collection;
+        }
+    }
+    return collection;
+}
+
+FileFilter BuildFileFilter(FrontEnd& frontEnd, const QString& typeName) {
+    FileFilter result;
+    OptionsDocument* options = frontEnd.WorkspaceOptions();
+    const pugi::xml_node list = options ? options->Select(option_queries::kExtensionList) : pugi::xml_node();
+    QStringList entries;
+    QString allValues, allPatterns;
+    for (const std::string& name : frontEnd.Model().EntityOrder()) {
+        const ModelEntityType* type = frontEnd.Model().Entity(name);
+        if (!type || !type->Has(kLegacy) || !list) continue;
+        const pugi::xml_node entry = options->Select(option_queries::kExtensionEntry, {{"type", name}}, list);
+        if (!entry || !IsVisibleCase(entry)) continue;
+        QStringList values, patterns, seen;
+        for (const pugi::xml_node string : options->SelectAll(option_queries::kExtensionStrings, {}, entry)) {
+            if (QString(string.attribute("CHECKED").value()).compare("true", Qt::CaseInsensitive) != 0) continue;
+            const QString value = QString::fromStdString(string.attribute("VALUE").value()).trimmed();
+            const QString normal = value.isEmpty() || value == "." ? "." : value.startsWith(u'.') ? value : "." + value;
+            if (seen.contains(normal.toUpper())) continue;
+            seen << normal.toUpper();
+            values << value;
+            patterns << (normal == "." ? "*" : "*" + normal);
+        }
+        if (!allValues.isEmpty()) {
+            allValues += ";";
+            allPatterns += ";";
+        }
+        allValues += values.join(";");
+        allPatterns += patterns.join(";");
+        result.types << QString::fromStdString(name);
+        entries << QString("%1 (%2)|%3").arg(QString::fromStdString(type->caption), values.join(";"), patterns.join(";"));
+        if (SameNoCase(name, typeName.toStdString())) result.index = int(result.types.size()) + 1;
+    }
+    const QString all = allPatterns.size() <= kLongestAllPatterns
+                            ? QString("All Tessaron files (%1)|%2").arg(allValues, allPatterns)
+                            : QString("All files |*");
+    entries.prepend(all);
+    result.filter = entries.join("|");
+    return result;
+}
+
+QString RegistrationRun::Text(int id, const QStringList& values) const {
+    std::vector<std::string> filled;
+    for (const QString& value : values) filled.push_back(value.toStdString());
+    return QString::fromStdString(strings_.Fill(id, filled));
+}
+
+bool RegistrationRun::CheckExtensions(const Collection& collection, ExtensionMap& map) const {
+    const StringTable& frontEndStrings = frontEnd_.Strings();
+    const auto text = [&](int id) { return QString::fromStdString(frontEndStrings.Text(id)); };
+    const auto ask = [&](const std::string& message) {
+        const QString answer = DialogService::MessageBox(QString::fromStdString(message), text(552),
+                                                         {text(553), text(536), text(554)});
+        // "&Options": the user may mend the extension lists before they are read again.
+        if (answer == text(554) && showOptions) showOptions();
+        return answer.toStdString();
+    };
+    const bool ignore = QString::fromStdString(frontEnd_.WorkspaceOptions()->Value(option_queries::kIgnoreUnknownExtensions))
+                            .compare("true", Qt::CaseInsensitive) == 0;
+    return Registrator(frontEnd_).CheckExtensions(map, collection.extensions, ignore, ask);
+}
+
+std::string RegistrationRun::ObjectName(const CollectedFile& file, const std::string& type) const {
+    OptionsDocument& options = *frontEnd_.WorkspaceOptions();
+    const pugi::xml_node preserve =
+        options.Select(kPreserveFolders, {{"type", type}}, options.Select(option_queries::kExtensionList));
+    const bool keepFolders =
+        preserve && QString(preserve.attribute("VALUE").value()).compare("false", Qt::CaseInsensitive) != 0;
+    return (keepFolders ? file.RelativePath() : FileNameOf(file.path)).toStdString();
+}
+
+bool RegistrationRun::AskReload(const std::string& name, const ModelEntityType& entity, const QString& path,
+                                std::size_t count, ReloadAnswers& answers) const {
+    if (answers.all) return true;
+    QStringList buttons{Text(534), Text(535), Text(536)};
+    if (count > 1) buttons = {Text(534), Text(537), Text(535), Text(538), Text(536)};
+    const QString text = Text(531, {QString::fromStdString(name), QString::fromStdString(entity.caption)}) + "\n" +
+                         Text(532, {path});
+    const QString answer = DialogService::MessageBox(text, Text(533), buttons);
+    if (answer == Text(534) || answer == Text(535)) {
+        answers.reload = answer == Text(534);
+    } else if (answer == Text(537) || answer == Text(538)) {
+        answers.reload = answer == Text(537);
+        answers.all = true;
+    } else {
+        return false;  // Cancel, or the box closed
+    }
+    return true;
+}
+
+QString RegistrationRun::Reload(const ObjectRef& object, const ModelEntityType& entity, const QString& path) const {
+    // The new file replaces the object's source; the object and what a verify
+    // recorded for it stay until it is verified again.
+    const auto source = frontEnd_.Repository()->Attribute(object.id, entity.sourceAttribute).value_or("");
+    const auto target = frontEnd_.WorkspacePath(source);
+    if (!target) return QString("The source of %1 lies outside the workspace").arg(QString::fromStdString(object.name));
+    return ReplaceFile(path, QString::fromStdString(*target));
+}
+
+QStringList RegistrationRun::Register(const Collection& collection, const QString& typeName) {
+    ExtensionMap map;
+    if (typeName.isEmpty() && !CheckExtensions(collection, map)) return {};
+    ObjectModel& repository = *frontEnd_.Repository();
+    ProgressSink& progress = frontEnd_.Progress();
+    const std::size_t count = collection.files.size();
+    progress.Show(int(count));
+    RegistrationService service;
+    QStringList ids;
+    ReloadAnswers answers;
+    frontEnd_.SetCancelPressed(false);
+    for (std::size_t i = 0; i < count; ++i) {
+        progress.Increase(1);
+        if (pump) pump();
+        if (frontEnd_.CancelPressed()) break;
+        const CollectedFile& file = collection.files[i];
+        if (!QFileInfo(file.path).isFile()) continue;
+        const QString fileName = FileNameOf(file.path);
+        progress.Status(Text(530, {fileName}).toStdString(), 1);
+        std::string type = typeName.toStdString();
+        if (type.empty()) {
+            const auto found = map.find(Registrator::ExtensionKey(Registrator::ExtensionOf(file.path.toStdString())));
+            if (found == map.end() || found->second.size() != 1) continue;  // unknown or overloaded
+            type = found->second.front();
+        }
+        const std::string name = ObjectName(file, type);
+        const ModelEntityType* entity = frontEnd_.Model().Entity(type);
+        const auto existing = repository.FindObject(type, name);
+        const bool hasSource = existing && entity && !entity->sourceAttribute.empty() &&
+                               !repository.Attribute(existing->id, entity->sourceAttribute).value_or("").empty();
+        unsigned result = rNoRefreshNeeded;
+        QString detail;
+        if (!hasSource) {
+            result = service.RegisterEx(frontEnd_, type, name, file.path.toStdString(), true);
+            if (result == rOK) ids << QString::fromStdString(service.RegisteredObjectId());
+        } else {
+            if (!AskReload(name, *entity, file.path, count, answers)) break;
+            if (answers.reload) {
+                detail = Reload(*existing, *entity, file.path);
+                result = detail.isEmpty() ? rOK : rUnexpectedRegistrationError;
+                if (result == rOK) ids << QString::fromStdString(existing->id);
+            }
+        }
+        if (result == rNoRefreshNeeded || result == rOK) continue;
+        if (!ReportFailure(result, fileName, QString::fromStdString(type), i + 1, count, detail)) break;
+    }
+    progress.Status("", 1);
+    return ids;
+}
+
+bool RegistrationRun::ReportFailure(unsigned result, const QString& fileName, const QString& type,
+                                    std::size_t position, std::size_t count, const QString& detail) {
+    const ModelEntityType* entity = frontEnd_.Model().Entity(type.toStdString());
+    QString text;
+    if (result & rFileAllreadyExists) text = Text(539, {fileName});
+    else if (result & rSourceFileIsMissed) text = Text(540, {fileName});
+    else if (result & rErrorOnCreateSourceDirectory)
+        text = Text(541, {QString::fromStdString(frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder) + "/" +
+                                                 frontEnd_.SourceDirectory(type.toStdString()))});
+    else if (result & rErrorOnCreateObject) text = Text(542);
+    else if (result & rErrorOnSetSourceAttr)
+        text = Text(543, {entity ? QString::fromStdString(entity->sourceAttribute) : QString()});
+    else if (result & rErrorOnSetOriginalSourceAttr) text = Text(544);
+    else if (result & rUnexpectedRegistrationError)
+        text = Text(545, {fileName}) + (detail.isEmpty() ? QString() : "\r\n" + detail);
+    else text = Text(546);
+    const bool fatal = result & rUnexpectedRegistrationError;
+    QStringList buttons{"OK"};
+    if (position < count && !fatal) {
+        text += ". \n" + Text(547, {QString::number(count - position)});
+        buttons = {"Yes", "No"};
+    }
+    const QString answer = DialogService::MessageBox(text, Text(548), buttons, DialogIcon::Critical);
+    return !fatal && answer == "Yes";
+}

@@ -1,0 +1,3 @@
+#pragma once
+// Export macro of libguikit.so (built with hidden visibility).
+#define GUIKIT_API __attribute__((visibility("default")))

@@ -1,0 +1,97 @@
+#include "guikit/ObjectDetails.h"
+
+#include "guikit/RepositoryBrowser.h"
+#include "repository/ObjectModel.h"
+
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+
+QString TypeCaption(const ObjectModel& repository, const std::string& type) {
+    const ModelEntityType* entity = repository.Model().Entity(type);
+    return Text(entity && !entity->caption.empty() ? entity->caption : type);
+}
+
+QString AttributeValue(const ObjectModel& repository, const std::string& id, const std::string& name,
+                       const std::string& value) {
+    if (name != "ParseStatus")
+        return Text(value);
+    return QStringLiteral("%1 (%2)").arg(Text(value), browser::VerificationText(browser::VerificationOf(repository, id)));
+}
+
+void AddAttributes(PropertyRows& rows, const ObjectModel& repository, const ObjectRef& object, const QString& indent) {
+    const ModelEntityType* entity = repository.Model().Entity(object.type);
+    if (!entity)
+        return;
+    for (const std::string& name : entity->attributeOrder)
+        if (auto value = repository.Attribute(object.id, name); value && !value->empty())
+            rows.emplace_back(indent + Text(name), AttributeValue(repository, object.id, name, *value));
+}
+}  // namespace
+
+PropertyRows ObjectProperties(const ObjectModel& repository, const std::string& id) {
+    PropertyRows rows;
+    auto object = repository.Object(id);
+    if (!object)
+        return rows;
+    rows.emplace_back(QStringLiteral("Name"), Text(object->name));
+    rows.emplace_back(QStringLiteral("Type"), TypeCaption(repository, object->type));
+    AddAttributes(rows, repository, *object, {});
+    const ModelEntityType* entity = repository.Model().Entity(object->type);
+    if (entity && !entity->sourceAttribute.empty()) {
+        for (const ObjectRef& program : repository.Related(id, "Program")) {
+            rows.emplace_back(QStringLiteral("Program"), Text(program.name));
+            AddAttributes(rows, repository, program, QStringLiteral("    "));
+        }
+    }
+    return rows;
+}
+
+QString ObjectInformation(const ObjectModel& repository, const std::string& id) {
+    auto object = repository.Object(id);
+    if (!object)
+        return {};
+    QStringList lines{Text(object->name), TypeCaption(repository, object->type)};
+    const ModelEntityType* entity = repository.Model().Entity(object->type);
+    if (entity && !entity->sourceAttribute.empty()) {
+        lines.append(Text(repository.Attribute(id, entity->sourceAttribute).value_or("")));
+        lines.append(browser::VerificationText(browser::VerificationOf(repository, id)));
+    }
+    if (auto description = repository.Attribute(id, "Description"); description && !description->empty())
+        lines.append(Text(*description));
+    return lines.join(QLatin1Char('\n'));
+}
+
+ObjectInfoPane::ObjectInfoPane(QWidget* parent) : QPlainTextEdit(parent) {
+    setObjectName(QStringLiteral("BrowserHint"));
+    setReadOnly(true);
+    setFrameShape(QFrame::NoFrame);
+}
+
+PropertiesDialog::PropertiesDialog(const ObjectModel& repository, const std::string& id, QWidget* parent)
+    : QDialog(parent), rows_(ObjectProperties(repository, id)) {
+    setObjectName(QStringLiteral("PropertiesDialog"));
+    auto object = repository.Object(id);
+    setWindowTitle(tr("Properties of %1").arg(object ? Text(object->name) : Text(id)));
+    auto* table = new QTableWidget(int(rows_.size()), 2, this);
+    table->setObjectName(QStringLiteral("PropertiesTable"));
+    table->setHorizontalHeaderLabels({tr("Property"), tr("Value")});
+    table->verticalHeader()->hide();
+    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    for (int row = 0; row < int(rows_.size()); ++row) {
+        table->setItem(row, 0, new QTableWidgetItem(rows_[row].first));
+        table->setItem(row, 1, new QTableWidgetItem(rows_[row].second));
+    }
+    table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    table->horizontalHeader()->setStretchLastSection(true);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(table);
+    layout->addWidget(buttons);
+    resize(480, 420);
+}

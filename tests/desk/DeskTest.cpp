@@ -1,0 +1,144 @@
+// The workbench's workspace services over the real window: creating with
+// Add Files following once the current event is over, opening with the
+// project choice, and the failures' boxes.
+#include "DialogAnswerer.h"
+#include "frontend/desk/startup/Desk.h"
+#include "workspace/FrontEnd.h"
+#include "workspace/Options.h"
+
+#include <QEventLoop>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void Spin(int milliseconds = 30) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+class DeskTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QString error;
+        ASSERT_TRUE(desk.Start(error)) << error.toStdString();
+        desk.Window().show();
+        answerer.onUnexpected = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
+    }
+    void TearDown() override { EXPECT_TRUE(answerer.AllAnswered()); }
+    QString Zvp(const char* name) { return root.filePath(QString(name) + ".zvp"); }
+    void SetAutoRegCall(const char* value) {
+        desk.UserOptions().Select("//BOOL[@ID='AutoRegCall']").attribute("VALUE").set_value(value);
+    }
+    std::string CurrentProject() { return desk.Front().GetZivoName(FrontEnd::kCurrentProject); }
+    // Lets the deferred commands run, however slow the machine.
+    void SpinUntilIdle() {
+        for (int round = 0; round < 500 && desk.Postponed().Pending() != PostponedCommands::kNone; ++round) Spin(10);
+    }
+
+    QTemporaryDir root;
+    Desk desk{ZIVO_DATA_DIR, "/nonexistent/zvanalyze"};
+    DialogAnswerer answerer;
+};
+
+TEST_F(DeskTest, ANewWorkspaceAsksForFilesOnceTheCurrentEventIsOver) {
+    for (const char* value : {"true", "False"}) {  // only "false" exactly switches it off
+        SetAutoRegCall(value);
+        ASSERT_TRUE(desk.NewWorkspace(Zvp(value)));
+        EXPECT_FALSE(desk.Window().isEnabled());  // until the deferred command runs
+        EXPECT_EQ(desk.Postponed().Pending(), PostponedCommands::kAddFiles);
+        answerer.Expect({"Add Files to Workspace", {}, {}}, {});  // cancelled: nothing registered
+        SpinUntilIdle();
+        EXPECT_TRUE(desk.Window().isEnabled());
+        EXPECT_TRUE(answerer.AllAnswered()) << value;
+    }
+    SetAutoRegCall("false");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Quiet")));
+    EXPECT_NE(desk.Postponed().Pending(), PostponedCommands::kAddFiles);
+    EXPECT_EQ(CurrentProject(), "Quiet");
+    EXPECT_EQ(desk.RecentWorkspaces().front(), Zvp("Quiet"));
+}
+
+TEST_F(DeskTest, OpeningChoosesTheProjectTheFileNamesElseTheOneNamedLikeTheWorkspace) {
+    SetAutoRegCall("false");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Bank")));
+    ASSERT_TRUE(desk.Front().CreateProject("Loans"));
+    ASSERT_TRUE(desk.CloseWorkspace());
+    const struct {
+        const char* folder;  // the file's [Project] Folder; null: no such key
+        const char* project;
+    } cases[] = {{"Loans", "Loans"}, {nullptr, "Bank"}, {"Gone", "Bank"}};
+    for (const auto& c : cases) {
+        {
+            QSettings file(Zvp("Bank"), QSettings::IniFormat);
+            if (c.folder) file.setValue("Project/Folder", c.folder);
+            else file.remove("Project/Folder");
+        }
+        ASSERT_TRUE(desk.OpenWorkspace(Zvp("Bank")));
+        EXPECT_EQ(CurrentProject(), c.project) << (c.folder ? c.folder : "(none)");
+        ASSERT_TRUE(desk.CloseWorkspace());
+    }
+}
+
+TEST_F(DeskTest, AFailedOpenOrCreateShowsItsBoxAndLeavesNoWorkspaceOpen) {
+    QFile foreign(Zvp("Foreign"));
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("[Something]\nElse=1\n");
+    foreign.close();
+    QDir(root.path()).mkdir("Foreign");
+    answerer.Expect({"Zivolt Tessaron - Open Workspace Error", {}, {"OK"}}, "OK");
+    EXPECT_FALSE(desk.OpenWorkspace(Zvp("Foreign")));
+    EXPECT_EQ(desk.Front().State(), 0);
+    answerer.Expect({"Zivolt Tessaron - Open Workspace Error", "is not a workspace file", {"OK"}}, "OK");
+    EXPECT_FALSE(desk.OpenWorkspace(root.filePath("Bank.txt")));
+    answerer.Expect({"Zivolt Tessaron - New Workspace Error", {}, {"OK"}}, "OK");
+    EXPECT_FALSE(desk.NewWorkspace(Zvp("Foreign")));  // its file is there
+    EXPECT_EQ(desk.Front().State(), 0);
+}
+
+TEST_F(DeskTest, APostponedCommandRunsOnceAndOnlyTheLastRequestCounts) {
+    SetAutoRegCall("false");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Bank")));
+    QStringList ran;
+    desk.Postponed().run = [&](PostponedCommands::Code code, const QStringList& files) {
+        ran << QString("%1 %2").arg(code).arg(files.join(u','));
+    };
+    desk.Postponed().Post(PostponedCommands::kAddFiles);
+    desk.Postponed().Post(PostponedCommands::kDroppedFiles, {"a", "b"});
+    SpinUntilIdle();
+    EXPECT_EQ(ran, QStringList({"2 a,b"}));
+    // Nothing runs for a hidden window, and the command is not retried.
+    desk.Window().hide();
+    desk.Postponed().Post(PostponedCommands::kFocusRepository);
+    SpinUntilIdle();
+    desk.Window().show();
+    Spin();
+    EXPECT_EQ(ran.size(), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TemporaryFolderTest, AMissingTemporaryFolderIsMadeAfterSayingSoAndAnEmptyOneIsNotLookedAt) {
+    QTemporaryDir root;
+    const QByteArray saved = qgetenv("TMPDIR");
+    DialogAnswerer answerer;
+    answerer.onUnexpected = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
+    const QString missing = root.filePath("tmp/sub");
+    qputenv("TMPDIR", missing.toLocal8Bit());
+    answerer.Expect({"Zivolt", "The TMP directory '" + missing + "' does not exist. It will be created now.", {"OK"}},
+                    "OK");
+    EXPECT_TRUE(CheckTemporaryFolder());
+    EXPECT_TRUE(QFileInfo(missing).isDir());
+    qputenv("TMPDIR", "  ");
+    EXPECT_TRUE(CheckTemporaryFolder());  // no box
+    qputenv("TMPDIR", saved);
+    EXPECT_TRUE(answerer.AllAnswered());
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+// The options dialog: which pages and choices it offers (the VISIBLE rule)
+// and what OK writes back.
+#include "frontend/desk/startup/OptionsDialog.h"
+#include "workspace/Options.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QListWidget>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const char* const kDocument = R"(<OPTIONS>
+  <CASE NAME="Zivolt">
+    <CASE NAME="General" CAPTION="General settings">
+      <BOOL NAME="Fast" VALUE="false"/>
+      <LIST NAME="Mode" VALUE="b">
+        <CASE NAME="a"/><CASE NAME="b" VISIBLE="TRUE"/><CASE NAME="c" VISIBLE="false"/>
+      </LIST>
+      <STRINGS NAME="Exts"><STRING VALUE=".pli" CHECKED="true"/><STRING VALUE=".inc" CHECKED="false"/></STRINGS>
+    </CASE>
+    <CASE NAME="Hidden" VISIBLE="no"><BOOL NAME="Secret" VALUE="true"/></CASE>
+  </CASE>
+</OPTIONS>)";
+
+TEST(OptionsDialogTest, TheVisibleRule) {
+    pugi::xml_document document;
+    document.load_string(R"(<L><CASE/><CASE VISIBLE="true"/><CASE VISIBLE="TRUE"/><CASE VISIBLE="false"/>
+                            <CASE VISIBLE=""/><CASE VISIBLE="1"/></L>)");
+    std::vector<bool> visible;
+    for (const pugi::xml_node c : document.first_child().children()) visible.push_back(IsVisibleCase(c));
+    EXPECT_EQ(visible, (std::vector<bool>{true, true, true, false, false, false}));
+}
+
+TEST(OptionsDialogTest, OkWritesTheControlsIntoTheDocument) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Options.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(kDocument);
+    file.close();
+    OptionsDocument options;
+    std::string error;
+    ASSERT_TRUE(options.Load(path.toStdString(), error));
+    OptionsDialog dialog(nullptr, options, "Options");
+    const auto* pages = dialog.findChild<QTreeWidget*>("OptionPages");
+    ASSERT_EQ(pages->topLevelItemCount(), 1);
+    const QTreeWidgetItem* top = pages->topLevelItem(0);
+    ASSERT_EQ(top->childCount(), 1);  // the hidden page is left out
+    EXPECT_EQ(top->child(0)->text(0), "General settings");
+    auto* mode = dialog.findChild<QComboBox*>("Mode");
+    ASSERT_EQ(mode->count(), 2);  // "c" is hidden
+    EXPECT_EQ(mode->currentText(), "b");
+    mode->setCurrentIndex(0);
+    dialog.findChild<QCheckBox*>("Fast")->setChecked(true);
+    dialog.findChild<QListWidget*>("Exts")->item(1)->setCheckState(Qt::Checked);
+    QString problem;
+    ASSERT_TRUE(dialog.Apply(problem)) << problem.toStdString();
+    OptionsDocument saved;
+    ASSERT_TRUE(saved.Load(path.toStdString(), error));
+    EXPECT_EQ(saved.Value("//BOOL[@NAME='Fast']"), "true");
+    EXPECT_EQ(saved.Value("//LIST[@NAME='Mode']"), "a");
+    EXPECT_EQ(saved.Select("//STRING[@VALUE='.inc']").attribute("CHECKED").value(), std::string("true"));
+    EXPECT_EQ(saved.Value("//BOOL[@NAME='Secret']"), "true");  // untouched
+}
+
+}  // namespace

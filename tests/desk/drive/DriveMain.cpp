@@ -1,0 +1,47 @@
+// zvdesk-drive --work DIR [--samples DIR] SCENARIO [--screenshot FILE.png]
+// Runs a scenario of user actions against the real workbench on the
+// offscreen platform, with DIR as the home and configuration folder, and
+// prints what a user would see. Exit 0 when the scenario ran.
+#include "DeskTestKit.h"
+#include "Driver.h"
+#include "Script.h"
+
+#include <QDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+int main(int argc, char** argv) {
+    QString work, samples, scenario, screenshot;
+    for (int i = 1; i < argc; ++i) {
+        const QString arg = QString::fromLocal8Bit(argv[i]);
+        if (arg == "--work" && i + 1 < argc) work = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--samples" && i + 1 < argc) samples = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--screenshot" && i + 1 < argc) screenshot = QString::fromLocal8Bit(argv[++i]);
+        else if (scenario.isEmpty() && !arg.startsWith("--")) scenario = arg;
+        else {
+            std::fprintf(stderr, "usage: zvdesk-drive --work DIR [--samples DIR] SCENARIO [--screenshot FILE.png]\n");
+            return 2;
+        }
+    }
+    if (work.isEmpty() || scenario.isEmpty()) {
+        std::fprintf(stderr, "usage: zvdesk-drive --work DIR [--samples DIR] SCENARIO [--screenshot FILE.png]\n");
+        return 2;
+    }
+    work = QDir(work).absolutePath();
+    if (!QDir().mkpath(work)) {
+        std::fprintf(stderr, "zvdesk-drive: cannot make %s\n", qPrintable(work));
+        return 2;
+    }
+    if (!screenshot.isEmpty()) screenshot = QDir::current().absoluteFilePath(screenshot);
+    DeskTestApplication application(work + "/home");
+    std::vector<ScriptLine> lines;
+    QString error;
+    if (!ReadScript(scenario, work, samples.isEmpty() ? work : QDir(samples).absolutePath(), lines, error)) {
+        std::fprintf(stderr, "zvdesk-drive: %s\n", qPrintable(error));
+        return 2;
+    }
+    QTextStream out(stdout);
+    Driver driver(work, QDir(samples).absolutePath(), screenshot, out);
+    return driver.Run(lines) ? 0 : 1;
+}

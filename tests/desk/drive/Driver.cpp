@@ -1,0 +1,396 @@
+#include "Driver.h"
+
+#include "DialogAnswerer.h"
+#include "baselib/DataPath.h"
+#include "frontend/desk/startup/Desk.h"
+#include "methods/Executor.h"
+#include "workspace/FrontEnd.h"
+
+#include <QAbstractItemView>
+#include <algorithm>
+#include <QAction>
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <QTreeView>
+#include <QTreeWidget>
+
+namespace {
+
+constexpr int kMethodTimeoutMs = 240000;
+const char* const kTreeSeparator = " > ";
+
+void Spin(int milliseconds) {
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+QString Bare(QString text) { return text.remove(u'&'); }
+
+QString WidgetText(QWidget* widget) {
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* edit = qobject_cast<QTextEdit*>(widget)) return edit->toPlainText();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget)) return plain->toPlainText();
+    if (auto* line = qobject_cast<QLineEdit*>(widget)) return line->text();
+    return {};
+}
+
+// The rows of a model under `parent`, expanded ones with their children.
+void DumpModel(QAbstractItemView& view, const QModelIndex& parent, int depth, QStringList& lines) {
+    const QAbstractItemModel* model = view.model();
+    auto* tree = qobject_cast<QTreeView*>(&view);
+    for (int row = 0; row < model->rowCount(parent); ++row) {
+        QStringList cells;
+        for (int column = 0; column < model->columnCount(parent); ++column) {
+            if (tree && tree->isColumnHidden(column)) continue;
+            cells << model->index(row, column, parent).data().toString();
+        }
+        while (!cells.isEmpty() && cells.back().isEmpty()) cells.removeLast();
+        const QModelIndex index = model->index(row, 0, parent);
+        const bool expanded = tree && tree->isExpanded(index);
+        const bool selected = view.selectionModel() && view.selectionModel()->isSelected(index);
+        const QVariant check = index.data(Qt::CheckStateRole);
+        const QString box = !check.isValid() ? QString() : check.toInt() == Qt::Checked ? "[x] " : "[ ] ";
+        const QString mark = (selected ? "* " : "  ") + box;
+        const QString more = !expanded && model->hasChildren(index) ? " [+]" : "";
+        lines << QString(depth * 2, u' ') + mark + cells.join(" | ") + more;
+        if (expanded) DumpModel(view, index, depth + 1, lines);
+    }
+}
+
+void DumpTreeWidget(QTreeWidgetItem* item, int depth, QStringList& lines) {
+    QStringList cells;
+    for (int column = 0; column < item->columnCount(); ++column) cells << item->text(column);
+    lines << QString(depth * 2, u' ') + cells.join(" | ");
+    for (int i = 0; i < item->childCount(); ++i) DumpTreeWidget(item->child(i), depth + 1, lines);
+}
+
+// What a form shows: its labels, fields, boxes and lists, in widget order.
+QStringList FormContents(QWidget& form) {
+    QStringList lines;
+    for (QWidget* widget : form.findChildren<QWidget*>()) {
+        if (!widget->isVisibleTo(&form)) continue;
+        if (auto* box = qobject_cast<QCheckBox*>(widget)) {
+            const char* state = box->checkState() == Qt::Checked ? "[x]" : box->checkState() == Qt::Unchecked ? "[ ]" : "[-]";
+            lines << QString("%1 %2%3").arg(state, Bare(box->text()), box->isEnabled() ? "" : " (disabled)");
+        } else if (auto* group = qobject_cast<QGroupBox*>(widget); group && !group->title().isEmpty()) {
+            lines << Bare(group->title()) + ":";
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(widget);
+                   view && view->model() && !qobject_cast<QHeaderView*>(view)) {
+            DumpModel(*view, view->rootIndex(), 0, lines);
+        } else if (const QString text = WidgetText(widget); !text.isEmpty() && !qobject_cast<QLineEdit*>(widget->parentWidget())) {
+            lines << Bare(text);
+        }
+    }
+    return lines;
+}
+
+}  // namespace
+
+Driver::Driver(QString work, QString samples, QString screenshot, QTextStream& out)
+    : work_(std::move(work)), samples_(std::move(samples)), screenshot_(std::move(screenshot)), out_(out) {
+    answerer_ = std::make_unique<DialogAnswerer>();
+    answerer_->onSeen = [this](const QString& line) { Print("  dialog " + line); };
+    answerer_->onUnexpected = [this](const QString& what) { Print("  ! unexpected: " + what); };
+    answerer_->onRequest = [this](const DialogRequest& request) {
+        if (request.kind != DialogRequest::Kind::Form || !request.dialog) return;
+        for (const QString& line : FormContents(*request.dialog)) Print("    | " + line);
+    };
+}
+
+Driver::~Driver() {
+    if (desk_ && !screenshot_.isEmpty()) Screenshot(screenshot_);
+    desk_.reset();
+    answerer_.reset();
+}
+
+QString Driver::Clean(QString text) const {
+    text.replace(work_, "$WORK").replace(samples_, "$SAMPLES");
+    static const QRegularExpression clock(R"(\b\d\d:\d\d:\d\d\b)");
+    static const QRegularExpression date(R"(\b\d{4}-\d\d-\d\d\b)");
+    return text.replace(clock, "hh:mm:ss").replace(date, "yyyy-mm-dd");
+}
+
+void Driver::Print(const QString& text) {
+    for (const QString& line : Clean(text).split(u'\n')) out_ << line << Qt::endl;
+}
+
+bool Driver::Run(const std::vector<ScriptLine>& lines) {
+    for (const ScriptLine& line : lines) {
+        out_ << "> " << Clean(line.text) << Qt::endl;
+        if (!Do(line)) {
+            out_ << "! line " << line.number << " could not be carried out" << Qt::endl;
+            return false;
+        }
+    }
+    if (!answerer_->AllAnswered()) Print(QString("! %1 expected dialog(s) never came").arg(answerer_->Pending()));
+    return true;
+}
+
+bool Driver::Do(const ScriptLine& line) {
+    const QString& verb = line.words.front();
+    const QStringList args = line.words.mid(1);
+    if (verb == "start") return Start(args);
+    if (verb == "dialog") return ExpectDialog(args);
+    if (verb == "screenshot") return Screenshot(args.value(0, screenshot_));
+    if (!desk_) {
+        Print("! the workbench is not running");
+        return false;
+    }
+    if (verb == "close") return Close(), true;
+    if (verb == "action") {
+        if (args.size() != 1) return false;
+        const bool ran = desk_->Window().RunCommand(args[0]);
+        if (!ran) Print("  (not available)");
+        Settle();
+        return true;
+    }
+    if (verb == "select" || verb == "expand" || verb == "double-click") return Tree(verb, args.join(u' '));
+    if (verb == "drop") {
+        desk_->RegisterDroppedFiles(args);
+        Settle();
+        return true;
+    }
+    if (verb == "wait") return Wait(args.value(0));
+    if (verb == "dump") return Dump(args), true;
+    if (verb == "query") return Query(args);
+    return false;
+}
+
+bool Driver::Start(const QStringList& arguments) {
+    if (desk_) {
+        Print("! the workbench is running already");
+        return false;
+    }
+    desk_ = std::make_unique<Desk>(QString::fromStdString(DataDirectory()),
+                                   QCoreApplication::applicationDirPath() + "/zvanalyze");
+    QString error;
+    if (!desk_->Start(error)) {
+        Print("! start failed: " + error);
+        desk_.reset();
+        return false;
+    }
+    desk_->Window().resize(1100, 720);
+    const bool running = desk_->ChooseWorkspace(arguments);
+    Settle();
+    if (!running) {
+        Print("  (the program ended)");
+        desk_.reset();
+    }
+    return true;
+}
+
+void Driver::Close() {
+    desk_->Window().close();
+    Settle();
+    if (desk_->Window().isVisible()) {
+        Print("  (the window stays open)");
+        return;
+    }
+    desk_.reset();
+}
+
+bool Driver::ExpectDialog(const QStringList& words) {
+    if (words.isEmpty()) return false;
+    ExpectedDialog expected;
+    expected.match.title = words[0];
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        const QString& word = words[i];
+        const auto next = [&]() -> QString { return i + 1 < words.size() ? words[++i] : QString(); };
+        if (word == "text") expected.match.text = next();
+        else if (word == "buttons") expected.match.buttons = next().split(u',');
+        else if (word == "type") {
+            const QString name = next();
+            expected.actions.push_back({DialogAction::Type, name, next()});
+        } else if (word == "check") {
+            const QString name = next();
+            expected.actions.push_back({DialogAction::Check, name, next()});
+        } else if (word == "choose") expected.actions.push_back({DialogAction::Choose, next(), {}});
+        else if (word == "key") expected.actions.push_back({DialogAction::Key, {}, next()});
+        else if (word == "shot") expected.actions.push_back({DialogAction::Shot, {}, QDir(work_).absoluteFilePath(next())});
+        else if (word == "press") expected.answer.button = next();
+        else if (word == "close") expected.answer = {};
+        else if (word == "files" || word == "folder" || word == "input") {
+            while (i + 1 < words.size() && words[i + 1] != "filter") expected.answer.values << words[++i];
+        } else if (word == "filter") expected.answer.filterIndex = next().toInt();
+        else {
+            Print("! dialog: unknown word " + word);
+            return false;
+        }
+    }
+    answerer_->Expect(std::move(expected));
+    return true;
+}
+
+bool Driver::Tree(const QString& verb, const QString& path) {
+    auto* view = desk_->Window().findChild<QTreeView*>("ZvBrowser");
+    if (!view || !view->model()) {
+        Print("! no tree browser");
+        return false;
+    }
+    QAbstractItemModel* model = view->model();
+    QModelIndex index = view->rootIndex();
+    for (const QString& part : path.split(kTreeSeparator)) {
+        if (index.isValid()) {
+            view->expand(index);
+            if (model->canFetchMore(index)) model->fetchMore(index);
+        }
+        QModelIndex found;
+        for (int row = 0; row < model->rowCount(index) && !found.isValid(); ++row)
+            if (model->index(row, 0, index).data().toString() == part) found = model->index(row, 0, index);
+        if (!found.isValid()) {
+            Print("! no tree node " + part + " on the path " + path);
+            return false;
+        }
+        index = found;
+    }
+    view->setFocus();
+    if (verb == "expand") {
+        view->expand(index);
+        if (model->canFetchMore(index)) model->fetchMore(index);
+    } else {
+        view->scrollTo(index);
+        view->setCurrentIndex(index);
+        if (verb == "double-click") {
+            const QPoint centre = view->visualRect(index).center();
+            QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+        }
+    }
+    Settle();
+    return true;
+}
+
+bool Driver::Wait(const QString& what) {
+    if (what != "method") {
+        bool ok = false;
+        const int milliseconds = what.toInt(&ok);
+        if (!ok) return false;
+        Spin(milliseconds);
+        return true;
+    }
+    MethodExecutor& executor = desk_->Executor();
+    if (executor.IsRunning()) {
+        QEventLoop loop;
+        QObject::connect(&executor, &MethodExecutor::finished, &loop, &QEventLoop::quit);
+        QTimer::singleShot(kMethodTimeoutMs, &loop, &QEventLoop::quit);
+        loop.exec();
+        if (executor.IsRunning()) {
+            Print("! the method did not end in time");
+            return false;
+        }
+    }
+    Settle();
+    return true;
+}
+
+void Driver::Settle() {
+    // Deferred commands, timers and the window's updates after the event.
+    for (int round = 0; round < 50; ++round) {
+        Spin(20);
+        if (!desk_ || desk_->Postponed().Pending() == PostponedCommands::kNone) break;
+    }
+    Spin(50);
+}
+
+void Driver::Dump(const QStringList& what) {
+    static const QStringList kAll = {"caption", "menus", "tree", "list", "info", "log", "status", "dialogs", "files"};
+    MainWindow& window = desk_->Window();
+    for (const QString& part : what.isEmpty() ? kAll : what) {
+        if (part == "caption") {
+            Print("caption: " + window.windowTitle());
+        } else if (part == "menus") {
+            for (QAction* top : window.menuBar()->actions()) {
+                if (!top->menu() || !top->isVisible()) continue;
+                QStringList items;
+                for (QAction* item : top->menu()->actions()) {
+                    if (!item->isVisible()) continue;
+                    if (item->isSeparator()) items << "-";
+                    else items << Bare(item->text()) + (item->isEnabled() ? "" : " (off)") + (item->menu() ? " >" : "");
+                }
+                Print(QString("menu %1: %2").arg(Bare(top->text()), items.join(" | ")));
+            }
+        } else if (part == "tree" || part == "list") {
+            auto* view = window.findChild<QAbstractItemView*>(part == "tree" ? "ZvBrowser" : "ZvBrowserLst");
+            Print(part + ":");
+            if (!view || !view->model() || !view->isVisibleTo(&window)) {
+                Print("  (not shown)");
+                continue;
+            }
+            QStringList lines;
+            DumpModel(*view, view->rootIndex(), 1, lines);
+            for (const QString& line : lines) Print(line);
+        } else if (part == "info") {
+            auto* info = window.findChild<QWidget*>("BrowserHint");
+            Print("object information:");
+            if (info && info->isVisibleTo(&window))
+                for (const QString& line : WidgetText(info).split(u'\n')) Print("  " + line);
+        } else if (part == "log") {
+            Print("log:");
+            if (auto* log = window.findChild<QTreeWidget*>("Log")) {
+                QStringList lines;
+                for (int i = 0; i < log->topLevelItemCount(); ++i) DumpTreeWidget(log->topLevelItem(i), 1, lines);
+                for (const QString& line : lines) Print(line);
+            }
+        } else if (part == "status") {
+            QStringList panes;
+            for (int pane = 1; pane <= 3; ++pane)
+                if (auto* widget = window.findChild<QWidget*>(QString("StatusPane%1").arg(pane)))
+                    panes << WidgetText(widget);
+            Print("status: " + panes.join(" | "));
+        } else if (part == "dialogs") {
+            Print(QString("dialogs seen: %1").arg(answerer_->Seen().size()));
+        } else if (part == "files") {
+            Print("files:");
+            const QString folder = QString::fromStdString(desk_->Front().GetZivoName(FrontEnd::kWorkspaceFolder));
+            if (folder.isEmpty()) continue;
+            QStringList files;
+            QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (!path.endsWith("-wal") && !path.endsWith("-shm")) files << QDir(folder).relativeFilePath(path);
+            }
+            files.sort();
+            for (const QString& file : files) Print("  " + file);
+        } else {
+            Print("! dump: nothing called " + part);
+        }
+    }
+}
+
+bool Driver::Screenshot(const QString& file) {
+    if (file.isEmpty()) return true;  // no file named here or on the command line
+    if (!desk_) return false;
+    const QString path = QDir(work_).absoluteFilePath(file);
+    if (!desk_->Window().grab().save(path, "PNG")) {
+        Print("! cannot write " + path);
+        return false;
+    }
+    return true;
+}
+
+bool Driver::Query(const QStringList& words) {
+    const QString database = QString::fromStdString(desk_->Front().GetZivoName(FrontEnd::kWorkspaceFolder)) + "/" +
+                             FrontEnd::kRepositoryFile;
+    QProcess host;
+    host.start(QCoreApplication::applicationDirPath() + "/zvanalyze", {"query", "--workspace", database});
+    if (!host.waitForFinished(60000)) return false;
+    // With words, the lines holding one of them.
+    for (const QString& line : QString::fromUtf8(host.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts))
+        if (words.isEmpty() || std::any_of(words.begin(), words.end(), [&](const QString& w) { return line.contains(w); }))
+            Print("  " + line);
+    return host.exitCode() == 0;
+}

@@ -1,0 +1,43 @@
+#pragma once
+// Runs a scenario against the real workbench (libZivoDesk) and prints what a
+// user would see: the dialogs as they come, and on `dump` the caption, the
+// menus with their enabled items, the tree and the list, Object Information,
+// the log, the status panes and the workspace's files.
+#include "Script.h"
+
+#include <QString>
+#include <QTextStream>
+
+#include <memory>
+
+class Desk;
+class DialogAnswerer;
+class QWidget;
+
+class Driver {
+public:
+    Driver(QString work, QString samples, QString screenshot, QTextStream& out);
+    ~Driver();
+    // False when a line could not be carried out (the reason is printed).
+    bool Run(const std::vector<ScriptLine>& lines);
+
+private:
+    bool Do(const ScriptLine& line);
+    bool Start(const QStringList& arguments);
+    void Close();
+    bool ExpectDialog(const QStringList& words);
+    bool Tree(const QString& verb, const QString& path);
+    bool Wait(const QString& what);
+    void Dump(const QStringList& what);
+    bool Screenshot(const QString& file);
+    bool Query(const QStringList& words);
+    void Settle();
+    void Print(const QString& text);
+    QString Clean(QString text) const;
+
+    QString work_, samples_, screenshot_;
+    QTextStream& out_;
+    std::unique_ptr<DialogAnswerer> answerer_;
+    std::unique_ptr<Desk> desk_;
+    int screenshots_ = 0;
+};

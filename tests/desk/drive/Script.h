@@ -1,0 +1,37 @@
+#pragma once
+// A scenario of user actions, one a line ('#' starts a comment); words are
+// split as a command line is (double quotes keep blanks). $WORK and $SAMPLES
+// stand for the work folder and the samples folder.
+//
+//   start [WORKSPACE.zvp]        start the workbench (as `zivodesk [ARG]`)
+//   close                        close the main window (ends the program)
+//   dialog TITLE [text PART] [buttons A,B] [type NAME VALUE] [check NAME on|off]
+//          [choose NAME [ITEM]] [key K] [shot FILE.png] ANSWER
+//                                expect the next dialog and answer it; ANSWER is
+//                                press BUTTON | close | files PATH... [filter N] |
+//                                folder PATH | input TEXT
+//   action ID                    trigger a command (menu item name, toolbar key,
+//                                method id)
+//   select PATH | expand PATH | double-click PATH
+//                                a tree path, parts separated by " > "
+//   drop PATH...                 drop files or folders on the repository browser
+//   wait method | wait MS        wait for the running method, or some time
+//   dump [caption menus tree list info log status dialogs files]...
+//   screenshot [FILE.png]        the main window as a PNG
+//   query [WORD...]              `zvanalyze query` on the open workspace (with words,
+//                                the lines holding one of them)
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct ScriptLine {
+    int number = 0;
+    QString text;        // as written
+    QStringList words;   // split, with $WORK and $SAMPLES replaced
+};
+
+// False with `error` ("LINE: why") when the file cannot be read or a line
+// starts with an unknown command.
+bool ReadScript(const QString& path, const QString& work, const QString& samples, std::vector<ScriptLine>& lines,
+                QString& error);

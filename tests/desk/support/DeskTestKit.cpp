@@ -1,0 +1,58 @@
+#include "DeskTestKit.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace {
+int g_argc = 1;
+char g_name[] = "desk_tests";
+char* g_argv[] = {g_name, nullptr};
+}  // namespace
+
+DeskTestApplication::DeskTestApplication(const QString& home) : home_(home) {
+    QDir().mkpath(home + "/.config");
+    setenv("HOME", home.toLocal8Bit().constData(), 1);
+    setenv("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit().constData(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // Font caches and the like stay inside the temporary home too.
+    setenv("XDG_CACHE_HOME", (home + "/.cache").toLocal8Bit().constData(), 1);
+    const QString runtime = home + "/.runtime";
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    setenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData(), 1);
+    app_ = std::make_unique<QApplication>(g_argc, g_argv);
+    QCoreApplication::setOrganizationName("Kelmora");
+    QCoreApplication::setApplicationName("Zivolt");
+}
+
+DeskTestApplication::~DeskTestApplication() { app_.reset(); }
+
+QString DeskTestApplication::MakeTempFolder(const char* prefix) {
+    QByteArray pattern = QDir::tempPath().toLocal8Bit() + "/" + prefix + "-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    return QString::fromLocal8Bit(pattern);
+}
+
+QStringList& RecordingComponent::Journal() {
+    static QStringList journal;
+    return journal;
+}
+
+QVariant RecordingComponent::ExternalCommand(int command, const QVariant& argument) {
+    Note("ExternalCommand", QString("%1 %2").arg(command).arg(argument.toString()));
+    return {};
+}
+
+void RecordingComponent::Note(const char* member, const QString& arguments) const {
+    Journal() << QString("%1 %2 %3").arg(progId_, member, arguments).trimmed();
+}
+
+ScopedRecordingComponent::ScopedRecordingComponent(const QString& progId) : progId_(progId) {
+    ComponentRegistry::Instance().Register(
+        progId, [progId] { return std::unique_ptr<QObject>(new RecordingComponent(progId)); });
+}
+
+ScopedRecordingComponent::~ScopedRecordingComponent() { ComponentRegistry::Instance().Unregister(progId_); }

@@ -1,0 +1,61 @@
+#pragma once
+// The desktop test kit: a QApplication on the offscreen platform with a
+// temporary home and configuration folder (so no test reads or writes a
+// person's settings), and components that record their calls under test
+// ProgIDs.
+#include "components/Protocols.h"
+#include "components/Registry.h"
+
+#include <QApplication>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class DeskTestApplication {
+public:
+    // Points HOME and XDG_CONFIG_HOME at `home` (made when missing) before
+    // the application exists; QT_QPA_PLATFORM is offscreen.
+    explicit DeskTestApplication(const QString& home);
+    ~DeskTestApplication();
+    QApplication& App() { return *app_; }
+    const QString& Home() const { return home_; }
+    // A fresh temporary folder (removed by the caller).
+    static QString MakeTempFolder(const char* prefix);
+
+private:
+    QString home_;
+    std::unique_ptr<QApplication> app_;
+};
+
+// A component that records every protocol call as one line in a journal
+// shared by all instances ("ProgID Member arguments").
+class RecordingComponent : public QObject, public ToolControl, public Action, public LanguageComponent {
+    Q_OBJECT
+public:
+    explicit RecordingComponent(QString progId) : progId_(std::move(progId)) {}
+    static QStringList& Journal();
+
+    bool InitControl(FrontEnd&, const QString& argument) override { return Note("InitControl", argument), true; }
+    void PrepareControl() override { Note("PrepareControl", {}); }
+    QVariant ExternalCommand(int command, const QVariant& argument) override;
+    bool Run(FrontEnd&, const QStringList& objectIds) override { return Note("Run", objectIds.join(u',')), true; }
+    bool OnObjectRegister(FrontEnd&, QString& objectId) override {
+        return Note("OnObjectRegister", objectId), true;
+    }
+
+private:
+    void Note(const char* member, const QString& arguments) const;
+    QString progId_;
+};
+
+// Registers a recording component under `progId` while it lives.
+class ScopedRecordingComponent {
+public:
+    explicit ScopedRecordingComponent(const QString& progId);
+    ~ScopedRecordingComponent();
+
+private:
+    QString progId_;
+};

@@ -1,0 +1,5 @@
+#include "GuikitSupport.h"
+
+namespace {
+const auto* const kQt = ::testing::AddGlobalTestEnvironment(new guikit_test::QtEnvironment);
+}

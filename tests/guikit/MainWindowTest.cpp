@@ -1,0 +1,242 @@
+// The main window over a verified workspace: its states without and with a
+// workspace, the workspace commands, verify from the methods menu, the
+// Properties dialog through the dialog service, and the layout and tree
+// coming back when the workspace is opened again.
+#include "GuikitSupport.h"
+
+#include "frontend/desk/MainWindow.h"
+#include "guikit/ActivityLogView.h"
+#include "guikit/ObjectDetails.h"
+#include "guikit/RepositoryBrowser.h"
+
+#include <QAction>
+#include <QDialog>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTimer>
+
+namespace guikit_test {
+namespace {
+
+class RecordingDialogs : public WindowDialogs {
+public:
+    QString Message(QWidget*, QMessageBox::Icon, const QString& title, const QString& text, const QStringList&) override {
+        seen.append(title + QStringLiteral(": ") + text);
+        return answer;
+    }
+    int Exec(QDialog& dialog) override {
+        seen.append(dialog.objectName());
+        if (auto* properties = qobject_cast<PropertiesDialog*>(&dialog))
+            rows = properties->Rows();
+        if (const char* shot = getenv("ZIVO_WINDOW_SCREENSHOT")) {
+            dialog.show();
+            dialog.grab().save(QString::fromLocal8Bit(shot) + QStringLiteral(".") + dialog.objectName() + QStringLiteral(".png"));
+        }
+        return QDialog::Rejected;
+    }
+    QStringList seen;
+    QString answer;
+    PropertyRows rows;
+};
+
+// The start-up's workspace services as far as the window uses them.
+class TestShell : public WorkspaceShell {
+public:
+    explicit TestShell(MainWindow& window) : window_(window) {}
+    QString PromptForWorkspace(bool isNew, bool&) override {
+        calls.append(isNew ? QStringLiteral("prompt new") : QStringLiteral("prompt open"));
+        return promptAnswer;
+    }
+    bool OpenWorkspace(const QString& zvp) override { return Open(zvp, QStringLiteral("open ")); }
+    bool NewWorkspace(const QString& zvp) override { return Open(zvp, QStringLiteral("new ")); }
+    bool CloseWorkspace() override {
+        if (!window_.Front().State())
+            return true;
+        window_.WorkspaceClosing();
+        return window_.Front().CloseWorkspace();
+    }
+    bool DeleteWorkspace() override { return false; }
+    QStringList RecentWorkspaces() override {
+        QStringList existing;
+        for (const QString& path : recent)
+            if (QFileInfo::exists(path))
+                existing.append(path);
+        return existing;
+    }
+    void AddFilesToWorkspace(const QString&) override { calls.append(QStringLiteral("add files")); }
+
+    QStringList calls, recent;
+    QString promptAnswer;
+
+private:
+    bool Open(const QString& zvp, const QString& how) {
+        calls.append(how + QFileInfo(zvp).fileName());
+        QFileInfo info(zvp);
+        std::string error;
+        if (!CloseWorkspace() || !window_.Front().OpenWorkspace(info.absolutePath().toStdString(),
+                                                                info.completeBaseName().toStdString(), error))
+            return false;
+        window_.WorkspaceOpened();
+        return true;
+    }
+    MainWindow& window_;
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { workspace = new VerifiedWorkspace; }
+    static void TearDownTestSuite() { delete workspace; }
+    void SetUp() override {
+        window = std::make_unique<MainWindow>(workspace->frontEnd, workspace->methods, executor);
+        shell = std::make_unique<TestShell>(*window);
+        window->SetDialogs(&dialogs);
+        window->SetWorkspaceShell(shell.get());
+        window->resize(1000, 700);
+        window->show();
+    }
+    void TearDown() override {
+        window->CloseWorkspace();
+        window.reset();
+    }
+    QString Zvp() const { return QString::fromStdString(workspace->zvp); }
+    RepositoryTree& Tree() { return *window->findChild<RepositoryTree*>(QStringLiteral("ZvBrowser")); }
+    bool Enabled(const char* id) {
+        QAction* action = window->Command(QLatin1String(id));
+        EXPECT_NE(action, nullptr) << id;
+        return action && action->isEnabled();
+    }
+    void SelectPath(const QStringList& path) {
+        QStandardItem* item = Tree().FindPath(path);
+        ASSERT_NE(item, nullptr) << path.join(QLatin1Char('/')).toStdString();
+        Tree().setCurrentIndex(item->index());
+    }
+    // Waits (with an event loop) for the method the window started.
+    int WaitForMethod() {
+        int code = -100;
+        QEventLoop loop;
+        QObject::connect(window.get(), &MainWindow::methodFinished, &loop, [&](const QString&, int exitCode) {
+            code = exitCode;
+            loop.quit();
+        });
+        QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+        loop.exec();
+        return code;
+    }
+
+    static inline VerifiedWorkspace* workspace = nullptr;
+    MethodExecutor executor{ZVANALYZE_PATH};
+    RecordingDialogs dialogs;
+    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<TestShell> shell;
+};
+
+const QStringList kPrograms = {QStringLiteral("Bank"), QStringLiteral("PL/I Program")};
+
+TEST_F(MainWindowTest, WithoutAWorkspaceOnlyTheWorkspaceCommandsWork) {
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Zivolt Tessaron"));
+    EXPECT_TRUE(Enabled("mnuFileNewWorkspace"));
+    EXPECT_TRUE(Enabled("OpenWorkspace"));  // by its toolbar key
+    for (const char* id : {"mnuFileCloseWorkspace", "mnuFileAddToWorkspace", "VerifyAll", "mnuViewProperties", "mnuEditCopy"})
+        EXPECT_FALSE(Enabled(id)) << id;
+    EXPECT_FALSE(window->RunCommand(QStringLiteral("VerifyAll")));
+    EXPECT_FALSE(window->RunCommand(QStringLiteral("NoSuchCommand")));
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_FALSE(window->Command(QStringLiteral("mnuWks%1").arg(i))->isVisible());
+    EXPECT_EQ(window->ActiveBrowser(), QStringLiteral("None"));
+    // Captions come from the string table, each item its own.
+    EXPECT_EQ(window->Command(QStringLiteral("mnuEditUnselectAll"))->text(), QStringLiteral("&Unselect All"));
+    EXPECT_EQ(window->Command(QStringLiteral("mnuViewObjectInformation"))->text(), QStringLiteral("&Object Information"));
+    EXPECT_EQ(window->Command(QStringLiteral("mnuAbout"))->text(), QStringLiteral("&About Zivolt Tessaron"));
+    for (QAction* action : window->findChildren<QAction*>())
+        EXPECT_FALSE(action->text().startsWith(QLatin1String("mnu"))) << action->objectName().toStdString();
+    if (const char* shot = getenv("ZIVO_WINDOW_SCREENSHOT"))
+        window->grab().save(QString::fromLocal8Bit(shot) + QStringLiteral(".empty.png"));
+}
+
+TEST_F(MainWindowTest, WorkspaceCommandsOpenOrCreateByTheFolderAndDropVanishedRecentOnes) {
+    // New Workspace with a path whose folder exists opens it.
+    shell->promptAnswer = Zvp();
+    ASSERT_TRUE(window->RunCommand(QStringLiteral("mnuFileNewWorkspace")));
+    EXPECT_EQ(shell->calls, (QStringList{QStringLiteral("prompt new"), QStringLiteral("open Bank.zvp")}));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bank (Bank) - Zivolt Tessaron"));
+    // Panel 1 is what runs now, after the product; the same text twice changes nothing.
+    window->UpdateStatusBar(QStringLiteral("Adding to project ..."), 1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bank (Bank) - Zivolt Tessaron - Adding to project ..."));
+    window->UpdateStatusBar({}, 1);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Bank (Bank) - Zivolt Tessaron"));
+    // A cancelled prompt changes nothing.
+    shell->calls.clear();
+    shell->promptAnswer.clear();
+    window->RunCommand(QStringLiteral("mnuFileOpenWorkspace"));
+    EXPECT_EQ(shell->calls, QStringList{QStringLiteral("prompt open")});
+
+    // Recent items: "&" doubled in the caption; a vanished file is reported
+    // with its path and disappears.
+    const QString gone = QString::fromStdString((workspace->root / "R&D.zvp").string());
+    WriteFile(workspace->root / "R&D.zvp", "x");
+    shell->recent = {gone, Zvp()};
+    window->SetWorkspaceShell(shell.get());
+    EXPECT_EQ(window->Command(QStringLiteral("mnuWks1"))->text(), QStringLiteral("&1 ") + QString(gone).replace(QStringLiteral("&"), QStringLiteral("&&")));
+    fs::remove(workspace->root / "R&D.zvp");
+    ASSERT_TRUE(window->RunCommand(QStringLiteral("mnuWks1")));
+    ASSERT_EQ(dialogs.seen.size(), 1);
+    EXPECT_EQ(dialogs.seen[0], QStringLiteral("Open workspace: The workspace %1 was deleted while Zivolt Tessaron was running").arg(gone));
+    EXPECT_EQ(window->Command(QStringLiteral("mnuWks1"))->text(), QStringLiteral("&1 ") + Zvp());
+    EXPECT_FALSE(window->Command(QStringLiteral("mnuWks2"))->isVisible());
+}
+
+TEST_F(MainWindowTest, VerifyFromTheMethodsMenuPropertiesAndTheLog) {
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    EXPECT_EQ(window->ActiveBrowser(), QStringLiteral("Tree"));
+    EXPECT_TRUE(Enabled("mnuFileAddToWorkspace"));
+    EXPECT_FALSE(Enabled("VerifyAll"));  // the project alone: nothing to verify
+    window->RunCommand(QStringLiteral("AddFile"));
+    EXPECT_TRUE(shell->calls.contains(QStringLiteral("add files")));
+
+    // The left-out program, verified through the menu item.
+    SelectPath(kPrograms + QStringList{QStringLiteral("LATER.pli")});
+    Tree().selectionModel()->select(Tree().currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    ASSERT_TRUE(Enabled("VerifyAll"));
+    ASSERT_TRUE(window->RunCommand(QStringLiteral("VerifyAll")));
+    EXPECT_EQ(WaitForMethod(), 0);
+    const QStringList log = window->findChild<ActivityLogView*>(QStringLiteral("Log"))->Lines();
+    EXPECT_FALSE(log.isEmpty());
+
+    // The tree came back with the program verified, and its properties.
+    SelectPath(kPrograms + QStringList{QStringLiteral("LATER.pli")});
+    EXPECT_EQ(browser::VerificationOf(*workspace->frontEnd.Repository(), workspace->IdOf("VAZ", "LATER.pli")),
+              browser::Verification::Verified);
+    const QString info = window->findChild<QPlainTextEdit*>(QStringLiteral("BrowserHint"))->toPlainText();
+    EXPECT_TRUE(info.contains(QStringLiteral("Sources/VAZ/LATER.pli"))) << info.toStdString();
+    ASSERT_TRUE(window->RunCommand(QStringLiteral("mnuViewProperties")));
+    EXPECT_TRUE(dialogs.seen.contains(QStringLiteral("PropertiesDialog")));
+    EXPECT_FALSE(dialogs.rows.empty());
+
+    if (const char* shot = getenv("ZIVO_WINDOW_SCREENSHOT")) {
+        window->RunCommand(QStringLiteral("mnuViewObjectInformation"));
+        window->grab().save(QString::fromLocal8Bit(shot));
+    }
+}
+
+TEST_F(MainWindowTest, ReopeningBringsBackTheLayoutAndTheTree) {
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    const QStringList billing = kPrograms + QStringList{QStringLiteral("BILLING.pli")};
+    Tree().expand(Tree().FindPath(kPrograms)->index());
+    Tree().expand(Tree().FindPath(billing)->index());
+    SelectPath(billing);
+    window->RunCommand(QStringLiteral("mnuViewListBrowser"));
+    window->RunCommand(QStringLiteral("mnuViewTreeBrowser"));
+    window->RunCommand(QStringLiteral("mnuViewLog"));  // hidden
+    ASSERT_TRUE(window->CloseWorkspace());
+    EXPECT_EQ(window->ActiveBrowser(), QStringLiteral("None"));
+
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    EXPECT_TRUE(Tree().isExpanded(Tree().FindPath(billing)->index()));
+    EXPECT_EQ(Tree().PathOf(Tree().currentIndex()), billing);
+    EXPECT_FALSE(window->Command(QStringLiteral("mnuViewLog"))->isChecked());
+    window->RunCommand(QStringLiteral("mnuViewLog"));
+}
+
+}  // namespace
+}  // namespace guikit_test

@@ -1,0 +1,169 @@
+// The methods menu built from the descriptions, its toolbar buttons, and
+// what a chosen item runs by the kind of its tag.
+#include "components/Registry.h"
+#include "frontend/desk/MethodDispatch.h"
+#include "guikit/KeyedToolBar.h"
+#include "guikit/MethodsMenu.h"
+#include "methods/Methods.h"
+#include "workspace/Options.h"
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A tool component under test ProgIDs: records each call.
+class RecordingTool : public QObject {
+    Q_OBJECT
+public:
+    static inline QStringList calls;
+    Q_INVOKABLE void Run(QObject*, const QString& element, const QString& argument) {
+        calls.append(QStringLiteral("Run %1 %2").arg(element, argument));
+    }
+    Q_INVOKABLE void Other(QObject*, const QString& element, const QString& argument) {
+        calls.append(QStringLiteral("Other %1 %2").arg(element, argument));
+    }
+};
+
+const bool kRegistered = RegisterComponent<RecordingTool>(QStringLiteral("ZvTest.Tool")) &&
+                         RegisterComponent<RecordingTool>(QStringLiteral("ZvTest.TypeTool"));
+
+class RecordingHost : public MethodDispatchHost {
+public:
+    QStringList SelectedObjects() override { return selection; }
+    void VerifyObjects(const QStringList& ids) override { calls.append(QStringLiteral("verify ") + ids.join(QLatin1Char(','))); }
+    void RunAction(const QString& id) override { calls.append(QStringLiteral("run ") + id); }
+    void OpenText(const QString& text) override { calls.append(QStringLiteral("text ") + text); }
+    void ShowError(const QString& text) override { calls.append(QStringLiteral("error ") + text); }
+    QString WorkspaceScope() override { return QStringLiteral("FOLDER#1"); }
+    QObject* FrontEndObject() override { return nullptr; }
+    QStringList selection{QStringLiteral("FOLDER#1"), QStringLiteral("VAZ#1"), QStringLiteral("PLIINCLUDE#2")};
+    QStringList calls;
+};
+
+constexpr const char* kOptions = R"(<OPTIONS><CASE NAME="Zivolt">
+  <LIST ID="MainWindowMenu">
+    <CASE NAME="mnuMethods" CAPTION="&amp;Methods"><STRINGS>
+      <STRING VALUE="-"/><STRING VALUE="VerifyAll"/><STRING VALUE="-"/><STRING VALUE="-"/>
+      <STRING VALUE="EditSource"/><STRING VALUE="Profile"/><STRING VALUE="Named"/>
+      <STRING VALUE="Tool.Each"/><STRING VALUE="Tool.ByMethodId"/><STRING VALUE="Tool.None"/><STRING VALUE="-"/>
+    </STRINGS></CASE>
+  </LIST>
+  <LIST ID="MainWindowToolBar">
+    <CASE NAME="Inventory" CAPTION="Inventory"><STRINGS>
+      <STRING VALUE="-"/><STRING VALUE="-"/><STRING VALUE="VerifyAll"/><STRING VALUE="-"/><STRING VALUE="Profile"/>
+      <STRING VALUE="EditSource"/><STRING VALUE="-"/><STRING VALUE="VerifyAll"/><STRING VALUE="Unknown"/><STRING VALUE="-"/>
+    </STRINGS></CASE>
+    <CASE NAME="Project" CAPTION="Project:"><STRINGS/></CASE>
+  </LIST>
+  <CASE NAME="Methods">
+    <CASE NAME="VerifyAll" PICTURE="verify" POPUP="yes"/>
+    <CASE NAME="EditSource" PICTURE="edit"/>
+    <CASE NAME="Profile" CAPTION="&amp;Profile"/>
+    <CASE NAME="Named" ACTION="EditSource" CAPTION="Edit"/>
+    <CASE NAME="Tool.Each" ID="Tool.Each" CAPTION="&amp;Each">
+      <TEXT NAME="ProgID" VALUE="ZvTest.Tool"/>
+      <LIST NAME="Type" VALUE="Object"/>
+      <LIST NAME="ObjectTypes">
+        <CASE NAME="PLIINCLUDE" CHECKED="false"/>
+        <CASE NAME="FOLDER"><TEXT NAME="ProgID" VALUE="ZvTest.TypeTool/Other/ignored"/></CASE>
+      </LIST>
+    </CASE>
+    <CASE NAME="Tool.ByMethodId" ID="Tool.ByMethodId"><TEXT NAME="ProgID" VALUE=""/><TEXT NAME="MethodId" VALUE="Shared"/></CASE>
+    <CASE NAME="Tool.None" ID="Tool.None" CAPTION="&amp;None"><TEXT NAME="MethodId" VALUE="Missing"/></CASE>
+    <CASE ID="Shared"><TEXT NAME="ProgID" VALUE="ZvTest.Tool/Other"/></CASE>
+  </CASE>
+</CASE></OPTIONS>)";
+
+class MethodsMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(kRegistered);
+        ASSERT_TRUE(options.Document().load_string(kOptions));
+        std::string error;
+        ASSERT_TRUE(methods.Load(std::string(ZIVO_DATA_DIR) + "/methods.xml", error)) << error;
+        QString why;
+        ASSERT_TRUE(menu.Build(options, methods, *window.menuBar(), nullptr, QStringLiteral("MainWindowMenu"), why)) << why.toStdString();
+        RecordingTool::calls.clear();
+    }
+    QStringList Dispatch(const QString& key) {
+        const MethodItem* item = menu.Item(key);
+        EXPECT_NE(item, nullptr) << key.toStdString();
+        RecordingHost host;
+        if (item)
+            DispatchMethodItem(*item, methods, host);
+        return host.calls + RecordingTool::calls;
+    }
+
+    OptionsDocument options;
+    MethodsRegistry methods;
+    QMainWindow window;
+    MethodsMenu menu;
+};
+
+TEST_F(MethodsMenuTest, MenuSeparatorsStandOnlyBetweenItems) {
+    QMenu* methodsMenu = window.menuBar()->findChild<QMenu*>(QStringLiteral("mnuMethods"));
+    ASSERT_NE(methodsMenu, nullptr);
+    QStringList shown;
+    for (QAction* action : methodsMenu->actions())
+        shown.append(action->isSeparator() ? QStringLiteral("-") : action->objectName());
+    EXPECT_EQ(shown.join(QLatin1Char(' ')),
+              QStringLiteral("VerifyAll - EditSource Profile Named Tool.Each Tool.ByMethodId Tool.None"));
+    EXPECT_TRUE(menu.Item(QStringLiteral("VerifyAll"))->popup);
+    EXPECT_EQ(menu.Item(QStringLiteral("VerifyAll"))->caption, QStringLiteral("Verify"));  // the registry's caption
+}
+
+TEST_F(MethodsMenuTest, ToolbarButtonsFollowTheSeparatorRules) {
+    CoolBar coolBar(window);
+    QString error;
+    ASSERT_TRUE(menu.BuildToolbars(options, coolBar, QStringLiteral("MainWindowToolBar"), error)) << error.toStdString();
+    // Leading and repeated separators collapse; an item without a picture
+    // adds nothing and its pending separator moves on; a second VerifyAll
+    // adds no button but its separator stands; the trailing one never.
+    EXPECT_EQ(coolBar.Find(QStringLiteral("Inventory"))->Keys().join(QLatin1Char(' ')),
+              QStringLiteral("- VerifyAll - EditSource -"));
+    EXPECT_EQ(coolBar.Find(QStringLiteral("Inventory"))->windowTitle(), QStringLiteral("Inventory:"));
+    EXPECT_EQ(coolBar.Find(QStringLiteral("Project"))->windowTitle(), QStringLiteral("Project:"));
+
+    OptionsDocument empty;
+    ASSERT_TRUE(empty.Document().load_string("<OPTIONS/>"));
+    EXPECT_FALSE(menu.BuildToolbars(empty, coolBar, QStringLiteral("MainWindowToolBar"), error));
+    EXPECT_EQ(error, QStringLiteral("MainWindowToolBar toolbar description not found in the Options.Global.xml file"));
+}
+
+TEST_F(MethodsMenuTest, DispatchRunsWhatTheTagNames) {
+    struct Case {
+        const char* key;
+        QStringList calls;
+    } cases[] = {
+        // VerifyAll verifies the selection; another action runs by its id.
+        {"VerifyAll", {QStringLiteral("verify FOLDER#1,VAZ#1,PLIINCLUDE#2")}},
+        {"EditSource", {QStringLiteral("run EditSource")}},
+        {"Named", {QStringLiteral("run EditSource")}},  // an action of the registry as the tag
+        {"Profile", {QStringLiteral("text Profile")}},  // text that names no action
+        // Once per selected object: a type switched off is skipped, a type
+        // with its own tool uses it (method after "/", the rest ignored).
+        {"Tool.Each", {QStringLiteral("Other Tool.Each FOLDER#1"), QStringLiteral("Run Tool.Each VAZ#1")}},
+        {"Tool.ByMethodId", {QStringLiteral("Other Tool.ByMethodId FOLDER#1")}},  // the workspace scope
+        {"Tool.None", {QStringLiteral("error Method 'None' is not defined")}},
+    };
+    for (const Case& c : cases) {
+        RecordingTool::calls.clear();
+        EXPECT_EQ(Dispatch(QString::fromLatin1(c.key)), c.calls) << c.key;
+    }
+}
+
+TEST(MethodDispatch, ToolValuesSplitAtTheFirstTwoSlashes) {
+    using Split = std::pair<QString, QString>;
+    EXPECT_EQ(SplitToolValue(QStringLiteral("A.B"), QStringLiteral("Run")), Split(QStringLiteral("A.B"), QStringLiteral("Run")));
+    EXPECT_EQ(SplitToolValue(QStringLiteral("A.B/Go"), QStringLiteral("Run")), Split(QStringLiteral("A.B"), QStringLiteral("Go")));
+    EXPECT_EQ(SplitToolValue(QStringLiteral("A.B/Go/X"), QStringLiteral("GetWS")), Split(QStringLiteral("A.B"), QStringLiteral("Go")));
+}
+
+}  // namespace
+
+#include "MethodsMenuTest.moc"
