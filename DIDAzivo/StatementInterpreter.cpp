@@ -187,11 +187,17 @@ void ElementAssignment(MacroLexer& lexer, MacroExpr* reference, const lex& name,
     ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
 }
 
-// "name(" : an element assignment when a reference and "=" follow.
-bool TryElementAssignment(MacroLexer& lexer, lex& name, lex& paren, MacroLexer& snapshot, bool active) {
-    MacroExpr* trial = ParseMacroReference(snapshot, true, active);
-    if (!trial || snapshot.Next().kind != ltEqual) return false;
+// "name(" : an element assignment when a reference and "=" follow (tried
+// on a copy of the lexer); otherwise the "(" is read again.
+bool TryElementAssignment(MacroLexer& lexer, lex& name, lex& paren, bool active) {
     lexer.Unget(paren);
+    std::unique_ptr<MacroLexer> copy = Snapshot(lexer);
+    copy->Unget(name);
+    MacroExpr* trial = ParseMacroReference(*copy, true, active);
+    if (!trial || copy->Next().kind != ltEqual) {
+        lexer.Next();
+        return false;
+    }
     lexer.Unget(name);
     MacroExpr* reference = ParseMacroReference(lexer, false, active);
     lexer.Next();  // the "="
@@ -1010,9 +1016,11 @@ std::unique_ptr<MacroLexer> SaveMacroLexer(MacroLexer& lexer) { return Snapshot(
 namespace {
 
 // While a target is pending the statement is read and its declarations
-// recorded, and nothing else takes effect.
+// recorded, and nothing else takes effect. The expression nodes it makes
+// are released when it ends: a loop runs the same statements again.
 void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
                std::vector<lex>& pending) {
+    const MacroNodeScope nodes;
     lex t0 = lexer.Next();
     bool isProcDef = false;
     if (IsMacroWord(t0, {u"PROC", u"PROCEDURE"})) {
@@ -1034,12 +1042,10 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
         SkipStatement(lexer);
         return;
     }
-    std::unique_ptr<MacroLexer> snapshot = Snapshot(lexer);
-    snapshot->Unget(t);
     lex t2 = lexer.Next();
     if (t2.kind == ltEqual) {
         SimpleAssignment(lexer, t, active);
-    } else if (t2.kind == ltLParen && TryElementAssignment(lexer, t, t2, *snapshot, active)) {
+    } else if (t2.kind == ltLParen && TryElementAssignment(lexer, t, t2, active)) {
     } else {
         lexer.Unget(t2);
         const StatementRow* row = FindStatement(t);
@@ -1048,8 +1054,9 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
             SkipStatement(lexer);
         } else {
             RunKeywordStatement(t, lexer, output, percentPos, pending, labels, defined);
-            // The member runner traces an inclusion itself; a forward %GOTO leaves no record.
-            if (IsMacroWord(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
+            // The member runner traces an inclusion itself; a forward %GOTO leaves no
+            // record, nor does a statement that ends a group's pass.
+            if (IsMacroWord(t, {u"INCLUDE"}) || (active && !pending.empty()) || GroupBodyEnded(lexer)) return;
         }
     }
     if (MacroTreeInfo* trace = Trace()) trace->AddMacroStmt(t);
