@@ -7,7 +7,9 @@
 #include "DIDAzivo/MacroObjects.h"
 #include "PliParse/Export.h"
 
+#include <map>
 #include <memory>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -101,6 +103,9 @@ struct MacroRunValues {
     Pos fruitlessSearchFrom;
     bool inAutoinclude = false;   // a procedure's result is being put out (marks the variables it declares)
     bool readingCallArguments = false;  // the positional arguments of an open-text call are being read
+    // The open-text labels made, by place (text, read offset, key): a loop
+    // pass defines the labels of its body again in the objects of the last.
+    std::map<std::tuple<const void*, unsigned, String>, Label*> labelsByPlace;
     int doGroupCount = 0;         // compiled DO groups (their label numbers)
     int selectGroupCount = 0;     // compiled SELECT groups (their exit label numbers)
 };

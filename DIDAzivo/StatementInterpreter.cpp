@@ -928,6 +928,17 @@ void RunKeywordStatement(const lex& keyword, MacroLexer& lexer, MacroOutput& out
     }
 }
 
+// The label object for `name` at the lexer's place: the one an earlier loop
+// pass made there, reset, when that one is no longer in force; else a new one.
+Label* LabelAt(const lex& name, MacroLexer& lexer) {
+    const void* text = lexer.Buffer().SharedText().get();
+    if (!text) return NewMacroNode<Label>();
+    Label*& made = Macro().labelsByPlace[{text, lexer.Buffer().ReadPosition(), NormalizeMacroName(name.text)}];
+    if (made && FindLabel(name.text) != made) *made = Label();
+    else made = NewMacroNode<Label>();
+    return made;
+}
+
 // Defines the labels up to the one a forward %GOTO searches; meeting it
 // ends the search and the output resumes. The labels made are returned (a
 // %DO marks them as its group's labels).
@@ -941,7 +952,7 @@ std::vector<Label*> DefineLabels(const std::vector<lex>& labels, MacroLexer& lex
         if (IsLabelDefinedHere(l.text)) {
             Report(l.start, msgLabelTwice, l.text);
         } else {
-            Label* label = NewMacroNode<Label>();
+            Label* label = LabelAt(l, lexer);
             label->lexer = Snapshot(lexer);
             label->context = std::make_unique<std::array<int, 7>>();
             label->groupDepth = Macro().groupDepth;

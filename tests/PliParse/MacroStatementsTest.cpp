@@ -260,7 +260,8 @@ TEST_F(MacroStatementsTest, SelectRunsTheFirstMatchingClause) {
 }
 
 // A loop pass keeps nothing of the statements it ran: the run's objects do
-// not grow with the passes (a million passes used to hold 1.3 GB of nodes).
+// not grow with the passes (a million passes used to hold 1.3 GB of nodes,
+// and each labelled statement of a body made a label at every pass).
 TEST_F(MacroStatementsTest, LoopPassesKeepNoObjects) {
     const char16_t* bodies[] = {
         u"%X = I + 1;",
@@ -268,6 +269,9 @@ TEST_F(MacroStatementsTest, LoopPassesKeepNoObjects) {
         u"%A(2) = I; %X = A(2) + LENGTH('ab');",
         u"P(I)",  // an open-text call
         u"%DO X = 1 TO 2; %END;",
+        // The labels of the body are defined again in the objects of the last pass.
+        u"%X = 0; %L: X = X + 1; %IF X < 3 %THEN %GOTO L;",
+        u"%M: DO X = 1 TO 2; %END M;",
     };
     auto objectsAfter = [](const std::u16string& body, int passes) {
         ResetMacroState();
