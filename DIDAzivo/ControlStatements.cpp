@@ -10,7 +10,6 @@
 #include "DIDAzivo/StatementInterpreter.h"
 
 #include <cstdint>
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -53,6 +52,13 @@ constexpr LoopControlMessages kLeaveMessages{5958, 5960, 5962, 5964};
 
 bool IsWord(const lex& token, const char16_t* word) {
     return token.kind == ltIdent && NormalizeMacroName(token.text) == NormalizeMacroName(String(word));
+}
+
+// Hands the repeat to the group body it was read directly in, else throws it.
+void EndGroupPass(const MacroLexer& lexer, GroupRepeat repeat) {
+    GroupBody* body = Macro().groupBody;
+    if (!body || body->lexer != &lexer || body->statementNesting != Macro().statementNesting) throw repeat;
+    body->repeat = std::move(repeat);
 }
 
 // A forward %GOTO search (a named target) neither runs nor tracks groups;
@@ -162,7 +168,7 @@ struct LoopControl {
     void Step(const Pos& at) {
         if (!hasBy || overflowed) return;
         const long long next = (long long)Value() + by;
-        if (next > std::numeric_limits<int>::max() || next < std::numeric_limits<int>::min()) {
+        if (!InFixedRange(next)) {
             overflowed = true;
             Report(at, msgLoopOverflow, variable->name.text, Whole(Value()));
             return;
@@ -250,6 +256,12 @@ private:
                 if (on) ErrorTable->Resume();
             }
         } quiet(exitScan_ && !exitSteps_);
+        GroupBody body{&lexer_, Macro().statementNesting, std::nullopt};
+        struct Current {
+            GroupBody* outer = Macro().groupBody;
+            explicit Current(GroupBody& body) { Macro().groupBody = &body; }
+            ~Current() { Macro().groupBody = outer; }
+        } current(body);
         try {
             ScanMacroBlock(lexer_, out_, pending_);
         } catch (GroupRepeat& repeat) {
@@ -257,6 +269,7 @@ private:
             return repeat;
         }
         LeaveScopes();
+        if (body.repeat) return body.repeat;
         // A forward %GOTO out of the group is not an unended group.
         if (Macro().forwardSearches == searches) Report(keyword_.start, msgGroupNotEnded);
         return std::nullopt;
@@ -504,7 +517,7 @@ void InterpretEnd(MacroLexer& lexer, const Pos& percent, const std::vector<lex>&
     if (NamedSearch(pending)) return;
     // A unit read without effect closes only the groups it opened itself.
     if (!active && depth <= Macro().passOverDepth) return;
-    throw GroupRepeat{depth, pending, percent, GroupRepeat::End};
+    EndGroupPass(lexer, GroupRepeat{depth, pending, percent, GroupRepeat::End});
 }
 
 void InterpretLoopControl(MacroLexer& lexer, const Pos& percent, const std::vector<lex>& pending,
@@ -524,7 +537,12 @@ void InterpretLoopControl(MacroLexer& lexer, const Pos& percent, const std::vect
     }
     // Read without effect (a unit passed over, a body read to find its end): nothing happens.
     if (!active || lexer.skipping) return;
-    throw GroupRepeat{depth, {}, percent, kind};
+    EndGroupPass(lexer, GroupRepeat{depth, {}, percent, kind});
+}
+
+bool GroupBodyEnded(const MacroLexer& lexer) {
+    const GroupBody* body = Macro().groupBody;
+    return body && body->lexer == &lexer && body->repeat;
 }
 
 void InterpretSelect(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending) {

@@ -2,8 +2,8 @@
 // The group statements of open text: %DO (plain groups and counted loops),
 // %END, %ITERATE, %LEAVE and %SELECT with %WHEN and %OTHERWISE. A group keeps
 // no statement tree: its body is read again from a saved lexer for every
-// pass, and %END, %ITERATE and %LEAVE reach the owning %DO as a thrown
-// GroupRepeat.
+// pass, and %END, %ITERATE and %LEAVE reach the owning %DO as a GroupRepeat
+// (handed over through GroupBody when read directly in the body, else thrown).
 #include "DIDAzivo/MacroLexer.h"
 #include "DIDAzivo/MacroOutput.h"
 #include "PliParse/Export.h"
@@ -40,6 +40,19 @@ struct PLIPARSE_API GroupRepeat {
     Pos position;               // the statement's "%"
     int kind = End;
 };
+
+// The body of the %DO group being read. An %END, %ITERATE or %LEAVE read
+// directly in it (on its lexer, in no unit of an %IF or %SELECT) leaves its
+// repeat here and the body's reading stops after the statement; anywhere
+// else the repeat is thrown. Every loop pass ends this way: a throw cost
+// more than the rest of a short pass.
+struct GroupBody {
+    const MacroLexer* lexer = nullptr;
+    int statementNesting = 0;
+    std::optional<GroupRepeat> repeat;
+};
+// True when the body of the innermost group read on `lexer` has its repeat.
+PLIPARSE_API bool GroupBodyEnded(const MacroLexer& lexer);
 
 // After the keyword; `pending` as for every statement (empty while the text runs).
 PLIPARSE_API void InterpretDo(MacroLexer& lexer, MacroOutput& output, const lex& keyword,

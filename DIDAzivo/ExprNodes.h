@@ -2,7 +2,8 @@
 // The expression trees of the macro language. A %-statement's or macro
 // procedure's expression is parsed once into these typed nodes (the parser
 // inserts every conversion) and evaluated as often as the statement runs.
-// Nodes belong to the run's pool (MacroState) and are never freed one by one.
+// Nodes belong to the run's pool (MacroState); those of a statement of open
+// text are released when it ends, the others with the run.
 #include "DIDAzivo/MacroObjects.h"
 #include "DIDAzivo/MacroValue.h"
 #include "PliParse/Export.h"
@@ -15,7 +16,7 @@
 
 enum MacroExprKind : int {
     mkBinop = 0, mkUnop = 1, mkConst = 2, mkCompiledVar = 3, mkLocal = 4, mkCall = 5, mkVarRef = 6,
-    mkConv = 7, mkDeferredRef = 8, mkSkip = 9,
+    mkConv = 7, mkDeferredRef = 8, mkSkip = 9, mkStepFits = 10,
 };
 
 class PLIPARSE_API MacroExpr {

@@ -61,6 +61,7 @@ public:
     // Chains stay ordered by level, highest first.
     Entry* Insert(const String& key, const V& value, unsigned entryLevel) {
         Entry& entry = entries_.emplace_back(Entry{key, value, entryLevel, nullptr});
+        if (entryLevel > deepestEntry_) deepestEntry_ = entryLevel;
         if (!key.isEmpty()) shapes_[key[0] & 0xFFu] |= LengthBit(std::size_t(key.len()));
         Entry*& head = heads_[Hash(key)];
         if (!head || head->level < entryLevel) {
@@ -80,8 +81,12 @@ public:
     // Unlinks the entries of the current level, then lowers it. The entries
     // stay allocated until Clear (labels and procedures may point at them).
     void LeaveLevel() {
-        for (Entry*& head : heads_)
-            while (head && head->level == level) head = head->next;
+        // A level that got no entry (most loop passes) needs no walk.
+        if (deepestEntry_ >= level) {
+            for (Entry*& head : heads_)
+                while (head && head->level == level) head = head->next;
+            deepestEntry_ = level > 0 ? level - 1 : 0;
+        }
         if (level > 0) --level;
     }
     void Clear() {
@@ -92,6 +97,7 @@ public:
             entries_.clear();
         }
         level = 0;
+        deepestEntry_ = 0;
     }
 
     unsigned level = 0;
@@ -105,6 +111,7 @@ private:
     bool MayHold(char16_t first, std::size_t length) const { return shapes_[first & 0xFFu] & LengthBit(length); }
 
     Entry* heads_[256] = {};
+    unsigned deepestEntry_ = 0;  // no chain holds an entry of a deeper level
     std::uint32_t shapes_[256] = {};
     std::deque<Entry> entries_;
 };

@@ -53,6 +53,10 @@ void ResetMacroState() {
 
 MacroInvocation* CurrentInvocation() { return Macro().invocation; }
 
+MacroNodeScope::MacroNodeScope() : mark_(Macro().pool.Mark()) {}
+
+MacroNodeScope::~MacroNodeScope() { Macro().pool.ReleaseSince(mark_); }
+
 // ---------------------------------------------------------------------------
 namespace {
 char16_t NormalUnit(char16_t c) { return ToFullWidth(ToUpper(c)); }
@@ -86,9 +90,18 @@ String NormalizeMacroName(const String& name) {
 
 bool IsMacroWord(const lex& token, std::initializer_list<const char16_t*> words) {
     if (token.kind != ltIdent) return false;
-    const String key = NormalizeMacroName(token.text);
+    // Unit by unit under the key's mapping, without building keys: every
+    // statement's keyword is asked against the statement table.
+    const std::u16string_view name = token.text.view();
+    const FastNormalUnit unit;
+    auto same = [&](const char16_t* word) {
+        std::size_t i = 0;
+        for (; word[i]; ++i)
+            if (i == name.size() || unit(name[i]) != unit(word[i])) return false;
+        return i == name.size();
+    };
     for (const char16_t* word : words)
-        if (key == NormalizeMacroName(String(word))) return true;
+        if (same(word)) return true;
     return false;
 }
 

@@ -7,11 +7,19 @@
 #include "DIDAzivo/MacroObjects.h"
 #include "PliParse/Export.h"
 
+#include <map>
 #include <memory>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
-// Owns the run's objects; they are destroyed together, newest first.
+class MacroExpr;
+
+// Owns the run's objects; they are destroyed together, newest first. The
+// expression nodes a statement of open text makes are needed only while it
+// runs: ReleaseSince gives them back (a loop pass would otherwise keep the
+// nodes of every statement it ran until the run ends).
 class PLIPARSE_API MacroPool {
 public:
     MacroPool() = default;
@@ -23,22 +31,51 @@ public:
     T* New(A&&... args) {
         T* object = new T(std::forward<A>(args)...);
         owned_.push_back({object, [](void* p) { delete static_cast<T*>(p); }});
+        if constexpr (!std::is_base_of_v<MacroExpr, T>) keptFrom_ = owned_.size();
         return object;
     }
     void Clear() {
-        while (!owned_.empty()) {
+        ReleaseNewerThan(0);
+        keptFrom_ = 0;
+    }
+    std::size_t Size() const { return owned_.size(); }
+    // Where the objects made from now on begin.
+    std::size_t Mark() const { return owned_.size(); }
+    // Destroys the objects made since `mark` when all of them are expression
+    // nodes. Any other object (a variable, a label, a procedure, its code) may
+    // be named in the name table or hold nodes made with it: then all stay.
+    void ReleaseSince(std::size_t mark) {
+        if (keptFrom_ <= mark) ReleaseNewerThan(mark);
+    }
+
+private:
+    void ReleaseNewerThan(std::size_t mark) {
+        while (owned_.size() > mark) {
             auto [object, destroy] = owned_.back();
             owned_.pop_back();
             destroy(object);
         }
     }
-    std::size_t Size() const { return owned_.size(); }
+
+    std::vector<std::pair<void*, void (*)(void*)>> owned_;
+    std::size_t keptFrom_ = 0;  // one past the newest object that is not an expression node
+};
+
+// The expression nodes made while it lives are released when it ends (see
+// MacroPool::ReleaseSince); scopes nest.
+class PLIPARSE_API MacroNodeScope {
+public:
+    MacroNodeScope();
+    ~MacroNodeScope();
+    MacroNodeScope(const MacroNodeScope&) = delete;
+    MacroNodeScope& operator=(const MacroNodeScope&) = delete;
 
 private:
-    std::vector<std::pair<void*, void (*)(void*)>> owned_;
+    std::size_t mark_;
 };
 
 class MacroLexer;
+struct GroupBody;
 
 // The run's counters and marks: reset together, by assigning a fresh value.
 struct MacroRunValues {
@@ -55,6 +92,7 @@ struct MacroRunValues {
     int groupDepth = 0;           // %DO groups of open text being run
     int forwardSearches = 0;      // forward %GOTO searches begun
     int statementNesting = 0;     // %DO groups and %IF/%SELECT units being run
+    GroupBody* groupBody = nullptr;  // the body of the innermost %DO group being read
     int passOverDepth = -1;       // the group depth where the unit being passed over began
     MacroLexer* callSiteLexer = nullptr;  // the open text a procedure was invoked from
     bool procedureSearch = false; // a "?" looks ahead for the %PROCEDURE of its name
@@ -65,6 +103,9 @@ struct MacroRunValues {
     Pos fruitlessSearchFrom;
     bool inAutoinclude = false;   // a procedure's result is being put out (marks the variables it declares)
     bool readingCallArguments = false;  // the positional arguments of an open-text call are being read
+    // The open-text labels made, by place (text, read offset, key): a loop
+    // pass defines the labels of its body again in the objects of the last.
+    std::map<std::tuple<const void*, unsigned, String>, Label*> labelsByPlace;
     int doGroupCount = 0;         // compiled DO groups (their label numbers)
     int selectGroupCount = 0;     // compiled SELECT groups (their exit label numbers)
 };

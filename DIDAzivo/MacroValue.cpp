@@ -12,7 +12,7 @@ bool IsChar(char16_t c, char16_t ascii) { return ToHalfWidth(c) == ascii; }
 
 // The exact result reduced to 32 bits, with the range test of FIXED values.
 int Reduce(long long exact, bool& ok) {
-    ok = exact >= -INT_MAX && exact <= INT_MAX;
+    ok = InFixedRange(exact);
     return int(std::uint32_t(exact));
 }
 

@@ -128,6 +128,8 @@ inline bool IsArithmeticCode(int op) { return op >= moAdd && op <= moMultiply; }
 // 32-bit results reduced modulo 2^32; ok false when the exact result is
 // outside -2147483647..2147483647, or for a zero divisor (result 0).
 PLIPARSE_API int FixedArithmetic(int op, int left, int right, bool& ok);
+// The range of FIXED values the arithmetic accepts: -2147483647 to 2147483647.
+constexpr bool InFixedRange(long long exact) { return exact >= -2147483647LL && exact <= 2147483647LL; }
 PLIPARSE_API MacroValue Negate(const MacroValue& value);
 PLIPARSE_API MacroValue Not(const MacroValue& value);
 PLIPARSE_API MacroValue And(const MacroValue& left, const MacroValue& right);

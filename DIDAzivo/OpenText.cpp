@@ -198,7 +198,10 @@ private:
 
     // Names are replaced in `mode` (none when -1); with `forcing` "?" forces a name.
     void ScanTokens(MacroLexer& lexer, int mode, std::vector<lex>& pending, bool restart, bool forcing) {
-        if (restart) InterpretMacroStatement({}, lexer, out_, lexer.GetPos(), pending);
+        if (restart) {
+            InterpretMacroStatement({}, lexer, out_, lexer.GetPos(), pending);
+            if (GroupBodyEnded(lexer)) return;
+        }
         // A fresh token each turn: made in place, where assigning the next one
         // would copy a short text again.
         for (;;) {
@@ -211,6 +214,7 @@ private:
                 if (token.kind == ltPercent) {
                     const std::vector<lex> labels = ParseLabelPrefixes(lexer);
                     InterpretMacroStatement(labels, lexer, out_, token.start, pending);
+                    if (GroupBodyEnded(lexer)) return;
                     continue;
                 }
                 if (!pending.empty()) continue;
@@ -331,6 +335,7 @@ private:
     // A variable's value, rescanned as its activation says, in place of its name.
     bool ReplaceByValue(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
         ReplacementDepth depth;
+        const MacroNodeScope nodes;  // the call's nodes serve this call only
         CountMacroStep(token.start);
         SubstitutionTrace trace(token, false);
         const String text = v.ReplacementValue(mode, [&](const String& value, int m) {
@@ -365,6 +370,7 @@ private:
             throw ReplacementStopped{};
         }
         ReplacementDepth depth;
+        const MacroNodeScope nodes;  // the call's nodes serve this call only
         CountMacroStep(token.start);
         bool blankFollows = !routine.statementForm && NextIsBlank(lexer);
         std::unique_ptr<MacroLexer> source = SaveMacroLexer(lexer);

@@ -99,6 +99,7 @@ enum ProcedureMessage : int {
     msgAnyArgumentsEnd = 5947,
     msgBodyUnended = 5985,
     msgProcedureUnended = 9161,
+    msgLoopOverflow = 9172,
 };
 
 bool SameName(const String& a, const String& b) { return NormalizeMacroName(a) == NormalizeMacroName(b); }
@@ -124,6 +125,33 @@ void ExpectClose(MacroLexer& lexer, int message, bool withText = false) {
 MacroExpr* Constant(int typeCode, const char16_t* text, const Pos& at) {
     return NewMacroNode<ConstExpr>(MacroType(typeCode), lex(ltString, String(text), at, at));
 }
+
+// "1" while the control variable of a compiled DO can take its next step
+// within FIXED; else 9172 at the DO and "0", and the loop ends there with
+// the value it has (as an open-text %DO does).
+class StepFitsExpr : public MacroExpr {
+public:
+    StepFitsExpr(const lex& name, MacroExpr* control, MacroExpr* step, const Pos& at)
+        : MacroExpr(MacroType(mtBit), mkStepFits, at), name_(name.text), control_(control), step_(step) {}
+
+    void Dump(std::u16string& out, int indent) const override {
+        out.append(std::size_t(indent), u' ');
+        out += u"STEP FITS: ";
+        out += name_.view();
+        out += u'\n';
+    }
+    MacroValue Evaluate() override {
+        const int value = control_->Evaluate().fixed;
+        const bool fits = InFixedRange((long long)value + step_->Evaluate().fixed);
+        if (!fits) Report(pos, msgLoopOverflow, name_, Whole(value));
+        return BitValue(fits);
+    }
+
+private:
+    String name_;
+    MacroExpr* control_;
+    MacroExpr* step_;
+};
 
 MacroExpr* Strip(MacroExpr* node) {
     return node && node->kind == mkConv ? static_cast<ConvExpr*>(node)->operand : node;
@@ -745,6 +773,7 @@ private:
     void MarkLoopLabel(Label* label, int offset) const;
     void DefineGroupLabel(const char16_t* prefix);
     void EmitTestSection();
+    void EmitStep();
     void EmitContinue();
     void DefineExit();
     void StoreControl(MacroExpr* value) {
@@ -892,7 +921,7 @@ void DoCompiler::EmitTestSection() {
     code.SetTarget(jumpToTest_, code.Size());
     if (h.to) {
         const int firstPass = code.EmitJumpIfFalse(first_, 0, at_);
-        if (control_) StoreControl(Binop(moAdd, mtFixed, control_, step_));
+        if (control_) EmitStep();
         code.SetTarget(firstPass, code.Size());
         const int downwards = code.EmitJumpIfFalse(up_, 0, at_);
         const int upTest = control_ ? code.EmitJumpIfFalse(Binop(moGreater, mtBit, control_, limit_), 0, at_)
@@ -912,11 +941,18 @@ void DoCompiler::EmitTestSection() {
     }
     if (h.by && control_) {
         code.EmitJumpIfFalse(first_, entry_, at_);
-        StoreControl(Binop(moAdd, mtFixed, control_, step_));
+        EmitStep();
         return EmitContinue();
     }
     if (h.whileCondition || h.untilCondition) code.EmitJumpIfFalse(first_, entry_, at_);
     EmitContinue();
+}
+
+// The control variable stepped by BY; a step out of FIXED leaves the loop.
+void DoCompiler::EmitStep() {
+    auto* fits = NewMacroNode<StepFitsExpr>(*header_->control, control_, step_, at_);
+    JumpToExit(c_.code->EmitJumpIfFalse(fits, 0, at_));
+    StoreControl(Binop(moAdd, mtFixed, control_, step_));
 }
 
 // UNTIL ends the loop when it holds; otherwise back to the entry.

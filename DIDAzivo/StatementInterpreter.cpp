@@ -187,11 +187,17 @@ void ElementAssignment(MacroLexer& lexer, MacroExpr* reference, const lex& name,
     ExpectMacroStatementEnd(lexer, msgAssignmentEnd);
 }
 
-// "name(" : an element assignment when a reference and "=" follow.
-bool TryElementAssignment(MacroLexer& lexer, lex& name, lex& paren, MacroLexer& snapshot, bool active) {
-    MacroExpr* trial = ParseMacroReference(snapshot, true, active);
-    if (!trial || snapshot.Next().kind != ltEqual) return false;
+// "name(" : an element assignment when a reference and "=" follow (tried
+// on a copy of the lexer); otherwise the "(" is read again.
+bool TryElementAssignment(MacroLexer& lexer, lex& name, lex& paren, bool active) {
     lexer.Unget(paren);
+    std::unique_ptr<MacroLexer> copy = Snapshot(lexer);
+    copy->Unget(name);
+    MacroExpr* trial = ParseMacroReference(*copy, true, active);
+    if (!trial || copy->Next().kind != ltEqual) {
+        lexer.Next();
+        return false;
+    }
     lexer.Unget(name);
     MacroExpr* reference = ParseMacroReference(lexer, false, active);
     lexer.Next();  // the "="
@@ -922,6 +928,17 @@ void RunKeywordStatement(const lex& keyword, MacroLexer& lexer, MacroOutput& out
     }
 }
 
+// The label object for `name` at the lexer's place: the one an earlier loop
+// pass made there, reset, when that one is no longer in force; else a new one.
+Label* LabelAt(const lex& name, MacroLexer& lexer) {
+    const void* text = lexer.Buffer().SharedText().get();
+    if (!text) return NewMacroNode<Label>();
+    Label*& made = Macro().labelsByPlace[{text, lexer.Buffer().ReadPosition(), NormalizeMacroName(name.text)}];
+    if (made && FindLabel(name.text) != made) *made = Label();
+    else made = NewMacroNode<Label>();
+    return made;
+}
+
 // Defines the labels up to the one a forward %GOTO searches; meeting it
 // ends the search and the output resumes. The labels made are returned (a
 // %DO marks them as its group's labels).
@@ -935,7 +952,7 @@ std::vector<Label*> DefineLabels(const std::vector<lex>& labels, MacroLexer& lex
         if (IsLabelDefinedHere(l.text)) {
             Report(l.start, msgLabelTwice, l.text);
         } else {
-            Label* label = NewMacroNode<Label>();
+            Label* label = LabelAt(l, lexer);
             label->lexer = Snapshot(lexer);
             label->context = std::make_unique<std::array<int, 7>>();
             label->groupDepth = Macro().groupDepth;
@@ -1010,9 +1027,11 @@ std::unique_ptr<MacroLexer> SaveMacroLexer(MacroLexer& lexer) { return Snapshot(
 namespace {
 
 // While a target is pending the statement is read and its declarations
-// recorded, and nothing else takes effect.
+// recorded, and nothing else takes effect. The expression nodes it makes
+// are released when it ends: a loop runs the same statements again.
 void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& output, const Pos& percentPos,
                std::vector<lex>& pending) {
+    const MacroNodeScope nodes;
     lex t0 = lexer.Next();
     bool isProcDef = false;
     if (IsMacroWord(t0, {u"PROC", u"PROCEDURE"})) {
@@ -1034,12 +1053,10 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
         SkipStatement(lexer);
         return;
     }
-    std::unique_ptr<MacroLexer> snapshot = Snapshot(lexer);
-    snapshot->Unget(t);
     lex t2 = lexer.Next();
     if (t2.kind == ltEqual) {
         SimpleAssignment(lexer, t, active);
-    } else if (t2.kind == ltLParen && TryElementAssignment(lexer, t, t2, *snapshot, active)) {
+    } else if (t2.kind == ltLParen && TryElementAssignment(lexer, t, t2, active)) {
     } else {
         lexer.Unget(t2);
         const StatementRow* row = FindStatement(t);
@@ -1048,8 +1065,9 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
             SkipStatement(lexer);
         } else {
             RunKeywordStatement(t, lexer, output, percentPos, pending, labels, defined);
-            // The member runner traces an inclusion itself; a forward %GOTO leaves no record.
-            if (IsMacroWord(t, {u"INCLUDE"}) || (active && !pending.empty())) return;
+            // The member runner traces an inclusion itself; a forward %GOTO leaves no
+            // record, nor does a statement that ends a group's pass.
+            if (IsMacroWord(t, {u"INCLUDE"}) || (active && !pending.empty()) || GroupBodyEnded(lexer)) return;
         }
     }
     if (MacroTreeInfo* trace = Trace()) trace->AddMacroStmt(t);

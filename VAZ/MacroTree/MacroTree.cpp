@@ -666,7 +666,18 @@ void MacroTreeInfo::AddRetVal(const String& text) {
 
 void MacroTreeInfo::AddMacroStmt(const lex& token) {
     if (!recording) return;
+    const Pos& a = token.start;
+    const Pos& b = token.stop;
+    const StatementPlace place{std::uint32_t(a.file), a.coord.line, a.coord.column,
+                               std::uint32_t(b.file), b.coord.line, b.coord.column};
+    if (!statementPlaces_.insert(place).second) return;
     Attach(NewNode(MacroTreeNode::mkMacroStmt, token));
+}
+
+std::size_t MacroTreeInfo::StatementPlaceHash::operator()(const StatementPlace& place) const {
+    std::size_t hash = 0;
+    for (std::uint32_t part : place) hash = hash * 0x9E3779B97F4A7C15ull + part;
+    return hash;
 }
 
 void MacroTreeInfo::AddProcess(unsigned line, int file, const String& text) {

@@ -11,6 +11,7 @@
 #include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
 
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class ObjectStore;
@@ -419,7 +421,9 @@ public:
     }
     // The innermost open node's return value (reported when nothing is open).
     void AddRetVal(const String& text);
-    // A statement node under the innermost open node (top level when none).
+    // A statement node under the innermost open node (top level when none);
+    // a statement run again at the same place (a loop pass, a jump back) is
+    // recorded the first time only.
     void AddMacroStmt(const lex& token);
     // Always records, whatever `recording` says: a top-level node holding a
     // string token of the line's text at (file, line, column 1).
@@ -449,4 +453,10 @@ private:
     TraceLexemes lexemes_;            // the tokens produced with nothing open
     std::vector<TopNode> topNodes_;   // `at` ascending
     std::vector<MacroTreeNode*> open;  // innermost on top
+    // Start and stop (file, line, column) of each statement recorded.
+    using StatementPlace = std::array<std::uint32_t, 6>;
+    struct StatementPlaceHash {
+        std::size_t operator()(const StatementPlace& place) const;
+    };
+    std::unordered_set<StatementPlace, StatementPlaceHash> statementPlaces_;
 };

@@ -123,7 +123,12 @@ TEST_F(MacroProceduresTest, QuestionMarkFindsAProcedureDefinedLater) {
 }
 
 TEST_F(MacroProceduresTest, CompiledDoForms) {
-    const std::pair<const char16_t*, const char*> cases[] = {
+    struct DoCase {
+        const char16_t* body;
+        const char* produced;
+        const char* messages = "";
+    };
+    const DoCase cases[] = {
         {u"DO I = 1 TO 3; ANSWER(I); END;", "1 2 3"},
         {u"DO I = 3 TO 1 BY -1; ANSWER(I); END;", "3 2 1"},
         {u"DO I = 1 TO 0; ANSWER(I); END; ANSWER('after');", "AFTER"},
@@ -141,9 +146,19 @@ TEST_F(MacroProceduresTest, CompiledDoForms) {
          "11 21"},
         {u"BOTH: DO I = 1 TO 2; DO J = 1 TO 2; ANSWER(J); END BOTH; ANSWER('x');", "1 2 1 2X"},
         {u"GOTO L; ANSWER('no'); L: ANSWER('yes');", "YES"},
+        // A step out of the FIXED range ends the loop, as in open text; the control keeps its last value.
+        {u"DO I = 2147483645 TO 2147483647; ANSWER(I); END; ANSWER(I);",
+         "2147483645 2147483646 2147483647 2147483647", "9172:I,2147483647@47"},
+        {u"DO I = 1 TO 2147483647 BY 2147483647; ANSWER(I); END; ANSWER(I);", "1 1", "9172:I,1@47"},
+        {u"DO I = -2147483646 TO -2147483647 BY -1; ANSWER(I); END; ANSWER('after');",
+         "-2147483646-2147483647AFTER", "9172:I,-2147483647@47"},
+        {u"DO I = 2147483646 BY 1; ANSWER(I); END; ANSWER('after');", "2147483646 2147483647AFTER",
+         "9172:I,2147483647@47"},
+        {u"DO J = 2147483646 BY 1 UNTIL (J < 0); ANSWER(J); END; ANSWER(J);", "2147483646 2147483647 2147483647",
+         "9172:J,2147483647@47"},
     };
-    for (const auto& [body, produced] : cases) {
-        RunCases(*this, {{Answering(body).c_str(), produced, ""}});
+    for (const DoCase& c : cases) {
+        RunCases(*this, {{Answering(c.body).c_str(), c.produced, c.messages}});
     }
 }
 

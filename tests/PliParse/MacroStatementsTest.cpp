@@ -192,6 +192,8 @@ TEST_F(MacroStatementsTest, DoGroupsAndCountedLoops) {
         {u"%DCL I FIXED; %DO I = 2147483645 TO 2147483647; I %END; I", "2147483645 2147483646 2147483647 2147483647",
          "9172:I,2147483647@17"},
         {u"%DCL I FIXED; %DO I = 1 TO 2147483647 BY 2147483647; I %END; I", "1 1", "9172:I,1@17"},
+        {u"%DCL I FIXED; %DO I = -2147483646 TO -2147483647 BY -1; I %END; I",
+         "-2147483646 -2147483647 -2147483647", "9172:I,-2147483647@17"},
         {u"%DO J = 1 TO 2; J %END;", "1 2", "5628:J@6"},
         {u"%DCL (I, J) FIXED; %DO I = 1 TO 2; %DO J = 1 TO 2; I J, %END; %END;", "1 1, 1 2, 2 1, 2 2,", ""},
         // An %END naming the outer group ends both; the inner loop steps first.
@@ -255,6 +257,34 @@ TEST_F(MacroStatementsTest, SelectRunsTheFirstMatchingClause) {
         {u"%SELECT(1); %WHEN(1) %DO; A %END;", "A", "5978@35"},
         {u"%DCL N FIXED; %GOTO L; %SELECT(1); %WHEN(2) %L: N = 1; %OTHERWISE %N = 2; %END; N", "1", ""},
     });
+}
+
+// A loop pass keeps nothing of the statements it ran: the run's objects do
+// not grow with the passes (a million passes used to hold 1.3 GB of nodes,
+// and each labelled statement of a body made a label at every pass).
+TEST_F(MacroStatementsTest, LoopPassesKeepNoObjects) {
+    const char16_t* bodies[] = {
+        u"%X = I + 1;",
+        u"%IF I > 1 %THEN %X = I; %ELSE %X = 0;",
+        u"%A(2) = I; %X = A(2) + LENGTH('ab');",
+        u"P(I)",  // an open-text call
+        u"%DO X = 1 TO 2; %END;",
+        // The labels of the body are defined again in the objects of the last pass.
+        u"%X = 0; %L: X = X + 1; %IF X < 3 %THEN %GOTO L;",
+        u"%M: DO X = 1 TO 2; %END M;",
+    };
+    auto objectsAfter = [](const std::u16string& body, int passes) {
+        ResetMacroState();
+        ErrorTable->Reset();
+        Preprocess(u"%DCL (I, X) FIXED, A(3) FIXED, P ENTRY; %P: PROC(N) RETURNS(CHAR); DCL N FIXED; RETURN(N);"
+                   u" %END; %DO I = 1 TO " + std::u16string(String(Whole(passes)).view()) + u"; " + body + u" %END;");
+        EXPECT_EQ(Messages(), "");
+        return Macro().pool.Size();
+    };
+    for (const char16_t* body : bodies) {
+        SCOPED_TRACE(Utf8(String(body)));
+        EXPECT_EQ(objectsAfter(body, 3), objectsAfter(body, 300));
+    }
 }
 
 TEST_F(MacroStatementsTest, LoopsStopAtTheStepLimitAndNeedAFixedControl) {

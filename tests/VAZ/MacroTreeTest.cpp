@@ -119,6 +119,21 @@ TEST(VAZMacroTree, WithoutRecordingOnlyProcessLinesAreKept) {
     EXPECT_EQ(trace.SubstLvl(), 0u);
 }
 
+// A statement that runs again at its place (a loop pass, a jump back) is
+// recorded once: the trace of a long loop does not grow with its passes.
+TEST(VAZMacroTree, AStatementRunAgainIsRecordedOnce) {
+    MacroTreeInfo trace;
+    trace.recording = true;
+    for (int pass = 0; pass < 3; ++pass) {
+        trace.AddMacroStmt(Token(ltIdent, "X", 1, 2, 3));
+        trace.AddMacroStmt(Token(ltIdent, "END", 1, 2, 12));
+    }
+    trace.AddMacroStmt(Token(ltIdent, "X", 1, 3, 3));  // the same text at another place
+    std::vector<std::string> places;
+    for (const TraceEntry& entry : trace.Top()) places.push_back(Position(entry.node->lexeme.start));
+    EXPECT_EQ(places, (std::vector<std::string>{"1:2:3", "1:2:12", "1:3:3"}));
+}
+
 TEST(VAZMacroTree, ClosingOrReturningWithNothingOpenIsReported) {
     std::vector<int> lines;
     AssertSink previous = SetAssertSink([&](const char*, int line) { lines.push_back(line); });
