@@ -25,6 +25,7 @@
 #include "servicelib/Crossweb.h"
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -551,6 +552,10 @@ bool ParseArguments(int argc, char** argv, Options& options) {
 
 int main(int argc, char** argv) {
     SetUpHeapForParsing();
+    // Past the file-size limit a write fails (EFBIG) and is reported, and the
+    // output's temporary file is removed, instead of the signal killing the
+    // run with temporaries left behind.
+    std::signal(SIGXFSZ, SIG_IGN);
     Options options;
     if (!ParseArguments(argc, argv, options)) return PrintUsage(stderr);
     const std::string& name = options.command.front();

@@ -82,14 +82,10 @@ bool FileText::Open(int left, int right, const char* mode) {
     indents_.push_back(IndentEntry{});
     prefix_ = String(left - 1, u' ');
 
-    // Output names come from callers and data: they stay inside the project.
-    std::string path;
-    if (!ConfinePath(ProjectFolder(), path_, path)) {
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, path_);
-        return false;
-    }
-    if (!text_.OpenAbs(path, mode)) return false;
-    const CSplitedSpec spec(String(path), '/');
+    // Output names come from callers and data: they stay inside the project
+    // (by real path), and the file is replaced only once it is complete.
+    if (!text_.OpenOutput(ProjectFolder(), path_, false, !create)) return false;
+    const CSplitedSpec spec(String(text_.PathName()), '/');
 
     if (create && (left != 2 || right != usable.right))
         text_.Print("* PROCESS MARGINS (%d, %d);\n", left, right);
@@ -97,22 +93,21 @@ bool FileText::Open(int left, int right, const char* mode) {
     if (create) OutString(GenFileHeader(spec.NameExt()));
 
     // The component list's name is a setting: it stays in the output folder.
-    std::string folder = spec.Path().ToConstChar();
-    if (!folder.empty() && folder.back() == '/') folder.pop_back();
-    std::string list;
-    const bool confined = ConfinePath(folder, PLICfg->GetCMPFileName() + u".cmp", list);
-    if (!confined) ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, PLICfg->GetCMPFileName());
-    if (!confined || !components_.OpenAbs(list, "a")) {
-        text_.Close();
+    if (!components_.OpenOutput(spec.Path().ToConstChar(), PLICfg->GetCMPFileName() + u".cmp", false, true)) {
+        text_.Discard();
         return false;
     }
     if (create) components_.Print("%s\n", String(u"//SOURCE:VAZ,") + spec.NameExt());
     return true;
 }
 
-void FileText::Close() {
-    text_.Close();
-    components_.Close();
+// The component list names the output: it is kept only with it.
+bool FileText::Close() {
+    if (!text_.Close()) {
+        components_.Discard();
+        return false;
+    }
+    return components_.Close();
 }
 
 void FileText::SetMargins(unsigned left, unsigned right) {

@@ -45,7 +45,7 @@ public:
     bool Append(unsigned left, unsigned right) { return Open(int(left), int(right), "a"); }
     bool Open() override;
     bool Append() override;
-    void Close() override;
+    bool Close() override;
     void SetMargins(unsigned left, unsigned right);
 
     void Out(const String& text, lex& token) override;

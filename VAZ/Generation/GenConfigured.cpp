@@ -50,8 +50,8 @@ CNode* GenerateKeepingLayout(CNode* node, const char16_t* file, bool append, con
     if (!layout) return node;
     InputReader reader(layout);
     FCComparator comparator((*layout->Pool())[0]);
-    Writer writer = make(String(file), *layout, comparator, reader);
     try {
+        Writer writer = make(String(file), *layout, comparator, reader);
         if (!(append ? writer->Append() : writer->Open())) return node;
         program->GenText(*writer);
         writer->Close();

@@ -134,10 +134,14 @@ InputReader::InputReader(TextLayout* layout) : layout_(layout) {
     }
 }
 
+// A position in a file the run does not know (a stored tree of another
+// run) has no source text to keep: the generation ends as for a source that
+// cannot be read.
 InputFileReader* InputReader::GetFileReader(int file) {
     if (file < 0 || file >= FileCount()) {
-        if (!DoDebug()) _Zv_ASSERT(kUnit, 96);
-        return nullptr;
+        const String name = u"#" + Whole(file + 1);
+        ErrorTable->Error(FileCoordinate(), kOriginalTextUnreadable, name);
+        throw OriginalTextUnavailable{name};
     }
     return &readers_[std::size_t(file)];
 }

@@ -7,9 +7,10 @@
 // character counts one column). Each reader also keeps a cursor over its
 // file's comment records.
 //
-// A source file that cannot be read any more is reported (9275) and ends the
-// regeneration with OriginalTextUnavailable, so no output is committed with
-// copied text missing.
+// A source file that cannot be read any more, or a position in a file the
+// file table does not hold, is reported (9275) and ends the regeneration
+// with OriginalTextUnavailable, so no output is committed with copied text
+// missing.
 #include "VAZ/Generation/GenTree.h"
 #include "VAZ/Layout/TextLayout.h"
 

@@ -3,12 +3,12 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "baselib/Check.h"
+#include "baselib/ConfinedFiles.h"
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 
 #include <algorithm>
-#include <filesystem>
 
 namespace {
 
@@ -73,16 +73,7 @@ String SiblingFolder(const String& path, const String& name) {
 }
 
 // Makes the folder inside the project; false (reported) when it would leave it.
-bool MakeConfinedFolder(const String& folder) {
-    std::string path;
-    if (!ConfinePath(ProjectFolder(), folder, path)) {
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, folder);
-        return false;
-    }
-    std::error_code error;
-    std::filesystem::create_directories(path, error);
-    return true;
-}
+bool MakeProjectFolder(const String& folder) { return MakeConfinedFolder(ProjectFolder(), folder); }
 
 }  // namespace
 
@@ -131,7 +122,7 @@ String MultiFileText::OpenFile(int index) {
         // "../PLIINCLUDE/" beside the output folder, which must stay in the project.
         const String folder = SiblingFolder(path_, u"PLIINCLUDE");
         if (folder.isEmpty()) ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, path_ + u"../PLIINCLUDE/");
-        if (folder.isEmpty() || !MakeConfinedFolder(folder)) throw OutputNotOpened{path_ + u"../PLIINCLUDE/"};
+        if (folder.isEmpty() || !MakeProjectFolder(folder)) throw OutputNotOpened{path_ + u"../PLIINCLUDE/"};
         output = folder + sourceSpec.NameExt();
     } else if (keepIncludes) {
         // The kept statement must include the same member: the name as the
@@ -271,17 +262,14 @@ void MultiFileText::SetCurrentOffset(int column) {
 }
 
 bool MultiFileText::Open() {
-    std::string list;
     // The output folder is made first: the component list lies in it.
-    if (!path_.isEmpty() && !MakeConfinedFolder(path_)) return false;
+    if (!path_.isEmpty() && !MakeProjectFolder(path_)) return false;
     // The component list's name is a setting: it stays in the output folder.
-    if (ConfinePath(ProjectFolder(), path_ + PLICfg->GetCMPFileName() + u".cmp", list))
-        cmpFile_.OpenAbs(list, "a");
-    else
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, PLICfg->GetCMPFileName());
+    if (!cmpFile_.OpenOutput(ProjectFolder(), path_ + PLICfg->GetCMPFileName() + u".cmp", false, true)) return false;
     try {
         OpenFile(0);
     } catch (const OutputNotOpened&) {
+        cmpFile_.Discard();
         return false;
     }
     return true;
@@ -292,10 +280,16 @@ bool MultiFileText::Append() {
     return Open();
 }
 
-void MultiFileText::Close() {
+// The component list names the outputs: it is kept only with all of them.
+bool MultiFileText::Close() {
+    bool written = true;
     for (int i = 0; i < fileCount_; ++i) {
         Writer& writer = writers_[std::size_t(i)];
-        if (writer.out && opened_[std::size_t(i)]) writer.out->Close();
+        if (writer.out && opened_[std::size_t(i)]) written = writer.out->Close() && written;
     }
-    cmpFile_.Close();
+    if (!written) {
+        cmpFile_.Discard();
+        return false;
+    }
+    return cmpFile_.Close();
 }

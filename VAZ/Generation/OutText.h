@@ -45,7 +45,8 @@ public:
     virtual void Back() = 0;
     virtual bool Open() = 0;
     virtual bool Append() = 0;
-    virtual void Close() = 0;
+    // Ends the output; false when it could not be written (reported).
+    virtual bool Close() = 0;
     virtual void ForceNewLine() = 0;
     virtual void SetUnordered() {}
     virtual void ResetUnordered() {}

@@ -40,7 +40,10 @@ bool RecordingOut::Append() {
     Add("append");
     return true;
 }
-void RecordingOut::Close() { Add("close"); }
+bool RecordingOut::Close() {
+    Add("close");
+    return true;
+}
 void RecordingOut::ForceNewLine() { Add("nl"); }
 void RecordingOut::SetUnordered() { Add("unordered("); }
 void RecordingOut::ResetUnordered() { Add(")unordered"); }

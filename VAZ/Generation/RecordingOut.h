@@ -43,7 +43,7 @@ public:
     void Back() override;
     bool Open() override;
     bool Append() override;
-    void Close() override;
+    bool Close() override;
     void ForceNewLine() override;
     void SetUnordered() override;
     void ResetUnordered() override;

@@ -567,14 +567,7 @@ bool SmartOutText::CopySource(const FileCoordinate& start, const FileCoordinate&
 bool SmartOutText::OpenComponentList(const CSplitedSpec& spec) {
     if (noComponentList_) return true;
     // The component list's name is a setting: it stays in the output folder.
-    std::string folder = spec.Path().ToConstChar();
-    if (!folder.empty() && folder.back() == '/') folder.pop_back();
-    std::string list;
-    if (!ConfinePath(folder, PLICfg->GetCMPFileName() + u".cmp", list)) {
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, PLICfg->GetCMPFileName());
-        return false;
-    }
-    return cmp_.OpenAbs(list, "a");
+    return cmp_.OpenOutput(spec.Path().ToConstChar(), PLICfg->GetCMPFileName() + u".cmp", false, true);
 }
 
 namespace {
@@ -613,7 +606,10 @@ bool SmartOutText::Open() {
     UsableOutputMargins(true);
     if (!out_.OpenOutput(ProjectFolder(), fileName_, true)) return false;
     const CSplitedSpec spec(String(out_.PathName()), '/');
-    if (!OpenComponentList(spec)) return false;
+    if (!OpenComponentList(spec)) {
+        out_.Discard();
+        return false;
+    }
     const String header = GenFileHeader(spec.NameExt());
     if (!SourceHasHeader(header)) OutString(header);
     if (!noComponentList_) cmp_.Print("%s\n", String(u"//SOURCE:VAZ,") + spec.NameExt());
@@ -621,18 +617,16 @@ bool SmartOutText::Open() {
 }
 
 bool SmartOutText::Append() {
-    std::string path;
-    if (!ConfinePath(ProjectFolder(), fileName_, path)) {
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, fileName_);
+    if (!out_.OpenOutput(ProjectFolder(), fileName_, true, true)) return false;
+    if (!OpenComponentList(CSplitedSpec(String(out_.PathName()), '/'))) {
+        out_.Discard();
         return false;
     }
-    if (!out_.OpenAbs(path, "a")) return false;
-    if (!OpenComponentList(CSplitedSpec(String(path), '/'))) return false;
     Emit(u"\n");
     return true;
 }
 
-void SmartOutText::Close() {
+bool SmartOutText::Close() {
     if (copyComments_ && currentReader_) {
         for (FileLayout::COMMENT* comment = currentReader_->CurrentComment(); comment;
              comment = currentReader_->CurrentComment()) {
@@ -647,6 +641,12 @@ void SmartOutText::Close() {
     if (column_ > 0) Emit(u"\n");
     out_.PrintString(String(std::move(pending_)));
     pending_.clear();
-    if (!noComponentList_) cmp_.Close();
-    out_.Close();
+    // The component list names the output: it is kept only with it.
+    const bool written = out_.Close();
+    if (noComponentList_) return written;
+    if (!written) {
+        cmp_.Discard();
+        return false;
+    }
+    return cmp_.Close();
 }

@@ -38,7 +38,7 @@ public:
     void Back() override;
     bool Open() override;
     bool Append() override;
-    void Close() override;
+    bool Close() override;
     void ForceNewLine() override;
     void SetCurrentOffset(int column) override;
     void OutString(const String& text) override;

@@ -6,6 +6,7 @@
 #include "VAZ/Nodes/TypeRefPList.h"
 
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -50,9 +51,77 @@ void RegisterTreeTypes(CNode* root, CTypeTable& table) {
     }
 }
 
+// Calls f(node) for each node a writer goes on to from `node` besides its
+// sons: a statement's prosynthesis, written in its place, and what a
+// prosynthesis writes of the statements it stands for. (The statements of an
+// OPEN or CLOSE list are read by theirs, not written through.)
+template <class F>
+void ForEachWrittenLink(CNode& node, F&& f) {
+    const auto link = [&](const NodeRef* ref) {
+        if (ref && ref->Get()) f(ref->Get());
+    };
+    const auto list = [&](const NodeRefPList* links) {
+        for (NodeRefPEntry* e = links ? links->First() : nullptr; e; e = e->Next()) link(e->GetItem());
+    };
+    if (auto* statement = NodeIf<CpliStatement>(&node)) return link(statement->Prosynthesis);
+    auto* prosynthesis = NodeIf<CpliProsynthesis>(&node);
+    if (!prosynthesis) return;
+    link(prosynthesis->Labels);
+    if (auto* group = NodeIf<CpliDoProsynthesis>(&node)) {
+        list(group->Headers);
+        link(group->Body);
+    } else if (auto* assignment = NodeIf<CpliAssnProsynthesis>(&node)) {
+        list(assignment->Lefts);
+        link(assignment->Right);
+    } else if (auto* select = NodeIf<CpliSelectProsynthesis>(&node)) {
+        link(select->Expression);
+        link(select->End);
+    } else if (auto* unit = NodeIf<CpliWhenProsynthesis>(&node)) {
+        list(unit->Conditions);
+        link(unit->Statement);
+    }
+}
+
+// A stored tree in which a node leads back to one that encloses it, through
+// its sons and the links a writer follows, would be written for ever: the
+// container is refused. Iterative: restored programs can be deep.
+void RefuseWritingCycles(CNode* root) {
+    struct Frame {
+        CNode* node;
+        std::vector<CNode*> next;
+        std::size_t at = 0;
+    };
+    std::unordered_map<const CNode*, bool> onPath;  // false once left
+    std::vector<Frame> path;
+    const auto enter = [&](CNode* node) {
+        Frame frame{node, {}};
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+            if (son->Get()) frame.next.push_back(son->Get());
+        ForEachWrittenLink(*node, [&](CNode* linked) { frame.next.push_back(linked); });
+        onPath[node] = true;
+        path.push_back(std::move(frame));
+    };
+    enter(root);
+    while (!path.empty()) {
+        Frame& top = path.back();
+        if (top.at == top.next.size()) {
+            onPath[top.node] = false;
+            path.pop_back();
+            continue;
+        }
+        CNode* next = top.next[top.at++];
+        const auto seen = onPath.find(next);
+        if (seen == onPath.end())
+            enter(next);
+        else if (seen->second)
+            throw StoreError("a link leads back into a statement that encloses it");
+    }
+}
+
 }  // namespace
 
 void CpliProgram::Restored() {
+    RefuseWritingCycles(this);
     if (!TypeTable) TypeTable = NewTypeTable();
     RegisterTreeTypes(this, *TypeTable);
 }

@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
+#include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -50,21 +52,127 @@ bool IsRunInput(const struct stat& target) {
     return false;
 }
 
-// The process's file-creation mask, read without changing it (umask() would
-// change it for every thread for a moment).
-mode_t ProcessUmask() {
-    std::FILE* status = std::fopen("/proc/self/status", "r");
-    unsigned mask = 022;
-    if (!status) return mode_t(mask);
-    char line[256];
-    while (std::fgets(line, sizeof line, status)) {
-        if (std::sscanf(line, "Umask: %o", &mask) == 1) break;
+// The folders of an output, opened one at a time from a real folder.
+struct FolderWalk {
+    int fd = -1;        // the last folder reached, open
+    std::string path;   // its path
+    int error = 0;      // errno of a failure
+    std::string failedAt;
+    bool outside = false;  // a link led out of the base folder
+};
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+// Opens the folder `component` of `walk`'s folder. A symbolic link is
+// followed only when its real path stays inside `base`; a missing folder is
+// made when `make`.
+bool StepInto(FolderWalk& walk, const std::string& base, const std::string& component, bool make) {
+    const std::string next = walk.path + "/" + component;
+    int fd = openat(walk.fd, component.c_str(), kFolderFlags | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT && make && (mkdirat(walk.fd, component.c_str(), 0777) == 0 || errno == EEXIST))
+        fd = openat(walk.fd, component.c_str(), kFolderFlags | O_NOFOLLOW);
+    std::string reached = next;
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+        struct stat info;
+        if (fstatat(walk.fd, component.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode)) {
+            reached = RealPath(next);
+            if (!PathInside(base, reached)) {
+                walk.outside = true;
+                return false;
+            }
+            fd = open(reached.c_str(), kFolderFlags);
+        } else {
+            errno = ENOTDIR;
+        }
     }
-    std::fclose(status);
-    return mode_t(mask);
+    if (fd < 0) {
+        walk.error = errno;
+        walk.failedAt = next;
+        return false;
+    }
+    close(walk.fd);
+    walk.fd = fd;
+    walk.path = reached;
+    return true;
+}
+
+// Opens the real `folder` and walks the folders of `relative` (a confined
+// name; its last component is not walked unless `whole`).
+FolderWalk WalkFolders(const std::string& folder, const std::string& relative, bool whole, bool make) {
+    FolderWalk walk;
+    walk.path = RealPath(folder);
+    if (walk.path.empty() || (walk.fd = open(walk.path.c_str(), kFolderFlags)) < 0) {
+        walk.error = errno;
+        walk.failedAt = folder.empty() ? "." : folder;
+        return walk;
+    }
+    const std::string base = walk.path;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t slash = relative.find('/', from);
+        if (slash == std::string::npos && !whole) break;
+        if (!StepInto(walk, base, relative.substr(from, slash - from), make)) {
+            close(walk.fd);
+            walk.fd = -1;
+            return walk;
+        }
+        if (slash == std::string::npos) break;
+        from = slash + 1;
+    }
+    return walk;
+}
+
+std::string LastComponent(const std::string& name) {
+    const std::size_t slash = name.rfind('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// A temporary file beside `name` in the folder `folder`: ".NAME.XXXXXX",
+// made new (never an existing file, never through a link).
+int MakeTemporary(int folder, const std::string& name, std::string& temp) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    static std::mt19937_64 random(std::random_device{}() ^ std::uint64_t(getpid()));
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temp = "." + name + ".";
+        for (int i = 0; i < 6; ++i) temp += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool WriteAll(int fd, const char* bytes, std::size_t count) {
+    while (count > 0) {
+        const ssize_t put = write(fd, bytes, count);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) return false;
+        bytes += put;
+        count -= std::size_t(put);
+    }
+    return true;
 }
 
 }  // namespace
+
+bool MakeConfinedFolder(const std::string& folder, const String& name) {
+    std::string confined;
+    if (!ConfinePath(std::string(), name, confined)) {
+        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, name);
+        return false;
+    }
+    FolderWalk walk = WalkFolders(folder, confined, true, true);
+    if (walk.outside) {
+        ErrorTable->Error(FileCoordinate(), msgOutputOutside, name);
+        return false;
+    }
+    if (walk.fd < 0) {
+        ErrorTable->Error(FileCoordinate(), msgOutputNotWritten, name, walk.failedAt + ": " + SystemReason(walk.error));
+        return false;
+    }
+    close(walk.fd);
+    return true;
+}
 
 // ---------------------------------------------------------------- OutputFile
 
@@ -74,7 +182,53 @@ void OutputFile::Fail(const std::string& path, int error) {
     ErrorTable->Error(FileCoordinate(), msgOutputNotWritten, displayName_, path + ": " + SystemReason(error));
 }
 
-std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool makeFolders) {
+void OutputFile::CloseFolder() {
+    if (folder_ >= 0) close(folder_);
+    folder_ = -1;
+}
+
+// The final component: never through a symbolic link, never onto anything
+// but a regular file, never onto a file the run reads.
+bool OutputFile::TargetAllowed() {
+    struct stat info;
+    if (fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return true;
+    if (S_ISLNK(info.st_mode) || !S_ISREG(info.st_mode)) {
+        ErrorTable->Error(FileCoordinate(), msgOutputNotRegular, displayName_);
+        return false;
+    }
+    if (IsRunInput(info)) {
+        ErrorTable->Error(FileCoordinate(), msgOutputIsInput, displayName_);
+        return false;
+    }
+    return true;
+}
+
+// Starts the temporary file `into` with the target's present text (none
+// when there is no target yet).
+bool OutputFile::CopyExistingText(int into) {
+    const int from = openat(folder_, name_.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (from < 0) {
+        if (errno == ENOENT) return true;
+        Fail(target_, errno);
+        return false;
+    }
+    char chunk[1 << 16];
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = read(from, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got == 0) break;
+        if (got < 0 || !WriteAll(into, chunk, std::size_t(got))) {
+            Fail(got < 0 ? target_ : temp_, errno);
+            ok = false;
+            break;
+        }
+    }
+    close(from);
+    return ok;
+}
+
+std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool makeFolders, OutputStart start) {
     Discard();
     writeError_ = 0;
     displayName_ = name.ToConstChar();
@@ -83,60 +237,34 @@ std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool 
         ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, name);
         return nullptr;
     }
-    const std::string base = RealPath(folder);
-    if (base.empty()) {
-        Fail(folder.empty() ? "." : folder, errno);
+    FolderWalk walk = WalkFolders(folder, confined, false, makeFolders);
+    if (walk.outside) {
+        ErrorTable->Error(FileCoordinate(), msgOutputOutside, name);
         return nullptr;
     }
-    // Walk the folders of the name from the real folder: each must stay
-    // inside it (a symbolic link is resolved and checked), a missing one is
-    // made only when asked.
-    std::string at = base;
-    std::size_t from = 0;
-    for (std::size_t slash; (slash = confined.find('/', from)) != std::string::npos; from = slash + 1) {
-        const std::string next = at + "/" + confined.substr(from, slash - from);
-        struct stat info;
-        if (lstat(next.c_str(), &info) != 0) {
-            if (errno != ENOENT || !makeFolders || mkdir(next.c_str(), 0777) != 0) {
-                Fail(next, errno);
-                return nullptr;
-            }
-            at = next;
-            continue;
-        }
-        const std::string real = S_ISLNK(info.st_mode) ? RealPath(next) : next;
-        if (!PathInside(base, real)) {
-            ErrorTable->Error(FileCoordinate(), msgOutputOutside, name);
-            return nullptr;
-        }
-        at = real;
+    if (walk.fd < 0) {
+        Fail(walk.failedAt, walk.error);
+        return nullptr;
     }
-    target_ = at + "/" + confined.substr(from);
-
-    // The final component: never through a symbolic link, never onto
-    // anything but a regular file, never onto a file the run reads.
-    struct stat info;
-    if (lstat(target_.c_str(), &info) == 0) {
-        if (S_ISLNK(info.st_mode) || !S_ISREG(info.st_mode)) {
-            ErrorTable->Error(FileCoordinate(), msgOutputNotRegular, name);
-            return nullptr;
-        }
-        if (IsRunInput(info)) {
-            ErrorTable->Error(FileCoordinate(), msgOutputIsInput, name);
-            return nullptr;
-        }
+    folder_ = walk.fd;
+    name_ = LastComponent(confined);
+    target_ = walk.path + "/" + name_;
+    if (!TargetAllowed()) {
+        CloseFolder();
+        return nullptr;
     }
-
-    std::string pattern = at + "/." + confined.substr(from) + ".XXXXXX";
-    const int fd = mkstemp(pattern.data());
+    const int fd = MakeTemporary(folder_, name_, temp_);
     if (fd < 0) {
-        Fail(at, errno);
+        Fail(walk.path, errno);
+        temp_.clear();
+        CloseFolder();
         return nullptr;
     }
-    temp_ = pattern;
-    // mkstemp makes the file private; the output gets the permissions a
-    // plain create would give it.
-    fchmod(fd, 0666 & ~ProcessUmask());
+    if (start == OutputStart::Existing && !CopyExistingText(fd)) {
+        close(fd);
+        Discard();
+        return nullptr;
+    }
     file_ = fdopen(fd, "w");
     if (!file_) {
         Fail(target_, errno);
@@ -163,33 +291,26 @@ bool OutputFile::Commit() {
     if (std::ferror(file) && !error) error = EIO;
     if (std::fclose(file) != 0 && !error) error = errno;
     // The run may have read the target since the output was opened.
-    struct stat info;
-    if (!error && lstat(target_.c_str(), &info) == 0) {
-        if (S_ISLNK(info.st_mode) || !S_ISREG(info.st_mode)) {
-            ErrorTable->Error(FileCoordinate(), msgOutputNotRegular, displayName_);
-            Discard();
-            return false;
-        }
-        if (IsRunInput(info)) {
-            ErrorTable->Error(FileCoordinate(), msgOutputIsInput, displayName_);
-            Discard();
-            return false;
-        }
+    if (!error && !TargetAllowed()) {
+        Discard();
+        return false;
     }
-    if (!error && std::rename(temp_.c_str(), target_.c_str()) != 0) error = errno;
+    if (!error && renameat(folder_, temp_.c_str(), folder_, name_.c_str()) != 0) error = errno;
     if (error) {
         Fail(target_, error);
         Discard();
         return false;
     }
     temp_.clear();
+    CloseFolder();
     return true;
 }
 
 void OutputFile::Discard() {
     if (file_) std::fclose(std::exchange(file_, nullptr));
-    if (!temp_.empty()) unlink(temp_.c_str());
+    if (!temp_.empty() && folder_ >= 0) unlinkat(folder_, temp_.c_str(), 0);
     temp_.clear();
+    CloseFolder();
 }
 
 // ---------------------------------------------------------------- inputs

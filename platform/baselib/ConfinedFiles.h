@@ -2,14 +2,16 @@
 // Files the run reads and writes, confined for real to their folder.
 //
 // Outputs (".pp", dumps, regenerated sources): the name is confined as text
-// (ConfinePath), then every folder on the way is resolved to its real path,
-// which must stay inside the real path of the folder; a symbolic link at the
-// final component is never followed; an output never replaces a file the run
-// reads (the files of the file table). The text goes to a temporary file
-// beside the target, renamed into place only when every write, the flush and
-// the close succeeded, so a failed or interrupted write never leaves a
-// truncated file. Every failure is reported (message, path, the system's
-// reason).
+// (ConfinePath), then the folders on the way are opened one at a time from
+// the real path of the folder, never through a symbolic link that leads out
+// of it; the target is reached through the opened folder, and a symbolic
+// link at the final component is never followed; an output never replaces a
+// file the run reads (the files of the file table). The text goes to a
+// temporary file in the target's folder, renamed over the target only when
+// every write, the flush and the close succeeded, so a failed or interrupted
+// write never leaves a cut file. Every failure is reported (message, path,
+// the system's reason). An output that adds to its file (a list of
+// components) starts its temporary file with the file's present text.
 //
 // Inputs (sources and include members): read only when their real path lies
 // inside the real path of the folder they are confined to, when they are
@@ -34,6 +36,9 @@ enum ConfinedFileMessage : int {
     msgInputUnreadable = 9307,   // name, the system's reason
 };
 
+// How an output starts: empty, or with the text its file holds now.
+enum class OutputStart { Empty, Existing };
+
 class BASELIB_API OutputFile {
 public:
     OutputFile() = default;
@@ -46,7 +51,8 @@ public:
     // working folder when empty) and opens its temporary file. Missing
     // subfolders are made when `makeFolders`. Null, with the fault reported,
     // when the name is refused or nothing can be written there.
-    std::FILE* Open(const std::string& folder, const String& name, bool makeFolders = false);
+    std::FILE* Open(const std::string& folder, const String& name, bool makeFolders = false,
+                    OutputStart start = OutputStart::Empty);
     std::FILE* Stream() const { return file_; }
     bool IsOpen() const { return file_ != nullptr; }
     // The target's path (set once Open has confined the name).
@@ -65,10 +71,16 @@ public:
 
 private:
     void Fail(const std::string& path, int error);
+    // Refuses a target that is not a regular file or is read by the run.
+    bool TargetAllowed();
+    bool CopyExistingText(int into);
+    void CloseFolder();
 
     std::FILE* file_ = nullptr;
+    int folder_ = -1;        // the target's folder, opened
+    std::string name_;       // the target's name in it
     std::string target_;
-    std::string temp_;
+    std::string temp_;       // the temporary file's name in the folder
     std::string displayName_;
     int writeError_ = 0;  // errno of the first failed write
 };
@@ -87,6 +99,11 @@ struct InputResult {
 // at most `limit` bytes.
 BASELIB_API InputResult ReadConfinedFile(const std::string& folder, const std::string& path, std::size_t limit,
                                          std::string& bytes);
+
+// Makes the folder `name` (relative, from data) and its missing parents
+// inside `folder` under the same confinement as an output's folders; false,
+// with the fault reported, when it would leave `folder` or cannot be made.
+BASELIB_API bool MakeConfinedFolder(const std::string& folder, const String& name);
 
 // The real path of an existing `path`, or empty.
 BASELIB_API std::string RealPath(const std::string& path);

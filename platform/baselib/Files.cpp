@@ -13,7 +13,16 @@ namespace fs = std::filesystem;
 // ---------------------------------------------------------------- BaseFile
 
 BaseFile::BaseFile() = default;
-BaseFile::~BaseFile() { Close(); }
+BaseFile::~BaseFile() { Discard(); }
+
+void BaseFile::Discard() {
+    if (!output_) {
+        Close();
+        return;
+    }
+    file_ = nullptr;
+    output_.reset();
+}
 
 bool BaseFile::OpenStream(const std::string& path, const char* mode) {
     Close();
@@ -58,10 +67,10 @@ bool TextFile::Open(const String& path, OpenMode mode) {
     return OpenAbs(path, kModes[mode]);
 }
 
-bool TextFile::OpenOutput(const std::string& folder, const String& name, bool makeFolders) {
+bool TextFile::OpenOutput(const std::string& folder, const String& name, bool makeFolders, bool append) {
     Close();
     auto output = std::make_unique<OutputFile>();
-    file_ = output->Open(folder, name, makeFolders);
+    file_ = output->Open(folder, name, makeFolders, append ? OutputStart::Existing : OutputStart::Empty);
     if (!file_) return false;
     path_ = output->Path();
     output_ = std::move(output);
@@ -113,15 +122,8 @@ DumpFile* SetupDumper(const String& name, const char* mode) {
     dumper.Close();
     std::string folder = cfg->GetProjectPath().ToConstChar();
     dumper.SetLevel(0);
-    if (std::string_view(mode).find('a') == std::string_view::npos)
-        return dumper.OpenOutput(folder, name, true) ? &dumper : nullptr;
-    // Appending adds to the file in place (no temporary file); the name is
-    // still confined by real path.
-    OutputFile probe;
-    if (!probe.Open(folder, name, true)) return nullptr;
-    const std::string path = probe.Path();
-    probe.Discard();
-    return dumper.OpenAbs(path, mode) ? &dumper : nullptr;
+    const bool append = std::string_view(mode).find('a') != std::string_view::npos;
+    return dumper.OpenOutput(folder, name, true, append) ? &dumper : nullptr;
 }
 
 // ---------------------------------------------------------------- folders and paths

@@ -18,6 +18,7 @@ public:
     enum OpenMode { ForReading, ForWriting, ForAppending };
 
     BaseFile();
+    // An output not closed is dropped: its target stays as it was.
     virtual ~BaseFile();
     BaseFile(const BaseFile&) = delete;
     BaseFile& operator=(const BaseFile&) = delete;
@@ -27,6 +28,8 @@ public:
     // data could not be written out. An output opened by OpenOutput is renamed
     // into place here (or reported and dropped).
     bool Close();
+    // Drops an output (its target stays as it was) or closes a plain file.
+    void Discard();
     const std::string& PathName() const { return path_; }
 
     static bool Exist(const String& path);
@@ -50,7 +53,8 @@ public:
     // Opens the output `name` inside `folder` as ConfinedFiles.h says
     // (confined by real path, written through a temporary file, every
     // failure reported); missing subfolders are made when `makeFolders`.
-    bool OpenOutput(const std::string& folder, const String& name, bool makeFolders = false);
+    // `append` starts it with the file's present text.
+    bool OpenOutput(const std::string& folder, const String& name, bool makeFolders = false, bool append = false);
 
     // Formatted output; the format is a literal of the code (see Format.h).
     template <class... A>

@@ -1,23 +1,17 @@
 #include "servicelib/TreeDump.h"
 
+#include "baselib/ConfinedFiles.h"
 #include "baselib/Configuration.h"
-#include "baselib/ErrorTable.h"
-#include "baselib/Files.h"
 #include "baselib/Node.h"
 
-#include <filesystem>
-#include <fstream>
+#include <sstream>
 
 bool DumpTree(const String& name, const CNode* node) {
-    std::string path;
-    if (!ConfinePath(cfg->GetProjectPath().ToConstChar(), name, path)) {
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, name);
-        return false;
-    }
-    const std::filesystem::path parent = std::filesystem::path(path).parent_path();
-    if (!parent.empty() && !SafeMkdirAbs(parent.string())) return false;
-    std::ofstream out(path);
-    if (!out) return false;
-    if (node) CNode::DumpTree(out, node);
-    return bool(out.flush());
+    std::ostringstream text;
+    if (node) CNode::DumpTree(text, node);
+    const std::string bytes = std::move(text).str();
+    OutputFile out;
+    if (!out.Open(cfg->GetProjectPath().ToConstChar(), name, true)) return false;
+    out.Write(bytes.data(), bytes.size());
+    return out.Commit();
 }

@@ -7,6 +7,7 @@
 class CNode;
 
 // Writes the tree of `node` (null: an empty dump) into the file `name`,
-// resolved under the project folder; a name that would leave it is refused
-// (message 1002). False when nothing could be written.
+// resolved under the project folder as every output is (ConfinedFiles.h:
+// confined by real path, replaced only when complete, failures reported).
+// False when nothing could be written.
 SERVICELIB_API bool DumpTree(const String& name, const CNode* node);

@@ -89,6 +89,9 @@ struct Pass {
 class GenFixpointTest : public ParseTest {
 protected:
     static constexpr const char* kOutput = "regenerated.pli";
+    // The second pass, of the same name in a folder of its own: an output
+    // never replaces the file it was parsed from.
+    static constexpr const char* kOutputAgain = "again/regenerated.pli";
 
     void Copy(const std::string& from, const std::string& name) {
         std::ifstream in(from, std::ios::binary);
@@ -103,16 +106,16 @@ protected:
         return text.str();
     }
 
-    // Writes the statements as loose statements into kOutput.
-    Pass Write(const std::vector<CNode*>& statements) {
+    // Writes the statements as loose statements into `output`.
+    Pass Write(const std::vector<CNode*>& statements, const char* output = kOutput) {
         Pass pass;
         {
-            FileText out{String(kOutput)};
+            FileText out{String(output)};
             EXPECT_TRUE(out.Open());
             for (CNode* statement : statements) GenerateText(*statement, out);
             out.Close();
         }
-        pass.text = ReadProjectFile(kOutput);
+        pass.text = ReadProjectFile(output);
         pass.count = statements.size();
         for (CNode* statement : statements) pass.shapes.push_back(LossIn(statement) ? "" : Shape(statement));
         return pass;
@@ -154,7 +157,8 @@ protected:
         // The output is loose statements: leave out the main procedure's
         // entry and END that the parser adds around them.
         const std::vector<CNode*> again = Written();
-        const Pass second = Write(again);
+        std::filesystem::create_directories(project_ / "again");
+        const Pass second = Write(again, kOutputAgain);
         EXPECT_EQ(first.text, second.text);
         ASSERT_EQ(first.count, second.count) << second.text;
         for (std::size_t k = 0; k < first.count; ++k) {

@@ -109,11 +109,11 @@ TEST_F(FileTextTest, ComponentListIsAppendedAndNamedByTheSetting) {
 }
 
 TEST_F(FileTextTest, OpeningFailsWithoutOutputOrComponentList) {
-    // The component list cannot be opened: the text file stays, Open fails.
+    // The component list cannot be opened: Open fails and nothing is written.
     std::filesystem::create_directory(folder.dir / "bre.cmp");
     FileText out(u"out.pli");
     EXPECT_FALSE(out.Open());
-    EXPECT_TRUE(folder.Exists("out.pli"));
+    EXPECT_FALSE(folder.Exists("out.pli"));
 
     FileText missingFolder(u"no/such/folder/out.pli");
     EXPECT_FALSE(missingFolder.Open());

@@ -39,7 +39,7 @@ public:
     void Drop() override { log.Drop(); }
     bool Open() override { return true; }
     bool Append() override { return true; }
-    void Close() override {}
+    bool Close() override { return true; }
     void ForceNewLine() override { log.ForceNewLine(); }
     void OutString(const String& text) override { log.OutString(text); }
 

@@ -423,3 +423,32 @@ TEST_F(VAZNodeCopyStore, RestoredBlockWithoutItsCheckedListIsRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tree in which a statement leads back into itself through its written
+// form (its DO body holds the statement) would be written for ever: it is
+// refused when loaded. The same parts with the statement beside the body load.
+TEST_F(VAZNodeCopyStore, RestoredTreeLeadingBackIntoAnEnclosingStatementIsRefused) {
+    for (const bool intoItself : {true, false}) {
+        SCOPED_TRACE(intoItself);
+        auto* program = new CpliProgram();
+        auto* call = new CpliCallStatement();
+        auto* form = new CpliDoProsynthesis();
+        auto* body = new CSequence(intoItself ? static_cast<CNode*>(call) : new CpliEmpty());
+        auto* held = new CSequence(body);
+        held->AddNext(form);
+        if (!intoItself) held->AddNext(call);
+        program->SetDecisions(held);
+        form->Body = held->At(0);
+        call->Prosynthesis = held->At(1);
+        ObjectStore restore(ObjectStore::Restoring);
+        EXPECT_EQ(restore.Load(Store(program)), !intoItself) << restore.Error();
+        if (intoItself) {
+            EXPECT_NE(restore.Error().find("a link leads back into a statement that encloses it"), std::string::npos)
+                << restore.Error();
+        }
+    }
+}
+
+}  // namespace

@@ -112,6 +112,92 @@ TEST_F(HostFiles, AReadOnlyFolderIsReported) {
     EXPECT_NE(run.out.find("Permission denied"), std::string::npos) << run.out;
 }
 
+// --- Regenerated programs -----------------------------------------------------
+
+// The writers of `regenerate`: plain, the configured (layout-keeping) one and
+// the one that writes a file per source file.
+const char* const kWriters[] = {"--plain", "", "--multi-file"};
+
+std::vector<std::string> Regenerate(const std::string& writer, const std::string& source, const std::string& out) {
+    std::vector<std::string> args{"regenerate"};
+    if (!writer.empty()) args.push_back(writer);
+    args.push_back(source);
+    args.push_back(out);
+    return args;
+}
+
+TEST_F(HostFiles, ARegeneratedProgramIsWrittenInsideTheProjectOnly) {
+    fs::create_directory_symlink(outside, project / "out");
+    for (const std::string writer : kWriters) {
+        const host_test::HostRun run = Host(Regenerate(writer, "A.pli", "out/A.gen"));
+        EXPECT_EQ(run.code, 1) << writer;
+        EXPECT_TRUE(Reports(run, "9301")) << writer << ": " << run.out;
+        EXPECT_TRUE(fs::is_empty(outside)) << writer;  // not even the component list
+    }
+
+    // Each file a writer makes, a link leading out: the output, the
+    // component list and the configured writer's tree dump.
+    struct Made {
+        const char* name;
+        bool configuredOnly;
+    };
+    for (const Made made : {Made{"A.gen", false}, Made{"bre.cmp", false}, Made{"gen.dump.A", true}}) {
+        fs::remove(project / made.name);  // a dump of an earlier run
+        fs::create_symlink(root / "victim.txt", project / made.name);
+        for (const std::string writer : kWriters) {
+            SCOPED_TRACE(std::string(made.name) + " " + writer);
+            const host_test::HostRun run = Host(Regenerate(writer, "A.pli", "A.gen"));
+            if (!made.configuredOnly || writer.empty()) {
+                EXPECT_EQ(run.code, 1);
+                EXPECT_TRUE(Reports(run, "9302")) << run.out;
+            }
+            EXPECT_EQ(ReadAll(root / "victim.txt"), "keep\n");
+            EXPECT_TRUE(fs::is_symlink(project / made.name));
+            EXPECT_TRUE(NoTemporaries(project));
+        }
+        fs::remove(project / made.name);
+        fs::remove(project / "A.gen");
+    }
+
+    // The component list is added to, as it stood.
+    WriteFile(project / "bre.cmp", "//SOURCE:VAZ,OLD.gen\n");
+    EXPECT_EQ(Host(Regenerate("--plain", "A.pli", "A.gen")).code, 0);
+    EXPECT_EQ(ReadAll(project / "bre.cmp"), "//SOURCE:VAZ,OLD.gen\n//SOURCE:VAZ,A.gen\n");
+}
+
+TEST_F(HostFiles, ARegeneratedProgramIsNeverCutNorLeavesTemporaries) {
+    std::string big;
+    for (int i = 0; i < 200; ++i) big += "  X = X + " + std::to_string(i) + ";\n";
+    WriteFile(project / "BIG.pli", " B: PROC;\n  DCL X FIXED BIN(31);\n" + big + " END B;\n");
+    for (const std::string writer : kWriters) {
+        SCOPED_TRACE(writer);
+        WriteFile(project / "BIG.gen", "the last good output\n");
+        WriteFile(project / "bre.cmp", "//SOURCE:VAZ,OLD.gen\n");
+        // The file-size limit stops the write part way, as a full disk does.
+        const host_test::HostRun run = Host(Regenerate(writer, "BIG.pli", "BIG.gen"), 1024);
+        EXPECT_EQ(run.code, 1);
+        EXPECT_TRUE(Reports(run, "9300")) << run.out;
+        EXPECT_NE(run.out.find("File too large"), std::string::npos) << run.out;
+        EXPECT_EQ(ReadAll(project / "BIG.gen"), "the last good output\n");
+        EXPECT_EQ(ReadAll(project / "bre.cmp"), "//SOURCE:VAZ,OLD.gen\n");  // names no output it lacks
+        EXPECT_TRUE(NoTemporaries(project));
+    }
+}
+
+TEST_F(HostFiles, AMultiFileOutputNeverWritesOverAnIncludedMember) {
+    fs::create_directory(project / "inc");
+    WriteFile(project / "inc" / "M.pli", "  DCL M1 FIXED BIN(31);\n");
+    WriteFile(project / "inc" / "M_P.pli", "  DCL M2 FIXED BIN(31);\n");
+    WriteFile(project / "P.pli", " P: PROC;\n %INCLUDE M;\n %INCLUDE M_P;\n  M1 = M2;\n END P;\n");
+    // The member M is written as inc/M_P.pli beside inc/P.pli: the member M_P.
+    const host_test::HostRun run =
+        Host({"--set", "IncludeDirectories=inc", "regenerate", "--multi-file", "P.pli", "inc/P.pli"});
+    EXPECT_EQ(run.code, 1);
+    EXPECT_TRUE(Reports(run, "9303")) << run.out;
+    EXPECT_EQ(ReadAll(project / "inc" / "M_P.pli"), "  DCL M2 FIXED BIN(31);\n");
+    EXPECT_TRUE(NoTemporaries(project / "inc"));
+}
+
 // --- Reads -------------------------------------------------------------------
 
 TEST_F(HostFiles, SourcesAndIncludesAreReadOnlyInsideTheProjectFolder) {

@@ -80,8 +80,10 @@ protected:
             dup2(err, 2);
             if (fileSizeLimit > 0) {
                 const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
+                // The signal a write beyond the limit raises is left as it
+                // is by default: the host must not be killed by it.
                 setrlimit(RLIMIT_FSIZE, &limit);
-                signal(SIGXFSZ, SIG_IGN);  // a write beyond the limit fails with EFBIG
+                signal(SIGXFSZ, SIG_DFL);
             }
             execve(argv[0], argv.data(), environ);
             _exit(127);
