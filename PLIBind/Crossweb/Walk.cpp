@@ -24,9 +24,9 @@ namespace {
 using namespace xref;
 
 constexpr int msgMissingProcedure = 5949;
-// Deeper than any parsed or restored tree (their depth is bounded well below
-// this); a hand-made tree deeper than it is cut there with a check.
-constexpr int kMaxWalkDepth = 4096;
+// Deeper than any parsed or restored tree (the store bounds their depth at
+// 2000); a hand-made tree deeper than it is cut there with a check.
+constexpr int kMaxWalkDepth = 2500;
 
 // Prosyntheses already walked by the current walk.
 std::unordered_set<const CNode*> visited;
@@ -102,14 +102,14 @@ void PlainEntity(const String& kind, CNode* node, CNode* parent) {
     CloseEntity();
 }
 
-void AttrBothWalks(CNode* node, const char* name, const char* value) {
+void SendText(CNode* node, const char* name, const char* value) {
     Collector().GenAttr(node, String(name), value);
 }
 
 void PortAttributes(CNode* port, const String& name, const char* type, const char* direction) {
     Collector().GenAttr(port, String(u"PORTNAME"), name);
-    AttrBothWalks(port, "PORTTYPE", type);
-    AttrBothWalks(port, "DIRECT", direction);
+    SendText(port, "PORTTYPE", type);
+    SendText(port, "DIRECT", direction);
 }
 
 void IgnoredByFlow(CNode* port) { Collector().GenAttr(port, String(u"-GDFIgnored"), true); }
@@ -293,7 +293,7 @@ void BuiltinCallRule(CNode* node, CNode* parent) {
     CrosswebWalk(FindDeclare(call->Repr.ToString()), node);
     if (FirstWalk()) {
         const int id = call->description;
-        const bool named = id >= 0 && id <= 254 && id < CpliBuiltinCall::NOT_BUILTIN;
+        const bool named = id >= 0 && id < CpliBuiltinCall::NOT_BUILTIN;
         Collector().GenAttr(call, String(u"BuiltInType"),
                             named ? String(CpliBuiltinCall::Names[id]) : String(u"NOT A BUILTIN"));
     }
@@ -490,8 +490,8 @@ void StreamPortRule(CNode* node, CNode* parent) {
     }
     IgnoredByFlow(node);
     if (bind::WrittenFile(statement)) {
-        AttrBothWalks(node, "DIRECT", direction);
-        AttrBothWalks(node, "PORTTYPE", "FILE");
+        SendText(node, "DIRECT", direction);
+        SendText(node, "PORTTYPE", "FILE");
         Collector().GenAttr(node, String(u"PORTNAME"), FileName(statement));
         PortUses(node, statement->GetDataList());
     }

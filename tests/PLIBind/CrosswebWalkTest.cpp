@@ -1,8 +1,8 @@
 // The cross-reference walk: entities and their nesting, relations, ports,
 // variable uses and declarations of small programs, read off the collector.
 #include "PLIBind/CrosswebWalkSupport.h"
+#include "VAZ/NodeTestSupport.h"
 #include "baselib/GetProc.h"
-#include "sqllib/SQLModel.h"
 
 #include <cctype>
 
@@ -251,6 +251,34 @@ TEST_F(CrosswebWalkTest, TheSecondWalkNamesOnlyNodesOfTheFirst) {
                     << call.operation << " " << source;
         }
     }
+}
+
+// What comes from an included file is marked so; declarations by their own
+// test, statements through the entity step, variable uses and constants not.
+TEST_F(CrosswebWalkTest, IncludedDeclarationsAndStatementsAreMarked) {
+    std::filesystem::create_directory(project_ / "inc");
+    std::ofstream(project_ / "inc" / "PART.pli") << " DCL A FIXED BIN(15);\n A = 1;\n";
+    PLICfg->SetIncludeDirectories(String("inc"));
+    Walk("T: PROC;\n%INCLUDE PART;\nA = 2;\nEND T;");
+    EXPECT_EQ(Settings("FromInclude"), (Strings{"DECL A=true", "ASSIGN A = 1=true"}));
+}
+
+// The walk recurses along the tree: a hand-made tree far deeper than any
+// parsed one is cut with one check, not followed until the stack ends.
+TEST_F(CrosswebWalkTest, ATreeDeeperThanTheWalkIsCutWithOneCheck) {
+    Parse("T: PROC;\nEND T;");
+    auto* top = new CSequence();
+    CSequence* at = top;
+    for (int level = 0; level < 20000; ++level) {
+        auto* inner = new CSequence();
+        at->AddNext(inner);
+        at = inner;
+    }
+    ReportRecorder checks;
+    crossweb::RecordingCollector recorder;
+    xref::BeginWalk(0);
+    xref::CrosswebWalk(top, nullptr);
+    EXPECT_EQ(checks.Take().size(), 1u);
 }
 
 // A statement without a valid position, or one the parser made, is left out
