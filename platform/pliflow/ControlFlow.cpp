@@ -183,7 +183,8 @@ private:
             if (!AddVertex(at)) return false;
             if (placed) continue;
             if (at.statement == at.unit) graph_.units.push_back(at.unit);
-            if (HasLabel(at.statement)) AddLabelled(Vertex(at.statement));
+            // An ENTRY's labels are entry names, no jump targets.
+            if (HasLabel(at.statement) && !NodeIf<CpliEntry>(at.statement)) AddLabelled(Vertex(at.statement));
             if (NodeIf<CpliProcedure>(at.statement)) ProcedureEnd(at.statement);
             PushSons(at, pending);
         }
@@ -407,8 +408,8 @@ private:
                 for (CNode* node : EmbeddedNodes(statement, CCICSCommand::ClassMark())) {
                     if (!static_cast<CCICSCommand*>(node)->Command.view().starts_with(u"HANDLE")) continue;
                     for (NodeRef* option = node->FirstSon(); option; option = option->Next())
-                        if (auto* o = dynamic_cast<CCICSOption*>(option->Get()))
-                            AddTarget(cicsTargets, LabelTarget(o->Argument.Get()));
+                        if (auto* o = dynamic_cast<CCICSOption*>(option->Get()); o && !o->Text.isEmpty())
+                            AddTarget(cicsTargets, HandlerTarget(*o));
                 }
             }
         }
@@ -416,6 +417,13 @@ private:
             for (int target : sqlTargets) Local(v, target);
         for (int v : cicsExecs)
             for (int target : cicsTargets) Local(v, target);
+    }
+
+    // A HANDLE option's label: its resolved argument, else the label of
+    // that name (an argument the name resolution did not reach).
+    int HandlerTarget(const CCICSOption& option) const {
+        const int resolved = LabelTarget(option.Argument.Get());
+        return resolved != kNone ? resolved : LabelNamed(option.Text.Strip());
     }
 
     static void AddTarget(std::vector<int>& targets, int vertex) {

@@ -180,6 +180,37 @@ END P;
     EXPECT_EQ(Names(g->GetUnreachable(unit)), "7 8");
 }
 
+// Jumps whose target is not written at the jump, one program a row: the
+// program graph and every unit's unreachable statements.
+TEST_F(ControlFlowTest, JumpsThroughVariablesEntriesAndOnUnits) {
+    struct Case {
+        const char* source;
+        const char* arcs;
+        const char* unreachable;  // "unit: statements" per unit
+    };
+    const Case cases[] = {
+        // A label variable may hold any label of the procedure.
+        {"P: PROC OPTIONS(MAIN);\n DCL LV LABEL;\n LV = L2;\n GOTO LV;\nL1: LV = L1;\nL2: RETURN;\nEND P;\n",
+         "P>1 1>2 2>3 3>4 4>5 4>6 5>6 6>7", "P:"},
+        // A call of a secondary entry starts there.
+        {"P: PROC OPTIONS(MAIN);\n DCL X FIXED BIN(31);\n CALL E;\n X = 0;\nQ: PROC;\n X = 1;\nE: ENTRY;\n X = 2;\n"
+         "END Q;\nEND P;\n",
+         "P>1 1>2 2>3 3>7 4>10 Q>5 5>6 6>7 7>8 8>9 9>4", "P: Q:"},
+        // RETURN in an ON-unit ends the enclosing procedure.
+        {"P: PROC OPTIONS(MAIN);\n ON ERROR BEGIN;\n RETURN;\n END;\n STOP;\nEND P;\n", "P>1 1>2 2>5 b2>3 3>6",
+         "P: b2: 4"},
+    };
+    for (const Case& c : cases) {
+        ProgCFGBuilder* g = Build(c.source);
+        EXPECT_EQ(Arcs(*g), c.arcs) << c.source;
+        std::string unreachable;
+        for (CNode* unit : g->Units())
+            unreachable += (unreachable.empty() ? "" : " ") + Name(unit) + ":" +
+                           (g->GetUnreachable(unit).empty() ? "" : " " + Names(g->GetUnreachable(unit)));
+        EXPECT_EQ(unreachable, c.unreachable) << c.source;
+    }
+}
+
 TEST_F(ControlFlowTest, EmbeddedHandlersReachTheirLabels) {
     ProgCFGBuilder* g = Build(R"(P: PROC OPTIONS(MAIN);
   DCL REC CHAR(80);
