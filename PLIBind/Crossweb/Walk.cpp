@@ -53,11 +53,6 @@ bool ValidCoordinate(const FileCoordinate& c, int files) {
     return c.Line() >= 0 && std::int32_t(c.Word()) >= 0 && c.File() < files;
 }
 
-template <class T>
-bool IsExactly(const CNode* node) {
-    return node && node->Mark() == T::ClassMark();
-}
-
 bool HasNodes(const CNode* node) {
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         if (son->Get()) return true;
@@ -121,8 +116,6 @@ void PortUses(CNode* port, const CSequence* items) {
 String DeclaredName(const CpliDeclare* declaration) { return declaration ? NameOf(declaration) : String(); }
 
 // ------------------------------------------------------------------ rules
-
-void DefaultRule(CNode* node, CNode* parent);
 
 void ProcedureRule(CNode* node, CNode* parent) {
     auto* procedure = NodeAs<CpliProcedure>(node);
@@ -659,7 +652,10 @@ void BeginWalk(int walk) {
     visited.clear();
     depth = 0;
     depthReported = false;
-    if (walk == 0) ForgetImplicitDeclarations();
+    if (walk == 0) {
+        ForgetImplicitDeclarations();
+        StartExport();
+    }
 }
 
 void CrosswebWalk(CNode* node, CNode* parent) {

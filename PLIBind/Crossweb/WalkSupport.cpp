@@ -25,11 +25,6 @@ std::unordered_map<const CNode*, CSequence*> expandedFields;
 // The nodes the walks made for their records.
 std::vector<CNode*> madeNodes;
 
-template <class T>
-bool IsExactly(const CNode* node) {
-    return node && node->Mark() == T::ClassMark();
-}
-
 CpliVar* ReferenceOf(CNode* expression) { return expression ? NodeIf<CpliVar>(bind::VariableOf(expression)) : nullptr; }
 
 // The leaves of a structure: the gathered fields that are not substructures.
@@ -240,6 +235,14 @@ void KeepExpandedFields(const CNode* assignment, CSequence* fields) { expandedFi
 CNode* RegisterMade(CNode* node) {
     madeNodes.push_back(node);
     return node;
+}
+
+void StartExport() {
+    // What an export that never ended left behind names nodes that may be
+    // gone: dropped, not touched.
+    expandedFields.clear();
+    madeNodes.clear();
+    ForgetMadeParts();
 }
 
 void EndWalks() {

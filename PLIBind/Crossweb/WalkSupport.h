@@ -27,6 +27,12 @@ constexpr int kOmitted = 7;
 // The check path of the walk's assertions.
 inline constexpr const char* kCheckPath = "PLIBind\\Crossweb\\Crossweb";
 
+// Exactly of class T (a subclass is not).
+template <class T>
+bool IsExactly(const CNode* node) {
+    return node && node->Mark() == T::ClassMark();
+}
+
 // The parent names no node, or one with a valid position.
 inline bool ParentAllows(const CNode* parent) { return !parent || HasValidPosition(parent); }
 // The node's one-line regenerated text, stripped; empty for a node that is
@@ -71,6 +77,8 @@ T* Made(T* node) {
 }
 // Forgets the nodes made for parts of the tree (EndWalks).
 void ForgetMadeParts();
+// The first walk of an export starts without anything an earlier export kept.
+void StartExport();
 // The structure assignments the first walk expanded, by assignment (or
 // multiple-assignment) node; kept beside the tree, never linked into it.
 CSequence* ExpandedFields(const CNode* assignment);

@@ -304,6 +304,25 @@ TEST_F(CrosswebWalkTest, StatementsWithoutPositionOrMadeByTheParserAreLeftOut) {
     EXPECT_EQ(OutlineWith("DO"), Strings{});
 }
 
+// An IF the program made itself (no THEN or ELSE keyword written) has its
+// condition reported, but neither branch is walked; its relations still
+// name the branches.
+TEST_F(CrosswebWalkTest, AnIfWithoutKeywordsWalksNoBranch) {
+    CpliProgram* program = Parse(kBranches);
+    PliFlow(program);
+    for (CSeqIterator it(Statements()); it; ++it) {
+        if (auto* statement = NodeIf<CpliIf>(*it)) {
+            statement->ThenKey.SetPresent(false);
+            statement->ElseKey.SetPresent(false);
+        }
+    }
+    WalkParsed(program);
+    EXPECT_EQ(OutlineWith("ASSIGN"), Strings{});
+    EXPECT_EQ(OutlineWith("BLOCK"), Strings{});
+    EXPECT_EQ(OutlineWith("COND"), (Strings{"    COND A = B", "    COND F"}));
+    EXPECT_EQ(Relations("then"), (Strings{"then IF IF A = B -> ?", "then IF IF F -> ?"}));
+}
+
 // An EXEC SQL body goes to the SQL module's cross-reference procedure; when
 // the module lacks it, 5949 is reported once per statement and the walk goes on.
 TEST_F(CrosswebWalkTest, AMissingEmbeddedProcedureIsReportedAndTheWalkGoesOn) {
