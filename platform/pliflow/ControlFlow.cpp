@@ -223,8 +223,10 @@ private:
             inside(branch->GetElse(), at.innermostDo);
         } else if (auto* select = NodeIf<CpliSelect>(s)) {
             for (CSeqIterator it(select->GetWhens()); it; ++it) {
-                inside(*it, at.innermostDo);
-                if (auto* when = NodeIf<CpliWhen>(*it)) inside(when->GetStatement(), at.innermostDo);
+                if (auto* when = NodeIf<CpliWhen>(*it)) {
+                    inside(when, at.innermostDo);
+                    inside(when->GetStatement(), at.innermostDo);
+                }
             }
             for (CSeqIterator it(select->GetBody()); it; ++it) inside(*it, at.innermostDo);
         } else if (NodeIf<CpliDo>(s) || IsBeginBlock(s) || NodeIf<CpliProcedure>(s)) {
@@ -344,7 +346,7 @@ private:
         const int end = FirstFlowFrom(body ? body->First() : nullptr, next);
         std::vector<int> clauses;
         for (CSeqIterator it(select->GetWhens()); it; ++it)
-            if (Vertex(*it) != kNone) clauses.push_back(Vertex(*it));
+            if (NodeIf<CpliWhen>(*it) && Vertex(*it) != kNone) clauses.push_back(Vertex(*it));
         Local(self, clauses.empty() ? end : clauses.front());
         for (std::size_t i = 0; i < clauses.size(); ++i) {
             auto* when = NodeAs<CpliWhen>(graph_.nodes[clauses[i]].statement);
