@@ -9,6 +9,7 @@
 #include "PLIRules/Driver.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/ContextStacks.h"
+#include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/DataPath.h"
 #include "baselib/Erd.h"
@@ -202,6 +203,8 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
 
 namespace {
 
+bool CrossReferences() { return PLICfg->GetdoCrossweb(); }
+
 void FlowMarks(void* program) { PliFlow(static_cast<CNode*>(program)); }
 
 bool SaveModel(void* program, const std::string& source) {
@@ -211,6 +214,6 @@ bool SaveModel(void* program, const std::string& source) {
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) const ModelSteps* ZvModelSteps() {
-    static const ModelSteps steps{&ModelPath, &FlowMarks, &SaveModel};
+    static const ModelSteps steps{&ModelPath, &CrossReferences, &FlowMarks, &SaveModel};
     return &steps;
 }

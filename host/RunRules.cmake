@@ -6,7 +6,9 @@
 # is the dead-code regeneration's work); a model damaged by one byte fails the
 # run with 19201 and writes nothing. The cross-reference lists an earlier run
 # left in the workspace are read by each run and kept in order; one with a
-# lost record fails the run before it starts. The outputs stay in WORK.
+# lost record fails the run before it starts. deadcode writes the program's
+# dead-code statistics and marks the dead procedures in the cross-reference
+# records. The outputs stay in WORK.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY_FILE ${SAMPLES}/TARIFF.pli ${WORK}/TARIFF.pli)
@@ -52,6 +54,22 @@ if(NOT deadcode STREQUAL "Dead internal: OLD_RATE (0, 26, 1)\nDead internal: OLD
   message(FATAL_ERROR "deadcode printed:\n${deadcode}")
 endif()
 expect("no dead-code list" EXISTS ${WORK}/Models/deadcode.list)
+# The statistics: the program's counts under the run's owner, Dead on the
+# dead procedures' cross-reference entities (and not on a live one).
+run(query 0 query --workspace ${workspace})
+foreach(line "  from [TARIFF.pli:deadcode]\n    DeadStatementsNum = \"7\" (integer)\n"
+             "    DeadDataElementsNum = \"0\" (integer)\n"
+             "    DeadLinesNum = \"7\" (integer)\n    DeadLinesInIncludesNum = \"0\" (integer)\n")
+  string(FIND "${query}" "${line}" at)
+  expect("no ${line} in the workspace:\n${query}" NOT at EQUAL -1)
+endforeach()
+run(xref 0 xref --workspace ${workspace} TARIFF.pli)
+foreach(procedure OLD_RATE OLD_SURCHARGE)
+  expect("the dead procedure ${procedure} has no Dead attribute:\n${xref}"
+         xref MATCHES "\n  PROC [0-9A-F]+ \"${procedure}\" at [0-9.]+\n    Dead = \"true\" \\(boolean\\) \\[TARIFF.pli:deadcode\\]\n")
+endforeach()
+expect("the live procedure LOCAL_RATE is marked dead:\n${xref}"
+       NOT xref MATCHES "\n  PROC [0-9A-F]+ \"LOCAL_RATE\" at [0-9.]+\n    Dead")
 
 set(settings --set PLIRules.OutPath=out/ --set PLIRules.SliceName=A-B)
 # Spelled otherwise, the source still names the model and the records verify made.

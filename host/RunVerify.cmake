@@ -7,6 +7,8 @@
 #             (default: every *.pli at the top, sorted)
 #   SETTINGS  settings (KEY=VALUE) joined with "@@" (default: the sample's
 #             include directories)
+#   XREF      a folder of golden cross-reference texts, SOURCE.xref for every
+#             source: xref of each workspace must print it
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY ${SAMPLES}/ DESTINATION ${WORK})
@@ -50,9 +52,31 @@ function(query workspace out)
   endif()
 endfunction()
 
+# xref(WORKSPACE): each source's cross-reference text must equal its golden
+# file, so one job and three give the same bytes.
+function(xref workspace)
+  if(NOT XREF)
+    return()
+  endif()
+  foreach(source ${sources})
+    execute_process(COMMAND ${COMMAND} --project ${WORK} xref --workspace ${WORK}/${workspace} ${source}
+                    OUTPUT_VARIABLE stdout ERROR_VARIABLE stderr RESULT_VARIABLE rc)
+    get_filename_component(name ${source} NAME)
+    file(WRITE ${WORK}/${workspace}.${name}.xref "${stdout}")
+    file(READ ${XREF}/${name}.xref expected)
+    if(NOT rc EQUAL 0 OR NOT stdout STREQUAL expected)
+      message(FATAL_ERROR "xref of ${source} in ${workspace} (exit ${rc}) differs from ${XREF}/${name}.xref; "
+                          "see ${WORK}/${workspace}.${name}.xref\n${stderr}")
+    endif()
+  endforeach()
+endfunction()
+
 verify(1 one.db)
 query(one.db one.query.txt)
+xref(one.db)
 verify(3 three.db)
 query(three.db three.query.txt)
+xref(three.db)
 verify(2 one.db)
 query(one.db again.query.txt)
+xref(one.db)

@@ -130,6 +130,7 @@ int PrintUsage(std::FILE* out) {
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
                  "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n"
+                 "  --set doCrossweb=no     verify writes no cross-reference records\n"
                  "  --set MaxSourceSize=N   read no source or include file larger than N bytes\n"
                  "                          (default 67108864)\n");
     return out == stdout ? 0 : 2;
@@ -407,8 +408,10 @@ void BindUsableProgram(void* program, const std::string& source) {
     const ModelSteps* steps = ModelStepsOfRules();
     const std::string model = steps ? steps->modelPath(source) : source;
     libraries.bindErd(program, model.c_str());
-    if (steps) steps->flowMarks(program);
-    libraries.crossweb(program, source.c_str());
+    if (!steps || steps->crossReferences()) {
+        if (steps) steps->flowMarks(program);
+        libraries.crossweb(program, source.c_str());
+    }
     if (steps && !steps->save(program, source)) RenameModelSource(model, source);
 }
 

@@ -6,7 +6,8 @@
 # then the program regenerated keeping its layout (NAME.gen), keeping its macro
 # text (NAME.macro) and as plain PL/I (NAME.plain). At the end the whole application
 # is verified into a new workspace repository and its objects and relations are printed,
-# the rules runs (dead code, regeneration) are shown on the TARIFF sample's saved model,
+# the rules runs (dead code, regeneration) are shown on the TARIFF sample's saved model
+# with its cross-reference records,
 # and the parse throughput is measured on the application and a generated program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -57,6 +58,9 @@ echo "--- query the workspace"
 # its component list and a SLICE record in the workspace).
 echo "--- rules deadcode TARIFF.pli"
 "$host" --project "$project" rules deadcode --workspace "$workspace" TARIFF.pli
+# Its cross-reference records: the dead procedures' entities marked Dead.
+echo "--- xref TARIFF.pli"
+"$host" --project "$project" xref --workspace "$workspace" TARIFF.pli
 echo "--- rules generate TARIFF.pli"
 "$host" --project "$project" --set PLIRules.OutPath=out/ --set PLIRules.SliceName=A-B \
   rules generate --workspace "$workspace" TARIFF.pli

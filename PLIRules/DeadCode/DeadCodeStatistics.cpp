@@ -15,11 +15,22 @@ namespace {
 
 const String kDead(u"Dead");
 
-// A node made by a transformation has no position: never counted.
-bool HasKnownPosition(const CNode* node) {
+constexpr int kSyntheticMark = 6;
+
+// A node made by a transformation has no position: never counted. Nor is a
+// base list, or a node whose position was never set (it reads as line 1,
+// column 1 of the main source, outside the procedure that holds it): what a
+// procedure's source holds lies inside its range, or in an include file.
+bool HasKnownPosition(const CNode* node, const CNode* dead) {
     const FileCoordinate& start = node->NodeStart();
-    return start.Line() != -1 && start.Column() != -1;
+    if (start.Line() == -1 || start.Column() == -1 || node->Family() != CpliNode::iFamily) return false;
+    const FileCoordinate& from = dead->NodeStart();
+    return start.File() != from.File() || (!(start < from) && !(dead->NodeEnd() < start));
 }
+
+// What the parser made itself (a declaration at line 1, column 1 with its
+// type, say) was never written: neither it nor what it holds is counted.
+bool IsSynthetic(const CNode* node) { return node->GetAttribute(kSyntheticMark); }
 
 bool InInclude(const CNode* node) { return node->NodeStart().File() != 0 || node->NodeEnd().File() != 0; }
 
@@ -63,8 +74,8 @@ struct DeadCounts {
 
     void CountStatements(CNode* dead) {
         WalkDeadCode(dead, [&](CNode* node) {
-            if (node != dead && NodeIf<CpliProcedure>(node)) return false;
-            if (HasKnownPosition(node) && NodeIf<CpliStatement>(node) && !NodeIf<CpliProcedure>(node)) {
+            if (node != dead && (NodeIf<CpliProcedure>(node) || IsSynthetic(node))) return false;
+            if (HasKnownPosition(node, dead) && NodeIf<CpliStatement>(node) && !NodeIf<CpliProcedure>(node)) {
                 statements.Add(node);
                 if (!NodeIf<CpliCompound>(node)) MarkVariablesBelow(node);
                 MarkDeadStatement(static_cast<CpliStatement*>(node));
@@ -75,8 +86,8 @@ struct DeadCounts {
 
     void CountDataElements(CNode* dead) {
         WalkDeadCode(dead, [&](CNode* node) {
-            if (node != dead && NodeIf<CpliProcedure>(node)) return false;
-            if (HasKnownPosition(node) && NodeIf<CpliDeclare>(node)) {
+            if (node != dead && (NodeIf<CpliProcedure>(node) || IsSynthetic(node))) return false;
+            if (HasKnownPosition(node, dead) && NodeIf<CpliDeclare>(node)) {
                 // A label or entry constant declared by its own occurrence is no data element.
                 const auto* control = NodeIf<CpliControlDeclare>(node);
                 if (!control || !control->from_implementation) {
@@ -90,8 +101,8 @@ struct DeadCounts {
 
     void CountLines(CNode* dead) {
         WalkDeadCode(dead, [&](CNode* node) {
-            if (node != dead && NodeIf<CpliProcedure>(node)) return false;
-            if (!HasKnownPosition(node)) return true;
+            if (node != dead && (NodeIf<CpliProcedure>(node) || IsSynthetic(node))) return false;
+            if (!HasKnownPosition(node, dead)) return true;
             const FileCoordinate& start = node->NodeStart();
             if (countedLines.emplace(start.File(), start.Line()).second) lines.Add(node);
             return true;

@@ -15,9 +15,7 @@ std::string NodeText(CNode* node) {
     return id.isEmpty() ? "?" : id.ToConstChar();
 }
 
-std::string RelationKey(const String& tag, unsigned first, unsigned second) {
-    return tag.ToConstChar() + '\t' + std::to_string(first) + '\t' + std::to_string(second);
-}
+std::uint64_t EndsKey(unsigned first, unsigned second) { return std::uint64_t(first) << 32 | second; }
 
 }  // namespace
 
@@ -80,15 +78,16 @@ void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const 
 void CCrossweb::SetAttribute(CNode* node, const String& name, const String& value, AttrType type) {
     if (!node) return;
     const unsigned id = crossweb::CreateCWID(node);
-    auto& byName = attributeAt_[id];
-    const auto [at, made] = byName.try_emplace(name, records_.attributes.size());
-    if (made) {
-        records_.attributes.push_back({id, name, value, type});
+    std::vector<std::size_t>& indices = attributesOf_[id];
+    for (const std::size_t index : indices) {
+        Attribute& attribute = records_.attributes[index];
+        if (attribute.name != name) continue;
+        attribute.value = value;
+        attribute.type = type;
         return;
     }
-    Attribute& attribute = records_.attributes[at->second];
-    attribute.value = value;
-    attribute.type = type;
+    indices.push_back(records_.attributes.size());
+    records_.attributes.push_back({id, name, value, type});
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {
@@ -115,7 +114,10 @@ void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNod
     if (!relationship || !first) return;
     const unsigned from = crossweb::CreateCWID(first);
     const unsigned to = crossweb::CreateCWID(second);
-    if (!relationSeen_.emplace(RelationKey(relationship->tag, from, to), true).second) return;
+    std::vector<std::size_t>& indices = relationsOf_[EndsKey(from, to)];
+    for (const std::size_t index : indices)
+        if (records_.relations[index].tag == relationship->tag) return;
+    indices.push_back(records_.relations.size());
     records_.relations.push_back(
         {relationship->tag, relationship->firstRole, relationship->secondRole, from, to});
 }
@@ -168,8 +170,8 @@ Records CCrossweb::TakeRecords() {
 void CCrossweb::Reset() {
     records_ = Records();
     entityAt_.clear();
-    attributeAt_.clear();
-    relationSeen_.clear();
+    attributesOf_.clear();
+    relationsOf_.clear();
     levels_.clear();
 }
 

@@ -17,6 +17,7 @@
 #include "servicelib/CrosswebIds.h"
 #include "servicelib/Export.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <unordered_map>
@@ -146,9 +147,12 @@ private:
     void SetAttribute(CNode* node, const String& name, const String& value, AttrType type);
 
     Records records_;
-    std::unordered_map<unsigned, std::size_t> entityAt_;             // id -> index in entities
-    std::unordered_map<unsigned, std::unordered_map<String, std::size_t>> attributeAt_;  // id, name -> index
-    std::unordered_map<std::string, bool> relationSeen_;
+    // Look-ups by id: an entity has a handful of attributes and a pair of
+    // ends a relation or two, so a short list searched in place beats a map
+    // per entity.
+    std::unordered_map<unsigned, std::size_t> entityAt_;                   // id -> index in entities
+    std::unordered_map<unsigned, std::vector<std::size_t>> attributesOf_;  // id -> indices in attributes
+    std::unordered_map<std::uint64_t, std::vector<std::size_t>> relationsOf_;  // (first, second) -> indices
     std::vector<unsigned> levels_;  // ids of the open levels, innermost last
     std::function<void(const CollectorCall&)> watcher_;
 };

@@ -6,7 +6,9 @@
 #include "PLIRules/Driver.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "baselib/StringPList.h"
+#include "servicelib/Crossweb.h"
 #include "servicelib/DataSerializer.h"
+#include "baselib/Erd.h"
 
 #include <regex>
 
@@ -149,6 +151,80 @@ END P;)");
     Run(program_);
     EXPECT_EQ(Run(nullptr), "");
     EXPECT_EQ(StoredList(), (std::vector<std::string>{"P"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Dead-code statistics: the counts written for each outermost procedure and
+// the Dead marks given to what is counted.
+class DeadCodeStatisticsTest : public LocalDeadCodeTest {
+protected:
+    void SetUp() override {
+        LocalDeadCodeTest::SetUp();
+        Erd->Reset();
+        ResetAnalysisState();
+    }
+    void TearDown() override {
+        Erd->Reset();
+        ResetAnalysisState();
+        LocalDeadCodeTest::TearDown();
+    }
+
+    // "statements data lines" (each "total/in includes") of the program's
+    // Program entity; "none" without one.
+    static std::string Counts(const char* program) {
+        const CErdEntity* entity = Erd->Entities.GetPtr(String("Program"), String(program));
+        if (!entity) return "none";
+        auto pair = [&](const char* total, const char* includes) {
+            return std::to_string(entity->GetIntAttrValue(String(total))) + "/" +
+                   std::to_string(entity->GetIntAttrValue(String(includes)));
+        };
+        return pair("DeadStatementsNum", "DeadStatementsInIncludesNum") + " " +
+               pair("DeadDataElementsNum", "DeadDataElementsInIncludesNum") + " " +
+               pair("DeadLinesNum", "DeadLinesInIncludesNum");
+    }
+};
+
+TEST_F(DeadCodeStatisticsTest, NothingIsWrittenWithoutADeadCodeRun) {
+    CpliProgram* program = Analyse("P: PROC OPTIONS(MAIN);\nQ: PROC;\nEND Q;\nEND P;");
+    crossweb::RecordingCollector recording;
+    EXPECT_EQ(DeadCodeStatistics(program), program);
+    EXPECT_EQ(Erd->Entities.Count(), 0);
+    EXPECT_TRUE(recording.Calls().empty());
+}
+
+TEST_F(DeadCodeStatisticsTest, EachStatementDeclarationAndLineCountsOnce) {
+    CpliProgram* program = Analyse(
+        "P: PROC OPTIONS(MAIN);\n"
+        "  DCL X FIXED;\n"
+        "  X = 1;\n"
+        "D1: PROC;\n"
+        "  DCL Y FIXED;\n"
+        "  DCL E ENTRY EXTERNAL;\n"
+        "L: Y = 2; X = 3;\n"
+        "D2: PROC;\n"
+        "  X = 4;\n"
+        "END D2;\n"
+        "END D1;\n"
+        "D3: PROC; X = 5; END D3; D4: PROC; X = 6; END D4;\n"
+        "END P;");
+    EXPECT_EQ(Run(program), "D1 D2 D3 D4");
+    crossweb::RecordingCollector recording;
+    DeadCodeStatistics(program);
+    // Statements: D1's own (its ENTRY, two DECLAREs, two assignments, END),
+    // D2's (ENTRY, assignment, END) once, though D1 holds it, and D3's and
+    // D4's (three each). Data elements: Y and the declared entry E, not the
+    // label L. Lines: D1 and D2 span 8, D3 and D4 share one.
+    EXPECT_EQ(Counts("P"), "15/0 2/0 9/0");
+
+    std::vector<CNode*> dead;
+    for (const crossweb::CollectorCall& call : recording.CallsOf("GenAttr")) dead.push_back(call.node);
+    for (const char* name : {"D1", "D2", "D3", "D4"})
+        EXPECT_NE(std::find(dead.begin(), dead.end(), Procedure(name)), dead.end()) << name;
+    EXPECT_NE(std::find(dead.begin(), dead.end(), Declaration("Y")), dead.end());
+    EXPECT_EQ(std::find(dead.begin(), dead.end(), Declaration("X")), dead.end());
 }
 
 }  // namespace

@@ -388,3 +388,113 @@ TEST(RecordsTest, EncodingRoundTripsEveryCharacter) {
 }
 
 }  // namespace
+
+namespace {
+
+// A source's cross-reference records: a program holding a statement that
+// uses a declaration, its file and module.
+XrefRecords Xref(const std::string& text) {
+    XrefRecords x;
+    x.entities = {{1, 0, 0, "PROGRAM", "P", 0, 0, 1}, {2, 1, 1, "STAT", text, 0, 3, 4}, {3, 1, 1, "DECL", "X", 1, 2, 0}};
+    x.attributes = {{3, "Name", "X", 0}, {3, "IsIndex", "true", 3}, {2, "Faked", "false", 3}};
+    x.relations = {{"vardecl", "Instances", "Decl", 2, 3}, {"nextStat", "prevStat", "nextStat", 2, 0}};
+    x.files = {{0, "A.pli"}, {1, "INC.pli"}};
+    x.moduleKind = "Program";
+    x.moduleName = "A.pli";
+    return x;
+}
+
+bool operator==(const XrefRecords& a, const XrefRecords& b) {
+    auto entities = [](const XrefRecords& r) {
+        std::string s;
+        for (const auto& e : r.entities)
+            s += std::to_string(e.id) + ',' + std::to_string(e.container) + ',' + std::to_string(e.parent) + ',' +
+                 e.kind + ',' + e.text + ',' + std::to_string(e.file) + ',' + std::to_string(e.line) + ',' +
+                 std::to_string(e.column) + ';';
+        for (const auto& a : r.attributes) s += std::to_string(a.entity) + a.name + '=' + a.value + std::to_string(a.type) + ';';
+        for (const auto& x : r.relations)
+            s += x.tag + x.firstRole + x.secondRole + std::to_string(x.first) + '>' + std::to_string(x.second) + ';';
+        for (const auto& f : r.files) s += std::to_string(f.number) + f.name + ';';
+        return s + r.moduleKind + r.moduleName;
+    };
+    return entities(a) == entities(b);
+}
+
+}  // namespace
+
+// The cross-reference records of a source are written with its other records,
+// replaced when it is verified again, kept apart from another source's, and a
+// rules run's records are read after the source's own.
+TEST_F(RepositoryTest, CrossReferenceRecordsAreKeptBySource) {
+    ProgramRecords a = Source("A.pli", "A", "IN", "B");
+    a.xref = Xref("A = 1;");
+    Write(a);
+    ProgramRecords b = Source("AB.pli", "B", "IN", "C");  // a name that starts like A.pli's owners
+    b.xref = Xref("B = 2;");
+    Write(b);
+    ProgramRecords rules;
+    rules.source = "A.pli:deadcode";
+    rules.xref.attributes = {{1, "Dead", "true", 3}};
+    Write(rules);
+
+    auto owners = repository->ReadXref("A.pli");
+    ASSERT_EQ(owners.size(), 2u);
+    EXPECT_EQ(owners[0].first, "A.pli");
+    EXPECT_TRUE(owners[0].second == a.xref);
+    EXPECT_EQ(owners[1].first, "A.pli:deadcode");
+    EXPECT_TRUE(owners[1].second == rules.xref);
+
+    a.xref = Xref("A = 3;");
+    a.xref.files.pop_back();
+    Write(a);
+    owners = repository->ReadXref("A.pli");
+    EXPECT_TRUE(owners[0].second == a.xref);
+    EXPECT_TRUE(repository->ReadXref("AB.pli")[0].second == b.xref);
+    EXPECT_TRUE(repository->ReadXref("C.pli").empty());
+
+    // A failed write keeps the records as they were.
+    ProgramRecords broken = a;
+    broken.xref = Xref("A = 4;");
+    repository->FailWriteAfterRows(8);
+    std::string error;
+    EXPECT_FALSE(repository->WriteProgram(broken, error));
+    repository->FailWriteAfterRows(-1);
+    EXPECT_TRUE(repository->ReadXref("A.pli")[0].second == a.xref);
+}
+
+// A worker hands the records to its parent as text: every field comes back,
+// and a damaged line is refused.
+TEST_F(RepositoryTest, CrossReferenceRecordsSurviveTheirTextForm) {
+    ProgramRecords records = Source("A.pli", "A", "IN", "B");
+    records.xref = Xref("A = 'tab\there\\n';");
+    ProgramRecords decoded;
+    std::string error;
+    ASSERT_TRUE(DecodeRecords(EncodeRecords(records), decoded, error)) << error;
+    EXPECT_TRUE(decoded.xref == records.xref);
+    EXPECT_EQ(decoded.entities.size(), records.entities.size());
+    for (const char* bad : {"xentity\t1\t0\t0\tSTAT\ttext\t0\tx\t0\n", "xattr\t1\tName\n", "xrelation\t\t\t\t1\t-\n"}) {
+        EXPECT_FALSE(DecodeRecords(bad, decoded, error)) << bad;
+    }
+}
+
+// A workspace from before the cross-reference records: a reader finds none,
+// a writer adds the tables and writes them.
+TEST_F(RepositoryTest, AnOlderWorkspaceGainsTheCrossReferenceTables) {
+    Write(Source("A.pli", "A", "IN", "B"));
+    repository.reset();
+    const auto path = folder / "workspace.db";
+    RunSql(path,
+           "DROP TABLE ZvtXrefEntities; DROP TABLE ZvtXrefAttributes; DROP TABLE ZvtXrefRelations; "
+           "DROP TABLE ZvtXrefFiles; DROP TABLE ZvtXrefModules; PRAGMA user_version = 3;");
+    std::string error;
+    auto reader = Repository::Open(path.string(), model, error, Repository::Access::Read);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_TRUE(reader->ReadXref("A.pli").empty());
+    reader.reset();
+    repository = Repository::Open(path.string(), model, error);
+    ASSERT_TRUE(repository) << error;
+    ProgramRecords a = Source("A.pli", "A", "IN", "B");
+    a.xref = Xref("A = 1;");
+    Write(a);
+    EXPECT_TRUE(repository->ReadXref("A.pli").at(0).second == a.xref);
+}
