@@ -91,10 +91,8 @@ bool IsBuiltinName(const String& name) {
 // The declaration joins the block's implicit declarations and its list of
 // all declarations.
 void AddToBlock(CpliBlock* block, CpliDeclare* declaration) {
-    if (!block->ImplicitDeclares.Get()) block->SetImplicitDeclares(new CSequence());
     if (!block->SubDeclarations) block->SubDeclarations = new NodeRefPList();
-    NodeRef* slot = block->GetImplicitDeclares()->AddNext(declaration);
-    block->SubDeclarations->AddToTail(slot);
+    block->SubDeclarations->AddToTail(HoldImplicitDeclaration(block, declaration));
 }
 
 void MakeParameter(PliAttr& set, const Pos& at) {
@@ -104,6 +102,11 @@ void MakeParameter(PliAttr& set, const Pos& at) {
 }
 
 }  // namespace
+
+NodeRef* HoldImplicitDeclaration(CpliBlock* block, CpliDeclare* declaration) {
+    if (!block->ImplicitDeclares.Get()) block->SetImplicitDeclares(new CSequence());
+    return block->GetImplicitDeclares()->AddNext(declaration);
+}
 
 void RegisterContextualDeclare(CNode* node, PliAttr* set) {
     CpliBlock* current = GetCurrentBlock();

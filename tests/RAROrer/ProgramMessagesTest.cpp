@@ -102,6 +102,22 @@ TEST_F(ProgramMessages, BoundsOfArraysOfAnyType) {
     });
 }
 
+// Label constants with a constant subscript, signed or not, are the
+// elements of one label array of their block; GO TO through it is no call.
+TEST_F(ProgramMessages, LabelArraysFromSubscriptedLabels) {
+    Check({
+        {"signed subscripts and a GO TO chosen at run time",
+         "P: PROC;\n DCL I FIXED BIN(31);\n GO TO L(I);\nL(1): I = 1;\nL(-1): I = 2;\nL(+2): GO TO L(1);\nEND P;",
+         {}, true},
+        {"an array of an enclosing block",
+         "P: PROC;\n DCL I FIXED BIN(31);\nL(0): I = 1;\n Q: PROC;\n GO TO L(I);\n END Q;\nEND P;", {}, true},
+        {"arrays of two blocks apart",
+         "P: PROC;\nL(1): ;\n B: BEGIN;\nL(5): GO TO L(5);\n END B;\n GO TO L(1);\nEND P;", {}, true},
+        {"an element labelled twice", "P: PROC;\nL(1): ;\nL(2): ;\nL(1): ;\nEND P;", {"5073 4:2"}, true},
+        {"a plain label of the same name", "P: PROC;\nL: ;\nL(1): ;\nEND P;", {"5073 3:2"}, true},
+    });
+}
+
 // Faulty or unusual text: one clear message for each fault, never an
 // internal check.
 TEST_F(ProgramMessages, FaultsGiveOneMessageEach) {
