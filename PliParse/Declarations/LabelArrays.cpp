@@ -79,11 +79,18 @@ CpliDeclare* MakeArrayDeclaration(const LabelArray& array) {
     return declaration;
 }
 
+bool HoldsSubscriptedLabels(const NodeRefPList& declarations) {
+    for (NodeRefPEntry* e = declarations.First(); e; e = e->Next())
+        if (SubscriptedLabelOf(*e)) return true;
+    return false;
+}
+
 }  // namespace
 
 void DeclareLabelArrays(CpliBlock& block) {
     NodeRefPList* declarations = block.SubDeclarations;
-    if (!declarations) return;
+    // Nearly every block has none: nothing is made for it.
+    if (!declarations || !HoldsSubscriptedLabels(*declarations)) return;
     std::vector<LabelArray> arrays;
     std::unordered_map<std::u16string, std::size_t> byName;
     // The array of each entry, by position in the list; kNone for the others.
@@ -100,7 +107,6 @@ void DeclareLabelArrays(CpliBlock& block) {
         AddElement(arrays[found->second], label);
         arrayOf.push_back(found->second);
     }
-    if (arrays.empty()) return;
 
     std::vector<NodeRef*> kept;
     kept.reserve(arrayOf.size());
