@@ -14,8 +14,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <tuple>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -24,10 +26,14 @@ constexpr int msgImplicitDeclaration = 5822;
 
 struct PassState {
     NameHashTable names;
-    // The block directly under the program block most recently entered:
-    // where undeclared names get their declarations.
+    // The block directly under the program level being walked (an outermost
+    // procedure, or the main procedure generated around statements written
+    // at program level): where undeclared names get their declarations.
     CpliBlock* mainBlock = nullptr;
     int mainLevel = 0;
+    // The main blocks (and levels) entered before, to go back to on leaving
+    // one: an outermost procedure may stand in a generated main procedure.
+    std::vector<std::pair<CpliBlock*, int>> outerMains;
     // The innermost block being walked; stands in for the main block for
     // names met before any block under the program block.
     CpliBlock* currentBlock = nullptr;
@@ -93,13 +99,21 @@ void EnterBlock(PassState& state, CpliBlock* block) {
     state.names.OpenLevel();
     DeclareLabelArrays(*block);
     RegisterBlockDeclarations(*block, state.names, 623);
-    CpliBlock* parent = block->GetParent();
-    if (parent && parent->IsKindOf(CpliProgramBlock::ClassMark())) {
+    if (IsProgramLevel(block->GetParent())) {
+        state.outerMains.emplace_back(state.mainBlock, state.mainLevel);
         state.mainBlock = block;
         state.mainLevel = state.names.Level();
     }
     if (block->IsKindOf(CpliProcedure::ClassMark()))
         DeclareUndeclaredParameters(static_cast<CpliProcedure*>(block), state.names);
+}
+
+void LeaveBlock(PassState& state, CpliBlock* block, CpliBlock* outer) {
+    state.names.CloseLevel();
+    state.currentBlock = outer;
+    if (block != state.mainBlock || state.outerMains.empty()) return;
+    std::tie(state.mainBlock, state.mainLevel) = state.outerMains.back();
+    state.outerMains.pop_back();
 }
 
 // The declaration's place and name mark are those of the use it was made for.
@@ -267,10 +281,7 @@ void Walk(CNode* root) {
             if (!son || !Enter(state, stack, son)) top.son = slot->Next();
             continue;
         }
-        if (top.block) {
-            state.names.CloseLevel();
-            state.currentBlock = top.outer;
-        }
+        if (top.block) LeaveBlock(state, top.block, top.outer);
         stack.pop_back();
         if (!stack.empty()) stack.back().son = stack.back().son->Next();
     }
@@ -321,6 +332,7 @@ void ResetImplicitPass() {
     state.names.Clear();
     state.mainBlock = nullptr;
     state.mainLevel = 0;
+    state.outerMains.clear();
     state.currentBlock = nullptr;
     state.assignmentTarget = nullptr;
     state.notDeclared.clear();

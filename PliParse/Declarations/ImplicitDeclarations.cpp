@@ -5,6 +5,7 @@
 
 #include "PliParse/Declarations/AttributeSets.h"
 #include "PliParse/Declarations/DeclarationMessages.h"
+#include "PliParse/NodeMarks.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/LHMap.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -49,10 +50,9 @@ NameTable* TakeNameTable(Registry& registry) {
 }
 
 // The external procedure or package around `block` (the block itself when
-// it is one): the last block before the program block.
+// it is one): the last block before the program level.
 CpliBlock* OutermostBlock(CpliBlock* block) {
-    for (CpliBlock* parent = block->GetParent(); parent && !parent->IsKindOf(CpliProgramBlock::ClassMark());
-         parent = parent->GetParent())
+    for (CpliBlock* parent = block->GetParent(); parent && !IsProgramLevel(parent); parent = parent->GetParent())
         block = parent;
     return block;
 }
