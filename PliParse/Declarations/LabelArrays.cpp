@@ -19,9 +19,9 @@ namespace {
 
 constexpr int msgDeclaredTwice = 5073;
 
-// The elements of one array, in source order, and what they make of it.
+// What the elements of one array make of it.
 struct LabelArray {
-    std::vector<CpliLabel*> elements;
+    const CpliLabel* first = nullptr;  // in source order
     std::unordered_set<int> subscripts;
     int low = 0;
     int high = 0;
@@ -44,13 +44,13 @@ std::u16string ArrayKey(const CpliLabel& label) {
 
 void AddElement(LabelArray& array, CpliLabel* label) {
     const int subscript = label->SubscriptValue();
-    if (array.elements.empty()) {
+    if (!array.first) {
+        array.first = label;
         array.low = array.high = subscript;
     } else {
         array.low = std::min(array.low, subscript);
         array.high = std::max(array.high, subscript);
     }
-    array.elements.push_back(label);
     if (array.subscripts.insert(subscript).second) return;
     const Pos at(CErrorTable::PositionOf(label));
     DeclarationError(&at, msgDeclaredTwice,
@@ -65,7 +65,7 @@ CpliBound* BoundOf(int value) {
 
 // `name`(low:high) LABEL INTERNAL, placed at the first element.
 CpliDeclare* MakeArrayDeclaration(const LabelArray& array) {
-    const CpliLabel& first = *array.elements.front();
+    const CpliLabel& first = *array.first;
     auto* attributes = new PliAttr();
     attributes->AddAttribute(aLABEL, nullptr);
     attributes->AddAttribute(aINTERNAL, nullptr);
