@@ -138,6 +138,9 @@ TEST_F(ProgramMessages, FaultsGiveOneMessageEach) {
         {"a locator qualified by an undeclared name",
          "P: PROC;\n DCL C FIXED BIN(31), B FIXED BIN(31) BASED;\n C = T(1).P -> B;\nEND P;",
          {"5934 3:7", "5007 3:7"}, false},
+        {"a WHEN value that cannot be compared with the subject",
+         "P: PROC;\n DCL Q POINTER, A FIXED BIN(31);\n SELECT (Q);\n WHEN (1) A = 1;\n OTHERWISE;\n END;\nEND P;",
+         {"5017 4:9"}, false},
         {"a SELECT subject calling an undeclared entry", "P: PROC;\n SELECT(KEY());\n OTHERWISE;\n END;\nEND P;",
          {"5934 2:10"}, true},
     });
