@@ -210,6 +210,9 @@ void DeclareLabels(CpliStatement*, CSequence* labels) {
     }
 }
 
+// A procedure or entry point named by an element of a label array.
+constexpr int msgSubscriptedEntryName = 5996;
+
 void DeclareEntryLabels(NodeRef* entryRef, PliAttr& attributes, CSequence* labels, NodeRef* procedureRef,
                         NodeRef* blockRef) {
     if (!labels || !blockRef) return;
@@ -226,6 +229,10 @@ void DeclareEntryLabels(NodeRef* entryRef, PliAttr& attributes, CSequence* label
             procedure->GetLabelMarks()->AddNext(*it);
             continue;
         }
+        // The entry is named by the label's name; its subscript stays as
+        // written.
+        if (label->IsSubscripted())
+            SyntaxError(Pos(CErrorTable::PositionOf(label)), msgSubscriptedEntryName, label->GetLabelName());
         const CpliControlDeclare* written = label->GetDeclare();
         auto* declaration = ToCpliControlDeclare(attributes.CompleteDeclareAttributes(label->GetLabelName(), nullptr));
         if (!declaration) continue;

@@ -260,36 +260,51 @@ CSequence* EatPrefixes(PliParser& parser) {
     }
 }
 
+namespace {
+
+// The constant subscript of an element of a label array before its colon:
+// `(1)`, `(-1)`, `(+2)`. Its text as written, sign and digits; empty, with
+// the tokens given back, when what stands after the name is no such subscript.
+String EatLabelSubscript(PliParser& parser) {
+    const int mark = parser.GetPosition();
+    if (parser.Next().kind != ltLParen) {
+        parser.SetPosition(mark);
+        return String();
+    }
+    String subscript;
+    lex value = parser.Next();
+    if (value.kind == ltPlus || value.kind == ltMinus) {
+        subscript = value.text;
+        value = parser.Next();
+    }
+    if (value.kind != ltDecFixed || parser.Next().kind != ltRParen || parser.PeekKind() != ltColon) {
+        parser.SetPosition(mark);
+        return String();
+    }
+    // A subscript that is no integer, or too large, is said (5683, 9340).
+    EatIntegerConst(value);
+    return subscript + value.text;
+}
+
+}  // namespace
+
 CpliLabel* EatLabel(PliParser& parser) {
     const lex name = parser.Next();
     if (name.kind != ltIdent) {
         SyntaxError(name.start, 5789, name.text);
         return nullptr;
     }
-    String labelName = name.text;
-    lex colon = parser.Next();
-    if (colon.kind == ltLParen) {
-        const lex subscript = parser.Next();
-        const lex close = parser.Next();
-        const lex after = parser.Next();
-        if (after.kind == ltColon) {
-            labelName = labelName + String(u"_") + subscript.text;
-            SyntaxError(name.start, 5984);
-            colon = after;
-        } else {
-            parser.Unget(after);
-            parser.Unget(close);
-            parser.Unget(subscript);
-        }
-    }
+    const String subscript = EatLabelSubscript(parser);
+    const lex colon = parser.Next();
     if (colon.kind != ltColon) return nullptr;
 
     PliAttr attributes;
     attributes.AddAttribute(aLABEL, nullptr);
     attributes.AddAttribute(aINTERNAL, nullptr);
-    auto* declaration = ToCpliControlDeclare(attributes.CompleteDeclareAttributes(labelName, &name.start));
+    auto* declaration = ToCpliControlDeclare(attributes.CompleteDeclareAttributes(name.text, &name.start));
     auto* label = new CpliLabel();
     label->SetDeclare(declaration);
+    if (!subscript.isEmpty()) label->SetSubscript(subscript);
     if (declaration) {
         declaration->Ident = MarkOf(name);
         EndAt(StartAt(declaration, name), colon);

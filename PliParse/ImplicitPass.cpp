@@ -3,6 +3,7 @@
 #include "PliParse/ImplicitPass.h"
 
 #include "PliParse/Declarations/ImplicitDeclarations.h"
+#include "PliParse/Declarations/LabelArrays.h"
 #include "PliParse/Diagnostics.h"
 #include "PliParse/NameTable.h"
 #include "PliParse/NodeMarks.h"
@@ -13,8 +14,10 @@
 
 #include <atomic>
 #include <cstdint>
+#include <tuple>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,10 +26,14 @@ constexpr int msgImplicitDeclaration = 5822;
 
 struct PassState {
     NameHashTable names;
-    // The block directly under the program block most recently entered:
-    // where undeclared names get their declarations.
+    // The block directly under the program level being walked (an outermost
+    // procedure, or the main procedure generated around statements written
+    // at program level): where undeclared names get their declarations.
     CpliBlock* mainBlock = nullptr;
     int mainLevel = 0;
+    // The main blocks (and levels) entered before, to go back to on leaving
+    // one: an outermost procedure may stand in a generated main procedure.
+    std::vector<std::pair<CpliBlock*, int>> outerMains;
     // The innermost block being walked; stands in for the main block for
     // names met before any block under the program block.
     CpliBlock* currentBlock = nullptr;
@@ -90,14 +97,23 @@ void DeclareUndeclaredParameters(CpliProcedure* procedure, NameHashTable& names)
 
 void EnterBlock(PassState& state, CpliBlock* block) {
     state.names.OpenLevel();
+    DeclareLabelArrays(*block);
     RegisterBlockDeclarations(*block, state.names, 623);
-    CpliBlock* parent = block->GetParent();
-    if (parent && parent->IsKindOf(CpliProgramBlock::ClassMark())) {
+    if (IsProgramLevel(block->GetParent())) {
+        state.outerMains.emplace_back(state.mainBlock, state.mainLevel);
         state.mainBlock = block;
         state.mainLevel = state.names.Level();
     }
     if (block->IsKindOf(CpliProcedure::ClassMark()))
         DeclareUndeclaredParameters(static_cast<CpliProcedure*>(block), state.names);
+}
+
+void LeaveBlock(PassState& state, CpliBlock* block, CpliBlock* outer) {
+    state.names.CloseLevel();
+    state.currentBlock = outer;
+    if (block != state.mainBlock || state.outerMains.empty()) return;
+    std::tie(state.mainBlock, state.mainLevel) = state.outerMains.back();
+    state.outerMains.pop_back();
 }
 
 // The declaration's place and name mark are those of the use it was made for.
@@ -154,51 +170,21 @@ void DeclareIfUndeclared(PassState& state, const Use& use) {
     state.names.InsertAtLevel(use.Repr, nullptr, state.mainBlock ? state.mainLevel : state.names.Level());
 }
 
-// The name a subscripted label constant was declared under (`L(1):` is
-// the label L_1), or empty when the reference is not a name with one
-// unsigned integer subscript.
-String JoinedLabelName(const CpliCallOrSlice& reference) {
-    const auto* name = NodeIf<CpliIdentifier>(reference.GetValue());
-    const CSequence* arguments = reference.GetArguments();
-    if (!name || !arguments || arguments->Count() != 1) return String();
-    const auto* subscript = NodeIf<CpliConst>(arguments->First()->Get());
-    if (!subscript || subscript->Value.isEmpty()) return String();
-    for (char16_t c : subscript->Value.view())
-        if (c < u'0' || c > u'9') return String();
-    return name->Repr + String(u"_") + subscript->Value;
-}
-
-// GO TO L(1) where L(1) is a label of the program: the target is that label,
-// not a call of an undeclared entry L.
-void ResolveSubscriptedLabelTarget(const PassState& state, CpliGoto& jump) {
-    const auto* reference = NodeIf<CpliCallOrSlice>(jump.GetLabel());
-    if (!reference) return;
-    const String joined = JoinedLabelName(*reference);
-    if (joined.isEmpty() || !state.names.Find(joined, true)) return;
-    auto* label = new CpliIdentifier(joined);
-    label->Key = static_cast<const CpliIdentifier*>(reference->GetValue())->Key;
-    label->SetNodeStart(reference->NodeStart());
-    label->SetNodeEnd(reference->NodeEnd());
-    jump.SetLabel(label);
-}
-
-// What the walk does at a node, by its class: whether it is a GO TO or an
-// assignment, and whether it is a block, an identifier or another named use.
+// What the walk does at a node, by its class: whether it is an assignment,
+// and whether it is a block, an identifier or another named use.
 enum : std::uint8_t {
-    kRoleJump = 1,
-    kRoleBlock = 2,
-    kRoleIdentifier = 4,
-    kRoleIdentNode = 8,
-    kRoleAssignment = 16,
-    kRoleQualified = 32,
-    kRoleStructure = 64,
-    kRoleActs = kRoleJump | kRoleBlock | kRoleIdentifier | kRoleIdentNode | kRoleAssignment | kRoleQualified |
+    kRoleBlock = 1,
+    kRoleIdentifier = 2,
+    kRoleIdentNode = 4,
+    kRoleAssignment = 8,
+    kRoleQualified = 16,
+    kRoleStructure = 32,
+    kRoleActs = kRoleBlock | kRoleIdentifier | kRoleIdentNode | kRoleAssignment | kRoleQualified |
                 kRoleStructure,
 };
 
 std::uint8_t ComputeRole(const CNode& node) {
     std::uint8_t role = 0;
-    if (node.IsKindOf(CpliGoto::ClassMark())) role |= kRoleJump;
     if (node.IsKindOf(CpliAssignment::ClassMark())) role |= kRoleAssignment;
     if (node.IsKindOf(CpliRoughOf::ClassMark())) role |= kRoleQualified;
     if (node.IsKindOf(CpliStructureConstructor::ClassMark())) role |= kRoleStructure;
@@ -258,7 +244,6 @@ struct Frame {
     CpliBlock* block = nullptr;
     CpliBlock* const outer = state.currentBlock;
     if (role & kRoleActs) {
-        if (role & kRoleJump) ResolveSubscriptedLabelTarget(state, *NodeAs<CpliGoto>(node));
         if (role & kRoleAssignment) state.assignmentTarget = NodeAs<CpliAssignment>(node)->Dest.Get();
         if (role & kRoleQualified) NoteNotDeclared(state, NodeAs<CpliRoughOf>(node)->RightPart.Get());
         if (role & kRoleStructure) NoteNotDeclared(state, NodeAs<CpliStructureConstructor>(node)->Like.Get());
@@ -296,10 +281,7 @@ void Walk(CNode* root) {
             if (!son || !Enter(state, stack, son)) top.son = slot->Next();
             continue;
         }
-        if (top.block) {
-            state.names.CloseLevel();
-            state.currentBlock = top.outer;
-        }
+        if (top.block) LeaveBlock(state, top.block, top.outer);
         stack.pop_back();
         if (!stack.empty()) stack.back().son = stack.back().son->Next();
     }
@@ -350,6 +332,7 @@ void ResetImplicitPass() {
     state.names.Clear();
     state.mainBlock = nullptr;
     state.mainLevel = 0;
+    state.outerMains.clear();
     state.currentBlock = nullptr;
     state.assignmentTarget = nullptr;
     state.notDeclared.clear();

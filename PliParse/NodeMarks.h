@@ -14,6 +14,14 @@ constexpr int kProcEndRegionAttribute = 9;   // completed in a procedure-end reg
 inline void MarkGenerated(CNode* node) { node->SetAttribute(kGeneratedAttribute); }
 inline void MarkTemporary(CNode* node) { node->SetAttribute(kTemporaryNodeAttribute); }
 
+// The program level: the program block, or the main procedure generated
+// around statements written there. A procedure written at program level
+// stays an outermost procedure when the generated one wraps it.
+inline bool IsProgramLevel(const CNode* block) {
+    return block && (block->IsKindOf(CpliProgramBlock::ClassMark()) ||
+                     (block->IsKindOf(CpliProcedure::ClassMark()) && block->GetAttribute(kGeneratedAttribute)));
+}
+
 // A keyword mark of `token`: its range and id, present, changed when the
 // token came out of macro expansion.
 inline KeyLex MarkOf(const lex& token) {

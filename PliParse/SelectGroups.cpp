@@ -38,6 +38,9 @@ void BuildSelectProsynthesis(CpliSelectProsynthesis* form, CpliExpr* selector, C
             const bool takeSelector = firstComparison && asWritten && asWritten->IsKindOf(CpliIdentifier::ClassMark());
             CpliExpr* left = takeSelector ? selector : static_cast<CpliExpr*>(copier.Copy(selector));
             auto* comparison = new CpliBinaryOp(CpliBinaryOp::Equal, left, value);
+            // A comparison that fails is said where the value is written.
+            CopyStart(comparison, value);
+            CopyEnd(comparison, value);
             if (takeSelector) form->SetExpression(&comparison->Left);
             entry->Set(comparison);
             written->GetConditions()->AddToTail(&comparison->Right);

@@ -5,6 +5,7 @@
 
 #include "PliParse/Declarations/AttributeSets.h"
 #include "PliParse/Declarations/DeclarationMessages.h"
+#include "PliParse/NodeMarks.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/LHMap.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -49,10 +50,9 @@ NameTable* TakeNameTable(Registry& registry) {
 }
 
 // The external procedure or package around `block` (the block itself when
-// it is one): the last block before the program block.
+// it is one): the last block before the program level.
 CpliBlock* OutermostBlock(CpliBlock* block) {
-    for (CpliBlock* parent = block->GetParent(); parent && !parent->IsKindOf(CpliProgramBlock::ClassMark());
-         parent = parent->GetParent())
+    for (CpliBlock* parent = block->GetParent(); parent && !IsProgramLevel(parent); parent = parent->GetParent())
         block = parent;
     return block;
 }
@@ -91,10 +91,8 @@ bool IsBuiltinName(const String& name) {
 // The declaration joins the block's implicit declarations and its list of
 // all declarations.
 void AddToBlock(CpliBlock* block, CpliDeclare* declaration) {
-    if (!block->ImplicitDeclares.Get()) block->SetImplicitDeclares(new CSequence());
     if (!block->SubDeclarations) block->SubDeclarations = new NodeRefPList();
-    NodeRef* slot = block->GetImplicitDeclares()->AddNext(declaration);
-    block->SubDeclarations->AddToTail(slot);
+    block->SubDeclarations->AddToTail(HoldImplicitDeclaration(block, declaration));
 }
 
 void MakeParameter(PliAttr& set, const Pos& at) {
@@ -104,6 +102,11 @@ void MakeParameter(PliAttr& set, const Pos& at) {
 }
 
 }  // namespace
+
+NodeRef* HoldImplicitDeclaration(CpliBlock* block, CpliDeclare* declaration) {
+    if (!block->ImplicitDeclares.Get()) block->SetImplicitDeclares(new CSequence());
+    return block->GetImplicitDeclares()->AddNext(declaration);
+}
 
 void RegisterContextualDeclare(CNode* node, PliAttr* set) {
     CpliBlock* current = GetCurrentBlock();

@@ -15,7 +15,12 @@ class CNode;
 class CpliBlock;
 class CpliDeclare;
 class CpliIdentifier;
+class NodeRef;
 class PliAttr;
+
+// Adds `declaration` to `block`'s implicit declarations, which own it; the
+// slot that holds it (the caller lists it with the block's declarations).
+PLIPARSE_API NodeRef* HoldImplicitDeclaration(CpliBlock* block, CpliDeclare* declaration);
 
 // Files `set` under the name of `node` (a CpliIdentifier or CpliIdentNode;
 // anything else is ignored) for the outermost block around the current

@@ -26,8 +26,10 @@ void ReplaceByBuiltin(NodeRef* ref, CpliCallOrSlice* old, CpliBuiltinCall::Built
     call->Bracket = old->Bracket;
 }
 
+// An array of entry constants is subscripted where a call names it; an
+// array of label constants (`GO TO L(I)`) wherever it is named.
 void ResolveControlName(NodeRef* ref, CpliCallOrSlice* old, CpliDeclare* declare, const String& name) {
-    if (DimensionedOrInDimensioned(declare) && ContextStack::Top() == ctxCall) {
+    if (DimensionedOrInDimensioned(declare) && (ContextStack::Top() == ctxCall || !IsEntryDeclare(declare))) {
         ReplaceBySlice(ref, declare);
     } else if (NodeIf<CpliGenericConstructor>(declare->GetTypeConstructor()) && !declare->Implicit) {
         ReplaceByCall(ref, declare);

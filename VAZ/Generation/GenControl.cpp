@@ -230,8 +230,9 @@ void DescribeCpliExec(GenSink& g, CpliExec& n) {
     g.End();
 }
 
-// A label: its declaration's name and ":". A label without a declaration
-// (a broken stored tree) has no name to write: the placeholder stands for it.
+// A label: its declaration's name, the subscript of a label array's element
+// as written, and ":". A label without a declaration (a broken stored tree)
+// has no name to write: the placeholder stands for it.
 void DescribeCpliLabel(GenSink& g, CpliLabel& n) {
     auto* declare = NodeIf<CpliDeclare>(n.Declare.Get());
     if (!declare) return g.Placeholder();
@@ -239,6 +240,11 @@ void DescribeCpliLabel(GenSink& g, CpliLabel& n) {
     name.RepairSOSIBalance(false);
     g.Begin(ConstrLevel::Phrase, n);
     g.Keyword(name, declare->Ident);
+    if (n.IsSubscripted()) {
+        g.Text(u"(");
+        g.Text(n.GetSubscript());
+        g.Text(u")");
+    }
     g.Text(u":");
     g.End();
 }

@@ -57,6 +57,8 @@ const CallCase kCallCases[] = {
     {"an entry variable",
      "T: PROC;\nDCL V ENTRY VARIABLE;\nCALL V;\nEND T;",
      {}, {"PROGRAM, T, DECISION, D, CallsDecision"}, 1},
+    {"GO TO through a label array: no call",
+     "T: PROC;\nDCL I FIXED BIN;\nGO TO L(I);\nL(1): I = 1;\nL(-1): I = 2;\nEND T;", {}, {}, 0},
     {"FETCH of two names, one with an external name",
      "T: PROC;\nDCL A ENTRY;\nDCL B ENTRY EXTERNAL('REAL');\nFETCH A, B;\nEND T;",
      {"PROGRAM, T, PROGRAMENTRY, A, Fetchs", "PROGRAM, T, PROGRAMENTRY, REAL, Fetchs"}, {}, 0},

@@ -36,6 +36,10 @@ TEST_F(StatementDispatch, ReadsStatementsThatNoKeywordAccepts) {
         {"END = 3;", "pliAssignment", {}},
         {";", "pliEmpty", {}},
         {"L: ;", "pliEmpty", {}},
+        {"L(-1): ;", "pliEmpty", {}},
+        {"L(+2): L(3): ;", "pliEmpty", {}},
+        {"L(1.5): ;", "pliEmpty", {5683}},
+        {"L(I): ;", "", {5704}},
         {"A = B Z;", "", {5702}},
         {"A B;", "", {5704}},
         {"A = B, BY NAM;", "", {5703}},
@@ -127,8 +131,8 @@ TEST_F(StatementDispatch, ReadsLabelAndConditionPrefixesInOrder) {
     ASSERT_NE(second->GetLabelMarks(), nullptr);
     auto* label = NodeIf<CpliLabel>(second->GetLabelMarks()->First()->Get());
     ASSERT_NE(label, nullptr);
-    EXPECT_EQ(std::string(label->GetLabelName().ToConstChar()), "L_3");
-    EXPECT_EQ(CountOf(5984), 1);
+    EXPECT_EQ(std::string(label->GetLabelName().ToConstChar()), "L");
+    EXPECT_EQ(std::string(label->GetSubscript().ToConstChar()), "3");
 }
 
 // Constants of one kind and size share their registered type; another size

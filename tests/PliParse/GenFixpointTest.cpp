@@ -277,6 +277,8 @@ TEST_F(PlainMeaningTest, ConstructsComeBackAsTheyMean) {
         {"optional parameter", " DCL E ENTRY(* OPTIONAL, ALIGNED);", "ENTRY (* OPTIONAL, ALIGNED)"},
         {"GENERIC", " DCL G GENERIC (E WHEN (FIXED));\n DCL E ENTRY(FIXED);", "GENERIC (E When (FIXED"},
         {"DATE pattern", " DCL D CHAR(6) DATE('YYMMDD');", "DATE ('YYMMDD')"},
+        {"elements of a label array", " DCL I FIXED BIN(31);\n GO TO L(I);\n L(1): I = 1;\n L(-1): I = 2;",
+         "L (-1): I = 2;"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -243,6 +243,9 @@ TEST_F(LayoutGenerationTest, AnalysisReplacementsLeaveTheSourceAsItStood) {
         // DEFINED without brackets; a factored declaration with a comment
         " P: PROCEDURE;\n    DECLARE 1 S, 2 F CHARACTER(4);\n    DECLARE D CHARACTER(4) DEFINED S.F;\n"
         "    DECLARE (I, /* index */ J) FIXED BINARY;\n END P;\n",
+        // elements of a label array, signed subscripts included
+        " P: PROCEDURE;\n    DECLARE I FIXED BINARY(31);\n    GO TO L(I);\n L(1): I = 1;\n"
+        " L(-1): I = 2;\n L( +2 ): GO TO L(1);\n END P;\n",
     };
     for (const char* program : programs) {
         SCOPED_TRACE(program);

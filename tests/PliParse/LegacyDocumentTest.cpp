@@ -91,7 +91,6 @@ TEST_F(PliParseShippedData, DecidingMessagesHaveTheirSeverityAndArguments) {
     const Case cases[] = {
         {5827, 2, false},  // a generated main procedure wraps the program
         {5951, 2, true},   // the standard file is implied
-        {5984, 2, false},  // the subscripted label is kept under a joined name
         {5807, 2, true},   // the EXEC statement is kept, its language unknown
         {5631, 3, true},   // the include member's text is missing
     };

@@ -107,24 +107,21 @@ TEST_F(PliParseRecovery, AnAssignmentToAVariableNamedProcedureStaysOne) {
     EXPECT_EQ(Kinds(), (std::vector<std::string>{"pliDeclareStatement", "pliAssignment"}));
 }
 
-// GO TO L(1) with the label L(1): names that label (read as L_1), not an
-// undeclared entry L.
-TEST_F(PliParseRecovery, ASubscriptedLabelReferenceIsTheLabel) {
+// GO TO L(1) and GO TO L(2) with the label L(1): L is the block's label
+// array, not an undeclared entry.
+TEST_F(PliParseRecovery, ASubscriptedLabelReferenceNamesTheLabelArray) {
     Parse("T: PROC OPTIONS(MAIN);\n"
           "  DCL X FIXED;\n"
           "  GO TO L(1);\n"
           "L(1): X = 2;\n"
           "  GO TO L(2);\n"
           "END T;\n");
-    EXPECT_EQ(CountOf(5984), 1);
-    // L(2) names no label: L stays an undeclared name.
-    EXPECT_EQ(messages, (std::vector<std::string>{"5984 4:2", "5934 5:10"}));
+    EXPECT_TRUE(messages.empty()) << messages.front();
     const std::vector<CNode*> written = Written();
     ASSERT_EQ(written.size(), 4u);
     auto* jump = NodeIf<CpliGoto>(written[1]);
     ASSERT_NE(jump, nullptr);
-    auto* target = NodeIf<CpliIdentifier>(jump->GetLabel());
+    auto* target = NodeIf<CpliCallOrSlice>(jump->GetLabel());
     ASSERT_NE(target, nullptr);
-    EXPECT_EQ(target->Repr, String("L_1"));
     EXPECT_EQ(target->NodeStart(), FileCoordinate(0, 2, 9));  // L of GO TO L(1)
 }

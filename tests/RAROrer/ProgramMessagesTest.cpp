@@ -102,6 +102,23 @@ TEST_F(ProgramMessages, BoundsOfArraysOfAnyType) {
     });
 }
 
+// Label constants with a constant subscript, signed or not, are the
+// elements of one label array of their block; GO TO through it is no call.
+TEST_F(ProgramMessages, LabelArraysFromSubscriptedLabels) {
+    Check({
+        {"signed subscripts and a GO TO chosen at run time",
+         "P: PROC;\n DCL I FIXED BIN(31);\n GO TO L(I);\nL(1): I = 1;\nL(-1): I = 2;\nL(+2): GO TO L(1);\nEND P;",
+         {}, true},
+        {"an array of an enclosing block",
+         "P: PROC;\n DCL I FIXED BIN(31);\nL(0): I = 1;\n Q: PROC;\n GO TO L(I);\n END Q;\nEND P;", {}, true},
+        {"arrays of two blocks apart",
+         "P: PROC;\nL(1): ;\n B: BEGIN;\nL(5): GO TO L(5);\n END B;\n GO TO L(1);\nEND P;", {}, true},
+        {"an element labelled twice", "P: PROC;\nL(1): ;\nL(2): ;\nL(1): ;\nEND P;", {"5073 4:2"}, true},
+        {"a plain label of the same name", "P: PROC;\nL: ;\nL(1): ;\nEND P;", {"5073 3:2"}, true},
+        {"a procedure named by an element", "P: PROC;\nQ(1): PROC;\nEND Q;\nEND P;", {"5996 2:2"}, false},
+    });
+}
+
 // Faulty or unusual text: one clear message for each fault, never an
 // internal check.
 TEST_F(ProgramMessages, FaultsGiveOneMessageEach) {
@@ -110,6 +127,9 @@ TEST_F(ProgramMessages, FaultsGiveOneMessageEach) {
          "P: PROC;\n DCL B ENTRY; DCL C BIT(8);\n IF C & B THEN RETURN;\nEND P;", {"5077 3:10"}, true},
         {"a SELECT subject with too few arguments, in a procedure",
          "P: PROC;\n DCL I CHAR(8);\n SELECT (SUBSTR(I));\n OTHERWISE;\n END;\nEND P;", {"5034 3:11"}, false},
+        {"a builtin in a procedure beside statements at program level",
+         "P: PROC;\n DCL (I, N) FIXED BIN(31);\n DCL AR(3) POINTER;\n N = HBOUND(AR, 1);\nEND P;\nI = 1;",
+         {"5827 6:2", "5822 6:2"}, true},
         {"the same at program level", "SELECT (SUBSTR(I));\nOTHERWISE;\nEND;",
          {"5827 1:2", "5822 1:17", "5034 1:10"}, false},
         {"LIKE of an undeclared name at program level", "DCL 1 S LIKE T;", {"5827 1:2", "5010 1:15"}, false},
@@ -118,6 +138,9 @@ TEST_F(ProgramMessages, FaultsGiveOneMessageEach) {
         {"a locator qualified by an undeclared name",
          "P: PROC;\n DCL C FIXED BIN(31), B FIXED BIN(31) BASED;\n C = T(1).P -> B;\nEND P;",
          {"5934 3:7", "5007 3:7"}, false},
+        {"a WHEN value that cannot be compared with the subject",
+         "P: PROC;\n DCL Q POINTER, A FIXED BIN(31);\n SELECT (Q);\n WHEN (1) A = 1;\n OTHERWISE;\n END;\nEND P;",
+         {"5017 4:9"}, false},
         {"a SELECT subject calling an undeclared entry", "P: PROC;\n SELECT(KEY());\n OTHERWISE;\n END;\nEND P;",
          {"5934 2:10"}, true},
     });

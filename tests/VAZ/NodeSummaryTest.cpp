@@ -151,7 +151,7 @@ const std::map<std::string, std::string>& SummaryItems() {
         {"CpliFileDeclare", ""},
         {"CpliVarDeclare", "KeyPosition KeyStorage KeyNormal KeyConnected KeyAssignable storage"},
         // Blocks, procedures, IF, GOTO, DO headers.
-        {"CpliLabel", ""},
+        {"CpliLabel", "Subscript"},
         {"CpliEntry", "Key Procedure"},
         {"CpliCompound", "SourceLinesNum"},
         {"CpliExec", "type Exec KeyType KeyBody BodyText"},

@@ -3,10 +3,18 @@ from schema import *
 
 node('CpliLabel',
      son('Declare', 'CpliControlDeclare', 26, doc='the declaration of the label name'),
+     string('Subscript', seldom=True,
+            doc='the constant subscript of an element of a label array as written ("-1" of L(-1):); '
+                'empty for a plain label'),
      cast_line=38,
      decl='''
     // The declared name; the label must have its declaration.
     String GetLabelName() const;
+    // Whether the label is an element of a label array (`L(1):`).
+    bool IsSubscripted() const { return !GetSubscript().isEmpty(); }
+    // The subscript's value: 0 for a plain label, the nearest int for one
+    // too large (the parser has said so).
+    int SubscriptValue() const;
 ''',
      doc='A statement label.')
 

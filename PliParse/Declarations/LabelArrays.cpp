@@ -1,0 +1,126 @@
+// Label arrays made from the subscripted labels of a block.
+#include "PliParse/Declarations/LabelArrays.h"
+
+#include "PliParse/Declarations/AttributeSets.h"
+#include "PliParse/Declarations/DeclarationMessages.h"
+#include "PliParse/Declarations/ImplicitDeclarations.h"
+#include "PliParse/Expressions.h"
+#include "PliParse/NodeMarks.h"
+#include "VAZ/Nodes/Nodes.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr int msgDeclaredTwice = 5073;
+
+// What the elements of one array make of it.
+struct LabelArray {
+    const CpliLabel* first = nullptr;  // in source order
+    std::unordered_set<int> subscripts;
+    int low = 0;
+    int high = 0;
+    NodeRef* declaration = nullptr;
+};
+
+// The subscripted label a list entry declares; null for any other entry.
+CpliLabel* SubscriptedLabelOf(const NodeRefPEntry& entry) {
+    NodeRef* slot = entry.GetItem();
+    auto* declaration = slot ? NodeIf<CpliControlDeclare>(slot->Get()) : nullptr;
+    auto* label = declaration ? NodeIf<CpliLabel>(declaration->GetImplementation()) : nullptr;
+    return label && label->IsSubscripted() && label->GetDeclare() == declaration ? label : nullptr;
+}
+
+// Names compare without case.
+std::u16string ArrayKey(const CpliLabel& label) {
+    String name = label.GetLabelName();
+    return std::u16string(name.Upper().view());
+}
+
+void AddElement(LabelArray& array, CpliLabel* label) {
+    const int subscript = label->SubscriptValue();
+    if (!array.first) {
+        array.first = label;
+        array.low = array.high = subscript;
+    } else {
+        array.low = std::min(array.low, subscript);
+        array.high = std::max(array.high, subscript);
+    }
+    if (array.subscripts.insert(subscript).second) return;
+    const Pos at(CErrorTable::PositionOf(label));
+    DeclarationError(&at, msgDeclaredTwice,
+                     label->GetLabelName() + String(u"(") + label->GetSubscript() + String(u")"));
+}
+
+CpliBound* BoundOf(int value) {
+    CpliExpr* magnitude = MakeFixedBinConst(std::abs(value));
+    CpliExpr* bound = value < 0 ? new CpliUnaryOp(CpliUnaryOp::Minus, magnitude) : magnitude;
+    return new CpliBound(bound, nullptr);
+}
+
+// `name`(low:high) LABEL INTERNAL, placed at the first element.
+CpliDeclare* MakeArrayDeclaration(const LabelArray& array) {
+    const CpliLabel& first = *array.first;
+    auto* attributes = new PliAttr();
+    attributes->AddAttribute(aLABEL, nullptr);
+    attributes->AddAttribute(aINTERNAL, nullptr);
+    attributes->AddAttribute(synm_dimension_attribute, nullptr);
+    attributes->SetDims(new CSequence(new CpliDimension(BoundOf(array.low), BoundOf(array.high))));
+    CpliDeclare* declaration = attributes->CompleteDeclareAttributes(first.GetLabelName(), nullptr);
+    declaration->SetNodeStart(first.NodeStart());
+    declaration->SetNodeEnd(first.NodeEnd());
+    declaration->Ident = first.GetDeclare()->Ident;
+    MarkGenerated(declaration);
+    return declaration;
+}
+
+bool HoldsSubscriptedLabels(const NodeRefPList& declarations) {
+    for (NodeRefPEntry* e = declarations.First(); e; e = e->Next())
+        if (SubscriptedLabelOf(*e)) return true;
+    return false;
+}
+
+}  // namespace
+
+void DeclareLabelArrays(CpliBlock& block) {
+    NodeRefPList* declarations = block.SubDeclarations;
+    // Nearly every block has none: nothing is made for it.
+    if (!declarations || !HoldsSubscriptedLabels(*declarations)) return;
+    std::vector<LabelArray> arrays;
+    std::unordered_map<std::u16string, std::size_t> byName;
+    // The array of each entry, by position in the list; kNone for the others.
+    constexpr std::size_t kNone = ~std::size_t(0);
+    std::vector<std::size_t> arrayOf;
+    for (NodeRefPEntry* e = declarations->First(); e; e = e->Next()) {
+        CpliLabel* label = SubscriptedLabelOf(*e);
+        if (!label) {
+            arrayOf.push_back(kNone);
+            continue;
+        }
+        const auto [found, added] = byName.try_emplace(ArrayKey(*label), arrays.size());
+        if (added) arrays.emplace_back();
+        AddElement(arrays[found->second], label);
+        arrayOf.push_back(found->second);
+    }
+
+    std::vector<NodeRef*> kept;
+    kept.reserve(arrayOf.size());
+    std::size_t index = 0;
+    for (NodeRefPEntry* e = declarations->First(); e; e = e->Next(), ++index) {
+        if (arrayOf[index] == kNone) {
+            kept.push_back(e->GetItem());
+            continue;
+        }
+        LabelArray& array = arrays[arrayOf[index]];
+        if (array.declaration) continue;
+        array.declaration = HoldImplicitDeclaration(&block, MakeArrayDeclaration(array));
+        kept.push_back(array.declaration);
+    }
+    declarations->Reset();
+    for (NodeRef* slot : kept) declarations->AddToTail(slot);
+}
