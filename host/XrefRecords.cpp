@@ -9,26 +9,6 @@ namespace {
 
 std::string Narrow(const String& text) { return text.ToConstChar(); }
 
-// Quotes, backslashes and control characters escaped, so that no value can
-// make a line of its own.
-std::string Quoted(const std::string& text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (byte < 0x20 || byte == 0x7f) {
-            static const char kHex[] = "0123456789abcdef";
-            out += "\\x";
-            out += kHex[byte >> 4];
-            out += kHex[byte & 15];
-        } else {
-            out += c;
-        }
-    }
-    return out + '"';
-}
 
 std::string Id(unsigned id) { return Narrow(crossweb::CWIDToString(id)); }
 
@@ -52,7 +32,7 @@ public:
         : source_(source), owners_(owners) {}
 
     std::string Text() {
-        out_ = "xref " + Quoted(source_) + '\n';
+        out_ = "xref " + QuotedText(source_) + '\n';
         const XrefRecords* own = Own();
         if (own) Header(*own);
         for (const auto& [owner, xref] : owners_)
@@ -78,8 +58,8 @@ private:
 
     void Header(const XrefRecords& own) {
         if (!own.moduleKind.empty() || !own.moduleName.empty())
-            out_ += "module " + own.moduleKind + ' ' + Quoted(own.moduleName) + '\n';
-        for (const XrefFileRecord& file : own.files) out_ += "file " + std::to_string(file.number) + ' ' + Quoted(file.name) + '\n';
+            out_ += "module " + own.moduleKind + ' ' + QuotedText(own.moduleName) + '\n';
+        for (const XrefFileRecord& file : own.files) out_ += "file " + std::to_string(file.number) + ' ' + QuotedText(file.name) + '\n';
     }
 
     // Depth first, children in record order; an entity whose container is
@@ -115,7 +95,7 @@ private:
 
     void Entity(const XrefEntityRecord& e, int depth) {
         const std::string indent(std::size_t(depth) * 2, ' ');
-        out_ += indent + e.kind + ' ' + Id(e.id) + ' ' + Quoted(e.text);
+        out_ += indent + e.kind + ' ' + Id(e.id) + ' ' + QuotedText(e.text);
         if (e.line >= 0)
             out_ += " at " + std::to_string(e.file + 1) + '.' + std::to_string(e.line + 1) + '.' +
                     std::to_string(e.column + 1);
@@ -128,7 +108,7 @@ private:
     }
 
     std::string AttrText(const OwnedAttr& a) const {
-        return a.attr->name + " = " + Quoted(a.attr->value) + " (" + TypeName(a.attr->type) + ")" +
+        return a.attr->name + " = " + QuotedText(a.attr->value) + " (" + TypeName(a.attr->type) + ")" +
                (a.owner ? " [" + *a.owner + "]" : "");
     }
 

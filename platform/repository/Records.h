@@ -9,6 +9,11 @@
 
 class ERD;
 
+// A value as the printed descriptions write it: quotes, backslashes and
+// control characters escaped, so that no value can make a line of its own.
+REPOSITORY_API std::string EscapedText(std::string_view text);
+REPOSITORY_API std::string QuotedText(std::string_view text);  // EscapedText between quotes
+
 struct RecordAttr {
     std::string name;
     std::string value;

@@ -301,6 +301,35 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error,
     }
 }
 
+// The text between quotes or brackets of the description: quotes,
+// backslashes and control characters escaped.
+std::string EscapedText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        switch (c) {
+        case '"': out += "\\\""; break;
+        case '\\': out += "\\\\"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\t': out += "\\t"; break;
+        default:
+            if (byte < 0x20 || byte == 0x7f) {
+                static const char kHex[] = "0123456789abcdef";
+                out += "\\x";
+                out += kHex[byte >> 4];
+                out += kHex[byte & 15];
+            } else {
+                out += c;
+            }
+        }
+    }
+    return out;
+}
+
+std::string QuotedText(std::string_view text) { return '"' + EscapedText(text) + '"'; }
+
 namespace {
 
 // The object an attribute, metric or relation row names; DbError when it is
@@ -342,34 +371,6 @@ RepositoryContent ReadContent(sqlite3* db) {
     return content;
 }
 
-// The text between quotes or brackets of the description: quotes,
-// backslashes and control characters escaped.
-std::string Escaped(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-            if (byte < 0x20 || byte == 0x7f) {
-                static const char kHex[] = "0123456789abcdef";
-                out += "\\x";
-                out += kHex[byte >> 4];
-                out += kHex[byte & 15];
-            } else {
-                out += c;
-            }
-        }
-    }
-    return out;
-}
-
-std::string Quoted(std::string_view text) { return '"' + Escaped(text) + '"'; }
 
 // An object's attributes and metrics, set by set under the source that wrote
 // them; both lists come ordered by source.
@@ -381,14 +382,14 @@ void DescribeSets(const RepositoryObject& object, std::string& out) {
         const bool attributeFirst =
             a < attributes.size() && (m == metrics.size() || attributes[a].source <= metrics[m].source);
         const std::string& source = attributeFirst ? attributes[a].source : metrics[m].source;
-        out += "  from [" + Escaped(source) + "]\n";
+        out += "  from [" + EscapedText(source) + "]\n";
         for (; a < attributes.size() && attributes[a].source == source; ++a)
-            out += "    " + Escaped(attributes[a].name) + " = " + Quoted(attributes[a].value) + " (" +
+            out += "    " + EscapedText(attributes[a].name) + " = " + QuotedText(attributes[a].value) + " (" +
                    TypeName(attributes[a].type) + ")\n";
         for (; m < metrics.size() && metrics[m].source == source; ++m) {
             char number[32];
             auto result = std::to_chars(number, number + sizeof number, metrics[m].value);
-            out += "    metric " + Escaped(metrics[m].name) + " = " + std::string(number, result.ptr) + "\n";
+            out += "    metric " + EscapedText(metrics[m].name) + " = " + std::string(number, result.ptr) + "\n";
         }
     }
 }
@@ -422,14 +423,14 @@ std::string Repository::Describe() const {
     std::map<std::string, std::string> names;
     for (const RepositoryObject& object : content.objects) {
         names[object.id] = object.name;
-        out += "object " + Escaped(object.id) + " " + Quoted(object.name);
-        for (const std::string& source : object.sources) out += " [" + Escaped(source) + "]";
+        out += "object " + EscapedText(object.id) + " " + QuotedText(object.name);
+        for (const std::string& source : object.sources) out += " [" + EscapedText(source) + "]";
         out += '\n';
         DescribeSets(object, out);
     }
     for (const RepositoryRelation& r : content.relations)
-        out += "relation " + Escaped(r.type) + " " + Escaped(r.fromId) + " " + Quoted(names[r.fromId]) + " -> " +
-               Escaped(r.toId) + " " + Quoted(names[r.toId]) + " [" + Escaped(r.source) + "]\n";
+        out += "relation " + EscapedText(r.type) + " " + EscapedText(r.fromId) + " " + QuotedText(names[r.fromId]) + " -> " +
+               EscapedText(r.toId) + " " + QuotedText(names[r.toId]) + " [" + EscapedText(r.source) + "]\n";
     return out;
 }
 

@@ -13,6 +13,8 @@
 
 #include <ostream>
 
+#include "../support/QtTestHome.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -27,33 +29,10 @@ namespace guikit_test {
 
 namespace fs = std::filesystem;
 
-inline fs::path MakeTempFolder(const char* prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        home_ = MakeTempFolder("zvguihome");
-        setenv("HOME", home_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "guikit_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QApplication>(argc, argv);
-    }
-    void TearDown() override {
-        app_.reset();
-        fs::remove_all(home_);
-    }
-
-private:
-    static inline fs::path home_;
-    std::unique_ptr<QApplication> app_;
-};
+inline constexpr char kSuiteName[] = "guikit_tests";
+inline constexpr char kHomePrefix[] = "zvguihome";
+using zv_test::MakeTempFolder;
+using QtEnvironment = zv_test::QtEnvironment<QApplication, kSuiteName, kHomePrefix>;
 
 inline void WriteFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());

@@ -8,6 +8,8 @@
 
 #include <QCoreApplication>
 
+#include "../support/QtTestHome.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,34 +21,10 @@ namespace workbench_test {
 
 namespace fs = std::filesystem;
 
-inline fs::path MakeTempFolder(const char* prefix) {
-    std::string pattern = std::string("/tmp/") + prefix + "-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-    return pattern;
-}
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        home_ = MakeTempFolder("zvhome");
-        setenv("HOME", home_.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (home_ / ".config").c_str(), 1);
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        static int argc = 1;
-        static char name[] = "workbench_tests";
-        static char* argv[] = {name, nullptr};
-        app_ = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    void TearDown() override {
-        app_.reset();
-        fs::remove_all(home_);
-    }
-    static const fs::path& Home() { return home_; }
-
-private:
-    static inline fs::path home_;
-    std::unique_ptr<QCoreApplication> app_;
-};
+inline constexpr char kSuiteName[] = "workbench_tests";
+inline constexpr char kHomePrefix[] = "zvhome";
+using zv_test::MakeTempFolder;
+using QtEnvironment = zv_test::QtEnvironment<QCoreApplication, kSuiteName, kHomePrefix>;
 
 inline void WriteFile(const fs::path& path, const std::string& text) {
     fs::create_directories(path.parent_path());
