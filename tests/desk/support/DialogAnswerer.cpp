@@ -81,7 +81,8 @@ bool DialogAnswerer::Apply(QDialog& dialog, const DialogAction& action, QString&
         return true;
     }
     if (action.kind == DialogAction::Shot) {
-        dialog.adjustSize();
+        // A hooked dialog is never shown: give it the size it would open with.
+        if (!dialog.testAttribute(Qt::WA_Resized)) dialog.adjustSize();
         if (dialog.grab().save(action.value, "PNG")) return true;
         error = "cannot write " + action.value;
         return false;
