@@ -18,7 +18,8 @@ cmake_policy(SET CMP0057 NEW)
 # the list cannot go stale.
 set(known_failures
   # Plain writer:
-  plain:RECIO     # ENVIRONMENT options are dropped (FB, BLKSIZE, INDEXED)
+  plain:RECIO     # OPEN and CLOSE of several files come back as one statement per
+                  # file, which reads back without the written form of the list
   # Layout-keeping writer:
   layout:INCLUDES # include members are written in place (as documented; the macro
                   # and multi-file writers keep the %INCLUDE statements)

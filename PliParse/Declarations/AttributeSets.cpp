@@ -4,7 +4,10 @@
 #include "baselib/NodeArena.h"
 #include "baselib/NodeCopier.h"
 
+#include <algorithm>
 #include <array>
+#include <functional>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -27,39 +30,30 @@ constexpr std::pair<Attr, const char16_t*> kAbbreviations[] = {
     {aVARYINGZ, u"VARZ"},
 };
 
-// A keyword table sorted once, with the attribute number of each sorted entry.
-// The sort is the statement keyword tables' exchange sort and the search their
-// binary search, so that ties (the keyword-less entries, found by an empty
-// word) resolve exactly as in the other keyword tables.
+// A keyword table sorted once by (word, attribute number). Where several
+// attributes share a word (VALUE; the keyword-less entries, found by the
+// empty word) the look-up finds the lowest number, so that adding an entry
+// never changes which attribute a word means.
 class SortedKeywords {
 public:
-    explicit SortedKeywords(std::array<String, kAttrCount> words) : words_(std::move(words)) {
-        for (int i = 0; i <= kAttrCount; ++i) attrs_[i] = Attr(i);
-        for (int i = 0; i < kAttrCount - 1; ++i)
-            for (int j = i + 1; j < kAttrCount; ++j)
-                if (words_[j] < words_[i]) {
-                    std::swap(words_[i], words_[j]);
-                    std::swap(attrs_[i], attrs_[j]);
-                }
+    explicit SortedKeywords(const std::array<String, kAttrCount>& words) {
+        for (int a = 0; a < kAttrCount; ++a) entries_[a] = {words[a], Attr(a)};
+        std::ranges::stable_sort(entries_, std::less{}, &Entry::Word);
     }
 
-    Attr Find(const String& word) const { return attrs_[Position(word)]; }
+    Attr Find(const String& word) const {
+        const auto found = std::ranges::lower_bound(entries_, word.view(), std::less{}, &Entry::Word);
+        return found != entries_.end() && found->Word() == word.view() ? found->attr : aNONE;
+    }
 
 private:
-    int Position(const String& word) const {
-        int low = 0, high = kAttrCount - 1;
-        while (low <= high) {
-            const int middle = low + (high - low) / 2;
-            const int order = word.view().compare(words_[middle].view());
-            if (order == 0) return middle;
-            if (order < 0) high = middle - 1;
-            else low = middle + 1;
-        }
-        return kAttrCount;  // attrs_[kAttrCount] is aNONE
-    }
+    struct Entry {
+        String word;
+        Attr attr = aNONE;
+        std::u16string_view Word() const { return word.view(); }
+    };
 
-    std::array<String, kAttrCount> words_;
-    std::array<Attr, kAttrCount + 1> attrs_{};
+    std::array<Entry, kAttrCount> entries_{};
 };
 
 std::array<String, kAttrCount> FullKeywords() {

@@ -1,12 +1,14 @@
 // ENVIRONMENT ( options ): the file options of a file declaration or of the
 // OPEN statement. An option is an attribute that stands inside ENVIRONMENT;
-// words that name no attribute are other systems' options and are skipped
-// with their argument.
+// words that name no attribute are other systems' options: reported, and
+// kept as written with their argument so that regeneration writes them back.
 #include "PliParse/Declarations/AttributeReaders.h"
 #include "PliParse/Diagnostics.h"
 #include "PliParse/Expressions.h"
 #include "PliParse/NodeMarks.h"
 #include "PliParse/PliParser.h"
+
+#include <string>
 
 namespace {
 
@@ -44,10 +46,42 @@ bool CloseParen(PliParser& parser, Attr owner) {
     return false;
 }
 
+bool IsWordEnd(char16_t ch) {
+    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'_' ||
+           ch == u'$' || ch == u'#' || ch == u'@' || ch == u'\'';
+}
+
+// A token as written: its text, or the spelling of a sign the reader gives
+// by kind alone.
+std::u16string_view Spelling(const lex& token) {
+    if (!token.text.isEmpty()) return token.text.view();
+    switch (token.kind) {
+    case ltLParen: return u"(";
+    case ltRParen: return u")";
+    case ltComma: return u",";
+    case ltStar: return u"*";
+    case ltPlus: return u"+";
+    case ltMinus: return u"-";
+    case ltSlash: return u"/";
+    case ltEqual: return u"=";
+    case ltDot: return u".";
+    case ltColon: return u":";
+    default: return {};
+    }
+}
+
+// Appends a token as written, with a blank where two words would run together.
+void AppendToken(std::u16string& text, const lex& token) {
+    const std::u16string_view piece = Spelling(token);
+    if (!text.empty() && !piece.empty() && IsWordEnd(text.back()) && IsWordEnd(piece.front())) text += u' ';
+    text += piece;
+}
+
 // The argument of an unknown option, after its "(": through the matching
-// ")", counting nested pairs. An invalid token or the end of input ends the
-// skip early (the end of input stays unread for the callers).
-void SkipUnknownArgument(PliParser& parser) {
+// ")", counting nested pairs, appended to `text`. An invalid token or the
+// end of input ends it early (the end of input stays unread for the
+// callers). The last token taken.
+lex TakeUnknownArgument(PliParser& parser, std::u16string& text, lex last) {
     for (int depth = 1; depth > 0;) {
         const lex token = parser.Next();
         if (token.kind == ltLParen) {
@@ -56,12 +90,34 @@ void SkipUnknownArgument(PliParser& parser) {
             --depth;
         } else if (token.kind == kInvalidToken) {
             SyntaxError(token.start, kCloseExpected, AttrName(aENVIRONMENT), token.text);
-            return;
+            return last;
         } else if (token.kind == ltEOF) {
             parser.Unget(token);
-            return;
+            return last;
         }
+        AppendToken(text, token);
+        last = token;
     }
+    return last;
+}
+
+// An option of another system: reported, and kept as written (its word and
+// its argument) as an item of its own, its text in the set's list of such
+// options.
+void KeepUnknownOption(PliParser& parser, PliAttr& set, const lex& word) {
+    SyntaxError(word.start, kUnknownOption, word.text);
+    std::u16string text = word.text.u16();
+    lex last = word;
+    if (parser.NextIs(ltLParen)) {
+        last = parser.Next();
+        text += u'(';
+        last = TakeUnknownArgument(parser, text, last);
+    }
+    lex written(ltIdent, String(text), word.start, last.stop);
+    written.id = word.id;
+    written.expanded = word.expanded;
+    RecordKeyword(set, written, aENVIRONMENT_OPTION);
+    set.Setenvironmentoptions(set.Getenvironmentoptions() + String(text) + u"\n");
 }
 
 bool EatOrganization(PliParser& parser, PliAttr& set) {
@@ -119,11 +175,7 @@ bool EatEnvironmentOption(PliParser& parser, PliAttr& set) {
     const lex token = parser.Next();
     const Attr a = OptionAttribute(token);
     if (a == aNONE && token.kind == ltIdent) {
-        SyntaxError(token.start, kUnknownOption, token.text);
-        if (parser.NextIs(ltLParen)) {
-            parser.SkipToken();
-            SkipUnknownArgument(parser);
-        }
+        KeepUnknownOption(parser, set, token);
         return true;
     }
     if (!IsEnvironmentOption(a)) {

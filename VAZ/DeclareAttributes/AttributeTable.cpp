@@ -179,6 +179,7 @@ constexpr AttrRow kRows[kAttrCount + 1] = {
     {"VSAM", dFILE, kDATA, aENVIRONMENT},  // aVSAM
     {"WHEN", dWHEN, kDATA, aNONE},  // aWHEN
     {"WCHAR", dSTRING, kDATA, aNONE},  // aWCHAR
+    {"", dFILE, kDATA, aENVIRONMENT},  // aENVIRONMENT_OPTION
     {"", dNONE, kOTHER, aNONE},  // aNONE
 };
 

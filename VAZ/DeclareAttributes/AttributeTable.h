@@ -182,9 +182,10 @@ enum Attr {
     aVSAM = 158,
     aWHEN = 159,
     aWCHAR = 160,
-    aNONE = 161,
+    aENVIRONMENT_OPTION = 161,  // an ENVIRONMENT option of another system, kept as written
+    aNONE = 162,
 };
-constexpr int kAttrCount = 161;  // real attributes: 0 .. kAttrCount - 1
+constexpr int kAttrCount = 162;  // real attributes: 0 .. kAttrCount - 1
 
 enum AttDom {
     dARITHMETIC, dSTRING, dENTRY, dAREA, dASTERISK, dPOINTER, dOFFSET, dFILE,
@@ -222,7 +223,7 @@ VAZ_API _int256_ ConfBits(Attr a);
 // ConfBits of every value 0 .. aNONE, indexed by the value: for loops that
 // ask once per keyword item.
 VAZ_API const _int256_* ConfBitsTable();
-// Union of ConfBits over the attributes 0 .. 160 of s.
+// Union of ConfBits over the attributes 0 .. kAttrCount - 1 of s.
 VAZ_API _int256_ ConfBits(const _int256_& s);
 
 // The lowest domain (0 .. 22) in which s holds an attribute of kind k;

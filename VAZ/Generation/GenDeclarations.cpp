@@ -5,6 +5,7 @@
 
 #include "VAZ/DeclareAttributes/AttributeTable.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -34,6 +35,7 @@ enum class Shape {
     Picture,          // K picture
     Precision,        // "(" precision
     Scale,            // "," or "(" before the first precision, then scale
+    KeptText,         // the next of the set's kept option texts, as written
     Nothing,          // a declaration form without text of its own
 };
 
@@ -58,6 +60,7 @@ const std::array<AttrCase, aNONE + 1>& AttrCases() {
         set(synm_dimension_attribute, Shape::Dimensions, ATTR_SON(GetDims));
         set(aENTRY, Shape::Entry, ATTR_SON(GetParams));
         set(aENVIRONMENT, Shape::Open);
+        set(aENVIRONMENT_OPTION, Shape::KeptText);
         set(aEXTERNAL_NAME, Shape::ExternalName);
         set(aFILE, Shape::OptionalSon, ATTR_SON(GetFileRef));
         set(aGENERIC, Shape::Entry, ATTR_SON(GetGenericParams));
@@ -184,6 +187,11 @@ public:
                 if (!precisionOpen_) precisionUnclosed_ = true;
                 g_.Text(precisionOpen_ ? u"," : u"(");
                 return g_.Text(Whole(int(n_.scale), 0));
+            case Shape::KeptText: {
+                const String text = NextKeptText();
+                if (!text.isEmpty()) g_.Keyword(text, item.key);
+                return;
+            }
             case Shape::Nothing: return;
         }
     }
@@ -208,11 +216,21 @@ private:
     void TextIfAny(const String& text) {
         if (!text.isEmpty()) g_.Text(text);
     }
+    // The kept option texts stand one a line, in the order of their items.
+    String NextKeptText() {
+        const std::u16string_view texts = n_.Getenvironmentoptions().view();
+        if (keptAt_ >= texts.size()) return String();
+        const std::size_t end = std::min(texts.find(u'\n', keptAt_), texts.size());
+        const String text(texts.substr(keptAt_, end - keptAt_));
+        keptAt_ = end + 1;
+        return text;
+    }
 
     GenSink& g_;
     CpliAttrBase& n_;
     bool precisionOpen_ = false;  // set by a precision item, for the scale
     bool precisionUnclosed_ = false;  // a precision group no close item ended yet
+    std::size_t keptAt_ = 0;  // where the next kept option text starts
 };
 
 // The defined name of a DEFINE body: its one declaration.

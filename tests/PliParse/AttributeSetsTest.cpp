@@ -42,9 +42,9 @@ INSTANTIATE_TEST_SUITE_P(
         LookupCase{u"\uFF46\uFF49\uFF58", aNONE, aFIXED}));  // full-width lower-case fix
 
 // The empty word is no keyword, yet it lands on one of the keyword-less
-// entries that sort first.
+// entries that sort first: the lowest-numbered of them.
 TEST_F(PliParseAttributeSet, EmptyWordFindsAKeywordlessEntry) {
-    EXPECT_EQ(LookupAttributeKeyword(String()), aTASK_OPTION);
+    EXPECT_EQ(LookupAttributeKeyword(String()), aALLOCATE);
     const Attr abbreviated = LookupAttributeAbbreviation(String());
     ASSERT_NE(abbreviated, aNONE);
     EXPECT_EQ(Text(AttrRepr(abbreviated)), "");

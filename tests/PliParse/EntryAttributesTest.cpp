@@ -5,6 +5,8 @@
 
 #include "PliParse/Declarations/AttributeParsing.h"
 
+#include <algorithm>
+
 using namespace attribute_test;
 
 namespace {
@@ -52,6 +54,12 @@ std::string Values(const PliAttr& set) {
     if (set.GetReturns()) parts.push_back("returns=" + Declaration(set.GetReturns()));
     if (set.GetNomap()) parts.push_back("nomap=" + Nomaps(set.GetNomap()));
     if (set.GetNomapIn()) parts.push_back("nomapin=" + Nomaps(set.GetNomapIn()));
+    // Kept option texts, one a line: "|" between them.
+    if (std::string kept = set.Getenvironmentoptions().ToConstChar(); !kept.empty()) {
+        kept.pop_back();
+        std::replace(kept.begin(), kept.end(), '\n', '|');
+        parts.push_back("kept=" + kept);
+    }
     return Join(parts);
 }
 
@@ -84,8 +92,8 @@ protected:
 }  // namespace
 
 // File options: with or without commas, arguments stored, the ENVIRONMENT
-// form of GRAPHIC, the end mark at the keyword; unknown words are skipped
-// with their argument, a keyword that is no file option ends the list.
+// form of GRAPHIC, the end mark at the keyword; unknown words are kept as
+// written with their argument, a keyword that is no file option ends the list.
 TEST_F(PliParseEntryAttributes, ReadsEnvironmentOptions) {
     Check({
         {"ENV(CONSECUTIVE RECSIZE(80))", "CONSECUTIVE ENVIRONMENT RECSIZE", "ENVIRONMENT CONSECUTIVE RECSIZE 101",
@@ -95,8 +103,12 @@ TEST_F(PliParseEntryAttributes, ReadsEnvironmentOptions) {
          "ENVIRONMENT ORGANIZATION KEYLENGTH KEYLOC 101", "keylength=8 keyloc=1 organization=1"},
         {"ENV(REGIONAL(1) VSAM)", "ENVIRONMENT REGIONAL VSAM", "ENVIRONMENT REGIONAL VSAM 101", "regional=1"},
         {"ENV(GRAPHIC)", "ENVIRONMENT 58", "ENVIRONMENT 58 101", ""},
-        {"ENV(FB RECSIZE(80))", "ENVIRONMENT RECSIZE", "ENVIRONMENT RECSIZE 101", "recsize=80", {"5832 FB"}},
-        {"ENV(BLKSIZE((8)*100) VSAM)", "ENVIRONMENT VSAM", "ENVIRONMENT VSAM 101", "", {"5832 BLKSIZE"}},
+        // Other systems' options are kept as written, each an item of its own (161).
+        {"ENV(FB RECSIZE(80))", "ENVIRONMENT RECSIZE", "ENVIRONMENT 161 RECSIZE 101", "recsize=80 kept=FB", {"5832 FB"}},
+        {"ENV(BLKSIZE((8)*100) VSAM)", "ENVIRONMENT VSAM", "ENVIRONMENT 161 VSAM 101", "kept=BLKSIZE((8)*100)",
+         {"5832 BLKSIZE"}},
+        {"ENV(FB PASSWORD('A B') CTLASA)", "CTLASA ENVIRONMENT", "ENVIRONMENT 161 161 CTLASA 101",
+         "kept=FB|PASSWORD('A B')", {"5832 FB", "5832 PASSWORD"}},
         // Failures: the option's message, then the list's own at the token
         // read last, and the attribute list ends.
         {"ENV(ORGANIZATION(KEYED))", "ENVIRONMENT ORGANIZATION", "ENVIRONMENT ORGANIZATION", "organization=0",

@@ -128,7 +128,7 @@ TEST(VAZAttributeTable, DomainAndKindSetsPartitionTheAttributes) {
         EXPECT_TRUE(DomBits(AttrDom(Attr(a))).Is(a));
         EXPECT_TRUE(KindBits(AttrKind(Attr(a))).Is(a));
     }
-    EXPECT_EQ(dataCount, 101);
+    EXPECT_EQ(dataCount, 102);
 
     _int256_ domains, kinds;
     for (int d = 0; d <= aNONE; ++d) {

@@ -54,7 +54,7 @@ const std::map<std::string, std::string>& SummaryItems() {
         {"CpliErrorType", ""},
         // NOMAP entries and attribute records.
         {"CpliNomap", "Index Key"},
-        {"CpliAttrBase", "externalname precision scale picture initialto organization"},
+        {"CpliAttrBase", "externalname environmentoptions precision scale picture initialto organization"},
         // Simple statements, file descriptions, record I/O.
         {"CpliEmpty", ""},
         {"CpliExit", "Key"},
@@ -379,7 +379,7 @@ TEST_F(VAZNodeSummary, ItemFormsAndBlanks) {
 
     // The attribute record starts with the attribute list, not with a node text.
     EXPECT_EQ(Utf8((new CpliAttrBase())->Info()),
-              "AttrList:;  externalname:;  precision:0;  scale:0; picture:; initialto:iNONE; "
+              "AttrList:;  externalname:; environmentoptions:;  precision:0;  scale:0; picture:; initialto:iNONE; "
               "organization:oCONSECUTIVE; ");
 
     auto* declare = new CpliVarDeclare(String(u"X"));
