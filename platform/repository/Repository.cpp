@@ -436,16 +436,10 @@ std::string Repository::Describe() const {
 
 namespace {
 
-bool HasCrossReferenceLists(sqlite3* db) {
-    Statement table(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'ZvtCrossRefLists'");
-    table.Step();
-    return table.Number(0) > 0;
-}
-
 // The positions of a list run 0, 1, ...: a gap means a lost record.
 CrossReferenceLists ReadLists(sqlite3* db) {
     CrossReferenceLists lists;
-    if (!HasCrossReferenceLists(db)) return lists;
+    if (!HasTable(db, "ZvtCrossRefLists")) return lists;
     Statement rows(db, "SELECT Name, Position, Record FROM ZvtCrossRefLists ORDER BY Name, Position");
     while (rows.Step()) {
         std::vector<std::string>& records = lists[rows.Text(0)];
@@ -489,12 +483,6 @@ bool Repository::ReplaceCrossReferenceLists(const CrossReferenceLists& lists, st
 }
 
 namespace {
-
-bool HasXrefTables(sqlite3* db) {
-    Statement table(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'ZvtXrefEntities'");
-    table.Step();
-    return table.Number(0) > 0;
-}
 
 // The owners of `source`'s records: the source itself and its rules runs
 // ("SOURCE:MODE"), the source first, then by name.
@@ -551,7 +539,7 @@ XrefRecords ReadOwnerXref(sqlite3* db, const std::string& owner) {
 std::vector<std::pair<std::string, XrefRecords>> Repository::ReadXref(const std::string& source) const {
     return ReadInOneTransaction(db_, [&](sqlite3* db) {
         std::vector<std::pair<std::string, XrefRecords>> owners;
-        if (!HasXrefTables(db)) return owners;
+        if (!HasTable(db, "ZvtXrefEntities")) return owners;
         for (const std::string& owner : XrefOwners(db, source)) owners.emplace_back(owner, ReadOwnerXref(db, owner));
         return owners;
     });
