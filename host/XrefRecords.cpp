@@ -9,17 +9,7 @@ namespace {
 
 std::string Narrow(const String& text) { return text.ToConstChar(); }
 
-
 std::string Id(unsigned id) { return Narrow(crossweb::CWIDToString(id)); }
-
-const char* TypeName(int type) {
-    switch (type) {
-    case 0: return "text";
-    case 1: return "integer";
-    case 3: return "boolean";
-    default: return "unknown";
-    }
-}
 
 struct OwnedAttr {
     const XrefAttrRecord* attr;
@@ -108,7 +98,7 @@ private:
     }
 
     std::string AttrText(const OwnedAttr& a) const {
-        return a.attr->name + " = " + QuotedText(a.attr->value) + " (" + TypeName(a.attr->type) + ")" +
+        return a.attr->name + " = " + QuotedText(a.attr->value) + " (" + AttributeTypeName(a.attr->type) + ")" +
                (a.owner ? " [" + *a.owner + "]" : "");
     }
 

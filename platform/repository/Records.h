@@ -14,6 +14,9 @@ class ERD;
 REPOSITORY_API std::string EscapedText(std::string_view text);
 REPOSITORY_API std::string QuotedText(std::string_view text);  // EscapedText between quotes
 
+// The printed name of an attribute's value type ("text", "integer", "boolean").
+REPOSITORY_API const char* AttributeTypeName(int type);
+
 struct RecordAttr {
     std::string name;
     std::string value;

@@ -29,15 +29,6 @@ constexpr TableColumns kTables[] = {
 
 constexpr const char* kDefinesProgram = "DefinesProgram";
 
-const char* TypeName(int type) {
-    switch (type) {
-    case 0: return "text";
-    case 1: return "integer";
-    case 3: return "boolean";
-    default: return "unknown";
-    }
-}
-
 }  // namespace
 
 // The writes of one source inside one transaction.
@@ -85,8 +76,8 @@ public:
             if (defined == type->attributes.end())
                 throw DbError("the attribute " + attr.name + " is not defined for " + entity.kind);
             if (defined->second != attr.type)
-                throw DbError("the attribute " + attr.name + " of " + entity.kind + " is " + TypeName(defined->second) +
-                              ", not " + TypeName(attr.type));
+                throw DbError("the attribute " + attr.name + " of " + entity.kind + " is " + AttributeTypeName(defined->second) +
+                              ", not " + AttributeTypeName(attr.type));
             attribute_.Bind(id).Bind(source_).Bind(attr.name).Bind(attr.value).Bind((long long)attr.type).Bind(position++);
             Row(attribute_);
         }
@@ -330,6 +321,15 @@ std::string EscapedText(std::string_view text) {
 
 std::string QuotedText(std::string_view text) { return '"' + EscapedText(text) + '"'; }
 
+const char* AttributeTypeName(int type) {
+    switch (type) {
+    case 0: return "text";
+    case 1: return "integer";
+    case 3: return "boolean";
+    default: return "unknown";
+    }
+}
+
 namespace {
 
 // The object an attribute, metric or relation row names; DbError when it is
@@ -385,7 +385,7 @@ void DescribeSets(const RepositoryObject& object, std::string& out) {
         out += "  from [" + EscapedText(source) + "]\n";
         for (; a < attributes.size() && attributes[a].source == source; ++a)
             out += "    " + EscapedText(attributes[a].name) + " = " + QuotedText(attributes[a].value) + " (" +
-                   TypeName(attributes[a].type) + ")\n";
+                   AttributeTypeName(attributes[a].type) + ")\n";
         for (; m < metrics.size() && metrics[m].source == source; ++m) {
             char number[32];
             auto result = std::to_chars(number, number + sizeof number, metrics[m].value);
