@@ -6,6 +6,7 @@
 #include "PLIRules/Config/RunSettings.h"
 #include "PLIRules/Util/SliceContext.h"
 #include "VAZ/Common/AnalysisState.h"
+#include "VAZ/Generation/Invalidator.h"
 
 namespace {
 
@@ -68,17 +69,17 @@ TEST_F(RenameEntriesTest, WhatGetsTheSuffix) {
         const char* renamed;
     } cases[] = {
         {"every entry of every outermost procedure; no target set, no external is renamed", kTwoPrograms, {}, {},
-         false, false, "", "P_A_B E2_A_B Q R S_A_B P"},
+         false, false, "", "P_A_B Q R E2_A_B S_A_B P"},
         {"externals named in the target set", kTwoPrograms, {"Q", "P"}, {}, false, false, "",
-         "P_A_B E2_A_B Q_A_B R S_A_B P_A_B"},
+         "P_A_B Q_A_B R E2_A_B S_A_B P_A_B"},
         {"skipping procedures leaves only the externals", kTwoPrograms, {"Q"}, {}, true, false, "",
-         "P E2 Q_A_B R S P"},
+         "P Q_A_B R E2 S P"},
         {"with a limiting set: in it and not in the target set", kTwoPrograms, {"Q"}, {"Q", "R"}, true, false, "",
-         "P E2 Q R_A_B S P"},
+         "P Q R_A_B E2 S P"},
         {"an omitted procedure keeps its name, but its externals are visited", kTwoPrograms, {"Q"}, {}, false,
-         false, "P", "P E2 Q_A_B R S_A_B P"},
+         false, "P", "P Q_A_B R E2 S_A_B P"},
         {"an omitted procedure is renamed when asked", kTwoPrograms, {"Q"}, {}, false, true, "P",
-         "P_A_B E2_A_B Q_A_B R S_A_B P"},
+         "P_A_B Q_A_B R E2_A_B S_A_B P"},
         {"an internal procedure is no external declaration and keeps its name",
          "P: PROC; CALL Q; Q: PROC; END Q; END P;", {"Q"}, {}, false, false, "", "P_A_B Q"},
     };
@@ -100,7 +101,7 @@ TEST_F(RenameEntriesTest, ASecondSuffixReplacesTheFirst) {
     const NameSet targets = Set({"Q"});
     context.RenameEntries(program, String("A-B"), dce_info, &targets, false, nullptr, false, nullptr);
     context.RenameEntries(program, String("X"), dce_info, &targets, false, nullptr, false, nullptr);
-    EXPECT_EQ(Names(), "P_X E2_X Q_X R S_X P");
+    EXPECT_EQ(Names(), "P_X Q_X R E2_X S_X P");
     // The renamed declarations are flagged: entries and externals apart.
     auto* p = NodeAs<CpliControlDeclare>(Declaration("P_X"));
     auto* q = NodeAs<CpliControlDeclare>(Declaration("Q_X"));
