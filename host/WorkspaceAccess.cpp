@@ -3,6 +3,7 @@
 #include "baselib/DataPath.h"
 #include "repository/Repository.h"
 
+#include <set>
 #include <string_view>
 
 namespace {
@@ -92,6 +93,19 @@ bool WorkspaceAccess::Attribute(const String& object, const String& name, String
     });
 }
 
+// A project holds its sources: its programs are those its member sources
+// define, with any program that is a member itself.
 std::vector<String> WorkspaceAccess::Collection(const String& kind, const String& folder) {
-    return Guarded([&] { return Strings(Opened().ObjectIds(StoredKind(kind), folder.ToConstChar())); });
+    return Guarded([&] {
+        const Repository& repository = Opened();
+        const std::string stored = StoredKind(kind), folderId = folder.ToConstChar();
+        std::vector<std::string> ids = repository.ObjectIds(stored, folderId);
+        if (!folderId.empty() && stored == "PROGRAM") {
+            std::set<std::string> seen(ids.begin(), ids.end());
+            for (const std::string& source : repository.ObjectIds("VAZ", folderId))
+                for (const std::string& program : repository.RelatedIds(source, "DefinesProgram", true))
+                    if (seen.insert(program).second) ids.push_back(program);
+        }
+        return Strings(ids);
+    });
 }
