@@ -1,6 +1,7 @@
 #include "PLIRules/Driver.h"
 
 #include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/DeadCode/GlobalDeadCode.h"
 #include "PLIRules/Util/SliceContext.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -80,6 +81,7 @@ CpliProgram* Run(CpliProgram*& program, const String& description) {
     context.BaseName = CSplitedSpec(base).Name();
     context.ComputeListNames();
     if (run.Mode == kModeGeneration && program) GenerateSlice(context, program);
+    if (run.Mode == kModeDeadCode) GlobalDeadCode();
     SliceCtx = nullptr;
     cfg->SetERDFileName(run.Erd);
     return program;

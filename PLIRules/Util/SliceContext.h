@@ -3,6 +3,7 @@
 // lists it writes, and the services that slicing, dead code and
 // specialization share (names, node keys, node lists, regeneration).
 #include "PLIRules/Export.h"
+#include "PLIRules/Util/NameSet.h"
 #include "baselib/FileCoordinate.h"
 #include "baselib/String.h"
 
@@ -16,10 +17,12 @@ class CpliProcedure;
 class CpliBlock;
 class NodeRef;
 class CpliDeclare;
+class CpliControlDeclare;
 class CpliStructureConstructor;
 class Invalidator;
 class LNodeIDPList;
 class LNodeIDPEntry;
+struct SliceInfo;
 namespace ZvXML {
 class CXMLNode;
 }
@@ -101,6 +104,22 @@ public:
     // the name is refused or the writer reported an error.
     bool Generate(CpliProgram* program, const String& file, Invalidator* invalidator, int kind, bool append,
                   bool skipDeletions, bool fullPath);
+
+    // Gives the procedures and packages under `node` (a program, block,
+    // package or procedure) the suffix NameSeparator + `suffix` (dashes as
+    // underscores), and, with `targets`, the external entry declarations
+    // of their subtrees whose name is in `targets` (with `limits`: in
+    // `limits` and not in `targets`). A name suffixed again gets the new
+    // suffix on its first name. `skipProcedures` leaves procedures and
+    // packages alone; omitted ones are renamed only with `alsoOmitted`.
+    // Each renamed declaration is invalidated as changed through
+    // `invalidator` (none given: one of its own on the program, committed at
+    // the end) and flagged in `info`'s suffixed entries or externals.
+    void RenameEntries(CNode* node, const String& suffix, SliceInfo* info, const NameSet* targets,
+                       bool skipProcedures, Invalidator* invalidator, bool alsoOmitted, const NameSet* limits);
+    // The declaration's name before it was first suffixed; its current name
+    // when never suffixed.
+    static String UnsuffixedName(const CpliControlDeclare* declaration);
 
     CpliProgram* Program = nullptr;
     const LNodeIDPList* CrossRefIds = nullptr;  // not owned

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -99,6 +100,22 @@ public:
     // name. Empty for a source without any, and for a workspace from before
     // the cross-reference records. RepositoryError when they cannot be read.
     std::vector<std::pair<std::string, XrefRecords>> ReadXref(const std::string& source) const;
+
+    // Structured look-ups for the rules runs; every value is bound, none is
+    // part of SQL text. RepositoryError when the database cannot be read.
+    // The first object of `type` (in creation order) whose attribute equals
+    // `value` exactly; the attribute "Name" is the object's name.
+    std::optional<std::string> FindObjectId(const std::string& type, const std::string& attribute,
+                                            const std::string& value) const;
+    // The objects at the far end of `relation` from `id`, following it from
+    // its first end (`forward`) or back from its second, in creation order.
+    std::vector<std::string> RelatedIds(const std::string& id, const std::string& relation, bool forward) const;
+    // An attribute's value: the user's when set, else the one written last;
+    // "Name" is the object's name. nullopt when unset.
+    std::optional<std::string> AttributeValue(const std::string& id, const std::string& name) const;
+    // The objects of `type` in creation order; with a folder id, only the
+    // folder's members, in the order they were included.
+    std::vector<std::string> ObjectIds(const std::string& type, const std::string& folderId) const;
 
     // Tests: the write fails after this many rows (-1: never).
     void FailWriteAfterRows(int rows) { failAfterRows_ = rows; }

@@ -1,0 +1,90 @@
+#pragma once
+// What the rules runs read of the workspace repository: which programs exist,
+// where each is defined, what it calls and who calls its entries. The rules
+// library never opens the database itself: the host hands it a
+// `RepositoryAccess` over the repository, and these look-ups are built on it.
+//
+// Vocabulary (kinds, relations and attributes as the look-ups pass them):
+//   kinds      "Program" (a PROGRAM), "VAZ" (a PL/I source), "FOLDER";
+//   relations  "IsDefinedInPli" (program -> its source), "DefinesProgram"
+//              (source -> program), "Has" (program -> entry), "Calls"
+//              (program -> called entry), "IsCalledIn" (entry -> calling
+//              program), "BelongsTo" (entry -> its program);
+//   attributes "Name", "Language", "MainProgram", "Source", "ParseStatus".
+#include "PLIRules/Export.h"
+#include "PLIRules/Util/NameSet.h"
+#include "baselib/String.h"
+
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+// A failure of the repository behind a `RepositoryAccess` (it cannot be read,
+// its content is damaged).
+class PLIRULES_API RepositoryAccessError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Read-only access to one workspace repository, by object id. Every call may
+// throw RepositoryAccessError.
+class PLIRULES_API RepositoryAccess {
+public:
+    virtual ~RepositoryAccess();
+
+    // Opens the repository at `path` for reading; false when it cannot.
+    virtual bool Open(const String& path) = 0;
+    virtual void Close() = 0;
+    // The first object of `kind` whose `attribute` ("Name": the object's
+    // name) equals `value` exactly; empty when there is none.
+    virtual String FindObject(const String& kind, const String& attribute, const String& value) = 0;
+    // The objects reached from `object` through `relation`, in a fixed order.
+    virtual std::vector<String> Related(const String& object, const String& relation) = 0;
+    // The object's attribute as text ("Name": the object's name; a boolean
+    // "1" or "0"); false when the object has no such attribute.
+    virtual bool Attribute(const String& object, const String& name, String& value) = 0;
+    // The objects of `kind` that belong to the folder object `folder`; with
+    // an empty folder id, every object of the kind in the workspace.
+    virtual std::vector<String> Collection(const String& kind, const String& folder) = 0;
+};
+
+// The access the look-ups use (not owned); null until the host sets one, and
+// then every look-up finds nothing.
+PLIRULES_API void SetRepositoryAccess(RepositoryAccess* access);
+PLIRULES_API RepositoryAccess* GetRepositoryAccess();
+
+// Opens the repository at `path`; false on any failure.
+PLIRULES_API bool OpenRepository(const String& path);
+PLIRULES_API void CloseRepository();
+
+// The object of `kind` named `name` (empty id when none or on a failure).
+PLIRULES_API String FindObjectByName(const String& kind, const String& name);
+PLIRULES_API String FindObjectByAttribute(const String& kind, const String& attribute, const String& value);
+// The first object reached through `relation`; empty when none.
+PLIRULES_API String FirstRelated(const String& object, const String& relation);
+
+// The PL/I source file that defines the program; false when the program, its
+// source or the source's file name is missing.
+PLIRULES_API bool SourceOfProgram(const String& program, String& source);
+// The program's "MainProgram" flag; false for an unknown program.
+PLIRULES_API bool IsMainProgram(const String& program);
+// For a source that parsed cleanly, the "Source" of the program it defines:
+// the saved model of that program. False otherwise or on a failure.
+PLIRULES_API bool DefinedProgramSource(const String& source, String& model);
+// The name of the program the source defines, whatever its parse status.
+PLIRULES_API bool DefinedProgramName(const String& source, String& program);
+// The programs whose entries the program calls (entries no program has are
+// left out).
+PLIRULES_API NameSet CalledPrograms(const String& program);
+// The entries of the programs that a cleanly parsed source defines; what was
+// read before a failure.
+PLIRULES_API NameSet EntriesOfSource(const String& source);
+// The PL/I programs of the folder (empty: the whole workspace) whose source
+// parsed cleanly, in the repository's order; each other PL/I program is
+// reported with message 19253 (program, source file name).
+PLIRULES_API std::vector<String> ProgramsInFolder(const String& folder);
+// For each entry the program has: its name into `entries` and the names of
+// the programs that call it; the source file of each caller goes into
+// `callerSources`.
+PLIRULES_API std::map<String, NameSet> CallersOfEntries(const String& program, NameSet& callerSources,
+                                                        NameSet& entries);

@@ -1,0 +1,58 @@
+#pragma once
+// The programs a slice reaches, grouped by the PL/I source that defines
+// them, read from the workspace repository (RepositoryLookups.h). Source
+// keys are upper-cased, so a source is found however it is spelled, and
+// ProgramSources is looked up under such a key; the repository is asked
+// with the spelling the source was first added under (file names differ by
+// case here).
+#include "PLIRules/Export.h"
+#include "PLIRules/Util/NameSet.h"
+#include "PLIRules/Util/RepositoryLookups.h"
+
+#include <map>
+
+class PLIRULES_API SliceProjectModel {
+public:
+    // Opens the repository at the run's RepositoryPath (a failure leaves
+    // every look-up empty); the destructor closes it.
+    SliceProjectModel();
+    ~SliceProjectModel();
+    SliceProjectModel(const SliceProjectModel&) = delete;
+    SliceProjectModel& operator=(const SliceProjectModel&) = delete;
+
+    void AddSource(const String& source);
+    void RemoveSource(const String& source);
+    void AddProgram(const String& source, const String& program);
+    bool HasProgram(const String& source, const String& program) const;
+    // The source's programs or entries; null when the source is not there.
+    const NameSet* GetPrograms(const String& source) const;
+    const NameSet* GetEntries(const String& source) const;
+    bool GetProgramSource(const String& source, String& model) const;
+
+    // Adds the program and everything it calls, transitively, each under its
+    // source; false when the program has no source or was there already.
+    bool AddCallClosure(const String& program);
+    // AllPrograms := every program of ProgramsBySource.
+    void CollectAllPrograms();
+    // EntriesBySource: each source's entries (EntriesOfSource).
+    void CollectEntries();
+    // ProgramSources: each cleanly parsed source's saved model.
+    void CollectProgramSources();
+    // CallersByEntry and Entries from the program's entries; the callers'
+    // sources join ProgramsBySource.
+    void CollectCallers(const String& program);
+    // The first entry (in name order) that `caller` calls; false when none.
+    bool FindCallingEntry(const String& caller, String& entry) const;
+
+    std::map<String, NameSet> ProgramsBySource;
+    std::map<String, NameSet> EntriesBySource;
+    std::map<String, String> ProgramSources;
+    NameSet AllPrograms;
+    std::map<String, NameSet> CallersByEntry;
+    NameSet Entries;
+
+private:
+    // The spelling of each source key as first added.
+    const String& Spelling(const String& key) const;
+    std::map<String, String> spellings_;
+};
