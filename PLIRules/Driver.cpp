@@ -1,6 +1,7 @@
 #include "PLIRules/Driver.h"
 
 #include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/Util/SliceContext.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -57,7 +58,6 @@ void GenerateSlice(SliceContext& context, CpliProgram* program) {
 }
 
 CpliProgram* Run(CpliProgram*& program, const String& description) {
-    (void)description;
     RunSettings& run = *StartRunSettings();
     Erd->Reset();
     const ModeRow row = ChooseMode(run.SliceType);
@@ -80,6 +80,7 @@ CpliProgram* Run(CpliProgram*& program, const String& description) {
     context.BaseName = CSplitedSpec(base).Name();
     context.ComputeListNames();
     if (run.Mode == kModeGeneration && program) GenerateSlice(context, program);
+    if (run.Mode == kModeStructure) SliceByStructure(program, description);
     SliceCtx = nullptr;
     cfg->SetERDFileName(run.Erd);
     return program;
