@@ -45,12 +45,12 @@ std::string ModelPath(const std::string& source) { return "Models/" + source + "
 bool ParseOperands(const std::vector<std::string>& operands, const std::string& project, RulesRequest& request,
                    std::string& error) {
     if (operands.empty()) {
-        error = "no mode (generate or deadcode)";
+        error = "no mode (generate, deadcode or slice)";
         return false;
     }
     request.mode = operands[0];
-    if (request.mode != "generate" && request.mode != "deadcode") {
-        error = "unknown mode " + request.mode + " (generate or deadcode)";
+    if (request.mode != "generate" && request.mode != "deadcode" && request.mode != "slice") {
+        error = "unknown mode " + request.mode + " (generate, deadcode or slice)";
         return false;
     }
     std::size_t i = 1;
@@ -72,6 +72,10 @@ bool ParseOperands(const std::vector<std::string>& operands, const std::string& 
         return false;
     }
     if (request.workspace.empty()) request.workspace = (project.empty() ? std::string(".") : project) + "/workspace.db";
+    if (request.mode == "slice" && request.description.empty()) {
+        error = "slice needs --description FILE";
+        return false;
+    }
     return true;
 }
 
@@ -99,6 +103,16 @@ CpliProgram* RestoreModel(const std::string& model) {
     return program;
 }
 
+// A structure slice of the saved model at the description's position
+// (description relative to the project, confined to it).
+bool RunStructureSlice(const RulesRequest& request, const std::string& model) {
+    PLIRulesCfg->SetSliceType(String("Struct"));
+    PLIRulesCfg->SetTreeFileName(String(model));
+    PLIRulesCfg->SetRepositoryPath(String(request.workspace));
+    const String description(request.description);
+    return PliRules(nullptr, description.c_str()) != nullptr;
+}
+
 // One source: false when nothing may be written (a failed restore).
 bool RunOne(const RulesRequest& request, const std::string& source) {
     const std::string model = ModelPath(source);
@@ -113,6 +127,7 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
         const String description(request.description);
         return PliRules(nullptr, description.c_str()) != nullptr;
     }
+    if (request.mode == "slice") return RunStructureSlice(request, model);
     if (PLIRulesCfg->GetLocalDeadCodeFileName().isEmpty())
         PLIRulesCfg->SetLocalDeadCodeFileName(String(kDefaultDeadCodeList));
     CpliProgram* program = RestoreModel(model);
