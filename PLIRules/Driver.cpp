@@ -2,6 +2,7 @@
 
 #include "PLIRules/Config/RunSettings.h"
 #include "PLIRules/Slice/StructureSlice.h"
+#include "PLIRules/DeadCode/GlobalDeadCode.h"
 #include "PLIRules/Util/SliceContext.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -81,6 +82,7 @@ CpliProgram* Run(CpliProgram*& program, const String& description) {
     context.ComputeListNames();
     if (run.Mode == kModeGeneration && program) GenerateSlice(context, program);
     if (run.Mode == kModeStructure) SliceByStructure(program, description);
+    if (run.Mode == kModeDeadCode) GlobalDeadCode();
     SliceCtx = nullptr;
     cfg->SetERDFileName(run.Erd);
     return program;

@@ -3,6 +3,7 @@
 // SOURCE:MODE, so a re-run replaces them and never touches verify's records.
 #include "Rules.h"
 
+#include "WorkspaceAccess.h"
 #include "XrefRecords.h"
 
 #include "PLIRules/Config/PLIRulesConfiguration.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 namespace {
 
@@ -42,15 +44,31 @@ struct RulesRequest {
 
 std::string ModelPath(const std::string& source) { return "Models/" + source + ".tree"; }
 
+// The modes and whether they work on the sources named after the options
+// (the others work on the whole workspace).
+struct ModeRow {
+    std::string_view name;
+    bool takesSources;
+};
+constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false}, {"slice", true}};
+constexpr const char* kModeNames = "generate, deadcode, dce or slice";
+
+const ModeRow* FindMode(const std::string& name) {
+    for (const ModeRow& row : kModes)
+        if (row.name == name) return &row;
+    return nullptr;
+}
+
 bool ParseOperands(const std::vector<std::string>& operands, const std::string& project, RulesRequest& request,
                    std::string& error) {
     if (operands.empty()) {
-        error = "no mode (generate, deadcode or slice)";
+        error = std::string("no mode (") + kModeNames + ")";
         return false;
     }
     request.mode = operands[0];
-    if (request.mode != "generate" && request.mode != "deadcode" && request.mode != "slice") {
-        error = "unknown mode " + request.mode + " (generate, deadcode or slice)";
+    const ModeRow* mode = FindMode(request.mode);
+    if (!mode) {
+        error = "unknown mode " + request.mode + " (" + kModeNames + ")";
         return false;
     }
     std::size_t i = 1;
@@ -67,8 +85,12 @@ bool ParseOperands(const std::vector<std::string>& operands, const std::string& 
         }
     }
     request.sources.assign(operands.begin() + std::ptrdiff_t(i), operands.end());
-    if (request.sources.empty()) {
+    if (mode->takesSources && request.sources.empty()) {
         error = "no source";
+        return false;
+    }
+    if (!mode->takesSources && !request.sources.empty()) {
+        error = request.mode + " works on the whole workspace and takes no source";
         return false;
     }
     if (request.workspace.empty()) request.workspace = (project.empty() ? std::string(".") : project) + "/workspace.db";
@@ -109,8 +131,12 @@ bool RunStructureSlice(const RulesRequest& request, const std::string& model) {
     PLIRulesCfg->SetSliceType(String("Struct"));
     PLIRulesCfg->SetTreeFileName(String(model));
     PLIRulesCfg->SetRepositoryPath(String(request.workspace));
+    WorkspaceAccess access;
+    SetRepositoryAccess(&access);
     const String description(request.description);
-    return PliRules(nullptr, description.c_str()) != nullptr;
+    const bool restored = PliRules(nullptr, description.c_str()) != nullptr;
+    SetRepositoryAccess(nullptr);
+    return restored;
 }
 
 // One source: false when nothing may be written (a failed restore).
@@ -170,6 +196,45 @@ int ReturnCode() {
     return code;
 }
 
+// Dead code over the whole workspace: every model the repository names is
+// read through the rules library's look-ups, and the run's records (the SLICE
+// entity) are kept under the owner key "workspace:dce".
+int RunWorkspaceDeadCode(const RulesRequest& request, Repository& repository, PrintMessagesFn print) {
+    ErrorTable->Reset();
+    FileTable->Reset();
+    Erd->Reset();
+    crossweb::Crossweb.Reset();
+    ResetAnalysisState();
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    WorkspaceAccess access;
+    SetRepositoryAccess(&access);
+    PLIRulesCfg->SetSliceType(String("DCE"));
+    PLIRulesCfg->SetRepositoryPath(String(request.workspace));
+    if (PLIRulesCfg->GetLocalDeadCodeFileName().isEmpty())
+        PLIRulesCfg->SetLocalDeadCodeFileName(String(kDefaultDeadCodeList));
+    cfg->SetSourceEntityName(String());
+    PliRules(nullptr, u"");
+    SetRepositoryAccess(nullptr);
+    SetProgram(nullptr);
+    // The run's messages are about the workspace, not about the file table
+    // of the model restored last.
+    FileTable->Reset();
+    std::fflush(stdout);
+    print();
+    int code = ReturnCode();
+    std::string error;
+    if (code < 2) {
+        ProgramRecords records = RecordsFromErd(*Erd, "workspace:dce");
+        if (!repository.WriteProgram(records, error)) {
+            std::printf("zvanalyze: %s\n", error.c_str());
+            code = 2;
+        }
+    }
+    std::printf("return code %d\n", code);
+    return code;
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vector<std::string>& operands,
@@ -182,6 +247,7 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
     }
     auto repository = OpenWorkspace(request.workspace);
     if (!repository) return 2;
+    if (!FindMode(request.mode)->takesSources) return RunWorkspaceDeadCode(request, *repository, print);
     int worst = 0;
     for (const std::string& source : request.sources) {
         if (request.sources.size() > 1) std::printf("source %s\n", source.c_str());

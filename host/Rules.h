@@ -9,6 +9,7 @@
 using PrintMessagesFn = void (*)();
 
 // zvanalyze rules MODE [--workspace DB] [--description FILE] SOURCE...
+// zvanalyze rules dce [--workspace DB]
 using RunRulesFn = int (*)(const std::vector<std::string>& operands, const std::string& project,
                            PrintMessagesFn print);
 inline constexpr const char* kRulesLibrary = "zvrules";

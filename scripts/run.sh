@@ -7,7 +7,7 @@
 # text (NAME.macro) and as plain PL/I (NAME.plain). At the end the whole application
 # is verified into a new workspace repository and its objects and relations are printed,
 # the rules runs (dead code, regeneration) are shown on the TARIFF sample's saved model
-# with its cross-reference records,
+# with its cross-reference records, dead code is removed over the whole workspace,
 # and the parse throughput is measured on the application and a generated program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -66,6 +66,17 @@ echo "--- rules generate TARIFF.pli"
   rules generate --workspace "$workspace" TARIFF.pli
 cat "$project/out/TARIFF_A-B.cmp"; cat "$project/out/A_B.pli"; echo
 "$host" query --workspace "$workspace" | grep -A2 '^object SLICE'
+
+# Dead code over the whole workspace: ZONE_AUDIT (samples/ZONES.pli) is called
+# by no program that a main program reaches; every model that changes is
+# written again under dce/ (TARIFF without its dead internal procedures and
+# with its call of ZONE_FEE renamed, ZONES without ZONE_AUDIT), listed in the
+# container dce/DCE_Container.cmp and recorded as the SLICE "DCE".
+echo "--- rules dce"
+"$host" --project "$project" --set PLIRules.OutPath=dce/ --set PLIRules.SliceName=DCE \
+  rules dce --workspace "$workspace"
+for file in "$project"/dce/*; do echo "--- ${file#"$project"/}"; cat "$file"; echo; done
+"$host" query --workspace "$workspace" | grep -A3 '^object SLICE#. "DCE"'
 
 # Throughput: the whole application parsed in one process, then preprocess +
 # parse of a generated 40,000-line batch program (lines per second, peak memory).

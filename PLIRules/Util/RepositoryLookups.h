@@ -84,7 +84,7 @@ PLIRULES_API NameSet EntriesOfSource(const String& source);
 // reported with message 19253 (program, source file name).
 PLIRULES_API std::vector<String> ProgramsInFolder(const String& folder);
 // For each entry the program has: its name into `entries` and the names of
-// the programs that call it; the upper-cased source of each caller goes into
-// `sources` (with an empty set when new).
-PLIRULES_API std::map<String, NameSet> CallersOfEntries(const String& program, std::map<String, NameSet>& sources,
+// the programs that call it; the source file of each caller goes into
+// `callerSources`.
+PLIRULES_API std::map<String, NameSet> CallersOfEntries(const String& program, NameSet& callerSources,
                                                         NameSet& entries);

@@ -1,8 +1,10 @@
 #pragma once
 // The programs a slice reaches, grouped by the PL/I source that defines
 // them, read from the workspace repository (RepositoryLookups.h). Source
-// keys are upper-cased, except in ProgramSources, which is looked up under
-// the name as given.
+// keys are upper-cased, so a source is found however it is spelled, and
+// ProgramSources is looked up under such a key; the repository is asked
+// with the spelling the source was first added under (file names differ by
+// case here).
 #include "PLIRules/Export.h"
 #include "PLIRules/Util/NameSet.h"
 #include "PLIRules/Util/RepositoryLookups.h"
@@ -48,4 +50,9 @@ public:
     NameSet AllPrograms;
     std::map<String, NameSet> CallersByEntry;
     NameSet Entries;
+
+private:
+    // The spelling of each source key as first added.
+    const String& Spelling(const String& key) const;
+    std::map<String, String> spellings_;
 };

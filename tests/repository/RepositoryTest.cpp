@@ -498,3 +498,35 @@ TEST_F(RepositoryTest, AnOlderWorkspaceGainsTheCrossReferenceTables) {
     Write(a);
     EXPECT_TRUE(repository->ReadXref("A.pli").at(0).second == a.xref);
 }
+
+namespace {
+
+TEST_F(RepositoryTest, LookUpsBindWhatTheyAreGiven) {
+    Write(Source("A.pli", "A", "IN", "B"));
+    Write(Source("B.pli", "B", "OUT", "A"));
+    std::string error;
+    auto reader = Repository::Open((folder / "workspace.db").string(), model, error, Repository::Access::Read);
+    ASSERT_TRUE(reader) << error;
+    const auto a = reader->FindObjectId("PROGRAM", "Name", "A");
+    ASSERT_TRUE(a);
+    // Names and values are compared as they are, never read as SQL.
+    EXPECT_FALSE(reader->FindObjectId("PROGRAM", "Name", "A' OR '1'='1"));
+    EXPECT_FALSE(reader->FindObjectId("PROGRAM", "Name", "a"));
+    EXPECT_EQ(reader->FindObjectId("VAZ", "ParseStatus", "1"), reader->FindObjectId("VAZ", "Name", "A.pli"));
+    EXPECT_FALSE(reader->FindObjectId("VAZ", "ParseStatus\" OR 1=1 --", "1"));
+    // Relations both ways: A is defined by A.pli; the entry A is called by B.
+    const auto source = reader->RelatedIds(*a, "DefinesProgram", false);
+    ASSERT_EQ(source.size(), 1u);
+    EXPECT_EQ(reader->AttributeValue(source[0], "Name"), "A.pli");
+    const auto entry = reader->FindObjectId("PROGRAMENTRY", "Name", "A");
+    ASSERT_TRUE(entry);
+    const auto callers = reader->RelatedIds(*entry, "Calls", false);
+    ASSERT_EQ(callers.size(), 1u);
+    EXPECT_EQ(reader->AttributeValue(callers[0], "Name"), "B");
+    EXPECT_EQ(reader->AttributeValue(*a, "MainProgram"), "true");
+    EXPECT_FALSE(reader->AttributeValue(*a, "Language"));
+    EXPECT_EQ(reader->ObjectIds("PROGRAM", "").size(), 2u);
+    EXPECT_TRUE(reader->ObjectIds("PROGRAM", "FOLDER#1").empty());
+}
+
+}  // namespace

@@ -1,0 +1,128 @@
+// Suffixing of procedure and external entry names: the procedures taken into
+// a generated program get a suffix, and the external declarations that call
+// them elsewhere get the same one.
+#include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Util/SliceContext.h"
+#include "PLIRules/Util/TreeWalks.h"
+#include "VAZ/Common/AnalysisState.h"
+#include "VAZ/Generation/Invalidator.h"
+#include "VAZ/Nodes/Nodes.h"
+
+#include <memory>
+#include <unordered_map>
+
+namespace {
+
+// A declaration's name before its first suffix, with the name it was last
+// given: an entry counts only while the declaration still has that name, so
+// a node of a later tree at a released node's address is never taken for
+// the renamed one.
+struct SuffixedName {
+    String unsuffixed;
+    String given;
+};
+std::unordered_map<const CNode*, SuffixedName> UnsuffixedNames;
+
+const SuffixedName* RecordOf(const CpliControlDeclare* declaration) {
+    const auto found = UnsuffixedNames.find(declaration);
+    return found != UnsuffixedNames.end() && found->second.given == String(declaration->Repr) ? &found->second
+                                                                                             : nullptr;
+}
+
+void Flag(NodeFlagMap* map, CNode* node) {
+    if (map) map->SetAt(node, true);
+}
+
+// One call's work: the suffix, where renames are invalidated and flagged, and
+// which external declarations are renamed.
+struct Renaming {
+    String suffix;
+    Invalidator* invalidator;
+    SliceInfo* info;
+    const NameSet* targets;
+    const NameSet* limits;
+
+    void Suffix(CpliControlDeclare* declaration) const {
+        const SuffixedName* record = RecordOf(declaration);
+        const String unsuffixed = record ? record->unsuffixed : String(declaration->Repr);
+        const String renamed = unsuffixed + suffix;
+        declaration->Repr = renamed;
+        UnsuffixedNames[declaration] = {unsuffixed, renamed};
+        invalidator->Invalidate(declaration, Invalidator::Touch);
+    }
+
+    bool TakesExternal(const String& name) const {
+        if (limits) return limits->contains(name) && !targets->contains(name);
+        return targets->contains(name);
+    }
+
+    void RenameExternalDeclaration(CNode* node) const {
+        auto* declaration = NodeIf<CpliControlDeclare>(node);
+        if (!declaration || !declaration->external) return;
+        if (!TakesExternal(SliceContext::UnsuffixedName(declaration))) return;
+        Suffix(declaration);
+        if (info) Flag(info->nodeFlags3, declaration);  // suffixed externals
+    }
+};
+
+NodeRefPList* SubBlocksOf(CNode* node) {
+    if (auto* program = NodeIf<CpliProgram>(node)) {
+        CpliProgramBlock* block = program->GetProgramBlock();
+        return block ? block->GetSubBlocks() : nullptr;
+    }
+    auto* block = NodeIf<CpliBlock>(node);
+    return block ? block->GetSubBlocks() : nullptr;
+}
+
+void SuffixProcedure(const Renaming& renaming, CpliProcedure* procedure) {
+    if (NodeRefPList* entries = procedure->GetSubEntries())
+        for (NodeRefPEntry* e = entries->First(); e; e = e->Next())
+            if (auto* declaration = NodeIf<CpliControlDeclare>(e->GetItem())) {
+                renaming.Suffix(declaration);
+                if (renaming.info) Flag(renaming.info->nodeFlags2, declaration);  // suffixed entries
+            }
+    CSequence* body = procedure->GetBody();
+    NodeRef* last = body ? body->Last() : nullptr;
+    if (auto* end = NodeIf<CpliEnd>(last)) renaming.invalidator->Invalidate(end, Invalidator::Touch);
+}
+
+void SuffixPackageLabels(const Renaming& renaming, CpliPackage* package) {
+    for (CSeqIterator it(package->GetLabelMarks()); it; ++it)
+        if (auto* label = NodeIf<CpliLabel>(it.Node()))
+            if (auto* declaration = NodeIf<CpliControlDeclare>(label->GetDeclare())) renaming.Suffix(declaration);
+}
+
+}  // namespace
+
+String SliceContext::UnsuffixedName(const CpliControlDeclare* declaration) {
+    const SuffixedName* record = RecordOf(declaration);
+    return record ? record->unsuffixed : String(declaration->Repr);
+}
+
+void SliceContext::RenameEntries(CNode* node, const String& suffix, SliceInfo* info, const NameSet* targets,
+                                 bool skipProcedures, Invalidator* invalidator, bool alsoOmitted,
+                                 const NameSet* limits) {
+    std::unique_ptr<Invalidator> own;
+    if (!invalidator) {
+        auto* program = NodeIf<CpliProgram>(node);
+        if (!program) return;
+        own = std::make_unique<Invalidator>(program);
+        invalidator = own.get();
+    }
+    const Renaming renaming{RunCfg->NameSeparator + DashesToUnderscores(suffix), invalidator, info, targets, limits};
+    NodeRefPList* subBlocks = SubBlocksOf(node);
+    for (NodeRefPEntry* e = subBlocks ? subBlocks->First() : nullptr; e; e = e->Next()) {
+        CNode* block = e->GetItem() ? e->GetItem()->Get() : nullptr;
+        auto* procedure = NodeIf<CpliProcedure>(block);
+        auto* package = NodeIf<CpliPackage>(block);
+        if (!procedure && !package) continue;  // begin blocks are neither renamed nor visited
+        const bool qualifies = !skipProcedures && (alsoOmitted || !block->GetAttribute(kOmittedAttribute));
+        if (qualifies && procedure) SuffixProcedure(renaming, procedure);
+        if (qualifies && package) {
+            SuffixPackageLabels(renaming, package);
+            RenameEntries(package, suffix, info, nullptr, false, invalidator, alsoOmitted, nullptr);
+        }
+        if (targets) VisitNodesPostOrder(block, [&](CNode* n) { renaming.RenameExternalDeclaration(n); });
+    }
+    if (own) own->Commit();
+}
