@@ -29,9 +29,11 @@ function(expect what)
   endif()
 endfunction()
 
-# expect_text(FILE TEXT...): each TEXT occurs in the file.
+# expect_text(FILE TEXT...): each TEXT occurs in the file, runs of blanks and
+# line ends read as one blank.
 function(expect_text path)
   file(READ ${path} content)
+  string(REGEX REPLACE "[ \n]+" " " content "${content}")
   foreach(text ${ARGN})
     string(FIND "${content}" "${text}" at)
     expect("no ${text} in ${path}:\n${content}" NOT at EQUAL -1)
@@ -50,10 +52,13 @@ expect("no 19202:\n${comment}" NOT refused EQUAL -1)
 expect("a refused slice wrote output" NOT EXISTS ${WORK}/out)
 
 run(slice 0 ${settings} rules slice --workspace ${workspace} --description TARIFF.slice.xml TARIFF.pli)
-expect_text(${WORK}/out/TARIFF_S.pli "FAR_RATE_S: PROCEDURE(INPUT_PARAMETERS, OUTPUT_PARAMETERS, INOUT_PARAMETERS);"
-            "INOUT_PARAMETERS" "END FAR_RATE_S;")
-expect_text(${WORK}/out/TARIFF_S_Compl.pli "DO;" "CALL FAR_RATE_S(INPUT_PARAMETERS_S_Compl"
-            "INOUT_PARAMETERS_S_Compl")
+expect_text(${WORK}/out/TARIFF_S.pli
+            "FAR_RATE_S: PROCEDURE (INPUT_PARAMETERS, OUTPUT_PARAMETERS, INOUT_PARAMETERS) ;"
+            "DECLARE 1 INPUT_PARAMETERS, 1 OUTPUT_PARAMETERS, 1 INOUT_PARAMETERS, 2 SHIPMENT, 3 ZONE CHARACTER (1),"
+            "END FAR_RATE_S;")
+expect_text(${WORK}/out/TARIFF_S_Compl.pli "WHEN (SHIPMENT.ZONE = 'B') DO; DECLARE 1 INOUT_PARAMETERS_S_Compl,"
+            "INOUT_PARAMETERS_S_Compl. SHIPMENT_S_Compl = SHIPMENT; CALL FAR_RATE_S ( INPUT_PARAMETERS_S_Compl,"
+            "SHIPMENT = INOUT_PARAMETERS_S_Compl. SHIPMENT_S_Compl; END;" "DECLARE FAR_RATE_S ENTRY EXTERNAL;")
 file(READ ${WORK}/out/S_Container.cmp container)
 expect("the container list reads:\n${container}"
        container STREQUAL "//MODEL:.\\TARIFF_S.cmp\n//MODEL:.\\TARIFF_S_Compl.cmp\n")
