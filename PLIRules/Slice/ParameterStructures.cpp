@@ -272,6 +272,9 @@ NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
     state.OutParameters = NewStructure(run.OutStructure, variables, outSlot);
     state.InOutParameters = NewStructure(run.InOutStructure, variables, inOutSlot);
     DeclarationSet moved;
+    // Keyed by node address: the positions of an earlier run's (released)
+    // declarations must not be read for this run's.
+    ParameterIndex().clear();
     int index = 0;
     for (NodeRefPEntry* e = constructor ? constructor->GetParameters()->First() : nullptr; e; e = e->Next(), ++index) {
         auto* parameter = NodeIf<CpliDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
