@@ -3,6 +3,7 @@
 // each, and the container list naming their component lists (the slice's
 // first).
 #include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Slice/SliceNodes.h"
 #include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/Util/SliceContext.h"
 #include "PLIRules/Util/SliceProjectModel.h"
@@ -70,6 +71,38 @@ void AddSliceEntity(const String& name, const String& components) {
                                              << Attr(u"DerivedVia", RunCfg->DerivedVia, CErdAttr::Text);
 }
 
+// The outermost procedure of the slice (named in `names`, the programs
+// of this source in the slice project) goes into the slice program; the
+// complement is written while some other outermost procedure stays.
+void TakeTopLevelProcedures(const NameSet& names) {
+    SliceState& state = *SliceState::Current;
+    const RunSettings& run = *RunCfg;
+    const String& main = SliceCtx->MainEntryName;
+    NodeRefPList* blocks = state.ComplementProgram->GetProgramBlock()->GetSubBlocks();
+    int count = 0;
+    for (NodeRefPEntry* e = blocks ? blocks->First() : nullptr; e; e = e->Next()) {
+        auto* procedure = NodeIf<CpliProcedure>(e->GetItem() ? e->GetItem()->Get() : nullptr);
+        if (!procedure) continue;
+        ++count;
+        const String name = SliceContext::GetProcedureName(procedure);
+        if (!names.count(name) || name != main) continue;
+        if (!state.SliceIsOutermost) {
+            ErrorTable->Error(procedure, 19303, name);
+            continue;
+        }
+        auto* entry = procedure->GetMainEntry();
+        if (run.Parametherized && entry && entry->GetParameters() && !entry->GetParameters()->IsEmpty()) {
+            ParameterizeProcedure(procedure);
+            RewriteCalls(procedure, state.SlicedEntryName, run.SliceName);
+        }
+        CopyProcedureToProgram(procedure, state.SliceProgram);
+        state.ComplementPending = true;
+        procedure->SetAttribute(kOmittedAttribute);
+        --count;
+    }
+    if (count == 0) state.ComplementPending = false;
+}
+
 String ModelLine(const String& listPath) { return u"//MODEL:.\\" + CSplitedSpec(listPath).NameExt() + u"\n"; }
 
 }  // namespace
@@ -81,13 +114,23 @@ int WriteSliceResults() {
     SliceProjectModel& model = *state.ProjectModel;
     String mainKey = NormalProjectPath(FirstSourcePath());
     mainKey.Upper();
-    model.RemoveSource(mainKey);
+    if (const NameSet* names = model.GetPrograms(mainKey)) {
+        TakeTopLevelProcedures(*names);
+        model.RemoveSource(mainKey);
+    } else if (state.SliceIsOutermost) {
+        // Without the workspace's records the slice is its own program.
+        TakeTopLevelProcedures(NameSet{state.SlicedEntryName});
+    }
     const NameSet* limits = model.GetEntries(mainKey);
+    // The external declarations of the sliced entries take the suffix too,
+    // whether or not the workspace lists them among the project's programs.
+    NameSet targets = model.AllPrograms;
+    ForEachSubEntry(state.SlicedNode, [&](CpliControlDeclare* entry) { targets.insert(SliceContext::UnsuffixedName(entry)); });
     context.WriteTakenNodesList();
     range_info->complementRoot = nullptr;
-    context.RenameEntries(state.SliceProgram, run.SliceName, range_info, &model.AllPrograms, false,
+    context.RenameEntries(state.SliceProgram, run.SliceName, range_info, &targets, false,
                           state.SliceInvalidator.get(), true, nullptr);
-    context.RenameEntries(state.ComplementProgram, run.SliceName, compl_info, &model.AllPrograms, true,
+    context.RenameEntries(state.ComplementProgram, run.SliceName, compl_info, &targets, true,
                           state.ComplementInvalidator.get(), false, nullptr);
     SliceContext::AddComment(state.SliceProgram, DescribeSlice(false));
     PLICfg->SetCMPFileName(context.SliceListName);

@@ -65,6 +65,10 @@ PLIRULES_API NodeRef* ParameterizeProcedure(CpliProcedure* procedure);
 // `suffix`), calls with them and copies the results back.
 PLIRULES_API void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffix);
 
+// Appends `procedure` (the same node) to the program's program block, with
+// copies of its entry declarations.
+PLIRULES_API void CopyProcedureToProgram(CpliProcedure* procedure, CpliProgram* program);
+
 // Writes the slice, the complement, their SLICE entities and the container
 // list; 1.
 PLIRULES_API int WriteSliceResults();

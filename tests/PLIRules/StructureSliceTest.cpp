@@ -170,3 +170,34 @@ TEST_F(StructureSliceTest, TheSliceRunWritesSliceComplementAndContainerList) {
 }
 
 }  // namespace
+
+namespace {
+
+// A position in the second outermost procedure: it becomes the slice
+// program, the first stays in the complement with an external declaration
+// of the suffixed entry.
+TEST_F(StructureSliceTest, AnOutermostProcedureIsTakenWhole) {
+    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\n"
+                      "DCL Q ENTRY;\n"
+                      "CALL Q;\n"
+                      "END M;\n"
+                      "Q: PROC;\n"
+                      "DCL K FIXED BIN(31);\n"
+                      "K = 2;\n"
+                      "END Q;",
+                      7, 2)
+                    .empty());
+    const std::string slice = Squeezed(Read("out/T_S.pli"));
+    const std::string complement = Squeezed(Read("out/T_S_Compl.pli"));
+    EXPECT_NE(slice.find("Q_S: PROC; DCL K FIXED BIN(31); K = 2; END Q_S;"), std::string::npos) << slice;
+    EXPECT_EQ(complement.find("K = 2;"), std::string::npos) << complement;
+    EXPECT_NE(complement.find("DCL Q_S ENTRY; CALL Q_S ();"), std::string::npos) << complement;
+    EXPECT_EQ(Read("out/S_Container.cmp"), "//MODEL:.\\T_S.cmp\n//MODEL:.\\T_S_Compl.cmp\n");
+    for (const char* name : {"out/T_S.pli", "out/T_S_Compl.pli"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(ParseFile(name), nullptr);
+        EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+    }
+}
+
+}  // namespace
