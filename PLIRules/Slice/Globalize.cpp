@@ -143,7 +143,8 @@ void MakeParameterDeclaration(CpliDeclare* declaration) {
              field = field->Next())
             if (auto* member = NodeIf<CpliDeclare>(field->Get())) MakeParameterDeclaration(member);
     } else if (NodeIf<CpliMemoryDeclare>(declaration)) {
-        if (CpliConstructor* constructor = declaration->GetTypeConstructor(); constructor && constructor->GetInitial()) {
+        CpliConstructor* constructor = declaration->GetTypeConstructor();
+        if (constructor && constructor->GetInitial()) {
             state.SliceInvalidator->Invalidate(constructor->GetInitial(), Invalidator::Delete);
             constructor->SetInitial(nullptr);
         }
@@ -306,12 +307,11 @@ void CopyProcedureToProgram(CpliProcedure* procedure, CpliProgram* program) {
 }
 
 bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
-    (void)program;
     SliceState& state = *SliceState::Current;
     const RunSettings& run = *RunCfg;
     CpliProcedure* parent = GetParentProcedure(procedure);
     if (!parent) {
-        NodeRefPList* blocks = state.ComplementProgram->GetProgramBlock()->GetSubBlocks();
+        NodeRefPList* blocks = program->GetProgramBlock()->GetSubBlocks();
         for (NodeRefPEntry* e = blocks ? blocks->First() : nullptr; e; e = e->Next()) {
             auto* other = NodeIf<CpliProcedure>(e->GetItem() ? e->GetItem()->Get() : nullptr);
             if (other && other != procedure && SliceContext::GetProcedureName(other) != SliceCtx->MainEntryName)

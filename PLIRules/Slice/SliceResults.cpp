@@ -125,7 +125,8 @@ int WriteSliceResults() {
     // The external declarations of the sliced entries take the suffix too,
     // whether or not the workspace lists them among the project's programs.
     NameSet targets = model.AllPrograms;
-    ForEachSubEntry(state.SlicedNode, [&](CpliControlDeclare* entry) { targets.insert(SliceContext::UnsuffixedName(entry)); });
+    ForEachSubEntry(state.SlicedNode,
+                    [&](CpliControlDeclare* entry) { targets.insert(SliceContext::UnsuffixedName(entry)); });
     context.WriteTakenNodesList();
     range_info->complementRoot = nullptr;
     context.RenameEntries(state.SliceProgram, run.SliceName, range_info, &targets, false,

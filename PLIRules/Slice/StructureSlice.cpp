@@ -157,8 +157,10 @@ bool DefineSlice(CpliProgram* program) {
 void DropOmittedProcedures(CNode* node) {
     SliceState& state = *SliceState::Current;
     CpliBlock* block = nullptr;
-    if (auto* program = NodeIf<CpliProgram>(node)) block = program->GetProgramBlock();
-    else if (NodeIf<CpliProcedure>(node) || (NodeIf<CpliBlock>(node) && !NodeIf<CpliPackage>(node))) block = NodeAs<CpliBlock>(node);
+    if (auto* program = NodeIf<CpliProgram>(node))
+        block = program->GetProgramBlock();
+    else if (NodeIf<CpliProcedure>(node) || (NodeIf<CpliBlock>(node) && !NodeIf<CpliPackage>(node)))
+        block = NodeAs<CpliBlock>(node);
     if (!block || !block->GetSubBlocks()) return;
     for (NodeRefPEntry* e = block->GetSubBlocks()->First(); e; e = e->Next()) {
         NodeRef* slot = e->GetItem();

@@ -87,8 +87,7 @@ TEST_F(StructureSliceTest, ACallBecomesADoGroupThatCopiesInAndOut) {
         "Z = Z + 1;\n"
         "END P;\n"
         "END M;");
-    auto* run = StartRunSettings();
-    (void)run;
+    StartRunSettings();
     SliceState state;
     SliceState::Current = &state;
     state.ComplementProgram = program;
