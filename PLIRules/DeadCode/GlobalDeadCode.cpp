@@ -95,16 +95,23 @@ void AddNodeComment(CNode* node, bool inFront, const String& text) {
     else node->AddComment(comment);
 }
 
-String YesNo(bool on) { return ErrorTable->GetMessage(on ? 19211 : 19212); }
-
+// The comment in front of a written model: where it comes from, what made
+// it and the settings that shaped it, one line each.
 String BuildDeadCodeHeader(const String& file) {
     const RunSettings& run = *RunCfg;
-    auto message = [](int number) { return ErrorTable->GetMessage(number); };
-    return String(u"\n") + message(19203) + u": " + file + u"\n" + message(19204) + u": " + message(19254) + u"\n\n" +
-           message(19205) + u"\n  " + message(19213) + u" = " + YesNo(run.PreserveIncludes) + u"\n  " +
-           message(19214) + u" = " + YesNo(run.PreserveMacros) + u"\n\n" + message(19207) + u"\n  " +
-           message(19255) + u" = " + YesNo(run.LeaveExterns) + u"\n  " + message(19256) + u" = " +
-           YesNo(run.SliceProject) + u"\n\n";
+    auto text = [](int number) { return ErrorTable->GetMessage(number); };
+    auto setting = [&](int name, bool on) { return String(u"  ") + text(name) + u" = " + text(on ? 19211 : 19212); };
+    const String lines[] = {
+        text(19203) + u": " + file,           text(19204) + u": " + text(19254),
+        String(),                             text(19205),
+        setting(19213, run.PreserveIncludes), setting(19214, run.PreserveMacros),
+        String(),                             text(19207),
+        setting(19255, run.LeaveExterns),     setting(19256, run.SliceProject),
+        String(),
+    };
+    String header(u"\n");
+    for (const String& line : lines) header += line + u"\n";
+    return header;
 }
 
 String MakeOutputName(const String& sourcePath) {
