@@ -8,7 +8,7 @@
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(COPY_FILE ${SAMPLES}/TARIFF.pli ${WORK}/TARIFF.pli)
-file(COPY_FILE ${SAMPLES}/TARIFF.slice.xml ${WORK}/TARIFF.slice.xml)
+file(COPY_FILE ${SAMPLES}/slices/TARIFF.slice.xml ${WORK}/TARIFF.slice.xml)
 set(workspace ${WORK}/ws.db)
 
 # run(NAME EXPECTED_RC ARGS...): the output in ${NAME}, written to WORK.

@@ -78,13 +78,13 @@ echo "--- rules dce"
 for file in "$project"/dce/*; do echo "--- ${file#"$project"/}"; cat "$file"; echo; done
 "$host" query --workspace "$workspace" | grep -A3 '^object SLICE#. "DCE"'
 
-# A structure slice of TARIFF (samples/TARIFF.slice.xml names an assignment in
+# A structure slice of TARIFF (samples/slices/TARIFF.slice.xml names an assignment in
 # FAR_RATE): the procedure becomes the program out/TARIFF_S.pli with its global
 # SHIPMENT in an INOUT parameter structure, the rest the complement
 # out/TARIFF_S_Compl.pli (the call a DO group that copies in and out), both
 # named by the container list out/S_Container.cmp and recorded as SLICE entities.
 echo "--- rules slice TARIFF.pli"
-cp "$root/samples/TARIFF.slice.xml" "$project/"
+cp "$root/samples/slices/TARIFF.slice.xml" "$project/"
 "$host" --project "$project" --set PLIRules.OutPath=out/ --set PLIRules.SliceName=S \
   rules slice --workspace "$workspace" --description TARIFF.slice.xml TARIFF.pli
 for file in out/S_Container.cmp out/TARIFF_S.pli out/TARIFF_S_Compl.pli; do
