@@ -1,6 +1,7 @@
 #include "PLIRules/Driver.h"
 
 #include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/DeadCode/GlobalDeadCode.h"
 #include "PLIRules/Util/SliceContext.h"
 #include "VAZ/Common/ContextStacks.h"
@@ -58,7 +59,6 @@ void GenerateSlice(SliceContext& context, CpliProgram* program) {
 }
 
 CpliProgram* Run(CpliProgram*& program, const String& description) {
-    (void)description;
     RunSettings& run = *StartRunSettings();
     Erd->Reset();
     const ModeRow row = ChooseMode(run.SliceType);
@@ -81,6 +81,7 @@ CpliProgram* Run(CpliProgram*& program, const String& description) {
     context.BaseName = CSplitedSpec(base).Name();
     context.ComputeListNames();
     if (run.Mode == kModeGeneration && program) GenerateSlice(context, program);
+    if (run.Mode == kModeStructure) SliceByStructure(program, description);
     if (run.Mode == kModeDeadCode) GlobalDeadCode();
     SliceCtx = nullptr;
     cfg->SetERDFileName(run.Erd);

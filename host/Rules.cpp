@@ -50,8 +50,8 @@ struct ModeRow {
     std::string_view name;
     bool takesSources;
 };
-constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false}};
-constexpr const char* kModeNames = "generate, deadcode or dce";
+constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false}, {"slice", true}};
+constexpr const char* kModeNames = "generate, deadcode, dce or slice";
 
 const ModeRow* FindMode(const std::string& name) {
     for (const ModeRow& row : kModes)
@@ -94,6 +94,10 @@ bool ParseOperands(const std::vector<std::string>& operands, const std::string& 
         return false;
     }
     if (request.workspace.empty()) request.workspace = (project.empty() ? std::string(".") : project) + "/workspace.db";
+    if (request.mode == "slice" && request.description.empty()) {
+        error = "slice needs --description FILE";
+        return false;
+    }
     return true;
 }
 
@@ -121,6 +125,20 @@ CpliProgram* RestoreModel(const std::string& model) {
     return program;
 }
 
+// A structure slice of the saved model at the description's position
+// (description relative to the project, confined to it).
+bool RunStructureSlice(const RulesRequest& request, const std::string& model) {
+    PLIRulesCfg->SetSliceType(String("Struct"));
+    PLIRulesCfg->SetTreeFileName(String(model));
+    PLIRulesCfg->SetRepositoryPath(String(request.workspace));
+    WorkspaceAccess access;
+    SetRepositoryAccess(&access);
+    const String description(request.description);
+    const bool restored = PliRules(nullptr, description.c_str()) != nullptr;
+    SetRepositoryAccess(nullptr);
+    return restored;
+}
+
 // One source: false when nothing may be written (a failed restore).
 bool RunOne(const RulesRequest& request, const std::string& source) {
     const std::string model = ModelPath(source);
@@ -135,6 +153,7 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
         const String description(request.description);
         return PliRules(nullptr, description.c_str()) != nullptr;
     }
+    if (request.mode == "slice") return RunStructureSlice(request, model);
     if (PLIRulesCfg->GetLocalDeadCodeFileName().isEmpty())
         PLIRulesCfg->SetLocalDeadCodeFileName(String(kDefaultDeadCodeList));
     CpliProgram* program = RestoreModel(model);

@@ -78,6 +78,20 @@ echo "--- rules dce"
 for file in "$project"/dce/*; do echo "--- ${file#"$project"/}"; cat "$file"; echo; done
 "$host" query --workspace "$workspace" | grep -A3 '^object SLICE#. "DCE"'
 
+# A structure slice of TARIFF (samples/slices/TARIFF.slice.xml names an assignment in
+# FAR_RATE): the procedure becomes the program out/TARIFF_S.pli with its global
+# SHIPMENT in an INOUT parameter structure, the rest the complement
+# out/TARIFF_S_Compl.pli (the call a DO group that copies in and out), both
+# named by the container list out/S_Container.cmp and recorded as SLICE entities.
+echo "--- rules slice TARIFF.pli"
+cp "$root/samples/slices/TARIFF.slice.xml" "$project/"
+"$host" --project "$project" --set PLIRules.OutPath=out/ --set PLIRules.SliceName=S \
+  rules slice --workspace "$workspace" --description TARIFF.slice.xml TARIFF.pli
+for file in out/S_Container.cmp out/TARIFF_S.pli out/TARIFF_S_Compl.pli; do
+  echo "--- $file"; cat "$project/$file"; echo
+done
+"$host" query --workspace "$workspace" | grep -A3 '^object SLICE#. "\(S\|TARIFF_S_Compl\)"'
+
 # Throughput: the whole application parsed in one process, then preprocess +
 # parse of a generated 40,000-line batch program (lines per second, peak memory).
 echo "--- parse the application in one process"

@@ -1,0 +1,363 @@
+// Making the slice procedure self-contained: its dependencies, its globals
+// as parameters passed at every call site, the move into the slice program
+// and the entry declarations both sides need.
+#include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Slice/SliceNodes.h"
+#include "PLIRules/Slice/StructureSlice.h"
+#include "PLIRules/Util/SliceContext.h"
+#include "PLIRules/Util/SliceProjectModel.h"
+#include "VAZ/Common/AnalysisState.h"
+#include "VAZ/Generation/Invalidator.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/NodeCopier.h"
+#include "pliflow/PliFlow.h"
+
+
+namespace {
+
+constexpr int msgDependsOnIntermediate = 19302;
+
+// What the slice procedure needs, each in the order first met.
+struct Dependencies {
+    NodeOrder<CpliProcedure> procedures;  // the slice procedure and the internal ones it reaches
+    NodeOrder<CpliDeclare> promoted;      // top-level declarations of the globals used
+    NodeOrder<CpliDeclare> externals;     // entry declarations without an implementation
+};
+
+CpliDeclare* TopLevel(CpliDeclare* declaration) {
+    while (declaration && declaration->GetParent()) declaration = declaration->GetParent();
+    return declaration;
+}
+
+void CollectReferredDeclarations(CpliDeclare* declaration, NodeOrder<CpliDeclare>& found);
+
+void CollectReferredIn(CNode* node, const CNode* skipped, NodeOrder<CpliDeclare>& found) {
+    if (!node || node == skipped) return;
+    if (auto* var = NodeIf<CpliVar>(node)) {
+        if (CpliDeclare* declaration = var->GetDeclare(); declaration && found.Add(declaration))
+            CollectReferredDeclarations(declaration, found);
+        return;
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectReferredIn(son->Get(), skipped, found);
+}
+
+// Declarations a declaration refers to (bounds, BASED locators, DEFINED
+// bases; not its INITIAL values), each once and followed in turn.
+void CollectReferredDeclarations(CpliDeclare* declaration, NodeOrder<CpliDeclare>& found) {
+    const CNode* initial = nullptr;
+    if (NodeIf<CpliMemoryDeclare>(declaration))
+        if (CpliConstructor* constructor = declaration->GetTypeConstructor()) initial = constructor->GetInitial();
+    for (NodeRef* son = declaration->FirstSon(); son; son = son->Next()) CollectReferredIn(son->Get(), initial, found);
+}
+
+bool Encloses(const CpliProcedure* outer, CpliProcedure* inner) {
+    for (; inner; inner = GetParentProcedure(inner))
+        if (inner == outer) return true;
+    return false;
+}
+
+// The entries that the procedure and the procedures nested in it call.
+std::vector<CpliDeclare*> CalledEntries(CpliProcedure* procedure) {
+    std::vector<CpliDeclare*> called;
+    for (CpliProcedure* inner : GetProcedures())
+        if (Encloses(procedure, inner))
+            for (CpliDeclare* entry : GetCalledProcedures(inner)) called.push_back(entry);
+    return called;
+}
+
+void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) {
+    if (!deps.procedures.Add(procedure)) return;
+    for (CpliDeclare* called : CalledEntries(procedure)) {
+        CpliControlDeclare* entry = EntryDeclaration(called);
+        if (!entry) continue;
+        auto* implementation = NodeIf<CpliEntry>(entry->GetImplementation());
+        CpliProcedure* callee = implementation ? implementation->GetProcedure() : nullptr;
+        if (callee && GetParentProcedure(callee) && !Encloses(procedure, callee))
+            CollectProcedureDependencies(callee, deps);
+        else if (!implementation)
+            deps.externals.Add(entry);
+    }
+    for (CpliDeclare* declaration : GetUsedGlobalVars(procedure)) {
+        CpliDeclare* top = TopLevel(declaration);
+        deps.promoted.Add(top);
+        NodeOrder<CpliDeclare> referred;
+        CollectReferredDeclarations(top, referred);
+        for (CpliDeclare* other : referred.items) deps.promoted.Add(TopLevel(other));
+    }
+}
+
+// Calls of `target` under `node`, each with the statement that holds it and
+// the variables in it that name the target.
+struct CallSite {
+    CpliCall* call;
+    NodeRef* statement;
+};
+
+void CollectCallSites(NodeRef* ref, CpliProcedure* target, std::vector<CallSite>& sites, CpliCall* call,
+                      NodeRef* statement) {
+    CNode* node = ref ? ref->Get() : nullptr;
+    if (!node) return;
+    if (SliceContext::IsCallHolderStatement(node)) {
+        call = nullptr;
+        statement = ref;
+    } else if (auto* asCall = NodeIf<CpliCall>(node)) {
+        call = asCall;
+        if (statement && ProcedureCalled(asCall) == target) sites.push_back({asCall, statement});
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        CollectCallSites(son, target, sites, call, statement);
+}
+
+// The DECLARE statement that gives a copy of `declaration` to `procedure`,
+// placed where the declaration was written.
+CpliDeclareStatement* DeclareCopy(CpliProcedure* procedure, CpliDeclare* declaration, CpliDeclare*& copy,
+                                  NodeRef*& slot) {
+    auto* statement = new CpliDeclareStatement(new CSequence());
+    SliceContext::AddToBlockBody(procedure, statement);
+    NodeCopier copier;
+    copy = NodeAs<CpliDeclare>(copier.Copy(declaration));
+    copy->Ident.SetChanged(true);
+    copy->Level.SetChanged(true);
+    statement->NodeStart() = declaration->NodeStart();
+    statement->NodeEnd() = declaration->NodeEnd();
+    for (KeyLex* key : {&statement->Key, &statement->Semicolon}) {
+        key->UnTrap();
+        key->SetPresent(true);
+        key->SetChanged(true);
+    }
+    slot = statement->GetVariables()->AddNext(copy);
+    procedure->GetSubDeclarations()->AddToTail(slot);
+    return statement;
+}
+
+// A parameter: storage class PARAMETER, no INITIAL, members alike.
+void MakeParameterDeclaration(CpliDeclare* declaration) {
+    SliceState& state = *SliceState::Current;
+    if (auto* var = NodeIf<CpliVarDeclare>(declaration)) {
+        state.SliceInvalidator->Invalidate(var, Invalidator::Touch);
+        var->storage = CpliVarDeclare::sPARAMETER;
+    }
+    if (CpliStructureConstructor* structure = SliceContext::GetStructureConstructor(declaration)) {
+        for (NodeRef* field = structure->GetFields() ? structure->GetFields()->First() : nullptr; field;
+             field = field->Next())
+            if (auto* member = NodeIf<CpliDeclare>(field->Get())) MakeParameterDeclaration(member);
+    } else if (NodeIf<CpliMemoryDeclare>(declaration)) {
+        CpliConstructor* constructor = declaration->GetTypeConstructor();
+        if (constructor && constructor->GetInitial()) {
+            state.SliceInvalidator->Invalidate(constructor->GetInitial(), Invalidator::Delete);
+            constructor->SetInitial(nullptr);
+        }
+    }
+}
+
+// How the dependent procedures use a global: the marks of their references
+// to it or to any of its members.
+struct Access {
+    bool read = false;
+    bool written = false;
+};
+
+void CollectAccess(CNode* node, const CpliDeclare* global, Access& access) {
+    if (!node) return;
+    if (auto* var = NodeIf<CpliVar>(node); var && TopLevel(var->GetDeclare()) == global) {
+        access.read |= isReading(var);
+        access.written |= isWriting(var);
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectAccess(son->Get(), global, access);
+}
+
+Access AccessIn(const Dependencies& deps, const CpliDeclare* global) {
+    Access access;
+    for (CpliProcedure* procedure : deps.procedures.items) CollectAccess(procedure, global, access);
+    return access;
+}
+
+void MarkAccess(const CNode* node, const Access& access) {
+    if (access.read && access.written)
+        setReadingWriting(node);
+    else if (access.read)
+        setReading(node);
+    else if (access.written)
+        setWriting(node);
+}
+
+void AddGlobalAsParameter(CpliProcedure* procedure, CpliDeclare* declaration, const Dependencies& deps) {
+    SliceState& state = *SliceState::Current;
+    CpliDeclare* copy = nullptr;
+    NodeRef* slot = nullptr;
+    range_info->nodeLinks1->Insert(DeclareCopy(procedure, declaration, copy, slot), procedure);
+    state.ParameterCopies[declaration] = copy;
+    MarkAccess(copy, AccessIn(deps, declaration));
+    if (!RunCfg->PreserveIncludes) state.SliceInvalidator->Invalidate(copy, Invalidator::UnTrap);
+    auto* var = NodeIf<CpliVarDeclare>(copy);
+    if (var && var->storage == CpliVarDeclare::sBASED) return;  // a local based copy, not a parameter
+    MakeParameterDeclaration(copy);
+    ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
+        if (auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor())) {
+            constructor->GetParameters()->AddToTail(slot);
+            state.SliceInvalidator->Invalidate(constructor, Invalidator::Touch);
+        }
+        if (auto* implementation = NodeIf<CpliEntry>(entry->GetImplementation())) {
+            if (!implementation->GetParameters()) implementation->SetParameters(new CSequence());
+            implementation->GetParameters()->AddNext(new CpliVar(copy));
+            state.SliceInvalidator->Invalidate(implementation, Invalidator::UnTrap);
+        }
+    });
+}
+
+// Declarations of `procedure`'s entries, suffixed and external, for a
+// procedure that still calls them.
+void DeclareSliceEntries(CpliProcedure* procedure, CpliProcedure* receiver, bool skipDeclared) {
+    SliceState& state = *SliceState::Current;
+    const RunSettings& run = *RunCfg;
+    auto* statement = new CpliDeclareStatement(new CSequence());
+    ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
+        NodeCopier copier;
+        auto* copy = NodeAs<CpliControlDeclare>(copier.Copy(entry));
+        const String name = entry->Repr;
+        copy->Repr = name + run.NameSeparator + SliceContext::DashesToUnderscores(run.SliceName);
+        copy->external = true;
+        KeyLex external = copy->GetKeyExternal();
+        external.UnTrap();
+        external.SetPresent(true);
+        copy->SetKeyExternal(external);
+        copy->SetImplementation(nullptr);
+        if (!(skipDeclared && DeclaresEntry(receiver, name))) {
+            NodeRef* slot = statement->GetVariables()->AddNext(copy);
+            receiver->GetSubDeclarations()->AddToTail(slot);
+            state.ComplementInvalidator->Invalidate(copy, Invalidator::UnTrap);
+        }
+        state.ComplementInvalidator->Invalidate(copy, Invalidator::Touch);
+        if (auto* constructor = NodeIf<CpliEntryConstructor>(copy->GetTypeConstructor()))
+            constructor->GetParameters()->Reset();
+    });
+    if (statement->GetVariables()->IsEmpty()) return;
+    SliceContext::AddToBlockBody(receiver, statement);
+    compl_info->nodeLinks1->Insert(statement, receiver);
+}
+
+void CopyExternalEntryDeclarations(CpliProcedure* procedure, const NodeOrder<CpliDeclare>& externals,
+                                   const NameSet& programs) {
+    for (CpliDeclare* entry : externals.items) {
+        if (programs.count(String(entry->Repr))) continue;
+        CpliDeclare* copy = nullptr;
+        NodeRef* slot = nullptr;
+        DeclareCopy(procedure, entry, copy, slot);
+    }
+}
+
+// Entry declarations of `procedure` in its parent block, copied into the
+// target's declarations and sharing their implementation.
+void CopyEntryDeclarations(CpliProcedure* procedure, CpliBlock* target) {
+    auto* parent = procedure->GetParent();
+    if (!parent || !parent->GetSubDeclarations()) return;
+    for (NodeRefPEntry* e = parent->GetSubDeclarations()->First(); e; e = e->Next()) {
+        auto* entry = EntryDeclaration(e->GetItem() ? NodeIf<CpliDeclare>(e->GetItem()->Get()) : nullptr);
+        auto* implementation = entry ? NodeIf<CpliEntry>(entry->GetImplementation()) : nullptr;
+        if (!implementation || implementation->GetProcedure() != procedure) continue;
+        NodeCopier copier;
+        auto* copy = NodeAs<CpliControlDeclare>(copier.Copy(entry));
+        copy->SetImplementation(new NodeRef(implementation));
+        target->GetSubDeclarations()->AddToTail(new NodeRef(copy));
+    }
+}
+
+// `procedure` itself (not a copy) joins the target block's body.
+void CopyProcedureInto(CpliBlock* target, CpliProcedure* procedure) {
+    SliceCtx->MarkTakenNodes(procedure);
+    NodeRef* slot = NodeIf<CpliProcedure>(target) ? SliceContext::AddToBlockBody(target, procedure)
+                                                   : target->GetBody()->AddNext(procedure);
+    target->GetSubBlocks()->AddToTail(slot);
+    CopyEntryDeclarations(procedure, target);
+}
+
+void MoveProcedureInto(CpliBlock* target, CpliProcedure* procedure) {
+    CopyProcedureInto(target, procedure);
+    procedure->SetAttribute(kOmittedAttribute);
+    procedure->SetParent(new NodeRef(target));
+}
+
+// The enclosing procedure of `procedure` that it depends on, when that one is
+// not the outermost.
+CpliProcedure* IntermediateDependency(CpliProcedure* procedure, const Dependencies& deps) {
+    for (CpliProcedure* enclosing = GetParentProcedure(procedure); enclosing;
+         enclosing = GetParentProcedure(enclosing)) {
+        if (!GetParentProcedure(enclosing)) return nullptr;
+        if (deps.procedures.Contains(enclosing)) return enclosing;
+    }
+    return nullptr;
+}
+
+void CompleteProject(SliceProjectModel& model) {
+    model.CollectAllPrograms();
+    model.CollectCallers(SliceContext::GetProcedureName(RunCfg->SliceProcedure));
+    model.CollectProgramSources();
+    model.CollectEntries();
+}
+
+}  // namespace
+
+void CopyProcedureToProgram(CpliProcedure* procedure, CpliProgram* program) {
+    SliceCtx->MarkTakenNodes(procedure);
+    CpliProgramBlock* block = program->GetProgramBlock();
+    NodeRef* slot = block->GetBody()->AddNext(procedure);
+    block->GetSubBlocks()->AddToTail(slot);
+    CopyEntryDeclarations(procedure, block);
+}
+
+bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
+    SliceState& state = *SliceState::Current;
+    const RunSettings& run = *RunCfg;
+    CpliProcedure* parent = GetParentProcedure(procedure);
+    if (!parent) {
+        NodeRefPList* blocks = program->GetProgramBlock()->GetSubBlocks();
+        for (NodeRefPEntry* e = blocks ? blocks->First() : nullptr; e; e = e->Next()) {
+            auto* other = NodeIf<CpliProcedure>(e->GetItem() ? e->GetItem()->Get() : nullptr);
+            if (other && other != procedure && SliceContext::GetProcedureName(other) != SliceCtx->MainEntryName)
+                DeclareSliceEntries(procedure, other, true);
+        }
+        CompleteProject(*state.ProjectModel);
+        return true;
+    }
+    Dependencies deps;
+    CollectProcedureDependencies(procedure, deps);
+    if (IntermediateDependency(procedure, deps)) {
+        ErrorTable->Error(procedure, msgDependsOnIntermediate, SliceContext::GetProcedureName(procedure));
+        return false;
+    }
+    state.ComplementPending = true;
+    std::vector<CallSite> sites;
+    NodeRef parentBlock(procedure->GetParent());
+    CollectCallSites(&parentBlock, procedure, sites, nullptr, nullptr);
+    for (const CallSite& site : sites) compl_info->structFlags->Insert(site.call, true);
+    for (CpliDeclare* declaration : deps.promoted.items) AddGlobalAsParameter(procedure, declaration, deps);
+    if (run.Parametherized) ParameterizeProcedure(procedure);
+    MoveProcedureInto(state.SliceProgram->GetProgramBlock(), procedure);
+    for (CpliProcedure* dependent : deps.procedures.items) {
+        if (dependent == run.SliceProcedure) continue;
+        for (CpliDeclare* used : GetUsedGlobalVars(dependent)) {
+            CpliControlDeclare* entry = EntryDeclaration(used);
+            auto* implementation = entry ? NodeIf<CpliEntry>(entry->GetImplementation()) : nullptr;
+            if (entry && !(implementation && GetParentProcedure(implementation->GetProcedure())))
+                state.ProjectModel->AddCallClosure(entry->Repr);
+        }
+        CopyProcedureInto(procedure, dependent);
+        range_info->nodeLinks2->Insert(dependent, procedure);
+    }
+    CompleteProject(*state.ProjectModel);
+    DeclareSliceEntries(procedure, parent, false);
+    for (const CallSite& site : sites) {
+        state.InvalidateBoth(site.call, Invalidator::Touch);
+        if (!site.call->GetArguments()) site.call->SetArguments(new CSequence());
+        for (CpliDeclare* declaration : deps.promoted.items)
+            site.call->GetArguments()->AddNext(new CpliVar(declaration));
+    }
+    if (run.Parametherized) {
+        const String name = SliceContext::GetProcedureName(procedure);
+        RewriteCalls(procedure, name, run.SliceName);
+        RewriteCalls(parent, name, run.SliceName + u"_Compl");
+    }
+    CopyExternalEntryDeclarations(procedure, deps.externals, state.ProjectModel->AllPrograms);
+    return true;
+}

@@ -1,0 +1,57 @@
+#pragma once
+// Small node tests and collections that the structure slice shares.
+#include "VAZ/Nodes/Nodes.h"
+
+#include <unordered_set>
+#include <vector>
+
+// Nodes in the order of first insertion, each once.
+template <class T>
+struct NodeOrder {
+    std::vector<T*> items;
+    std::unordered_set<const T*> seen;
+    bool Add(T* node) {
+        if (!node || !seen.insert(node).second) return false;
+        items.push_back(node);
+        return true;
+    }
+    bool Contains(const T* node) const { return seen.count(node) != 0; }
+};
+
+// The declaration as an entry constant; null for anything else.
+inline CpliControlDeclare* EntryDeclaration(CpliDeclare* declaration) {
+    auto* entry = NodeIf<CpliControlDeclare>(declaration);
+    return entry && NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor()) ? entry : nullptr;
+}
+
+// The internal or outermost procedure a call goes to; null for an external
+// entry or an entry variable.
+inline CpliProcedure* ProcedureCalled(CpliCall* call) {
+    auto* callee = NodeIf<CpliVar>(call->GetValue());
+    CpliControlDeclare* entry = callee ? EntryDeclaration(callee->GetDeclare()) : nullptr;
+    auto* implementation = entry ? NodeIf<CpliEntry>(entry->GetImplementation()) : nullptr;
+    return implementation ? implementation->GetProcedure() : nullptr;
+}
+
+// Every entry declaration of the procedure (its name and its ENTRY points).
+template <class Visit>
+void ForEachSubEntry(CpliProcedure* procedure, Visit visit) {
+    NodeRefPList* entries = procedure->GetSubEntries();
+    for (NodeRefPEntry* e = entries ? entries->First() : nullptr; e; e = e->Next())
+        if (auto* entry = NodeIf<CpliControlDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr)) visit(entry);
+}
+
+inline int SubEntryCount(CpliProcedure* procedure) {
+    int count = 0;
+    ForEachSubEntry(procedure, [&](CpliControlDeclare*) { ++count; });
+    return count;
+}
+
+// Whether the block declares an entry constant of that name itself.
+inline bool DeclaresEntry(CpliBlock* block, const String& name) {
+    NodeRefPList* declarations = block->GetSubDeclarations();
+    for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next())
+        if (auto* d = NodeIf<CpliControlDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr); d && d->Repr == name)
+            return true;
+    return false;
+}

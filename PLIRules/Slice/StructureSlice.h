@@ -1,0 +1,74 @@
+#pragma once
+// Structure slicing: one procedure of a program, named by a source position,
+// becomes a program of its own. Its global variables become parameters
+// (grouped into INPUT/OUTPUT/INOUT structures unless switched off), its
+// call sites pass them (as DO groups that copy in and out), and the rest of
+// the program stays as the complement. Single-threaded, like the library.
+#include "PLIRules/Export.h"
+#include "baselib/String.h"
+
+#include <memory>
+#include <unordered_map>
+
+class CNode;
+class NodeRef;
+class CpliBlock;
+class CpliProgram;
+class CpliProcedure;
+class CpliVarDeclare;
+class CpliDeclare;
+class Invalidator;
+class SliceProjectModel;
+
+// The state of the structure slice in progress (SliceState::Current).
+struct PLIRULES_API SliceState {
+    CpliProgram* SliceProgram = nullptr;       // owned by the state
+    CpliProgram* ComplementProgram = nullptr;  // the run's program, not owned
+    std::unique_ptr<Invalidator> SliceInvalidator;
+    std::unique_ptr<Invalidator> ComplementInvalidator;
+    std::unique_ptr<SliceProjectModel> ProjectModel;
+    CpliProcedure* SlicedNode = nullptr;
+    String SlicedEntryName;
+    String MainSourcePath;
+    bool SliceIsOutermost = false;
+    bool ComplementPending = false;
+    // The parameter structures of the procedure last parameterized.
+    CpliVarDeclare* InParameters = nullptr;
+    CpliVarDeclare* OutParameters = nullptr;
+    CpliVarDeclare* InOutParameters = nullptr;
+    // Each global the slice procedure uses -> its parameter declaration.
+    std::unordered_map<const CpliDeclare*, CpliDeclare*> ParameterCopies;
+
+    SliceState();
+    ~SliceState();
+    // Invalidates through both invalidators (those that exist).
+    void InvalidateBoth(CNode* node, int kind) const;
+
+    static SliceState* Current;
+};
+
+// Reads the description (root "slice", "definition", "entry" with "file",
+// "row", "col"), slices the procedure holding that position and writes the
+// slice, the complement and the container list. 1 when written, 0 after a
+// message (19202, 19301, 19302, 19304).
+PLIRULES_API int SliceByStructure(CpliProgram* program, const String& description);
+
+// Makes `procedure` self-contained and moves it into the slice program
+// (false after 19302, with nothing changed).
+PLIRULES_API bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure);
+
+// Groups the procedure's parameters into the three parameter structures and
+// qualifies the references to them; the new DECLARE statement's slot.
+PLIRULES_API NodeRef* ParameterizeProcedure(CpliProcedure* procedure);
+// Rewrites every call of `entryName` in `block` into a DO group that copies
+// the arguments into local copies of the parameter structures (named with
+// `suffix`), calls with them and copies the results back.
+PLIRULES_API void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffix);
+
+// Appends `procedure` (the same node) to the program's program block, with
+// copies of its entry declarations.
+PLIRULES_API void CopyProcedureToProgram(CpliProcedure* procedure, CpliProgram* program);
+
+// Writes the slice, the complement, their SLICE entities and the container
+// list; 1.
+PLIRULES_API int WriteSliceResults();

@@ -1,0 +1,75 @@
+# Test of `zvanalyze rules slice` on the TARIFF sample and its description:
+# the internal procedure FAR_RATE becomes a program of its own (out/TARIFF_S.pli,
+# its global SHIPMENT an INOUT parameter structure), the rest its complement
+# (out/TARIFF_S_Compl.pli, the call a DO group), and the container list names
+# both, the slice first. Both programs parse good; the workspace holds the two
+# SLICE entities. A description naming a comment line gives 19202, a non-zero
+# exit and no file. The outputs stay in WORK.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+file(COPY_FILE ${SAMPLES}/TARIFF.pli ${WORK}/TARIFF.pli)
+file(COPY_FILE ${SAMPLES}/slices/TARIFF.slice.xml ${WORK}/TARIFF.slice.xml)
+set(workspace ${WORK}/ws.db)
+
+# run(NAME EXPECTED_RC ARGS...): the output in ${NAME}, written to WORK.
+function(run name rc)
+  execute_process(COMMAND ${COMMAND} --project ${WORK} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
+                  RESULT_VARIABLE code)
+  file(WRITE ${WORK}/${name}.txt "${out}${err}")
+  if(NOT code EQUAL ${rc})
+    message(FATAL_ERROR "${name}: exit ${code}, expected ${rc}:\n${out}${err}")
+  endif()
+  set(${name} "${out}" PARENT_SCOPE)
+endfunction()
+
+# expect(MESSAGE CONDITION...): fails with MESSAGE unless the condition holds.
+function(expect what)
+  if(NOT (${ARGN}))
+    message(FATAL_ERROR "${what}")
+  endif()
+endfunction()
+
+# expect_text(FILE TEXT...): each TEXT occurs in the file, runs of blanks and
+# line ends read as one blank.
+function(expect_text path)
+  file(READ ${path} content)
+  string(REGEX REPLACE "[ \n]+" " " content "${content}")
+  foreach(text ${ARGN})
+    string(FIND "${content}" "${text}" at)
+    expect("no ${text} in ${path}:\n${content}" NOT at EQUAL -1)
+  endforeach()
+endfunction()
+
+run(verify 0 verify --jobs 1 --workspace ${workspace} TARIFF.pli)
+set(settings --set PLIRules.OutPath=out/ --set PLIRules.SliceName=S)
+
+# A comment line names no node: refused, nothing written.
+file(WRITE ${WORK}/comment.xml
+     "<slice><definition><entry file=\"TARIFF.pli\" row=\"26\" col=\"2\"/></definition></slice>")
+run(comment 1 ${settings} rules slice --workspace ${workspace} --description comment.xml TARIFF.pli)
+string(FIND "${comment}" "19202 error" refused)
+expect("no 19202:\n${comment}" NOT refused EQUAL -1)
+expect("a refused slice wrote output" NOT EXISTS ${WORK}/out)
+
+run(slice 0 ${settings} rules slice --workspace ${workspace} --description TARIFF.slice.xml TARIFF.pli)
+expect_text(${WORK}/out/TARIFF_S.pli
+            "FAR_RATE_S: PROCEDURE (INPUT_PARAMETERS, OUTPUT_PARAMETERS, INOUT_PARAMETERS) ;"
+            "DECLARE 1 INPUT_PARAMETERS, 1 OUTPUT_PARAMETERS, 1 INOUT_PARAMETERS, 2 SHIPMENT, 3 ZONE CHARACTER (1),"
+            "END FAR_RATE_S;")
+expect_text(${WORK}/out/TARIFF_S_Compl.pli "WHEN (SHIPMENT.ZONE = 'B') DO; DECLARE 1 INOUT_PARAMETERS_S_Compl,"
+            "INOUT_PARAMETERS_S_Compl. SHIPMENT_S_Compl = SHIPMENT; CALL FAR_RATE_S ( INPUT_PARAMETERS_S_Compl,"
+            "SHIPMENT = INOUT_PARAMETERS_S_Compl. SHIPMENT_S_Compl; END;" "DECLARE FAR_RATE_S ENTRY EXTERNAL;")
+file(READ ${WORK}/out/S_Container.cmp container)
+expect("the container list reads:\n${container}"
+       container STREQUAL "//MODEL:.\\TARIFF_S.cmp\n//MODEL:.\\TARIFF_S_Compl.cmp\n")
+foreach(program out/TARIFF_S.pli out/TARIFF_S_Compl.pli)
+  run(parsed 0 parse ${program})
+  string(FIND "${parsed}" "status good" good)
+  expect("${program} does not parse good:\n${parsed}" NOT good EQUAL -1)
+endforeach()
+run(query 0 query --workspace ${workspace})
+foreach(line "object SLICE#1 \"S\" [TARIFF.pli:slice]" "Components = \"out/S_Container.cmp\""
+             "\"TARIFF_S_Compl\" [TARIFF.pli:slice]" "Components = \"out/TARIFF_S_Compl.cmp\"")
+  string(FIND "${query}" "${line}" at)
+  expect("no ${line} in the workspace:\n${query}" NOT at EQUAL -1)
+endforeach()

@@ -1,0 +1,202 @@
+// Structure slicing: parameter structures and the DO groups that replace a
+// call, the refusals, and a whole slice run written to files.
+#include "RulesTestSupport.h"
+
+#include "PLIRules/Config/PLIRulesConfiguration.h"
+#include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Driver.h"
+#include "PLIRules/Slice/StructureSlice.h"
+#include "PLIRules/Util/SliceContext.h"
+#include "VAZ/Common/AnalysisState.h"
+#include "VAZ/Generation/GenExport.h"
+#include "VAZ/Generation/Invalidator.h"
+#include "baselib/Erd.h"
+#include "servicelib/DataSerializer.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class StructureSliceTest : public RulesTest {
+protected:
+    void SetUp() override {
+        RulesTest::SetUp();
+        saved_ = *PLIRulesCfg;
+        PLIRulesCfg->Reset();
+        ResetAnalysisState();
+    }
+    void TearDown() override {
+        *PLIRulesCfg = saved_;
+        Erd->Reset();
+        RulesTest::TearDown();
+    }
+    std::string Read(const std::string& name) const {
+        std::ifstream in(project_ / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+    // Runs of blanks and line ends as one blank.
+    static std::string Squeezed(const std::string& text) {
+        std::string squeezed;
+        for (char c : text) {
+            const bool blank = c == ' ' || c == '\n';
+            if (blank && (squeezed.empty() || squeezed.back() == ' ')) continue;
+            squeezed += blank ? ' ' : c;
+        }
+        return squeezed;
+    }
+    // The program as the plain writer writes it.
+    std::string Plain(CpliProgram* program) {
+        GenTreeText(program, u"plain.pli");
+        return Read("plain.pli");
+    }
+    // Runs "Struct" on the saved model of `source` with a description at
+    // (row, col) of T.pli; the messages' numbers.
+    std::vector<int> Slice(const std::string& source, int row, int col) {
+        CpliProgram* parsed = Analyse(source);
+        EXPECT_TRUE(SaveTree(parsed, String("Models/T.tree"), String("DefaultTree")));
+        std::ofstream(project_ / "slice.xml") << "<slice><definition><entry file=\"T.pli\" row=\"" << row
+                                              << "\" col=\"" << col << "\"/></definition></slice>";
+        PLIRulesCfg->SetSliceType(String("Struct"));
+        PLIRulesCfg->SetTreeFileName(String("Models/T.tree"));
+        PLIRulesCfg->SetOutPath(String("out/"));
+        PLIRulesCfg->SetSliceName(String("S"));
+        ErrorTable->Reset();
+        testing::internal::CaptureStdout();
+        PliRules(nullptr, u"slice.xml");
+        testing::internal::GetCapturedStdout();
+        std::vector<int> numbers;
+        for (const ReportedMessage& m : ErrorTable->Messages()) numbers.push_back(m.number);
+        return numbers;
+    }
+    PLIRulesConfiguration saved_;
+};
+
+// The call CALL P(A, B, V, D) of a procedure whose parameters are read only
+// (X), written only (Y), read and written (Z) and neither (W).
+TEST_F(StructureSliceTest, ACallBecomesADoGroupThatCopiesInAndOut) {
+    CpliProgram* program = Analyse(
+        "M: PROC OPTIONS(MAIN);\n"
+        "DCL (A, B, V, D) FIXED BIN(31);\n"
+        "CALL P(A, B, V, D);\n"
+        "P: PROC(X, Y, Z, W);\n"
+        "DCL (X, Y, Z, W) FIXED BIN(31);\n"
+        "Y = X;\n"
+        "Z = Z + 1;\n"
+        "END P;\n"
+        "END M;");
+    StartRunSettings();
+    SliceState state;
+    SliceState::Current = &state;
+    state.ComplementProgram = program;
+    state.SliceInvalidator = std::make_unique<Invalidator>(program);
+    ParameterizeProcedure(Procedure("P"));
+    RewriteCalls(Procedure("M"), String("P"), String("s"));
+    SliceState::Current = nullptr;
+    const std::string text = Squeezed(Plain(program));
+    const std::string group =
+        "DO; DECLARE 1 INOUT_PARAMETERS_s, 2 Z_s FIXED BINARY (31, 0), 1 INPUT_PARAMETERS_s, "
+        "2 X_s FIXED BINARY (31, 0), 2 W_s FIXED BINARY (31, 0), 1 OUTPUT_PARAMETERS_s, 2 Y_s FIXED BINARY (31, 0); "
+        "INPUT_PARAMETERS_s. X_s = A; INPUT_PARAMETERS_s. W_s = D; INOUT_PARAMETERS_s. Z_s = V; "
+        "CALL P (INPUT_PARAMETERS_s, OUTPUT_PARAMETERS_s, INOUT_PARAMETERS_s); "
+        "B = OUTPUT_PARAMETERS_s. Y_s; V = INOUT_PARAMETERS_s. Z_s; END;";
+    EXPECT_NE(text.find(group), std::string::npos) << text;
+    // Inside the procedure the parameters are members of the structures.
+    EXPECT_NE(text.find("OUTPUT_PARAMETERS. Y = INPUT_PARAMETERS. X; "
+                        "INOUT_PARAMETERS. Z = INOUT_PARAMETERS. Z + 1;"),
+              std::string::npos)
+        << text;
+}
+
+TEST_F(StructureSliceTest, RefusalsAndWarnings) {
+    const struct {
+        const char* what;
+        const char* source;
+        int row, col;
+        std::vector<int> messages;
+        bool written;
+    } cases[] = {
+        {"a dependency on an intermediate procedure",
+         "M: PROC OPTIONS(MAIN);\nCALL Q;\nQ: PROC;\nDCL N FIXED BIN(31);\nCALL P;\n"
+         "P: PROC;\nN = 1;\nCALL Q;\nEND P;\nEND Q;\nEND M;",
+         7, 2, {19302}, false},
+        {"two entries", "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\nN = 1;\n"
+         "E: ENTRY;\nN = 2;\nEND P;\nEND M;",
+         5, 2, {19305}, true},
+        {"a comment line", "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\n/* note */\nN = 1;\nEND M;", 3, 2,
+         {19202}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(project_ / "out");
+        EXPECT_EQ(Slice(c.source, c.row, c.col), c.messages);
+        EXPECT_EQ(std::filesystem::exists(project_ / "out" / "T_S.pli"), c.written);
+    }
+}
+
+// An assignment in an internal procedure: the slice holds the suffixed
+// procedure with its global as an INOUT parameter; the complement calls it
+// through a DO group; the container list names the slice first.
+TEST_F(StructureSliceTest, TheSliceRunWritesSliceComplementAndContainerList) {
+    const std::vector<int> messages = Slice(
+        "M: PROC OPTIONS(MAIN);\n"
+        "DCL N FIXED BIN(31);\n"
+        "N = 1;\n"
+        "CALL P;\n"
+        "P: PROC;\n"
+        "N = N + 1;\n"
+        "END P;\n"
+        "END M;",
+        6, 2);
+    EXPECT_TRUE(messages.empty());
+    const std::filesystem::path golden = std::filesystem::path(ZIVO_FIXTURES_DIR) / "rules" / "slice";
+    for (const char* name : {"T_S.pli", "T_S_Compl.pli", "S_Container.cmp"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(golden / name, std::ios::binary);
+        std::stringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(Read(std::string("out/") + name), expected.str());
+    }
+    EXPECT_NE(Erd->Entities.GetPtr(String("SLICE"), String("S")), nullptr);
+    EXPECT_NE(Erd->Entities.GetPtr(String("SLICE"), String("T_S_Compl")), nullptr);
+    for (const char* name : {"out/T_S.pli", "out/T_S_Compl.pli"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(ParseFile(name), nullptr);
+        EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A position in the second outermost procedure: it becomes the slice
+// program, the first stays in the complement with an external declaration
+// of the suffixed entry.
+TEST_F(StructureSliceTest, AnOutermostProcedureIsTakenWhole) {
+    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\n"
+                      "DCL Q ENTRY;\n"
+                      "CALL Q;\n"
+                      "END M;\n"
+                      "Q: PROC;\n"
+                      "DCL K FIXED BIN(31);\n"
+                      "K = 2;\n"
+                      "END Q;",
+                      7, 2)
+                    .empty());
+    const std::string slice = Squeezed(Read("out/T_S.pli"));
+    const std::string complement = Squeezed(Read("out/T_S_Compl.pli"));
+    EXPECT_NE(slice.find("Q_S: PROC; DCL K FIXED BIN(31); K = 2; END Q_S;"), std::string::npos) << slice;
+    EXPECT_EQ(complement.find("K = 2;"), std::string::npos) << complement;
+    EXPECT_NE(complement.find("DCL Q_S ENTRY; CALL Q_S ();"), std::string::npos) << complement;
+    EXPECT_EQ(Read("out/S_Container.cmp"), "//MODEL:.\\T_S.cmp\n//MODEL:.\\T_S_Compl.cmp\n");
+    for (const char* name : {"out/T_S.pli", "out/T_S_Compl.pli"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(ParseFile(name), nullptr);
+        EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+    }
+}
+
+}  // namespace
