@@ -3,6 +3,7 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "VAZ/Nodes/TypeRefPList.h"
 #include "baselib/ErrorTable.h"
+#include "cicslib/CICSModel.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -119,8 +120,21 @@ void MarkSequenceTargets(CSequence* items) {
     for (CSeqIterator it(items); it; ++it) MarkTarget(*it);
 }
 
+// The options into which a CICS command stores: what it reads, the address
+// it sets and its response codes.
+const char16_t* const kCICSStoredOptions[] = {u"INTO", u"SET", u"RESP", u"RESP2"};
+
+void MarkCICSTargets(const CCICSCommand& command) {
+    for (NodeRef* son = command.FirstSon(); son; son = son->Next()) {
+        auto* option = dynamic_cast<CCICSOption*>(son->Get());
+        if (!option) continue;
+        for (const char16_t* name : kCICSStoredOptions)
+            if (option->Name == String(name)) MarkTarget(option->Argument.Get());
+    }
+}
+
 // Targets of the statements that write: assignments, DO control variables,
-// READ INTO/KEYTO/SET and GET items.
+// READ INTO/KEYTO/SET, GET items and the stored options of CICS commands.
 void MarkStatementTargets(const Analysis& state) {
     for (const auto& [node, father] : state.parents) {
         auto* statement = const_cast<CNode*>(node);
@@ -134,6 +148,8 @@ void MarkStatementTargets(const Analysis& state) {
             MarkTarget(read->GetSet());
         } else if (auto* get = NodeIf<CpliGet>(statement)) {
             MarkSequenceTargets(get->GetDataList());
+        } else if (statement->IsKindOf(CCICSCommand::ClassMark())) {
+            MarkCICSTargets(static_cast<const CCICSCommand&>(*statement));
         }
     }
 }
