@@ -3,10 +3,14 @@
 // SOURCE:MODE, so a re-run replaces them and never touches verify's records.
 #include "Rules.h"
 
+#include "FlowRecords.h"
 #include "XrefRecords.h"
 
 #include "PLIRules/Config/PLIRulesConfiguration.h"
 #include "PLIRules/Driver.h"
+#include "PLIRules/GDF/FlowMaps.h"
+#include "PLIRules/GDF/Gdf.h"
+#include "PLIBind/Crossweb/Export.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -45,12 +49,12 @@ std::string ModelPath(const std::string& source) { return "Models/" + source + "
 bool ParseOperands(const std::vector<std::string>& operands, const std::string& project, RulesRequest& request,
                    std::string& error) {
     if (operands.empty()) {
-        error = "no mode (generate or deadcode)";
+        error = "no mode (generate, deadcode or gdf)";
         return false;
     }
     request.mode = operands[0];
-    if (request.mode != "generate" && request.mode != "deadcode") {
-        error = "unknown mode " + request.mode + " (generate or deadcode)";
+    if (request.mode != "generate" && request.mode != "deadcode" && request.mode != kFlowMode) {
+        error = "unknown mode " + request.mode + " (generate, deadcode or gdf)";
         return false;
     }
     std::size_t i = 1;
@@ -99,6 +103,23 @@ CpliProgram* RestoreModel(const std::string& model) {
     return program;
 }
 
+// The flow database of the restored model: the storage preparation, the
+// cross-reference export (whose tables the ports read), then the export.
+// The cross-reference records stay verify's: this run's are an input only.
+bool WriteFlow(const std::string& model) {
+    CpliProgram* program = RestoreModel(model);
+    if (!program) return false;
+    PrepareExternalStorage(program);
+    // The preparation added declarations and assignments: the tree
+    // information and access marks cover them too.
+    PliFlow(program);
+    Crossweb(program, nullptr);
+    GDF(program);
+    // The flow maps name this program's nodes, which go with the source.
+    SetGdfMaps(nullptr);
+    return true;
+}
+
 // One source: false when nothing may be written (a failed restore).
 bool RunOne(const RulesRequest& request, const std::string& source) {
     const std::string model = ModelPath(source);
@@ -113,6 +134,7 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
         const String description(request.description);
         return PliRules(nullptr, description.c_str()) != nullptr;
     }
+    if (request.mode == kFlowMode) return WriteFlow(model);
     if (PLIRulesCfg->GetLocalDeadCodeFileName().isEmpty())
         PLIRulesCfg->SetLocalDeadCodeFileName(String(kDefaultDeadCodeList));
     CpliProgram* program = RestoreModel(model);
@@ -174,6 +196,7 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         FileTable->Reset();
         Erd->Reset();
         crossweb::Crossweb.Reset();
+        GdfDB::ResetFlowTables();
         NodeArena arena;
         NodeArena::Scope scope(arena);
         // Records and models go by the source's name in the project, however
@@ -188,7 +211,12 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         if (ran && code < 2) {
             const std::string owner = name + ":" + request.mode;
             ProgramRecords records = RecordsFromErd(*Erd, owner);
-            records.xref = TakeCollectedXref();
+            if (request.mode == kFlowMode) {
+                records.flow = TakeFlowRecords();
+                crossweb::Crossweb.Reset();
+            } else {
+                records.xref = TakeCollectedXref();
+            }
             if (!repository->WriteProgram(records, error) ||
                 !SaveCrossReferenceLists(*repository, error)) {
                 std::printf("zvanalyze: %s\n", error.c_str());

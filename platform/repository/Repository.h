@@ -100,6 +100,11 @@ public:
     // the cross-reference records. RepositoryError when they cannot be read.
     std::vector<std::pair<std::string, XrefRecords>> ReadXref(const std::string& source) const;
 
+    // The flow database that `owner` (a "SOURCE:gdf" rules run) wrote; false
+    // when it wrote none, also for a workspace from before the flow tables.
+    // RepositoryError when they cannot be read.
+    bool ReadFlow(const std::string& owner, FlowRecords& flow) const;
+
     // Tests: the write fails after this many rows (-1: never).
     void FailWriteAfterRows(int rows) { failAfterRows_ = rows; }
 
