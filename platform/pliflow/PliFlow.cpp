@@ -29,6 +29,10 @@ struct Analysis {
     std::vector<CNode*> references;  // CpliVar and CpliVarNode, in tree order
     // Each procedure's callees, each once, in order of first call.
     std::unordered_map<const CNode*, std::vector<CpliDeclare*>> callees;
+    // The marks of each declaration's references together; made when first
+    // asked, dropped when a mark changes.
+    std::unordered_map<const CNode*, std::uint8_t> declarationAccess;
+    bool declarationAccessKnown = false;
 };
 
 Analysis& State() {
@@ -390,9 +394,37 @@ bool isWriting(const CNode* node) {
     return found != State().marks.end() && (found->second & kWrite);
 }
 
-void setReading(const CNode* node) { State().marks[node] = kRead; }
-void setWriting(const CNode* node) { State().marks[node] = kWrite; }
-void setReadingWriting(const CNode* node) { State().marks[node] = kRead | kWrite; }
+namespace {
+
+void SetMark(const CNode* node, std::uint8_t access) {
+    State().marks[node] = access;
+    State().declarationAccessKnown = false;
+}
+
+std::uint8_t DeclarationAccess(const CNode* declaration) {
+    Analysis& state = State();
+    if (!state.declarationAccessKnown) {
+        state.declarationAccess.clear();
+        for (CNode* reference : state.references) {
+            const auto mark = state.marks.find(reference);
+            if (mark != state.marks.end()) state.declarationAccess[DeclarationOf(reference)] |= mark->second;
+        }
+        state.declarationAccessKnown = true;
+    }
+    const auto found = state.declarationAccess.find(declaration);
+    return found == state.declarationAccess.end() ? 0 : found->second;
+}
+
+}  // namespace
+
+void setReading(const CNode* node) { SetMark(node, kRead); }
+void setWriting(const CNode* node) { SetMark(node, kWrite); }
+void setReadingWriting(const CNode* node) { SetMark(node, kRead | kWrite); }
+
+bool isDeclarationRead(const CNode* declaration) { return declaration && (DeclarationAccess(declaration) & kRead); }
+bool isDeclarationWritten(const CNode* declaration) {
+    return declaration && (DeclarationAccess(declaration) & kWrite);
+}
 
 long GetSize(const CNode* node) {
     CpliDeclare* declare = DeclarationOfNode(node);

@@ -71,6 +71,10 @@ PLIFLOW_API bool isWriting(const CNode* node);
 PLIFLOW_API void setReading(const CNode* node);
 PLIFLOW_API void setWriting(const CNode* node);
 PLIFLOW_API void setReadingWriting(const CNode* node);
+// Whether some reference to the declaration reads (writes) it: a procedure
+// reads or writes its parameter.
+PLIFLOW_API bool isDeclarationRead(const CNode* declaration);
+PLIFLOW_API bool isDeclarationWritten(const CNode* declaration);
 
 // The storage a declaration (or a reference, through its declaration)
 // occupies, in bytes; 0 when it has no fixed size.
