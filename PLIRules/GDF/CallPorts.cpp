@@ -57,10 +57,14 @@ void PortView(CpliCall* call, CpliDeclare* entry, bool dynamic) {
     maps.argumentCount = 0;
     if (maps.cicsBlockDeclaration) GenInterfaceBlockPort(entry, call);
     const std::vector<NodeRef*> slots = Slots(arguments);
+    // The parameter an argument meets counts the real arguments only: the
+    // interface block and pseudo arguments take positions, not parameters.
+    long parameter = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
         CNode* argument = slots[i]->Get();
         const bool pseudo = IsPseudo(argument);
-        const String& direction = pseudo || !IsByValue(entry, maps.argumentCount) ? kInOut : kOut;
+        const String& direction = pseudo || !IsByValue(entry, parameter) ? kInOut : kOut;
+        if (!pseudo) ++parameter;
         GenExprPorts({direction, kProgramEntry, kCall, NameOf(entry), dynamic}, argument, call);
         auto* reference = NodeIf<CpliVar>(argument);
         if (reference && !maps.write && IsPointer(reference->GetDeclare())) {
