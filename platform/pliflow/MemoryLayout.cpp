@@ -15,6 +15,7 @@ CpliDeclare* DeclarationOf(CNode* node) {
     if (auto* declaration = NodeIf<CpliDeclare>(node)) return declaration;
     if (auto* var = NodeIf<CpliVar>(node)) return var->GetDeclare();
     if (auto* qualified = NodeIf<CpliOf>(node)) return DeclarationOf(qualified->GetField());
+    if (auto* slice = NodeIf<CpliSlice>(node)) return DeclarationOf(slice->GetValue());
     return nullptr;
 }
 

@@ -33,6 +33,8 @@ struct Analysis {
     // asked, dropped when a mark changes.
     std::unordered_map<const CNode*, std::uint8_t> declarationAccess;
     bool declarationAccessKnown = false;
+    // The declarations with a written reference, once the marks are made.
+    std::unordered_set<const CpliDeclare*> written;
 };
 
 Analysis& State() {
@@ -282,7 +284,17 @@ String Unquoted(const String& text) {
 
 long TypeSize(CType* type, int depth = 0);
 
+// Whether the members of a dimensioned structure carry its dimensions in
+// their own types (as typing gives them): then the members' sizes already
+// count every element.
+bool MembersCarryDimensions(CType* item) {
+    auto* structure = dynamic_cast<CpliStructure*>(item);
+    TypeRefPEntry* first = structure && structure->Fields ? structure->Fields->First() : nullptr;
+    return first && dynamic_cast<CpliArray*>(first->GetItem().Get());
+}
+
 long ArraySize(CpliArray& array, int depth) {
+    if (MembersCarryDimensions(array.Item.Get())) return TypeSize(array.Item.Get(), depth + 1);
     long count = 1;
     for (TypeRefPEntry* d = array.Dims ? array.Dims->First() : nullptr; d; d = d->next) {
         auto* dim = dynamic_cast<CpliDim*>(d->GetItem().Get());
@@ -351,6 +363,7 @@ CNode* PliFlow(CNode* program) {
     MarkStatementTargets(state);
     MarkWrittenArguments(state);
     MarkReads(state);
+    state.written = WrittenDeclarations(state);
     return program;
 }
 
@@ -425,11 +438,16 @@ bool isDeclarationRead(const CNode* declaration) { return declaration && (Declar
 bool isDeclarationWritten(const CNode* declaration) {
     return declaration && (DeclarationAccess(declaration) & kWrite);
 }
+bool IsWrittenAnywhere(const CpliDeclare* declaration) { return State().written.count(declaration) > 0; }
 
 long GetSize(const CNode* node) {
+    // A constant is as large as a value of its type.
+    if (const auto* constant = NodeIf<CpliConst>(node)) return TypeSize(constant->ExprType.Get());
     CpliDeclare* declare = DeclarationOfNode(node);
     return declare ? TypeSize(declare->Type.Get()) : 0;
 }
+
+long GetTypeSize(CType* type) { return TypeSize(type); }
 
 String GetPicture(const CNode* node) {
     CpliDeclare* declare = DeclarationOfNode(node);
