@@ -52,7 +52,7 @@ struct Entity {
     enum Type : int { None = 0, ProgramEntry = 1, DataPort = 2 };
 };
 struct Port {
-    enum Type : int { Unknown = 0, File = 1, Console = 2, Call = 3, Using = 4, Sql = 5, Cics = 6, Queue = 7 };
+    enum Type : int { Unknown = 0, File = 1, Console = 2, Call = 3, Using = 4, Map = 5, Program = 6, Table = 7 };
 };
 
 struct Construct {
@@ -131,7 +131,8 @@ public:
     static Entity::Type GetEntityType(const String& text);
     static Port::Type GetPortType(const String& text);
     // The entity a port of the kind belongs to: a program's entry for its
-    // USING and CALL ports, a data port for every other.
+    // USING, CALL and PROGRAM ports (a LINK calls another program's entry),
+    // a data port for every other.
     static Entity::Type GetEntityTypeByPortType(const String& portKind);
     // The texts of the kinds, as GetDirType ... read them.
     static const char* DirText(Dir::Type type);
