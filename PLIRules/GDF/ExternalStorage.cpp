@@ -272,7 +272,7 @@ private:
 
     // The declarations based on the pointers that hold x's address.
     unsigned long Addressed(CpliDeclare* x, unsigned long start, const CpliDeclare* except) {
-        const bool outermost = addressedDepth_++ == 0;
+        ++addressedDepth_;
         unsigned long reached = 0;
         const std::vector<CpliDeclare*> pointers = maps_.pointersTo[x];
         for (CpliDeclare* pointer : pointers) {
@@ -283,7 +283,8 @@ private:
                 reached = std::max(reached, PlaceOverlay(b, start, 0));
             }
         }
-        if (--addressedDepth_ == 0 && outermost) visited_.clear();
+        // The visited set spans one outermost call with its nested ones.
+        if (--addressedDepth_ == 0) visited_.clear();
         return reached;
     }
 

@@ -164,6 +164,25 @@ Q = ADDR(X);)");
     EXPECT_EQ(Locations("U1")[0].location, Locations("U2")[0].location);
 }
 
+TEST_F(FlowDatabaseTest, WhereTheAliasAnswerCannotTellTheLayoutAnswers) {
+    // Only a null pointer, and a pointer the caller passes: BASED storage
+    // stays where the layout put it.
+    Layout(R"(DCL Q POINTER; DCL B CHAR(4) BASED(Q); Q = NULL();
+CALL S(Q);
+S: PROC(R); DCL R POINTER; DCL C CHAR(4) BASED(R); C = 'A'; END S;)");
+    for (const char* name : {"B", "C"}) {
+        SCOPED_TRACE(name);
+        const MemLayoutEntry* entry = layout_->memory.Find(Declaration(name));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(Locations(name), (LocationList{{long(entry->locations.front()), 4}}));
+    }
+}
+
+TEST_F(FlowDatabaseTest, StorageOfUnknownSizeTakesPartInNoRelation) {
+    const gdf::Tables& tables = Export("CALL S('AB');\nS: PROC(T); DCL T CHAR(*); DCL U CHAR(4); U = T; END S;");
+    EXPECT_EQ(Relations(tables).find("->U"), std::string::npos) << Relations(tables);
+}
+
 TEST_F(FlowDatabaseTest, APointerWithoutAddressPointsAtExternalStorage) {
     Layout("DCL LP POINTER;\nDCL 1 INFO BASED(LP), 2 CODE CHAR(4), 2 N FIXED BIN(31);\nINFO.CODE = 'X';");
     ASSERT_NE(Declaration("LP_External_Storage"), nullptr);
