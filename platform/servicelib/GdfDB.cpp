@@ -70,6 +70,8 @@ void GdfDB::ResetCWLists() {
 
 void GdfDB::SetCWList(const String& name, std::vector<String> records) { Lists()[name] = std::move(records); }
 
+String GdfDB::GetRestoredCWID(unsigned number) { return crossweb::CWIDToString(number); }
+
 // The flow tables.
 
 namespace {

@@ -107,6 +107,10 @@ public:
     static void ResetCWLists();
     // A list as an earlier run left it, set before this run reads it.
     static void SetCWList(const String& name, std::vector<String> records);
+    // The text under which the records name the node of cross-reference
+    // number `number`: a restored model keeps its saved numbers, so the text
+    // is the one the earlier run wrote.
+    static String GetRestoredCWID(unsigned number);
 
     // The flow tables (see gdf::Tables). Opening a table that is open, or
     // closing one that is not, changes nothing; an unknown id is ignored.
