@@ -104,7 +104,10 @@ void RecordAddressAssignment(GdfMaps& maps, CNode* source, CNode* target) {
     auto* targetVar = NodeIf<CpliVar>(target);
     CpliDeclare* pointer = nullptr;
     CpliDeclare* addressed = nullptr;
-    while (targetVar && IsPointer(targetVar->GetDeclare()) && AddrCall(source)) {
+    // A BASED(ADDR(...)) chain that comes back to itself ends after a few steps.
+    constexpr int kMaxChain = 16;
+    for (int step = 0; step < kMaxChain && targetVar && IsPointer(targetVar->GetDeclare()) && AddrCall(source);
+         ++step) {
         pointer = GetDeclareByNode(target, true);
         addressed = GetDeclareByNode(FirstArgument(AddrCall(source)), false);
         if (!addressed) return;

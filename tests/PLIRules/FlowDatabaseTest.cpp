@@ -178,6 +178,11 @@ S: PROC(R); DCL R POINTER; DCL C CHAR(4) BASED(R); C = 'A'; END S;)");
     }
 }
 
+TEST_F(FlowDatabaseTest, AStorageBasedOnItsOwnAddressEndsThePreparation) {
+    Layout("DCL Q POINTER; DCL B CHAR(4) BASED(ADDR(B)); Q = ADDR(B);");
+    EXPECT_NE(layout_->memory.Find(Declaration("B")), nullptr);
+}
+
 TEST_F(FlowDatabaseTest, StorageOfUnknownSizeTakesPartInNoRelation) {
     const gdf::Tables& tables = Export("CALL S('AB');\nS: PROC(T); DCL T CHAR(*); DCL U CHAR(4); U = T; END S;");
     EXPECT_EQ(Relations(tables).find("->U"), std::string::npos) << Relations(tables);
