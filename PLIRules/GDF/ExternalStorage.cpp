@@ -104,7 +104,10 @@ void RecordAddressAssignment(GdfMaps& maps, CNode* source, CNode* target) {
     auto* targetVar = NodeIf<CpliVar>(target);
     CpliDeclare* pointer = nullptr;
     CpliDeclare* addressed = nullptr;
-    while (targetVar && IsPointer(targetVar->GetDeclare()) && AddrCall(source)) {
+    // A BASED(ADDR(...)) chain that comes back to itself ends after a few steps.
+    constexpr int kMaxChain = 16;
+    for (int step = 0; step < kMaxChain && targetVar && IsPointer(targetVar->GetDeclare()) && AddrCall(source);
+         ++step) {
         pointer = GetDeclareByNode(target, true);
         addressed = GetDeclareByNode(FirstArgument(AddrCall(source)), false);
         if (!addressed) return;
@@ -272,7 +275,7 @@ private:
 
     // The declarations based on the pointers that hold x's address.
     unsigned long Addressed(CpliDeclare* x, unsigned long start, const CpliDeclare* except) {
-        const bool outermost = addressedDepth_++ == 0;
+        ++addressedDepth_;
         unsigned long reached = 0;
         const std::vector<CpliDeclare*> pointers = maps_.pointersTo[x];
         for (CpliDeclare* pointer : pointers) {
@@ -283,7 +286,8 @@ private:
                 reached = std::max(reached, PlaceOverlay(b, start, 0));
             }
         }
-        if (--addressedDepth_ == 0 && outermost) visited_.clear();
+        // The visited set spans one outermost call with its nested ones.
+        if (--addressedDepth_ == 0) visited_.clear();
         return reached;
     }
 

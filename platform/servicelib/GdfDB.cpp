@@ -70,6 +70,8 @@ void GdfDB::ResetCWLists() {
 
 void GdfDB::SetCWList(const String& name, std::vector<String> records) { Lists()[name] = std::move(records); }
 
+String GdfDB::GetRestoredCWID(unsigned number) { return crossweb::CWIDToString(number); }
+
 // The flow tables.
 
 namespace {
@@ -115,9 +117,9 @@ constexpr std::array<std::pair<const char*, gdf::Port::Type>, 7> kPorts{{{"FILE"
                                                                          {"CONSOLE", gdf::Port::Console},
                                                                          {"CALL", gdf::Port::Call},
                                                                          {"USING", gdf::Port::Using},
-                                                                         {"SQL", gdf::Port::Sql},
-                                                                         {"CICS", gdf::Port::Cics},
-                                                                         {"QUEUE", gdf::Port::Queue}}};
+                                                                         {"MAP", gdf::Port::Map},
+                                                                         {"PROGRAM", gdf::Port::Program},
+                                                                         {"TABLE", gdf::Port::Table}}};
 
 constexpr const char* kRelationKindNames[] = {
     "CONST_SCALAR", "CONST_DECLARE", "CONST_OTHER", "CONST_COMPARED", "DIRECT", "CONVERSION",  "MIXED",
@@ -167,7 +169,8 @@ GdfDB::Port::Type GdfDB::GetPortType(const String& text) { return KindOf(kPorts,
 
 GdfDB::Entity::Type GdfDB::GetEntityTypeByPortType(const String& portKind) {
     const Port::Type port = GetPortType(portKind);
-    return port == Port::Using || port == Port::Call ? Entity::ProgramEntry : Entity::DataPort;
+    return port == Port::Using || port == Port::Call || port == Port::Program ? Entity::ProgramEntry
+                                                                                : Entity::DataPort;
 }
 
 const char* GdfDB::DirText(Dir::Type type) { return TextOf(kDirections, type); }

@@ -52,7 +52,7 @@ struct Entity {
     enum Type : int { None = 0, ProgramEntry = 1, DataPort = 2 };
 };
 struct Port {
-    enum Type : int { Unknown = 0, File = 1, Console = 2, Call = 3, Using = 4, Sql = 5, Cics = 6, Queue = 7 };
+    enum Type : int { Unknown = 0, File = 1, Console = 2, Call = 3, Using = 4, Map = 5, Program = 6, Table = 7 };
 };
 
 struct Construct {
@@ -107,6 +107,10 @@ public:
     static void ResetCWLists();
     // A list as an earlier run left it, set before this run reads it.
     static void SetCWList(const String& name, std::vector<String> records);
+    // The text under which the records name the node of cross-reference
+    // number `number`: a restored model keeps its saved numbers, so the text
+    // is the one the earlier run wrote.
+    static String GetRestoredCWID(unsigned number);
 
     // The flow tables (see gdf::Tables). Opening a table that is open, or
     // closing one that is not, changes nothing; an unknown id is ignored.
@@ -131,7 +135,8 @@ public:
     static Entity::Type GetEntityType(const String& text);
     static Port::Type GetPortType(const String& text);
     // The entity a port of the kind belongs to: a program's entry for its
-    // USING and CALL ports, a data port for every other.
+    // USING, CALL and PROGRAM ports (a LINK calls another program's entry),
+    // a data port for every other.
     static Entity::Type GetEntityTypeByPortType(const String& portKind);
     // The texts of the kinds, as GetDirType ... read them.
     static const char* DirText(Dir::Type type);
