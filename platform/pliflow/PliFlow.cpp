@@ -33,8 +33,6 @@ struct Analysis {
     // asked, dropped when a mark changes.
     std::unordered_map<const CNode*, std::uint8_t> declarationAccess;
     bool declarationAccessKnown = false;
-    // The declarations with a written reference, once the marks are made.
-    std::unordered_set<const CpliDeclare*> written;
 };
 
 Analysis& State() {
@@ -363,7 +361,6 @@ CNode* PliFlow(CNode* program) {
     MarkStatementTargets(state);
     MarkWrittenArguments(state);
     MarkReads(state);
-    state.written = WrittenDeclarations(state);
     return program;
 }
 
@@ -438,7 +435,7 @@ bool isDeclarationRead(const CNode* declaration) { return declaration && (Declar
 bool isDeclarationWritten(const CNode* declaration) {
     return declaration && (DeclarationAccess(declaration) & kWrite);
 }
-bool IsWrittenAnywhere(const CpliDeclare* declaration) { return State().written.count(declaration) > 0; }
+bool IsWrittenAnywhere(const CpliDeclare* declaration) { return isDeclarationWritten(declaration); }
 
 long GetSize(const CNode* node) {
     // A constant is as large as a value of its type.
