@@ -17,6 +17,8 @@ using namespace repository_sql;
 struct TableColumns {
     const char* table;
     const char* columns;
+    // A table a reader may find missing: an older workspace has none.
+    bool optional = false;
 };
 constexpr TableColumns kTables[] = {
     {"ZvtObjects", "Id, Type, Number, Name"},
@@ -25,12 +27,14 @@ constexpr TableColumns kTables[] = {
     {"ZvtAttributes", "ObjectId, Source, Name, Value, Type, Position"},
     {"ZvtMetrics", "ObjectId, Source, Name, Value"},
     {"ZvtRelations", "Type, FromId, ToId, Source"},
-    {"ZvtFlowNodes", "Source, Id, Kind, Text"},
-    {"ZvtFlowConstructs", "Source, Position, Node, Name, Location, Size, Parent, Number, Several"},
+    {"ZvtFlowNodes", "Source, Id, Kind, Text", true},
+    {"ZvtFlowConstructs", "Source, Position, Node, Name, Location, Size, Parent, Number, Several", true},
     {"ZvtFlowRelations",
-     "Source, Position, Kind, FromNode, ToNode, FromExpr, ToExpr, FromLocation, FromSize, ToLocation, ToSize"},
-    {"ZvtFlowExtRelations", "Source, Position, Port, Declaration, Data, Direction, Entity, PortKind, PortName, "
-                            "ArgPosition, Program, Dynamic, Location, Size"},
+     "Source, Position, Kind, FromNode, ToNode, FromExpr, ToExpr, FromLocation, FromSize, ToLocation, ToSize", true},
+    {"ZvtFlowExtRelations",
+     "Source, Position, Port, Declaration, Data, Direction, Entity, PortKind, PortName, ArgPosition, Program, "
+     "Dynamic, Location, Size",
+     true},
 };
 
 constexpr const char* kDefinesProgram = "DefinesProgram";
@@ -280,7 +284,7 @@ enum class TablesPresent { Some, All };
 void CheckTables(sqlite3* db, TablesPresent present) {
     for (const TableColumns& t : kTables) {
         if (!HasTable(db, t.table)) {
-            if (present == TablesPresent::Some) continue;
+            if (present == TablesPresent::Some || t.optional) continue;
             throw DbError(std::string("it has no table ") + t.table);
         }
         const std::string probe = std::string("SELECT ") + t.columns + " FROM " + t.table + " LIMIT 0";

@@ -539,3 +539,13 @@ TEST_F(RepositoryTest, AnOlderWorkspaceGainsTheFlowTablesAndKeepsThemByOwner) {
     EXPECT_TRUE(flow.extRelations[0].dynamic);
     EXPECT_FALSE(repository->ReadFlow("A.pli", flow));
 }
+
+TEST_F(RepositoryTest, AFlowTableOfAnotherKindIsRefused) {
+    Write(Source("A.pli", "A", "IN", "B"));
+    repository.reset();
+    const auto path = folder / "workspace.db";
+    RunSql(path, "DROP TABLE ZvtFlowNodes; CREATE TABLE ZvtFlowNodes(Source TEXT);");
+    std::string error;
+    EXPECT_FALSE(Repository::Open(path.string(), model, error, Repository::Access::Read));
+    EXPECT_NE(error.find("ZvtFlowNodes is of another kind"), std::string::npos) << error;
+}
