@@ -55,9 +55,9 @@ protected:
         return maps.GetDeclareLocations(Declaration(name));
     }
 
-    void Layout(const std::string& body) {
+    void Layout(const std::string& body, bool prepare = true) {
         CpliProgram* program = Analyse("P: PROC OPTIONS(MAIN);\n" + body + "\nEND P;\n");
-        PrepareExternalStorage(program);
+        if (prepare) PrepareExternalStorage(program);
         PliFlow(program);
         layout_ = ComputeIAMemLayout();
     }
@@ -166,10 +166,11 @@ Q = ADDR(X);)");
 
 TEST_F(FlowDatabaseTest, WhereTheAliasAnswerCannotTellTheLayoutAnswers) {
     // Only a null pointer, and a pointer the caller passes: BASED storage
-    // stays where the layout put it.
+    // stays where the layout put it (no storage made up for the pointers).
     Layout(R"(DCL Q POINTER; DCL B CHAR(4) BASED(Q); Q = NULL();
 CALL S(Q);
-S: PROC(R); DCL R POINTER; DCL C CHAR(4) BASED(R); C = 'A'; END S;)");
+S: PROC(R); DCL R POINTER; DCL C CHAR(4) BASED(R); C = 'A'; END S;)",
+           false);
     for (const char* name : {"B", "C"}) {
         SCOPED_TRACE(name);
         const MemLayoutEntry* entry = layout_->memory.Find(Declaration(name));

@@ -10,7 +10,7 @@
 
 namespace {
 
-class GdfDBTest : public ::testing::Test {
+class FlowTablesTest : public ::testing::Test {
 protected:
     void TearDown() override {
         GdfDB::ResetFlowTables();
@@ -21,7 +21,7 @@ protected:
     NodeArena::Scope scope_{arena_};
 };
 
-TEST_F(GdfDBTest, RecordsGoOnlyIntoOpenTablesAndNameNodesById) {
+TEST_F(FlowTablesTest, RecordsGoOnlyIntoOpenTablesAndNameNodesById) {
     auto* declaration = new CNode();
     auto* constant = new CNode();
     GdfDB::AddConstruct(declaration, String(u"LOST"), 1, 4, nullptr, 0, false);
@@ -50,7 +50,7 @@ TEST_F(GdfDBTest, RecordsGoOnlyIntoOpenTablesAndNameNodesById) {
     EXPECT_FALSE(GdfDB::IsTableOpen(int(gdf::Table::Relations)));
 }
 
-TEST_F(GdfDBTest, KindsComeFromTheirTextsWhateverTheCase) {
+TEST_F(FlowTablesTest, KindsComeFromTheirTextsWhateverTheCase) {
     EXPECT_EQ(GdfDB::GetDirType(String(u"inout")), GdfDB::Dir::InOut);
     EXPECT_EQ(GdfDB::GetDirType(String(u"SIDEWAYS")), GdfDB::Dir::Unknown);
     EXPECT_EQ(GdfDB::GetEntityType(String(u"ProgramEntry")), GdfDB::Entity::ProgramEntry);
