@@ -3,6 +3,8 @@
 #include "PLIRules/Export.h"
 #include "baselib/String.h"
 
+#include <vector>
+
 class CNode;
 class CpliProgram;
 class CpliStructureConstructor;
@@ -32,4 +34,7 @@ PLIRULES_API String GetProcedureEntryName(const CNode* procedure);
 PLIRULES_API void GatherStructLeafsAndSubstucts(CpliStructureConstructor* structure, CSequence* out,
                                                 CpliDeclare* head);
 PLIRULES_API bool IsSameStructField(CNode* first, CNode* second);
+// The members of a structure, every level in declaration order, after
+// `head` (the structure's declaration, first in the list).
+PLIRULES_API std::vector<CpliDeclare*> StructMembers(CpliDeclare* head);
 PLIRULES_API bool IsByValue(CpliDeclare* entry, long position);

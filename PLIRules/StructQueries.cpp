@@ -26,18 +26,34 @@ CpliDeclare* DeclarationOfExpression(CNode* expression) {
 
 }  // namespace
 
-void GatherStructLeafsAndSubstucts(CpliStructureConstructor* structure, CSequence* out, CpliDeclare* head) {
-    if (head) out->AddNext(head);
+namespace {
+
+void GatherStructMembers(CpliStructureConstructor* structure, std::vector<CpliDeclare*>& out) {
     CSequence* fields = structure ? structure->GetFields() : nullptr;
     for (CSeqIterator it(fields); it; ++it) {
         CNode* item = *it;
         if (!item || NodeIf<CpliCast>(item)) continue;
         auto* field = NodeIf<CpliDeclare>(item);
         if (!field) continue;
-        out->AddNext(field);
+        out.push_back(field);
         if (CpliStructureConstructor* inner = SliceContext::GetStructureConstructor(field))
-            GatherStructLeafsAndSubstucts(inner, out, nullptr);
+            GatherStructMembers(inner, out);
     }
+}
+
+}  // namespace
+
+std::vector<CpliDeclare*> StructMembers(CpliDeclare* head) {
+    std::vector<CpliDeclare*> members{head};
+    GatherStructMembers(SliceContext::GetStructureConstructor(head), members);
+    return members;
+}
+
+void GatherStructLeafsAndSubstucts(CpliStructureConstructor* structure, CSequence* out, CpliDeclare* head) {
+    std::vector<CpliDeclare*> members;
+    if (head) members.push_back(head);
+    GatherStructMembers(structure, members);
+    for (CpliDeclare* member : members) out->AddNext(member);
 }
 
 bool IsSameStructField(CNode* first, CNode* second) {

@@ -4,10 +4,14 @@
 #include "Rules.h"
 
 #include "WorkspaceAccess.h"
+#include "FlowRecords.h"
 #include "XrefRecords.h"
 
 #include "PLIRules/Config/PLIRulesConfiguration.h"
 #include "PLIRules/Driver.h"
+#include "PLIRules/GDF/FlowMaps.h"
+#include "PLIRules/GDF/Gdf.h"
+#include "PLIBind/Crossweb/Export.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -50,8 +54,8 @@ struct ModeRow {
     std::string_view name;
     bool takesSources;
 };
-constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false}, {"slice", true}};
-constexpr const char* kModeNames = "generate, deadcode, dce or slice";
+constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false}, {"slice", true}, {"gdf", true}};
+constexpr const char* kModeNames = "generate, deadcode, dce, slice or gdf";
 
 const ModeRow* FindMode(const std::string& name) {
     for (const ModeRow& row : kModes)
@@ -137,6 +141,21 @@ bool RunStructureSlice(const RulesRequest& request, const std::string& model) {
     const bool restored = PliRules(nullptr, description.c_str()) != nullptr;
     SetRepositoryAccess(nullptr);
     return restored;
+// The flow database of the restored model: the storage preparation, the
+// cross-reference export (whose tables the ports read), then the export.
+// The cross-reference records stay verify's: this run's are an input only.
+bool WriteFlow(const std::string& model) {
+    CpliProgram* program = RestoreModel(model);
+    if (!program) return false;
+    PrepareExternalStorage(program);
+    // The preparation added declarations and assignments: the tree
+    // information and access marks cover them too.
+    PliFlow(program);
+    Crossweb(program, nullptr);
+    GDF(program);
+    // The flow maps name this program's nodes, which go with the source.
+    SetGdfMaps(nullptr);
+    return true;
 }
 
 // One source: false when nothing may be written (a failed restore).
@@ -154,6 +173,7 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
         return PliRules(nullptr, description.c_str()) != nullptr;
     }
     if (request.mode == "slice") return RunStructureSlice(request, model);
+    if (request.mode == kFlowMode) return WriteFlow(model);
     if (PLIRulesCfg->GetLocalDeadCodeFileName().isEmpty())
         PLIRulesCfg->SetLocalDeadCodeFileName(String(kDefaultDeadCodeList));
     CpliProgram* program = RestoreModel(model);
@@ -255,6 +275,7 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         FileTable->Reset();
         Erd->Reset();
         crossweb::Crossweb.Reset();
+        GdfDB::ResetFlowTables();
         NodeArena arena;
         NodeArena::Scope scope(arena);
         // Records and models go by the source's name in the project, however
@@ -269,7 +290,12 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         if (ran && code < 2) {
             const std::string owner = name + ":" + request.mode;
             ProgramRecords records = RecordsFromErd(*Erd, owner);
-            records.xref = TakeCollectedXref();
+            if (request.mode == kFlowMode) {
+                records.flow = TakeFlowRecords();
+                crossweb::Crossweb.Reset();
+            } else {
+                records.xref = TakeCollectedXref();
+            }
             if (!repository->WriteProgram(records, error) ||
                 !SaveCrossReferenceLists(*repository, error)) {
                 std::printf("zvanalyze: %s\n", error.c_str());

@@ -1,6 +1,7 @@
 #include "Verify.h"
 
 #include "VerifyObjects.h"
+#include "FlowRecords.h"
 #include "XrefRecords.h"
 
 #include "baselib/ConfinedFiles.h"
@@ -480,7 +481,60 @@ int RunXref(const std::vector<std::string>& operands) {
     return 0;
 }
 
+namespace {
+
+struct FlowRequest {
+    std::string workspace, source;
+    int table = -1;  // every table
+};
+
+bool ParseFlowOperands(const std::vector<std::string>& operands, FlowRequest& request) {
+    for (std::size_t i = 0; i < operands.size(); ++i) {
+        const std::string& operand = operands[i];
+        const bool hasValue = i + 1 < operands.size();
+        if (operand == "--workspace" && hasValue) {
+            request.workspace = operands[++i];
+        } else if (operand == "--table" && hasValue) {
+            const std::string& value = operands[++i];
+            if (value != "0" && value != "1" && value != "5") return false;
+            request.table = std::stoi(value);
+        } else if (operand.rfind("--", 0) != 0 && request.source.empty()) {
+            request.source = operand;
+        } else {
+            return false;
+        }
+    }
+    return !request.workspace.empty() && !request.source.empty();
+}
+
+}  // namespace
+
+int RunFlow(const std::vector<std::string>& operands) {
+    FlowRequest request;
+    if (!ParseFlowOperands(operands, request)) {
+        std::fputs("usage: zvanalyze flow --workspace DB SOURCE [--table 0|1|5]\n", stderr);
+        return 2;
+    }
+    auto repository = OpenWorkspace(request.workspace, Repository::Access::Read);
+    if (!repository) return 2;
+    const std::string source = NormalProjectPath(String(request.source)).ToConstChar();
+    try {
+        FlowRecords flow;
+        if (!repository->ReadFlow(source + ":" + kFlowMode, flow)) {
+            std::fprintf(stderr, "zvanalyze: %s has no flow records in %s (run rules gdf first)\n", source.c_str(),
+                         request.workspace.c_str());
+            return 2;
+        }
+        std::fputs(FlowText(source, flow, request.table).c_str(), stdout);
+    } catch (const RepositoryError& e) {
+        std::fprintf(stderr, "zvanalyze: %s: %s\n", request.workspace.c_str(), e.what());
+        return 2;
+    }
+    return 0;
+}
+
 const VerifyCommands* ZvVerifyCommands() {
-    static const VerifyCommands commands{&ParseVerifyOperands, &RunVerify, &RunVerifyWorker, &RunQuery, &RunXref};
+    static const VerifyCommands commands{&ParseVerifyOperands, &RunVerify, &RunVerifyWorker, &RunQuery, &RunXref,
+                                         &RunFlow};
     return &commands;
 }

@@ -62,6 +62,8 @@ int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne);
 int RunQuery(const std::vector<std::string>& operands);
 // "xref --workspace DB SOURCE": prints the source's cross-reference records.
 int RunXref(const std::vector<std::string>& operands);
+// "flow --workspace DB SOURCE [--table N]": prints the source's flow database.
+int RunFlow(const std::vector<std::string>& operands);
 
 // The commands above as the host finds them: they live in a library of their
 // own ("libzvverify.so", with the repository and its database library) that
@@ -72,6 +74,7 @@ struct VerifyCommands {
     int (*runWorker)(const std::string&, VerifyOneFn);
     int (*query)(const std::vector<std::string>&);
     int (*xref)(const std::vector<std::string>&);
+    int (*flow)(const std::vector<std::string>&);
 };
 using VerifyCommandsFn = const VerifyCommands* (*)();
 inline constexpr const char* kVerifyLibrary = "zvverify";

@@ -123,14 +123,22 @@ int PrintUsage(std::FILE* out) {
                  "                          written by verify) and run a rules entry on it:\n"
                  "                          generate writes it as a new program (OutPath,\n"
                  "                          SliceName) with a SLICE record, deadcode reports the\n"
-                 "                          internal procedures no call reaches; records go to\n"
-                 "                          the workspace under SOURCE:MODE (--set\n"
-                 "                          PLIRules.Key=VALUE sets the rules settings)\n"
+                 "                          internal procedures no call reaches, gdf writes the\n"
+                 "                          flow database (storage constructs, data relations,\n"
+                 "                          ports), slice cuts the procedure at the position the\n"
+                 "                          --description names out of SOURCE (a slice, its\n"
+                 "                          complement, a container list); records go to the\n"
+                 "                          workspace under SOURCE:MODE (--set PLIRules.Key=VALUE\n"
+                 "                          sets the rules settings)\n"
                  "  rules dce [--workspace DB]\n"
                  "                          regenerate every saved model of the workspace that\n"
                  "                          holds programs no main program reaches, without them\n"
                  "                          (OutPath, SliceName, LeaveExterns); a container list\n"
                  "                          and a SLICE record under workspace:dce\n"
+                 "  flow --workspace DB SOURCE [--table N]\n"
+                 "                          print the flow database rules gdf wrote for SOURCE:\n"
+                 "                          table 0 constructs, 1 data relations, 5 external\n"
+                 "                          relations (all three without --table)\n"
                  "  verify-worker SOURCE    (internal) one source of verify in a worker process\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
@@ -496,6 +504,12 @@ int Xref(const Options& options) {
     return commands->xref(std::vector<std::string>(options.command.begin() + 1, options.command.end()));
 }
 
+int Flow(const Options& options) {
+    const VerifyCommands* commands = LoadVerifyCommands();
+    if (!commands) return 2;
+    return commands->flow(std::vector<std::string>(options.command.begin() + 1, options.command.end()));
+}
+
 int Query(const Options& options) {
     const VerifyCommands* commands = LoadVerifyCommands();
     if (!commands) return 2;
@@ -528,6 +542,7 @@ const Command kCommands[] = {
     {kVerifyWorkerCommand, VerifyWorker},
     {"query", Query},
     {"xref", Xref},
+    {"flow", Flow},
     {"rules", Rules},
 };
 

@@ -7,7 +7,8 @@
 # text (NAME.macro) and as plain PL/I (NAME.plain). At the end the whole application
 # is verified into a new workspace repository and its objects and relations are printed,
 # the rules runs (dead code, regeneration) are shown on the TARIFF sample's saved model
-# with its cross-reference records, dead code is removed over the whole workspace,
+# with its cross-reference records, the flow database of three samples is written and printed,
+# dead code is removed over the whole workspace,
 # and the parse throughput is measured on the application and a generated program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -66,6 +67,16 @@ echo "--- rules generate TARIFF.pli"
   rules generate --workspace "$workspace" TARIFF.pli
 cat "$project/out/TARIFF_A-B.cmp"; cat "$project/out/A_B.pli"; echo
 "$host" query --workspace "$workspace" | grep -A2 '^object SLICE'
+
+# The flow database of three samples: a construct per memory location of
+# every declaration (ROUTES' pointer that never gets an address points at a
+# made-up external storage area), the data relations with their kinds, the ports.
+echo "--- rules gdf ROUTES.pli ORDERS.pli TARIFF.pli"
+"$host" --project "$project" rules gdf --workspace "$workspace" ROUTES.pli ORDERS.pli TARIFF.pli
+for name in ROUTES.pli ORDERS.pli TARIFF.pli; do
+  echo "--- flow $name"
+  "$host" --project "$project" flow --workspace "$workspace" "$name"
+done
 
 # Dead code over the whole workspace: ZONE_AUDIT (samples/ZONES.pli) is called
 # by no program that a main program reaches; every model that changes is

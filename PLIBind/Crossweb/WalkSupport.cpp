@@ -215,11 +215,13 @@ CNode* DelegateEmbedded(CNode* element, CNode* exec, const char* module, const c
 
 void WalkForeignTree(CNode* node, CNode* parent) {
     if (!node) return;
-    const bool known = !crossweb::GetCWID(node).isEmpty();
+    // A host-language node is walked unless this export reported it already.
+    // Having an id is no sign of that: a restored model's nodes keep theirs.
     if (node->Family() == CpliNode::ClassMark()) {
-        if (!known) CrosswebWalk(node, parent);
+        if (!Collector().HasEntity(node)) CrosswebWalk(node, parent);
         return;
     }
+    const bool known = !crossweb::GetCWID(node).isEmpty();
     if (known && FirstWalk()) Collector().IncOffset(node);
     for (NodeRef* son = node->FirstSon(); son; son = son->Next()) WalkForeignTree(son->Get(), known ? node : parent);
     if (known && FirstWalk()) Collector().DecOffset();

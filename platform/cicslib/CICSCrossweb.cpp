@@ -64,9 +64,11 @@ CNode* CrosswebCICS(CNode* element, CNode* exec) {
     const CCICSOption* option = row ? PortOption(command, *row) : nullptr;
     const String text = String(u"EXEC CICS ") + command.Command;
     if (option) {
+        // Unlike the host language's own ports, which the flow export writes
+        // from the statements themselves, a command's port reaches the flow
+        // database only through these records: it is not marked ignored.
         crossweb::Crossweb.GenPortWithAttrs(element, String(row->direction), String(row->portType),
                                             PortName(command, *row, *option), exec, String(), -1, text);
-        crossweb::Crossweb.GenAttr(element, String(u"-GDFIgnored"), true);
     } else {
         crossweb::Crossweb.GenEntity(String(u"CICS"), element, exec, text, -1);
     }

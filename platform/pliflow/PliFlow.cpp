@@ -3,6 +3,7 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "VAZ/Nodes/TypeRefPList.h"
 #include "baselib/ErrorTable.h"
+#include "cicslib/CICSModel.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -28,6 +29,10 @@ struct Analysis {
     std::vector<CNode*> references;  // CpliVar and CpliVarNode, in tree order
     // Each procedure's callees, each once, in order of first call.
     std::unordered_map<const CNode*, std::vector<CpliDeclare*>> callees;
+    // The marks of each declaration's references together; made when first
+    // asked, dropped when a mark changes.
+    std::unordered_map<const CNode*, std::uint8_t> declarationAccess;
+    bool declarationAccessKnown = false;
 };
 
 Analysis& State() {
@@ -119,8 +124,21 @@ void MarkSequenceTargets(CSequence* items) {
     for (CSeqIterator it(items); it; ++it) MarkTarget(*it);
 }
 
+// The options into which a CICS command stores: what it reads, the address
+// it sets and its response codes.
+const char16_t* const kCICSStoredOptions[] = {u"INTO", u"SET", u"RESP", u"RESP2"};
+
+void MarkCICSTargets(const CCICSCommand& command) {
+    for (NodeRef* son = command.FirstSon(); son; son = son->Next()) {
+        auto* option = dynamic_cast<CCICSOption*>(son->Get());
+        if (!option) continue;
+        for (const char16_t* name : kCICSStoredOptions)
+            if (option->Name == String(name)) MarkTarget(option->Argument.Get());
+    }
+}
+
 // Targets of the statements that write: assignments, DO control variables,
-// READ INTO/KEYTO/SET and GET items.
+// READ INTO/KEYTO/SET, GET items and the stored options of CICS commands.
 void MarkStatementTargets(const Analysis& state) {
     for (const auto& [node, father] : state.parents) {
         auto* statement = const_cast<CNode*>(node);
@@ -134,6 +152,8 @@ void MarkStatementTargets(const Analysis& state) {
             MarkTarget(read->GetSet());
         } else if (auto* get = NodeIf<CpliGet>(statement)) {
             MarkSequenceTargets(get->GetDataList());
+        } else if (statement->IsKindOf(CCICSCommand::ClassMark())) {
+            MarkCICSTargets(static_cast<const CCICSCommand&>(*statement));
         }
     }
 }
@@ -262,7 +282,17 @@ String Unquoted(const String& text) {
 
 long TypeSize(CType* type, int depth = 0);
 
+// Whether the members of a dimensioned structure carry its dimensions in
+// their own types (as typing gives them): then the members' sizes already
+// count every element.
+bool MembersCarryDimensions(CType* item) {
+    auto* structure = dynamic_cast<CpliStructure*>(item);
+    TypeRefPEntry* first = structure && structure->Fields ? structure->Fields->First() : nullptr;
+    return first && dynamic_cast<CpliArray*>(first->GetItem().Get());
+}
+
 long ArraySize(CpliArray& array, int depth) {
+    if (MembersCarryDimensions(array.Item.Get())) return TypeSize(array.Item.Get(), depth + 1);
     long count = 1;
     for (TypeRefPEntry* d = array.Dims ? array.Dims->First() : nullptr; d; d = d->next) {
         auto* dim = dynamic_cast<CpliDim*>(d->GetItem().Get());
@@ -374,14 +404,47 @@ bool isWriting(const CNode* node) {
     return found != State().marks.end() && (found->second & kWrite);
 }
 
-void setReading(const CNode* node) { State().marks[node] = kRead; }
-void setWriting(const CNode* node) { State().marks[node] = kWrite; }
-void setReadingWriting(const CNode* node) { State().marks[node] = kRead | kWrite; }
+namespace {
+
+void SetMark(const CNode* node, std::uint8_t access) {
+    State().marks[node] = access;
+    State().declarationAccessKnown = false;
+}
+
+std::uint8_t DeclarationAccess(const CNode* declaration) {
+    Analysis& state = State();
+    if (!state.declarationAccessKnown) {
+        state.declarationAccess.clear();
+        for (CNode* reference : state.references) {
+            const auto mark = state.marks.find(reference);
+            if (mark != state.marks.end()) state.declarationAccess[DeclarationOf(reference)] |= mark->second;
+        }
+        state.declarationAccessKnown = true;
+    }
+    const auto found = state.declarationAccess.find(declaration);
+    return found == state.declarationAccess.end() ? 0 : found->second;
+}
+
+}  // namespace
+
+void setReading(const CNode* node) { SetMark(node, kRead); }
+void setWriting(const CNode* node) { SetMark(node, kWrite); }
+void setReadingWriting(const CNode* node) { SetMark(node, kRead | kWrite); }
+
+bool isDeclarationRead(const CNode* declaration) { return declaration && (DeclarationAccess(declaration) & kRead); }
+bool isDeclarationWritten(const CNode* declaration) {
+    return declaration && (DeclarationAccess(declaration) & kWrite);
+}
+bool IsWrittenAnywhere(const CpliDeclare* declaration) { return isDeclarationWritten(declaration); }
 
 long GetSize(const CNode* node) {
+    // A constant is as large as a value of its type.
+    if (const auto* constant = NodeIf<CpliConst>(node)) return TypeSize(constant->ExprType.Get());
     CpliDeclare* declare = DeclarationOfNode(node);
     return declare ? TypeSize(declare->Type.Get()) : 0;
 }
+
+long GetTypeSize(CType* type) { return TypeSize(type); }
 
 String GetPicture(const CNode* node) {
     CpliDeclare* declare = DeclarationOfNode(node);

@@ -22,6 +22,7 @@ class CNode;
 class CpliProgram;
 class CpliProcedure;
 class CpliDeclare;
+class CType;
 
 // Switches of the analysis. The later tiers read the reserved ones; they are
 // named rather than numbered so that a caller states what it turns on.
@@ -71,9 +72,18 @@ PLIFLOW_API bool isWriting(const CNode* node);
 PLIFLOW_API void setReading(const CNode* node);
 PLIFLOW_API void setWriting(const CNode* node);
 PLIFLOW_API void setReadingWriting(const CNode* node);
+// Whether some reference to the declaration reads (writes) it: a procedure
+// reads or writes its parameter.
+PLIFLOW_API bool isDeclarationRead(const CNode* declaration);
+PLIFLOW_API bool isDeclarationWritten(const CNode* declaration);
+// Whether any reference to the declaration is written (a parameter the
+// procedure assigns, say).
+PLIFLOW_API bool IsWrittenAnywhere(const CpliDeclare* declaration);
 
-// The storage a declaration (or a reference, through its declaration)
-// occupies, in bytes; 0 when it has no fixed size.
+// The storage a declaration (or a reference, through its declaration, or a
+// constant, by its type) occupies, in bytes; 0 when it has no fixed size.
 PLIFLOW_API long GetSize(const CNode* node);
+// The storage of a value of `type` (an array's element type, say).
+PLIFLOW_API long GetTypeSize(CType* type);
 // The picture of a PICTURE declaration or reference; empty for any other.
 PLIFLOW_API String GetPicture(const CNode* node);

@@ -77,11 +77,52 @@ struct XrefRecords {
     }
 };
 
+// The flow database of a program (a "rules gdf" run): constructs (memory
+// locations of declarations), data relations and external relations, each
+// naming its nodes by cross-reference id (0 for none); kinds of external
+// relations by their texts ("IN", "PROGRAMENTRY", "CALL", ...).
+struct FlowConstructRecord {
+    unsigned node = 0, parent = 0;
+    std::string name;
+    long long location = 0, size = 0, number = 0;
+    bool several = false;
+};
+
+struct FlowRelationRecord {
+    int kind = -1;
+    unsigned from = 0, to = 0, fromExpr = 0, toExpr = 0;
+    long long fromLocation = 0, fromSize = 0, toLocation = 0, toSize = 0;
+};
+
+struct FlowExtRelationRecord {
+    unsigned port = 0, declaration = 0, data = 0;
+    std::string direction, entity, portKind, portName, program;
+    long long position = 0, location = 0, size = 0;
+    bool dynamic = false;
+};
+
+// What a node of the records is, for people: its kind and a short text (a
+// declaration's or variable's name, a constant's value).
+struct FlowNodeRecord {
+    unsigned id = 0;
+    std::string kind, text;
+};
+
+struct FlowRecords {
+    std::vector<FlowNodeRecord> nodes;  // by id
+    std::vector<FlowConstructRecord> constructs;
+    std::vector<FlowRelationRecord> relations;
+    std::vector<FlowExtRelationRecord> extRelations;
+
+    bool IsEmpty() const { return constructs.empty() && relations.empty() && extRelations.empty(); }
+};
+
 struct ProgramRecords {
     std::string source;  // the source entity name the records belong to
     std::vector<RecordEntity> entities;
     std::vector<RecordRelation> relations;
     XrefRecords xref;
+    FlowRecords flow;
 };
 
 // The store's content, kinds under their repository names (the rules

@@ -17,6 +17,8 @@ using namespace repository_sql;
 struct TableColumns {
     const char* table;
     const char* columns;
+    // A table a reader may find missing: an older workspace has none.
+    bool optional = false;
 };
 constexpr TableColumns kTables[] = {
     {"ZvtObjects", "Id, Type, Number, Name"},
@@ -25,6 +27,14 @@ constexpr TableColumns kTables[] = {
     {"ZvtAttributes", "ObjectId, Source, Name, Value, Type, Position"},
     {"ZvtMetrics", "ObjectId, Source, Name, Value"},
     {"ZvtRelations", "Type, FromId, ToId, Source"},
+    {"ZvtFlowNodes", "Source, Id, Kind, Text", true},
+    {"ZvtFlowConstructs", "Source, Position, Node, Name, Location, Size, Parent, Number, Several", true},
+    {"ZvtFlowRelations",
+     "Source, Position, Kind, FromNode, ToNode, FromExpr, ToExpr, FromLocation, FromSize, ToLocation, ToSize", true},
+    {"ZvtFlowExtRelations",
+     "Source, Position, Port, Declaration, Data, Direction, Entity, PortKind, PortName, ArgPosition, Program, "
+     "Dynamic, Location, Size",
+     true},
 };
 
 constexpr const char* kDefinesProgram = "DefinesProgram";
@@ -61,7 +71,11 @@ public:
                                 "DELETE FROM ZvtXrefAttributes WHERE Source = ?1",
                                 "DELETE FROM ZvtXrefRelations WHERE Source = ?1",
                                 "DELETE FROM ZvtXrefFiles WHERE Source = ?1",
-                                "DELETE FROM ZvtXrefModules WHERE Source = ?1"}) {
+                                "DELETE FROM ZvtXrefModules WHERE Source = ?1",
+                                "DELETE FROM ZvtFlowNodes WHERE Source = ?1",
+                                "DELETE FROM ZvtFlowConstructs WHERE Source = ?1",
+                                "DELETE FROM ZvtFlowRelations WHERE Source = ?1",
+                                "DELETE FROM ZvtFlowExtRelations WHERE Source = ?1"}) {
             Statement forget(repo_.db_, sql);
             forget.Bind(source_).Run();
         }
@@ -145,6 +159,44 @@ public:
         Row(module);
     }
 
+    void Flow(const FlowRecords& flow) {
+        Statement construct(repo_.db_,
+                            "INSERT INTO ZvtFlowConstructs(Source, Position, Node, Name, Location, Size, Parent, Number, "
+                            "Several) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        Statement relation(repo_.db_,
+                           "INSERT INTO ZvtFlowRelations(Source, Position, Kind, FromNode, ToNode, FromExpr, ToExpr, "
+                           "FromLocation, FromSize, ToLocation, ToSize) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+        Statement external(repo_.db_,
+                           "INSERT INTO ZvtFlowExtRelations(Source, Position, Port, Declaration, Data, Direction, Entity, "
+                           "PortKind, PortName, ArgPosition, Program, Dynamic, Location, Size) "
+                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+        Statement node(repo_.db_, "INSERT INTO ZvtFlowNodes(Source, Id, Kind, Text) VALUES(?1, ?2, ?3, ?4)");
+        for (const FlowNodeRecord& n : flow.nodes) {
+            node.Bind(source_).Bind((long long)n.id).Bind(n.kind).Bind(n.text);
+            Row(node);
+        }
+        long long position = 0;
+        for (const FlowConstructRecord& c : flow.constructs) {
+            construct.Bind(source_).Bind(position++).Bind((long long)c.node).Bind(c.name).Bind(c.location)
+                .Bind(c.size).Bind((long long)c.parent).Bind(c.number).Bind((long long)c.several);
+            Row(construct);
+        }
+        position = 0;
+        for (const FlowRelationRecord& r : flow.relations) {
+            relation.Bind(source_).Bind(position++).Bind((long long)r.kind).Bind((long long)r.from)
+                .Bind((long long)r.to).Bind((long long)r.fromExpr).Bind((long long)r.toExpr).Bind(r.fromLocation)
+                .Bind(r.fromSize).Bind(r.toLocation).Bind(r.toSize);
+            Row(relation);
+        }
+        position = 0;
+        for (const FlowExtRelationRecord& e : flow.extRelations) {
+            external.Bind(source_).Bind(position++).Bind((long long)e.port).Bind((long long)e.declaration)
+                .Bind((long long)e.data).Bind(e.direction).Bind(e.entity).Bind(e.portKind).Bind(e.portName)
+                .Bind(e.position).Bind(e.program).Bind((long long)e.dynamic).Bind(e.location).Bind(e.size);
+            Row(external);
+        }
+    }
+
     // The programs of this source that another source, the earliest still
     // written, defines as well.
     void Clashes(std::vector<ProgramClash>& clashes) {
@@ -223,7 +275,7 @@ enum class TablesPresent { Some, All };
 void CheckTables(sqlite3* db, TablesPresent present) {
     for (const TableColumns& t : kTables) {
         if (!HasTable(db, t.table)) {
-            if (present == TablesPresent::Some) continue;
+            if (present == TablesPresent::Some || t.optional) continue;
             throw DbError(std::string("it has no table ") + t.table);
         }
         const std::string probe = std::string("SELECT ") + t.columns + " FROM " + t.table + " LIMIT 0";
@@ -279,6 +331,7 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error,
         for (const RecordEntity& entity : records.entities) writer.Entity(entity);
         for (const RecordRelation& relation : records.relations) writer.Relation(relation);
         writer.Xref(records.xref);
+        writer.Flow(records.flow);
         writer.DropUnmentioned();
         std::vector<ProgramClash> found;
         if (clashes) writer.Clashes(found);
@@ -543,4 +596,43 @@ std::vector<std::pair<std::string, XrefRecords>> Repository::ReadXref(const std:
         for (const std::string& owner : XrefOwners(db, source)) owners.emplace_back(owner, ReadOwnerXref(db, owner));
         return owners;
     });
+}
+
+bool Repository::ReadFlow(const std::string& owner, FlowRecords& flow) const {
+    flow = ReadInOneTransaction(db_, [&](sqlite3* db) {
+        FlowRecords read;
+        if (!HasTable(db, "ZvtFlowConstructs")) return read;
+        Statement nodes(db, "SELECT Id, Kind, Text FROM ZvtFlowNodes WHERE Source = ?1 ORDER BY Id");
+        nodes.Bind(owner);
+        while (nodes.Step()) read.nodes.push_back({unsigned(nodes.Number(0)), nodes.Text(1), nodes.Text(2)});
+        Statement constructs(db,
+                             "SELECT Node, Name, Location, Size, Parent, Number, Several FROM ZvtFlowConstructs "
+                             "WHERE Source = ?1 ORDER BY Position");
+        constructs.Bind(owner);
+        while (constructs.Step())
+            read.constructs.push_back({unsigned(constructs.Number(0)), unsigned(constructs.Number(4)),
+                                       constructs.Text(1), constructs.Number(2), constructs.Number(3),
+                                       constructs.Number(5), constructs.Number(6) != 0});
+        Statement relations(db,
+                            "SELECT Kind, FromNode, ToNode, FromExpr, ToExpr, FromLocation, FromSize, ToLocation, ToSize "
+                            "FROM ZvtFlowRelations WHERE Source = ?1 ORDER BY Position");
+        relations.Bind(owner);
+        while (relations.Step())
+            read.relations.push_back({int(relations.Number(0)), unsigned(relations.Number(1)),
+                                      unsigned(relations.Number(2)), unsigned(relations.Number(3)),
+                                      unsigned(relations.Number(4)), relations.Number(5), relations.Number(6),
+                                      relations.Number(7), relations.Number(8)});
+        Statement externals(db,
+                            "SELECT Port, Declaration, Data, Direction, Entity, PortKind, PortName, Program, ArgPosition, "
+                            "Location, Size, Dynamic FROM ZvtFlowExtRelations WHERE Source = ?1 ORDER BY Position");
+        externals.Bind(owner);
+        while (externals.Step())
+            read.extRelations.push_back({unsigned(externals.Number(0)), unsigned(externals.Number(1)),
+                                         unsigned(externals.Number(2)), externals.Text(3), externals.Text(4),
+                                         externals.Text(5), externals.Text(6), externals.Text(7),
+                                         externals.Number(8), externals.Number(9), externals.Number(10),
+                                         externals.Number(11) != 0});
+        return read;
+    });
+    return !flow.IsEmpty();
 }

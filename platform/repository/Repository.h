@@ -116,6 +116,10 @@ public:
     // The objects of `type` in creation order; with a folder id, only the
     // folder's members, in the order they were included.
     std::vector<std::string> ObjectIds(const std::string& type, const std::string& folderId) const;
+    // The flow database that `owner` (a "SOURCE:gdf" rules run) wrote; false
+    // when it wrote none, also for a workspace from before the flow tables.
+    // RepositoryError when they cannot be read.
+    bool ReadFlow(const std::string& owner, FlowRecords& flow) const;
 
     // Tests: the write fails after this many rows (-1: never).
     void FailWriteAfterRows(int rows) { failAfterRows_ = rows; }

@@ -9,8 +9,9 @@ namespace {
 // Version 1: the verify records. Version 2: user ownership (the empty
 // owner), project membership, derived files, creation order. Version 3: the
 // flow database's named cross-reference lists, kept between rules runs.
-// Version 4: the cross-reference records of each source.
-constexpr int kSchemaVersion = 4;
+// Version 4: the cross-reference records of each source. Version 5: the flow
+// database of each source.
+constexpr int kSchemaVersion = 5;
 
 const char* const kVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtObjects(
@@ -64,6 +65,26 @@ CREATE TABLE IF NOT EXISTS ZvtXrefFiles(
 CREATE TABLE IF NOT EXISTS ZvtXrefModules(Source TEXT PRIMARY KEY, Kind TEXT NOT NULL, Name TEXT NOT NULL);
 )sql";
 
+// Rows of one source's flow database, in the order the export wrote them;
+// nodes by cross-reference id as in the cross-reference tables.
+const char* const kVersion5 = R"sql(
+CREATE TABLE IF NOT EXISTS ZvtFlowNodes(
+  Source TEXT NOT NULL, Id INTEGER NOT NULL, Kind TEXT NOT NULL, Text TEXT NOT NULL, PRIMARY KEY(Source, Id));
+CREATE TABLE IF NOT EXISTS ZvtFlowConstructs(
+  Source TEXT NOT NULL, Position INTEGER NOT NULL, Node INTEGER NOT NULL, Name TEXT NOT NULL,
+  Location INTEGER NOT NULL, Size INTEGER NOT NULL, Parent INTEGER NOT NULL, Number INTEGER NOT NULL,
+  Several INTEGER NOT NULL, PRIMARY KEY(Source, Position));
+CREATE TABLE IF NOT EXISTS ZvtFlowRelations(
+  Source TEXT NOT NULL, Position INTEGER NOT NULL, Kind INTEGER NOT NULL, FromNode INTEGER NOT NULL,
+  ToNode INTEGER NOT NULL, FromExpr INTEGER NOT NULL, ToExpr INTEGER NOT NULL, FromLocation INTEGER NOT NULL,
+  FromSize INTEGER NOT NULL, ToLocation INTEGER NOT NULL, ToSize INTEGER NOT NULL, PRIMARY KEY(Source, Position));
+CREATE TABLE IF NOT EXISTS ZvtFlowExtRelations(
+  Source TEXT NOT NULL, Position INTEGER NOT NULL, Port INTEGER NOT NULL, Declaration INTEGER NOT NULL,
+  Data INTEGER NOT NULL, Direction TEXT NOT NULL, Entity TEXT NOT NULL, PortKind TEXT NOT NULL,
+  PortName TEXT NOT NULL, ArgPosition INTEGER NOT NULL, Program TEXT NOT NULL, Dynamic INTEGER NOT NULL,
+  Location INTEGER NOT NULL, Size INTEGER NOT NULL, PRIMARY KEY(Source, Position));
+)sql";
+
 int UserVersion(sqlite3* db) {
     Statement version(db, "PRAGMA user_version");
     version.Step();
@@ -111,6 +132,7 @@ void PrepareSchema(sqlite3* db) {
         if (version < 2) Exec(db, kVersion2);
         if (version < 3) Exec(db, kVersion3);
         if (version < 4) Exec(db, kVersion4);
+        if (version < 5) Exec(db, kVersion5);
         if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");
     } catch (...) {

@@ -55,6 +55,11 @@ unsigned CCrossweb::CreateCWID(CNode* node) {
     return crossweb::CreateCWID(node);
 }
 
+bool CCrossweb::HasEntity(CNode* node) const {
+    unsigned id = 0;
+    return crossweb::ParseCWID(crossweb::GetCWID(node), id) && entityAt_.count(id) > 0;
+}
+
 void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags) {
     Notify({"GenEntity", node, parent, {kind, text}, flags});
     if (!node) return;

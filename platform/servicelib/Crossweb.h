@@ -132,6 +132,8 @@ public:
     // taken or reset.
     void ConvertToStatic();
 
+    // Whether this export made an entity for the node.
+    bool HasEntity(CNode* node) const;
     const Records& Collected() const { return records_; }
     // Hands the records over and starts empty (ids stay: they belong to the program).
     Records TakeRecords();

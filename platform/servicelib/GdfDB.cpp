@@ -1,5 +1,10 @@
 #include "servicelib/GdfDB.h"
 
+#include "servicelib/CrosswebIds.h"
+
+#include <array>
+#include <bitset>
+#include <iterator>
 #include <optional>
 
 namespace {
@@ -64,3 +69,123 @@ void GdfDB::ResetCWLists() {
 }
 
 void GdfDB::SetCWList(const String& name, std::vector<String> records) { Lists()[name] = std::move(records); }
+
+String GdfDB::GetRestoredCWID(unsigned number) { return crossweb::CWIDToString(number); }
+
+// The flow tables.
+
+namespace {
+
+struct FlowState {
+    gdf::Tables tables;
+    std::bitset<8> open;
+};
+
+FlowState& Flow() {
+    static FlowState state;
+    return state;
+}
+
+bool IsFlowTable(int table) {
+    return table == int(gdf::Table::Constructs) || table == int(gdf::Table::Relations) ||
+           table == int(gdf::Table::ExternalRelations);
+}
+
+bool Open(gdf::Table table) { return Flow().open.test(std::size_t(table)); }
+
+unsigned Id(CNode* node) { return node ? crossweb::CreateCWID(node) : 0; }
+
+template <class Kind, std::size_t N>
+Kind KindOf(const std::array<std::pair<const char*, Kind>, N>& table, const String& text, Kind otherwise) {
+    for (const auto& [name, kind] : table)
+        if (text.isSame(String(name))) return kind;
+    return otherwise;
+}
+
+template <class Kind, std::size_t N>
+const char* TextOf(const std::array<std::pair<const char*, Kind>, N>& table, Kind kind) {
+    for (const auto& [name, candidate] : table)
+        if (candidate == kind) return name;
+    return "";
+}
+
+constexpr std::array<std::pair<const char*, gdf::Dir::Type>, 3> kDirections{
+    {{"IN", gdf::Dir::In}, {"OUT", gdf::Dir::Out}, {"INOUT", gdf::Dir::InOut}}};
+constexpr std::array<std::pair<const char*, gdf::Entity::Type>, 2> kEntities{
+    {{"PROGRAMENTRY", gdf::Entity::ProgramEntry}, {"DATAPORT", gdf::Entity::DataPort}}};
+constexpr std::array<std::pair<const char*, gdf::Port::Type>, 7> kPorts{{{"FILE", gdf::Port::File},
+                                                                         {"CONSOLE", gdf::Port::Console},
+                                                                         {"CALL", gdf::Port::Call},
+                                                                         {"USING", gdf::Port::Using},
+                                                                         {"MAP", gdf::Port::Map},
+                                                                         {"PROGRAM", gdf::Port::Program},
+                                                                         {"TABLE", gdf::Port::Table}}};
+
+constexpr const char* kRelationKindNames[] = {
+    "CONST_SCALAR", "CONST_DECLARE", "CONST_OTHER", "CONST_COMPARED", "DIRECT", "CONVERSION",  "MIXED",
+    "ADDITIVE",     "MULTIPLICATIVE", "WHOLE_ARRAY", "COMPARISON",    "COMPUTED_COMPARISON", "LIKE"};
+
+}  // namespace
+
+const char* gdf::RelationKindName(int kind) {
+    constexpr int count = int(std::size(kRelationKindNames));
+    return kind >= 0 && kind < count ? kRelationKindNames[kind] : "UNKNOWN";
+}
+
+void GdfDB::OpenTable(int table) {
+    if (IsFlowTable(table)) Flow().open.set(std::size_t(table));
+}
+
+void GdfDB::CloseTable(int table) {
+    if (IsFlowTable(table)) Flow().open.reset(std::size_t(table));
+}
+
+bool GdfDB::IsTableOpen(int table) { return IsFlowTable(table) && Flow().open.test(std::size_t(table)); }
+
+void GdfDB::AddConstruct(CNode* node, const String& name, long location, long size, CNode* parent, long number,
+                         bool several, const String&, const String&) {
+    if (!Open(gdf::Table::Constructs)) return;
+    Flow().tables.constructs.push_back({Id(node), name, location, size, Id(parent), number, several});
+}
+
+void GdfDB::AddRelation(int kind, CNode* from, CNode* to, CNode* fromExpr, CNode* toExpr, long fromLocation,
+                        long fromSize, long toLocation, long toSize) {
+    if (!Open(gdf::Table::Relations)) return;
+    Flow().tables.relations.push_back(
+        {kind, Id(from), Id(to), Id(fromExpr), Id(toExpr), fromLocation, fromSize, toLocation, toSize});
+}
+
+void GdfDB::AddExtRelation(CNode* port, CNode* declaration, CNode* data, Dir::Type direction, Entity::Type entity,
+                           Port::Type portKind, const String& portName, long position, const String& program,
+                           bool dynamic, int location, int size, const String&, const String&) {
+    if (!Open(gdf::Table::ExternalRelations)) return;
+    Flow().tables.extRelations.push_back({Id(port), Id(declaration), Id(data), direction, entity, portKind, portName,
+                                          position, program, dynamic, location, size});
+}
+
+GdfDB::Dir::Type GdfDB::GetDirType(const String& text) { return KindOf(kDirections, text, Dir::Unknown); }
+GdfDB::Entity::Type GdfDB::GetEntityType(const String& text) { return KindOf(kEntities, text, Entity::None); }
+GdfDB::Port::Type GdfDB::GetPortType(const String& text) { return KindOf(kPorts, text, Port::Unknown); }
+
+GdfDB::Entity::Type GdfDB::GetEntityTypeByPortType(const String& portKind) {
+    const Port::Type port = GetPortType(portKind);
+    return port == Port::Using || port == Port::Call || port == Port::Program ? Entity::ProgramEntry
+                                                                                : Entity::DataPort;
+}
+
+const char* GdfDB::DirText(Dir::Type type) { return TextOf(kDirections, type); }
+const char* GdfDB::EntityText(Entity::Type type) { return TextOf(kEntities, type); }
+const char* GdfDB::PortText(Port::Type type) { return TextOf(kPorts, type); }
+
+const gdf::Tables& GdfDB::FlowTables() { return Flow().tables; }
+
+gdf::Tables GdfDB::TakeFlowTables() {
+    gdf::Tables taken = std::move(Flow().tables);
+    ResetFlowTables();
+    return taken;
+}
+
+void GdfDB::ResetFlowTables() {
+    Flow().tables = {};
+    Flow().open.reset();
+}

@@ -12,6 +12,87 @@
 #include <map>
 #include <vector>
 
+class CNode;
+
+// The flow database's tables of one export, kept in memory until the host
+// takes them: 0 constructs (a memory location of a declaration), 1 relations
+// (data moving between two nodes), 5 external relations (data reaching a
+// port). Records are added only while their table is open; every node is
+// named by its cross-reference id, which the restored model keeps, so a
+// record stays tied to the entity the cross-reference export wrote for it.
+namespace gdf {
+
+enum class Table : int { Constructs = 0, Relations = 1, ExternalRelations = 5 };
+
+// Relation kinds, by what moves the data.
+enum class RelationKind : int {
+    Unknown = -1,           // nothing has decided the kind yet; never stored
+    ConstantToScalar = 0,   // a constant assigned to a variable that is not an array
+    ConstantToDeclare = 1,  // a constant related to the declaration itself (INITIAL, named constant)
+    ConstantOther = 2,      // a constant into an array, or under another kind
+    ConstantCompared = 3,   // a constant compared with a variable
+    Direct = 4,             // variable to variable
+    Conversion = 5,         // through a conversion
+    Mixed = 6,              // plain flow, differing structures, BY NAME, builtin arguments, LOCATE
+    Additive = 7,           // operands of "+" and "-"
+    Multiplicative = 8,     // operands of "**", "/", "*", "&", "|", and a mix with additive
+    WholeArray = 9,         // the whole arrays, written before their element relation
+    Comparison = 10,        // operands of a comparison
+    ComputedComparison = 11,// a comparison whose sides are computed
+    Like = 12,              // a structure declared LIKE another
+};
+// The stable name the flow text prints for a kind ("DIRECT", ...); "UNKNOWN"
+// for a number outside the kinds.
+SERVICELIB_API const char* RelationKindName(int kind);
+
+struct Dir {
+    enum Type : int { Unknown = 0, In = 1, Out = 2, InOut = 3 };
+};
+struct Entity {
+    enum Type : int { None = 0, ProgramEntry = 1, DataPort = 2 };
+};
+struct Port {
+    enum Type : int { Unknown = 0, File = 1, Console = 2, Call = 3, Using = 4, Map = 5, Program = 6, Table = 7 };
+};
+
+struct Construct {
+    unsigned node = 0;  // the declaration
+    String name;        // upper case
+    long location = 0, size = 0;
+    unsigned parent = 0;  // the enclosing structure member; 0 for none
+    long number = 0;      // the construct number of the export
+    bool several = false; // the declaration has more than one location
+};
+
+struct Relation {
+    int kind = -1;
+    unsigned from = 0, to = 0;          // the related nodes (declarations or constants)
+    unsigned fromExpr = 0, toExpr = 0;  // the expressions they stand in
+    long fromLocation = 0, fromSize = 0, toLocation = 0, toSize = 0;
+};
+
+struct ExtRelation {
+    unsigned port = 0, declaration = 0, data = 0;
+    Dir::Type direction = Dir::Unknown;
+    Entity::Type entity = Entity::None;
+    Port::Type portKind = Port::Unknown;
+    String portName;
+    long position = 0;
+    String program;
+    bool dynamic = false;
+    int location = 0, size = 0;
+};
+
+struct Tables {
+    std::vector<Construct> constructs;
+    std::vector<Relation> relations;
+    std::vector<ExtRelation> extRelations;
+
+    bool IsEmpty() const { return constructs.empty() && relations.empty() && extRelations.empty(); }
+};
+
+}  // namespace gdf
+
 class SERVICELIB_API GdfDB {
 public:
     static void OpenCWList(const String& name);
@@ -26,4 +107,45 @@ public:
     static void ResetCWLists();
     // A list as an earlier run left it, set before this run reads it.
     static void SetCWList(const String& name, std::vector<String> records);
+    // The text under which the records name the node of cross-reference
+    // number `number`: a restored model keeps its saved numbers, so the text
+    // is the one the earlier run wrote.
+    static String GetRestoredCWID(unsigned number);
+
+    // The flow tables (see gdf::Tables). Opening a table that is open, or
+    // closing one that is not, changes nothing; an unknown id is ignored.
+    using Dir = gdf::Dir;
+    using Entity = gdf::Entity;
+    using Port = gdf::Port;
+    static void OpenTable(int table);
+    static void CloseTable(int table);
+    static bool IsTableOpen(int table);
+    // The two trailing texts of each record are the fixed "0" and "1" of the
+    // record format; they are accepted and not stored.
+    static void AddConstruct(CNode* node, const String& name, long location, long size, CNode* parent, long number,
+                             bool several, const String& = String(u"0"), const String& = String(u"1"));
+    static void AddRelation(int kind, CNode* from, CNode* to, CNode* fromExpr, CNode* toExpr, long fromLocation,
+                            long fromSize, long toLocation, long toSize);
+    static void AddExtRelation(CNode* port, CNode* declaration, CNode* data, Dir::Type direction, Entity::Type entity,
+                               Port::Type portKind, const String& portName, long position, const String& program,
+                               bool dynamic, int location, int size, const String& = String(u"0"),
+                               const String& = String(u"1"));
+    // Texts to kinds, without regard to case; Unknown (None) for any other.
+    static Dir::Type GetDirType(const String& text);
+    static Entity::Type GetEntityType(const String& text);
+    static Port::Type GetPortType(const String& text);
+    // The entity a port of the kind belongs to: a program's entry for its
+    // USING, CALL and PROGRAM ports (a LINK calls another program's entry),
+    // a data port for every other.
+    static Entity::Type GetEntityTypeByPortType(const String& portKind);
+    // The texts of the kinds, as GetDirType ... read them.
+    static const char* DirText(Dir::Type type);
+    static const char* EntityText(Entity::Type type);
+    static const char* PortText(Port::Type type);
+
+    // The tables of the export, and handing them over (all start empty and
+    // closed again).
+    static const gdf::Tables& FlowTables();
+    static gdf::Tables TakeFlowTables();
+    static void ResetFlowTables();
 };

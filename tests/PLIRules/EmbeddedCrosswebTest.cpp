@@ -51,7 +51,7 @@ protected:
 
     static std::string Describe(const crossweb::CollectorCall& call) {
         std::string text = call.operation == "GenRelation" ? "ports " + Name(call.other) : call.operation;
-        if (call.operation == "GenAttr") return "";  // "-GDFIgnored" on every port
+        if (call.operation == "GenAttr") return call.texts[0].ToConstChar() + std::string("; ");
         if (call.operation == "GenPortWithAttrs" || call.operation == "GenEntity")
             for (const String& t : call.texts) text += " " + t.ToConstChar();
         return text + "; ";
@@ -79,9 +79,9 @@ END P;
 )");
     GeneratePortName = saved;
     const std::vector<std::string> expected = {
-        "GenPortWithAttrs IN TABLE TAB1  DECLARE CURSOR TAB1; ports A; -> A",
-        "GenPortWithAttrs IN TABLE TAB1  FETCH TAB1; ports B; ports IND; -> B IND",
-        "GenPortWithAttrs OUT TABLE TAB2  UPDATE TAB2; ports F; -> F expr",
+        "GenPortWithAttrs IN TABLE TAB1  DECLARE CURSOR TAB1; -GDFIgnored; ports A; -> A",
+        "GenPortWithAttrs IN TABLE TAB1  FETCH TAB1; -GDFIgnored; ports B; ports IND; -> B IND",
+        "GenPortWithAttrs OUT TABLE TAB2  UPDATE TAB2; -GDFIgnored; ports F; -> F expr",
         "->",
         "GenPortWithAttrs IN FILE ORDFILE  EXEC CICS READ; ports REC; ports A; -> command",
         "GenPortWithAttrs OUT FILE FNAME  EXEC CICS WRITE; ports REC; -> command",

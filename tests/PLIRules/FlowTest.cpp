@@ -50,11 +50,13 @@ TEST_F(RulesTest, AccessMarksTellWritesFromReads) {
   DCL F FILE RECORD INPUT;
   DCL BUF CHAR(80);
   DCL KEYV CHAR(8);
+  DCL (CREC, CKEY) CHAR(8), CRESP FIXED BIN(31);
   DO I = 1 TO N;
      A(K) = I;
   END;
   READ FILE(F) INTO(BUF) KEYTO(KEYV);
   GET LIST(N);
+  EXEC CICS READ FILE('ORDFILE') INTO(CREC) RIDFLD(CKEY) RESP(CRESP);
   CALL SETIT(K);
 SETIT: PROC(X);
   DCL X FIXED BIN(31);
@@ -90,6 +92,9 @@ END P;
         {"BUF", "W"},      // READ INTO
         {"KEYV", "W"},     // READ KEYTO
         {"X", "W"},
+        {"CREC", "W"},     // a CICS command's INTO and RESP store
+        {"CRESP", "W"},
+        {"CKEY", "R"},     // its RIDFLD is read
     };
     for (const auto& c : cases) EXPECT_EQ(marks(c.name), c.expected) << c.name;
 }

@@ -530,3 +530,53 @@ TEST_F(RepositoryTest, LookUpsBindWhatTheyAreGiven) {
 }
 
 }  // namespace
+// A workspace from before the flow database: a reader finds none, a writer
+// adds the tables; the flow records go by owner, so a verify of the source
+// keeps its rules run's flow.
+TEST_F(RepositoryTest, AnOlderWorkspaceGainsTheFlowTablesAndKeepsThemByOwner) {
+    Write(Source("A.pli", "A", "IN", "B"));
+    repository.reset();
+    const auto path = folder / "workspace.db";
+    RunSql(path,
+           "DROP TABLE ZvtFlowNodes; DROP TABLE ZvtFlowConstructs; DROP TABLE ZvtFlowRelations; "
+           "DROP TABLE ZvtFlowExtRelations; PRAGMA user_version = 4;");
+    std::string error;
+    FlowRecords flow;
+    auto reader = Repository::Open(path.string(), model, error, Repository::Access::Read);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_FALSE(reader->ReadFlow("A.pli:gdf", flow));
+    reader.reset();
+    repository = Repository::Open(path.string(), model, error);
+    ASSERT_TRUE(repository) << error;
+    ProgramRecords rules;
+    rules.source = "A.pli:gdf";
+    rules.flow.nodes = {{7, "pliVarDeclare", "X"}, {9, "pliConst", "'it''s'\n"}};
+    rules.flow.constructs = {{7, 0, "X", 1, 4, 0, false}, {7, 0, "X", 5, 4, 1, true}};
+    rules.flow.relations = {{0, 9, 7, 9, 8, 0, 2, 1, 4}};
+    rules.flow.extRelations = {{3, 7, 8, "INOUT", "PROGRAMENTRY", "CALL", "SUB", "A", 0, 1, 4, true}};
+    ASSERT_TRUE(repository->WriteProgram(rules, error)) << error;
+    Write(Source("A.pli", "A", "IN", "B"));
+    ASSERT_TRUE(repository->ReadFlow("A.pli:gdf", flow));
+    ASSERT_EQ(flow.nodes.size(), 2u);
+    EXPECT_EQ(flow.nodes[1].text, "'it''s'\n");
+    ASSERT_EQ(flow.constructs.size(), 2u);
+    EXPECT_EQ(flow.constructs[1].location, 5);
+    EXPECT_TRUE(flow.constructs[1].several);
+    ASSERT_EQ(flow.relations.size(), 1u);
+    EXPECT_EQ(flow.relations[0].toSize, 4);
+    ASSERT_EQ(flow.extRelations.size(), 1u);
+    EXPECT_EQ(flow.extRelations[0].portName, "SUB");
+    EXPECT_EQ(flow.extRelations[0].program, "A");
+    EXPECT_TRUE(flow.extRelations[0].dynamic);
+    EXPECT_FALSE(repository->ReadFlow("A.pli", flow));
+}
+
+TEST_F(RepositoryTest, AFlowTableOfAnotherKindIsRefused) {
+    Write(Source("A.pli", "A", "IN", "B"));
+    repository.reset();
+    const auto path = folder / "workspace.db";
+    RunSql(path, "DROP TABLE ZvtFlowNodes; CREATE TABLE ZvtFlowNodes(Source TEXT);");
+    std::string error;
+    EXPECT_FALSE(Repository::Open(path.string(), model, error, Repository::Access::Read));
+    EXPECT_NE(error.find("ZvtFlowNodes is of another kind"), std::string::npos) << error;
+}
