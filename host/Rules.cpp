@@ -141,6 +141,8 @@ bool RunStructureSlice(const RulesRequest& request, const std::string& model) {
     const bool restored = PliRules(nullptr, description.c_str()) != nullptr;
     SetRepositoryAccess(nullptr);
     return restored;
+}
+
 // The flow database of the restored model: the storage preparation, the
 // cross-reference export (whose tables the ports read), then the export.
 // The cross-reference records stay verify's: this run's are an input only.
