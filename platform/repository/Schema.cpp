@@ -64,6 +64,16 @@ CREATE TABLE IF NOT EXISTS ZvtXrefFiles(
 CREATE TABLE IF NOT EXISTS ZvtXrefModules(Source TEXT PRIMARY KEY, Kind TEXT NOT NULL, Name TEXT NOT NULL);
 )sql";
 
+// A write replaces one source's rows: without these, each write would read
+// the whole of every table it clears. Indexes change no reader, so a
+// workspace of any version gets them when it is opened for writing.
+const char* const kSourceIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS ZvxAttributesSource ON ZvtAttributes(Source);
+CREATE INDEX IF NOT EXISTS ZvxMetricsSource ON ZvtMetrics(Source);
+CREATE INDEX IF NOT EXISTS ZvxRelationsSource ON ZvtRelations(Source);
+CREATE INDEX IF NOT EXISTS ZvxObjectSourcesSource ON ZvtObjectSources(Source);
+)sql";
+
 int UserVersion(sqlite3* db) {
     Statement version(db, "PRAGMA user_version");
     version.Step();
@@ -111,6 +121,7 @@ void PrepareSchema(sqlite3* db) {
         if (version < 2) Exec(db, kVersion2);
         if (version < 3) Exec(db, kVersion3);
         if (version < 4) Exec(db, kVersion4);
+        Exec(db, kSourceIndexes);
         if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");
     } catch (...) {
