@@ -112,23 +112,13 @@ bool StartWorker(const VerifyRequest& request, std::size_t index, Worker& worker
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
 
-    // Nothing buffered here may be written a second time by the child.
-    std::fflush(nullptr);
+    // Between fork and exec the child calls only async-signal-safe functions.
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         // The worker dies with its parent, also when the parent died before this line.
         if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
         if (dup2(report[1], STDOUT_FILENO) < 0 || dup2(outcome[1], kOutcomeFd) < 0) _exit(127);
-        // The parent runs one thread, so the child may do anything it could.
-        // It leaves without the parent's exit handlers: the workspace
-        // connection it shares is the parent's alone.
-        if (request.verifyInFork) {
-            const int code = RunVerifyWorker(request.sources[index], request.verifyInFork);
-            std::fflush(nullptr);
-            _exit(code);
-        }
-        // Otherwise, between fork and exec, only async-signal-safe functions.
         execve(self.c_str(), argv.data(), environ);
         _exit(127);
     }

@@ -44,10 +44,6 @@ struct VerifyRequest {
     int memoryLimitMiB = 4096;
     // The host's global options, handed to every worker unchanged.
     std::vector<std::string> globalArguments;
-    // Set when this process has loaded and configured the language libraries
-    // and parsed nothing: a worker is then a fork of it that verifies its
-    // source at once, without starting the program again.
-    VerifyOneFn verifyInFork = nullptr;
 };
 
 // Reads the verify operands "[--workspace DB] [--jobs N] [--time-limit SECONDS]

@@ -472,12 +472,9 @@ int Verify(const Options& options) {
         return PrintUsage(stderr);
     }
     request.globalArguments = GlobalArguments(options);
-    // The settings are checked here once, before any worker starts; the
-    // workers are forks of this process with the libraries loaded (the rules
-    // library too, which a worker would load on its first usable program).
+    // The workers load the libraries themselves; the settings are checked
+    // here once, before any worker starts.
     if (!LoadVerifyLibraries(options)) return 2;
-    ModelStepsOfRules();
-    request.verifyInFork = VerifyOne;
     return commands->run(request);
 }
 
