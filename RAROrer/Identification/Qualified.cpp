@@ -187,8 +187,8 @@ void ClearRecord(MatchRecord& r) {
 }
 
 // The record of a declaration named `name`: from its members' merged record
-// `a` (changed in place), or, for a declaration without members, from its
-// name alone (`a` null).
+// `members` (changed in place), or, for a declaration without members, from
+// its name alone (`members` null).
 void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, const String& name) {
     QualificationState& s = State();
     const int n = s.last;
