@@ -21,9 +21,14 @@
 #include "VAZ/MacroTree/MacroTree.h"
 
 #include <algorithm>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <system_error>
+#include <unordered_map>
+#include <vector>
+
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -802,6 +807,59 @@ bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, 
 }
 
 
+namespace {
+
+// The entries of one folder by their upper-cased names, each name's entries
+// in ascending order: a member spelt in another case is found without
+// listing the folder again while the folder is unchanged (same inode, same
+// change and modification times). File times are coarse (a tick of some
+// milliseconds), so a folder changed within the last seconds could change
+// again unseen: its listing is not kept.
+struct FolderListing {
+    bool settled = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    timespec modified{};
+    timespec changed{};
+    std::unordered_map<String, std::vector<std::string>> byUpperName;
+};
+
+bool SameTime(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool Unchanged(const FolderListing& listing, const struct stat& now) {
+    return listing.settled && listing.device == now.st_dev && listing.inode == now.st_ino && SameTime(listing.modified, now.st_mtim) &&
+           SameTime(listing.changed, now.st_ctim);
+}
+
+void ListFolder(const std::string& folder, const struct stat& now, FolderListing& listing) {
+    listing.byUpperName.clear();
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+        listing.byUpperName[String(entry.path().filename().string()).Upper()].push_back(entry.path().string());
+    for (auto& [name, paths] : listing.byUpperName) std::sort(paths.begin(), paths.end());
+    listing.device = now.st_dev;
+    listing.inode = now.st_ino;
+    listing.modified = now.st_mtim;
+    listing.changed = now.st_ctim;
+    constexpr time_t kSettledSeconds = 2;
+    const time_t lastChange = std::max(now.st_mtim.tv_sec, now.st_ctim.tv_sec);
+    listing.settled = lastChange + kSettledSeconds <= std::time(nullptr);
+}
+
+// The entries of `folder` whose upper-cased name is `upperName`, smallest first.
+const std::vector<std::string>& FolderSpellings(const std::string& folder, const String& upperName) {
+    static std::unordered_map<std::string, FolderListing> listings;
+    static const std::vector<std::string> none;
+    struct stat now {};
+    if (::stat(folder.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) return none;
+    FolderListing& listing = listings[folder];
+    if (!Unchanged(listing, now)) ListFolder(folder, now, listing);
+    auto found = listing.byUpperName.find(upperName);
+    return found == listing.byUpperName.end() ? none : found->second;
+}
+
+}  // namespace
+
 std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension) {
     std::string folder = ProjectFile(dir);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -821,16 +879,9 @@ std::optional<String> FindIncludeFile(const String& dir, const String& name, con
     const std::filesystem::path wanted(exact);
     const String wantedName = String(wanted.filename().string()).Upper();
     // Several spellings may match: the smallest name wins, whatever the folder order.
-    std::error_code ec;
-    std::optional<std::string> found;
-    for (const auto& entry : std::filesystem::directory_iterator(wanted.parent_path(), ec)) {
-        const std::string path = entry.path().string();
-        if (String(entry.path().filename().string()).Upper() == wantedName && IsRegularFile(path) &&
-            confined(path) && (!found || path < *found))
-            found = path;
-    }
-    if (!found) return std::nullopt;
-    return relative(*found);
+    for (const std::string& path : FolderSpellings(wanted.parent_path().string(), wantedName))
+        if (IsRegularFile(path) && confined(path)) return relative(path);
+    return std::nullopt;
 }
 
 void ScanOpenText(MacroLexer& lexer, MacroOutput& out) {

@@ -354,8 +354,11 @@ int main(int argc, char** argv) {
     } else if (mode == "files" && argc > 3) {
         const std::filesystem::path from = argv[2];
         for (const char* folder : {"VAZ", "include"})
-            if (std::filesystem::is_directory(from / folder))
+            if (std::filesystem::is_directory(from / folder)) {
                 std::filesystem::copy(from / folder, project / folder, std::filesystem::copy_options::recursive);
+                // As a user's folder: not changed in the moments before the parse.
+                std::filesystem::last_write_time(project / folder, std::filesystem::last_write_time(from / folder));
+            }
         PLICfg->SetIncludeDirectories(u"VAZ,include");
         for (int k = 3; k < argc; ++k) {
             std::ifstream in(from / argv[k], std::ios::binary);

@@ -49,6 +49,9 @@ RARORER_API bool ResolvePartialQualification(NodeRef* ref);
 // The qualification state is reset by each resolution; this drops what a
 // previous program left (the match records).
 RARORER_API void ResetQualificationState();
+// Structures are scored through a shape taken once; whatever changes the
+// members of a structure that may have been scored calls this.
+RARORER_API void ForgetStructureShapes();
 // Whether a reference starting where `reference` starts was reported ambiguous.
 RARORER_API bool WasReportedAmbiguous(CNode* reference);
 

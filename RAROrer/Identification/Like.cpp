@@ -47,6 +47,7 @@ void ExpandLike(CpliStructureConstructor* constructor, NodeRef* element, const F
     for (CpliDeclare* d = NodeIf<CpliDeclare>(element ? element->Get() : nullptr); d; d = d->GetParent())
         if (d == target) {
             ErrorTable->Error(like, msgLikeContainsItself, target->Repr);
+            ForgetStructureShapes();
             constructor->SetFields(new CSequence());
             return;
         }
@@ -59,6 +60,7 @@ void ExpandLike(CpliStructureConstructor* constructor, NodeRef* element, const F
     }
     if (structure->Like.Get()) ErrorTable->Error(like, msgLikeOfLike);
 
+    ForgetStructureShapes();
     NodeCopier copier;
     auto* copy = NodeIf<CSequence>(copier.Copy(structure->GetFields()));
     if (structure->GetFields() && !copy && !DoDebug()) _Zv_ASSERT(kLikePath, 58);

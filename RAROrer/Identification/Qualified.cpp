@@ -24,15 +24,32 @@ namespace {
 
 constexpr int kMaxNames = 64;
 
-// Scores of one declaration's subtree against names[i..N], i = 0..N.
+// Scores of one declaration's subtree against names[i..N], i = 0..N; only
+// the places 0..N are meaningful.
 struct MatchRecord {
     unsigned char complete[kMaxNames];
+    unsigned char partial[kMaxNames];
     CpliDeclare* completeNode[kMaxNames];
     CpliDeclare* partialNode[kMaxNames];
     int level;
-    unsigned char partial[kMaxNames];
-    String upperName;  // the declaration's name, upper-cased once
-    bool named = false;
+};
+
+// One level-one structure flattened once: its declarations in the order of
+// the source (a holder before its members), each with its holder, and where
+// each name stands. A reference scores only the declarations it names and
+// those holding them: every other subtree scores nothing and merging it
+// changes nothing.
+struct StructureShape {
+    struct Member {
+        CpliDeclare* declare;
+        String upperName;
+        int holder;  // -1 for the level-one declaration
+        bool hasMembers;
+    };
+    std::vector<Member> members;
+    std::unordered_map<std::u16string_view, std::vector<int>> byName;  // views of members' names
+    std::vector<unsigned> markedIn;  // per member: the scoring that last took it
+    unsigned epoch = 0;
 };
 
 struct QualificationState {
@@ -42,7 +59,16 @@ struct QualificationState {
     // The argument lists met, last qualifier first. Each subscripted part
     // keeps its own list in the tree, so the replacement needs none of them.
     std::vector<CSequence*> subscripts;
-    std::unordered_map<CpliDeclare*, MatchRecord> records;
+    // The shapes of the structures scored, valid while `epoch` is theirs:
+    // anything that changes a structure's members moves it on.
+    std::unordered_map<CpliDeclare*, StructureShape> shapes;
+    unsigned epoch = 1;
+    unsigned scoring = 0;
+    std::vector<int> marked;           // the members one scoring visits
+    std::vector<int> path;             // the open members, outermost first
+    std::vector<MatchRecord> open;     // per open member, its members' merged record
+    MatchRecord closed{};              // the record of the member just closed
+    std::vector<MatchRecord> scores;   // per candidate, its record
     bool ambiguous = false;
     CpliDeclare* ambiguousNode = nullptr;
     // Where a reference was reported ambiguous: the candidate used there may
@@ -124,18 +150,6 @@ CSequence* FieldsOf(CpliDeclare* declare) {
     return constructor ? constructor->GetFields() : nullptr;
 }
 
-// The record of a declaration, made on first use. Records live in a
-// node-based map, so a reference to one stays valid while others are added.
-MatchRecord& RecordOf(CpliDeclare* declare) {
-    MatchRecord& record = State().records[declare];
-    if (!record.named) {
-        record.upperName = declare->Repr;
-        record.upperName.Upper();
-        record.named = true;
-    }
-    return record;
-}
-
 // Step 3: merges the record of a further member into the accumulator.
 void MergeMember(MatchRecord& a, const MatchRecord& r) {
     QualificationState& s = State();
@@ -149,7 +163,7 @@ void MergeMember(MatchRecord& a, const MatchRecord& r) {
         return;
     }
     const int oldLevel = a.level;
-    std::copy(r.partial, r.partial + kMaxNames, a.partial);
+    std::copy(r.partial, r.partial + n + 1, a.partial);
     for (int i = 0; i <= n; ++i) {
         if (i < oldLevel) {
             if (a.partial[i] == 1) a.partialNode[i] = r.partialNode[i];
@@ -164,77 +178,151 @@ void MergeMember(MatchRecord& a, const MatchRecord& r) {
     a.level = r.level;
 }
 
-MatchRecord& MatchStructure(CpliDeclare* declare) {
+// The record of a subtree naming nothing: merging it changes nothing.
+void ClearRecord(MatchRecord& r) {
+    const int n = State().last;
+    std::fill(r.complete, r.complete + n + 1, 0);
+    std::fill(r.partial, r.partial + n + 1, 0);
+    r.level = n + 1;
+}
+
+// The record of a declaration named `name`: from its members' merged record
+// `members` (changed in place), or, for a declaration without members, from
+// its name alone (`members` null).
+void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, const String& name) {
     QualificationState& s = State();
     const int n = s.last;
-    MatchRecord& d = RecordOf(declare);
-    std::fill(d.complete, d.complete + kMaxNames, 0);
-    std::fill(d.partial, d.partial + kMaxNames, 0);
-    d.level = 0;
-    const String& name = d.upperName;
-    CSequence* fields = FieldsOf(declare);
-    // The first member's record is the accumulator: it is changed in place.
-    MatchRecord* accumulator = nullptr;
-    for (CSeqIterator it(fields); it; ++it) {
-        auto* member = NodeIf<CpliDeclare>(*it);
-        if (!member) continue;
-        MatchRecord& r = MatchStructure(member);
-        if (!accumulator) accumulator = &r;
-        else MergeMember(*accumulator, r);
-    }
-    if (!accumulator) {
+    if (!members) {
+        ClearRecord(d);
         if (name == s.names[n]) {
             d.complete[n] = 1;
             d.completeNode[n] = declare;
             d.partial[n] = 1;
             d.partialNode[n] = declare;
             d.level = n;
-        } else {
-            d.level = n + 1;
         }
-        return d;
+        return;
     }
-    MatchRecord& a = *accumulator;
+    MatchRecord& a = *members;
     d.level = a.level;
-    std::copy(a.partial, a.partial + kMaxNames, d.partial);
+    std::copy(a.partial, a.partial + n + 1, d.partial);
+    std::copy(a.partialNode, a.partialNode + n + 1, d.partialNode);
     bool named = false;
     for (int i = n; i >= 0; --i) {
-        if (name == s.names[i]) {
-            named = true;
-            if (i == n) {
-                a.completeNode[n] = declare;
-                a.complete[n] = 1;
-                if (d.partial[n] != 1) {
-                    d.partial[n] = 1;
-                    d.partialNode[n] = declare;
-                }
-                a.level = std::min(d.level, n);
-            } else {
-                if (a.complete[i + 1] == 1) {
-                    a.complete[i] = 1;
-                    a.completeNode[i] = a.completeNode[i + 1];
-                } else {
-                    a.complete[i] = 0;
-                }
-                a.complete[i + 1] = 0;
-                if (a.partial[i + 1] == 1) {
-                    d.partial[i] = 1;
-                    d.partialNode[i] = a.partialNode[i + 1];
-                } else if (a.partial[i] == 1) {
-                    d.partial[i] = 0;
-                }
-                if ((a.partial[i + 1] == 1 && i < a.level) || a.level == i + 1) a.level = i;
+        if (name != s.names[i]) continue;
+        named = true;
+        if (i == n) {
+            a.completeNode[n] = declare;
+            a.complete[n] = 1;
+            // A member of the same name matched first: it stays the partial match.
+            if (d.partial[n] != 1) {
+                d.partial[n] = 1;
+                d.partialNode[n] = declare;
             }
+            a.level = std::min(d.level, n);
         } else {
-            d.partialNode[i] = a.partialNode[i];
+            if (a.complete[i + 1] == 1) {
+                a.complete[i] = 1;
+                a.completeNode[i] = a.completeNode[i + 1];
+            } else {
+                a.complete[i] = 0;
+            }
+            a.complete[i + 1] = 0;
+            if (a.partial[i + 1] == 1) {
+                d.partial[i] = 1;
+                d.partialNode[i] = a.partialNode[i + 1];
+            } else if (a.partial[i] == 1) {
+                d.partial[i] = 0;
+            }
+            if ((a.partial[i + 1] == 1 && i < a.level) || a.level == i + 1) a.level = i;
         }
     }
-    for (int i = 0; i <= n; ++i) {
-        d.complete[i] = named ? a.complete[i] : 0;
-        d.completeNode[i] = a.completeNode[i];
-    }
+    for (int i = 0; i <= n; ++i) d.complete[i] = named ? a.complete[i] : 0;
+    std::copy(a.completeNode, a.completeNode + n + 1, d.completeNode);
     d.level = a.level;
-    return d;
+}
+
+void AddToShape(StructureShape& shape, CpliDeclare* declare, int holder) {
+    const int index = int(shape.members.size());
+    String name = declare->Repr;
+    shape.members.push_back({declare, std::move(name.Upper()), holder, false});
+    if (CSequence* fields = FieldsOf(declare))
+        for (CSeqIterator it(fields); it; ++it)
+            if (auto* member = NodeIf<CpliDeclare>(*it)) {
+                shape.members[std::size_t(index)].hasMembers = true;
+                AddToShape(shape, member, index);
+            }
+}
+
+StructureShape& ShapeOf(CpliDeclare* root) {
+    QualificationState& s = State();
+    StructureShape& shape = s.shapes[root];
+    if (shape.epoch == s.epoch) return shape;
+    shape.members.clear();
+    shape.byName.clear();
+    AddToShape(shape, root, -1);
+    // The views point into `members`, complete by now.
+    for (std::size_t i = 0; i < shape.members.size(); ++i)
+        shape.byName[shape.members[i].upperName.view()].push_back(int(i));
+    shape.markedIn.assign(shape.members.size(), 0);
+    shape.epoch = s.epoch;
+    return shape;
+}
+
+// The members of `shape` whose names are written, and every member holding
+// one, in the order of the source.
+void MarkNamedMembers(StructureShape& shape) {
+    QualificationState& s = State();
+    const unsigned mark = ++s.scoring;
+    s.marked.clear();
+    for (int i = 0; i <= s.last; ++i) {
+        auto named = shape.byName.find(s.names[i].view());
+        if (named == shape.byName.end()) continue;
+        for (int member : named->second)
+            for (int m = member; m >= 0 && shape.markedIn[std::size_t(m)] != mark; m = shape.members[std::size_t(m)].holder) {
+                shape.markedIn[std::size_t(m)] = mark;
+                s.marked.push_back(m);
+            }
+    }
+    std::sort(s.marked.begin(), s.marked.end());
+}
+
+// Scores the structure `root` against the written names, bottom up, each
+// holder merging its members' records in their order. Members left out of
+// the walk name nothing and would change nothing.
+void ScoreStructure(CpliDeclare* root, MatchRecord& result) {
+    QualificationState& s = State();
+    StructureShape& shape = ShapeOf(root);
+    MarkNamedMembers(shape);
+    if (s.marked.empty()) {
+        ClearRecord(result);
+        return;
+    }
+    if (s.open.size() < s.marked.size()) s.open.resize(s.marked.size());
+    std::vector<int>& path = s.path;
+    path.clear();
+    const auto close = [&] {
+        const StructureShape::Member& m = shape.members[std::size_t(path.back())];
+        MatchRecord& merged = s.open[path.size() - 1];
+        path.pop_back();
+        MatchRecord& record = path.empty() ? result : s.closed;
+        FinishRecord(record, m.hasMembers ? &merged : nullptr, m.declare, m.upperName);
+        if (!path.empty()) MergeMember(s.open[path.size() - 1], record);
+    };
+    for (int member : s.marked) {
+        while (!path.empty() && path.back() != shape.members[std::size_t(member)].holder) close();
+        path.push_back(member);
+        ClearRecord(s.open[path.size() - 1]);
+    }
+    while (!path.empty()) close();
+}
+
+// The record of each candidate, in their order.
+const std::vector<MatchRecord>& ScoreCandidates(const std::vector<CpliDeclare*>& candidates) {
+    QualificationState& s = State();
+    if (s.scores.size() < candidates.size()) s.scores.resize(candidates.size());
+    for (std::size_t i = 0; i < candidates.size(); ++i) ScoreStructure(candidates[i], s.scores[i]);
+    return s.scores;
 }
 
 // The level-one declaration a declaration belongs to (itself at level one).
@@ -267,31 +355,31 @@ void ReportAmbiguity(CNode* reference, const String& text, CpliDeclare* before, 
     ErrorTable->Error(structure, msgFurtherCandidate, structure ? structure->Repr.ToString() : String());
 }
 
-CpliDeclare* CompletePass(CNode* reference, const std::vector<CpliDeclare*>& candidates) {
+// The candidates' records come from ScoreCandidates, in the same order.
+CpliDeclare* CompletePass(CNode* reference, const std::vector<CpliDeclare*>& candidates,
+                          const std::vector<MatchRecord>& records) {
     QualificationState& s = State();
     CpliDeclare* found = nullptr;
-    for (CpliDeclare* root : candidates) {
-        const MatchRecord& r = MatchStructure(root);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const MatchRecord& r = records[i];
         if (r.complete[0] != 1) continue;
         CpliDeclare* member = r.completeNode[0];
         if (!member || Ancestors(member) != s.last) continue;
-        if (found) ReportAmbiguity(reference, QualifiedNameText(), TopOf(found), found, root);
+        if (found) ReportAmbiguity(reference, QualifiedNameText(), TopOf(found), found, candidates[i]);
         found = member;
     }
     return found;
 }
 
-// `scored`: the complete pass has just scored the same candidates against
-// the same names, and scoring again would give the same records.
-CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& candidates, const String& text,
-                         bool scored = false) {
+CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& candidates,
+                         const std::vector<MatchRecord>& records, const String& text) {
     CpliDeclare* found = nullptr;
-    for (CpliDeclare* root : candidates) {
-        const MatchRecord& r = scored ? RecordOf(root) : MatchStructure(root);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+        const MatchRecord& r = records[i];
         if (r.level != 0 || r.partial[0] != 1) continue;
         if (found) {
             CpliDeclare* before = TopOf(found);
-            ReportAmbiguity(reference, text, before, before, root);
+            ReportAmbiguity(reference, text, before, before, candidates[i]);
         }
         found = r.partialNode[0];
     }
@@ -368,6 +456,7 @@ CpliDeclare* BuildImplicitStructure(CpliRoughOf* rough, CpliDeclare* inner) {
 // Merges the made-up structure into the declared one of the same first name;
 // false when it has no place there (the declared name is a scalar).
 bool MergeImplicitStructure(CpliDeclare* existing, CpliDeclare* root) {
+    ForgetStructureShapes();
     CSequence* rootFields = FieldsOf(root);
     CpliDeclare* member = rootFields ? NodeIf<CpliDeclare>(rootFields->First() ? rootFields->First()->Get() : nullptr)
                                      : nullptr;
@@ -434,9 +523,10 @@ CpliDeclare* SearchBlocks(CNode* reference, bool complete, const String& ambigui
     for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent()) {
         const std::vector<CpliDeclare*>* candidates = StructureHashLookup(block, reference);
         if (!candidates) continue;
+        const std::vector<MatchRecord>& records = ScoreCandidates(*candidates);
         if (complete)
-            if (CpliDeclare* found = CompletePass(reference, *candidates)) return found;
-        if (CpliDeclare* found = PartialPass(reference, *candidates, ambiguityText, complete)) return found;
+            if (CpliDeclare* found = CompletePass(reference, *candidates, records)) return found;
+        if (CpliDeclare* found = PartialPass(reference, *candidates, records, ambiguityText)) return found;
     }
     return nullptr;
 }
@@ -497,8 +587,10 @@ bool ResolveMemberName(NodeRef* ref, CpliBlock* block) {
     if (!CollectQualification(reference)) return false;
     s.ambiguous = false;
     s.ambiguousNode = nullptr;
-    return UseFound(ref, reference, PartialPass(reference, *candidates, s.names[0]));
+    return UseFound(ref, reference, PartialPass(reference, *candidates, ScoreCandidates(*candidates), s.names[0]));
 }
+
+void ForgetStructureShapes() { ++State().epoch; }
 
 bool WasReportedAmbiguous(CNode* reference) {
     return reference && State().reportedAmbiguous.count(PlaceOf(reference)) != 0;
@@ -506,7 +598,8 @@ bool WasReportedAmbiguous(CNode* reference) {
 
 void ResetQualificationState() {
     QualificationState& s = State();
-    s.records.clear();
+    s.shapes.clear();
+    ++s.epoch;
     s.reportedAmbiguous.clear();
     s.count = 0;
     s.last = -1;

@@ -4,13 +4,16 @@
 #include "baselib/Check.h"
 #include "baselib/NodeCopier.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <cstdio>
 #include <ext/stdio_sync_filebuf.h>
 #include <iomanip>
 #include <mutex>
 #include <ostream>
+#include <string_view>
 #include <sys/single_threaded.h>
 #include <unordered_map>
 #include <utility>
@@ -83,9 +86,24 @@ void DropCommentsOfArena(const NodeArena& arena) {
 // The words of BesideWords members that were set, by the member's address.
 std::atomic<std::size_t> gBesideEntries{0};
 
+struct BesideEntry {
+    std::array<std::uint32_t, BesideWords::kCount> words{};
+    const NodeArena* arena = nullptr;  // that held the member when it was first set
+};
+
 struct BesideTable {
     std::mutex mutex;
-    std::unordered_map<const void*, std::array<std::uint32_t, BesideWords::kCount>> words;
+    std::unordered_map<const void*, BesideEntry> words;
+    // Entries by their arena: an arena that goes without any (every short
+    // working arena of a parse) costs one look-up, not a walk over the table.
+    std::unordered_map<const NodeArena*, std::size_t> counts;
+
+    void Count(const NodeArena* arena, std::ptrdiff_t delta) {
+        if (!arena) return;
+        auto at = counts.try_emplace(arena, 0).first;
+        at->second += std::size_t(delta);
+        if (at->second == 0) counts.erase(at);
+    }
 };
 
 // Never destroyed, as the comment table.
@@ -94,17 +112,23 @@ BesideTable& TheBesideTable() {
     return *table;
 }
 
+// An entry whose member lies elsewhere (set while another arena was the
+// current one) loses its arena, as a wide node's entry does.
 void DropBesideWordsOfArena(const NodeArena& arena) {
     if (gBesideEntries.load(std::memory_order_acquire) == 0) return;
     BesideTable& table = TheBesideTable();
     std::lock_guard lock(table.mutex);
+    if (!table.counts.erase(&arena)) return;
     for (auto it = table.words.begin(); it != table.words.end();) {
-        if (arena.Contains(it->first)) {
-            it = table.words.erase(it);
-            gBesideEntries.fetch_sub(1, std::memory_order_release);
-        } else {
+        BesideEntry& entry = it->second;
+        if (!arena.Contains(it->first)) {
+            if (entry.arena == &arena) entry.arena = nullptr;
             ++it;
+            continue;
         }
+        if (entry.arena != &arena) table.Count(entry.arena, -1);
+        it = table.words.erase(it);
+        gBesideEntries.fetch_sub(1, std::memory_order_release);
     }
 }
 
@@ -238,18 +262,20 @@ std::uint32_t& BesideWords::Edit(int k) {
     if (added) {
         WatchArenas();
         gBesideEntries.fetch_add(1, std::memory_order_release);
+        it->second.arena = &NodeArena::For(this);
+        table.Count(it->second.arena, 1);
     }
     // A pair left by an object that was here before (on the stack) starts anew.
-    if (!present_) it->second = {};
+    if (!present_) it->second.words = {};
     present_ = 1;
-    return it->second[std::size_t(k)];
+    return it->second.words[std::size_t(k)];
 }
 
 std::uint32_t BesideWords::Lookup(int k) const {
     BesideTable& table = TheBesideTable();
     std::lock_guard lock(table.mutex);
     auto it = table.words.find(this);
-    return it == table.words.end() ? 0 : it->second[std::size_t(k)];
+    return it == table.words.end() ? 0 : it->second.words[std::size_t(k)];
 }
 
 void BesideWords::CopyFrom(const BesideWords& other) {
@@ -470,23 +496,70 @@ void CNode::Assign(CNode* source, NodeCopier*) {
         AddComment(new CComment(c->text, c->start, c->end, c->output));
 }
 
+namespace {
+
+// A dump line is formatted in a buffer of its own: the tree of a large
+// program has millions of numbers, which the stream's locale-aware
+// insertion would format one call chain each.
+class DumpLine {
+public:
+    DumpLine() : text_(Buffer()) { text_.clear(); }
+    void Indent(int width) { text_.append(std::size_t(width), ' '); }
+    void Put(std::string_view text) { text_.append(text); }
+    void Put(char c) { text_.push_back(c); }
+    void PutNumber(long long value, int base = 10) {
+        char digits[24];
+        const char* end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
+        text_.append(digits, std::size_t(end - digits));
+    }
+    // Each line is written before the next one starts.
+    void WriteTo(std::ostream& out) const { out.write(text_.data(), std::streamsize(text_.size())); }
+
+private:
+    static std::string& Buffer() {
+        thread_local std::string buffer;
+        return buffer;
+    }
+    std::string& text_;
+};
+
+}  // namespace
+
 void CNode::DumpTree(std::ostream& out, const CNode* node, int indent) {
-    out << std::string(std::size_t(indent) * 2, ' ');
+    DumpLine line;
+    line.Indent(indent * 2);
     if (!node) {
-        out << "<null>\n";
+        line.Put("<null>\n");
+        line.WriteTo(out);
         return;
     }
     const FileCoordinate& s = node->start_;
     const FileCoordinate e = node->NodeEnd();
-    out << node->Name() << " id=" << node->id_ << " [" << s.File() << ':' << s.Line() << ':' << s.Column() << '-'
-        << e.File() << ':' << e.Line() << ':' << e.Column() << ']';
-    if (const unsigned attributes = node->GetAttributes())
-        out << " attributes=0x" << std::hex << attributes << std::dec;
-    out << '\n';
+    line.Put(node->Name());
+    line.Put(" id=");
+    line.PutNumber(node->id_);
+    line.Put(" [");
+    for (const FileCoordinate* at : {&s, &e}) {
+        if (at == &e) line.Put('-');
+        line.PutNumber(at->File());
+        line.Put(':');
+        line.PutNumber(at->Line());
+        line.Put(':');
+        line.PutNumber(at->Column());
+    }
+    line.Put(']');
+    if (const unsigned attributes = node->GetAttributes()) {
+        line.Put(" attributes=0x");
+        line.PutNumber(attributes, 16);
+    }
+    line.Put('\n');
     if (indent >= kMaxDumpDepth) {
-        out << std::string(std::size_t(indent + 1) * 2, ' ') << "...\n";
+        line.Indent((indent + 1) * 2);
+        line.Put("...\n");
+        line.WriteTo(out);
         return;
     }
+    line.WriteTo(out);
     for (NodeRef* r = node->sons_; r; r = r->Next()) DumpTree(out, r->Get(), indent + 1);
 }
 

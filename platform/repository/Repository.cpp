@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <map>
+#include <memory>
+#include <unordered_map>
 #include <stdexcept>
 #include <string_view>
 
@@ -41,29 +43,39 @@ constexpr const char* kDefinesProgram = "DefinesProgram";
 
 }  // namespace
 
+struct Repository::PreparedStatements {
+    // Keyed by the statement's text; every text is a literal of this file.
+    std::unordered_map<std::string_view, std::unique_ptr<Statement>> byText;
+};
+
+Repository::Repository(sqlite3* db, const RepositoryModel& model)
+    : db_(db), model_(model), prepared_(std::make_unique<PreparedStatements>()) {}
+
 // The writes of one source inside one transaction.
 class Repository::Writer {
 public:
     Writer(Repository& repository, const std::string& source)
         : repo_(repository),
           source_(source),
-          findObject_(repository.db_, "SELECT Id FROM ZvtObjects WHERE Type = ?1 AND Name = ?2"),
-          nextNumber_(repository.db_,
-                      "INSERT INTO ZvtTypeCounters(Type, Last) VALUES(?1, 1) "
-                      "ON CONFLICT(Type) DO UPDATE SET Last = Last + 1 RETURNING Last"),
-          insertObject_(repository.db_, "INSERT INTO ZvtObjects(Id, Type, Number, Name) VALUES(?1, ?2, ?3, ?4)"),
-          mention_(repository.db_, "INSERT OR IGNORE INTO ZvtObjectSources(ObjectId, Source) VALUES(?1, ?2)"),
-          attribute_(repository.db_,
-                     "INSERT INTO ZvtAttributes(ObjectId, Source, Name, Value, Type, Position) "
-                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(ObjectId, Source, Name) "
-                     "DO UPDATE SET Value = excluded.Value, Type = excluded.Type"),
-          metric_(repository.db_,
-                  "INSERT INTO ZvtMetrics(ObjectId, Source, Name, Value) VALUES(?1, ?2, ?3, ?4) "
-                  "ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value"),
-          relation_(repository.db_,
-                    "INSERT OR IGNORE INTO ZvtRelations(Type, FromId, ToId, Source) VALUES(?1, ?2, ?3, ?4)") {}
+          findObject_(Prepared("SELECT Id FROM ZvtObjects WHERE Type = ?1 AND Name = ?2")),
+          nextNumber_(Prepared("INSERT INTO ZvtTypeCounters(Type, Last) VALUES(?1, 1) "
+                               "ON CONFLICT(Type) DO UPDATE SET Last = Last + 1 RETURNING Last")),
+          insertObject_(Prepared("INSERT INTO ZvtObjects(Id, Type, Number, Name) VALUES(?1, ?2, ?3, ?4)")),
+          mention_(Prepared("INSERT OR IGNORE INTO ZvtObjectSources(ObjectId, Source) VALUES(?1, ?2)")),
+          attribute_(Prepared("INSERT INTO ZvtAttributes(ObjectId, Source, Name, Value, Type, Position) "
+                              "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(ObjectId, Source, Name) "
+                              "DO UPDATE SET Value = excluded.Value, Type = excluded.Type")),
+          metric_(Prepared("INSERT INTO ZvtMetrics(ObjectId, Source, Name, Value) VALUES(?1, ?2, ?3, ?4) "
+                           "ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value")),
+          relation_(Prepared("INSERT OR IGNORE INTO ZvtRelations(Type, FromId, ToId, Source) VALUES(?1, ?2, ?3, ?4)")) {}
 
+    // Drops what the source wrote before, keeping the objects it mentioned:
+    // those no source mentions after this write are removed at its end.
     void Forget() {
+        Statement& mentioned = Prepared("SELECT ObjectId FROM ZvtObjectSources WHERE Source = ?1");
+        mentioned.Bind(source_);
+        while (mentioned.Step()) mentionedBefore_.push_back(mentioned.Text(0));
+        mentioned.Reset();
         for (const char* sql : {"DELETE FROM ZvtAttributes WHERE Source = ?1", "DELETE FROM ZvtMetrics WHERE Source = ?1",
                                 "DELETE FROM ZvtRelations WHERE Source = ?1",
                                 "DELETE FROM ZvtObjectSources WHERE Source = ?1",
@@ -75,10 +87,8 @@ public:
                                 "DELETE FROM ZvtFlowNodes WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowConstructs WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowRelations WHERE Source = ?1",
-                                "DELETE FROM ZvtFlowExtRelations WHERE Source = ?1"}) {
-            Statement forget(repo_.db_, sql);
-            forget.Bind(source_).Run();
-        }
+                                "DELETE FROM ZvtFlowExtRelations WHERE Source = ?1"})
+            Prepared(sql).Bind(source_).Run();
     }
 
     void Entity(const RecordEntity& entity) {
@@ -119,17 +129,16 @@ public:
     // The cross-reference records; an attribute set twice keeps its first
     // place and its last value.
     void Xref(const XrefRecords& xref) {
-        Statement entity(repo_.db_,
-                         "INSERT INTO ZvtXrefEntities(Source, Id, Position, Container, Parent, Kind, Text, File, Line, "
-                         "Col) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-        Statement attribute(repo_.db_,
-                            "INSERT INTO ZvtXrefAttributes(Source, Entity, Name, Value, Type, Position) "
-                            "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(Source, Entity, Name) "
-                            "DO UPDATE SET Value = excluded.Value, Type = excluded.Type");
-        Statement relation(repo_.db_,
-                           "INSERT INTO ZvtXrefRelations(Source, Position, Tag, FirstRole, SecondRole, First, Second) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-        Statement file(repo_.db_, "INSERT INTO ZvtXrefFiles(Source, Number, Name) VALUES(?1, ?2, ?3)");
+        Statement& entity = Prepared(
+            "INSERT INTO ZvtXrefEntities(Source, Id, Position, Container, Parent, Kind, Text, File, Line, "
+            "Col) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+        Statement& attribute = Prepared("INSERT INTO ZvtXrefAttributes(Source, Entity, Name, Value, Type, Position) "
+                                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(Source, Entity, Name) "
+                                        "DO UPDATE SET Value = excluded.Value, Type = excluded.Type");
+        Statement& relation =
+            Prepared("INSERT INTO ZvtXrefRelations(Source, Position, Tag, FirstRole, SecondRole, First, Second) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
+        Statement& file = Prepared("INSERT INTO ZvtXrefFiles(Source, Number, Name) VALUES(?1, ?2, ?3)");
         long long position = 0;
         for (const XrefEntityRecord& e : xref.entities) {
             entity.Bind(source_).Bind((long long)e.id).Bind(position++).Bind((long long)e.container)
@@ -154,7 +163,7 @@ public:
             Row(file);
         }
         if (xref.moduleKind.empty() && xref.moduleName.empty()) return;
-        Statement module(repo_.db_, "INSERT INTO ZvtXrefModules(Source, Kind, Name) VALUES(?1, ?2, ?3)");
+        Statement& module = Prepared("INSERT INTO ZvtXrefModules(Source, Kind, Name) VALUES(?1, ?2, ?3)");
         module.Bind(source_).Bind(xref.moduleKind).Bind(xref.moduleName);
         Row(module);
     }
@@ -200,9 +209,8 @@ public:
     // The programs of this source that another source, the earliest still
     // written, defines as well.
     void Clashes(std::vector<ProgramClash>& clashes) {
-        Statement other(repo_.db_,
-                        "SELECT Source FROM ZvtRelations WHERE Type = ?1 AND ToId = ?2 AND Source <> ?3 "
-                        "ORDER BY rowid LIMIT 1");
+        Statement& other = Prepared("SELECT Source FROM ZvtRelations WHERE Type = ?1 AND ToId = ?2 AND Source <> ?3 "
+                                    "ORDER BY rowid LIMIT 1");
         for (const auto& [id, name] : programs_) {
             other.Bind(std::string(kDefinesProgram)).Bind(id).Bind(source_);
             if (other.Step()) clashes.push_back({name, other.Text(0)});
@@ -211,12 +219,24 @@ public:
     }
 
     // Objects that neither a source nor the user holds any more. Whatever a
-    // user made or touched carries the user's mention and stays.
+    // user made or touched carries the user's mention and stays. Every other
+    // write keeps each object mentioned, so only the objects this source
+    // mentioned before can have lost their last mention.
     void DropUnmentioned() {
-        Exec(repo_.db_, "DELETE FROM ZvtObjects WHERE Id NOT IN (SELECT ObjectId FROM ZvtObjectSources)");
+        Statement& drop = Prepared(
+            "DELETE FROM ZvtObjects WHERE Id = ?1 AND NOT EXISTS (SELECT 1 FROM ZvtObjectSources WHERE ObjectId = ?1)");
+        for (const std::string& id : mentionedBefore_) drop.Bind(id).Run();
     }
 
 private:
+    // The statement of `sql`, prepared once per connection, with nothing bound.
+    Statement& Prepared(const char* sql) {
+        std::unique_ptr<Statement>& statement = repo_.prepared_->byText[sql];
+        if (!statement) statement = std::make_unique<Statement>(repo_.db_, sql);
+        else statement->Reset();  // a write that failed may have left it half-run
+        return *statement;
+    }
+
     const ModelEntityType* EntityType(const std::string& kind) {
         const ModelEntityType* type = repo_.model_.Entity(kind);
         if (!type) throw DbError("the entity type " + kind + " is not defined");
@@ -251,8 +271,9 @@ private:
 
     Repository& repo_;
     const std::string& source_;
-    Statement findObject_, nextNumber_, insertObject_, mention_, attribute_, metric_, relation_;
+    Statement &findObject_, &nextNumber_, &insertObject_, &mention_, &attribute_, &metric_, &relation_;
     std::vector<std::pair<std::string, std::string>> programs_;  // id, name
+    std::vector<std::string> mentionedBefore_;
     int rows_ = 0;
 };
 
@@ -316,7 +337,10 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
     return repository;
 }
 
-Repository::~Repository() { sqlite3_close(db_); }
+Repository::~Repository() {
+    prepared_.reset();  // finalized before the connection closes
+    sqlite3_close(db_);
+}
 
 bool Repository::WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes) {
     try {

@@ -125,10 +125,14 @@ public:
     void FailWriteAfterRows(int rows) { failAfterRows_ = rows; }
 
 private:
-    Repository(sqlite3* db, const RepositoryModel& model) : db_(db), model_(model) {}
+    Repository(sqlite3* db, const RepositoryModel& model);
     class Writer;
+    struct PreparedStatements;
 
     sqlite3* db_;
     RepositoryModel model_;
     int failAfterRows_ = -1;
+    // The writer's statements, prepared on first use and kept for the
+    // connection's life (a verify writes many sources through one).
+    std::unique_ptr<PreparedStatements> prepared_;
 };

@@ -85,6 +85,16 @@ CREATE TABLE IF NOT EXISTS ZvtFlowExtRelations(
   Location INTEGER NOT NULL, Size INTEGER NOT NULL, PRIMARY KEY(Source, Position));
 )sql";
 
+// A write replaces one source's rows: without these, each write would read
+// the whole of every table it clears. Indexes change no reader, so a
+// workspace of any version gets them when it is opened for writing.
+const char* const kSourceIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS ZvxAttributesSource ON ZvtAttributes(Source);
+CREATE INDEX IF NOT EXISTS ZvxMetricsSource ON ZvtMetrics(Source);
+CREATE INDEX IF NOT EXISTS ZvxRelationsSource ON ZvtRelations(Source);
+CREATE INDEX IF NOT EXISTS ZvxObjectSourcesSource ON ZvtObjectSources(Source);
+)sql";
+
 int UserVersion(sqlite3* db) {
     Statement version(db, "PRAGMA user_version");
     version.Step();
@@ -133,6 +143,7 @@ void PrepareSchema(sqlite3* db) {
         if (version < 3) Exec(db, kVersion3);
         if (version < 4) Exec(db, kVersion4);
         if (version < 5) Exec(db, kVersion5);
+        Exec(db, kSourceIndexes);
         if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");
     } catch (...) {

@@ -5,6 +5,8 @@
 
 #include "DIDAzivo/MacroRun.h"
 
+#include <chrono>
+#include <filesystem>
 #include <utility>
 
 namespace {
@@ -105,6 +107,29 @@ TEST_F(PreprocessFixtures, RealProgramShapes) {
         PLICfg->SetLeftinmargin(2);  // a %PROCESS row changed them
         PLICfg->SetRightinmargin(72);
     }
+}
+
+// The include folder's listing is kept while the folder is unchanged: a
+// member added later, in any case, is found, and a removed one is not.
+TEST_F(PreprocessFixtures, MembersInAnotherCaseFollowTheFolder) {
+    const std::filesystem::path folder = std::filesystem::path(project_) / "inc";
+    const auto settle = [&] {
+        std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    ResetMacroState();
+    ErrorTable->Reset();
+    std::filesystem::remove_all(folder);
+    const FixtureRow first{"first member", {}, " %include alpha;\n", "", ""};
+    WriteFile("inc/ALPHA.pli", " A = 1;\n");
+    settle();
+    EXPECT_EQ(PreprocessFile(first), "A = 1;");
+    const FixtureRow added{"member added", {{"BETA.pli", " B = 2;\n"}}, " %include beta;\n", "", ""};
+    EXPECT_EQ(PreprocessFile(added), "B = 2;");
+    std::filesystem::remove(folder / "ALPHA.pli");
+    settle();
+    const FixtureRow removed{"member removed", {}, " %include alpha;\n", "", ""};
+    EXPECT_EQ(PreprocessFile(removed), "");
+    EXPECT_EQ(Messages(), "5631:alpha.pli@11");
 }
 
 // Texts without files.

@@ -116,6 +116,9 @@ TEST_F(NameResolution, QualifiedNames) {
         {"partial matches cancel", "DCL 1 S, 2 T, 3 Y FIXED, 2 U, 3 Y FIXED; DCL X FIXED; X = S.Y;",
          "Of(Var(Y),Var(S))", {5009}},
         {"member of an outer block", "DCL 1 S, 2 M FIXED; DCL X FIXED; B: BEGIN; X = M; END B;", "Var(M)", {}},
+        // The inner X matches first and stays the match; it was lost on a first look-up.
+        {"member named like its holder", "DCL 1 S, 2 T, 3 X, 4 X FIXED; DCL Z FIXED; Z = S.X;", "Of(Var(X),Var(S))",
+         {}},
     });
     // The two candidates of X.Y: the second one is used.
     Resolve("DCL 1 P, 2 X, 3 Y FIXED; DCL 1 Q, 2 X, 3 Y FIXED; DCL Z FIXED; Z = X.Y;");
