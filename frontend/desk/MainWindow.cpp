@@ -3,7 +3,9 @@
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/MethodDispatch.h"
 #include "frontend/desk/PaneFrame.h"
+#include "frontend/desk/ToolWindows.h"
 #include "frontend/desk/WindowServices.h"
+#include "components/Registry.h"
 #include "guikit/ActivityLogView.h"
 #include "guikit/KeyedToolBar.h"
 #include "guikit/MethodsMenu.h"
@@ -78,6 +80,11 @@ const std::vector<FixedMenu>& FixedMenus() {
           {"mnuFileExportSources", "&Export Sources from Workspace...", "", "ExportSources", "export"},
           {"-", ""},
           {"mnuFileNewObject", "&New...", "", "NewObject", "new"},
+          {"mnuFileClose", "&Close"},
+          {"-", ""},
+          {"mnuFileSave", "&Save", "Ctrl+S"},
+          {"mnuFileSaveAs", "Save &As..."},
+          {"mnuFilePrint", "&Print...", "Ctrl+P"},
           {"-", ""},
           {"mnuWks1", "&1"}, {"mnuWks2", "&2"}, {"mnuWks3", "&3"}, {"mnuWks4", "&4"}, {"mnuWks5", "&5"},
           {"mnuWksSeparator", "-"},
@@ -136,6 +143,23 @@ bool NeedsWorkspace(const QString& name) {
     return !kFree.contains(name) && !name.startsWith(QLatin1String("mnuWks"));
 }
 
+// Commands the tool windows enable: File > Close while one is open, Save,
+// Save As and Print by the active control.
+bool ToolWindowCommand(const QString& name) {
+    static const QStringList kTool = {QStringLiteral("mnuFileClose"), QStringLiteral("mnuFileSave"),
+                                      QStringLiteral("mnuFileSaveAs"), QStringLiteral("mnuFilePrint")};
+    return kTool.contains(name);
+}
+
+const char* FileCommandName(ToolControl::FileCommand command) {
+    switch (command) {
+    case ToolControl::kSave: return "mnuFileSave";
+    case ToolControl::kSaveAs: return "mnuFileSaveAs";
+    case ToolControl::kPrint: return "mnuFilePrint";
+    }
+    return "";
+}
+
 // Commands whose work comes with a later step: shown, never enabled yet.
 bool NotYetAvailable(const QString& name) {
     static const QStringList kLater = {
@@ -174,6 +198,13 @@ struct MainWindow::Impl : MethodDispatchHost {
     std::map<QString, QAction*> toolbarKeys;
     std::map<QString, std::function<void()>> handlers;
     QString runningAction;
+    std::unique_ptr<ToolWindows> tools;
+    KeyedToolBar* toolBand = nullptr;
+    QLabel* toolStatus = nullptr;
+    OptionsDocument* userOptions = nullptr;
+    std::vector<std::function<void(bool)>> methodWaiters;
+    bool fastInvalidation = false;
+    bool locked = false;
     QStringList recent;
     int subscription = 0;
     bool refreshPending = false;
@@ -201,6 +232,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     void BuildToolbars();
     void BuildBrowserPopup();
     void BuildStatusBar();
+    void BuildToolWindows();
+    void FillWindowList(QMenu& menu);
     void ConnectPanes();
     void InstallHandlers();
     void BeginMethod(const QString& actionId);
@@ -237,12 +270,16 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     d_->BuildToolbars();
     d_->BuildBrowserPopup();
     d_->BuildStatusBar();
+    d_->BuildToolWindows();
     d_->ConnectPanes();
     d_->InstallHandlers();
     frontEnd_.SetLog(d_->frame->Log());
     frontEnd_.SetProgress(d_->progress);
     connect(&executor, &MethodExecutor::finished, this, [this](int exitCode) {
         QString action = std::exchange(d_->runningAction, QString());
+        LockUserInterface(false);
+        for (auto& waiter : std::exchange(d_->methodWaiters, {}))
+            waiter(exitCode == 0);
         RefreshBrowsers();
         UpdateCommandStates();
         emit methodFinished(action, exitCode);
@@ -404,6 +441,69 @@ void MainWindow::Impl::BuildStatusBar() {
     });
 }
 
+void MainWindow::Impl::BuildToolWindows() {
+    // The band "Tool": the active tool control's buttons go before
+    // "BeginStatusBar"; "Status" shows status panel 2.
+    toolBand = &coolBar->Band(QStringLiteral("Tool"), QStringLiteral("Tool"));
+    toolBand->setObjectName(QStringLiteral("tbTool"));
+    QAction* begin = toolBand->addSeparator();
+    begin->setObjectName(QStringLiteral("BeginStatusBar"));
+    toolBand->AddButton(QStringLiteral("BeginStatusBar"), begin);
+    toolStatus = new QLabel(toolBand);
+    toolStatus->setObjectName(QStringLiteral("ToolStatus"));
+    toolStatus->setTextFormat(Qt::PlainText);
+    QAction* status = toolBand->addWidget(toolStatus);
+    status->setObjectName(QStringLiteral("Status"));
+    toolBand->AddButton(QStringLiteral("Status"), status);
+    QAction* end = toolBand->addSeparator();
+    end->setObjectName(QStringLiteral("EndOfButtons"));
+    end->setVisible(false);
+    toolBand->AddButton(QStringLiteral("EndOfButtons"), end);
+    toolBand->setVisible(false);
+    for (const char* name : {"mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuFilePrint"})
+        window.Command(QLatin1String(name))->setEnabled(false);
+
+    QMdiArea& mdi = *frame->Mdi();
+    tools = std::make_unique<ToolWindows>(ToolWindows::Frame{
+        window, Front(), methods, mdi, [this](QDialog& dialog) { return dialogs->Exec(dialog); },
+        [this](bool enabled) { window.Command(QStringLiteral("mnuFileClose"))->setEnabled(enabled); },
+        [this] {
+            if (projectCombo->isEnabled() && window.isActiveWindow())
+                projectCombo->setFocus();
+        },
+        [this] { return userOptions; }});
+    QObject::connect(tools.get(), &ToolWindows::windowsChanged, &window, [this] {
+        if (tools->ActiveProcessList().isEmpty())
+            window.SetToolBandVisible(false);
+    });
+    if (auto* windows = window.menuBar()->findChild<QMenu*>(QStringLiteral("mnuWindows")))
+        QObject::connect(windows, &QMenu::aboutToShow, &window, [this, windows] { FillWindowList(*windows); });
+}
+
+// The Window menu ends with the open tool windows, the active one checked.
+void MainWindow::Impl::FillWindowList(QMenu& menu) {
+    for (QAction* action : menu.actions())
+        if (action->property("windowList").toBool())
+            delete action;
+    const QList<QMdiSubWindow*> windows = frame->Mdi()->subWindowList();
+    if (windows.isEmpty())
+        return;
+    menu.addSeparator()->setProperty("windowList", true);
+    int number = 0;
+    for (QMdiSubWindow* sub : windows) {
+        QAction* item = menu.addAction(QStringLiteral("&%1 %2").arg(++number).arg(EscapeAmpersands(sub->windowTitle())));
+        item->setProperty("windowList", true);
+        item->setObjectName(QStringLiteral("mnuWindowList%1").arg(number));
+        item->setCheckable(true);
+        item->setChecked(sub == frame->Mdi()->activeSubWindow());
+        QPointer<QMdiSubWindow> target = sub;
+        QObject::connect(item, &QAction::triggered, &window, [this, target] {
+            if (target)
+                frame->Mdi()->setActiveSubWindow(target);
+        });
+    }
+}
+
 void MainWindow::Impl::ConnectPanes() {
     QObject::connect(&Tree(), &RepositoryTree::currentNodeChanged, &window,
                      [this](const QModelIndex& index) { ShowCurrentInformation(index); });
@@ -453,6 +553,13 @@ void MainWindow::Impl::InstallHandlers() {
     for (int i = 1; i <= kRecentCount; ++i)
         handlers[QStringLiteral("mnuWks%1").arg(i)] = [this, i] { OpenRecent(i); };
     handlers[QStringLiteral("mnuFileExit")] = [this] { window.close(); };
+    handlers[QStringLiteral("mnuFileSave")] = [this] { tools->SendFileCommand(ToolControl::kSave); };
+    handlers[QStringLiteral("mnuFileSaveAs")] = [this] { tools->SendFileCommand(ToolControl::kSaveAs); };
+    handlers[QStringLiteral("mnuFilePrint")] = [this] { tools->SendFileCommand(ToolControl::kPrint); };
+    handlers[QStringLiteral("mnuFileClose")] = [this] {
+        if (QMdiSubWindow* active = frame->Mdi()->activeSubWindow())
+            active->close();
+    };
     handlers[QStringLiteral("mnuEditCopy")] = [this] { CopySelection(); };
     handlers[QStringLiteral("mnuEditPaste")] = [this] {
         const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -723,6 +830,8 @@ void MainWindow::Impl::ScheduleRefresh() {
     if (std::exchange(refreshPending, true))
         return;
     QTimer::singleShot(0, &window, [this] {
+        if (fastInvalidation)
+            return;  // refreshed once the control's save is over
         refreshPending = false;
         if (!executor.IsRunning())
             window.RefreshBrowsers();
@@ -750,6 +859,7 @@ void MainWindow::Impl::RunAction(const QString& actionId) {
 
 void MainWindow::Impl::BeginMethod(const QString& actionId) {
     runningAction = actionId;
+    window.LockUserInterface(true);
     Front().SetCancelPressed(false);
     emit window.methodStarted(actionId);
     window.UpdateCommandStates();
@@ -777,6 +887,8 @@ void MainWindow::UpdateCommandStates() {
     for (const FixedMenu& menu : FixedMenus())
         for (const FixedItem& item : menu.items) {
             const QString name = QString::fromUtf8(item.name);
+            if (ToolWindowCommand(name))
+                continue;
             if (QAction* action = Command(name); action && !action->isSeparator())
                 action->setEnabled(!NotYetAvailable(name) && (!NeedsWorkspace(name) || open) && !busy);
         }
@@ -841,6 +953,105 @@ void MainWindow::UpdateStatusBar(const QString& text, int panel) {
     }
     if (panel >= 1 && panel <= 3)
         d_->statusPanes[panel - 1]->setText(text);
+    if (panel == 2)
+        d_->toolStatus->setText(text);
+}
+
+ToolWindows& MainWindow::Tools() { return *d_->tools; }
+QToolBar* MainWindow::ToolBar() { return d_->toolBand; }
+void MainWindow::SetToolBandVisible(bool visible) { d_->toolBand->setVisible(visible); }
+void MainWindow::SetUserOptions(OptionsDocument* options) { d_->userOptions = options; }
+OptionsDocument* MainWindow::UserOptions() const { return d_->userOptions; }
+
+bool MainWindow::FileCommandEnabled(ToolControl::FileCommand command) const {
+    return Command(QLatin1String(FileCommandName(command)))->isEnabled();
+}
+
+void MainWindow::EnableFileCommand(ToolControl::FileCommand command, bool enabled) {
+    Command(QLatin1String(FileCommandName(command)))->setEnabled(enabled);
+}
+
+bool MainWindow::ProgressWorking() const { return d_->executor.IsRunning(); }
+
+void MainWindow::SetFastInvalidation(bool fast) {
+    d_->fastInvalidation = fast;
+    if (!fast && std::exchange(d_->refreshPending, false))
+        d_->ScheduleRefresh();
+}
+
+QList<ToolWindow*> MainWindow::ActiveProcessList() const { return d_->tools->ActiveProcessList(); }
+
+ToolWindow* MainWindow::OpenToolWindow(const QString& progId, const QString& actionId, const QString& objectId) {
+    return d_->tools->Open(progId, actionId, objectId);
+}
+
+QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStringList& objectIds) {
+    QList<ToolWindow*> opened;
+    for (const QString& id : objectIds) {
+        ToolWindow* window = d_->tools->FindWindow(actionId, id);
+        if (window)
+            window->Activate();
+        else
+            window = d_->tools->Open({}, actionId, id);
+        if (window)
+            opened.append(window);
+    }
+    return opened;
+}
+
+bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objectIds, std::function<void(bool ok)> finished) {
+    const MethodAction* action = d_->methods.Action(actionId.toStdString());
+    if (!action) {
+        if (finished)
+            finished(false);
+        return false;
+    }
+    if (!action->progId.empty()) {
+        const bool ok = !OpenObjects(actionId, objectIds).isEmpty();
+        if (finished)
+            finished(ok);
+        return ok;
+    }
+    if (d_->executor.IsRunning()) {
+        if (finished)
+            finished(false);
+        return false;
+    }
+    if (finished)
+        d_->methodWaiters.push_back(std::move(finished));
+    if (actionId == QLatin1String("VerifyAll"))
+        d_->VerifyObjects(objectIds);
+    else {
+        d_->BeginMethod(actionId);
+        d_->executor.Run(actionId, frontEnd_, objectIds);
+        if (!d_->executor.IsRunning() && !d_->runningAction.isEmpty())
+            emit methodFinished(std::exchange(d_->runningAction, QString()), -1);
+    }
+    if (!d_->executor.IsRunning()) {
+        LockUserInterface(false);
+        for (auto& waiter : std::exchange(d_->methodWaiters, {}))
+            waiter(false);
+        return false;
+    }
+    return true;
+}
+
+bool MainWindow::CloseToolWindows() {
+    if (d_->tools->ActiveProcessList().isEmpty())
+        return true;
+    if (d_->tools->SaveChangedSources(true) != 0)
+        return false;
+    return d_->tools->CloseAll();
+}
+
+void MainWindow::LockUserInterface(bool lock) {
+    d_->locked = lock;
+    for (KeyedToolBar* band : d_->coolBar->Bands())
+        band->setEnabled(!lock);
+    for (QWidget* pane : std::initializer_list<QWidget*>{d_->frame->BrowserTab(), &d_->Tree(), &d_->List(), d_->frame->Log()})
+        pane->setEnabled(!lock);
+    for (ToolWindow* window : d_->tools->ActiveProcessList())
+        window->Widget()->setEnabled(!lock);
 }
 
 QString MainWindow::Impl::ComposeCaption() {
@@ -859,7 +1070,7 @@ bool MainWindow::CancelPressed() const { return frontEnd_.CancelPressed(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A running method must end (or be cancelled) first.
-    if (d_->executor.IsRunning() || !CloseWorkspace()) {
+    if (d_->executor.IsRunning() || !CloseToolWindows() || !CloseWorkspace()) {
         event->ignore();
         return;
     }

@@ -14,6 +14,7 @@
 #include <functional>
 
 class FrontEnd;
+class OptionsDocument;
 class QObject;
 class QToolBar;
 class QWidget;
@@ -37,6 +38,9 @@ public:
 
     // The owner of the control's dialogs.
     virtual QWidget* MainWidget() = 0;
+    // The user options document ("Options.User.xml": the editor's options);
+    // null when the program runs without one.
+    virtual OptionsDocument* UserOptions() const = 0;
 
     // The toolbar "tbTool" of the band "Tool". Its last three actions, named
     // "BeginStatusBar", "Status" and "EndOfButtons", belong to the main window
