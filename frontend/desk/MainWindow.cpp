@@ -42,6 +42,7 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace {
 const QString kProductName = QStringLiteral("Zivolt Tessaron");
@@ -248,6 +249,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     void ShowProperties();
     void ShowErrors(const QString& objectId);
     void CopySelection();
+    // Edit, View or Show Errors of the browsers' selection.
+    void OpenSelection(const QString& command);
     void SelectByVerification(browser::Verification verification);
     void ScheduleRefresh();
     QString LayoutPath() const;
@@ -393,6 +396,22 @@ void MainWindow::Impl::BuildToolbars() {
 void MainWindow::Impl::BuildBrowserPopup() {
     browserPopup = new QMenu(&window);
     browserPopup->setObjectName(QStringLiteral("mnuControlsBrowser"));
+    // Opening the selected objects in their tools; Edit is also the double click.
+    for (const auto& [name, caption, shortcut] : {std::tuple{"mnuBrowserEdit", "&Edit", ""},
+                                                  std::tuple{"mnuBrowserView", "&View", ""},
+                                                  std::tuple{"mnuBrowserDiag", "Sh&ow Errors", "Ctrl+E"}}) {
+        QAction* item = browserPopup->addAction(tr(caption));
+        item->setObjectName(QLatin1String(name));
+        if (*shortcut) {
+            item->setShortcut(QKeySequence(QLatin1String(shortcut)));
+            item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            frame->addAction(item);
+        }
+        const QString command = QLatin1String(name);
+        QObject::connect(item, &QAction::triggered, &window, [this, command] { OpenSelection(command); });
+    }
+    browserPopup->setDefaultAction(window.Command(QStringLiteral("mnuBrowserEdit")));
+    browserPopup->addSeparator();
     for (const auto& item : methodsMenu.Items())
         if (item->popup)
             browserPopup->addAction(item->qaction);
@@ -528,6 +547,12 @@ void MainWindow::Impl::ConnectPanes() {
     QObject::connect(&Tree(), &RepositoryTree::filesDropped, &window,
                      [this](const QStringList& paths) { shell->RegisterDroppedFiles(paths); });
     QObject::connect(frame->Log(), &ActivityLogView::showErrors, &window, [this](const QString& id) { ShowErrors(id); });
+    QObject::connect(&Tree(), &RepositoryTree::objectActivated, &window, [this](const QString&) {
+        OpenSelection(QStringLiteral("mnuBrowserEdit"));
+    });
+    QObject::connect(&List(), &RepositoryList::objectActivated, &window, [this](const QString&) {
+        OpenSelection(QStringLiteral("mnuBrowserEdit"));
+    });
     QObject::connect(projectCombo, &QComboBox::activated, &window, [this](int) {
         if (!Front().State())
             return;
@@ -784,30 +809,42 @@ void MainWindow::Impl::ShowProperties() {
     dialogs->Exec(dialog);
 }
 
+// The activity log asks for an object's messages: in its editor when its
+// source is there (an open editor of it is reused), else in the error list.
 void MainWindow::Impl::ShowErrors(const QString& objectId) {
     ObjectModel* repository = Repository();
-    if (!repository)
+    if (!window.isVisible() || !repository)
         return;
-    QString text;
-    for (const DerivedFile& file : repository->DerivedFiles(objectId.toStdString())) {
-        if (!QString::fromStdString(file.path).endsWith(QLatin1String(".errors")))
-            continue;
-        if (auto path = Front().WorkspacePath(file.path)) {
-            QFile errors(Text(*path));
-            if (errors.open(QIODevice::ReadOnly | QIODevice::Text))
-                text += QString::fromUtf8(errors.readAll());
-        }
+    const std::string id = objectId.toStdString();
+    const auto object = repository->Object(id);
+    const ModelEntityType* type = object ? repository->Model().Entity(object->type) : nullptr;
+    const std::string source = type && !type->sourceAttribute.empty()
+                                   ? repository->Attribute(id, type->sourceAttribute).value_or(std::string())
+                                   : std::string();
+    const auto sourcePath = source.empty() ? std::nullopt : Front().WorkspacePath(source);
+    const auto errorsPath = source.empty() ? std::nullopt : Front().WorkspacePath(source + ".errors");
+    if (!errorsPath || !QFileInfo::exists(Text(*errorsPath))) {
+        dialogs->Message(&window, QMessageBox::Information, kProductName, tr("No info for this object"),
+                         {QStringLiteral("OK")});
+        return;
     }
-    auto object = repository->Object(objectId.toStdString());
-    auto* view = new QPlainTextEdit;
-    view->setObjectName(QStringLiteral("ErrorsView"));
-    view->setReadOnly(true);
-    view->setPlainText(text.isEmpty() ? tr("No messages.") : text);
-    QMdiSubWindow* sub = frame->Mdi()->addSubWindow(view);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(tr("Errors of %1").arg(object ? Text(object->name) : objectId));
-    sub->resize(520, 300);
-    sub->show();
+    const bool editable = sourcePath && QFileInfo::exists(Text(*sourcePath));
+    if (ToolWindow* open = tools->FindWindow(QStringLiteral("EditSource"), objectId))
+        open->Activate();
+    else
+        window.OpenObjects(editable ? QStringLiteral("EditAll") : QStringLiteral("ShowErrors"), {objectId});
+}
+
+void MainWindow::Impl::OpenSelection(const QString& command) {
+    static const std::map<QString, QString> kActions = {{QStringLiteral("mnuBrowserEdit"), QStringLiteral("EditAll")},
+                                                       {QStringLiteral("mnuBrowserView"), QStringLiteral("ViewAll")},
+                                                       {QStringLiteral("mnuBrowserDiag"), QStringLiteral("ShowErrors")}};
+    QAction* item = window.Command(command);
+    window.UpdateCommandStates();
+    if (!item || !item->isEnabled())
+        return;
+    const QString actionId = kActions.at(command);
+    window.OpenObjects(actionId, window.SelectedObjects(actionId));
 }
 
 void MainWindow::Impl::CopySelection() {
@@ -851,6 +888,10 @@ void MainWindow::Impl::VerifyObjects(const QStringList& objectIds) {
 }
 
 void MainWindow::Impl::RunAction(const QString& actionId) {
+    if (const MethodAction* action = methods.Action(actionId.toStdString()); action && action->hostCommand.empty()) {
+        window.OpenObjects(actionId, window.SelectedObjects(actionId));
+        return;
+    }
     BeginMethod(actionId);
     executor.Run(actionId, Front(), {});
     if (!executor.IsRunning() && !runningAction.isEmpty())
@@ -898,6 +939,10 @@ void MainWindow::UpdateCommandStates() {
     if (!selected.isEmpty() && selected.front() == QString::fromStdString(frontEnd_.CurrentProjectId()))
         selected.removeFirst();
     Command(QStringLiteral("mnuEditCopy"))->setEnabled(!selected.isEmpty());
+    for (const auto& [name, actionId] : {std::pair{"mnuBrowserEdit", "EditAll"}, std::pair{"mnuBrowserView", "ViewAll"},
+                                         std::pair{"mnuBrowserDiag", "ShowErrors"}})
+        Command(QLatin1String(name))->setEnabled(open && !busy && d_->methods.Action(actionId) &&
+                                                 !SelectedObjects(QLatin1String(actionId)).isEmpty());
     // A method item is enabled when the selection holds an object it applies to.
     for (const auto& item : d_->methodsMenu.Items()) {
         bool enabled = open && !busy;
@@ -987,12 +1032,18 @@ ToolWindow* MainWindow::OpenToolWindow(const QString& progId, const QString& act
 
 QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStringList& objectIds) {
     QList<ToolWindow*> opened;
+    const MethodAction* action = d_->methods.Action(actionId.toStdString());
+    if (!action)
+        return opened;
+    const QString opener = action->opens.empty() ? actionId : QString::fromStdString(action->opens);
     for (const QString& id : objectIds) {
-        ToolWindow* window = d_->tools->FindWindow(actionId, id);
+        if (!action->AppliesTo(ObjectModel::TypeOfId(id.toStdString())))
+            continue;
+        ToolWindow* window = d_->tools->FindWindow(opener, id);
         if (window)
             window->Activate();
         else
-            window = d_->tools->Open({}, actionId, id);
+            window = d_->tools->Open({}, opener, id);
         if (window)
             opened.append(window);
     }
@@ -1006,7 +1057,7 @@ bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objec
             finished(false);
         return false;
     }
-    if (!action->progId.empty()) {
+    if (!action->progId.empty() || !action->opens.empty()) {
         const bool ok = !OpenObjects(actionId, objectIds).isEmpty();
         if (finished)
             finished(ok);

@@ -30,6 +30,7 @@ const char* const kMethods = R"(<METHODS>
   <ACTION ID="EditSource" CAPTION="Edit" PROGID="Test.Tool" PARAM="Edit"><TYPE NAME="VAZ"/></ACTION>
   <ACTION ID="ViewSource" CAPTION="View" PROGID="Test.Other" PARAM="View"><TYPE NAME="VAZ"/></ACTION>
   <ACTION ID="VerifyAll" CAPTION="Verify" HOST="verify"><TYPE NAME="VAZ"/></ACTION>
+  <ACTION ID="EditAll" CAPTION="Edit" OPENS="EditSource"><TYPE NAME="VAZ"/></ACTION>
 </METHODS>)";
 
 // Forms go through the dialog service, so the answerer sees them.
@@ -160,6 +161,21 @@ TEST_F(ToolWindowsTest, ControlsHearActivationOnceTheMouseIsReleasedAndFileComma
     EXPECT_EQ(window->Tools().ActiveToolControl(), nullptr);
     EXPECT_FALSE(window->Command("mnuFileSave")->isEnabled());
     EXPECT_FALSE(window->Command("mnuFileClose")->isEnabled());
+}
+
+TEST_F(ToolWindowsTest, OpeningObjectsReusesTheirWindowsAndSkipsTypesTheActionDoesNotTake) {
+    const QList<ToolWindow*> first = window->OpenObjects("EditAll", {"VAZ#1", "PLIINCLUDE#2", "VAZ#3"});
+    ASSERT_EQ(first.size(), 2);
+    EXPECT_EQ(first[0]->refAction()->id, "EditSource");  // the action that opens each object
+    EXPECT_EQ(first[1]->refObjectID(), "VAZ#3");
+    const QList<ToolWindow*> again = window->OpenObjects("EditSource", {"VAZ#1"});
+    EXPECT_EQ(again, QList<ToolWindow*>({first[0]}));
+    EXPECT_EQ(window->ActiveProcessList().size(), 2);
+    std::string error;
+    MethodsRegistry broken;
+    EXPECT_FALSE(broken.Parse(R"(<METHODS><ACTION ID="EditAll" OPENS="VerifyAll"/>
+        <ACTION ID="VerifyAll" HOST="verify"/></METHODS>)", error));
+    EXPECT_NE(error.find("names no component"), std::string::npos) << error;
 }
 
 TEST_F(ToolWindowsTest, AControlThatAnswersTheCloseQuestionKeepsItsWindow) {
