@@ -3,6 +3,7 @@
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/MethodDispatch.h"
 #include "frontend/desk/PaneFrame.h"
+#include "frontend/desk/ObjectNames.h"
 #include "frontend/desk/ToolWindows.h"
 #include "frontend/desk/WindowServices.h"
 #include "components/Registry.h"
@@ -166,7 +167,6 @@ bool NotYetAvailable(const QString& name) {
     static const QStringList kLater = {
         QStringLiteral("mnuFileReloadSources"),   QStringLiteral("mnuFileDeleteFromWorkspace"),
         QStringLiteral("mnuFileInvalidate"),      QStringLiteral("mnuFileExportSources"),
-        QStringLiteral("mnuFileNewObject"),
         QStringLiteral("mnuProjectNew"),          QStringLiteral("mnuProjectOpen"),
         QStringLiteral("mnuProjectDelete"),       QStringLiteral("mnuProjectAddTo"),
         QStringLiteral("mnuProjectExcludeFrom"),
@@ -249,6 +249,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     void ShowProperties();
     void ShowErrors(const QString& objectId);
     void CopySelection();
+    void NewObject();
     // Edit, View or Show Errors of the browsers' selection.
     void OpenSelection(const QString& command);
     void SelectByVerification(browser::Verification verification);
@@ -578,6 +579,7 @@ void MainWindow::Impl::InstallHandlers() {
     for (int i = 1; i <= kRecentCount; ++i)
         handlers[QStringLiteral("mnuWks%1").arg(i)] = [this, i] { OpenRecent(i); };
     handlers[QStringLiteral("mnuFileExit")] = [this] { window.close(); };
+    handlers[QStringLiteral("mnuFileNewObject")] = [this] { NewObject(); };
     handlers[QStringLiteral("mnuFileSave")] = [this] { tools->SendFileCommand(ToolControl::kSave); };
     handlers[QStringLiteral("mnuFileSaveAs")] = [this] { tools->SendFileCommand(ToolControl::kSaveAs); };
     handlers[QStringLiteral("mnuFilePrint")] = [this] { tools->SendFileCommand(ToolControl::kPrint); };
@@ -833,6 +835,27 @@ void MainWindow::Impl::ShowErrors(const QString& objectId) {
         open->Activate();
     else
         window.OpenObjects(editable ? QStringLiteral("EditAll") : QStringLiteral("ShowErrors"), {objectId});
+}
+
+// File > New: a name and a type, the object made from the type's template,
+// then opened in its editor.
+void MainWindow::Impl::NewObject() {
+    if (!Repository())
+        return;
+    const QString current = CurrentObjectId();
+    ObjectNameDialog dialog(Front(), current.isEmpty() ? QString() : Text(ObjectModel::TypeOfId(current.toStdString())),
+                            true, &window);
+    if (dialogs->Exec(dialog) != QDialog::Accepted || dialog.Name().isEmpty())
+        return;
+    QString error;
+    const bool projectView = !window.Command(QStringLiteral("mnuViewWorkspace"))->isChecked();
+    const QString id = CreateNewObject(Front(), dialog.Type(), dialog.Name(), projectView, error);
+    if (id.isEmpty()) {
+        ShowError(error);
+        return;
+    }
+    window.RefreshBrowsers();
+    window.OpenObjects(QStringLiteral("EditAll"), {id});
 }
 
 void MainWindow::Impl::OpenSelection(const QString& command) {
