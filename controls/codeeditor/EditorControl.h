@@ -10,8 +10,9 @@
 // plugged in through EditorErrors and EditorSaving below: the control calls
 // them at the points named there and they reach the control through its
 // public accessors.
-#include "codeeditor/Export.h"
 #include "components/Protocols.h"
+#include "components/ToolWindow.h"
+#include "controls/codeeditor/Export.h"
 
 #include <QPointer>
 #include <QString>
@@ -26,7 +27,7 @@ class FrontEnd;
 class QAction;
 class QMenu;
 class QSplitter;
-class ToolWindow;
+class QToolBar;
 class ZvtEdit2;
 class EditorControl;
 
@@ -96,9 +97,6 @@ class ZVCODEEDITOR_API EditorControl : public QWidget, public ToolControl {
     Q_PROPERTY(bool Modified READ Modified WRITE SetModified)
 public:
     static constexpr const char* kProgId = "ZvCodeEditor.EditorControl";
-    // Host commands of ExternalCommand.
-    enum Command { kActivate = 1, kDeactivate = 2, kFileCommand = 3, kQueryClose = 4, kWindowState = 5 };
-    enum FileCommand { kSave = 1, kSaveAs = 2, kPrint = 3 };
 
     explicit EditorControl(QWidget* parent = nullptr);
     ~EditorControl() override;
@@ -106,7 +104,6 @@ public:
     // The tool-control protocol. 0 = started; -1 = nothing to show (the
     // loader then closes the window).
     int InitControl(ToolWindow& process) override;
-    void PrepareControl() override;
     // 0 done or allowed; 1 refuses a close.
     int ExternalCommand(int envId, int param1, int param2, const QVariant& param3) override;
 
@@ -115,7 +112,7 @@ public:
     Q_INVOKABLE void CheckErrorList2(const QString& objectId);
     Q_INVOKABLE void DisplayErrorIndex(int index);
     Q_INVOKABLE void LocateError(int index);
-    Q_INVOKABLE void HideEditorDialogs();
+    Q_INVOKABLE void HideEditorDialogs() override;
     Q_INVOKABLE void SetFocus();
 
     const QString& zvtEditedObjectID() const { return zvtEditedObjectID_; }
@@ -123,9 +120,9 @@ public:
     const QString& zvtErrorObjectID() const { return zvtErrorObjectID_; }
     void SetErrorObjectID(const QString& id) { zvtErrorObjectID_ = id; }
     bool ModStatusOnCloseCheck() const { return modStatusOnCloseCheck_; }
-    void SetModStatusOnCloseCheck(bool check) { modStatusOnCloseCheck_ = check; }
+    void SetModStatusOnCloseCheck(bool check) override { modStatusOnCloseCheck_ = check; }
     // The pane's modified flag or the kept one (set by an expansion).
-    bool Modified() const;
+    bool Modified() const override;
     void SetModified(bool modified);
 
     // What the error list and the save sequence use.
@@ -164,19 +161,35 @@ public:
     // True while one of the editor's message boxes is up (a close is refused).
     static bool MessageShown();
 
+    // Clears the selection a search started from.
+    void ResetSearch();
+    int nAnchorStartX = 0, nAnchorStartY = 0, nAnchorStopX = 0, nAnchorStopY = 0;
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
 
 private:
-    class Impl;
     void BuildMenu();
+    void ApplyMenuCaptions();
+    void ShowErrorsOnlyMenu();
+    void ConnectPane();
     void ApplyDefaultColours();
+    QString ModeWord() const;
+    QString ObjectName(const QString& objectId) const;
+    QString WorkspaceCodePage() const;
+    bool KnownObject(const QString& objectId) const;
     int InitErrorsOnly(const QString& objectId);
     int InitSource(const QString& objectId);
+    QToolBar* ToolBand() const;
+    bool OwnsToolBand() const;
     void OnToolButton(const QString& key);
     void OnKeyPressed(int key, Qt::KeyboardModifiers modifiers);
+    void FindAgain(bool selectedText);
     void SaveSplitterRate();
+    void Activate();
+    void Deactivate();
+    void FileCommand(int command);
     int QueryClose();
     void ClosePath();
 
@@ -187,8 +200,9 @@ private:
     ToolWindow* refProcess_ = nullptr;
     ZvtEdit2* zvtEdit_ = nullptr;
     QSplitter* splitter_ = nullptr;
+    // The Tool band's toolbar while this control's buttons are on it.
+    QPointer<QToolBar> controlToolBar_;
     EditMenu menu_;
     std::unique_ptr<EditorErrors> errors_;
     std::unique_ptr<EditorSaving> saving_;
-    std::unique_ptr<Impl> impl_;
 };

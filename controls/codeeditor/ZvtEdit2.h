@@ -2,18 +2,23 @@
 // The edit pane: a QScintilla editor with the operations the source editor
 // uses. Positions are (x column, y line), both from 0; a range is start x,
 // start y, stop x, stop y, empty when start equals stop (the caret).
-// Texts are loaded and saved in a code page (a codec name such as
-// "ISO-8859-1" or "UTF-8"); the language of the object's entity type picks
-// the lexer.
-#include "codeeditor/Export.h"
+// Texts are loaded and saved in a code page: "UTF-8", "Windows-1252", or
+// "Auto" (UTF-8 when the bytes are valid UTF-8, else Windows-1252: the rule
+// the analyser reads sources by, so lines and columns agree); a file is
+// saved in the encoding it was read in. The language of the object's entity
+// type picks the colouring.
+#include "controls/codeeditor/Export.h"
 
+#include <QByteArray>
+#include <QFont>
 #include <QString>
 
 #include <Qsci/qsciscintilla.h>
 
+#include <map>
 #include <memory>
 
-class QsciLexer;
+class PaneLexer;
 
 struct PaneRange {
     int startX = 0, startY = 0, stopX = 0, stopY = 0;
@@ -42,9 +47,8 @@ public:
     explicit ZvtEdit2(QWidget* parent = nullptr);
     ~ZvtEdit2() override;
 
-    // The code page texts are read and written in; an unknown name keeps
-    // the one before (Latin-1 at start).
-    void SetCodePage(const QString& codePage);
+    // False for a name other than the three above (the code page stays).
+    bool SetCodePage(const QString& codePage);
     const QString& CodePage() const { return codePage_; }
 
     // False when the file cannot be read or does not decode in the code page.
@@ -62,7 +66,7 @@ public:
     bool CanRedo() const { return isRedoAvailable(); }
     bool IsEmpty() const { return length() == 0; }
     // The language has block comments.
-    bool CanComment() const { return !commentPrefix_.isEmpty(); }
+    bool CanComment() const { return comment_.column >= 0 || !comment_.open.isEmpty(); }
     int LineCount() const { return lines(); }
     const QString& Language() const { return language_; }
 
@@ -88,6 +92,7 @@ public:
     void BeginUpdate(bool) { beginUndoAction(); }
     void EndUpdate() { endUndoAction(); }
 
+    // Searches from the caret inside `range`; the match becomes the selection.
     bool FindText(const QString& text, bool down, bool matchCase, bool wholeWord, bool scroll, bool wrap,
                   PaneRange& range);
 
@@ -118,12 +123,26 @@ protected:
 private:
     void UseLanguage(const QString& entityType);
     void ApplyColours();
+    void ApplyColour(int colourClass, int colour);
+    // Positions of the pane's UTF-8 text and (column, line) in characters.
+    long PositionOf(int x, int y) const;
+    void PointOf(long position, int& x, int& y) const;
+    void EmitSelection();
+    QByteArray Commented(const QByteArray& line, bool comment) const;
 
-    QString codePage_ = QStringLiteral("ISO-8859-1");
+    QString codePage_ = QStringLiteral("Auto");
+    bool savedAsUtf8_ = true;  // the encoding the text was read in
+    bool hadByteOrderMark_ = false;
+    QString lastErrorText_;
     QString language_;
-    QString commentPrefix_;
-    std::unique_ptr<QsciLexer> lexer_;
+    // How a line is commented: a mark in a fixed column (COBOL's column 7,
+    // MFS's column 1), or the text wrapped in an opening and closing mark.
+    struct CommentForm {
+        int column = -1;
+        QByteArray open, close;
+    } comment_;
+    std::unique_ptr<PaneLexer> lexer_;
     std::map<int, int> colours_;
-    int errorMarker_ = 0;
-    int lastError_ = 0;
+    QFont font_;
+    static constexpr int kErrorMarker = 1;
 };
