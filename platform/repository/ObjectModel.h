@@ -121,6 +121,13 @@ public:
     void RemoveDerivedFile(const std::string& id, const std::string& path);
     std::vector<DerivedFile> DerivedFiles(const std::string& id) const;
 
+    // Makes an object unverified: whatever its last verify and rules runs
+    // wrote (records kept under the object as their source, its status
+    // among them) goes, with the objects only they mentioned; what the user
+    // made stays. Returns the object's derived files, no longer recorded,
+    // for the caller to remove.
+    std::vector<DerivedFile> Invalidate(const std::string& id);
+
     // Deletes the objects with everything they hold (attributes, relations,
     // membership); returns their derived files, for the caller to remove.
     std::vector<DerivedFile> DeleteObjects(const std::vector<std::string>& ids);

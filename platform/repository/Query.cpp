@@ -320,10 +320,26 @@ void RecordSet::Add(std::vector<std::string> row) {
     rows_.push_back(std::move(row));
 }
 
-std::string CopybookUsedInQuery(const std::string& key) {
+namespace {
+
+// The two halves of an object key, each escaped for an attribute value.
+std::pair<std::string, std::string> KeyHalves(const std::string& key) {
     const std::size_t hash = key.find('#');
-    const std::string type = EscapeAttribute(key.substr(0, hash));
-    const std::string id = hash == std::string::npos ? std::string() : EscapeAttribute(key.substr(hash + 1));
+    return {EscapeAttribute(key.substr(0, hash)),
+            hash == std::string::npos ? std::string() : EscapeAttribute(key.substr(hash + 1))};
+}
+
+}  // namespace
+
+std::string UsersQuery(const std::string& key) {
+    const auto [type, id] = KeyHalves(key);
+    return "<query><object><fetchtype as='Type'/><fetchid as='ID'/><related><reltype><relset flag='USE'/>"
+           "</reltype><object><objecttype><type name='" +
+           type + "'/></objecttype><cond><id equals='" + id + "'/></cond></object></related></object></query>";
+}
+
+std::string CopybookUsedInQuery(const std::string& key) {
+    const auto [type, id] = KeyHalves(key);
     return "<query name='Copybook Used In'><object><objecttype><and><typeset flag='LEGACY'/>"
            "<typeset flag='PROGRAMCODE'/></and></objecttype><cond><hasrelated><reltype>"
            "<relset flag='PRODUCE'/></reltype></hasrelated></cond><fetchtype as='Type'/><fetchid as='ID'/>"

@@ -120,4 +120,7 @@ private:
 // use the object `key` ("TYPE#n"); columns Type, ID, ParseStatus.
 REPOSITORY_API std::string CopybookUsedInQuery(const std::string& key);
 
+// The objects that use the object `key` directly; columns Type, ID.
+REPOSITORY_API std::string UsersQuery(const std::string& key);
+
 }  // namespace repository_query

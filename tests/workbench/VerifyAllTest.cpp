@@ -4,6 +4,7 @@
 #include "WorkbenchSupport.h"
 
 #include "methods/Executor.h"
+#include "services/registration/Registration.h"
 
 #include <algorithm>
 
@@ -111,6 +112,28 @@ TEST_F(VerifyAllTest, VerifyingAgainKeepsRegistrationMembershipAndUserLinksAndMe
     EXPECT_EQ(Repository().ContainedObjects(frontEnd.CurrentProjectId()).size(), programIds.size() + memberIds.size());
     const auto included = Repository().Related(orders, "Includes");
     EXPECT_TRUE(std::any_of(included.begin(), included.end(), [&](const ObjectRef& o) { return o.id == faulty; }));
+}
+
+TEST_F(VerifyAllTest, InvalidatingAMemberUnverifiesItsProgramsUntilTheyAreVerifiedAgain) {
+    const std::string payroll = IdOf("VAZ", "PAYROLL.pli"), broken = IdOf("VAZ", "BROKEN.pli");
+    const std::string orders = IdOf("VAZ", "ORDERS.pli");
+    VerifyAll();
+    RegistrationService registration;
+    for (const char* member : {"EMPREC.pli", "FAULTY.pli"})
+        EXPECT_TRUE(registration.Invalidate(frontEnd, IdOf("PLIINCLUDE", member))) << member;
+    for (const std::string& id : {payroll, broken}) {
+        EXPECT_EQ(Attribute(id, "ParseStatus"), "<unset>") << id;
+        EXPECT_TRUE(Repository().Related(id, "DefinesProgram").empty()) << id;
+        EXPECT_TRUE(Repository().DerivedFiles(id).empty()) << id;
+    }
+    EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/BROKEN.pli.errors"));
+    EXPECT_EQ(Attribute(orders, "ParseStatus"), "1");  // uses neither
+    EXPECT_EQ(Attribute(payroll, "Source"), "Sources/VAZ/PAYROLL.pli");  // the user's values stay
+    VerifyAll();
+    EXPECT_EQ(Attribute(payroll, "ParseStatus"), "1");
+    EXPECT_EQ(Repository().Related(payroll, "DefinesProgram").size(), 1u);
+    EXPECT_TRUE(fs::exists(workspace / "Sources/VAZ/BROKEN.pli.errors"));
+    EXPECT_FALSE(registration.Invalidate(frontEnd, "VAZ#999"));
 }
 
 TEST_F(VerifyAllTest, TheHostRefusesObjectsItCannotVerify) {
