@@ -33,7 +33,8 @@ bool MethodsRegistry::Read(const void* data, std::string& error) {
     actions_.clear();
     for (pugi::xml_node node : document.child("METHODS").children("ACTION")) {
         MethodAction action{node.attribute("ID").as_string(), node.attribute("CAPTION").as_string(),
-                            node.attribute("HOST").as_string(), node.attribute("PROGID").as_string(), {}};
+                            node.attribute("HOST").as_string(), node.attribute("PROGID").as_string(), {},
+                            node.attribute("PARAM").as_string()};
         if (action.id.empty() || action.hostCommand.empty() == action.progId.empty()) {
             error = "methods registry: an action needs an ID and either HOST or PROGID (" + action.id + ")";
             return false;
