@@ -9,6 +9,7 @@
 #include "repository/ObjectModel.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
@@ -88,6 +89,8 @@ struct CommandRow {
     bool (*enabled)(const CommandInputs&);
 };
 
+constexpr const char* kPrintKey = "ZvCodeEditor.Print";
+
 const CommandRow kCommandRows[] = {
     {"ZvCodeEditor.Cut", {&EditMenu::mnuCut}, false,
      [](const CommandInputs& in) { return in.selected && in.hasText && !in.view; }},
@@ -100,7 +103,7 @@ const CommandRow kCommandRows[] = {
      [](const CommandInputs& in) { return in.ExpandLanguage() && in.hasText && !in.view; }},
     {"ZvCodeEditor.Find", {&EditMenu::mnuFind, &EditMenu::mnuReplace}, false,
      [](const CommandInputs& in) { return in.hasText; }},
-    {"ZvCodeEditor.Print", {&EditMenu::mnuPrint}, false, [](const CommandInputs& in) { return in.hasText; }},
+    {kPrintKey, {&EditMenu::mnuPrint}, false, [](const CommandInputs& in) { return in.hasText; }},
     {"ZvCodeEditor.Undo", {&EditMenu::mnuUndo}, false,
      [](const CommandInputs& in) { return in.canUndo && !in.view; }},
     {"ZvCodeEditor.Redo", {&EditMenu::mnuRedo}, false,
@@ -276,7 +279,8 @@ void EditorControl::MergeToolButtons(bool merge) {
         menu_.mnuUnComment->setVisible(true);
     }
     UpdateCommandStates();
-    host.SetToolBandCaption(editor::Text(view ? 533 : 534));
+    // The band's caption is its toolbar's title.
+    toolbar->setWindowTitle(editor::Text(view ? 533 : 534));
     SetBandOwner(*toolbar, this);
     host.SetToolBandVisible(true);
 }
@@ -316,24 +320,29 @@ void EditorControl::UpdateCommandStates() {
     in.modified = Modified();
 
     QToolBar* toolbar = controlToolBar_.data();
+    bool printEnabled = false;
     for (const CommandRow& row : kCommandRows) {
         const bool enabled = row.enabled(in);
+        if (row.button == kPrintKey) printEnabled = enabled;
         QAction* button = row.button ? ButtonOf(toolbar, row.button) : nullptr;
         SetEnabled(button, enabled);
         if (row.itemsNeedButton && !button) continue;
         for (QAction* EditMenu::*item : row.items) SetEnabled(menu_.*item, enabled);
-        if (row.button == std::string_view("ZvCodeEditor.Save") && toolbar && refProcess_) {
-            ToolWindowHost& host = refProcess_->Host();
-            if (host.FileCommandEnabled(ToolControl::kSave) != in.modified)
-                host.EnableFileCommand(ToolControl::kSave, in.modified);
-        }
+    }
+    // File > Save follows the text while the band is ours.
+    if (toolbar && refProcess_) {
+        ToolWindowHost& host = refProcess_->Host();
+        if (host.FileCommandEnabled(ToolControl::kSave) != in.modified)
+            host.EnableFileCommand(ToolControl::kSave, in.modified);
     }
     const bool mfs = in.language == "MFS", vaz = in.language == "VAZ";
     if (QAction* button = ButtonOf(toolbar, "ZvCodeEditor.Extraction")) button->setToolTip(editor::Text(mfs ? 535 : 522));
     menu_.mnuCopybookExtraction->setText(editor::Text(mfs ? 536 : 537));
     if (QAction* button = ButtonOf(toolbar, "ZvCodeEditor.Expansion")) button->setToolTip(editor::Text(vaz ? 563 : 523));
     menu_.mnuCopybookExpansion->setText(editor::Text(vaz ? 195 : 175));
-    if (refProcess_) refProcess_->Host().EnableFileCommand(ToolControl::kPrint, menu_.mnuPrint->isEnabled());
+    // Hidden outside the popup, Edit > Print reports itself disabled: the
+    // File command follows the state computed for it.
+    if (refProcess_) refProcess_->Host().EnableFileCommand(ToolControl::kPrint, printEnabled);
 }
 
 int EditorControl::ExternalCommand(int envId, int param1, int param2, const QVariant&) {

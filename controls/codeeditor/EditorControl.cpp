@@ -88,6 +88,9 @@ void EditorControl::ApplyDefaultColours() {
 }
 
 int EditorControl::InitControl(ToolWindow& process) {
+    // The first start puts the control into its window; Save As and a
+    // reload start it again in the same one.
+    if (refProcess_ != &process) process.SetContent(this);
     frontEnd_ = &process.refFrontEnd();
     refProcess_ = &process;
     editor::LoadTexts(*frontEnd_);

@@ -4,6 +4,8 @@
 // whose window became active while it was up). Find Next searches the bound
 // pane from the caret, downwards or upwards, wrapping, in the whole text or
 // in the selection the search began with.
+#include "controls/codeeditor/ZvtEdit2.h"
+
 #include <QDialog>
 #include <QPointer>
 
@@ -12,10 +14,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTabBar;
-class ZvtEdit2;
-struct PaneRange;
 
-class FindDialog : public QDialog {
+class ZVCODEEDITOR_API FindDialog : public QDialog {
     Q_OBJECT
 public:
     explicit FindDialog(QWidget* owner);

@@ -37,10 +37,11 @@ protected:
         EXPECT_EQ(window->Start(), expected) << param.toStdString();
         return window;
     }
+    // The Edit menu's items a user sees enabled.
     static QStringList Enabled(EditMenu& menu) {
         QStringList names;
         for (QAction* action : menu.mnuEdit->actions())
-            if (action->isEnabled() && !action->isSeparator()) names << action->objectName();
+            if (action->isVisible() && action->isEnabled() && !action->isSeparator()) names << action->objectName();
         return names;
     }
 
@@ -112,7 +113,6 @@ struct BandCase {
 };
 
 TEST_F(EditorControlTest, PutsItsButtonsIntoTheToolBandByMode) {
-    const QString plain = ws.AddSource("FOLDER", "NOTES", "notes.txt", "text\n");
     const QStringList editWithComments = {
         "ZvCodeEditor.Save",      "ZvCodeEditor.Print",     "ZvCodeEditor.Sep1", "ZvCodeEditor.Extraction",
         "ZvCodeEditor.Expansion", "ZvCodeEditor.Sep2",      "ZvCodeEditor.Cut",  "ZvCodeEditor.Copy",
@@ -121,17 +121,17 @@ TEST_F(EditorControlTest, PutsItsButtonsIntoTheToolBandByMode) {
         "ZvCodeEditor.UnComment"};
     const BandCase cases[] = {
         {"Edit", "VAZ", editWithComments, "Edit:"},
-        {"Edit", "FOLDER", editWithComments.mid(0, 14), "Edit:"},
+        {"Edit", "", editWithComments.mid(0, 14), "Edit:"},  // no object: no language to comment
         {"View", "VAZ",
          {"ZvCodeEditor.Print", "ZvCodeEditor.Sep1", "ZvCodeEditor.Copy", "ZvCodeEditor.Sep3", "ZvCodeEditor.Find"},
          "View:"},
     };
     for (const BandCase& c : cases) {
-        auto window = Open(c.param, c.type == std::string("VAZ") ? program : plain);
+        auto window = Open(c.param, *c.type ? program : QString());
         EditorControl& control = window->Control();
         control.ExternalCommand(ToolControl::kActivate, 0, 0, {});
         EXPECT_EQ(host.ControlButtons(), c.buttons) << c.param << " " << c.type;
-        EXPECT_EQ(host.bandCaption, c.caption);
+        EXPECT_EQ(host.toolBar->windowTitle(), c.caption);
         EXPECT_TRUE(host.toolBar->isVisibleTo(&host.window));
         const bool comments = c.buttons.contains("ZvCodeEditor.Comment");
         EXPECT_EQ(control.Menu().mnuComment->isVisible(), comments);
@@ -186,13 +186,13 @@ TEST_F(EditorControlTest, EnablesCommandsByModeSelectionAndText) {
     const StateCase cases[] = {
         {"edit, caret only", "Edit", false, false,
          {"mnuEmulator", "mnuCopybookExpansion", "mnuFind", "mnuReplace", "mnuComment", "mnuUnComment", "mnuPaste",
-          "mnuSelectAll", "mnuPrint", "mnuErrorView"}},
+          "mnuSelectAll"}},
         {"edit, selection", "Edit", true, false,
          {"mnuEmulator", "mnuCopybookExpansion", "mnuFind", "mnuReplace", "mnuComment", "mnuUnComment", "mnuCut",
-          "mnuCopy", "mnuPaste", "mnuSelectAll", "mnuPrint", "mnuErrorView"}},
+          "mnuCopy", "mnuPaste", "mnuSelectAll"}},
         {"view, selection", "View", true, false,
-         {"mnuEmulator", "mnuFind", "mnuReplace", "mnuCopy", "mnuSelectAll", "mnuPrint", "mnuErrorView"}},
-        {"edit, empty text", "Edit", false, true, {"mnuEmulator", "mnuPaste", "mnuErrorView"}},
+         {"mnuEmulator", "mnuFind", "mnuReplace", "mnuCopy", "mnuSelectAll"}},
+        {"edit, empty text", "Edit", false, true, {"mnuEmulator", "mnuPaste"}},
     };
     for (const StateCase& c : cases) {
         ws.WriteFile("Sources/VAZ/payroll.pli", c.empty ? "" : kProgram);
@@ -204,9 +204,12 @@ TEST_F(EditorControlTest, EnablesCommandsByModeSelectionAndText) {
         // The buttons follow their menu items.
         for (const auto& [button, item] : {std::pair{"ZvCodeEditor.Cut", "mnuCut"},
                                            std::pair{"ZvCodeEditor.Copy", "mnuCopy"},
-                                           std::pair{"ZvCodeEditor.Find", "mnuFind"}})
-            for (QAction* action : host.toolBar->actions())
-                if (action->objectName() == button) EXPECT_EQ(action->isEnabled(), c.enabled.contains(item)) << button;
+                                           std::pair{"ZvCodeEditor.Find", "mnuFind"}}) {
+            QAction* action = host.Button(button);
+            if (action) {
+                EXPECT_EQ(action->isEnabled(), c.enabled.contains(item)) << button;
+            }
+        }
         EXPECT_EQ(host.fileCommands[ToolControl::kPrint], !c.empty) << c.name;
         control.ExternalCommand(ToolControl::kDeactivate, 0, 0, {});
     }
@@ -219,8 +222,8 @@ TEST_F(EditorControlTest, TextsFollowTheLanguage) {
     EXPECT_EQ(control.Menu().mnuCopybookExpansion->text(), "Expand Macros");
     EXPECT_EQ(control.Menu().mnuCopybookExtraction->text(), "E&xtract Copybook");
     EXPECT_FALSE(control.Menu().mnuCopybookExtraction->isEnabled());
-    for (QAction* action : host.toolBar->actions())
-        if (action->objectName() == "ZvCodeEditor.Expansion") EXPECT_EQ(action->toolTip(), "Expand Macros");
+    ASSERT_TRUE(host.Button("ZvCodeEditor.Expansion"));
+    EXPECT_EQ(host.Button("ZvCodeEditor.Expansion")->toolTip(), "Expand Macros");
 
     // An include member is neither extracted from nor expanded.
     auto member = Open("Edit", include);
@@ -238,7 +241,7 @@ TEST_F(EditorControlTest, ChangingTheTextEnablesSaveAndUndo) {
     control.ZvtEdit().ReplaceSelection(" X = 1;\n");
     EXPECT_TRUE(control.Modified());
     EXPECT_TRUE(control.Menu().mnuUndo->isEnabled());
-    EXPECT_TRUE(control.Menu().mnuSave->isEnabled());
+    EXPECT_TRUE(host.Button("ZvCodeEditor.Save")->isEnabled());
     EXPECT_TRUE(host.fileCommands[ToolControl::kSave]);
     control.Menu().mnuUndo->trigger();
     EXPECT_FALSE(control.Modified());
@@ -370,7 +373,7 @@ TEST_F(EditorControlTest, TheFindDialogStartsFromTheSelection) {
     EditorControl& control = window->Control();
     const FindStartCase cases[] = {
         {{3, 1, 6, 1}, "DCL", true, false},
-        {{9, 1, 4, 3}, "TOTAL FIXED DEC(9,2) INIT(0); /* the sum */", true, true},
+        {{7, 1, 4, 3}, "TOTAL FIXED DEC(9,2) INIT(0); /* the sum */", true, true},
         {{2, 2, 2, 2}, "TOTAL FIXED DEC(9,2) INIT(0); /* the sum */", false, false},  // the text stays
     };
     for (const FindStartCase& c : cases) {
@@ -393,15 +396,15 @@ TEST_F(EditorControlTest, FindAgainKeysSearchTheWholeText) {
     ZvtEdit2& pane = control.ZvtEdit();
     PaneRange found;
     // Ctrl+F3 with the selected word finds its next use.
-    pane.SetSelection({6, 1, 11, 1});  // TOTAL
+    pane.SetSelection({7, 1, 12, 1});  // TOTAL
     QTest::keyClick(&pane, Qt::Key_F3, Qt::ControlModifier);
     pane.GetSelection(found);
     EXPECT_EQ(found, (PaneRange{3, 3, 8, 3}));
     // A selection over two lines searches nothing.
-    pane.SetSelection({6, 1, 2, 2});
+    pane.SetSelection({7, 1, 2, 2});
     QTest::keyClick(&pane, Qt::Key_F3, Qt::ControlModifier);
     pane.GetSelection(found);
-    EXPECT_EQ(found, (PaneRange{6, 1, 2, 2}));
+    EXPECT_EQ(found, (PaneRange{7, 1, 2, 2}));
 }
 
 // An error list that stands in for the real one: a list shown under the pane.

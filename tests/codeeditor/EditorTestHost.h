@@ -18,6 +18,10 @@
 #include <fstream>
 #include <map>
 
+// Texts in test messages.
+inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
+inline void PrintTo(const QStringList& texts, std::ostream* out) { *out << texts.join(", ").toStdString(); }
+
 class TestHost : public ToolWindowHost {
 public:
     TestHost() {
@@ -31,11 +35,11 @@ public:
         toolBar->hide();
         mdi = new QMdiArea(&window);
         window.setCentralWidget(mdi);
+        window.show();
     }
     QWidget* MainWidget() override { return &window; }
     QToolBar* ToolBar() override { return toolBar; }
     void SetToolBandVisible(bool visible) override { toolBar->setVisible(visible); }
-    void SetToolBandCaption(const QString& caption) override { bandCaption = caption; }
     void UpdateStatusBar(const QString& text, int panel) override {
         status[panel] = text;
         if (panel == 2) toolBar->actions().value(toolBar->actions().size() - 2)->setText(text);
@@ -51,6 +55,11 @@ public:
     ToolWindow* OpenToolWindow(const QString&, const QString&, const QString&) override { return nullptr; }
     bool ExecuteAction(const QString&, const QStringList&, std::function<void(bool)>) override { return false; }
 
+    QAction* Button(const QString& key) const {
+        for (QAction* action : toolBar->actions())
+            if (action->objectName() == key) return action;
+        return nullptr;
+    }
     // The editor's entries in front of the main window's three buttons.
     QStringList ControlButtons() const {
         QStringList keys;
@@ -62,7 +71,6 @@ public:
     QMainWindow window;
     QToolBar* toolBar;
     QMdiArea* mdi;
-    QString bandCaption;
     std::map<int, QString> status;
     std::map<ToolControl::FileCommand, bool> fileCommands{
         {ToolControl::kSave, false}, {ToolControl::kSaveAs, false}, {ToolControl::kPrint, false}};
@@ -76,12 +84,18 @@ public:
                const QString& objectId)
         : frontEnd_(frontEnd), host_(host), objectId_(objectId) {
         if (!actionId.isEmpty()) action_ = ToolAction{actionId, param, EditorControl::kProgId};
-        sub_ = host.mdi->addSubWindow(control_ = new EditorControl);
+        control_ = new EditorControl;
+        sub_ = host.mdi->addSubWindow(new QWidget);
         sub_->resize(700, 500);
         host.windows << this;
     }
-    ~TestWindow() override { host_.windows.removeAll(this); }
 
+    // The control goes with its window.
+    ~TestWindow() override {
+        host_.windows.removeAll(this);
+        if (!control_->parent()) delete control_;
+        delete sub_;
+    }
     int Start() {
         const int result = control_->InitControl(*this);
         if (result == 0) sub_->show();
@@ -98,7 +112,7 @@ public:
     QObject* ControlObject() override { return control_; }
     QString ProgID() const override { return EditorControl::kProgId; }
     QWidget* Widget() override { return sub_; }
-    void SetContent(QWidget*) override {}
+    void SetContent(QWidget* content) override { sub_->setWidget(content); }
     QString Caption() const override { return sub_->windowTitle(); }
     void SetCaption(const QString& caption) override { sub_->setWindowTitle(caption); }
     ToolWindowState WindowState() const override { return ToolWindowState::Normal; }
