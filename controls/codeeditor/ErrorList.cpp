@@ -405,10 +405,11 @@ void ErrorList::OnRepositoryEvent(const QString& objectId) {
     CheckErrorList2(objectId);
 }
 
+void ErrorList::Install() {
+    SetEditorErrorsFactory([](EditorControl& control) { return std::make_unique<ErrorList>(control); });
+}
+
 namespace {
 // Every new editor gets its error list.
-const bool kRegistered = [] {
-    SetEditorErrorsFactory([](EditorControl& control) { return std::make_unique<ErrorList>(control); });
-    return true;
-}();
+const bool kInstalled = (ErrorList::Install(), true);
 }  // namespace

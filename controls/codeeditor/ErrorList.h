@@ -44,6 +44,9 @@ public:
     bool HasItems() const override;
     void SelectFirst() override;
 
+    // Makes every new editor use this list (done when the library loads).
+    static void Install();
+
     // The filter every list uses from now on (the user options).
     static void SetSeverityFilter(SeverityFilter filter);
 

@@ -198,10 +198,10 @@ void SaveFlow::SaveAs() {
     if (Save(SaveCaller::EditMenu)) control_.InitControl(*own);
 }
 
-namespace {
-// Every new editor saves through this sequence.
-const bool kRegistered = [] {
+void SaveFlow::Install() {
     SetEditorSavingFactory([](EditorControl& control) { return std::make_unique<SaveFlow>(control); });
-    return true;
-}();
+}
+
+namespace {
+const bool kInstalled = (SaveFlow::Install(), true);
 }  // namespace

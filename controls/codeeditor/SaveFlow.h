@@ -17,6 +17,10 @@ public:
     bool Save(SaveCaller caller) override;
     void SaveAs() override;
 
+    // Makes every new editor save through this sequence (done when the
+    // library loads).
+    static void Install();
+
     // The steps after a successful write; the affected objects.
     std::vector<std::string> AfterSave();
 

@@ -29,6 +29,7 @@ const char kProgram[] =
 class ErrorListTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        ErrorList::Install();  // another suite may have plugged in its own
         program = ws.AddSource("VAZ", "MAIN.pli", "Sources/VAZ/MAIN.pli", kProgram);
         member = ws.AddSource("PLIINCLUDE", "DEFS.", "Sources/PLIINCLUDE/DEFS.pli", " DCL A FIXED;\n DCL B;\n");
     }
