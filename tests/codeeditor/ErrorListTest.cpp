@@ -5,6 +5,9 @@
 #include "DialogAnswerer.h"
 #include "EditorTestHost.h"
 #include "controls/codeeditor/EditorQueries.h"
+#include "controls/codeeditor/SaveFlow.h"
+#include "repository/Repository.h"
+#include "workspace/Options.h"
 #include "controls/codeeditor/ErrorList.h"
 #include "controls/codeeditor/VerifyDialog.h"
 #include "controls/codeeditor/ZvtEdit2.h"
@@ -225,6 +228,91 @@ TEST_F(ErrorListTest, AQueryTextThatIsNoQueryIsReportedOnceAndGivesNoRows) {
     const auto all = ExecuteQuery(ws.frontEnd, "<query><object><fetchid as='ID'/></object></query>", "FOLDER#99");
     ASSERT_TRUE(all);
     EXPECT_EQ(all->Size(), 3u);  // the project, the program, the member: the objects are global
+}
+
+// The save through the editor: the Verify dialog by the user's option, the
+// invalidation, the verification through the main window.
+struct RecordingHost : TestHost {
+    bool ExecuteAction(const QString& actionId, const QStringList& ids, std::function<void(bool)> finished) override {
+        runs << actionId + ":" + ids.join(",");
+        if (finished) finished(true);
+        return true;
+    }
+    QStringList runs;
+};
+
+class SaveFlowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ErrorList::Install();
+        SaveFlow::Install();
+        program = ws.AddSource("VAZ", "MAIN.pli", "Sources/VAZ/MAIN.pli", kProgram);
+        ObjectModel& repository = *ws.frontEnd.Repository();
+        Verified();
+        repository.Link(program.toStdString(), "BelongsTo", ws.frontEnd.CurrentProjectId());
+        const std::string folder = ws.frontEnd.GetZivoName(FrontEnd::kUserFolder);
+        std::filesystem::create_directories(folder);
+        optionsFile = folder + "/Options.User.xml";
+        std::filesystem::remove(optionsFile);
+        std::string error;
+        ASSERT_TRUE(EnsureOptionsFile(optionsFile, std::string(ZIVO_DATA_DIR) + "/options/Options.User.xml", error));
+    }
+    void TearDown() override { std::filesystem::remove(optionsFile); }
+    // The program's status as its verify writes it.
+    void Verified() {
+        std::string error;
+        auto writer = Repository::Open(
+            ws.frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder) + "/" + FrontEnd::kRepositoryFile,
+            ws.frontEnd.Model(), error);
+        ASSERT_TRUE(writer) << error;
+        ProgramRecords records{program.toStdString(), {{"VAZ", "MAIN.pli", {{"ParseStatus", "1", 1}}, {}}}, {}, {}};
+        ASSERT_TRUE(writer->WriteProgram(records, error)) << error;
+        ASSERT_EQ(ws.frontEnd.Repository()->Attribute(program.toStdString(), "ParseStatus"), "1");
+    }
+    std::string Option() {
+        OptionsDocument options;
+        std::string error;
+        EXPECT_TRUE(options.Load(optionsFile, error)) << error;
+        return options.Select("//CASE[@ID='Editor']//LIST[@NAME='Verify']").attribute("VALUE").value();
+    }
+
+    TestWorkspace ws;
+    RecordingHost host;
+    QString program;
+    std::string optionsFile;
+};
+
+TEST_F(SaveFlowTest, ASavedProgramIsOfferedInTheVerifyDialogAndVerifiedAfterYes) {
+    const struct {
+        const char* silent;
+        const char* button;
+        QStringList runs;
+        const char* optionAfter;
+    } cases[] = {
+        {"off", "Yes", {"VerifyAll:VAZ#1"}, "Ask"},
+        {"on", "Yes", {"VerifyAll:VAZ#1"}, "Yes"},
+        {"on", "No", {}, "No"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.silent) + " " + c.button);
+        Verified();
+        host.runs.clear();
+        TestWindow window(ws.frontEnd, host, "EditSource", "Edit", program);
+        ASSERT_EQ(window.Start(), 0);
+        window.Control().ZvtEdit().setText(QString(kProgram) + " /* saved */\n");
+        DialogAnswerer answers;
+        answers.Expect({DialogMatcher{"Verify", "", {}}, {{DialogAction::Check, "chkSilent", c.silent}}, {c.button, {}}});
+        window.Control().Menu().mnuSave->trigger();
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_EQ(host.runs, c.runs);
+        EXPECT_NE(ws.ReadFile("Sources/VAZ/MAIN.pli").find("/* saved */"), std::string::npos);
+        // Saved and invalidated, whatever the answer.
+        EXPECT_FALSE(ws.frontEnd.Repository()->Attribute(program.toStdString(), "ParseStatus"));
+        EXPECT_EQ(Option(), c.optionAfter);
+        std::filesystem::remove(optionsFile);
+        std::string error;
+        ASSERT_TRUE(EnsureOptionsFile(optionsFile, std::string(ZIVO_DATA_DIR) + "/options/Options.User.xml", error));
+    }
 }
 
 }  // namespace
