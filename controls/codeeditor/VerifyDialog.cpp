@@ -44,6 +44,10 @@ VerifyDialog::VerifyDialog(FrontEnd& frontEnd, std::vector<std::string> affected
     lblExplanation_ = new QLabel(editor::Text(165));
     lblExplanation_->setObjectName("lblExplanation");
     lblExplanation_->setWordWrap(true);
+    // A wrapped label in a grid gets the height of one width only: the note
+    // keeps the height it needs at the width it is given.
+    lblExplanation_->setMinimumWidth(360);
+    lblExplanation_->setMinimumHeight(lblExplanation_->heightForWidth(360));
     cmdDetails_ = new QPushButton(editor::Text(162));
     cmdDetails_->setObjectName("cmdDetails");
     cmdOK_ = new QPushButton(editor::Text(161));

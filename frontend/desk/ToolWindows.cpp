@@ -248,10 +248,16 @@ ToolWindow* ToolWindows::Open(const QString& progId, const QString& actionId, co
     }
     running_.append(window);
     Guarded([&] { window->refToolControl()->PrepareControl(); });
-    if (window->isMaximized())
+    if (window->isMaximized()) {
         window->showMaximized();
-    else
+    } else {
+        // A normal window takes most of the free area, cascaded from the last one.
+        const QSize area = frame_.mdi.viewport()->size();
+        const int offset = 24 * (int(running_.size() - 1) % 5);
+        window->resize(qMax(area.width() * 4 / 5, 480), qMax(area.height() * 4 / 5, 320));
+        window->move(offset, offset);
         window->show();
+    }
     frame_.mdi.setActiveSubWindow(window);
     emit windowsChanged();
     return window;

@@ -40,7 +40,7 @@ public:
     virtual QWidget* MainWidget() = 0;
     // The user options document ("Options.User.xml": the editor's options);
     // null when the program runs without one.
-    virtual OptionsDocument* UserOptions() const = 0;
+    virtual OptionsDocument* UserOptions() const { return nullptr; }
 
     // The toolbar "tbTool" of the band "Tool". Its last three actions, named
     // "BeginStatusBar", "Status" and "EndOfButtons", belong to the main window
