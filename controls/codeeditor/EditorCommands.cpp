@@ -127,6 +127,8 @@ QAction* ButtonOf(QToolBar* toolbar, const QString& key) {
 
 // The band's owner record: which control's buttons the Tool band holds.
 constexpr char kBandOwner[] = "ZvToolBandOwner";
+// Marks the buttons the editor made (and deletes again).
+constexpr char kEditorButton[] = "ZvCodeEditorButton";
 
 QObject* BandOwner(QToolBar& toolbar) { return toolbar.property(kBandOwner).value<QObject*>(); }
 void SetBandOwner(QToolBar& toolbar, QObject* owner) { toolbar.setProperty(kBandOwner, QVariant::fromValue(owner)); }
@@ -137,8 +139,7 @@ void RemoveControlButtons(QToolBar& toolbar) {
     for (qsizetype i = actions.size() - 4; i >= 0; --i) {
         QAction* action = actions[i];
         toolbar.removeAction(action);
-        // Our own buttons are children of the toolbar's owner control.
-        if (action->property(kBandOwner).toBool()) action->deleteLater();
+        if (action->property(kEditorButton).toBool()) action->deleteLater();
     }
 }
 
@@ -229,6 +230,16 @@ bool EditorControl::OwnsToolBand() const {
     return toolbar && BandOwner(*toolbar) == this;
 }
 
+void EditorControl::ReleaseToolBand() {
+    QToolBar* toolbar = ToolBand();
+    if (toolbar && BandOwner(*toolbar) == this) {
+        refProcess_->Host().SetToolBandVisible(false);
+        RemoveControlButtons(*toolbar);
+        SetBandOwner(*toolbar, nullptr);
+    }
+    controlToolBar_ = nullptr;
+}
+
 void EditorControl::MergeToolButtons(bool merge) {
     if (!refProcess_ || !refProcess_->refToolControl()) return;
     ToolWindowHost& host = refProcess_->Host();
@@ -236,10 +247,7 @@ void EditorControl::MergeToolButtons(bool merge) {
     if (!toolbar) return;
     if (!merge) {
         if (BandOwner(*toolbar) != this) return;
-        host.SetToolBandVisible(false);
-        RemoveControlButtons(*toolbar);
-        SetBandOwner(*toolbar, nullptr);
-        controlToolBar_ = nullptr;
+        ReleaseToolBand();
         for (auto command : {ToolControl::kSave, ToolControl::kSaveAs, ToolControl::kPrint})
             host.EnableFileCommand(command, false);
         return;
@@ -262,7 +270,7 @@ void EditorControl::MergeToolButtons(bool merge) {
         if (!present) continue;
         QAction* action = new QAction(toolbar);
         action->setObjectName(spec.key);
-        action->setProperty(kBandOwner, true);
+        action->setProperty(kEditorButton, true);
         if (spec.tooltip) {
             action->setIcon(ToolbarImage(spec.key));
             action->setToolTip(editor::Text(spec.tooltip));
@@ -408,6 +416,7 @@ int EditorControl::QueryClose() {
 // The editor lets its window go: the shared Find dialog goes with the last
 // source window, the Tool band is given up.
 void EditorControl::ClosePath() {
+    if (!refProcess_) return;
     int sourceWindows = 0;
     for (ToolWindow* window : refProcess_->Host().ActiveProcessList()) {
         const ToolAction* action = window->refAction();
@@ -415,12 +424,7 @@ void EditorControl::ClosePath() {
             ++sourceWindows;
     }
     if (sourceWindows <= 1) editor::UnloadFindDialog();
-    if (QToolBar* toolbar = ToolBand(); toolbar && BandOwner(*toolbar) == this) {
-        refProcess_->Host().SetToolBandVisible(false);
-        RemoveControlButtons(*toolbar);
-        SetBandOwner(*toolbar, nullptr);
-    }
-    controlToolBar_ = nullptr;
+    ReleaseToolBand();
     refProcess_->Host().UpdateStatusBar(QString(), 2);
     if (FindDialog* find = editor::FindIfLoaded(); find && find->GetZvtEdit() == zvtEdit_) find->SetZvtEdit(nullptr);
     const QList<QAction*> filters = menu_.filterMenu->actions();

@@ -22,9 +22,12 @@ constexpr int kMinimumSize = 60;  // pixels below which a resize keeps the split
 constexpr double kDefaultSplitterRate = 0.7;
 
 // Default colours of the pane's classes: red + 256 * green + 65536 * blue.
+// Builtins, numbers and preprocessor text have colours of their own too, so
+// that a %INCLUDE or a builtin call stands out before any user option.
 constexpr std::pair<int, int> kDefaultColours[] = {
-    {kNormalText, 0},  {kComments, 0x00FF00}, {kKeywords, 0xFF0000}, {kLiterals, 0x00FF00},
-    {kErrorLine, 0xFF}, {kGuideLines, 0},     {kShiftCharacters, 0xFF},
+    {kNormalText, 0},   {kComments, 0x00FF00},   {kKeywords, 0xFF0000},       {kLiterals, 0x00FF00},
+    {kErrorLine, 0xFF}, {kGuideLines, 0},        {kShiftCharacters, 0xFF},    {kFunctions, 0x808000},
+    {kNumbers, 0x000080}, {kPreprocessor, 0x800080},
 };
 
 // A plain save while no save sequence is plugged in: write, and offer
@@ -79,6 +82,8 @@ EditorControl::EditorControl(QWidget* parent) : QWidget(parent) {
 }
 
 EditorControl::~EditorControl() {
+    // A window closed without the close question leaves no dead buttons behind.
+    ReleaseToolBand();
     if (FindDialog* find = editor::FindIfLoaded(); find && find->GetZvtEdit() == zvtEdit_) find->SetZvtEdit(nullptr);
     delete menu_.mnuEdit;
 }

@@ -74,8 +74,9 @@ public:
 // the control has no error list and saves by writing the file alone.
 using EditorErrorsFactory = std::function<std::unique_ptr<EditorErrors>(EditorControl&)>;
 using EditorSavingFactory = std::function<std::unique_ptr<EditorSaving>(EditorControl&)>;
-ZVCODEEDITOR_API void SetEditorErrorsFactory(EditorErrorsFactory factory);
-ZVCODEEDITOR_API void SetEditorSavingFactory(EditorSavingFactory factory);
+// Each returns the factory it replaced.
+ZVCODEEDITOR_API EditorErrorsFactory SetEditorErrorsFactory(EditorErrorsFactory factory);
+ZVCODEEDITOR_API EditorSavingFactory SetEditorSavingFactory(EditorSavingFactory factory);
 
 // The editor's Edit menu; items by the names the rest of the control uses.
 struct ZVCODEEDITOR_API EditMenu {
@@ -183,6 +184,8 @@ private:
     int InitSource(const QString& objectId);
     QToolBar* ToolBand() const;
     bool OwnsToolBand() const;
+    // Takes this control's buttons off the band when they are on it.
+    void ReleaseToolBand();
     void OnToolButton(const QString& key);
     void OnKeyPressed(int key, Qt::KeyboardModifiers modifiers);
     void FindAgain(bool selectedText);

@@ -5,6 +5,8 @@
 
 #include <QPointer>
 
+#include <utility>
+
 namespace editor {
 
 namespace {
@@ -80,5 +82,9 @@ void UnloadFindDialog() {
 
 }  // namespace editor
 
-void SetEditorErrorsFactory(EditorErrorsFactory factory) { editor::State().errorsFactory = std::move(factory); }
-void SetEditorSavingFactory(EditorSavingFactory factory) { editor::State().savingFactory = std::move(factory); }
+EditorErrorsFactory SetEditorErrorsFactory(EditorErrorsFactory factory) {
+    return std::exchange(editor::State().errorsFactory, std::move(factory));
+}
+EditorSavingFactory SetEditorSavingFactory(EditorSavingFactory factory) {
+    return std::exchange(editor::State().savingFactory, std::move(factory));
+}

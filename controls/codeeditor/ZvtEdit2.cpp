@@ -60,6 +60,8 @@ ZvtEdit2::ZvtEdit2(QWidget* parent) : QsciScintilla(parent) {
     setEdgeMode(QsciScintilla::EdgeLine);
     setEdgeColumn(kMarginColumn);
     setFolding(QsciScintilla::NoFoldStyle);
+    setCaretLineVisible(true);
+    setCaretLineBackgroundColor(QColor(255, 255, 225));
     UseLanguage(QString());
     connect(this, &QsciScintilla::selectionChanged, this, &ZvtEdit2::EmitSelection);
     connect(this, &QsciScintilla::cursorPositionChanged, this, [this](int, int) { EmitSelection(); });

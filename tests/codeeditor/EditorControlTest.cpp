@@ -16,6 +16,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+
 namespace {
 
 const char kProgram[] =
@@ -49,6 +52,37 @@ protected:
     TestHost host;
     QString program, include;
 };
+
+// The sample program opened for editing is coloured by its language: the
+// style of a word is its colour class. ZV_EDITOR_SHOT=FILE.png keeps a
+// picture of the window for people to look at.
+TEST_F(EditorControlTest, ColoursAPliProgram) {
+    std::ifstream in(std::string(ZIVO_SAMPLES_DIR) + "/PAYROLL.pli", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    const QString sample = ws.AddSource("VAZ", "SAMPLE", "Sources/VAZ/PAYROLL.pli", text.c_str());
+    auto window = Open("Edit", sample);
+    window->Widget()->resize(760, 520);
+    EditorControl& control = window->Control();
+    control.ExternalCommand(ToolControl::kActivate, 0, 0, {});
+    ZvtEdit2& pane = control.ZvtEdit();
+    pane.SendScintilla(QsciScintilla::SCI_COLOURISE, 0, -1);
+    auto styleOf = [&](int line, const char* word) {
+        const int column = int(pane.text(line).indexOf(word));
+        EXPECT_GE(column, 0) << word;
+        return int(pane.SendScintilla(QsciScintilla::SCI_GETSTYLEAT, pane.positionFromLineIndex(line, column)));
+    };
+    EXPECT_EQ(styleOf(0, "PAYROLL:"), kComments);
+    EXPECT_EQ(styleOf(1, "PROCEDURE"), kKeywords);
+    EXPECT_EQ(styleOf(1, "PAYROLL"), kNormalText);
+    EXPECT_EQ(styleOf(3, "%INCLUDE"), kPreprocessor);
+    EXPECT_EQ(styleOf(12, "'0'B"), kLiterals);
+    EXPECT_EQ(styleOf(20, "1.5"), kNumbers);
+    EXPECT_EQ(host.status[2], "Ln 1, Col 1");
+    if (const char* shot = std::getenv("ZV_EDITOR_SHOT")) {
+        QApplication::processEvents();
+        host.window.grab().save(shot);
+    }
+}
 
 struct ModeCase {
     const char* param;
@@ -172,6 +206,37 @@ TEST_F(EditorControlTest, TheBandBelongsToTheWindowActivatedLast) {
     EXPECT_FALSE(host.toolBar->isVisibleTo(&host.window));
     EXPECT_FALSE(errorsOnly->Control().Menu().mnuEdit->menuAction()->isVisible());
     EXPECT_TRUE(errorsOnly->Control().zvtEditedObjectID().isEmpty());
+}
+
+struct ActivationCase {
+    const char* param;
+    bool save, saveAs, print;  // File commands after activation, all enabled before
+};
+
+TEST_F(EditorControlTest, ActivationEnablesTheFileCommandsByMode) {
+    ws.WriteFile("Sources/VAZ/payroll.pli.errors", "VAZ PAYROLL 2 3 E Syntax message\n");
+    const ActivationCase cases[] = {
+        {"Edit", false, true, true},        // Save follows the unchanged text
+        {"View", false, true, true},        // Save As is left as it was
+        {"ShowErrors", true, true, true},   // nothing touched
+    };
+    for (const ActivationCase& c : cases) {
+        for (auto command : {ToolControl::kSave, ToolControl::kSaveAs, ToolControl::kPrint})
+            host.fileCommands[command] = true;
+        auto window = Open(c.param, program);
+        window->Control().ExternalCommand(ToolControl::kActivate, 0, 0, {});
+        EXPECT_EQ(host.fileCommands[ToolControl::kSave], c.save) << c.param;
+        EXPECT_EQ(host.fileCommands[ToolControl::kSaveAs], c.saveAs) << c.param;
+        EXPECT_EQ(host.fileCommands[ToolControl::kPrint], c.print) << c.param;
+        // Deactivation of the band's owner disables all three.
+        window->Control().ExternalCommand(ToolControl::kDeactivate, 0, 0, {});
+        const bool owned = std::string(c.param) != "ShowErrors";
+        EXPECT_EQ(host.fileCommands[ToolControl::kSaveAs], !owned) << c.param;
+    }
+    // File commands without the flag do nothing; window-state changes are ignored.
+    auto window = Open("Edit", program);
+    EXPECT_EQ(window->Control().ExternalCommand(ToolControl::kWindowStateChanged, 0, 2, {}), 0);
+    EXPECT_EQ(window->Control().ExternalCommand(99, 0, 0, {}), 0);
 }
 
 struct StateCase {
@@ -434,9 +499,10 @@ private:
 
 TEST_F(EditorControlTest, RestoresTheSplitFromTheUsersSettings) {
     UserSettings::SetValue("Editor", "SplitterRate", "0.5");
-    SetEditorErrorsFactory([](EditorControl& control) { return std::make_unique<ListErrors>(control); });
+    EditorErrorsFactory installed =
+        SetEditorErrorsFactory([](EditorControl& control) { return std::make_unique<ListErrors>(control); });
     auto window = Open("Edit", program);
-    SetEditorErrorsFactory({});
+    SetEditorErrorsFactory(std::move(installed));
     EditorControl& control = window->Control();
     control.resize(400, 600);
     control.RestoreSplitterRate();
@@ -453,6 +519,18 @@ TEST_F(EditorControlTest, RestoresTheSplitFromTheUsersSettings) {
     UserSettings::SetValue("Editor", "SplitterRate", "half");
     control.RestoreSplitterRate();  // not a number: left alone
     EXPECT_NEAR(control.Splitter().sizes().value(0), 300, 10);
+    // Below 60 pixels the splitter keeps its width.
+    control.resize(50, 600);
+    EXPECT_EQ(control.Splitter().width(), 400);
+}
+
+TEST_F(EditorControlTest, AClosedWindowLeavesNoButtonsBehind) {
+    auto window = Open("Edit", program);
+    window->Control().ExternalCommand(ToolControl::kActivate, 0, 0, {});
+    ASSERT_FALSE(host.ControlButtons().isEmpty());
+    window.reset();  // the control goes without the close question
+    EXPECT_TRUE(host.ControlButtons().isEmpty());
+    EXPECT_EQ(host.toolBar->actions().size(), 3);
 }
 
 }  // namespace
