@@ -56,6 +56,16 @@ private:
     std::array<Entry, kAttrCount> entries_{};
 };
 
+}  // namespace
+
+std::vector<std::u16string_view> AttributeAbbreviations() {
+    std::vector<std::u16string_view> spellings;
+    for (const auto& [attr, spelling] : kAbbreviations) spellings.push_back(spelling);
+    return spellings;
+}
+
+namespace {
+
 std::array<String, kAttrCount> FullKeywords() {
     std::array<String, kAttrCount> words;
     for (int a = 0; a < kAttrCount; ++a) words[a] = AttrRepr(Attr(a));

@@ -12,7 +12,9 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/String.h"
 
+#include <string_view>
 #include <typeinfo>
+#include <vector>
 
 class NodeArena;
 class NodeCopier;
@@ -83,6 +85,8 @@ PLIPARSE_API PliAttr* CopySetIn(NodeArena* arena, PliAttr& set, NodeCopier& copi
 // "BYADDR" 16); the readers that mean the other one map it themselves.
 PLIPARSE_API Attr LookupAttributeKeyword(const String& word);
 PLIPARSE_API Attr LookupAttributeAbbreviation(const String& word);
+// The abbreviated spellings (ASM, BIN, ...), for tools that list keywords.
+PLIPARSE_API std::vector<std::u16string_view> AttributeAbbreviations();
 
 // The keyword token of the first item of `set` whose attribute is in `mask`;
 // a default KeyLex (not present) when there is none.

@@ -89,6 +89,12 @@ String BuiltinFunctionName(int number) {
     return String(Fn::Names[number]);
 }
 
+std::vector<std::u16string_view> BuiltinAbbreviations() {
+    std::vector<std::u16string_view> spellings;
+    for (const Abbreviation& a : kAbbreviations) spellings.push_back(a.spelling);
+    return spellings;
+}
+
 String BuiltinSubroutineName(int number) {
     if (number < 0 || number > Sub::NOT_BUILTIN_SUBROUTINE) return String();
     return String(Sub::Names[number]);

@@ -7,6 +7,9 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/String.h"
 
+#include <string_view>
+#include <vector>
+
 // True when a and b are equal once both are upper-cased.
 VAZ_API bool EqualNoCase(const String& a, const String& b);
 
@@ -23,6 +26,9 @@ VAZ_API CpliBuiltinSubroutine::BuiltinSubroutineDescription BuiltinSubroutineId(
 VAZ_API String BuiltinFunctionName(int number);
 // The name of a builtin subroutine number; empty for NOT_BUILTIN_SUBROUTINE.
 VAZ_API String BuiltinSubroutineName(int number);
+// The abbreviated spellings of builtin functions (BIN, PTR, ...), for tools
+// that list the names.
+VAZ_API std::vector<std::u16string_view> BuiltinAbbreviations();
 
 // Makes `declare` a BUILTIN declaration: a simple constructor of the builtin
 // type becomes its type constructor, shared by every declaration of the

@@ -3,7 +3,10 @@
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/MethodDispatch.h"
 #include "frontend/desk/PaneFrame.h"
+#include "frontend/desk/ObjectNames.h"
+#include "frontend/desk/ToolWindows.h"
 #include "frontend/desk/WindowServices.h"
+#include "components/Registry.h"
 #include "guikit/ActivityLogView.h"
 #include "guikit/KeyedToolBar.h"
 #include "guikit/MethodsMenu.h"
@@ -40,6 +43,7 @@
 
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace {
 const QString kProductName = QStringLiteral("Zivolt Tessaron");
@@ -78,6 +82,11 @@ const std::vector<FixedMenu>& FixedMenus() {
           {"mnuFileExportSources", "&Export Sources from Workspace...", "", "ExportSources", "export"},
           {"-", ""},
           {"mnuFileNewObject", "&New...", "", "NewObject", "new"},
+          {"mnuFileClose", "&Close"},
+          {"-", ""},
+          {"mnuFileSave", "&Save", "Ctrl+S"},
+          {"mnuFileSaveAs", "Save &As..."},
+          {"mnuFilePrint", "&Print...", "Ctrl+P"},
           {"-", ""},
           {"mnuWks1", "&1"}, {"mnuWks2", "&2"}, {"mnuWks3", "&3"}, {"mnuWks4", "&4"}, {"mnuWks5", "&5"},
           {"mnuWksSeparator", "-"},
@@ -136,12 +145,28 @@ bool NeedsWorkspace(const QString& name) {
     return !kFree.contains(name) && !name.startsWith(QLatin1String("mnuWks"));
 }
 
+// Commands the tool windows enable: File > Close while one is open, Save,
+// Save As and Print by the active control.
+bool ToolWindowCommand(const QString& name) {
+    static const QStringList kTool = {QStringLiteral("mnuFileClose"), QStringLiteral("mnuFileSave"),
+                                      QStringLiteral("mnuFileSaveAs"), QStringLiteral("mnuFilePrint")};
+    return kTool.contains(name);
+}
+
+const char* FileCommandName(ToolControl::FileCommand command) {
+    switch (command) {
+    case ToolControl::kSave: return "mnuFileSave";
+    case ToolControl::kSaveAs: return "mnuFileSaveAs";
+    case ToolControl::kPrint: return "mnuFilePrint";
+    }
+    return "";
+}
+
 // Commands whose work comes with a later step: shown, never enabled yet.
 bool NotYetAvailable(const QString& name) {
     static const QStringList kLater = {
         QStringLiteral("mnuFileReloadSources"),   QStringLiteral("mnuFileDeleteFromWorkspace"),
         QStringLiteral("mnuFileInvalidate"),      QStringLiteral("mnuFileExportSources"),
-        QStringLiteral("mnuFileNewObject"),
         QStringLiteral("mnuProjectNew"),          QStringLiteral("mnuProjectOpen"),
         QStringLiteral("mnuProjectDelete"),       QStringLiteral("mnuProjectAddTo"),
         QStringLiteral("mnuProjectExcludeFrom"),
@@ -174,6 +199,13 @@ struct MainWindow::Impl : MethodDispatchHost {
     std::map<QString, QAction*> toolbarKeys;
     std::map<QString, std::function<void()>> handlers;
     QString runningAction;
+    std::unique_ptr<ToolWindows> tools;
+    KeyedToolBar* toolBand = nullptr;
+    QLabel* toolStatus = nullptr;
+    OptionsDocument* userOptions = nullptr;
+    std::vector<std::function<void(bool)>> methodWaiters;
+    bool fastInvalidation = false;
+    bool locked = false;
     QStringList recent;
     int subscription = 0;
     bool refreshPending = false;
@@ -201,6 +233,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     void BuildToolbars();
     void BuildBrowserPopup();
     void BuildStatusBar();
+    void BuildToolWindows();
+    void FillWindowList(QMenu& menu);
     void ConnectPanes();
     void InstallHandlers();
     void BeginMethod(const QString& actionId);
@@ -215,6 +249,9 @@ struct MainWindow::Impl : MethodDispatchHost {
     void ShowProperties();
     void ShowErrors(const QString& objectId);
     void CopySelection();
+    void NewObject();
+    // Edit, View or Show Errors of the browsers' selection.
+    void OpenSelection(const QString& command);
     void SelectByVerification(browser::Verification verification);
     void ScheduleRefresh();
     QString LayoutPath() const;
@@ -237,12 +274,16 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     d_->BuildToolbars();
     d_->BuildBrowserPopup();
     d_->BuildStatusBar();
+    d_->BuildToolWindows();
     d_->ConnectPanes();
     d_->InstallHandlers();
     frontEnd_.SetLog(d_->frame->Log());
     frontEnd_.SetProgress(d_->progress);
     connect(&executor, &MethodExecutor::finished, this, [this](int exitCode) {
         QString action = std::exchange(d_->runningAction, QString());
+        LockUserInterface(false);
+        for (auto& waiter : std::exchange(d_->methodWaiters, {}))
+            waiter(exitCode == 0);
         RefreshBrowsers();
         UpdateCommandStates();
         emit methodFinished(action, exitCode);
@@ -356,6 +397,22 @@ void MainWindow::Impl::BuildToolbars() {
 void MainWindow::Impl::BuildBrowserPopup() {
     browserPopup = new QMenu(&window);
     browserPopup->setObjectName(QStringLiteral("mnuControlsBrowser"));
+    // Opening the selected objects in their tools; Edit is also the double click.
+    for (const auto& [name, caption, shortcut] : {std::tuple{"mnuBrowserEdit", "&Edit", ""},
+                                                  std::tuple{"mnuBrowserView", "&View", ""},
+                                                  std::tuple{"mnuBrowserDiag", "Sh&ow Errors", "Ctrl+E"}}) {
+        QAction* item = browserPopup->addAction(tr(caption));
+        item->setObjectName(QLatin1String(name));
+        if (*shortcut) {
+            item->setShortcut(QKeySequence(QLatin1String(shortcut)));
+            item->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            frame->addAction(item);
+        }
+        const QString command = QLatin1String(name);
+        QObject::connect(item, &QAction::triggered, &window, [this, command] { OpenSelection(command); });
+    }
+    browserPopup->setDefaultAction(window.Command(QStringLiteral("mnuBrowserEdit")));
+    browserPopup->addSeparator();
     for (const auto& item : methodsMenu.Items())
         if (item->popup)
             browserPopup->addAction(item->qaction);
@@ -404,6 +461,69 @@ void MainWindow::Impl::BuildStatusBar() {
     });
 }
 
+void MainWindow::Impl::BuildToolWindows() {
+    // The band "Tool": the active tool control's buttons go before
+    // "BeginStatusBar"; "Status" shows status panel 2.
+    toolBand = &coolBar->Band(QStringLiteral("Tool"), QStringLiteral("Tool"));
+    toolBand->setObjectName(QStringLiteral("tbTool"));
+    QAction* begin = toolBand->addSeparator();
+    begin->setObjectName(QStringLiteral("BeginStatusBar"));
+    toolBand->AddButton(QStringLiteral("BeginStatusBar"), begin);
+    toolStatus = new QLabel(toolBand);
+    toolStatus->setObjectName(QStringLiteral("ToolStatus"));
+    toolStatus->setTextFormat(Qt::PlainText);
+    QAction* status = toolBand->addWidget(toolStatus);
+    status->setObjectName(QStringLiteral("Status"));
+    toolBand->AddButton(QStringLiteral("Status"), status);
+    QAction* end = toolBand->addSeparator();
+    end->setObjectName(QStringLiteral("EndOfButtons"));
+    end->setVisible(false);
+    toolBand->AddButton(QStringLiteral("EndOfButtons"), end);
+    toolBand->setVisible(false);
+    for (const char* name : {"mnuFileClose", "mnuFileSave", "mnuFileSaveAs", "mnuFilePrint"})
+        window.Command(QLatin1String(name))->setEnabled(false);
+
+    QMdiArea& mdi = *frame->Mdi();
+    tools = std::make_unique<ToolWindows>(ToolWindows::Frame{
+        window, Front(), methods, mdi, [this](QDialog& dialog) { return dialogs->Exec(dialog); },
+        [this](bool enabled) { window.Command(QStringLiteral("mnuFileClose"))->setEnabled(enabled); },
+        [this] {
+            if (projectCombo->isEnabled() && window.isActiveWindow())
+                projectCombo->setFocus();
+        },
+        [this] { return userOptions; }});
+    QObject::connect(tools.get(), &ToolWindows::windowsChanged, &window, [this] {
+        if (tools->ActiveProcessList().isEmpty())
+            window.SetToolBandVisible(false);
+    });
+    if (auto* windows = window.menuBar()->findChild<QMenu*>(QStringLiteral("mnuWindows")))
+        QObject::connect(windows, &QMenu::aboutToShow, &window, [this, windows] { FillWindowList(*windows); });
+}
+
+// The Window menu ends with the open tool windows, the active one checked.
+void MainWindow::Impl::FillWindowList(QMenu& menu) {
+    for (QAction* action : menu.actions())
+        if (action->property("windowList").toBool())
+            delete action;
+    const QList<QMdiSubWindow*> windows = frame->Mdi()->subWindowList();
+    if (windows.isEmpty())
+        return;
+    menu.addSeparator()->setProperty("windowList", true);
+    int number = 0;
+    for (QMdiSubWindow* sub : windows) {
+        QAction* item = menu.addAction(QStringLiteral("&%1 %2").arg(++number).arg(EscapeAmpersands(sub->windowTitle())));
+        item->setProperty("windowList", true);
+        item->setObjectName(QStringLiteral("mnuWindowList%1").arg(number));
+        item->setCheckable(true);
+        item->setChecked(sub == frame->Mdi()->activeSubWindow());
+        QPointer<QMdiSubWindow> target = sub;
+        QObject::connect(item, &QAction::triggered, &window, [this, target] {
+            if (target)
+                frame->Mdi()->setActiveSubWindow(target);
+        });
+    }
+}
+
 void MainWindow::Impl::ConnectPanes() {
     QObject::connect(&Tree(), &RepositoryTree::currentNodeChanged, &window,
                      [this](const QModelIndex& index) { ShowCurrentInformation(index); });
@@ -428,6 +548,12 @@ void MainWindow::Impl::ConnectPanes() {
     QObject::connect(&Tree(), &RepositoryTree::filesDropped, &window,
                      [this](const QStringList& paths) { shell->RegisterDroppedFiles(paths); });
     QObject::connect(frame->Log(), &ActivityLogView::showErrors, &window, [this](const QString& id) { ShowErrors(id); });
+    QObject::connect(&Tree(), &RepositoryTree::objectActivated, &window, [this](const QString&) {
+        OpenSelection(QStringLiteral("mnuBrowserEdit"));
+    });
+    QObject::connect(&List(), &RepositoryList::objectActivated, &window, [this](const QString&) {
+        OpenSelection(QStringLiteral("mnuBrowserEdit"));
+    });
     QObject::connect(projectCombo, &QComboBox::activated, &window, [this](int) {
         if (!Front().State())
             return;
@@ -453,6 +579,14 @@ void MainWindow::Impl::InstallHandlers() {
     for (int i = 1; i <= kRecentCount; ++i)
         handlers[QStringLiteral("mnuWks%1").arg(i)] = [this, i] { OpenRecent(i); };
     handlers[QStringLiteral("mnuFileExit")] = [this] { window.close(); };
+    handlers[QStringLiteral("mnuFileNewObject")] = [this] { NewObject(); };
+    handlers[QStringLiteral("mnuFileSave")] = [this] { tools->SendFileCommand(ToolControl::kSave); };
+    handlers[QStringLiteral("mnuFileSaveAs")] = [this] { tools->SendFileCommand(ToolControl::kSaveAs); };
+    handlers[QStringLiteral("mnuFilePrint")] = [this] { tools->SendFileCommand(ToolControl::kPrint); };
+    handlers[QStringLiteral("mnuFileClose")] = [this] {
+        if (QMdiSubWindow* active = frame->Mdi()->activeSubWindow())
+            active->close();
+    };
     handlers[QStringLiteral("mnuEditCopy")] = [this] { CopySelection(); };
     handlers[QStringLiteral("mnuEditPaste")] = [this] {
         const QMimeData* data = QApplication::clipboard()->mimeData();
@@ -677,30 +811,63 @@ void MainWindow::Impl::ShowProperties() {
     dialogs->Exec(dialog);
 }
 
+// The activity log asks for an object's messages: in its editor when its
+// source is there (an open editor of it is reused), else in the error list.
 void MainWindow::Impl::ShowErrors(const QString& objectId) {
     ObjectModel* repository = Repository();
-    if (!repository)
+    if (!window.isVisible() || !repository)
         return;
-    QString text;
-    for (const DerivedFile& file : repository->DerivedFiles(objectId.toStdString())) {
-        if (!QString::fromStdString(file.path).endsWith(QLatin1String(".errors")))
-            continue;
-        if (auto path = Front().WorkspacePath(file.path)) {
-            QFile errors(Text(*path));
-            if (errors.open(QIODevice::ReadOnly | QIODevice::Text))
-                text += QString::fromUtf8(errors.readAll());
-        }
+    const std::string id = objectId.toStdString();
+    const auto object = repository->Object(id);
+    const ModelEntityType* type = object ? repository->Model().Entity(object->type) : nullptr;
+    const std::string source = type && !type->sourceAttribute.empty()
+                                   ? repository->Attribute(id, type->sourceAttribute).value_or(std::string())
+                                   : std::string();
+    const auto sourcePath = source.empty() ? std::nullopt : Front().WorkspacePath(source);
+    const auto errorsPath = source.empty() ? std::nullopt : Front().WorkspacePath(source + ".errors");
+    if (!errorsPath || !QFileInfo::exists(Text(*errorsPath))) {
+        dialogs->Message(&window, QMessageBox::Information, kProductName, tr("No info for this object"),
+                         {QStringLiteral("OK")});
+        return;
     }
-    auto object = repository->Object(objectId.toStdString());
-    auto* view = new QPlainTextEdit;
-    view->setObjectName(QStringLiteral("ErrorsView"));
-    view->setReadOnly(true);
-    view->setPlainText(text.isEmpty() ? tr("No messages.") : text);
-    QMdiSubWindow* sub = frame->Mdi()->addSubWindow(view);
-    sub->setAttribute(Qt::WA_DeleteOnClose);
-    sub->setWindowTitle(tr("Errors of %1").arg(object ? Text(object->name) : objectId));
-    sub->resize(520, 300);
-    sub->show();
+    const bool editable = sourcePath && QFileInfo::exists(Text(*sourcePath));
+    if (ToolWindow* open = tools->FindWindow(QStringLiteral("EditSource"), objectId))
+        open->Activate();
+    else
+        window.OpenObjects(editable ? QStringLiteral("EditAll") : QStringLiteral("ShowErrors"), {objectId});
+}
+
+// File > New: a name and a type, the object made from the type's template,
+// then opened in its editor.
+void MainWindow::Impl::NewObject() {
+    if (!Repository())
+        return;
+    const QString current = CurrentObjectId();
+    ObjectNameDialog dialog(Front(), current.isEmpty() ? QString() : Text(ObjectModel::TypeOfId(current.toStdString())),
+                            true, &window);
+    if (dialogs->Exec(dialog) != QDialog::Accepted || dialog.Name().isEmpty())
+        return;
+    QString error;
+    const bool projectView = !window.Command(QStringLiteral("mnuViewWorkspace"))->isChecked();
+    const QString id = CreateNewObject(Front(), dialog.Type(), dialog.Name(), projectView, error);
+    if (id.isEmpty()) {
+        ShowError(error);
+        return;
+    }
+    window.RefreshBrowsers();
+    window.OpenObjects(QStringLiteral("EditAll"), {id});
+}
+
+void MainWindow::Impl::OpenSelection(const QString& command) {
+    static const std::map<QString, QString> kActions = {{QStringLiteral("mnuBrowserEdit"), QStringLiteral("EditAll")},
+                                                       {QStringLiteral("mnuBrowserView"), QStringLiteral("ViewAll")},
+                                                       {QStringLiteral("mnuBrowserDiag"), QStringLiteral("ShowErrors")}};
+    QAction* item = window.Command(command);
+    window.UpdateCommandStates();
+    if (!item || !item->isEnabled())
+        return;
+    const QString actionId = kActions.at(command);
+    window.OpenObjects(actionId, window.SelectedObjects(actionId));
 }
 
 void MainWindow::Impl::CopySelection() {
@@ -723,6 +890,8 @@ void MainWindow::Impl::ScheduleRefresh() {
     if (std::exchange(refreshPending, true))
         return;
     QTimer::singleShot(0, &window, [this] {
+        if (fastInvalidation)
+            return;  // refreshed once the control's save is over
         refreshPending = false;
         if (!executor.IsRunning())
             window.RefreshBrowsers();
@@ -742,6 +911,10 @@ void MainWindow::Impl::VerifyObjects(const QStringList& objectIds) {
 }
 
 void MainWindow::Impl::RunAction(const QString& actionId) {
+    if (const MethodAction* action = methods.Action(actionId.toStdString()); action && action->hostCommand.empty()) {
+        window.OpenObjects(actionId, window.SelectedObjects(actionId));
+        return;
+    }
     BeginMethod(actionId);
     executor.Run(actionId, Front(), {});
     if (!executor.IsRunning() && !runningAction.isEmpty())
@@ -750,6 +923,7 @@ void MainWindow::Impl::RunAction(const QString& actionId) {
 
 void MainWindow::Impl::BeginMethod(const QString& actionId) {
     runningAction = actionId;
+    window.LockUserInterface(true);
     Front().SetCancelPressed(false);
     emit window.methodStarted(actionId);
     window.UpdateCommandStates();
@@ -777,6 +951,8 @@ void MainWindow::UpdateCommandStates() {
     for (const FixedMenu& menu : FixedMenus())
         for (const FixedItem& item : menu.items) {
             const QString name = QString::fromUtf8(item.name);
+            if (ToolWindowCommand(name))
+                continue;
             if (QAction* action = Command(name); action && !action->isSeparator())
                 action->setEnabled(!NotYetAvailable(name) && (!NeedsWorkspace(name) || open) && !busy);
         }
@@ -786,6 +962,10 @@ void MainWindow::UpdateCommandStates() {
     if (!selected.isEmpty() && selected.front() == QString::fromStdString(frontEnd_.CurrentProjectId()))
         selected.removeFirst();
     Command(QStringLiteral("mnuEditCopy"))->setEnabled(!selected.isEmpty());
+    for (const auto& [name, actionId] : {std::pair{"mnuBrowserEdit", "EditAll"}, std::pair{"mnuBrowserView", "ViewAll"},
+                                         std::pair{"mnuBrowserDiag", "ShowErrors"}})
+        Command(QLatin1String(name))->setEnabled(open && !busy && d_->methods.Action(actionId) &&
+                                                 !SelectedObjects(QLatin1String(actionId)).isEmpty());
     // A method item is enabled when the selection holds an object it applies to.
     for (const auto& item : d_->methodsMenu.Items()) {
         bool enabled = open && !busy;
@@ -841,6 +1021,111 @@ void MainWindow::UpdateStatusBar(const QString& text, int panel) {
     }
     if (panel >= 1 && panel <= 3)
         d_->statusPanes[panel - 1]->setText(text);
+    if (panel == 2)
+        d_->toolStatus->setText(text);
+}
+
+ToolWindows& MainWindow::Tools() { return *d_->tools; }
+QToolBar* MainWindow::ToolBar() { return d_->toolBand; }
+void MainWindow::SetToolBandVisible(bool visible) { d_->toolBand->setVisible(visible); }
+void MainWindow::SetUserOptions(OptionsDocument* options) { d_->userOptions = options; }
+OptionsDocument* MainWindow::UserOptions() const { return d_->userOptions; }
+
+bool MainWindow::FileCommandEnabled(ToolControl::FileCommand command) const {
+    return Command(QLatin1String(FileCommandName(command)))->isEnabled();
+}
+
+void MainWindow::EnableFileCommand(ToolControl::FileCommand command, bool enabled) {
+    Command(QLatin1String(FileCommandName(command)))->setEnabled(enabled);
+}
+
+bool MainWindow::ProgressWorking() const { return d_->executor.IsRunning(); }
+
+void MainWindow::SetFastInvalidation(bool fast) {
+    d_->fastInvalidation = fast;
+    if (!fast && std::exchange(d_->refreshPending, false))
+        d_->ScheduleRefresh();
+}
+
+QList<ToolWindow*> MainWindow::ActiveProcessList() const { return d_->tools->ActiveProcessList(); }
+
+ToolWindow* MainWindow::OpenToolWindow(const QString& progId, const QString& actionId, const QString& objectId) {
+    return d_->tools->Open(progId, actionId, objectId);
+}
+
+QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStringList& objectIds) {
+    QList<ToolWindow*> opened;
+    const MethodAction* action = d_->methods.Action(actionId.toStdString());
+    if (!action)
+        return opened;
+    const QString opener = action->opens.empty() ? actionId : QString::fromStdString(action->opens);
+    for (const QString& id : objectIds) {
+        if (!action->AppliesTo(ObjectModel::TypeOfId(id.toStdString())))
+            continue;
+        ToolWindow* window = d_->tools->FindWindow(opener, id);
+        if (window)
+            window->Activate();
+        else
+            window = d_->tools->Open({}, opener, id);
+        if (window)
+            opened.append(window);
+    }
+    return opened;
+}
+
+bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objectIds, std::function<void(bool ok)> finished) {
+    const MethodAction* action = d_->methods.Action(actionId.toStdString());
+    if (!action) {
+        if (finished)
+            finished(false);
+        return false;
+    }
+    if (!action->progId.empty() || !action->opens.empty()) {
+        const bool ok = !OpenObjects(actionId, objectIds).isEmpty();
+        if (finished)
+            finished(ok);
+        return ok;
+    }
+    if (d_->executor.IsRunning()) {
+        if (finished)
+            finished(false);
+        return false;
+    }
+    if (finished)
+        d_->methodWaiters.push_back(std::move(finished));
+    if (actionId == QLatin1String("VerifyAll"))
+        d_->VerifyObjects(objectIds);
+    else {
+        d_->BeginMethod(actionId);
+        d_->executor.Run(actionId, frontEnd_, objectIds);
+        if (!d_->executor.IsRunning() && !d_->runningAction.isEmpty())
+            emit methodFinished(std::exchange(d_->runningAction, QString()), -1);
+    }
+    if (!d_->executor.IsRunning()) {
+        LockUserInterface(false);
+        for (auto& waiter : std::exchange(d_->methodWaiters, {}))
+            waiter(false);
+        return false;
+    }
+    return true;
+}
+
+bool MainWindow::CloseToolWindows() {
+    if (d_->tools->ActiveProcessList().isEmpty())
+        return true;
+    if (d_->tools->SaveChangedSources(true) != 0)
+        return false;
+    return d_->tools->CloseAll();
+}
+
+void MainWindow::LockUserInterface(bool lock) {
+    d_->locked = lock;
+    for (KeyedToolBar* band : d_->coolBar->Bands())
+        band->setEnabled(!lock);
+    for (QWidget* pane : std::initializer_list<QWidget*>{d_->frame->BrowserTab(), &d_->Tree(), &d_->List(), d_->frame->Log()})
+        pane->setEnabled(!lock);
+    for (ToolWindow* window : d_->tools->ActiveProcessList())
+        window->Widget()->setEnabled(!lock);
 }
 
 QString MainWindow::Impl::ComposeCaption() {
@@ -859,7 +1144,7 @@ bool MainWindow::CancelPressed() const { return frontEnd_.CancelPressed(); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A running method must end (or be cancelled) first.
-    if (d_->executor.IsRunning() || !CloseWorkspace()) {
+    if (d_->executor.IsRunning() || !CloseToolWindows() || !CloseWorkspace()) {
         event->ignore();
         return;
     }

@@ -18,6 +18,7 @@
 //   fixed commands by their item names ("mnuFileNewWorkspace",
 //   "mnuViewProperties", "mnuEditSelectVerified", "mnuWks1".."mnuWks5", ...),
 //   method items by the action id ("VerifyAll").
+#include "components/ToolWindow.h"
 #include "frontend/desk/Export.h"
 
 #include <QMainWindow>
@@ -31,6 +32,8 @@ class MethodsRegistry;
 class MethodExecutor;
 class QAction;
 class QDialog;
+class OptionsDocument;
+class ToolWindows;
 
 // What the window asks the user through. The start-up's dialog service
 // implements it, so a test helper answers every box; without one the window
@@ -72,7 +75,7 @@ public:
     virtual void ShowOptions(const QString& which) {}
 };
 
-class ZIVODESK_API MainWindow : public QMainWindow {
+class ZIVODESK_API MainWindow : public QMainWindow, public ToolWindowHost {
     Q_OBJECT
 public:
     MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, MethodExecutor& executor,
@@ -118,7 +121,34 @@ public:
     void RefreshBrowsers();
 
     // Status bar pane 1..3.
-    void UpdateStatusBar(const QString& text, int panel);
+    void UpdateStatusBar(const QString& text, int panel) override;
+
+    // Tool windows (ToolWindowHost and what the window does with them).
+    QWidget* MainWidget() override { return this; }
+    QToolBar* ToolBar() override;
+    void SetToolBandVisible(bool visible) override;
+    bool FileCommandEnabled(ToolControl::FileCommand command) const override;
+    void EnableFileCommand(ToolControl::FileCommand command, bool enabled) override;
+    bool ProgressWorking() const override;
+    void SetFastInvalidation(bool fast) override;
+    QList<ToolWindow*> ActiveProcessList() const override;
+    ToolWindow* OpenToolWindow(const QString& progId, const QString& actionId, const QString& objectId) override;
+    bool ExecuteAction(const QString& actionId, const QStringList& objectIds,
+                       std::function<void(bool ok)> finished = {}) override;
+    // Opens the objects in the tool control an action names (one window
+    // each; an object already open in that action is brought to the front);
+    // the windows opened or found.
+    QList<ToolWindow*> OpenObjects(const QString& actionId, const QStringList& objectIds);
+    ToolWindows& Tools();
+    // Offers unsaved changes of every tool window for saving, then closes
+    // them all; false when the user cancelled or a window stayed open.
+    bool CloseToolWindows();
+    // Disables (true) or enables again the toolbars, browsers, the log and
+    // the tool windows while a long operation runs; the menu bar stays.
+    void LockUserInterface(bool lock);
+    // The user options document (the editor's verification option); not owned.
+    void SetUserOptions(OptionsDocument* options);
+    OptionsDocument* UserOptions() const override;
     bool CancelPressed() const;
 
 signals:

@@ -57,6 +57,8 @@ bool DirectWorkspaceShell::NewWorkspace(const QString& zvpPath) {
 bool DirectWorkspaceShell::CloseWorkspace() {
     if (window_.Front().State() == 0)
         return true;
+    if (!window_.CloseToolWindows())
+        return false;
     window_.WorkspaceClosing();
     return window_.Front().CloseWorkspace();
 }

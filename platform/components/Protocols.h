@@ -9,25 +9,38 @@
 #include <QVariant>
 
 class FrontEnd;
+class ToolWindow;
 
-// A tool control hosted in a tool window.
+// A tool control hosted in a tool window (ToolWindow.h). The host calls it
+// on the user-interface thread; an exception thrown from a call counts as a
+// failed call and is passed over (a failed close question lets the window
+// close).
 class COMPONENTS_API ToolControl {
 public:
-    virtual ~ToolControl() = default;
-    // Loads what the window shows (object id, file, ...); false refuses.
-    virtual bool InitControl(FrontEnd& frontEnd, const QString& argument) = 0;
-    // Called once the window is placed, before it is shown.
-    virtual void PrepareControl() = 0;
-    // A command of the host (activate, save, close question, ...); the answer
-    // depends on the command.
-    virtual QVariant ExternalCommand(int command, const QVariant& argument) = 0;
-};
+    // The commands of ExternalCommand.
+    enum Command {
+        kActivate = 1,            // the window became active (answer stored by the host)
+        kDeactivate = 2,          // the window was deactivated
+        kFileCommand = 3,         // p1 true (-1), p2 a FileCommand
+        kQueryClose = 4,          // may the window close? 0 yes, anything else keeps it open
+        kWindowStateChanged = 5,  // p2 the new ToolWindowState
+    };
+    enum FileCommand { kSave = 1, kSaveAs = 2, kPrint = 3 };
 
-// The loader of a tool window: makes the control a method names.
-class COMPONENTS_API Loader {
-public:
-    virtual ~Loader() = default;
-    virtual bool Load(FrontEnd& frontEnd, const QString& controlProgId, const QString& argument) = 0;
+    virtual ~ToolControl() = default;
+    // Starts the control in `window` (the window's object id, action and
+    // front end are set); 0 means running, anything else that it did not start.
+    virtual int InitControl(ToolWindow& window) = 0;
+    // Called by whoever opened the window once it is placed.
+    virtual void PrepareControl() {}
+    virtual int ExternalCommand(int envId, int p1, int p2, const QVariant& p3) = 0;
+
+    // True while the control holds unsaved changes.
+    virtual bool Modified() const { return false; }
+    // Hides the control's modeless dialogs (Find, ...) before a question.
+    virtual void HideEditorDialogs() {}
+    // False: the next close question closes without asking about changes.
+    virtual void SetModStatusOnCloseCheck(bool check) {}
 };
 
 // An action of the methods registry run on a list of object ids.

@@ -33,9 +33,11 @@ bool MethodsRegistry::Read(const void* data, std::string& error) {
     actions_.clear();
     for (pugi::xml_node node : document.child("METHODS").children("ACTION")) {
         MethodAction action{node.attribute("ID").as_string(), node.attribute("CAPTION").as_string(),
-                            node.attribute("HOST").as_string(), node.attribute("PROGID").as_string(), {}};
-        if (action.id.empty() || action.hostCommand.empty() == action.progId.empty()) {
-            error = "methods registry: an action needs an ID and either HOST or PROGID (" + action.id + ")";
+                            node.attribute("HOST").as_string(), node.attribute("PROGID").as_string(), {},
+                            node.attribute("PARAM").as_string(), node.attribute("OPENS").as_string()};
+        const int runners = !action.hostCommand.empty() + !action.progId.empty() + !action.opens.empty();
+        if (action.id.empty() || runners != 1) {
+            error = "methods registry: an action needs an ID and one of HOST, PROGID or OPENS (" + action.id + ")";
             return false;
         }
         if (Action(action.id)) {
@@ -44,6 +46,13 @@ bool MethodsRegistry::Read(const void* data, std::string& error) {
         }
         for (pugi::xml_node type : node.children("TYPE")) action.types.push_back(type.attribute("NAME").as_string());
         actions_.push_back(std::move(action));
+    }
+    for (const MethodAction& action : actions_) {
+        const MethodAction* opened = action.opens.empty() ? nullptr : Action(action.opens);
+        if (!action.opens.empty() && (!opened || opened->progId.empty())) {
+            error = "methods registry: " + action.id + " opens " + action.opens + ", which names no component";
+            return false;
+        }
     }
     if (actions_.empty()) {
         error = "methods registry: no action";

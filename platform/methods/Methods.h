@@ -14,13 +14,15 @@ struct METHODS_API MethodAction {
     std::string hostCommand;  // "verify": run by the executor through the analysis host
     std::string progId;       // else: the component that runs it
     std::vector<std::string> types;
+    std::string param;        // PARAM: handed to the component (a tool control's mode)
+    std::string opens;        // else: the action that opens each object (EditAll: EditSource)
 
     bool AppliesTo(const std::string& type) const;
 };
 
 class METHODS_API MethodsRegistry {
 public:
-    // <METHODS><ACTION ID= CAPTION= HOST=|PROGID=><TYPE NAME=/>...</ACTION></METHODS>
+    // <METHODS><ACTION ID= CAPTION= HOST=|PROGID=|OPENS= [PARAM=]><TYPE NAME=/>...</ACTION></METHODS>
     bool Load(const std::string& path, std::string& error);
     bool Parse(const std::string& text, std::string& error);
     const MethodAction* Action(const std::string& id) const;

@@ -435,6 +435,43 @@ std::vector<DerivedFile> ObjectModel::DeleteObjects(const std::vector<std::strin
     return files;
 }
 
+std::vector<DerivedFile> ObjectModel::Invalidate(const std::string& id) {
+    if (!Object(id)) throw RepositoryError("no object " + id);
+    std::vector<DerivedFile> files = DerivedFiles(id);
+    try {
+        Transaction transaction(*this);
+        // The owner keys of the object's verify and of its rules runs.
+        static const char* const kForget[] = {
+            "DELETE FROM ZvtAttributes WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
+            "DELETE FROM ZvtMetrics WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
+            "DELETE FROM ZvtRelations WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
+            "DELETE FROM ZvtObjectSources WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
+            "DELETE FROM ZvtXrefEntities WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
+            "DELETE FROM ZvtXrefAttributes WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
+            "DELETE FROM ZvtXrefRelations WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
+            "DELETE FROM ZvtXrefFiles WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
+            "DELETE FROM ZvtXrefModules WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
+            "DELETE FROM ZvtDerivedFiles WHERE ObjectId = ?1 AND ?2 = ?2",
+        };
+        std::string rulesOwners;
+        for (char c : id) {
+            if (c == '%' || c == '_' || c == '\\') rulesOwners += '\\';
+            rulesOwners += c;
+        }
+        rulesOwners += ":%";
+        for (const char* sql : kForget) {
+            Statement forget(db_, sql);
+            forget.Bind(id).Bind(rulesOwners).Run();
+        }
+        Exec(db_, "DELETE FROM ZvtObjects WHERE Id NOT IN (SELECT ObjectId FROM ZvtObjectSources)");
+        transaction.Add({RepositoryEventKind::Modified, id, {}, {}});
+        transaction.Commit();
+    } catch (const DbError& e) {
+        throw RepositoryError("the object " + id + " was not invalidated: " + e.what());
+    }
+    return files;
+}
+
 int ObjectModel::Subscribe(Listener listener) {
     listeners_.emplace(nextListener_, std::move(listener));
     return nextListener_++;

@@ -12,6 +12,7 @@
 // version), which a window calls from a timer.
 #include "repository/Export.h"
 #include "repository/Model.h"
+#include "repository/Query.h"
 #include "repository/RepositoryError.h"
 
 #include <functional>
@@ -120,9 +121,22 @@ public:
     void RemoveDerivedFile(const std::string& id, const std::string& path);
     std::vector<DerivedFile> DerivedFiles(const std::string& id) const;
 
+    // Makes an object unverified: whatever its last verify and rules runs
+    // wrote (records kept under the object as their source, its status
+    // among them) goes, with the objects only they mentioned; what the user
+    // made stays. Returns the object's derived files, no longer recorded,
+    // for the caller to remove.
+    std::vector<DerivedFile> Invalidate(const std::string& id);
+
     // Deletes the objects with everything they hold (attributes, relations,
     // membership); returns their derived files, for the caller to remove.
     std::vector<DerivedFile> DeleteObjects(const std::vector<std::string>& ids);
+
+    // Runs a query of the repository query language over the workspace; its
+    // objects marked global='false' take only members of the project `scope`
+    // (a folder id; the whole workspace when empty). RepositoryError when the
+    // database cannot be read.
+    repository_query::RecordSet RunQuery(const repository_query::Query& query, const std::string& scope = {}) const;
 
     using Listener = std::function<void(const RepositoryEvent&)>;
     // Returns a key for Unsubscribe.
@@ -135,6 +149,7 @@ public:
 private:
     ObjectModel(sqlite3* db, const RepositoryModel& model);
     class Transaction;
+    class QueryRun;
     struct LinkTarget;
     LinkTarget ResolveLink(const std::string& fromType, const std::string& relationOrEnd, const std::string& toType) const;
     struct OrderedLink;

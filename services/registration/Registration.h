@@ -40,6 +40,12 @@ public:
     // std::runtime_error) reach the caller.
     RegistrationResult Register(FrontEnd& frontEnd, const std::string& type, const std::string& name,
                                 const std::string& sourceFile);
+    // Makes an object and the objects that use it unverified (their
+    // verify's records and status go) and removes the files derived from
+    // them (error files among them) inside the workspace folder. False, with an activity-log entry "Invalidate",
+    // when the repository refuses.
+    bool Invalidate(FrontEnd& frontEnd, const std::string& objectId);
+
     // The id the last successful registration produced; empty otherwise.
     const std::string& RegisteredObjectId() const { return registeredObjectId_; }
 

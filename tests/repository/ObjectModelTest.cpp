@@ -246,6 +246,13 @@ TEST(RepositoryModelPresentationTest, TheShippedModelDescribesTypesAndRelationsF
     EXPECT_EQ(belongsTo->from.type, "*");
     EXPECT_EQ(belongsTo->to.type, "FOLDER");
     EXPECT_TRUE(model.Relation("Includes")->flagBits & kUse);
+    // The editor's other source types: what they copy is used, so closures
+    // and "Copybook Used In" follow it.
+    for (const char* copying : {"CobolIncludesCopybook", "CopybookIncludesCopybook", "MfsIncludesMfs"})
+        EXPECT_TRUE(model.Relation(copying) && (model.Relation(copying)->flagBits & kUse)) << copying;
+    for (const char* derived : {"CobolDerivesCopybook", "CopybookDerivesCopybook", "FolderIncludesCopybook",
+                                "FolderIncludesMfs"})
+        EXPECT_TRUE(model.Relation(derived)) << derived;
     EXPECT_EQ(model.EntityOrder().front(), "FOLDER");
 
     for (const char* bad : {"entity A\nrelation R A:x A:y R_SOMETIMES\n", "entity A\nrelation R A:x A:x\n"}) {

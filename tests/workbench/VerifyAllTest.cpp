@@ -3,7 +3,9 @@
 // through the method executor running the real analysis host.
 #include "WorkbenchSupport.h"
 
+#include "frontend/content/Reverify.h"
 #include "methods/Executor.h"
+#include "services/registration/Registration.h"
 
 #include <algorithm>
 
@@ -111,6 +113,77 @@ TEST_F(VerifyAllTest, VerifyingAgainKeepsRegistrationMembershipAndUserLinksAndMe
     EXPECT_EQ(Repository().ContainedObjects(frontEnd.CurrentProjectId()).size(), programIds.size() + memberIds.size());
     const auto included = Repository().Related(orders, "Includes");
     EXPECT_TRUE(std::any_of(included.begin(), included.end(), [&](const ObjectRef& o) { return o.id == faulty; }));
+}
+
+TEST_F(VerifyAllTest, InvalidatingAMemberUnverifiesItsProgramsUntilTheyAreVerifiedAgain) {
+    const std::string payroll = IdOf("VAZ", "PAYROLL.pli"), broken = IdOf("VAZ", "BROKEN.pli");
+    const std::string orders = IdOf("VAZ", "ORDERS.pli");
+    VerifyAll();
+    RegistrationService registration;
+    for (const char* member : {"EMPREC.pli", "FAULTY.pli"})
+        EXPECT_TRUE(registration.Invalidate(frontEnd, IdOf("PLIINCLUDE", member))) << member;
+    for (const std::string& id : {payroll, broken}) {
+        EXPECT_EQ(Attribute(id, "ParseStatus"), "<unset>") << id;
+        EXPECT_TRUE(Repository().Related(id, "DefinesProgram").empty()) << id;
+        EXPECT_TRUE(Repository().DerivedFiles(id).empty()) << id;
+    }
+    EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/BROKEN.pli.errors"));
+    EXPECT_EQ(Attribute(orders, "ParseStatus"), "1");  // uses neither
+    EXPECT_EQ(Attribute(payroll, "Source"), "Sources/VAZ/PAYROLL.pli");  // the user's values stay
+    VerifyAll();
+    EXPECT_EQ(Attribute(payroll, "ParseStatus"), "1");
+    EXPECT_EQ(Repository().Related(payroll, "DefinesProgram").size(), 1u);
+    EXPECT_TRUE(fs::exists(workspace / "Sources/VAZ/BROKEN.pli.errors"));
+    EXPECT_FALSE(registration.Invalidate(frontEnd, "VAZ#999"));
+}
+
+// A save's steps with the real services: the member is invalidated with
+// its programs and, the option being Yes, they are verified again at once.
+struct HostSaveSteps : reverify::SaveSteps {
+    explicit HostSaveSteps(FrontEnd& frontEnd) : frontEnd(frontEnd) {}
+    bool AskVerify(const std::vector<std::string>&, std::vector<reverify::VerifyItem>&, bool&) override {
+        ADD_FAILURE() << "the option Yes asks nothing";
+        return false;
+    }
+    void Invalidate(const std::string& id) override { RegistrationService().Invalidate(frontEnd, id); }
+    void Verify(const std::string& project, const std::vector<std::string>& ids) override {
+        EXPECT_TRUE(frontEnd.OpenProject(project));
+        MethodExecutor executor(ZVANALYZE_PATH);
+        QStringList list;
+        for (const std::string& id : ids) list.append(QString::fromStdString(id));
+        EXPECT_TRUE(executor.Run("VerifyAll", frontEnd, list));
+        executor.Wait();
+        runs.push_back(ids);
+    }
+    void RestoreScope(const std::string& project) override { frontEnd.OpenProject(project); }
+    FrontEnd& frontEnd;
+    std::vector<std::vector<std::string>> runs;
+};
+
+TEST_F(VerifyAllTest, SavingABrokenMemberReverifiesItsProgramWithTheRealHost) {
+    const std::string payroll = IdOf("VAZ", "PAYROLL.pli"), emprec = IdOf("PLIINCLUDE", "EMPREC.pli");
+    VerifyAll();
+    ASSERT_EQ(Attribute(payroll, "ParseStatus"), "1");
+    const std::string options = (root / "Options.User.xml").string();
+    std::string error;
+    ASSERT_TRUE(EnsureOptionsFile(options, std::string(ZIVO_DATA_DIR) + "/options/Options.User.xml", error)) << error;
+    OptionsDocument userOptions;
+    ASSERT_TRUE(userOptions.Load(options, error)) << error;
+    ASSERT_TRUE(reverify::WriteVerifyOption(userOptions, reverify::kVerifyYes, error)) << error;
+
+    // The member's text as the editor saved it, with a broken statement.
+    const fs::path member = workspace / Attribute(emprec, "Source");
+    WriteFile(member, ReadFile(member) + "   A = ;\n");
+    HostSaveSteps steps(frontEnd);
+    const auto affected = reverify::AfterSave(Repository(), &userOptions, {{emprec, emprec}}, emprec,
+                                              frontEnd.GetZivoName(FrontEnd::kCurrentProject),
+                                              frontEnd.CurrentProjectId(), steps);
+    EXPECT_EQ(affected, std::vector<std::string>{payroll});
+    EXPECT_EQ(steps.runs, std::vector<std::vector<std::string>>{{payroll}});
+    EXPECT_EQ(Attribute(payroll, "ParseStatus"), "2");
+    const std::string errors = ReadFile(workspace / (Attribute(payroll, "Source") + ".errors"));
+    EXPECT_NE(errors.find("\"PLIINCLUDE\" \"EMPREC.pli\" 7 8 error Verify "), std::string::npos) << errors;
+    EXPECT_EQ(reverify::ReadVerifyOption(userOptions), reverify::kVerifyAsk);
 }
 
 TEST_F(VerifyAllTest, TheHostRefusesObjectsItCannotVerify) {

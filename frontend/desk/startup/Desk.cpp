@@ -123,6 +123,7 @@ bool Desk::Start(QString& error) {
     window_ = std::make_unique<MainWindow>(*frontEnd_, *methods_, *executor_);
     window_->SetDialogs(&dialogs_);
     window_->SetWorkspaceShell(this);
+    window_->SetUserOptions(userOptions_.get());
     DialogService::SetOwner(window_.get());
     postponed_ = std::make_unique<PostponedCommands>(*window_);
     postponed_->run = [this](PostponedCommands::Code code, const QStringList& files) {
@@ -205,6 +206,7 @@ bool Desk::NewWorkspace(const QString& zvpPath) {
 
 bool Desk::CloseWorkspace() {
     if (frontEnd_->State() == 0) return true;
+    if (!window_->CloseToolWindows()) return false;
     window_->WorkspaceClosing();
     return frontEnd_->CloseWorkspace();
 }

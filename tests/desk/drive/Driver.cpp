@@ -27,6 +27,15 @@
 #include <QTimer>
 #include <QTreeView>
 #include <QTreeWidget>
+#include <QApplication>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QToolBar>
+#include <Qsci/qsciscintilla.h>
+
+#include "components/ToolWindow.h"
+#include "frontend/desk/MainWindow.h"
 
 namespace {
 
@@ -168,7 +177,70 @@ bool Driver::Do(const ScriptLine& line) {
     if (verb == "wait") return Wait(args.value(0));
     if (verb == "dump") return Dump(args), true;
     if (verb == "query") return Query(args);
+    if (verb == "type" || verb == "key" || verb == "row") return ToolInput(verb, args);
+    if (verb == "cat") return Cat(args.value(0));
     return false;
+}
+
+namespace {
+ToolWindow* ActiveToolWindow(MainWindow& window) {
+    auto* mdi = window.findChild<QMdiArea*>("MdiArea");
+    QMdiSubWindow* active = mdi ? mdi->activeSubWindow() : nullptr;
+    for (ToolWindow* tool : window.ActiveProcessList())
+        if (tool->Widget() == active) return tool;
+    return nullptr;
+}
+}  // namespace
+
+bool Driver::ToolInput(const QString& verb, const QStringList& args) {
+    ToolWindow* tool = ActiveToolWindow(desk_->Window());
+    if (!tool) {
+        Print("! no active tool window");
+        return false;
+    }
+    if (verb == "row") {
+        auto* view = tool->Widget()->findChild<QAbstractItemView*>(args.value(0));
+        const int row = args.value(1).toInt() - 1;
+        const QModelIndex index = view && view->model() ? view->model()->index(row, 0, view->rootIndex()) : QModelIndex();
+        if (!index.isValid()) {
+            Print("! no row " + args.value(1) + " in " + args.value(0));
+            return false;
+        }
+        view->setCurrentIndex(index);
+        view->scrollTo(index);
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, view->visualRect(index).center());
+        Settle();
+        return true;
+    }
+    // Typing goes to the text, wherever the focus is in the window.
+    QWidget* focus = tool->Widget()->findChild<QsciScintilla*>();
+    if (!focus) focus = QApplication::focusWidget();
+    if (!focus || !tool->Widget()->isAncestorOf(focus)) return false;
+    if (verb == "type") {
+        QTest::keyClicks(focus, args.join(u' '));
+    } else {
+        for (const QString& keys : args) {
+            const QKeySequence sequence(keys);
+            if (sequence.isEmpty()) return false;
+            QTest::keySequence(focus, sequence);
+        }
+    }
+    Settle();
+    return true;
+}
+
+bool Driver::Cat(const QString& relative) {
+    const QString folder = QString::fromStdString(desk_->Front().GetZivoName(FrontEnd::kWorkspaceFolder));
+    QFile file(QDir(folder).filePath(relative));
+    Print("file " + relative + ":");
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        Print("  (none)");
+        return true;
+    }
+    for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) Print("  " + line);
+    return true;
 }
 
 bool Driver::Start(const QStringList& arguments) {
@@ -267,7 +339,10 @@ bool Driver::Tree(const QString& verb, const QString& path) {
         view->setCurrentIndex(index);
         if (verb == "double-click") {
             const QPoint centre = view->visualRect(index).center();
+            // A person's double click starts with a click.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, centre);
             QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, centre);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, centre);  // the button goes up again
         }
     }
     Settle();
@@ -308,6 +383,7 @@ void Driver::Settle() {
 
 void Driver::Dump(const QStringList& what) {
     static const QStringList kAll = {"caption", "menus", "tree", "list", "info", "log", "status", "dialogs", "files"};
+    ToolWindow* activeTool = ActiveToolWindow(desk_->Window());
     MainWindow& window = desk_->Window();
     for (const QString& part : what.isEmpty() ? kAll : what) {
         if (part == "caption") {
@@ -365,6 +441,47 @@ void Driver::Dump(const QStringList& what) {
             }
             files.sort();
             for (const QString& file : files) Print("  " + file);
+        } else if (part == "windows") {
+            Print("tool windows:");
+            for (ToolWindow* tool : window.ActiveProcessList())
+                Print(QString("  %1%2 [%3 %4]")
+                          .arg(tool == activeTool ? "* " : "", tool->Caption(),
+                               tool->refAction() ? tool->refAction()->id : tool->ProgID(),
+                               tool->refAction() ? tool->refAction()->param : QString()));
+        } else if (part == "toolband") {
+            QToolBar* band = window.ToolBar();
+            QStringList buttons;
+            for (QAction* action : band->actions())
+                if (action->isVisible() && !action->isSeparator() && !action->objectName().isEmpty() &&
+                    action->objectName() != "Status")
+                    buttons << action->objectName() + (action->isEnabled() ? "" : " (off)");
+            Print(QString("tool band%1: %2").arg(band->isVisibleTo(&window) ? "" : " (hidden)", buttons.join(" | ")));
+        } else if (part == "editor") {
+            auto* edit = activeTool ? activeTool->Widget()->findChild<QsciScintilla*>() : nullptr;
+            if (!edit) {
+                Print("editor: (none)");
+                continue;
+            }
+            int line = 0, column = 0;
+            edit->getCursorPosition(&line, &column);
+            QStringList marked;
+            for (int l = 0; l < edit->lines(); ++l)
+                if (edit->markersAtLine(l) != 0) marked << QString::number(l + 1);
+            Print(QString("editor: line %1 col %2%3%4 marked [%5]")
+                      .arg(line + 1)
+                      .arg(column + 1)
+                      .arg(edit->isModified() ? " modified" : "", edit->isReadOnly() ? " read-only" : "",
+                           marked.join(' ')));
+        } else if (part == "errors") {
+            auto* view = activeTool ? activeTool->Widget()->findChild<QAbstractItemView*>("ErrorListView") : nullptr;
+            Print("errors:");
+            if (!view || !view->model() || !view->isVisibleTo(activeTool->Widget())) {
+                Print("  (not shown)");
+                continue;
+            }
+            QStringList lines;
+            DumpModel(*view, view->rootIndex(), 1, lines);
+            for (const QString& line : lines) Print(line);
         } else {
             Print("! dump: nothing called " + part);
         }

@@ -31,6 +31,9 @@ private:
     void Dump(const QStringList& what);
     bool Screenshot(const QString& file);
     bool Query(const QStringList& words);
+    // The active tool window's widgets: typing, keys, a row of a view.
+    bool ToolInput(const QString& verb, const QStringList& args);
+    bool Cat(const QString& relative);
     void Settle();
     void Print(const QString& text);
     QString Clean(QString text) const;

@@ -41,9 +41,31 @@ QStringList& RecordingComponent::Journal() {
     return journal;
 }
 
-QVariant RecordingComponent::ExternalCommand(int command, const QVariant& argument) {
-    Note("ExternalCommand", QString("%1 %2").arg(command).arg(argument.toString()));
-    return {};
+int& RecordingComponent::InitAnswer() {
+    static int answer = 0;
+    return answer;
+}
+
+std::map<int, int>& RecordingComponent::CommandAnswers() {
+    static std::map<int, int> answers;
+    return answers;
+}
+
+void RecordingComponent::ClearAnswers() {
+    InitAnswer() = 0;
+    CommandAnswers().clear();
+}
+
+int RecordingComponent::InitControl(ToolWindow& window) {
+    window_ = &window;
+    Note("InitControl", QString("%1 %2").arg(window.refAction() ? window.refAction()->id : "-", window.refObjectID()));
+    return InitAnswer();
+}
+
+int RecordingComponent::ExternalCommand(int envId, int p1, int p2, const QVariant& p3) {
+    Note("ExternalCommand", QString("%1 %2 %3 %4").arg(envId).arg(p1).arg(p2).arg(p3.toString()));
+    const auto answer = CommandAnswers().find(envId);
+    return answer == CommandAnswers().end() ? 0 : answer->second;
 }
 
 void RecordingComponent::Note(const char* member, const QString& arguments) const {

@@ -5,12 +5,14 @@
 // ProgIDs.
 #include "components/Protocols.h"
 #include "components/Registry.h"
+#include "components/ToolWindow.h"
 
 #include <QApplication>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include <map>
 #include <memory>
 
 class DeskTestApplication {
@@ -37,17 +39,30 @@ public:
     explicit RecordingComponent(QString progId) : progId_(std::move(progId)) {}
     static QStringList& Journal();
 
-    bool InitControl(FrontEnd&, const QString& argument) override { return Note("InitControl", argument), true; }
+    // Answers 0 unless AnswerInit/AnswerCommand set another answer.
+    int InitControl(ToolWindow& window) override;
     void PrepareControl() override { Note("PrepareControl", {}); }
-    QVariant ExternalCommand(int command, const QVariant& argument) override;
+    int ExternalCommand(int envId, int p1, int p2, const QVariant& p3) override;
+    bool Modified() const override { return modified_; }
+    void HideEditorDialogs() override { Note("HideEditorDialogs", {}); }
+    void SetModStatusOnCloseCheck(bool check) override { Note("ModStatusOnCloseCheck", check ? "true" : "false"); }
     bool Run(FrontEnd&, const QStringList& objectIds) override { return Note("Run", objectIds.join(u',')), true; }
     bool OnObjectRegister(FrontEnd&, QString& objectId) override {
         return Note("OnObjectRegister", objectId), true;
     }
 
+    // Answers of the next instances made (reset by ClearAnswers).
+    static int& InitAnswer();
+    static std::map<int, int>& CommandAnswers();  // envId -> answer
+    static void ClearAnswers();
+    void SetModified(bool modified) { modified_ = modified; }
+    ToolWindow* Window() const { return window_; }
+
 private:
     void Note(const char* member, const QString& arguments) const;
     QString progId_;
+    ToolWindow* window_ = nullptr;
+    bool modified_ = false;
 };
 
 // Registers a recording component under `progId` while it lives.

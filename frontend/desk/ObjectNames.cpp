@@ -1,0 +1,281 @@
+#include "frontend/desk/ObjectNames.h"
+
+#include "components/Protocols.h"
+#include "components/Registry.h"
+#include "frontend/content/Registrator.h"
+#include "repository/ObjectModel.h"
+#include "workspace/FrontEnd.h"
+#include "workspace/OptionQueries.h"
+#include "workspace/Options.h"
+#include "workspace/Strings.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QSaveFile>
+#include <QDialogButtonBox>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace names {
+namespace {
+// Never in a name; a backslash only where folders are kept.
+const QString kForbidden = QStringLiteral("/:*?<>|,\";");
+const QString kNeverAllowed = QStringLiteral("![]=");
+
+bool HasControlCharacter(const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 32; });
+}
+
+bool PlainNameRefused(const QString& name, bool folders) {
+    if (name.trimmed().isEmpty() || IsReservedName(name) || HasControlCharacter(name))
+        return true;
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return kForbidden.contains(c); }))
+        return true;
+    if (!folders)
+        return name.contains(QLatin1Char('\\'));
+    // Folder parts: none empty, none reserved.
+    const QStringList parts = name.split(QLatin1Char('\\'));
+    return std::any_of(parts.begin(), parts.end(),
+                       [](const QString& part) { return part.trimmed().isEmpty() || IsReservedName(part); });
+}
+}  // namespace
+
+bool IsReservedName(const QString& text) {
+    static const QStringList kReserved = [] {
+        QStringList names = {"NUL", "CON", "PRN", "AUX"};
+        for (int i = 1; i <= 9; ++i)
+            names << QStringLiteral("COM%1").arg(i) << QStringLiteral("LPT%1").arg(i);
+        return names;
+    }();
+    return kReserved.contains(text, Qt::CaseInsensitive);
+}
+
+QString CutToLimit(const QString& name) {
+    QString cut = name;
+    while (cut.toUtf8().size() > kMaxNameBytes)
+        cut.chop(cut.size() >= 2 && cut.at(cut.size() - 1).isLowSurrogate() ? 2 : 1);
+    return cut;
+}
+
+Verdict Check(const QString& text, const Rules& rules, const std::function<bool(const QString&)>& used) {
+    QString name = text.trimmed();
+    if (name.isEmpty())
+        return Verdict::Empty;
+    if (name.endsWith(QLatin1Char('.')))
+        name.chop(1);
+    if (PlainNameRefused(name, rules.preserveFolders))
+        return Verdict::Refused;
+    if (rules.allowExtension ? name.contains(QLatin1String("..")) : name.contains(QLatin1Char('.')))
+        return Verdict::Refused;
+    if (std::any_of(name.begin(), name.end(), [](QChar c) { return kNeverAllowed.contains(c); }))
+        return Verdict::Refused;
+    return used && used(name) ? Verdict::Used : Verdict::Free;
+}
+
+}  // namespace names
+
+namespace {
+QString Text(const std::string& s) { return QString::fromStdString(s); }
+}  // namespace
+
+ObjectNameDialog::ObjectNameDialog(FrontEnd& frontEnd, const QString& type, bool showTypes, QWidget* parent)
+    : QDialog(parent), frontEnd_(frontEnd), type_(type) {
+    setObjectName(QStringLiteral("frmObjectName"));
+    setWindowTitle(QStringLiteral("Zivolt Tessaron"));
+    auto* layout = new QGridLayout(this);
+    auto* prompt = new QLabel(this);
+    prompt->setObjectName(QStringLiteral("Prompt"));
+    input_ = new QLineEdit(this);
+    input_->setObjectName(QStringLiteral("InputFld"));
+    input_->setMaxLength(names::kMaxNameBytes);
+    types_ = new QComboBox(this);
+    types_->setObjectName(QStringLiteral("cbTypes"));
+    message_ = new QLabel(this);
+    message_->setObjectName(QStringLiteral("Msg"));
+    message_->setWordWrap(true);
+    message_->setMinimumHeight(fontMetrics().lineSpacing() * 3);
+    auto* buttons = new QDialogButtonBox(this);
+    ok_ = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
+    ok_->setObjectName(QStringLiteral("cmdOK"));
+    ok_->setDefault(true);
+    buttons->addButton(tr("Cancel"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cmdCancel"));
+    layout->addWidget(prompt, 0, 0, 1, 2);
+    layout->addWidget(input_, 1, 0);
+    layout->addWidget(types_, 1, 1);
+    layout->addWidget(message_, 2, 0, 1, 2);
+    layout->addWidget(buttons, 3, 0, 1, 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, [this] {
+        QString name = input_->text().trimmed();
+        if (name.endsWith(QLatin1Char('.')))
+            name.chop(1);
+        input_->setText(name);
+        accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    if (type_.compare(QLatin1String("FOLDER"), Qt::CaseInsensitive) == 0)
+        typeLabel_ = tr("Project");
+    else if (const ModelEntityType* entity = frontEnd_.Model().Entity(type_.toStdString()))
+        typeLabel_ = Text(entity->caption);
+    else
+        typeLabel_ = tr("Object");
+    types_->setVisible(showTypes);
+    if (showTypes) {
+        typeLabel_ = tr("Object");
+        updating_ = true;
+        for (const std::string& name : frontEnd_.Model().EntityOrder())
+            if (const ModelEntityType* entity = frontEnd_.Model().Entity(name); entity && entity->Has(kLegacy))
+                types_->addItem(Text(entity->caption), Text(name));
+        types_->model()->sort(0);
+        if (int index = types_->findData(type_); index >= 0)
+            types_->setCurrentIndex(index);
+        TakeTypeFromList();
+        updating_ = false;
+        connect(types_, &QComboBox::activated, this, [this] {
+            if (updating_)
+                return;
+            CheckName();
+            pickedByHand_ = true;
+        });
+    }
+    prompt->setText(tr("Enter new %1 name").arg(typeLabel_));
+    connect(input_, &QLineEdit::textChanged, this, [this] { CheckName(); });
+    ok_->setEnabled(false);
+}
+
+QString ObjectNameDialog::Name() const { return result() == QDialog::Accepted ? input_->text().trimmed() : QString(); }
+
+void ObjectNameDialog::TakeTypeFromList() {
+    if (types_->isVisible() || types_->count() > 0)
+        if (int index = types_->currentIndex(); index >= 0)
+            type_ = types_->itemData(index).toString();
+}
+
+names::Rules ObjectNameDialog::RulesOfType() const {
+    names::Rules rules;
+    rules.allowExtension = type_.compare(QLatin1String("FOLDER"), Qt::CaseInsensitive) != 0;
+    if (OptionsDocument* options = frontEnd_.WorkspaceOptions()) {
+        const pugi::xml_node keep = options->Select("./CASE[@NAME=$type]/BOOL[@NAME='PreserveFolders']",
+                                                    {{"type", type_.toStdString()}},
+                                                    options->Select(option_queries::kExtensionList));
+        rules.preserveFolders = keep && QString(keep.attribute("VALUE").value()).compare("false", Qt::CaseInsensitive) != 0;
+    }
+    return rules;
+}
+
+// Used: an object of the type with that name, unless it is one the
+// repository knows without its source yet.
+bool ObjectNameDialog::Used(const QString& name) const {
+    ObjectModel* repository = frontEnd_.Repository();
+    if (!repository)
+        return false;
+    const auto object = repository->FindObject(type_.toStdString(), name.toStdString());
+    if (!object)
+        return false;
+    const ModelEntityType* entity = repository->Model().Entity(object->type);
+    const bool sourceless = entity && !entity->sourceAttribute.empty() && entity->Has(kLegacy) &&
+                            repository->Attribute(object->id, entity->sourceAttribute).value_or("").empty();
+    return !sourceless;
+}
+
+void ObjectNameDialog::CheckName() {
+    if (updating_)
+        return;
+    const QString name = input_->text().trimmed();
+    if (!pickedByHand_ && types_->count() > 0) {
+        // The type follows the extension typed, as registration would take it.
+        ExtensionMap map;
+        std::string error;
+        Registrator(frontEnd_).BuildExtensionMap(map, error);
+        const auto found = map.find(Registrator::ExtensionKey(Registrator::ExtensionOf(name.toStdString())));
+        if (found != map.end() && !found->second.empty())
+            if (int index = types_->findData(Text(found->second.front())); index >= 0) {
+                updating_ = true;
+                types_->setCurrentIndex(index);
+                updating_ = false;
+            }
+    }
+    TakeTypeFromList();
+    if (const QString cut = names::CutToLimit(input_->text()); cut != input_->text()) {
+        updating_ = true;
+        input_->setText(cut);
+        updating_ = false;
+    }
+    const names::Rules rules = RulesOfType();
+    const names::Verdict verdict = names::Check(name, rules, [this](const QString& n) { return Used(n); });
+    QPalette palette = input_->palette();
+    palette.setColor(QPalette::Text, verdict == names::Verdict::Refused || verdict == names::Verdict::Used
+                                         ? QColor(Qt::red)
+                                         : this->palette().color(QPalette::Text));
+    input_->setPalette(palette);
+    ok_->setEnabled(verdict == names::Verdict::Free);
+    switch (verdict) {
+    case names::Verdict::Refused:
+        message_->setText(tr("%1 name cannot contain any of the following characters:\n / : * ? \" < > | ,%2 ] [ = ! or "
+                             "special characters and cannot be a reserved word")
+                              .arg(typeLabel_, QLatin1String(rules.allowExtension ? " .." : " .") +
+                                                   QLatin1String(rules.preserveFolders ? "" : " \\")));
+        break;
+    case names::Verdict::Used: message_->setText(tr("Warning! %1 name is already used").arg(typeLabel_)); break;
+    default: message_->clear();
+    }
+}
+
+QString CreateNewObject(FrontEnd& frontEnd, const QString& type, const QString& name, bool projectView, QString& error) {
+    ObjectModel* repository = frontEnd.Repository();
+    const ModelEntityType* entity = frontEnd.Model().Entity(type.toStdString());
+    if (!repository || !entity) {
+        error = QObject::tr("No entity type %1 in the open workspace").arg(type);
+        return {};
+    }
+    const std::string typeName = type.toStdString();
+    const QString fileName = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const std::string relative = frontEnd.SourceDirectory(typeName) + "/" + fileName.toStdString();
+    const auto path = frontEnd.WorkspacePath(relative);
+    if (!path) {
+        error = QObject::tr("The name %1 leads outside the workspace").arg(name);
+        return {};
+    }
+    QString text;
+    QFile templateFile(QDir(Text(frontEnd.GetZivoName(FrontEnd::kTemplatesFolder))).filePath(QStringLiteral("Sources/%1.txt").arg(type)));
+    if (templateFile.open(QIODevice::ReadOnly))
+        text = QString::fromUtf8(templateFile.readAll()).replace(QLatin1String("%1"), QFileInfo(fileName).completeBaseName(),
+                                                                 Qt::CaseInsensitive);
+    const QFileInfo target(Text(*path));
+    QDir().mkpath(target.absolutePath());
+    QSaveFile file(target.absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit()) {
+        error = QObject::tr("Cannot write %1: %2").arg(target.absoluteFilePath(), file.errorString());
+        return {};
+    }
+    const std::string objectName = fileName.toStdString();
+    const ObjectRef object = repository->FindObject(typeName, objectName).value_or(ObjectRef{});
+    const std::string id = object.id.empty() ? repository->NewObject(typeName, objectName).id : object.id;
+    if (!entity->sourceAttribute.empty())
+        repository->Post(ObjectEdit(id).Set(entity->sourceAttribute, relative));
+    const StringTable& strings = frontEnd.Strings();
+    auto say = [&](int number, const char* english, std::vector<std::string> values) {
+        const std::string text = strings.Text(number).empty() ? FillPlaceholders(english, values) : strings.Fill(number, values);
+        frontEnd.Log().Add(strings.Text(598).empty() ? "New" : strings.Text(598), 0, id, text, {});
+    };
+    say(599, "%1 %2 created", {entity->caption, objectName});
+    if (projectView && !frontEnd.CurrentProjectId().empty()) {
+        repository->Link(id, "BelongsTo", frontEnd.CurrentProjectId());
+        say(600, "%1 %2 added to the project %3",
+            {entity->caption, objectName, frontEnd.GetZivoName(FrontEnd::kCurrentProject)});
+    }
+    // The language component hears of the object; what it answers changes nothing here.
+    if (auto component = ComponentRegistry::Instance().Create(Text(entity->languageComponent)))
+        if (auto* hook = ProtocolOf<LanguageComponent>(component.get())) {
+            QString objectId = QString::fromStdString(id);
+            try {
+                hook->OnObjectRegister(frontEnd, objectId);
+            } catch (const std::exception&) {
+            }
+        }
+    return QString::fromStdString(id);
+}

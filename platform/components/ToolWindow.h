@@ -1,0 +1,115 @@
+#pragma once
+// The tool-window seam: what a hosted tool control sees of the tool window
+// that holds it (an MDI child of the main window, its "loader window") and
+// of the main window around it. The main window implements both; a control
+// gets its window in ToolControl::InitControl and keeps the reference for
+// its lifetime (the window outlives its control).
+#include "components/Export.h"
+#include "components/Protocols.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class FrontEnd;
+class OptionsDocument;
+class QObject;
+class QToolBar;
+class QWidget;
+class ToolWindow;
+
+// The action of the methods registry that opened a tool window.
+struct ToolAction {
+    QString id;      // "EditSource", "ViewSource", ...
+    QString param;   // the action's Param: the mode text the control opens in
+    QString progId;  // the control it names
+};
+
+// Window states, as stored under "MDIWindowState" and sent with
+// ToolControl::kWindowStateChanged.
+enum class ToolWindowState { Normal = 0, Minimized = 1, Maximized = 2 };
+
+// The main window's services a tool control uses.
+class COMPONENTS_API ToolWindowHost {
+public:
+    virtual ~ToolWindowHost() = default;
+
+    // The owner of the control's dialogs.
+    virtual QWidget* MainWidget() = 0;
+    // The user options document ("Options.User.xml": the editor's options);
+    // null when the program runs without one.
+    virtual OptionsDocument* UserOptions() const { return nullptr; }
+
+    // The toolbar "tbTool" of the band "Tool". Its last three actions, named
+    // "BeginStatusBar", "Status" and "EndOfButtons", belong to the main window
+    // ("Status" shows status panel 2); a control inserts its buttons before
+    // "BeginStatusBar" when it is activated and removes them again when it is
+    // deactivated. The band is hidden while it holds no buttons of a control.
+    virtual QToolBar* ToolBar() = 0;
+    virtual void SetToolBandVisible(bool visible) = 0;
+    // Panel 1..3 of the status bar; panel 2 is also shown on the Tool band.
+    virtual void UpdateStatusBar(const QString& text, int panel) = 0;
+
+    // File > Save, Save As and Print: the active control enables what it
+    // supports when it is activated; the host disables them on deactivation.
+    virtual bool FileCommandEnabled(ToolControl::FileCommand command) const = 0;
+    virtual void EnableFileCommand(ToolControl::FileCommand command, bool enabled) = 0;
+
+    // True while an operation shown in the progress band runs.
+    virtual bool ProgressWorking() const = 0;
+    // While set, the browsers take the repository's change events of a
+    // control's save without rebuilding their whole tree.
+    virtual void SetFastInvalidation(bool fast) = 0;
+
+    // The running tool windows, in the order they were opened.
+    virtual QList<ToolWindow*> ActiveProcessList() const = 0;
+    // Opens a tool window: the control of action `actionId` when it names
+    // one (its ProgID wins), else the control `progId`; shows `objectId`.
+    // Null when nothing started (no ProgID, unknown ProgID, the control
+    // refused in InitControl).
+    virtual ToolWindow* OpenToolWindow(const QString& progId, const QString& actionId, const QString& objectId) = 0;
+    // Runs an action of the methods registry on objects as the browser's
+    // method items do ("VerifyAll" verifies; an action naming a tool
+    // control opens one window per object). `finished` (may be empty) is
+    // called once the action has ended, with true when it succeeded; a
+    // verification runs asynchronously, so that may be after the return.
+    virtual bool ExecuteAction(const QString& actionId, const QStringList& objectIds,
+                               std::function<void(bool ok)> finished = {}) = 0;
+};
+
+// The tool window as its control sees it.
+class COMPONENTS_API ToolWindow {
+public:
+    virtual ~ToolWindow() = default;
+
+    virtual FrontEnd& refFrontEnd() = 0;
+    virtual ToolWindowHost& Host() = 0;
+    // The action that opened the window; null when it was opened by ProgID.
+    virtual const ToolAction* refAction() const = 0;
+    // The repository object the window shows; may be empty. Save As sets it.
+    virtual QString refObjectID() const = 0;
+    virtual void SetRefObjectID(const QString& objectId) = 0;
+    // The hosted control (null before it started and after the window
+    // closed) and the same control as a component, for ProtocolOf.
+    virtual ToolControl* refToolControl() = 0;
+    virtual QObject* ControlObject() = 0;
+    virtual QString ProgID() const = 0;
+
+    // The window itself: the control's widget fills it (the window takes
+    // ownership of `content`).
+    virtual QWidget* Widget() = 0;
+    virtual void SetContent(QWidget* content) = 0;
+    virtual QString Caption() const = 0;
+    virtual void SetCaption(const QString& caption) = 0;
+    virtual ToolWindowState WindowState() const = 0;
+    virtual void SetWindowState(ToolWindowState state) = 0;
+    // Brings the window to the front among the tool windows.
+    virtual void ZOrder() = 0;
+    // Makes it the main window's active tool window.
+    virtual void Activate() = 0;
+    // Closes the window as the user would: the control is asked first
+    // (kQueryClose); false when it kept the window open.
+    virtual bool Unload() = 0;
+};

@@ -1,0 +1,126 @@
+#pragma once
+// The repository query language: a small XML document names, object by
+// object, which entity types qualify, which conditions an object meets,
+// which relations lead on to further objects and which values come back as
+// columns. ParseQuery reads the text into a typed tree (rejecting anything
+// the language does not define, with the element at fault); the object model
+// runs the tree with indexed look-ups and bound values, so no part of a
+// query text ever becomes SQL.
+//
+//   <query name='...'>
+//     <object global='true|false'>          one or more top-level objects
+//       <objecttype> TYPE-EXPR </objecttype>
+//       <cond> COND-EXPR </cond>
+//       <fetchid|fetchtype|fetchattr|fetchconst|fetchdisplay|fetchorigin as='COL' .../>
+//       <related> <reltype> REL-EXPR </reltype> <object>...</object> <fetchtype as='COL'/> </related>
+//     </object>
+//   </query>
+//   TYPE-EXPR: type name= | typeset flag= | and | or
+//   COND-EXPR: attr name= op= arg= | id in= / equals= | hasrelated (reltype) | and | or
+//   REL-EXPR:  relset flag= incoming= | rel name= | and | or
+// Every expression takes negate='true'.
+#include "repository/Export.h"
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace repository_query {
+
+enum class Combine { And, Or };
+
+// An expression of one of the three kinds; Leaf holds the kind's own test.
+template <class Leaf>
+struct Expr {
+    bool negate = false;
+    std::optional<Combine> combine;  // set: an and/or of `children`
+    std::vector<Expr> children;
+    Leaf leaf;                       // when `combine` is not set
+};
+
+struct TypeTest {
+    enum Kind { Name, Flag } kind = Name;
+    std::string value;  // the type's name, or the flag name ("*" every type)
+};
+using TypeExpr = Expr<TypeTest>;
+
+struct RelationTest {
+    enum Kind { Flag, EndName } kind = Flag;
+    std::string value;     // flag without "R_" ("*" every relation), or the end's name
+    bool incoming = false;  // Flag: the relation runs from the inner object to this one
+};
+using RelationExpr = Expr<RelationTest>;
+
+struct ConditionTest {
+    enum Kind { Attribute, Id, HasRelated } kind = Attribute;
+    std::string name, arg;       // Attribute: name = arg ("Name" is the object's name)
+    bool notEqual = false;       // Attribute: op "<>"
+    std::vector<long long> ids;  // Id: the accepted ids (the number after "#")
+    std::shared_ptr<RelationExpr> relation;  // HasRelated
+};
+using ConditionExpr = Expr<ConditionTest>;
+
+struct Fetch {
+    enum Kind { Id, Type, Attribute, Const, Display, Origin } kind = Id;
+    std::string as;
+    std::string name;   // Attribute
+    std::string value;  // Const
+};
+
+struct QueryObject;
+
+struct Related {
+    RelationExpr relation;
+    std::vector<Fetch> fetches;  // Type only: the relation type's name
+    std::unique_ptr<QueryObject> object;
+};
+
+struct QueryObject {
+    bool global = true;  // false: only objects of the run's scope
+    std::optional<TypeExpr> types;
+    std::optional<ConditionExpr> condition;
+    std::vector<Fetch> fetches;
+    std::unique_ptr<Related> related;
+};
+
+struct Query {
+    std::string name;
+    std::vector<QueryObject> objects;
+};
+
+// Reads a query text; nullopt with `error` naming the fault (and the
+// element's path) when it is not well-formed or not a query of the language.
+REPOSITORY_API std::optional<Query> ParseQuery(const std::string& text, std::string& error);
+
+// The rows of a run: columns in the order they first appear, each row one
+// value per column (empty where its top-level object fetches nothing there).
+class REPOSITORY_API RecordSet {
+public:
+    const std::vector<std::string>& Columns() const { return columns_; }
+    std::size_t Size() const { return rows_.size(); }
+    bool Empty() const { return rows_.empty(); }
+    // The value of a column by name; empty when the set has no such column.
+    const std::string& Value(std::size_t row, const std::string& column) const;
+    const std::vector<std::string>& Row(std::size_t row) const { return rows_[row]; }
+
+    // For the engine: the index of a column, added when new.
+    std::size_t Column(const std::string& name);
+    void Add(std::vector<std::string> row);
+
+private:
+    std::vector<std::string> columns_;
+    std::map<std::string, std::size_t> index_;
+    std::vector<std::vector<std::string>> rows_;
+};
+
+// The texts the workbench runs.
+// The programs (LEGACY and PROGRAMCODE types that produce something) that
+// use the object `key` ("TYPE#n"); columns Type, ID, ParseStatus.
+REPOSITORY_API std::string CopybookUsedInQuery(const std::string& key);
+
+// The objects that use the object `key` directly; columns Type, ID.
+REPOSITORY_API std::string UsersQuery(const std::string& key);
+
+}  // namespace repository_query

@@ -1,0 +1,292 @@
+// Running a query tree over the workspace repository. What depends only on
+// the model (which entity types an objecttype accepts, which relation types
+// and directions a reltype accepts) is worked out once per element; each
+// object is then reached by an indexed look-up with bound values: objects by
+// id or type, relations by (type, from) or (to), attributes by object.
+#include "repository/ObjectModel.h"
+
+#include "repository/Sqlite.h"
+
+#include <algorithm>
+#include <cctype>
+#include <unordered_map>
+
+using namespace repository_sql;
+using namespace repository_query;
+
+namespace {
+
+constexpr const char* kMembership = "BelongsTo";
+
+struct Found {
+    std::string id, type, name;
+    long long number = 0;
+};
+
+bool SameText(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+template <class Leaf, class Test>
+bool Holds(const Expr<Leaf>& expr, const Test& test) {
+    bool result;
+    if (!expr.combine)
+        result = test(expr.leaf);
+    else if (*expr.combine == Combine::And)
+        result = std::all_of(expr.children.begin(), expr.children.end(), [&](const auto& c) { return Holds(c, test); });
+    else
+        result = std::any_of(expr.children.begin(), expr.children.end(), [&](const auto& c) { return Holds(c, test); });
+    return result != expr.negate;
+}
+
+// A relation type taken in one direction: outgoing when the enclosing object
+// is its first end.
+struct RelationStep {
+    std::string relation;
+    bool outgoing = true;
+};
+
+// The ids a condition names for certain (a plain id test, alone or in an
+// and), so the candidates are read by id; nullptr when it names none.
+const std::vector<long long>* PinnedIds(const ConditionExpr& condition) {
+    if (condition.negate) return nullptr;
+    if (!condition.combine) return condition.leaf.kind == ConditionTest::Id ? &condition.leaf.ids : nullptr;
+    if (*condition.combine != Combine::And) return nullptr;
+    for (const ConditionExpr& child : condition.children)
+        if (const auto* ids = PinnedIds(child)) return ids;
+    return nullptr;
+}
+
+}  // namespace
+
+class ObjectModel::QueryRun {
+public:
+    QueryRun(const ObjectModel& objects, std::string scope)
+        : model_(objects.model_), scope_(std::move(scope)),
+          byId_(objects.db_, "SELECT Id, Type, Name, Number FROM ZvtObjects WHERE Id = ?1"),
+          byType_(objects.db_, "SELECT Id, Type, Name, Number FROM ZvtObjects WHERE Type = ?1 ORDER BY Number"),
+          scopeByType_(objects.db_,
+                       "SELECT o.Id, o.Type, o.Name, o.Number FROM ZvtFolderIncludes f JOIN ZvtObjects o "
+                       "ON o.Id = f.ObjectId WHERE f.FolderId = ?1 AND o.Type = ?2 ORDER BY o.Number"),
+          inScope_(objects.db_, "SELECT 1 FROM ZvtFolderIncludes WHERE FolderId = ?1 AND ObjectId = ?2"),
+          outgoing_(objects.db_,
+                    "SELECT DISTINCT o.Id, o.Type, o.Name, o.Number FROM ZvtRelations r JOIN ZvtObjects o "
+                    "ON o.Id = r.ToId WHERE r.Type = ?1 AND r.FromId = ?2 ORDER BY o.Type, o.Number"),
+          incoming_(objects.db_,
+                    "SELECT DISTINCT o.Id, o.Type, o.Name, o.Number FROM ZvtRelations r JOIN ZvtObjects o "
+                    "ON o.Id = r.FromId WHERE r.ToId = ?2 AND r.Type = ?1 ORDER BY o.Type, o.Number"),
+          attribute_(objects.db_,
+                     "SELECT Value FROM ZvtAttributes WHERE ObjectId = ?1 AND Name = ?2 "
+                     "ORDER BY Source = ?3 DESC, rowid DESC LIMIT 1") {}
+
+    RecordSet Run(const repository_query::Query& query) {
+        for (const QueryObject& object : query.objects) AssignColumns(object);
+        for (const QueryObject& object : query.objects) {
+            std::vector<std::string> row(records_.Columns().size());
+            for (const Found& candidate : TopLevelCandidates(object))
+                if (Qualifies(object, candidate)) Emit(object, candidate, row);
+        }
+        return std::move(records_);
+    }
+
+private:
+    void AssignColumns(const QueryObject& object) {
+        for (const Fetch& fetch : object.fetches) columns_[&fetch] = records_.Column(fetch.as);
+        if (!object.related) return;
+        for (const Fetch& fetch : object.related->fetches) columns_[&fetch] = records_.Column(fetch.as);
+        AssignColumns(*object.related->object);
+    }
+
+    static std::vector<Found> Collect(Statement& statement) {
+        std::vector<Found> found;
+        while (statement.Step())
+            found.push_back({statement.Text(0), statement.Text(1), statement.Text(2), statement.Number(3)});
+        statement.Reset();
+        return found;
+    }
+
+    // The entity types an objecttype accepts, in the model's order.
+    const std::vector<std::string>& Types(const QueryObject& object) {
+        auto [entry, added] = types_.try_emplace(&object);
+        if (!added) return entry->second;
+        for (const std::string& type : model_.EntityOrder())
+            if (!object.types || Holds(*object.types, [&](const TypeTest& t) { return TypeAccepts(t, type); }))
+                entry->second.push_back(type);
+        return entry->second;
+    }
+
+    bool TypeAccepts(const TypeTest& test, const std::string& type) const {
+        if (test.kind == TypeTest::Name) return SameText(test.value, type);
+        return test.value == "*" || model_.Entity(type)->Has(EntityFlagBit(test.value));
+    }
+
+    bool AcceptsType(const QueryObject& object, const std::string& type) {
+        const auto& types = Types(object);
+        return std::find(types.begin(), types.end(), type) != types.end();
+    }
+
+    // The relation types and directions a reltype accepts. Membership is the
+    // run's scope, not a relation.
+    const std::vector<RelationStep>& Steps(const RelationExpr& expr) {
+        auto [entry, added] = steps_.try_emplace(&expr);
+        if (!added) return entry->second;
+        for (const auto& [name, relation] : model_.Relations()) {
+            if (name == kMembership) continue;
+            for (const bool outgoing : {true, false}) {
+                const auto accepts = [&](const RelationTest& t) {
+                    if (t.kind == RelationTest::EndName)
+                        return SameText(t.value, outgoing ? relation.from.role : relation.to.role);
+                    const bool flagged =
+                        t.value == "*" || (relation.flagBits & RelationFlagBit("R_" + t.value)) != 0;
+                    return flagged && t.incoming != outgoing;
+                };
+                if (Holds(expr, accepts)) entry->second.push_back({name, outgoing});
+            }
+        }
+        return entry->second;
+    }
+
+    std::vector<Found> Across(const RelationStep& step, const std::string& id) {
+        Statement& statement = step.outgoing ? outgoing_ : incoming_;
+        statement.Bind(step.relation).Bind(id);
+        return Collect(statement);
+    }
+
+    std::vector<Found> TopLevelCandidates(const QueryObject& object) {
+        const bool scoped = !object.global && !scope_.empty();
+        const std::vector<long long>* ids = object.condition ? PinnedIds(*object.condition) : nullptr;
+        std::vector<Found> candidates;
+        for (const std::string& type : Types(object)) {
+            if (ids) {
+                for (long long id : *ids) {
+                    byId_.Bind(type + "#" + std::to_string(id));
+                    for (Found& f : Collect(byId_)) candidates.push_back(std::move(f));
+                }
+                continue;
+            }
+            if (scoped) scopeByType_.Bind(scope_).Bind(type);
+            else byType_.Bind(type);
+            for (Found& f : Collect(scoped ? scopeByType_ : byType_)) candidates.push_back(std::move(f));
+        }
+        if (ids && scoped) std::erase_if(candidates, [&](const Found& f) { return !InScope(f.id); });
+        return candidates;
+    }
+
+    bool InScope(const std::string& id) {
+        inScope_.Bind(scope_).Bind(id);
+        const bool member = inScope_.Step();
+        inScope_.Reset();
+        return member;
+    }
+
+    bool Qualifies(const QueryObject& object, const Found& candidate) {
+        if (!object.condition) return true;
+        return Holds(*object.condition, [&](const ConditionTest& t) { return ConditionHolds(t, candidate); });
+    }
+
+    bool ConditionHolds(const ConditionTest& test, const Found& candidate) {
+        switch (test.kind) {
+        case ConditionTest::Attribute: {
+            const auto value = Attribute(candidate, test.name);
+            const bool equal = value && *value == test.arg;
+            return equal != test.notEqual;
+        }
+        case ConditionTest::Id:
+            return std::binary_search(test.ids.begin(), test.ids.end(), candidate.number);
+        case ConditionTest::HasRelated:
+            for (const RelationStep& step : Steps(*test.relation))
+                if (!Across(step, candidate.id).empty()) return true;
+            return false;
+        }
+        return false;
+    }
+
+    std::optional<std::string> Attribute(const Found& object, const std::string& name) {
+        if (name == "Name") return object.name;
+        attribute_.Bind(object.id).Bind(name).Bind(std::string(kUserOwner));
+        std::optional<std::string> value;
+        if (attribute_.Step()) value = attribute_.Text(0);
+        attribute_.Reset();
+        return value;
+    }
+
+    std::string Display(const Found& object) {
+        const ModelEntityType* type = model_.Entity(object.type);
+        const std::string prefix = "attribute ";
+        if (type && type->displayName.starts_with(prefix)) {
+            auto value = Attribute(object, type->displayName.substr(prefix.size()));
+            if (value && !value->empty()) return *value;
+        }
+        return object.name;
+    }
+
+    // The object that produces this one; "#0" when none does.
+    std::string Origin(const Found& object) {
+        for (const auto& [name, relation] : model_.Relations()) {
+            if (!(relation.flagBits & kProduce) || !relation.to.Accepts(object.type)) continue;
+            auto producers = Across({name, false}, object.id);
+            if (!producers.empty()) return producers.front().id;
+        }
+        return "#0";
+    }
+
+    std::string Fetched(const Fetch& fetch, const Found& object) {
+        switch (fetch.kind) {
+        case Fetch::Id: return std::to_string(object.number);
+        case Fetch::Type: return object.type;
+        case Fetch::Attribute: return Attribute(object, fetch.name).value_or(std::string());
+        case Fetch::Const: return fetch.value;
+        case Fetch::Display: return Display(object);
+        case Fetch::Origin: return Origin(object);
+        }
+        return {};
+    }
+
+    // The rows of a qualifying object: its own values, then one row per
+    // relation to an inner object that has rows of its own.
+    void Emit(const QueryObject& object, const Found& found, std::vector<std::string>& row) {
+        for (const Fetch& fetch : object.fetches) row[columns_.at(&fetch)] = Fetched(fetch, found);
+        if (!object.related) {
+            records_.Add(row);
+            return;
+        }
+        const repository_query::Related& related = *object.related;
+        const QueryObject& inner = *related.object;
+        const bool scoped = !inner.global && !scope_.empty();
+        for (const RelationStep& step : Steps(related.relation)) {
+            for (const Found& other : Across(step, found.id)) {
+                if (!AcceptsType(inner, other.type) || (scoped && !InScope(other.id)) || !Qualifies(inner, other))
+                    continue;
+                for (const Fetch& fetch : related.fetches) row[columns_.at(&fetch)] = step.relation;
+                Emit(inner, other, row);
+            }
+        }
+    }
+
+    const RepositoryModel& model_;
+    std::string scope_;
+    Statement byId_, byType_, scopeByType_, inScope_, outgoing_, incoming_, attribute_;
+    RecordSet records_;
+    std::unordered_map<const Fetch*, std::size_t> columns_;
+    std::unordered_map<const QueryObject*, std::vector<std::string>> types_;
+    std::unordered_map<const RelationExpr*, std::vector<RelationStep>> steps_;
+};
+
+RecordSet ObjectModel::RunQuery(const repository_query::Query& query, const std::string& scope) const {
+    try {
+        Exec(db_, "BEGIN");
+        RecordSet records;
+        try {
+            records = QueryRun(*this, scope).Run(query);
+        } catch (...) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            throw;
+        }
+        Exec(db_, "COMMIT");
+        return records;
+    } catch (const DbError& e) {
+        throw RepositoryError(std::string("the query could not be run: ") + e.what());
+    }
+}

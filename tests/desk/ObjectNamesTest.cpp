@@ -1,0 +1,86 @@
+// Names of new objects and projects, and a new object made from its
+// template.
+#include "frontend/desk/ObjectNames.h"
+#include "repository/ObjectModel.h"
+#include "workspace/FrontEnd.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ObjectNamesTest, NamesAreCheckedForCharactersReservedWordsDotsAndUse) {
+    using names::Verdict;
+    const names::Rules object{true, false}, project{false, false}, folders{true, true};
+    const struct {
+        const char* name;
+        names::Rules rules;
+        Verdict verdict;
+    } cases[] = {
+        {"  ", object, Verdict::Empty},
+        {"PAYROLL.pli", object, Verdict::Free},
+        {"PAYROLL.pli.", object, Verdict::Free},  // one final dot is dropped
+        {"PAY..pli", object, Verdict::Refused},
+        {"Loans.2", project, Verdict::Refused},   // no dot in a project name
+        {"CON", object, Verdict::Refused},
+        {"com1", object, Verdict::Refused},
+        {"COM1.pli", object, Verdict::Free},      // with an extension it is no device
+        {"COM0", object, Verdict::Free},
+        {"A=B", object, Verdict::Refused},
+        {"A[1]", object, Verdict::Refused},
+        {"Wow!", object, Verdict::Refused},
+        {"a/b", object, Verdict::Refused},
+        {"a,b", object, Verdict::Refused},
+        {"tab\there", object, Verdict::Refused},
+        {"sub\\PAY.pli", object, Verdict::Refused},
+        {"sub\\PAY.pli", folders, Verdict::Free},
+        {"sub\\\\PAY.pli", folders, Verdict::Refused},  // an empty folder part
+        {"USED.pli", object, Verdict::Used},
+    };
+    auto used = [](const QString& name) { return name.compare("used.pli", Qt::CaseInsensitive) == 0; };
+    for (const auto& c : cases)
+        EXPECT_EQ(names::Check(QString::fromUtf8(c.name), c.rules, used), c.verdict) << c.name;
+    EXPECT_EQ(names::CutToLimit(QString(50, QChar(0x00e9))).toUtf8().size(), 48);  // two bytes each
+}
+
+TEST(ObjectNamesTest, ANewObjectComesFromItsTemplateAndJoinsTheProject) {
+    FrontEnd front(ZIVO_DATA_DIR);
+    std::string error;
+    ASSERT_TRUE(front.Start(error)) << error;
+    QTemporaryDir folder;
+    ASSERT_TRUE(front.CreateWorkspace(folder.path().toStdString(), "Bank", error)) << error;
+    QString failure;
+    const struct {
+        const char* type;
+        const char* name;
+        bool projectView;
+        const char* firstLine;  // of the file; "" for an empty one
+    } cases[] = {
+        {"VAZ", "NEWPROG.pli", true, " /* NEWPROG: a new program. */"},
+        {"VAZ", "NEWPROG.pli", false, " /* NEWPROG: a new program. */"},  // again: the same object, the file replaced
+        {"PROGRAM", "NOTEMPLATE", false, ""},
+    };
+    for (const auto& c : cases) {
+        const QString id = CreateNewObject(front, c.type, c.name, c.projectView, failure);
+        ASSERT_FALSE(id.isEmpty()) << failure.toStdString();
+        ObjectModel& repository = *front.Repository();
+        const auto object = repository.Object(id.toStdString());
+        ASSERT_TRUE(object);
+        EXPECT_EQ(object->name, c.name);
+        const ModelEntityType* type = front.Model().Entity(c.type);
+        if (type->sourceAttribute.empty())
+            continue;
+        const auto source = repository.Attribute(id.toStdString(), type->sourceAttribute);
+        ASSERT_TRUE(source);
+        QFile file(QString::fromStdString(*front.WorkspacePath(*source)));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << *source;
+        EXPECT_EQ(QString::fromUtf8(file.readLine()).chopped(file.atEnd() ? 0 : 1).toStdString(), c.firstLine);
+    }
+    EXPECT_EQ(front.Repository()->ObjectsOfType("VAZ").size(), 1u);
+    EXPECT_TRUE(CreateNewObject(front, "VAZ", "..\\..\\escape.pli", false, failure).isEmpty());
+    EXPECT_TRUE(CreateNewObject(front, "NOSUCHTYPE", "X", false, failure).isEmpty());
+}
+
+}  // namespace
