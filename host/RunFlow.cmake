@@ -10,16 +10,7 @@ file(COPY ${SAMPLES}/ DESTINATION ${WORK})
 set(workspace ${WORK}/ws.db)
 set(sources ROUTES.pli ORDERS.pli TARIFF.pli)
 
-function(run name rc)
-  execute_process(COMMAND ${COMMAND} --project ${WORK} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  RESULT_VARIABLE code)
-  file(WRITE ${WORK}/${name}.txt "${out}${err}")
-  if(NOT code EQUAL ${rc})
-    message(FATAL_ERROR "${name}: exit ${code}, expected ${rc}:\n${out}${err}")
-  endif()
-  set(${name} "${out}" PARENT_SCOPE)
-  set(${name}_err "${err}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunSupport.cmake)
 
 run(verify 0 --set IncludeDirectories=include,VAZ verify --jobs 1 --workspace ${workspace} ${sources})
 run(missing 2 flow --workspace ${workspace} ROUTES.pli)

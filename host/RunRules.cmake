@@ -14,23 +14,7 @@ file(MAKE_DIRECTORY ${WORK})
 file(COPY_FILE ${SAMPLES}/TARIFF.pli ${WORK}/TARIFF.pli)
 set(workspace ${WORK}/ws.db)
 
-# run(NAME EXPECTED_RC ARGS...): the output in ${NAME}, written to WORK.
-function(run name rc)
-  execute_process(COMMAND ${COMMAND} --project ${WORK} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  RESULT_VARIABLE code)
-  file(WRITE ${WORK}/${name}.txt "${out}${err}")
-  if(NOT code EQUAL ${rc})
-    message(FATAL_ERROR "${name}: exit ${code}, expected ${rc}:\n${out}${err}")
-  endif()
-  set(${name} "${out}" PARENT_SCOPE)
-endfunction()
-
-# expect(MESSAGE CONDITION...): fails with MESSAGE unless the condition holds.
-function(expect what)
-  if(NOT (${ARGN}))
-    message(FATAL_ERROR "${what}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunSupport.cmake)
 
 run(verify 0 verify --jobs 1 --workspace ${workspace} TARIFF.pli)
 expect("verify saved no model" EXISTS ${WORK}/Models/TARIFF.pli.tree)

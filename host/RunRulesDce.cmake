@@ -13,22 +13,7 @@ foreach(sample TARIFF ZONES)
 endforeach()
 set(workspace ${WORK}/ws.db)
 
-# run(NAME EXPECTED_RC ARGS...): the output in ${NAME}, written to WORK.
-function(run name rc)
-  execute_process(COMMAND ${COMMAND} --project ${WORK} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  RESULT_VARIABLE code)
-  file(WRITE ${WORK}/${name}.txt "${out}${err}")
-  if(NOT code EQUAL ${rc})
-    message(FATAL_ERROR "${name}: exit ${code}, expected ${rc}:\n${out}${err}")
-  endif()
-  set(${name} "${out}" PARENT_SCOPE)
-endfunction()
-
-function(expect what)
-  if(NOT (${ARGN}))
-    message(FATAL_ERROR "${what}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunSupport.cmake)
 
 # golden(FILE GOLDEN): the file in WORK equals the golden.
 function(golden file name)

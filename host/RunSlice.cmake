@@ -11,23 +11,7 @@ file(COPY_FILE ${SAMPLES}/TARIFF.pli ${WORK}/TARIFF.pli)
 file(COPY_FILE ${SAMPLES}/slices/TARIFF.slice.xml ${WORK}/TARIFF.slice.xml)
 set(workspace ${WORK}/ws.db)
 
-# run(NAME EXPECTED_RC ARGS...): the output in ${NAME}, written to WORK.
-function(run name rc)
-  execute_process(COMMAND ${COMMAND} --project ${WORK} ${ARGN} OUTPUT_VARIABLE out ERROR_VARIABLE err
-                  RESULT_VARIABLE code)
-  file(WRITE ${WORK}/${name}.txt "${out}${err}")
-  if(NOT code EQUAL ${rc})
-    message(FATAL_ERROR "${name}: exit ${code}, expected ${rc}:\n${out}${err}")
-  endif()
-  set(${name} "${out}" PARENT_SCOPE)
-endfunction()
-
-# expect(MESSAGE CONDITION...): fails with MESSAGE unless the condition holds.
-function(expect what)
-  if(NOT (${ARGN}))
-    message(FATAL_ERROR "${what}")
-  endif()
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/RunSupport.cmake)
 
 # expect_text(FILE TEXT...): each TEXT occurs in the file, runs of blanks and
 # line ends read as one blank.

@@ -11,6 +11,7 @@
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Configuration.h"
+#include "pliflow/MemoryLayout.h"
 #include "pliflow/PliFlow.h"
 
 #include <algorithm>
@@ -159,15 +160,8 @@ void CollectAddressAssignments(GdfMaps& maps, CNode* node) {
         return;
     }
     if (auto* call = NodeIf<CpliCall>(node); call && !NodeIf<CpliBuiltinCall>(node)) {
-        CpliDeclare* callee = GetDeclareByNode(call->GetValue(), false);
-        auto* entry = callee && !callee->external ? NodeIf<CpliEntryConstructor>(callee->GetTypeConstructor()) : nullptr;
-        CSequence* parameters = entry ? entry->GetSubDeclares() : nullptr;
-        CSequence* arguments = call->GetArguments();
-        if (!parameters || !arguments) return;
-        NodeRef* argument = arguments->First();
-        for (NodeRef* parameter = parameters->First(); parameter && argument;
-             parameter = parameter->Next(), argument = argument->Next())
-            RecordAddressAssignment(maps, argument->Get(), parameter->Get());
+        for (auto [parameter, argument] : ParametersWithArguments(GetDeclareByNode(call->GetValue(), false), call))
+            RecordAddressAssignment(maps, argument, parameter);
         return;
     }
     ForEachSon(node, [&](CNode* son) { CollectAddressAssignments(maps, son); });

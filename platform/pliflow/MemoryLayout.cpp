@@ -151,15 +151,8 @@ private:
 
     // Arguments of an internal entry pass addresses to its parameters.
     void Call(CpliCall* call) {
-        CpliDeclare* callee = DeclarationOf(call->GetValue());
-        auto* entry = callee && !callee->external ? NodeIf<CpliEntryConstructor>(callee->GetTypeConstructor()) : nullptr;
-        CSequence* parameters = entry ? entry->GetSubDeclares() : nullptr;
-        CSequence* arguments = call->GetArguments();
-        if (!parameters || !arguments) return;
-        NodeRef* argument = arguments->First();
-        for (NodeRef* parameter = parameters->First(); parameter && argument;
-             parameter = parameter->Next(), argument = argument->Next())
-            Assign(parameter->Get(), argument->Get());
+        for (auto [parameter, argument] : ParametersWithArguments(DeclarationOf(call->GetValue()), call))
+            Assign(parameter, argument);
     }
 
     CFSAliasAnalyzer& alias_;
@@ -293,4 +286,17 @@ std::unique_ptr<MemoryLayout> ComputeIAMemLayout() {
     TargetCollector(layout->alias).Walk(program);
     layout->alias.Resolve();
     return layout;
+}
+
+std::vector<std::pair<CNode*, CNode*>> ParametersWithArguments(CpliDeclare* callee, CpliCall* call) {
+    std::vector<std::pair<CNode*, CNode*>> pairs;
+    auto* entry = callee && !callee->external ? NodeIf<CpliEntryConstructor>(callee->GetTypeConstructor()) : nullptr;
+    CSequence* parameters = entry ? entry->GetSubDeclares() : nullptr;
+    CSequence* arguments = call->GetArguments();
+    if (!parameters || !arguments) return pairs;
+    NodeRef* argument = arguments->First();
+    for (NodeRef* parameter = parameters->First(); parameter && argument;
+         parameter = parameter->Next(), argument = argument->Next())
+        pairs.emplace_back(parameter->Get(), argument->Get());
+    return pairs;
 }

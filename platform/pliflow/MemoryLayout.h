@@ -12,9 +12,11 @@
 
 #include <memory>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CNode;
+class CpliCall;
 class CpliDeclare;
 class CpliDefined;
 
@@ -88,3 +90,8 @@ struct PLIFLOW_API MemoryLayout {
 // The storage model of the program PliFlow analysed last (an empty one
 // before any).
 PLIFLOW_API std::unique_ptr<MemoryLayout> ComputeIAMemLayout();
+
+// The parameters of an internal entry each with the argument a call passes
+// it, in order (parameter, argument); none when the callee is external or no
+// entry.
+PLIFLOW_API std::vector<std::pair<CNode*, CNode*>> ParametersWithArguments(CpliDeclare* callee, CpliCall* call);
