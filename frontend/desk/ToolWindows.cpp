@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMdiArea>
 #include <QPushButton>
+#include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -60,6 +61,8 @@ LoaderWindow::LoaderWindow(ToolWindows& windows) : windows_(windows) {
     setWindowTitle(QStringLiteral("Loader"));
     setAttribute(Qt::WA_DeleteOnClose);
     setObjectName(QStringLiteral("frmMdiOcxLoader"));
+    // A document's icon, not the toolkit's default, in the window's title bar.
+    setWindowIcon(style()->standardIcon(QStyle::SP_FileIcon));
     for (QTimer* timer : {&activateTimer_, &deactivateTimer_})
         timer->setInterval(kTimerMs);
     connect(&activateTimer_, &QTimer::timeout, this, &LoaderWindow::ActivationTick);
