@@ -128,7 +128,8 @@ Driver::~Driver() {
 }
 
 QString Driver::Clean(QString text) const {
-    text.replace(work_, "$WORK").replace(samples_, "$SAMPLES");
+    // A line break is one, however the text spells it.
+    text.replace(work_, "$WORK").replace(samples_, "$SAMPLES").replace("\r\n", "\n");
     static const QRegularExpression clock(R"(\b\d\d:\d\d:\d\d\b)");
     static const QRegularExpression date(R"(\b\d{4}-\d\d-\d\d\b)");
     return text.replace(clock, "hh:mm:ss").replace(date, "yyyy-mm-dd");
