@@ -27,19 +27,21 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QMimeData>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <map>
@@ -123,7 +125,7 @@ const std::vector<FixedMenu>& FixedMenus() {
           {"mnuToolsUserOptions", "&User Preferences..."}}},
         {"mnuWindows", "&Window",
          {{"mnuCloseAll", "Close A&ll"}, {"mnuWindowsCascade", "&Cascade"}, {"mnuWindowsTile", "&Tile"}}},
-        {"mnuHelp", "&Help", {{"mnuAbout", "&About Zivolt Tessaron"}}},
+        {"mnuHelp", "&Help", {{"mnuHelpTopics", "&Help Topics"}, {"mnuAbout", "&About Zivolt Tessaron"}}},
     };
     return menus;
 }
@@ -131,7 +133,7 @@ const std::vector<FixedMenu>& FixedMenus() {
 // The string-table numbers of the menu captions; the English texts above
 // stand when the table lacks one.
 const std::vector<std::pair<const char*, int>>& CaptionNumbers() {
-    static const std::vector<std::pair<const char*, int>> numbers = {{"mnuFile", 148}, {"mnuFileNewWorkspace", 149}, {"mnuFileOpenWorkspace", 150}, {"mnuFileDeleteWorkspace", 151}, {"mnuFileCloseWorkspace", 152}, {"mnuFileAddToWorkspace", 153}, {"mnuFileReloadSources", 154}, {"mnuFileDeleteFromWorkspace", 155}, {"mnuFileInvalidate", 156}, {"mnuFileExportSources", 157}, {"mnuFileNewObject", 158}, {"mnuFileExit", 170}, {"mnuEdit", 171}, {"mnuEditCopy", 172}, {"mnuEditPaste", 173}, {"mnuEditUnselectAll", 174}, {"mnuEditSelectAll", 175}, {"mnuEditSelectUnverified", 176}, {"mnuEditSelectVerified", 177}, {"mnuEditSelectVerifiedRelaxed", 178}, {"mnuEditSelectVerifiedErrors", 179}, {"mnuView", 184}, {"mnuViewTreeBrowser", 185}, {"mnuViewListBrowser", 186}, {"mnuViewObjectInformation", 187}, {"mnuViewLog", 188}, {"mnuViewWorkspace", 191}, {"mnuViewProperties", 195}, {"mnuProject", 196}, {"mnuProjectNew", 197}, {"mnuProjectOpen", 198}, {"mnuProjectDelete", 199}, {"mnuProjectAddTo", 202}, {"mnuProjectExcludeFrom", 203}, {"mnuTools", 208}, {"mnuToolsWorkspaceOptions", 209}, {"mnuToolsProjectOptions", 210}, {"mnuToolsUserOptions", 211}, {"mnuWindows", 216}, {"mnuCloseAll", 217}, {"mnuHelp", 219}, {"mnuAbout", 221}};
+    static const std::vector<std::pair<const char*, int>> numbers = {{"mnuFile", 148}, {"mnuFileNewWorkspace", 149}, {"mnuFileOpenWorkspace", 150}, {"mnuFileDeleteWorkspace", 151}, {"mnuFileCloseWorkspace", 152}, {"mnuFileAddToWorkspace", 153}, {"mnuFileReloadSources", 154}, {"mnuFileDeleteFromWorkspace", 155}, {"mnuFileInvalidate", 156}, {"mnuFileExportSources", 157}, {"mnuFileNewObject", 158}, {"mnuFileExit", 170}, {"mnuEdit", 171}, {"mnuEditCopy", 172}, {"mnuEditPaste", 173}, {"mnuEditUnselectAll", 174}, {"mnuEditSelectAll", 175}, {"mnuEditSelectUnverified", 176}, {"mnuEditSelectVerified", 177}, {"mnuEditSelectVerifiedRelaxed", 178}, {"mnuEditSelectVerifiedErrors", 179}, {"mnuView", 184}, {"mnuViewTreeBrowser", 185}, {"mnuViewListBrowser", 186}, {"mnuViewObjectInformation", 187}, {"mnuViewLog", 188}, {"mnuViewWorkspace", 191}, {"mnuViewProperties", 195}, {"mnuProject", 196}, {"mnuProjectNew", 197}, {"mnuProjectOpen", 198}, {"mnuProjectDelete", 199}, {"mnuProjectAddTo", 202}, {"mnuProjectExcludeFrom", 203}, {"mnuTools", 208}, {"mnuToolsWorkspaceOptions", 209}, {"mnuToolsProjectOptions", 210}, {"mnuToolsUserOptions", 211}, {"mnuWindows", 216}, {"mnuCloseAll", 217}, {"mnuHelp", 219}, {"mnuHelpTopics", 220}, {"mnuAbout", 221}};
     return numbers;
 }
 
@@ -139,7 +141,7 @@ const std::vector<std::pair<const char*, int>>& CaptionNumbers() {
 bool NeedsWorkspace(const QString& name) {
     static const QStringList kFree = {
         QStringLiteral("mnuFileNewWorkspace"), QStringLiteral("mnuFileOpenWorkspace"), QStringLiteral("mnuFileExit"),
-        QStringLiteral("mnuAbout"),            QStringLiteral("mnuCloseAll"),          QStringLiteral("mnuWindowsCascade"),
+        QStringLiteral("mnuAbout"),            QStringLiteral("mnuHelpTopics"),        QStringLiteral("mnuCloseAll"),          QStringLiteral("mnuWindowsCascade"),
         QStringLiteral("mnuWindowsTile"),      QStringLiteral("mnuToolsUserOptions"),
     };
     return !kFree.contains(name) && !name.startsWith(QLatin1String("mnuWks"));
@@ -248,6 +250,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     void ShowCurrentInformation(const QModelIndex& index);
     void ShowProperties();
     void ShowErrors(const QString& objectId);
+    void ShowHelpTopics();
     void CopySelection();
     void NewObject();
     // Edit, View or Show Errors of the browsers' selection.
@@ -626,6 +629,7 @@ void MainWindow::Impl::InstallHandlers() {
     handlers[QStringLiteral("mnuCloseAll")] = [this] { frame->Mdi()->closeAllSubWindows(); };
     handlers[QStringLiteral("mnuWindowsCascade")] = [this] { frame->Mdi()->cascadeSubWindows(); };
     handlers[QStringLiteral("mnuWindowsTile")] = [this] { frame->Mdi()->tileSubWindows(); };
+    handlers[QStringLiteral("mnuHelpTopics")] = [this] { ShowHelpTopics(); };
     handlers[QStringLiteral("mnuAbout")] = [this] {
         dialogs->Message(&window, QMessageBox::Information, tr("About %1").arg(kProductName),
                          tr("%1\nA workbench for analysing and modernising PL/I sources.").arg(kProductName),
@@ -813,6 +817,14 @@ void MainWindow::Impl::ShowProperties() {
 
 // The activity log asks for an object's messages: in its editor when its
 // source is there (an open editor of it is reused), else in the error list.
+// The help's contents page, shipped as HTML, in the user's browser.
+void MainWindow::Impl::ShowHelpTopics() {
+    const QString page = QString::fromStdString(Front().GetZivoName(FrontEnd::kDataFolder)) + "/help/index.html";
+    if (!QFileInfo(page).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
+        dialogs->Message(&window, QMessageBox::Information, kProductName, tr("No help is installed."),
+                         {QStringLiteral("OK")});
+}
+
 void MainWindow::Impl::ShowErrors(const QString& objectId) {
     ObjectModel* repository = Repository();
     if (!window.isVisible() || !repository)
