@@ -13,6 +13,7 @@
 #include <QCursor>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QSplitter>
 #include <QToolBar>
 
@@ -185,10 +186,19 @@ void EditorControl::BuildMenu() {
     for (const auto& [action, handler] : handlers) connect(action, &QAction::triggered, this, handler);
 }
 
+namespace {
+// The table pads a caption's key with blanks ("&Find      Ctrl+F"); a menu
+// item shows it in the key column instead.
+QString MenuItemText(QString caption) {
+    static const QRegularExpression paddedKey(QStringLiteral(R"(\s{2,}(\S+)$)"));
+    return caption.replace(paddedKey, QStringLiteral("\t\\1"));
+}
+}  // namespace
+
 void EditorControl::ApplyMenuCaptions() {
     menu_.mnuEdit->setTitle(editor::Text(172));
     for (const MenuItemSpec& spec : kMenuItems)
-        if (spec.caption) (menu_.*spec.item)->setText(editor::Text(spec.caption));
+        if (spec.caption) (menu_.*spec.item)->setText(MenuItemText(editor::Text(spec.caption)));
     menu_.errorMenu->setTitle(editor::Text(188));
     menu_.filterMenu->setTitle(editor::Text(192));
 }

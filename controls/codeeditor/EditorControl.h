@@ -124,6 +124,7 @@ public:
     void SetModStatusOnCloseCheck(bool check) override { modStatusOnCloseCheck_ = check; }
     // The pane's modified flag or the kept one (set by an expansion).
     bool Modified() const override;
+    QMenu* MergedMenu() override { return menu_.mnuEdit; }
     void SetModified(bool modified);
 
     // What the error list and the save sequence use.

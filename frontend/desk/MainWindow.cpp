@@ -35,6 +35,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QPointer>
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QSettings>
@@ -198,6 +199,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     std::unique_ptr<CoolBar> coolBar;
     MethodsMenu methodsMenu;
     QMenu* browserPopup = nullptr;
+    // The active tool control's menu shown in place of the Edit menu.
+    QPointer<QMenu> mergedMenu;
     std::map<QString, QAction*> toolbarKeys;
     std::map<QString, std::function<void()>> handlers;
     QString runningAction;
@@ -304,6 +307,9 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
 }
 
 MainWindow::~MainWindow() {
+    // Tool windows report their end to the window's parts, which go first.
+    if (d_->frame)
+        qDeleteAll(d_->frame->Mdi()->subWindowList());
     if (d_->subscription && frontEnd_.Repository())
         frontEnd_.Repository()->Unsubscribe(d_->subscription);
     frontEnd_.SetLog(nullptr);
@@ -1040,6 +1046,17 @@ void MainWindow::UpdateStatusBar(const QString& text, int panel) {
 ToolWindows& MainWindow::Tools() { return *d_->tools; }
 QToolBar* MainWindow::ToolBar() { return d_->toolBand; }
 void MainWindow::SetToolBandVisible(bool visible) { d_->toolBand->setVisible(visible); }
+
+void MainWindow::MergeControlMenu(QMenu* menu) {
+    QMenu* edit = menuBar()->findChild<QMenu*>(QStringLiteral("mnuEdit"));
+    if (!edit) return;
+    if (d_->mergedMenu && d_->mergedMenu != menu) menuBar()->removeAction(d_->mergedMenu->menuAction());
+    d_->mergedMenu = menu;
+    // A control whose menu is hidden (the error list alone) leaves the Edit menu.
+    const bool merged = menu && menu->menuAction()->isVisible();
+    if (merged && !menuBar()->actions().contains(menu->menuAction())) menuBar()->insertMenu(edit->menuAction(), menu);
+    edit->menuAction()->setVisible(!merged);
+}
 void MainWindow::SetUserOptions(OptionsDocument* options) { d_->userOptions = options; }
 OptionsDocument* MainWindow::UserOptions() const { return d_->userOptions; }
 

@@ -127,6 +127,7 @@ public:
     QWidget* MainWidget() override { return this; }
     QToolBar* ToolBar() override;
     void SetToolBandVisible(bool visible) override;
+    void MergeControlMenu(QMenu* menu) override;
     bool FileCommandEnabled(ToolControl::FileCommand command) const override;
     void EnableFileCommand(ToolControl::FileCommand command, bool enabled) override;
     bool ProgressWorking() const override;

@@ -152,6 +152,8 @@ void LoaderWindow::ActivationTick() {
     activateTimer_.stop();
     windows_.activeToolControl_ = toolControl_;
     lastAnswer_ = Send(ToolControl::kActivate, 0, 0, lastAnswer_);
+    // After the control's answer, which may have shown or hidden its menu.
+    Host().MergeControlMenu(toolControl_ ? toolControl_->MergedMenu() : nullptr);
 }
 
 void LoaderWindow::DeactivationTick() {
@@ -161,6 +163,7 @@ void LoaderWindow::DeactivationTick() {
     lastAnswer_ = Send(ToolControl::kDeactivate, 0, 0, lastAnswer_);
     if (toolControl_ && windows_.activeToolControl_ == toolControl_) {
         windows_.activeToolControl_ = nullptr;
+        Host().MergeControlMenu(nullptr);
         for (auto command : {ToolControl::kSave, ToolControl::kSaveAs, ToolControl::kPrint})
             Host().EnableFileCommand(command, false);
     }
@@ -286,8 +289,10 @@ void ToolWindows::Forget(LoaderWindow* window) {
     const bool listed = running_.removeAll(window) > 0;
     if (current_ == window)
         current_ = nullptr;
-    if (window->refToolControl() && activeToolControl_ == window->refToolControl())
+    if (window->refToolControl() && activeToolControl_ == window->refToolControl()) {
         activeToolControl_ = nullptr;
+        frame_.host.MergeControlMenu(nullptr);
+    }
     frame_.enableClose(!running_.isEmpty());
     if (listed)
         emit windowsChanged();

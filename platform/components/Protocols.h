@@ -9,6 +9,7 @@
 #include <QVariant>
 
 class FrontEnd;
+class QMenu;
 class ToolWindow;
 
 // A tool control hosted in a tool window (ToolWindow.h). The host calls it
@@ -41,6 +42,9 @@ public:
     virtual void HideEditorDialogs() {}
     // False: the next close question closes without asking about changes.
     virtual void SetModStatusOnCloseCheck(bool check) {}
+    // The control's own menu, which the host shows in the main menu bar in
+    // place of its Edit menu while the control's window is active; null for none.
+    virtual QMenu* MergedMenu() { return nullptr; }
 };
 
 // An action of the methods registry run on a list of object ids.

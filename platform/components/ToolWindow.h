@@ -16,6 +16,7 @@
 class FrontEnd;
 class OptionsDocument;
 class QObject;
+class QMenu;
 class QToolBar;
 class QWidget;
 class ToolWindow;
@@ -49,6 +50,9 @@ public:
     // deactivated. The band is hidden while it holds no buttons of a control.
     virtual QToolBar* ToolBar() = 0;
     virtual void SetToolBandVisible(bool visible) = 0;
+    // Shows `menu` (a control's MergedMenu) in the menu bar in place of the
+    // main window's Edit menu; null gives the Edit menu back.
+    virtual void MergeControlMenu(QMenu* menu) {}
     // Panel 1..3 of the status bar; panel 2 is also shown on the Tool band.
     virtual void UpdateStatusBar(const QString& text, int panel) = 0;
 

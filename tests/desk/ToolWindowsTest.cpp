@@ -16,11 +16,12 @@
 
 #include <QAction>
 #include <QEventLoop>
-#include <QMdiArea>
-#include <QTemporaryDir>
-#include <QTreeWidget>
 #include <QFile>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -161,6 +162,31 @@ TEST_F(ToolWindowsTest, ControlsHearActivationOnceTheMouseIsReleasedAndFileComma
     EXPECT_EQ(window->Tools().ActiveToolControl(), nullptr);
     EXPECT_FALSE(window->Command("mnuFileSave")->isEnabled());
     EXPECT_FALSE(window->Command("mnuFileClose")->isEnabled());
+}
+
+// The menu bar's top-level titles that are shown.
+QStringList MenuTitles(QMainWindow& window) {
+    QStringList titles;
+    for (QAction* action : window.menuBar()->actions())
+        if (action->isVisible()) titles << action->text().remove('&');
+    return titles;
+}
+
+TEST_F(ToolWindowsTest, TheActiveControlsMenuTakesThePlaceOfTheEditMenu) {
+    const QStringList plain = MenuTitles(*window);
+    ASSERT_TRUE(plain.contains("Edit"));
+    Open("EditSource", "A");
+    QStringList expected = plain;
+    expected.replace(plain.indexOf("Edit"), "Test.Tool");
+    EXPECT_EQ(MenuTitles(*window), expected);
+    window->OpenToolWindow({}, "ViewSource", "B");
+    SpinUntil([&] { return MenuTitles(*window).contains("Test.Other"); });
+    expected.replace(expected.indexOf("Test.Tool"), "Test.Other");
+    EXPECT_EQ(MenuTitles(*window), expected);
+    // The last window gone, the Edit menu is back.
+    window->Tools().CloseAll();
+    Settle();
+    EXPECT_EQ(MenuTitles(*window), plain);
 }
 
 TEST_F(ToolWindowsTest, OpeningObjectsReusesTheirWindowsAndSkipsTypesTheActionDoesNotTake) {

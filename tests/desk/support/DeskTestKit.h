@@ -8,6 +8,7 @@
 #include "components/ToolWindow.h"
 
 #include <QApplication>
+#include <QMenu>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -46,6 +47,11 @@ public:
     bool Modified() const override { return modified_; }
     void HideEditorDialogs() override { Note("HideEditorDialogs", {}); }
     void SetModStatusOnCloseCheck(bool check) override { Note("ModStatusOnCloseCheck", check ? "true" : "false"); }
+    // A menu titled by the ProgID, for the host to merge.
+    QMenu* MergedMenu() override {
+        if (!menu_) menu_ = std::make_unique<QMenu>(progId_);
+        return menu_.get();
+    }
     bool Run(FrontEnd&, const QStringList& objectIds) override { return Note("Run", objectIds.join(u',')), true; }
     bool OnObjectRegister(FrontEnd&, QString& objectId) override {
         return Note("OnObjectRegister", objectId), true;
@@ -63,6 +69,7 @@ private:
     QString progId_;
     ToolWindow* window_ = nullptr;
     bool modified_ = false;
+    std::unique_ptr<QMenu> menu_;
 };
 
 // Registers a recording component under `progId` while it lives.
