@@ -137,14 +137,19 @@ std::vector<std::string> SaveFlow::AfterSave() {
     FrontEnd* frontEnd = control_.frontEnd();
     ToolWindow* own = control_.refProcess();
     if (!frontEnd || !frontEnd->Repository() || !own) return {};
-    // The user options as they are on disk now; a missing file or option
-    // neither collects nor asks.
-    OptionsDocument userOptions;
-    std::string error;
-    const bool haveOptions =
-        userOptions.Load(frontEnd->GetZivoName(FrontEnd::kUserFolder) + "/Options.User.xml", error);
+    // The program's own user options, so that an answer stored here is the
+    // one the options dialog shows and saves later; without them (a control
+    // outside the workbench) the file as it is on disk. A missing file or
+    // option neither collects nor asks.
+    OptionsDocument* userOptions = own->Host().UserOptions();
+    OptionsDocument fromDisk;
+    if (!userOptions) {
+        std::string error;
+        if (fromDisk.Load(frontEnd->GetZivoName(FrontEnd::kUserFolder) + "/Options.User.xml", error))
+            userOptions = &fromDisk;
+    }
     EditorSaveSteps steps(*frontEnd, own->Host());
-    return reverify::AfterSave(*frontEnd->Repository(), haveOptions ? &userOptions : nullptr, CountingEditors(*own),
+    return reverify::AfterSave(*frontEnd->Repository(), userOptions, CountingEditors(*own),
                                control_.zvtEditedObjectID().toStdString(),
                                frontEnd->GetZivoName(FrontEnd::kCurrentProject), frontEnd->CurrentProjectId(), steps);
 }
