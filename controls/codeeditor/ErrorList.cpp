@@ -340,6 +340,12 @@ void ErrorList::ItemChosen(bool activate) {
     QTreeWidgetItem* current = list_->currentItem();
     if (!current) return;
     const QString tag = current->data(0, kTagRole).toString();
+    // The notice line leads to the user options, where the filter is set.
+    if (tag == QLatin1String(kNoticeTag)) {
+        ClearErrorMark(control_.nCurrentError);
+        if (ToolWindow* own = control_.refProcess()) own->Host().ShowUserOptions();
+        return;
+    }
     const int index = list_->indexOfTopLevelItem(current) + 1;
     ToolWindow* window = GetErrorSourceWindow(tag, true);
     ShowIn(window, index);
@@ -347,7 +353,6 @@ void ErrorList::ItemChosen(bool activate) {
         if (activate) window->Activate();
         else window->ZOrder();
     }
-    // The notice line leads to the user options, where the filter is set.
 }
 
 void ErrorList::LocateError(int index) {

@@ -1047,6 +1047,8 @@ ToolWindows& MainWindow::Tools() { return *d_->tools; }
 QToolBar* MainWindow::ToolBar() { return d_->toolBand; }
 void MainWindow::SetToolBandVisible(bool visible) { d_->toolBand->setVisible(visible); }
 
+void MainWindow::ShowUserOptions() { RunCommand(QStringLiteral("mnuToolsUserOptions")); }
+
 void MainWindow::MergeControlMenu(QMenu* menu) {
     QMenu* edit = menuBar()->findChild<QMenu*>(QStringLiteral("mnuEdit"));
     if (!edit) return;

@@ -128,6 +128,7 @@ public:
     QToolBar* ToolBar() override;
     void SetToolBandVisible(bool visible) override;
     void MergeControlMenu(QMenu* menu) override;
+    void ShowUserOptions() override;
     bool FileCommandEnabled(ToolControl::FileCommand command) const override;
     void EnableFileCommand(ToolControl::FileCommand command, bool enabled) override;
     bool ProgressWorking() const override;

@@ -42,6 +42,8 @@ public:
     // The user options document ("Options.User.xml": the editor's options);
     // null when the program runs without one.
     virtual OptionsDocument* UserOptions() const { return nullptr; }
+    // The user options dialog, as Tools > User Preferences opens it.
+    virtual void ShowUserOptions() {}
 
     // The toolbar "tbTool" of the band "Tool". Its last three actions, named
     // "BeginStatusBar", "Status" and "EndOfButtons", belong to the main window

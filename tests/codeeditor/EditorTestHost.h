@@ -51,6 +51,7 @@ public:
     }
     bool ProgressWorking() const override { return false; }
     void SetFastInvalidation(bool) override {}
+    void ShowUserOptions() override { ++userOptionsShown; }
     QList<ToolWindow*> ActiveProcessList() const override { return windows; }
     ToolWindow* OpenToolWindow(const QString&, const QString&, const QString&) override { return nullptr; }
     bool ExecuteAction(const QString&, const QStringList&, std::function<void(bool)>) override { return false; }
@@ -75,6 +76,7 @@ public:
     std::map<ToolControl::FileCommand, bool> fileCommands{
         {ToolControl::kSave, false}, {ToolControl::kSaveAs, false}, {ToolControl::kPrint, false}};
     std::map<ToolControl::FileCommand, int> fileCommandWrites;
+    int userOptionsShown = 0;
     QList<ToolWindow*> windows;
 };
 

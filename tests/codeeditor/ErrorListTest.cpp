@@ -92,6 +92,11 @@ TEST_F(ErrorListTest, ItemsFollowTheFilterWithTheIconOfTheirSeverity) {
     auto window = Open(program);
     EXPECT_EQ(Errors(*window).Describe(), QStringList{notice});
     EXPECT_EQ(window->Control().Splitter().count(), 2);
+    // Choosing the notice opens the user options, where the filter is set,
+    // and marks no line.
+    Errors(*window).LocateError(1);
+    EXPECT_EQ(host.userOptionsShown, 1);
+    EXPECT_EQ(window->Control().nCurrentError, -1);
 }
 
 TEST_F(ErrorListTest, WithoutAnErrorFileTheListStaysHiddenAndAnErrorsOnlyWindowDoesNotOpen) {
