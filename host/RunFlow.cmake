@@ -18,12 +18,7 @@ foreach(pass first second)
   run(gdf 0 rules gdf --workspace ${workspace} ${sources})
   foreach(source ${sources})
     run(flow 0 flow --workspace ${workspace} ${source})
-    file(WRITE ${WORK}/${source}.${pass}.flow "${flow}")
-    file(READ ${FLOW}/${source}.flow expected)
-    if(NOT flow STREQUAL expected)
-      message(FATAL_ERROR "the ${pass} flow of ${source} differs from ${FLOW}/${source}.flow; "
-                          "see ${WORK}/${source}.${pass}.flow")
-    endif()
+    expect_golden("${flow}" ${FLOW}/${source}.flow ${WORK}/${source}.${pass}.flow "the ${pass} flow of ${source}")
   endforeach()
 endforeach()
 

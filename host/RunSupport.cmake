@@ -20,3 +20,13 @@ function(expect what)
     message(FATAL_ERROR "${what}")
   endif()
 endfunction()
+
+# expect_golden(TEXT GOLDEN SAVED WHAT): TEXT is written to SAVED; fails
+# unless it equals the file GOLDEN.
+function(expect_golden text golden saved what)
+  file(WRITE ${saved} "${text}")
+  file(READ ${golden} expected)
+  if(NOT text STREQUAL expected)
+    message(FATAL_ERROR "${what} differs from ${golden}; see ${saved}")
+  endif()
+endfunction()
