@@ -1,4 +1,4 @@
-// Reading a query text into its typed tree, and the texts the workbench runs.
+// Reading a query text into its typed tree, and the record set of a run.
 #include "repository/Query.h"
 
 #include "repository/Model.h"
@@ -258,20 +258,6 @@ std::pair<int, int> LineAndColumn(const std::string& text, std::ptrdiff_t offset
     return {line, column};
 }
 
-std::string EscapeAttribute(const std::string& value) {
-    std::string escaped;
-    for (char c : value) {
-        switch (c) {
-        case '&': escaped += "&amp;"; break;
-        case '<': escaped += "&lt;"; break;
-        case '\'': escaped += "&apos;"; break;
-        case '"': escaped += "&quot;"; break;
-        default: escaped += c;
-        }
-    }
-    return escaped;
-}
-
 }  // namespace
 
 std::optional<Query> ParseQuery(const std::string& text, std::string& error) {
@@ -319,35 +305,6 @@ std::size_t RecordSet::Column(const std::string& name, const std::string& type) 
 void RecordSet::Add(std::vector<std::string> row) {
     row.resize(columns_.size());
     rows_.push_back(std::move(row));
-}
-
-namespace {
-
-// The two halves of an object key, each escaped for an attribute value.
-std::pair<std::string, std::string> KeyHalves(const std::string& key) {
-    const std::size_t hash = key.find('#');
-    return {EscapeAttribute(key.substr(0, hash)),
-            hash == std::string::npos ? std::string() : EscapeAttribute(key.substr(hash + 1))};
-}
-
-}  // namespace
-
-std::string UsersQuery(const std::string& key) {
-    const auto [type, id] = KeyHalves(key);
-    return "<query><object><fetchtype as='Type'/><fetchid as='ID'/><related><reltype><relset flag='USE'/>"
-           "</reltype><object><objecttype><type name='" +
-           type + "'/></objecttype><cond><id equals='" + id + "'/></cond></object></related></object></query>";
-}
-
-std::string CopybookUsedInQuery(const std::string& key) {
-    const auto [type, id] = KeyHalves(key);
-    return "<query name='Copybook Used In'><object><objecttype><and><typeset flag='LEGACY'/>"
-           "<typeset flag='PROGRAMCODE'/></and></objecttype><cond><hasrelated><reltype>"
-           "<relset flag='PRODUCE'/></reltype></hasrelated></cond><fetchtype as='Type'/><fetchid as='ID'/>"
-           "<fetchattr name='ParseStatus' as='ParseStatus'/><related><reltype><relset flag='USE'/></reltype>"
-           "<object><objecttype><type name='" +
-           type + "'/></objecttype><cond><id equals='" + id +
-           "'/></cond></object></related></object></query>";
 }
 
 }  // namespace repository_query

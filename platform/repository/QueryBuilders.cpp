@@ -165,6 +165,38 @@ std::string RelationshipsQuery(const std::string& flag) {
     return q.Text();
 }
 
+namespace {
+
+// The object `key` ("TYPE#n") as the inner object of a USE step.
+void UsedObject(QueryText& q, const std::string& key) {
+    const std::size_t hash = key.find('#');
+    q.Open("related").Open("reltype").Leaf("relset", {{"flag", "USE"}}).Close().Open("object");
+    q.Open("objecttype").Leaf("type", {{"name", key.substr(0, hash)}}).Close();
+    q.Open("cond").Leaf("id", {{"equals", hash == std::string::npos ? std::string() : key.substr(hash + 1)}});
+}
+
+}  // namespace
+
+std::string UsersQuery(const std::string& key) {
+    QueryText q;
+    q.Open("query").Open("object");
+    TypeAndId(q);
+    UsedObject(q, key);
+    return q.Text();
+}
+
+std::string CopybookUsedInQuery(const std::string& key) {
+    QueryText q;
+    q.Open("query", {{"name", "Copybook Used In"}}).Open("object");
+    q.Open("objecttype").Open("and").Leaf("typeset", {{"flag", "LEGACY"}}).Leaf("typeset", {{"flag", "PROGRAMCODE"}});
+    q.Close().Close().Open("cond").Open("hasrelated").Open("reltype").Leaf("relset", {{"flag", "PRODUCE"}});
+    q.Close().Close().Close();
+    TypeAndId(q);
+    q.Leaf("fetchattr", {{"name", "ParseStatus"}, {"as", "ParseStatus"}});
+    UsedObject(q, key);
+    return q.Text();
+}
+
 std::optional<RecordSet> ExecuteQuery(const ObjectModel& objects, const std::string& text, const std::string& scope,
                                       std::string& error) {
     pugi::xml_document document;

@@ -67,6 +67,17 @@ TEST(QueryBuildersTest, TextsAreTheExpectedBytes) {
          relationsHead + right +
              "<reltype><or><relset flag='REFER'/><relset flag='USE'/><relset flag='GENERATE'/>"
              "<relset flag='PRODUCE'/></or></reltype></related></object></query>"},
+        {"the users of an object", UsersQuery("VAZ#3"),
+         "<query><object><fetchtype as='Type'/><fetchid as='ID'/><related><reltype><relset flag='USE'/></reltype>"
+         "<object><objecttype><type name='VAZ'/></objecttype><cond><id equals='3'/></cond></object></related>"
+         "</object></query>"},
+        {"the programs using a member", CopybookUsedInQuery("PLIINCLUDE#1"),
+         "<query name='Copybook Used In'><object><objecttype><and><typeset flag='LEGACY'/>"
+         "<typeset flag='PROGRAMCODE'/></and></objecttype><cond><hasrelated><reltype><relset flag='PRODUCE'/>"
+         "</reltype></hasrelated></cond><fetchtype as='Type'/><fetchid as='ID'/>"
+         "<fetchattr name='ParseStatus' as='ParseStatus'/><related><reltype><relset flag='USE'/></reltype>"
+         "<object><objecttype><type name='PLIINCLUDE'/></objecttype><cond><id equals='1'/></cond></object>"
+         "</related></object></query>"},
     };
     for (const auto& c : cases) EXPECT_EQ(c.built, c.expected) << c.what;
 }
