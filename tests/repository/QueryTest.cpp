@@ -202,7 +202,9 @@ TEST_F(QueryTest, ExecuteQueryTellsAWrongTextFromAnEmptyAnswer) {
         const auto records = ExecuteQuery(*objects, c.text, project, error);
         EXPECT_EQ(bool(records), *c.error == 0) << c.text;
         EXPECT_NE(error.find(c.error), std::string::npos) << c.text << "\n  gave: " << error;
-        if (records) EXPECT_TRUE(records->Empty());
+        if (records) {
+            EXPECT_TRUE(records->Empty());
+        }
     }
 }
 
