@@ -2,6 +2,7 @@
 #include "repository/Query.h"
 
 #include "repository/Model.h"
+#include "repository/QuerySet.h"
 
 #include <pugixml.hpp>
 
@@ -267,6 +268,10 @@ std::optional<Query> ParseQuery(const std::string& text, std::string& error) {
         const auto [line, column] = LineAndColumn(text, parsed.offset);
         error = std::string(parsed.description()) + " in line " + std::to_string(line) + ", pos " +
                 std::to_string(column);
+        return std::nullopt;
+    }
+    if (TooDeep(document)) {
+        error = TooDeepText();
         return std::nullopt;
     }
     try {

@@ -4,6 +4,8 @@
 // nested object accepts, to any depth.
 #include "repository/QueryApplicability.h"
 
+#include "repository/QuerySet.h"
+
 #include <algorithm>
 #include <cctype>
 #include <optional>
@@ -151,21 +153,31 @@ bool RelationConditionHolds(pugi::xml_node condition, const RelationEnd& end, co
     return holds != IsSet(condition, "negate");
 }
 
+namespace {
+
+pugi::xml_node WrongDocument(pugi::xml_document& document, const std::string& reason) {
+    document.reset();
+    pugi::xml_node wrong = document.append_child("wrong-document");
+    wrong.append_attribute("reason").set_value(reason.c_str());
+    return wrong;
+}
+
+}  // namespace
+
 pugi::xml_node LoadXMLDocument(pugi::xml_document& document, const std::string& text) {
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
-        document.reset();
-        pugi::xml_node wrong = document.append_child("wrong-document");
+        pugi::xml_node wrong = WrongDocument(document, parsed.description());
         int line = 1, pos = 1;
         for (std::ptrdiff_t i = 0; i < parsed.offset && i < std::ptrdiff_t(text.size()); ++i) {
             if (text[std::size_t(i)] == '\n') ++line, pos = 1;
             else ++pos;
         }
-        wrong.append_attribute("line").set_value(line);
-        wrong.append_attribute("pos").set_value(pos);
-        wrong.append_attribute("reason").set_value(parsed.description());
+        wrong.prepend_attribute("pos").set_value(pos);
+        wrong.prepend_attribute("line").set_value(line);
         return wrong;
     }
+    if (TooDeep(document)) return WrongDocument(document, TooDeepText());
     if (const pugi::xml_node top = document.document_element()) return top;
     return document.append_child("empty-document");
 }

@@ -55,7 +55,7 @@ REPOSITORY_API bool RelationConditionHolds(pugi::xml_node condition, const Relat
 // Parses `text` into `document` and returns its top element; an element
 // "empty-document" when it holds none; when it is not well-formed, an
 // element "wrong-document" with the attributes line, pos and reason, which
-// holds no query parts.
+// holds no query parts (without line and pos when it nests too deep).
 REPOSITORY_API pugi::xml_node LoadXMLDocument(pugi::xml_document& document, const std::string& text);
 
 }  // namespace repository_query

@@ -35,6 +35,21 @@ bool ReadFile(const std::string& path, std::string& text) {
 
 }  // namespace
 
+bool TooDeep(const pugi::xml_node& node) {
+    // pugixml walks the tree without recursion.
+    struct Walker : pugi::xml_tree_walker {
+        bool tooDeep = false;
+        bool for_each(pugi::xml_node&) override {
+            tooDeep = depth() > kMaxQueryDepth;
+            return !tooDeep;
+        }
+    } walker;
+    const_cast<pugi::xml_node&>(node).traverse(walker);
+    return walker.tooDeep;
+}
+
+std::string TooDeepText() { return "elements nest deeper than " + std::to_string(kMaxQueryDepth) + " levels"; }
+
 std::string XmlErrorText(const std::string& text, const pugi::xml_parse_result& result) {
     const std::size_t offset = std::min(std::size_t(std::max<std::ptrdiff_t>(result.offset, 0)), text.size());
     const std::size_t lineStart = text.rfind('\n', offset == 0 ? 0 : offset - 1);
@@ -55,10 +70,15 @@ std::unique_ptr<QuerySet> QuerySet::FromTexts(const std::string& set, const std:
         error = XmlErrorText(set, parsed);
         return nullptr;
     }
+    if (TooDeep(loaded->document_)) {
+        error = TooDeepText();
+        return nullptr;
+    }
     if (!localisation.empty()) {
         pugi::xml_document texts;
         const pugi::xml_parse_result read = texts.load_buffer(localisation.data(), localisation.size());
-        if (read) loaded->Localise(texts);
+        if (read && !TooDeep(texts)) loaded->Localise(texts);
+        else if (read) loaded->warning_ = std::string(kQuerySetLocalisationFile) + ": " + TooDeepText();
         else loaded->warning_ = std::string(kQuerySetLocalisationFile) + ": " + XmlErrorText(localisation, read);
     }
     loaded->CollectQueries();

@@ -48,6 +48,13 @@ private:
     std::string warning_;
 };
 
+// Query documents nest no deeper than this; deeper ones are refused, so
+// reading and testing them never runs out of stack.
+inline constexpr int kMaxQueryDepth = 200;
+// True when an element below `node` lies deeper than kMaxQueryDepth.
+REPOSITORY_API bool TooDeep(const pugi::xml_node& node);
+REPOSITORY_API std::string TooDeepText();
+
 // The XML error form of a text that did not parse: the parser's reason,
 // " in line L, pos P, filepos=F", a line break and the offending line.
 REPOSITORY_API std::string XmlErrorText(const std::string& text, const pugi::xml_parse_result& result);

@@ -101,3 +101,28 @@ TEST_F(ShippedQuerySetTest, EntriesAreOfferedForTheTypesTheyStartFrom) {
 }
 
 }  // namespace
+
+namespace {
+
+// A query whose type condition nests `depth` and-elements deep.
+std::string NestedQuery(int depth) {
+    std::string text = "<query><object><objecttype>";
+    for (int i = 0; i < depth; ++i) text += "<and>";
+    for (int i = 0; i < depth; ++i) text += "</and>";
+    return text + "</objecttype></object></query>";
+}
+
+TEST(QueryDepthTest, DocumentsNestedTooDeepAreRefusedByEveryReader) {
+    const std::string deep = NestedQuery(100000), fine = NestedQuery(kMaxQueryDepth - 4);
+    std::string error;
+    EXPECT_FALSE(ParseQuery(deep, error));
+    EXPECT_EQ(error, TooDeepText());
+    EXPECT_TRUE(ParseQuery(fine, error)) << error;
+    EXPECT_FALSE(QuerySet::FromTexts(deep, "", error));
+    EXPECT_EQ(error, TooDeepText());
+    pugi::xml_document document;
+    EXPECT_STREQ(LoadXMLDocument(document, deep).name(), "wrong-document");
+    EXPECT_STREQ(LoadXMLDocument(document, fine).name(), "query");
+}
+
+}  // namespace
