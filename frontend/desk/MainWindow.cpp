@@ -3,6 +3,7 @@
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/MethodDispatch.h"
 #include "frontend/desk/PaneFrame.h"
+#include "frontend/desk/RecentSources.h"
 #include "frontend/desk/ObjectNames.h"
 #include "frontend/desk/ToolWindows.h"
 #include "frontend/desk/WindowServices.h"
@@ -212,6 +213,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     bool fastInvalidation = false;
     bool locked = false;
     QStringList recent;
+    std::unique_ptr<RecentSourcesMenu> recentSources;
     int subscription = 0;
     bool refreshPending = false;
 
@@ -239,6 +241,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     void BuildBrowserPopup();
     void BuildStatusBar();
     void BuildToolWindows();
+    void BuildRecentSources();
     void FillWindowList(QMenu& menu);
     void ConnectPanes();
     void InstallHandlers();
@@ -333,6 +336,17 @@ void MainWindow::Impl::BuildMenus() {
         Front().Log().Add("Menu", 2, {}, error.toStdString(), {});
     for (const char* name : {"mnuViewObjectInformation", "mnuViewLog", "mnuViewWorkspace"})
         window.Command(QLatin1String(name))->setCheckable(true);
+    BuildRecentSources();
+}
+
+// "Recent Sources" stands after Print, before the recent workspaces.
+void MainWindow::Impl::BuildRecentSources() {
+    QMenu* file = window.menuBar()->findChild<QMenu*>(QStringLiteral("mnuFile"));
+    const QList<QAction*> items = file->actions();
+    const qsizetype print = items.indexOf(window.Command(QStringLiteral("mnuFilePrint")));
+    auto* submenu = new QMenu(tr("Recent So&urces"), file);
+    file->insertMenu(items.value(print + 1), submenu);
+    recentSources = std::make_unique<RecentSourcesMenu>(*submenu, Front(), window);
 }
 
 void MainWindow::Impl::LoadCaptions() {
@@ -677,6 +691,7 @@ void MainWindow::WorkspaceOpened() {
     d_->toolCaption.clear();
     UpdateStatusBar({}, 1);
     d_->RefreshRecent();
+    d_->recentSources->AddToFilesMenu({});
     UpdateCommandStates();
     emit workspaceOpened();
 }
@@ -698,6 +713,7 @@ void MainWindow::WorkspaceClosing() {
     d_->List().Release();
     d_->frame->Log()->clear();
     d_->frame->ObjectInfo()->clear();
+    d_->recentSources->Clear();
     d_->frame->SetRepositoryVisible(false);
     d_->frame->SetLogVisible(false);
     d_->projectCombo->clear();
@@ -1100,6 +1116,8 @@ QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStrin
             window = d_->tools->Open({}, opener, id);
         if (window)
             opened.append(window);
+        if (window && opener == QLatin1String("EditSource"))
+            d_->recentSources->AddToFilesMenu(id);
     }
     return opened;
 }
