@@ -27,6 +27,7 @@ const std::pair<const char*, const char*> kDerivedRelations[] = {
     {"COPYBOOK", "CopybookDerivesCopybook"},
 };
 
+constexpr const char* kMembership = "BelongsTo";
 constexpr int kMaxNameBytes = 60;
 constexpr int kNameHelpContext = 1280000;
 constexpr qsizetype kMaxTargetPath = 255;
@@ -177,11 +178,15 @@ bool Extraction::Extract(const ExtractionKind& kind) {
     pane.ReplaceSelection(statement);
     pane.EndUpdate();
 
+    // The project holds the new source (its membership shows it in the
+    // project's browser) and names it as its copybook.
     try {
-        if (const std::string project = frontEnd->CurrentProjectId(); !project.empty())
+        if (const std::string project = frontEnd->CurrentProjectId(); !project.empty()) {
+            repository->Link(newId, kMembership, project);
             repository->Link(project, kind.scopeRelation, newId);
+        }
     } catch (const std::exception&) {
-        // The copybook stands without its project link.
+        // The copybook stands without its project links.
     }
     if (kind.derived) colDerivedCopybooks_.append(QString::fromStdString(newId));
     return true;

@@ -75,7 +75,7 @@ QStringList RecentSources::Record(const QString& databasePath, const QString& ob
 }
 
 RecentSourcesMenu::RecentSourcesMenu(QMenu& menu, FrontEnd& frontEnd, ToolWindowHost& host)
-    : QObject(&menu), menu_(menu), frontEnd_(frontEnd), host_(host) {
+    : menu_(menu), frontEnd_(frontEnd), host_(host) {
     menu_.setObjectName("mnuFileEditRecent");
     Clear();
 }

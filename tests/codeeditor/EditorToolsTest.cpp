@@ -152,6 +152,12 @@ TEST_F(EditorToolsTest, ExtractsSelectedLinesIntoARegisteredCopybook) {
               "       IDENTIFICATION DIVISION.\n       DATA DIVISION.\n       COPY CUST. \n"
               "       PROCEDURE DIVISION.\n");
     EXPECT_TRUE(control.Modified());
+    // The copybook belongs to the current project, which names it.
+    const std::string project = ws.frontEnd.CurrentProjectId();
+    ASSERT_FALSE(project.empty());
+    ASSERT_EQ(repository.Related(copybook->id, "BelongsTo").size(), 1u);
+    EXPECT_EQ(repository.Related(copybook->id, "BelongsTo").front().id, project);
+    ASSERT_EQ(repository.Related(project, "FolderIncludesCopybook").size(), 1u);
     EXPECT_TRUE(repository.Related(program.toStdString(), "CobolDerivesCopybook").empty());
 
     // The save records the derivation, once.
