@@ -214,6 +214,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     bool locked = false;
     QStringList recent;
     std::unique_ptr<RecentSourcesMenu> recentSources;
+    bool recentSourcesStale = false;
     int subscription = 0;
     bool refreshPending = false;
 
@@ -686,7 +687,11 @@ void MainWindow::WorkspaceOpened() {
         frontEnd_.Log().Add("Activity Log", 1, {}, error.toStdString(), {});
     d_->frame->RestoreLayout();
     // A key of a repository closed without WorkspaceClosing is stale.
-    d_->subscription = repository->Subscribe([this](const RepositoryEvent&) { d_->ScheduleRefresh(); });
+    d_->subscription = repository->Subscribe([this](const RepositoryEvent& event) {
+        // A deleted object leaves the recent sources at the refresh.
+        d_->recentSourcesStale |= event.kind == RepositoryEventKind::Deleted;
+        d_->ScheduleRefresh();
+    });
     d_->FillProjects();
     d_->toolCaption.clear();
     UpdateStatusBar({}, 1);
@@ -927,6 +932,8 @@ void MainWindow::Impl::ScheduleRefresh() {
         if (fastInvalidation)
             return;  // refreshed once the control's save is over
         refreshPending = false;
+        if (std::exchange(recentSourcesStale, false))
+            recentSources->AddToFilesMenu({});
         if (!executor.IsRunning())
             window.RefreshBrowsers();
     });

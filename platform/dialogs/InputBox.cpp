@@ -3,6 +3,7 @@
 #include "baselib/String.h"
 #include "dialogs/DialogService.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -36,6 +37,26 @@ bool IsObjectNameAccepted(const QString& text) {
     if (text == QLatin1String(".") || text == QLatin1String("..")) return false;
     for (const QChar c : text)
         if (kForbidden.contains(c) || c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
+    return true;
+}
+
+bool CheckSOSI(QWidget& box, int& key, Qt::KeyboardModifiers modifiers) {
+    constexpr char16_t kShiftIn = 15, kShiftOut = 14;
+    constexpr int kCtrlShiftI = 9;
+    const bool ctrl = modifiers & Qt::ControlModifier, shift = modifiers & Qt::ShiftModifier;
+    const bool alt = modifiers & Qt::AltModifier;
+    auto* combo = qobject_cast<QComboBox*>(&box);
+    QLineEdit* edit = combo ? combo->lineEdit() : qobject_cast<QLineEdit*>(&box);
+    char16_t typed = 0;
+    if (ctrl && shift) {
+        typed = key == kCtrlShiftI ? kShiftIn : kShiftOut;
+    } else if (alt && !ctrl && !shift) {
+        if (combo) combo->hidePopup();
+        typed = char16_t(key);
+    }
+    if (!typed || !edit) return false;
+    edit->insert(QString(QChar(typed)));
+    key = 0;
     return true;
 }
 

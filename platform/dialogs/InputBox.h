@@ -33,6 +33,15 @@ ZVDIALOGS_API QString CutToBytes(QString text, int maxBytes);
 // the box lists, no control character, not "." or "..".
 ZVDIALOGS_API bool IsObjectNameAccepted(const QString& text);
 
+// The key filter of text and combo boxes holding mainframe text, called
+// with a key press's character code and modifiers: Ctrl+Shift types the
+// shift-in character (code 15) for code 9 (Ctrl+Shift+I) and the shift-out
+// character (code 14) for any other; Alt alone closes a combo box's list and
+// types the code itself (a character composed on the keypad). When it typed,
+// the selection is replaced, `key` becomes 0 (the caller drops the key) and
+// the result is true.
+ZVDIALOGS_API bool CheckSOSI(QWidget& box, int& key, Qt::KeyboardModifiers modifiers);
+
 // The box itself ("frmInputBoxLtd"); InputBoxLtd shows one per call.
 class ZVDIALOGS_API InputBoxForm final : public QDialog {
     Q_OBJECT

@@ -3,6 +3,7 @@
 #include "DialogAnswerer.h"
 #include "dialogs/InputBox.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +89,34 @@ TEST(InputBoxTest, AnswersAndDefaults) {
     equals.answer.button = "OK";
     answerer.Expect(equals);
     EXPECT_EQ(InputBoxLtd("Name"), "a=b");
+}
+
+TEST(InputBoxTest, ShiftCharactersTypedByKeys) {
+    const struct {
+        int key;
+        Qt::KeyboardModifiers modifiers;
+        QString typed;  // empty: the key is left to the box
+    } cases[] = {
+        {9, Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(15))},
+        {'O', Qt::ControlModifier | Qt::ShiftModifier, QString(QChar(14))},
+        {0xE9, Qt::AltModifier, QString(QChar(0xE9))},
+        {'a', Qt::NoModifier, {}},
+        {'a', Qt::ControlModifier, {}},
+        {'a', Qt::AltModifier | Qt::ShiftModifier, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key);
+        QLineEdit line;
+        QComboBox combo;
+        combo.setEditable(true);
+        for (QWidget* box : {static_cast<QWidget*>(&line), static_cast<QWidget*>(&combo)}) {
+            int key = c.key;
+            EXPECT_EQ(CheckSOSI(*box, key, c.modifiers), !c.typed.isEmpty());
+            EXPECT_EQ(key, c.typed.isEmpty() ? c.key : 0);
+        }
+        EXPECT_EQ(line.text(), c.typed);
+        EXPECT_EQ(combo.currentText(), c.typed);
+    }
 }
 
 }  // namespace
