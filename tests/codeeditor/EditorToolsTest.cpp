@@ -5,9 +5,12 @@
 #include "EditorTestHost.h"
 #include "DialogAnswerer.h"
 #include "controls/codeeditor/EditorTools.h"
+#include "controls/codeeditor/ErrorList.h"
+#include "methods/Methods.h"
 #include "controls/codeeditor/ZvtEdit2.h"
 
 #include <QAction>
+#include <QSplitter>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -274,6 +277,110 @@ TEST_F(SourceChangeTest, IgnoredResources) {
     control.ResourceModified(FileResource());
     EXPECT_EQ(control.ZvtEdit().text(), " X = 1;\n");
     EXPECT_TRUE(answerer.Seen().isEmpty());
+}
+
+// A host whose methods do what a test says: each run is recorded and its
+// step runs with the object's source path before the method ends.
+class ScriptedHost : public TestHost {
+public:
+    bool ExecuteAction(const QString& actionId, const QStringList& objectIds,
+                       std::function<void(bool)> finished) override {
+        runs << actionId + " " + objectIds.join(' ');
+        if (step) step();
+        if (finished) finished(true);
+        return true;
+    }
+    std::function<void()> step;
+    QStringList runs;
+};
+
+class ExpansionTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ErrorList::Install();
+        std::string error;
+        ASSERT_TRUE(methods.Load(std::string(ZIVO_DATA_DIR) + "/methods.xml", error)) << error;
+        ws.frontEnd.SetMethods(&methods);
+        ws.frontEnd.SetLog(&log);
+        program = ws.AddSource("VAZ", "PAYROLL", "Sources/VAZ/payroll.pli", " %DCL N FIXED;\n X = 1;\n");
+        window = std::make_unique<TestWindow>(ws.frontEnd, host, "EditSource", "Edit", program);
+        ASSERT_EQ(window->Start(), 0);
+    }
+    void TearDown() override {
+        window.reset();
+        ws.frontEnd.SetLog(nullptr);
+        ws.frontEnd.SetMethods(nullptr);
+    }
+    EditorControl& Control() { return window->Control(); }
+    bool Exists(const std::string& relative) const { return std::filesystem::exists(ws.Path(relative)); }
+    void Expand(const QString& answer) {
+        DialogAnswerer answerer;
+        answerer.Expect({"Source Editor", "cannot be undone", {"&Yes", "&No"}}, answer);
+        Control().Menu().mnuCopybookExpansion->trigger();
+        EXPECT_TRUE(answerer.AllAnswered());
+    }
+
+    TestWorkspace ws;
+    ScriptedHost host;
+    MethodsRegistry methods;
+    RecordingLog log;
+    QString program;
+    std::unique_ptr<TestWindow> window;
+};
+
+TEST_F(ExpansionTest, TheMethodsTextReplacesTheEditorsUnsaved) {
+    std::string handedOver;
+    host.step = [&] {
+        handedOver = ws.ReadFile("Sources/VAZ/payroll.pli.in");
+        ws.WriteFile("Sources/VAZ/payroll.pli.out", " X = 1;\n");
+    };
+    Control().ZvtEdit().insertAt("/* mine */", 0, 0);
+    Expand("&Yes");
+    EXPECT_EQ(host.runs, QStringList{"Expand.Pli.Editor " + program});
+    EXPECT_EQ(handedOver, "/* mine */ %DCL N FIXED;\n X = 1;\n");
+    EXPECT_EQ(Control().ZvtEdit().text(), " X = 1;\n");
+    EXPECT_TRUE(Control().Modified());
+    EXPECT_EQ(ws.ReadFile("Sources/VAZ/payroll.pli"), " %DCL N FIXED;\n X = 1;\n");
+    EXPECT_FALSE(Exists("Sources/VAZ/payroll.pli.in"));
+    EXPECT_FALSE(Exists("Sources/VAZ/payroll.pli.out"));
+    // The same text again is still a change to save.
+    ASSERT_TRUE(Control().SaveDocument(SaveCaller::EditMenu));
+    EXPECT_FALSE(Control().Modified());
+    host.step = [&] { ws.WriteFile("Sources/VAZ/payroll.pli.out", " X = 1;\n"); };
+    Expand("&Yes");
+    EXPECT_TRUE(Control().Modified());
+}
+
+TEST_F(ExpansionTest, NoResultLeavesTheText) {
+    host.step = [] {};
+    Expand("&Yes");
+    EXPECT_EQ(Control().ZvtEdit().text(), " %DCL N FIXED;\n X = 1;\n");
+    EXPECT_FALSE(Control().Modified());
+    EXPECT_FALSE(Exists("Sources/VAZ/payroll.pli.in"));
+}
+
+TEST_F(ExpansionTest, DecliningOnlyLogs) {
+    Expand("&No");
+    EXPECT_TRUE(host.runs.isEmpty());
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].operation, "Expand.Pli.Editor");
+    EXPECT_EQ(log.entries[0].kind, -3);
+    EXPECT_EQ(log.entries[0].text, "Macro Expansion has been canceled");
+    EXPECT_FALSE(Exists("Sources/VAZ/payroll.pli.in"));
+}
+
+// The list shows again only when the method rewrote the error file.
+TEST_F(ExpansionTest, ErrorListFollowsTheErrorFile) {
+    const auto listShown = [&] { return Control().Splitter().count() == 2; };
+    host.step = [&] {
+        ws.WriteFile("Sources/VAZ/payroll.pli.errors",
+                     "\"VAZ\" \"PAYROLL\" 2 2 error Syntax The statement is not complete.\r\n");
+    };
+    Expand("&Yes");
+    EXPECT_TRUE(listShown());
+    host.step = [] {};
+    Expand("&Yes");
+    EXPECT_FALSE(listShown());
 }
 
 }  // namespace
