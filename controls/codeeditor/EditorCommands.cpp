@@ -4,6 +4,7 @@
 #include "controls/codeeditor/EditorControl.h"
 #include "controls/codeeditor/EditorShared.h"
 #include "controls/codeeditor/Expansion.h"
+#include "controls/codeeditor/Extraction.h"
 #include "controls/codeeditor/FindDialog.h"
 #include "controls/codeeditor/ToolbarImages.h"
 #include "controls/codeeditor/ZvtEdit2.h"
@@ -80,7 +81,7 @@ const ToolButtonSpec kToolButtons[] = {
 struct CommandInputs {
     bool view = false, selected = false, canUndo = false, canRedo = false, hasText = false, modified = false;
     QString language;
-    bool ExtractLanguage() const { return language == "COBOL" || language == "COPYBOOK" || language == "MFS"; }
+    bool ExtractLanguage() const { return ExtractionKindOf(language) != nullptr; }
     bool expandable = false;  // the type's expansion method is in the registry
 };
 

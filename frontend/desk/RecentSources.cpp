@@ -97,6 +97,8 @@ void RecentSourcesMenu::AddToFilesMenu(const QString& objectId) {
     if (!frontEnd_.Repository()) return Clear();
     const QString database =
         QDir(Q(frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder))).filePath(QLatin1String(RecentSources::kFileName));
+    // Nothing recorded yet: the database is made with the first entry.
+    if (objectId.trimmed().isEmpty() && !QFileInfo::exists(database)) return Show({});
     try {
         Show(RecentSources::Record(database, objectId,
                                    [this](const QString& id) { return !ExistingSource(id).isEmpty(); }));

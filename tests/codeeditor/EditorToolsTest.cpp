@@ -163,8 +163,7 @@ TEST_F(EditorToolsTest, ExtractsSelectedLinesIntoARegisteredCopybook) {
     ASSERT_EQ(repository.Related(project, "FolderIncludesCopybook").size(), 1u);
     EXPECT_TRUE(repository.Related(program.toStdString(), "CobolDerivesCopybook").empty());
 
-    // The save records the derivation, once.
-    QString error;
+    // The save records the derivation and forgets the copybook.
     ASSERT_TRUE(control.SaveDocument(SaveCaller::EditMenu));
     const auto derived = repository.Related(program.toStdString(), "CobolDerivesCopybook");
     ASSERT_EQ(derived.size(), 1u);

@@ -258,7 +258,11 @@ bool Driver::Write(const QStringList& args) {
     }
     for (const QString& line : args.mid(1)) file.write((line + "\n").toUtf8());
     file.close();
-    if (desk_) Settle();
+    if (!desk_) return true;
+    // The program notices the change through the file system's events: an
+    // expected question is given time to come.
+    Settle();
+    for (int round = 0; round < 100 && answerer_->Pending() > 0; ++round) Spin(20);
     return true;
 }
 
