@@ -3,6 +3,8 @@
 // commands, and the edit pane's events.
 #include "controls/codeeditor/EditorControl.h"
 #include "controls/codeeditor/EditorShared.h"
+#include "controls/codeeditor/Expansion.h"
+#include "controls/codeeditor/Extraction.h"
 #include "controls/codeeditor/FindDialog.h"
 #include "controls/codeeditor/ToolbarImages.h"
 #include "controls/codeeditor/ZvtEdit2.h"
@@ -79,8 +81,8 @@ const ToolButtonSpec kToolButtons[] = {
 struct CommandInputs {
     bool view = false, selected = false, canUndo = false, canRedo = false, hasText = false, modified = false;
     QString language;
-    bool ExtractLanguage() const { return language == "COBOL" || language == "COPYBOOK" || language == "MFS"; }
-    bool ExpandLanguage() const { return ExtractLanguage() || language == "VAZ"; }
+    bool ExtractLanguage() const { return ExtractionKindOf(language) != nullptr; }
+    bool expandable = false;  // the type's expansion method is in the registry
 };
 
 struct CommandRow {
@@ -101,7 +103,7 @@ const CommandRow kCommandRows[] = {
     {"ZvCodeEditor.Extraction", {&EditMenu::mnuCopybookExtraction}, false,
      [](const CommandInputs& in) { return in.ExtractLanguage() && in.selected && in.hasText && !in.view; }},
     {"ZvCodeEditor.Expansion", {&EditMenu::mnuCopybookExpansion}, false,
-     [](const CommandInputs& in) { return in.ExpandLanguage() && in.hasText && !in.view; }},
+     [](const CommandInputs& in) { return in.expandable && in.hasText && !in.view; }},
     {"ZvCodeEditor.Find", {&EditMenu::mnuFind, &EditMenu::mnuReplace}, false,
      [](const CommandInputs& in) { return in.hasText; }},
     {kPrintKey, {&EditMenu::mnuPrint}, false, [](const CommandInputs& in) { return in.hasText; }},
@@ -178,7 +180,7 @@ void EditorControl::BuildMenu() {
         {menu_.mnuCopy, [this] { zvtEdit_->Copy(); }},
         {menu_.mnuPaste, [this] { zvtEdit_->Paste(); }},
         {menu_.mnuSelectAll, [this] { zvtEdit_->SelectAll(); }},
-        {menu_.mnuSave, [this] { saving_->Save(SaveCaller::EditMenu); }},
+        {menu_.mnuSave, [this] { SaveDocument(SaveCaller::EditMenu); }},
         {menu_.mnuPrint, [this] { zvtEdit_->PrintText(); }},
         {menu_.mnuNextError, [this] { GoToNextError(); }},
         {menu_.mnuPrevError, [this] { GoToPreviousError(); }},
@@ -306,7 +308,7 @@ void EditorControl::MergeToolButtons(bool merge) {
 void EditorControl::OnToolButton(const QString& key) {
     if (!OwnsToolBand()) return;
     const std::pair<const char*, std::function<void()>> actions[] = {
-        {"ZvCodeEditor.Save", [this] { saving_->Save(SaveCaller::ToolButton); }},
+        {"ZvCodeEditor.Save", [this] { SaveDocument(SaveCaller::ToolButton); }},
         {"ZvCodeEditor.Print", [this] { zvtEdit_->PrintText(); }},
         {"ZvCodeEditor.Extraction", [this] { menu_.mnuCopybookExtraction->trigger(); }},
         {"ZvCodeEditor.Expansion", [this] { menu_.mnuCopybookExpansion->trigger(); }},
@@ -329,6 +331,7 @@ void EditorControl::UpdateCommandStates() {
     in.view = mode_ == EditorMode::View;
     if (!zvtEditedObjectID_.isEmpty())
         in.language = QString::fromStdString(ObjectModel::TypeOfId(zvtEditedObjectID_.toStdString())).toUpper();
+    in.expandable = ExpansionAvailable(frontEnd_, in.language);
     PaneRange selection;
     zvtEdit_->GetSelection(selection);
     in.selected = !selection.Empty();
@@ -401,7 +404,7 @@ void EditorControl::Deactivate() {
 
 void EditorControl::FileCommand(int command) {
     switch (command) {
-    case kSave: saving_->Save(SaveCaller::FileCommand); break;
+    case kSave: SaveDocument(SaveCaller::FileCommand); break;
     case kSaveAs: saving_->SaveAs(); break;
     case kPrint: zvtEdit_->PrintText(); break;
     default: break;
@@ -414,7 +417,7 @@ int EditorControl::QueryClose() {
         const QString text = editor::Text(550, {FullSourcePath()}) + "\r\n" + editor::Text(551);
         const QString answer = editor::MessageBox(text, {"&Yes", "&No", "Cancel"}, DialogIcon::Question, editor::Text(558));
         if (answer == "&Yes") {
-            if (!saving_->Save(SaveCaller::CloseQuery)) return 1;
+            if (!SaveDocument(SaveCaller::CloseQuery)) return 1;
         } else if (answer != "&No") {
             return 1;
         }

@@ -2,6 +2,7 @@
 
 #include "components/Registry.h"
 #include "controls/codeeditor/EditorShared.h"
+#include "controls/codeeditor/EditorTools.h"
 #include "controls/codeeditor/FindDialog.h"
 #include "controls/codeeditor/ZvtEdit2.h"
 #include "workspace/FrontEnd.h"
@@ -9,7 +10,6 @@
 
 #include <QFileInfo>
 #include <QFocusEvent>
-#include <QLocale>
 #include <QMenu>
 #include <QResizeEvent>
 #include <QSplitter>
@@ -79,6 +79,7 @@ EditorControl::EditorControl(QWidget* parent) : QWidget(parent) {
     errors_ = editor::MakeErrors(*this);
     saving_ = editor::MakeSaving(*this);
     if (!saving_) saving_ = std::make_unique<PlainSaving>(*this);
+    tools_ = std::make_unique<EditorTools>(*this);
 }
 
 EditorControl::~EditorControl() {
@@ -179,6 +180,7 @@ int EditorControl::InitSource(const QString& objectId) {
         return -1;
     }
     ResetSearch();
+    tools_->WatchEditedSource();
     ShowErrors(zvtErrorObjectID_, true, 1, false);
     menu_.mnuErrorView->setEnabled(splitter_->count() == 2);
     return 0;
@@ -205,7 +207,18 @@ void EditorControl::TakeSourceStamps() {
     const QFileInfo file(FullSourcePath());
     if (!file.exists()) return;
     szSourceSize = QString::number(file.size());
-    szSourceDate = QLocale().toString(file.lastModified(), QLocale::ShortFormat);
+    szSourceDate = SourceStampDate(file);
+}
+
+// To the millisecond: a change within the same minute is a change.
+QString EditorControl::SourceStampDate(const QFileInfo& file) {
+    return file.lastModified().toString(Qt::ISODateWithMs);
+}
+
+bool EditorControl::SaveDocument(SaveCaller caller) {
+    if (!saving_->Save(caller)) return false;
+    tools_->GetExtraction().LinkDerivedCopybook();
+    return true;
 }
 
 bool EditorControl::WriteSource(QString& error) {

@@ -30,6 +30,8 @@ class QSplitter;
 class QToolBar;
 class ZvtEdit2;
 class EditorControl;
+class EditorTools;
+class QFileInfo;
 
 enum class EditorMode { Edit, View, ShowErrors };
 
@@ -115,6 +117,12 @@ public:
     Q_INVOKABLE void LocateError(int index);
     Q_INVOKABLE void HideEditorDialogs() override;
     Q_INVOKABLE void SetFocus();
+    // Reloads the edited source when its file differs from what was loaded
+    // (size or time), asking first when the text holds unsaved changes.
+    Q_INVOKABLE void ReloadIfSourceChanged(const QString& objectId);
+    // A resource of the workspace changed: "file:FULLPATH" (a source) or
+    // "errfile:OBJECTID" (an error file).
+    void ResourceModified(const QString& resource);
 
     const QString& zvtEditedObjectID() const { return zvtEditedObjectID_; }
     void SetEditedObjectID(const QString& id) { zvtEditedObjectID_ = id; }
@@ -144,6 +152,11 @@ public:
     bool WriteSource(QString& error);
     // Size and last-modified time of the source file, as text.
     void TakeSourceStamps();
+    static QString SourceStampDate(const QFileInfo& file);
+    // Saves the document; after a successful save the copybooks extracted
+    // since the last one are linked to it.
+    bool SaveDocument(SaveCaller caller);
+    EditorTools& Tools() { return *tools_; }
     void RestoreSplitterRate();
     void UpdateCommandStates();
     void MergeToolButtons(bool merge);
@@ -209,4 +222,5 @@ private:
     EditMenu menu_;
     std::unique_ptr<EditorErrors> errors_;
     std::unique_ptr<EditorSaving> saving_;
+    std::unique_ptr<EditorTools> tools_;
 };

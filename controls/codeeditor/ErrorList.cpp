@@ -408,6 +408,7 @@ void ErrorList::WatchListedObject() {
 
 void ErrorList::OnRepositoryEvent(const QString& objectId) {
     CheckErrorList2(objectId);
+    control_.ReloadIfSourceChanged(objectId);
 }
 
 void ErrorList::Install() {

@@ -3,6 +3,7 @@
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/MethodDispatch.h"
 #include "frontend/desk/PaneFrame.h"
+#include "frontend/desk/RecentSources.h"
 #include "frontend/desk/ObjectNames.h"
 #include "frontend/desk/ToolWindows.h"
 #include "frontend/desk/WindowServices.h"
@@ -212,6 +213,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     bool fastInvalidation = false;
     bool locked = false;
     QStringList recent;
+    std::unique_ptr<RecentSourcesMenu> recentSources;
+    bool recentSourcesStale = false;
     int subscription = 0;
     bool refreshPending = false;
 
@@ -239,6 +242,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     void BuildBrowserPopup();
     void BuildStatusBar();
     void BuildToolWindows();
+    void BuildRecentSources();
     void FillWindowList(QMenu& menu);
     void ConnectPanes();
     void InstallHandlers();
@@ -333,6 +337,17 @@ void MainWindow::Impl::BuildMenus() {
         Front().Log().Add("Menu", 2, {}, error.toStdString(), {});
     for (const char* name : {"mnuViewObjectInformation", "mnuViewLog", "mnuViewWorkspace"})
         window.Command(QLatin1String(name))->setCheckable(true);
+    BuildRecentSources();
+}
+
+// "Recent Sources" stands after Print, before the recent workspaces.
+void MainWindow::Impl::BuildRecentSources() {
+    QMenu* file = window.menuBar()->findChild<QMenu*>(QStringLiteral("mnuFile"));
+    const QList<QAction*> items = file->actions();
+    const qsizetype print = items.indexOf(window.Command(QStringLiteral("mnuFilePrint")));
+    auto* submenu = new QMenu(tr("Recent So&urces"), file);
+    file->insertMenu(items.value(print + 1), submenu);
+    recentSources = std::make_unique<RecentSourcesMenu>(*submenu, Front(), window);
 }
 
 void MainWindow::Impl::LoadCaptions() {
@@ -672,11 +687,16 @@ void MainWindow::WorkspaceOpened() {
         frontEnd_.Log().Add("Activity Log", 1, {}, error.toStdString(), {});
     d_->frame->RestoreLayout();
     // A key of a repository closed without WorkspaceClosing is stale.
-    d_->subscription = repository->Subscribe([this](const RepositoryEvent&) { d_->ScheduleRefresh(); });
+    d_->subscription = repository->Subscribe([this](const RepositoryEvent& event) {
+        // A deleted object leaves the recent sources at the refresh.
+        d_->recentSourcesStale |= event.kind == RepositoryEventKind::Deleted;
+        d_->ScheduleRefresh();
+    });
     d_->FillProjects();
     d_->toolCaption.clear();
     UpdateStatusBar({}, 1);
     d_->RefreshRecent();
+    d_->recentSources->AddToFilesMenu({});
     UpdateCommandStates();
     emit workspaceOpened();
 }
@@ -698,6 +718,7 @@ void MainWindow::WorkspaceClosing() {
     d_->List().Release();
     d_->frame->Log()->clear();
     d_->frame->ObjectInfo()->clear();
+    d_->recentSources->Clear();
     d_->frame->SetRepositoryVisible(false);
     d_->frame->SetLogVisible(false);
     d_->projectCombo->clear();
@@ -911,6 +932,8 @@ void MainWindow::Impl::ScheduleRefresh() {
         if (fastInvalidation)
             return;  // refreshed once the control's save is over
         refreshPending = false;
+        if (std::exchange(recentSourcesStale, false))
+            recentSources->AddToFilesMenu({});
         if (!executor.IsRunning())
             window.RefreshBrowsers();
     });
@@ -1100,6 +1123,8 @@ QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStrin
             window = d_->tools->Open({}, opener, id);
         if (window)
             opened.append(window);
+        if (window && opener == QLatin1String("EditSource"))
+            d_->recentSources->AddToFilesMenu(id);
     }
     return opened;
 }

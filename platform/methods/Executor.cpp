@@ -9,6 +9,17 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr const char* kOperation = "Verify";
+constexpr const char* kVerify = "verify";
+constexpr const char* kPreprocess = "preprocess";
+
+// An object's source path relative to the workspace folder; empty when it
+// has none or the path would lead out of the folder.
+std::string SourceOf(FrontEnd& frontEnd, const std::string& id) {
+    const ModelEntityType* type = frontEnd.Model().Entity(ObjectModel::TypeOfId(id));
+    if (!type || type->sourceAttribute.empty() || !frontEnd.Repository()->Object(id)) return {};
+    const std::string source = frontEnd.Repository()->Attribute(id, type->sourceAttribute).value_or(std::string());
+    return !source.empty() && frontEnd.WorkspacePath(source) ? source : std::string();
+}
 
 }  // namespace
 
@@ -32,12 +43,23 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     };
     if (IsRunning()) return refuse("another action is running");
     if (!action) return refuse("the action " + actionId.toStdString() + " is not in the methods registry");
-    if (action->hostCommand != "verify") return refuse("the action " + action->id + " is not run by the analysis host");
+    const bool expand = action->hostCommand == kPreprocess;
+    if (action->hostCommand != kVerify && !expand)
+        return refuse("the action " + action->id + " is not run by the analysis host");
     if (!frontEnd.Repository()) return refuse("no workspace is open");
     // Only object ids reach the host's command line, never an option.
     for (const QString& id : objectIds)
         if (ObjectModel::TypeOfId(id.toStdString()).empty() || id.startsWith('-'))
             return refuse("\"" + id.toStdString() + "\" is not an object id");
+    // An expansion reads the editor's text beside the object's source and
+    // writes its result beside it too.
+    std::string source;
+    if (expand) {
+        if (objectIds.size() != 1) return refuse("the action " + action->id + " expands one object at a time");
+        source = SourceOf(frontEnd, objectIds.front().toStdString());
+        if (source.empty()) return refuse("the object " + objectIds.front().toStdString() + " has no source");
+    }
+    operation_ = expand ? actionId.toStdString() : kOperation;
     frontEnd_ = &frontEnd;
     finished_ = false;
     ids_ = objectIds;
@@ -61,8 +83,11 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     arguments_ = QStringList{"--project", Q(folder)};
     if (!includeFolders.isEmpty()) arguments_ << "--set" << "IncludeDirectories=" + includeFolders.join(',');
-    arguments_ << "verify" << "--jobs" << QString::number(std::min(cores, 4u)) << "--workspace"
-               << Q(folder + "/" + FrontEnd::kRepositoryFile) << "--objects" << objectIds;
+    if (expand)
+        arguments_ << "preprocess" << Q(source + kExpansionInput) << Q(source + kExpansionOutput);
+    else
+        arguments_ << "verify" << "--jobs" << QString::number(std::min(cores, 4u)) << "--workspace"
+                   << Q(folder + "/" + FrontEnd::kRepositoryFile) << "--objects" << objectIds;
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     connect(process_.get(), &QProcess::readyReadStandardOutput, this, &MethodExecutor::ConsumeOutput);
@@ -114,9 +139,9 @@ void MethodExecutor::Finish(int exitCode) {
     if (finished_) return;
     finished_ = true;
     exitCode_ = cancelled_ ? -1 : exitCode;
-    if (cancelled_) frontEnd_->Log().Add(kOperation, -3, {}, "cancelled", {});
+    if (cancelled_) frontEnd_->Log().Add(operation_, -3, {}, "cancelled", {});
     else if (exitCode < 0 || exitCode >= 2)
-        frontEnd_->Log().Add(kOperation, 2, {}, "the analysis host ended with " + std::to_string(exitCode),
+        frontEnd_->Log().Add(operation_, 2, {}, "the analysis host ended with " + std::to_string(exitCode),
                              process_ ? process_->readAllStandardError().toStdString() : std::string());
     frontEnd_->Progress().Hide();
     frontEnd_->Repository()->PollExternalChanges();

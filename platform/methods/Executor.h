@@ -5,7 +5,10 @@
 // shell; it steps the progress from the host's output, logs one line per
 // source, can be cancelled (the host writes one transaction per source, so
 // the repository stays consistent), and signals the repository's change at
-// the end.
+// the end. A method with HOST "preprocess" ("Expand.Pli.Editor") runs
+// `zvanalyze preprocess SOURCE.in SOURCE.out` on one object: the editor
+// writes its text to the ".in" file beside the source and reads the
+// expansion from the ".out" file.
 #include "methods/Export.h"
 #include "methods/Methods.h"
 
@@ -20,6 +23,10 @@ class FrontEnd;
 class METHODS_API MethodExecutor : public QObject {
     Q_OBJECT
 public:
+    // The files beside an object's source an expansion reads and writes.
+    static constexpr const char* kExpansionInput = ".in";
+    static constexpr const char* kExpansionOutput = ".out";
+
     // `hostPath`: the analysis host to run.
     explicit MethodExecutor(QString hostPath, QObject* parent = nullptr);
     ~MethodExecutor() override;
@@ -51,6 +58,7 @@ private:
     std::unique_ptr<QProcess> process_;
     FrontEnd* frontEnd_ = nullptr;
     QStringList ids_, arguments_;
+    std::string operation_;  // the activity log's source of its entries
     QByteArray pending_;
     int done_ = 0, exitCode_ = -1;
     bool cancelled_ = false, finished_ = true;

@@ -5,6 +5,7 @@
 #include "DialogAnswerer.h"
 #include "controls/codeeditor/FindDialog.h"
 #include "controls/codeeditor/ZvtEdit2.h"
+#include "methods/Methods.h"
 #include "workspace/Settings.h"
 
 #include <QApplication>
@@ -259,6 +260,11 @@ TEST_F(EditorControlTest, EnablesCommandsByModeSelectionAndText) {
          {"mnuEmulator", "mnuFind", "mnuReplace", "mnuCopy", "mnuSelectAll"}},
         {"edit, empty text", "Edit", false, true, {"mnuEmulator", "mnuPaste"}},
     };
+    // The shipped registry holds the PL/I expansion.
+    MethodsRegistry methods;
+    std::string error;
+    ASSERT_TRUE(methods.Load(std::string(ZIVO_DATA_DIR) + "/methods.xml", error)) << error;
+    ws.frontEnd.SetMethods(&methods);
     for (const StateCase& c : cases) {
         ws.WriteFile("Sources/VAZ/payroll.pli", c.empty ? "" : kProgram);
         auto window = Open(c.param, program);
@@ -278,6 +284,7 @@ TEST_F(EditorControlTest, EnablesCommandsByModeSelectionAndText) {
         EXPECT_EQ(host.fileCommands[ToolControl::kPrint], !c.empty) << c.name;
         control.ExternalCommand(ToolControl::kDeactivate, 0, 0, {});
     }
+    ws.frontEnd.SetMethods(nullptr);
 }
 
 TEST_F(EditorControlTest, TextsFollowTheLanguage) {

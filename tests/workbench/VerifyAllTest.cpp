@@ -232,5 +232,30 @@ TEST_F(VerifyAllTest, ACancelledRunLeavesEverySourceWholeAndIsLogged) {
     EXPECT_NE(log.entries.back().text.find("is not an object id"), std::string::npos);
 }
 
+// "Expand.Pli.Editor" preprocesses the editor's text handed over beside the
+// source: the macros expanded, the include member copied in; one object at
+// a time, and only one with a source.
+TEST_F(VerifyAllTest, ExpansionRunsThePreprocessorOnTheTextBesideTheSource) {
+    const std::string payroll = IdOf("VAZ", "PAYROLL.pli");
+    const std::string source = Attribute(payroll, "Source");
+    fs::copy_file(workspace / source, workspace / (source + ".in"));
+    MethodExecutor executor(ZVANALYZE_PATH);
+    ASSERT_TRUE(executor.Run("Expand.Pli.Editor", frontEnd, {QString::fromStdString(payroll)}));
+    EXPECT_EQ(executor.Wait(), 0);
+    const QStringList arguments = executor.LastArguments();
+    EXPECT_EQ(arguments.mid(arguments.indexOf("preprocess")),
+              (QStringList{"preprocess", QString::fromStdString(source + ".in"), QString::fromStdString(source + ".out")}));
+    const std::string expanded = ReadFile(workspace / (source + ".out"));
+    EXPECT_NE(expanded.find("DECLARE (TOTAL_PAY, PAY) FIXED DECIMAL (11, 2) INITIAL (0);"), std::string::npos) << expanded;
+    EXPECT_NE(expanded.find("2 RATE"), std::string::npos) << expanded;  // from the member EMPREC
+    EXPECT_EQ(expanded.find('%'), std::string::npos) << expanded;
+
+    const QStringList two{QString::fromStdString(payroll), QString::fromStdString(IdOf("VAZ", "ORDERS.pli"))};
+    EXPECT_FALSE(executor.Run("Expand.Pli.Editor", frontEnd, two));
+    const std::string sourceless = Repository().NewObject("VAZ", "EMPTY.pli").id;
+    EXPECT_FALSE(executor.Run("Expand.Pli.Editor", frontEnd, {QString::fromStdString(sourceless)}));
+    EXPECT_NE(log.entries.back().text.find("has no source"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace workbench_test

@@ -29,6 +29,7 @@
 #include <QTreeWidget>
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QToolBar>
@@ -157,6 +158,7 @@ bool Driver::Do(const ScriptLine& line) {
     if (verb == "start") return Start(args);
     if (verb == "dialog") return ExpectDialog(args);
     if (verb == "screenshot") return Screenshot(args.value(0, screenshot_));
+    if (verb == "write") return Write(args);
     if (!desk_) {
         Print("! the workbench is not running");
         return false;
@@ -241,6 +243,26 @@ bool Driver::Cat(const QString& relative) {
         return true;
     }
     for (const QString& line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) Print("  " + line);
+    return true;
+}
+
+bool Driver::Write(const QStringList& args) {
+    if (args.isEmpty()) return false;
+    const QString folder =
+        desk_ && desk_->Front().Repository() ? QString::fromStdString(desk_->Front().GetZivoName(FrontEnd::kWorkspaceFolder)) : work_;
+    QFile file(QDir(folder).filePath(args.front()));
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        Print("! cannot write " + args.front());
+        return false;
+    }
+    for (const QString& line : args.mid(1)) file.write((line + "\n").toUtf8());
+    file.close();
+    if (!desk_) return true;
+    // The program notices the change through the file system's events: an
+    // expected question is given time to come.
+    Settle();
+    for (int round = 0; round < 100 && answerer_->Pending() > 0; ++round) Spin(20);
     return true;
 }
 
@@ -473,6 +495,19 @@ void Driver::Dump(const QStringList& what) {
                       .arg(column + 1)
                       .arg(edit->isModified() ? " modified" : "", edit->isReadOnly() ? " read-only" : "",
                            marked.join(' ')));
+        } else if (part == "text") {
+            auto* edit = activeTool ? activeTool->Widget()->findChild<QsciScintilla*>() : nullptr;
+            Print("text:");
+            for (int l = 0; edit && l < edit->lines(); ++l) {
+                QString line = edit->text(l);
+                while (line.endsWith(u'\n') || line.endsWith(u'\r')) line.chop(1);
+                Print(QString("  %1 %2").arg(l + 1, 3).arg(line));
+            }
+        } else if (part == "recent") {
+            auto* recent = window.findChild<QMenu*>("mnuFileEditRecent");
+            Print(QString("recent sources%1:").arg(recent && recent->isEnabled() ? "" : " (off)"));
+            for (QAction* item : recent ? recent->actions() : QList<QAction*>())
+                Print("  " + Bare(item->text()) + (item->isEnabled() ? "" : " (off)"));
         } else if (part == "errors") {
             auto* view = activeTool ? activeTool->Widget()->findChild<QAbstractItemView*>("ErrorListView") : nullptr;
             Print("errors:");

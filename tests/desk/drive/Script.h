@@ -17,15 +17,19 @@
 //   drop PATH...                 drop files or folders on the repository browser
 //   wait method | wait MS        wait for the running method, or some time
 //   dump [caption menus tree list info log status dialogs files windows toolband
-//         editor errors]...
+//         editor errors text recent]...
 //                                windows: the tool windows (active one marked);
 //                                editor: the active window's caret, modified flag
-//                                and marked lines; errors: its error list
+//                                and marked lines; errors: its error list;
+//                                text: its text; recent: File > Recent Sources
 //   type TEXT                    type into the focused widget of the active tool window
 //   key KEYS                     press keys there ("Ctrl+Home", "Return", "Ctrl+Z")
 //   row VIEW N                   double-click row N (from 1) of the view VIEW of
 //                                the active tool window ("ErrorListView")
 //   cat FILE                     the lines of a file of the workspace folder
+//   write FILE LINE...           writes the lines into a file (of the workspace
+//                                folder while one is open), as another program
+//                                would
 //   screenshot [FILE.png]        the main window as a PNG
 //   query [WORD...]              `zvanalyze query` on the open workspace (with words,
 //                                the lines holding one of them)
