@@ -112,7 +112,7 @@ bool QuotedValue(const std::string& literal, std::string& value, bool& bits) {
     return true;
 }
 
-bool Value(const CNode* node, ConstValue& value, int depth);
+bool Value(const CNode* node, ConstValue& value, int depth, const VariableValue* variables);
 
 bool Literal(const CpliConst* constant, ConstValue& value) {
     const std::string text = String(constant->Value).ToConstChar();
@@ -197,9 +197,10 @@ std::string Bitwise(int operation, const std::string& left, const std::string& r
     return result;
 }
 
-bool Binary(const CpliBinaryOp* op, ConstValue& value, int depth) {
+bool Binary(const CpliBinaryOp* op, ConstValue& value, int depth, const VariableValue* variables) {
     ConstValue left, right;
-    if (!Value(op->Left.Get(), left, depth) || !Value(op->Right.Get(), right, depth)) return false;
+    if (!Value(op->Left.Get(), left, depth, variables) || !Value(op->Right.Get(), right, depth, variables))
+        return false;
     const int operation = op->Operation;
     switch (operation) {
         case CpliBinaryOp::Concat: {
@@ -238,8 +239,8 @@ bool Binary(const CpliBinaryOp* op, ConstValue& value, int depth) {
     }
 }
 
-bool Unary(const CpliUnaryOp* op, ConstValue& value, int depth) {
-    if (!Value(op->Operand.Get(), value, depth)) return false;
+bool Unary(const CpliUnaryOp* op, ConstValue& value, int depth, const VariableValue* variables) {
+    if (!Value(op->Operand.Get(), value, depth, variables)) return false;
     if (op->Operation == CpliUnaryOp::Not) {
         if (value.kind != ConstValue::Bits) return false;
         for (char& c : value.text) c = c == '1' ? '0' : '1';
@@ -250,20 +251,22 @@ bool Unary(const CpliUnaryOp* op, ConstValue& value, int depth) {
     return true;
 }
 
-bool Value(const CNode* node, ConstValue& value, int depth) {
+bool Value(const CNode* node, ConstValue& value, int depth, const VariableValue* variables) {
     if (!node || ++depth > kMaxDepth) return false;
     if (auto* constant = NodeIf<CpliConst>(const_cast<CNode*>(node))) {
         if (NodeIf<CpliPointerConst>(const_cast<CNode*>(node))) return false;
         return Literal(constant, value);
     }
-    if (auto* unary = NodeIf<CpliUnaryOp>(const_cast<CNode*>(node))) return Unary(unary, value, depth);
-    if (auto* binary = NodeIf<CpliBinaryOp>(const_cast<CNode*>(node))) return Binary(binary, value, depth);
+    if (auto* unary = NodeIf<CpliUnaryOp>(const_cast<CNode*>(node))) return Unary(unary, value, depth, variables);
+    if (auto* binary = NodeIf<CpliBinaryOp>(const_cast<CNode*>(node))) return Binary(binary, value, depth, variables);
     // A conversion keeps the value's kind: operations over mixed kinds are
     // left open, so nothing depends on how the conversion would go.
-    if (auto* cast = NodeIf<CpliCast>(const_cast<CNode*>(node))) return Value(cast->Source.Get(), value, depth);
-    if (auto* var = NodeIf<CpliVar>(const_cast<CNode*>(node)))
+    if (auto* cast = NodeIf<CpliCast>(const_cast<CNode*>(node))) return Value(cast->Source.Get(), value, depth, variables);
+    if (auto* var = NodeIf<CpliVar>(const_cast<CNode*>(node))) {
         if (auto* named = NodeIf<CpliConstantDeclare>(var->Declare ? var->Declare->Get() : nullptr))
-            return Value(named->Value.Get(), value, depth);
+            return Value(named->Value.Get(), value, depth, variables);
+        return variables && (*variables)(var, value);
+    }
     return false;
 }
 
@@ -276,8 +279,12 @@ int Judge(CpliExpr* condition) {
 }  // namespace
 
 bool EvaluateConstant(const CNode* expression, ConstValue& value) {
+    return EvaluateConstant(expression, value, VariableValue());
+}
+
+bool EvaluateConstant(const CNode* expression, ConstValue& value, const VariableValue& variables) {
     ConstValue result;
-    if (!Value(expression, result, 0)) return false;
+    if (!Value(expression, result, 0, variables ? &variables : nullptr)) return false;
     value = std::move(result);
     return true;
 }

@@ -8,10 +8,12 @@
 #include "plievallib/Export.h"
 #include "baselib/String.h"
 
+#include <functional>
 #include <string>
 
 class CNode;
 class CpliExpr;
+class CpliVar;
 
 // A value known at compile time.
 struct PLIEVALLIB_API ConstValue {
@@ -31,6 +33,10 @@ struct PLIEVALLIB_API ConstValue {
 // comparisons, & and | over them. False for anything else (variables,
 // conversions between kinds that could raise a condition, division by zero).
 PLIEVALLIB_API bool EvaluateConstant(const CNode* expression, ConstValue& value);
+// The same with the values of variables given: `variables` gives a
+// variable's value, or false when it has none.
+using VariableValue = std::function<bool(const CpliVar*, ConstValue&)>;
+PLIEVALLIB_API bool EvaluateConstant(const CNode* expression, ConstValue& value, const VariableValue& variables);
 
 // The truth of a value as a condition: 1 true, 0 false, -1 not decidable
 // (a fraction, a character string that is not made of 0 and 1).
