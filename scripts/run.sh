@@ -103,6 +103,16 @@ for file in out/S_Container.cmp out/TARIFF_S.pli out/TARIFF_S_Compl.pli; do
 done
 "$host" query --workspace "$workspace" | grep -A3 '^object SLICE#. "\(S\|TARIFF_S_Compl\)"'
 
+# TARIFF specialized to zone B (samples/slices/TARIFF.domain.xml gives SHIPMENT.ZONE
+# the value 'B'): the SELECT pruned to the CALL it takes, the other rate routines
+# removed as no call reaches them, written as out/TARIFF_Z.pli with a SLICE entity.
+echo "--- rules specialize TARIFF.pli"
+cp "$root/samples/slices/TARIFF.domain.xml" "$project/"
+"$host" --project "$project" --set PLIRules.OutPath=out/ --set PLIRules.SliceName=Z \
+  --set PLIRules.RemoveUnusedProcedures=yes --set PLIRules.RemoveUnreachableCode=yes \
+  rules specialize --workspace "$workspace" --description TARIFF.domain.xml TARIFF.pli
+echo "--- out/TARIFF_Z.pli"; cat "$project/out/TARIFF_Z.pli"; echo
+
 # Throughput: the whole application parsed in one process, then preprocess +
 # parse of a generated 40,000-line batch program (lines per second, peak memory).
 echo "--- parse the application in one process"

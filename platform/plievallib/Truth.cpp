@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -113,6 +114,15 @@ bool QuotedValue(const std::string& literal, std::string& value, bool& bits) {
 }
 
 bool Value(const CNode* node, ConstValue& value, int depth, const VariableValue* variables);
+
+// A decimal number as a user writes it: an optional sign, digits, a point.
+bool LiteralNumber(const std::string& text, double& number) {
+    const std::string s = Trimmed(text);
+    if (s.empty() || s.find_first_not_of("+-0123456789.") != std::string::npos) return false;
+    char* end = nullptr;
+    number = std::strtod(s.c_str(), &end);
+    return end == s.c_str() + s.size() && std::isfinite(number);
+}
 
 bool Literal(const CpliConst* constant, ConstValue& value) {
     const std::string text = String(constant->Value).ToConstChar();
@@ -262,6 +272,10 @@ bool Value(const CNode* node, ConstValue& value, int depth, const VariableValue*
     // A conversion keeps the value's kind: operations over mixed kinds are
     // left open, so nothing depends on how the conversion would go.
     if (auto* cast = NodeIf<CpliCast>(const_cast<CNode*>(node))) return Value(cast->Source.Get(), value, depth, variables);
+    if (auto* member = NodeIf<CpliOf>(const_cast<CNode*>(node))) {
+        auto* field = NodeIf<CpliVar>(member->Field.Get());
+        return field && variables && (*variables)(field, value);
+    }
     if (auto* var = NodeIf<CpliVar>(const_cast<CNode*>(node))) {
         if (auto* named = NodeIf<CpliConstantDeclare>(var->Declare ? var->Declare->Get() : nullptr))
             return Value(named->Value.Get(), value, depth, variables);
@@ -308,6 +322,19 @@ bool IsAlwaysTrue(CpliExpr* condition) { return Judge(condition) == 1; }
 bool IsAlwaysFalse(CpliExpr* condition) { return Judge(condition) == 0; }
 bool CanBeTrue(CpliExpr* condition) { return Judge(condition) != 0; }
 bool CanBeFalse(CpliExpr* condition) { return Judge(condition) != 1; }
+
+bool ParseLiteral(const std::string& text, ConstValue& value) {
+    std::string quoted;
+    bool bits = false;
+    if (QuotedValue(text, quoted, bits)) {
+        value = bits ? ConstValue::OfBits(std::move(quoted)) : ConstValue::OfCharacters(std::move(quoted));
+        return true;
+    }
+    double number = 0;
+    if (!LiteralNumber(text, number)) return false;
+    value = ConstValue::OfNumber(number);
+    return true;
+}
 
 bool StringData::UnDecorate(const std::string& literal, std::string& value) {
     bool bits = false;

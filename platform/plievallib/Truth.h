@@ -34,9 +34,14 @@ struct PLIEVALLIB_API ConstValue {
 // conversions between kinds that could raise a condition, division by zero).
 PLIEVALLIB_API bool EvaluateConstant(const CNode* expression, ConstValue& value);
 // The same with the values of variables given: `variables` gives a
-// variable's value, or false when it has none.
+// variable's value (for a qualified reference, its member's), or false when
+// it has none.
 using VariableValue = std::function<bool(const CpliVar*, ConstValue&)>;
 PLIEVALLIB_API bool EvaluateConstant(const CNode* expression, ConstValue& value, const VariableValue& variables);
+
+// A value written as a PL/I literal ('A', '1'B, 12, -3.5); false for
+// anything else.
+PLIEVALLIB_API bool ParseLiteral(const std::string& text, ConstValue& value);
 
 // The truth of a value as a condition: 1 true, 0 false, -1 not decidable
 // (a fraction, a character string that is not made of 0 and 1).

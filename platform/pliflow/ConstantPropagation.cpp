@@ -150,6 +150,7 @@ bool LatticeValue::Join(const LatticeValue& other) {
 struct ProgCPInfo::Analysis {
     const ProgCFGBuilder& graph;
     std::unordered_map<const CpliDeclare*, int> tracked;  // -> index
+    std::unordered_map<const CpliDeclare*, LatticeValue> points;  // values asserted by the user
     std::vector<CpliVarDeclare*> declarations;             // by index
     std::vector<State> in;                                 // by vertex
     std::vector<char> reached;                             // by vertex
@@ -209,42 +210,59 @@ State ProgCPInfo::Analysis::EntryState(CNode* entry) const {
 // The values of an expression: every combination of the values of the
 // tracked variables it reads.
 LatticeValue ProgCPInfo::Analysis::Evaluate(CNode* expression, const State& state) const {
-    std::vector<int> variables;
+    // The variables read, each with the values it may hold there.
+    std::vector<const CpliDeclare*> variables;
+    std::vector<const LatticeValue*> values;
     bool open = false;
+    auto note = [&](CpliVar* var) {
+        const CpliDeclare* declaration = var->GetDeclare();
+        if (std::find(variables.begin(), variables.end(), declaration) != variables.end()) return;
+        const LatticeValue* holds = nullptr;
+        if (const auto point = points.find(declaration); point != points.end()) holds = &point->second;
+        else if (const auto found = tracked.find(declaration); found != tracked.end()) holds = &state[found->second];
+        else if (NodeIf<CpliConstantDeclare>(var->GetDeclare())) return;
+        if (!holds) {
+            open = true;
+            return;
+        }
+        variables.push_back(declaration);
+        values.push_back(holds);
+    };
     VisitSubtree(expression, [&](CNode* node) {
-        auto* var = NodeIf<CpliVar>(node);
-        if (!var) return !open;
-        const auto found = tracked.find(var->GetDeclare());
-        if (found == tracked.end()) {
-            open |= !NodeIf<CpliConstantDeclare>(var->GetDeclare());
+        if (open) return false;
+        if (auto* member = NodeIf<CpliOf>(node)) {
+            if (auto* field = NodeIf<CpliVar>(member->GetField())) note(field);
+            else open = true;
             return false;
         }
-        if (std::find(variables.begin(), variables.end(), found->second) == variables.end())
-            variables.push_back(found->second);
-        return false;
+        if (auto* var = NodeIf<CpliVar>(node)) {
+            note(var);
+            return false;
+        }
+        return true;
     });
+    if (open) return LatticeValue::Any();
     std::size_t combinations = 1;
-    for (int v : variables) {
-        if (state[v].Values().empty()) return LatticeValue::Any();
-        combinations *= state[v].Values().size();
+    for (const LatticeValue* v : values) {
+        if (v->Values().empty()) return LatticeValue::Any();
+        combinations *= v->Values().size();
         if (combinations > kMaxCombinations) return LatticeValue::Any();
     }
-    if (open) return LatticeValue::Any();
     LatticeValue result = LatticeValue::Unreached();
     std::vector<std::size_t> choice(variables.size(), 0);
+    const VariableValue lookup = [&](const CpliVar* var, ConstValue& value) {
+        const auto at = std::find(variables.begin(), variables.end(), var->GetDeclare());
+        if (at == variables.end()) return false;
+        const std::size_t k = std::size_t(at - variables.begin());
+        value = values[k]->Values()[choice[k]];
+        return true;
+    };
     for (std::size_t n = 0; n < combinations; ++n) {
         std::size_t rest = n;
         for (std::size_t k = 0; k < variables.size(); ++k) {
-            choice[k] = rest % state[variables[k]].Values().size();
-            rest /= state[variables[k]].Values().size();
+            choice[k] = rest % values[k]->Values().size();
+            rest /= values[k]->Values().size();
         }
-        const VariableValue lookup = [&](const CpliVar* var, ConstValue& value) {
-            const auto found = tracked.find(var->GetDeclare());
-            if (found == tracked.end()) return false;
-            const auto at = std::find(variables.begin(), variables.end(), found->second) - variables.begin();
-            value = state[found->second].Values()[choice[at]];
-            return true;
-        };
         ConstValue value;
         if (!EvaluateConstant(expression, value, lookup)) return LatticeValue::Any();
         result.Add(value);
@@ -386,6 +404,10 @@ const State* ProgCPInfo::Analysis::StateAt(int vertex, State& scratch) const {
 ProgCPInfo::ProgCPInfo(const ProgCFGBuilder& graph) : graph_(graph), analysis_(std::make_unique<Analysis>(graph)) {}
 
 ProgCPInfo::~ProgCPInfo() = default;
+
+void ProgCPInfo::SetPointValues(std::unordered_map<const CpliDeclare*, LatticeValue> points) {
+    analysis_->points = std::move(points);
+}
 
 void ProgCPInfo::PropagateConstants() {
     Analysis& a = *analysis_;

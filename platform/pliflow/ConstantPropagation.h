@@ -78,6 +78,10 @@ public:
     ProgCPInfo(const ProgCPInfo&) = delete;
     ProgCPInfo& operator=(const ProgCPInfo&) = delete;
 
+    // Values a user asserts: wherever the program reads one of these
+    // variables (a member of a structure too), it holds one of its values.
+    // Call before PropagateConstants.
+    void SetPointValues(std::unordered_map<const CpliDeclare*, LatticeValue> points);
     void PropagateConstants();
 
     bool IsTracked(const CpliDeclare* declaration) const;
