@@ -11,6 +11,7 @@
 #include "PLIRules/Driver.h"
 #include "PLIRules/GDF/FlowMaps.h"
 #include "PLIRules/GDF/Gdf.h"
+#include "PLIRules/Optimize/Decisions.h"
 #include "PLIBind/Crossweb/Export.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/ContextStacks.h"
@@ -55,8 +56,8 @@ struct ModeRow {
     bool takesSources;
 };
 constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false},
-                              {"slice", true},    {"specialize", true}, {"gdf", true}};
-constexpr const char* kModeNames = "generate, deadcode, dce, slice, specialize or gdf";
+                              {"slice", true},    {"specialize", true}, {"resolve", true}, {"gdf", true}};
+constexpr const char* kModeNames = "generate, deadcode, dce, slice, specialize, resolve or gdf";
 
 const ModeRow* FindMode(const std::string& name) {
     for (const ModeRow& row : kModes)
@@ -156,6 +157,16 @@ bool RunSpecialization(const RulesRequest& request, const std::string& model) {
     return true;
 }
 
+// The open decisions of the restored model resolved where constant
+// propagation knows their values. The model is not saved: each run's
+// records replace the last run's, so every run resolves them all again.
+bool ResolveDecisions(const std::string& model) {
+    CpliProgram* program = RestoreModel(model);
+    if (!program) return false;
+    AutoResolveDecisions(program);
+    return true;
+}
+
 // The flow database of the restored model: the storage preparation, the
 // cross-reference export (whose tables the ports read), then the export.
 // The cross-reference records stay verify's: this run's are an input only.
@@ -189,6 +200,7 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
     }
     if (request.mode == "slice") return RunStructureSlice(request, model);
     if (request.mode == "specialize") return RunSpecialization(request, model);
+    if (request.mode == "resolve") return ResolveDecisions(model);
     if (request.mode == kFlowMode) return WriteFlow(model);
     if (PLIRulesCfg->GetLocalDeadCodeFileName().isEmpty())
         PLIRulesCfg->SetLocalDeadCodeFileName(String(kDefaultDeadCodeList));

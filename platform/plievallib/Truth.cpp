@@ -115,6 +115,12 @@ bool QuotedValue(const std::string& literal, std::string& value, bool& bits) {
 
 bool Value(const CNode* node, ConstValue& value, int depth, const VariableValue* variables);
 
+bool IsEntryOrFileConstant(CNode* declaration) {
+    if (NodeIf<CpliFileDeclare>(declaration)) return true;
+    auto* entry = NodeIf<CpliControlDeclare>(declaration);
+    return entry && NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
+}
+
 // A decimal number as a user writes it: an optional sign, digits, a point.
 bool LiteralNumber(const std::string& text, double& number) {
     const std::string s = Trimmed(text);
@@ -141,7 +147,7 @@ bool Literal(const CpliConst* constant, ConstValue& value) {
 // Compares two values of one kind: <0, 0, >0; false when the kinds differ
 // (a conversion at run time that this library does not judge).
 bool Compare(const ConstValue& left, const ConstValue& right, int& order) {
-    if (left.kind != right.kind) return false;
+    if (left.kind != right.kind || left.kind == ConstValue::Constant) return false;
     if (left.kind == ConstValue::Number) {
         order = left.number < right.number ? -1 : left.number > right.number ? 1 : 0;
         return true;
@@ -215,7 +221,9 @@ bool Binary(const CpliBinaryOp* op, ConstValue& value, int depth, const Variable
     switch (operation) {
         case CpliBinaryOp::Concat: {
             // Numbers convert with a picture of their own: not judged here.
-            if (left.kind == ConstValue::Number || right.kind == ConstValue::Number) return false;
+            if (left.kind == ConstValue::Number || right.kind == ConstValue::Number ||
+                left.kind == ConstValue::Constant || right.kind == ConstValue::Constant)
+                return false;
             if (left.text.size() + right.text.size() > kMaxLength) return false;
             const bool bits = left.kind == ConstValue::Bits && right.kind == ConstValue::Bits;
             if (!bits && (left.kind == ConstValue::Bits || right.kind == ConstValue::Bits)) return false;
@@ -277,8 +285,13 @@ bool Value(const CNode* node, ConstValue& value, int depth, const VariableValue*
         return field && variables && (*variables)(field, value);
     }
     if (auto* var = NodeIf<CpliVar>(const_cast<CNode*>(node))) {
-        if (auto* named = NodeIf<CpliConstantDeclare>(var->Declare ? var->Declare->Get() : nullptr))
+        CNode* declaration = var->Declare ? var->Declare->Get() : nullptr;
+        if (auto* named = NodeIf<CpliConstantDeclare>(declaration))
             return Value(named->Value.Get(), value, depth, variables);
+        if (IsEntryOrFileConstant(declaration)) {
+            value = ConstValue::OfConstant(declaration, String(NodeAs<CpliDeclare>(declaration)->Repr).ToConstChar());
+            return true;
+        }
         return variables && (*variables)(var, value);
     }
     return false;
@@ -314,6 +327,7 @@ int TruthOf(const ConstValue& value) {
         case ConstValue::Characters:
             if (value.text.find_first_not_of("01") != std::string::npos) return -1;  // CONVERSION
             return value.text.find('1') != std::string::npos ? 1 : 0;
+        case ConstValue::Constant: return -1;
     }
     return -1;
 }

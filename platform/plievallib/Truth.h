@@ -17,20 +17,26 @@ class CpliVar;
 
 // A value known at compile time.
 struct PLIEVALLIB_API ConstValue {
-    enum Kind { Number, Characters, Bits };
+    // Constant: an entry or file constant (its declaration).
+    enum Kind { Number, Characters, Bits, Constant };
     Kind kind = Number;
     double number = 0;
-    std::string text;  // Characters: the characters; Bits: '0' and '1'
+    std::string text;  // Characters: the characters; Bits: '0' and '1'; Constant: its name
+    const CNode* constant = nullptr;
 
-    static ConstValue OfNumber(double value) { return {Number, value, {}}; }
-    static ConstValue OfCharacters(std::string value) { return {Characters, 0, std::move(value)}; }
-    static ConstValue OfBits(std::string value) { return {Bits, 0, std::move(value)}; }
+    static ConstValue OfNumber(double value) { return {Number, value, {}, nullptr}; }
+    static ConstValue OfCharacters(std::string value) { return {Characters, 0, std::move(value), nullptr}; }
+    static ConstValue OfBits(std::string value) { return {Bits, 0, std::move(value), nullptr}; }
+    static ConstValue OfConstant(const CNode* declaration, std::string name) {
+        return {Constant, 0, std::move(name), declaration};
+    }
     bool operator==(const ConstValue&) const = default;
 };
 
 // The value of a constant expression: arithmetic, character and bit
 // literals, named constants, signs, NOT, arithmetic, concatenation,
-// comparisons, & and | over them. False for anything else (variables,
+// comparisons, & and | over them; a reference to an entry or file constant
+// is that constant. False for anything else (variables,
 // conversions between kinds that could raise a condition, division by zero).
 PLIEVALLIB_API bool EvaluateConstant(const CNode* expression, ConstValue& value);
 // The same with the values of variables given: `variables` gives a

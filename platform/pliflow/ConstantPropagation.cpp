@@ -47,8 +47,16 @@ long IntOf(const TypeRef& type) {
     return number ? number->Int : -1;
 }
 
+bool IsEntryOrFileConstant(const CNode* declaration) {
+    auto* node = const_cast<CNode*>(declaration);
+    if (NodeIf<CpliFileDeclare>(node)) return true;
+    auto* entry = NodeIf<CpliControlDeclare>(node);
+    return entry && NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
+}
+
 // Whether an assignment to a variable of this type is modelled.
 bool ModelledType(CType* type) {
+    if (dynamic_cast<CpliEntryType*>(type) || dynamic_cast<CpliFile*>(type)) return true;
     if (auto* string = dynamic_cast<CpliString*>(type))
         return (string->kind == CpliString::CHAR || string->kind == CpliString::BIT) && IntOf(string->Size) >= 0;
     if (auto* number = dynamic_cast<CpliArithmetic*>(type))
@@ -60,6 +68,15 @@ bool ModelledType(CType* type) {
 // false when it is not modelled (a conversion between kinds, a number that
 // does not fit).
 bool Converted(CType* type, ConstValue value, ConstValue& stored) {
+    if (dynamic_cast<CpliEntryType*>(type) || dynamic_cast<CpliFile*>(type)) {
+        const bool file = dynamic_cast<CpliFile*>(type) != nullptr;
+        auto* constant = const_cast<CNode*>(value.constant);
+        if (value.kind != ConstValue::Constant ||
+            !(file ? NodeIf<CpliFileDeclare>(constant) != nullptr : NodeIf<CpliControlDeclare>(constant) != nullptr))
+            return false;
+        stored = std::move(value);
+        return true;
+    }
     if (auto* string = dynamic_cast<CpliString*>(type)) {
         const bool bits = string->kind == CpliString::BIT;
         if (value.kind != (bits ? ConstValue::Bits : ConstValue::Characters)) return false;
@@ -94,10 +111,13 @@ bool TrackableDeclaration(CpliVarDeclare* declaration) {
 // Whether nothing but `procedure`'s own statements can change the variable
 // through this reference.
 bool ConfinedReference(CpliVar* reference, const CpliProcedure* procedure) {
-    for (CNode* node = TreeInfo::GetParent(reference); node; node = TreeInfo::GetParent(node)) {
-        if (NodeIf<CpliDeclare>(node) || NodeIf<CpliCall>(node) || NodeIf<CpliCallOrSlice>(node) ||
-            NodeIf<CpliOn>(node))
-            return false;
+    CNode* from = reference;
+    for (CNode* node = TreeInfo::GetParent(reference); node; from = node, node = TreeInfo::GetParent(node)) {
+        // Called through, an entry variable is read; as an argument anything
+        // may be changed by reference.
+        if (auto* call = NodeIf<CpliCall>(node); call && call->GetValue() != from) return false;
+        if (auto* call = NodeIf<CpliCallOrSlice>(node); call && call->GetValue() != from) return false;
+        if (NodeIf<CpliDeclare>(node) || NodeIf<CpliOn>(node)) return false;
         if (NodeIf<CpliProcedure>(node)) return node == procedure;
     }
     return false;
@@ -220,7 +240,7 @@ LatticeValue ProgCPInfo::Analysis::Evaluate(CNode* expression, const State& stat
         const LatticeValue* holds = nullptr;
         if (const auto point = points.find(declaration); point != points.end()) holds = &point->second;
         else if (const auto found = tracked.find(declaration); found != tracked.end()) holds = &state[found->second];
-        else if (NodeIf<CpliConstantDeclare>(var->GetDeclare())) return;
+        else if (NodeIf<CpliConstantDeclare>(var->GetDeclare()) || IsEntryOrFileConstant(declaration)) return;
         if (!holds) {
             open = true;
             return;

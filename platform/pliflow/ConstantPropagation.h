@@ -6,7 +6,8 @@
 // Tracked variables: scalar AUTOMATIC or STATIC INTERNAL variables declared
 // directly in a procedure (not BASED, DEFINED, PARAMETER, EXTERNAL,
 // ABNORMAL, an array or a structure) of a kind whose assignment this layer
-// models (BIT and CHARACTER strings, FIXED with scale 0). A variable stays
+// models (BIT and CHARACTER strings, FIXED with scale 0, entry and file
+// variables, whose values are entry and file constants). A variable stays
 // untracked when anything other than its own procedure's statements could
 // change it or reach its storage: a reference in another unit (a nested
 // procedure or an ON-unit, which may run at any point), as an argument of a
