@@ -79,6 +79,7 @@ bool ResolveDecision(const ProgCPInfo& values, CpliDecision& decision, const Str
     const LatticeValue set = values.ValueOf(operand);
     if (set.Values().empty()) return false;
     decision.Resolved = true;
+    if (!decision.GetResolvesTo()) decision.SetResolvesTo(new CSequence());
     decision.GetResolvesTo()->Reset();
     const String relation = u"ResolvesTo" + (type == u"DATAPORT" ? String(u"DataPort") : String(decision.Type));
     for (const ConstValue& value : set.Values()) {

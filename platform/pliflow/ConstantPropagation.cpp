@@ -327,7 +327,13 @@ State ProgCPInfo::Analysis::Transfer(CNode* statement, const State& in) const {
         return out;
     }
     if (!ReadOnlyStatement(statement)) {
-        VisitOwnReferences(statement, kill);
+        // Everything it holds that is not a statement of its own in the graph
+        // (the parts of an EXEC, say) may be written by it.
+        VisitSubtree(statement, [&](CNode* node) {
+            if (node != statement && graph.VertexOf(node) >= 0) return false;
+            if (auto* var = NodeIf<CpliVar>(node)) kill(var);
+            return true;
+        });
         return out;
     }
     if (auto* group = NodeIf<CpliDo>(statement))
