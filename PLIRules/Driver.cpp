@@ -1,6 +1,7 @@
 #include "PLIRules/Driver.h"
 
 #include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Optimize/Specialize.h"
 #include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/DeadCode/GlobalDeadCode.h"
 #include "PLIRules/Util/SliceContext.h"
@@ -83,6 +84,8 @@ CpliProgram* Run(CpliProgram*& program, const String& description) {
     if (run.Mode == kModeGeneration && program) GenerateSlice(context, program);
     if (run.Mode == kModeStructure) SliceByStructure(program, description);
     if (run.Mode == kModeDeadCode) GlobalDeadCode();
+    // A refused description leaves the program as it was, still the one to use.
+    if (run.Mode == kModeDomain && program) Specialize(program, description);
     SliceCtx = nullptr;
     cfg->SetERDFileName(run.Erd);
     return program;

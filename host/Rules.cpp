@@ -11,6 +11,7 @@
 #include "PLIRules/Driver.h"
 #include "PLIRules/GDF/FlowMaps.h"
 #include "PLIRules/GDF/Gdf.h"
+#include "PLIRules/Optimize/Decisions.h"
 #include "PLIBind/Crossweb/Export.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/ContextStacks.h"
@@ -54,8 +55,9 @@ struct ModeRow {
     std::string_view name;
     bool takesSources;
 };
-constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false}, {"slice", true}, {"gdf", true}};
-constexpr const char* kModeNames = "generate, deadcode, dce, slice or gdf";
+constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false},
+                              {"slice", true},    {"specialize", true}, {"resolve", true}, {"gdf", true}};
+constexpr const char* kModeNames = "generate, deadcode, dce, slice, specialize, resolve or gdf";
 
 const ModeRow* FindMode(const std::string& name) {
     for (const ModeRow& row : kModes)
@@ -98,8 +100,8 @@ bool ParseOperands(const std::vector<std::string>& operands, const std::string& 
         return false;
     }
     if (request.workspace.empty()) request.workspace = (project.empty() ? std::string(".") : project) + "/workspace.db";
-    if (request.mode == "slice" && request.description.empty()) {
-        error = "slice needs --description FILE";
+    if ((request.mode == "slice" || request.mode == "specialize") && request.description.empty()) {
+        error = request.mode + " needs --description FILE";
         return false;
     }
     return true;
@@ -143,6 +145,28 @@ bool RunStructureSlice(const RulesRequest& request, const std::string& model) {
     return restored;
 }
 
+// The restored model narrowed to the description's values (relative to the
+// project, confined to it) and regenerated.
+bool RunSpecialization(const RulesRequest& request, const std::string& model) {
+    CpliProgram* program = RestoreModel(model);
+    if (!program) return false;
+    PLIRulesCfg->SetSliceType(String("Domain"));
+    const String description(request.description);
+    // A refused description is reported (19202) and writes nothing.
+    PliRules(program, description.c_str());
+    return true;
+}
+
+// The open decisions of the restored model resolved where constant
+// propagation knows their values. The model is not saved: each run's
+// records replace the last run's, so every run resolves them all again.
+bool ResolveDecisions(const std::string& model) {
+    CpliProgram* program = RestoreModel(model);
+    if (!program) return false;
+    AutoResolveDecisions(program);
+    return true;
+}
+
 // The flow database of the restored model: the storage preparation, the
 // cross-reference export (whose tables the ports read), then the export.
 // The cross-reference records stay verify's: this run's are an input only.
@@ -175,6 +199,8 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
         return PliRules(nullptr, description.c_str()) != nullptr;
     }
     if (request.mode == "slice") return RunStructureSlice(request, model);
+    if (request.mode == "specialize") return RunSpecialization(request, model);
+    if (request.mode == "resolve") return ResolveDecisions(model);
     if (request.mode == kFlowMode) return WriteFlow(model);
     if (PLIRulesCfg->GetLocalDeadCodeFileName().isEmpty())
         PLIRulesCfg->SetLocalDeadCodeFileName(String(kDefaultDeadCodeList));

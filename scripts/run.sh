@@ -103,6 +103,25 @@ for file in out/S_Container.cmp out/TARIFF_S.pli out/TARIFF_S_Compl.pli; do
 done
 "$host" query --workspace "$workspace" | grep -A3 '^object SLICE#. "\(S\|TARIFF_S_Compl\)"'
 
+# TARIFF specialized to zone B (samples/slices/TARIFF.domain.xml gives SHIPMENT.ZONE
+# the value 'B'): the SELECT pruned to the CALL it takes, the other rate routines
+# removed as no call reaches them, written as out/TARIFF_Z.pli with a SLICE entity.
+echo "--- rules specialize TARIFF.pli"
+cp "$root/samples/slices/TARIFF.domain.xml" "$project/"
+"$host" --project "$project" --set PLIRules.OutPath=out/ --set PLIRules.SliceName=Z \
+  --set PLIRules.RemoveUnusedProcedures=yes --set PLIRules.RemoveUnreachableCode=yes \
+  rules specialize --workspace "$workspace" --description TARIFF.domain.xml TARIFF.pli
+echo "--- out/TARIFF_Z.pli"; cat "$project/out/TARIFF_Z.pli"; echo
+
+# Decisions resolved by constant propagation (tests/fixtures/host/resolve/DECIDE.pli, in a
+# workspace of its own): the call through the entry variable set from PRICE_A resolves to
+# it (Completed, ResolvesTo), the trace call behind a flag nobody sets is Dead (19500).
+echo "--- rules resolve DECIDE.pli"
+cp "$root/tests/fixtures/host/resolve/DECIDE.pli" "$project/"
+"$host" --project "$project" verify --workspace "$project/decide.db" DECIDE.pli >/dev/null
+"$host" --project "$project" rules resolve --workspace "$project/decide.db" DECIDE.pli
+"$host" query --workspace "$project/decide.db" | grep -E '^object DECISION|Completed|Dead|ResolvesTo'
+
 # Throughput: the whole application parsed in one process, then preprocess +
 # parse of a generated 40,000-line batch program (lines per second, peak memory).
 echo "--- parse the application in one process"

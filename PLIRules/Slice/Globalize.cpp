@@ -51,21 +51,6 @@ void CollectReferredDeclarations(CpliDeclare* declaration, NodeOrder<CpliDeclare
     for (NodeRef* son = declaration->FirstSon(); son; son = son->Next()) CollectReferredIn(son->Get(), initial, found);
 }
 
-bool Encloses(const CpliProcedure* outer, CpliProcedure* inner) {
-    for (; inner; inner = GetParentProcedure(inner))
-        if (inner == outer) return true;
-    return false;
-}
-
-// The entries that the procedure and the procedures nested in it call.
-std::vector<CpliDeclare*> CalledEntries(CpliProcedure* procedure) {
-    std::vector<CpliDeclare*> called;
-    for (CpliProcedure* inner : GetProcedures())
-        if (Encloses(procedure, inner))
-            for (CpliDeclare* entry : GetCalledProcedures(inner)) called.push_back(entry);
-    return called;
-}
-
 void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) {
     if (!deps.procedures.Add(procedure)) return;
     for (CpliDeclare* called : CalledEntries(procedure)) {

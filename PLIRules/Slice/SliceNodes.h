@@ -1,6 +1,7 @@
 #pragma once
 // Small node tests and collections that the structure slice shares.
 #include "VAZ/Nodes/Nodes.h"
+#include "pliflow/PliFlow.h"
 
 #include <unordered_set>
 #include <vector>
@@ -22,6 +23,29 @@ struct NodeOrder {
 inline CpliControlDeclare* EntryDeclaration(CpliDeclare* declaration) {
     auto* entry = NodeIf<CpliControlDeclare>(declaration);
     return entry && NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor()) ? entry : nullptr;
+}
+
+inline bool Encloses(const CpliProcedure* outer, CpliProcedure* inner) {
+    for (; inner; inner = GetParentProcedure(inner))
+        if (inner == outer) return true;
+    return false;
+}
+
+// The entries that the procedure and the procedures nested in it call.
+inline std::vector<CpliDeclare*> CalledEntries(CpliProcedure* procedure) {
+    std::vector<CpliDeclare*> called;
+    for (CpliProcedure* inner : GetProcedures())
+        if (Encloses(procedure, inner))
+            for (CpliDeclare* entry : GetCalledProcedures(inner)) called.push_back(entry);
+    return called;
+}
+
+// The procedure that implements the entry declaration; null for an external
+// entry or anything else.
+inline CpliProcedure* ImplementingProcedure(CpliDeclare* declaration) {
+    CpliControlDeclare* entry = EntryDeclaration(declaration);
+    auto* implementation = entry ? NodeIf<CpliEntry>(entry->GetImplementation()) : nullptr;
+    return implementation ? implementation->GetProcedure() : nullptr;
 }
 
 // The internal or outermost procedure a call goes to; null for an external

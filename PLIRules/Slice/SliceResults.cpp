@@ -18,6 +18,9 @@
 #include "servicelib/DataSerializer.h"
 
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -71,35 +74,118 @@ void AddSliceEntity(const String& name, const String& components) {
                                              << Attr(u"DerivedVia", RunCfg->DerivedVia, CErdAttr::Text);
 }
 
-// The outermost procedure of the slice (named in `names`, the programs
-// of this source in the slice project) goes into the slice program; the
-// complement is written while some other outermost procedure stays.
-void TakeTopLevelProcedures(const NameSet& names) {
+template <class Visit>
+void ForEachOutermostProcedure(CpliProgram* program, Visit visit) {
+    NodeRefPList* blocks = program->GetProgramBlock()->GetSubBlocks();
+    for (NodeRefPEntry* e = blocks ? blocks->First() : nullptr; e; e = e->Next())
+        if (auto* procedure = NodeIf<CpliProcedure>(e->GetItem() ? e->GetItem()->Get() : nullptr)) visit(procedure);
+}
+
+using OutermostByName = std::unordered_map<String, CpliProcedure*>;
+
+OutermostByName OutermostProcedures(CpliProgram* program) {
+    OutermostByName procedures;
+    ForEachOutermostProcedure(program, [&](CpliProcedure* procedure) {
+        procedures.emplace(SliceContext::GetProcedureName(procedure), procedure);
+    });
+    return procedures;
+}
+
+// The outermost procedure a called entry names: the one implementing it,
+// or for an external declaration the one of that name in this program.
+CpliProcedure* OutermostCalled(CpliDeclare* called, const OutermostByName& procedures) {
+    if (CpliProcedure* callee = ImplementingProcedure(called)) return GetParentProcedure(callee) ? nullptr : callee;
+    CpliControlDeclare* entry = EntryDeclaration(called);
+    if (!entry) return nullptr;
+    const auto found = procedures.find(SliceContext::UnsuffixedName(entry));
+    return found == procedures.end() ? nullptr : found->second;
+}
+
+// The names of the outermost procedures that `from` reaches through calls
+// in the tree, its own included: what the workspace's call closure holds
+// for this source when the workspace has records of it.
+NameSet OutermostReachedFrom(CpliProcedure* from, const OutermostByName& procedures) {
+    NameSet names;
+    std::vector<CpliProcedure*> pending{from};
+    std::unordered_set<const CpliProcedure*> seen{from};
+    while (!pending.empty()) {
+        CpliProcedure* procedure = pending.back();
+        pending.pop_back();
+        names.insert(SliceContext::GetProcedureName(procedure));
+        for (CpliDeclare* called : CalledEntries(procedure))
+            if (CpliProcedure* callee = OutermostCalled(called, procedures); callee && seen.insert(callee).second)
+                pending.push_back(callee);
+    }
+    return names;
+}
+
+// Whether the procedure calls the sliced one, by the tree's calls.
+bool CallsSlicedProcedure(CpliProcedure* procedure, const OutermostByName& procedures) {
+    const CpliProcedure* sliced = SliceState::Current->SlicedNode;
+    for (CpliDeclare* called : CalledEntries(procedure))
+        if (OutermostCalled(called, procedures) == sliced) return true;
+    return false;
+}
+
+// The sliced outermost procedure leaves the complement for the slice.
+void TakeSlicedProcedure(CpliProcedure* procedure) {
+    SliceState& state = *SliceState::Current;
+    const RunSettings& run = *RunCfg;
+    auto* entry = procedure->GetMainEntry();
+    if (run.Parametherized && entry && entry->GetParameters() && !entry->GetParameters()->IsEmpty()) {
+        ParameterizeProcedure(procedure);
+        RewriteCalls(procedure, state.SlicedEntryName, run.SliceName);
+    }
+    CopyProcedureToProgram(procedure, state.SliceProgram);
+    state.ComplementPending = true;
+    procedure->SetAttribute(kOmittedAttribute);
+}
+
+// The outermost procedures of this source that belong to the slice project
+// (`names`) go into the slice program: the sliced one leaves the complement,
+// the others it calls are copied and stay. Those that call into the slice
+// keep their place in the complement and call the suffixed entries;
+// `recorded` says whether the workspace knows the callers, else the tree's
+// calls tell. The complement is written while some procedure stays.
+void TakeTopLevelProcedures(const NameSet& names, bool recorded) {
     SliceState& state = *SliceState::Current;
     const RunSettings& run = *RunCfg;
     const String& main = SliceCtx->MainEntryName;
-    NodeRefPList* blocks = state.ComplementProgram->GetProgramBlock()->GetSubBlocks();
+    CpliProgram* program = state.ComplementProgram;
+    const OutermostByName procedures = recorded ? OutermostByName() : OutermostProcedures(program);
     int count = 0;
-    for (NodeRefPEntry* e = blocks ? blocks->First() : nullptr; e; e = e->Next()) {
-        auto* procedure = NodeIf<CpliProcedure>(e->GetItem() ? e->GetItem()->Get() : nullptr);
-        if (!procedure) continue;
+    ForEachOutermostProcedure(program, [&](CpliProcedure* procedure) {
         ++count;
         const String name = SliceContext::GetProcedureName(procedure);
-        if (!names.count(name) || name != main) continue;
+        if (!names.count(name) || name != main) return;
         if (!state.SliceIsOutermost) {
             ErrorTable->Error(procedure, 19303, name);
-            continue;
+            return;
         }
-        auto* entry = procedure->GetMainEntry();
-        if (run.Parametherized && entry && entry->GetParameters() && !entry->GetParameters()->IsEmpty()) {
-            ParameterizeProcedure(procedure);
-            RewriteCalls(procedure, state.SlicedEntryName, run.SliceName);
-        }
-        CopyProcedureToProgram(procedure, state.SliceProgram);
-        state.ComplementPending = true;
-        procedure->SetAttribute(kOmittedAttribute);
+        TakeSlicedProcedure(procedure);
         --count;
-    }
+    });
+    ForEachOutermostProcedure(program, [&](CpliProcedure* procedure) {
+        // Taken out above: its own recursive calls were rewritten with it.
+        if (procedure->GetAttribute(kOmittedAttribute)) return;
+        const String name = SliceContext::GetProcedureName(procedure);
+        const bool copied = names.count(name) && name != main;
+        if (copied) {
+            if (run.Parametherized) RewriteCalls(procedure, state.SlicedEntryName, run.SliceName);
+            CopyProcedureToProgram(procedure, state.SliceProgram);
+        }
+        String entry;
+        const bool calls =
+            recorded ? state.ProjectModel->FindCallingEntry(name, entry) : CallsSlicedProcedure(procedure, procedures);
+        if (!calls) return;
+        // A copied procedure is one node in both programs: its calls are
+        // rewritten once, for the slice's entries.
+        if (run.Parametherized && !copied)
+            RewriteCalls(procedure, state.SlicedEntryName, run.SliceName + u"_Compl");
+        state.ComplementPending = true;
+        SliceCtx->RenameEntries(procedure, run.SliceName, compl_info, &state.ProjectModel->Entries, true,
+                                state.ComplementInvalidator.get(), true, nullptr);
+    });
     if (count == 0) state.ComplementPending = false;
 }
 
@@ -114,17 +200,20 @@ int WriteSliceResults() {
     SliceProjectModel& model = *state.ProjectModel;
     String mainKey = NormalProjectPath(FirstSourcePath());
     mainKey.Upper();
-    if (const NameSet* names = model.GetPrograms(mainKey)) {
-        TakeTopLevelProcedures(*names);
-        model.RemoveSource(mainKey);
-    } else if (state.SliceIsOutermost) {
-        // Without the workspace's records the slice is its own program.
-        TakeTopLevelProcedures(NameSet{state.SlicedEntryName});
-    }
-    const NameSet* limits = model.GetEntries(mainKey);
     // The external declarations of the sliced entries take the suffix too,
     // whether or not the workspace lists them among the project's programs.
     NameSet targets = model.AllPrograms;
+    if (const NameSet* names = model.GetPrograms(mainKey)) {
+        TakeTopLevelProcedures(*names, true);
+        model.RemoveSource(mainKey);
+    } else if (state.SliceIsOutermost) {
+        // Without the workspace's records the tree's calls tell what the
+        // slice program needs, and its calls go to the suffixed copies.
+        const NameSet taken = OutermostReachedFrom(state.SlicedNode, OutermostProcedures(state.ComplementProgram));
+        TakeTopLevelProcedures(taken, false);
+        targets.insert(taken.begin(), taken.end());
+    }
+    const NameSet* limits = model.GetEntries(mainKey);
     ForEachSubEntry(state.SlicedNode,
                     [&](CpliControlDeclare* entry) { targets.insert(SliceContext::UnsuffixedName(entry)); });
     context.WriteTakenNodesList();

@@ -200,3 +200,44 @@ TEST_F(StructureSliceTest, AnOutermostProcedureIsTakenWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// The other outermost procedures of the sliced source: the one the slice
+// calls is copied into the slice and stays in the complement; the one that
+// calls the slice keeps its place and calls the suffixed entry through a DO
+// group; a recursive call of the sliced procedure is rewritten once.
+TEST_F(StructureSliceTest, OutermostProceduresTheSliceCallsOrThatCallIt) {
+    EXPECT_TRUE(Slice("M: PROC OPTIONS(MAIN);\n"
+                      "DCL Q ENTRY(FIXED BIN(31));\n"
+                      "DCL N FIXED BIN(31);\n"
+                      "CALL Q(N);\n"
+                      "END M;\n"
+                      "Q: PROC(K) RECURSIVE;\n"
+                      "DCL K FIXED BIN(31);\n"
+                      "DCL R ENTRY;\n"
+                      "K = K + 1;\n"
+                      "IF K < 3 THEN CALL Q(K);\n"
+                      "CALL R;\n"
+                      "END Q;\n"
+                      "R: PROC;\n"
+                      "DISPLAY('R');\n"
+                      "END R;\n"
+                      "U: PROC;\n"
+                      "DISPLAY('U');\n"
+                      "END U;",
+                      9, 2)
+                    .empty());
+    const std::filesystem::path golden = std::filesystem::path(ZIVO_FIXTURES_DIR) / "rules" / "slice-outermost";
+    for (const char* name : {"T_S.pli", "T_S_Compl.pli"}) {
+        SCOPED_TRACE(name);
+        std::ifstream in(golden / name, std::ios::binary);
+        std::stringstream expected;
+        expected << in.rdbuf();
+        EXPECT_EQ(Read(std::string("out/") + name), expected.str());
+        ASSERT_NE(ParseFile(std::string("out/") + name), nullptr);
+        EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+    }
+}
+
+}  // namespace

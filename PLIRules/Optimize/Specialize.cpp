@@ -1,0 +1,258 @@
+// The "Domain" run: points and values from the description, propagation,
+// pruning, clean-up and the regenerated program.
+#include "PLIRules/Optimize/Specialize.h"
+
+#include "PLIRules/Config/RunSettings.h"
+#include "PLIRules/Optimize/BranchPruning.h"
+#include "PLIRules/Util/SliceContext.h"
+#include "VAZ/Common/AnalysisState.h"
+#include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/Invalidator.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/ConfinedFiles.h"
+#include "baselib/Erd.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
+#include "baselib/Files.h"
+#include "pliflow/ConstantPropagation.h"
+#include "pliflow/PliFlow.h"
+#include "servicelib/DataSerializer.h"
+#include "servicelib/XMLDocument.h"
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+constexpr int msgBadDescription = 19202;
+constexpr int msgValueNotApplied = 19401;
+// Rounds of propagation and pruning with MultiSpec, at most.
+constexpr int kMaxRounds = 16;
+
+// One point of the description: where it is, what it names, its values as
+// written and as values.
+struct Point {
+    CNode* node = nullptr;
+    CpliDeclare* declaration = nullptr;
+    std::vector<String> texts;
+    LatticeValue values = LatticeValue::Unreached();
+};
+
+String M(int number) { return ErrorTable->GetMessage(number); }
+String Switch(bool on) { return M(on ? 19211 : 19212); }
+
+// The declaration a point names: through calls, subscripts, qualification
+// and locators to the variable's declaration.
+CpliDeclare* DeclarationOfPoint(CNode* node) {
+    for (int depth = 0; node && depth < 64; ++depth) {
+        if (auto* declaration = NodeIf<CpliDeclare>(node)) return declaration;
+        if (auto* var = NodeIf<CpliVar>(node)) return var->GetDeclare();
+        if (auto* call = NodeIf<CpliCall>(node)) node = call->GetValue();
+        else if (auto* slice = NodeIf<CpliSlice>(node)) node = slice->GetValue();
+        else if (auto* member = NodeIf<CpliOf>(node)) node = member->GetField();
+        else if (auto* locator = NodeIf<CpliLocator>(node)) node = locator->GetRightPart();
+        else return nullptr;
+    }
+    return nullptr;
+}
+
+// The "value" attributes of the children's first children of "values".
+std::vector<String> ValueTexts(const ZvXML::CXMLNode& item) {
+    std::vector<String> texts;
+    for (ZvXML::CXMLNode value = item.GetChild(String("values")).GetFirstChild(); value;
+         value = value.GetNextSibling()) {
+        const String text = value.GetFirstChild().GetAttribute(String("value"));
+        if (!text.isEmpty()) texts.push_back(text);
+    }
+    return texts;
+}
+
+// The points of the description's "points" section; false after 19202.
+bool ReadSpecializationPoints(CpliProgram* program, const String& description, std::vector<Point>& points) {
+    ZvXML::CXMLDocument document;
+    std::string path;
+    ZvXML::CXMLNode definition;
+    if (ConfinePath(ProjectFolder(), description, path) && document.Load(String(path)) &&
+        String(document.GetRoot().GetName()) == u"slice")
+        definition = document.GetRoot().GetChild(String("definition"));
+    if (!definition) {
+        ErrorTable->Error(FileCoordinate(), msgBadDescription, description);
+        return false;
+    }
+    const ZvXML::CXMLNode section = definition.GetChild(String("points"));
+    for (ZvXML::CXMLNode item = section ? section.GetChild(String("item")) : ZvXML::CXMLNode(); item;
+         item = item.GetNextSibling()) {
+        const ZvXML::CXMLNode position = item.GetChild(String("dataitem"));
+        if (!position) continue;
+        String key = SliceContext::MakeNodeKey(position);
+        for (int i = 0; i < key.len(); ++i)
+            if (key[i] == u'\\') key[i] = u'/';
+        CNode* node = key.isEmpty() ? nullptr : SliceContext::FindNodeByKey(program, key);
+        if (!node) continue;
+        Point point{node, DeclarationOfPoint(node), ValueTexts(item), LatticeValue::Unreached()};
+        for (const String& text : point.texts) {
+            ConstValue value;
+            if (point.declaration && ParseLiteral(text.ToConstChar(), value)) point.values.Add(value);
+            else ErrorTable->Error(node, msgValueNotApplied, text);
+        }
+        points.push_back(std::move(point));
+    }
+    return true;
+}
+
+std::unordered_map<const CpliDeclare*, LatticeValue> PointValues(const std::vector<Point>& points) {
+    std::unordered_map<const CpliDeclare*, LatticeValue> values;
+    // A variable given at two points holds the values of both.
+    for (const Point& point : points)
+        if (point.declaration && !point.values.IsUnreached())
+            values.try_emplace(point.declaration, LatticeValue::Unreached()).first->second.Join(point.values);
+    return values;
+}
+
+// The link that holds `node` in its parent; null for none.
+NodeRef* LinkOf(CNode* node) {
+    CNode* parent = TreeInfo::GetParent(node);
+    for (NodeRef* son = parent ? parent->FirstSon() : nullptr; son; son = son->Next())
+        if (son->Get() == node) return son;
+    return nullptr;
+}
+
+// Statements that are not executed in place stay even where no path goes:
+// declarations, entries, formats, a procedure's END.
+bool Removable(CNode* statement) {
+    return NodeIf<CpliStatement>(statement) && !NodeIf<CpliDeclareStatement>(statement) &&
+           !NodeIf<CpliEntry>(statement) && !NodeIf<CpliFormat>(statement) && !NodeIf<CpliEnd>(statement) &&
+           !NodeIf<CpliBlock>(statement);
+}
+
+void RemoveUnreachableNodes(CpliProgram* program) {
+    PliFlow(program);
+    ProgDFAInfo info(program);
+    ProgCFGBuilder* graph = info.BuildProgCFG();
+    if (!graph) return;
+    for (CNode* unit : graph->Units())
+        for (CNode* statement : graph->GetUnreachable(unit))
+            if (Removable(statement))
+                if (NodeRef* link = LinkOf(statement)) link->Set(nullptr);
+}
+
+// Internal procedures that no chain of calls from their outermost procedure
+// reaches get the omitted mark; true when one did.
+bool OmitUncalledProcedures(CpliProgram* program) {
+    PliFlow(program);
+    std::unordered_set<const CpliProcedure*> reached;
+    std::vector<const CpliProcedure*> pending;
+    for (CpliProcedure* procedure : GetProcedures())
+        if (!GetParentProcedure(procedure) && reached.insert(procedure).second) pending.push_back(procedure);
+    while (!pending.empty()) {
+        const CpliProcedure* procedure = pending.back();
+        pending.pop_back();
+        for (CpliDeclare* called : GetCalledProcedures(procedure)) {
+            auto* entry = NodeIf<CpliControlDeclare>(called);
+            auto* implementation = entry ? NodeIf<CpliEntry>(entry->GetImplementation()) : nullptr;
+            const CpliProcedure* callee = implementation ? implementation->GetProcedure() : nullptr;
+            if (callee && reached.insert(callee).second) pending.push_back(callee);
+        }
+    }
+    bool omitted = false;
+    for (CpliProcedure* procedure : GetProcedures())
+        if (!reached.count(procedure) && !procedure->GetAttribute(kOmittedAttribute)) {
+            procedure->SetAttribute(kOmittedAttribute);
+            omitted = true;
+        }
+    return omitted;
+}
+
+// One round: propagation with the points' values, then pruning; true when
+// the tree changed.
+bool SpecializeOnce(CpliProgram* program, const std::unordered_map<const CpliDeclare*, LatticeValue>& values) {
+    const RunSettings& run = *RunCfg;
+    PliFlow(program);
+    ProgDFAInfo info(program);
+    ProgCFGBuilder* graph = info.BuildProgCFG();
+    if (!graph) return false;
+    ProgCPInfo propagation(*graph);
+    propagation.SetPointValues(values);
+    propagation.PropagateConstants();
+    bool changed = false;
+    if (run.PredictBranches) changed |= PruneBranches(program->FirstSon(), &propagation, nullptr);
+    if (run.RemoveUnusedProcedures) changed |= OmitUncalledProcedures(program);
+    return changed;
+}
+
+String FirstSourceName() { return FileTable->IsEmpty() ? String() : (*FileTable)[0].GetName(); }
+
+String Whole(int number) { return String(std::to_string(number)); }
+
+String BuildSpecializationHeader(const std::vector<Point>& points) {
+    const RunSettings& run = *RunCfg;
+    std::vector<String> lines = {
+        M(19203) + u": " + FirstSourceName(),
+        M(19204) + u": " + M(19402),
+        String(),
+        M(19403) + u" = " + Switch(run.ReplaceUsages),
+        M(19404) + u" = " + Switch(run.ReplaceProcedureCalls),
+        M(19405) + u" = " + Switch(run.RemoveUnusedAssignments),
+        M(19406) + u" = " + Switch(run.RemoveUnusedProcedures),
+        M(19407) + u" : " + M(run.MultiSpec ? 19408 : 19409),
+        String(),
+    };
+    if (points.empty()) {
+        lines.push_back(M(19411));
+        lines.push_back(String());
+    } else {
+        lines.push_back(M(19410) + u":");
+        lines.push_back(String());
+        for (const Point& point : points) {
+            if (!point.declaration || point.texts.empty()) continue;
+            const FileCoordinate& at = point.node->NodeStart();
+            String line = u" " + String(point.declaration->Repr) + u"[" + Whole(at.Line() + 1) + u":" +
+                          Whole(at.Column() + 1) + u"] = ";
+            for (std::size_t i = 0; i < point.texts.size(); ++i) line += (i ? u", " : u"") + point.texts[i];
+            lines.push_back(line);
+        }
+    }
+    String text(u"\n");
+    for (const String& line : lines) text += line + u"\n";
+    return text;
+}
+
+String WithoutExtension(const String& path) {
+    const CSplitedSpec spec(path);
+    return path.Substr(0, path.len() - spec.Ext().len());
+}
+
+}  // namespace
+
+CpliProgram* Specialize(CpliProgram* program, const String& description) {
+    if (!program) return nullptr;
+    std::vector<Point> points;
+    if (!ReadSpecializationPoints(program, description, points)) return nullptr;
+    std::fputs("Domain Started\n", stdout);
+    const RunSettings& run = *RunCfg;
+    const auto values = PointValues(points);
+    for (int round = 0; round < kMaxRounds && SpecializeOnce(program, values) && run.MultiSpec; ++round) {
+    }
+    if (run.RemoveUnreachableCode) RemoveUnreachableNodes(program);
+    PliFlow(program);
+    SliceContext& context = *SliceCtx;
+    auto invalidator = std::make_unique<Invalidator>(program);
+    NameSet entries;
+    for (CpliProcedure* procedure : GetProcedures())
+        if (!GetParentProcedure(procedure)) entries.insert(SliceContext::GetProcedureName(procedure));
+    context.RenameEntries(program, run.SliceName, spec_info, &entries, false, invalidator.get(), true, nullptr);
+    SliceContext::AddComment(program, BuildSpecializationHeader(points));
+    PLICfg->SetCMPFileName(context.SliceListName);
+    const bool deletions = run.RemoveUnusedAssignments || run.RemoveUnusedProcedures;
+    if (!context.Generate(program, WithoutExtension(context.ContainerList) + u".pli", invalidator.get(),
+                          kGenerateSpecialization, false, !deletions, false))
+        return program;
+    Erd->Entities.Add(String("SLICE"), context.SliceName)
+        << Attr(u"Components", context.SliceList, CErdAttr::Text)
+        << Attr(u"DerivedVia", run.DerivedVia, CErdAttr::Text);
+    return program;
+}

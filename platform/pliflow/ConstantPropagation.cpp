@@ -1,0 +1,479 @@
+#include "pliflow/ConstantPropagation.h"
+
+#include "VAZ/Nodes/Nodes.h"
+#include "pliflow/PliFlow.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Combinations of operand values evaluated for one expression, at most.
+constexpr std::size_t kMaxCombinations = 256;
+// Vertices times tracked variables held at once, at most; a larger program
+// is left unpropagated (every value open, every branch possible).
+constexpr std::size_t kMaxStateCells = 16'000'000;
+
+using State = std::vector<LatticeValue>;  // by tracked index
+
+template <class Visit>
+void VisitSubtree(CNode* root, Visit visit) {
+    std::vector<CNode*> pending{root};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (!node || !visit(node)) continue;
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
+    }
+}
+
+bool IsStatementLike(CNode* node) {
+    return NodeIf<CpliStatement>(node) || NodeIf<CpliWhen>(node) || NodeIf<CpliBlock>(node);
+}
+
+// The references of a statement's own parts: not those of the statements,
+// clauses and blocks it holds.
+template <class Visit>
+void VisitOwnReferences(CNode* statement, Visit visit) {
+    VisitSubtree(statement, [&](CNode* node) {
+        if (node != statement && IsStatementLike(node)) return false;
+        if (auto* var = NodeIf<CpliVar>(node)) visit(var);
+        return true;
+    });
+}
+
+long IntOf(const TypeRef& type) {
+    auto* number = dynamic_cast<CpliInt*>(type.Get());
+    return number ? number->Int : -1;
+}
+
+bool IsEntryOrFileConstant(const CNode* declaration) {
+    auto* node = const_cast<CNode*>(declaration);
+    if (NodeIf<CpliFileDeclare>(node)) return true;
+    auto* entry = NodeIf<CpliControlDeclare>(node);
+    return entry && NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
+}
+
+// Whether an assignment to a variable of this type is modelled.
+bool ModelledType(CType* type) {
+    if (dynamic_cast<CpliEntryType*>(type) || dynamic_cast<CpliFile*>(type)) return true;
+    if (auto* string = dynamic_cast<CpliString*>(type))
+        return (string->kind == CpliString::CHAR || string->kind == CpliString::BIT) && IntOf(string->Size) >= 0;
+    if (auto* number = dynamic_cast<CpliArithmetic*>(type))
+        return number->fixed && number->real && number->scale == 0 && number->precision > 0;
+    return false;
+}
+
+// The value a variable of `type` holds after the assignment of `value`;
+// false when it is not modelled (a conversion between kinds, a number that
+// does not fit).
+bool Converted(CType* type, ConstValue value, ConstValue& stored) {
+    if (dynamic_cast<CpliEntryType*>(type) || dynamic_cast<CpliFile*>(type)) {
+        const bool file = dynamic_cast<CpliFile*>(type) != nullptr;
+        auto* constant = const_cast<CNode*>(value.constant);
+        if (value.kind != ConstValue::Constant ||
+            !(file ? NodeIf<CpliFileDeclare>(constant) != nullptr : NodeIf<CpliControlDeclare>(constant) != nullptr))
+            return false;
+        stored = std::move(value);
+        return true;
+    }
+    if (auto* string = dynamic_cast<CpliString*>(type)) {
+        const bool bits = string->kind == CpliString::BIT;
+        if (value.kind != (bits ? ConstValue::Bits : ConstValue::Characters)) return false;
+        const auto length = std::size_t(IntOf(string->Size));
+        if (string->varying == CpliString::NONVARYING) value.text.resize(length, bits ? '0' : ' ');
+        else if (value.text.size() > length) value.text.resize(length);
+        stored = std::move(value);
+        return true;
+    }
+    auto* number = dynamic_cast<CpliArithmetic*>(type);
+    if (!number || value.kind != ConstValue::Number || value.number != std::trunc(value.number)) return false;
+    const double limit = number->decimal ? std::pow(10.0, number->precision) : std::pow(2.0, number->precision);
+    if (std::fabs(value.number) >= limit) return false;
+    stored = std::move(value);
+    return true;
+}
+
+CpliProcedure* DeclaringProcedure(CNode* declaration) {
+    for (CNode* node = TreeInfo::GetParent(declaration); node; node = TreeInfo::GetParent(node))
+        if (NodeIf<CpliBlock>(node)) return NodeIf<CpliProcedure>(node);
+    return nullptr;
+}
+
+bool TrackableDeclaration(CpliVarDeclare* declaration) {
+    const bool storage = declaration->storage == CpliVarDeclare::sAUTOMATIC ||
+                         declaration->storage == CpliVarDeclare::sSTATIC;
+    return storage && !declaration->external && !declaration->parameter && declaration->normal &&
+           !declaration->GetParent() && !declaration->GetBased() && !declaration->GetDefined() &&
+           ModelledType(declaration->Type.Get()) && DeclaringProcedure(declaration);
+}
+
+// Whether nothing but `procedure`'s own statements can change the variable
+// through this reference.
+bool ConfinedReference(CpliVar* reference, const CpliProcedure* procedure) {
+    CNode* from = reference;
+    for (CNode* node = TreeInfo::GetParent(reference); node; from = node, node = TreeInfo::GetParent(node)) {
+        // Called through, an entry variable is read; as an argument anything
+        // may be changed by reference.
+        if (auto* call = NodeIf<CpliCall>(node); call && call->GetValue() != from) return false;
+        if (auto* call = NodeIf<CpliCallOrSlice>(node); call && call->GetValue() != from) return false;
+        if (NodeIf<CpliDeclare>(node) || NodeIf<CpliOn>(node)) return false;
+        if (NodeIf<CpliProcedure>(node)) return node == procedure;
+    }
+    return false;
+}
+
+bool ReadOnlyStatement(CNode* statement) {
+    return NodeIf<CpliIf>(statement) || NodeIf<CpliSelect>(statement) || NodeIf<CpliWhen>(statement) ||
+           NodeIf<CpliReturn>(statement) || NodeIf<CpliCallStatement>(statement) || NodeIf<CpliGoto>(statement) ||
+           NodeIf<CpliLeave>(statement) || NodeIf<CpliIterate>(statement) || NodeIf<CpliEnd>(statement) ||
+           NodeIf<CpliEmpty>(statement) || NodeIf<CpliEntry>(statement) || NodeIf<CpliBlock>(statement) ||
+           NodeIf<CpliStop>(statement) || NodeIf<CpliExit>(statement) || NodeIf<CpliSignal>(statement) ||
+           NodeIf<CpliRevert>(statement) || NodeIf<CpliOn>(statement) || NodeIf<CpliDeclareStatement>(statement) ||
+           NodeIf<CpliFormat>(statement) || NodeIf<CpliDo>(statement);
+}
+
+int JoinTruth(int a, int b) { return a == b ? a : -1; }
+
+}  // namespace
+
+LatticeValue LatticeValue::Of(ConstValue value) {
+    LatticeValue result(State::Values);
+    result.values_.push_back(std::move(value));
+    return result;
+}
+
+bool LatticeValue::Add(const ConstValue& value) {
+    if (state_ == State::Any) return false;
+    state_ = State::Values;
+    if (std::find(values_.begin(), values_.end(), value) != values_.end()) return false;
+    if (values_.size() == kMaxValues) {
+        *this = Any();
+        return true;
+    }
+    values_.push_back(value);
+    return true;
+}
+
+bool LatticeValue::Join(const LatticeValue& other) {
+    if (other.state_ == State::Unreached || state_ == State::Any) return false;
+    if (other.state_ == State::Any) {
+        *this = Any();
+        return true;
+    }
+    bool changed = state_ == State::Unreached;
+    state_ = State::Values;
+    for (const ConstValue& value : other.values_) changed |= Add(value);
+    return changed;
+}
+
+struct ProgCPInfo::Analysis {
+    const ProgCFGBuilder& graph;
+    std::unordered_map<const CpliDeclare*, int> tracked;  // -> index
+    std::unordered_map<const CpliDeclare*, LatticeValue> points;  // values asserted by the user
+    std::vector<CpliVarDeclare*> declarations;             // by index
+    std::vector<State> in;                                 // by vertex
+    std::vector<char> reached;                             // by vertex
+    std::vector<std::vector<int>> unitOut;                 // by vertex: unit-graph targets, in arc order
+    bool propagated = false;
+
+    explicit Analysis(const ProgCFGBuilder& g) : graph(g) {}
+
+    void SelectTracked();
+    State EntryState(CNode* entry) const;
+    LatticeValue Evaluate(CNode* expression, const State& state) const;
+    int Truth(CNode* condition, const State& state) const;
+    State Transfer(CNode* statement, const State& in) const;
+    std::vector<int> Feasible(int vertex, const State& out) const;
+    void PropagateUnit(const CFGraphType& unit);
+    int VertexAt(const CNode* node) const;
+    const State* StateAt(int vertex, State& scratch) const;
+};
+
+void ProgCPInfo::Analysis::SelectTracked() {
+    std::unordered_map<CpliVarDeclare*, std::vector<CpliVar*>> references;
+    std::vector<CpliVarDeclare*> candidates;
+    VisitSubtree(GetAnalysedProgram(), [&](CNode* node) {
+        if (auto* var = NodeIf<CpliVar>(node))
+            if (auto* declaration = NodeIf<CpliVarDeclare>(var->GetDeclare())) references[declaration].push_back(var);
+        if (auto* declaration = NodeIf<CpliVarDeclare>(node))
+            if (TrackableDeclaration(declaration)) candidates.push_back(declaration);
+        return true;
+    });
+    for (CpliVarDeclare* declaration : candidates) {
+        const CpliProcedure* procedure = DeclaringProcedure(declaration);
+        const auto& refs = references[declaration];
+        if (!std::all_of(refs.begin(), refs.end(), [&](CpliVar* r) { return ConfinedReference(r, procedure); }))
+            continue;
+        tracked.emplace(declaration, int(declarations.size()));
+        declarations.push_back(declaration);
+    }
+}
+
+// A STATIC variable keeps its INITIAL value only while nothing assigns it.
+State ProgCPInfo::Analysis::EntryState(CNode* entry) const {
+    State state(declarations.size(), LatticeValue::Any());
+    if (!NodeIf<CpliProcedure>(entry) && !NodeIf<CpliEntry>(entry)) return state;  // a GOTO from elsewhere
+    for (std::size_t i = 0; i < declarations.size(); ++i) {
+        CpliVarDeclare* declaration = declarations[i];
+        if (declaration->storage == CpliVarDeclare::sSTATIC && IsWrittenAnywhere(declaration)) continue;
+        CpliConstructor* constructor = declaration->GetTypeConstructor();
+        CSequence* initial = constructor ? constructor->GetInitial() : nullptr;
+        if (!initial || !initial->First() || initial->First()->Next()) continue;
+        ConstValue value, stored;
+        if (EvaluateConstant(initial->First()->Get(), value) && Converted(declaration->Type.Get(), value, stored))
+            state[i] = LatticeValue::Of(std::move(stored));
+    }
+    return state;
+}
+
+// The values of an expression: every combination of the values of the
+// tracked variables it reads.
+LatticeValue ProgCPInfo::Analysis::Evaluate(CNode* expression, const State& state) const {
+    // The variables read, each with the values it may hold there.
+    std::vector<const CpliDeclare*> variables;
+    std::vector<const LatticeValue*> values;
+    bool open = false;
+    auto note = [&](CpliVar* var) {
+        const CpliDeclare* declaration = var->GetDeclare();
+        if (std::find(variables.begin(), variables.end(), declaration) != variables.end()) return;
+        const LatticeValue* holds = nullptr;
+        if (const auto point = points.find(declaration); point != points.end()) holds = &point->second;
+        else if (const auto found = tracked.find(declaration); found != tracked.end()) holds = &state[found->second];
+        else if (NodeIf<CpliConstantDeclare>(var->GetDeclare()) || IsEntryOrFileConstant(declaration)) return;
+        if (!holds) {
+            open = true;
+            return;
+        }
+        variables.push_back(declaration);
+        values.push_back(holds);
+    };
+    VisitSubtree(expression, [&](CNode* node) {
+        if (open) return false;
+        if (auto* member = NodeIf<CpliOf>(node)) {
+            if (auto* field = NodeIf<CpliVar>(member->GetField())) note(field);
+            else open = true;
+            return false;
+        }
+        if (auto* var = NodeIf<CpliVar>(node)) {
+            note(var);
+            return false;
+        }
+        return true;
+    });
+    if (open) return LatticeValue::Any();
+    std::size_t combinations = 1;
+    for (const LatticeValue* v : values) {
+        if (v->Values().empty()) return LatticeValue::Any();
+        combinations *= v->Values().size();
+        if (combinations > kMaxCombinations) return LatticeValue::Any();
+    }
+    LatticeValue result = LatticeValue::Unreached();
+    std::vector<std::size_t> choice(variables.size(), 0);
+    const VariableValue lookup = [&](const CpliVar* var, ConstValue& value) {
+        const auto at = std::find(variables.begin(), variables.end(), var->GetDeclare());
+        if (at == variables.end()) return false;
+        const std::size_t k = std::size_t(at - variables.begin());
+        value = values[k]->Values()[choice[k]];
+        return true;
+    };
+    for (std::size_t n = 0; n < combinations; ++n) {
+        std::size_t rest = n;
+        for (std::size_t k = 0; k < variables.size(); ++k) {
+            choice[k] = rest % values[k]->Values().size();
+            rest /= values[k]->Values().size();
+        }
+        ConstValue value;
+        if (!EvaluateConstant(expression, value, lookup)) return LatticeValue::Any();
+        result.Add(value);
+        if (result.IsAny()) break;
+    }
+    return result;
+}
+
+int ProgCPInfo::Analysis::Truth(CNode* condition, const State& state) const {
+    const LatticeValue value = Evaluate(condition, state);
+    if (value.Values().empty()) return -1;
+    int truth = ::TruthOf(value.Values().front());
+    for (const ConstValue& v : value.Values()) truth = JoinTruth(truth, ::TruthOf(v));
+    return truth;
+}
+
+State ProgCPInfo::Analysis::Transfer(CNode* statement, const State& in) const {
+    State out = in;
+    auto kill = [&](CpliVar* var) {
+        if (const auto found = tracked.find(var->GetDeclare()); found != tracked.end())
+            out[found->second] = LatticeValue::Any();
+    };
+    if (auto* assignment = NodeIf<CpliAssignment>(statement)) {
+        auto* target = NodeIf<CpliVar>(assignment->GetDest());
+        const auto found = target ? tracked.find(target->GetDeclare()) : tracked.end();
+        VisitOwnReferences(assignment->GetDest(), kill);
+        VisitOwnReferences(statement, [&](CpliVar* var) {
+            if (isWriting(var)) kill(var);
+        });
+        if (found == tracked.end() || assignment->Operation != CpliBinaryOp::Nop || assignment->by_name) return out;
+        const LatticeValue value = Evaluate(assignment->GetSrc(), in);
+        LatticeValue stored = LatticeValue::Unreached();
+        for (const ConstValue& v : value.Values()) {
+            ConstValue converted;
+            if (!Converted(declarations[found->second]->Type.Get(), v, converted)) {
+                stored = LatticeValue::Any();
+                break;
+            }
+            stored.Add(converted);
+        }
+        out[found->second] = value.IsAny() || stored.IsUnreached() ? LatticeValue::Any() : stored;
+        return out;
+    }
+    if (!ReadOnlyStatement(statement)) {
+        // Everything it holds that is not a statement of its own in the graph
+        // (the parts of an EXEC, say) may be written by it.
+        VisitSubtree(statement, [&](CNode* node) {
+            if (node != statement && graph.VertexOf(node) >= 0) return false;
+            if (auto* var = NodeIf<CpliVar>(node)) kill(var);
+            return true;
+        });
+        return out;
+    }
+    if (auto* group = NodeIf<CpliDo>(statement))
+        if (CpliDoHeader* header = group->GetHeader()) VisitOwnReferences(header->GetIterator(), kill);
+    VisitOwnReferences(statement, [&](CpliVar* var) {
+        if (isWriting(var)) kill(var);
+    });
+    return out;
+}
+
+// The unit-graph successors that control can take from the vertex.
+std::vector<int> ProgCPInfo::Analysis::Feasible(int vertex, const State& out) const {
+    std::vector<int> targets = unitOut[vertex];
+    CNode* statement = graph.Nodes()[vertex].statement;
+    if (targets.size() != 2 || !statement) return targets;
+    int truth = -1;
+    bool decidesBoth = true;  // else only "false" is decided
+    if (auto* branch = NodeIf<CpliIf>(statement)) {
+        truth = Truth(branch->GetCondition(), out);
+    } else if (auto* clause = NodeIf<CpliWhen>(statement)) {
+        CSequence* conditions = clause->GetConditions();
+        if (!conditions || !conditions->First()) return targets;
+        truth = 0;
+        for (NodeRef* c = conditions->First(); c; c = c->Next()) {
+            const int t = Truth(c->Get(), out);
+            truth = t == 1 || truth == 1 ? 1 : (t == 0 && truth == 0 ? 0 : -1);
+        }
+    } else if (auto* group = NodeIf<CpliDo>(statement)) {
+        CpliDoHeader* header = group->GetHeader();
+        if (!header || !header->GetWhile()) return targets;
+        truth = Truth(header->GetWhile(), out);
+        decidesBoth = false;  // a loop may still end some other way: its exit stays
+    }
+    if (truth == 1 && decidesBoth) return {targets[0]};
+    if (truth == 0) return {targets[1]};
+    return targets;
+}
+
+void ProgCPInfo::Analysis::PropagateUnit(const CFGraphType& unit) {
+    const auto& nodes = graph.Nodes();
+    std::vector<int> work;
+    auto seed = [&](int vertex, State state) {
+        if (!reached[vertex]) in[vertex] = std::move(state);
+        else
+            for (std::size_t i = 0; i < state.size(); ++i) in[vertex][i].Join(state[i]);
+        reached[vertex] = true;
+        work.push_back(vertex);
+    };
+    for (std::size_t k = 0; k < unit.vertices.size(); ++k) {
+        const int vertex = unit.vertices[k];
+        bool entered = k == 0;
+        for (int arc : nodes[vertex].inArcs) {
+            const CFGNode& source = nodes[graph.Arcs()[arc].source];
+            entered |= source.unit != unit.unit && !NodeIf<CpliEnd>(source.statement);
+        }
+        if (entered) seed(vertex, EntryState(nodes[vertex].statement));
+    }
+    while (!work.empty()) {
+        const int vertex = work.back();
+        work.pop_back();
+        CNode* statement = nodes[vertex].statement;
+        const State out = statement ? Transfer(statement, in[vertex]) : in[vertex];
+        for (int target : Feasible(vertex, out)) {
+            if (!reached[target]) {
+                reached[target] = true;
+                in[target] = out;
+                work.push_back(target);
+                continue;
+            }
+            bool changed = false;
+            for (std::size_t i = 0; i < out.size(); ++i) changed |= in[target][i].Join(out[i]);
+            if (changed) work.push_back(target);
+        }
+    }
+}
+
+// The vertex of the statement (or clause) that holds the node; -1 for none.
+int ProgCPInfo::Analysis::VertexAt(const CNode* node) const {
+    for (const CNode* at = node; at; at = TreeInfo::GetParent(at))
+        if (const int vertex = graph.VertexOf(at); vertex >= 0) return vertex;
+    return -1;
+}
+
+// The values where the vertex's statement reads them; null when it is never
+// reached.
+const State* ProgCPInfo::Analysis::StateAt(int vertex, State& scratch) const {
+    if (!reached[vertex]) return nullptr;
+    CNode* statement = graph.Nodes()[vertex].statement;
+    if (!NodeIf<CpliDo>(statement)) return &in[vertex];
+    scratch = Transfer(statement, in[vertex]);  // the loop test sees its control variable set
+    return &scratch;
+}
+
+ProgCPInfo::ProgCPInfo(const ProgCFGBuilder& graph) : graph_(graph), analysis_(std::make_unique<Analysis>(graph)) {}
+
+ProgCPInfo::~ProgCPInfo() = default;
+
+void ProgCPInfo::SetPointValues(std::unordered_map<const CpliDeclare*, LatticeValue> points) {
+    analysis_->points = std::move(points);
+}
+
+void ProgCPInfo::PropagateConstants() {
+    Analysis& a = *analysis_;
+    a.SelectTracked();
+    const auto& nodes = graph_.Nodes();
+    if (nodes.size() * std::max<std::size_t>(a.declarations.size(), 1) > kMaxStateCells) return;
+    a.in.assign(nodes.size(), State());
+    a.reached.assign(nodes.size(), false);
+    a.unitOut.assign(nodes.size(), {});
+    for (CNode* unit : graph_.Units())
+        if (const CFGraphType* g = graph_.GetInProcCFGraph(unit))
+            for (const CFGArc& arc : g->arcs) a.unitOut[arc.source].push_back(arc.target);
+    for (CNode* unit : graph_.Units())
+        if (const CFGraphType* g = graph_.GetInProcCFGraph(unit); g && !g->vertices.empty()) a.PropagateUnit(*g);
+    a.propagated = true;
+}
+
+bool ProgCPInfo::IsTracked(const CpliDeclare* declaration) const {
+    return analysis_->tracked.count(declaration) != 0;
+}
+
+LatticeValue ProgCPInfo::ValueOf(const CNode* expression) const {
+    const Analysis& a = *analysis_;
+    const int vertex = a.propagated ? a.VertexAt(expression) : -1;
+    if (vertex < 0) return LatticeValue::Any();
+    State scratch;
+    const State* state = a.StateAt(vertex, scratch);
+    return state ? a.Evaluate(const_cast<CNode*>(expression), *state) : LatticeValue::Unreached();
+}
+
+int ProgCPInfo::TruthOf(const CNode* condition) const {
+    const Analysis& a = *analysis_;
+    const int vertex = a.propagated ? a.VertexAt(condition) : -1;
+    State scratch;
+    const State* state = vertex < 0 ? nullptr : a.StateAt(vertex, scratch);
+    return state ? a.Truth(const_cast<CNode*>(condition), *state) : -1;
+}
+
+bool ProgCPInfo::isUnreachable(const CNode* statement) const {
+    const Analysis& a = *analysis_;
+    const int vertex = a.propagated ? graph_.VertexOf(statement) : -1;
+    return vertex >= 0 && !a.reached[vertex];
+}
