@@ -203,12 +203,16 @@ bool ProgDDG_IA::ComputeSlotWise() {
     State& s = *state_;
     if (s.nextSlot >= s.slots.size()) return false;
     const std::vector<std::size_t>& slot = s.slots[s.nextSlot++];
-    std::vector<const CNode*> units;
+    // The slot's sites by unit, units in order of first site.
+    std::vector<std::pair<const CNode*, std::vector<std::size_t>>> units;
+    std::unordered_map<const CNode*, std::size_t> unitAt;
     for (std::size_t i : slot) {
         const CNode* unit = s.builder.Nodes()[std::size_t(s.vertexOfSite[i])].unit;
-        if (std::find(units.begin(), units.end(), unit) == units.end()) units.push_back(unit);
+        const auto [at, added] = unitAt.emplace(unit, units.size());
+        if (added) units.emplace_back(unit, std::vector<std::size_t>{});
+        units[at->second].second.push_back(i);
     }
-    for (const CNode* unit : units) s.Relate(slot, unit, relations_);
+    for (const auto& [unit, sites] : units) s.Relate(sites, unit, relations_);
     return true;
 }
 
