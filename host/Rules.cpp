@@ -122,8 +122,10 @@ std::unique_ptr<Repository> OpenWorkspace(const std::string& path) {
 
 // The saved model, restored and analysed, made current; null after 19201.
 CpliProgram* RestoreModel(const std::string& model) {
-    auto* program = NodeIf<CpliProgram>(RestoreTree(nullptr, String(model), String("DefaultTree")));
+    std::string why;
+    auto* program = NodeIf<CpliProgram>(RestoreTree(nullptr, String(model), String("DefaultTree"), &why));
     if (!program) {
+        if (!why.empty()) std::fprintf(stderr, "zvanalyze: %s: %s\n", model.c_str(), why.c_str());
         ErrorTable->Error(FileCoordinate(), msgTreeNotRestored, String(model));
         return nullptr;
     }
