@@ -51,6 +51,13 @@ FlowRecords TakeFlowRecords() {
         flow.extRelations.push_back({named(e.port), named(e.declaration), named(e.data), GdfDB::DirText(e.direction),
                                      GdfDB::EntityText(e.entity), GdfDB::PortText(e.portKind), Narrow(e.portName),
                                      Narrow(e.program), e.position, e.location, e.size, e.dynamic});
+    for (const gdf::ControlFlow& c : tables.controlFlow) flow.controlFlow.push_back({c.kind, named(c.from), named(c.to)});
+    for (const gdf::Dependency& d : tables.dependencies)
+        flow.dependencies.push_back({d.type, named(d.left), named(d.right), named(d.leftDeclaration),
+                                     named(d.rightDeclaration), d.leftLocation, d.leftSize, d.rightLocation,
+                                     d.rightSize});
+    for (const gdf::ControlDependence& c : tables.controlDependences)
+        flow.controlDependences.push_back({named(c.dependent), named(c.branch), named(c.condition)});
     flow.nodes.reserve(ids.size());
     for (const unsigned id : ids) flow.nodes.push_back(Label(id));
     return flow;

@@ -20,11 +20,11 @@ public:
         for (const FlowNodeRecord& node : flow.nodes) labels_[node.id] = &node;
     }
 
-    std::string Text(const std::string& source, int table) {
-        out_ = "flow " + QuotedText(source) + '\n';
-        if (table < 0 || table == 0) Constructs();
-        if (table < 0 || table == 1) Relations();
-        if (table < 0 || table == 5) ExternalRelations();
+    // The tables the mode writes: all of them, or `table` when it is one.
+    std::string Tables(const std::string& mode, int table) {
+        out_.clear();
+        for (const TableRow& row : kTables)
+            if (mode == row.mode && (table < 0 || table == row.table)) (this->*row.print)();
         return out_;
     }
 
@@ -75,13 +75,66 @@ private:
         }
     }
 
+    void ControlFlow() {
+        out_ += "table 2 control flow\n";
+        for (const FlowControlRecord& c : flow_.controlFlow) {
+            out_ += "arc " + std::string(gdf::FlowKindName(c.kind)) + '(' + std::to_string(c.kind) + ")\n";
+            out_ += "  from " + Node(c.from) + '\n';
+            out_ += "  to " + Node(c.to) + '\n';
+        }
+    }
+
+    void Dependencies() {
+        out_ += "table 3 dependencies\n";
+        for (const FlowDependencyRecord& d : flow_.dependencies) {
+            out_ += "dependency type " + std::to_string(d.type) + '\n';
+            out_ += "  left " + Node(d.left) + At(d.leftLocation, d.leftSize) + '\n';
+            out_ += "    declaration " + Node(d.leftDeclaration) + '\n';
+            out_ += "  right " + Node(d.right) + At(d.rightLocation, d.rightSize) + '\n';
+            out_ += "    declaration " + Node(d.rightDeclaration) + '\n';
+        }
+    }
+
+    void ControlDependences() {
+        out_ += "table 4 control dependences\n";
+        for (const FlowControlDepRecord& c : flow_.controlDependences) {
+            out_ += "dependent " + Node(c.dependent) + '\n';
+            out_ += "  branch " + Node(c.branch) + '\n';
+            out_ += "  condition " + Node(c.condition) + '\n';
+        }
+    }
+
     const FlowRecords& flow_;
     std::unordered_map<unsigned, const FlowNodeRecord*> labels_;
     std::string out_;
+
+public:
+    struct TableRow {
+        int table;
+        const char* mode;
+        void (Printer::*print)();
+    };
+    static const TableRow kTables[6];
+};
+
+// In the order `flow` prints them.
+const Printer::TableRow Printer::kTables[6] = {
+    {0, kFlowMode, &Printer::Constructs},   {1, kFlowMode, &Printer::Relations},
+    {5, kFlowMode, &Printer::ExternalRelations}, {2, kPathsMode, &Printer::ControlFlow},
+    {3, kImpactMode, &Printer::Dependencies}, {4, kPathsMode, &Printer::ControlDependences},
 };
 
 }  // namespace
 
-std::string FlowText(const std::string& source, const FlowRecords& flow, int table) {
-    return Printer(flow).Text(source, table);
+std::string FlowText(const std::string& source, const std::vector<std::pair<std::string, FlowRecords>>& owners,
+                     int table) {
+    std::string text = "flow " + QuotedText(source) + '\n';
+    for (const auto& [mode, flow] : owners) text += Printer(flow).Tables(mode, table);
+    return text;
+}
+
+const char* FlowTableMode(int table) {
+    for (const Printer::TableRow& row : Printer::kTables)
+        if (row.table == table) return row.mode;
+    return nullptr;
 }

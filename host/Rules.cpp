@@ -10,8 +10,10 @@
 #include "PLIRules/Config/PLIRulesConfiguration.h"
 #include "PLIRules/Driver.h"
 #include "PLIRules/GDF/FlowMaps.h"
+#include "PLIRules/ExecutionPath/ExecutionPath.h"
 #include "PLIRules/GDF/Gdf.h"
 #include "PLIRules/Optimize/Decisions.h"
+#include "PLIRules/Impact/ImpactAnalysis.h"
 #include "PLIBind/Crossweb/Export.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/ContextStacks.h"
@@ -55,9 +57,10 @@ struct ModeRow {
     std::string_view name;
     bool takesSources;
 };
-constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false},
-                              {"slice", true},    {"specialize", true}, {"resolve", true}, {"gdf", true}};
-constexpr const char* kModeNames = "generate, deadcode, dce, slice, specialize, resolve or gdf";
+constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false},     {"slice", true},
+                              {"specialize", true}, {"resolve", true}, {"gdf", true},     {"paths", true},
+                              {"impact", true}};
+constexpr const char* kModeNames = "generate, deadcode, dce, slice, specialize, resolve, gdf, paths or impact";
 
 const ModeRow* FindMode(const std::string& name) {
     for (const ModeRow& row : kModes)
@@ -121,8 +124,10 @@ std::unique_ptr<Repository> OpenWorkspace(const std::string& path) {
 
 // The saved model, restored and analysed, made current; null after 19201.
 CpliProgram* RestoreModel(const std::string& model) {
-    auto* program = NodeIf<CpliProgram>(RestoreTree(nullptr, String(model), String("DefaultTree")));
+    std::string why;
+    auto* program = NodeIf<CpliProgram>(RestoreTree(nullptr, String(model), String("DefaultTree"), &why));
     if (!program) {
+        if (!why.empty()) std::fprintf(stderr, "zvanalyze: %s: %s\n", model.c_str(), why.c_str());
         ErrorTable->Error(FileCoordinate(), msgTreeNotRestored, String(model));
         return nullptr;
     }
@@ -184,6 +189,31 @@ bool WriteFlow(const std::string& model) {
     return true;
 }
 
+// The execution paths of the restored model: the export writes the control
+// dependences, then, as the export's outside caller, the arcs of each
+// unit's own graph.
+bool WritePaths(const std::string& model) {
+    CpliProgram* program = RestoreModel(model);
+    if (!program) return false;
+    ExportExecutionPath(program);
+    ProgDFAInfo info(program);
+    const ProgCFGBuilder& builder = *info.BuildProgCFG();
+    GdfDB::OpenTable(int(gdf::Table::ControlFlow));
+    CFTableExport table;
+    for (CNode* unit : builder.Units())
+        if (const int vertex = builder.VertexOf(unit); vertex >= 0)
+            ExportInProcExecutionPath(builder, builder.Nodes()[std::size_t(vertex)], table);
+    GdfDB::CloseTable(int(gdf::Table::ControlFlow));
+    return true;
+}
+
+// Whether the mode's records are flow tables (else cross-reference records).
+bool WritesFlowTables(const std::string& mode) {
+    for (const char* flowMode : kFlowModes)
+        if (mode == flowMode) return true;
+    return false;
+}
+
 // One source: false when nothing may be written (a failed restore).
 bool RunOne(const RulesRequest& request, const std::string& source) {
     const std::string model = ModelPath(source);
@@ -202,6 +232,11 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
     if (request.mode == "specialize") return RunSpecialization(request, model);
     if (request.mode == "resolve") return ResolveDecisions(model);
     if (request.mode == kFlowMode) return WriteFlow(model);
+    if (request.mode == kPathsMode) return WritePaths(model);
+    if (request.mode == kImpactMode) {
+        CpliProgram* program = RestoreModel(model);
+        return program && ImpactAnalysis(program);
+    }
     if (PLIRulesCfg->GetLocalDeadCodeFileName().isEmpty())
         PLIRulesCfg->SetLocalDeadCodeFileName(String(kDefaultDeadCodeList));
     CpliProgram* program = RestoreModel(model);
@@ -322,6 +357,8 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
                 records.flow = TakeFlowRecords();
                 crossweb::Crossweb.Reset();
             } else {
+                // The execution paths' "ArcId" attributes go with their tables.
+                if (WritesFlowTables(request.mode)) records.flow = TakeFlowRecords();
                 records.xref = TakeCollectedXref();
             }
             if (!repository->WriteProgram(records, error) ||

@@ -1,7 +1,10 @@
 # Test of `zvanalyze rules gdf` and `zvanalyze flow`: three samples verified
 # and exported, each flow text equal to its golden (FLOW/NAME.flow) and the
 # same after a second export; the program record gains DataRelations and
-# DataView; a source without flow records and a bad table are refused.
+# DataView; a source without flow records and a bad table are refused. Then
+# rules paths and rules impact of ROUTES: arc kinds, control dependences
+# under their conditions, def-use dependencies, and ControlDep only when
+# asked for.
 #   COMMAND  zvanalyze   SAMPLES  the sample folder   FLOW  the golden folder
 #   WORK     a scratch folder (the outputs stay there)
 file(REMOVE_RECURSE ${WORK})
@@ -44,11 +47,59 @@ foreach(kind "relation CONST_SCALAR\\(0\\)\n  from [0-9A-F]+ pliConst \"3\""
     message(FATAL_ERROR "no ${kind} in:\n${relations}")
   endif()
 endforeach()
-run(bad_table 2 flow --workspace ${workspace} ROUTES.pli --table 3)
+run(bad_table 2 flow --workspace ${workspace} ROUTES.pli --table 6)
 run(query 0 query --workspace ${workspace})
 foreach(line "  from [ROUTES.pli:gdf]\n    DataRelations = \"true\" (boolean)\n    DataView = \"true\" (boolean)\n")
   string(FIND "${query}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "no ${line} in the workspace:\n${query}")
+  endif()
+endforeach()
+
+# Execution paths: the arc out of the call of the internal WARN is a call
+# (1), the arcs out of an IF branch (0); the assignment under line 20's IF
+# depends on it under its condition; the ELSE arm of line 31's IF (the IF of
+# line 33) under no condition.
+run(paths 0 rules paths --workspace ${workspace} ROUTES.pli)
+if(NOT paths MATCHES "node count: [1-9][0-9]*")
+  message(FATAL_ERROR "rules paths printed no node count:\n${paths}")
+endif()
+run(arcs 0 flow --workspace ${workspace} ROUTES.pli --table 2)
+foreach(arc "arc CALL\\(1\\)\n  from [0-9A-F]+ pliCallStatement \"CALL WARN"
+            "arc BRANCH\\(0\\)\n  from [0-9A-F]+ pliIf \"IF LEGS")
+  if(NOT arcs MATCHES "${arc}")
+    message(FATAL_ERROR "no ${arc} in:\n${arcs}")
+  endif()
+endforeach()
+run(dependences 0 flow --workspace ${workspace} ROUTES.pli --table 4)
+foreach(dependence "dependent [0-9A-F]+ [a-zA-Z]+ \"LONGEST = LEGS[^\n]*\n  branch [0-9A-F]+ pliIf \"IF LEGS[^\n]*\n  condition [0-9A-F]+ [a-zA-Z]+"
+                   "dependent [0-9A-F]+ pliIf \"IF TOTAL \\^= 0[^\n]*\n  branch [0-9A-F]+ pliIf \"IF TOTAL \\*\\*[^\n]*\n  condition -")
+  if(NOT dependences MATCHES "${dependence}")
+    message(FATAL_ERROR "no ${dependence} in:\n${dependences}")
+  endif()
+endforeach()
+run(xref 0 xref --workspace ${workspace} ROUTES.pli)
+if(NOT xref MATCHES "ArcId = \"[0-9A-F]+\" \\(text\\) \\[ROUTES.pli:paths\\]")
+  message(FATAL_ERROR "no ArcId attribute in:\n${xref}")
+endif()
+
+# Impact: def-use dependencies; control dependencies only when asked for.
+run(impact 0 rules impact --workspace ${workspace} ROUTES.pli)
+run(uses 0 flow --workspace ${workspace} ROUTES.pli --table 3)
+if(impact MATCHES "Write CD" OR NOT uses MATCHES "dependency type 0\n  left [0-9A-F]+ pliVar \"LEG_COUNT\"" OR
+   uses MATCHES "dependency type [1-9]")
+  message(FATAL_ERROR "rules impact printed:\n${impact}\nand wrote:\n${uses}")
+endif()
+run(impact_cd 0 --set PLIRules.ExportControlDep=yes rules impact --workspace ${workspace} ROUTES.pli)
+run(uses_cd 0 flow --workspace ${workspace} ROUTES.pli --table 3)
+if(NOT impact_cd MATCHES "Write CD" OR NOT uses_cd MATCHES "dependency type 1\n")
+  message(FATAL_ERROR "rules impact with ExportControlDep printed:\n${impact_cd}\nand wrote:\n${uses_cd}")
+endif()
+run(query_paths 0 query --workspace ${workspace})
+foreach(line "  from [ROUTES.pli:paths]\n    ControlFlow = \"true\" (boolean)\n"
+             "  from [ROUTES.pli:impact]\n    DataDepends = \"true\" (boolean)\n")
+  string(FIND "${query_paths}" "${line}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "no ${line} in the workspace:\n${query_paths}")
   endif()
 endforeach()

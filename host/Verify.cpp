@@ -497,7 +497,7 @@ bool ParseFlowOperands(const std::vector<std::string>& operands, FlowRequest& re
             request.workspace = operands[++i];
         } else if (operand == "--table" && hasValue) {
             const std::string& value = operands[++i];
-            if (value != "0" && value != "1" && value != "5") return false;
+            if (value.size() != 1 || value[0] < '0' || value[0] > '5') return false;
             request.table = std::stoi(value);
         } else if (operand.rfind("--", 0) != 0 && request.source.empty()) {
             request.source = operand;
@@ -513,20 +513,33 @@ bool ParseFlowOperands(const std::vector<std::string>& operands, FlowRequest& re
 int RunFlow(const std::vector<std::string>& operands) {
     FlowRequest request;
     if (!ParseFlowOperands(operands, request)) {
-        std::fputs("usage: zvanalyze flow --workspace DB SOURCE [--table 0|1|5]\n", stderr);
+        std::fputs("usage: zvanalyze flow --workspace DB SOURCE [--table 0|1|2|3|4|5]\n", stderr);
         return 2;
     }
     auto repository = OpenWorkspace(request.workspace, Repository::Access::Read);
     if (!repository) return 2;
     const std::string source = NormalProjectPath(String(request.source)).ToConstChar();
     try {
-        FlowRecords flow;
-        if (!repository->ReadFlow(source + ":" + kFlowMode, flow)) {
-            std::fprintf(stderr, "zvanalyze: %s has no flow records in %s (run rules gdf first)\n", source.c_str(),
-                         request.workspace.c_str());
+        // Each rules mode that writes flow tables keeps them, with the labels
+        // of the nodes they name, under its own owner.
+        std::vector<std::pair<std::string, FlowRecords>> owners;
+        for (const char* mode : kFlowModes) {
+            FlowRecords owned;
+            if (repository->ReadFlow(source + ":" + mode, owned)) owners.emplace_back(mode, std::move(owned));
+        }
+        const char* wanted = request.table < 0 ? kFlowMode : FlowTableMode(request.table);
+        auto owned = [&](const char* mode) {
+            for (const auto& owner : owners)
+                if (owner.first == mode) return true;
+            return false;
+        };
+        if (owners.empty() || (request.table >= 0 && !owned(wanted))) {
+            std::fprintf(stderr, "zvanalyze: %s has no flow records%s in %s (run rules %s first)\n", source.c_str(),
+                         request.table < 0 ? "" : (" of table " + std::to_string(request.table)).c_str(),
+                         request.workspace.c_str(), wanted);
             return 2;
         }
-        std::fputs(FlowText(source, flow, request.table).c_str(), stdout);
+        std::fputs(FlowText(source, owners, request.table).c_str(), stdout);
     } catch (const RepositoryError& e) {
         std::fprintf(stderr, "zvanalyze: %s: %s\n", request.workspace.c_str(), e.what());
         return 2;

@@ -209,7 +209,10 @@ CNode* DelegateEmbedded(CNode* element, CNode* exec, const char* module, const c
         if (auto* reference = NodeIf<CpliVar>(node); reference && FirstWalk())
             Relate(rVardecl, reference, Representative(reference->GetDeclare()));
     }
-    if (std::string_view(module) == "CICS") WalkForeignTree(element, exec);
+    // The host-language nodes inside the statement are uses of their own:
+    // their entities carry the access ("VarUsage") that the ports' records
+    // take as direction.
+    WalkForeignTree(element, exec);
     return found;
 }
 

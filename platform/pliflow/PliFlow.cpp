@@ -4,6 +4,7 @@
 #include "VAZ/Nodes/TypeRefPList.h"
 #include "baselib/ErrorTable.h"
 #include "cicslib/CICSModel.h"
+#include "sqllib/SQLModel.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -128,17 +129,33 @@ void MarkSequenceTargets(CSequence* items) {
 // it sets and its response codes.
 const char16_t* const kCICSStoredOptions[] = {u"INTO", u"SET", u"RESP", u"RESP2"};
 
+// The options a command hands to another program and gets back changed: a
+// LINK's COMMAREA returns with what the linked program left in it.
+struct CICSExchangedOption {
+    const char16_t* command;
+    const char16_t* option;
+};
+const CICSExchangedOption kCICSExchangedOptions[] = {{u"LINK", u"COMMAREA"}};
+
+std::uint8_t CICSOptionAccess(const CCICSCommand& command, const CCICSOption& option) {
+    for (const CICSExchangedOption& row : kCICSExchangedOptions)
+        if (command.Command == String(row.command) && option.Name == String(row.option)) return kRead | kWrite;
+    for (const char16_t* name : kCICSStoredOptions)
+        if (option.Name == String(name)) return kWrite;
+    return 0;
+}
+
 void MarkCICSTargets(const CCICSCommand& command) {
     for (NodeRef* son = command.FirstSon(); son; son = son->Next()) {
         auto* option = dynamic_cast<CCICSOption*>(son->Get());
         if (!option) continue;
-        for (const char16_t* name : kCICSStoredOptions)
-            if (option->Name == String(name)) MarkTarget(option->Argument.Get());
+        if (const std::uint8_t access = CICSOptionAccess(command, *option)) MarkTarget(option->Argument.Get(), access);
     }
 }
 
 // Targets of the statements that write: assignments, DO control variables,
-// READ INTO/KEYTO/SET, GET items and the stored options of CICS commands.
+// READ INTO/KEYTO/SET, GET items, the stored options of CICS commands and
+// the INTO host variables (and their indicators) of SQL statements.
 void MarkStatementTargets(const Analysis& state) {
     for (const auto& [node, father] : state.parents) {
         auto* statement = const_cast<CNode*>(node);
@@ -154,6 +171,9 @@ void MarkStatementTargets(const Analysis& state) {
             MarkSequenceTargets(get->GetDataList());
         } else if (statement->IsKindOf(CCICSCommand::ClassMark())) {
             MarkCICSTargets(static_cast<const CCICSCommand&>(*statement));
+        } else if (statement->IsKindOf(CSQLHostVariable::ClassMark())) {
+            if (const auto& host = static_cast<const CSQLHostVariable&>(*statement); host.IsStoredInto())
+                MarkTarget(host.Expr.Get());
         }
     }
 }

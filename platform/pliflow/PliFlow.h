@@ -38,6 +38,9 @@ struct PLIFLOW_API PliFlowConfig {
     // The most vertices of a control-flow graph (ControlFlow.h); a larger
     // program gets message 19231 and an empty graph.
     int graphNodeLimit = 1'000'000;
+    // The most control dependences one program may have; more end the
+    // export's dependences with message 19232.
+    long controlDependenceLimit = 20'000'000;
 };
 extern PLIFLOW_API PliFlowConfig PliFlowCfg;
 

@@ -101,6 +101,26 @@ struct FlowExtRelationRecord {
     bool dynamic = false;
 };
 
+// Execution paths and dependencies ("rules paths", "rules impact"): an arc
+// of a procedure's control flow with its kind (0 branch, 1 call, 2 GOTO, 4
+// sequence), a dependence between two places (type 0 data from a
+// definition to a use, else control), and a statement's control dependence
+// on a branch under a condition (0 for none).
+struct FlowControlRecord {
+    int kind = 0;
+    unsigned from = 0, to = 0;
+};
+
+struct FlowDependencyRecord {
+    int type = 0;
+    unsigned left = 0, right = 0, leftDeclaration = 0, rightDeclaration = 0;
+    long long leftLocation = 0, leftSize = 0, rightLocation = 0, rightSize = 0;
+};
+
+struct FlowControlDepRecord {
+    unsigned dependent = 0, branch = 0, condition = 0;
+};
+
 // What a node of the records is, for people: its kind and a short text (a
 // declaration's or variable's name, a constant's value).
 struct FlowNodeRecord {
@@ -113,8 +133,14 @@ struct FlowRecords {
     std::vector<FlowConstructRecord> constructs;
     std::vector<FlowRelationRecord> relations;
     std::vector<FlowExtRelationRecord> extRelations;
+    std::vector<FlowControlRecord> controlFlow;
+    std::vector<FlowDependencyRecord> dependencies;
+    std::vector<FlowControlDepRecord> controlDependences;
 
-    bool IsEmpty() const { return constructs.empty() && relations.empty() && extRelations.empty(); }
+    bool IsEmpty() const {
+        return constructs.empty() && relations.empty() && extRelations.empty() && controlFlow.empty() &&
+               dependencies.empty() && controlDependences.empty();
+    }
 };
 
 struct ProgramRecords {

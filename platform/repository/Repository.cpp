@@ -37,6 +37,12 @@ constexpr TableColumns kTables[] = {
      "Source, Position, Port, Declaration, Data, Direction, Entity, PortKind, PortName, ArgPosition, Program, "
      "Dynamic, Location, Size",
      true},
+    {"ZvtFlowControl", "Source, Position, Kind, FromNode, ToNode", true},
+    {"ZvtFlowDependencies",
+     "Source, Position, Type, LeftNode, RightNode, LeftDeclaration, RightDeclaration, LeftLocation, LeftSize, "
+     "RightLocation, RightSize",
+     true},
+    {"ZvtFlowControlDeps", "Source, Position, Dependent, Branch, Condition", true},
 };
 
 constexpr const char* kDefinesProgram = "DefinesProgram";
@@ -87,7 +93,10 @@ public:
                                 "DELETE FROM ZvtFlowNodes WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowConstructs WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowRelations WHERE Source = ?1",
-                                "DELETE FROM ZvtFlowExtRelations WHERE Source = ?1"})
+                                "DELETE FROM ZvtFlowExtRelations WHERE Source = ?1",
+                                "DELETE FROM ZvtFlowControl WHERE Source = ?1",
+                                "DELETE FROM ZvtFlowDependencies WHERE Source = ?1",
+                                "DELETE FROM ZvtFlowControlDeps WHERE Source = ?1"})
             Prepared(sql).Bind(source_).Run();
     }
 
@@ -203,6 +212,37 @@ public:
                 .Bind((long long)e.data).Bind(e.direction).Bind(e.entity).Bind(e.portKind).Bind(e.portName)
                 .Bind(e.position).Bind(e.program).Bind((long long)e.dynamic).Bind(e.location).Bind(e.size);
             Row(external);
+        }
+        ExecutionPaths(flow);
+    }
+
+    void ExecutionPaths(const FlowRecords& flow) {
+        Statement control(repo_.db_,
+                          "INSERT INTO ZvtFlowControl(Source, Position, Kind, FromNode, ToNode) VALUES(?1, ?2, ?3, ?4, ?5)");
+        Statement dependency(repo_.db_,
+                             "INSERT INTO ZvtFlowDependencies(Source, Position, Type, LeftNode, RightNode, LeftDeclaration, "
+                             "RightDeclaration, LeftLocation, LeftSize, RightLocation, RightSize) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+        Statement controlDep(repo_.db_,
+                             "INSERT INTO ZvtFlowControlDeps(Source, Position, Dependent, Branch, Condition) "
+                             "VALUES(?1, ?2, ?3, ?4, ?5)");
+        long long position = 0;
+        for (const FlowControlRecord& c : flow.controlFlow) {
+            control.Bind(source_).Bind(position++).Bind((long long)c.kind).Bind((long long)c.from).Bind((long long)c.to);
+            Row(control);
+        }
+        position = 0;
+        for (const FlowDependencyRecord& d : flow.dependencies) {
+            dependency.Bind(source_).Bind(position++).Bind((long long)d.type).Bind((long long)d.left)
+                .Bind((long long)d.right).Bind((long long)d.leftDeclaration).Bind((long long)d.rightDeclaration)
+                .Bind(d.leftLocation).Bind(d.leftSize).Bind(d.rightLocation).Bind(d.rightSize);
+            Row(dependency);
+        }
+        position = 0;
+        for (const FlowControlDepRecord& c : flow.controlDependences) {
+            controlDep.Bind(source_).Bind(position++).Bind((long long)c.dependent).Bind((long long)c.branch)
+                .Bind((long long)c.condition);
+            Row(controlDep);
         }
     }
 
@@ -622,6 +662,32 @@ std::vector<std::pair<std::string, XrefRecords>> Repository::ReadXref(const std:
     });
 }
 
+namespace {
+
+void ReadExecutionPaths(sqlite3* db, const std::string& owner, FlowRecords& read) {
+    Statement control(db, "SELECT Kind, FromNode, ToNode FROM ZvtFlowControl WHERE Source = ?1 ORDER BY Position");
+    control.Bind(owner);
+    while (control.Step())
+        read.controlFlow.push_back({int(control.Number(0)), unsigned(control.Number(1)), unsigned(control.Number(2))});
+    Statement dependencies(db,
+                           "SELECT Type, LeftNode, RightNode, LeftDeclaration, RightDeclaration, LeftLocation, LeftSize, "
+                           "RightLocation, RightSize FROM ZvtFlowDependencies WHERE Source = ?1 ORDER BY Position");
+    dependencies.Bind(owner);
+    while (dependencies.Step())
+        read.dependencies.push_back({int(dependencies.Number(0)), unsigned(dependencies.Number(1)),
+                                     unsigned(dependencies.Number(2)), unsigned(dependencies.Number(3)),
+                                     unsigned(dependencies.Number(4)), dependencies.Number(5), dependencies.Number(6),
+                                     dependencies.Number(7), dependencies.Number(8)});
+    Statement controlDeps(db,
+                          "SELECT Dependent, Branch, Condition FROM ZvtFlowControlDeps WHERE Source = ?1 ORDER BY Position");
+    controlDeps.Bind(owner);
+    while (controlDeps.Step())
+        read.controlDependences.push_back(
+            {unsigned(controlDeps.Number(0)), unsigned(controlDeps.Number(1)), unsigned(controlDeps.Number(2))});
+}
+
+}  // namespace
+
 bool Repository::ReadFlow(const std::string& owner, FlowRecords& flow) const {
     flow = ReadInOneTransaction(db_, [&](sqlite3* db) {
         FlowRecords read;
@@ -656,6 +722,7 @@ bool Repository::ReadFlow(const std::string& owner, FlowRecords& flow) const {
                                          externals.Text(5), externals.Text(6), externals.Text(7),
                                          externals.Number(8), externals.Number(9), externals.Number(10),
                                          externals.Number(11) != 0});
+        if (HasTable(db, "ZvtFlowControl")) ReadExecutionPaths(db, owner, read);
         return read;
     });
     return !flow.IsEmpty();

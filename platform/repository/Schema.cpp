@@ -10,8 +10,8 @@ namespace {
 // owner), project membership, derived files, creation order. Version 3: the
 // flow database's named cross-reference lists, kept between rules runs.
 // Version 4: the cross-reference records of each source. Version 5: the flow
-// database of each source.
-constexpr int kSchemaVersion = 5;
+// database of each source. Version 6: its execution paths and dependencies.
+constexpr int kSchemaVersion = 6;
 
 const char* const kVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtObjects(
@@ -85,6 +85,20 @@ CREATE TABLE IF NOT EXISTS ZvtFlowExtRelations(
   Location INTEGER NOT NULL, Size INTEGER NOT NULL, PRIMARY KEY(Source, Position));
 )sql";
 
+const char* const kVersion6 = R"sql(
+CREATE TABLE IF NOT EXISTS ZvtFlowControl(
+  Source TEXT NOT NULL, Position INTEGER NOT NULL, Kind INTEGER NOT NULL, FromNode INTEGER NOT NULL,
+  ToNode INTEGER NOT NULL, PRIMARY KEY(Source, Position));
+CREATE TABLE IF NOT EXISTS ZvtFlowDependencies(
+  Source TEXT NOT NULL, Position INTEGER NOT NULL, Type INTEGER NOT NULL, LeftNode INTEGER NOT NULL,
+  RightNode INTEGER NOT NULL, LeftDeclaration INTEGER NOT NULL, RightDeclaration INTEGER NOT NULL,
+  LeftLocation INTEGER NOT NULL, LeftSize INTEGER NOT NULL, RightLocation INTEGER NOT NULL,
+  RightSize INTEGER NOT NULL, PRIMARY KEY(Source, Position));
+CREATE TABLE IF NOT EXISTS ZvtFlowControlDeps(
+  Source TEXT NOT NULL, Position INTEGER NOT NULL, Dependent INTEGER NOT NULL, Branch INTEGER NOT NULL,
+  Condition INTEGER NOT NULL, PRIMARY KEY(Source, Position));
+)sql";
+
 // A write replaces one source's rows: without these, each write would read
 // the whole of every table it clears. Indexes change no reader, so a
 // workspace of any version gets them when it is opened for writing.
@@ -143,6 +157,7 @@ void PrepareSchema(sqlite3* db) {
         if (version < 3) Exec(db, kVersion3);
         if (version < 4) Exec(db, kVersion4);
         if (version < 5) Exec(db, kVersion5);
+        if (version < 6) Exec(db, kVersion6);
         Exec(db, kSourceIndexes);
         if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");

@@ -87,8 +87,7 @@ FlowState& Flow() {
 }
 
 bool IsFlowTable(int table) {
-    return table == int(gdf::Table::Constructs) || table == int(gdf::Table::Relations) ||
-           table == int(gdf::Table::ExternalRelations);
+    return table >= int(gdf::Table::Constructs) && table <= int(gdf::Table::ExternalRelations);
 }
 
 bool Open(gdf::Table table) { return Flow().open.test(std::size_t(table)); }
@@ -125,7 +124,18 @@ constexpr const char* kRelationKindNames[] = {
     "CONST_SCALAR", "CONST_DECLARE", "CONST_OTHER", "CONST_COMPARED", "DIRECT", "CONVERSION",  "MIXED",
     "ADDITIVE",     "MULTIPLICATIVE", "WHOLE_ARRAY", "COMPARISON",    "COMPUTED_COMPARISON", "LIKE"};
 
+constexpr std::array<std::pair<int, const char*>, 4> kFlowKindNames{{{int(gdf::FlowKind::Branch), "BRANCH"},
+                                                                       {int(gdf::FlowKind::Call), "CALL"},
+                                                                       {int(gdf::FlowKind::Jump), "GOTO"},
+                                                                       {int(gdf::FlowKind::Sequence), "NEXT"}}};
+
 }  // namespace
+
+const char* gdf::FlowKindName(int kind) {
+    for (const auto& [number, name] : kFlowKindNames)
+        if (number == kind) return name;
+    return "UNKNOWN";
+}
 
 const char* gdf::RelationKindName(int kind) {
     constexpr int count = int(std::size(kRelationKindNames));
@@ -161,6 +171,23 @@ void GdfDB::AddExtRelation(CNode* port, CNode* declaration, CNode* data, Dir::Ty
     if (!Open(gdf::Table::ExternalRelations)) return;
     Flow().tables.extRelations.push_back({Id(port), Id(declaration), Id(data), direction, entity, portKind, portName,
                                           position, program, dynamic, location, size});
+}
+
+void GdfDB::AddControlFlow(int kind, CNode* from, CNode* to, CNode*) {
+    if (!Open(gdf::Table::ControlFlow)) return;
+    Flow().tables.controlFlow.push_back({kind, Id(from), Id(to)});
+}
+
+void GdfDB::AddControlDep(CNode* dependent, CNode* branch, CNode* condition) {
+    if (!Open(gdf::Table::ControlDependences)) return;
+    Flow().tables.controlDependences.push_back({Id(dependent), Id(branch), Id(condition)});
+}
+
+void GdfDB::AddDependency(int type, CNode* left, CNode* right, CNode* leftDeclaration, CNode* rightDeclaration,
+                          long leftLocation, long leftSize, long rightLocation, long rightSize) {
+    if (!Open(gdf::Table::Dependencies)) return;
+    Flow().tables.dependencies.push_back({type, Id(left), Id(right), Id(leftDeclaration), Id(rightDeclaration),
+                                          leftLocation, leftSize, rightLocation, rightSize});
 }
 
 GdfDB::Dir::Type GdfDB::GetDirType(const String& text) { return KindOf(kDirections, text, Dir::Unknown); }

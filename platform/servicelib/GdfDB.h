@@ -22,7 +22,14 @@ class CNode;
 // record stays tied to the entity the cross-reference export wrote for it.
 namespace gdf {
 
-enum class Table : int { Constructs = 0, Relations = 1, ExternalRelations = 5 };
+enum class Table : int {
+    Constructs = 0,
+    Relations = 1,
+    ControlFlow = 2,         // the arcs of each procedure's control flow
+    Dependencies = 3,        // a definition to its use, a branch to what it decides
+    ControlDependences = 4,  // a statement to the branch and condition it runs under
+    ExternalRelations = 5,
+};
 
 // Relation kinds, by what moves the data.
 enum class RelationKind : int {
@@ -44,6 +51,16 @@ enum class RelationKind : int {
 // The stable name the flow text prints for a kind ("DIRECT", ...); "UNKNOWN"
 // for a number outside the kinds.
 SERVICELIB_API const char* RelationKindName(int kind);
+
+// Control-flow kinds of an arc, by its source.
+enum class FlowKind : int {
+    Branch = 0,    // a statement with several successors
+    Call = 1,      // a CALL statement
+    Jump = 2,      // a GOTO
+    Sequence = 4,  // any other
+};
+// "BRANCH", "CALL", "GOTO", "NEXT"; "UNKNOWN" for any other number.
+SERVICELIB_API const char* FlowKindName(int kind);
 
 struct Dir {
     enum Type : int { Unknown = 0, In = 1, Out = 2, InOut = 3 };
@@ -83,12 +100,37 @@ struct ExtRelation {
     int location = 0, size = 0;
 };
 
+struct ControlFlow {
+    int kind = int(FlowKind::Sequence);
+    unsigned from = 0, to = 0;  // the arc's source and target statements
+};
+
+struct ControlDependence {
+    unsigned dependent = 0;  // the statement that runs or not
+    unsigned branch = 0;     // the statement whose choice decides it
+    unsigned condition = 0;  // the condition (or WHEN) of the arc taken; 0 for none
+};
+
+// Type 0: data defined at `left` reaches the use at `right`; other types:
+// the definitions at `left` run under the condition read at `right`.
+struct Dependency {
+    int type = 0;
+    unsigned left = 0, right = 0, leftDeclaration = 0, rightDeclaration = 0;
+    long leftLocation = 0, leftSize = 0, rightLocation = 0, rightSize = 0;
+};
+
 struct Tables {
     std::vector<Construct> constructs;
     std::vector<Relation> relations;
     std::vector<ExtRelation> extRelations;
+    std::vector<ControlFlow> controlFlow;
+    std::vector<Dependency> dependencies;
+    std::vector<ControlDependence> controlDependences;
 
-    bool IsEmpty() const { return constructs.empty() && relations.empty() && extRelations.empty(); }
+    bool IsEmpty() const {
+        return constructs.empty() && relations.empty() && extRelations.empty() && controlFlow.empty() &&
+               dependencies.empty() && controlDependences.empty();
+    }
 };
 
 }  // namespace gdf
@@ -130,6 +172,11 @@ public:
                                Port::Type portKind, const String& portName, long position, const String& program,
                                bool dynamic, int location, int size, const String& = String(u"0"),
                                const String& = String(u"1"));
+    static void AddControlFlow(int kind, CNode* from, CNode* to, CNode* = nullptr);
+    // A node without id (null) is 0: a dependence under no condition.
+    static void AddControlDep(CNode* dependent, CNode* branch, CNode* condition);
+    static void AddDependency(int type, CNode* left, CNode* right, CNode* leftDeclaration, CNode* rightDeclaration,
+                              long leftLocation, long leftSize, long rightLocation, long rightSize);
     // Texts to kinds, without regard to case; Unknown (None) for any other.
     static Dir::Type GetDirType(const String& text);
     static Entity::Type GetEntityType(const String& text);

@@ -114,9 +114,11 @@ CNode* CrosswebSQL(CNode* element, CNode* exec) {
     }
     const TablePortUse port = SQLTablePortOf(statement);
     if (port.table.isEmpty()) return found;
+    // Like a CICS command's, the port reaches the flow database only through
+    // these records: each host variable's record takes its direction from the
+    // variable's access (an INTO target comes in, the others go out).
     crossweb::Crossweb.GenPortWithAttrs(element, String(port.direction), String(u"TABLE"), port.table, exec, String(),
                                         -1, statement.Verb + u" " + port.table);
-    crossweb::Crossweb.GenAttr(element, String(u"-GDFIgnored"), true);
     for (const CSQLHostVariable* host : hosts)
         if (CNode* variable = HostVariable(*host)) crossweb::Crossweb.GenRelation(&PortsRelationship(), element, variable);
     return found;

@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -78,19 +79,43 @@ void ReadIndicator(EmbeddedScanner& scan, const EmbeddedInput& input, CSQLHostVa
         scan.SetIndex(keep);
 }
 
+// The words that open a clause in which host variables stand.
+const char16_t* const kClauseWords[] = {u"SELECT", u"INTO",  u"FROM",   u"WHERE", u"SET",   u"VALUES",
+                                        u"GROUP",  u"HAVING", u"ORDER", u"ON",    u"USING", u"FOR"};
+
+bool IsClauseWord(const String& word) {
+    for (const char16_t* w : kClauseWords)
+        if (word == String(w)) return true;
+    return false;
+}
+
 // Every host variable of the statement, inside parentheses too, in source
-// order; strings skipped.
+// order, with the clause it stands in; strings skipped. A parenthesised
+// group (a subquery) opens clauses of its own and gives the outer one back
+// at its end.
 void ReadHostVariables(const EmbeddedInput& input, CSQLStatement& statement) {
     EmbeddedScanner scan(input.text);
+    std::vector<String> outerClauses;
+    String clause;
     while (!scan.AtEnd()) {
         scan.SkipBlanks();
         if (scan.AtEnd()) break;
-        if (scan.Peek() == u'(' || scan.Peek() == u')') {
+        if (scan.Peek() == u'(') {
             // Into the parentheses: VALUES (:A, :B) and WHERE (Y = :A) hold host variables too.
+            outerClauses.push_back(clause);
+            scan.SetIndex(scan.Index() + 1);
+            continue;
+        }
+        if (scan.Peek() == u')') {
+            if (!outerClauses.empty()) {
+                clause = outerClauses.back();
+                outerClauses.pop_back();
+            }
             scan.SetIndex(scan.Index() + 1);
             continue;
         }
         if (scan.Peek() != u':') {
+            if (const String word = scan.PeekWord(); IsClauseWord(word)) clause = word;
             scan.SkipItem();
             continue;
         }
@@ -101,6 +126,7 @@ void ReadHostVariables(const EmbeddedInput& input, CSQLStatement& statement) {
             continue;
         }
         ReadIndicator(scan, input, *variable);
+        variable->SetClause(clause);
         statement.AddHostVariable(variable);
     }
 }
@@ -178,7 +204,15 @@ String SQLTableOf(const CSQLStatement& statement) {
 
 CSQLHostVariable::CSQLHostVariable() { AppendSons({&Expr, &Indicator}); }
 
-void CSQLHostVariable::ListAttributes(AttributeList& out) const { out.emplace_back(u"Text", Text); }
+void CSQLHostVariable::ListAttributes(AttributeList& out) const {
+    out.emplace_back(u"Text", Text);
+    if (!Clause.isEmpty()) out.emplace_back(u"Clause", Clause);
+}
+
+void CSQLHostVariable::SetClause(const String& clause) {
+    Clause = clause;
+    if (auto* indicator = dynamic_cast<CSQLHostVariable*>(Indicator.Get())) indicator->SetClause(clause);
+}
 
 const char16_t* CSQLHostVariable::SonName(const NodeRef* slot) const {
     return slot == &Indicator ? u"Indicator" : u"Expr";
@@ -217,13 +251,14 @@ int SQLNodeFamily() {
 
 void CSQLHostVariable::Serialize(ObjectStore& store) {
     CEmbeddedNode::Serialize(store);
-    store << Text << Expr << Indicator;
+    store << Text << Expr << Indicator << Clause;
 }
 
 void CSQLHostVariable::Assign(CNode* source, NodeCopier* copier) {
     CEmbeddedNode::Assign(source, copier);
     auto* from = static_cast<CSQLHostVariable*>(source);
     Text = from->Text;
+    Clause = from->Clause;
     Expr.Set(copier->CopySon(this, Expr, from->Expr.Get()));
     Indicator.Set(copier->CopySon(this, Indicator, from->Indicator.Get()));
 }

@@ -29,6 +29,13 @@ public:
     String Text;        // the host expression as written, without the colon
     NodeRef Expr;       // the host language's node of Text
     NodeRef Indicator;  // a CSQLHostVariable, or empty
+    // The keyword of the clause the variable stands in ("INTO", "WHERE",
+    // "SET", "VALUES", ...; empty before the first), its indicator's too.
+    String Clause;
+    void SetClause(const String& clause);
+    // Whether the statement stores into the variable (SELECT ... INTO,
+    // FETCH ... INTO, DESCRIBE ... INTO); every other one is read.
+    bool IsStoredInto() const { return Clause == String(u"INTO"); }
 
     const char16_t* ElementName() const override { return u"SQLHostVariable"; }
     void ListAttributes(AttributeList& out) const override;

@@ -79,9 +79,9 @@ END P;
 )");
     GeneratePortName = saved;
     const std::vector<std::string> expected = {
-        "GenPortWithAttrs IN TABLE TAB1  DECLARE CURSOR TAB1; -GDFIgnored; ports A; -> A",
-        "GenPortWithAttrs IN TABLE TAB1  FETCH TAB1; -GDFIgnored; ports B; ports IND; -> B IND",
-        "GenPortWithAttrs OUT TABLE TAB2  UPDATE TAB2; -GDFIgnored; ports F; -> F expr",
+        "GenPortWithAttrs IN TABLE TAB1  DECLARE CURSOR TAB1; ports A; -> A",
+        "GenPortWithAttrs IN TABLE TAB1  FETCH TAB1; ports B; ports IND; -> B IND",
+        "GenPortWithAttrs OUT TABLE TAB2  UPDATE TAB2; ports F; -> F expr",
         "->",
         "GenPortWithAttrs IN FILE ORDFILE  EXEC CICS READ; ports REC; ports A; -> command",
         "GenPortWithAttrs OUT FILE FNAME  EXEC CICS WRITE; ports REC; -> command",

@@ -57,6 +57,16 @@ TEST_F(RulesTest, AccessMarksTellWritesFromReads) {
   READ FILE(F) INTO(BUF) KEYTO(KEYV);
   GET LIST(N);
   EXEC CICS READ FILE('ORDFILE') INTO(CREC) RIDFLD(CKEY) RESP(CRESP);
+  DCL (CAREA, CXA) CHAR(12);
+  EXEC CICS LINK PROGRAM('PRICING') COMMAREA(CAREA);
+  EXEC CICS XCTL PROGRAM('MENU') COMMAREA(CXA);
+  DCL 1 ROW, 2 (NAME, QTY) CHAR(8);
+  DCL (IND, KEYS, SKEY, NKEY, NQTY) FIXED BIN(15);
+  EXEC SQL SELECT NAME, QTY INTO :ROW.NAME :IND, :QTY INDICATOR :IND
+             FROM T WHERE K = :KEYS
+             AND X IN (SELECT Y FROM U WHERE Z = :SKEY);
+  EXEC SQL FETCH C1 INTO :NAME;
+  EXEC SQL INSERT INTO T (K, Q) VALUES (:NKEY, :NQTY);
   CALL SETIT(K);
 SETIT: PROC(X);
   DCL X FIXED BIN(31);
@@ -95,6 +105,16 @@ END P;
         {"CREC", "W"},     // a CICS command's INTO and RESP store
         {"CRESP", "W"},
         {"CKEY", "R"},     // its RIDFLD is read
+        {"CAREA", "RW"},   // a LINK's COMMAREA goes out and comes back
+        {"CXA", "R"},      // an XCTL does not come back
+        {"NAME", "W W"},   // SQL INTO targets: qualified, and a FETCH's
+        {"ROW", "W"},
+        {"QTY", "W"},
+        {"IND", "W W"},    // the indicators of INTO targets
+        {"KEYS", "R"},     // WHERE, a subquery's WHERE and VALUES are read
+        {"SKEY", "R"},
+        {"NKEY", "R"},
+        {"NQTY", "R"},
     };
     for (const auto& c : cases) EXPECT_EQ(marks(c.name), c.expected) << c.name;
 }

@@ -571,6 +571,43 @@ TEST_F(RepositoryTest, AnOlderWorkspaceGainsTheFlowTablesAndKeepsThemByOwner) {
     EXPECT_FALSE(repository->ReadFlow("A.pli", flow));
 }
 
+TEST_F(RepositoryTest, AnOlderWorkspaceGainsTheExecutionPathTables) {
+    Write(Source("A.pli", "A", "IN", "B"));
+    repository.reset();
+    const auto path = folder / "workspace.db";
+    RunSql(path,
+           "DROP TABLE ZvtFlowControl; DROP TABLE ZvtFlowDependencies; DROP TABLE ZvtFlowControlDeps; "
+           "PRAGMA user_version = 5;");
+    std::string error;
+    auto reader = Repository::Open(path.string(), model, error, Repository::Access::Read);
+    ASSERT_TRUE(reader) << error;
+    FlowRecords flow;
+    EXPECT_FALSE(reader->ReadFlow("A.pli:paths", flow));
+    reader.reset();
+    repository = Repository::Open(path.string(), model, error);
+    ASSERT_TRUE(repository) << error;
+    ProgramRecords paths;
+    paths.source = "A.pli:paths";
+    paths.flow.controlFlow = {{0, 3, 4}, {1, 4, 5}};
+    paths.flow.controlDependences = {{4, 3, 0}};
+    paths.flow.dependencies = {{1, 7, 8, 9, 10, 1, 4, 5, 2}};
+    ASSERT_TRUE(repository->WriteProgram(paths, error)) << error;
+    ASSERT_TRUE(repository->ReadFlow("A.pli:paths", flow));
+    ASSERT_EQ(flow.controlFlow.size(), 2u);
+    EXPECT_EQ(flow.controlFlow[1].kind, 1);
+    EXPECT_EQ(flow.controlFlow[1].to, 5u);
+    ASSERT_EQ(flow.controlDependences.size(), 1u);
+    EXPECT_EQ(flow.controlDependences[0].condition, 0u);
+    ASSERT_EQ(flow.dependencies.size(), 1u);
+    EXPECT_EQ(flow.dependencies[0].rightDeclaration, 10u);
+    EXPECT_EQ(flow.dependencies[0].rightSize, 2);
+    // A later write of the same owner replaces the rows.
+    paths.flow.controlFlow.pop_back();
+    ASSERT_TRUE(repository->WriteProgram(paths, error)) << error;
+    ASSERT_TRUE(repository->ReadFlow("A.pli:paths", flow));
+    EXPECT_EQ(flow.controlFlow.size(), 1u);
+}
+
 TEST_F(RepositoryTest, AFlowTableOfAnotherKindIsRefused) {
     Write(Source("A.pli", "A", "IN", "B"));
     repository.reset();

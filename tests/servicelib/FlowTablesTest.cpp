@@ -27,12 +27,16 @@ TEST_F(FlowTablesTest, RecordsGoOnlyIntoOpenTablesAndNameNodesById) {
     GdfDB::AddConstruct(declaration, String(u"LOST"), 1, 4, nullptr, 0, false);
     GdfDB::OpenTable(int(gdf::Table::Constructs));
     GdfDB::OpenTable(int(gdf::Table::Relations));
-    GdfDB::OpenTable(3);  // not a flow table: nothing happens
-    EXPECT_FALSE(GdfDB::IsTableOpen(3));
+    GdfDB::OpenTable(6);  // not a flow table: nothing happens
+    EXPECT_FALSE(GdfDB::IsTableOpen(6));
+    GdfDB::OpenTable(int(gdf::Table::ControlDependences));
     GdfDB::AddConstruct(declaration, String(u"A"), 1, 4, nullptr, 7, true);
     GdfDB::AddRelation(0, constant, declaration, constant, declaration, 0, 2, 1, 4);
     GdfDB::AddExtRelation(declaration, declaration, declaration, GdfDB::Dir::In, GdfDB::Entity::DataPort,
                           GdfDB::Port::File, String(u"F"), 0, String(u"P"), false, 1, 4);  // table 5 is closed
+    GdfDB::AddControlDep(declaration, constant, nullptr);
+    GdfDB::AddControlFlow(0, constant, declaration);  // table 2 is closed
+    GdfDB::AddDependency(0, constant, declaration, nullptr, declaration, 0, 2, 1, 4);  // so is table 3
     GdfDB::CloseTable(int(gdf::Table::Constructs));
     GdfDB::AddConstruct(declaration, String(u"LATE"), 1, 4, nullptr, 8, false);
 
@@ -45,6 +49,11 @@ TEST_F(FlowTablesTest, RecordsGoOnlyIntoOpenTablesAndNameNodesById) {
     ASSERT_EQ(tables.relations.size(), 1u);
     EXPECT_EQ(tables.relations[0].from, crossweb::CreateCWID(constant));
     EXPECT_TRUE(tables.extRelations.empty());
+    ASSERT_EQ(tables.controlDependences.size(), 1u);
+    EXPECT_EQ(tables.controlDependences[0].branch, crossweb::CreateCWID(constant));
+    EXPECT_EQ(tables.controlDependences[0].condition, 0u);  // under no condition
+    EXPECT_TRUE(tables.controlFlow.empty());
+    EXPECT_TRUE(tables.dependencies.empty());
     // Taken: empty and closed again.
     EXPECT_TRUE(GdfDB::FlowTables().IsEmpty());
     EXPECT_FALSE(GdfDB::IsTableOpen(int(gdf::Table::Relations)));

@@ -1,0 +1,117 @@
+#include "PLIRules/Impact/ImpactAnalysis.h"
+
+#include "PLIRules/Config/RunSettings.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/Configuration.h"
+#include "baselib/Erd.h"
+#include "pliflow/ControlDependence.h"
+#include "pliflow/ControlFlow.h"
+#include "pliflow/MemoryLayout.h"
+#include "pliflow/PliFlow.h"
+#include "pliflow/ReachingDefinitions.h"
+#include "servicelib/CrosswebIds.h"
+#include "servicelib/GdfDB.h"
+
+#include <cstdio>
+#include <unordered_map>
+
+namespace {
+
+using gdf::Table;
+
+constexpr int kDataDependence = 0;
+constexpr int kControlDependence = 1;
+
+// The variable a reference names: the field of a qualified name, the array
+// of a subscripted one, the target of a locator.
+CNode* BaseVariable(CNode* node) {
+    while (node) {
+        if (auto* slice = NodeIf<CpliSlice>(node)) node = slice->GetValue();
+        else if (auto* of = NodeIf<CpliOf>(node)) node = of->GetField();
+        else if (auto* locator = NodeIf<CpliLocator>(node)) node = locator->GetRightPart();
+        else return node;
+    }
+    return nullptr;
+}
+
+// Records name nodes that the cross-reference export reported; a node
+// without an id has no entity a reader could follow.
+bool HasId(CNode* node) { return node && !crossweb::GetCWID(node).isEmpty(); }
+
+void WriteDependency(int type, const DefUseSite& left, const DefUseSite& right, long long leftLocation,
+                     long long leftSize, long long rightLocation, long long rightSize) {
+    CNode* leftNode = BaseVariable(left.reference);
+    CNode* rightNode = BaseVariable(right.reference);
+    if (!HasId(leftNode) || !HasId(rightNode) || !HasId(left.declaration) || !HasId(right.declaration)) return;
+    GdfDB::AddDependency(type, leftNode, rightNode, left.declaration, right.declaration, long(leftLocation),
+                         long(leftSize), long(rightLocation), long(rightSize));
+}
+
+long WriteDataDependences(ProgDDG_IA& graph) {
+    long count = 0;
+    while (graph.ComputeSlotWise()) {
+        for (const DefUseRelation& r : graph.Relations()) {
+            WriteDependency(kDataDependence, *r.definition, *r.use, r.location, r.size, r.location, r.size);
+            ++count;
+        }
+        graph.ResetDefUseRels();
+    }
+    return count;
+}
+
+// The definitions of each dependent statement against the uses of the
+// condition it runs under.
+void WriteControlDependences(const ProgCFGBuilder& builder, const ProgDDG_IA& graph) {
+    long budget = PliFlowCfg.controlDependenceLimit;
+    for (CNode* unit : builder.Units()) {
+        const CFGraphType* own = builder.GetInProcCFGraph(unit);
+        if (!own || budget <= 0) continue;
+        std::vector<std::vector<int>> successors(own->vertices.size());
+        std::unordered_map<int, int> local;
+        for (int vertex : own->vertices) local.emplace(vertex, int(local.size()));
+        for (const CFGArc& arc : own->arcs)
+            successors[std::size_t(local.at(arc.source))].push_back(local.at(arc.target));
+        std::vector<ControlDependence> found;
+        ComputeControlDependences(successors, budget, found);
+        budget -= long(found.size());
+        for (const ControlDependence& d : found) {
+            const auto controlling = graph.SitesAt(own->vertices[std::size_t(d.branch)]);
+            const auto dependent = graph.SitesAt(own->vertices[std::size_t(d.dependent)]);
+            bool assigns = false;
+            for (const DefUseSite& a : controlling) assigns |= a.isAssignment;
+            for (const DefUseSite& a : controlling) {
+                if (assigns && a.isUsage) continue;
+                for (const DefUseSite& b : dependent)
+                    if (b.isAssignment && b.reference != a.reference)
+                        WriteDependency(kControlDependence, b, a, b.location, b.size, a.location, a.size);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+CNode* ImpactAnalysis(CNode* node) {
+    auto* program = NodeIf<CpliProgram>(node);
+    if (!program) return node;
+    StartRunSettings();
+    const std::unique_ptr<MemoryLayout> layout = ComputeIAMemLayout();
+    ProgDFAInfo info(program);
+    const ProgCFGBuilder& builder = *info.BuildProgCFG();
+    ProgDDG_IA graph(builder, *layout);
+    GdfDB::OpenTable(int(Table::Dependencies));
+    GdfDB::OpenTable(int(Table::Relations));
+    std::printf("def-use relations: %ld\n", WriteDataDependences(graph));
+    GdfDB::CloseTable(int(Table::Dependencies));
+    GdfDB::CloseTable(int(Table::Relations));
+    GdfDB::OpenTable(int(Table::Dependencies));
+    if (RunCfg->ExportControlDep) {
+        std::fputs("Write CD\n", stdout);
+        WriteControlDependences(builder, graph);
+    }
+    GdfDB::CloseTable(int(Table::Dependencies));
+    Erd->Entities.Add(String(u"VAZ"), cfg->GetSourceEntityName())
+        << Attr(String(u"DataDepends"), true, CErdAttr::Boolean);
+    info.Reset();
+    return node;
+}
