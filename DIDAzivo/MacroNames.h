@@ -60,7 +60,7 @@ public:
 
     // Chains stay ordered by level, highest first.
     Entry* Insert(const String& key, const V& value, unsigned entryLevel) {
-        Entry& entry = entries_.emplace_back(Entry{key, value, entryLevel, nullptr});
+        Entry& entry = NewEntry(key, value, entryLevel);
         if (entryLevel > deepestEntry_) deepestEntry_ = entryLevel;
         if (!key.isEmpty()) shapes_[key[0] & 0xFFu] |= LengthBit(std::size_t(key.len()));
         Entry*& head = heads_[Hash(key)];
@@ -77,14 +77,23 @@ public:
     }
 
     bool IsEmpty() const { return entries_.empty(); }
+    // Entries made since the last Clear, in use or free.
+    std::size_t Allocated() const { return entries_.size(); }
     void EnterLevel() { ++level; }
-    // Unlinks the entries of the current level, then lowers it. The entries
-    // stay allocated until Clear (labels and procedures may point at them).
+    // Unlinks the entries of the current level, then lowers it. They are
+    // kept for the next inserts (a loop pass defines its labels again), never
+    // given back before Clear: nothing holds an entry across a level's end.
     void LeaveLevel() {
         // A level that got no entry (most loop passes) needs no walk.
         if (deepestEntry_ >= level) {
-            for (Entry*& head : heads_)
-                while (head && head->level == level) head = head->next;
+            for (Entry*& head : heads_) {
+                while (head && head->level == level) {
+                    Entry* left = head;
+                    head = left->next;
+                    left->next = free_;
+                    free_ = left;
+                }
+            }
             deepestEntry_ = level > 0 ? level - 1 : 0;
         }
         if (level > 0) --level;
@@ -96,6 +105,7 @@ public:
             for (std::uint32_t& shape : shapes_) shape = 0;
             entries_.clear();
         }
+        free_ = nullptr;
         level = 0;
         deepestEntry_ = 0;
     }
@@ -103,6 +113,18 @@ public:
     unsigned level = 0;
 
 private:
+    // A free entry if there is one, else a new one.
+    Entry& NewEntry(const String& key, const V& value, unsigned entryLevel) {
+        if (!free_) return entries_.emplace_back(Entry{key, value, entryLevel, nullptr});
+        Entry& entry = *free_;
+        free_ = entry.next;
+        entry.key = key;  // keeps the key's buffer when it is large enough
+        entry.value = value;
+        entry.level = entryLevel;
+        entry.next = nullptr;
+        return entry;
+    }
+
     // The shapes of the keys inserted since the last Clear, one bit each: the
     // low byte of the first unit picks the word, the length (31 for any longer)
     // the bit. A name of no such shape needs no hash. Keys unlinked by
@@ -114,6 +136,7 @@ private:
     unsigned deepestEntry_ = 0;  // no chain holds an entry of a deeper level
     std::uint32_t shapes_[256] = {};
     std::deque<Entry> entries_;
+    Entry* free_ = nullptr;  // entries unlinked by LeaveLevel, chained by `next`
 };
 
 struct Label;  // a statement label, loop label or generated exit label

@@ -74,15 +74,16 @@ void MacroGen::AddMacroNodeOffsets(const MacroTreeNode& node) {
     while (!pending.empty()) {
         const MacroTreeNode* at = pending.back();
         pending.pop_back();
-        offsetsWithMacro_.push_back(MakeEvent(MacroEvent::Offset, at->lexeme.start, 0));
-        offsetsWithMacro_.push_back(MakeEvent(MacroEvent::Offset, at->lexeme.stop, 0));
-        macroStretches_.emplace_back(at->lexeme.start, at->lexeme.stop);
+        const TraceToken lexeme = at->Lexeme();
+        offsetsWithMacro_.push_back(MakeEvent(MacroEvent::Offset, lexeme.start, 0));
+        offsetsWithMacro_.push_back(MakeEvent(MacroEvent::Offset, lexeme.stop, 0));
+        macroStretches_.emplace_back(lexeme.start, lexeme.stop);
         for (std::size_t i = at->children.size(); i-- > 0;) pending.push_back(at->children[i].get());
     }
 }
 
 void MacroGen::AddProcessDeletion(const MacroTreeNode& node) {
-    const Pos start = node.lexeme.start;
+    const Pos start = node.Lexeme().start;
     if (start.file < 1) return;
     Pos stop = start;
     stop.coord.column = LineMargins(start).right;

@@ -151,7 +151,7 @@ void StreamHead(ObjectStore& store, int& kind, TraceToken& token) {
 }  // namespace
 
 void MacroTreeNode::Dump(TextFile& out, int indent) const {
-    DumpHead(out, indent, kind, lexeme);
+    DumpHead(out, indent, kind, Lexeme());
     for (std::size_t i = 0; i < produced.size(); ++i) {
         const TraceToken token = produced.Token(i);
         if (token.text.isBlank()) continue;
@@ -178,7 +178,9 @@ void MacroTreeNode::StoreLexeme(ObjectStore& store, TraceToken token) {
 
 void MacroTreeNode::Serialize(ObjectStore& store, int depthLeft) {
     if (depthLeft <= 0) store.Fail("macro trace nested too deeply");
+    TraceToken lexeme = Lexeme();
     StreamHead(store, kind, lexeme);
+    if (store.IsRestoring()) lexeme_ = produced.table->Pack(lexeme);
     const int producedCount = StreamCount(store, produced.size(), kMinTokenBytes);
     if (store.IsRestoring()) {
         produced.tokens.clear();
@@ -201,13 +203,6 @@ void MacroTreeNode::Serialize(ObjectStore& store, int depthLeft) {
         for (int i = 0; i < childCount; ++i) children.push_back(std::make_unique<MacroTreeNode>(produced.table));
     }
     for (auto& child : children) child->Serialize(store, depthLeft - 1);
-}
-
-// ---------------------------------------------------------------- TraceText
-
-const String& TraceText::Get() const {
-    static const String* const empty = new String;
-    return text_ ? *text_ : *empty;
 }
 
 // ---------------------------------------------------------------- TraceTable
@@ -258,11 +253,6 @@ std::uint64_t HashUnits(const char16_t* units, std::size_t count, std::uint64_t 
     return h ^ (h >> 29);
 }
 
-template <class T>
-bool Fits(std::int64_t value) {
-    return value >= std::numeric_limits<T>::min() && value <= std::numeric_limits<T>::max();
-}
-
 // The first three units and the length (capped) of a text: equal heads of
 // texts shorter than four units mean equal texts, so most spellings are
 // matched without reading the kept text.
@@ -283,27 +273,62 @@ bool SameUnits(std::u16string_view a, std::u16string_view b) {
 }
 }  // namespace
 
-std::uint32_t TraceTable::Find(std::u16string_view units, const String& text) {
+std::uint32_t TraceTable::Find(std::u16string_view units) {
     if (slots_.empty()) GrowSlots();
     const std::uint64_t head = HeadOf(units);
     const auto hash = std::uint32_t(HashUnits(units.data(), units.size(), head));
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
         Slot& slot = slots_[i];
-        if (slot.number == 0) return Add(slot, hash, head, text);
-        if (slot.hash == hash && slot.head == head && (units.size() < 4 || SameUnits(numbered_[slot.number - 1]->u16(), units)))
+        if (slot.number == 0) return Add(slot, hash, head, units);
+        if (slot.hash == hash && slot.head == head && (units.size() < 4 || SameUnits(Units(slot.number), units)))
             return slot.number;
     }
 }
 
-std::uint32_t TraceTable::Add(Slot& slot, std::uint32_t hash, std::uint64_t head, const String& text) {
-    texts_.push_back(text);
-    numbered_.push_back(&texts_.back());
+std::uint32_t TraceTable::Add(Slot& slot, std::uint32_t hash, std::uint64_t head, std::u16string_view units) {
+    numbered_.push_back(Keep(units));
     slot = Slot{hash, std::uint32_t(numbered_.size()), head};
     const std::uint32_t number = slot.number;
     // Room for the next text: the slots stay at most half full.
     if ((numbered_.size() + 1) * 2 > slots_.size()) GrowSlots();
     return number;
+}
+
+namespace {
+// A kept text: its length, then its units.
+void PutText(char16_t* at, std::u16string_view units) {
+    const auto length = std::uint32_t(units.size());
+    std::memcpy(at, &length, sizeof length);
+    std::memcpy(at + TraceText::kLengthUnits, units.data(), units.size() * sizeof(char16_t));
+}
+}  // namespace
+
+const char16_t* TraceTable::Keep(std::u16string_view units) {
+    // Blocks double from a small first one (a short program keeps a few
+    // dozen texts) up to a fixed size.
+    constexpr std::size_t kFirstBlockUnits = 1024, kLastBlockUnits = 64 * 1024;
+    const std::size_t need = TraceText::kLengthUnits + units.size();
+    if (need > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+    if (need > room_) {
+        const std::size_t size = std::min(kLastBlockUnits, std::max(kFirstBlockUnits, 2 * blockUnits_));
+        if (blocks_.size() == blocks_.capacity()) blocks_.reserve(std::max<std::size_t>(16, 2 * blocks_.size()));
+        // A long text gets a block of its own; the room left in the last one stays.
+        if (need > size / 4) {
+            blocks_.emplace_back(new char16_t[need]);
+            PutText(blocks_.back().get(), units);
+            return blocks_.back().get();
+        }
+        blocks_.emplace_back(new char16_t[size]);
+        free_ = blocks_.back().get();
+        room_ = size;
+        blockUnits_ = size;
+    }
+    char16_t* at = free_;
+    PutText(at, units);
+    free_ += need;
+    room_ -= need;
+    return at;
 }
 
 void TraceTable::GrowSlots() {
@@ -332,15 +357,18 @@ template <class Token>
 PackedToken TraceTable::PackAny(std::uint32_t text, const Token& token) {
     const std::uint32_t line = LineOf(token.start);
     const std::uint32_t lines = LineOf(token.stop) - line;  // wraps when the stop is before the start
-    const bool packs = Fits<std::uint8_t>(token.kind) && Fits<std::int16_t>(token.start.file) &&
+    // The file is kept plus one (-1 is no file).
+    const std::int64_t file = std::int64_t(token.start.file) + 1;
+    const bool packs = file >= 0 && file < (std::int64_t(1) << PackedToken::kFileBits) &&
+                       std::uint32_t(token.kind) < (1u << PackedToken::kKindBits) &&
                        token.stop.file == token.start.file && lines < PackedToken::kWide &&
                        ColumnOf(token.start) <= 0xFFFF && ColumnOf(token.stop) <= 0xFFFF;
     if (packs)
         return PackedToken{text,
                            line,
-                           std::int16_t(token.start.file),
-                           std::uint8_t(token.kind),
-                           std::uint8_t(lines),
+                           std::uint32_t(file),
+                           std::uint32_t(token.kind),
+                           lines,
                            std::uint16_t(ColumnOf(token.start)),
                            std::uint16_t(ColumnOf(token.stop))};
     return PackWide(text, token);
@@ -365,10 +393,10 @@ TraceToken TraceTable::Unpack(const PackedToken& packed) const {
         token = wide_[packed.line];
     } else {
         token.kind = lextype(packed.kind);
-        token.start.file = packed.file;
+        token.start.file = std::int32_t(packed.file) - 1;
         token.start.line = packed.line;
         token.start.column = packed.startColumn;
-        token.stop.file = packed.file;
+        token.stop.file = token.start.file;
         token.stop.line = packed.line + packed.lines;
         token.stop.column = packed.stopColumn;
     }
@@ -592,7 +620,7 @@ bool MacroTreeInfo::TopLevel::Iterator::AtNode() const {
 TraceEntry MacroTreeInfo::TopLevel::Iterator::operator*() const {
     if (AtNode()) {
         MacroTreeNode* node = trace_->topNodes_[node_].node.get();
-        return TraceEntry{node->kind, node->lexeme, node};
+        return TraceEntry{node->kind, node->Lexeme(), node};
     }
     return TraceEntry{MacroTreeNode::mkLexem, token_, nullptr};
 }
@@ -618,7 +646,7 @@ TraceEntry MacroTreeInfo::TopLevel::operator[](std::size_t i) const {
 // ---------------------------------------------------------------- MacroTreeInfo
 
 std::unique_ptr<MacroTreeNode> MacroTreeInfo::NewNode(int kind, const lex& token) {
-    return std::make_unique<MacroTreeNode>(kind, TraceToken(token, table_.Text(table_.KeepText(token.text))), &table_);
+    return std::make_unique<MacroTreeNode>(kind, token, &table_);
 }
 
 void MacroTreeInfo::AddTop(std::unique_ptr<MacroTreeNode> node) {
@@ -658,7 +686,7 @@ void MacroTreeInfo::AddToInnermost(const lex& token) { open.back()->produced.tok
 void MacroTreeInfo::AddRetVal(const String& text) {
     if (!recording) return;
     if (MacroTreeNode* node = Current()) {
-        node->retVal = table_.Text(table_.KeepText(text));
+        node->retVal = table_.KeepOnce(text);
     } else if (!DoDebug()) {
         _Zv_ASSERT(kAssertPath, 106);
     }
@@ -736,7 +764,7 @@ void MacroTreeInfo::Serialize(ObjectStore& store) {
         auto node = std::make_unique<MacroTreeNode>(&table_);
         node->Serialize(store, kMaxTraceDepth);
         if (IsPlainLexeme(*node))
-            lexemes_.Append(node->lexeme.kind, 0, 0, node->lexeme.start, node->lexeme.stop);
+            lexemes_.Append(node->Lexeme().kind, 0, 0, node->Lexeme().start, node->Lexeme().stop);
         else
             AddTop(std::move(node));
     }

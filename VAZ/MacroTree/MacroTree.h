@@ -16,32 +16,47 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <iterator>
+#include <limits>
+#include <new>
 #include <memory>
 #include <string_view>
+#include <type_traits>
 #include <unordered_set>
 #include <vector>
 
 class ObjectStore;
 class TextFile;
 
-// A text of the trace: the trace keeps each distinct token text once and
-// its tokens point at it. Null is the empty text.
+// A text of the trace: the trace keeps each distinct token text once, its
+// length and then its units in blocks of its own, and its tokens point at it.
+// Null is the empty text.
 class VAZ_API TraceText {
 public:
     TraceText() = default;
-    explicit TraceText(const String* text) : text_(text) {}
+    // `kept` is where the trace keeps the text (see TraceTable).
+    explicit TraceText(const char16_t* kept) : kept_(kept) {}
 
-    const String& Get() const;
-    operator const String&() const { return Get(); }
-    bool isEmpty() const { return !text_ || text_->isEmpty(); }
+    std::u16string_view View() const {
+        if (!kept_) return {};
+        std::uint32_t length;
+        std::memcpy(&length, kept_, sizeof length);
+        return {kept_ + kLengthUnits, length};
+    }
+    String Get() const { return String(View()); }
+    operator String() const { return Get(); }
+    bool isEmpty() const { return View().empty(); }
     bool isBlank() const { return Get().isBlank(); }
-    friend bool operator==(const TraceText& a, const String& b) { return a.Get() == b; }
-    friend bool operator==(const TraceText& a, const char* utf8) { return a.Get() == utf8; }
+    // The same text of one trace is kept once: equal texts, equal places.
+    const char16_t* Kept() const { return kept_; }
+    friend bool operator==(const TraceText& a, const String& b) { return a.View() == b.view(); }
+    friend bool operator==(const TraceText& a, const char* utf8) { return a.View() == String(utf8).view(); }
+
+    // The units that hold a kept text's length.
+    static constexpr std::size_t kLengthUnits = sizeof(std::uint32_t) / sizeof(char16_t);
 
 private:
-    const String* text_ = nullptr;
+    const char16_t* kept_ = nullptr;
 };
 
 // A position as the trace keeps it: file, line and column.
@@ -97,18 +112,87 @@ private:
     std::unique_ptr<std::vector<T>> items_;
 };
 
+// A list of plain items that holds its first item in place: most nodes
+// produce one token (a variable replaced by one word), and a list of one
+// then costs no heap block.
+template <class T>
+class InlineFirstList {
+    static_assert(std::is_trivially_copyable_v<T>);
+
+public:
+    InlineFirstList() = default;
+    InlineFirstList(const InlineFirstList&) = delete;
+    InlineFirstList& operator=(const InlineFirstList&) = delete;
+    ~InlineFirstList() { Free(); }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const T* data() const { return OnHeap() ? many_ : &one_; }
+    T* data() { return OnHeap() ? many_ : &one_; }
+    const T& operator[](std::size_t i) const { return data()[i]; }
+    const T* begin() const { return data(); }
+    const T* end() const { return data() + size_; }
+    void push_back(const T& item) {
+        if (size_ == capacity_) Move(2 * std::size_t(capacity_));
+        data()[size_++] = item;
+    }
+    void reserve(std::size_t n) {
+        if (n > capacity_) Move(n);
+    }
+    // No room beyond the items held.
+    void shrink_to_fit() {
+        if (OnHeap() && size_ < capacity_) Move(size_);
+    }
+    void clear() {
+        Free();
+        size_ = 0;
+    }
+
+private:
+    bool OnHeap() const { return capacity_ > 1; }
+    // The items to a place for `capacity` of them (in place for one at most).
+    void Move(std::size_t capacity) {
+        if (capacity > std::numeric_limits<std::uint32_t>::max()) throw std::bad_alloc();
+        if (capacity <= 1) {
+            const T first = size_ ? data()[0] : T{};
+            Free();
+            one_ = first;
+            return;
+        }
+        T* items = new T[capacity];
+        std::memcpy(static_cast<void*>(items), data(), size_ * sizeof(T));
+        Free();
+        many_ = items;
+        capacity_ = std::uint32_t(capacity);
+    }
+    void Free() {
+        if (OnHeap()) delete[] many_;
+        capacity_ = 1;
+    }
+
+    union {
+        T one_{};
+        T* many_;
+    };
+    std::uint32_t size_ = 0;
+    std::uint32_t capacity_ = 1;  // 1: the item is held in place
+};
+
 // A token as the trace stores it, in 16 bytes: its text by number in the
 // trace's text table and its extent packed. An extent that does not fit
 // (across files or many lines, wide columns, odd kinds: restored containers
 // may hold anything) is kept whole in the table and `line` is its number.
+// Files have room for a million includes: a program of 100,000 members packs
+// as one of ten does.
 struct PackedToken {
-    static constexpr std::uint8_t kWide = 0xFF;  // in `lines`
+    static constexpr std::uint32_t kFileBits = 20, kKindBits = 6, kLinesBits = 6;
+    static constexpr std::uint32_t kWide = (1u << kLinesBits) - 1;  // in `lines`
 
-    std::uint32_t text;         // 0: the empty text
-    std::uint32_t line;         // start line, or the number of the whole extent
-    std::int16_t file;
-    std::uint8_t kind;
-    std::uint8_t lines;         // stop line - start line, or kWide
+    std::uint32_t text;                 // 0: the empty text
+    std::uint32_t line;                 // start line, or the number of the whole extent
+    std::uint32_t file : kFileBits;     // the file + 1 (0: none)
+    std::uint32_t kind : kKindBits;
+    std::uint32_t lines : kLinesBits;   // stop line - start line, or kWide
     std::uint16_t startColumn;
     std::uint16_t stopColumn;
 };
@@ -132,13 +216,20 @@ public:
     // a look-up.
     std::uint32_t KeepText(const String& text) {
         const std::u16string& units = text.u16();
-        if (units.size() != 1) return units.empty() ? 0 : Find(units, text);
-        if (units[0] >= std::size(single_)) return Find(units, text);
+        if (units.size() != 1) return units.empty() ? 0 : Find(units);
+        if (units[0] >= std::size(single_)) return Find(units);
         std::uint32_t& number = single_[units[0]];
-        if (number == 0) number = Find(units, text);
+        if (number == 0) number = Find(units);
         return number;
     }
     TraceText Text(std::uint32_t number) const { return number ? TraceText(numbered_[number - 1]) : TraceText(); }
+    // A text kept as it is, not looked up: a value returned by a procedure
+    // (" 17" for 17) is seldom a token's spelling, and a loop makes a new
+    // one at every pass.
+    TraceText KeepOnce(const String& text) { return text.isEmpty() ? TraceText() : TraceText(Keep(text.view())); }
+    std::u16string_view Units(std::uint32_t number) const { return Text(number).View(); }
+    // Extents kept whole, 40 bytes each instead of none.
+    std::size_t WideCount() const { return wide_.size(); }
 
 private:
     struct Slot {
@@ -153,13 +244,20 @@ private:
     // An extent too wide to pack, kept whole (out of the packing's way).
     template <class Token>
     PackedToken PackWide(std::uint32_t text, const Token& token);
-    std::uint32_t Find(std::u16string_view units, const String& text);
+    std::uint32_t Find(std::u16string_view units);
     // Keeps a new text in the free `slot`; out of line, off the look-up's path.
-    [[gnu::noinline]] std::uint32_t Add(Slot& slot, std::uint32_t hash, std::uint64_t head, const String& text);
+    [[gnu::noinline]] std::uint32_t Add(Slot& slot, std::uint32_t hash, std::uint64_t head, std::u16string_view units);
+    // A copy of the units, after their length, in the text blocks.
+    const char16_t* Keep(std::u16string_view units);
     void GrowSlots();
 
-    std::deque<String> texts_;      // in the order kept
-    std::vector<const String*> numbered_;  // text n is *numbered_[n - 1]
+    // The texts, one after the other in blocks that never move (a text too
+    // long for the blocks gets one of its own): no heap block per text.
+    std::vector<std::unique_ptr<char16_t[]>> blocks_;
+    char16_t* free_ = nullptr;      // the room left in the last block
+    std::size_t room_ = 0;          // in units
+    std::size_t blockUnits_ = 0;    // the size of the last block of texts
+    std::vector<const char16_t*> numbered_;  // text n is kept at numbered_[n - 1]
     std::vector<Slot> slots_;       // a power of two, at most half full
     std::vector<TraceToken> wide_;  // extents that do not pack, without their text
     std::uint32_t single_[128] = {};  // the numbers of the one-unit ASCII texts, once kept
@@ -192,7 +290,7 @@ public:
     Iterator begin() const { return Iterator(tokens.begin(), table); }
     Iterator end() const { return Iterator(tokens.end(), table); }
 
-    TraceList<PackedToken> tokens;
+    InlineFirstList<PackedToken> tokens;
     TraceTable* table;  // the trace's; set whenever tokens are
 };
 
@@ -211,17 +309,19 @@ public:
     };
 
     int kind = mkNone;
-    TraceToken lexeme;              // the token that opened the node
     TraceTokens produced;           // tokens produced while this was the innermost open node
     TraceText retVal;               // value returned by a preprocessor procedure
     MacroTreeNode* parent = nullptr;
     TraceList<std::unique_ptr<MacroTreeNode>> children;
 
     MacroTreeNode() = default;
-    // `table` is the trace's, which the node's produced tokens refer to.
+    // `table` is the trace's, which the node's tokens refer to.
     explicit MacroTreeNode(TraceTable* table) : produced(table) {}
-    MacroTreeNode(int kind, const TraceToken& token, TraceTable* table)
-        : kind(kind), lexeme(token), produced(table) {}
+    MacroTreeNode(int kind, const lex& token, TraceTable* table)
+        : kind(kind), produced(table), lexeme_(table->Pack(token)) {}
+
+    // The token that opened the node.
+    TraceToken Lexeme() const { return produced.table ? produced.table->Unpack(lexeme_) : TraceToken(); }
 
     // Nodes come from a pool of large blocks instead of one heap allocation
     // each.
@@ -241,6 +341,9 @@ public:
     // dumped and stored.
     static void DumpLexeme(TextFile& out, const TraceToken& token);
     static void StoreLexeme(ObjectStore& store, TraceToken token);
+
+private:
+    PackedToken lexeme_{};  // packed as the produced tokens are: nodes are many in a long loop
 };
 
 // The tokens produced with nothing open (most of a program's tokens),

@@ -112,6 +112,28 @@ TEST_F(MacroNamesTest, KeysSharingABucketAreFoundApart) {
     EXPECT_EQ(table.Find(a)->value, 1);
 }
 
+TEST_F(MacroNamesTest, LevelsLeftGiveTheirEntriesToLaterOnes) {
+    // A loop pass defines its labels at a level of its own: the table must
+    // not grow with the passes, and a reused entry must answer for its new key.
+    MacroNameTable<int> table;
+    table.Insert(String(u"OUTER"), 1, 0);
+    for (int pass = 0; pass < 1000; ++pass) {
+        table.EnterLevel();
+        table.Insert(String(pass % 2 ? u"ODD" : u"EVEN"), pass, table.level);
+        table.Insert(String(u"OUTER"), -pass, table.level);
+        table.LeaveLevel();
+    }
+    EXPECT_EQ(table.Allocated(), 3u);
+    table.EnterLevel();
+    table.Insert(String(u"NEW"), 7, table.level);
+    EXPECT_EQ(table.Find(String(u"NEW"))->value, 7);
+    EXPECT_EQ(table.Find(String(u"ODD")), nullptr);
+    EXPECT_EQ(table.Find(String(u"EVEN")), nullptr);
+    table.LeaveLevel();
+    EXPECT_EQ(table.Find(String(u"NEW")), nullptr);
+    EXPECT_EQ(table.Find(String(u"OUTER"))->value, 1);
+}
+
 TEST_F(MacroNamesTest, LongNamesAreFoundByTheirWholeKey) {
     MacroVariable* v = Var(std::string(40, 'q').c_str());
     ASSERT_TRUE(DefineObject(v));

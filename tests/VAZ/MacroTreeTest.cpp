@@ -22,10 +22,14 @@ std::string Position(const Pos& p) {
     return std::to_string(p.file) + ":" + std::to_string(p.coord.line) + ":" + std::to_string(p.coord.column);
 }
 
+std::string Head(int kind, const TraceToken& lexeme) {
+    return std::to_string(kind) + "<" + std::to_string(int(lexeme.kind)) + " " + Position(lexeme.start) + "-" +
+           Position(lexeme.stop) + ">";
+}
+
 // Kinds, token kinds and positions of a subtree, without texts.
 std::string Shape(const MacroTreeNode& node) {
-    std::string s = std::to_string(node.kind) + "<" + std::to_string(int(node.lexeme.kind)) + " " +
-                    Position(node.lexeme.start) + "-" + Position(node.lexeme.stop) + ">[";
+    std::string s = Head(node.kind, node.Lexeme()) + "[";
     for (const lex& t : node.produced) s += std::to_string(int(t.kind)) + "@" + Position(t.start) + " ";
     s += "]{";
     for (const auto& child : node.children) s += Shape(*child);
@@ -38,8 +42,7 @@ std::string Shape(const MacroTreeInfo& trace) {
         if (entry.node) {
             s += Shape(*entry.node) + ";";
         } else {
-            const MacroTreeNode lexeme(entry.kind, entry.lexeme, nullptr);
-            s += Shape(lexeme) + ";";
+            s += Head(entry.kind, entry.lexeme) + "[]{};";
         }
     }
     return s;
@@ -112,10 +115,11 @@ TEST(VAZMacroTree, WithoutRecordingOnlyProcessLinesAreKept) {
     ASSERT_EQ(trace.Top().size(), 1u);
     const MacroTreeNode& process = *trace.Top()[0].node;
     EXPECT_EQ(process.kind, MacroTreeNode::mkProcess);
-    EXPECT_EQ(process.lexeme.kind, ltString);
-    EXPECT_EQ(process.lexeme.text, "*PROCESS MARGINS(2,72);");
-    EXPECT_EQ(Position(process.lexeme.start), "1:4:1");
-    EXPECT_EQ(Position(process.lexeme.stop), "1:4:1");
+    const TraceToken line = process.Lexeme();
+    EXPECT_EQ(line.kind, ltString);
+    EXPECT_EQ(line.text, "*PROCESS MARGINS(2,72);");
+    EXPECT_EQ(Position(line.start), "1:4:1");
+    EXPECT_EQ(Position(line.stop), "1:4:1");
     EXPECT_EQ(trace.SubstLvl(), 0u);
 }
 
@@ -130,7 +134,7 @@ TEST(VAZMacroTree, AStatementRunAgainIsRecordedOnce) {
     }
     trace.AddMacroStmt(Token(ltIdent, "X", 1, 3, 3));  // the same text at another place
     std::vector<std::string> places;
-    for (const TraceEntry& entry : trace.Top()) places.push_back(Position(entry.node->lexeme.start));
+    for (const TraceEntry& entry : trace.Top()) places.push_back(Position(entry.node->Lexeme().start));
     EXPECT_EQ(places, (std::vector<std::string>{"1:2:3", "1:2:12", "1:3:3"}));
 }
 
@@ -219,7 +223,7 @@ TEST_F(VAZMacroTreeFiles, StoredTraceKeepsShapeAndPositionsButNotTexts) {
 
     const MacroTreeNode& call = *back.Top()[1].node;
     EXPECT_EQ(call.produced.size(), 2u);  // the blank token is stored though not dumped
-    EXPECT_TRUE(call.lexeme.text.isEmpty());
+    EXPECT_TRUE(call.Lexeme().text.isEmpty());
     EXPECT_TRUE(call.retVal.isEmpty());
     EXPECT_EQ(call.children[0]->parent, nullptr);
 }
@@ -242,7 +246,9 @@ TEST_F(VAZMacroTreeFiles, EveryExtentReadsBackAsGivenAndStoresAgainTheSame) {
         {"stop before start", ltBlank, 1, 1, 9, 5, 8, 72},
         {"across files", ltString, 1, 2, 3, 4, 1, 2},
         {"no position", ltEOF, -1, -1, 0, 0, 0, 0},
-        {"a file beyond the packed range", ltIdent, 40000, 40000, 1, 1, 1, 1},
+        {"a file of a large include chain", ltIdent, 40000, 40000, 1, 1, 1, 1},
+        {"the last packed file", ltIdent, 1048574, 1048574, 1, 1, 1, 1},
+        {"a file beyond the packed range", ltIdent, 1048575, 1048575, 1, 1, 1, 1},
         {"the widest packed column", ltIdent, 1, 1, 1, 65535, 1, 65535},
         {"a wider column", ltIdent, 1, 1, 1, 70000, 1, 70010},
         {"a huge line", ltIdent, 1, 1, 4000000000u, 1, 4000000000u, 3},
@@ -321,6 +327,35 @@ TEST_F(VAZMacroTreeFiles, StoredFormIsTheOneWrittenBeforeAndReadsBack) {
     EXPECT_EQ(layout_test::Store(*restored), before);
 }
 
+// Only what is out of the usual is kept whole: the tokens of the 100,000th
+// include member or of a comment over a few lines cost no more than others.
+TEST(VAZMacroTree, UsualExtentsPackAndOddOnesAreKeptWhole) {
+    struct Case {
+        const char* what;
+        int kind;
+        std::int32_t file;
+        std::uint32_t lines;
+        bool wide;
+    } const kCases[] = {
+        {"no file", ltEOF, -1, 0, false},
+        {"a member past 32,767 includes", ltIdent, 40000, 0, false},
+        {"a member past 100,000 includes", ltIdent, 100001, 0, false},
+        {"a comment over 62 lines", ltComment, 3, 62, false},
+        {"a comment over 63 lines", ltComment, 3, 63, true},
+        {"past a million files", ltIdent, 1048575, 0, true},
+        {"a kind beyond the packed ones", 64, 1, 0, true},
+    };
+    for (const Case& c : kCases) {
+        TraceTable table;
+        const lex token(lextype(c.kind), String("T"), Pos(c.file, Coord(0, 5, 2, 0)), Pos(c.file, Coord(0, 5 + c.lines, 9, 0)));
+        const TraceToken back = table.Unpack(table.Pack(token));
+        EXPECT_EQ(table.WideCount(), c.wide ? 1u : 0u) << c.what;
+        EXPECT_EQ(int(back.kind), c.kind) << c.what;
+        EXPECT_EQ(Position(back.start), Position(token.start)) << c.what;
+        EXPECT_EQ(Position(back.stop), Position(token.stop)) << c.what;
+    }
+}
+
 // Each distinct text is kept once, however often and in whatever order it
 // comes, also past the growth of the table that finds it.
 TEST(VAZMacroTree, RepeatedTextsShareOneCopyAndKeepTheirSpelling) {
@@ -330,6 +365,8 @@ TEST(VAZMacroTree, RepeatedTextsShareOneCopyAndKeepTheirSpelling) {
                                           "ABCDE",    "ABCDEFGH", "ABCXEFGH",  "ABCDEFGX",  "XBCDEFGH", "ABCDEFGHI",
                                           "ABCDXFGHI", " ",       "  ",        "\t"};
     for (int i = 0; i < 3000; ++i) spellings.push_back("NAME_" + std::to_string(i) + std::string(std::size_t(i % 13), 'X'));
+    // Texts that take a block of their own, between short ones.
+    for (std::size_t length : {300u, 70000u, 2u}) spellings.push_back(std::string(length, 'L'));
     for (int pass = 0; pass < 2; ++pass)
         for (const std::string& spelling : spellings) trace.AddProduced(Token(ltIdent, spelling.c_str(), 1, 1, 1));
     trace.AddProduced(Token(ltBlank, "", 1, 1, 1));
@@ -340,7 +377,7 @@ TEST(VAZMacroTree, RepeatedTextsShareOneCopyAndKeepTheirSpelling) {
         const TraceEntry first = trace.Top()[i];
         const TraceEntry again = trace.Top()[n + i];
         EXPECT_EQ(first.lexeme.text, spellings[i].c_str());
-        EXPECT_EQ(&first.lexeme.text.Get(), &again.lexeme.text.Get()) << spellings[i];
+        EXPECT_EQ(first.lexeme.text.Kept(), again.lexeme.text.Kept()) << spellings[i];
     }
     EXPECT_TRUE(trace.Top()[2 * n].lexeme.text.isEmpty());
 }
