@@ -168,6 +168,7 @@ void EditorControl::BuildMenu() {
     menu_.mnuEmulator->setChecked(true);
 
     const std::pair<QAction*, std::function<void()>> handlers[] = {
+        {menu_.mnuEmulator, [this] { OnEmulatorItem(); }},
         {menu_.mnuFind, [this] { ShowFindDialog(true); }},
         {menu_.mnuReplace, [this] { ShowFindDialog(false); }},
         {menu_.mnuComment, [this] { zvtEdit_->CommentBlock(true); }},
@@ -448,6 +449,7 @@ void EditorControl::HideEditorDialogs() {
 
 void EditorControl::ShowFindDialog(bool find) {
     FindDialog& dialog = editor::Find();
+    if (refProcess_) dialog.SetToolHost(&refProcess_->Host());
     dialog.SelectionCheck().setEnabled(false);
     dialog.SelectionCheck().setChecked(false);
     dialog.SetZvtEdit(zvtEdit_);
