@@ -482,6 +482,8 @@ void EditorControl::SelectionChanged(int startX, int startY, int stopX, int stop
         refProcess_->Host().UpdateStatusBar(editor::Text(504) + QString::number(startY + 1) + ", " + editor::Text(505) +
                                                 QString::number(startX + 1),
                                             2);
+    // The late notice of a search's own selection leaves the search state alone.
+    if (zvtEdit_->SelectionIsSearchResult()) return;
     if (find && find->isVisible()) find->SetZvtEdit(zvtEdit_);
     if (!find || !find->Locked()) ResetSearch();
 }

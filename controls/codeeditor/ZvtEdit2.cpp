@@ -272,6 +272,8 @@ bool ZvtEdit2::FindText(const QString& text, bool down, bool matchCase, bool who
     if (found < 0) return false;
     SendScintilla(SCI_SETSEL, SendScintilla(SCI_GETTARGETSTART), SendScintilla(SCI_GETTARGETEND));
     if (scroll) SendScintilla(SCI_SCROLLCARET);
+    searchResult_.emplace();
+    GetSelection(*searchResult_);
     return true;
 }
 

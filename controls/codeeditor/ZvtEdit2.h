@@ -101,6 +101,9 @@ public:
     // false also for a malformed pattern.
     bool FindRegExp(const QString& expression, bool down, bool matchCase, bool scroll, bool wrap, PaneRange& range);
     bool FindWildcards(const QString& pattern, bool down, bool matchCase, bool scroll, bool wrap, PaneRange& range);
+    // Whether the selection is still the match the last search selected: the
+    // pane's change notices of a search may come after the search returned.
+    bool SelectionIsSearchResult() const;
     // Whether the text of `range` as a whole is a match of the expression.
     bool MatchRegExp(const QString& expression, bool matchCase, const PaneRange& range) const;
     // Replaces the selection, when it is a match of the expression, by the
@@ -169,5 +172,6 @@ private:
     // Where the last empty match (found or replaced) left the caret: a search
     // from there passes an empty match over, so that it moves on.
     std::optional<std::pair<int, int>> emptyMatchAt_;
+    std::optional<PaneRange> searchResult_;
     static constexpr int kErrorMarker = 1;
 };

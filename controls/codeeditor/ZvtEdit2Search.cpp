@@ -31,9 +31,15 @@ bool ZvtEdit2::FindPattern(const QRegularExpression& expression, bool down, bool
                                                 range, skip);
     if (!found) return false;
     SetSelection(*found);
+    searchResult_ = *found;
     if (found->Empty()) emptyMatchAt_ = std::pair{found->startX, found->startY};
     if (scroll) SendScintilla(SCI_SCROLLCARET);
     return true;
+}
+
+bool ZvtEdit2::SelectionIsSearchResult() const {
+    PaneRange selection;
+    return searchResult_ && GetSelection(selection) && selection == *searchResult_;
 }
 
 bool ZvtEdit2::FindRegExp(const QString& expression, bool down, bool matchCase, bool scroll, bool wrap,

@@ -93,6 +93,7 @@ TEST_F(FindReplaceTest, FindNextEndsItsCycleWithTheRegionSearchedMessage) {
             Messages messages;
             const PaneRange before = Selection(pane);
             dialog->FindNext();
+            QCoreApplication::processEvents();  // the pane's late change notices
             if (step == kRegionSearched) {
                 EXPECT_EQ(messages.texts, QStringList{"ZvCodeEditor: The specified region has been searched."}) << c.name;
                 EXPECT_EQ(Selection(pane), before) << c.name;

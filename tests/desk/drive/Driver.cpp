@@ -1,6 +1,7 @@
 #include "Driver.h"
 
 #include "DialogAnswerer.h"
+#include "ModelessWindows.h"
 #include "baselib/DataPath.h"
 #include "frontend/desk/startup/Desk.h"
 #include "methods/Executor.h"
@@ -180,6 +181,12 @@ bool Driver::Do(const ScriptLine& line) {
     if (verb == "query") return Query(args);
     if (verb == "type" || verb == "key" || verb == "row") return ToolInput(verb, args);
     if (verb == "cat") return Cat(args.value(0));
+    if (verb == "window") {
+        QString error;
+        if (!ActOnModelessWindow(args, work_, error)) Print("! " + error);
+        Settle();
+        return error.isEmpty();
+    }
     return false;
 }
 
@@ -473,6 +480,9 @@ void Driver::Dump(const QStringList& what) {
                       .arg(column + 1)
                       .arg(edit->isModified() ? " modified" : "", edit->isReadOnly() ? " read-only" : "",
                            marked.join(' ')));
+        } else if (part == "selection" || part == "colours" || part == "text") {
+            auto* edit = activeTool ? activeTool->Widget()->findChild<QsciScintilla*>() : nullptr;
+            for (const QString& line : edit ? DescribePane(*edit, part) : QStringList{part + ": (none)"}) Print(line);
         } else if (part == "errors") {
             auto* view = activeTool ? activeTool->Widget()->findChild<QAbstractItemView*>("ErrorListView") : nullptr;
             Print("errors:");
