@@ -12,6 +12,7 @@
 #include <QRadioButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QTabBar>
 
 #include <gtest/gtest.h>
 
@@ -285,6 +286,49 @@ TEST_F(FindReplaceTest, HistoriesKeepElevenAndReadTenBack) {
     FindDialog fresh(nullptr);
     EXPECT_EQ(fresh.FindHistory(), (QStringList{"t3", "T11", "T10", "T9", "T8", "T7", "T6", "T5", "T4", "T3"}));
     EXPECT_EQ(fresh.FindWhat(), "t3");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(FindReplaceTest, AReadOnlyPaneHasNoReplaceTab) {
+    auto edit = Open(kText);
+    auto* tabs = dialog->findChild<QTabBar*>("DlgTabStrip");
+    auto view = std::make_unique<TestWindow>(ws.frontEnd, host, "ViewSource", "View", program);
+    ASSERT_EQ(view->Start(), 0);
+    dialog->SelectTab(false);
+    view->Control().ShowFindDialog(false);
+    EXPECT_EQ(tabs->count(), 1);
+    EXPECT_EQ(dialog->CurrentTabKey(), "Find");
+    edit->Control().ShowFindDialog(false);
+    ASSERT_EQ(tabs->count(), 2);
+    EXPECT_EQ(tabs->tabText(1), "&Replace");
+    EXPECT_EQ(dialog->CurrentTabKey(), "Replace");
+}
+
+// The modes switch the options that do not apply to them.
+TEST_F(FindReplaceTest, TheModeEnablesItsOptions) {
+    auto window = Open(kText);
+    auto* wholeWord = dialog->findChild<QCheckBox*>("MatchWholeWordCheck");
+    auto* findConstruct = dialog->findChild<QWidget*>("cmdFindConstruct");
+    auto* replaceConstruct = dialog->findChild<QWidget*>("cmdReplaceConstruct");
+    struct Case {
+        int mode;
+        bool wholeWord, findConstruct, replaceConstruct;
+    };
+    const Case cases[] = {{kRegularExpression, false, true, true}, {kWildcards, false, true, false},
+                          {kPlainText, true, false, false}};
+    for (const Case& c : cases) {
+        if (wholeWord->isEnabled() && !wholeWord->isChecked()) wholeWord->click();
+        dialog->findChild<QRadioButton*>(QStringLiteral("OptionMode%1").arg(c.mode))->click();
+        EXPECT_EQ(dialog->GetSearchMode(), c.mode);
+        EXPECT_EQ(wholeWord->isEnabled(), c.wholeWord) << c.mode;
+        if (!c.wholeWord) EXPECT_FALSE(wholeWord->isChecked()) << c.mode;
+        EXPECT_EQ(findConstruct->isEnabled(), c.findConstruct) << c.mode;
+        EXPECT_EQ(replaceConstruct->isEnabled(), c.replaceConstruct) << c.mode;
+    }
+    if (wholeWord->isChecked()) wholeWord->click();
 }
 
 }  // namespace
