@@ -170,6 +170,7 @@ void EditorControl::BuildMenu() {
     menu_.mnuEmulator->setChecked(true);
 
     const std::pair<QAction*, std::function<void()>> handlers[] = {
+        {menu_.mnuEmulator, [this] { OnEmulatorItem(); }},
         {menu_.mnuFind, [this] { ShowFindDialog(true); }},
         {menu_.mnuReplace, [this] { ShowFindDialog(false); }},
         {menu_.mnuComment, [this] { zvtEdit_->CommentBlock(true); }},
@@ -451,6 +452,7 @@ void EditorControl::HideEditorDialogs() {
 
 void EditorControl::ShowFindDialog(bool find) {
     FindDialog& dialog = editor::Find();
+    if (refProcess_) dialog.SetToolHost(&refProcess_->Host());
     dialog.SelectionCheck().setEnabled(false);
     dialog.SelectionCheck().setChecked(false);
     dialog.SetZvtEdit(zvtEdit_);
@@ -483,6 +485,8 @@ void EditorControl::SelectionChanged(int startX, int startY, int stopX, int stop
         refProcess_->Host().UpdateStatusBar(editor::Text(504) + QString::number(startY + 1) + ", " + editor::Text(505) +
                                                 QString::number(startX + 1),
                                             2);
+    // The late notice of a search's own selection leaves the search state alone.
+    if (zvtEdit_->SelectionIsSearchResult()) return;
     if (find && find->isVisible()) find->SetZvtEdit(zvtEdit_);
     if (!find || !find->Locked()) ResetSearch();
 }

@@ -116,6 +116,7 @@ int EditorControl::InitControl(ToolWindow& process) {
         zvtEdit_->SetReadOnly(mode_ == EditorMode::View);
     }
     RestoreSplitterRate();
+    ApplyColourOptions();
     if (!objectId.isEmpty()) process.SetCaption(ModeWord() + " (" + ObjectName(objectId) + ")");
     return 0;
 }

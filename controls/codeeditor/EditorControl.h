@@ -22,8 +22,12 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 class FrontEnd;
+class OptionsDocument;
 class QAction;
 class QMenu;
 class QSplitter;
@@ -92,7 +96,7 @@ struct ZVCODEEDITOR_API EditMenu {
     QMenu *errorMenu = nullptr, *filterMenu = nullptr;
 };
 
-class ZVCODEEDITOR_API EditorControl : public QWidget, public ToolControl {
+class ZVCODEEDITOR_API EditorControl : public QWidget, public ToolControl, public FindHost {
     Q_OBJECT
     Q_PROPERTY(QString zvtEditedObjectID READ zvtEditedObjectID WRITE SetEditedObjectID)
     Q_PROPERTY(QString zvtErrorObjectID READ zvtErrorObjectID WRITE SetErrorObjectID)
@@ -176,9 +180,26 @@ public:
     // True while one of the editor's message boxes is up (a close is refused).
     static bool MessageShown();
 
+    // The Find dialog's entry points (EditorSearch.cpp): a search with the
+    // anchor of its cycle, which ends with "region searched" once the
+    // searches come back to the match they began with.
+    bool FindTextInEditor(const QString& text, bool down, bool matchCase, bool wholeWord, bool scrollTo,
+                          bool wrapSearch, int& startX, int& startY, int& stopX, int& stopY, int searchMode) override;
     // Clears the selection a search started from.
-    void ResetSearch();
+    void ResetSearch() override;
+    int GetSelCheckState() const override { return nSelCheckState; }
+    void SetSelCheckState(int state) override { nSelCheckState = state; }
     int nAnchorStartX = 0, nAnchorStartY = 0, nAnchorStopX = 0, nAnchorStopY = 0;
+    int nSelCheckState = 0;
+
+    // The user options' colours, font, 3270 emulation and severity filter
+    // applied to the pane and the menus (EditorOptions.cpp); again whenever
+    // anybody saves the user options.
+    void ApplyColourOptions();
+    // The severity filter in force: each category's "shown", in the order of
+    // the options; none before the options were first applied.
+    using SeverityOrder = std::vector<std::pair<QString, bool>>;
+    std::optional<SeverityOrder> colSeverityFilter;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -209,6 +230,11 @@ private:
     void FileCommand(int command);
     int QueryClose();
     void ClosePath();
+    void ApplyEmulationOption(const OptionsDocument& options);
+    void ApplyFontOption(const OptionsDocument& options);
+    void ApplySeverityFilter(const OptionsDocument& options);
+    void OnFilterItem();
+    void OnEmulatorItem();
 
     QString zvtEditedObjectID_, zvtErrorObjectID_;
     bool modStatusOnCloseCheck_ = true;
@@ -223,4 +249,6 @@ private:
     std::unique_ptr<EditorErrors> errors_;
     std::unique_ptr<EditorSaving> saving_;
     std::unique_ptr<EditorTools> tools_;
+    // Re-applies the options when the user options are saved.
+    std::shared_ptr<void> optionsSubscription_;
 };

@@ -215,11 +215,13 @@ bool ZvtEdit2::GetSelection(PaneRange& range) const {
 }
 
 void ZvtEdit2::SetSelection(const PaneRange& range) {
+    emptyMatchAt_.reset();
     SendScintilla(SCI_SETSEL, PositionOf(range.startX, range.startY), PositionOf(range.stopX, range.stopY));
 }
 
 bool ZvtEdit2::GotoPosition(int x, int y, bool showLine) {
     if (y < 0 || y >= lines() || x < 0) return false;
+    emptyMatchAt_.reset();
     const long position = PositionOf(std::min(x, GetLineLength(y)), y);
     SendScintilla(SCI_GOTOPOS, position);
     if (showLine) ensureLineVisible(y);
@@ -242,7 +244,11 @@ QString ZvtEdit2::GetTextRange(const PaneRange& range) const {
 
 bool ZvtEdit2::ReplaceSelection(const QString& text) {
     if (isReadOnly()) return false;
+    // An empty match replaced leaves the caret where the next one must not
+    // be taken again (a pattern that matches nothing would never end).
+    const bool emptyMatch = EmptyCaret().has_value();
     replaceSelectedText(text);
+    emptyMatchAt_ = emptyMatch ? EmptyCaret() : std::nullopt;
     return true;
 }
 
@@ -266,6 +272,8 @@ bool ZvtEdit2::FindText(const QString& text, bool down, bool matchCase, bool who
     if (found < 0) return false;
     SendScintilla(SCI_SETSEL, SendScintilla(SCI_GETTARGETSTART), SendScintilla(SCI_GETTARGETEND));
     if (scroll) SendScintilla(SCI_SCROLLCARET);
+    searchResult_.emplace();
+    GetSelection(*searchResult_);
     return true;
 }
 
@@ -306,8 +314,9 @@ void ZvtEdit2::UseLanguage(const QString& entityType) {
     case SourceLanguage::Mfs: comment_ = {0, {}, {}}; break;
     case SourceLanguage::Plain: comment_ = {}; break;
     }
-    if (lexer_ && lexer_->Language() == language) return;
-    auto lexer = std::make_unique<PaneLexer>(language);
+    const SourceLanguage coloured = colorize_ ? language : SourceLanguage::Plain;
+    if (lexer_ && lexer_->Language() == coloured) return;
+    auto lexer = std::make_unique<PaneLexer>(coloured);
     lexer->setDefaultFont(font_);
     lexer->setFont(font_, -1);
     lexer->setDefaultPaper(Qt::white);
@@ -315,6 +324,11 @@ void ZvtEdit2::UseLanguage(const QString& entityType) {
     setLexer(lexer.get());
     lexer_ = std::move(lexer);
     ApplyColours();
+}
+
+void ZvtEdit2::SetColorize(bool colorize) {
+    colorize_ = colorize;
+    UseLanguage(language_);
 }
 
 int ZvtEdit2::LineIndexFromNumber(int y) const { return y >= 0 && y < lines() ? y : -1; }

@@ -17,8 +17,10 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 
 class PaneLexer;
+class QRegularExpression;
 
 struct PaneRange {
     int startX = 0, startY = 0, stopX = 0, stopY = 0;
@@ -95,10 +97,28 @@ public:
     // Searches from the caret inside `range`; the match becomes the selection.
     bool FindText(const QString& text, bool down, bool matchCase, bool wholeWord, bool scroll, bool wrap,
                   PaneRange& range);
+    // The same with a regular expression or a wildcard pattern (PaneSearch.h);
+    // false also for a malformed pattern.
+    bool FindRegExp(const QString& expression, bool down, bool matchCase, bool scroll, bool wrap, PaneRange& range);
+    bool FindWildcards(const QString& pattern, bool down, bool matchCase, bool scroll, bool wrap, PaneRange& range);
+    // Whether the selection is still the match the last search selected: the
+    // pane's change notices of a search may come after the search returned.
+    bool SelectionIsSearchResult() const;
+    // Whether the text of `range` as a whole is a match of the expression.
+    bool MatchRegExp(const QString& expression, bool matchCase, const PaneRange& range) const;
+    // Replaces the selection, when it is a match of the expression, by the
+    // template with "\0" (the match) and "\1" to "\9" (its groups) filled in.
+    bool ReplaceRegExp(const QString& expression, const QString& replacement, bool matchCase);
 
     // colour = red + 256 * green + 65536 * blue.
     void SetColor(int colourClass, int colour);
     void SetPaneFont(const QFont& font);
+    // Syntax colouring on (the language's) or off (all normal text).
+    void SetColorize(bool colorize);
+    bool Colorize() const { return colorize_; }
+    // The 3270 terminal's typing: characters overwrite the text.
+    void SetEmulation3270(bool on) { setOverwriteMode(on); }
+    bool Emulation3270() const { return overwriteMode(); }
 
     // The line index of a line number (0-based), negative when there is no
     // such line; class kErrorLine marks it, 0 clears the mark.
@@ -129,6 +149,10 @@ private:
     void PointOf(long position, int& x, int& y) const;
     void EmitSelection();
     QByteArray Commented(const QByteArray& line, bool comment) const;
+    QString LineText(int y) const;
+    bool FindPattern(const QRegularExpression& expression, bool down, bool scroll, bool wrap, const PaneRange& range);
+    // The caret of the selection, when it is empty.
+    std::optional<std::pair<int, int>> EmptyCaret() const;
 
     QString codePage_ = QStringLiteral("Auto");
     bool savedAsUtf8_ = true;  // the encoding the text was read in
@@ -144,5 +168,10 @@ private:
     std::unique_ptr<PaneLexer> lexer_;
     std::map<int, int> colours_;
     QFont font_;
+    bool colorize_ = true;
+    // Where the last empty match (found or replaced) left the caret: a search
+    // from there passes an empty match over, so that it moves on.
+    std::optional<std::pair<int, int>> emptyMatchAt_;
+    std::optional<PaneRange> searchResult_;
     static constexpr int kErrorMarker = 1;
 };

@@ -10,7 +10,9 @@
 
 class FrontEnd;
 class QMenu;
+class QObject;
 class ToolWindow;
+class ToolWindowHost;
 
 // A tool control hosted in a tool window (ToolWindow.h). The host calls it
 // on the user-interface thread; an exception thrown from a call counts as a
@@ -79,12 +81,36 @@ public:
     virtual bool Extract(const QString& archivePath, const QString& folder, QStringList& files, QString& error) = 0;
 };
 
-// A window that the Find dialog searches in.
+// A view whose edit pane the shared Find and Replace dialog searches: the
+// dialog finds it as the nearest ancestor of the pane that implements this.
+// Positions are (x column, y line) from 0; the region is handed by reference.
 class COMPONENTS_API FindHost {
 public:
     virtual ~FindHost() = default;
-    virtual bool FindNext(const QString& text, bool matchCase, bool wholeWord, bool forward) = 0;
-    virtual int ReplaceAll(const QString& text, const QString& replacement, bool matchCase, bool wholeWord) = 0;
+    // Searches the pane (mode 0 plain text, 1 regular expression, 2
+    // wildcards); true when a match is now the selection, and also when a
+    // search cycle came back to where it began (the view then says so).
+    virtual bool FindTextInEditor(const QString& text, bool down, bool matchCase, bool wholeWord, bool scrollTo,
+                                  bool wrapSearch, int& startX, int& startY, int& stopX, int& stopY,
+                                  int searchMode) = 0;
+    // Forgets where the current search cycle began.
+    virtual void ResetSearch() = 0;
+    // The view's own state of the dialog's "Search in Selection" box:
+    // 0 unchecked, 1 checked, 2 grayed (a search in a selection runs).
+    virtual int GetSelCheckState() const = 0;
+    virtual void SetSelCheckState(int state) = 0;
+};
+
+// The process's one Find and Replace dialog, for views of other libraries
+// (component "ZvCodeEditor.FindServer"). The dialog's members are then
+// reached by name: SetZvtEdit, GetZvtEdit, ResetRange, GetSearchMode,
+// SelectTab, and the properties Locked and bReplaceAll.
+class COMPONENTS_API FindServer {
+public:
+    virtual ~FindServer() = default;
+    // The dialog, made on first use; the first front end and main window
+    // given are kept.
+    virtual QObject* GetFind(FrontEnd* frontEnd, ToolWindowHost* mainWindow) = 0;
 };
 
 // A report over objects, written to a file.

@@ -17,7 +17,19 @@ bool OptionsDocument::Save(std::string& error) const {
         error = "the option document " + path_ + " cannot be written";
         return false;
     }
+    // A copy: a listener may subscribe or leave while the others are called.
+    const auto calls = listeners_->calls;
+    for (const auto& [id, call] : calls)
+        if (listeners_->calls.count(id)) call();
     return true;
+}
+
+std::shared_ptr<void> OptionsDocument::OnSaved(std::function<void()> listener) {
+    const int id = listeners_->next++;
+    listeners_->calls.emplace(id, std::move(listener));
+    return std::shared_ptr<void>(nullptr, [weak = std::weak_ptr<Listeners>(listeners_), id](void*) {
+        if (const auto listeners = weak.lock()) listeners->calls.erase(id);
+    });
 }
 
 pugi::xpath_query OptionsDocument::Compile(const std::string& xpath, XPathVariables variables,

@@ -7,7 +7,9 @@
 
 #include <pugixml.hpp>
 
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,7 +21,11 @@ class WORKSPACE_API OptionsDocument {
 public:
     // False with `error` set when the file cannot be read or is no XML.
     bool Load(const std::string& path, std::string& error);
+    // After a successful save every listener of OnSaved is called.
     bool Save(std::string& error) const;
+    // Calls `listener` after each successful Save, until the returned handle
+    // is dropped (the document may go first).
+    [[nodiscard]] std::shared_ptr<void> OnSaved(std::function<void()> listener);
     const std::string& Path() const { return path_; }
 
     // The first element an XPath selects (empty when none, or when the
@@ -36,8 +42,13 @@ public:
 private:
     pugi::xpath_query Compile(const std::string& xpath, XPathVariables variables,
                               pugi::xpath_variable_set& set) const;
+    struct Listeners {
+        std::map<int, std::function<void()>> calls;
+        int next = 0;
+    };
     pugi::xml_document document_;
     std::string path_;
+    std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
     mutable std::string lastError_;
 };
 

@@ -4,6 +4,7 @@
 #include "workspace/Options.h"
 
 #include <QCheckBox>
+#include <QColor>
 #include <algorithm>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -14,7 +15,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpressionValidator>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTreeWidget>
@@ -194,12 +197,74 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
             for (int i = 0; i < list->count(); ++i)
                 SetAttr(strings[i], "CHECKED", list->item(i)->checkState() == Qt::Checked ? "true" : "false");
         });
+    } else if (kind == "COLOR") {
+        AddColour(element, form);
+    } else if (kind == "FONT") {
+        AddFont(element, form);
     } else if (kind == "GROUP") {
         auto* group = new QGroupBox(caption);
         auto* inner = new QFormLayout(group);
         for (const pugi::xml_node setting : element.children()) AddSetting(setting, *inner);
         form.addRow(group);
     }
+}
+
+// A colour as the options store it (red + 256 * green + 65536 * blue, in
+// FORECOLOR or, for a background, BACKCOLOR), edited as "#RRGGBB".
+void OptionsDialog::AddColour(const pugi::xml_node& element, QFormLayout& form) {
+    const char* attribute = element.attribute("FORECOLOR") || !element.attribute("BACKCOLOR") ? "FORECOLOR" : "BACKCOLOR";
+    const int stored = element.attribute(attribute).as_int();
+    const QColor colour(stored & 0xFF, (stored >> 8) & 0xFF, (stored >> 16) & 0xFF);
+    auto* edit = new QLineEdit(colour.name().toUpper());
+    edit->setObjectName(Attr(element, "NAME"));
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("#[0-9A-Fa-f]{6}"), edit));
+    auto* swatch = new QLabel;
+    swatch->setFixedSize(32, 16);
+    const auto paint = [swatch, edit] {
+        swatch->setStyleSheet(QString("background: %1; border: 1px solid gray;").arg(edit->hasAcceptableInput() ? edit->text() : "transparent"));
+    };
+    paint();
+    connect(edit, &QLineEdit::textChanged, swatch, paint);
+    auto* field = new QWidget;
+    auto* row = new QHBoxLayout(field);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(edit, 1);
+    row->addWidget(swatch);
+    form.addRow(Caption(element) + ":", field);
+    // A value not yet complete leaves the stored colour.
+    writers_.push_back([element, edit, attribute] {
+        if (!edit->hasAcceptableInput()) return;
+        const QColor c(edit->text());
+        SetAttr(element, attribute, QString::number(c.red() + 256 * c.green() + 65536 * c.blue()));
+    });
+}
+
+// A font: its face (empty: the system's fixed font), size in points, bold, italic.
+void OptionsDialog::AddFont(const pugi::xml_node& element, QFormLayout& form) {
+    const QString name = Attr(element, "NAME");
+    auto* face = new QLineEdit(Attr(element, "FONTNAME"));
+    face->setObjectName(name);
+    auto* size = new QSpinBox;
+    size->setObjectName(name + "Size");
+    size->setRange(4, 72);
+    size->setValue(std::clamp(element.attribute("SIZE").as_int(10), 4, 72));
+    auto* bold = new QCheckBox("Bold");
+    bold->setObjectName(name + "Bold");
+    bold->setChecked(Attr(element, "BOLD").compare("true", Qt::CaseInsensitive) == 0);
+    auto* italic = new QCheckBox("Italic");
+    italic->setObjectName(name + "Italic");
+    italic->setChecked(Attr(element, "ITALIC").compare("true", Qt::CaseInsensitive) == 0);
+    auto* field = new QWidget;
+    auto* row = new QHBoxLayout(field);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (QWidget* w : std::initializer_list<QWidget*>{face, size, bold, italic}) row->addWidget(w);
+    form.addRow(Caption(element) + ":", field);
+    writers_.push_back([element, face, size, bold, italic] {
+        SetAttr(element, "FONTNAME", face->text().trimmed());
+        SetAttr(element, "SIZE", QString::number(size->value()));
+        SetAttr(element, "BOLD", bold->isChecked() ? "true" : "false");
+        SetAttr(element, "ITALIC", italic->isChecked() ? "true" : "false");
+    });
 }
 
 bool OptionsDialog::Apply(QString& error) {

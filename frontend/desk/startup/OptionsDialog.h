@@ -2,7 +2,8 @@
 // The options dialog over one option document: its pages (CASE elements,
 // those hidden by VISIBLE left out) in a tree, each page's settings as
 // controls (BOOL a check box, TEXT and FILE a field, LIST a choice of its
-// visible CASEs, STRINGS a list of checkable entries, GROUP a frame). OK
+// visible CASEs, STRINGS a list of checkable entries, GROUP a frame, COLOR a
+// colour field, FONT a face, size and style). OK
 // writes the changed values into the document and saves it.
 #include "frontend/desk/Export.h"
 
@@ -36,6 +37,8 @@ private:
     void AddPage(const pugi::xml_node& page, void* parentItem);
     QWidget* BuildPage(const pugi::xml_node& page);
     void AddSetting(const pugi::xml_node& element, class QFormLayout& form);
+    void AddColour(const pugi::xml_node& element, QFormLayout& form);
+    void AddFont(const pugi::xml_node& element, QFormLayout& form);
 
     OptionsDocument& document_;
     QTreeWidget* pages_;

@@ -1,6 +1,7 @@
 #include "Driver.h"
 
 #include "DialogAnswerer.h"
+#include "ModelessWindows.h"
 #include "baselib/DataPath.h"
 #include "frontend/desk/startup/Desk.h"
 #include "methods/Executor.h"
@@ -182,6 +183,12 @@ bool Driver::Do(const ScriptLine& line) {
     if (verb == "query") return Query(args);
     if (verb == "type" || verb == "key" || verb == "row") return ToolInput(verb, args);
     if (verb == "cat") return Cat(args.value(0));
+    if (verb == "window") {
+        QString error;
+        if (!ActOnModelessWindow(args, work_, error)) Print("! " + error);
+        Settle();
+        return error.isEmpty();
+    }
     return false;
 }
 
@@ -495,14 +502,9 @@ void Driver::Dump(const QStringList& what) {
                       .arg(column + 1)
                       .arg(edit->isModified() ? " modified" : "", edit->isReadOnly() ? " read-only" : "",
                            marked.join(' ')));
-        } else if (part == "text") {
+        } else if (part == "selection" || part == "colours" || part == "text") {
             auto* edit = activeTool ? activeTool->Widget()->findChild<QsciScintilla*>() : nullptr;
-            Print("text:");
-            for (int l = 0; edit && l < edit->lines(); ++l) {
-                QString line = edit->text(l);
-                while (line.endsWith(u'\n') || line.endsWith(u'\r')) line.chop(1);
-                Print(QString("  %1 %2").arg(l + 1, 3).arg(line));
-            }
+            for (const QString& line : edit ? DescribePane(*edit, part) : QStringList{part + ": (none)"}) Print(line);
         } else if (part == "recent") {
             auto* recent = window.findChild<QMenu*>("mnuFileEditRecent");
             Print(QString("recent sources%1:").arg(recent && recent->isEnabled() ? "" : " (off)"));

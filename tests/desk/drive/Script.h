@@ -16,12 +16,15 @@
 //                                a tree path, parts separated by " > "
 //   drop PATH...                 drop files or folders on the repository browser
 //   wait method | wait MS        wait for the running method, or some time
+//   window TITLE [type NAME TEXT] [check NAME on|off] [choose NAME] [press NAME]
+//          [shot FILE.png]...    act on a visible modeless window (Find and Replace)
 //   dump [caption menus tree list info log status dialogs files windows toolband
-//         editor errors text recent]...
+//         editor errors selection colours text recent]...
 //                                windows: the tool windows (active one marked);
 //                                editor: the active window's caret, modified flag
 //                                and marked lines; errors: its error list;
-//                                text: its text; recent: File > Recent Sources
+//                                selection: its selected text; text: its lines; colours: its
+//                                text classes' colours and font; recent: File > Recent Sources
 //   type TEXT                    type into the focused widget of the active tool window
 //   key KEYS                     press keys there ("Ctrl+Home", "Return", "Ctrl+Z")
 //   row VIEW N                   double-click row N (from 1) of the view VIEW of
