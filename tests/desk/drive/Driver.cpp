@@ -1,4 +1,5 @@
 #include "Driver.h"
+#include "ViewerDrive.h"
 
 #include "DialogAnswerer.h"
 #include "baselib/DataPath.h"
@@ -180,6 +181,8 @@ bool Driver::Do(const ScriptLine& line) {
     if (verb == "query") return Query(args);
     if (verb == "type" || verb == "key" || verb == "row") return ToolInput(verb, args);
     if (verb == "cat") return Cat(args.value(0));
+    if (verb == "menu" || verb == "header" || verb == "rows" || verb == "delete" || verb == "viewer")
+        return ViewerInput(verb, args);
     return false;
 }
 
@@ -230,6 +233,19 @@ bool Driver::ToolInput(const QString& verb, const QStringList& args) {
     }
     Settle();
     return true;
+}
+
+bool Driver::ViewerInput(const QString& verb, const QStringList& args) {
+    const DrivePrint print = [this](const QString& text) { Print(text); };
+    ToolWindow* active = ActiveToolWindow(desk_->Window());
+    bool done = false;
+    if (verb == "menu") done = MenuCommand(desk_->Window(), active, args.join(u' '), print);
+    else if (verb == "header") done = HeaderCommand(active, args.join(u' '), print);
+    else if (verb == "viewer") done = ViewerCommand(desk_->Window(), args.join(u' '), print);
+    else if (verb == "rows") done = RowsCommand(active, args.value(0).toInt(), args.value(1).toInt(), print);
+    else done = DeleteCommand(desk_->Window(), args.value(0), args.mid(1).join(u' '), print);
+    Settle();
+    return done;
 }
 
 bool Driver::Cat(const QString& relative) {
@@ -483,6 +499,8 @@ void Driver::Dump(const QStringList& what) {
             QStringList lines;
             DumpModel(*view, view->rootIndex(), 1, lines);
             for (const QString& line : lines) Print(line);
+        } else if (part == "grid") {
+            DumpGrid(activeTool, [this](const QString& text) { Print(text); });
         } else {
             Print("! dump: nothing called " + part);
         }

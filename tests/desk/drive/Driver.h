@@ -34,6 +34,8 @@ private:
     // The active tool window's widgets: typing, keys, a row of a view.
     bool ToolInput(const QString& verb, const QStringList& args);
     bool Cat(const QString& relative);
+    // Menus by caption and the query viewer's grid (ViewerDrive.h).
+    bool ViewerInput(const QString& verb, const QStringList& args);
     void Settle();
     void Print(const QString& text);
     QString Clean(QString text) const;

@@ -26,6 +26,9 @@
 //   row VIEW N                   double-click row N (from 1) of the view VIEW of
 //                                the active tool window ("ErrorListView")
 //   cat FILE                     the lines of a file of the workspace folder
+//   menu PATH | header CAPTION | rows FIRST LAST | delete TYPE NAME | viewer QUERY
+//                                menus by caption and the query viewer's grid
+//                                (ViewerDrive.h); `dump grid` shows the grid
 //   screenshot [FILE.png]        the main window as a PNG
 //   query [WORD...]              `zvanalyze query` on the open workspace (with words,
 //                                the lines holding one of them)
