@@ -442,8 +442,9 @@ int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne) {
 }
 
 int RunQuery(const std::vector<std::string>& operands) {
+    if (std::find(operands.begin(), operands.end(), "--rxp") != operands.end()) return RunRepositoryQuery(operands);
     if (operands.size() != 2 || operands[0] != "--workspace") {
-        std::fputs("usage: zvanalyze query --workspace DB\n", stderr);
+        std::fputs("usage: zvanalyze query --workspace DB [--rxp FILE [--name NAME] [--scope ID]]\n", stderr);
         return 2;
     }
     auto repository = OpenWorkspace(operands[1], Repository::Access::Read);

@@ -58,8 +58,13 @@ int RunVerify(const VerifyRequest& request);
 // A worker's side: verifies `source` and hands the outcome to its parent
 // through file descriptor 3.
 int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne);
-// "query --workspace DB": prints the repository's objects and relations.
+// "query --workspace DB": prints the repository's objects and relations;
+// with "--rxp FILE" it runs RunRepositoryQuery.
 int RunQuery(const std::vector<std::string>& operands);
+// "query --workspace DB --rxp FILE [--name NAME] [--scope ID]": the record set
+// of the query set's entry NAME (the first when not given) over the project
+// ID (the whole workspace when not given), tab-separated, header first.
+int RunRepositoryQuery(const std::vector<std::string>& operands);
 // "xref --workspace DB SOURCE": prints the source's cross-reference records.
 int RunXref(const std::vector<std::string>& operands);
 // "flow --workspace DB SOURCE [--table N]": prints the source's flow database.

@@ -187,10 +187,13 @@ constexpr FetchKind kFetchKinds[] = {
 std::optional<Fetch> ReadFetch(const pugi::xml_node& node) {
     for (const FetchKind& k : kFetchKinds) {
         if (!Is(node, k.element)) continue;
-        Fetch fetch{k.kind, Required(node, "as"), {}, {}};
+        Fetch fetch{k.kind, Required(node, "as"), {}, {}, {}};
         if (fetch.as.empty()) Fault(node, "the column name 'as' is empty");
         if (k.kind == Fetch::Attribute) fetch.name = Required(node, "name");
-        if (k.kind == Fetch::Const) fetch.value = Required(node, "value");
+        if (k.kind == Fetch::Const) {
+            fetch.value = Required(node, "value");
+            fetch.type = node.attribute("type").value();
+        }
         if (!Elements(node).empty()) Fault(node, "takes no elements");
         return fetch;
     }
@@ -306,10 +309,11 @@ const std::string& RecordSet::Value(std::size_t row, const std::string& column) 
     return found == index_.end() ? kNone : rows_[row][found->second];
 }
 
-std::size_t RecordSet::Column(const std::string& name) {
+std::size_t RecordSet::Column(const std::string& name, const std::string& type) {
     const auto [found, added] = index_.emplace(name, columns_.size());
     if (added) {
         columns_.push_back(name);
+        types_.push_back(type);
         for (auto& row : rows_) row.resize(columns_.size());
     }
     return found->second;

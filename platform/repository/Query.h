@@ -27,6 +27,8 @@
 #include <string>
 #include <vector>
 
+class ObjectModel;
+
 namespace repository_query {
 
 enum class Combine { And, Or };
@@ -67,6 +69,7 @@ struct Fetch {
     std::string as;
     std::string name;   // Attribute
     std::string value;  // Const
+    std::string type;   // Const: the column's type name, as written
 };
 
 struct QueryObject;
@@ -96,26 +99,62 @@ REPOSITORY_API std::optional<Query> ParseQuery(const std::string& text, std::str
 
 // The rows of a run: columns in the order they first appear, each row one
 // value per column (empty where its top-level object fetches nothing there).
+// A column's type name comes from its first fetch: "ID", "TYPE" (an entity
+// type), "RELATION" (a relation type), "OBJECTID" (an origin), the model's
+// "text", "integer" or "boolean" of an attribute ("text" for "Name" and a
+// display text), or a constant's own `type` ("CHAR,30", ...).
 class REPOSITORY_API RecordSet {
 public:
     const std::vector<std::string>& Columns() const { return columns_; }
+    const std::vector<std::string>& ColumnTypes() const { return types_; }
     std::size_t Size() const { return rows_.size(); }
     bool Empty() const { return rows_.empty(); }
     // The value of a column by name; empty when the set has no such column.
     const std::string& Value(std::size_t row, const std::string& column) const;
     const std::vector<std::string>& Row(std::size_t row) const { return rows_[row]; }
 
-    // For the engine: the index of a column, added when new.
-    std::size_t Column(const std::string& name);
+    // For the engine: the index of a column, added (with its type) when new.
+    std::size_t Column(const std::string& name, const std::string& type = "text");
     void Add(std::vector<std::string> row);
 
 private:
     std::vector<std::string> columns_;
+    std::vector<std::string> types_;
     std::map<std::string, std::size_t> index_;
     std::vector<std::vector<std::string>> rows_;
 };
 
-// The texts the workbench runs.
+// Runs a query text over `scope` (a project folder id; empty: the whole
+// workspace) for the objects marked global='false'. nullopt with `error`
+// when the text is not well-formed (in the XML error form of QuerySet.h) or
+// not a query of the language; RepositoryError when the database cannot be
+// read.
+REPOSITORY_API std::optional<RecordSet> ExecuteQuery(const ObjectModel& objects, const std::string& text,
+                                                     const std::string& scope, std::string& error);
+
+// The texts the workbench runs. Values are set through the XML library, so
+// a name holding an apostrophe, "<" or "&" stays a value of its attribute.
+// `ids` is a comma-separated list of object numbers, put in as given.
+
+// Every type but CONNECTOR, DATAPORT and SYSTEM types that USEs or REFERs to
+// an object of the scope; column Origin.
+REPOSITORY_API std::string DirectlyReferencingQuery();
+// Objects of SEED types (of the scope unless `global`); columns Type, ID.
+REPOSITORY_API std::string SeedObjectsQuery(bool global);
+// What REFERs to or USEs the given objects and what they PRODUCE (no
+// CONNECTOR, DATAPORT, SYSTEM); columns Type, ID, Origin.
+REPOSITORY_API std::string ReferencingObjectsQuery(const std::string& type, const std::string& ids);
+// Objects of the scope that a LEGACY object of the scope USEs; columns Type, ID.
+REPOSITORY_API std::string LegacyUsedObjectsQuery();
+// What the given objects REFER to, what PRODUCEs them and what they PRODUCE
+// (no CONNECTOR, DATAPORT, LEGACY, SYSTEM); columns Type, ID, Origin.
+REPOSITORY_API std::string ReferencedObjectsQuery(const std::string& type, const std::string& ids);
+// What the given objects USE; columns Type, ID.
+REPOSITORY_API std::string UsedObjectsQuery(const std::string& type, const std::string& ids);
+// Relations of the flag (empty: REFER, USE, GENERATE, PRODUCE) from non
+// META-OBJECT types; columns LeftType, LeftID, RelName, RightType, RightID.
+REPOSITORY_API std::string RelationshipsQuery(const std::string& flag);
+
 // The programs (LEGACY and PROGRAMCODE types that produce something) that
 // use the object `key` ("TYPE#n"); columns Type, ID, ParseStatus.
 REPOSITORY_API std::string CopybookUsedInQuery(const std::string& key);

@@ -93,10 +93,32 @@ public:
 
 private:
     void AssignColumns(const QueryObject& object) {
-        for (const Fetch& fetch : object.fetches) columns_[&fetch] = records_.Column(fetch.as);
+        for (const Fetch& fetch : object.fetches) columns_[&fetch] = records_.Column(fetch.as, ColumnType(object, fetch));
         if (!object.related) return;
-        for (const Fetch& fetch : object.related->fetches) columns_[&fetch] = records_.Column(fetch.as);
+        for (const Fetch& fetch : object.related->fetches) columns_[&fetch] = records_.Column(fetch.as, "RELATION");
         AssignColumns(*object.related->object);
+    }
+
+    // The type name of a fetched column; an attribute's from the first
+    // accepted entity type that defines it.
+    std::string ColumnType(const QueryObject& object, const Fetch& fetch) {
+        static constexpr const char* kAttributeTypes[] = {"text", "integer", "text", "boolean"};
+        switch (fetch.kind) {
+        case Fetch::Id: return "ID";
+        case Fetch::Type: return "TYPE";
+        case Fetch::Const: return fetch.type.empty() ? "text" : fetch.type;
+        case Fetch::Origin: return "OBJECTID";
+        case Fetch::Display: return "text";
+        case Fetch::Attribute:
+            for (const std::string& type : Types(object)) {
+                const auto& attributes = model_.Entity(type)->attributes;
+                const auto found = attributes.find(fetch.name);
+                if (found != attributes.end() && found->second >= 0 && found->second <= 3)
+                    return kAttributeTypes[found->second];
+            }
+            return "text";
+        }
+        return "text";
     }
 
     static std::vector<Found> Collect(Statement& statement) {
