@@ -4,9 +4,9 @@
 #include "controls/queryviewer/PageModel.h"
 #include "controls/queryviewer/QueryInstance.h"
 #include "controls/queryviewer/QueryReport.h"
-#include "controls/queryviewer/QuerySets.h"
 #include "dialogs/DialogService.h"
 #include "repository/ObjectModel.h"
+#include "repository/QueryApplicability.h"
 #include "repository/RepositoryError.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Strings.h"
@@ -368,21 +368,20 @@ void ObjectList::RefreshQuery(const QStringList& ids) {
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     grRes_->setUpdatesEnabled(false);
     model_->Clear();
-    ObjectModel& repository = *frontEnd_->Repository();
+    const RepositoryModel& model = frontEnd_->Model();
     const std::string text = queryviewer::InstantiateQuery(
         rxp_.document_element(), ids, [&](const pugi::xml_node& object, const std::string& type) {
-            return queryviewer::ObjectAppliesToType(repository, object, type);
+            return repository_query::ObjectMatches(object, type, model);
         });
     repository_query::RecordSet records;
     std::string error;
-    if (const auto query = repository_query::ParseQuery(text, error)) {
-        try {
-            records = repository.RunQuery(*query, frontEnd_->CurrentProjectId());
-        } catch (const RepositoryError&) {
-            // A run that fails reads as no rows, as a run over nothing does.
-        }
-    } else {
-        DialogService::MessageBox(QString::fromStdString(error), Text(513), {"OK"}, DialogIcon::Critical);
+    try {
+        if (auto rows = repository_query::ExecuteQuery(*frontEnd_->Repository(), text, frontEnd_->CurrentProjectId(), error))
+            records = std::move(*rows);
+        else
+            DialogService::MessageBox(QString::fromStdString(error), Text(513), {"OK"}, DialogIcon::Critical);
+    } catch (const RepositoryError&) {
+        // A run that fails reads as no rows, as a run over nothing does.
     }
     FillResultList(records);
     if (result_.RowCount() > 0) {
@@ -397,11 +396,12 @@ void ObjectList::RefreshQuery(const QStringList& ids) {
 void ObjectList::FillResultList(const repository_query::RecordSet& records) {
     std::vector<queryviewer::ResultColumn> columns;
     const auto& names = records.Columns();
+    const auto& types = records.ColumnTypes();
     columns.reserve(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         const QString key = QString::fromStdString(names[i]);
-        columns.push_back({key, queryviewer::CaptionOfField(key),
-                           queryviewer::AlignmentOf(i, QString::fromStdString(queryviewer::FieldTypeName(records, i)))});
+        const QString type = i < types.size() ? QString::fromStdString(types[i]) : QString();
+        columns.push_back({key, queryviewer::CaptionOfField(key), queryviewer::AlignmentOf(i, type)});
     }
     result_.SetColumns(std::move(columns));
     for (std::size_t row = 0; row < records.Size(); ++row) {

@@ -12,6 +12,7 @@
 #include "controls/queryviewer/Export.h"
 #include "controls/queryviewer/ResultList.h"
 #include "repository/Query.h"
+#include "repository/QuerySet.h"
 
 #include <QString>
 #include <QStringList>
@@ -137,8 +138,7 @@ private:
     pugi::xml_document rxp_;
     bool hasRxp_ = false;
     std::string queryXml_;       // the query text whose result is shown
-    pugi::xml_document querySet_;
-    bool hasQuerySet_ = false;
+    std::unique_ptr<repository_query::QuerySet> querySet_;
 
     queryviewer::ResultList result_;
     std::vector<int> levels_;     // per column: its object's level, 0 for none

@@ -3,7 +3,8 @@
 
 #include "controls/queryviewer/PageModel.h"
 #include "controls/queryviewer/QueryInstance.h"
-#include "controls/queryviewer/QuerySets.h"
+#include "dialogs/DialogService.h"
+#include "repository/QueryApplicability.h"
 #include "guikit/ObjectList.h"
 #include "methods/Methods.h"
 #include "workspace/FrontEnd.h"
@@ -16,7 +17,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <sstream>
 #include <unordered_set>
 
 using queryviewer::SortMark;
@@ -112,41 +112,39 @@ void ObjectList::RebuildQueryMenus() {
     ResetQueryMenu(*mnuPopUpQueryRep_);
     if (!frontEnd_ || !frontEnd_->Repository()) return;
     // Read at every change, so an edited query set is offered at the next one.
-    hasQuerySet_ = queryviewer::LoadQuerySet(*frontEnd_, querySet_);
-    if (!hasQuerySet_) return;
+    std::string error;
+    querySet_ = repository_query::QuerySet::Load(
+        frontEnd_->GetZivoName(FrontEnd::kTemplatesFolder) + "/" + repository_query::kQuerySetFile, error);
+    if (!querySet_) {
+        DialogService::MessageBox(QString::fromStdString(error), QStringLiteral("XML error"), {"OK"},
+                                  DialogIcon::Critical);
+        return;
+    }
     const QStringList types = SelectedEntityNames();
-    if (types.isEmpty()) return;
-    ObjectModel& repository = *frontEnd_->Repository();
-    int number = 0;
-    for (const pugi::xpath_node& found : querySet_.select_nodes("//query")) {
-        const pugi::xml_node query = found.node();
+    for (std::size_t number = 0; number < querySet_->Size() && !types.isEmpty(); ++number) {
+        const pugi::xml_node query = querySet_->Query(number);
         const bool applies = std::any_of(types.begin(), types.end(), [&](const QString& type) {
-            return queryviewer::QueryAppliesToType(repository, query, type.toStdString());
+            return repository_query::QueryAppliesToType(query, type.toStdString(), frontEnd_->Model());
         });
-        if (applies) {
-            const QString caption = QString::fromUtf8(query.attribute("name").value());
-            for (QMenu* menu : {mnuEditQueryRep_, mnuPopUpQueryRep_}) {
-                menu->actions().front()->setVisible(false);
-                QAction* item = menu->addAction(caption);
-                item->setProperty(kQueryNumber, number);
-                connect(item, &QAction::triggered, this, [this, number] { RunQuery(number); });
-            }
+        if (!applies) continue;
+        const QString caption = QString::fromStdString(querySet_->Name(number));
+        for (QMenu* menu : {mnuEditQueryRep_, mnuPopUpQueryRep_}) {
+            menu->actions().front()->setVisible(false);
+            QAction* item = menu->addAction(caption);
+            item->setProperty(kQueryNumber, static_cast<int>(number));
+            connect(item, &QAction::triggered, this, [this, number] { RunQuery(static_cast<int>(number)); });
         }
-        ++number;
     }
 }
 
 void ObjectList::RunQuery(int number) {
     ToolWindowHost* host = Host();
-    if (!host || !hasQuerySet_ || number < 0) return;
-    const pugi::xpath_node_set queries = querySet_.select_nodes("//query");
-    if (static_cast<std::size_t>(number) >= queries.size()) return;
-    std::ostringstream text;
-    queries[number].node().print(text, "", pugi::format_raw);
+    if (!host || !querySet_ || number < 0 || static_cast<std::size_t>(number) >= querySet_->Size()) return;
+    const QString text = QString::fromStdString(querySet_->Text(static_cast<std::size_t>(number)));
     const QStringList selected = SelectedObjects();
     ToolWindow* window = host->OpenToolWindow(QString(), QStringLiteral("QueryRep"), QString());
     auto* viewer = window ? qobject_cast<ObjectList*>(window->ControlObject()) : nullptr;
-    if (!viewer || !viewer->SetRXP(QString::fromStdString(text.str()))) return;
+    if (!viewer || !viewer->SetRXP(text)) return;
     viewer->RefreshQuery(selected);
 }
 

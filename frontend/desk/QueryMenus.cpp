@@ -3,19 +3,20 @@
 #include "components/Registry.h"
 #include "components/ToolWindow.h"
 #include "frontend/desk/MainWindow.h"
-#include "frontend/desk/QuerySetAccess.h"
+#include "repository/QueryApplicability.h"
+#include "repository/QuerySet.h"
 #include "workspace/FrontEnd.h"
 
 #include <QMenu>
 #include <QMenuBar>
 
-#include <sstream>
+#include <QMessageBox>
 
-#include <pugixml.hpp>
+#include <algorithm>
 
 struct QueryMenus::State {
-    pugi::xml_document querySet;  // as loaded when a Query Repository menu last opened
-    bool loaded = false;
+    // As loaded when a Query Repository menu last opened: its positions are the items' tags.
+    std::unique_ptr<repository_query::QuerySet> querySet;
 };
 
 QueryMenus::QueryMenus(MainWindow& window)
@@ -44,48 +45,37 @@ void QueryMenus::Fill(QMenu& menu) {
     QAction* none = menu.addAction(QObject::tr("(none)"));
     none->setEnabled(false);
     FrontEnd& frontEnd = window_.Front();
-    ObjectModel* repository = frontEnd.Repository();
-    if (!repository) return;
-    state_->loaded = desk::LoadQuerySet(frontEnd, state_->querySet);
-    if (!state_->loaded) return;
+    if (!frontEnd.Repository()) return;
+    std::string error;
+    state_->querySet = repository_query::QuerySet::Load(
+        frontEnd.GetZivoName(FrontEnd::kTemplatesFolder) + "/" + repository_query::kQuerySetFile, error);
+    if (!state_->querySet) {
+        window_.Dialogs().Message(&window_, QMessageBox::Critical, QStringLiteral("XML error"),
+                                  QString::fromStdString(error), {QStringLiteral("OK")});
+        return;
+    }
     const QStringList types = window_.SelectedEntityNames();
-    int position = 0;
-    for (const pugi::xpath_node& found : state_->querySet.select_nodes("//query")) {
-        const pugi::xml_node query = found.node();
+    for (std::size_t position = 0; position < state_->querySet->Size(); ++position) {
+        const pugi::xml_node query = state_->querySet->Query(position);
         const bool applies = std::any_of(types.begin(), types.end(), [&](const QString& type) {
-            return desk::QueryAppliesToType(*repository, query, type.toStdString());
+            return repository_query::QueryAppliesToType(query, type.toStdString(), frontEnd.Model());
         });
-        if (applies) {
-            none->setVisible(false);
-            QAction* item = menu.addAction(QString::fromUtf8(query.attribute("name").value()));
-            connect(item, &QAction::triggered, this, [this, position] { RunRepositoryQuery(position); });
-        }
-        ++position;
+        if (!applies) continue;
+        none->setVisible(false);
+        QAction* item = menu.addAction(QString::fromStdString(state_->querySet->Name(position)));
+        connect(item, &QAction::triggered, this, [this, position] { RunRepositoryQuery(static_cast<int>(position)); });
     }
 }
 
 void QueryMenus::RunRepositoryQuery(int position) {
-    if (!state_->loaded || position < 0) return;
-    const pugi::xpath_node_set queries = state_->querySet.select_nodes("//query");
-    if (static_cast<std::size_t>(position) >= queries.size()) return;
-    std::ostringstream text;
-    queries[position].node().print(text, "", pugi::format_raw);
+    if (!state_->querySet || position < 0 || static_cast<std::size_t>(position) >= state_->querySet->Size()) return;
+    const QString text = QString::fromStdString(state_->querySet->Text(static_cast<std::size_t>(position)));
     ToolWindow* tool = window_.OpenToolWindow(QString(), QStringLiteral("QueryRep"), QString());
     if (!tool || !tool->ControlObject()) return;
     QString error;
     QVariant accepted;
-    if (!InvokeByName(tool->ControlObject(), QStringLiteral("SetRXP"), {QString::fromStdString(text.str())}, &accepted,
-                      error) ||
-        !accepted.toBool())
+    if (!InvokeByName(tool->ControlObject(), QStringLiteral("SetRXP"), {text}, &accepted, error) || !accepted.toBool())
         return;
     InvokeByName(tool->ControlObject(), QStringLiteral("RefreshQuery"), {}, nullptr, error);
     tool->Activate();
 }
-
-namespace desk {
-bool LoadQuerySet(FrontEnd& frontEnd, pugi::xml_document& querySet) {
-    const std::string path = frontEnd.GetZivoName(FrontEnd::kTemplatesFolder) + "/RepositoryQueries.rxp.xml";
-    return bool(querySet.load_file(path.c_str()));
-}
-bool QueryAppliesToType(ObjectModel&, const pugi::xml_node&, const std::string&) { return true; }
-}  // namespace desk

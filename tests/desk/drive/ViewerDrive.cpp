@@ -113,6 +113,7 @@ bool HeaderCommand(ToolWindow* active, const QString& caption, const DrivePrint&
                             header->height() / 2);
         QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, centre);
         QTest::mouseDClick(header->viewport(), Qt::LeftButton, {}, centre);
+        QTest::mouseRelease(header->viewport(), Qt::LeftButton, {}, centre);  // the button goes up again
         return true;
     }
     print("! no column " + caption);
