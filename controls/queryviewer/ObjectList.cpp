@@ -369,23 +369,27 @@ void ObjectList::RefreshQuery(const QStringList& ids) {
     grRes_->setUpdatesEnabled(false);
     model_->Clear();
     const RepositoryModel& model = frontEnd_->Model();
-    const std::string text = queryviewer::InstantiateQuery(
+    const queryviewer::QueryInstance instance = queryviewer::InstantiateQuery(
         rxp_.document_element(), ids, [&](const pugi::xml_node& object, const std::string& type) {
             return repository_query::ObjectMatches(object, type, model);
         });
     repository_query::RecordSet records;
-    std::string error;
-    try {
-        if (auto rows = repository_query::ExecuteQuery(*frontEnd_->Repository(), text, frontEnd_->CurrentProjectId(), error))
-            records = std::move(*rows);
-        else
-            DialogService::MessageBox(QString::fromStdString(error), Text(513), {"OK"}, DialogIcon::Critical);
-    } catch (const RepositoryError&) {
-        // A run that fails reads as no rows, as a run over nothing does.
+    // A query that starts from none of the objects has no rows.
+    if (instance.objects > 0) {
+        std::string error;
+        try {
+            if (auto rows = repository_query::ExecuteQuery(*frontEnd_->Repository(), instance.text,
+                                                           frontEnd_->CurrentProjectId(), error))
+                records = std::move(*rows);
+            else
+                DialogService::MessageBox(QString::fromStdString(error), Text(513), {"OK"}, DialogIcon::Critical);
+        } catch (const RepositoryError&) {
+            // A run that fails reads as no rows.
+        }
     }
     FillResultList(records);
     if (result_.RowCount() > 0) {
-        queryXml_ = text;
+        queryXml_ = instance.text;
         pageSize_ = queryviewer::PageSizeFor(result_.RowCount(), result_.ColumnCount());
         FillPage(1, pageSize_, true);
     }
@@ -438,7 +442,6 @@ void ObjectList::FillPage(std::size_t first, std::size_t last, bool setWidths) {
         grRes_->setColumnHidden(static_cast<int>(k), hidden);
         if (setWidths && !hidden) grRes_->resizeColumnToContents(static_cast<int>(k));
     }
-    if (setWidths) grRes_->verticalHeader()->resizeSections(QHeaderView::ResizeToContents);
     const int rows = model_->rowCount(), columns = model_->columnCount();
     if (rows > 0 && columns > 0) {
         grRes_->selectionModel()->setCurrentIndex(model_->index(0, 0), QItemSelectionModel::NoUpdate);

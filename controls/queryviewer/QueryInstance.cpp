@@ -107,7 +107,8 @@ bool RestrictToObjects(pugi::xml_node object, const QString& type, const QString
     return true;
 }
 
-std::string InstantiateQuery(const pugi::xml_node& query, const QStringList& inputIds, const AppliesToType& applies) {
+QueryInstance InstantiateQuery(const pugi::xml_node& query, const QStringList& inputIds, const AppliesToType& applies) {
+    QueryInstance instance;
     pugi::xml_document document;
     pugi::xml_node run = document.append_child("query");
     run.append_attribute("name") = query.attribute("name").value();
@@ -115,12 +116,14 @@ std::string InstantiateQuery(const pugi::xml_node& query, const QStringList& inp
         for (pugi::xml_node object : query.children("object")) {
             pugi::xml_node copy = run.append_copy(object);
             TagFetchLevels(copy, 1);
-            if (!RestrictToObjects(copy, group.type, group.numbers, applies)) run.remove_child(copy);
+            if (RestrictToObjects(copy, group.type, group.numbers, applies)) ++instance.objects;
+            else run.remove_child(copy);
         }
     }
     std::ostringstream text;
     document.save(text, "", pugi::format_raw | pugi::format_no_declaration);
-    return text.str();
+    instance.text = text.str();
+    return instance;
 }
 
 }  // namespace queryviewer

@@ -46,10 +46,14 @@ using AppliesToType = std::function<bool(const pugi::xml_node& object, const std
 ZVQUERYREP_API bool RestrictToObjects(pugi::xml_node object, const QString& type, const QString& numbers,
                                       const AppliesToType& applies);
 
-// The text of `query` run over `inputIds`: one restricted copy of each of
-// its object elements per input type it applies to. The query keeps its
-// name; with no input that applies it has no object.
-ZVQUERYREP_API std::string InstantiateQuery(const pugi::xml_node& query, const QStringList& inputIds,
-                                            const AppliesToType& applies);
+// `query` made concrete for `inputIds`: one restricted copy of each of its
+// object elements per input type it applies to. The query keeps its name;
+// with no input that applies it has no object (and nothing to run).
+struct QueryInstance {
+    std::string text;
+    std::size_t objects = 0;
+};
+ZVQUERYREP_API QueryInstance InstantiateQuery(const pugi::xml_node& query, const QStringList& inputIds,
+                                              const AppliesToType& applies);
 
 }  // namespace queryviewer

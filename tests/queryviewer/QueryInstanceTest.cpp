@@ -90,15 +90,18 @@ TEST(QueryViewerInstance, TheQueryRunsOneCopyPerObjectAndTypeItAppliesTo) {
                                       "<query name='Called &lt;programs&gt; &amp; more'>"
                                       "<object><fetchid as='ID'/></object><object/></query>");
     const AppliesToType onlyVaz = [](const pugi::xml_node&, const std::string& type) { return type == "VAZ"; };
-    const std::string text = InstantiateQuery(query, {"VAZ#3", "PLIINCLUDE#4", "FOLDER#1", "VAZ#5"}, onlyVaz);
-    EXPECT_EQ(text,
+    const QueryInstance instance = InstantiateQuery(query, {"VAZ#3", "PLIINCLUDE#4", "FOLDER#1", "VAZ#5"}, onlyVaz);
+    EXPECT_EQ(instance.objects, 2u);
+    EXPECT_EQ(instance.text,
               "<query name=\"Called &lt;programs> &amp; more\">"
               "<object><fetchid as=\"ID\" tag=\"1\"/><fetchtype as=\"[~type~1~]\" tag=\"1\" visible=\"false\"/>"
               "<fetchid as=\"[~id~1~]\" tag=\"1\" visible=\"false\"/>"
               "<objecttype><type name=\"VAZ\"/></objecttype><cond><id in=\"3,5\"/></cond></object>"
               "<object><objecttype><type name=\"VAZ\"/></objecttype><cond><id in=\"3,5\"/></cond></object>"
               "</query>");
-    EXPECT_EQ(InstantiateQuery(query, {}, onlyVaz), "<query name=\"Called &lt;programs> &amp; more\"/>");
+    const QueryInstance none = InstantiateQuery(query, {}, onlyVaz);
+    EXPECT_EQ(none.objects, 0u);
+    EXPECT_EQ(none.text, "<query name=\"Called &lt;programs> &amp; more\"/>");
     // The query handed in stays as it was.
     EXPECT_EQ(Text(query), "<query name=\"Called &lt;programs> &amp; more\"><object><fetchid as=\"ID\"/>"
                            "</object><object/></query>");
