@@ -204,12 +204,10 @@ QueryObject ReadObject(const pugi::xml_node& node);
 
 std::unique_ptr<Related> ReadRelated(const pugi::xml_node& node) {
     auto related = std::make_unique<Related>();
-    bool hasRelType = false;
     for (const pugi::xml_node& child : Elements(node)) {
         if (Is(child, "reltype")) {
-            if (hasRelType) Fault(node, "holds more than one reltype");
+            if (related->relation) Fault(node, "holds more than one reltype");
             related->relation = ReadRelationType(child);
-            hasRelType = true;
         } else if (Is(child, "object")) {
             if (related->object) Fault(node, "holds more than one object");
             related->object = std::make_unique<QueryObject>(ReadObject(child));
@@ -220,7 +218,6 @@ std::unique_ptr<Related> ReadRelated(const pugi::xml_node& node) {
             Fault(child, "is not allowed in related");
         }
     }
-    if (!hasRelType) Fault(node, "needs a reltype");
     if (!related->object) Fault(node, "needs an object");
     return related;
 }

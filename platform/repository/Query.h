@@ -75,7 +75,8 @@ struct Fetch {
 struct QueryObject;
 
 struct Related {
-    RelationExpr relation;
+    // Not set: every relation leading out of the object whose ends are no FOLDER.
+    std::optional<RelationExpr> relation;
     std::vector<Fetch> fetches;  // Type only: the relation type's name
     std::unique_ptr<QueryObject> object;
 };

@@ -71,6 +71,17 @@ bool QueryAppliesToType(pugi::xml_node query, const std::string& entityType, con
     return false;
 }
 
+namespace {
+
+// An object reached through a relation: the relation is already there, so
+// without a related part of its own its type filter alone decides.
+bool InnerMatches(pugi::xml_node object, const std::string& entityType, const RepositoryModel& model) {
+    if (!object || !object.child("related")) return ObjectTypeMatches(object.child("objecttype"), entityType, model);
+    return ObjectMatches(object, entityType, model);
+}
+
+}  // namespace
+
 bool ObjectMatches(pugi::xml_node object, const std::string& entityType, const RepositoryModel& model) {
     if (!object) return true;
     if (!ObjectTypeMatches(object.child("objecttype"), entityType, model)) return false;
@@ -80,12 +91,12 @@ bool ObjectMatches(pugi::xml_node object, const std::string& entityType, const R
         if (!RelTypeMatches(reltype, end, model)) continue;
         const std::string& far = end.Opposite().type;
         if (far != "*") {
-            if (ObjectMatches(inner, far, model)) return true;
+            if (InnerMatches(inner, far, model)) return true;
             continue;
         }
         // An end open to every type leads to whichever type the inner object accepts.
         for (const std::string& type : model.EntityOrder())
-            if (!SameText(type, kFolder) && ObjectMatches(inner, type, model)) return true;
+            if (!SameText(type, kFolder) && InnerMatches(inner, type, model)) return true;
     }
     return false;
 }

@@ -36,7 +36,11 @@ REPOSITORY_API std::vector<RelationEnd> RelationEndsOf(const std::string& entity
 // True when one of the query's `object` children accepts the type.
 REPOSITORY_API bool QueryAppliesToType(pugi::xml_node query, const std::string& entityType,
                                        const RepositoryModel& model);
-// True when the `object` element (none: true) accepts objects of the type.
+// True when the `object` element (none: true) accepts objects of the type:
+// its type filter holds and one of the type's relation ends passes its
+// related part (without one: an outgoing end) and leads to a type its
+// nested object accepts. A nested object without a related part of its own
+// accepts every type its filter accepts.
 REPOSITORY_API bool ObjectMatches(pugi::xml_node object, const std::string& entityType, const RepositoryModel& model);
 // The `objecttype` element (none: every type; no child: no type).
 REPOSITORY_API bool ObjectTypeMatches(pugi::xml_node objecttype, const std::string& entityType,

@@ -17,6 +17,7 @@ using namespace repository_query;
 namespace {
 
 constexpr const char* kMembership = "BelongsTo";
+constexpr const char* kFolder = "FOLDER";
 
 struct Found {
     std::string id, type, name;
@@ -149,8 +150,18 @@ private:
         return std::find(types.begin(), types.end(), type) != types.end();
     }
 
-    // The relation types and directions a reltype accepts. Membership is the
-    // run's scope, not a relation.
+    // The relation types and directions a reltype accepts; without one, the
+    // relations leading out whose ends are no FOLDER. Membership is the run's
+    // scope, not a relation.
+    const std::vector<RelationStep>& Steps(const std::optional<RelationExpr>& related) {
+        if (related) return Steps(*related);
+        if (anyOutgoing_.empty())
+            for (const auto& [name, relation] : model_.Relations())
+                if (name != kMembership && relation.from.type != kFolder && relation.to.type != kFolder)
+                    anyOutgoing_.push_back({name, true});
+        return anyOutgoing_;
+    }
+
     const std::vector<RelationStep>& Steps(const RelationExpr& expr) {
         auto [entry, added] = steps_.try_emplace(&expr);
         if (!added) return entry->second;
@@ -294,6 +305,7 @@ private:
     std::unordered_map<const Fetch*, std::size_t> columns_;
     std::unordered_map<const QueryObject*, std::vector<std::string>> types_;
     std::unordered_map<const RelationExpr*, std::vector<RelationStep>> steps_;
+    std::vector<RelationStep> anyOutgoing_;
 };
 
 RecordSet ObjectModel::RunQuery(const repository_query::Query& query, const std::string& scope) const {

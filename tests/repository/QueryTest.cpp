@@ -138,6 +138,28 @@ TEST_F(QueryTest, ElementsSelectAndFetchWhatTheyName) {
          "<query><object><objecttype><or><type name='PROGRAM'/><type name='PLIINCLUDE'/></or></objecttype>"
          "<fetchtype as='Type'/><fetchorigin as='Origin'/></object></query>",
          false, {"Type=PLIINCLUDE,Origin=#0", "Type=PROGRAM,Origin=VAZ#1"}},
+        {"negate on a leaf condition",
+         "<query><object><objecttype><type name='VAZ'/></objecttype><cond><attr name='ParseStatus' arg='3' "
+         "negate='true'/></cond><fetchdisplay as='Name'/></object></query>",
+         false, {"Name=Other.pli"}},
+        {"one id by equals",
+         "<query><object><objecttype><type name='VAZ'/></objecttype><cond><id equals='2'/></cond>" + typeAndId +
+             "</object></query>",
+         false, {"Type=VAZ,ID=2"}},
+        {"an and of an id list and an attribute, and its negation",
+         "<query><object><objecttype><type name='VAZ'/></objecttype><cond><or><and><id in='1,2'/>"
+         "<attr name='ParseStatus' arg='0'/></and><and negate='true'><id in='1'/></and></or></cond>"
+         "<fetchdisplay as='Name'/></object></query>",
+         false, {"Name=Other.pli"}},
+        {"a negated relation end name",
+         "<query><object><objecttype><type name='VAZ'/></objecttype><fetchdisplay as='Src'/><related><reltype>"
+         "<rel name='includer' negate='true'/></reltype><object><fetchdisplay as='To'/></object></related>"
+         "</object></query>",
+         false, {"Src=Main.pli,To=MAIN"}},
+        {"a related step without a reltype follows the relations leading out",
+         "<query><object><objecttype><or><type name='VAZ'/><type name='PLIINCLUDE'/></or></objecttype>"
+         "<fetchdisplay as='Src'/><related><object><fetchdisplay as='To'/></object></related></object></query>",
+         false, {"Src=Main.pli,To=MAIN", "Src=Main.pli,To=COPY1.", "Src=Other.pli,To=COPY1."}},
         {"top-level objects share columns by name; constants fill the gaps",
          "<query><object><objecttype><type name='PROGRAM'/></objecttype><fetchid as='ID'/>"
          "<fetchconst type='CHAR,30' value='none' as='Note'/></object><object><objecttype><type name='FOLDER'/>"
@@ -146,6 +168,42 @@ TEST_F(QueryTest, ElementsSelectAndFetchWhatTheyName) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Rows(c.text, c.scoped ? project : std::string()), c.rows) << c.what;
+}
+
+TEST_F(QueryTest, ColumnsKeepTheOrderAndTypeOfTheirFirstFetch) {
+    std::string error;
+    const auto records = ExecuteQuery(
+        *objects,
+        "<query><object><objecttype><type name='VAZ'/></objecttype><fetchid as='ID'/><fetchtype as='Type'/>"
+        "<fetchattr name='ParseStatus' as='PS'/><fetchattr name='Name' as='Name'/><fetchorigin as='Origin'/>"
+        "<related><fetchtype as='Rel'/><reltype><relset flag='PRODUCE'/></reltype><object>"
+        "<fetchattr name='MainProgram' as='Main'/></object></related></object>"
+        "<object><objecttype><type name='FOLDER'/></objecttype><fetchconst type='CHAR,30' value='-' as='Note'/>"
+        "<fetchdisplay as='Name'/><fetchid as='ID'/></object></query>",
+        "", error);
+    ASSERT_TRUE(records) << error;
+    EXPECT_EQ(records->Columns(), (Expected{"ID", "Type", "PS", "Name", "Origin", "Rel", "Main", "Note"}));
+    EXPECT_EQ(records->ColumnTypes(),
+              (Expected{"ID", "TYPE", "integer", "text", "OBJECTID", "RELATION", "boolean", "CHAR,30"}));
+    EXPECT_EQ(records->Row(1), (Expected{"1", "", "", "Project", "", "", "", "-"}));
+}
+
+TEST_F(QueryTest, ExecuteQueryTellsAWrongTextFromAnEmptyAnswer) {
+    const struct {
+        const char* text;
+        const char* error;  // empty: runs
+    } cases[] = {
+        {"<query>\n  <object>\n</query>", " in line 3, pos 3, filepos=21\n</query>"},
+        {"<select/>", "<select>: the document is not a query"},
+        {"<query><object><objecttype><type name='NONE'/></objecttype><fetchid as='ID'/></object></query>", ""},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        const auto records = ExecuteQuery(*objects, c.text, project, error);
+        EXPECT_EQ(bool(records), *c.error == 0) << c.text;
+        EXPECT_NE(error.find(c.error), std::string::npos) << c.text << "\n  gave: " << error;
+        if (records) EXPECT_TRUE(records->Empty());
+    }
 }
 
 TEST_F(QueryTest, CopybookUsedInFindsTheProgramsThatUseTheMember) {
