@@ -500,7 +500,7 @@ void Driver::Dump(const QStringList& what) {
             DumpModel(*view, view->rootIndex(), 1, lines);
             for (const QString& line : lines) Print(line);
         } else if (part == "grid") {
-            DumpGrid(activeTool, [this](const QString& text) { Print(text); });
+            DumpGrids(window.ActiveProcessList(), activeTool, [this](const QString& text) { Print(text); });
         } else {
             Print("! dump: nothing called " + part);
         }

@@ -26,8 +26,9 @@ QAction* FindItem(const QList<QAction*>& actions, const QString& caption) {
 
 QMenu* TopMenu(MainWindow& window, ToolWindow* active, const QString& caption) {
     if (QAction* top = FindItem(window.menuBar()->actions(), caption); top && top->menu()) return top->menu();
-    if (auto* popup = window.findChild<QMenu*>(caption)) return popup;
-    return active ? active->Widget()->findChild<QMenu*>(caption) : nullptr;
+    // The active tool window's own pop-ups first: every viewer has one of each name.
+    if (QMenu* popup = active ? active->Widget()->findChild<QMenu*>(caption) : nullptr) return popup;
+    return window.findChild<QMenu*>(caption);
 }
 
 QTableView* Grid(ToolWindow* active) { return active ? active->Widget()->findChild<QTableView*>("grRes") : nullptr; }
@@ -69,29 +70,25 @@ bool MenuCommand(MainWindow& window, ToolWindow* active, const QString& path, co
     return true;
 }
 
-void DumpGrid(ToolWindow* active, const DrivePrint& print) {
-    QTableView* grid = Grid(active);
-    if (!grid || !grid->model()) {
-        print("grid: (none)");
-        return;
-    }
-    QAbstractItemModel& model = *grid->model();
+namespace {
+
+void DumpOneGrid(QTableView& grid, const QString& title, const DrivePrint& print) {
+    QAbstractItemModel& model = *grid.model();
     QStringList headers;
     for (int column = 0; column < model.columnCount(); ++column) {
-        if (grid->isColumnHidden(column)) continue;
+        if (grid.isColumnHidden(column)) continue;
         const QString caption = model.headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
         // The header's picture key: "Sort.Down" after an ascending sort, "Sort.Up" after a descending one.
         const QString mark = model.headerData(column, Qt::Horizontal, Qt::UserRole).toString();
-        const QString sorted = mark == "Sort.None" || mark.isEmpty() ? QString() : " [" + mark + "]";
-        headers << caption + sorted;
+        headers << caption + (mark == "Sort.None" || mark.isEmpty() ? QString() : " [" + mark + "]");
     }
-    print("grid: " + headers.join(" | "));
-    const QItemSelectionModel* selection = grid->selectionModel();
+    print(title + ": " + headers.join(" | "));
+    const QItemSelectionModel* selection = grid.selectionModel();
     for (int row = 0; row < model.rowCount(); ++row) {
         QStringList cells;
         bool selected = false;
         for (int column = 0; column < model.columnCount(); ++column) {
-            if (grid->isColumnHidden(column)) continue;
+            if (grid.isColumnHidden(column)) continue;
             cells << model.index(row, column).data().toString();
             selected = selected || selection->isSelected(model.index(row, column));
         }
@@ -99,6 +96,19 @@ void DumpGrid(ToolWindow* active, const DrivePrint& print) {
                   .arg(selected ? "* " : "", model.headerData(row, Qt::Vertical, Qt::DisplayRole).toString().trimmed(),
                        cells.join(" | ")));
     }
+}
+
+}  // namespace
+
+void DumpGrids(const QList<ToolWindow*>& windows, ToolWindow* active, const DrivePrint& print) {
+    bool any = false;
+    for (ToolWindow* window : windows) {
+        QTableView* grid = Grid(window);
+        if (!grid || !grid->model()) continue;
+        any = true;
+        DumpOneGrid(*grid, QString("grid%1 %2").arg(window == active ? " *" : "", window->Caption()), print);
+    }
+    if (!any) print("grid: (none)");
 }
 
 bool HeaderCommand(ToolWindow* active, const QString& caption, const DrivePrint& print) {
