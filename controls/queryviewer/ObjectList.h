@@ -10,6 +10,7 @@
 #include "components/Protocols.h"
 #include "components/ToolWindow.h"
 #include "controls/queryviewer/Export.h"
+#include "controls/queryviewer/QueryReport.h"
 #include "controls/queryviewer/ResultList.h"
 #include "repository/Query.h"
 #include "repository/QuerySet.h"
@@ -58,6 +59,8 @@ public:
     Q_INVOKABLE bool SetRXP(const QString& queryXml);
     // The query's text; empty until one is set.
     QString RXP() const;
+    // Callers escape texts for their own reports as the viewer does.
+    Q_INVOKABLE QString EscapeXML(const QString& text) const { return queryviewer::EscapeXML(text); }
     // Runs the query over `objectIds`; without them, over the main window's
     // selection. The first page is shown with all its rows selected.
     Q_INVOKABLE void RefreshQuery(const QStringList& objectIds);
