@@ -1,4 +1,5 @@
 #include "frontend/desk/MainWindow.h"
+#include "frontend/desk/QueryMenus.h"
 
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/MethodDispatch.h"
@@ -287,6 +288,7 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     d_->BuildToolWindows();
     d_->ConnectPanes();
     d_->InstallHandlers();
+    QueryMenus::Install(*this);
     frontEnd_.SetLog(d_->frame->Log());
     frontEnd_.SetProgress(d_->progress);
     connect(&executor, &MethodExecutor::finished, this, [this](int exitCode) {
@@ -834,12 +836,13 @@ void MainWindow::Impl::ShowCurrentInformation(const QModelIndex& index) {
     window.UpdateCommandStates();
 }
 
-void MainWindow::Impl::ShowProperties() {
-    const QString id = CurrentObjectId();
-    if (id.isEmpty() || !Repository())
+void MainWindow::Impl::ShowProperties() { window.ShowObjectProperties(CurrentObjectId()); }
+
+void MainWindow::ShowObjectProperties(const QString& objectId) {
+    if (objectId.isEmpty() || !d_->Repository())
         return;
-    PropertiesDialog dialog(*Repository(), id.toStdString(), &window);
-    dialogs->Exec(dialog);
+    PropertiesDialog dialog(*d_->Repository(), objectId.toStdString(), this);
+    d_->dialogs->Exec(dialog);
 }
 
 // The activity log asks for an object's messages: in its editor when its

@@ -141,6 +141,8 @@ public:
     // each; an object already open in that action is brought to the front);
     // the windows opened or found.
     QList<ToolWindow*> OpenObjects(const QString& actionId, const QStringList& objectIds);
+    QStringList WorkspaceSelection() const override { return SelectedObjects(); }
+    void ShowObjectProperties(const QString& objectId) override;
     ToolWindows& Tools();
     // Offers unsaved changes of every tool window for saving, then closes
     // them all; false when the user cancelled or a window stayed open.

@@ -83,6 +83,17 @@ public:
     // verification runs asynchronously, so that may be after the return.
     virtual bool ExecuteAction(const QString& actionId, const QStringList& objectIds,
                                std::function<void(bool ok)> finished = {}) = 0;
+
+    // The objects selected in the main window's browsers ("TYPE#n"), which a
+    // tool started from the main window works on.
+    virtual QStringList WorkspaceSelection() const { return {}; }
+    // The main window's object operations, as its own menu items run them
+    // (each asks and reports there); ids of the objects concerned.
+    virtual void DeleteFromWorkspace(const QStringList& objectIds) {}
+    virtual void CopyObjectsToProject(const QStringList& objectIds) {}
+    virtual void ExcludeObjectsFromProject(const QStringList& objectIds) {}
+    // The Properties dialog of one object.
+    virtual void ShowObjectProperties(const QString& objectId) {}
 };
 
 // The tool window as its control sees it.

@@ -1,4 +1,5 @@
 #include "Driver.h"
+#include "ViewerDrive.h"
 
 #include "DialogAnswerer.h"
 #include "ModelessWindows.h"
@@ -189,6 +190,8 @@ bool Driver::Do(const ScriptLine& line) {
         Settle();
         return error.isEmpty();
     }
+    if (verb == "menu" || verb == "header" || verb == "rows" || verb == "delete" || verb == "viewer")
+        return ViewerInput(verb, args);
     return false;
 }
 
@@ -239,6 +242,19 @@ bool Driver::ToolInput(const QString& verb, const QStringList& args) {
     }
     Settle();
     return true;
+}
+
+bool Driver::ViewerInput(const QString& verb, const QStringList& args) {
+    const DrivePrint print = [this](const QString& text) { Print(text); };
+    ToolWindow* active = ActiveToolWindow(desk_->Window());
+    bool done = false;
+    if (verb == "menu") done = MenuCommand(desk_->Window(), active, args.join(u' '), print);
+    else if (verb == "header") done = HeaderCommand(active, args.join(u' '), print);
+    else if (verb == "viewer") done = ViewerCommand(desk_->Window(), args.join(u' '), print);
+    else if (verb == "rows") done = RowsCommand(active, args.value(0).toInt(), args.value(1).toInt(), print);
+    else done = DeleteCommand(desk_->Window(), args.value(0), args.mid(1).join(u' '), print);
+    Settle();
+    return done;
 }
 
 bool Driver::Cat(const QString& relative) {
@@ -520,6 +536,8 @@ void Driver::Dump(const QStringList& what) {
             QStringList lines;
             DumpModel(*view, view->rootIndex(), 1, lines);
             for (const QString& line : lines) Print(line);
+        } else if (part == "grid") {
+            DumpGrids(window.ActiveProcessList(), activeTool, [this](const QString& text) { Print(text); });
         } else {
             Print("! dump: nothing called " + part);
         }

@@ -35,6 +35,8 @@ private:
     bool ToolInput(const QString& verb, const QStringList& args);
     bool Cat(const QString& relative);
     bool Write(const QStringList& args);
+    // Menus by caption and the query viewer's grid (ViewerDrive.h).
+    bool ViewerInput(const QString& verb, const QStringList& args);
     void Settle();
     void Print(const QString& text);
     QString Clean(QString text) const;

@@ -7,7 +7,7 @@
 namespace {
 const QStringList kCommands = {"start", "close",  "dialog", "action", "select",     "expand", "double-click",
                                "drop",  "wait",   "dump",   "screenshot", "query", "type", "key", "row", "cat",
-                               "write", "window"};
+                               "write", "window", "menu", "header", "rows", "delete", "viewer"};
 }
 
 bool ReadScript(const QString& path, const QString& work, const QString& samples, std::vector<ScriptLine>& lines,

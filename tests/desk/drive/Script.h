@@ -33,6 +33,9 @@
 //   write FILE LINE...           writes the lines into a file (of the workspace
 //                                folder while one is open), as another program
 //                                would
+//   menu PATH | header CAPTION | rows FIRST LAST | delete TYPE NAME | viewer QUERY
+//                                menus by caption and the query viewer's grid
+//                                (ViewerDrive.h); `dump grid` shows the grid
 //   screenshot [FILE.png]        the main window as a PNG
 //   query [WORD...]              `zvanalyze query` on the open workspace (with words,
 //                                the lines holding one of them)
