@@ -24,11 +24,6 @@ set(known_failures
   layout:INCLUDES # include members are written in place (as documented; the macro
                   # and multi-file writers keep the %INCLUDE statements)
   layout:MACROS   # preprocessor statements are gone, their results written
-  # Macro-keeping writer:
-  macro:PREFIXES  # a procedure header written anew gets its condition prefix twice:
-                  # once copied with the text before it, once from its generator
-  macro:SEQNUMS   # the sequence area of the first line and of the line before the
-                  # closing END moves one column per pass
 )
 
 file(REMOVE_RECURSE ${WORK})

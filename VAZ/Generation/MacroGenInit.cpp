@@ -42,6 +42,15 @@ bool Between(const Pos& low, const Pos& x, const Pos& high) {
 
 }  // namespace
 
+CpliCondition* FirstCondition(CSequence* marks) {
+    for (CSeqIterator it(marks); it; ++it) {
+        if (auto* condition = NodeIf<CpliCondition>(*it)) return condition;
+        if (CSequence* list = AsSequence(*it))
+            if (CpliCondition* condition = FirstCondition(list)) return condition;
+    }
+    return nullptr;
+}
+
 bool IsMacroOutput(const FileCoordinate& start, const FileCoordinate& stop) {
     if (IsUndefinedPosition(start) || IsUndefinedPosition(stop)) return false;
     return lex(lextype(19), Pos(start), Pos(stop)).IsFictive();
@@ -120,11 +129,12 @@ ProcInfo& MacroGen::Register(CpliProcedure* procedure) {
     info.mainEntry = procedure->GetMainEntry();
     info.declaration = info.mainEntry ? ToCpliControlDeclare(info.mainEntry->GetEntryDeclare()) : nullptr;
     if (!info.declaration) CheckFailed(241);
+    // The condition prefix is the procedure's own, the labels its main entry's.
+    info.firstPrefix = FirstCondition(procedure->GetLabelMarks());
     if (info.mainEntry) {
-        for (CSeqIterator it(info.mainEntry->GetLabelMarks()); it; ++it) {
-            if (!info.firstLabel) info.firstLabel = NodeIf<CpliLabel>(*it);
-            if (!info.firstPrefix) info.firstPrefix = NodeIf<CpliCondition>(*it);
-        }
+        for (CSeqIterator it(info.mainEntry->GetLabelMarks()); it && !info.firstLabel; ++it)
+            info.firstLabel = NodeIf<CpliLabel>(*it);
+        if (!info.firstPrefix) info.firstPrefix = FirstCondition(info.mainEntry->GetLabelMarks());
         if (info.firstLabel)
             if (CpliDeclare* label = info.firstLabel->GetDeclare()) mainLabels_.insert(label);
     }

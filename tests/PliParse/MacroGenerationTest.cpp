@@ -181,6 +181,26 @@ TEST_F(MacroGenerationTest, TheComplementNamesTheRangeAndTheRangeKeepsWholeProce
     compl_info->Reset();
 }
 
+// A statement or a procedure header written anew writes its condition prefix
+// once: the copied text before it ends in front of the prefix.
+TEST_F(MacroGenerationTest, AStatementWrittenAnewKeepsOneConditionPrefix) {
+    const std::string program =
+        " (SIZE): MAINP: PROCEDURE OPTIONS(MAIN);\n"
+        "    (SIZE): CALL PART;\n"
+        "    (NOSIZE, ZERODIVIDE): L1: CALL PART;\n"
+        "    PART: PROCEDURE;\n"
+        "    END PART;\n"
+        " END MAINP;\n";
+    Write("T.pli", program);
+    ASSERT_NE(ParseFile("T.pli"), nullptr);
+    dce_info->nodeFlags2->SetAt(FindProcedure(program_, "PART")->GetMainEntry()->GetEntryDeclare(), true);
+    // The generator's spelling of the calls written anew.
+    std::string expected = program;
+    for (std::size_t at = 0; (at = expected.find("CALL PART;", at)) != std::string::npos; at += 13)
+        expected.replace(at, 10, "CALL PART ();");
+    EXPECT_EQ(Generate(), expected);
+}
+
 }  // namespace
 
 namespace {
