@@ -162,7 +162,15 @@ void MacroGen::RegisterProgram(CpliProgram* program) {
     CollectTopProcedures();
 }
 
+// The main procedure the parser puts around statements outside any
+// procedure has no frame in the source: its statements stand for themselves.
+static bool IsParserMadeProcedure(CNode* node) { return NodeIf<CpliProcedure>(node) && IsSyntheticNode(node); }
+
 void MacroGen::RegisterNode(CNode* node, std::vector<CpliProcedure*>& open, std::unordered_set<CNode*>& seen) {
+    if (IsParserMadeProcedure(node) && seen.insert(node).second) {
+        RegisterNode(NodeAs<CpliProcedure>(node)->GetBody(), open, seen);
+        return;
+    }
     if (!Usable(node) || !seen.insert(node).second) return;
     if (auto* procedure = NodeIf<CpliProcedure>(node)) {
         const bool fresh = !procedures_.count(procedure);
@@ -189,8 +197,16 @@ void MacroGen::MapStatements(CNode* node, CNode* statement, std::unordered_set<C
 void MacroGen::CollectTopProcedures() {
     CpliProgramBlock* block = program_->GetProgramBlock();
     if (!block || !block->GetBody()) return;
-    for (NodeRef* slot = block->GetBody()->First(); slot; slot = slot->Next())
-        if (auto* procedure = NodeIf<CpliProcedure>(slot->Get())) topProcedures_.push_back(procedure);
+    for (NodeRef* slot = block->GetBody()->First(); slot; slot = slot->Next()) {
+        auto* procedure = NodeIf<CpliProcedure>(slot->Get());
+        if (!procedure) continue;
+        if (!IsParserMadeProcedure(procedure)) {
+            topProcedures_.push_back(procedure);
+        } else if (CSequence* body = procedure->GetBody()) {
+            for (NodeRef* inner = body->First(); inner; inner = inner->Next())
+                if (auto* nested = NodeIf<CpliProcedure>(inner->Get()); Usable(nested)) topProcedures_.push_back(nested);
+        }
+    }
 }
 
 // ------------------------------------------------------------ marking

@@ -8,6 +8,7 @@
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Generation/GenConfigured.h"
 #include "VAZ/Generation/MacroSlices.h"
+#include "baselib/Check.h"
 
 namespace {
 
@@ -85,6 +86,27 @@ TEST_F(MacroGenerationTest, AnEmptySliceGivesTheSourceBackByteForByte) {
         EXPECT_EQ(Generate(), ReadFile(kSamples / c.main));
         EXPECT_EQ(ReadFile(project_ / "bre.cmp"), std::string("//SOURCE:VAZ,OUT.pli\n"));
         std::filesystem::remove(project_ / "bre.cmp");
+    }
+}
+
+// Programs of shapes the parser mends (statements outside any procedure, an
+// END that closes nothing, a member that is missing) come back as written,
+// with no failed check.
+TEST_F(MacroGenerationTest, ProgramsThatTheParserMendsComeBackAsWritten) {
+    const char* const programs[] = {
+        " X = 1;\n Y = X + 2;\n",
+        " X = 1;\n P: PROCEDURE;\n   Y = 2;\n END P;\n Y = X + 2;\n",
+        " P: PROCEDURE;\n X = 1;\n END;\n END;\n",
+        " P: PROCEDURE;\n %INCLUDE NOPE;\n X = 1;\n END P;\n",
+        " %INCLUDE NOPE;\n",
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        Write("T.pli", program);
+        ASSERT_NE(ParseFile("T.pli"), nullptr);
+        const long checks = AssertCount();
+        EXPECT_EQ(Generate(), program);
+        EXPECT_EQ(AssertCount(), checks);
     }
 }
 
