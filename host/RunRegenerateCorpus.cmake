@@ -17,9 +17,6 @@ cmake_policy(SET CMP0057 NEW)
 # an entry with the fix that mends it. An entry that passes fails the test, so
 # the list cannot go stale.
 set(known_failures
-  # Plain writer:
-  plain:RECIO     # OPEN and CLOSE of several files come back as one statement per
-                  # file, which reads back without the written form of the list
   # Layout-keeping writer:
   layout:INCLUDES # include members are written in place (as documented; the macro
                   # and multi-file writers keep the %INCLUDE statements)

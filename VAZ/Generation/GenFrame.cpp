@@ -292,6 +292,24 @@ bool CopiedAsItStands(CNode& node, OutText& out) {
     return source && out.CopySource(source->start, source->stop);
 }
 
+// An OPEN or CLOSE naming several files is read as one statement per file;
+// while a program is written, the first of them writes the statement as the
+// source had it and the others nothing (written one by one, the files would
+// read back as statements of their own). A statement written alone, outside
+// a program's pass, writes its own file only.
+bool WrittenWithItsGroup(CNode& node, OutText& out) {
+    if (!DominantColumnPass::Running()) return false;
+    auto* statement = NodeIf<CpliStatement>(&node);
+    auto* group = statement ? NodeIf<CpliMultiStatProsynthesis>(ProsynthesisTarget(*statement)) : nullptr;
+    if (!group || (group->Type != CpliMultiStatProsynthesis::tOpen && group->Type != CpliMultiStatProsynthesis::tClose))
+        return false;
+    if (!WrittenInThisPass(*group)) {
+        MarkWrittenInThisPass(*group);
+        GenerateText(*group, out);
+    }
+    return true;
+}
+
 }  // namespace
 
 void GenerateText(CNode& node, OutText& out) {
@@ -301,7 +319,7 @@ void GenerateText(CNode& node, OutText& out) {
     if (writing.ReachedAgain()) return Put(out, PlaceholderComment());
     GenTraceScope trace(node);
     WriteComments(node, out);
-    if (CopiedAsItStands(node, out)) return;
+    if (CopiedAsItStands(node, out) || WrittenWithItsGroup(node, out)) return;
     TextSink sink(out);
     info->description(sink, node);
 }
