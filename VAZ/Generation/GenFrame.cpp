@@ -293,12 +293,14 @@ bool CopiedAsItStands(CNode& node, OutText& out) {
 }
 
 // An OPEN or CLOSE naming several files is read as one statement per file;
-// while a program is written, the first of them writes the statement as the
-// source had it and the others nothing (written one by one, the files would
-// read back as statements of their own). A statement written alone, outside
-// a program's pass, writes its own file only.
+// while a program is written plainly, the first of them writes the statement
+// as the source had it and the others nothing (written one by one, the files
+// would read back as statements of their own). A statement written alone,
+// outside a program's pass, writes its own file only. A layout-keeping writer
+// copies an untouched group whole; a touched one is written per file, as
+// its copied words do not wrap at the margin.
 bool WrittenWithItsGroup(CNode& node, OutText& out) {
-    if (!DominantColumnPass::Running()) return false;
+    if (out.Type() != OutText::Plain || !DominantColumnPass::Running()) return false;
     auto* statement = NodeIf<CpliStatement>(&node);
     auto* group = statement ? NodeIf<CpliMultiStatProsynthesis>(ProsynthesisTarget(*statement)) : nullptr;
     if (!group || (group->Type != CpliMultiStatProsynthesis::tOpen && group->Type != CpliMultiStatProsynthesis::tClose))

@@ -127,14 +127,12 @@ struct Source {
 };
 
 const Source kSources[] = {
-    {"ORDERS.pli", kSamples, {2, 31},
-     "the headers of blocks are written by their generators: RECURSIVE before OPTIONS; RETURNS writes the scale 0",
-     {2, 16, 31, 39},  // and DEFINED writes brackets
+    {"ORDERS.pli", kSamples, {31}, "the header of a block is written by its generator: RETURNS writes the scale 0",
+     {16, 31, 39},  // and DEFINED writes brackets
      {"4 CpliDeclareStatement", "17 CpliDeclareStatement", "19 CpliDeclareStatement"},
      "ENVIRONMENT not written; a factored declaration written per name; the scale 0 written"},
     {"ROUTES.pli", kSamples, {}, "", {}, {}, ""},
-    {"STATEMENTS.pli", kStatements, {44},
-     "the DO header is written by its generator: a DO list item repeats its control variable",
+    {"STATEMENTS.pli", kStatements, {}, "",
      // ordinal VALUE, scale 0, CALL options, OPEN and CLOSE lists split, PUT
      // options after the data list, format repetition
      {4, 5, 44, 67, 68, 71, 72, 83, 84, 85, 88, 89},
