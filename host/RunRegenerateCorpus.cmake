@@ -17,18 +17,10 @@ cmake_policy(SET CMP0057 NEW)
 # an entry with the fix that mends it. An entry that passes fails the test, so
 # the list cannot go stale.
 set(known_failures
-  # Plain writer:
-  plain:RECIO     # OPEN and CLOSE of several files come back as one statement per
-                  # file, which reads back without the written form of the list
   # Layout-keeping writer:
   layout:INCLUDES # include members are written in place (as documented; the macro
                   # and multi-file writers keep the %INCLUDE statements)
   layout:MACROS   # preprocessor statements are gone, their results written
-  # Macro-keeping writer:
-  macro:PREFIXES  # a procedure header written anew gets its condition prefix twice:
-                  # once copied with the text before it, once from its generator
-  macro:SEQNUMS   # the sequence area of the first line and of the line before the
-                  # closing END moves one column per pass
 )
 
 file(REMOVE_RECURSE ${WORK})

@@ -70,6 +70,20 @@ void ProcedureOptions(GenSink& g, CpliProcedure& n, CpliEntryConstructor* c) {
     g.Text(u")");
 }
 
+// Whether the source wrote RECURSIVE behind the procedure's OPTIONS: behind
+// the first of the options of its own that it wrote.
+bool RecursiveAfterOptions(CpliProcedure& n) {
+    const KeyLex& recursive = n.GetKeyRecursive();
+    if (!recursive.Present()) return false;
+    const KeyLex* const options[] = {&n.KeyMain,          &n.GetKeyNoexecops(),
+                                     &n.GetKeyReentrant(), &n.GetKeyFromalien(),
+                                     &n.CpliBlock::GetKeyChargraphic(), &n.GetKeyInline()};
+    for (const KeyLex* option : options)
+        if (option->Present() && option->Start().File() == recursive.Start().File())
+            return option->Start() < recursive.Start();
+    return false;
+}
+
 }  // namespace
 
 // Only the procedures and packages of the outermost block are written.
@@ -114,8 +128,11 @@ void DescribeCpliProcedure(GenSink& g, CpliProcedure& n) {
         g.List(parameters, ListItems::Exprs, Omitted::Written);
         g.Text(u")");
     }
-    g.KeywordIfPresent(u"RECURSIVE", n.GetKeyRecursive());
+    // RECURSIVE stands before or after OPTIONS, where the source wrote it.
+    const bool recursiveLast = RecursiveAfterOptions(n);
+    if (!recursiveLast) g.KeywordIfPresent(u"RECURSIVE", n.GetKeyRecursive());
     ProcedureOptions(g, n, c);
+    if (recursiveLast) g.KeywordIfPresent(u"RECURSIVE", n.GetKeyRecursive());
     Choice(g, n.Order, u"ORDER", u"REORDER", n.CpliBlock::GetKeyOrder());
     // Unlike ENTRY, REDUCIBLE comes only with RETURNS.
     if (c && c->Returns.Get()) {

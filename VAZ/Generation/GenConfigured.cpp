@@ -27,12 +27,16 @@ std::unique_ptr<MacroGen> MakeMacroGen(CpliProgram* program, const String& name,
     return std::make_unique<Writer>(program, name, comparator, reader);
 }
 
-// A program the layout-keeping writers can regenerate: one with a text
-// layout and a source pool (the check reports one without).
-TextLayout* LayoutOf(CpliProgram& program) {
+// A program whose parse stopped early (or a tree without its source text)
+// has no text layout: it cannot keep a layout, and says so.
+constexpr int kNoSourceLayout = 9277;
+
+// A program the layout-keeping writers can regenerate into `file`: one with
+// a text layout and a source pool.
+TextLayout* LayoutOf(CpliProgram& program, const String& file) {
     TextLayout* layout = program.SourceLayout;
     if (!layout || !layout->Pool() || layout->Pool()->Count() == 0) {
-        if (!DoDebug()) _Zv_ASSERT("VAZ\\Generation\\GenExport", 2);
+        ErrorTable->Error(FileCoordinate(), kNoSourceLayout, file);
         return nullptr;
     }
     return layout;
@@ -46,7 +50,7 @@ CNode* GenerateKeepingLayout(CNode* node, const char16_t* file, bool append, con
     if (!IsGeneratableProgram(node) || !file) return node;
     DumpGenerationState(node, String(dumpName));
     auto* program = NodeAs<CpliProgram>(node);
-    TextLayout* layout = LayoutOf(*program);
+    TextLayout* layout = LayoutOf(*program, String(file));
     if (!layout) return node;
     InputReader reader(layout);
     FCComparator comparator((*layout->Pool())[0]);
@@ -90,7 +94,7 @@ CNode* GenTextWithMacro(CNode* node, const char16_t* file, SliceType slice) {
     if (slice == sliceCompl) make = MakeMacroGen<ComplMacroGen>;
     if (!make) return node;
     auto* program = NodeAs<CpliProgram>(node);
-    TextLayout* layout = LayoutOf(*program);
+    TextLayout* layout = LayoutOf(*program, String(file));
     if (!layout) return node;
     // The macro-keeping writers copy comments with their stretches: the
     // layout-keeping writers under them must not copy them again.

@@ -292,6 +292,26 @@ bool CopiedAsItStands(CNode& node, OutText& out) {
     return source && out.CopySource(source->start, source->stop);
 }
 
+// An OPEN or CLOSE naming several files is read as one statement per file;
+// while a program is written plainly, the first of them writes the statement
+// as the source had it and the others nothing (written one by one, the files
+// would read back as statements of their own). A statement written alone,
+// outside a program's pass, writes its own file only. A layout-keeping writer
+// copies an untouched group whole; a touched one is written per file, as
+// its copied words do not wrap at the margin.
+bool WrittenWithItsGroup(CNode& node, OutText& out) {
+    if (out.Type() != OutText::Plain || !DominantColumnPass::Running()) return false;
+    auto* statement = NodeIf<CpliStatement>(&node);
+    auto* group = statement ? NodeIf<CpliMultiStatProsynthesis>(ProsynthesisTarget(*statement)) : nullptr;
+    if (!group || (group->Type != CpliMultiStatProsynthesis::tOpen && group->Type != CpliMultiStatProsynthesis::tClose))
+        return false;
+    if (!WrittenInThisPass(*group)) {
+        MarkWrittenInThisPass(*group);
+        GenerateText(*group, out);
+    }
+    return true;
+}
+
 }  // namespace
 
 void GenerateText(CNode& node, OutText& out) {
@@ -301,7 +321,7 @@ void GenerateText(CNode& node, OutText& out) {
     if (writing.ReachedAgain()) return Put(out, PlaceholderComment());
     GenTraceScope trace(node);
     WriteComments(node, out);
-    if (CopiedAsItStands(node, out)) return;
+    if (CopiedAsItStands(node, out) || WrittenWithItsGroup(node, out)) return;
     TextSink sink(out);
     info->description(sink, node);
 }

@@ -99,6 +99,8 @@ DominantColumnPass::~DominantColumnPass() {
     gColumnCounts = nullptr;
 }
 
+bool DominantColumnPass::Running() { return gColumnCounts != nullptr; }
+
 int DominantColumn(const CSequence* sequence) {
     if (IsEmptySequence(sequence) || !gColumnCounts) return -1;
     gColumnCounts->Clear();

@@ -71,6 +71,9 @@ public:
     DominantColumnPass(const DominantColumnPass&) = delete;
     DominantColumnPass& operator=(const DominantColumnPass&) = delete;
 
+    // A program's text is being written (its marks were reset at its start).
+    static bool Running();
+
 private:
     bool owner_ = false;  // a pass inside a pass keeps the outer map
 };

@@ -273,11 +273,23 @@ Pos MacroGen::FileEnd(int file) {
     return Pos(file, Coord(0, kLastLine, unsigned(LineMargins(Pos(file, Coord(0, 1, 1, 0))).right), 0));
 }
 
-Pos MacroGen::StatementStart(CNode* node) {
-    if (auto* statement = NodeIf<CpliStatement>(node))
-        for (CSeqIterator it(statement->GetLabelMarks()); it; ++it)
-            if (NodeIf<CpliLabel>(*it)) return Pos((*it)->NodeStart());
-    return Pos(node->NodeStart());
+// The first of a statement's labels and condition prefixes, else the
+// statement itself: a statement written anew writes them all.
+Pos MacroGen::StatementStart(CNode* node) const {
+    Pos start(node->NodeStart());
+    auto* statement = NodeIf<CpliStatement>(node);
+    if (!statement) return start;
+    auto earlier = [&start](const Pos& at) {
+        if (at.file == start.file && std::pair(at.coord.line, at.coord.column) <
+                                         std::pair(start.coord.line, start.coord.column))
+            start = at;
+    };
+    for (CSeqIterator it(statement->GetLabelMarks()); it; ++it)
+        if (NodeIf<CpliLabel>(*it)) earlier(Pos((*it)->NodeStart()));
+    // A prefix starts at the "(" in front of its first condition.
+    if (CpliCondition* condition = FirstCondition(statement->GetLabelMarks()))
+        earlier(PrevPos(Pos(condition->NodeStart())));
+    return start;
 }
 
 Pos MacroGen::StatementEnd(CNode* node) { return Pos(node->NodeEnd()); }

@@ -32,6 +32,7 @@ class CpliLabel;
 class CpliCondition;
 class CpliEnd;
 class CpliNode;
+class CSequence;
 class MacroTreeInfo;
 class MacroTreeNode;
 
@@ -199,7 +200,7 @@ private:
     Pos NextPos(const Pos& at) const;
     Pos FileBegin(int file);
     Pos FileEnd(int file);
-    static Pos StatementStart(CNode* node);
+    Pos StatementStart(CNode* node) const;
     static Pos StatementEnd(CNode* node);
     void SwitchToFile(int index);
     void CopyOriginal(int file, const Pos& from, const Pos& to);
@@ -241,6 +242,10 @@ protected:
     std::set<int> generatedFiles_;
     int current_ = -1;  // writer index of the current file
 };
+
+// The first condition of a statement's prefix (null without one); a prefix
+// of several conditions is one list among the label marks.
+VAZ_API CpliCondition* FirstCondition(CSequence* marks);
 
 // Fictive: the text from start to stop was produced by the preprocessor.
 VAZ_API bool IsMacroOutput(const FileCoordinate& start, const FileCoordinate& stop);

@@ -42,6 +42,15 @@ bool Between(const Pos& low, const Pos& x, const Pos& high) {
 
 }  // namespace
 
+CpliCondition* FirstCondition(CSequence* marks) {
+    for (CSeqIterator it(marks); it; ++it) {
+        if (auto* condition = NodeIf<CpliCondition>(*it)) return condition;
+        if (CSequence* list = AsSequence(*it))
+            if (CpliCondition* condition = FirstCondition(list)) return condition;
+    }
+    return nullptr;
+}
+
 bool IsMacroOutput(const FileCoordinate& start, const FileCoordinate& stop) {
     if (IsUndefinedPosition(start) || IsUndefinedPosition(stop)) return false;
     return lex(lextype(19), Pos(start), Pos(stop)).IsFictive();
@@ -121,11 +130,12 @@ ProcInfo& MacroGen::Register(CpliProcedure* procedure) {
     info.mainEntry = procedure->GetMainEntry();
     info.declaration = info.mainEntry ? ToCpliControlDeclare(info.mainEntry->GetEntryDeclare()) : nullptr;
     if (!info.declaration) CheckFailed(241);
+    // The condition prefix is the procedure's own, the labels its main entry's.
+    info.firstPrefix = FirstCondition(procedure->GetLabelMarks());
     if (info.mainEntry) {
-        for (CSeqIterator it(info.mainEntry->GetLabelMarks()); it; ++it) {
-            if (!info.firstLabel) info.firstLabel = NodeIf<CpliLabel>(*it);
-            if (!info.firstPrefix) info.firstPrefix = NodeIf<CpliCondition>(*it);
-        }
+        for (CSeqIterator it(info.mainEntry->GetLabelMarks()); it && !info.firstLabel; ++it)
+            info.firstLabel = NodeIf<CpliLabel>(*it);
+        if (!info.firstPrefix) info.firstPrefix = FirstCondition(info.mainEntry->GetLabelMarks());
         if (info.firstLabel)
             if (CpliDeclare* label = info.firstLabel->GetDeclare()) mainLabels_.insert(label);
     }
@@ -153,7 +163,15 @@ void MacroGen::RegisterProgram(CpliProgram* program) {
     CollectTopProcedures();
 }
 
+// The main procedure the parser puts around statements outside any
+// procedure has no frame in the source: its statements stand for themselves.
+static bool IsParserMadeProcedure(CNode* node) { return NodeIf<CpliProcedure>(node) && IsSyntheticNode(node); }
+
 void MacroGen::RegisterNode(CNode* node, std::vector<CpliProcedure*>& open, std::unordered_set<CNode*>& seen) {
+    if (IsParserMadeProcedure(node) && seen.insert(node).second) {
+        RegisterNode(NodeAs<CpliProcedure>(node)->GetBody(), open, seen);
+        return;
+    }
     if (!Usable(node) || !seen.insert(node).second) return;
     if (auto* procedure = NodeIf<CpliProcedure>(node)) {
         const bool fresh = !procedures_.count(procedure);
@@ -180,8 +198,16 @@ void MacroGen::MapStatements(CNode* node, CNode* statement, std::unordered_set<C
 void MacroGen::CollectTopProcedures() {
     CpliProgramBlock* block = program_->GetProgramBlock();
     if (!block || !block->GetBody()) return;
-    for (NodeRef* slot = block->GetBody()->First(); slot; slot = slot->Next())
-        if (auto* procedure = NodeIf<CpliProcedure>(slot->Get())) topProcedures_.push_back(procedure);
+    for (NodeRef* slot = block->GetBody()->First(); slot; slot = slot->Next()) {
+        auto* procedure = NodeIf<CpliProcedure>(slot->Get());
+        if (!procedure) continue;
+        if (!IsParserMadeProcedure(procedure)) {
+            topProcedures_.push_back(procedure);
+        } else if (CSequence* body = procedure->GetBody()) {
+            for (NodeRef* inner = body->First(); inner; inner = inner->Next())
+                if (auto* nested = NodeIf<CpliProcedure>(inner->Get()); Usable(nested)) topProcedures_.push_back(nested);
+        }
+    }
 }
 
 // ------------------------------------------------------------ marking

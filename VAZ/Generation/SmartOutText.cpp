@@ -270,7 +270,8 @@ void SmartOutText::OutGap(int line, std::u16string_view gap, const std::vector<i
             std::size_t text = split;
             while (text > from && gap[text - 1] == u' ') --text;
             Output(line, gap.substr(from, text - from), true);
-            SkipSpacesTill(std::max(columns[split], column_ + 1));
+            // A line filled up to the margin is followed by its area directly.
+            SkipSpacesTill(column_ > columns[split] ? column_ + 1 : columns[split]);
             Output(line, gap.substr(split, end - split), true);
         }
         if (end == gap.size()) return;

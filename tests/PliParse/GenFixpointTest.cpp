@@ -280,6 +280,10 @@ TEST_F(PlainMeaningTest, ConstructsComeBackAsTheyMean) {
         {"optional parameter", " DCL E ENTRY(* OPTIONAL, ALIGNED);", "ENTRY (* OPTIONAL, ALIGNED)"},
         {"GENERIC", " DCL G GENERIC (E WHEN (FIXED));\n DCL E ENTRY(FIXED);", "GENERIC (E When (FIXED"},
         {"DATE pattern", " DCL D CHAR(6) DATE('YYMMDD');", "DATE ('YYMMDD')"},
+        {"OPEN of several files", " DCL (A, B) FILE;\n L: OPEN FILE(A) TITLE('X'), FILE(B);",
+         "L: OPEN FILE (A) TITLE ('X'), FILE (B);"},
+        {"CLOSE of several files", " DCL (A, B, C) FILE;\n CLOSE FILE(A), FILE(B), FILE(C);",
+         "CLOSE FILE (A), FILE (B), FILE (C);"},
         {"elements of a label array", " DCL I FIXED BIN(31);\n GO TO L(I);\n L(1): I = 1;\n L(-1): I = 2;",
          "L (-1): I = 2;"},
     };

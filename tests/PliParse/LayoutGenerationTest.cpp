@@ -18,6 +18,7 @@
 #include "VAZ/Generation/OutText.h"
 #include "VAZ/Layout/TextLayout.h"
 #include "VAZ/Nodes/NodeClassInfo.h"
+#include "baselib/Check.h"
 
 #include <algorithm>
 #include <functional>
@@ -126,14 +127,12 @@ struct Source {
 };
 
 const Source kSources[] = {
-    {"ORDERS.pli", kSamples, {2, 31},
-     "the headers of blocks are written by their generators: RECURSIVE before OPTIONS; RETURNS writes the scale 0",
-     {2, 16, 31, 39},  // and DEFINED writes brackets
+    {"ORDERS.pli", kSamples, {31}, "the header of a block is written by its generator: RETURNS writes the scale 0",
+     {16, 31, 39},  // and DEFINED writes brackets
      {"4 CpliDeclareStatement", "17 CpliDeclareStatement", "19 CpliDeclareStatement"},
      "ENVIRONMENT not written; a factored declaration written per name; the scale 0 written"},
     {"ROUTES.pli", kSamples, {}, "", {}, {}, ""},
-    {"STATEMENTS.pli", kStatements, {44},
-     "the DO header is written by its generator: a DO list item repeats its control variable",
+    {"STATEMENTS.pli", kStatements, {}, "",
      // ordinal VALUE, scale 0, CALL options, OPEN and CLOSE lists split, PUT
      // options after the data list, format repetition
      {4, 5, 44, 67, 68, 71, 72, 83, 84, 85, 88, 89},
@@ -523,6 +522,30 @@ TEST_F(LayoutGenerationTest, EntriesChooseTheirWriter) {
         std::filesystem::remove(project_ / "E.pli");
         EXPECT_EQ(c.run(program_), program_);
         EXPECT_EQ(Lines("E.pli") == source, c.layoutKept);
+    }
+}
+
+// A parse that stopped early leaves no source text to keep: every writer that
+// keeps it says so and writes nothing (it was a failed check and silence).
+TEST_F(LayoutGenerationTest, AProgramWhoseParseStoppedIsNotRegeneratedKeepingItsLayout) {
+    PLICfg->SetParserLookup(32);
+    std::ofstream(project_ / "RING.pli") << (
+          " X: PROC;\n A = B + C + D + E + F + G + H + I + J + K + L\n"
+          " + M + N + O + P + Q + R + S + T + U + V X;\n END X;\n");
+    CNode* program = ParseFile("RING.pli");
+    ASSERT_NE(program, nullptr);
+    const std::function<void()> writers[] = {
+        [&] { GenTreeTextWithSourceBC(program, u"E.pli", false); },
+        [&] { GenTreeMultiFile(program, u"E.pli", false); },
+        [&] { GenTextWithMacro(program, u"E.pli", sliceDCE); },
+    };
+    for (const auto& write : writers) {
+        ErrorTable->Reset();
+        const long checks = AssertCount();
+        write();
+        EXPECT_EQ(Numbers(), std::vector<int>{9277});
+        EXPECT_EQ(AssertCount(), checks);
+        EXPECT_FALSE(std::filesystem::exists(project_ / "E.pli"));
     }
 }
 

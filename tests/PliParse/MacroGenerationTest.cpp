@@ -8,6 +8,7 @@
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Generation/GenConfigured.h"
 #include "VAZ/Generation/MacroSlices.h"
+#include "baselib/Check.h"
 
 namespace {
 
@@ -85,6 +86,27 @@ TEST_F(MacroGenerationTest, AnEmptySliceGivesTheSourceBackByteForByte) {
         EXPECT_EQ(Generate(), ReadFile(kSamples / c.main));
         EXPECT_EQ(ReadFile(project_ / "bre.cmp"), std::string("//SOURCE:VAZ,OUT.pli\n"));
         std::filesystem::remove(project_ / "bre.cmp");
+    }
+}
+
+// Programs of shapes the parser mends (statements outside any procedure, an
+// END that closes nothing, a member that is missing) come back as written,
+// with no failed check.
+TEST_F(MacroGenerationTest, ProgramsThatTheParserMendsComeBackAsWritten) {
+    const char* const programs[] = {
+        " X = 1;\n Y = X + 2;\n",
+        " X = 1;\n P: PROCEDURE;\n   Y = 2;\n END P;\n Y = X + 2;\n",
+        " P: PROCEDURE;\n X = 1;\n END;\n END;\n",
+        " P: PROCEDURE;\n %INCLUDE NOPE;\n X = 1;\n END P;\n",
+        " %INCLUDE NOPE;\n",
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        Write("T.pli", program);
+        ASSERT_NE(ParseFile("T.pli"), nullptr);
+        const long checks = AssertCount();
+        EXPECT_EQ(Generate(), program);
+        EXPECT_EQ(AssertCount(), checks);
     }
 }
 
@@ -179,6 +201,26 @@ TEST_F(MacroGenerationTest, TheComplementNamesTheRangeAndTheRangeKeepsWholeProce
     EXPECT_EQ(ReadFile(project_ / "RANGE2.pli"), written);
     range_info->Reset();
     compl_info->Reset();
+}
+
+// A statement or a procedure header written anew writes its condition prefix
+// once: the copied text before it ends in front of the prefix.
+TEST_F(MacroGenerationTest, AStatementWrittenAnewKeepsOneConditionPrefix) {
+    const std::string program =
+        " (SIZE): MAINP: PROCEDURE OPTIONS(MAIN);\n"
+        "    (SIZE): CALL PART;\n"
+        "    (NOSIZE, ZERODIVIDE): L1: CALL PART;\n"
+        "    PART: PROCEDURE;\n"
+        "    END PART;\n"
+        " END MAINP;\n";
+    Write("T.pli", program);
+    ASSERT_NE(ParseFile("T.pli"), nullptr);
+    dce_info->nodeFlags2->SetAt(FindProcedure(program_, "PART")->GetMainEntry()->GetEntryDeclare(), true);
+    // The generator's spelling of the calls written anew.
+    std::string expected = program;
+    for (std::size_t at = 0; (at = expected.find("CALL PART;", at)) != std::string::npos; at += 13)
+        expected.replace(at, 10, "CALL PART ();");
+    EXPECT_EQ(Generate(), expected);
 }
 
 }  // namespace
