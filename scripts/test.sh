@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# The whole test suite: set up, build, run every test, then run the unit tests
-# again under the address and undefined-behaviour sanitizers.
+# The whole test suite: set up, build the optimised programs and run the
+# script tests on them, then build everything under the address and
+# undefined-behaviour sanitizers and run every test there.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 jobs=$(nproc)
 
-"$root/scripts/build.sh" "$root/build/test" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir "$root/build/test" -j "$jobs" --output-on-failure
+# First the programs as users run them, optimised: the script tests (the
+# host's commands "Host.*", the workbench scenarios, the replayed fuzz
+# findings) drive them end to end. The unit-test suites are built and run
+# once, under the sanitizers below; building them twice cost a 2-core
+# machine most of its time.
+scripts=(-R '^(Host\.|desk_scenario_|Fuzz\.)')
+"$root/scripts/build.sh" "$root/build/ci" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVO_UNIT_TESTS=OFF \
+  -DZIVO_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure "${scripts[@]}"
 
 # Line tables are all a sanitizer report needs, and they build much faster
 # than full debug information; the benchmarks are measured, not tested.
@@ -23,5 +31,5 @@ find "$asan/bin" -maxdepth 1 -type f -name '*_tests' -print0 |
   (cd "$asan/tests" && xargs -0 -P "$jobs" -I{} sh -c \
     'if "$1" --gtest_brief=1 > "$1.log" 2>&1; then echo "$(basename "$1"): passed";
      else cat "$1.log"; echo "$(basename "$1"): FAILED"; exit 1; fi' _ {})
-ctest --test-dir "$asan" -j "$jobs" --output-on-failure -R '^(Host\.|desk_scenario_|Fuzz\.)'
+ctest --test-dir "$asan" -j "$jobs" --output-on-failure "${scripts[@]}"
 
