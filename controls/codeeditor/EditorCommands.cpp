@@ -514,11 +514,15 @@ void EditorControl::FindAgain(bool selectedText) {
         text = dialog.FindWhat();
     }
     if (text.isEmpty()) return;
-    const int last = zvtEdit_->LineCount() - 1;
-    PaneRange all{0, 0, zvtEdit_->GetLineLength(last), last};
+    // The whole text, downwards and wrapping, in the dialog's mode; through
+    // the dialog's entry point, so its search cycle and message hold too.
+    int startX = 0, startY = 0;
+    int stopY = zvtEdit_->LineCount() - 1;
+    int stopX = zvtEdit_->GetLineLength(stopY);
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     dialog.SetLocked(true);
-    zvtEdit_->FindText(text, true, dialog.MatchCase(), dialog.WholeWord(), true, true, all);
+    FindTextInEditor(text, true, dialog.MatchCase(), dialog.WholeWord(), true, true, startX, startY, stopX, stopY,
+                     dialog.GetSearchMode());
     dialog.SetLocked(false);
     QGuiApplication::restoreOverrideCursor();
 }

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 #include <QMenu>
+#include <QRadioButton>
 #include <QSplitter>
 #include <QTest>
 
@@ -477,6 +478,18 @@ TEST_F(EditorControlTest, FindAgainKeysSearchTheWholeText) {
     QTest::keyClick(&pane, Qt::Key_F3, Qt::ControlModifier);
     pane.GetSelection(found);
     EXPECT_EQ(found, (PaneRange{7, 1, 2, 2}));
+    // F3 searches for the dialog's text in the dialog's mode.
+    FindDialog* dialog = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* find = qobject_cast<FindDialog*>(widget)) dialog = find;
+    ASSERT_TRUE(dialog);
+    dialog->findChild<QRadioButton*>(QStringLiteral("OptionMode%1").arg(kRegularExpression))->click();
+    dialog->SetFindWhat("SUB[ST]+R");
+    pane.SetSelection({0, 0, 0, 0});
+    QTest::keyClick(&pane, Qt::Key_F3);
+    pane.GetSelection(found);
+    EXPECT_EQ(found, (PaneRange{19, 3, 25, 3}));
+    dialog->findChild<QRadioButton*>(QStringLiteral("OptionMode%1").arg(kPlainText))->click();
 }
 
 // An error list that stands in for the real one: a list shown under the pane.
