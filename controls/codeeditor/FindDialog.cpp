@@ -507,20 +507,23 @@ void FindDialog::ShowInformation(const QString& text, const QString& title) {
     editor::MessageBox(text, {QStringLiteral("OK")}, DialogIcon::Information, title);
 }
 
+PaneRange FindDialog::SearchRegion(PaneRange selection, bool down) {
+    // A fresh Search in Selection starts in the selection and keeps it as
+    // the range of the searches that follow.
+    if (StateOf(selectionCheck_->checkState()) != kSelectionOn) return TakeSearchRange(selection);
+    SetSelectionState(kSelectionRunning);
+    CollapseSelection(selection, down);
+    range_ = selection;
+    return selection;
+}
+
 void FindDialog::FindNext() {
     if (!pane_) return;
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     PaneRange selection;
     if (pane_->GetSelection(selection)) {
         locked_ = true;
-        PaneRange region;
-        if (StateOf(selectionCheck_->checkState()) == kSelectionOn) {
-            SetSelectionState(kSelectionRunning);
-            CollapseSelection(selection, SearchDown());
-            range_ = region = selection;
-        } else {
-            region = TakeSearchRange(selection);
-        }
+        PaneRange region = SearchRegion(selection, SearchDown());
         if (!SearchThroughHost(SearchDown(), true, wrap_->isChecked(), region)) {
             ShowInformation(editor::Text(501, {FindWhat()}), editor::Text(502));
             ResetRange();
@@ -573,14 +576,7 @@ void FindDialog::Replace() {
     PaneRange selection;
     if (pane_->GetSelection(selection)) {
         locked_ = true;
-        PaneRange region;
-        if (StateOf(selectionCheck_->checkState()) == kSelectionOn) {
-            SetSelectionState(kSelectionRunning);
-            CollapseSelection(selection, true);
-            range_ = region = selection;
-        } else {
-            region = TakeSearchRange(selection);
-        }
+        PaneRange region = SearchRegion(selection, true);
         const int mode = GetSearchMode();
         // Plain text goes to the pane directly, the patterns through the host.
         const auto forward = [&] {

@@ -102,6 +102,8 @@ private:
     void ApplyTabLayout();
     void ApplySearchMode();
     void OnSelectionState(int state);
+    // The region a search of FindNext or Replace covers.
+    PaneRange SearchRegion(PaneRange selection, bool down);
     void SetSelectionState(int state);
     void UpdateButtons();
     void OnTimer();

@@ -130,14 +130,18 @@ bool LiteralNumber(const std::string& text, double& number) {
     return end == s.c_str() + s.size() && std::isfinite(number);
 }
 
-bool Literal(const CpliConst* constant, ConstValue& value) {
-    const std::string text = String(constant->Value).ToConstChar();
+// A character or bit string literal as its value; false for anything else.
+bool QuotedLiteral(const std::string& text, ConstValue& value) {
     std::string quoted;
     bool bits = false;
-    if (QuotedValue(text, quoted, bits)) {
-        value = bits ? ConstValue::OfBits(std::move(quoted)) : ConstValue::OfCharacters(std::move(quoted));
-        return true;
-    }
+    if (!QuotedValue(text, quoted, bits)) return false;
+    value = bits ? ConstValue::OfBits(std::move(quoted)) : ConstValue::OfCharacters(std::move(quoted));
+    return true;
+}
+
+bool Literal(const CpliConst* constant, ConstValue& value) {
+    const std::string text = String(constant->Value).ToConstChar();
+    if (QuotedLiteral(text, value)) return true;
     double number = 0;
     if (!Evaluate(const_cast<CpliConst*>(constant), &number)) return false;
     value = ConstValue::OfNumber(number);
@@ -338,12 +342,7 @@ bool CanBeTrue(CpliExpr* condition) { return Judge(condition) != 0; }
 bool CanBeFalse(CpliExpr* condition) { return Judge(condition) != 1; }
 
 bool ParseLiteral(const std::string& text, ConstValue& value) {
-    std::string quoted;
-    bool bits = false;
-    if (QuotedValue(text, quoted, bits)) {
-        value = bits ? ConstValue::OfBits(std::move(quoted)) : ConstValue::OfCharacters(std::move(quoted));
-        return true;
-    }
+    if (QuotedLiteral(text, value)) return true;
     double number = 0;
     if (!LiteralNumber(text, number)) return false;
     value = ConstValue::OfNumber(number);
