@@ -7,7 +7,8 @@
 # text (NAME.macro) and as plain PL/I (NAME.plain). At the end the whole application
 # is verified into a new workspace repository and its objects and relations are printed,
 # the rules runs (dead code, regeneration) are shown on the TARIFF sample's saved model
-# with its cross-reference records, the flow database of three samples is written and printed,
+# with its cross-reference records, the flow database of three samples is written and printed
+# (with the execution paths and impact of ROUTES), a shipped repository query is run,
 # dead code is removed over the whole workspace,
 # and the parse throughput is measured on the application and a generated program.
 set -euo pipefail
@@ -77,6 +78,23 @@ for name in ROUTES.pli ORDERS.pli TARIFF.pli; do
   echo "--- flow $name"
   "$host" --project "$project" flow --workspace "$workspace" "$name"
 done
+
+# Execution paths and impact of ROUTES: the arcs of each procedure (table 2),
+# the control dependences of its statements (table 4) and the dependencies of
+# uses on the definitions that reach them (table 3), with those on conditions.
+echo "--- rules paths ROUTES.pli"
+"$host" --project "$project" rules paths --workspace "$workspace" ROUTES.pli
+echo "--- rules impact ROUTES.pli"
+"$host" --project "$project" --set PLIRules.ExportControlDep=yes rules impact --workspace "$workspace" ROUTES.pli
+for table in 2 3 4; do
+  echo "--- flow ROUTES.pli --table $table"
+  "$host" --project "$project" flow --workspace "$workspace" ROUTES.pli --table "$table" | head -20
+done
+
+# A query of the shipped query set over the whole workspace: the programs the
+# sample programs call.
+echo "--- query --rxp RepositoryQueries.rxp.xml --name \"Called programs\""
+"$host" query --workspace "$workspace" --rxp "$root/data/options/RepositoryQueries.rxp.xml" --name "Called programs"
 
 # Dead code over the whole workspace: ZONE_AUDIT (samples/ZONES.pli) is called
 # by no program that a main program reaches; every model that changes is
