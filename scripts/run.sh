@@ -88,7 +88,7 @@ echo "--- rules impact ROUTES.pli"
 "$host" --project "$project" --set PLIRules.ExportControlDep=yes rules impact --workspace "$workspace" ROUTES.pli
 for table in 2 3 4; do
   echo "--- flow ROUTES.pli --table $table"
-  "$host" --project "$project" flow --workspace "$workspace" ROUTES.pli --table "$table" | head -20
+  "$host" --project "$project" flow --workspace "$workspace" ROUTES.pli --table "$table"
 done
 
 # A query of the shipped query set over the whole workspace: the programs the
