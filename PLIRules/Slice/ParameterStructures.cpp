@@ -174,7 +174,37 @@ CpliOf* MemberOf(CpliVarDeclare* copy, CpliDeclare* member) {
     return new CpliOf(new CpliVar(member), new CpliVar(copy));
 }
 
-void RewriteCallSite(CpliCall* call, NodeRef* statementRef, const String& suffix, BlockCopies& copies) {
+// The DECLARE statement of `declaration` in `block` or a block around it.
+CpliDeclareStatement* DeclaringStatement(CpliBlock* block, const CpliDeclare* declaration) {
+    for (; block; block = block->GetParent())
+        for (NodeRef* slot = block->GetBody() ? block->GetBody()->First() : nullptr; slot; slot = slot->Next()) {
+            auto* statement = NodeIf<CpliDeclareStatement>(slot->Get());
+            if (!statement || !statement->GetVariables()) continue;
+            for (NodeRef* v = statement->GetVariables()->First(); v; v = v->Next())
+                if (v->Get() == declaration) return statement;
+        }
+    return nullptr;
+}
+
+// A caller's own external declaration of the entry describes the parameters
+// before grouping; the call now passes the three structures. Without a
+// descriptor list the entry takes them as they are, as the declarations the
+// slice adds for its other callers do. The statement is written from its
+// declarations from then on, not in its form as written, which still holds
+// the old descriptors.
+void DropOldDescriptors(CpliCall* call, CpliBlock* caller) {
+    auto* callee = NodeIf<CpliVar>(call->GetValue());
+    auto* entry = callee ? NodeIf<CpliControlDeclare>(callee->GetDeclare()) : nullptr;
+    if (!entry || !entry->external) return;
+    auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
+    if (!constructor || !constructor->GetParameters() || constructor->GetParameters()->IsEmpty()) return;
+    constructor->GetParameters()->Reset();
+    SliceState::Current->InvalidateBoth(entry, Invalidator::Touch);
+    if (CpliDeclareStatement* statement = DeclaringStatement(caller, entry)) statement->SetProsynthesis(nullptr);
+}
+
+void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, const String& suffix,
+                     BlockCopies& copies) {
     SliceState& state = *SliceState::Current;
     const RunSettings& run = *RunCfg;
     std::vector<CpliExpr*> arguments;
@@ -219,6 +249,7 @@ void RewriteCallSite(CpliCall* call, NodeRef* statementRef, const String& suffix
     for (CpliVarDeclare* copy : {copies.in, copies.out, copies.inOut}) replaced->AddNext(new CpliVar(copy));
     call->SetArguments(replaced);
     state.InvalidateBoth(call, Invalidator::Touch);
+    DropOldDescriptors(call, caller);
 }
 
 // Calls of the entry named `name`, by the block and the statement holding them.
@@ -312,6 +343,6 @@ void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffi
     for (CpliBlock* caller : found.blocks) {
         BlockCopies copies;
         for (NodeRef* statement : found.statements[caller])
-            for (CpliCall* call : found.calls[statement]) RewriteCallSite(call, statement, suffix, copies);
+            for (CpliCall* call : found.calls[statement]) RewriteCallSite(call, caller, statement, suffix, copies);
     }
 }

@@ -241,3 +241,34 @@ TEST_F(StructureSliceTest, OutermostProceduresTheSliceCallsOrThatCallIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// A caller's own declaration of a parameterized sliced entry: the call now
+// passes the three structures, so the declaration no longer describes the
+// parameters before grouping.
+TEST_F(StructureSliceTest, ACallersDeclarationOfTheSlicedEntryMatchesTheRewrittenCall) {
+    const struct {
+        const char* declaration;
+        const char* written;
+    } cases[] = {
+        {"DCL Q ENTRY(FIXED BIN(31));", "DCL Q_S ENTRY ; DCL N"},
+        {"DCL Q ENTRY(FIXED BIN(31)) EXTERNAL;", "DCL Q_S ENTRY EXTERNAL; DCL N"},
+        {"DCL Q ENTRY;", "DCL Q_S ENTRY; DCL N"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        std::filesystem::remove_all(project_ / "out");
+        EXPECT_TRUE(Slice(std::string("M: PROC OPTIONS(MAIN);\n") + c.declaration +
+                              "\nDCL N FIXED BIN(31);\nCALL Q(N);\nEND M;\n"
+                              "Q: PROC(K);\nDCL K FIXED BIN(31);\nK = K + 1;\nEND Q;",
+                          8, 2)
+                        .empty());
+        const std::string complement = Squeezed(Read("out/T_S_Compl.pli"));
+        EXPECT_NE(complement.find(c.written), std::string::npos) << complement;
+        ASSERT_NE(ParseFile("out/T_S_Compl.pli"), nullptr);
+        EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+    }
+}
+
+}  // namespace
