@@ -66,14 +66,6 @@ CpliVarDeclare* NewStructure(const String& name, CSequence* variables, NodeRef*&
     return structure;
 }
 
-CpliDeclare* FindStructureMember(CpliVarDeclare* structure, const CpliDeclare* declaration) {
-    CpliDeclare* found = nullptr;
-    ForEachMember(structure, [&](CpliDeclare* member) {
-        if (!found && member->Repr == declaration->Repr) found = member;
-    });
-    return found;
-}
-
 // `field` qualified by every structure that holds its declaration.
 CpliOf* MakeQualifiedReference(CpliVar* field) {
     auto* qualified = new CpliOf(field, nullptr);

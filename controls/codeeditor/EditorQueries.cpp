@@ -13,11 +13,12 @@ std::optional<repository_query::RecordSet> ExecuteQuery(FrontEnd& frontEnd, cons
     const std::string source = text.toStdString();
     // A well-formed document of another kind holds no query object: nothing to run.
     pugi::xml_document document;
-    if (document.load_buffer(source.data(), source.size()) &&
-        std::string_view(document.document_element().name()) != "query")
+    const bool loaded = document.load_buffer(source.data(), source.size());
+    if (loaded && std::string_view(document.document_element().name()) != "query")
         return repository_query::RecordSet();
     std::string error;
-    const auto query = repository_query::ParseQuery(source, error);
+    // A text that is no XML is read again only for the message.
+    const auto query = loaded ? repository_query::ReadQuery(document, error) : repository_query::ParseQuery(source, error);
     if (!query) {
         editor::MessageBox(QString::fromStdString(error), {"OK"}, DialogIcon::Critical, QStringLiteral("XML error"));
         return std::nullopt;

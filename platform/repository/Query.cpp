@@ -270,6 +270,10 @@ std::optional<Query> ParseQuery(const std::string& text, std::string& error) {
                 std::to_string(column);
         return std::nullopt;
     }
+    return ReadQuery(document, error);
+}
+
+std::optional<Query> ReadQuery(const pugi::xml_document& document, std::string& error) {
     if (TooDeep(document)) {
         error = TooDeepText();
         return std::nullopt;

@@ -28,6 +28,9 @@
 #include <vector>
 
 class ObjectModel;
+namespace pugi {
+class xml_document;
+}
 
 namespace repository_query {
 
@@ -97,6 +100,9 @@ struct Query {
 // Reads a query text; nullopt with `error` naming the fault (and the
 // element's path) when it is not well-formed or not a query of the language.
 REPOSITORY_API std::optional<Query> ParseQuery(const std::string& text, std::string& error);
+// The same for a document already loaded: callers that need the document
+// itself (its root, their own error form) load it once.
+REPOSITORY_API std::optional<Query> ReadQuery(const pugi::xml_document& document, std::string& error);
 
 // The rows of a run: columns in the order they first appear, each row one
 // value per column (empty where its top-level object fetches nothing there).

@@ -205,7 +205,7 @@ std::optional<RecordSet> ExecuteQuery(const ObjectModel& objects, const std::str
         error = XmlErrorText(text, parsed);
         return std::nullopt;
     }
-    const auto query = ParseQuery(text, error);
+    const auto query = ReadQuery(document, error);
     if (!query) return std::nullopt;
     return objects.RunQuery(*query, scope);
 }

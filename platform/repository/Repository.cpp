@@ -178,17 +178,17 @@ public:
     }
 
     void Flow(const FlowRecords& flow) {
-        Statement construct(repo_.db_,
-                            "INSERT INTO ZvtFlowConstructs(Source, Position, Node, Name, Location, Size, Parent, Number, "
-                            "Several) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        Statement relation(repo_.db_,
-                           "INSERT INTO ZvtFlowRelations(Source, Position, Kind, FromNode, ToNode, FromExpr, ToExpr, "
-                           "FromLocation, FromSize, ToLocation, ToSize) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-        Statement external(repo_.db_,
-                           "INSERT INTO ZvtFlowExtRelations(Source, Position, Port, Declaration, Data, Direction, Entity, "
-                           "PortKind, PortName, ArgPosition, Program, Dynamic, Location, Size) "
-                           "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
-        Statement node(repo_.db_, "INSERT INTO ZvtFlowNodes(Source, Id, Kind, Text) VALUES(?1, ?2, ?3, ?4)");
+        Statement& construct =
+            Prepared("INSERT INTO ZvtFlowConstructs(Source, Position, Node, Name, Location, Size, Parent, Number, "
+                     "Several) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
+        Statement& relation =
+            Prepared("INSERT INTO ZvtFlowRelations(Source, Position, Kind, FromNode, ToNode, FromExpr, ToExpr, "
+                     "FromLocation, FromSize, ToLocation, ToSize) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+        Statement& external =
+            Prepared("INSERT INTO ZvtFlowExtRelations(Source, Position, Port, Declaration, Data, Direction, Entity, "
+                     "PortKind, PortName, ArgPosition, Program, Dynamic, Location, Size) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
+        Statement& node = Prepared("INSERT INTO ZvtFlowNodes(Source, Id, Kind, Text) VALUES(?1, ?2, ?3, ?4)");
         for (const FlowNodeRecord& n : flow.nodes) {
             node.Bind(source_).Bind((long long)n.id).Bind(n.kind).Bind(n.text);
             Row(node);
@@ -217,15 +217,15 @@ public:
     }
 
     void ExecutionPaths(const FlowRecords& flow) {
-        Statement control(repo_.db_,
-                          "INSERT INTO ZvtFlowControl(Source, Position, Kind, FromNode, ToNode) VALUES(?1, ?2, ?3, ?4, ?5)");
-        Statement dependency(repo_.db_,
-                             "INSERT INTO ZvtFlowDependencies(Source, Position, Type, LeftNode, RightNode, LeftDeclaration, "
-                             "RightDeclaration, LeftLocation, LeftSize, RightLocation, RightSize) "
-                             "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-        Statement controlDep(repo_.db_,
-                             "INSERT INTO ZvtFlowControlDeps(Source, Position, Dependent, Branch, Condition) "
-                             "VALUES(?1, ?2, ?3, ?4, ?5)");
+        Statement& control =
+            Prepared("INSERT INTO ZvtFlowControl(Source, Position, Kind, FromNode, ToNode) VALUES(?1, ?2, ?3, ?4, ?5)");
+        Statement& dependency =
+            Prepared("INSERT INTO ZvtFlowDependencies(Source, Position, Type, LeftNode, RightNode, LeftDeclaration, "
+                     "RightDeclaration, LeftLocation, LeftSize, RightLocation, RightSize) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
+        Statement& controlDep =
+            Prepared("INSERT INTO ZvtFlowControlDeps(Source, Position, Dependent, Branch, Condition) "
+                     "VALUES(?1, ?2, ?3, ?4, ?5)");
         long long position = 0;
         for (const FlowControlRecord& c : flow.controlFlow) {
             control.Bind(source_).Bind(position++).Bind((long long)c.kind).Bind((long long)c.from).Bind((long long)c.to);
@@ -395,7 +395,7 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error,
         for (const RecordEntity& entity : records.entities) writer.Entity(entity);
         for (const RecordRelation& relation : records.relations) writer.Relation(relation);
         writer.Xref(records.xref);
-        writer.Flow(records.flow);
+        if (!records.flow.IsEmpty()) writer.Flow(records.flow);
         writer.DropUnmentioned();
         std::vector<ProgramClash> found;
         if (clashes) writer.Clashes(found);
@@ -664,26 +664,32 @@ std::vector<std::pair<std::string, XrefRecords>> Repository::ReadXref(const std:
 
 namespace {
 
+// Each row of a query over one owner's records.
+template <class Each>
+void ForEachRow(sqlite3* db, const char* sql, const std::string& owner, Each each) {
+    Statement rows(db, sql);
+    rows.Bind(owner);
+    while (rows.Step()) each(rows);
+}
+
 void ReadExecutionPaths(sqlite3* db, const std::string& owner, FlowRecords& read) {
-    Statement control(db, "SELECT Kind, FromNode, ToNode FROM ZvtFlowControl WHERE Source = ?1 ORDER BY Position");
-    control.Bind(owner);
-    while (control.Step())
-        read.controlFlow.push_back({int(control.Number(0)), unsigned(control.Number(1)), unsigned(control.Number(2))});
-    Statement dependencies(db,
-                           "SELECT Type, LeftNode, RightNode, LeftDeclaration, RightDeclaration, LeftLocation, LeftSize, "
-                           "RightLocation, RightSize FROM ZvtFlowDependencies WHERE Source = ?1 ORDER BY Position");
-    dependencies.Bind(owner);
-    while (dependencies.Step())
-        read.dependencies.push_back({int(dependencies.Number(0)), unsigned(dependencies.Number(1)),
-                                     unsigned(dependencies.Number(2)), unsigned(dependencies.Number(3)),
-                                     unsigned(dependencies.Number(4)), dependencies.Number(5), dependencies.Number(6),
-                                     dependencies.Number(7), dependencies.Number(8)});
-    Statement controlDeps(db,
-                          "SELECT Dependent, Branch, Condition FROM ZvtFlowControlDeps WHERE Source = ?1 ORDER BY Position");
-    controlDeps.Bind(owner);
-    while (controlDeps.Step())
-        read.controlDependences.push_back(
-            {unsigned(controlDeps.Number(0)), unsigned(controlDeps.Number(1)), unsigned(controlDeps.Number(2))});
+    ForEachRow(db, "SELECT Kind, FromNode, ToNode FROM ZvtFlowControl WHERE Source = ?1 ORDER BY Position", owner,
+               [&](const Statement& row) {
+                   read.controlFlow.push_back({int(row.Number(0)), unsigned(row.Number(1)), unsigned(row.Number(2))});
+               });
+    ForEachRow(db,
+               "SELECT Type, LeftNode, RightNode, LeftDeclaration, RightDeclaration, LeftLocation, LeftSize, "
+               "RightLocation, RightSize FROM ZvtFlowDependencies WHERE Source = ?1 ORDER BY Position",
+               owner, [&](const Statement& row) {
+                   read.dependencies.push_back({int(row.Number(0)), unsigned(row.Number(1)), unsigned(row.Number(2)),
+                                                unsigned(row.Number(3)), unsigned(row.Number(4)), row.Number(5),
+                                                row.Number(6), row.Number(7), row.Number(8)});
+               });
+    ForEachRow(db, "SELECT Dependent, Branch, Condition FROM ZvtFlowControlDeps WHERE Source = ?1 ORDER BY Position",
+               owner, [&](const Statement& row) {
+                   read.controlDependences.push_back(
+                       {unsigned(row.Number(0)), unsigned(row.Number(1)), unsigned(row.Number(2))});
+               });
 }
 
 }  // namespace
@@ -692,36 +698,34 @@ bool Repository::ReadFlow(const std::string& owner, FlowRecords& flow) const {
     flow = ReadInOneTransaction(db_, [&](sqlite3* db) {
         FlowRecords read;
         if (!HasTable(db, "ZvtFlowConstructs")) return read;
-        Statement nodes(db, "SELECT Id, Kind, Text FROM ZvtFlowNodes WHERE Source = ?1 ORDER BY Id");
-        nodes.Bind(owner);
-        while (nodes.Step()) read.nodes.push_back({unsigned(nodes.Number(0)), nodes.Text(1), nodes.Text(2)});
-        Statement constructs(db,
-                             "SELECT Node, Name, Location, Size, Parent, Number, Several FROM ZvtFlowConstructs "
-                             "WHERE Source = ?1 ORDER BY Position");
-        constructs.Bind(owner);
-        while (constructs.Step())
-            read.constructs.push_back({unsigned(constructs.Number(0)), unsigned(constructs.Number(4)),
-                                       constructs.Text(1), constructs.Number(2), constructs.Number(3),
-                                       constructs.Number(5), constructs.Number(6) != 0});
-        Statement relations(db,
-                            "SELECT Kind, FromNode, ToNode, FromExpr, ToExpr, FromLocation, FromSize, ToLocation, ToSize "
-                            "FROM ZvtFlowRelations WHERE Source = ?1 ORDER BY Position");
-        relations.Bind(owner);
-        while (relations.Step())
-            read.relations.push_back({int(relations.Number(0)), unsigned(relations.Number(1)),
-                                      unsigned(relations.Number(2)), unsigned(relations.Number(3)),
-                                      unsigned(relations.Number(4)), relations.Number(5), relations.Number(6),
-                                      relations.Number(7), relations.Number(8)});
-        Statement externals(db,
-                            "SELECT Port, Declaration, Data, Direction, Entity, PortKind, PortName, Program, ArgPosition, "
-                            "Location, Size, Dynamic FROM ZvtFlowExtRelations WHERE Source = ?1 ORDER BY Position");
-        externals.Bind(owner);
-        while (externals.Step())
-            read.extRelations.push_back({unsigned(externals.Number(0)), unsigned(externals.Number(1)),
-                                         unsigned(externals.Number(2)), externals.Text(3), externals.Text(4),
-                                         externals.Text(5), externals.Text(6), externals.Text(7),
-                                         externals.Number(8), externals.Number(9), externals.Number(10),
-                                         externals.Number(11) != 0});
+        ForEachRow(db, "SELECT Id, Kind, Text FROM ZvtFlowNodes WHERE Source = ?1 ORDER BY Id", owner,
+                   [&](const Statement& row) {
+                       read.nodes.push_back({unsigned(row.Number(0)), row.Text(1), row.Text(2)});
+                   });
+        ForEachRow(db,
+                   "SELECT Node, Name, Location, Size, Parent, Number, Several FROM ZvtFlowConstructs "
+                   "WHERE Source = ?1 ORDER BY Position",
+                   owner, [&](const Statement& row) {
+                       read.constructs.push_back({unsigned(row.Number(0)), unsigned(row.Number(4)), row.Text(1),
+                                                  row.Number(2), row.Number(3), row.Number(5), row.Number(6) != 0});
+                   });
+        ForEachRow(db,
+                   "SELECT Kind, FromNode, ToNode, FromExpr, ToExpr, FromLocation, FromSize, ToLocation, ToSize "
+                   "FROM ZvtFlowRelations WHERE Source = ?1 ORDER BY Position",
+                   owner, [&](const Statement& row) {
+                       read.relations.push_back({int(row.Number(0)), unsigned(row.Number(1)), unsigned(row.Number(2)),
+                                                 unsigned(row.Number(3)), unsigned(row.Number(4)), row.Number(5),
+                                                 row.Number(6), row.Number(7), row.Number(8)});
+                   });
+        ForEachRow(db,
+                   "SELECT Port, Declaration, Data, Direction, Entity, PortKind, PortName, Program, ArgPosition, "
+                   "Location, Size, Dynamic FROM ZvtFlowExtRelations WHERE Source = ?1 ORDER BY Position",
+                   owner, [&](const Statement& row) {
+                       read.extRelations.push_back({unsigned(row.Number(0)), unsigned(row.Number(1)),
+                                                    unsigned(row.Number(2)), row.Text(3), row.Text(4), row.Text(5),
+                                                    row.Text(6), row.Text(7), row.Number(8), row.Number(9),
+                                                    row.Number(10), row.Number(11) != 0});
+                   });
         if (HasTable(db, "ZvtFlowControl")) ReadExecutionPaths(db, owner, read);
         return read;
     });

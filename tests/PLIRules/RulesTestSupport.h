@@ -1,11 +1,16 @@
 #pragma once
 // Rules over whole parses: the source is parsed with name resolution and
 // typing, then analysed by the data-flow layer as the rules entries expect.
+#include "PLIRules/Config/PLIRulesConfiguration.h"
 #include "PliParse/ParseTestSupport.h"
+#include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/ContextStacks.h"
+#include "baselib/Erd.h"
 #include "pliflow/PliFlow.h"
 
+#include <fstream>
 #include <functional>
+#include <sstream>
 
 class RulesTest : public ParseTest {
 protected:
@@ -51,4 +56,32 @@ protected:
         for (CpliDeclare* d : declarations) text += (text.empty() ? "" : " ") + String(d->Repr).ToConstChar();
         return text;
     }
+};
+
+// A rules run that writes programs into the project folder: the rules
+// settings start from their defaults and come back afterwards, the
+// analysis state and the entity store start empty.
+class RulesRunTest : public RulesTest {
+protected:
+    void SetUp() override {
+        RulesTest::SetUp();
+        saved_ = *PLIRulesCfg;
+        PLIRulesCfg->Reset();
+        ResetAnalysisState();
+    }
+    void TearDown() override {
+        *PLIRulesCfg = saved_;
+        Erd->Reset();
+        RulesTest::TearDown();
+    }
+    // A file the run wrote, relative to the project folder.
+    std::string Read(const std::string& name) const {
+        std::ifstream in(project_ / name, std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+private:
+    PLIRulesConfiguration saved_;
 };

@@ -12,25 +12,8 @@
 
 namespace {
 
-class SpecializeTest : public RulesTest {
+class SpecializeTest : public RulesRunTest {
 protected:
-    void SetUp() override {
-        RulesTest::SetUp();
-        saved_ = *PLIRulesCfg;
-        PLIRulesCfg->Reset();
-        ResetAnalysisState();
-    }
-    void TearDown() override {
-        *PLIRulesCfg = saved_;
-        Erd->Reset();
-        RulesTest::TearDown();
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(project_ / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     // Specializes T.pli with the description's points section; the messages'
     // numbers.
     std::vector<int> Specialize(const std::string& source, const std::string& points) {
@@ -57,7 +40,6 @@ protected:
         for (const std::string& v : values) text += "<v><value value=\"" + v + "\"/></v>";
         return text + "</values></item>";
     }
-    PLIRulesConfiguration saved_;
     CpliProgram* result_ = nullptr;
 };
 

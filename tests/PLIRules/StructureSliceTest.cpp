@@ -18,25 +18,8 @@
 
 namespace {
 
-class StructureSliceTest : public RulesTest {
+class StructureSliceTest : public RulesRunTest {
 protected:
-    void SetUp() override {
-        RulesTest::SetUp();
-        saved_ = *PLIRulesCfg;
-        PLIRulesCfg->Reset();
-        ResetAnalysisState();
-    }
-    void TearDown() override {
-        *PLIRulesCfg = saved_;
-        Erd->Reset();
-        RulesTest::TearDown();
-    }
-    std::string Read(const std::string& name) const {
-        std::ifstream in(project_ / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
     // Runs of blanks and line ends as one blank.
     static std::string Squeezed(const std::string& text) {
         std::string squeezed;
@@ -71,7 +54,6 @@ protected:
         for (const ReportedMessage& m : ErrorTable->Messages()) numbers.push_back(m.number);
         return numbers;
     }
-    PLIRulesConfiguration saved_;
 };
 
 // The call CALL P(A, B, V, D) of a procedure whose parameters are read only

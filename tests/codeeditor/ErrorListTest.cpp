@@ -270,7 +270,9 @@ protected:
             ws.frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder) + "/" + FrontEnd::kRepositoryFile,
             ws.frontEnd.Model(), error);
         ASSERT_TRUE(writer) << error;
-        ProgramRecords records{program.toStdString(), {{"VAZ", "MAIN.pli", {{"ParseStatus", "1", 1}}, {}}}, {}, {}};
+        ProgramRecords records;
+        records.source = program.toStdString();
+        records.entities = {{"VAZ", "MAIN.pli", {{"ParseStatus", "1", 1}}, {}}};
         ASSERT_TRUE(writer->WriteProgram(records, error)) << error;
         ASSERT_EQ(ws.frontEnd.Repository()->Attribute(program.toStdString(), "ParseStatus"), "1");
     }

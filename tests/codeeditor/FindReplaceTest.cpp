@@ -325,7 +325,9 @@ TEST_F(FindReplaceTest, TheModeEnablesItsOptions) {
         dialog->findChild<QRadioButton*>(QStringLiteral("OptionMode%1").arg(c.mode))->click();
         EXPECT_EQ(dialog->GetSearchMode(), c.mode);
         EXPECT_EQ(wholeWord->isEnabled(), c.wholeWord) << c.mode;
-        if (!c.wholeWord) EXPECT_FALSE(wholeWord->isChecked()) << c.mode;
+        if (!c.wholeWord) {
+            EXPECT_FALSE(wholeWord->isChecked()) << c.mode;
+        }
         EXPECT_EQ(findConstruct->isEnabled(), c.findConstruct) << c.mode;
         EXPECT_EQ(replaceConstruct->isEnabled(), c.replaceConstruct) << c.mode;
     }

@@ -342,8 +342,11 @@ TEST_F(RepositoryTest, ReadingWhileAnotherProcessWritesSeesWholeSources) {
     int reads = 0;
     while (!done || reads == 0) {
         try {
-            for (const RepositoryObject& object : repository->Objects())
-                if (object.type == "PROGRAM") EXPECT_EQ(object.attributes.size(), 2u) << object.name;
+            for (const RepositoryObject& object : repository->Objects()) {
+                if (object.type == "PROGRAM") {
+                    EXPECT_EQ(object.attributes.size(), 2u) << object.name;
+                }
+            }
         } catch (const RepositoryError& e) {
             ADD_FAILURE() << e.what();
             break;
