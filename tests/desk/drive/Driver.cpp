@@ -337,7 +337,13 @@ bool Driver::ExpectDialog(const QStringList& words) {
         } else if (word == "check") {
             const QString name = next();
             expected.actions.push_back({DialogAction::Check, name, next()});
-        } else if (word == "choose") expected.actions.push_back({DialogAction::Choose, next(), {}});
+        } else if (word == "choose") {
+            // NAME or NAME=ITEM (an item of a combo box or a tree).
+            const QString chosen = next();
+            const qsizetype equals = chosen.indexOf(u'=');
+            expected.actions.push_back({DialogAction::Choose, chosen.left(equals),
+                                        equals < 0 ? QString() : chosen.mid(equals + 1)});
+        }
         else if (word == "key") expected.actions.push_back({DialogAction::Key, {}, next()});
         else if (word == "shot") expected.actions.push_back({DialogAction::Shot, {}, QDir(work_).absoluteFilePath(next())});
         else if (word == "press") expected.answer.button = next();

@@ -6,7 +6,7 @@
 //   start [WORKSPACE.zvp]        start the workbench (as `zivodesk [ARG]`)
 //   close                        close the main window (ends the program)
 //   dialog TITLE [text PART] [buttons A,B] [type NAME VALUE] [check NAME on|off]
-//          [choose NAME [ITEM]] [key K] [shot FILE.png] ANSWER
+//          [choose NAME[=ITEM]] [key K] [shot FILE.png] ANSWER
 //                                expect the next dialog and answer it; ANSWER is
 //                                press BUTTON | close | files PATH... [filter N] |
 //                                folder PATH | input TEXT

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTreeWidget>
 
 namespace {
 
@@ -102,6 +103,15 @@ bool DialogAnswerer::Apply(QDialog& dialog, const DialogAction& action, QString&
     }
     if (auto* radio = qobject_cast<QRadioButton*>(widget)) {
         radio->setChecked(true);
+        return true;
+    }
+    if (auto* tree = qobject_cast<QTreeWidget*>(widget)) {
+        const QList<QTreeWidgetItem*> items = tree->findItems(action.value, Qt::MatchExactly | Qt::MatchRecursive);
+        if (items.isEmpty()) {
+            error = QString("%1 has no item %2").arg(action.target, action.value);
+            return false;
+        }
+        tree->setCurrentItem(items.front());
         return true;
     }
     if (auto* combo = qobject_cast<QComboBox*>(widget)) {
