@@ -60,7 +60,10 @@ bool IsMacroOutput(const FileCoordinate& start, const FileCoordinate& stop) {
 
 void MacroGen::CollectMacroOffsets() {
     if (!macroTrace_) return;
-    for (const auto& [at, node] : macroTrace_->TopNodes()) {
+    // Every top-level entry: replacements may be kept among the loose tokens.
+    for (const TraceEntry& entry : macroTrace_->Top()) {
+        const MacroTreeNode* node = entry.node;
+        if (!node) continue;
         switch (node->kind) {
         case MacroTreeNode::mkProcSubst:
         case MacroTreeNode::mkProcCall:

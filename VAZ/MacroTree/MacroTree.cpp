@@ -273,17 +273,28 @@ bool SameUnits(std::u16string_view a, std::u16string_view b) {
 }
 }  // namespace
 
+std::size_t TraceTable::SlotOf(std::u16string_view units, std::uint32_t hash, std::uint64_t head) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = slots_[i];
+        if (slot.number == 0) return i;
+        if (slot.hash == hash && slot.head == head && (units.size() < 4 || SameUnits(Units(slot.number), units)))
+            return i;
+    }
+}
+
 std::uint32_t TraceTable::Find(std::u16string_view units) {
     if (slots_.empty()) GrowSlots();
     const std::uint64_t head = HeadOf(units);
     const auto hash = std::uint32_t(HashUnits(units.data(), units.size(), head));
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
-        Slot& slot = slots_[i];
-        if (slot.number == 0) return Add(slot, hash, head, units);
-        if (slot.hash == hash && slot.head == head && (units.size() < 4 || SameUnits(Units(slot.number), units)))
-            return slot.number;
-    }
+    Slot& slot = slots_[SlotOf(units, hash, head)];
+    return slot.number ? slot.number : Add(slot, hash, head, units);
+}
+
+std::uint32_t TraceTable::Lookup(std::u16string_view units) const {
+    if (units.empty() || slots_.empty()) return 0;
+    const std::uint64_t head = HeadOf(units);
+    return slots_[SlotOf(units, std::uint32_t(HashUnits(units.data(), units.size(), head)), head)].number;
 }
 
 std::uint32_t TraceTable::Add(Slot& slot, std::uint32_t hash, std::uint64_t head, std::u16string_view units) {
@@ -343,6 +354,18 @@ void TraceTable::GrowSlots() {
         std::size_t i = slot.hash & mask;
         while (slots_[i].number != 0) i = (i + 1) & mask;
         slots_[i] = slot;
+    }
+}
+
+void TraceTable::clear() {
+    blocks_.clear();
+    free_ = nullptr;
+    room_ = blockUnits_ = 0;
+    numbered_.clear();
+    wide_.clear();
+    if (!slots_.empty()) {
+        slots_.clear();
+        std::fill(std::begin(single_), std::end(single_), 0u);
     }
 }
 
@@ -419,6 +442,15 @@ enum Form : std::uint8_t {
 // kNext, kNewLine and kStart tokens stop where their text does: on their
 // start line, length - 1 columns after their start.
 constexpr std::uint8_t kEscapedKind = 0x3F;
+// A replacement entry: the node's kind in the top two bits, then its opening
+// token as a loose one (lead byte and all), the count of its produced tokens,
+// each as kind, text (a number: bit 0 set, the rest is the text's number in
+// the table; clear, the rest is the length and the units follow; bit 1: the
+// extent is the opening token's) and, unless bit 1, start and stop; last its
+// value: 0 when it is the produced texts one after the other, else its
+// length + 1 and its units.
+constexpr std::uint8_t kReplacement = 0x3E;
+constexpr std::uint8_t kKindBits = 0x3F;
 static_assert(kNext == 0, "the inline encoder writes a kNext token's lead byte as its kind");
 constexpr std::size_t kMaxTokenBytes = 1 + 8 * 5;
 
@@ -518,29 +550,103 @@ namespace {
     }
     return at;
 }
-}  // namespace
 
-void TraceLexemes::AppendAny(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start,
-                          const TracePos& stop) {
-    static_assert(kSmallKinds == kEscapedKind);
-    if (at_ >= room_) NewBlock();
-    if (size_ % kRestart == 0) {
-        restarts_.push_back(Restart{std::uint32_t(blocks_.size() - 1), std::uint32_t(at_ - blocks_.back().bytes)});
-        last_ = TracePos();
-    }
-    const Form form = FormOf(last_, start, stop, length);
-    std::uint8_t* at = at_;
-    if (std::uint32_t(kind) < kEscapedKind) {
+// A loose token after the one whose stop is `last`, which becomes its stop.
+std::uint8_t* PutToken(std::uint8_t* at, TracePos& last, lextype kind, std::uint32_t text, std::size_t length,
+                       const TracePos& start, const TracePos& stop) {
+    const Form form = FormOf(last, start, stop, length);
+    if (std::uint32_t(kind) < kReplacement) {
         *at++ = std::uint8_t(form << 6 | kind);
     } else {
         *at++ = std::uint8_t(form << 6 | kEscapedKind);
         at = PutNumber(at, std::uint32_t(kind));
     }
     at = PutNumber(at, text);
-    if (form != kNext) at = PutPlace(at, form, last_, start, stop);
-    at_ = at;
-    last_ = stop;
+    if (form != kNext) at = PutPlace(at, form, last, start, stop);
+    last = stop;
+    return at;
+}
+
+// Units written out, each a variable-length number (one byte for ASCII).
+constexpr std::size_t kMaxUnitBytes = 3;
+std::uint8_t* PutUnits(std::uint8_t* at, std::u16string_view units) {
+    for (char16_t unit : units) at = PutNumber(at, unit);
+    return at;
+}
+void GetUnits(const std::uint8_t*& at, std::size_t count, std::u16string& into) {
+    for (std::size_t i = 0; i < count; ++i) into.push_back(char16_t(GetNumber(at)));
+}
+void SkipUnits(const std::uint8_t*& at, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) GetNumber(at);
+}
+
+bool SameExtent(const lex& token, const TraceToken& opening) {
+    return token.start.file == opening.start.file && token.start.coord.line == opening.start.line &&
+           token.start.coord.column == opening.start.column && token.stop.file == opening.stop.file &&
+           token.stop.coord.line == opening.stop.line && token.stop.coord.column == opening.stop.column;
+}
+}  // namespace
+
+void TraceLexemes::StartEntry(std::size_t bytes) {
+    if (!at_ || at_ + bytes > room_ + kMaxTokenBytes) NewBlock();
+    if (size_ % kRestart == 0) {
+        restarts_.push_back(Restart{std::uint32_t(blocks_.size() - 1), std::uint32_t(at_ - blocks_.back().bytes)});
+        last_ = TracePos();
+    }
+}
+
+void TraceLexemes::AppendAny(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start,
+                          const TracePos& stop) {
+    static_assert(kSmallKinds == kReplacement);
+    StartEntry(kMaxTokenBytes);
+    at_ = PutToken(at_, last_, kind, text, length, start, stop);
     ++size_;
+}
+
+bool TraceLexemes::AppendReplacement(TraceTable& table, int kind, const PackedToken& opening,
+                                     const lex* produced, std::size_t count, const String* retVal) {
+    // The most the entry can take; one too large for a quarter of a block
+    // stays a node.
+    constexpr std::size_t kNumberBytes = 5, kPosBytes = 3 * kNumberBytes;
+    std::size_t bytes = 1 + kMaxTokenBytes + kNumberBytes + 2 * kNumberBytes;
+    for (std::size_t i = 0; i < count; ++i)
+        bytes += 2 * kNumberBytes + 2 * kPosBytes + kMaxUnitBytes * std::size_t(produced[i].text.len());
+    const std::u16string_view value = retVal ? retVal->view() : std::u16string_view();
+    bytes += kMaxUnitBytes * value.size();
+    if (kind < 0 || kind > 3 || bytes > kBlockBytes / 4) return false;
+
+    StartEntry(bytes);
+    const TraceToken open = table.Unpack(opening);
+    std::uint8_t* at = at_;
+    *at++ = std::uint8_t(kind << 6 | kReplacement);
+    at = PutToken(at, last_, open.kind, opening.text, open.text.View().size(), open.start, open.stop);
+    at = PutNumber(at, std::uint32_t(count));
+    for (std::size_t i = 0; i < count; ++i) {
+        const lex& token = produced[i];
+        const std::u16string_view units = token.text.view();
+        const bool same = SameExtent(token, open);
+        // A text of the table by its number (blanks are few and come again),
+        // any other written out: a loop's values are new at every pass.
+        std::uint32_t number = table.Lookup(units);
+        if (number == 0 && units.find_first_not_of(u' ') == units.npos) number = table.KeepText(token.text);
+        const std::size_t text = number ? number : units.size();
+        at = PutNumber(at, std::uint32_t(token.kind));
+        at = PutNumber(at, std::uint32_t(text << 2 | std::size_t(same) << 1 | (number != 0)));
+        if (number == 0) at = PutUnits(at, units);
+        if (!same) at = PutPos(PutPos(at, TracePos(token.start)), TracePos(token.stop));
+    }
+    // The value, unless it is the produced texts one after the other.
+    joined_.clear();
+    for (std::size_t i = 0; i < count; ++i) joined_ += produced[i].text.view();
+    if (value == joined_) {
+        at = PutNumber(at, 0);
+    } else {
+        at = PutNumber(at, std::uint32_t(value.size() + 1));
+        at = PutUnits(at, value);
+    }
+    at_ = at;
+    ++size_;
+    return true;
 }
 
 TraceLexemes::Cursor TraceLexemes::At(const TraceTable& table, std::size_t index) const {
@@ -557,28 +663,24 @@ TraceLexemes::Cursor TraceLexemes::At(const TraceTable& table, std::size_t index
     return cursor;
 }
 
-TraceToken TraceLexemes::Read(const TraceTable& table, Cursor& cursor) const {
-    if (cursor.index % kRestart == 0) cursor.last = TracePos();
-    if (cursor.offset == Used(cursor.block)) {
-        ++cursor.block;
-        cursor.offset = 0;
-    }
-    const std::uint8_t* const begin = blocks_[cursor.block].bytes + cursor.offset;
-    const std::uint8_t* at = begin;
+namespace {
+// The loose token at `at`, after the one whose stop is `last`, which becomes
+// its stop.
+TraceToken GetToken(const TraceTable& table, const std::uint8_t*& at, TracePos& last) {
     const auto form = Form(*at >> 6);
-    std::uint32_t kind = *at++ & kEscapedKind;
+    std::uint32_t kind = *at++ & kKindBits;
     if (kind == kEscapedKind) kind = GetNumber(at);
     TraceToken token;
     token.kind = lextype(kind);
     token.text = table.Text(GetNumber(at));
     switch (form) {
     case kNext:
-        token.start = cursor.last;
+        token.start = last;
         ++token.start.column;
         break;
     case kNewLine:
-        token.start.file = cursor.last.file;
-        token.start.line = cursor.last.line + GetNumber(at);
+        token.start.file = last.file;
+        token.start.line = last.line + GetNumber(at);
         token.start.column = GetNumber(at);
         break;
     case kStart:
@@ -591,12 +693,86 @@ TraceToken TraceLexemes::Read(const TraceTable& table, Cursor& cursor) const {
     }
     if (form != kExtent) {
         token.stop = token.start;
-        token.stop.column = StopColumn(token.start.column, std::size_t(token.text.Get().len()));
+        token.stop.column = StopColumn(token.start.column, token.text.View().size());
+    }
+    last = token.stop;
+    return token;
+}
+
+// A replacement's produced tokens and value, into `held` when given.
+void GetReplacementBody(const TraceTable& table, const std::uint8_t*& at, const TraceToken& opening,
+                        HeldReplacement* held) {
+    if (held) {
+        held->table.clear();
+        MacroTreeNode& node = held->node;
+        node.produced.tokens.clear();
+        node.retVal = TraceText();
+        node.SetPackedLexeme(held->table.Pack(opening, held->table.Number(opening.text.View())));
+    }
+    std::u16string units, joined;
+    const std::uint32_t count = GetNumber(at);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto kind = lextype(GetNumber(at));
+        const std::uint32_t text = GetNumber(at);
+        units.clear();
+        if (text & 1)
+            units = table.Units(text >> 2);
+        else if (held)
+            GetUnits(at, text >> 2, units);
+        else
+            SkipUnits(at, text >> 2);
+        TraceToken token = opening;
+        if (!(text & 2)) {
+            token.start = GetPos(at);
+            token.stop = GetPos(at);
+        }
+        if (!held) continue;
+        joined += units;
+        token.kind = kind;
+        held->node.produced.tokens.push_back(held->table.Pack(token, held->table.Number(units)));
+    }
+    const std::uint32_t value = GetNumber(at);
+    if (!held) return SkipUnits(at, value ? value - 1 : 0);
+    if (value) {
+        joined.clear();
+        GetUnits(at, value - 1, joined);
+    }
+    held->node.retVal = held->table.KeepOnce(std::u16string_view(joined));
+}
+}  // namespace
+
+const std::uint8_t* TraceLexemes::EntryAt(Cursor& cursor) const {
+    if (cursor.offset == Used(cursor.block)) {
+        ++cursor.block;
+        cursor.offset = 0;
+    }
+    return blocks_[cursor.block].bytes + cursor.offset;
+}
+
+bool TraceLexemes::AtReplacement(Cursor& cursor) const {
+    return cursor.index < size_ && (*EntryAt(cursor) & kKindBits) == kReplacement;
+}
+
+TraceEntry TraceLexemes::Read(const TraceTable& table, Cursor& cursor, HeldReplacement* held) const {
+    if (cursor.index % kRestart == 0) cursor.last = TracePos();
+    const std::uint8_t* const begin = EntryAt(cursor);
+    const std::uint8_t* at = begin;
+    TraceEntry entry;
+    if ((*at & kKindBits) == kReplacement) {
+        entry.kind = *at++ >> 6;
+        entry.lexeme = GetToken(table, at, cursor.last);
+        GetReplacementBody(table, at, entry.lexeme, held);
+        if (held) {
+            held->node.kind = entry.kind;
+            entry.node = &held->node;
+        }
+    } else {
+        entry.kind = MacroTreeNode::mkLexem;
+        entry.lexeme = GetToken(table, at, cursor.last);
     }
     cursor.offset += std::size_t(at - begin);
-    cursor.last = token.stop;
     ++cursor.index;
-    return token;
+    return entry;
 }
 
 // ---------------------------------------------------------------- the top level
@@ -609,7 +785,19 @@ MacroTreeInfo::TopLevel::Iterator::Iterator(const MacroTreeInfo* trace, std::siz
 }
 
 void MacroTreeInfo::TopLevel::Iterator::ReadLexeme() {
-    if (lexeme_ < trace_->lexemes_.size()) token_ = trace_->lexemes_.Read(trace_->table_, cursor_);
+    const TraceLexemes& lexemes = trace_->lexemes_;
+    if (lexeme_ >= lexemes.size()) return;
+    // The node read last is reused unless an entry handed out still holds it.
+    std::shared_ptr<HeldReplacement> held = entry_.held ? std::move(entry_.held) : std::move(spare_);
+    entry_ = TraceEntry();
+    if (!lexemes.AtReplacement(cursor_)) {
+        spare_ = std::move(held);
+        entry_ = lexemes.Read(trace_->table_, cursor_);
+        return;
+    }
+    if (!held || held.use_count() > 1) held = std::make_shared<HeldReplacement>();
+    entry_ = lexemes.Read(trace_->table_, cursor_, held.get());
+    entry_.held = std::move(held);
 }
 
 bool MacroTreeInfo::TopLevel::Iterator::AtNode() const {
@@ -620,9 +808,9 @@ bool MacroTreeInfo::TopLevel::Iterator::AtNode() const {
 TraceEntry MacroTreeInfo::TopLevel::Iterator::operator*() const {
     if (AtNode()) {
         MacroTreeNode* node = trace_->topNodes_[node_].node.get();
-        return TraceEntry{node->kind, node->Lexeme(), node};
+        return TraceEntry{node->kind, node->Lexeme(), node, nullptr};
     }
-    return TraceEntry{MacroTreeNode::mkLexem, token_, nullptr};
+    return entry_;
 }
 
 MacroTreeInfo::TopLevel::Iterator& MacroTreeInfo::TopLevel::Iterator::operator++() {
@@ -654,6 +842,8 @@ void MacroTreeInfo::AddTop(std::unique_ptr<MacroTreeNode> node) {
 }
 
 MacroTreeNode* MacroTreeInfo::Attach(std::unique_ptr<MacroTreeNode> node) {
+    // Something nested in a pending replacement: it stays a node.
+    if (pendingOpen_) KeepPendingInNode();
     MacroTreeNode* raw = node.get();
     if (MacroTreeNode* parent = Current()) {
         raw->parent = parent;
@@ -666,7 +856,37 @@ MacroTreeNode* MacroTreeInfo::Attach(std::unique_ptr<MacroTreeNode> node) {
 
 void MacroTreeInfo::Start(int kind, const lex& token) {
     if (!recording) return;
-    open.push_back(Attach(NewNode(kind, token)));
+    MacroTreeNode* node = Attach(NewNode(kind, token));
+    if (open.empty() && MayBeLoose(kind)) {
+        pendingOpen_ = true;
+        pending_.count = 0;
+        pending_.hasRetVal = false;
+    }
+    open.push_back(node);
+}
+
+bool MacroTreeInfo::MayBeLoose(int kind) {
+    return kind == MacroTreeNode::mkProcSubst || kind == MacroTreeNode::mkProcCall || kind == MacroTreeNode::mkVarSubst;
+}
+
+void MacroTreeInfo::KeepPendingInNode() {
+    pendingOpen_ = false;
+    MacroTreeNode* node = open.front();
+    node->produced.tokens.reserve(pending_.count);
+    for (std::size_t i = 0; i < pending_.count; ++i) node->produced.tokens.push_back(table_.Pack(pending_.tokens[i]));
+    if (pending_.hasRetVal) node->retVal = table_.KeepOnce(pending_.retVal);
+}
+
+bool MacroTreeInfo::MovePendingToStream() {
+    const MacroTreeNode* node = open.front();
+    // A *PROCESS line recorded meanwhile came after it among the top-level nodes.
+    if (topNodes_.empty() || topNodes_.back().node.get() != node) return false;
+    if (!lexemes_.AppendReplacement(table_, node->kind, node->PackedLexeme(), pending_.tokens.data(), pending_.count,
+                                    pending_.hasRetVal ? &pending_.retVal : nullptr))
+        return false;
+    pendingOpen_ = false;
+    topNodes_.pop_back();  // its place is the stream entry's
+    return true;
 }
 
 void MacroTreeInfo::End() {
@@ -675,17 +895,36 @@ void MacroTreeInfo::End() {
         if (!DoDebug()) _Zv_ASSERT(kAssertPath, 176);
         return;
     }
+    if (pendingOpen_ && MovePendingToStream()) {
+        open.pop_back();
+        return;
+    }
+    if (pendingOpen_) KeepPendingInNode();
     // A closed node gets no more tokens: the list keeps no growth room (an
     // include's tokens would otherwise carry up to half again as much).
     open.back()->produced.tokens.shrink_to_fit();
     open.pop_back();
 }
 
-void MacroTreeInfo::AddToInnermost(const lex& token) { open.back()->produced.tokens.push_back(table_.Pack(token)); }
+void MacroTreeInfo::AddToInnermost(const lex& token) {
+    // A replacement that produces more than a few tokens stays a node.
+    constexpr std::size_t kMaxLooseTokens = 8;
+    if (pendingOpen_ && pending_.count == kMaxLooseTokens) KeepPendingInNode();
+    if (!pendingOpen_) return open.back()->produced.tokens.push_back(table_.Pack(token));
+    // Slots are assigned, not made anew: their texts keep their room.
+    if (pending_.count < pending_.tokens.size())
+        pending_.tokens[pending_.count] = token;
+    else
+        pending_.tokens.push_back(token);
+    ++pending_.count;
+}
 
 void MacroTreeInfo::AddRetVal(const String& text) {
     if (!recording) return;
-    if (MacroTreeNode* node = Current()) {
+    if (pendingOpen_) {
+        pending_.retVal = text;
+        pending_.hasRetVal = true;
+    } else if (MacroTreeNode* node = Current()) {
         node->retVal = table_.KeepOnce(text);
     } else if (!DoDebug()) {
         _Zv_ASSERT(kAssertPath, 106);
@@ -758,14 +997,24 @@ void MacroTreeInfo::Serialize(ObjectStore& store) {
     const int n = StreamCount(store, 0, kMinNodeBytes);
     recording = false;
     open.clear();
+    pendingOpen_ = false;
     topNodes_.clear();
     lexemes_.clear();
+    std::vector<lex> produced;
     for (int i = 0; i < n; ++i) {
         auto node = std::make_unique<MacroTreeNode>(&table_);
         node->Serialize(store, kMaxTraceDepth);
-        if (IsPlainLexeme(*node))
+        if (IsPlainLexeme(*node)) {
             lexemes_.Append(node->Lexeme().kind, 0, 0, node->Lexeme().start, node->Lexeme().stop);
-        else
-            AddTop(std::move(node));
+            continue;
+        }
+        if (MayBeLoose(node->kind) && node->children.empty()) {
+            produced.clear();
+            for (const lex& token : node->produced) produced.push_back(token);
+            if (lexemes_.AppendReplacement(table_, node->kind, node->PackedLexeme(), produced.data(), produced.size(),
+                                           nullptr))
+                continue;
+        }
+        AddTop(std::move(node));
     }
 }

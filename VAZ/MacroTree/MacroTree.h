@@ -210,6 +210,8 @@ public:
     PackedToken Pack(const lex& token) { return PackExtent(KeepText(token.text), token); }
     // A restored token: no text.
     PackedToken Pack(const TraceToken& token) { return PackExtent(0, token); }
+    // A token with text number `text`.
+    PackedToken Pack(const TraceToken& token, std::uint32_t text) { return PackExtent(text, token); }
     TraceToken Unpack(const PackedToken& token) const;
 
     // The text's number; a one-unit ASCII text kept before is found without
@@ -222,11 +224,23 @@ public:
         if (number == 0) number = Find(units);
         return number;
     }
+    // The text's number, 0 when it is not kept.
+    std::uint32_t Lookup(std::u16string_view units) const;
     TraceText Text(std::uint32_t number) const { return number ? TraceText(numbered_[number - 1]) : TraceText(); }
     // A text kept as it is, not looked up: a value returned by a procedure
     // (" 17" for 17) is seldom a token's spelling, and a loop makes a new
     // one at every pass.
-    TraceText KeepOnce(const String& text) { return text.isEmpty() ? TraceText() : TraceText(Keep(text.view())); }
+    TraceText KeepOnce(const String& text) { return KeepOnce(text.view()); }
+    TraceText KeepOnce(std::u16string_view units) { return units.empty() ? TraceText() : TraceText(Keep(units)); }
+    // A new number for the text, not looked up (for a table of a few texts
+    // read back and dropped soon, as `clear` drops them all).
+    std::uint32_t Number(std::u16string_view units) {
+        if (units.empty()) return 0;
+        numbered_.push_back(Keep(units));
+        return std::uint32_t(numbered_.size());
+    }
+    // Drops every text and extent; the table is as new.
+    void clear();
     std::u16string_view Units(std::uint32_t number) const { return Text(number).View(); }
     // Extents kept whole, 40 bytes each instead of none.
     std::size_t WideCount() const { return wide_.size(); }
@@ -245,6 +259,8 @@ private:
     template <class Token>
     PackedToken PackWide(std::uint32_t text, const Token& token);
     std::uint32_t Find(std::u16string_view units);
+    // The slot that holds the text, or the free one where it would go.
+    std::size_t SlotOf(std::u16string_view units, std::uint32_t hash, std::uint64_t head) const;
     // Keeps a new text in the free `slot`; out of line, off the look-up's path.
     [[gnu::noinline]] std::uint32_t Add(Slot& slot, std::uint32_t hash, std::uint64_t head, std::u16string_view units);
     // A copy of the units, after their length, in the text blocks.
@@ -322,6 +338,9 @@ public:
 
     // The token that opened the node.
     TraceToken Lexeme() const { return produced.table ? produced.table->Unpack(lexeme_) : TraceToken(); }
+    // The same, packed in the node's table.
+    const PackedToken& PackedLexeme() const { return lexeme_; }
+    void SetPackedLexeme(const PackedToken& lexeme) { lexeme_ = lexeme; }
 
     // Nodes come from a pool of large blocks instead of one heap allocation
     // each.
@@ -346,6 +365,32 @@ private:
     PackedToken lexeme_{};  // packed as the produced tokens are: nodes are many in a long loop
 };
 
+// A replacement read back from the loose token stream: a node of its own and
+// the table its texts are kept in.
+struct HeldReplacement {
+    TraceTable table;
+    MacroTreeNode node{&table};
+};
+
+// One entry of the trace's top level: a node, or a token produced with
+// nothing open (then `node` is null and `kind` mkLexem). A replacement kept
+// in the loose token stream is read back as a node that `held` keeps.
+struct TraceEntry {
+    int kind = MacroTreeNode::mkNone;
+    TraceToken lexeme;
+    MacroTreeNode* node = nullptr;
+    std::shared_ptr<HeldReplacement> held;
+};
+
+// What a replacement at top level produced, while it is open: kept aside,
+// not yet packed, so one that ends small goes into the loose token stream.
+struct PendingReplacement {
+    std::vector<lex> tokens;  // the first `count` are produced; the rest keep their room
+    std::size_t count = 0;
+    String retVal;
+    bool hasRetVal = false;
+};
+
 // The tokens produced with nothing open (most of a program's tokens),
 // encoded one after another in blocks that never move. Most tokens start
 // just after the one before and end where their text does: such a token
@@ -353,6 +398,10 @@ private:
 // kRestart-th token is encoded against no previous one, so a token is found
 // by decoding from the nearest restart. Blocks come from a pool of huge
 // pages kept for the process.
+// A replacement that ended with nothing nested and a few tokens produced (a
+// loop's variable, replaced by its value at every pass) is an entry of the
+// stream too: its opening token as a loose one, then its produced tokens and
+// its value written out, a few bytes more than its text.
 class TraceLexemes {
 public:
     static constexpr std::size_t kBlockBytes = 64 * 1024;
@@ -399,8 +448,18 @@ public:
     // The cursor at token `index` (at most size()); `table` is the one the
     // tokens were appended with.
     Cursor At(const TraceTable& table, std::size_t index) const;
-    // The token at the cursor, which moves to the next one.
-    TraceToken Read(const TraceTable& table, Cursor& cursor) const;
+    // The entry at the cursor, which moves to the next one: a token, or a
+    // replacement (its kind and opening token; its node is read into `held`
+    // when one is given, else passed over).
+    TraceEntry Read(const TraceTable& table, Cursor& cursor, HeldReplacement* held = nullptr) const;
+    // Whether the entry at the cursor is a replacement.
+    bool AtReplacement(Cursor& cursor) const;
+
+    // Appends a replacement (kind mkProcSubst, mkProcCall or mkVarSubst),
+    // opened by the packed `opening` of `table`; false, and nothing
+    // appended, when it is too large to be an entry of the stream.
+    VAZ_API bool AppendReplacement(TraceTable& table, int kind, const PackedToken& opening,
+                                   const lex* produced, std::size_t count, const String* retVal);
     void clear();
 
 private:
@@ -412,7 +471,7 @@ private:
         std::uint32_t block;
         std::uint32_t offset;
     };
-    static constexpr std::uint32_t kSmallKinds = 0x3F;  // kinds kept in the lead byte
+    static constexpr std::uint32_t kSmallKinds = 0x3E;  // kinds kept in the lead byte
     static std::int32_t FileOf(const TracePos& p) { return p.file; }
     static std::int32_t FileOf(const Pos& p) { return p.file; }
     // The line in the low half, the column in the high half.
@@ -427,6 +486,11 @@ private:
         return word;
     }
     VAZ_API void AppendAny(lextype kind, std::uint32_t text, std::size_t length, const TracePos& start, const TracePos& stop);
+    // Room for an entry of at most `bytes` at `at_` (a new block if needed),
+    // and a restart when the entry starts one.
+    void StartEntry(std::size_t bytes);
+    // The next entry's first byte at the cursor (moving it past a block's end).
+    const std::uint8_t* EntryAt(Cursor& cursor) const;
     void NewBlock();
     std::size_t Used(std::size_t block) const;
 
@@ -436,14 +500,7 @@ private:
     std::uint8_t* room_ = nullptr;   // a token starting before this fits its block
     std::size_t size_ = 0;
     TracePos last_;                  // the stop of the last token appended
-};
-
-// One entry of the trace's top level: a node, or a token produced with
-// nothing open (then `node` is null and `kind` mkLexem).
-struct TraceEntry {
-    int kind = MacroTreeNode::mkNone;
-    TraceToken lexeme;
-    MacroTreeNode* node = nullptr;
+    std::u16string joined_;          // a replacement's produced texts, compared with its value
 };
 
 class VAZ_API MacroTreeInfo {
@@ -475,8 +532,9 @@ public:
             const MacroTreeInfo* trace_;
             std::size_t lexeme_;  // entries before this one that are tokens
             std::size_t node_;    // and that are nodes
-            TraceLexemes::Cursor cursor_;  // at the token after `token_`
-            TraceToken token_;             // token number `lexeme_`, once read
+            TraceLexemes::Cursor cursor_;  // at the entry after `entry_`
+            TraceEntry entry_;             // stream entry number `lexeme_`, once read
+            std::shared_ptr<HeldReplacement> spare_;  // a replacement's node read before, for reuse
         };
 
         explicit TopLevel(const MacroTreeInfo* trace) : trace_(trace) {}
@@ -501,8 +559,6 @@ public:
     MacroTreeInfo& operator=(const MacroTreeInfo&) = delete;
 
     TopLevel Top() const { return TopLevel(this); }
-    // The top-level nodes alone, in order.
-    const std::vector<TopNode>& TopNodes() const { return topNodes_; }
 
     void StartProcSubst(const lex& token) { Start(MacroTreeNode::mkProcSubst, token); }
     void StartProcCall(const lex& token) { Start(MacroTreeNode::mkProcCall, token); }
@@ -547,6 +603,12 @@ private:
     void Start(int kind, const lex& token);
     void End();
     void AddToInnermost(const lex& token);
+    // Whether a node of `kind` opened at top level is kept aside until it ends.
+    static bool MayBeLoose(int kind);
+    // Gives the pending replacement's tokens and value to its node.
+    void KeepPendingInNode();
+    // The pending replacement, ending, into the loose token stream if it fits.
+    bool MovePendingToStream();
     // Adds the node under the innermost open node, or at top level.
     MacroTreeNode* Attach(std::unique_ptr<MacroTreeNode> node);
     void AddTop(std::unique_ptr<MacroTreeNode> node);
@@ -556,6 +618,10 @@ private:
     TraceLexemes lexemes_;            // the tokens produced with nothing open
     std::vector<TopNode> topNodes_;   // `at` ascending
     std::vector<MacroTreeNode*> open;  // innermost on top
+    // Set while open holds one top-level replacement whose tokens and value
+    // are kept in `pending_` (see PendingReplacement).
+    bool pendingOpen_ = false;
+    PendingReplacement pending_;
     // Start and stop (file, line, column) of each statement recorded.
     using StatementPlace = std::array<std::uint32_t, 6>;
     struct StatementPlaceHash {

@@ -464,6 +464,123 @@ TEST(VAZMacroTree, ATokenFollowsTheOneBeforeOnlyInFileLineAndColumn) {
     }
 }
 
+// Kind, text (non-ASCII units as numbers) and extent of a token.
+std::string Units(std::u16string_view text) {
+    std::string s;
+    for (char16_t unit : text) s += unit < 0x80 ? std::string(1, char(unit)) : "\\" + std::to_string(unit);
+    return s;
+}
+std::string Describe(int kind, std::u16string_view text, const Pos& start, const Pos& stop) {
+    return std::to_string(kind) + " '" + Units(text) + "' " + Position(start) + "-" + Position(stop);
+}
+std::string Describe(const TraceToken& t) { return Describe(int(t.kind), t.text.View(), t.start, t.stop); }
+std::string Describe(const lex& t) { return Describe(int(t.kind), t.text.view(), t.start, t.stop); }
+
+std::string Describe(const TraceEntry& entry) {
+    if (!entry.node) return "lexeme " + Describe(entry.lexeme);
+    const MacroTreeNode& node = *entry.node;
+    std::string s = "node " + std::to_string(node.kind) + " " + Describe(node.Lexeme()) + " [";
+    for (std::size_t i = 0; i < node.produced.size(); ++i) s += Describe(node.produced.Token(i)) + "; ";
+    return s + "] value '" + Units(node.retVal.View()) + "' children " + std::to_string(node.children.size());
+}
+
+// Replacements at top level, those kept among the loose tokens (nothing
+// nested, a few tokens) and those that stay nodes, read back in order and by
+// place as recorded: kind, opening token, produced tokens, value. Repeated
+// past many restarts and blocks of the stream; the trace stores, restores
+// and stores again to the same bytes.
+TEST_F(VAZMacroTreeFiles, ReplacementsReadBackAsRecordedWhereverTheyAreKept) {
+    const lex at = Token(ltIdent, "I", 1, 2, 22);
+    auto atI = [&](lextype kind, std::string text) { return lex(kind, String(text), at.start, at.stop); };
+    const lex elsewhere(ltIdent, String("FAR"), Pos(3, Coord(0, 70000, 9, 0)), Pos(4, Coord(0, 1, 70000, 0)));
+    const lex oddKinds(lextype(300), String(u"\u00e4\uffff"), Pos(-1, Coord()), Pos(-1, Coord()));
+    std::vector<lex> eight, nine;
+    for (unsigned i = 0; i < 9; ++i) {
+        if (i < 8) eight.push_back(Token(ltIdent, "T", 1, 3, i + 1));
+        nine.push_back(Token(ltIdent, "T", 1, 3, i + 1));
+    }
+    struct Case {
+        const char* what;
+        int kind;
+        lex opening;
+        std::vector<lex> produced;
+        const char* value;  // null: none given
+        bool nested;        // a call opened and closed inside it
+        bool processLine;   // a *PROCESS line recorded while it is open
+    };
+    const int var = MacroTreeNode::mkVarSubst, proc = MacroTreeNode::mkProcSubst, call = MacroTreeNode::mkProcCall;
+    const Case kCases[] = {
+        {"a loop's value", var, at, {atI(ltNumber, "1234567")}, "      1234567", false, false},
+        {"blanks and a value, as a rescan gives them", var, at, {atI(ltBlank, "      "), atI(ltNumber, "1234567")},
+         "      1234567", false, false},
+        {"a value other than its token", var, at, {atI(ltNumber, "17")}, " 18", false, false},
+        {"a blank value", var, at, {atI(ltBlank, "  ")}, "  ", false, false},
+        {"no token, no value", var, Token(ltBlank, "  ", 1, 7, 1), {}, nullptr, false, false},
+        {"tokens of their own extents", proc, at, {elsewhere, oddKinds, atI(ltIdent, "")}, "FAR", false, false},
+        {"a call's value", call, Token(ltString, "F", 1, 3, 5), {}, "'A'", false, false},
+        {"opened by odd kinds", var, oddKinds, {oddKinds}, "\xc3\xa4", false, false},
+        {"as many tokens as are kept loose", var, at, eight, "TTTTTTTT", false, false},
+        {"one token more", var, at, nine, "TTTTTTTTT", false, false},
+        {"a long value", var, at, {atI(ltString, std::string(20000, 'V'))}, "", false, false},
+        {"with a call nested", proc, at, {atI(ltIdent, "P")}, "P", true, false},
+        {"a process line meanwhile", var, at, {atI(ltIdent, "Q")}, "Q", false, true},
+    };
+    const lex loose = Token(ltSemicolon, ";", 1, 2, 23);
+
+    TextLayout text;
+    auto* trace = new MacroTreeInfo;
+    text.SetMacroTree(trace);
+    trace->recording = true;
+    std::vector<std::string> expected, whats;
+    for (int round = 0; round < 300; ++round) {
+        for (const Case& c : kCases) {
+            if (c.kind == var) trace->StartVarSubst(c.opening);
+            if (c.kind == proc) trace->StartProcSubst(c.opening);
+            if (c.kind == call) trace->StartProcCall(c.opening);
+            for (const lex& token : c.produced) trace->AddProduced(token);
+            if (c.nested) {
+                trace->StartProcCall(c.opening);
+                trace->EndProcCall();
+            }
+            if (c.processLine) trace->AddProcess(9, 1, String("*PROCESS;"));
+            if (c.value) trace->AddRetVal(String(c.value));
+            trace->EndVarSubst();
+            trace->AddProduced(loose);
+
+            std::string want = "node " + std::to_string(c.kind) + " " + Describe(c.opening) + " [";
+            for (const lex& token : c.produced) want += Describe(token) + "; ";
+            want += "] value '" + Units(String(c.value ? c.value : "").view()) + "' children " + (c.nested ? "1" : "0");
+            expected.push_back(want);
+            whats.push_back(c.what);
+            if (c.processLine) {
+                expected.push_back("node 6 " + Describe(lex(ltString, String("*PROCESS;"), Pos(1, Coord(0, 9, 1, 0)),
+                                                            Pos(1, Coord(0, 9, 1, 0)))) +
+                                   " [] value '' children 0");
+                whats.push_back("the process line");
+            }
+            expected.push_back("lexeme " + Describe(loose));
+            whats.push_back("the loose token after it");
+        }
+    }
+
+    ASSERT_EQ(trace->Top().size(), expected.size());
+    std::size_t i = 0;
+    for (const TraceEntry& entry : trace->Top()) {
+        ASSERT_EQ(Describe(entry), expected[i]) << whats[i] << ", entry " << i;
+        ++i;
+    }
+    for (std::size_t place : {std::size_t(0), std::size_t(63), std::size_t(64), expected.size() - 1})
+        EXPECT_EQ(Describe(trace->Top()[place]), expected[place]) << whats[place] << ", by place " << place;
+    for (std::size_t place = 1; place < expected.size(); place += 331)
+        EXPECT_EQ(Describe(trace->Top()[place]), expected[place]) << whats[place] << ", by place " << place;
+
+    const auto bytes = layout_test::Store(text);
+    auto restored = layout_test::Restore<TextLayout>(bytes);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(Shape(*restored->MacroTree()), Shape(*trace));
+    EXPECT_EQ(layout_test::Store(*restored), bytes);
+}
+
 TEST(VAZSourceStatistic, RecordsAreMadeZeroedOnFirstUseAndFreedWithTheRun) {
     StartSourceStatistics();
     EXPECT_EQ(FindSourceStatistic(0), nullptr);
