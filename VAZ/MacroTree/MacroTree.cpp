@@ -580,11 +580,6 @@ void SkipUnits(const std::uint8_t*& at, std::size_t count) {
     for (std::size_t i = 0; i < count; ++i) GetNumber(at);
 }
 
-bool SameExtent(const lex& token, const TraceToken& opening) {
-    return token.start.file == opening.start.file && token.start.coord.line == opening.start.line &&
-           token.start.coord.column == opening.start.column && token.stop.file == opening.stop.file &&
-           token.stop.coord.line == opening.stop.line && token.stop.coord.column == opening.stop.column;
-}
 }  // namespace
 
 void TraceLexemes::StartEntry(std::size_t bytes) {
@@ -603,46 +598,86 @@ void TraceLexemes::AppendAny(lextype kind, std::uint32_t text, std::size_t lengt
     ++size_;
 }
 
-bool TraceLexemes::AppendReplacement(TraceTable& table, int kind, const PackedToken& opening,
-                                     const lex* produced, std::size_t count, const String* retVal) {
+namespace {
+// The entry kind of a procedure replacement that holds its call.
+constexpr int kProcSubstWithCall = 3;
+
+// The entry kind of a replacement node, or -1 for a node of another shape.
+int EntryKindOf(const MacroTreeNode& node) {
+    switch (node.kind) {
+    case MacroTreeNode::mkVarSubst:
+    case MacroTreeNode::mkProcCall:
+        return node.children.empty() ? node.kind : -1;
+    case MacroTreeNode::mkProcSubst: {
+        if (node.children.empty()) return node.kind;
+        const MacroTreeNode& call = *node.children[0];
+        const bool plainCall = node.children.size() == 1 && call.kind == MacroTreeNode::mkProcCall &&
+                               call.children.empty() && call.produced.empty();
+        return plainCall ? kProcSubstWithCall : -1;
+    }
+    default:
+        return -1;
+    }
+}
+
+bool SameExtent(const TraceToken& a, const TraceToken& b) {
+    return a.start.file == b.start.file && a.start.line == b.start.line && a.start.column == b.start.column &&
+           a.stop.file == b.stop.file && a.stop.line == b.stop.line && a.stop.column == b.stop.column;
+}
+
+// A value: 0 when it is `usual`, else its length + 1 and its units.
+std::uint8_t* PutValue(std::uint8_t* at, std::u16string_view value, std::u16string_view usual) {
+    if (value == usual) return PutNumber(at, 0);
+    return PutUnits(PutNumber(at, std::uint32_t(value.size() + 1)), value);
+}
+}  // namespace
+
+bool TraceLexemes::AppendReplacement(TraceTable& table, const MacroTreeNode& node, const lex* produced,
+                                     std::size_t count, std::u16string_view value, std::u16string_view callValue) {
+    const int kind = EntryKindOf(node);
     // The most the entry can take; one too large for a quarter of a block
     // stays a node.
     constexpr std::size_t kNumberBytes = 5, kPosBytes = 3 * kNumberBytes;
-    std::size_t bytes = 1 + kMaxTokenBytes + kNumberBytes + 2 * kNumberBytes;
+    std::size_t bytes = 1 + kMaxTokenBytes + 2 * kNumberBytes + kMaxUnitBytes * value.size();
     for (std::size_t i = 0; i < count; ++i)
         bytes += 2 * kNumberBytes + 2 * kPosBytes + kMaxUnitBytes * std::size_t(produced[i].text.len());
-    const std::u16string_view value = retVal ? retVal->view() : std::u16string_view();
-    bytes += kMaxUnitBytes * value.size();
-    if (kind < 0 || kind > 3 || bytes > kBlockBytes / 4) return false;
+    bytes += 3 * kNumberBytes + 2 * kPosBytes + kMaxUnitBytes * callValue.size();
+    if (kind < 0 || bytes > kBlockBytes / 4) return false;
 
     StartEntry(bytes);
-    const TraceToken open = table.Unpack(opening);
+    const TraceToken open = table.Unpack(node.PackedLexeme());
     std::uint8_t* at = at_;
     *at++ = std::uint8_t(kind << 6 | kReplacement);
-    at = PutToken(at, last_, open.kind, opening.text, open.text.View().size(), open.start, open.stop);
+    at = PutToken(at, last_, open.kind, node.PackedLexeme().text, open.text.View().size(), open.start, open.stop);
     at = PutNumber(at, std::uint32_t(count));
+    joined_.clear();
     for (std::size_t i = 0; i < count; ++i) {
-        const lex& token = produced[i];
-        const std::u16string_view units = token.text.view();
+        const TraceToken token(produced[i], TraceText());
+        const std::u16string_view units = produced[i].text.view();
         const bool same = SameExtent(token, open);
         // A text of the table by its number (blanks are few and come again),
         // any other written out: a loop's values are new at every pass.
         std::uint32_t number = table.Lookup(units);
-        if (number == 0 && units.find_first_not_of(u' ') == units.npos) number = table.KeepText(token.text);
+        if (number == 0 && units.find_first_not_of(u' ') == units.npos) number = table.KeepText(produced[i].text);
         const std::size_t text = number ? number : units.size();
         at = PutNumber(at, std::uint32_t(token.kind));
         at = PutNumber(at, std::uint32_t(text << 2 | std::size_t(same) << 1 | (number != 0)));
         if (number == 0) at = PutUnits(at, units);
-        if (!same) at = PutPos(PutPos(at, TracePos(token.start)), TracePos(token.stop));
+        if (!same) at = PutPos(PutPos(at, token.start), token.stop);
+        joined_ += units;
     }
-    // The value, unless it is the produced texts one after the other.
-    joined_.clear();
-    for (std::size_t i = 0; i < count; ++i) joined_ += produced[i].text.view();
-    if (value == joined_) {
-        at = PutNumber(at, 0);
-    } else {
-        at = PutNumber(at, std::uint32_t(value.size() + 1));
-        at = PutUnits(at, value);
+    // Usually the value is the produced texts one after the other.
+    at = PutValue(at, value, joined_);
+    if (kind == kProcSubstWithCall) {
+        // The call: its opening token (mostly where the replacement's is) and
+        // its value (mostly the replacement's).
+        const PackedToken& packed = node.children[0]->PackedLexeme();
+        const TraceToken call = table.Unpack(packed);
+        const bool same = SameExtent(call, open);
+        at = PutNumber(at, std::uint32_t(call.kind));
+        at = PutNumber(at, packed.text << 1 | std::uint32_t(same));
+        if (!same) at = PutPos(PutPos(at, call.start), call.stop);
+        at = PutValue(at, callValue, value);
     }
     at_ = at;
     ++size_;
@@ -699,20 +734,30 @@ TraceToken GetToken(const TraceTable& table, const std::uint8_t*& at, TracePos& 
     return token;
 }
 
-// A replacement's produced tokens and value, into `held` when given.
-void GetReplacementBody(const TraceTable& table, const std::uint8_t*& at, const TraceToken& opening,
+// A value written by PutValue against `usual`: into `into` when reading,
+// else passed over.
+void GetValue(const std::uint8_t*& at, std::u16string_view usual, std::u16string* into) {
+    const std::uint32_t value = GetNumber(at);
+    if (!into) return SkipUnits(at, value ? value - 1 : 0);
+    into->clear();
+    if (value)
+        GetUnits(at, value - 1, *into);
+    else
+        into->assign(usual);
+}
+
+// A replacement's produced tokens, value and call after its opening token
+// (of entry kind `kind`), into `held` when given.
+void GetReplacementBody(const TraceTable& table, const std::uint8_t*& at, int kind, const TraceToken& opening,
                         HeldReplacement* held) {
     if (held) {
-        held->table.clear();
-        MacroTreeNode& node = held->node;
-        node.produced.tokens.clear();
-        node.retVal = TraceText();
-        node.SetPackedLexeme(held->table.Pack(opening, held->table.Number(opening.text.View())));
+        held->Reset(kind == kProcSubstWithCall ? MacroTreeNode::mkProcSubst : kind, kind == kProcSubstWithCall);
+        held->node.SetPackedLexeme(held->table.Pack(opening, held->table.Number(opening.text.View())));
     }
-    std::u16string units, joined;
+    std::u16string units, joined, value;
     const std::uint32_t count = GetNumber(at);
     for (std::uint32_t i = 0; i < count; ++i) {
-        const auto kind = lextype(GetNumber(at));
+        const auto tokenKind = lextype(GetNumber(at));
         const std::uint32_t text = GetNumber(at);
         units.clear();
         if (text & 1)
@@ -728,18 +773,39 @@ void GetReplacementBody(const TraceTable& table, const std::uint8_t*& at, const 
         }
         if (!held) continue;
         joined += units;
-        token.kind = kind;
+        token.kind = tokenKind;
         held->node.produced.tokens.push_back(held->table.Pack(token, held->table.Number(units)));
     }
-    const std::uint32_t value = GetNumber(at);
-    if (!held) return SkipUnits(at, value ? value - 1 : 0);
-    if (value) {
-        joined.clear();
-        GetUnits(at, value - 1, joined);
+    GetValue(at, joined, held ? &value : nullptr);
+    if (held) held->node.retVal = held->table.KeepOnce(std::u16string_view(value));
+    if (kind != kProcSubstWithCall) return;
+    TraceToken call = opening;
+    call.kind = lextype(GetNumber(at));
+    const std::uint32_t text = GetNumber(at);
+    if (!(text & 1)) {
+        call.start = GetPos(at);
+        call.stop = GetPos(at);
     }
-    held->node.retVal = held->table.KeepOnce(std::u16string_view(joined));
+    GetValue(at, value, held ? &units : nullptr);
+    if (!held) return;
+    MacroTreeNode& node = *held->node.children[0];
+    node.SetPackedLexeme(held->table.Pack(call, held->table.Number(table.Units(text >> 1))));
+    node.retVal = held->table.KeepOnce(std::u16string_view(units));
 }
 }  // namespace
+
+void HeldReplacement::Reset(int kind, bool withCall) {
+    table.clear();
+    node.kind = kind;
+    node.produced.tokens.clear();
+    node.retVal = TraceText();
+    if (!withCall) return node.children.clear();
+    if (node.children.empty()) node.children.push_back(std::make_unique<MacroTreeNode>(&table));
+    MacroTreeNode& call = *node.children[0];
+    call.kind = MacroTreeNode::mkProcCall;
+    call.parent = &node;
+    call.retVal = TraceText();
+}
 
 const std::uint8_t* TraceLexemes::EntryAt(Cursor& cursor) const {
     if (cursor.offset == Used(cursor.block)) {
@@ -759,13 +825,11 @@ TraceEntry TraceLexemes::Read(const TraceTable& table, Cursor& cursor, HeldRepla
     const std::uint8_t* at = begin;
     TraceEntry entry;
     if ((*at & kKindBits) == kReplacement) {
-        entry.kind = *at++ >> 6;
+        const int kind = *at++ >> 6;
+        entry.kind = kind == kProcSubstWithCall ? MacroTreeNode::mkProcSubst : kind;
         entry.lexeme = GetToken(table, at, cursor.last);
-        GetReplacementBody(table, at, entry.lexeme, held);
-        if (held) {
-            held->node.kind = entry.kind;
-            entry.node = &held->node;
-        }
+        GetReplacementBody(table, at, kind, entry.lexeme, held);
+        if (held) entry.node = &held->node;
     } else {
         entry.kind = MacroTreeNode::mkLexem;
         entry.lexeme = GetToken(table, at, cursor.last);
@@ -842,8 +906,6 @@ void MacroTreeInfo::AddTop(std::unique_ptr<MacroTreeNode> node) {
 }
 
 MacroTreeNode* MacroTreeInfo::Attach(std::unique_ptr<MacroTreeNode> node) {
-    // Something nested in a pending replacement: it stays a node.
-    if (pendingOpen_) KeepPendingInNode();
     MacroTreeNode* raw = node.get();
     if (MacroTreeNode* parent = Current()) {
         raw->parent = parent;
@@ -856,11 +918,18 @@ MacroTreeNode* MacroTreeInfo::Attach(std::unique_ptr<MacroTreeNode> node) {
 
 void MacroTreeInfo::Start(int kind, const lex& token) {
     if (!recording) return;
+    // A pending procedure replacement may hold its one call and stay pending.
+    const bool callOfPending = pendingOpen_ && !pending_.hasCall && open.size() == 1 &&
+                               open.front()->kind == MacroTreeNode::mkProcSubst && kind == MacroTreeNode::mkProcCall;
+    if (pendingOpen_ && !callOfPending) KeepPendingInNode();
     MacroTreeNode* node = Attach(NewNode(kind, token));
-    if (open.empty() && MayBeLoose(kind)) {
+    if (callOfPending) {
+        pending_.hasCall = pending_.callOpen = true;
+        pending_.hasCallRetVal = false;
+    } else if (open.empty() && MayBeLoose(kind)) {
         pendingOpen_ = true;
         pending_.count = 0;
-        pending_.hasRetVal = false;
+        pending_.hasRetVal = pending_.hasCall = pending_.callOpen = false;
     }
     open.push_back(node);
 }
@@ -875,14 +944,16 @@ void MacroTreeInfo::KeepPendingInNode() {
     node->produced.tokens.reserve(pending_.count);
     for (std::size_t i = 0; i < pending_.count; ++i) node->produced.tokens.push_back(table_.Pack(pending_.tokens[i]));
     if (pending_.hasRetVal) node->retVal = table_.KeepOnce(pending_.retVal);
+    if (pending_.hasCall && pending_.hasCallRetVal) node->children[0]->retVal = table_.KeepOnce(pending_.callRetVal);
 }
 
 bool MacroTreeInfo::MovePendingToStream() {
     const MacroTreeNode* node = open.front();
     // A *PROCESS line recorded meanwhile came after it among the top-level nodes.
     if (topNodes_.empty() || topNodes_.back().node.get() != node) return false;
-    if (!lexemes_.AppendReplacement(table_, node->kind, node->PackedLexeme(), pending_.tokens.data(), pending_.count,
-                                    pending_.hasRetVal ? &pending_.retVal : nullptr))
+    const std::u16string_view value = pending_.hasRetVal ? pending_.retVal.view() : std::u16string_view();
+    const std::u16string_view callValue = pending_.hasCallRetVal ? pending_.callRetVal.view() : std::u16string_view();
+    if (!lexemes_.AppendReplacement(table_, *node, pending_.tokens.data(), pending_.count, value, callValue))
         return false;
     pendingOpen_ = false;
     topNodes_.pop_back();  // its place is the stream entry's
@@ -893,6 +964,11 @@ void MacroTreeInfo::End() {
     if (!recording) return;
     if (open.empty()) {
         if (!DoDebug()) _Zv_ASSERT(kAssertPath, 176);
+        return;
+    }
+    if (pendingOpen_ && pending_.callOpen) {
+        pending_.callOpen = false;  // the replacement stays pending
+        open.pop_back();
         return;
     }
     if (pendingOpen_ && MovePendingToStream()) {
@@ -909,7 +985,7 @@ void MacroTreeInfo::End() {
 void MacroTreeInfo::AddToInnermost(const lex& token) {
     // A replacement that produces more than a few tokens stays a node.
     constexpr std::size_t kMaxLooseTokens = 8;
-    if (pendingOpen_ && pending_.count == kMaxLooseTokens) KeepPendingInNode();
+    if (pendingOpen_ && (pending_.callOpen || pending_.count == kMaxLooseTokens)) KeepPendingInNode();
     if (!pendingOpen_) return open.back()->produced.tokens.push_back(table_.Pack(token));
     // Slots are assigned, not made anew: their texts keep their room.
     if (pending_.count < pending_.tokens.size())
@@ -921,7 +997,10 @@ void MacroTreeInfo::AddToInnermost(const lex& token) {
 
 void MacroTreeInfo::AddRetVal(const String& text) {
     if (!recording) return;
-    if (pendingOpen_) {
+    if (pendingOpen_ && pending_.callOpen) {
+        pending_.callRetVal = text;
+        pending_.hasCallRetVal = true;
+    } else if (pendingOpen_) {
         pending_.retVal = text;
         pending_.hasRetVal = true;
     } else if (MacroTreeNode* node = Current()) {
@@ -938,6 +1017,8 @@ void MacroTreeInfo::AddMacroStmt(const lex& token) {
     const StatementPlace place{std::uint32_t(a.file), a.coord.line, a.coord.column,
                                std::uint32_t(b.file), b.coord.line, b.coord.column};
     if (!statementPlaces_.insert(place).second) return;
+    // A statement nested in a pending replacement: it stays a node.
+    if (pendingOpen_) KeepPendingInNode();
     Attach(NewNode(MacroTreeNode::mkMacroStmt, token));
 }
 
@@ -1008,12 +1089,10 @@ void MacroTreeInfo::Serialize(ObjectStore& store) {
             lexemes_.Append(node->Lexeme().kind, 0, 0, node->Lexeme().start, node->Lexeme().stop);
             continue;
         }
-        if (MayBeLoose(node->kind) && node->children.empty()) {
+        if (MayBeLoose(node->kind)) {
             produced.clear();
             for (const lex& token : node->produced) produced.push_back(token);
-            if (lexemes_.AppendReplacement(table_, node->kind, node->PackedLexeme(), produced.data(), produced.size(),
-                                           nullptr))
-                continue;
+            if (lexemes_.AppendReplacement(table_, *node, produced.data(), produced.size(), {}, {})) continue;
         }
         AddTop(std::move(node));
     }

@@ -365,11 +365,15 @@ private:
     PackedToken lexeme_{};  // packed as the produced tokens are: nodes are many in a long loop
 };
 
-// A replacement read back from the loose token stream: a node of its own and
-// the table its texts are kept in.
-struct HeldReplacement {
+// A replacement read back from the loose token stream: a node of its own
+// (a procedure replacement with its call as its child) and the table its
+// texts are kept in.
+struct VAZ_API HeldReplacement {
     TraceTable table;
     MacroTreeNode node{&table};
+
+    // Empty, of `kind`, with an empty call node as its child or none.
+    void Reset(int kind, bool withCall);
 };
 
 // One entry of the trace's top level: a node, or a token produced with
@@ -389,6 +393,12 @@ struct PendingReplacement {
     std::size_t count = 0;
     String retVal;
     bool hasRetVal = false;
+    // A procedure replacement's call, its one nested node (a node, as every
+    // open one is, but its value is kept here).
+    bool hasCall = false;
+    bool callOpen = false;
+    String callRetVal;
+    bool hasCallRetVal = false;
 };
 
 // The tokens produced with nothing open (most of a program's tokens),
@@ -455,11 +465,13 @@ public:
     // Whether the entry at the cursor is a replacement.
     bool AtReplacement(Cursor& cursor) const;
 
-    // Appends a replacement (kind mkProcSubst, mkProcCall or mkVarSubst),
-    // opened by the packed `opening` of `table`; false, and nothing
-    // appended, when it is too large to be an entry of the stream.
-    VAZ_API bool AppendReplacement(TraceTable& table, int kind, const PackedToken& opening,
-                                   const lex* produced, std::size_t count, const String* retVal);
+    // Appends a replacement `node` of `table` (kind mkProcSubst, mkProcCall
+    // or mkVarSubst; a procedure replacement may hold its call, a node with
+    // nothing in it) with the tokens it produced, its value and its call's;
+    // false, and nothing appended, when it is of another shape or too large
+    // to be an entry of the stream.
+    VAZ_API bool AppendReplacement(TraceTable& table, const MacroTreeNode& node, const lex* produced,
+                                   std::size_t count, std::u16string_view value, std::u16string_view callValue);
     void clear();
 
 private:

@@ -476,56 +476,75 @@ std::string Describe(int kind, std::u16string_view text, const Pos& start, const
 std::string Describe(const TraceToken& t) { return Describe(int(t.kind), t.text.View(), t.start, t.stop); }
 std::string Describe(const lex& t) { return Describe(int(t.kind), t.text.view(), t.start, t.stop); }
 
-std::string Describe(const TraceEntry& entry) {
-    if (!entry.node) return "lexeme " + Describe(entry.lexeme);
-    const MacroTreeNode& node = *entry.node;
+std::string Describe(const MacroTreeNode& node) {
     std::string s = "node " + std::to_string(node.kind) + " " + Describe(node.Lexeme()) + " [";
     for (std::size_t i = 0; i < node.produced.size(); ++i) s += Describe(node.produced.Token(i)) + "; ";
-    return s + "] value '" + Units(node.retVal.View()) + "' children " + std::to_string(node.children.size());
+    s += "] value '" + Units(node.retVal.View()) + "' {";
+    for (const auto& child : node.children) s += Describe(*child) + (child->parent == &node ? "" : " (parent?)") + "; ";
+    return s + "}";
+}
+
+std::string Describe(const TraceEntry& entry) {
+    if (!entry.node) return "lexeme " + Describe(entry.lexeme);
+    return Describe(*entry.node);
 }
 
 // Replacements at top level, those kept among the loose tokens (nothing
-// nested, a few tokens) and those that stay nodes, read back in order and by
-// place as recorded: kind, opening token, produced tokens, value. Repeated
-// past many restarts and blocks of the stream; the trace stores, restores
-// and stores again to the same bytes.
+// nested but a procedure's call, a few tokens) and those that stay nodes,
+// read back in order and by place as recorded: kind, opening token, produced
+// tokens, value, the calls in them. Repeated past many restarts and blocks of
+// the stream; the trace stores, restores and stores again to the same bytes.
 TEST_F(VAZMacroTreeFiles, ReplacementsReadBackAsRecordedWhereverTheyAreKept) {
     const lex at = Token(ltIdent, "I", 1, 2, 22);
     auto atI = [&](lextype kind, std::string text) { return lex(kind, String(text), at.start, at.stop); };
     const lex elsewhere(ltIdent, String("FAR"), Pos(3, Coord(0, 70000, 9, 0)), Pos(4, Coord(0, 1, 70000, 0)));
     const lex oddKinds(lextype(300), String(u"\u00e4\uffff"), Pos(-1, Coord()), Pos(-1, Coord()));
+    const lex callAt = atI(ltString, "F");
     std::vector<lex> eight, nine;
     for (unsigned i = 0; i < 9; ++i) {
         if (i < 8) eight.push_back(Token(ltIdent, "T", 1, 3, i + 1));
         nine.push_back(Token(ltIdent, "T", 1, 3, i + 1));
     }
+    const lex loose = Token(ltSemicolon, ";", 1, 2, 23);
     struct Case {
         const char* what;
         int kind;
         lex opening;
         std::vector<lex> produced;
-        const char* value;  // null: none given
-        bool nested;        // a call opened and closed inside it
-        bool processLine;   // a *PROCESS line recorded while it is open
+        const char* value;        // null: none given
+        std::vector<lex> calls;   // opened and closed inside it, in turn
+        const char* callValue;    // each call's; null: none given
+        bool tokenInCall = false; // the first call produces a token
+        bool processLine = false; // a *PROCESS line recorded while it is open
     };
     const int var = MacroTreeNode::mkVarSubst, proc = MacroTreeNode::mkProcSubst, call = MacroTreeNode::mkProcCall;
     const Case kCases[] = {
-        {"a loop's value", var, at, {atI(ltNumber, "1234567")}, "      1234567", false, false},
+        {"a loop's value", var, at, {atI(ltNumber, "1234567")}, "      1234567", {}, nullptr},
         {"blanks and a value, as a rescan gives them", var, at, {atI(ltBlank, "      "), atI(ltNumber, "1234567")},
-         "      1234567", false, false},
-        {"a value other than its token", var, at, {atI(ltNumber, "17")}, " 18", false, false},
-        {"a blank value", var, at, {atI(ltBlank, "  ")}, "  ", false, false},
-        {"no token, no value", var, Token(ltBlank, "  ", 1, 7, 1), {}, nullptr, false, false},
-        {"tokens of their own extents", proc, at, {elsewhere, oddKinds, atI(ltIdent, "")}, "FAR", false, false},
-        {"a call's value", call, Token(ltString, "F", 1, 3, 5), {}, "'A'", false, false},
-        {"opened by odd kinds", var, oddKinds, {oddKinds}, "\xc3\xa4", false, false},
-        {"as many tokens as are kept loose", var, at, eight, "TTTTTTTT", false, false},
-        {"one token more", var, at, nine, "TTTTTTTTT", false, false},
-        {"a long value", var, at, {atI(ltString, std::string(20000, 'V'))}, "", false, false},
-        {"with a call nested", proc, at, {atI(ltIdent, "P")}, "P", true, false},
-        {"a process line meanwhile", var, at, {atI(ltIdent, "Q")}, "Q", false, true},
+         "      1234567", {}, nullptr},
+        {"a value other than its token", var, at, {atI(ltNumber, "17")}, " 18", {}, nullptr},
+        {"a blank value", var, at, {atI(ltBlank, "  ")}, "  ", {}, nullptr},
+        {"no token, no value", var, Token(ltBlank, "  ", 1, 7, 1), {}, nullptr, {}, nullptr},
+        {"tokens of their own extents", proc, at, {elsewhere, oddKinds, atI(ltIdent, "")}, "FAR", {}, nullptr},
+        {"a call's value", call, Token(ltString, "F", 1, 3, 5), {}, "'A'", {}, nullptr},
+        {"opened by odd kinds", var, oddKinds, {oddKinds}, "\xc3\xa4", {}, nullptr},
+        {"as many tokens as are kept loose", var, at, eight, "TTTTTTTT", {}, nullptr},
+        {"one token more", var, at, nine, "TTTTTTTTT", {}, nullptr},
+        {"a long value", var, at, {atI(ltString, std::string(20000, 'V'))}, "", {}, nullptr},
+        {"a procedure's replacement and its call, as a loop gives them", proc, at,
+         {atI(ltNumber, "1"), loose}, "       1", {callAt}, "       1"},
+        {"a call of its own value and place", proc, at, {atI(ltIdent, "P")}, "P", {elsewhere}, "Q"},
+        {"a call without a value", proc, at, {atI(ltIdent, "P")}, "P", {callAt}, nullptr},
+        {"a call that produces a token", proc, at, {}, "P", {callAt}, "P", true},
+        {"two calls", proc, at, {atI(ltIdent, "P")}, "P", {callAt, callAt}, "P"},
+        {"a call in a variable's replacement", var, at, {atI(ltIdent, "P")}, "P", {callAt}, "P"},
+        {"a process line meanwhile", var, at, {atI(ltIdent, "Q")}, "Q", {}, nullptr, false, true},
     };
-    const lex loose = Token(ltSemicolon, ";", 1, 2, 23);
+    auto describe = [](int kind, const lex& opening, const std::vector<lex>& produced, const char* value) {
+        std::string s = "node " + std::to_string(kind) + " " + Describe(opening) + " [";
+        for (const lex& token : produced) s += Describe(token) + "; ";
+        return s + "] value '" + Units(String(value ? value : "").view()) + "' {";
+    };
 
     TextLayout text;
     auto* trace = new MacroTreeInfo;
@@ -537,25 +556,28 @@ TEST_F(VAZMacroTreeFiles, ReplacementsReadBackAsRecordedWhereverTheyAreKept) {
             if (c.kind == var) trace->StartVarSubst(c.opening);
             if (c.kind == proc) trace->StartProcSubst(c.opening);
             if (c.kind == call) trace->StartProcCall(c.opening);
-            for (const lex& token : c.produced) trace->AddProduced(token);
-            if (c.nested) {
-                trace->StartProcCall(c.opening);
+            std::string want = describe(c.kind, c.opening, c.produced, c.value);
+            for (std::size_t i = 0; i < c.calls.size(); ++i) {
+                const bool token = c.tokenInCall && i == 0;
+                trace->StartProcCall(c.calls[i]);
+                if (token) trace->AddProduced(loose);
+                if (c.callValue) trace->AddRetVal(String(c.callValue));
                 trace->EndProcCall();
+                want += describe(call, c.calls[i], token ? std::vector<lex>{loose} : std::vector<lex>{}, c.callValue) +
+                        "}; ";
             }
+            for (const lex& token : c.produced) trace->AddProduced(token);
             if (c.processLine) trace->AddProcess(9, 1, String("*PROCESS;"));
             if (c.value) trace->AddRetVal(String(c.value));
             trace->EndVarSubst();
             trace->AddProduced(loose);
 
-            std::string want = "node " + std::to_string(c.kind) + " " + Describe(c.opening) + " [";
-            for (const lex& token : c.produced) want += Describe(token) + "; ";
-            want += "] value '" + Units(String(c.value ? c.value : "").view()) + "' children " + (c.nested ? "1" : "0");
-            expected.push_back(want);
+            expected.push_back(want + "}");
             whats.push_back(c.what);
             if (c.processLine) {
-                expected.push_back("node 6 " + Describe(lex(ltString, String("*PROCESS;"), Pos(1, Coord(0, 9, 1, 0)),
-                                                            Pos(1, Coord(0, 9, 1, 0)))) +
-                                   " [] value '' children 0");
+                const Pos line(1, Coord(0, 9, 1, 0));
+                expected.push_back(describe(MacroTreeNode::mkProcess, lex(ltString, String("*PROCESS;"), line, line), {},
+                                            nullptr) + "}");
                 whats.push_back("the process line");
             }
             expected.push_back("lexeme " + Describe(loose));
