@@ -79,15 +79,16 @@ void WriteDecision(NodeRef& slot, CCICSOption& operand, const char16_t* type, co
     CNode* argument = operand.Argument.Get();
     const String decision = ValueTextOf(&command, program + u"." + command.Command);
     const String variable = ValueTextOf(argument, operand.Text);
-    if (AddDecision) AddDecision(&slot, &operand.Argument, String(type), decision);
     const String kind(u"DECISION");
+    CNode* named = argument ? argument : &command;
     Erd->Entities.AddProduced(kind, decision)
-        << Attr(u"CWID", crossweb::Crossweb.AddLazyCWID(decision, kind, String(u"CWID"), crossweb::GetCWID(argument),
-                                                         argument ? argument : &command),
+        << Attr(u"CWID", crossweb::Crossweb.AddLazyCWID(decision, kind, String(u"CWID"), crossweb::GetCWID(named), named),
                 CErdAttr::Text)
         << Attr(u"DecisionType", type, CErdAttr::Text)
         << Attr(u"AKA", program + u"." + command.Command + u"." + variable, CErdAttr::Text)
         << Attr(u"VariableName", variable, CErdAttr::Text);
+    // After the entity, which gives the operand its id: the decision node keeps it.
+    if (AddDecision) AddDecision(&slot, &operand.Argument, String(type), decision);
     Erd->Relations.Add(String(u"PROGRAM"), program, kind, decision, String(relation));
 }
 

@@ -207,6 +207,7 @@ TEST_F(DecisionsTest, CicsMapsServicesAndFilesNamedByVariables) {
             const CErdEntity* port = Erd->Entities.GetPtr(String("DATAPORT"), String("M.F1"));
             ASSERT_NE(port, nullptr);
             EXPECT_EQ(std::string(port->GetAttrValue(String("Direction")).ToConstChar()), c.direction);
+            EXPECT_FALSE(port->GetAttrValue(String("CWID")).isEmpty());  // the decision's id, made with its entity
         }
     }
 }
