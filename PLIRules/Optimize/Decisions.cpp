@@ -105,8 +105,11 @@ public:
     // Writes the operand's targets; true when it had a set of values.
     bool Resolve(CNode* operand) {
         CNode* expression = Evaluated(operand);
-        CNode* mapSet = type_ == u"MAP" ? MapSet(operand) : nullptr;
-        if (type_ == u"MAP") expression = FirstOf(operand);
+        CNode* mapSet = nullptr;
+        if (type_ == u"MAP") {
+            mapSet = MapSet(expression);
+            expression = FirstOf(expression);
+        }
         if (values_.isUnreachable(DecisionStatement(decision_))) {
             Erd->Entities.Add(kDecision, String(decision_.ID)) << Attr(u"Dead", true, CErdAttr::Boolean);
             ErrorTable->Error(node_, msgDecisionDead, String(decision_.ID));
@@ -176,12 +179,9 @@ private:
     // A service is named by the service and its operation; the decision's
     // operand is one of them, the other is read where the command runs.
     void RelateService(const String& name, CNode* expression) {
-        CNode* service = command_ && RoleOf(*command_) == CicsRole::Service
-                             ? OptionArgument(*command_, {u"WEBSERVICE", u"SERVICE"})
-                             : nullptr;
-        CNode* operation = command_ && RoleOf(*command_) == CicsRole::Service
-                               ? OptionArgument(*command_, {u"OPERATION"})
-                               : nullptr;
+        if (!command_ || RoleOf(*command_) != CicsRole::Service) return;
+        CNode* service = OptionArgument(*command_, {u"WEBSERVICE", u"SERVICE"});
+        CNode* operation = OptionArgument(*command_, {u"OPERATION"});
         if (!service && !operation) return;
         if (!service || !operation) return Relate(name + u"." + name);
         if (service == expression) {
