@@ -10,6 +10,9 @@ constexpr int kTemporaryNodeAttribute = 4;   // part of a parser-made temporary 
 constexpr int kGeneratedAttribute = 6;       // made by the parser, not written
 constexpr int kProcStartRegionAttribute = 8; // completed in a procedure-start region
 constexpr int kProcEndRegionAttribute = 9;   // completed in a procedure-end region
+// The assignment of a SELECT's selector to its temporary: it goes with the
+// SELECT when branch pruning replaces the group.
+constexpr int kSelectTemporaryAttribute = 11;
 
 inline void MarkGenerated(CNode* node) { node->SetAttribute(kGeneratedAttribute); }
 inline void MarkTemporary(CNode* node) { node->SetAttribute(kTemporaryNodeAttribute); }

@@ -202,6 +202,7 @@ CpliExpr* WriteSelector(CpliSelect* select, CpliSelectProsynthesis* form, CpliEx
     CpliIdentifier* temporary = nullptr;
     CpliVarDeclare* declaration = nullptr;
     MakeTemporary(selector, statements, labels, formRef, temporary, declaration);
+    statements.Last()->Get()->SetAttribute(kSelectTemporaryAttribute);  // the assignment it made last
     form->SetExpression(static_cast<CpliProsynthesisConstructor*>(declaration->GetTypeConstructor())->Expression);
     return temporary;
 }

@@ -133,7 +133,8 @@ echo "--- out/TARIFF_Z.pli"; cat "$project/out/TARIFF_Z.pli"; echo
 
 # Decisions resolved by constant propagation (tests/fixtures/host/resolve/DECIDE.pli, in a
 # workspace of its own): the call through the entry variable set from PRICE_A resolves to
-# it (Completed, ResolvesTo), the trace call behind a flag nobody sets is Dead (19500).
+# it (Completed, ResolvesTo), the trace call behind a flag nobody sets is Dead (19500), the
+# write through a file variable after the ON ENDFILE read loop resolves to its file.
 echo "--- rules resolve DECIDE.pli"
 cp "$root/tests/fixtures/host/resolve/DECIDE.pli" "$project/"
 "$host" --project "$project" verify --workspace "$project/decide.db" DECIDE.pli >/dev/null

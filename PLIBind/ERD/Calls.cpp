@@ -89,8 +89,9 @@ void CallStep(CpliCall* call, NodeRef* ref) {
     if (!constant) {
         const String decision = ValueText(call);
         const String variableText = ValueText(called);
-        RecordDecision(ref, &call->Value, String(u"PROGRAMENTRY"), decision);
+        // The entity first: it gives the variable the id the decision node keeps.
         if (FullDetail()) WriteDecision(decision, called, variableText, kCall);
+        RecordDecision(ref, &call->Value, String(u"PROGRAMENTRY"), decision);
     }
     if (!declaration) return;
     if (constant && constant->Repr == String(u"PLITDLI")) AddImsMarker();
@@ -113,8 +114,8 @@ void FetchStep(CpliFetch* fetch, NodeRef* ref) {
         if (!titled)
             if (String external = ExternalNameOf(fetched); !external.isEmpty()) variableText = external;
         if (IsVariable(fetched)) {
-            RecordDecision(ref, it.Ref(), String(u"PROGRAMENTRY"), decision);
             if (FullDetail()) WriteDecision(decision, fetched, variableText, kFetch);
+            RecordDecision(ref, it.Ref(), String(u"PROGRAMENTRY"), decision);
         } else if (FullDetail()) {
             WriteFixedTarget(variableText, kFetch);
         }

@@ -87,7 +87,6 @@ void DecisionRecords(NodeRef* entry, const Port& port, const PortRow& row) {
     CNode* node = port.ref->Get();
     const String decision = ValueText(entry->Get());
     const String kind(u"DECISION");
-    RecordDecision(entry, port.ref, String(u"DATAPORT"), decision);
     String aka = programName;
     aka += u".";
     aka += port.name;
@@ -96,6 +95,8 @@ void DecisionRecords(NodeRef* entry, const Port& port, const PortRow& row) {
         << Attr(u"PortId", CwidValue(decision, kind, String(u"PortId"), node), CErdAttr::Text)
         << Attr(u"DecisionType", u"DATAPORT", CErdAttr::Text) << Attr(u"AKA", aka, CErdAttr::Text)
         << Attr(u"VariableName", port.name, CErdAttr::Text);
+    // After the entity, which gives the port its id: the decision node keeps it.
+    RecordDecision(entry, port.ref, String(u"DATAPORT"), decision);
     Erd->Relations.Add(String(u"PROGRAM"), programName, kind, decision, String(row.decisionRelation));
 }
 

@@ -11,7 +11,7 @@ namespace {
 
 // Commands named by two words; the second is also read as an option (it may
 // carry an argument, as MAP does).
-constexpr std::array<std::pair<const char16_t*, const char16_t*>, 12> kTwoWordCommands{{
+constexpr std::array<std::pair<const char16_t*, const char16_t*>, 14> kTwoWordCommands{{
     {u"SEND", u"MAP"},
     {u"SEND", u"TEXT"},
     {u"SEND", u"CONTROL"},
@@ -24,6 +24,8 @@ constexpr std::array<std::pair<const char16_t*, const char16_t*>, 12> kTwoWordCo
     {u"PUSH", u"HANDLE"},
     {u"POP", u"HANDLE"},
     {u"START", u"BROWSE"},
+    {u"INVOKE", u"WEBSERVICE"},
+    {u"INVOKE", u"SERVICE"},
 }};
 
 String CommandName(const String& first, const String& second) {

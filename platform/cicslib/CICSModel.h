@@ -61,7 +61,13 @@ CICSLIB_API CNode* CICSPostProcess(CNode* node);
 // store describes: LINK and XCTL of a constant PROGRAM call it ("Calls");
 // file commands on a constant FILE or DATASET are online "FILE" data ports
 // (READ, READNEXT, READPREV, STARTBR read; WRITE inserts; REWRITE updates;
-// DELETE deletes). Returns the number of records written.
+// DELETE deletes). A command whose FILE (or DATASET), MAP or MAPSET, or
+// WEBSERVICE (SERVICE) or OPERATION a variable names is an open decision
+// ("DATAPORT", "MAP", "SERVICE") on its FILE, MAP or service operand: a
+// decision node (AddDecision), a DECISION entity and the relation from the
+// program ("ReadsDataPortDecision" ..., "ReceivesMapDecision",
+// "SendsMapDecision", "InvokesServiceDecision"). Returns the number of
+// records written.
 CICSLIB_API int GenerateERDForCICS(CNode* exec);
 
 // The cross-reference export's procedures. CrosswebCICS(command, exec)

@@ -60,6 +60,8 @@ const struct {
     {"an open clause before an always-taken one",
      "SELECT;\nWHEN(V = 1)\nX = 7;\nWHEN('1'B)\nX = 8;\nOTHERWISE\nX = 9;\nEND;",
      "SELECT; WHEN (V = 1) X = 7; WHEN ('1'B) X = 8; OTHERWISE; END;", "9", true, true},
+    {"a SELECT on a computed selector goes with its temporary", "SELECT(V + 1);\nOTHERWISE\nX = 15;\nEND;",
+     "X = 15;", "", true, true},
     {"nothing constant", "IF V = 1 THEN\nX = 1;\nDO WHILE(V < 3);\nV = V + 1;\nEND;", "", "", false, false},
 };
 
