@@ -137,6 +137,10 @@ int JoinTruth(int a, int b) { return a == b ? a : -1; }
 
 }  // namespace
 
+bool AssignedValue(CType* type, const ConstValue& value, ConstValue& stored) {
+    return type && Converted(type, value, stored);
+}
+
 LatticeValue LatticeValue::Of(ConstValue value) {
     LatticeValue result(State::Values);
     result.values_.push_back(std::move(value));
@@ -221,7 +225,7 @@ State ProgCPInfo::Analysis::EntryState(CNode* entry) const {
         CSequence* initial = constructor ? constructor->GetInitial() : nullptr;
         if (!initial || !initial->First() || initial->First()->Next()) continue;
         ConstValue value, stored;
-        if (EvaluateConstant(initial->First()->Get(), value) && Converted(declaration->Type.Get(), value, stored))
+        if (EvaluateConstant(initial->First()->Get(), value) && AssignedValue(declaration->Type.Get(), value, stored))
             state[i] = LatticeValue::Of(std::move(stored));
     }
     return state;
@@ -317,7 +321,7 @@ State ProgCPInfo::Analysis::Transfer(CNode* statement, const State& in) const {
         LatticeValue stored = LatticeValue::Unreached();
         for (const ConstValue& v : value.Values()) {
             ConstValue converted;
-            if (!Converted(declarations[found->second]->Type.Get(), v, converted)) {
+            if (!AssignedValue(declarations[found->second]->Type.Get(), v, converted)) {
                 stored = LatticeValue::Any();
                 break;
             }

@@ -42,6 +42,12 @@
 #include <vector>
 
 class CpliDeclare;
+class CType;
+
+// The value a variable of `type` holds once `value` is assigned to it
+// (strings padded or truncated, whole numbers within the precision, entry
+// and file constants); false where the conversion is not modelled.
+PLIFLOW_API bool AssignedValue(CType* type, const ConstValue& value, ConstValue& stored);
 
 // The values a variable may hold at a point.
 class PLIFLOW_API LatticeValue {
