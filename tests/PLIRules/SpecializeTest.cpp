@@ -6,6 +6,8 @@
 #include "PLIRules/Driver.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "baselib/Erd.h"
+#include "servicelib/CrosswebIds.h"
+#include "servicelib/GdfDB.h"
 
 #include <fstream>
 #include <sstream>
@@ -16,11 +18,13 @@ class SpecializeTest : public RulesRunTest {
 protected:
     // Specializes T.pli with the description's points section; the messages'
     // numbers.
-    std::vector<int> Specialize(const std::string& source, const std::string& points) {
+    std::vector<int> Specialize(const std::string& source, const std::string& points, const std::string& lists = "",
+                                const std::function<void(CpliProgram*)>& prepare = {}) {
         CpliProgram* program = Analyse(source);
+        if (prepare) prepare(program);
         cfg->SetSourceEntityName(String("T.pli"));
-        std::ofstream(project_ / "domain.xml") << "<slice><definition><points>" << points
-                                               << "</points></definition></slice>";
+        std::ofstream(project_ / "domain.xml") << "<slice><definition><points>" << points << "</points><lists>"
+                                               << lists << "</lists></definition></slice>";
         PLIRulesCfg->SetSliceType(String("Domain"));
         PLIRulesCfg->SetOutPath(String("out/"));
         PLIRulesCfg->SetSliceName(String("S"));
@@ -103,6 +107,42 @@ TEST_F(SpecializeTest, RefusalsAndWarnings) {
     ASSERT_EQ(ErrorTable->Messages().size(), 1u);
     EXPECT_EQ(ErrorTable->Messages()[0].number, 19202);
     EXPECT_FALSE(std::filesystem::exists(project_ / "out"));
+}
+
+// Points and values from configured node lists: MODE's declaration is
+// listed as the point, the constant of the second WHEN as its value (the
+// other listed node is no constant and passed over). A "values" element,
+// even an empty one, wins over "listname".
+TEST_F(SpecializeTest, PointsAndValuesFromNodeLists) {
+    auto listNodes = [&](CpliProgram* program) {
+        crossweb::ResetCWIDs();
+        GdfDB::ResetCWLists();
+        auto record = [](CNode* node) { return String("T.pli:") + crossweb::CWIDToString(crossweb::CreateCWID(node)); };
+        CNode* two = Find(program, [](CNode* n) {
+            auto* c = NodeIf<CpliConst>(n);
+            return c && String(c->Value).ToConstChar() == "2";
+        });
+        ASSERT_NE(two, nullptr);
+        GdfDB::SetCWList(String("points"), {record(Declaration("MODE"))});
+        GdfDB::SetCWList(String("values"), {record(Declaration("MODE")), record(two)});
+        PLIRulesCfg->Set(String("List.P"), String("points"));
+        PLIRulesCfg->Set(String("List.V"), String("values"));
+    };
+    const std::string byList = R"(<item><itemlistname value="P"/><listname value="V"/></item>)";
+    EXPECT_TRUE(Specialize(kModes, "", byList, listNodes).empty());
+    std::string text = Read("out/T_S.pli");
+    EXPECT_EQ(text.find("SELECT"), std::string::npos) << text;
+    EXPECT_EQ(text.find("CALL A"), std::string::npos) << text;
+    EXPECT_NE(text.find("CALL B"), std::string::npos) << text;
+    EXPECT_NE(text.find("MODE[2:6] = 2\n"), std::string::npos) << text;
+
+    const std::string emptyValues = R"(<item><itemlistname value="P"/><values/><listname value="V"/></item>)";
+    EXPECT_TRUE(Specialize(kModes, "", emptyValues, listNodes).empty());
+    text = Read("out/T_S.pli");
+    EXPECT_NE(text.find("CALL A"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MODE["), std::string::npos) << text;
+    crossweb::ResetCWIDs();
+    GdfDB::ResetCWLists();
 }
 
 // Folding: what is replaced or removed, and what a kill leaves in place.
