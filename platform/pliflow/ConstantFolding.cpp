@@ -305,7 +305,10 @@ private:
         bool computes = true;
         VisitSubtree(procedure->GetBody(), [&](CNode* node) {
             if (!computes) return false;
+            // An entry named without arguments may be invoked as well.
+            auto* named = NodeIf<CpliControlDeclare>(DeclarationOf(node));
             if (NodeIf<CpliCall>(node) || NodeIf<CpliCallOrSlice>(node) || NodeIf<CpliBlock>(node) ||
+                (named && ProcedureOfEntry(named) != procedure) ||
                 (NodeIf<CpliStatement>(node) && !ComputingStatement(node))) {
                 computes = false;
                 return false;

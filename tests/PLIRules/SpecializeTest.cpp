@@ -184,6 +184,10 @@ TEST_F(SpecializeTest, FoldingReplacesAndRemovesOnlyWhatCannotChange) {
          "DCL Y FIXED BIN(15);\nY = F(1) + 1;\nPUT LIST(Y);\nF: PROC(P) RETURNS(FIXED BIN(15));\nDCL P FIXED BIN(15);\n"
          "PUT LIST('F');\nRETURN(7);\nEND F;\n",
          {"Y = F(1) + 1;", "RETURN(7);"}, {}},
+        {"a function that invokes an entry named without arguments stays called",
+         "DCL Y FIXED BIN(15);\nDCL G ENTRY RETURNS(FIXED BIN(15));\nY = F(1) + 1;\nPUT LIST(Y);\n"
+         "F: PROC(P) RETURNS(FIXED BIN(15));\nDCL P FIXED BIN(15);\nDCL X FIXED BIN(15);\nX = G;\nRETURN(7);\nEND F;\n",
+         {"Y = F(1) + 1;"}, {}},
         {"a function whose value depends on its argument stays called",
          "DCL Y FIXED BIN(15);\nY = F(1) + 1;\nPUT LIST(Y);\nF: PROC(P) RETURNS(FIXED BIN(15));\nDCL P FIXED BIN(15);\n"
          "IF P > 0 THEN RETURN(7);\nRETURN(8);\nEND F;\n",
