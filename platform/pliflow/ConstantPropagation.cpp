@@ -135,6 +135,12 @@ bool ReadOnlyStatement(CNode* statement) {
 
 int JoinTruth(int a, int b) { return a == b ? a : -1; }
 
+// Data-directed input without a list may assign any variable in scope.
+bool AssignsAnyVariable(CNode* statement) {
+    auto* input = NodeIf<CpliGet>(statement);
+    return input && input->type == CpliPutGet::stDATA && (!input->GetDataList() || !input->GetDataList()->First());
+}
+
 }  // namespace
 
 bool AssignedValue(CType* type, const ConstValue& value, ConstValue& stored) {
@@ -304,6 +310,7 @@ int ProgCPInfo::Analysis::Truth(CNode* condition, const State& state) const {
 }
 
 State ProgCPInfo::Analysis::Transfer(CNode* statement, const State& in) const {
+    if (AssignsAnyVariable(statement)) return State(in.size(), LatticeValue::Any());
     State out = in;
     auto kill = [&](CpliVar* var) {
         if (const auto found = tracked.find(var->GetDeclare()); found != tracked.end())

@@ -22,7 +22,8 @@
 // to the variable's type (padded or truncated strings, whole numbers within
 // the precision), anything else any value; every other statement that
 // writes a tracked variable (a DO control variable, READ INTO, GET, DISPLAY
-// REPLY, ...) makes it any value.
+// REPLY, ...) makes it any value; a data-directed GET without a list makes
+// every variable any value.
 //
 // Decided branches: an IF whose condition is always true (false) over the
 // values that reach it does not go to its ELSE (THEN); a WHEN whose

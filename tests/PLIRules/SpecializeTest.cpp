@@ -215,6 +215,8 @@ TEST_F(SpecializeTest, FoldingReplacesAndRemovesOnlyWhatCannotChange) {
         {"an EXTERNAL variable",
          "DCL X FIXED BIN(15) EXTERNAL;\nDCL Q ENTRY;\nX = 1;\nCALL Q;\nIF X = 1 THEN PUT LIST('ONE');\n",
          {"X = 1;", "IF X = 1 THEN"}, {}},
+        {"data-directed input of every variable",
+         "DCL X FIXED BIN(15);\nX = 1;\nGET DATA;\nIF X = 1 THEN PUT LIST('ONE');\n", {"X = 1;", "IF X = 1 THEN"}, {}},
         {"data-directed output of every variable",
          "DCL X FIXED BIN(15);\nX = 1;\nPUT DATA;\n", {"X = 1;"}, {}},
     };
