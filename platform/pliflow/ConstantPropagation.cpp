@@ -135,6 +135,24 @@ bool ReadOnlyStatement(CNode* statement) {
 
 int JoinTruth(int a, int b) { return a == b ? a : -1; }
 
+// Whether the statement's own parts call an entry (not a built-in): the
+// callee may enter the caller's procedure again.
+bool Calls(CNode* statement) {
+    bool calls = NodeIf<CpliCallStatement>(statement) != nullptr;
+    VisitSubtree(statement, [&](CNode* node) {
+        if (calls || (node != statement && IsStatementLike(node))) return false;
+        if (NodeIf<CpliCallOrSlice>(node)) calls = true;
+        if (auto* call = NodeIf<CpliCall>(node)) {
+            auto* callee = NodeIf<CpliVar>(call->GetValue());
+            CpliDeclare* declaration = callee ? callee->GetDeclare() : nullptr;
+            calls = !declaration || NodeIf<CpliControlDeclare>(declaration) ||
+                    dynamic_cast<CpliEntryType*>(declaration->Type.Get());
+        }
+        return !calls;
+    });
+    return calls;
+}
+
 // Data-directed input without a list may assign any variable in scope.
 bool AssignsAnyVariable(CNode* statement) {
     auto* input = NodeIf<CpliGet>(statement);
@@ -182,6 +200,9 @@ struct ProgCPInfo::Analysis {
     std::unordered_map<const CpliDeclare*, int> tracked;  // -> index
     std::unordered_map<const CpliDeclare*, LatticeValue> points;  // values asserted by the user
     std::vector<CpliVarDeclare*> declarations;             // by index
+    // STATIC ones that something assigns: a call may enter their procedure
+    // again (recursion) and change them.
+    std::vector<int> reenterable;
     std::vector<State> in;                                 // by vertex
     std::vector<char> reached;                             // by vertex
     std::vector<std::vector<int>> unitOut;                 // by vertex: unit-graph targets, in arc order
@@ -194,6 +215,7 @@ struct ProgCPInfo::Analysis {
     LatticeValue Evaluate(CNode* expression, const State& state) const;
     int Truth(CNode* condition, const State& state) const;
     State Transfer(CNode* statement, const State& in) const;
+    State TransferOwn(CNode* statement, const State& in) const;
     std::vector<int> Feasible(int vertex, const State& out) const;
     void PropagateUnit(const CFGraphType& unit);
     int VertexAt(const CNode* node) const;
@@ -215,6 +237,8 @@ void ProgCPInfo::Analysis::SelectTracked() {
         const auto& refs = references[declaration];
         if (!std::all_of(refs.begin(), refs.end(), [&](CpliVar* r) { return ConfinedReference(r, procedure); }))
             continue;
+        if (declaration->storage == CpliVarDeclare::sSTATIC && IsWrittenAnywhere(declaration))
+            reenterable.push_back(int(declarations.size()));
         tracked.emplace(declaration, int(declarations.size()));
         declarations.push_back(declaration);
     }
@@ -311,6 +335,13 @@ int ProgCPInfo::Analysis::Truth(CNode* condition, const State& state) const {
 
 State ProgCPInfo::Analysis::Transfer(CNode* statement, const State& in) const {
     if (AssignsAnyVariable(statement)) return State(in.size(), LatticeValue::Any());
+    State out = TransferOwn(statement, in);
+    if (!reenterable.empty() && Calls(statement))
+        for (int i : reenterable) out[i] = LatticeValue::Any();
+    return out;
+}
+
+State ProgCPInfo::Analysis::TransferOwn(CNode* statement, const State& in) const {
     State out = in;
     auto kill = [&](CpliVar* var) {
         if (const auto found = tracked.find(var->GetDeclare()); found != tracked.end())
@@ -433,8 +464,14 @@ int ProgCPInfo::Analysis::VertexAt(const CNode* node) const {
 const State* ProgCPInfo::Analysis::StateAt(int vertex, State& scratch) const {
     if (!reached[vertex]) return nullptr;
     CNode* statement = graph.Nodes()[vertex].statement;
-    if (!NodeIf<CpliDo>(statement)) return &in[vertex];
-    scratch = Transfer(statement, in[vertex]);  // the loop test sees its control variable set
+    if (NodeIf<CpliDo>(statement)) {
+        scratch = Transfer(statement, in[vertex]);  // the loop test sees its control variable set
+        return &scratch;
+    }
+    if (reenterable.empty() || !statement || !Calls(statement)) return &in[vertex];
+    // A read beside a call may see what the call changed.
+    scratch = in[vertex];
+    for (int i : reenterable) scratch[i] = LatticeValue::Any();
     return &scratch;
 }
 

@@ -23,7 +23,8 @@
 // the precision), anything else any value; every other statement that
 // writes a tracked variable (a DO control variable, READ INTO, GET, DISPLAY
 // REPLY, ...) makes it any value; a data-directed GET without a list makes
-// every variable any value.
+// every variable any value, and a call every STATIC variable that something
+// assigns (the call may enter the procedure again).
 //
 // Decided branches: an IF whose condition is always true (false) over the
 // values that reach it does not go to its ELSE (THEN); a WHEN whose

@@ -217,6 +217,10 @@ TEST_F(SpecializeTest, FoldingReplacesAndRemovesOnlyWhatCannotChange) {
          {"X = 1;", "IF X = 1 THEN"}, {}},
         {"data-directed input of every variable",
          "DCL X FIXED BIN(15);\nX = 1;\nGET DATA;\nIF X = 1 THEN PUT LIST('ONE');\n", {"X = 1;", "IF X = 1 THEN"}, {}},
+        {"a recursive call changing a STATIC variable",
+         "CALL R(1);\nR: PROC(N) RECURSIVE;\nDCL N FIXED BIN(15);\nDCL S FIXED BIN(15) STATIC;\nS = 1;\n"
+         "IF N > 0 THEN CALL R(N - 1);\nIF S = 1 THEN PUT LIST('ONE');\nS = 2;\nEND R;\n",
+         {"IF S = 1 THEN", "S = 1;", "S = 2;"}, {}},
         {"data-directed output of every variable",
          "DCL X FIXED BIN(15);\nX = 1;\nPUT DATA;\n", {"X = 1;"}, {}},
     };
