@@ -314,7 +314,8 @@ private:
                 return false;
             }
             if (auto* entry = NodeIf<CpliEntry>(node); entry && entry != procedure->GetMainEntry()) computes = false;
-            if (auto* assignment = NodeIf<CpliAssignment>(node)) computes = AssignsOwnAutomatic(assignment, procedure);
+            if (auto* assignment = NodeIf<CpliAssignment>(node))
+                computes = OwnAutomatic(NodeIf<CpliVar>(assignment->GetDest()), procedure);
             if (auto* group = NodeIf<CpliDo>(node); group && group->GetHeader())
                 if (CExpr* control = group->GetHeader()->GetIterator())
                     computes = OwnAutomatic(NodeIf<CpliVar>(control), procedure);
@@ -355,10 +356,6 @@ private:
         for (CNode* node = TreeInfo::GetParent(declaration); node; node = TreeInfo::GetParent(node))
             if (NodeIf<CpliBlock>(node)) return node == procedure;
         return false;
-    }
-
-    bool AssignsOwnAutomatic(CpliAssignment* assignment, CpliProcedure* procedure) const {
-        return OwnAutomatic(NodeIf<CpliVar>(assignment->GetDest()), procedure);
     }
 
     const ProgCFGBuilder& graph_;
