@@ -170,13 +170,6 @@ bool SingleValue(const LatticeValue& values, CType* type, ConstValue& value) {
     return AssignedValue(type, only, value);
 }
 
-bool LiteralFits(const ConstValue& value, CNode* at) {
-    if (value.kind == ConstValue::Number) return NumberValuePosition(at, value.number < 0);
-    CNode* child = nullptr;
-    CNode* parent = WrittenParent(at, child);
-    return parent && StringValuePosition(parent, child);
-}
-
 NodeRef* LinkOf(CNode* node) {
     CNode* parent = TreeInfo::GetParent(node);
     for (NodeRef* son = parent ? parent->FirstSon() : nullptr; son; son = son->Next())
@@ -188,6 +181,21 @@ CNode* StatementOf(CNode* node) {
     for (; node; node = TreeInfo::GetParent(node))
         if (NodeIf<CpliStatement>(node)) return node;
     return nullptr;
+}
+
+// Declarations are not executed in place: their expressions stay.
+bool InExecutedStatement(CNode* node) {
+    CNode* statement = StatementOf(node);
+    return statement && !NodeIf<CpliDeclareStatement>(statement) && !NodeIf<CpliBlock>(statement) &&
+           !NodeIf<CpliEntry>(statement);
+}
+
+bool LiteralFits(const ConstValue& value, CNode* at) {
+    if (!InExecutedStatement(at)) return false;
+    if (value.kind == ConstValue::Number) return NumberValuePosition(at, value.number < 0);
+    CNode* child = nullptr;
+    CNode* parent = WrittenParent(at, child);
+    return parent && StringValuePosition(parent, child);
 }
 
 CpliProcedure* ProcedureOfEntry(CpliDeclare* declaration) {

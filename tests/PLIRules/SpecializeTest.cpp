@@ -111,8 +111,8 @@ TEST_F(SpecializeTest, RefusalsAndWarnings) {
 
 // Points and values from configured node lists: MODE's declaration is
 // listed as the point, the constant of the second WHEN as its value (the
-// other listed node is no constant and passed over). A "values" element,
-// even an empty one, wins over "listname".
+// other listed node is no constant and passed over). A node named twice is
+// one point. A "values" element, even an empty one, wins over "listname".
 TEST_F(SpecializeTest, PointsAndValuesFromNodeLists) {
     auto listNodes = [&](CpliProgram* program) {
         crossweb::ResetCWIDs();
@@ -135,6 +135,14 @@ TEST_F(SpecializeTest, PointsAndValuesFromNodeLists) {
     EXPECT_EQ(text.find("CALL A"), std::string::npos) << text;
     EXPECT_NE(text.find("CALL B"), std::string::npos) << text;
     EXPECT_NE(text.find("MODE[2:6] = 2\n"), std::string::npos) << text;
+
+    // The same node by position and by list: one point with the values of both.
+    EXPECT_TRUE(Specialize(kModes, Point(2, 6, {"1"}), byList, listNodes).empty());
+    text = Read("out/T_S.pli");
+    EXPECT_NE(text.find("CALL A"), std::string::npos) << text;
+    EXPECT_NE(text.find("CALL B"), std::string::npos) << text;
+    EXPECT_NE(text.find("MODE[2:6] = 1, 2\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("MODE[", text.find("MODE[") + 1), std::string::npos) << text;
 
     const std::string emptyValues = R"(<item><itemlistname value="P"/><values/><listname value="V"/></item>)";
     EXPECT_TRUE(Specialize(kModes, "", emptyValues, listNodes).empty());
