@@ -14,16 +14,17 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
+#include "pliflow/ConstantFolding.h"
 #include "pliflow/ConstantPropagation.h"
 #include "pliflow/PliFlow.h"
 #include "servicelib/DataSerializer.h"
 #include "servicelib/XMLDocument.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -61,17 +62,65 @@ CpliDeclare* DeclarationOfPoint(CNode* node) {
 }
 
 // The "value" attributes of the children's first children of "values".
-std::vector<String> ValueTexts(const ZvXML::CXMLNode& item) {
+std::vector<String> ValueTexts(const ZvXML::CXMLNode& values) {
     std::vector<String> texts;
-    for (ZvXML::CXMLNode value = item.GetChild(String("values")).GetFirstChild(); value;
-         value = value.GetNextSibling()) {
+    for (ZvXML::CXMLNode value = values.GetFirstChild(); value; value = value.GetNextSibling()) {
         const String text = value.GetFirstChild().GetAttribute(String("value"));
         if (!text.isEmpty()) texts.push_back(text);
     }
     return texts;
 }
 
-// The points of the description's "points" section; false after 19202.
+// The nodes of the configured node list `name` ("List." + name).
+std::vector<CNode*> ConfiguredNodes(const String& name) {
+    std::unique_ptr<CSequence> list(SliceCtx->ReadNodeList(SliceContext::GetConfigList(name)));
+    std::vector<CNode*> nodes;
+    for (NodeRef* slot = list ? list->First() : nullptr; slot; slot = slot->Next())
+        if (slot->Get()) nodes.push_back(slot->Get());
+    return nodes;
+}
+
+// An item's values as written: its "values" (when present, even empty),
+// else the constants of the node list its "listname" names.
+std::vector<String> ItemValueTexts(const ZvXML::CXMLNode& item) {
+    if (const ZvXML::CXMLNode values = item.GetChild(String("values"))) return ValueTexts(values);
+    const ZvXML::CXMLNode listName = item.GetChild(String("listname"));
+    if (!listName) return {};
+    std::vector<String> texts;
+    for (CNode* node : ConfiguredNodes(listName.GetAttribute(String("value"))))
+        if (auto* constant = NodeIf<CpliConst>(node); constant && !NodeIf<CpliPointerConst>(node))
+            texts.push_back(String(constant->Value));
+    return texts;
+}
+
+// Adds the values to the point at `node`; a node named twice holds the
+// values of both. A value that is not a literal, or a point that names no
+// variable, is reported (19401) and left out.
+void AddPoint(std::vector<Point>& points, CNode* node, const std::vector<String>& texts) {
+    auto found = std::find_if(points.begin(), points.end(), [&](const Point& p) { return p.node == node; });
+    Point& point = found != points.end()
+                       ? *found
+                       : points.emplace_back(Point{node, DeclarationOfPoint(node), {}, LatticeValue::Unreached()});
+    for (const String& text : texts) {
+        point.texts.push_back(text);
+        ConstValue value;
+        if (point.declaration && ParseLiteral(text.ToConstChar(), value)) point.values.Add(value);
+        else ErrorTable->Error(node, msgValueNotApplied, text);
+    }
+}
+
+// The items of a section ("points" or "lists"): from its first "item" on,
+// every sibling.
+template <class Visit>
+void ForEachItem(const ZvXML::CXMLNode& definition, const char* section, Visit visit) {
+    const ZvXML::CXMLNode items = definition.GetChild(String(section));
+    for (ZvXML::CXMLNode item = items ? items.GetChild(String("item")) : ZvXML::CXMLNode(); item;
+         item = item.GetNextSibling())
+        visit(item);
+}
+
+// The points of the description: by position ("points") and by node list
+// ("lists"); false after 19202.
 bool ReadSpecializationPoints(CpliProgram* program, const String& description, std::vector<Point>& points) {
     ZvXML::CXMLDocument document;
     std::string path;
@@ -83,24 +132,23 @@ bool ReadSpecializationPoints(CpliProgram* program, const String& description, s
         ErrorTable->Error(FileCoordinate(), msgBadDescription, description);
         return false;
     }
-    const ZvXML::CXMLNode section = definition.GetChild(String("points"));
-    for (ZvXML::CXMLNode item = section ? section.GetChild(String("item")) : ZvXML::CXMLNode(); item;
-         item = item.GetNextSibling()) {
+    ForEachItem(definition, "points", [&](const ZvXML::CXMLNode& item) {
         const ZvXML::CXMLNode position = item.GetChild(String("dataitem"));
-        if (!position) continue;
+        if (!position) return;
         String key = SliceContext::MakeNodeKey(position);
         for (int i = 0; i < key.len(); ++i)
             if (key[i] == u'\\') key[i] = u'/';
-        CNode* node = key.isEmpty() ? nullptr : SliceContext::FindNodeByKey(program, key);
-        if (!node) continue;
-        Point point{node, DeclarationOfPoint(node), ValueTexts(item), LatticeValue::Unreached()};
-        for (const String& text : point.texts) {
-            ConstValue value;
-            if (point.declaration && ParseLiteral(text.ToConstChar(), value)) point.values.Add(value);
-            else ErrorTable->Error(node, msgValueNotApplied, text);
-        }
-        points.push_back(std::move(point));
-    }
+        if (CNode* node = key.isEmpty() ? nullptr : SliceContext::FindNodeByKey(program, key))
+            AddPoint(points, node, ItemValueTexts(item));
+    });
+    ForEachItem(definition, "lists", [&](const ZvXML::CXMLNode& item) {
+        const ZvXML::CXMLNode listName = item.GetChild(String("itemlistname"));
+        if (!listName) return;
+        const std::vector<CNode*> nodes = ConfiguredNodes(listName.GetAttribute(String("value")));
+        if (nodes.empty()) return;
+        const std::vector<String> texts = ItemValueTexts(item);
+        for (CNode* node : nodes) AddPoint(points, node, texts);
+    });
     return true;
 }
 
@@ -140,36 +188,17 @@ void RemoveUnreachableNodes(CpliProgram* program) {
                 if (NodeRef* link = LinkOf(statement)) link->Set(nullptr);
 }
 
-// Internal procedures that no chain of calls from their outermost procedure
-// reaches get the omitted mark; true when one did.
-bool OmitUncalledProcedures(CpliProgram* program) {
-    PliFlow(program);
-    std::unordered_set<const CpliProcedure*> reached;
-    std::vector<const CpliProcedure*> pending;
-    for (CpliProcedure* procedure : GetProcedures())
-        if (!GetParentProcedure(procedure) && reached.insert(procedure).second) pending.push_back(procedure);
-    while (!pending.empty()) {
-        const CpliProcedure* procedure = pending.back();
-        pending.pop_back();
-        for (CpliDeclare* called : GetCalledProcedures(procedure)) {
-            auto* entry = NodeIf<CpliControlDeclare>(called);
-            auto* implementation = entry ? NodeIf<CpliEntry>(entry->GetImplementation()) : nullptr;
-            const CpliProcedure* callee = implementation ? implementation->GetProcedure() : nullptr;
-            if (callee && reached.insert(callee).second) pending.push_back(callee);
-        }
-    }
-    bool omitted = false;
-    for (CpliProcedure* procedure : GetProcedures())
-        if (!reached.count(procedure) && !procedure->GetAttribute(kOmittedAttribute)) {
-            procedure->SetAttribute(kOmittedAttribute);
-            omitted = true;
-        }
-    return omitted;
-}
+// What folding changed, for the regeneration's invalidator: the changed
+// statements are written anew, the removed ones take their comments along.
+struct FoldedStatements {
+    std::vector<CNode*> changed;
+    std::vector<CNode*> removed;
+};
 
-// One round: propagation with the points' values, then pruning; true when
-// the tree changed.
-bool SpecializeOnce(CpliProgram* program, const std::unordered_map<const CpliDeclare*, LatticeValue>& values) {
+// One round: propagation with the points' values, folding and pruning; true
+// when the tree changed.
+bool SpecializeOnce(CpliProgram* program, const std::unordered_map<const CpliDeclare*, LatticeValue>& values,
+                    FoldedStatements& folded) {
     const RunSettings& run = *RunCfg;
     PliFlow(program);
     ProgDFAInfo info(program);
@@ -178,10 +207,25 @@ bool SpecializeOnce(CpliProgram* program, const std::unordered_map<const CpliDec
     ProgCPInfo propagation(*graph);
     propagation.SetPointValues(values);
     propagation.PropagateConstants();
+    ProgConstantFolding folding(program, *graph, propagation);
     bool changed = false;
+    if (run.ReplaceUsages) changed |= folding.ReplaceExprs();
+    if (run.ReplaceProcedureCalls) changed |= folding.ReplaceProcByRetValues();
     if (run.PredictBranches) changed |= PruneBranches(program->FirstSon(), &propagation, nullptr);
-    if (run.RemoveUnusedProcedures) changed |= OmitUncalledProcedures(program);
+    if (run.RemoveUnusedAssignments) changed |= folding.RemoveUnusedAssignments();
+    if (run.RemoveUnusedProcedures) changed |= folding.RemoveUnusedProcedures();
+    folded.changed.insert(folded.changed.end(), folding.ChangedStatements().begin(),
+                          folding.ChangedStatements().end());
+    folded.removed.insert(folded.removed.end(), folding.RemovedStatements().begin(),
+                          folding.RemovedStatements().end());
     return changed;
+}
+
+void MarkFolded(Invalidator& invalidator, const FoldedStatements& folded) {
+    for (CNode* statement : folded.changed)
+        if (auto* node = NodeIf<CpliNode>(statement)) invalidator.Invalidate(node, Invalidator::Touch);
+    for (CNode* statement : folded.removed)
+        if (auto* node = NodeIf<CpliNode>(statement)) invalidator.Invalidate(node, Invalidator::Delete);
 }
 
 String FirstSourceName() { return FileTable->IsEmpty() ? String() : (*FileTable)[0].GetName(); }
@@ -235,12 +279,14 @@ CpliProgram* Specialize(CpliProgram* program, const String& description) {
     std::fputs("Domain Started\n", stdout);
     const RunSettings& run = *RunCfg;
     const auto values = PointValues(points);
-    for (int round = 0; round < kMaxRounds && SpecializeOnce(program, values) && run.MultiSpec; ++round) {
+    FoldedStatements folded;
+    for (int round = 0; round < kMaxRounds && SpecializeOnce(program, values, folded) && run.MultiSpec; ++round) {
     }
     if (run.RemoveUnreachableCode) RemoveUnreachableNodes(program);
     PliFlow(program);
     SliceContext& context = *SliceCtx;
     auto invalidator = std::make_unique<Invalidator>(program);
+    MarkFolded(*invalidator, folded);
     NameSet entries;
     for (CpliProcedure* procedure : GetProcedures())
         if (!GetParentProcedure(procedure)) entries.insert(SliceContext::GetProcedureName(procedure));

@@ -135,7 +135,35 @@ bool ReadOnlyStatement(CNode* statement) {
 
 int JoinTruth(int a, int b) { return a == b ? a : -1; }
 
+// Whether the statement's own parts call an entry (not a built-in): the
+// callee may enter the caller's procedure again.
+bool Calls(CNode* statement) {
+    bool calls = NodeIf<CpliCallStatement>(statement) != nullptr;
+    VisitSubtree(statement, [&](CNode* node) {
+        if (calls || (node != statement && IsStatementLike(node))) return false;
+        if (NodeIf<CpliCallOrSlice>(node)) calls = true;
+        if (auto* call = NodeIf<CpliCall>(node)) {
+            auto* callee = NodeIf<CpliVar>(call->GetValue());
+            CpliDeclare* declaration = callee ? callee->GetDeclare() : nullptr;
+            calls = !declaration || NodeIf<CpliControlDeclare>(declaration) ||
+                    dynamic_cast<CpliEntryType*>(declaration->Type.Get());
+        }
+        return !calls;
+    });
+    return calls;
+}
+
+// Data-directed input without a list may assign any variable in scope.
+bool AssignsAnyVariable(CNode* statement) {
+    auto* input = NodeIf<CpliGet>(statement);
+    return input && input->type == CpliPutGet::stDATA && (!input->GetDataList() || !input->GetDataList()->First());
+}
+
 }  // namespace
+
+bool AssignedValue(CType* type, const ConstValue& value, ConstValue& stored) {
+    return type && Converted(type, value, stored);
+}
 
 LatticeValue LatticeValue::Of(ConstValue value) {
     LatticeValue result(State::Values);
@@ -172,6 +200,9 @@ struct ProgCPInfo::Analysis {
     std::unordered_map<const CpliDeclare*, int> tracked;  // -> index
     std::unordered_map<const CpliDeclare*, LatticeValue> points;  // values asserted by the user
     std::vector<CpliVarDeclare*> declarations;             // by index
+    // STATIC ones that something assigns: a call may enter their procedure
+    // again (recursion) and change them.
+    std::vector<int> reenterable;
     std::vector<State> in;                                 // by vertex
     std::vector<char> reached;                             // by vertex
     std::vector<std::vector<int>> unitOut;                 // by vertex: unit-graph targets, in arc order
@@ -184,6 +215,7 @@ struct ProgCPInfo::Analysis {
     LatticeValue Evaluate(CNode* expression, const State& state) const;
     int Truth(CNode* condition, const State& state) const;
     State Transfer(CNode* statement, const State& in) const;
+    State TransferOwn(CNode* statement, const State& in) const;
     std::vector<int> Feasible(int vertex, const State& out) const;
     void PropagateUnit(const CFGraphType& unit);
     int VertexAt(const CNode* node) const;
@@ -205,6 +237,8 @@ void ProgCPInfo::Analysis::SelectTracked() {
         const auto& refs = references[declaration];
         if (!std::all_of(refs.begin(), refs.end(), [&](CpliVar* r) { return ConfinedReference(r, procedure); }))
             continue;
+        if (declaration->storage == CpliVarDeclare::sSTATIC && IsWrittenAnywhere(declaration))
+            reenterable.push_back(int(declarations.size()));
         tracked.emplace(declaration, int(declarations.size()));
         declarations.push_back(declaration);
     }
@@ -221,7 +255,7 @@ State ProgCPInfo::Analysis::EntryState(CNode* entry) const {
         CSequence* initial = constructor ? constructor->GetInitial() : nullptr;
         if (!initial || !initial->First() || initial->First()->Next()) continue;
         ConstValue value, stored;
-        if (EvaluateConstant(initial->First()->Get(), value) && Converted(declaration->Type.Get(), value, stored))
+        if (EvaluateConstant(initial->First()->Get(), value) && AssignedValue(declaration->Type.Get(), value, stored))
             state[i] = LatticeValue::Of(std::move(stored));
     }
     return state;
@@ -300,6 +334,14 @@ int ProgCPInfo::Analysis::Truth(CNode* condition, const State& state) const {
 }
 
 State ProgCPInfo::Analysis::Transfer(CNode* statement, const State& in) const {
+    if (AssignsAnyVariable(statement)) return State(in.size(), LatticeValue::Any());
+    State out = TransferOwn(statement, in);
+    if (!reenterable.empty() && Calls(statement))
+        for (int i : reenterable) out[i] = LatticeValue::Any();
+    return out;
+}
+
+State ProgCPInfo::Analysis::TransferOwn(CNode* statement, const State& in) const {
     State out = in;
     auto kill = [&](CpliVar* var) {
         if (const auto found = tracked.find(var->GetDeclare()); found != tracked.end())
@@ -317,7 +359,7 @@ State ProgCPInfo::Analysis::Transfer(CNode* statement, const State& in) const {
         LatticeValue stored = LatticeValue::Unreached();
         for (const ConstValue& v : value.Values()) {
             ConstValue converted;
-            if (!Converted(declarations[found->second]->Type.Get(), v, converted)) {
+            if (!AssignedValue(declarations[found->second]->Type.Get(), v, converted)) {
                 stored = LatticeValue::Any();
                 break;
             }
@@ -422,8 +464,14 @@ int ProgCPInfo::Analysis::VertexAt(const CNode* node) const {
 const State* ProgCPInfo::Analysis::StateAt(int vertex, State& scratch) const {
     if (!reached[vertex]) return nullptr;
     CNode* statement = graph.Nodes()[vertex].statement;
-    if (!NodeIf<CpliDo>(statement)) return &in[vertex];
-    scratch = Transfer(statement, in[vertex]);  // the loop test sees its control variable set
+    if (NodeIf<CpliDo>(statement)) {
+        scratch = Transfer(statement, in[vertex]);  // the loop test sees its control variable set
+        return &scratch;
+    }
+    if (reenterable.empty() || !statement || !Calls(statement)) return &in[vertex];
+    // A read beside a call may see what the call changed.
+    scratch = in[vertex];
+    for (int i : reenterable) scratch[i] = LatticeValue::Any();
     return &scratch;
 }
 

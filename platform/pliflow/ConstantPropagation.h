@@ -22,7 +22,9 @@
 // to the variable's type (padded or truncated strings, whole numbers within
 // the precision), anything else any value; every other statement that
 // writes a tracked variable (a DO control variable, READ INTO, GET, DISPLAY
-// REPLY, ...) makes it any value.
+// REPLY, ...) makes it any value; a data-directed GET without a list makes
+// every variable any value, and a call every STATIC variable that something
+// assigns (the call may enter the procedure again).
 //
 // Decided branches: an IF whose condition is always true (false) over the
 // values that reach it does not go to its ELSE (THEN); a WHEN whose
@@ -42,6 +44,12 @@
 #include <vector>
 
 class CpliDeclare;
+class CType;
+
+// The value a variable of `type` holds once `value` is assigned to it
+// (strings padded or truncated, whole numbers within the precision, entry
+// and file constants); false where the conversion is not modelled.
+PLIFLOW_API bool AssignedValue(CType* type, const ConstValue& value, ConstValue& stored);
 
 // The values a variable may hold at a point.
 class PLIFLOW_API LatticeValue {
