@@ -8,6 +8,7 @@
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
 
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -45,6 +46,13 @@ std::u16string NameKey(const String& name) {
     return key;
 }
 
+const std::u16string& LookupKey(const String& name) {
+    thread_local std::u16string key;
+    key.assign(name.view());
+    for (char16_t& c : key) c = ToUpper(c);
+    return key;
+}
+
 CNode* FindDeclareInList(NodeRefPList* list, const String& name) {
     if (!list) {
         if (!DoDebug()) _Zv_ASSERT(kFindPath, 40);
@@ -57,25 +65,34 @@ CNode* FindDeclareInList(NodeRefPList* list, const String& name) {
     return nullptr;
 }
 
-CpliDeclare* FindDeclareInBlock(CpliBlock* block, const String& name) {
+namespace {
+
+CpliDeclare* FindKeyInBlock(CpliBlock* block, const std::u16string& key) {
     if (!block || !block->SubDeclarations) return nullptr;
     const BlockNames& index = IndexOf(block, block->SubDeclarations);
-    auto it = index.names.find(NameKey(name));
+    auto it = index.names.find(key);
     if (it == index.names.end()) return nullptr;
     if (!DoDebug() && !it->second->IsKindOf(CpliDeclare::ClassMark())) _Zv_ASSERT(kFindPath, 60);
     return NodeIf<CpliDeclare>(it->second);
 }
 
-CpliBlock* FindDeclaringBlock(const String& name) {
+// The innermost block, from the current one outwards, declaring `name`.
+std::pair<CpliBlock*, CpliDeclare*> FindInScope(const String& name) {
+    const std::u16string& key = LookupKey(name);
     for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent())
-        if (FindDeclareInBlock(block, name)) return block;
-    return nullptr;
+        if (CpliDeclare* declare = FindKeyInBlock(block, key)) return {block, declare};
+    return {nullptr, nullptr};
 }
 
-CpliDeclare* FindDeclare(const String& name) {
-    CpliBlock* block = FindDeclaringBlock(name);
-    return block ? FindDeclareInBlock(block, name) : nullptr;
+}  // namespace
+
+CpliDeclare* FindDeclareInBlock(CpliBlock* block, const String& name) {
+    return block && block->SubDeclarations ? FindKeyInBlock(block, LookupKey(name)) : nullptr;
 }
+
+CpliBlock* FindDeclaringBlock(const String& name) { return FindInScope(name).first; }
+
+CpliDeclare* FindDeclare(const String& name) { return FindInScope(name).second; }
 
 void BindControlImplementation(CpliDeclare* declare) {
     auto* control = NodeIf<CpliControlDeclare>(declare);

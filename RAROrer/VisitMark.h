@@ -5,6 +5,8 @@
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Nodes/Nodes.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 
 enum PassMark : int {
@@ -13,13 +15,40 @@ enum PassMark : int {
     kTyped = 2,       // written by typing
 };
 
+namespace visit_detail {
+
+enum class Root : std::uint8_t { Unknown, Node, Expr, Type, None };
+
+inline Root RootOf(CNode* node) {
+    if (NodeIf<CpliNode>(node)) return Root::Node;
+    if (NodeIf<CpliExpr>(node)) return Root::Expr;
+    return NodeIf<CpliType>(node) ? Root::Type : Root::None;
+}
+
+}  // namespace visit_detail
+
 // The mark of a node of one of the three roots; null for any other node
 // (sequences, nodes of the embedded languages), which are walked every time.
+// Which root a class of the PL/I family derives from is learnt per class from
+// its first node, so a node costs one virtual call here rather than a class
+// test per root.
 inline std::uint8_t* VisitMarkOf(CNode* node) {
-    if (auto* n = NodeIf<CpliNode>(node)) return &n->VisitMark;
-    if (auto* e = NodeIf<CpliExpr>(node)) return &e->VisitMark;
-    if (auto* t = NodeIf<CpliType>(node)) return &t->VisitMark;
-    return nullptr;
+    using visit_detail::Root;
+    if (!node) return nullptr;
+    const unsigned local = unsigned(node->Mark() - CpliNode::iFamily);
+    if (local >= unsigned(kNodeClassCount)) return nullptr;
+    static std::array<std::atomic<Root>, kNodeClassCount> roots{};
+    Root root = roots[local].load(std::memory_order_relaxed);
+    if (root == Root::Unknown) {
+        root = visit_detail::RootOf(node);
+        roots[local].store(root, std::memory_order_relaxed);
+    }
+    switch (root) {
+        case Root::Node: return &NodeAs<CpliNode>(node)->VisitMark;
+        case Root::Expr: return &NodeAs<CpliExpr>(node)->VisitMark;
+        case Root::Type: return &NodeAs<CpliType>(node)->VisitMark;
+        default: return nullptr;
+    }
 }
 
 // True for a node of the PL/I family.

@@ -65,7 +65,9 @@ void DeclareMembers(CSequence* fields) {
 }  // namespace
 
 void FieldDeclareStart() {
-    Current().levelOne.clear();
+    // A fresh set, not clear(): clearing walks every bucket the largest block
+    // ever needed, once per block entered.
+    std::unordered_set<String>().swap(Current().levelOne);
     Current().likes.clear();
 }
 

@@ -48,14 +48,18 @@ void StructureHashInsert(CpliDeclare* member, CpliBlock* block) {
     if (!block) block = GetCurrentBlock();
     CpliDeclare* outermost = OutermostDeclare(member);
     if (!outermost) return;
-    std::vector<CpliDeclare*>& entry = Index()[block][NameKey(GetNameByNode(member, true))];
+    BlockTable& table = Index()[block];
+    const std::u16string& key = LookupKey(GetNameByNode(member, true));
+    auto found = table.find(key);
+    if (found == table.end()) found = table.emplace(key, std::vector<CpliDeclare*>()).first;
+    std::vector<CpliDeclare*>& entry = found->second;
     if (std::find(entry.begin(), entry.end(), outermost) == entry.end()) entry.push_back(outermost);
 }
 
 const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, CNode* node) {
     auto table = Index().find(block);
     if (table == Index().end()) return nullptr;
-    auto entry = table->second.find(NameKey(GetNameByNode(node, true)));
+    auto entry = table->second.find(LookupKey(GetNameByNode(node, true)));
     return entry == table->second.end() || entry->second.empty() ? nullptr : &entry->second;
 }
 

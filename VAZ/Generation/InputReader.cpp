@@ -33,20 +33,12 @@ std::u16string NormalisedLines(const String& decoded) {
     return lines;
 }
 
-int TabSize() { return std::max(1, PLICfg->GetTabsize()); }
+// The widest column a position packs (FileCoordinate keeps 14 signed bits):
+// a longer line is counted unit by unit, as positions on it wrap.
+constexpr std::size_t kPackedColumns = 8191;
 
-// The column after a character, as the lexer advances: a tab to the next
-// multiple of the tab size, counted on the line's byte width.
-void Advance(char16_t ch, int& column, int& margin) {
-    if (MBCS::IsTab(ch)) {
-        const int step = TabSize() - margin % TabSize();
-        column += step;
-        margin += step;
-        return;
-    }
-    column += 1;
-    margin += IsDoubleByte(ch) ? 2 : 1;
-}
+// Printable ASCII, the common case, is told without a call.
+bool IsPlainUnit(char16_t ch) { return (ch >= 0x20 && ch < 0x7F) || (!MBCS::IsTab(ch) && !IsDoubleByte(ch)); }
 
 }  // namespace
 
@@ -61,9 +53,37 @@ void InputFileReader::Load() {
         throw OriginalTextUnavailable{name_};
     }
     text_ = NormalisedLines(DecodeSourceText(bytes));
-    lines_.push_back(0);
-    for (std::size_t i = 0; i < text_.size(); ++i)
-        if (text_[i] == u'\n') lines_.push_back(i + 1);
+    tabSize_ = std::max(1, PLICfg->GetTabsize());
+    // Line starts and plain lines indexed once: a range is then found from
+    // its line's start, without walking the units of a plain line.
+    std::size_t start = 0;
+    bool plain = true;
+    for (std::size_t i = 0; i <= text_.size(); ++i) {
+        if (i == text_.size() || text_[i] == u'\n') {
+            lines_.push_back(start);
+            plain_.push_back(plain && i - start < kPackedColumns);
+            start = i + 1;
+            plain = true;
+        } else if (plain && !IsPlainUnit(text_[i])) {
+            plain = false;
+        }
+    }
+}
+
+void InputFileReader::Step(char16_t ch, int& line, int& column, int& margin) const {
+    if (ch == u'\n') {
+        ++line;
+        column = 0;
+        margin = 0;
+    } else if (MBCS::IsTab(ch)) {
+        // To the next multiple of the tab size, counted on the line's bytes.
+        const int step = tabSize_ - margin % tabSize_;
+        column += step;
+        margin += step;
+    } else {
+        column += 1;
+        margin += IsDoubleByte(ch) ? 2 : 1;
+    }
 }
 
 std::size_t InputFileReader::Seek(const FileCoordinate& at, int& line, int& column, int& margin) const {
@@ -71,19 +91,24 @@ std::size_t InputFileReader::Seek(const FileCoordinate& at, int& line, int& colu
     column = 0;
     margin = 0;
     if (std::size_t(line) >= lines_.size()) return text_.size();
+    std::size_t i = lines_[std::size_t(line)];
+    if (plain_[std::size_t(line)] && at.Line() == line && at.Column() > 0) {
+        const std::size_t skip = std::min(std::size_t(at.Column()), LineLength(line));
+        column = margin = int(skip);
+        i += skip;
+    }
     // Characters before `at` are passed, line ends included: a column past
     // the end of its line lands on the next line's start.
-    std::size_t i = lines_[std::size_t(line)];
-    for (; i < text_.size() && FileCoordinate(file_, line, column) < at; ++i) {
-        if (text_[i] == u'\n') {
-            ++line;
-            column = 0;
-            margin = 0;
-        } else {
-            Advance(text_[i], column, margin);
-        }
-    }
+    for (; i < text_.size() && FileCoordinate(file_, line, column) < at; ++i) Step(text_[i], line, column, margin);
     return i;
+}
+
+std::size_t InputFileReader::PlainRun(int line, int column, const FileCoordinate& stop) const {
+    const std::size_t rest = LineLength(line) - std::size_t(column);
+    // The line end is a unit of the run unless the text ends without one.
+    const std::size_t withEnd = std::size_t(line) + 1 < lines_.size() ? rest + 1 : rest;
+    if (stop.Line() > line) return withEnd;
+    return std::min(std::size_t(stop.Column() - column) + 1, withEnd);
 }
 
 std::u16string InputFileReader::GetText(const SourceTextRange& range, std::vector<int>* columns) {
@@ -98,14 +123,21 @@ std::u16string InputFileReader::GetText(const SourceTextRange& range, std::vecto
     std::size_t to = from;
     if (columns) columns->clear();
     while (to < text_.size() && !(stop < FileCoordinate(file_, line, column))) {
-        if (columns) columns->push_back(column);
-        const char16_t ch = text_[to++];
-        if (ch == u'\n') {
+        if (!plain_[std::size_t(line)]) {
+            if (columns) columns->push_back(column);
+            Step(text_[to++], line, column, margin);
+            continue;
+        }
+        const std::size_t run = PlainRun(line, column, stop);
+        if (columns)
+            for (std::size_t k = 0; k < run; ++k) columns->push_back(column + int(k));
+        to += run;
+        if (text_[to - 1] == u'\n') {
             ++line;
-            column = 0;
-            margin = 0;
+            column = margin = 0;
         } else {
-            Advance(ch, column, margin);
+            column += int(run);
+            margin = column;
         }
     }
     position_ = FileCoordinate(file_, line, column);

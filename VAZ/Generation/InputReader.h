@@ -49,6 +49,16 @@ private:
     // The index of the first unit at or after `at`, with its line, column
     // and the byte width of its line so far.
     std::size_t Seek(const FileCoordinate& at, int& line, int& column, int& margin) const;
+    // How many units of a plain `line`, from `column`, lie at or before `stop`
+    // (its line end included when `stop` is past it).
+    std::size_t PlainRun(int line, int column, const FileCoordinate& stop) const;
+    // The units of a line, its line end left out.
+    std::size_t LineLength(int line) const {
+        const std::size_t next = std::size_t(line) + 1;
+        return (next < lines_.size() ? lines_[next] - 1 : text_.size()) - lines_[std::size_t(line)];
+    }
+    // Past one unit, as the lexer counts: a line end starts the next line.
+    void Step(char16_t ch, int& line, int& column, int& margin) const;
 
     int file_;
     String name_;
@@ -56,6 +66,10 @@ private:
     bool loaded_ = false;
     std::u16string text_;           // line ends normalised to one unit 10
     std::vector<std::size_t> lines_;  // the first unit of every line
+    // Per line: no tab, no double-byte character and short enough for a
+    // packed column, so a unit's column is its offset in the line.
+    std::vector<bool> plain_;
+    int tabSize_ = 1;
     FileCoordinate position_;
     int commentCursor_ = 0;
 };

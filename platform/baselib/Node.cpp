@@ -827,6 +827,15 @@ void LNodeIDPList::Serialize(ObjectStore& store) {
 
 struct CTypeTable::Impl {
     std::unordered_map<int, std::vector<NodeRef*>> buckets;
+    // Each type registered as itself: its holder and the hash it had then.
+    // An interned type is shared by every equal registration and so never
+    // changes; registering it again (a declaration's type for each of its
+    // references) finds its holder without a walk of its bucket.
+    struct Own {
+        NodeRef* holder;
+        int hash;
+    };
+    std::unordered_map<const CType*, Own> own;
     int count = 0;
 };
 
@@ -835,7 +844,10 @@ CTypeTable::~CTypeTable() { delete impl_; }
 
 TypeRef CTypeTable::Register(CType* type, NodeRef* ref) {
     if (!type) return TypeRef(ref);
-    std::vector<NodeRef*>& bucket = impl_->buckets[type->Hash()];
+    const int hash = type->Hash();
+    if (auto it = impl_->own.find(type); it != impl_->own.end())
+        if (it->second.hash == hash && it->second.holder->Get() == type) return TypeRef(it->second.holder);
+    std::vector<NodeRef*>& bucket = impl_->buckets[hash];
     const int mark = type->Mark();
     for (NodeRef* held : bucket) {
         auto* known = static_cast<CType*>(held->Get());
@@ -846,6 +858,7 @@ TypeRef CTypeTable::Register(CType* type, NodeRef* ref) {
     NodeRef* holder = ref ? ref : new NodeRef;
     holder->Set(type);
     bucket.push_back(holder);
+    impl_->own[type] = {holder, hash};
     ++impl_->count;
     return TypeRef(holder);
 }

@@ -193,6 +193,35 @@ TEST_F(InputReaderTest, RangesAreReadAsTheLexerCounted) {
     EXPECT_EQ(margins.right, 72u);
 }
 
+// Lines without tabs or double-byte characters are read by offset, the
+// others unit by unit: both give the lexer's columns, across line ends too.
+TEST_F(InputReaderTest, ColumnsAreTheLexersOnPlainAndMixedLines) {
+    std::ofstream(folder.dir / "R.pli", std::ios::binary) << "ABCDEF\n\xE6\x97\xA5\tX\nHIJ";
+    InputReader reader(&layout);
+    InputFileReader* file = reader.GetFileReader(0);
+    struct Case {
+        FileCoordinate start, stop;
+        std::u16string text;
+        std::vector<int> columns;
+        FileCoordinate after;
+    };
+    const Case cases[] = {
+        {{0, 0, 2}, {0, 0, 4}, u"CDE", {2, 3, 4}, {0, 0, 5}},
+        {{0, 0, 4}, {0, 1, 0}, u"EF\n\u65E5", {4, 5, 6, 0}, {0, 1, 1}},
+        {{0, 1, 7}, {0, 2, 1}, u"X\nHI", {7, 8, 0, 1}, {0, 2, 2}},  // the tab counts the wide character twice
+        {{0, 2, 1}, {0, 5, 0}, u"IJ", {1, 2}, {0, 2, 3}},              // the last line has no line end
+        {{0, 0, 9}, {0, 1, 0}, u"\u65E5", {0}, {0, 1, 1}},            // past the end of a line: the next one
+        {{0, 0, 3}, {0, 0, 1}, u"", {}, {0, 0, 3}},                    // a stop before the start
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(String(c.text).ToConstChar());
+        std::vector<int> columns;
+        EXPECT_EQ(file->GetText({c.start, c.stop, true, true}, &columns), c.text);
+        EXPECT_EQ(columns, c.columns);
+        EXPECT_EQ(file->GetPosition(), c.after);
+    }
+}
+
 TEST_F(InputReaderTest, ASourceThatCannotBeReadEndsTheRunWithAMessage) {
     InputReader reader(&layout);
     EXPECT_THROW(reader.GetText({{0, 0, 0}, {0, 0, 3}, true, true}), OriginalTextUnavailable);

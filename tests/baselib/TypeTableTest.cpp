@@ -67,3 +67,26 @@ TEST(BaselibTypeTable, TypeReferencesCompareByTheirSlot) {
     EXPECT_EQ(none.Get(), nullptr);
     EXPECT_TRUE(TypeRef(new NodeRef).IsEmpty());
 }
+
+// A type registered before is found again by its address only while it is
+// what it was: a type whose hash changed, or whose slot now holds another
+// type, is looked up in its bucket as a new one would be.
+TEST(BaselibTypeTable, ATypeChangedSinceItWasRegisteredIsLookedUpAgain) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    CTypeTable table;
+    CType* type = SizedType(4);
+    const TypeRef first = table.Register(type);
+    EXPECT_EQ(table.Register(type), first);
+
+    type->SetSize(8);
+    const TypeRef resized = table.Register(type);
+    EXPECT_NE(resized, first);
+    EXPECT_EQ(resized.Get(), type);
+    EXPECT_EQ(table.Register(type), resized);
+
+    resized.GetRef()->Set(SizedType(16));
+    const TypeRef again = table.Register(type);
+    EXPECT_EQ(again.Get(), type);
+    EXPECT_NE(again, resized);
+}
