@@ -96,9 +96,10 @@ PostDominators ComputePostDominators(const std::vector<std::vector<int>>& succes
     return {std::move(immediate), exit};
 }
 
-bool ComputeControlDependences(const std::vector<std::vector<int>>& successors, long limit,
-                               std::vector<ControlDependence>& found) {
-    const PostDominators post = ComputePostDominators(successors);
+namespace {
+
+bool DependencesFromPostDominators(const std::vector<std::vector<int>>& successors, const PostDominators& post,
+                                   long limit, std::vector<ControlDependence>& found) {
     for (int branch = 0; branch < int(successors.size()); ++branch) {
         const std::vector<int>& arcs = successors[std::size_t(branch)];
         if (arcs.size() < 2) continue;  // the one successor post-dominates its source
@@ -112,6 +113,13 @@ bool ComputeControlDependences(const std::vector<std::vector<int>>& successors, 
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool ComputeControlDependences(const std::vector<std::vector<int>>& successors, long limit,
+                               std::vector<ControlDependence>& found) {
+    return DependencesFromPostDominators(successors, ComputePostDominators(successors), limit, found);
 }
 
 namespace {
@@ -150,6 +158,7 @@ bool ProgControlDepInfo::Calculate(long limit) {
     const std::vector<CFGNode>& nodes = builder_.Nodes();
     const std::vector<CNode*>& units = builder_.Units();
     std::vector<char> governed(nodes.size(), 0);  // has a dependence in its own unit
+    std::vector<int> postDominator(nodes.size(), -1);  // in its own unit; -1 for the exit
     std::vector<int> local(nodes.size(), -1);
     for (CNode* unit : units) {
         const CFGraphType* graph = builder_.GetInProcCFGraph(unit);
@@ -159,8 +168,12 @@ bool ProgControlDepInfo::Calculate(long limit) {
         for (const CFGArc& arc : graph->arcs)
             successors[std::size_t(local[std::size_t(arc.source)])].push_back(local[std::size_t(arc.target)]);
         for (int vertex : graph->vertices) local[std::size_t(vertex)] = -1;
+        const PostDominators post = ComputePostDominators(successors);
+        for (std::size_t i = 0; i < graph->vertices.size(); ++i)
+            if (const int up = post.immediate[i]; up != post.exit)
+                postDominator[std::size_t(graph->vertices[i])] = graph->vertices[std::size_t(up)];
         std::vector<ControlDependence> found;
-        const bool complete = ComputeControlDependences(successors, limit - long(all_.size()), found);
+        const bool complete = DependencesFromPostDominators(successors, post, limit - long(all_.size()), found);
         const std::size_t first = all_.size();
         for (const ControlDependence& d : found) {
             const int dependent = graph->vertices[std::size_t(d.dependent)];
@@ -175,10 +188,11 @@ bool ProgControlDepInfo::Calculate(long limit) {
         }
     }
     firstInterprocedural_ = all_.size();
-    return AddInterprocedural(limit, governed);
+    return AddInterprocedural(limit, governed, postDominator);
 }
 
-bool ProgControlDepInfo::AddInterprocedural(long limit, const std::vector<char>& governed) {
+bool ProgControlDepInfo::AddInterprocedural(long limit, const std::vector<char>& governed,
+                                            const std::vector<int>& postDominator) {
     const std::vector<CFGNode>& nodes = builder_.Nodes();
     const std::vector<CNode*>& units = builder_.Units();
     std::unordered_map<const CNode*, int> unitNumber;
@@ -201,11 +215,47 @@ bool ProgControlDepInfo::AddInterprocedural(long limit, const std::vector<char>&
                                 [](const Call& a, const Call& b) { return a.site < b.site; });
     };
 
+    // A call that runs whenever its unit runs passes on what its unit's
+    // entry depends on.
+    std::vector<std::vector<int>> passesTo(units.size());
+    for (const Call& call : calls)
+        if (!governed[std::size_t(call.site)])
+            if (const auto caller = unitNumber.find(nodes[std::size_t(call.site)].unit); caller != unitNumber.end())
+                passesTo[std::size_t(caller->second)].push_back(call.callee);
+
+    long held = 0;  // arcs in the sets, steps of the walks below: bounded by the limit
+    // The units that run after a branch whichever arc it takes: those called
+    // on its post-dominator chain, and what they call whenever they run.
+    // Such a unit does not inherit the branch's arcs (it runs anyway).
+    std::unordered_map<int, std::vector<int>> sureAfter;  // by branch, ascending
+    std::vector<char> marked(units.size(), 0);
+    auto runsAnyway = [&](int branch, int unit) {
+        auto [at, added] = sureAfter.try_emplace(branch);
+        std::vector<int>& sure = at->second;
+        if (added) {
+            auto mark = [&](int called) {
+                if (marked[std::size_t(called)]) return;
+                marked[std::size_t(called)] = 1;
+                sure.push_back(called);
+            };
+            for (int v = postDominator[std::size_t(branch)]; v >= 0; v = postDominator[std::size_t(v)]) {
+                ++held;
+                const auto [from, to] = callsAt(v);
+                for (auto call = from; call != to; ++call) mark(call->callee);
+            }
+            for (std::size_t i = 0; i < sure.size(); ++i)
+                for (int next : passesTo[std::size_t(sure[i])]) mark(next);
+            for (int called : sure) marked[std::size_t(called)] = 0;
+            std::sort(sure.begin(), sure.end());
+            held += long(sure.size());
+        }
+        return std::binary_search(sure.begin(), sure.end(), unit);
+    };
+
     // What each unit's entry depends on: the arcs that decide a call into it.
     std::vector<std::unordered_set<std::uint64_t>> entering(units.size());
-    long held = 0;
     auto enter = [&](int unit, std::uint64_t key) {
-        if (!entering[std::size_t(unit)].insert(key).second) return false;
+        if (runsAnyway(int(key >> 32), unit) || !entering[std::size_t(unit)].insert(key).second) return false;
         ++held;
         return true;
     };
@@ -222,14 +272,8 @@ bool ProgControlDepInfo::AddInterprocedural(long limit, const std::vector<char>&
         const auto [from, to] = callsAt(d.dependent);
         for (auto call = from; call != to; ++call)
             if (enter(call->callee, ArcKey(d.branch, d.target))) queue(call->callee);
+        if (held > limit - long(all_.size())) return false;
     }
-    // A call that runs whenever its unit runs passes on what its unit's
-    // entry depends on.
-    std::vector<std::vector<int>> passesTo(units.size());
-    for (const Call& call : calls)
-        if (!governed[std::size_t(call.site)])
-            if (const auto caller = unitNumber.find(nodes[std::size_t(call.site)].unit); caller != unitNumber.end())
-                passesTo[std::size_t(caller->second)].push_back(call.callee);
     std::vector<std::uint64_t> keys;
     while (!work.empty()) {
         const int unit = work.back();

@@ -69,9 +69,10 @@ public:
     ProgControlDepInfo(const ProgControlDepInfo&) = delete;
     ProgControlDepInfo& operator=(const ProgControlDepInfo&) = delete;
 
-    // Computes the dependences; false when there would be more than `limit`
-    // of them (the units' own first, then the interprocedural ones): the
-    // tables then hold the first `limit`.
+    // Computes the dependences; false when the work passes `limit` (the
+    // dependences, the arcs held per unit and the steps of the walks
+    // together): the tables then hold what was found before (the units' own
+    // come first).
     bool Calculate(long limit);
 
     // A unit's own dependences, by branch, then arc, then from the arc's
@@ -84,7 +85,7 @@ public:
     std::span<const ProgControlDep> Interprocedural() const;
 
 private:
-    bool AddInterprocedural(long limit, const std::vector<char>& governed);
+    bool AddInterprocedural(long limit, const std::vector<char>& governed, const std::vector<int>& postDominator);
 
     const ProgCFGBuilder& builder_;
     std::vector<ProgControlDep> all_;

@@ -199,11 +199,25 @@ END P;
 }
 
 TEST_F(ExecutionPathTest, CallsCarryTheirDependencesIntoTheCallee) {
-    Analyse(R"(P: PROC OPTIONS(MAIN);
-  DCL A FIXED BIN(31);
-  IF A > 0 THEN
-    CALL Q;
-  CALL R;
+    // Q is entered only under the THEN arm of line 3, and so is R where Q
+    // calls it; a call of R that runs anyway after the IF (S's, line 5) or
+    // before it decides the matter for R.
+    const struct {
+        const char* what;
+        const char* before;
+        const char* after;
+        const char* expected;
+    } cases[] = {
+        {"R called by S after the IF runs anyway", "", "CALL S;",
+         "4<3:c3 12<11:c11 p6<3:c3 6<3:c3 7<3:c3 8<3:c3 9<3:c3"},
+        {"R called by S before the IF runs again under it", "CALL S;", "",
+         "4<3:c3 12<11:c11 p6<3:c3 6<3:c3 7<3:c3 8<3:c3 9<3:c3 p10<3:c3 10<3:c3 11<3:c3 13<3:c3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        GdfDB::ResetFlowTables();
+        Analyse(std::string("P: PROC OPTIONS(MAIN);\n  DCL A FIXED BIN(31);") + c.before +
+                "\n  IF A > 0 THEN\n    CALL Q;\n  " + c.after + R"(
 Q: PROC;
   A = 1;
   CALL R;
@@ -212,15 +226,16 @@ R: PROC;
   IF A > 1 THEN
     A = 2;
 END R;
+S: PROC;
+  CALL R;
+END S;
 END P;
 )");
-    ExportExecutionPath(program_);
-    // Each unit's own first; then Q (its procedure vertex, its entry, its
-    // statements) runs under the THEN arm of line 3, and so does R where Q
-    // calls it (P's own call to R runs always, and R's END returns to both
-    // callers); R's assignment keeps its nearest branch only.
-    EXPECT_EQ(ControlDependences(),
-              "4<3:c3 12<11:c11 p6<3:c3 6<3:c3 7<3:c3 8<3:c3 9<3:c3 p10<3:c3 10<3:c3 11<3:c3 13<3:c3");
+        ExportExecutionPath(program_);
+        // Each unit's own first, then the inherited ones; R's assignment
+        // keeps its nearest branch only, and R's END returns to both callers.
+        EXPECT_EQ(ControlDependences(), c.expected);
+    }
 
     // Per procedure, R has its own dependence alone.
     ProgDFAInfo info(program_);
@@ -240,7 +255,7 @@ END P;
     ExportExecutionPath(program_);
     ASSERT_EQ(ErrorTable->Messages().size(), 1U);
     EXPECT_EQ(ErrorTable->Messages()[0].number, 19232);
-    EXPECT_EQ(GdfDB::FlowTables().controlDependences.size(), 4U);
+    EXPECT_EQ(ControlDependences(), "4<3:c3 12<11:c11");  // what was found before it
 }
 
 TEST_F(ExecutionPathTest, RecursiveCallsReachAFixedPoint) {
