@@ -10,6 +10,7 @@
 #include "servicelib/GdfDB.h"
 
 #include <cstdio>
+#include <span>
 
 namespace {
 
@@ -61,29 +62,16 @@ CNode* EnclosingSelect(CNode* node) {
     return node;
 }
 
-// One unit's dependences into the writer, at most `budget` of them (less
-// what they take); false when the budget cut them.
-bool WriteUnitDependences(const ProgCFGBuilder& builder, const CFGraphType& graph, ControlDepWriter& writer,
-                          long& budget) {
-    std::unordered_map<int, int> local;
-    local.reserve(graph.vertices.size());
-    for (int vertex : graph.vertices) local.emplace(vertex, int(local.size()));
-    std::vector<std::vector<int>> successors(graph.vertices.size());
-    for (const CFGArc& arc : graph.arcs) {
-        const auto from = local.find(arc.source), to = local.find(arc.target);
-        if (from != local.end() && to != local.end()) successors[std::size_t(from->second)].push_back(to->second);
-    }
-    std::vector<ControlDependence> found;
-    const bool complete = ComputeControlDependences(successors, budget, found);
-    budget -= long(found.size());
-    auto statementOf = [&](int vertex) { return builder.Nodes()[std::size_t(graph.vertices[std::size_t(vertex)])].statement; };
-    for (const ControlDependence& d : found) {
+// Each dependence under the condition of its arc; one that a call carries
+// into its callee is under the condition of the arc that decides the call.
+void WriteDependences(const ProgCFGBuilder& builder, std::span<const ProgControlDep> dependences,
+                      ControlDepWriter& writer) {
+    auto statementOf = [&](int vertex) { return builder.Nodes()[std::size_t(vertex)].statement; };
+    for (const ProgControlDep& d : dependences) {
         CNode* dependent = statementOf(d.dependent);
         CNode* branch = statementOf(d.branch);
-        CNode* target = statementOf(successors[std::size_t(d.branch)][std::size_t(d.arc)]);
-        if (dependent && branch) writer.Write(dependent, branch, ArcCondition(branch, target));
+        if (dependent && branch) writer.Write(dependent, branch, ArcCondition(branch, statementOf(d.target)));
     }
-    return complete;
 }
 
 }  // namespace
@@ -133,13 +121,10 @@ CpliProgram* ExportExecutionPath(CpliProgram* program) {
     GdfDB::OpenTable(int(Table::ControlDependences));
     std::printf("node count: %d\n", int(builder.Nodes().size()));
     ControlDepWriter writer;
-    long budget = PliFlowCfg.controlDependenceLimit;
-    bool complete = true;
-    for (CNode* unit : builder.Units()) {
-        const CFGraphType* graph = builder.GetInProcCFGraph(unit);
-        if (graph && complete) complete = WriteUnitDependences(builder, *graph, writer, budget);
-    }
-    if (!complete) ErrorTable->Error(program, msgTooManyDependences, PliFlowCfg.controlDependenceLimit);
+    ProgControlDepInfo dependences(builder);
+    if (!dependences.Calculate(PliFlowCfg.controlDependenceLimit))
+        ErrorTable->Error(program, msgTooManyDependences, PliFlowCfg.controlDependenceLimit);
+    WriteDependences(builder, dependences.WholeProgram(), writer);
     std::printf("control dependences: %ld\n", writer.Written());
     GdfDB::CloseTable(int(Table::ControlFlow));
     GdfDB::CloseTable(int(Table::ControlDependences));

@@ -4,6 +4,7 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Configuration.h"
 #include "baselib/Erd.h"
+#include "baselib/ErrorTable.h"
 #include "pliflow/ControlDependence.h"
 #include "pliflow/ControlFlow.h"
 #include "pliflow/MemoryLayout.h"
@@ -21,6 +22,7 @@ using gdf::Table;
 
 constexpr int kDataDependence = 0;
 constexpr int kControlDependence = 1;
+constexpr int msgTooManyDependences = 19232;
 
 // The variable a reference names: the field of a qualified name, the array
 // of a subscripted one, the target of a locator.
@@ -60,43 +62,53 @@ long WriteDataDependences(ProgDDG_IA& graph) {
 }
 
 // The definitions of each dependent statement against the uses of the
-// condition it runs under.
-void WriteControlDependences(const ProgCFGBuilder& builder, const ProgDDG_IA& graph) {
-    long budget = PliFlowCfg.controlDependenceLimit;
-    for (CNode* unit : builder.Units()) {
-        const CFGraphType* own = builder.GetInProcCFGraph(unit);
-        if (!own || budget <= 0) continue;
-        std::vector<std::vector<int>> successors(own->vertices.size());
-        std::unordered_map<int, int> local;
-        for (int vertex : own->vertices) local.emplace(vertex, int(local.size()));
-        for (const CFGArc& arc : own->arcs)
-            successors[std::size_t(local.at(arc.source))].push_back(local.at(arc.target));
-        std::vector<ControlDependence> found;
-        ComputeControlDependences(successors, budget, found);
-        budget -= long(found.size());
-        for (const ControlDependence& d : found) {
-            const auto controlling = graph.SitesAt(own->vertices[std::size_t(d.branch)]);
-            const auto dependent = graph.SitesAt(own->vertices[std::size_t(d.dependent)]);
-            bool assigns = false;
-            for (const DefUseSite& a : controlling) assigns |= a.isAssignment;
-            for (const DefUseSite& a : controlling) {
-                if (assigns && a.isUsage) continue;
-                for (const DefUseSite& b : dependent)
-                    if (b.isAssignment && b.reference != a.reference)
-                        WriteDependency(kControlDependence, b, a, b.location, b.size, a.location, a.size);
-            }
+// condition it runs under, over the whole program: a definition in a
+// procedure depends on what the calls into it depend on.
+void WriteControlDependences(CNode* program, const ProgCFGBuilder& builder, const ProgDDG_IA& graph) {
+    ProgControlDepInfo dependences(builder);
+    if (!dependences.Calculate(PliFlowCfg.controlDependenceLimit))
+        ErrorTable->Error(program, msgTooManyDependences, PliFlowCfg.controlDependenceLimit);
+    for (const ProgControlDep& d : dependences.WholeProgram()) {
+        const auto controlling = graph.SitesAt(d.branch);
+        const auto dependent = graph.SitesAt(d.dependent);
+        bool assigns = false;
+        for (const DefUseSite& a : controlling) assigns |= a.isAssignment;
+        for (const DefUseSite& a : controlling) {
+            if (assigns && a.isUsage) continue;
+            for (const DefUseSite& b : dependent)
+                if (b.isAssignment && b.reference != a.reference)
+                    WriteDependency(kControlDependence, b, a, b.location, b.size, a.location, a.size);
         }
     }
 }
 
 }  // namespace
 
+bool CollectDynamicCalls(DynaCallInfo* calls) {
+    calls->Init();
+    auto* program = NodeIf<CpliProgram>(GetAnalysedProgram());
+    CSequence* decisions = program ? program->GetDecisions() : nullptr;
+    if (!decisions) return false;
+    for (CSeqIterator it(decisions); it; ++it) {
+        auto* decision = NodeIf<CpliDecision>(*it);
+        CNode* call = decision && decision->Statement ? decision->Statement->Get() : nullptr;
+        if (!call) continue;
+        for (CSeqIterator target(decision->GetResolvesTo()); target; ++target) {
+            if (NodeIf<CpliCPConst>(*target)) calls->AddNonconstCall(call);
+            else if (*target) calls->AddDynaCall(call, *target);
+        }
+    }
+    return true;
+}
+
 CNode* ImpactAnalysis(CNode* node) {
     auto* program = NodeIf<CpliProgram>(node);
     if (!program) return node;
     StartRunSettings();
     const std::unique_ptr<MemoryLayout> layout = ComputeIAMemLayout();
+    PliFlowCfg.dynamicCalls = false;
     ProgDFAInfo info(program);
+    if (PliFlowCfg.dynamicCalls) CollectDynamicCalls(info.GetDynaCallInfo());
     const ProgCFGBuilder& builder = *info.BuildProgCFG();
     ProgDDG_IA graph(builder, *layout);
     GdfDB::OpenTable(int(Table::Dependencies));
@@ -107,7 +119,7 @@ CNode* ImpactAnalysis(CNode* node) {
     GdfDB::OpenTable(int(Table::Dependencies));
     if (RunCfg->ExportControlDep) {
         std::fputs("Write CD\n", stdout);
-        WriteControlDependences(builder, graph);
+        WriteControlDependences(program, builder, graph);
     }
     GdfDB::CloseTable(int(Table::Dependencies));
     Erd->Entities.Add(String(u"VAZ"), cfg->GetSourceEntityName())

@@ -1,5 +1,11 @@
 #include "pliflow/ControlDependence.h"
 
+#include "VAZ/Nodes/Nodes.h"
+#include "pliflow/ControlFlow.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -90,9 +96,10 @@ PostDominators ComputePostDominators(const std::vector<std::vector<int>>& succes
     return {std::move(immediate), exit};
 }
 
-bool ComputeControlDependences(const std::vector<std::vector<int>>& successors, long limit,
-                               std::vector<ControlDependence>& found) {
-    const PostDominators post = ComputePostDominators(successors);
+namespace {
+
+bool DependencesFromPostDominators(const std::vector<std::vector<int>>& successors, const PostDominators& post,
+                                   long limit, std::vector<ControlDependence>& found) {
     for (int branch = 0; branch < int(successors.size()); ++branch) {
         const std::vector<int>& arcs = successors[std::size_t(branch)];
         if (arcs.size() < 2) continue;  // the one successor post-dominates its source
@@ -102,6 +109,199 @@ bool ComputeControlDependences(const std::vector<std::vector<int>>& successors, 
             for (int v = arcs[std::size_t(arc)]; v != stop && v != post.exit; v = post.immediate[std::size_t(v)]) {
                 if (long(found.size()) >= limit) return false;
                 found.push_back({v, branch, arc});
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ComputeControlDependences(const std::vector<std::vector<int>>& successors, long limit,
+                               std::vector<ControlDependence>& found) {
+    return DependencesFromPostDominators(successors, ComputePostDominators(successors), limit, found);
+}
+
+namespace {
+
+// A call: a program arc from one unit into another unit's entry (its
+// procedure vertex or a secondary ENTRY statement). The callee's END arcs
+// back and GOTOs out of a procedure are no calls.
+struct Call {
+    int site;    // vertex
+    int callee;  // unit number
+    bool operator<(const Call& other) const { return site < other.site || (site == other.site && callee < other.callee); }
+};
+
+bool IsEntryStatement(CNode* statement) { return NodeIf<CpliEntry>(statement) != nullptr; }
+
+std::uint64_t ArcKey(int branch, int target) { return (std::uint64_t(std::uint32_t(branch)) << 32) | std::uint32_t(target); }
+
+}  // namespace
+
+ProgControlDepInfo::ProgControlDepInfo(const ProgCFGBuilder& builder) : builder_(builder) {}
+ProgControlDepInfo::~ProgControlDepInfo() = default;
+
+std::span<const ProgControlDep> ProgControlDepInfo::OfUnit(const CNode* unit) const {
+    const auto found = unitRanges_.find(unit);
+    if (found == unitRanges_.end()) return {};
+    return std::span<const ProgControlDep>(all_).subspan(found->second.first, found->second.second);
+}
+
+std::span<const ProgControlDep> ProgControlDepInfo::Interprocedural() const {
+    return std::span<const ProgControlDep>(all_).subspan(firstInterprocedural_);
+}
+
+bool ProgControlDepInfo::Calculate(long limit) {
+    all_.clear();
+    unitRanges_.clear();
+    const std::vector<CFGNode>& nodes = builder_.Nodes();
+    const std::vector<CNode*>& units = builder_.Units();
+    std::vector<char> governed(nodes.size(), 0);  // has a dependence in its own unit
+    std::vector<int> postDominator(nodes.size(), -1);  // in its own unit; -1 for the exit
+    std::vector<int> local(nodes.size(), -1);
+    for (CNode* unit : units) {
+        const CFGraphType* graph = builder_.GetInProcCFGraph(unit);
+        if (!graph) continue;
+        for (std::size_t i = 0; i < graph->vertices.size(); ++i) local[std::size_t(graph->vertices[i])] = int(i);
+        std::vector<std::vector<int>> successors(graph->vertices.size());
+        for (const CFGArc& arc : graph->arcs)
+            successors[std::size_t(local[std::size_t(arc.source)])].push_back(local[std::size_t(arc.target)]);
+        for (int vertex : graph->vertices) local[std::size_t(vertex)] = -1;
+        const PostDominators post = ComputePostDominators(successors);
+        for (std::size_t i = 0; i < graph->vertices.size(); ++i)
+            if (const int up = post.immediate[i]; up != post.exit)
+                postDominator[std::size_t(graph->vertices[i])] = graph->vertices[std::size_t(up)];
+        std::vector<ControlDependence> found;
+        const bool complete = DependencesFromPostDominators(successors, post, limit - long(all_.size()), found);
+        const std::size_t first = all_.size();
+        for (const ControlDependence& d : found) {
+            const int dependent = graph->vertices[std::size_t(d.dependent)];
+            const int target = successors[std::size_t(d.branch)][std::size_t(d.arc)];
+            all_.push_back({dependent, graph->vertices[std::size_t(d.branch)], graph->vertices[std::size_t(target)]});
+            governed[std::size_t(dependent)] = 1;
+        }
+        unitRanges_.emplace(unit, std::make_pair(first, all_.size() - first));
+        if (!complete) {
+            firstInterprocedural_ = all_.size();
+            return false;
+        }
+    }
+    firstInterprocedural_ = all_.size();
+    return AddInterprocedural(limit, governed, postDominator);
+}
+
+bool ProgControlDepInfo::AddInterprocedural(long limit, const std::vector<char>& governed,
+                                            const std::vector<int>& postDominator) {
+    const std::vector<CFGNode>& nodes = builder_.Nodes();
+    const std::vector<CNode*>& units = builder_.Units();
+    std::unordered_map<const CNode*, int> unitNumber;
+    for (CNode* unit : units) unitNumber.emplace(unit, int(unitNumber.size()));
+    std::vector<Call> calls;
+    for (const CFGArc& arc : builder_.Arcs()) {
+        const CFGNode& source = nodes[std::size_t(arc.source)];
+        const CFGNode& target = nodes[std::size_t(arc.target)];
+        const bool entry = target.statement && (target.statement == target.unit || IsEntryStatement(target.statement));
+        if (source.unit == target.unit || !entry) continue;
+        const auto callee = unitNumber.find(target.unit);
+        if (callee != unitNumber.end()) calls.push_back({arc.source, callee->second});
+    }
+    std::sort(calls.begin(), calls.end());
+    calls.erase(std::unique(calls.begin(), calls.end(),
+                            [](const Call& a, const Call& b) { return a.site == b.site && a.callee == b.callee; }),
+                calls.end());
+    auto callsAt = [&](int site) {
+        return std::equal_range(calls.begin(), calls.end(), Call{site, -1},
+                                [](const Call& a, const Call& b) { return a.site < b.site; });
+    };
+
+    // A call that runs whenever its unit runs passes on what its unit's
+    // entry depends on.
+    std::vector<std::vector<int>> passesTo(units.size());
+    for (const Call& call : calls)
+        if (!governed[std::size_t(call.site)])
+            if (const auto caller = unitNumber.find(nodes[std::size_t(call.site)].unit); caller != unitNumber.end())
+                passesTo[std::size_t(caller->second)].push_back(call.callee);
+
+    long held = 0;  // arcs in the sets, steps of the walks below: bounded by the limit
+    // The units that run after a branch whichever arc it takes: those called
+    // on its post-dominator chain, and what they call whenever they run.
+    // Such a unit does not inherit the branch's arcs (it runs anyway).
+    std::unordered_map<int, std::vector<int>> sureAfter;  // by branch, ascending
+    std::vector<char> marked(units.size(), 0);
+    auto runsAnyway = [&](int branch, int unit) {
+        auto [at, added] = sureAfter.try_emplace(branch);
+        std::vector<int>& sure = at->second;
+        if (added) {
+            auto mark = [&](int called) {
+                if (marked[std::size_t(called)]) return;
+                marked[std::size_t(called)] = 1;
+                sure.push_back(called);
+            };
+            for (int v = postDominator[std::size_t(branch)]; v >= 0; v = postDominator[std::size_t(v)]) {
+                ++held;
+                const auto [from, to] = callsAt(v);
+                for (auto call = from; call != to; ++call) mark(call->callee);
+            }
+            for (std::size_t i = 0; i < sure.size(); ++i)
+                for (int next : passesTo[std::size_t(sure[i])]) mark(next);
+            for (int called : sure) marked[std::size_t(called)] = 0;
+            std::sort(sure.begin(), sure.end());
+            held += long(sure.size());
+        }
+        return std::binary_search(sure.begin(), sure.end(), unit);
+    };
+
+    // What each unit's entry depends on: the arcs that decide a call into it.
+    std::vector<std::unordered_set<std::uint64_t>> entering(units.size());
+    auto enter = [&](int unit, std::uint64_t key) {
+        if (runsAnyway(int(key >> 32), unit) || !entering[std::size_t(unit)].insert(key).second) return false;
+        ++held;
+        return true;
+    };
+    std::vector<int> work;
+    std::vector<char> queued(units.size(), 0);
+    auto queue = [&](int unit) {
+        if (!queued[std::size_t(unit)]) {
+            queued[std::size_t(unit)] = 1;
+            work.push_back(unit);
+        }
+    };
+    for (std::size_t i = 0; i < firstInterprocedural_; ++i) {
+        const ProgControlDep& d = all_[i];
+        const auto [from, to] = callsAt(d.dependent);
+        for (auto call = from; call != to; ++call)
+            if (enter(call->callee, ArcKey(d.branch, d.target))) queue(call->callee);
+        if (held > limit - long(all_.size())) return false;
+    }
+    std::vector<std::uint64_t> keys;
+    while (!work.empty()) {
+        const int unit = work.back();
+        work.pop_back();
+        queued[std::size_t(unit)] = 0;
+        keys.assign(entering[std::size_t(unit)].begin(), entering[std::size_t(unit)].end());
+        for (int callee : passesTo[std::size_t(unit)]) {
+            bool grew = false;
+            for (std::uint64_t key : keys) grew |= enter(callee, key);
+            if (grew) queue(callee);
+        }
+        if (held > limit - long(all_.size())) return false;
+    }
+
+    // Each statement of a unit that runs whenever the unit runs, on every arc
+    // its entry depends on.
+    for (std::size_t u = 0; u < units.size(); ++u) {
+        if (entering[u].empty()) continue;
+        const CFGraphType* graph = builder_.GetInProcCFGraph(units[u]);
+        if (!graph) continue;
+        keys.assign(entering[u].begin(), entering[u].end());
+        std::sort(keys.begin(), keys.end());
+        const std::unordered_set<const CNode*> unreached(graph->unreachable.begin(), graph->unreachable.end());
+        for (int vertex : graph->vertices) {
+            if (governed[std::size_t(vertex)] || unreached.count(nodes[std::size_t(vertex)].statement)) continue;
+            for (std::uint64_t key : keys) {
+                if (long(all_.size()) >= limit) return false;
+                all_.push_back({vertex, int(key >> 32), int(std::uint32_t(key))});
             }
         }
     }

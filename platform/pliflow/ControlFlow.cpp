@@ -128,7 +128,8 @@ namespace {
 
 class GraphMaker {
 public:
-    GraphMaker(ProgCFGBuilder::Graph& graph, int limit) : graph_(graph), limit_(limit) {}
+    GraphMaker(ProgCFGBuilder::Graph& graph, int limit, const DynaCallInfo* dynamicCalls)
+        : graph_(graph), limit_(limit), dynamicCalls_(dynamicCalls) {}
 
     bool Make(CNode* program) {
         auto* root = NodeIf<CpliProgram>(program);
@@ -480,11 +481,29 @@ private:
         while (!pending.empty()) {
             CNode* node = pending.back();
             pending.pop_back();
-            if (NodeIf<CpliCall>(node) && !NodeIf<CpliBuiltinCall>(node))
+            if (NodeIf<CpliCall>(node) && !NodeIf<CpliBuiltinCall>(node)) {
                 if (CpliEntry* entry = InternalEntryOf(node)) calls.emplace_back(node, entry);
+                else AddDynamicCalls(statement, node, calls);
+            }
             pushSons(node);
         }
         return calls;
+    }
+
+    // The internal targets recorded for a call through a variable. The CALL
+    // statement itself enters them (losing its sequence arc) only when no
+    // other target is possible.
+    void AddDynamicCalls(CNode* statement, CNode* call, std::vector<std::pair<CNode*, CpliEntry*>>& calls) const {
+        if (!dynamicCalls_) return;
+        bool onlyInternal = !dynamicCalls_->HasNonconstTarget(call);
+        const std::size_t first = calls.size();
+        for (CNode* target : dynamicCalls_->Targets(call)) {
+            if (CpliEntry* entry = InternalEntryOf(target)) calls.emplace_back(call, entry);
+            else onlyInternal = false;
+        }
+        auto* callStatement = NodeIf<CpliCallStatement>(statement);
+        if (onlyInternal && callStatement && callStatement->GetCall() == call)
+            for (std::size_t i = first; i < calls.size(); ++i) calls[i].first = statement;
     }
 
     void LinkCalls() {
@@ -555,6 +574,7 @@ private:
 
     ProgCFGBuilder::Graph& graph_;
     const int limit_;
+    const DynaCallInfo* dynamicCalls_;
     std::vector<VertexInfo> info_;
     std::unordered_map<const CNode*, CNode*> procedureEnds_;
     std::unordered_map<const CNode*, CNode*> enclosing_;  // procedure -> its parent
@@ -567,13 +587,32 @@ private:
 
 }  // namespace
 
-ProgCFGBuilder::ProgCFGBuilder(CNode* program) : program_(program) {}
+void DynaCallInfo::Init() {
+    targets_.clear();
+    nonconst_.clear();
+}
+
+void DynaCallInfo::AddDynaCall(CNode* call, CNode* target) {
+    std::vector<CNode*>& targets = targets_[call];
+    if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+}
+
+void DynaCallInfo::AddNonconstCall(CNode* call) { nonconst_.insert(call); }
+
+std::span<CNode* const> DynaCallInfo::Targets(const CNode* call) const {
+    const auto found = targets_.find(call);
+    if (found == targets_.end()) return {};
+    return found->second;
+}
+
+ProgCFGBuilder::ProgCFGBuilder(CNode* program, const DynaCallInfo* dynamicCalls)
+    : program_(program), dynamicCalls_(dynamicCalls) {}
 ProgCFGBuilder::~ProgCFGBuilder() = default;
 
 bool ProgCFGBuilder::ConstructProgCFGraph() {
     if (graph_) return true;
     graph_ = std::make_unique<Graph>();
-    if (GraphMaker(*graph_, PliFlowCfg.graphNodeLimit).Make(program_)) return true;
+    if (GraphMaker(*graph_, PliFlowCfg.graphNodeLimit, dynamicCalls_).Make(program_)) return true;
     graph_ = std::make_unique<Graph>();
     ErrorTable->Error(program_, msgGraphTooLarge, PliFlowCfg.graphNodeLimit);
     return false;
@@ -636,12 +675,15 @@ std::vector<CNode*> ProgCFGBuilder::NextStatements(const CNode* statement) const
     return next;
 }
 
-ProgDFAInfo::ProgDFAInfo(CNode* program) : program_(program ? program : GetAnalysedProgram()) {}
+ProgDFAInfo::ProgDFAInfo(CNode* program) : program_(program ? program : GetAnalysedProgram()) {
+    auto* root = NodeIf<CpliProgram>(program_);
+    if (root && root->GetDecisions() && !root->GetDecisions()->IsEmpty()) PliFlowCfg.dynamicCalls = true;
+}
 ProgDFAInfo::~ProgDFAInfo() = default;
 
 ProgCFGBuilder* ProgDFAInfo::BuildProgCFG() {
     if (!builder_) {
-        builder_ = std::make_unique<ProgCFGBuilder>(program_);
+        builder_ = std::make_unique<ProgCFGBuilder>(program_, &dynamicCalls_);
         builder_->ConstructProgCFGraph();
     }
     return builder_.get();

@@ -31,6 +31,10 @@
 //   callee's END back to the statements after the CALL; a function
 //   reference to an internal procedure likewise, its statement keeping its
 //   own arcs as well (the reference may not be evaluated);
+// - calls through a variable (an ENTRY variable) with targets recorded in
+//   the DynaCallInfo the builder is given: into each internal target as an
+//   internal call does, the CALL statement keeping its sequence arc when a
+//   target is external or no constant names it;
 // - an ON statement to the statement after it: the ON-unit is a separate
 //   entry, never entered from the statement.
 //
@@ -49,6 +53,8 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class CNode;
@@ -77,9 +83,29 @@ struct CFGraphType {
     std::vector<CNode*> unreachable;    // statements never reached, tree order
 };
 
+// The targets recorded for calls whose callee a variable names: a call node
+// (CpliCall) with the entry constants it may reach, and whether it may reach
+// a target no constant names.
+class PLIFLOW_API DynaCallInfo {
+public:
+    // Forgets every call.
+    void Init();
+    void AddDynaCall(CNode* call, CNode* target);
+    void AddNonconstCall(CNode* call);
+
+    // The targets recorded for a call, in order, each once.
+    std::span<CNode* const> Targets(const CNode* call) const;
+    bool HasNonconstTarget(const CNode* call) const { return nonconst_.count(call) != 0; }
+
+private:
+    std::unordered_map<const CNode*, std::vector<CNode*>> targets_;
+    std::unordered_set<const CNode*> nonconst_;
+};
+
 class PLIFLOW_API ProgCFGBuilder {
 public:
-    explicit ProgCFGBuilder(CNode* program);
+    // `dynamicCalls`, when given, must outlive the building.
+    explicit ProgCFGBuilder(CNode* program, const DynaCallInfo* dynamicCalls = nullptr);
     ~ProgCFGBuilder();
     ProgCFGBuilder(const ProgCFGBuilder&) = delete;
     ProgCFGBuilder& operator=(const ProgCFGBuilder&) = delete;
@@ -113,11 +139,15 @@ public:
 
 private:
     CNode* program_;
+    const DynaCallInfo* dynamicCalls_;
     std::unique_ptr<Graph> graph_;
 };
 
 // The per-run data-flow information: owns the graph builder of the program
-// PliFlow analysed last (or of the given one).
+// PliFlow analysed last (or of the given one) and the dynamic call targets
+// it builds with. Making one turns PliFlowCfg.dynamicCalls on when the
+// program records decisions (whose resolved targets a caller may collect
+// into GetDynaCallInfo() before building the graph).
 class PLIFLOW_API ProgDFAInfo {
 public:
     explicit ProgDFAInfo(CNode* program = nullptr);
@@ -130,7 +160,10 @@ public:
     // Frees the graph.
     void Reset();
 
+    DynaCallInfo* GetDynaCallInfo() { return &dynamicCalls_; }
+
 private:
     CNode* program_;
+    DynaCallInfo dynamicCalls_;
     std::unique_ptr<ProgCFGBuilder> builder_;
 };

@@ -32,6 +32,7 @@ struct PLIFLOW_API PliFlowConfig {
     bool reachingDefinitions = false;    // definitions per memory slot
     bool controlDependence = false;      // dominators and control dependence
     bool followExternalCalls = false;    // treat external calls as opaque
+    bool dynamicCalls = false;           // dynamic call targets were recorded
     // The largest tree walked; a larger program ends the analysis with a
     // message (no marks, empty tables).
     int nodeLimit = 4'000'000;

@@ -60,11 +60,17 @@ void ProgDDG_IA::State::AddSite(CNode* statement, CNode* node, int vertex) {
     if (!declaration || NodeIf<CpliControlDeclare>(declaration)) return;
     const bool written = isWriting(reference), read = isReading(reference);
     if (!written && !read) return;
+    // Through a pointer with several targets (or one the model cannot
+    // follow everywhere) the reference touches one of them: a site at each,
+    // none of which hides another definition.
     const std::vector<long long> locations = layout.alias.GetVarLocations(reference, statement);
-    if (locations.empty() || locations.front() <= 0) return;  // no place the model can name
+    const auto named = std::find_if(locations.begin(), locations.end(), [](long long at) { return at > 0; });
+    const bool onlyOne = named == locations.begin() && locations.size() == 1;
     const long long size = std::max<long long>(GetSize(declaration), 1);
-    sites.push_back({statement, reference, declaration, locations.front(), size, written, read});
-    vertexOfSite.push_back(vertex);
+    for (auto at = named; at != locations.end(); ++at) {
+        sites.push_back({statement, reference, declaration, *at, size, written, read, !onlyOne});
+        vertexOfSite.push_back(vertex);
+    }
 }
 
 // The references of each vertex's statement, not those of the statements
@@ -149,7 +155,7 @@ void ProgDDG_IA::State::Relate(const std::vector<std::size_t>& slotSites, const 
     for (std::size_t d = 0; d < definitions.size(); ++d) {
         const DefUseSite& def = sites[definitions[d]];
         Set(gen[std::size_t(at[d])], d);
-        if (IsArray(def.declaration)) continue;
+        if (def.mayDefine || IsArray(def.declaration)) continue;
         for (std::size_t other = 0; other < definitions.size(); ++other)
             if (other != d && Covers(def, sites[definitions[other]])) Set(kill[std::size_t(at[d])], other);
     }

@@ -12,8 +12,9 @@
 // Inside a unit's own graph a definition reaches a use when a path leads
 // from the definition's statement to the use's statement on which no other
 // definition overwrites the whole of its place (a definition of an array
-// overwrites nothing: it may be one element). A use reads before its own
-// statement defines.
+// overwrites nothing: it may be one element, nor does one through a pointer
+// that may point at several places). A use reads before its own statement
+// defines.
 #include "pliflow/Export.h"
 
 #include <memory>
@@ -31,6 +32,9 @@ struct DefUseSite {
     CpliDeclare* declaration = nullptr;
     long long location = 0, size = 0;  // the place it touches
     bool isAssignment = false, isUsage = false;
+    // One of several places the reference may touch (through a pointer):
+    // its definition may leave the place as it was.
+    bool mayDefine = false;
 };
 
 struct DefUseRelation {

@@ -93,10 +93,15 @@ bool IsClauseWord(const String& word) {
 // order, with the clause it stands in; strings skipped. A parenthesised
 // group (a subquery) opens clauses of its own and gives the outer one back
 // at its end.
+// In a SET clause the host variables left of each "=" receive the value
+// (SET :X = ..., SET (:A, :B) = ...; an UPDATE names columns there): they
+// are stored into as by VALUES ... INTO and get the clause "INTO".
 void ReadHostVariables(const EmbeddedInput& input, CSQLStatement& statement) {
     EmbeddedScanner scan(input.text);
     std::vector<String> outerClauses;
     String clause;
+    bool assigning = false;     // left of a SET clause's "="
+    std::size_t setDepth = 0;   // the parentheses around the SET clause
     while (!scan.AtEnd()) {
         scan.SkipBlanks();
         if (scan.AtEnd()) break;
@@ -114,8 +119,14 @@ void ReadHostVariables(const EmbeddedInput& input, CSQLStatement& statement) {
             scan.SetIndex(scan.Index() + 1);
             continue;
         }
+        if (scan.Peek() == u'=') assigning = false;
+        if (scan.Peek() == u',' && clause == String(u"SET") && outerClauses.size() == setDepth) assigning = true;
         if (scan.Peek() != u':') {
-            if (const String word = scan.PeekWord(); IsClauseWord(word)) clause = word;
+            if (const String word = scan.PeekWord(); IsClauseWord(word)) {
+                clause = word;
+                assigning = word == String(u"SET");
+                setDepth = outerClauses.size();
+            }
             scan.SkipItem();
             continue;
         }
@@ -126,7 +137,7 @@ void ReadHostVariables(const EmbeddedInput& input, CSQLStatement& statement) {
             continue;
         }
         ReadIndicator(scan, input, *variable);
-        variable->SetClause(clause);
+        variable->SetClause(assigning && clause == String(u"SET") ? String(u"INTO") : clause);
         statement.AddHostVariable(variable);
     }
 }

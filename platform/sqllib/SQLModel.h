@@ -34,7 +34,8 @@ public:
     String Clause;
     void SetClause(const String& clause);
     // Whether the statement stores into the variable (SELECT ... INTO,
-    // FETCH ... INTO, DESCRIBE ... INTO); every other one is read.
+    // FETCH ... INTO, DESCRIBE ... INTO, the targets of SET :X = ..., whose
+    // clause is recorded as "INTO"); every other one is read.
     bool IsStoredInto() const { return Clause == String(u"INTO"); }
 
     const char16_t* ElementName() const override { return u"SQLHostVariable"; }

@@ -67,6 +67,10 @@ TEST_F(RulesTest, AccessMarksTellWritesFromReads) {
              AND X IN (SELECT Y FROM U WHERE Z = :SKEY);
   EXEC SQL FETCH C1 INTO :NAME;
   EXEC SQL INSERT INTO T (K, Q) VALUES (:NKEY, :NQTY);
+  DCL (STAMP, SA, SB, SV, UV, UK) FIXED BIN(15);
+  EXEC SQL SET :STAMP = CURRENT TIMESTAMP;
+  EXEC SQL SET (:SA, :SB) = (:SV, 1);
+  EXEC SQL UPDATE T SET Q = :UV, R = 2 WHERE K = :UK;
   CALL SETIT(K);
 SETIT: PROC(X);
   DCL X FIXED BIN(31);
@@ -115,6 +119,12 @@ END P;
         {"SKEY", "R"},
         {"NKEY", "R"},
         {"NQTY", "R"},
+        {"STAMP", "W"},    // SET's targets are stored into, its values read
+        {"SA", "W"},
+        {"SB", "W"},
+        {"SV", "R"},
+        {"UV", "R"},       // an UPDATE's SET names columns on the left
+        {"UK", "R"},
     };
     for (const auto& c : cases) EXPECT_EQ(marks(c.name), c.expected) << c.name;
 }
