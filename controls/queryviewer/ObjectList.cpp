@@ -379,7 +379,7 @@ void ObjectList::RefreshQuery(const QStringList& ids) {
         std::string error;
         try {
             if (auto rows = repository_query::ExecuteQuery(*frontEnd_->Repository(), instance.text,
-                                                           frontEnd_->CurrentProjectId(), error))
+                                                           frontEnd_->QueryScope(), error))
                 records = std::move(*rows);
             else
                 DialogService::MessageBox(QString::fromStdString(error), Text(513), {"OK"}, DialogIcon::Critical);

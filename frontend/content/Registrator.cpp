@@ -15,7 +15,6 @@
 namespace {
 
 constexpr const char* kVerifyAll = "VerifyAll";
-constexpr const char* kMembership = "BelongsTo";
 
 std::string Upper(std::string text) {
     for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
@@ -140,6 +139,44 @@ std::vector<std::string> Registrator::RegisterFiles(const std::vector<std::strin
     return ids;
 }
 
+// The object a list entry stands for in a project: itself, or the object its
+// "Sid" names; null for blanks, unknown ids and objects that are no members
+// (not of a SEED type, or `withSource` and without a source).
+std::optional<ObjectRef> Registrator::ProjectMember(const std::string& entry, bool withSource) const {
+    ObjectModel& repository = *frontEnd_.Repository();
+    if (Trim(entry).empty()) return std::nullopt;
+    auto object = repository.Object(Trim(entry));
+    if (!object) return std::nullopt;
+    if (const std::string sid = repository.Attribute(object->id, "Sid").value_or(""); !sid.empty())
+        if (auto standIn = repository.Object(sid)) object = standIn;
+    const ModelEntityType& type = *frontEnd_.Model().Entity(object->type);
+    if (!type.Has(kSeed)) return std::nullopt;
+    if (withSource && !type.sourceAttribute.empty() &&
+        repository.Attribute(object->id, type.sourceAttribute).value_or("").empty())
+        return std::nullopt;
+    return object;
+}
+
+// The members the entries stand for, each once, stepping the progress by
+// entry; stops when the user cancels (`cancelled` set).
+std::vector<std::string> Registrator::CollectMembers(const std::vector<std::string>& entries, bool withSource,
+                                                     bool& cancelled) const {
+    ProgressSink& progress = frontEnd_.Progress();
+    std::vector<std::string> members;
+    std::set<std::string> seen;
+    cancelled = false;
+    for (const std::string& entry : entries) {
+        if (frontEnd_.CancelPressed()) {
+            cancelled = true;
+            break;
+        }
+        progress.Increase(1);
+        if (auto member = ProjectMember(entry, withSource); member && seen.insert(member->id).second)
+            members.push_back(member->id);
+    }
+    return members;
+}
+
 bool Registrator::IncludeIntoProject(const std::string& target, const std::vector<std::string>& objectIds, bool move,
                                      const std::string& source) {
     ObjectModel& repository = *frontEnd_.Repository();
@@ -150,57 +187,57 @@ bool Registrator::IncludeIntoProject(const std::string& target, const std::vecto
     progress.Show(int(objectIds.size()));
     if (EqualNoCase(target, source)) move = false;
     progress.Status(strings.Text(523), 1);
-    std::set<std::string> handled;
-    int added = 0, belonged = 0;
     bool cancelled = false;
-    for (const std::string& entry : objectIds) {
-        progress.Increase(1);
-        if (frontEnd_.CancelPressed()) {
-            cancelled = true;
-            break;
-        }
-        if (Trim(entry).empty()) continue;
-        auto object = repository.Object(Trim(entry));
-        if (!object) continue;
-        if (const std::string sid = repository.Attribute(object->id, "Sid").value_or(""); !sid.empty())
-            if (auto standIn = repository.Object(sid)) object = standIn;
-        const ModelEntityType& type = *frontEnd_.Model().Entity(object->type);
-        if (!type.Has(kSeed)) continue;
-        if (!type.sourceAttribute.empty() && repository.Attribute(object->id, type.sourceAttribute).value_or("").empty())
-            continue;
-        if (move) {
-            std::vector<std::string> from;
-            if (EqualNoCase(source, "All")) {
-                try {
-                    for (const ObjectRef& project : repository.Related(object->id, kMembership)) from.push_back(project.id);
-                } catch (const RepositoryError&) {
-                }
-            } else {
-                from.push_back(source);
-            }
-            for (const std::string& project : from) {
-                try {
-                    repository.Unlink(object->id, kMembership, project);
-                } catch (const RepositoryError&) {
-                }
-            }
-        }
-        if (!handled.insert(object->id).second) continue;
-        try {
-            repository.Link(object->id, kMembership, target);
-            ++added;
-        } catch (const RepositoryError&) {
-            ++belonged;
-        }
+    const std::vector<std::string> members = CollectMembers(objectIds, true, cancelled);
+    const std::string from = !move ? std::string() : EqualNoCase(source, "All") ? ObjectModel::kEveryFolder : source;
+    int added = 0, belonged = 0;
+    int kind = 0;
+    std::string text;
+    try {
+        // One transaction: the objects move together or not at all.
+        added = repository.IncludeInFolder(target, members, from);
+        belonged = int(members.size()) - added;
+        text = std::to_string(added) + strings.Text(510);
+        if (belonged) text += ", " + std::to_string(belonged) + strings.Text(524);
+        kind = belonged ? 1 : 0;
+    } catch (const RepositoryError& e) {
+        text = e.what();
+        kind = 2;
     }
     cancelled = cancelled || frontEnd_.CancelPressed();
-    std::string text = std::to_string(added) + strings.Text(510);
-    if (belonged) text += ", " + std::to_string(belonged) + strings.Text(524);
-    log.Add(strings.Text(522), cancelled ? -3 : belonged ? 1 : 0, target, text, {});
-    log.Close(cancelled ? -3 : 0);
+    log.Add(strings.Text(522), cancelled ? -3 : kind, target, text, {});
+    log.Close(cancelled ? -3 : kind == 2 ? 2 : 0);
     progress.Hide();
     progress.Status({}, 1);
-    return !cancelled;
+    return !cancelled && kind != 2;
+}
+
+int Registrator::ExcludeFromProject(const std::string& projectId, const std::vector<std::string>& objectIds) {
+    ObjectModel& repository = *frontEnd_.Repository();
+    const StringTable& strings = frontEnd_.Strings();
+    ActivityLog& log = frontEnd_.Log();
+    ProgressSink& progress = frontEnd_.Progress();
+    log.Open(strings.Text(669));
+    progress.Show(int(objectIds.size()));
+    bool cancelled = false;
+    const std::vector<std::string> members = CollectMembers(objectIds, false, cancelled);
+    int removed = 0;
+    std::string text;
+    bool failed = false;
+    try {
+        removed = repository.ExcludeFromFolder(projectId, members);
+        text = strings.Fill(668, {std::to_string(removed)});
+    } catch (const RepositoryError& e) {
+        text = e.what();
+        failed = true;
+    }
+    cancelled = cancelled || frontEnd_.CancelPressed();
+    const int kind = cancelled ? -3 : failed ? 2 : 0;
+    log.Add(strings.Text(669), kind, projectId, text, {});
+    log.Close(kind);
+    progress.Hide();
+    progress.Status({}, 1);
+    return failed ? -1 : removed;
 }
 
 std::vector<std::string> Registrator::OrderForVerify(const std::vector<std::string>& objectIds) const {

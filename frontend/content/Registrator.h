@@ -3,9 +3,11 @@
 // extension map of the Registration options, registering files by their
 // extension, project membership, and handing objects to verification.
 #include "frontend/content/Export.h"
+#include "repository/ObjectModel.h"
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,10 @@ public:
     // `source`, or out of every project for "All"); false when cancelled.
     bool IncludeIntoProject(const std::string& target, const std::vector<std::string>& objectIds, bool move,
                             const std::string& source);
+    // Takes the objects (or the objects their "Sid" names) of SEED types out
+    // of the project, in one transaction, stepping the progress; the log
+    // holds one activity with the count. The count removed, -1 on failure.
+    int ExcludeFromProject(const std::string& projectId, const std::vector<std::string>& objectIds);
     // The objects "VerifyAll" applies to, grouped by the verifiable types of
     // the global options in their order, each id once.
     std::vector<std::string> OrderForVerify(const std::vector<std::string>& objectIds) const;
@@ -56,5 +62,9 @@ public:
     void VerifyRegisteredObjects(MethodExecutor& executor, const std::vector<std::string>& objectIds);
 
 private:
+    std::optional<ObjectRef> ProjectMember(const std::string& entry, bool withSource) const;
+    std::vector<std::string> CollectMembers(const std::vector<std::string>& entries, bool withSource,
+                                            bool& cancelled) const;
+
     FrontEnd& frontEnd_;
 };

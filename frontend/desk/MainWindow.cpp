@@ -6,6 +6,7 @@
 #include "frontend/desk/PaneFrame.h"
 #include "frontend/desk/RecentSources.h"
 #include "frontend/desk/ObjectNames.h"
+#include "frontend/desk/ProjectCommands.h"
 #include "frontend/desk/ToolWindows.h"
 #include "frontend/desk/WindowServices.h"
 #include "components/Registry.h"
@@ -121,7 +122,12 @@ const std::vector<FixedMenu>& FixedMenus() {
           {"mnuProjectDelete", "&Delete Project", "", "DeleteProject", "deleteproject"},
           {"-", ""},
           {"mnuProjectAddTo", "Include into Pr&oject...", "", "LinkObject", "link"},
-          {"mnuProjectExcludeFrom", "Exc&lude from Project", "", "UnlinkObject", "unlink"}}},
+          {"mnuProjectExcludeFrom", "Exc&lude from Project", "", "UnlinkObject", "unlink"},
+          {"-", ""},
+          {"mnuProjectFillUp", "Include All Referenced O&bjects"},
+          {"mnuProjectFillRefsAll", "Include All &Referencing Objects"},
+          {"mnuProjectFillRefs", "Include Directly Re&ferencing Objects"},
+          {"mnuProjectCleanUp", "&Compact Project"}}},
         {"mnuTools", "&Tools",
          {{"mnuToolsWorkspaceOptions", "&Workspace Options..."},
           {"mnuToolsProjectOptions", "&Project Options..."},
@@ -172,9 +178,6 @@ bool NotYetAvailable(const QString& name) {
     static const QStringList kLater = {
         QStringLiteral("mnuFileReloadSources"),   QStringLiteral("mnuFileDeleteFromWorkspace"),
         QStringLiteral("mnuFileInvalidate"),      QStringLiteral("mnuFileExportSources"),
-        QStringLiteral("mnuProjectNew"),          QStringLiteral("mnuProjectOpen"),
-        QStringLiteral("mnuProjectDelete"),       QStringLiteral("mnuProjectAddTo"),
-        QStringLiteral("mnuProjectExcludeFrom"),
     };
     return kLater.contains(name);
 }
@@ -216,6 +219,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     QStringList recent;
     std::unique_ptr<RecentSourcesMenu> recentSources;
     bool recentSourcesStale = false;
+    ProjectCommands* projects = nullptr;
+    bool projectsStale = false;
     int subscription = 0;
     bool refreshPending = false;
 
@@ -580,17 +585,11 @@ void MainWindow::Impl::ConnectPanes() {
     QObject::connect(&List(), &RepositoryList::objectActivated, &window, [this](const QString&) {
         OpenSelection(QStringLiteral("mnuBrowserEdit"));
     });
-    QObject::connect(projectCombo, &QComboBox::activated, &window, [this](int) {
-        if (!Front().State())
-            return;
-        Front().OpenProject(projectCombo->currentText().toStdString());
-        window.Command(QStringLiteral("mnuViewWorkspace"))->setChecked(false);
-        ResetTree(false);
-        window.UpdateStatusBar({}, 1);
-    });
 }
 
 void MainWindow::Impl::InstallHandlers() {
+    projects = new ProjectCommands({window, *frame, *projectCombo, [this](bool whole) { ResetTree(whole); }});
+    projects->Install(handlers, *browserPopup);
     handlers[QStringLiteral("mnuFileNewWorkspace")] = [this] {
         bool showAgain = false;
         OpenOrNewWorkspace(true, showAgain);
@@ -643,7 +642,8 @@ void MainWindow::Impl::InstallHandlers() {
     handlers[QStringLiteral("mnuViewObjectInformation")] = [this] { frame->SetObjectInfoVisible(!frame->ObjectInfoVisible()); };
     handlers[QStringLiteral("mnuViewLog")] = [this] { frame->SetLogVisible(!frame->LogVisible()); };
     handlers[QStringLiteral("mnuViewWorkspace")] = [this] {
-        ResetTree(window.Command(QStringLiteral("mnuViewWorkspace"))->isChecked());
+        projects->SetWholeWorkspace(window.Command(QStringLiteral("mnuViewWorkspace"))->isChecked());
+        window.UpdateCommandStates();
     };
     handlers[QStringLiteral("mnuViewProperties")] = [this] { ShowProperties(); };
     handlers[QStringLiteral("mnuToolsWorkspaceOptions")] = [this] { shell->ShowOptions(QStringLiteral("Workspace")); };
@@ -679,6 +679,7 @@ void MainWindow::WorkspaceOpened() {
     QSettings layout(d_->LayoutPath(), QSettings::IniFormat);
     const bool wholeWorkspace = layout.value(QStringLiteral("Browser/Workspace")).toString() == QLatin1String("1");
     Command(QStringLiteral("mnuViewWorkspace"))->setChecked(wholeWorkspace);
+    frontEnd_.SetState(wholeWorkspace ? 2 : 1);
     d_->ResetTree(wholeWorkspace);
     d_->Tree().RestoreExpanded(layout.value(QStringLiteral("Browser/Expanded")).toStringList());
     if (auto* current = d_->Tree().FindPath(layout.value(QStringLiteral("Browser/Current")).toStringList()))
@@ -692,6 +693,9 @@ void MainWindow::WorkspaceOpened() {
     d_->subscription = repository->Subscribe([this](const RepositoryEvent& event) {
         // A deleted object leaves the recent sources at the refresh.
         d_->recentSourcesStale |= event.kind == RepositoryEventKind::Deleted;
+        // Projects that come or go change the project list.
+        d_->projectsStale |= (event.kind == RepositoryEventKind::Added || event.kind == RepositoryEventKind::Deleted) &&
+                             ObjectModel::TypeOfId(event.objectId) == "FOLDER";
         d_->ScheduleRefresh();
     });
     d_->FillProjects();
@@ -786,13 +790,7 @@ void MainWindow::Impl::RefreshRecent() {
     window.Command(QStringLiteral("mnuWksSeparator"))->setVisible(!recent.isEmpty());
 }
 
-void MainWindow::Impl::FillProjects() {
-    projectCombo->clear();
-    for (const ObjectRef& folder : Repository()->ObjectsOfType("FOLDER"))
-        projectCombo->addItem(Text(folder.name));
-    projectCombo->model()->sort(0);
-    projectCombo->setCurrentText(Text(Front().GetZivoName(FrontEnd::kCurrentProject)));
-}
+void MainWindow::Impl::FillProjects() { projects->UpdateProjectList(); }
 
 void MainWindow::Impl::ResetTree(bool wholeWorkspace) {
     const QString workspace = WorkspaceName();
@@ -937,6 +935,8 @@ void MainWindow::Impl::ScheduleRefresh() {
         refreshPending = false;
         if (std::exchange(recentSourcesStale, false))
             recentSources->AddToFilesMenu({});
+        if (std::exchange(projectsStale, false) && Repository())
+            projects->UpdateProjectList();
         if (!executor.IsRunning())
             window.RefreshBrowsers();
     });
@@ -1022,6 +1022,14 @@ void MainWindow::UpdateCommandStates() {
         item->qaction->setEnabled(enabled);
     }
     d_->projectCombo->setEnabled(open && !busy);
+    if (d_->projects)
+        d_->projects->UpdateCommandStates(open, busy);
+}
+
+void MainWindow::CopyObjectsToProject(const QStringList& objectIds) { d_->projects->CopyObjectsToProject(objectIds); }
+
+void MainWindow::ExcludeObjectsFromProject(const QStringList& objectIds) {
+    d_->projects->ExcludeObjectsFromProject(objectIds);
 }
 
 QStringList MainWindow::SelectedObjects(const QString& methodId) const {

@@ -143,6 +143,11 @@ public:
     QList<ToolWindow*> OpenObjects(const QString& actionId, const QStringList& objectIds);
     QStringList WorkspaceSelection() const override { return SelectedObjects(); }
     void ShowObjectProperties(const QString& objectId) override;
+    // Includes the objects into a project the user chooses (copied or
+    // moved, with their closure if asked) / takes them out of the current
+    // project after asking.
+    void CopyObjectsToProject(const QStringList& objectIds) override;
+    void ExcludeObjectsFromProject(const QStringList& objectIds) override;
     ToolWindows& Tools();
     // Offers unsaved changes of every tool window for saving, then closes
     // them all; false when the user cancelled or a window stayed open.

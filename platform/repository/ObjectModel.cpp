@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <set>
 
 using namespace repository_sql;
 
@@ -373,6 +374,89 @@ std::vector<ObjectRef> ObjectModel::ContainedObjects(const std::string& folderId
     return Query("SELECT o.Id, o.Type, o.Name FROM ZvtFolderIncludes f JOIN ZvtObjects o ON o.Id = f.ObjectId "
                  "WHERE f.FolderId = ?1 ORDER BY f.Position",
                  folderId);
+}
+
+int ObjectModel::IncludeInFolder(const std::string& folderId, const std::vector<std::string>& objectIds,
+                                 const std::string& moveFrom) {
+    const bool fromEvery = moveFrom == kEveryFolder;
+    try {
+        Transaction transaction(*this);
+        Statement exists(db_, "SELECT 1 FROM ZvtObjects WHERE Id = ?1");
+        Statement leaveOne(db_, "DELETE FROM ZvtFolderIncludes WHERE FolderId = ?1 AND ObjectId = ?2");
+        Statement leaveEvery(db_, "DELETE FROM ZvtFolderIncludes WHERE ObjectId = ?1 RETURNING FolderId");
+        Statement include(db_,
+                          "INSERT OR IGNORE INTO ZvtFolderIncludes(FolderId, ObjectId, Position) "
+                          "SELECT ?1, ?2, coalesce(max(Position), 0) + 1 FROM ZvtFolderIncludes WHERE FolderId = ?1");
+        int added = 0;
+        for (const std::string& id : objectIds) {
+            exists.Bind(id);
+            const bool found = exists.Step();
+            exists.Reset();
+            if (!found) continue;
+            if (fromEvery) {
+                leaveEvery.Bind(id);
+                while (leaveEvery.Step()) transaction.Add({RepositoryEventKind::Unlinked, id, kMembership, leaveEvery.Text(0)});
+                leaveEvery.Reset();
+            } else if (!moveFrom.empty() && moveFrom != folderId) {
+                leaveOne.Bind(moveFrom).Bind(id).Run();
+                if (sqlite3_changes(db_)) transaction.Add({RepositoryEventKind::Unlinked, id, kMembership, moveFrom});
+            }
+            include.Bind(folderId).Bind(id).Run();
+            if (!sqlite3_changes(db_)) continue;
+            ++added;
+            HoldForUser(id);
+            transaction.Add({RepositoryEventKind::Linked, id, kMembership, folderId});
+        }
+        transaction.Commit();
+        return added;
+    } catch (const DbError& e) {
+        throw RepositoryError("the objects were not included into " + folderId + ": " + e.what());
+    }
+}
+
+int ObjectModel::ExcludeFromFolder(const std::string& folderId, const std::vector<std::string>& objectIds) {
+    try {
+        Transaction transaction(*this);
+        Statement exclude(db_, "DELETE FROM ZvtFolderIncludes WHERE FolderId = ?1 AND ObjectId = ?2");
+        int removed = 0;
+        for (const std::string& id : objectIds) {
+            exclude.Bind(folderId).Bind(id).Run();
+            if (!sqlite3_changes(db_)) continue;
+            ++removed;
+            transaction.Add({RepositoryEventKind::Unlinked, id, kMembership, folderId});
+        }
+        transaction.Commit();
+        return removed;
+    } catch (const DbError& e) {
+        throw RepositoryError("the objects were not excluded from " + folderId + ": " + e.what());
+    }
+}
+
+int ObjectModel::RemoveFolderMembersOfTypes(const std::string& folderId, const std::vector<std::string>& types,
+                                            const std::vector<std::string>& keep) {
+    const std::set<std::string> kept(keep.begin(), keep.end());
+    try {
+        Transaction transaction(*this);
+        Statement members(db_,
+                          "SELECT o.Id FROM ZvtFolderIncludes f JOIN ZvtObjects o ON o.Id = f.ObjectId "
+                          "WHERE f.FolderId = ?1 AND o.Type = ?2");
+        Statement exclude(db_, "DELETE FROM ZvtFolderIncludes WHERE FolderId = ?1 AND ObjectId = ?2");
+        std::vector<std::string> going;
+        for (const std::string& type : std::set<std::string>(types.begin(), types.end())) {
+            members.Bind(folderId).Bind(type);
+            while (members.Step())
+                if (std::string id = members.Text(0); !kept.contains(id)) going.push_back(std::move(id));
+            members.Reset();
+        }
+        for (const std::string& id : going) {
+            exclude.Bind(folderId).Bind(id).Run();
+            transaction.Add({RepositoryEventKind::Unlinked, id, kMembership, folderId});
+        }
+        transaction.Commit();
+        return int(going.size());
+    } catch (const DbError& e) {
+        throw RepositoryError("the project " + folderId + " was not compacted: " + e.what());
+    }
 }
 
 void ObjectModel::AddDerivedFile(const std::string& id, const DerivedFile& file) {

@@ -117,6 +117,23 @@ public:
     // The members of a project folder in the order they were included.
     std::vector<ObjectRef> ContainedObjects(const std::string& folderId) const;
 
+    // Project membership in bulk: each call is one transaction, so a
+    // failure leaves the membership as it was. Ids of objects that do not
+    // exist are passed over.
+    static constexpr const char* kEveryFolder = "All";
+    // Makes the objects members of `folderId`, each once, after taking them
+    // out of `moveFrom` (a folder id, kEveryFolder for every folder the
+    // target included, empty for none). Returns how many became members
+    // (an object that already was one and stayed is not counted).
+    int IncludeInFolder(const std::string& folderId, const std::vector<std::string>& objectIds,
+                        const std::string& moveFrom = {});
+    // Takes the objects out of `folderId`; returns how many were members.
+    int ExcludeFromFolder(const std::string& folderId, const std::vector<std::string>& objectIds);
+    // Takes the members of the entity types `types` out of `folderId`, but
+    // for the ids in `keep`; returns how many went.
+    int RemoveFolderMembersOfTypes(const std::string& folderId, const std::vector<std::string>& types,
+                                   const std::vector<std::string>& keep);
+
     void AddDerivedFile(const std::string& id, const DerivedFile& file);
     void RemoveDerivedFile(const std::string& id, const std::string& path);
     std::vector<DerivedFile> DerivedFiles(const std::string& id) const;

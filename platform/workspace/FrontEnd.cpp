@@ -145,6 +145,7 @@ bool FrontEnd::CloseWorkspace() {
     workspaceFile_.clear();
     workspaceFolder_.clear();
     projectId_.clear();
+    wholeWorkspace_ = false;
     return true;
 }
 

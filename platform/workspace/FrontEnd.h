@@ -108,7 +108,13 @@ public:
     // Refuses a file without our marker, or a repository of a newer version.
     bool OpenWorkspace(const std::string& dir, const std::string& name, std::string& error);
     bool CloseWorkspace();
-    int State() const { return repository_ ? 1 : 0; }
+    // 0 no workspace open, 1 the current project is the scope, 2 the whole
+    // workspace is (the current project stays named).
+    int State() const { return !repository_ ? 0 : wholeWorkspace_ ? 2 : 1; }
+    void SetState(int state) { wholeWorkspace_ = repository_ && state == 2; }
+    // The project that queries take their project-bound objects from: the
+    // current one, or none (the whole workspace) in state 2.
+    std::string QueryScope() const { return State() == 2 ? std::string() : projectId_; }
 
     ObjectModel* Repository() { return repository_.get(); }
     const RepositoryModel& Model() const { return model_; }
@@ -154,5 +160,6 @@ private:
     ActivityLog* log_ = &defaultLog_;
     ProgressSink* progress_ = &defaultProgress_;
     bool cancelPressed_ = false;
+    bool wholeWorkspace_ = false;
     const MethodsRegistry* methods_ = nullptr;
 };

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDirIterator>
 #include <QEventLoop>
@@ -180,6 +181,7 @@ bool Driver::Do(const ScriptLine& line) {
         return true;
     }
     if (verb == "wait") return Wait(args.value(0));
+    if (verb == "project") return ChooseProject(args.join(u' '));
     if (verb == "dump") return Dump(args), true;
     if (verb == "query") return Query(args);
     if (verb == "type" || verb == "key" || verb == "row") return ToolInput(verb, args);
@@ -401,6 +403,20 @@ bool Driver::Tree(const QString& verb, const QString& path) {
     return true;
 }
 
+// Chooses an entry of the project combo as a user does.
+bool Driver::ChooseProject(const QString& entry) {
+    auto* combo = desk_->Window().findChild<QComboBox*>("cbProjectName");
+    const int index = combo ? combo->findText(entry) : -1;
+    if (index < 0 || !combo->isEnabled()) {
+        Print("! no project " + entry + " to choose");
+        return false;
+    }
+    combo->setCurrentIndex(index);
+    emit combo->activated(index);
+    Settle();
+    return true;
+}
+
 bool Driver::Wait(const QString& what) {
     if (what != "method") {
         bool ok = false;
@@ -479,6 +495,12 @@ void Driver::Dump(const QStringList& what) {
                 if (auto* widget = window.findChild<QWidget*>(QString("StatusPane%1").arg(pane)))
                     panes << WidgetText(widget);
             Print("status: " + panes.join(" | "));
+        } else if (part == "projects") {
+            auto* combo = window.findChild<QComboBox*>("cbProjectName");
+            QStringList entries;
+            for (int i = 0; combo && i < combo->count(); ++i)
+                entries << (i == combo->currentIndex() ? "[" + combo->itemText(i) + "]" : combo->itemText(i));
+            Print("projects: " + entries.join(" | "));
         } else if (part == "dialogs") {
             Print(QString("dialogs seen: %1").arg(answerer_->Seen().size()));
         } else if (part == "files") {

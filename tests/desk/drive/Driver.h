@@ -28,6 +28,7 @@ private:
     bool ExpectDialog(const QStringList& words);
     bool Tree(const QString& verb, const QString& path);
     bool Wait(const QString& what);
+    bool ChooseProject(const QString& entry);
     void Dump(const QStringList& what);
     bool Screenshot(const QString& file);
     bool Query(const QStringList& words);

@@ -6,7 +6,7 @@
 
 namespace {
 const QStringList kCommands = {"start", "close",  "dialog", "action", "select",     "expand", "double-click",
-                               "drop",  "wait",   "dump",   "screenshot", "query", "type", "key", "row", "cat",
+                               "drop",  "wait",   "dump",   "project",   "screenshot", "query", "type", "key", "row", "cat",
                                "write", "window", "menu", "header", "rows", "delete", "viewer"};
 }
 

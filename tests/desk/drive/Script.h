@@ -15,10 +15,12 @@
 //   select PATH | expand PATH | double-click PATH
 //                                a tree path, parts separated by " > "
 //   drop PATH...                 drop files or folders on the repository browser
+//   project ENTRY                choose an entry of the project combo ("(none)":
+//                                the whole workspace)
 //   wait method | wait MS        wait for the running method, or some time
 //   window TITLE [type NAME TEXT] [check NAME on|off] [choose NAME] [press NAME]
 //          [shot FILE.png]...    act on a visible modeless window (Find and Replace)
-//   dump [caption menus tree list info log status dialogs files windows toolband
+//   dump [caption menus tree list info log status dialogs files projects windows toolband
 //         editor errors selection colours text recent]...
 //                                windows: the tool windows (active one marked);
 //                                editor: the active window's caret, modified flag
