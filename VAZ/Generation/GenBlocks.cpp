@@ -121,7 +121,9 @@ void DescribeCpliProcedure(GenSink& g, CpliProcedure& n) {
         g.OnHeader([](String& header) { header += u' '; });
         g.StatementPrefix(*main);
     }
-    g.Keyword(u"PROCEDURE", n.Key);
+    // PROC stays PROC: a header written anew (the macro-keeping writer's
+    // frames) keeps the source's word.
+    g.Keyword(WrittenSpelling(n.Key, u"PROCEDURE", u"PROC"), n.Key);
     CSequence* parameters = main ? AsSequence(main->Parameters.Get()) : nullptr;
     if (LiveCount(parameters) > 0) {
         g.Text(u"(");

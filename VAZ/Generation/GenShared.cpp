@@ -79,6 +79,15 @@ KeyLex NodeKeyLex(const CNode& node) {
     return key;
 }
 
+const char16_t* WrittenSpelling(const KeyLex& key, const char16_t* full, const char16_t* shortForm) {
+    if (!key.Present() || IsUndefinedPosition(key.Start())) return full;
+    const FileCoordinate stop = key.Stop();
+    const int length = int(std::char_traits<char16_t>::length(shortForm));
+    const bool isShort = stop.File() == key.Start().File() && stop.Line() == key.Start().Line() &&
+                         stop.Column() - key.Start().Column() + 1 == length;
+    return isShort ? shortForm : full;
+}
+
 String PlaceholderComment() { return u"/* " + ErrorTable->GetMessage(kPlaceholderMessage) + u"*/"; }
 String ExpressionTypeComment() { return u"/* " + ErrorTable->GetMessage(kExpressionTypeMessage) + u" */"; }
 

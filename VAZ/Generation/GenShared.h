@@ -48,6 +48,10 @@ VAZ_API lex MakeKeywordLex(const KeyLex& key, const String& text);
 // The record of a keyword written at the node's own place: the node's start
 // and end, the start's file as id, present and changed set.
 VAZ_API KeyLex NodeKeyLex(const CNode& node);
+// The spelling of a keyword that has a short form, as the source wrote it:
+// `shortForm` when the mark spans exactly its length on one line, else
+// `full` (also for a keyword the source did not write).
+VAZ_API const char16_t* WrittenSpelling(const KeyLex& key, const char16_t* full, const char16_t* shortForm);
 
 // "/* " + message 5301 + "*/": written for what a generator cannot write.
 VAZ_API String PlaceholderComment();

@@ -32,13 +32,16 @@ void DescribeCpliArithmetic(GenSink& g, CpliArithmetic& n) {
         g.KeywordIfPresent(n.*k.flag ? k.whenSet : k.whenClear, k.key(n));
     }
     // The precision list whenever the type is written; the scale (signed) of
-    // a fixed type only. A type the source did not write at all (a descriptor
+    // a fixed type only, and in the text only when the source wrote it or it
+    // is not the default 0 (`FIXED BIN(15)` stays as written; the header
+    // always shows it). A type the source did not write at all (a descriptor
     // of attributes such as ALIGNED alone) writes nothing: a list with no
     // keyword before it reads back as a dimension.
     if (!written) return g.End();
     g.Text(u"(");
     g.Keyword(Whole(int(n.precision), 0), n.Precision);
-    if (n.fixed) {
+    const bool scaleWritten = n.Scale.Present() || n.scale != 0 || !g.WritesText();
+    if (n.fixed && scaleWritten) {
         g.Text(u",");
         g.Keyword(Whole(int(n.scale), 0), n.Scale);
     }

@@ -199,14 +199,19 @@ void MacroGen::WriteDeleted(int file, const MacroPair& pair) {
     NodeAs<CpliNode>(written)->GenText(out_);
 }
 
-// A frame statement whose header, blanks aside, is its source text: the
-// source is copied, so an unchanged frame keeps its spelling and spacing.
+// A frame statement whose header, blanks and the case of words aside, is its
+// source text: the source is copied, so an unchanged frame keeps its
+// spelling and spacing. Inside quotes case counts.
 bool MacroGen::SameTokens(int file, const Pos& start, const Pos& stop, const String& header) const {
     if (!reader_ || start.file != file || stop.file != file) return false;
     auto squeezed = [](std::u16string_view text) {
         std::u16string kept;
-        for (char16_t ch : text)
-            if (ch != u' ' && ch != u'\t' && ch != u'\n') kept.push_back(ch);
+        char16_t quote = 0;
+        for (char16_t ch : text) {
+            if (quote == 0 && (ch == u' ' || ch == u'\t' || ch == u'\n')) continue;
+            if (ch == u'\'' || ch == u'"') quote = quote == 0 ? ch : quote == ch ? char16_t(0) : quote;
+            kept.push_back(quote == 0 && ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch);
+        }
         return kept;
     };
     return squeezed(reader_->GetText({start.ToFC(), stop.ToFC(), true, true})) == squeezed(header.u16());

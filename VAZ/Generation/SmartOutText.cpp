@@ -189,8 +189,27 @@ void SmartOutText::OutNewText(int line, std::u16string_view text) {
     lastChar_ = text.back();
 }
 
-void SmartOutText::OutSourceBuf(int line, std::u16string_view text, bool raw) {
+static bool IsLayoutBlank(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n'; }
+
+void SmartOutText::WrapPushedCopy(std::u16string_view line, const int* columns) {
+    if (line.empty() || column_ <= columns[0]) return;
+    const int shift = column_ - columns[0];
+    const int area = PLICfg->GetRightinmargin();
+    int end = 0;  // the 1-based source column after the last character of text
+    for (std::size_t k = 0; k < line.size(); ++k)
+        if (!IsLayoutBlank(line[k]) && columns[k] < area) end = columns[k] + 1;
+    if (end == 0 || end + shift <= RightMargin()) return;
+    while (!pending_.empty() && pending_.back() == u' ' && column_ > 0) {
+        pending_.pop_back();
+        --column_;
+    }
+    Newline(Indent());
+    wrapped_ = true;
+}
+
+void SmartOutText::OutSourceBuf(int line, std::u16string_view text, bool raw, const int* columns) {
     std::size_t from = 0;
+    if (raw && columns) WrapPushedCopy(text.substr(0, std::min(text.find(u'\n'), text.size())), columns);
     for (std::size_t end = text.find(u'\n'); end != std::u16string_view::npos; end = text.find(u'\n', from)) {
         Output(line, text.substr(from, end - from), raw);
         lastChar_ = u'\n';
@@ -217,8 +236,6 @@ static bool IsListingStatement(std::u16string_view line) {
     const std::u16string_view rest = line.substr(at, last - at);
     return rest.find(u';') == std::u16string_view::npos;
 }
-
-static bool IsLayoutBlank(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n'; }
 
 void SmartOutText::NoteCopyEnd(const FileCoordinate& stop) {
     copyEnd_ = {true, stop, pending_.size(), line_, column_, lastSourceLine_, lastChar_, wrapped_};
@@ -265,10 +282,12 @@ void SmartOutText::OutGap(int line, std::u16string_view gap, const std::vector<i
         std::size_t split = from;
         while (split < end && columns[split] < area) ++split;
         if (split == end) {
+            WrapPushedCopy(gap.substr(from, end - from), &columns[from]);
             Output(line, gap.substr(from, end - from), true);
         } else {
             std::size_t text = split;
             while (text > from && gap[text - 1] == u' ') --text;
+            WrapPushedCopy(gap.substr(from, text - from), &columns[from]);
             Output(line, gap.substr(from, text - from), true);
             // A line filled up to the margin is followed by its area directly.
             SkipSpacesTill(column_ > columns[split] ? column_ + 1 : columns[split]);
@@ -286,9 +305,10 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     currentReader_ = ReaderOf(range.start);
     if (!currentReader_) return;
     SetCurrMargins(currentReader_->MarginsAt(range.start.Line()));
+    std::vector<int> columns;
     if (CopyGap(range)) {
-        const std::u16string text = currentReader_->GetText(range);
-        OutSourceBuf(range.start.Line(), text, true);
+        const std::u16string text = currentReader_->GetText(range, &columns);
+        OutSourceBuf(range.start.Line(), text, true, columns.data());
         lastRange_ = range;
         lastOutLine_ = line_;
         NoteCopyEnd(lastRange_.stop);
@@ -300,13 +320,13 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     } else {
         Newline(0);
     }
-    const std::u16string text = currentReader_->GetText(range);
+    const std::u16string text = currentReader_->GetText(range, &columns);
     if (text.empty()) return;
     // Copied text goes to its source column; only where the line already runs
     // past that column does the blank rule keep it apart from what precedes.
     if (!PLICfg->GetPreserveLegacyMacro() && column_ > 0) OutSpace(text[0]);
     SetLikePosition(range.start, keepLines);
-    OutSourceBuf(range.start.Line(), text, keepLines);
+    OutSourceBuf(range.start.Line(), text, keepLines, columns.data());
     lastRange_ = range;
     lastOutLine_ = line_;
     NoteCopyEnd(lastRange_.stop);

@@ -85,7 +85,14 @@ private:
     void Output(int line, std::u16string_view text, bool raw);
     void OutNewText(int line, std::u16string_view text);
     void OutRaw(std::u16string_view text);
-    void OutSourceBuf(int line, std::u16string_view text, bool raw);
+    // With `columns` (the source column of each unit of `text`), raw text
+    // pushed right by new text wraps before it would pass the margin.
+    void OutSourceBuf(int line, std::u16string_view text, bool raw, const int* columns = nullptr);
+    // Copied text (one source line's piece, `columns` its source columns)
+    // that new text before it pushed right so far that its last character
+    // would stand past the right output margin starts a new line at the
+    // indent instead: the next reading would cut it off there.
+    void WrapPushedCopy(std::u16string_view line, const int* columns);
     void OutTextAfterRMargin(int line);
     // The margin area of the source line the last copy ended on, while the
     // output is still on the line that copy ended.

@@ -79,8 +79,8 @@ TEST_F(StructureSliceTest, ACallBecomesADoGroupThatCopiesInAndOut) {
     SliceState::Current = nullptr;
     const std::string text = Squeezed(Plain(program));
     const std::string group =
-        "DO; DECLARE 1 INOUT_PARAMETERS_s, 2 Z_s FIXED BINARY (31, 0), 1 INPUT_PARAMETERS_s, "
-        "2 X_s FIXED BINARY (31, 0), 2 W_s FIXED BINARY (31, 0), 1 OUTPUT_PARAMETERS_s, 2 Y_s FIXED BINARY (31, 0); "
+        "DO; DECLARE 1 INOUT_PARAMETERS_s, 2 Z_s FIXED BINARY (31), 1 INPUT_PARAMETERS_s, "
+        "2 X_s FIXED BINARY (31), 2 W_s FIXED BINARY (31), 1 OUTPUT_PARAMETERS_s, 2 Y_s FIXED BINARY (31); "
         "INPUT_PARAMETERS_s. X_s = A; INPUT_PARAMETERS_s. W_s = D; INOUT_PARAMETERS_s. Z_s = V; "
         "CALL P (INPUT_PARAMETERS_s, OUTPUT_PARAMETERS_s, INOUT_PARAMETERS_s); "
         "B = OUTPUT_PARAMETERS_s. Y_s; V = INOUT_PARAMETERS_s. Z_s; END;";

@@ -294,7 +294,7 @@ TEST_F(PlainMeaningTest, ConstructsComeBackAsTheyMean) {
 }
 
 TEST_F(PlainMeaningTest, ProcedureKeepsItsConditionPrefix) {
-    CheckKeepsMeaning(" (SIZE): P: PROC;\n END P;\n", "(SIZE): P: PROCEDURE;");
+    CheckKeepsMeaning(" (SIZE): P: PROC;\n END P;\n", "(SIZE): P: PROC;");
 }
 
 // Statements outside any procedure stand as they stood: no procedure, entry

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <regex>
 #include <set>
 #include <unordered_set>
 
@@ -127,15 +128,15 @@ struct Source {
 };
 
 const Source kSources[] = {
-    {"ORDERS.pli", kSamples, {31}, "the header of a block is written by its generator: RETURNS writes the scale 0",
-     {16, 31, 39},  // and DEFINED writes brackets
-     {"4 CpliDeclareStatement", "17 CpliDeclareStatement", "19 CpliDeclareStatement"},
-     "ENVIRONMENT not written; a factored declaration written per name; the scale 0 written"},
+    {"ORDERS.pli", kSamples, {}, "",
+     {16},  // DEFINED writes brackets
+     {"4 CpliDeclareStatement"},
+     "ENVIRONMENT not written"},
     {"ROUTES.pli", kSamples, {}, "", {}, {}, ""},
     {"STATEMENTS.pli", kStatements, {}, "",
-     // ordinal VALUE, scale 0, CALL options, OPEN and CLOSE lists split, PUT
-     // options after the data list, format repetition
-     {4, 5, 44, 67, 68, 71, 72, 83, 84, 85, 88, 89},
+     // ordinal VALUE, CALL options, OPEN and CLOSE lists split, PUT options
+     // after the data list, format repetition
+     {4, 44, 67, 68, 71, 72, 83, 84, 85, 88, 89},
      {"2 CpliProgramBlock", "2 CpliProcedure", "17 CpliDeclareStatement", "18 CpliDeclareStatement",
       "19 CpliDeclareStatement", "44 CpliDo", "68 CpliCallStatement"},
      "the whole program; EVENT, TASK and ENTRY declarations written in another form; a DO list item repeats "
@@ -487,6 +488,67 @@ TEST_F(LayoutGenerationTest, ARenameIsWrittenWhereTheNameStood) {
     const std::vector<std::string> expected = {" P: PROCEDURE;", " DECLARE (AMOUNT, B) FIXED;", " AMOUNT = B;",
                                                " B = AMOUNT + 1;", " END P;"};
     EXPECT_EQ(KeepLayout(), expected);
+}
+
+// A rename that lengthens a line pushes the copied text after it right: what
+// would pass column 72 goes to the next line instead of into the sequence
+// area, where reading the output again would cut it off. Each sequence
+// number stays once, in order, in its own columns.
+TEST_F(LayoutGenerationTest, CopiedTextPushedPastTheMarginWraps) {
+    const char* const kLongName = "AMOUNT_OF_THE_CURRENT_ORDER_LINE";
+    const char* const programs[] = {
+        // tokens of one line after the name, up to column 70
+        " P: PROCEDURE;\n DECLARE (A, BBBBBBBBBBBBBBBB, C) FIXED;\n"
+        " C = A + BBBBBBBBBBBBBBBB + BBBBBBBBBBBBBBBB + BBBBBBBBBBBBBBBB + 1;\n END P;\n",
+        // a statement that goes on on the next line
+        " P: PROCEDURE;\n DECLARE (A, BBBBBBBBBBBBBBBB, C) FIXED;\n"
+        " C = A + BBBBBBBBBBBBBBBB + BBBBBBBBBBBBBBBB + BBBBBBBBBBBBBBBB +\n     A * 2;\n END P;\n",
+        // arguments and a comment behind the name
+        " P: PROCEDURE;\n DECLARE (A, BBBBBBBBBBBBBBBB) FIXED;\n"
+        " CALL Q(A, BBBBBBBBBBBBBBBB, /* the rest */ BBBBBBBBBBBBBBBB, 12345);\n"
+        " Q: PROCEDURE(X, Y, Z, W);\n DECLARE (X, Y, Z, W) FIXED;\n END Q;\n END P;\n",
+    };
+    for (const char* program : programs) {
+        SCOPED_TRACE(program);
+        // The program as it reads with the new name (on lines wide enough):
+        // the tree to come back.
+        PLICfg->SetRightinmargin(200);
+        ASSERT_NE(ParseProgram(std::regex_replace(std::string(program), std::regex("\\bA\\b"), kLongName)), nullptr);
+        const std::string expected = Shape(program_->GetProgramBlock());
+        PLICfg->SetRightinmargin(72);
+
+        std::string text;
+        std::vector<std::string> numbers;
+        for (const std::string& line : TrimmedLines(program)) {
+            std::string padded = line;
+            padded.resize(72, ' ');
+            numbers.push_back(std::to_string(10000000 + 10 * int(numbers.size())));
+            text += padded + numbers.back() + "\n";
+        }
+        ASSERT_NE(ParseProgram(text), nullptr);
+        CpliDeclare* a = nullptr;
+        std::function<void(CNode*)> walk = [&](CNode* node) {
+            if (auto* var = NodeIf<CpliVar>(node); var && var->GetDeclare() && var->GetDeclare()->Repr == String(u"A"))
+                a = var->GetDeclare();
+            for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+                if (slot->Get()) walk(slot->Get());
+        };
+        walk(program_);
+        ASSERT_NE(a, nullptr);
+        a->Repr = String(std::string(kLongName));
+        a->Ident.Touch();
+        Invalidator(program_).Commit();
+
+        std::vector<std::string> written_numbers;
+        for (const std::string& line : KeepLayout()) {
+            if (line.size() <= 72) continue;
+            EXPECT_EQ(line.find_first_not_of(' ', 72), 72u) << line;
+            written_numbers.push_back(line.substr(72));
+        }
+        EXPECT_EQ(written_numbers, numbers);
+        ASSERT_NE(ParseFile("OUT.pli"), nullptr);
+        EXPECT_EQ(Shape(program_->GetProgramBlock()), expected);
+    }
 }
 
 }  // namespace

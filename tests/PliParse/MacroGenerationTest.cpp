@@ -139,6 +139,31 @@ TEST_F(MacroGenerationTest, RemovedProceduresLeaveTheirCommentAndMacroBuiltOnesS
     EXPECT_EQ(Numbers(), std::vector<int>{5303});
 }
 
+// The frame of a top-level procedure is written anew when the slice changes
+// the file; unchanged, it keeps the source's words: PROC stays PROC, lower
+// case stays lower case.
+TEST_F(MacroGenerationTest, AProcedureFrameKeepsTheSourcesWords) {
+    const char* const frames[][2] = {
+        {" MAINP: PROC OPTIONS(MAIN);\n", " END MAINP;\n"},
+        {" mainp: proc options(main);\n", " end mainp;\n"},
+        {" MAINP:\n   PROC;\n", " END;\n"},
+    };
+    const std::string body =
+        "    DEAD: PROC;\n"
+        "       PUT SKIP LIST ('NEVER');\n"
+        "    END DEAD;\n"
+        "    CALL DEAD;\n";
+    for (const auto& [header, end] : frames) {
+        SCOPED_TRACE(header);
+        Write("T.pli", header + body + end);
+        ASSERT_NE(ParseFile("T.pli"), nullptr);
+        RemoveProcedure("DEAD");
+        std::string expected = body;
+        expected.replace(0, expected.find("    CALL"), "    /* procedure DEAD deleted */\n");
+        EXPECT_EQ(Generate(), header + expected + end);
+    }
+}
+
 TEST_F(MacroGenerationTest, EventTablesOfASmallMacroProgram) {
     Write("T.pli", kMacroProgram);
     ASSERT_NE(ParseFile("T.pli"), nullptr);

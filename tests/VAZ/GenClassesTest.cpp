@@ -383,7 +383,17 @@ TEST_F(GenClassesTest, Types) {
              t->SetSign(Key());  // SIGNED is never written
              return t;
          },
-         "<1 =FIXED =BINARY ( +15 , 0 ) >", " FIXED BINARY ( 15 , 0 )"},
+         "<1 =FIXED =BINARY ( +15 ) >", " FIXED BINARY ( 15 , 0 )"},
+        // The scale 0 is written in the text where the source wrote it only.
+        {"fixed decimal with the scale 0 written",
+         [&] {
+             CpliArithmetic* t = Arithmetic(true, true, 5);
+             t->Fixed = Key();
+             t->Precision = Key();
+             t->Scale = Key();
+             return t;
+         },
+         "<1 =FIXED ( =5 , =0 ) >", " FIXED ( 5 , 0 )"},
         {"negative scale, complex, nonnative, hexadecimal",
          [&] {
              CpliArithmetic* t = Arithmetic(true, true, 7, -2);
