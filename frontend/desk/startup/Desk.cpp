@@ -3,8 +3,10 @@
 #include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/startup/AskForVerify.h"
+#include "frontend/desk/startup/ExportProjectCommand.h"
 #include "frontend/desk/startup/OpenWorkspacePrompt.h"
 #include "frontend/desk/startup/OptionsDialog.h"
+#include "frontend/desk/startup/RecentWorkspaces.h"
 #include "frontend/desk/startup/Registration.h"
 #include "frontend/desk/startup/StartupSequence.h"
 #include "methods/Executor.h"
@@ -13,6 +15,7 @@
 #include "workspace/Settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -22,7 +25,6 @@
 namespace {
 
 constexpr const char* kAutoRegCall = "//BOOL[@ID='AutoRegCall']";
-constexpr int kRecentCount = 5;
 
 DialogIcon IconOf(QMessageBox::Icon icon) {
     switch (icon) {
@@ -125,6 +127,7 @@ bool Desk::Start(QString& error) {
     window_->SetWorkspaceShell(this);
     window_->SetUserOptions(userOptions_.get());
     DialogService::SetOwner(window_.get());
+    AddExportProjectCommand(*window_, *frontEnd_);
     postponed_ = std::make_unique<PostponedCommands>(*window_);
     postponed_->run = [this](PostponedCommands::Code code, const QStringList& files) {
         switch (code) {
@@ -163,6 +166,18 @@ bool Desk::ChooseWorkspace(const QStringList& arguments) {
     return ::ChooseWorkspace(arguments, ReadStartChoice(*userOptions_), actions) != StartupEnd::Quit;
 }
 
+void Desk::BringForward(const QStringList& arguments) {
+    qInfo("zivodesk: brought forward by another start");
+    if (window_->isMinimized()) window_->showNormal();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    if (arguments.size() != 1 || QApplication::activeModalWidget()) return;
+    const QString path = QDir::cleanPath(QFileInfo(arguments.front()).absoluteFilePath());
+    if (path != QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kWorkspaceFile)) && QFileInfo(path).isFile())
+        OpenWorkspace(path);
+}
+
 QString Desk::PromptForWorkspace(bool, bool& showAgain) {
     return PromptOpenWorkspace(QDir::homePath(), ReadStartChoice(*userOptions_).workspace, showAgain);
 }
@@ -180,8 +195,8 @@ bool Desk::OpenWorkspace(const QString& zvpPath) {
     const auto [dir, name] = SplitWorkspacePath(path);
     std::string error;
     if (!frontEnd_->OpenWorkspace(dir, name, error)) return ReportFailure(654, error, 653);
+    RememberWorkspace(path);  // first, so the window's File menu lists it as item 1
     window_->WorkspaceOpened();
-    RememberWorkspace(path);
     return true;
 }
 
@@ -193,8 +208,8 @@ bool Desk::NewWorkspace(const QString& zvpPath) {
     if (WorkspaceFolderOf(path).isEmpty() || !QDir().mkpath(QString::fromStdString(dir)) ||
         !frontEnd_->CreateWorkspace(dir, name, error))
         return ReportFailure(656, error, 655);
-    window_->WorkspaceOpened();
     RememberWorkspace(path);
+    window_->WorkspaceOpened();
     // Files are added at once unless the user switched it off ("false",
     // exactly as written).
     if (std::string(userOptions_->Select(kAutoRegCall).attribute("VALUE").value()) != "false") {
@@ -219,24 +234,14 @@ bool Desk::DeleteWorkspace() {
     if (!QDir(folder).removeRecursively())
         DialogService::MessageBox(QString::fromStdString(strings_->Fill(658, {file.toStdString()})),
                                   DialogService::ProductName(), {"OK"});
-    QStringList recent = RecentWorkspaces();
-    recent.removeAll(file);
-    UserSettings::SetValue("Workspaces", "Recent", recent.join(u'\n'));
+    RemoveRecentWorkspace(file);
     return true;
 }
 
-QStringList Desk::RecentWorkspaces() {
-    QStringList existing;
-    for (const QString& path : UserSettings::Value("Workspaces", "Recent").split(u'\n', Qt::SkipEmptyParts))
-        if (QFileInfo(path).isFile()) existing << path;
-    return existing;
-}
+QStringList Desk::RecentWorkspaces() { return ReadRecentWorkspaces(); }
 
 void Desk::RememberWorkspace(const QString& zvpPath) {
-    QStringList recent = UserSettings::Value("Workspaces", "Recent").split(u'\n', Qt::SkipEmptyParts);
-    recent.removeAll(zvpPath);
-    recent.prepend(zvpPath);
-    UserSettings::SetValue("Workspaces", "Recent", recent.mid(0, kRecentCount).join(u'\n'));
+    UpdateRecentWorkspaces(zvpPath);
     WriteRecentWorkspace(*userOptions_, zvpPath);
 }
 

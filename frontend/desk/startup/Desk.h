@@ -78,6 +78,11 @@ public:
     // after the program's name); false when the program is to end.
     bool ChooseWorkspace(const QStringList& arguments);
 
+    // Another start of the program handed over its command line: the window
+    // comes forward, and a workspace file named there that is not the open
+    // one is opened (unless a modal dialog is up).
+    void BringForward(const QStringList& arguments);
+
     MainWindow& Window() { return *window_; }
     FrontEnd& Front() { return *frontEnd_; }
     MethodExecutor& Executor() { return *executor_; }
