@@ -306,13 +306,28 @@ bool ProjectExport::CopyObjects(ObjectModel& target, const ObjectIdList& objects
 
 void ProjectExport::CopySources(const std::string& oldId, ObjectModel& target, const std::string& newId) const {
     const ObjectModel& old = *source_.Repository();
+    // The files derived from the object (its models), so what is copied as
+    // verified has what its verification made.
+    for (const DerivedFile& file : old.DerivedFiles(oldId)) {
+        const auto from = Confined(sourceFolder_, file.path), to = Confined(targetFolder_, file.path);
+        std::error_code ec;
+        if (!from || !to || !fs::exists(*from, ec)) continue;
+        if (fs::is_directory(*from, ec) ? CopyFolder(*from, *to) : CopyFile(*from, *to)) target.AddDerivedFile(newId, file);
+    }
     const ModelEntityType* type = old.Model().Entity(ObjectModel::TypeOfId(oldId));
     if (!type || type->sourceAttribute.empty()) return;
     const auto from = Confined(sourceFolder_, old.Attribute(oldId, type->sourceAttribute).value_or(""));
     const auto to = Confined(targetFolder_, target.Attribute(newId, type->sourceAttribute).value_or(""));
     if (!from || !to) return;
     if (type->storage == "file") {
-        if (type->Has(kLegacy)) CopyFamily(*from, from->filename().string(), to->parent_path());
+        if (type->Has(kLegacy)) {
+            CopyFamily(*from, from->filename().string(), to->parent_path());
+            // The verification's model beside the source's path under "Models".
+            const std::string oldSource = old.Attribute(oldId, type->sourceAttribute).value_or("");
+            const std::string newSource = target.Attribute(newId, type->sourceAttribute).value_or("");
+            const auto model = Confined(sourceFolder_, "Models/" + oldSource), copy = Confined(targetFolder_, "Models/" + newSource);
+            if (model && copy) CopyFamily(*model, model->filename().string(), copy->parent_path());
+        }
         else if (type->Has(kExtract)) CopyFamily(*from, from->stem().string(), to->parent_path());
         else if (const std::string name = ObjectModel::TypeOfId(oldId); !EqualNoCase(name, "SLICE") && !EqualNoCase(name, "RULE"))
             CopyFile(*from, *to);

@@ -34,8 +34,10 @@ protected:
         r.Link(outsider, "Includes", include);
         r.Link(seed, "BelongsTo", frontEnd.CurrentProjectId());
         r.Post(ObjectEdit(frontEnd.CurrentProjectId()).Set("Description", "Monthly payroll"));
+        r.AddDerivedFile(seed, {'.', "Output/PAYROLL.lst"});
         for (const char* file : {"Sources/VAZ/PAYROLL.pli", "Sources/VAZ/PAYROLL.pli.err", "Sources/VAZ/PAYROLL.plix",
-                                 "Sources/VAZ/OTHER.pli", "Sources/PLIINCLUDE/DATES.inc", "Projects/Bank/notes.txt"})
+                                 "Sources/VAZ/OTHER.pli", "Sources/PLIINCLUDE/DATES.inc", "Projects/Bank/notes.txt",
+                                 "Models/Sources/VAZ/PAYROLL.pli.tree", "Output/PAYROLL.lst"})
             WriteFile(workspace / file, file);
         target = MakeTempFolder("zvexport");
     }
@@ -74,7 +76,8 @@ TEST_F(ExportToWorkspaceTest, SeedsAndWhatTheyReachAreCopiedWithSourcesAndOnlySe
     ASSERT_EQ(outcome.kind, ExportOutcome::Done) << outcome.error;
     EXPECT_EQ(outcome.objects, 4u);
     EXPECT_EQ(Files(target), (std::vector<std::string>{
-                                 "Payroll.zvp", "Payroll/Options.WorkSpace.xml", "Payroll/Projects/Bank/notes.txt",
+                                 "Payroll.zvp", "Payroll/Models/Sources/VAZ/PAYROLL.pli.tree",
+                                 "Payroll/Options.WorkSpace.xml", "Payroll/Output/PAYROLL.lst", "Payroll/Projects/Bank/notes.txt",
                                  "Payroll/Repository.db", "Payroll/Sources/PLIINCLUDE/DATES.inc",
                                  "Payroll/Sources/VAZ/PAYROLL.pli", "Payroll/Sources/VAZ/PAYROLL.pli.err"}));
     std::string error;
@@ -88,6 +91,8 @@ TEST_F(ExportToWorkspaceTest, SeedsAndWhatTheyReachAreCopiedWithSourcesAndOnlySe
     const ObjectModel& r = *copy.Repository();
     EXPECT_EQ(r.Attribute(r.FindObject("FOLDER", "Bank")->id, "Description"), "Monthly payroll");
     EXPECT_EQ(r.Attribute(r.FindObject("VAZ", "PAYROLL.pli")->id, "SourceLinesNum"), "12");
+    EXPECT_EQ(r.DerivedFiles(r.FindObject("VAZ", "PAYROLL.pli")->id),
+              (std::vector<DerivedFile>{{'.', "Output/PAYROLL.lst"}}));
     // The source workspace is still the open one, unchanged.
     EXPECT_EQ(frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder), workspace.string());
     EXPECT_EQ(Repository().CountObjects("VAZ"), 2);

@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
+#include "frontend/desk/ExplorerWindow.h"
 #include "frontend/desk/startup/AskForVerify.h"
 #include "frontend/desk/startup/ExportProjectCommand.h"
 #include "frontend/desk/startup/OpenWorkspacePrompt.h"
@@ -91,6 +92,7 @@ bool CheckTemporaryFolder() {
 Desk::Desk(const QString& dataFolder, const QString& hostPath) : dataFolder_(dataFolder), hostPath_(hostPath) {}
 
 Desk::~Desk() {
+    explorer_.reset();
     DialogService::SetOwner(nullptr);
     if (window_) {
         window_->SetWorkspaceShell(nullptr);
@@ -150,6 +152,12 @@ bool Desk::Start(QString& error) {
 
 bool Desk::ChooseWorkspace(const QStringList& arguments) {
     window_->show();
+    // The profile's "IDE" = "SDI" (exactly) opens the Repository Browser
+    // beside the main window.
+    if (UserSettings::Value("Debug", "IDE", "MDI") == "SDI") {
+        explorer_ = std::make_unique<ExplorerWindow>(dataFolder_);
+        explorer_->show();
+    }
     StartupActions actions;
     actions.fileExists = [](const QString& path) { return QFileInfo(path).isFile(); };
     actions.folderExists = [](const QString& path) { return QFileInfo(path).isDir(); };

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class ExplorerWindow;
 class FrontEnd;
 class MethodExecutor;
 class MethodsRegistry;
@@ -124,4 +125,5 @@ private:
     ServiceDialogs dialogs_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<PostponedCommands> postponed_;
+    std::unique_ptr<ExplorerWindow> explorer_;  // the single-document mode's Repository Browser
 };
