@@ -12,6 +12,8 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -105,6 +107,12 @@ TEST_F(RecentWorkspacesMenuTest, APathWithAnAmpersandIsShownAsWrittenAndOpenedAs
     EXPECT_EQ(Caption(1), ("&1 " + other).toStdString());
     EXPECT_EQ(Caption(2), ("&2 " + root.filePath("R&&D/Bank.zvp")).toStdString());
     EXPECT_FALSE(Item(3).isVisible());
+    if (const QByteArray folder = qgetenv("ZV_EXPLORER_SHOTS"); !folder.isEmpty()) {
+        QMenu* file = desk.Window().menuBar()->findChild<QMenu*>("mnuFile");
+        file->popup(desk.Window().mapToGlobal(QPoint(0, 0)));
+        file->grab().save(QString::fromLocal8Bit(folder) + "/file-menu.png", "PNG");
+        file->hide();
+    }
     Item(2).trigger();
     EXPECT_EQ(OpenFile(), rd.toStdString());
     EXPECT_EQ(Caption(1), ("&1 " + root.filePath("R&&D/Bank.zvp")).toStdString());
