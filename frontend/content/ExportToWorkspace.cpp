@@ -152,8 +152,13 @@ bool ProjectExport::CreateWorkspace(const std::string& parent, const std::string
     if (!target.Start(error) || !target.CreateWorkspace(parent, name, error)) return false;
     if (project != name) {
         // The first project takes the exported project's name.
-        auto first = target.Repository()->FindObject(kProjectType, name);
-        target.Repository()->Rename(first->id, project);
+        try {
+            if (const auto first = target.Repository()->FindObject(kProjectType, name))
+                target.Repository()->Rename(first->id, project);
+        } catch (const RepositoryError& failure) {
+            error = failure.what();
+            return false;
+        }
         std::error_code ec;
         fs::rename(fs::path(targetFolder_) / "Projects" / name, fs::path(targetFolder_) / "Projects" / project, ec);
         target.OpenProject(project);
@@ -190,7 +195,11 @@ ExportOutcome ProjectExport::Export(const std::vector<std::string>& seeds, const
     std::string error;
     if (madeWorkspace) {
         progress.Status("Creating " + name + " Workspace...", 1);
-        if (!CreateWorkspace(parent, name, project, error)) return end({ExportOutcome::Failed, error});
+        if (!CreateWorkspace(parent, name, project, error)) {
+            fs::remove(zvpFile, ec);
+            fs::remove_all(targetFolder_, ec);
+            return end({ExportOutcome::Failed, error});
+        }
     }
     const std::string repositoryFile = targetFolder_ + "/" + FrontEnd::kRepositoryFile;
     const bool madeRepository = !fs::exists(repositoryFile, ec);
@@ -243,6 +252,9 @@ ExportOutcome ProjectExport::Export(const std::vector<std::string>& seeds, const
             }
         }
     } catch (const std::exception& failure) {
+        // A half-made workspace is of no use: it goes as on cancel.
+        target.reset();
+        removeWhatWasMade();
         return end({ExportOutcome::Failed, failure.what()});
     }
     return end(outcome);

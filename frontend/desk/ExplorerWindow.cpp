@@ -107,7 +107,6 @@ PaneSplit ReadSplit(QWidget* widget) {
 ExplorerWindow::ExplorerWindow(const QString& dataFolder, QWidget* owner) : QMainWindow(owner, Qt::Window) {
     setObjectName(QStringLiteral("frmExplorer"));
     setWindowTitle(QStringLiteral("Repository Browser"));
-    setAttribute(Qt::WA_DeleteOnClose, false);
     resize(485, 410);  // 7275 by 6150 twips
     RestorePanes();
     auto* status = statusBar();

@@ -47,7 +47,7 @@ protected:
         return false;
     }
     // What a process wrote on standard error, after waiting for `line`.
-    QString WaitForLine(QProcess& process, const QString& line, int rounds = 100) {
+    QString WaitForLine(QProcess& process, const QString& line, int rounds = 300) {
         QString seen;
         for (int round = 0; round < rounds && !seen.contains(line); ++round) {
             process.waitForReadyRead(100);
@@ -65,7 +65,7 @@ TEST_F(SingleInstanceTest, TheSecondStartHandsOverAndEndsAndTheFirstComesForward
     Start(first);
     ASSERT_TRUE(Listening());
     Start(second, {home.filePath("Bank.zvp")});
-    ASSERT_TRUE(second.waitForFinished(15000));
+    ASSERT_TRUE(second.waitForFinished(40000));
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.exitCode(), 0);
     EXPECT_TRUE(WaitForLine(first, "brought forward by another start").contains("brought forward by another start"));

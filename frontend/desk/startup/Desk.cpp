@@ -92,6 +92,7 @@ bool CheckTemporaryFolder() {
 Desk::Desk(const QString& dataFolder, const QString& hostPath) : dataFolder_(dataFolder), hostPath_(hostPath) {}
 
 Desk::~Desk() {
+    if (explorer_) explorer_->close();  // keeps its placement, layout and toolbars
     explorer_.reset();
     DialogService::SetOwner(nullptr);
     if (window_) {

@@ -15,7 +15,9 @@
 
 namespace {
 
-constexpr int kHandOverMs = 5000;
+// The running instance answers once its event loop runs, which a slow
+// start (a large workspace, a checking build) may delay for some seconds.
+constexpr int kHandOverMs = 20000;
 constexpr char kAcknowledged = 'A';
 // A command line is a few paths; anything larger is not one of ours.
 constexpr qint64 kLargestMessage = 1 << 20;
