@@ -212,7 +212,10 @@ ExportOutcome ProjectExport::Export(const std::vector<std::string>& seeds, const
         }
     };
     auto target = ObjectModel::Open(repositoryFile, source_.Model(), error);
-    if (!target) return end({ExportOutcome::Failed, error});
+    if (!target) {
+        removeWhatWasMade();
+        return end({ExportOutcome::Failed, error});
+    }
 
     ExportOutcome outcome;
     try {
@@ -240,17 +243,7 @@ ExportOutcome ProjectExport::Export(const std::vector<std::string>& seeds, const
             CopyFolder(fs::path(sourceFolder_) / "Components", fs::path(targetFolder_) / "Components");
         progress.Status("Copying Relationships...", 1);
         CopyRelationships(*target, objects);
-        // Only the seeds become members, and only those of seed types.
-        for (std::size_t i = 0; i < seedCount; ++i) {
-            const std::string& seed = objects.Ids()[i];
-            const ModelEntityType* type = old.Model().Entity(ObjectModel::TypeOfId(seed));
-            const auto mapped = newIds_.find(seed);
-            if (!type || !type->Has(kSeed) || mapped == newIds_.end()) continue;
-            try {
-                target->Link(mapped->second, "BelongsTo", folder->id);
-            } catch (const RepositoryError&) {  // it stays outside the project
-            }
-        }
+        AddSeedsToProject(*target, {objects.Ids().begin(), objects.Ids().begin() + std::ptrdiff_t(seedCount)}, folder->id);
     } catch (const std::exception& failure) {
         // A half-made workspace is of no use: it goes as on cancel.
         target.reset();
@@ -258,6 +251,20 @@ ExportOutcome ProjectExport::Export(const std::vector<std::string>& seeds, const
         return end({ExportOutcome::Failed, failure.what()});
     }
     return end(outcome);
+}
+
+// Only the seeds become members, and only those of seed types.
+void ProjectExport::AddSeedsToProject(ObjectModel& target, const std::vector<std::string>& seeds,
+                                      const std::string& folderId) const {
+    for (const std::string& seed : seeds) {
+        const ModelEntityType* type = source_.Model().Entity(ObjectModel::TypeOfId(seed));
+        const auto mapped = newIds_.find(seed);
+        if (!type || !type->Has(kSeed) || mapped == newIds_.end()) continue;
+        try {
+            target.Link(mapped->second, "BelongsTo", folderId);
+        } catch (const RepositoryError&) {  // it stays outside the project
+        }
+    }
 }
 
 RelationMap ProjectExport::CollectRelations(const std::string& kind) const {

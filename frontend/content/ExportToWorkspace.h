@@ -74,6 +74,7 @@ private:
     bool CopyObjects(ObjectModel& target, const ObjectIdList& objects, const ObjectIdList& snapshot);
     void CopySources(const std::string& oldId, ObjectModel& target, const std::string& newId) const;
     void CopyRelationships(ObjectModel& target, const ObjectIdList& objects) const;
+    void AddSeedsToProject(ObjectModel& target, const std::vector<std::string>& seeds, const std::string& folderId) const;
 
     FrontEnd& source_;
     std::string sourceFolder_, targetFolder_;
