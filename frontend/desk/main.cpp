@@ -2,6 +2,7 @@
 #include "baselib/DataPath.h"
 #include "dialogs/DialogService.h"
 #include "frontend/desk/startup/Desk.h"
+#include "frontend/desk/startup/SingleInstance.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,6 +11,10 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kelmora");
     QCoreApplication::setApplicationName("Zivolt");
+    // A second start hands its command line to the running workbench and ends.
+    SingleInstance instance;
+    if (!MultiSessionAllowed() && instance.ClaimOrHandOver(app.arguments().mid(1)) == SingleInstance::Claim::HandedOver)
+        return 0;
     if (!CheckTemporaryFolder()) return 1;
     Desk desk(QString::fromStdString(DataDirectory()), QCoreApplication::applicationDirPath() + "/zvanalyze");
     QString error;
@@ -18,6 +23,7 @@ int main(int argc, char** argv) {
                                   DialogService::ProductName(), {"OK"}, DialogIcon::Critical);
         return 1;
     }
+    QObject::connect(&instance, &SingleInstance::Activated, &desk, &Desk::BringForward);
     if (!desk.ChooseWorkspace(app.arguments().mid(1))) return 0;
     return app.exec();
 }

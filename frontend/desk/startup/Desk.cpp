@@ -2,9 +2,12 @@
 
 #include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
+#include "frontend/desk/ExplorerWindow.h"
 #include "frontend/desk/startup/AskForVerify.h"
+#include "frontend/desk/startup/ExportProjectCommand.h"
 #include "frontend/desk/startup/OpenWorkspacePrompt.h"
 #include "frontend/desk/startup/OptionsDialog.h"
+#include "frontend/desk/startup/RecentWorkspaces.h"
 #include "frontend/desk/startup/Registration.h"
 #include "frontend/desk/startup/StartupSequence.h"
 #include "methods/Executor.h"
@@ -13,6 +16,7 @@
 #include "workspace/Settings.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
@@ -22,7 +26,6 @@
 namespace {
 
 constexpr const char* kAutoRegCall = "//BOOL[@ID='AutoRegCall']";
-constexpr int kRecentCount = 5;
 
 DialogIcon IconOf(QMessageBox::Icon icon) {
     switch (icon) {
@@ -89,6 +92,8 @@ bool CheckTemporaryFolder() {
 Desk::Desk(const QString& dataFolder, const QString& hostPath) : dataFolder_(dataFolder), hostPath_(hostPath) {}
 
 Desk::~Desk() {
+    if (explorer_) explorer_->close();  // keeps its placement, layout and toolbars
+    explorer_.reset();
     DialogService::SetOwner(nullptr);
     if (window_) {
         window_->SetWorkspaceShell(nullptr);
@@ -125,6 +130,7 @@ bool Desk::Start(QString& error) {
     window_->SetWorkspaceShell(this);
     window_->SetUserOptions(userOptions_.get());
     DialogService::SetOwner(window_.get());
+    AddExportProjectCommand(*window_, *frontEnd_);
     postponed_ = std::make_unique<PostponedCommands>(*window_);
     postponed_->run = [this](PostponedCommands::Code code, const QStringList& files) {
         switch (code) {
@@ -147,6 +153,12 @@ bool Desk::Start(QString& error) {
 
 bool Desk::ChooseWorkspace(const QStringList& arguments) {
     window_->show();
+    // The profile's "IDE" = "SDI" (exactly) opens the Repository Browser
+    // beside the main window.
+    if (UserSettings::Value("Debug", "IDE", "MDI") == "SDI") {
+        explorer_ = std::make_unique<ExplorerWindow>(dataFolder_);
+        explorer_->show();
+    }
     StartupActions actions;
     actions.fileExists = [](const QString& path) { return QFileInfo(path).isFile(); };
     actions.folderExists = [](const QString& path) { return QFileInfo(path).isDir(); };
@@ -161,6 +173,18 @@ bool Desk::ChooseWorkspace(const QStringList& arguments) {
     actions.openWorkspace = [this](const QString& path) { return OpenWorkspace(path); };
     actions.newWorkspace = [this](const QString& path) { return NewWorkspace(path); };
     return ::ChooseWorkspace(arguments, ReadStartChoice(*userOptions_), actions) != StartupEnd::Quit;
+}
+
+void Desk::BringForward(const QStringList& arguments) {
+    qInfo("zivodesk: brought forward by another start");
+    if (window_->isMinimized()) window_->showNormal();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+    if (arguments.size() != 1 || QApplication::activeModalWidget()) return;
+    const QString path = QDir::cleanPath(QFileInfo(arguments.front()).absoluteFilePath());
+    if (path != QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kWorkspaceFile)) && QFileInfo(path).isFile())
+        OpenWorkspace(path);
 }
 
 QString Desk::PromptForWorkspace(bool, bool& showAgain) {
@@ -180,8 +204,8 @@ bool Desk::OpenWorkspace(const QString& zvpPath) {
     const auto [dir, name] = SplitWorkspacePath(path);
     std::string error;
     if (!frontEnd_->OpenWorkspace(dir, name, error)) return ReportFailure(654, error, 653);
+    RememberWorkspace(path);  // first, so the window's File menu lists it as item 1
     window_->WorkspaceOpened();
-    RememberWorkspace(path);
     return true;
 }
 
@@ -193,8 +217,8 @@ bool Desk::NewWorkspace(const QString& zvpPath) {
     if (WorkspaceFolderOf(path).isEmpty() || !QDir().mkpath(QString::fromStdString(dir)) ||
         !frontEnd_->CreateWorkspace(dir, name, error))
         return ReportFailure(656, error, 655);
-    window_->WorkspaceOpened();
     RememberWorkspace(path);
+    window_->WorkspaceOpened();
     // Files are added at once unless the user switched it off ("false",
     // exactly as written).
     if (std::string(userOptions_->Select(kAutoRegCall).attribute("VALUE").value()) != "false") {
@@ -219,24 +243,14 @@ bool Desk::DeleteWorkspace() {
     if (!QDir(folder).removeRecursively())
         DialogService::MessageBox(QString::fromStdString(strings_->Fill(658, {file.toStdString()})),
                                   DialogService::ProductName(), {"OK"});
-    QStringList recent = RecentWorkspaces();
-    recent.removeAll(file);
-    UserSettings::SetValue("Workspaces", "Recent", recent.join(u'\n'));
+    RemoveRecentWorkspace(file);
     return true;
 }
 
-QStringList Desk::RecentWorkspaces() {
-    QStringList existing;
-    for (const QString& path : UserSettings::Value("Workspaces", "Recent").split(u'\n', Qt::SkipEmptyParts))
-        if (QFileInfo(path).isFile()) existing << path;
-    return existing;
-}
+QStringList Desk::RecentWorkspaces() { return ReadRecentWorkspaces(); }
 
 void Desk::RememberWorkspace(const QString& zvpPath) {
-    QStringList recent = UserSettings::Value("Workspaces", "Recent").split(u'\n', Qt::SkipEmptyParts);
-    recent.removeAll(zvpPath);
-    recent.prepend(zvpPath);
-    UserSettings::SetValue("Workspaces", "Recent", recent.mid(0, kRecentCount).join(u'\n'));
+    UpdateRecentWorkspaces(zvpPath);
     WriteRecentWorkspace(*userOptions_, zvpPath);
 }
 

@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class ExplorerWindow;
 class FrontEnd;
 class MethodExecutor;
 class MethodsRegistry;
@@ -78,6 +79,11 @@ public:
     // after the program's name); false when the program is to end.
     bool ChooseWorkspace(const QStringList& arguments);
 
+    // Another start of the program handed over its command line: the window
+    // comes forward, and a workspace file named there that is not the open
+    // one is opened (unless a modal dialog is up).
+    void BringForward(const QStringList& arguments);
+
     MainWindow& Window() { return *window_; }
     FrontEnd& Front() { return *frontEnd_; }
     MethodExecutor& Executor() { return *executor_; }
@@ -119,4 +125,5 @@ private:
     ServiceDialogs dialogs_;
     std::unique_ptr<MainWindow> window_;
     std::unique_ptr<PostponedCommands> postponed_;
+    std::unique_ptr<ExplorerWindow> explorer_;  // the single-document mode's Repository Browser
 };

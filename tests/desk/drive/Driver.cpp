@@ -52,7 +52,8 @@ void Spin(int milliseconds) {
     loop.exec();
 }
 
-QString Bare(QString text) { return text.remove(u'&'); }
+// A caption as shown: accelerator marks gone, a doubled "&" shown as one.
+QString Bare(QString text) { return text.replace(QLatin1String("&&"), QString(QChar(1))).remove(u'&').replace(QChar(1), u'&'); }
 
 QString WidgetText(QWidget* widget) {
     if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();

@@ -1,0 +1,169 @@
+// The Repository Browser window over the shipped configuration: menus and
+// toolbars (separators only between buttons, a toggle per toolbar kept per
+// user), the pane layout from its saved text (the default for a missing,
+// malformed or other-version text), and Customize Toolbars acting on the
+// toolbars at once. ZV_EXPLORER_SHOTS=DIR keeps pictures of both.
+#include "DialogAnswerer.h"
+#include "frontend/desk/ExplorerWindow.h"
+#include "guikit/KeyedToolBar.h"
+#include "guikit/PaneSplit.h"
+#include "workspace/Settings.h"
+
+#include <QApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTabBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString Prefix() { return QLatin1String(ExplorerWindow::kLayoutPrefix); }
+
+class ExplorerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* section : {"Explorer\\Settings", "Explorer\\Toolbars", "Explorer\\Window"})
+            UserSettings::RemoveSection(section);
+        answerer.onUnexpected = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
+    }
+    static void Shot(QWidget& widget, const char* name) {
+        if (const QByteArray folder = qgetenv("ZV_EXPLORER_SHOTS"); !folder.isEmpty())
+            widget.grab().save(QString::fromLocal8Bit(folder) + "/" + name, "PNG");
+    }
+    static std::vector<std::string> Keys(const KeyedToolBar& toolbar) {
+        std::vector<std::string> keys;
+        for (const QString& key : toolbar.Keys()) keys.push_back(key.toStdString());
+        return keys;
+    }
+    static std::vector<std::string> Rows(const QListWidget& list) {
+        std::vector<std::string> rows;
+        for (int i = 0; i < list.count(); ++i) rows.push_back(list.item(i)->text().toStdString());
+        return rows;
+    }
+    DialogAnswerer answerer;
+};
+
+TEST_F(ExplorerWindowTest, MenusAndToolbarsComeFromTheConfigurationAndToolbarTogglesAreKept) {
+    {
+        ExplorerWindow window(ZIVO_DATA_DIR);
+        EXPECT_EQ(window.windowTitle(), "Repository Browser");
+        std::vector<std::string> toolbars;
+        for (KeyedToolBar* toolbar : window.Toolbars()) toolbars.push_back(toolbar->Key().toStdString());
+        EXPECT_EQ(toolbars, (std::vector<std::string>{"File", "View", "Project"}));
+        // A separator between two buttons only: none before Close, which has no picture.
+        EXPECT_EQ(Keys(*window.Toolbar("File")), (std::vector<std::string>{"file|newworkspace", "file|openworkspace", "-",
+                                                                           "file|addfiles", "file|refresh", "file|delete"}));
+        QStringList toggles;
+        for (QAction* action : window.menuBar()->findChild<QMenu*>("Toolbars")->actions())
+            toggles << (action->isSeparator() ? "-" : action->text() + (action->isChecked() ? " [x]" : ""));
+        EXPECT_EQ(toggles.join(" | ").toStdString(), "File [x] | View [x] | Project [x] | - | &Customize...");
+        window.show();
+        Shot(window, "explorer.png");
+        // Groups and keys in any case; other commands do nothing.
+        for (const char* command : {"VIEW|Toolbars|project", "file|newworkspace", "view|tree", "view", "view|toolbars|Nothing"})
+            window.Execute(command);
+        EXPECT_FALSE(window.ToolbarShown("Project"));
+        EXPECT_TRUE(window.ToolbarShown("File"));
+        EXPECT_EQ(UserSettings::Value("Explorer\\Toolbars", "Project").toStdString(), "false");
+        window.close();
+    }
+    UserSettings::SetValue("Explorer\\Toolbars", "View", "TRUE");
+    UserSettings::SetValue("Explorer\\Toolbars", "File", "");  // anything but "true" hides it
+    ExplorerWindow again(ZIVO_DATA_DIR);
+    EXPECT_FALSE(again.ToolbarShown("Project"));
+    EXPECT_FALSE(again.ToolbarShown("File"));
+    EXPECT_TRUE(again.ToolbarShown("View"));
+    EXPECT_FALSE(again.findChild<QAction*>("view|Project")->isChecked());
+}
+
+TEST_F(ExplorerWindowTest, TheSavedLayoutComesBackAndAnyOtherTextGivesTheDefault) {
+    const struct {
+        const char* what;
+        QString saved;
+        int folders, list;  // thousandths expected
+    } cases[] = {
+        {"nothing saved", {}, 333, 667},
+        {"saved", Prefix() + "1:(h500 Folders (v250 List Preview))", 500, 250},
+        {"prefix in other letters", Prefix().toUpper() + "1:(h600 Folders (v300 List Preview))", 600, 300},
+        {"no prefix", "1:(h500 Folders (v250 List Preview))", 333, 667},
+        {"an older version", Prefix() + "0:(h500 Folders (v250 List Preview))", 333, 667},
+        {"malformed", Prefix() + "1:(h500 Folders (v250 List Preview)", 333, 667},
+        {"other panes", Prefix() + "1:(h500 Folders (v250 List Secret))", 333, 667},
+    };
+    for (const auto& c : cases) {
+        UserSettings::SetValue("Explorer\\Settings", "Splitter", c.saved);
+        ExplorerWindow window(ZIVO_DATA_DIR);
+        window.show();
+        QApplication::processEvents();
+        const PaneSplit layout = window.CurrentLayout();
+        ASSERT_EQ(layout.PaneNames(), (QStringList{"Folders", "List", "Preview"})) << c.what;
+        EXPECT_NEAR(layout.share, c.folders, 5) << c.what;
+        EXPECT_NEAR(layout.parts[1].share, c.list, 5) << c.what;
+        window.close();
+        // What the window keeps is its layout as it was, readable again.
+        const QString kept = UserSettings::Value("Explorer\\Settings", "Splitter");
+        QString error;
+        ASSERT_TRUE(kept.startsWith(Prefix())) << c.what;
+        EXPECT_TRUE(ReadPaneSplit(kept.mid(Prefix().size()), {"Folders", "List", "Preview"}, error)) << error.toStdString();
+    }
+}
+
+TEST_F(ExplorerWindowTest, CustomizeToolbarsChangesTheToolbarAtOnce) {
+    ExplorerWindow window(ZIVO_DATA_DIR);
+    window.show();
+    CustomizeToolbarsDialog dialog(window);
+    dialog.show();
+    auto& tabs = *dialog.findChild<QTabBar*>("tsToolbars");
+    auto& available = *dialog.findChild<QListWidget*>("lvAvail");
+    auto& buttons = *dialog.findChild<QListWidget*>("lvButtons");
+    const auto press = [&](const char* name) { dialog.findChild<QPushButton*>(name)->click(); };
+    const auto enabled = [&](const char* name) { return dialog.findChild<QPushButton*>(name)->isEnabled(); };
+    ASSERT_EQ(tabs.count(), 3);
+    EXPECT_EQ(Rows(available), std::vector<std::string>{"Separator"});
+    KeyedToolBar& file = *window.Toolbar("File");
+
+    // Removing a command hides its button and offers it after "Separator".
+    buttons.setCurrentRow(1);
+    EXPECT_TRUE(enabled("cmdUp"));
+    press("cmdRemove");
+    EXPECT_EQ(Rows(available), (std::vector<std::string>{"Separator", "Open Workspace..."}));
+    EXPECT_EQ(Keys(file), (std::vector<std::string>{"file|newworkspace", "-", "file|addfiles", "file|refresh", "file|delete"}));
+    // A selected separator goes, exactly that one.
+    buttons.setCurrentRow(1);
+    press("cmdRemove");
+    EXPECT_EQ(Keys(file), (std::vector<std::string>{"file|newworkspace", "file|addfiles", "file|refresh", "file|delete"}));
+    // Added with nothing selected on the toolbar: first; "Separator" stays available.
+    available.setCurrentRow(1);
+    buttons.clearSelection();
+    press("cmdAdd");
+    available.setCurrentRow(0);
+    buttons.clearSelection();
+    press("cmdAdd");
+    EXPECT_EQ(Keys(file), (std::vector<std::string>{"-", "file|openworkspace", "file|newworkspace", "file|addfiles",
+                                                    "file|refresh", "file|delete"}));
+    EXPECT_EQ(Rows(available), std::vector<std::string>{"Separator"});
+    EXPECT_EQ(Rows(buttons).size(), 6u);
+    // Moving: Up off on the first entry, Down off on the last.
+    buttons.setCurrentRow(0);
+    EXPECT_FALSE(enabled("cmdUp"));
+    press("cmdDown");
+    EXPECT_EQ(Keys(file)[1], "-");
+    buttons.setCurrentRow(5);
+    EXPECT_FALSE(enabled("cmdDown"));
+    press("cmdUp");
+    EXPECT_EQ(Keys(file)[4], "file|delete");
+    Shot(dialog, "customize.png");
+    // Reset gives the configured buttons again.
+    press("cmdReset");
+    EXPECT_EQ(Keys(file), (std::vector<std::string>{"file|newworkspace", "file|openworkspace", "-", "file|addfiles",
+                                                    "file|refresh", "file|delete"}));
+    // Hiding a toolbar from the window shows in its tab after reopening.
+    window.ShowToolbar("Project", false);
+    CustomizeToolbarsDialog reopened(window);
+    EXPECT_EQ(reopened.findChild<QTabBar*>("tsToolbars")->tabText(2).toStdString(), "Project (hidden)");
+}
+
+}  // namespace
