@@ -1,15 +1,16 @@
 #include "frontend/desk/MainWindow.h"
 #include "frontend/desk/QueryMenus.h"
 
+#include "components/Registry.h"
+#include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/MethodDispatch.h"
-#include "frontend/desk/PaneFrame.h"
-#include "frontend/desk/RecentSources.h"
 #include "frontend/desk/ObjectNames.h"
+#include "frontend/desk/PaneFrame.h"
 #include "frontend/desk/ProjectCommands.h"
+#include "frontend/desk/RecentSources.h"
 #include "frontend/desk/ToolWindows.h"
 #include "frontend/desk/WindowServices.h"
-#include "components/Registry.h"
 #include "guikit/ActivityLogView.h"
 #include "guikit/KeyedToolBar.h"
 #include "guikit/MethodsMenu.h"
@@ -19,8 +20,8 @@
 #include "guikit/RepositoryBrowser.h"
 #include "guikit/Selection.h"
 #include "methods/Executor.h"
-#include "repository/ObjectModel.h"
 #include "methods/Methods.h"
+#include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Settings.h"
 
@@ -52,7 +53,7 @@
 #include <tuple>
 
 namespace {
-const QString kProductName = QStringLiteral("Zivolt Tessaron");
+const QString kProductName = DialogService::ProductName();
 constexpr const char* kLayoutFile = "Layout.ini";
 constexpr int kRecentCount = 5;
 

@@ -2,6 +2,7 @@
 
 #include "components/Protocols.h"
 #include "components/Registry.h"
+#include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
@@ -85,7 +86,7 @@ QString Text(const std::string& s) { return QString::fromStdString(s); }
 ObjectNameDialog::ObjectNameDialog(FrontEnd& frontEnd, const QString& type, bool showTypes, QWidget* parent)
     : QDialog(parent), frontEnd_(frontEnd), type_(type) {
     setObjectName(QStringLiteral("frmObjectName"));
-    setWindowTitle(QStringLiteral("Zivolt Tessaron"));
+    setWindowTitle(DialogService::ProductName());
     auto* layout = new QGridLayout(this);
     auto* prompt = new QLabel(this);
     prompt->setObjectName(QStringLiteral("Prompt"));

@@ -29,7 +29,7 @@
 #include <set>
 
 namespace {
-const QString kProductName = QStringLiteral("Zivolt Tessaron");
+const QString kProductName = DialogService::ProductName();
 constexpr const char* kProjectType = "FOLDER";
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }

@@ -1,5 +1,6 @@
 #include "frontend/desk/SelectProjectDialog.h"
 
+#include "dialogs/DialogService.h"
 #include "frontend/desk/MainWindow.h"
 #include "frontend/desk/ObjectNames.h"
 #include "workspace/FrontEnd.h"
@@ -15,7 +16,7 @@
 #include <QVBoxLayout>
 
 namespace {
-const QString kTitle = QStringLiteral("Zivolt Tessaron");
+const QString kTitle = DialogService::ProductName();
 constexpr const char* kProjectType = "FOLDER";
 
 QString Text(const std::string& s) { return QString::fromStdString(s); }

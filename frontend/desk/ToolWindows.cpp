@@ -1,6 +1,7 @@
 #include "frontend/desk/ToolWindows.h"
 
 #include "components/Registry.h"
+#include "dialogs/DialogService.h"
 #include "methods/Methods.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
@@ -368,7 +369,7 @@ SaveChangesDialog::SaveChangesDialog(FrontEnd& frontEnd, OptionsDocument* userOp
     : QDialog(parent), frontEnd_(frontEnd), userOptions_(userOptions), windows_(windows) {
     setObjectName(QStringLiteral("SaveFiles"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint & ~Qt::WindowMinMaxButtonsHint);
-    setWindowTitle(FormText(frontEnd, 264, "%1 - Save changes").replace(QLatin1String("%1"), QStringLiteral("Zivolt Tessaron")));
+    setWindowTitle(FormText(frontEnd, 264, "%1 - Save changes").replace(QLatin1String("%1"), DialogService::ProductName()));
     auto* layout = new QVBoxLayout(this);
     auto* label = new QLabel(FormText(frontEnd, 118, "Do you wish to save source changes for the following objects?"), this);
     label->setObjectName(QStringLiteral("Label1"));

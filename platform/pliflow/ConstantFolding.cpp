@@ -4,6 +4,7 @@
 #include "VAZ/Generation/GenShared.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "pliflow/PliFlow.h"
+#include "pliflow/SubtreeVisit.h"
 
 #include <cmath>
 #include <optional>
@@ -16,16 +17,7 @@ namespace {
 // Numbers written as literals stay below the digits the evaluation trusts.
 constexpr double kLargestLiteral = 1e15;
 
-template <class Visit>
-void VisitSubtree(CNode* root, Visit visit) {
-    std::vector<CNode*> pending{root};
-    while (!pending.empty()) {
-        CNode* node = pending.back();
-        pending.pop_back();
-        if (!node || !visit(node)) continue;
-        for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
-    }
-}
+using pliflow_detail::VisitSubtree;
 
 // Every link under `root` whose node is set, with the node that holds it,
 // fathers before sons; `visit` returns false to leave a node's sons out.

@@ -2,6 +2,7 @@
 
 #include "VAZ/Nodes/Nodes.h"
 #include "pliflow/PliFlow.h"
+#include "pliflow/SubtreeVisit.h"
 
 #include <algorithm>
 #include <cmath>
@@ -16,16 +17,7 @@ constexpr std::size_t kMaxStateCells = 16'000'000;
 
 using State = std::vector<LatticeValue>;  // by tracked index
 
-template <class Visit>
-void VisitSubtree(CNode* root, Visit visit) {
-    std::vector<CNode*> pending{root};
-    while (!pending.empty()) {
-        CNode* node = pending.back();
-        pending.pop_back();
-        if (!node || !visit(node)) continue;
-        for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
-    }
-}
+using pliflow_detail::VisitSubtree;
 
 bool IsStatementLike(CNode* node) {
     return NodeIf<CpliStatement>(node) || NodeIf<CpliWhen>(node) || NodeIf<CpliBlock>(node);
