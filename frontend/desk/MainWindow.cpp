@@ -4,6 +4,7 @@
 #include "components/Registry.h"
 #include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
+#include "frontend/desk/ExplorerWindow.h"
 #include "frontend/desk/MethodDispatch.h"
 #include "frontend/desk/ObjectNames.h"
 #include "frontend/desk/PaneFrame.h"
@@ -230,6 +231,18 @@ struct MainWindow::Impl : MethodDispatchHost {
     RepositoryTree& Tree() { return *frame->Tree(); }
     RepositoryList& List() { return *frame->List(); }
     bool TreeActive() const { return frame->ActiveBrowser() != QLatin1String("List"); }
+    // The single-document mode ("IDE" = "SDI") has no browser panes here:
+    // each request opens a further Repository Browser window of its own,
+    // owned by this window and gone when closed.
+    void ShowBrowser(const QString& view) {
+        if (UserSettings::Value(QStringLiteral("Debug"), QStringLiteral("IDE"), QStringLiteral("MDI")) != QLatin1String("SDI")) {
+            frame->ShowBrowser(view);
+            return;
+        }
+        auto* explorer = new ExplorerWindow(QString::fromStdString(Front().GetZivoName(FrontEnd::kDataFolder)), &window);
+        explorer->setAttribute(Qt::WA_DeleteOnClose);
+        explorer->show();
+    }
 
     // MethodDispatchHost
     QStringList SelectedObjects() override { return window.SelectedObjects(); }
@@ -638,8 +651,8 @@ void MainWindow::Impl::InstallHandlers() {
     handlers[QStringLiteral("mnuEditSelectVerified")] = [this] { SelectByVerification(Verification::Verified); };
     handlers[QStringLiteral("mnuEditSelectVerifiedRelaxed")] = [this] { SelectByVerification(Verification::Relaxed); };
     handlers[QStringLiteral("mnuEditSelectVerifiedErrors")] = [this] { SelectByVerification(Verification::Errors); };
-    handlers[QStringLiteral("mnuViewTreeBrowser")] = [this] { frame->ShowBrowser(QStringLiteral("Tree")); };
-    handlers[QStringLiteral("mnuViewListBrowser")] = [this] { frame->ShowBrowser(QStringLiteral("List")); };
+    handlers[QStringLiteral("mnuViewTreeBrowser")] = [this] { ShowBrowser(QStringLiteral("Tree")); };
+    handlers[QStringLiteral("mnuViewListBrowser")] = [this] { ShowBrowser(QStringLiteral("List")); };
     handlers[QStringLiteral("mnuViewObjectInformation")] = [this] { frame->SetObjectInfoVisible(!frame->ObjectInfoVisible()); };
     handlers[QStringLiteral("mnuViewLog")] = [this] { frame->SetLogVisible(!frame->LogVisible()); };
     handlers[QStringLiteral("mnuViewWorkspace")] = [this] {

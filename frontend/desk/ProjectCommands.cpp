@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -69,6 +70,73 @@ const QStringList kProjectScoped = {QStringLiteral("mnuProjectExcludeFrom"), QSt
 
 ProjectCommands::ProjectCommands(Parts parts) : QObject(&parts.window), parts_(std::move(parts)) {
     connect(&parts_.combo, &QComboBox::activated, this, [this](int) { ProjectChosen(); });
+    parts_.combo.installEventFilter(this);
+    parts_.frame.List()->installEventFilter(this);
+}
+
+bool ProjectCommands::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
+    auto& key = static_cast<QKeyEvent&>(*event);
+    if (watched == &parts_.combo) return ComboKey(key);
+    if (watched == parts_.frame.List() && type == QEvent::KeyPress) return ListKey(key);
+    return false;
+}
+
+// The combo decides on the key's release, so that a choice made in its
+// open list is settled first. Ctrl+L is taken from the menu's shortcut and
+// run here once, on release, and only with a workspace open. Tab moves the
+// focus on its press, so it restores the shown project then.
+bool ProjectCommands::ComboKey(QKeyEvent& key) {
+    const bool ctrlL = key.key() == Qt::Key_L && key.modifiers().testFlag(Qt::ControlModifier);
+    if (key.type() == QEvent::ShortcutOverride || key.type() == QEvent::KeyPress) {
+        if (ctrlL) {
+            key.accept();
+            return true;
+        }
+        if (key.type() == QEvent::KeyPress && (key.key() == Qt::Key_Tab || key.key() == Qt::Key_Backtab)) {
+            if (parts_.window.Front().State() != 0) ShowCurrentScope();
+        }
+        return false;
+    }
+    const int state = parts_.window.Front().State();
+    if (state == 0 || key.isAutoRepeat()) return false;
+    if (ctrlL) {
+        parts_.window.RunCommand(QStringLiteral("mnuViewLog"));
+        return true;
+    }
+    if (state != 2 && Same(parts_.combo.currentText(), Text(parts_.window.Front().GetZivoName(FrontEnd::kCurrentProject))))
+        return false;
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter: ProjectChosen(); return true;
+    case Qt::Key_Escape: ShowCurrentScope(); return true;
+    default: return false;
+    }
+}
+
+// Shows the scope in force again: the current project, or "(none)" for the
+// whole workspace, without choosing anything.
+void ProjectCommands::ShowCurrentScope() {
+    FrontEnd& front = parts_.window.Front();
+    const QString shown = front.State() == 1 ? Text(front.GetZivoName(FrontEnd::kCurrentProject)) : String(663);
+    const bool wasUpdating = std::exchange(updating_, true);
+    parts_.combo.setCurrentIndex(parts_.combo.findText(shown, Qt::MatchFixedString));
+    updating_ = wasUpdating;
+}
+
+// Delete in the list browser, whatever the modifiers: with a project as the
+// scope it excludes the selection from it, over the whole workspace it
+// deletes the selection from the workspace; each only while its command is
+// enabled. The key is taken either way.
+bool ProjectCommands::ListKey(const QKeyEvent& key) {
+    if (key.key() != Qt::Key_Delete) return false;
+    switch (parts_.window.Front().State()) {
+    case 1: parts_.window.RunCommand(QStringLiteral("mnuProjectExcludeFrom")); break;
+    case 2: parts_.window.RunCommand(QStringLiteral("mnuFileDeleteFromWorkspace")); break;
+    default: break;
+    }
+    return true;
 }
 
 QString ProjectCommands::String(int id, const std::vector<std::string>& values) const {
@@ -209,10 +277,7 @@ void ProjectCommands::SetWholeWorkspace(bool whole) {
     front.SetState(whole ? 2 : 1);
     parts_.window.Command(QStringLiteral("mnuViewWorkspace"))->setChecked(whole);
     parts_.resetBrowsers(whole);
-    const bool wasUpdating = std::exchange(updating_, true);
-    const QString shown = whole ? String(663) : Text(front.GetZivoName(FrontEnd::kCurrentProject));
-    parts_.combo.setCurrentIndex(parts_.combo.findText(shown, Qt::MatchFixedString));
-    updating_ = wasUpdating;
+    ShowCurrentScope();
     parts_.window.UpdateStatusBar({}, 1);
 }
 

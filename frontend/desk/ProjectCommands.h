@@ -16,6 +16,7 @@
 class MainWindow;
 class PaneFrame;
 class QComboBox;
+class QKeyEvent;
 class QMenu;
 
 class ZIVODESK_API ProjectCommands final : public QObject {
@@ -44,7 +45,14 @@ public:
     void CopyObjectsToProject(const QStringList& objectIds);
     void ExcludeObjectsFromProject(const QStringList& objectIds);
 
+protected:
+    // The combo's keys and the list browser's Delete key.
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    bool ComboKey(QKeyEvent& key);
+    bool ListKey(const QKeyEvent& key);
+    void ShowCurrentScope();
     void ProjectChosen();
     void MakeCurrent(const QString& projectName);
     void NewProject();

@@ -1,10 +1,12 @@
 // The Repository Browser window over the shipped configuration: menus and
 // toolbars (separators only between buttons, a toggle per toolbar kept per
 // user), the pane layout from its saved text (the default for a missing,
-// malformed or other-version text), and Customize Toolbars acting on the
-// toolbars at once. ZV_EXPLORER_SHOTS=DIR keeps pictures of both.
+// malformed or other-version text), Customize Toolbars acting on the
+// toolbars at once, and the single-document mode opening one per request. ZV_EXPLORER_SHOTS=DIR keeps pictures of both.
 #include "DialogAnswerer.h"
 #include "frontend/desk/ExplorerWindow.h"
+#include "frontend/desk/MainWindow.h"
+#include "frontend/desk/startup/Desk.h"
 #include "guikit/KeyedToolBar.h"
 #include "guikit/PaneSplit.h"
 #include "workspace/Settings.h"
@@ -15,6 +17,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTabBar>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -164,6 +167,49 @@ TEST_F(ExplorerWindowTest, CustomizeToolbarsChangesTheToolbarAtOnce) {
     window.ShowToolbar("Project", false);
     CustomizeToolbarsDialog reopened(window);
     EXPECT_EQ(reopened.findChild<QTabBar*>("tsToolbars")->tabText(2).toStdString(), "Project (hidden)");
+}
+
+// With "IDE" = "SDI" (exactly) the View menu's Browser and Search open a new
+// Repository Browser owned by the main window each time; otherwise they
+// show the main window's own browser pane.
+TEST_F(ExplorerWindowTest, SingleDocumentModeOpensANewBrowserWindowPerRequest) {
+    QTemporaryDir root;
+    Desk desk{ZIVO_DATA_DIR, "/nonexistent/zvanalyze"};
+    QString error;
+    ASSERT_TRUE(desk.Start(error)) << error.toStdString();
+    ASSERT_TRUE(desk.NewWorkspace(root.filePath("Bank.zvp")));
+    MainWindow& window = desk.Window();
+    auto* tabs = window.findChild<QTabBar*>("BrowserTab");
+    ASSERT_TRUE(window.RunCommand("mnuViewTreeBrowser"));
+    ASSERT_EQ(tabs->currentIndex(), 0);
+    struct Case {
+        const char* ide;  // none: the setting is absent
+        const char* command;
+        qsizetype explorers;  // open afterwards
+        int tab;              // the pane's tab afterwards: 0 Browser, 1 Search
+    };
+    const Case cases[] = {
+        {"SDI", "mnuViewListBrowser", 1, 0},
+        {"SDI", "mnuViewTreeBrowser", 2, 0},
+        {"sdi", "mnuViewListBrowser", 2, 1},
+        {"MDI", "mnuViewTreeBrowser", 2, 0},
+        {nullptr, "mnuViewListBrowser", 2, 1},
+    };
+    for (const Case& c : cases) {
+        const std::string label = std::string(c.ide ? c.ide : "(absent)") + " " + c.command;
+        UserSettings::RemoveSection("Debug");
+        if (c.ide) UserSettings::SetValue("Debug", "IDE", c.ide);
+        ASSERT_TRUE(window.RunCommand(c.command)) << label;
+        const QList<ExplorerWindow*> explorers = window.findChildren<ExplorerWindow*>(Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(explorers.size(), c.explorers) << label;
+        for (ExplorerWindow* explorer : explorers) EXPECT_TRUE(explorer->isWindow() && explorer->isVisible()) << label;
+        EXPECT_EQ(tabs->currentIndex(), c.tab) << label;
+    }
+    UserSettings::RemoveSection("Debug");
+    // A closed one goes.
+    window.findChildren<ExplorerWindow*>(Qt::FindDirectChildrenOnly).front()->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(window.findChildren<ExplorerWindow*>(Qt::FindDirectChildrenOnly).size(), 1);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 // Projects in the window: the Select Project dialog in its two modes with
 // its return codes, New in it, the list choice, the subtree text, and the
-// project commands over a workspace (the combo, New, Delete with the last
-// project refused, Include with move, Exclude).
+// project commands over a workspace (the combo and its keys, New, Delete with
+// the last project refused, Include with move, Exclude, Delete in the list).
 #include "DialogAnswerer.h"
 #include "dialogs/ListSelection.h"
 #include "frontend/desk/SelectProjectDialog.h"
 #include "frontend/desk/SubtreeText.h"
 #include "frontend/desk/startup/Desk.h"
+#include "guikit/RepositoryBrowser.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
 
@@ -257,6 +258,107 @@ TEST_F(ProjectsTest, IncludeMovesAndExcludeAsksThenCounts) {
     answerer.Expect({"Zivolt Tessaron", "exclude 1 object(s)", {"Yes", "No"}}, "Yes");
     window.ExcludeObjectsFromProject({QString::fromStdString(a)});
     EXPECT_TRUE(Members(loans).empty());
+}
+
+// Keys on the combo while it shows an entry that is not the scope in force:
+// Enter takes it, Esc and Tab put the scope back without choosing.
+TEST_F(ProjectsTest, ComboKeysTakeOrRestoreTheShownEntry) {
+    ExpectNewProjectName("Loans");
+    ASSERT_TRUE(desk.Window().RunCommand("mnuProjectNew"));
+    auto* combo = desk.Window().findChild<QComboBox*>("cbProjectName");
+    struct Case {
+        const char* label;
+        const char* scope;  // chosen first: a project or "(none)"
+        const char* shown;  // then shown without choosing
+        Qt::Key key;
+        const char* shownAfter;
+        const char* current;
+        int state;
+    };
+    const Case cases[] = {
+        {"Enter takes the shown project", "Bank", "Loans", Qt::Key_Return, "Loans", "Loans", 1},
+        {"keypad Enter too", "Bank", "Loans", Qt::Key_Enter, "Loans", "Loans", 1},
+        {"Enter on (none) takes the whole workspace", "Bank", "(none)", Qt::Key_Return, "(none)", "Bank", 2},
+        {"Esc restores the project", "Bank", "Loans", Qt::Key_Escape, "Bank", "Bank", 1},
+        {"Tab restores the project", "Bank", "(none)", Qt::Key_Tab, "Bank", "Bank", 1},
+        {"Esc over the whole workspace restores (none)", "(none)", "Loans", Qt::Key_Escape, "(none)", "Bank", 2},
+        {"Enter over the whole workspace takes the project", "(none)", "Bank", Qt::Key_Return, "Bank", "Bank", 1},
+        {"other keys do nothing", "Bank", "Loans", Qt::Key_F5, "Loans", "Bank", 1},
+    };
+    for (const Case& c : cases) {
+        Choose(c.scope);
+        combo->setCurrentIndex(combo->findText(c.shown));
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, c.key, Qt::NoModifier);
+            QApplication::sendEvent(combo, &key);
+        }
+        EXPECT_EQ(combo->currentText(), c.shownAfter) << c.label;
+        EXPECT_EQ(Current(), c.current) << c.label;
+        EXPECT_EQ(Front().State(), c.state) << c.label;
+    }
+}
+
+// Ctrl+L on the combo shows or hides the log once (the menu's shortcut is
+// held back there), and not at all without a workspace.
+TEST_F(ProjectsTest, CtrlLOnTheComboTogglesTheLogOnceWithAWorkspaceOnly) {
+    MainWindow& window = desk.Window();
+    auto* combo = window.findChild<QComboBox*>("cbProjectName");
+    QAction* log = window.Command("mnuViewLog");
+    const auto ctrlL = [combo] {
+        QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_L, Qt::ControlModifier);
+        override.ignore();
+        QApplication::sendEvent(combo, &override);
+        EXPECT_TRUE(override.isAccepted());
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_L, Qt::ControlModifier);
+        QApplication::sendEvent(combo, &release);
+    };
+    const bool before = log->isChecked();
+    ctrlL();
+    EXPECT_NE(log->isChecked(), before);
+    ctrlL();
+    EXPECT_EQ(log->isChecked(), before);
+    ASSERT_TRUE(desk.CloseWorkspace());
+    const bool closed = log->isChecked();
+    ctrlL();
+    EXPECT_EQ(log->isChecked(), closed);
+}
+
+// Delete in the list browser excludes the selection from the current
+// project, whatever the modifiers, and only while Exclude is enabled.
+TEST_F(ProjectsTest, DeleteInTheListExcludesFromTheCurrentProjectOnly) {
+    const std::string bank = Front().CurrentProjectId();
+    const std::string a = NewSource("VAZ", "A.pli");
+    Repository().IncludeInFolder(bank, {a});
+    MainWindow& window = desk.Window();
+    auto* list = window.findChild<RepositoryList*>("ZvBrowserLst");
+    ASSERT_NE(list, nullptr);
+    struct Case {
+        const char* label;
+        const char* scope;
+        Qt::KeyboardModifiers modifiers;
+        bool selected;
+        const char* answer;  // to the question; none: not asked
+        bool stays;
+    };
+    const Case cases[] = {
+        {"whole workspace: no exclusion", "(none)", Qt::NoModifier, true, nullptr, true},
+        {"nothing selected", "Bank", Qt::NoModifier, false, nullptr, true},
+        {"Shift+Delete asks, No keeps", "Bank", Qt::ShiftModifier, true, "No", true},
+        {"Delete asks, Yes excludes", "Bank", Qt::NoModifier, true, "Yes", false},
+    };
+    for (const Case& c : cases) {
+        Choose(c.scope);
+        ASSERT_TRUE(window.RunCommand("mnuViewListBrowser"));
+        list->Show(&Repository(), {a});
+        if (c.selected) list->selectAll();
+        else list->clearSelection();
+        window.UpdateCommandStates();
+        if (c.answer) answerer.Expect({"Zivolt Tessaron", "exclude 1 object(s) from the current project 'Bank'", {"Yes", "No"}}, c.answer);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, c.modifiers);
+        QApplication::sendEvent(list, &press);
+        EXPECT_EQ(!Members(bank).empty(), c.stays) << c.label;
+        EXPECT_TRUE(answerer.AllAnswered()) << c.label;
+    }
 }
 
 }  // namespace
