@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStandardItemModel>
@@ -296,6 +297,25 @@ TEST_F(ProjectsTest, ComboKeysTakeOrRestoreTheShownEntry) {
         EXPECT_EQ(Current(), c.current) << c.label;
         EXPECT_EQ(Front().State(), c.state) << c.label;
     }
+}
+
+// The combo taking the focus leaves no pane title bar active.
+TEST_F(ProjectsTest, TheComboTakingTheFocusDeactivatesThePanes) {
+    MainWindow& window = desk.Window();
+    window.show();
+    window.activateWindow();
+    Spin();
+    ASSERT_TRUE(window.RunCommand("mnuViewTreeBrowser"));
+    auto* title = window.findChild<QWidget*>("TitleBarRepository")->findChild<QLabel*>();
+    const auto active = [title] {
+        return title->palette().color(QPalette::WindowText) == title->palette().color(QPalette::HighlightedText);
+    };
+    window.findChild<QTreeView*>("ZvBrowser")->setFocus();
+    Spin();
+    ASSERT_TRUE(active());
+    window.findChild<QComboBox*>("cbProjectName")->setFocus();
+    Spin();
+    EXPECT_FALSE(active());
 }
 
 // Ctrl+L on the combo shows or hides the log once (the menu's shortcut is
