@@ -109,14 +109,17 @@ void Distribute(PliAttr& set, CpliElementaryDeclare* declared, NodeCopier& copie
     ListName(flat, declared);
 }
 
-// The placeholder of an empty position of a descriptor list, standing at the
-// token that follows the position.
+// The placeholder of an empty position of a descriptor list, standing in
+// front of the token that follows the position. It has no source text: an
+// empty extent and a name the source does not hold, so an untouched
+// statement is still copied as the source wrote it.
 void AppendGeneratedDescriptor(const lex& token, CSequence& result, CSequence& flat) {
-    auto* item = FromToken(new CpliFactorisedDeclare(), token);
+    lex at = token;
+    at.MakeFictive();
+    auto* item = FromToken(new CpliFactorisedDeclare(), at);
     MarkGenerated(item);
     auto* declared = FromToken(NewElementary(String(u"*"), item, token), token);
-    // Its name is new text: the token it stands at is the next position's.
-    declared->Ident.SetChanged(true);
+    declared->Ident.SetPresent(false);
     auto* set = new PliAttr();
     set->AddAttribute(synm_asterisk_decl, nullptr);
     declared->SetAttrs(set);

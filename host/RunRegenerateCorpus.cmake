@@ -21,9 +21,6 @@ set(known_failures
   layout:INCLUDES # include members are written in place (as documented; the macro
                   # and multi-file writers keep the %INCLUDE statements)
   layout:MACROS   # preprocessor statements are gone, their results written
-  layout:DESCRIPTORS # an entry descriptor with an empty position (its "*" is made
-                     # by the parser) or with FIXED alone (typing adds its defaults
-                     # below the statement) counts as touched and is written anew
 )
 
 file(REMOVE_RECURSE ${WORK})

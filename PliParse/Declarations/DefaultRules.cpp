@@ -297,6 +297,9 @@ void AddGeneratedReturns(PliAttr& set, const String& name) {
     set.SetReturns(returns);
     if (!returns) return;
     returns->Repr = String();
+    // Implied, not written: no source text.
+    returns->SetNodeStart(FileCoordinate::None());
+    returns->SetNodeEnd(FileCoordinate::None());
     MarkGenerated(returns);
 }
 

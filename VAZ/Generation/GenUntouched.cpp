@@ -9,6 +9,12 @@
 
 namespace {
 
+// Text the parser made where the source has none: its start one column past
+// its stop.
+bool IsEmptyExtent(const FileCoordinate& start, const FileCoordinate& stop) {
+    return start.File() == stop.File() && start.Line() == stop.Line() && start.Column() == stop.Column() + 1;
+}
+
 // A key the source holds and a change marked; the parser's own marks at an
 // empty extent stand for no source text.
 class ChangedKeyIter final : public Iter {
@@ -39,6 +45,12 @@ CpliProsynthesis* ProsynthesisOf(CpliStatement& statement) {
     return NodeIf<CpliProsynthesis>(statement.Prosynthesis ? statement.Prosynthesis->Get() : nullptr);
 }
 
+// Where the parser set down what the source implies (the "*" of an empty
+// descriptor position, the RETURNS of an ENTRY without one): no source text.
+bool StandsOnNoText(const CNode& node) {
+    return IsUndefinedPosition(node.NodeStart()) || IsEmptyExtent(node.NodeStart(), node.NodeEnd());
+}
+
 // Every node once (sons may be shared), depth first; a nested statement ends
 // the walk: a compound statement is written by its generator.
 bool NothingTouchedBelow(CNode& root) {
@@ -48,7 +60,10 @@ bool NothingTouchedBelow(CNode& root) {
         CNode* node = pending.back();
         pending.pop_back();
         if (node != &root && NodeIf<CpliStatement>(node)) return false;
-        if (IsSyntheticNode(node) || IsOmittedNode(node) || HasChangedKey(*node)) return false;
+        // A node made where the source implies it is no change, though a
+        // change below it is.
+        const bool synthesized = IsSyntheticNode(node) && !StandsOnNoText(*node);
+        if (synthesized || IsOmittedNode(node) || HasChangedKey(*node)) return false;
         // A prosynthesis leads to the statements made with this one: its own
         // marks count, the others' statements are theirs.
         if (node != &root && NodeIf<CpliProsynthesis>(node)) continue;
@@ -66,10 +81,7 @@ bool Extend(StatementSource& source, const FileCoordinate& at) {
 
 }  // namespace
 
-bool IsEmptyExtentMark(const KeyLex& key) {
-    const FileCoordinate start = key.Start(), stop = key.Stop();
-    return start.File() == stop.File() && start.Line() == stop.Line() && start.Column() == stop.Column() + 1;
-}
+bool IsEmptyExtentMark(const KeyLex& key) { return IsEmptyExtent(key.Start(), key.Stop()); }
 
 std::optional<StatementSource> SourceOfStatement(CpliStatement& statement) {
     StatementSource source{statement.NodeStart(), statement.NodeEnd()};

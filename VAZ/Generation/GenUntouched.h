@@ -3,8 +3,8 @@
 // user or rule changed comes out as its source text, whatever the analysis
 // passes (name resolution, typing) replaced inside it. Only the marks a
 // change leaves count as a touch: a changed keyword that stands in the
-// source, a synthesized or omitted node, a nested statement (its own turn
-// decides for it).
+// source, a synthesized node that stands on source text, an omitted node, a
+// nested statement (its own turn decides for it).
 #include "VAZ/Common/Export.h"
 #include "baselib/FileCoordinate.h"
 

@@ -121,8 +121,9 @@ TEST_F(DeclarationItems, ReadsDescriptorListsWithEmptyPositions) {
     for (const ItemCase& c : cases) Check(c);
 }
 
-// A generated descriptor stands at the token after the empty position and is
-// marked as made by the parser; a written one spans its attributes.
+// A generated descriptor stands in front of the token after the empty
+// position and is marked as made by the parser; a written one spans its
+// attributes.
 TEST_F(DeclarationItems, PlacesGeneratedAndWrittenDescriptors) {
     PliParser& parser = Feed("FIXED BIN, )");
     auto* flat = new CSequence();
@@ -134,10 +135,12 @@ TEST_F(DeclarationItems, PlacesGeneratedAndWrittenDescriptors) {
     EXPECT_EQ(written->NodeEnd().Column(), 9);  // through BIN
     EXPECT_FALSE(written->GetAttribute(6));
     EXPECT_TRUE(generated->GetAttribute(6));
-    EXPECT_EQ(generated->NodeStart().Column(), 12);  // the ")"
+    // An empty extent in front of the ")": no source text.
+    EXPECT_EQ(generated->NodeStart().Column(), 12);
+    EXPECT_EQ(generated->NodeEnd().Column(), 11);
     auto* star = As<CpliElementaryDeclare>(flat->At(1)->Get());
     EXPECT_EQ(Str(star->Repr), "*");
-    EXPECT_TRUE(star->Ident.Present());
+    EXPECT_FALSE(star->Ident.Present());  // new text wherever it is written
     EXPECT_EQ(star->Ident.Start().Column(), 12);
     EXPECT_EQ(star->Item, generated);
 }

@@ -113,6 +113,19 @@ int FirstLine(CNode* statement) {
     return first;
 }
 
+// The declaration the references named NAME are bound to.
+CpliDeclare* DeclarationOf(CNode* root, const char16_t* name) {
+    CpliDeclare* found = nullptr;
+    std::function<void(CNode*)> walk = [&](CNode* node) {
+        if (auto* var = NodeIf<CpliVar>(node); var && var->GetDeclare() && var->GetDeclare()->Repr == String(name))
+            found = var->GetDeclare();
+        for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+            if (slot->Get()) walk(slot->Get());
+    };
+    walk(root);
+    return found;
+}
+
 struct Source {
     const char* name;
     std::filesystem::path folder;
@@ -246,6 +259,10 @@ TEST_F(LayoutGenerationTest, AnalysisReplacementsLeaveTheSourceAsItStood) {
         // elements of a label array, signed subscripts included
         " P: PROCEDURE;\n    DECLARE I FIXED BINARY(31);\n    GO TO L(I);\n L(1): I = 1;\n"
         " L(-1): I = 2;\n L( +2 ): GO TO L(1);\n END P;\n",
+        // entry descriptors left incomplete: the "*" of an empty position,
+        // FIXED without precision and no RETURNS (its defaults are implied)
+        " P: PROCEDURE;\n    DECLARE SHOW ENTRY(CHARACTER(*) VARYING,);\n    DECLARE LOG_IT ENTRY(FIXED);\n"
+        "    DECLARE BOTH ENTRY(,) RETURNS(FIXED);\n END P;\n",
     };
     for (const char* program : programs) {
         SCOPED_TRACE(program);
@@ -472,14 +489,7 @@ TEST_F(LayoutGenerationTest, CommitFlagsTheReferencesOfARenamedDeclaration) {
 // The renamed declaration regenerates with the new name everywhere.
 TEST_F(LayoutGenerationTest, ARenameIsWrittenWhereTheNameStood) {
     ASSERT_NE(ParseProgram(" P: PROCEDURE;\n DECLARE (A, B) FIXED;\n A = B;\n B = A + 1;\n END P;\n"), nullptr);
-    CpliDeclare* a = nullptr;
-    std::function<void(CNode*)> walk = [&](CNode* node) {
-        if (auto* var = NodeIf<CpliVar>(node); var && var->GetDeclare() && var->GetDeclare()->Repr == String(u"A"))
-            a = var->GetDeclare();
-        for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
-            if (slot->Get()) walk(slot->Get());
-    };
-    walk(program_);
+    CpliDeclare* a = DeclarationOf(program_, u"A");
     ASSERT_NE(a, nullptr);
     a->Repr = u"AMOUNT";
     a->Ident.Touch();
@@ -488,6 +498,31 @@ TEST_F(LayoutGenerationTest, ARenameIsWrittenWhereTheNameStood) {
     const std::vector<std::string> expected = {" P: PROCEDURE;", " DECLARE (AMOUNT, B) FIXED;", " AMOUNT = B;",
                                                " B = AMOUNT + 1;", " END P;"};
     EXPECT_EQ(KeepLayout(), expected);
+}
+
+// What the parser implies in an entry descriptor is no change, but a rename
+// in the same statement still is: the statement is written anew, with the
+// new name and the implied "*" of an empty position.
+TEST_F(LayoutGenerationTest, ARenameBesideAnImpliedDescriptorIsWritten) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ENTRY(CHARACTER(*) VARYING,)", " DECLARE (AMOUNT, B) ENTRY (       VARYING CHARACTER (*), *);"},
+        {"ENTRY(FIXED)", " DECLARE (AMOUNT, B) ENTRY(FIXED (5));"},
+        {"ENTRY(,)", " DECLARE (AMOUNT, B) ENTRY (* , *);"},
+    };
+    for (const auto& [descriptor, rewritten] : cases) {
+        SCOPED_TRACE(descriptor);
+        const std::string declaration = std::string(" DECLARE (A, B) ") + descriptor + ";\n";
+        ASSERT_NE(ParseProgram(" P: PROCEDURE;\n" + declaration + " CALL A;\n END P;\n"), nullptr);
+        CpliDeclare* a = DeclarationOf(program_, u"A");
+        ASSERT_NE(a, nullptr);
+        a->Repr = u"AMOUNT";
+        a->Ident.Touch();
+        Invalidator(program_).Commit();
+        const std::vector<std::string> written = KeepLayout();
+        ASSERT_EQ(written.size(), 4u);
+        EXPECT_EQ(written[1], rewritten);
+        EXPECT_EQ(written[2], " CALL AMOUNT ();");
+    }
 }
 
 // A rename that lengthens a line pushes the copied text after it right: what
@@ -526,14 +561,7 @@ TEST_F(LayoutGenerationTest, CopiedTextPushedPastTheMarginWraps) {
             text += padded + numbers.back() + "\n";
         }
         ASSERT_NE(ParseProgram(text), nullptr);
-        CpliDeclare* a = nullptr;
-        std::function<void(CNode*)> walk = [&](CNode* node) {
-            if (auto* var = NodeIf<CpliVar>(node); var && var->GetDeclare() && var->GetDeclare()->Repr == String(u"A"))
-                a = var->GetDeclare();
-            for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
-                if (slot->Get()) walk(slot->Get());
-        };
-        walk(program_);
+        CpliDeclare* a = DeclarationOf(program_, u"A");
         ASSERT_NE(a, nullptr);
         a->Repr = String(std::string(kLongName));
         a->Ident.Touch();
