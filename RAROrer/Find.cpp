@@ -47,7 +47,10 @@ std::u16string NameKey(const String& name) {
 }
 
 const std::u16string& LookupKey(const String& name) {
-    thread_local std::u16string key;
+    // Not thread_local: a dynamically loaded library's thread-local heap
+    // buffer trips the leak checker's scan of dynamic TLS at exit, and the
+    // analysis runs on one thread (its other state is process-wide too).
+    static std::u16string key;
     key.assign(name.view());
     for (char16_t& c : key) c = ToUpper(c);
     return key;

@@ -24,6 +24,6 @@ RARORER_API void ResetDeclarationIndex();
 
 // The upper-cased text used as the key of every name comparison.
 RARORER_API std::u16string NameKey(const String& name);
-// The same key in a buffer of the thread that every call reuses: for a
-// look-up made before the next call, without a heap block per name.
+// The same key in one buffer that every call reuses: for a look-up made
+// before the next call, without a heap block per name.
 RARORER_API const std::u16string& LookupKey(const String& name);

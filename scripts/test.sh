@@ -25,18 +25,11 @@ ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure "${scripts[@]}"
 # a sanitized process costs more than most of its tests. The script tests (the
 # host's commands "Host.*", the workbench scenarios, the replayed fuzz findings)
 # run through ctest as they are registered.
-# The leak checker's own stop-the-world tracer now and then crashes at a
-# process's exit on a busy machine ("Tracer caught signal 11", a known fault
-# of the sanitizer runtime, not of the program): a suite that fails that way
-# runs once more, and each script test gets a second try. A real failure fails
-# both times.
 export ASAN_OPTIONS=detect_leaks=1
 asan="$root/build/asan"
 find "$asan/bin" -maxdepth 1 -type f -name '*_tests' -print0 |
   (cd "$asan/tests" && xargs -0 -P "$jobs" -I{} sh -c \
-    'run() { "$1" --gtest_brief=1 > "$1.log" 2>&1; }
-     if run "$1" || { grep -q "LeakSanitizer has encountered a fatal error" "$1.log" && run "$1"; }; then
-       echo "$(basename "$1"): passed"
+    'if "$1" --gtest_brief=1 > "$1.log" 2>&1; then echo "$(basename "$1"): passed";
      else cat "$1.log"; echo "$(basename "$1"): FAILED"; exit 1; fi' _ {})
-ctest --test-dir "$asan" -j "$jobs" --output-on-failure --repeat until-pass:2 "${scripts[@]}"
+ctest --test-dir "$asan" -j "$jobs" --output-on-failure "${scripts[@]}"
 
