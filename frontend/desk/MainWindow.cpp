@@ -18,6 +18,7 @@
 #include "guikit/ObjectDetails.h"
 #include "guikit/ObjectList.h"
 #include "guikit/ProgressControl.h"
+#include "guikit/QtText.h"
 #include "guikit/RepositoryBrowser.h"
 #include "guikit/Selection.h"
 #include "methods/Executor.h"
@@ -57,8 +58,6 @@ namespace {
 const QString kProductName = DialogService::ProductName();
 constexpr const char* kLayoutFile = "Layout.ini";
 constexpr int kRecentCount = 5;
-
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 // The fixed menus. An item: object name, caption, shortcut, toolbar key and
 // picture (empty when it has no button). "-" is a separator.

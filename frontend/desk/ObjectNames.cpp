@@ -4,6 +4,7 @@
 #include "components/Registry.h"
 #include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
+#include "guikit/QtText.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/OptionQueries.h"
@@ -78,10 +79,6 @@ Verdict Check(const QString& text, const Rules& rules, const std::function<bool(
 }
 
 }  // namespace names
-
-namespace {
-QString Text(const std::string& s) { return QString::fromStdString(s); }
-}  // namespace
 
 ObjectNameDialog::ObjectNameDialog(FrontEnd& frontEnd, const QString& type, bool showTypes, QWidget* parent)
     : QDialog(parent), frontEnd_(frontEnd), type_(type) {

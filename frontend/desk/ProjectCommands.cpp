@@ -9,6 +9,7 @@
 #include "frontend/desk/PaneFrame.h"
 #include "frontend/desk/SelectProjectDialog.h"
 #include "frontend/desk/SubtreeText.h"
+#include "guikit/QtText.h"
 #include "guikit/RepositoryBrowser.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
@@ -33,7 +34,6 @@ namespace {
 const QString kProductName = DialogService::ProductName();
 constexpr const char* kProjectType = "FOLDER";
 
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 std::vector<std::string> Std(const QStringList& list) {
     std::vector<std::string> out;
     out.reserve(std::size_t(list.size()));

@@ -3,6 +3,7 @@
 #include "dialogs/DialogService.h"
 #include "frontend/desk/MainWindow.h"
 #include "frontend/desk/ObjectNames.h"
+#include "guikit/QtText.h"
 #include "workspace/FrontEnd.h"
 
 #include <QCheckBox>
@@ -19,7 +20,6 @@ namespace {
 const QString kTitle = DialogService::ProductName();
 constexpr const char* kProjectType = "FOLDER";
 
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 SelectProjectDialog::SelectProjectDialog(FrontEnd& frontEnd, WindowDialogs& dialogs, Mode mode, bool excludeCurrent,

@@ -2,6 +2,7 @@
 
 #include "components/Registry.h"
 #include "dialogs/DialogService.h"
+#include "guikit/QtText.h"
 #include "methods/Methods.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
@@ -29,7 +30,6 @@ const QString kStateSection = QStringLiteral("Main Window");
 const QString kStateKey = QStringLiteral("MDIWindowState");
 constexpr int kTimerMs = 10;
 
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 // A call into a control: what it throws counts as a failed call.
 template <class Call>

@@ -1,5 +1,6 @@
 #include "guikit/ObjectDetails.h"
 
+#include "guikit/QtText.h"
 #include "guikit/RepositoryBrowser.h"
 #include "repository/ObjectModel.h"
 
@@ -9,7 +10,6 @@
 #include <QVBoxLayout>
 
 namespace {
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 QString TypeCaption(const ObjectModel& repository, const std::string& type) {
     const ModelEntityType* entity = repository.Model().Entity(type);

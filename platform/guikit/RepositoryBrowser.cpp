@@ -1,6 +1,7 @@
 #include "guikit/RepositoryBrowser.h"
 
 #include "guikit/ObjectList.h"
+#include "guikit/QtText.h"
 #include "repository/ObjectModel.h"
 
 #include <QApplication>
@@ -53,7 +54,6 @@ QIcon ObjectIcon(const ObjectModel& repository, const ModelEntityType* type, con
     return {};
 }
 
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 std::string Std(const QString& s) { return s.toStdString(); }
 
 // Captions hold "/" ("PL/I Program"): paths are joined with a tab.

@@ -136,6 +136,98 @@ struct Call {
 bool IsEntryStatement(CNode* statement) { return NodeIf<CpliEntry>(statement) != nullptr; }
 
 std::uint64_t ArcKey(int branch, int target) { return (std::uint64_t(std::uint32_t(branch)) << 32) | std::uint32_t(target); }
+int BranchOf(std::uint64_t key) { return int(key >> 32); }
+int TargetOf(std::uint64_t key) { return int(std::uint32_t(key)); }
+
+// The calls between the units of the program graph, each once, by site.
+class UnitCalls {
+public:
+    explicit UnitCalls(const ProgCFGBuilder& builder) {
+        for (CNode* unit : builder.Units()) unitNumber_.emplace(unit, int(unitNumber_.size()));
+        const std::vector<CFGNode>& nodes = builder.Nodes();
+        for (const CFGArc& arc : builder.Arcs()) {
+            const CFGNode& source = nodes[std::size_t(arc.source)];
+            const CFGNode& target = nodes[std::size_t(arc.target)];
+            const bool entry = target.statement && (target.statement == target.unit || IsEntryStatement(target.statement));
+            if (source.unit == target.unit || !entry) continue;
+            if (const int callee = UnitNumber(target.unit); callee >= 0) calls_.push_back({arc.source, callee});
+        }
+        std::sort(calls_.begin(), calls_.end());
+        calls_.erase(std::unique(calls_.begin(), calls_.end(),
+                                 [](const Call& a, const Call& b) { return a.site == b.site && a.callee == b.callee; }),
+                     calls_.end());
+    }
+
+    int UnitNumber(const CNode* unit) const {
+        const auto found = unitNumber_.find(unit);
+        return found == unitNumber_.end() ? -1 : found->second;
+    }
+    const std::vector<Call>& All() const { return calls_; }
+    auto At(int site) const {
+        return std::equal_range(calls_.begin(), calls_.end(), Call{site, -1},
+                                [](const Call& a, const Call& b) { return a.site < b.site; });
+    }
+
+private:
+    std::unordered_map<const CNode*, int> unitNumber_;
+    std::vector<Call> calls_;
+};
+
+// The units that run after a branch whichever arc it takes: those called on
+// its post-dominator chain, and what they call whenever they run. Such a
+// unit does not inherit the branch's arcs (it runs anyway). Computed once
+// per branch; the steps count towards `held`.
+class SureAfterBranch {
+public:
+    SureAfterBranch(const UnitCalls& calls, const std::vector<int>& postDominator,
+                    const std::vector<std::vector<int>>& passesTo, long& held)
+        : calls_(calls), postDominator_(postDominator), passesTo_(passesTo), held_(held),
+          marked_(passesTo.size(), 0) {}
+
+    bool RunsAnyway(int branch, int unit) {
+        auto [at, added] = sure_.try_emplace(branch);
+        if (added) Collect(branch, at->second);
+        return std::binary_search(at->second.begin(), at->second.end(), unit);
+    }
+
+private:
+    void Collect(int branch, std::vector<int>& sure) {
+        auto mark = [&](int called) {
+            if (marked_[std::size_t(called)]) return;
+            marked_[std::size_t(called)] = 1;
+            sure.push_back(called);
+        };
+        for (int v = postDominator_[std::size_t(branch)]; v >= 0; v = postDominator_[std::size_t(v)]) {
+            ++held_;
+            const auto [from, to] = calls_.At(v);
+            for (auto call = from; call != to; ++call) mark(call->callee);
+        }
+        for (std::size_t i = 0; i < sure.size(); ++i)
+            for (int next : passesTo_[std::size_t(sure[i])]) mark(next);
+        for (int called : sure) marked_[std::size_t(called)] = 0;
+        std::sort(sure.begin(), sure.end());
+        held_ += long(sure.size());
+    }
+
+    const UnitCalls& calls_;
+    const std::vector<int>& postDominator_;
+    const std::vector<std::vector<int>>& passesTo_;
+    long& held_;
+    std::vector<char> marked_;
+    std::unordered_map<int, std::vector<int>> sure_;  // by branch, ascending
+};
+
+// A call that runs whenever its unit runs passes on what its unit's entry
+// depends on: for each unit, the units it so calls.
+std::vector<std::vector<int>> UngovernedCallees(const ProgCFGBuilder& builder, const UnitCalls& calls,
+                                                const std::vector<char>& governed) {
+    std::vector<std::vector<int>> passesTo(builder.Units().size());
+    for (const Call& call : calls.All())
+        if (!governed[std::size_t(call.site)])
+            if (const int caller = calls.UnitNumber(builder.Nodes()[std::size_t(call.site)].unit); caller >= 0)
+                passesTo[std::size_t(caller)].push_back(call.callee);
+    return passesTo;
+}
 
 }  // namespace
 
@@ -193,74 +285,23 @@ bool ProgControlDepInfo::Calculate(long limit) {
 
 bool ProgControlDepInfo::AddInterprocedural(long limit, const std::vector<char>& governed,
                                             const std::vector<int>& postDominator) {
-    const std::vector<CFGNode>& nodes = builder_.Nodes();
-    const std::vector<CNode*>& units = builder_.Units();
-    std::unordered_map<const CNode*, int> unitNumber;
-    for (CNode* unit : units) unitNumber.emplace(unit, int(unitNumber.size()));
-    std::vector<Call> calls;
-    for (const CFGArc& arc : builder_.Arcs()) {
-        const CFGNode& source = nodes[std::size_t(arc.source)];
-        const CFGNode& target = nodes[std::size_t(arc.target)];
-        const bool entry = target.statement && (target.statement == target.unit || IsEntryStatement(target.statement));
-        if (source.unit == target.unit || !entry) continue;
-        const auto callee = unitNumber.find(target.unit);
-        if (callee != unitNumber.end()) calls.push_back({arc.source, callee->second});
-    }
-    std::sort(calls.begin(), calls.end());
-    calls.erase(std::unique(calls.begin(), calls.end(),
-                            [](const Call& a, const Call& b) { return a.site == b.site && a.callee == b.callee; }),
-                calls.end());
-    auto callsAt = [&](int site) {
-        return std::equal_range(calls.begin(), calls.end(), Call{site, -1},
-                                [](const Call& a, const Call& b) { return a.site < b.site; });
-    };
-
-    // A call that runs whenever its unit runs passes on what its unit's
-    // entry depends on.
-    std::vector<std::vector<int>> passesTo(units.size());
-    for (const Call& call : calls)
-        if (!governed[std::size_t(call.site)])
-            if (const auto caller = unitNumber.find(nodes[std::size_t(call.site)].unit); caller != unitNumber.end())
-                passesTo[std::size_t(caller->second)].push_back(call.callee);
-
+    const std::size_t unitCount = builder_.Units().size();
+    const UnitCalls calls(builder_);
+    const std::vector<std::vector<int>> passesTo = UngovernedCallees(builder_, calls, governed);
     long held = 0;  // arcs in the sets, steps of the walks below: bounded by the limit
-    // The units that run after a branch whichever arc it takes: those called
-    // on its post-dominator chain, and what they call whenever they run.
-    // Such a unit does not inherit the branch's arcs (it runs anyway).
-    std::unordered_map<int, std::vector<int>> sureAfter;  // by branch, ascending
-    std::vector<char> marked(units.size(), 0);
-    auto runsAnyway = [&](int branch, int unit) {
-        auto [at, added] = sureAfter.try_emplace(branch);
-        std::vector<int>& sure = at->second;
-        if (added) {
-            auto mark = [&](int called) {
-                if (marked[std::size_t(called)]) return;
-                marked[std::size_t(called)] = 1;
-                sure.push_back(called);
-            };
-            for (int v = postDominator[std::size_t(branch)]; v >= 0; v = postDominator[std::size_t(v)]) {
-                ++held;
-                const auto [from, to] = callsAt(v);
-                for (auto call = from; call != to; ++call) mark(call->callee);
-            }
-            for (std::size_t i = 0; i < sure.size(); ++i)
-                for (int next : passesTo[std::size_t(sure[i])]) mark(next);
-            for (int called : sure) marked[std::size_t(called)] = 0;
-            std::sort(sure.begin(), sure.end());
-            held += long(sure.size());
-        }
-        return std::binary_search(sure.begin(), sure.end(), unit);
-    };
+    SureAfterBranch sureAfter(calls, postDominator, passesTo, held);
+    auto overLimit = [&] { return held > limit - long(all_.size()); };
 
-    // What each unit's entry depends on: the arcs that decide a call into it.
-    std::vector<std::unordered_set<std::uint64_t>> entering(units.size());
+    // What each unit's entry depends on: the arcs that decide a call into it,
+    // carried on through the calls that run whenever their unit runs.
+    std::vector<std::unordered_set<std::uint64_t>> entering(unitCount);
     auto enter = [&](int unit, std::uint64_t key) {
-        if (runsAnyway(int(key >> 32), unit) || !entering[std::size_t(unit)].insert(key).second) return false;
+        if (sureAfter.RunsAnyway(BranchOf(key), unit) || !entering[std::size_t(unit)].insert(key).second) return false;
         ++held;
         return true;
     };
     std::vector<int> work;
-    std::vector<char> queued(units.size(), 0);
+    std::vector<char> queued(unitCount, 0);
     auto queue = [&](int unit) {
         if (!queued[std::size_t(unit)]) {
             queued[std::size_t(unit)] = 1;
@@ -269,10 +310,10 @@ bool ProgControlDepInfo::AddInterprocedural(long limit, const std::vector<char>&
     };
     for (std::size_t i = 0; i < firstInterprocedural_; ++i) {
         const ProgControlDep& d = all_[i];
-        const auto [from, to] = callsAt(d.dependent);
+        const auto [from, to] = calls.At(d.dependent);
         for (auto call = from; call != to; ++call)
             if (enter(call->callee, ArcKey(d.branch, d.target))) queue(call->callee);
-        if (held > limit - long(all_.size())) return false;
+        if (overLimit()) return false;
     }
     std::vector<std::uint64_t> keys;
     while (!work.empty()) {
@@ -285,11 +326,18 @@ bool ProgControlDepInfo::AddInterprocedural(long limit, const std::vector<char>&
             for (std::uint64_t key : keys) grew |= enter(callee, key);
             if (grew) queue(callee);
         }
-        if (held > limit - long(all_.size())) return false;
+        if (overLimit()) return false;
     }
+    return AddEnteringDependences(limit, governed, entering);
+}
 
-    // Each statement of a unit that runs whenever the unit runs, on every arc
-    // its entry depends on.
+// Each statement of a unit that runs whenever the unit runs depends on every
+// arc its entry depends on.
+bool ProgControlDepInfo::AddEnteringDependences(long limit, const std::vector<char>& governed,
+                                                const std::vector<std::unordered_set<std::uint64_t>>& entering) {
+    const std::vector<CFGNode>& nodes = builder_.Nodes();
+    const std::vector<CNode*>& units = builder_.Units();
+    std::vector<std::uint64_t> keys;
     for (std::size_t u = 0; u < units.size(); ++u) {
         if (entering[u].empty()) continue;
         const CFGraphType* graph = builder_.GetInProcCFGraph(units[u]);
@@ -301,7 +349,7 @@ bool ProgControlDepInfo::AddInterprocedural(long limit, const std::vector<char>&
             if (governed[std::size_t(vertex)] || unreached.count(nodes[std::size_t(vertex)].statement)) continue;
             for (std::uint64_t key : keys) {
                 if (long(all_.size()) >= limit) return false;
-                all_.push_back({vertex, int(key >> 32), int(std::uint32_t(key))});
+                all_.push_back({vertex, BranchOf(key), TargetOf(key)});
             }
         }
     }

@@ -17,8 +17,10 @@
 // to itself gives none.
 #include "pliflow/Export.h"
 
+#include <cstdint>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -86,6 +88,8 @@ public:
 
 private:
     bool AddInterprocedural(long limit, const std::vector<char>& governed, const std::vector<int>& postDominator);
+    bool AddEnteringDependences(long limit, const std::vector<char>& governed,
+                                const std::vector<std::unordered_set<std::uint64_t>>& entering);
 
     const ProgCFGBuilder& builder_;
     std::vector<ProgControlDep> all_;
