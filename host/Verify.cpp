@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,10 +80,25 @@ struct Worker {
     pid_t pid = -1;
     int reportFd = -1;
     int outcomeFd = -1;
+    int exitFd = -1;  // readable once the process has ended (-1: unknown, wait for it)
+    bool exited = false;
     std::string report, outcome;
     std::chrono::steady_clock::time_point started;
     std::string stopped;  // why the parent stopped it (a limit it passed)
+
+    bool PipesEnded() const { return reportFd < 0 && outcomeFd < 0; }
+    // A worker that closed its pipes may still be tearing its memory down:
+    // the parent reaps it once it has ended rather than wait for it, and
+    // goes on with the other workers meanwhile.
+    bool Finished() const { return PipesEnded() && (exited || exitFd < 0); }
 };
+
+// A descriptor that polls readable when `pid` ends; -1 where the system has none.
+int ExitDescriptor(pid_t pid) {
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) SetCloseOnExec(int(fd));
+    return int(fd);
+}
 
 std::string SelfPath() {
     const std::string& path = ExecutablePath();
@@ -132,7 +148,8 @@ bool StartWorker(const VerifyRequest& request, std::size_t index, Worker& worker
         close(outcome[0]);
         return false;
     }
-    worker = Worker{index, pid, report[0], outcome[0], {}, {}, std::chrono::steady_clock::now(), {}};
+    worker = Worker{index, pid, report[0], outcome[0], ExitDescriptor(pid), false, {}, {}, std::chrono::steady_clock::now(),
+                    {}};
     return true;
 }
 
@@ -154,6 +171,7 @@ SourceResult FinishWorker(Worker& worker) {
     int status = 0;
     while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
     }
+    if (worker.exitFd >= 0) close(worker.exitFd);
     SourceResult result{std::move(worker.report), std::nullopt, {}};
     VerifyOutcome outcome;
     std::string error;
@@ -209,9 +227,11 @@ void RunWorkers(const VerifyRequest& request, Done done) {
             ++next;
         }
         std::vector<pollfd> fds;
-        for (const Worker& w : running)
+        for (const Worker& w : running) {
             for (int fd : {w.reportFd, w.outcomeFd})
                 if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+            if (w.PipesEnded() && w.exitFd >= 0 && !w.exited) fds.push_back({w.exitFd, POLLIN, 0});
+        }
         if (!fds.empty() && poll(fds.data(), fds.size(), 250) < 0 && errno != EINTR) break;
         for (Worker& w : running) EnforceLimits(request, w);
         for (auto it = running.begin(); it != running.end();) {
@@ -219,8 +239,9 @@ void RunWorkers(const VerifyRequest& request, Done done) {
                 if (!p.revents) continue;
                 if (p.fd == it->reportFd) Drain(it->reportFd, it->report);
                 else if (p.fd == it->outcomeFd) Drain(it->outcomeFd, it->outcome);
+                else if (p.fd == it->exitFd) it->exited = true;
             }
-            if (it->reportFd < 0 && it->outcomeFd < 0) {
+            if (it->Finished()) {
                 const std::size_t index = it->index;
                 done(index, FinishWorker(*it));
                 it = running.erase(it);
