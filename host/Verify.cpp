@@ -300,7 +300,7 @@ bool StartWorker(const VerifyRequest& request, std::size_t index, WorkerStarter&
         pipes.CloseAll();
         return false;
     }
-    worker = Worker{index,           pid, pipes.report[0], pipes.outcome[0], ExitDescriptor(pid), false, {}, {},
+    worker = Worker{index, pid, pipes.report[0], pipes.outcome[0], ExitDescriptor(pid), false, {}, {},
                     std::chrono::steady_clock::now(), {}, forked ? &starter : nullptr};
     return true;
 }
