@@ -14,7 +14,9 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,66 +75,233 @@ struct SourceResult {
 
 void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
+class WorkerStarter;
+
 // One worker process and the two pipes it writes.
 struct Worker {
     std::size_t index = 0;
     pid_t pid = -1;
     int reportFd = -1;
     int outcomeFd = -1;
+    int exitFd = -1;  // readable once the process has ended (-1: unknown, wait for it)
+    bool exited = false;
     std::string report, outcome;
     std::chrono::steady_clock::time_point started;
     std::string stopped;  // why the parent stopped it (a limit it passed)
+    WorkerStarter* starter = nullptr;  // that forked it; null: a child of this process
+
+    bool PipesEnded() const { return reportFd < 0 && outcomeFd < 0; }
+    // A worker that closed its pipes may still be tearing its memory down:
+    // the parent reaps it once it has ended rather than wait for it, and
+    // goes on with the other workers meanwhile.
+    bool Finished() const { return PipesEnded() && (exited || exitFd < 0); }
 };
+
+// A descriptor that polls readable when `pid` ends; -1 where the system has none.
+int ExitDescriptor(pid_t pid) {
+    const long fd = syscall(SYS_pidfd_open, pid, 0);
+    if (fd >= 0) SetCloseOnExec(int(fd));
+    return int(fd);
+}
 
 std::string SelfPath() {
     const std::string& path = ExecutablePath();
     return path.empty() ? std::string("zvanalyze") : path;
 }
 
-// Starts a worker on one source: argv only, no shell.
-bool StartWorker(const VerifyRequest& request, std::size_t index, Worker& worker, std::string& error) {
-    int report[2], outcome[2];
-    if (pipe(report) != 0) {
-        error = std::strerror(errno);
-        return false;
+// The two pipes a worker writes: its report and its outcome. The parent's
+// ends are closed on exec.
+struct WorkerPipes {
+    int report[2] = {-1, -1}, outcome[2] = {-1, -1};
+
+    bool Open(std::string& error) {
+        if (pipe(report) != 0 || pipe(outcome) != 0) {
+            error = std::strerror(errno);
+            CloseAll();
+            return false;
+        }
+        SetCloseOnExec(report[0]);
+        SetCloseOnExec(outcome[0]);
+        return true;
     }
-    if (pipe(outcome) != 0) {
-        error = std::strerror(errno);
-        close(report[0]);
-        close(report[1]);
-        return false;
+    // The worker's ends, once it holds them (or failed to start).
+    void CloseWorkerEnds() {
+        for (int* fd : {&report[1], &outcome[1]}) CloseOnce(*fd);
     }
-    SetCloseOnExec(report[0]);
-    SetCloseOnExec(outcome[0]);
+    void CloseAll() {
+        CloseWorkerEnds();
+        for (int* fd : {&report[0], &outcome[0]}) CloseOnce(*fd);
+    }
+    static void CloseOnce(int& fd) {
+        if (fd >= 0) close(fd);
+        fd = -1;
+    }
+};
+
+// The child of a fork that becomes a worker or the starter: it dies with
+// the process that forked it, also when that one died before this line, and
+// writes its report and outcome into the given descriptors. Only
+// async-signal-safe calls.
+bool BecomeChild(pid_t parent, int reportFd, int outcomeFd) {
+    return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent && dup2(reportFd, STDOUT_FILENO) >= 0 &&
+           dup2(outcomeFd, kOutcomeFd) >= 0;
+}
+
+// Runs this program with the host's global options and `command`: argv only,
+// no shell; the child gets `reportFd` as its output and `outcomeFd` as
+// descriptor 3.
+pid_t ExecSelf(const VerifyRequest& request, std::vector<std::string> command, int reportFd, int outcomeFd,
+               std::string& error) {
     const std::string self = SelfPath();
     std::vector<std::string> args{self};
     args.insert(args.end(), request.globalArguments.begin(), request.globalArguments.end());
-    args.push_back(kVerifyWorkerCommand);
-    args.push_back(request.sources[index]);
+    args.insert(args.end(), command.begin(), command.end());
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-
-    // Between fork and exec the child calls only async-signal-safe functions.
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
-        // The worker dies with its parent, also when the parent died before this line.
-        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
-        if (dup2(report[1], STDOUT_FILENO) < 0 || dup2(outcome[1], kOutcomeFd) < 0) _exit(127);
+        if (!BecomeChild(parent, reportFd, outcomeFd)) _exit(127);
         execve(self.c_str(), argv.data(), environ);
         _exit(127);
     }
-    const int forkError = errno;
-    close(report[1]);
-    close(outcome[1]);
+    if (pid < 0) error = std::strerror(errno);
+    return pid;
+}
+
+// A request to the starter or its answer: one datagram, with descriptors
+// when given.
+bool SendMessage(int socket, std::string_view text, const int* fds = nullptr, int count = 0) {
+    iovec part{const_cast<char*>(text.data()), text.size()};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))] = {};
+    if (count > 0) {
+        message.msg_control = control;
+        message.msg_controllen = CMSG_SPACE(std::size_t(count) * sizeof(int));
+        cmsghdr* header = CMSG_FIRSTHDR(&message);
+        header->cmsg_level = SOL_SOCKET;
+        header->cmsg_type = SCM_RIGHTS;
+        header->cmsg_len = CMSG_LEN(std::size_t(count) * sizeof(int));
+        std::memcpy(CMSG_DATA(header), fds, std::size_t(count) * sizeof(int));
+    }
+    ssize_t sent;
+    while ((sent = sendmsg(socket, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    return sent == ssize_t(text.size());
+}
+
+// The next message into `text`, its descriptors (up to two) into `fds`;
+// false at the end or on a failure.
+bool ReceiveMessage(int socket, std::string& text, int (&fds)[2]) {
+    char buffer[8192];
+    iovec part{buffer, sizeof buffer};
+    msghdr message{};
+    message.msg_iov = &part;
+    message.msg_iovlen = 1;
+    alignas(cmsghdr) char control[CMSG_SPACE(2 * sizeof(int))];
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    ssize_t n;
+    while ((n = recvmsg(socket, &message, MSG_CMSG_CLOEXEC)) < 0 && errno == EINTR) {
+    }
+    fds[0] = fds[1] = -1;
+    for (cmsghdr* header = CMSG_FIRSTHDR(&message); n > 0 && header; header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level != SOL_SOCKET || header->cmsg_type != SCM_RIGHTS) continue;
+        const std::size_t count = (header->cmsg_len - CMSG_LEN(0)) / sizeof(int);
+        std::memcpy(fds, CMSG_DATA(header), std::min<std::size_t>(count, 2) * sizeof(int));
+    }
+    if (n <= 0 || (message.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) return false;
+    text.assign(buffer, std::size_t(n));
+    return true;
+}
+
+// The worker starter: a process that loaded the libraries and read the
+// catalogue once and forks one worker per source from that state, so a
+// worker pays for neither; each still starts from fresh library state.
+// The parent, which writes the repository, never forks a worker itself
+// while the starter lives: a fork of the writing parent copies every page it
+// writes while the worker lives.
+class WorkerStarter {
+public:
+    WorkerStarter() = default;
+    WorkerStarter(const WorkerStarter&) = delete;
+    WorkerStarter& operator=(const WorkerStarter&) = delete;
+    ~WorkerStarter() { Stop(); }
+
+    // False when it cannot be started: the workers are then run by exec.
+    bool Start(const VerifyRequest& request) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0) return false;
+        const int quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        std::string error;
+        // The starter prints nothing: its output goes nowhere, so nothing of
+        // it can reach a worker's report.
+        pid_ = quiet < 0 ? -1 : ExecSelf(request, {kVerifyStarterCommand}, quiet, ends[1], error);
+        if (quiet >= 0) close(quiet);
+        close(ends[1]);
+        socket_ = ends[0];
+        if (pid_ < 0) Stop();
+        return pid_ > 0;
+    }
+    bool Running() const { return socket_ >= 0; }
+
+    // A worker on `source` writing into the given ends; -1 when the starter
+    // is gone (then it is stopped).
+    pid_t Fork(const std::string& source, const WorkerPipes& pipes) {
+        const int fds[2] = {pipes.report[1], pipes.outcome[1]};
+        return Answer(SendMessage(socket_, "fork\t" + source, fds, 2));
+    }
+    // The status of an ended worker; false when the starter is gone.
+    bool Wait(pid_t worker, int& status) {
+        const long answer = Answer(SendMessage(socket_, "wait\t" + std::to_string(worker)));
+        status = int(answer);
+        return Running();
+    }
+
+private:
+    long Answer(bool sent) {
+        std::string text;
+        int fds[2];
+        long value = -1;
+        if (sent && ReceiveMessage(socket_, text, fds) &&
+            std::from_chars(text.data(), text.data() + text.size(), value).ec == std::errc())
+            return value;
+        Stop();
+        return -1;
+    }
+    void Stop() {
+        if (socket_ >= 0) close(socket_);  // the starter ends when it reads the end
+        socket_ = -1;
+        if (pid_ > 0)
+            while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+            }
+        pid_ = -1;
+    }
+
+    pid_t pid_ = -1;
+    int socket_ = -1;
+};
+
+// Starts a worker on one source: forked by the starter while it runs, else
+// by exec.
+bool StartWorker(const VerifyRequest& request, std::size_t index, WorkerStarter& starter, Worker& worker,
+                 std::string& error) {
+    WorkerPipes pipes;
+    if (!pipes.Open(error)) return false;
+    const std::string& source = request.sources[index];
+    pid_t pid = starter.Running() ? starter.Fork(source, pipes) : -1;
+    const bool forked = pid > 0;
+    if (!forked) pid = ExecSelf(request, {kVerifyWorkerCommand, source}, pipes.report[1], pipes.outcome[1], error);
+    pipes.CloseWorkerEnds();
     if (pid < 0) {
-        error = std::strerror(forkError);
-        close(report[0]);
-        close(outcome[0]);
+        pipes.CloseAll();
         return false;
     }
-    worker = Worker{index, pid, report[0], outcome[0], {}, {}, std::chrono::steady_clock::now(), {}};
+    worker = Worker{index, pid, pipes.report[0], pipes.outcome[0], ExitDescriptor(pid), false, {}, {},
+                    std::chrono::steady_clock::now(), {}, forked ? &starter : nullptr};
     return true;
 }
 
@@ -152,13 +321,20 @@ bool Drain(int& fd, std::string& into) {
 
 SourceResult FinishWorker(Worker& worker) {
     int status = 0;
-    while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    bool waited = true;
+    if (worker.starter)
+        waited = worker.starter->Wait(worker.pid, status);
+    else
+        while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    if (worker.exitFd >= 0) close(worker.exitFd);
     SourceResult result{std::move(worker.report), std::nullopt, {}};
     VerifyOutcome outcome;
     std::string error;
     if (!worker.stopped.empty())
         result.failure = worker.stopped;
+    else if (!waited)
+        result.failure = "the process that started its worker ended";
     else if (WIFSIGNALED(status))
         result.failure = "the worker ended with signal " + std::to_string(WTERMSIG(status));
     else if (!DecodeOutcome(worker.outcome, outcome, error))
@@ -196,22 +372,26 @@ void EnforceLimits(const VerifyRequest& request, Worker& worker) {
 // for their limits.
 template <class Done>
 void RunWorkers(const VerifyRequest& request, Done done) {
+    WorkerStarter starter;
+    starter.Start(request);
     std::vector<Worker> running;
     std::size_t next = 0;
     while (next < request.sources.size() || !running.empty()) {
         while (next < request.sources.size() && running.size() < std::size_t(request.jobs)) {
             Worker worker;
             std::string error;
-            if (StartWorker(request, next, worker, error))
+            if (StartWorker(request, next, starter, worker, error))
                 running.push_back(std::move(worker));
             else
                 done(next, SourceResult{{}, std::nullopt, "cannot start a worker: " + error});
             ++next;
         }
         std::vector<pollfd> fds;
-        for (const Worker& w : running)
+        for (const Worker& w : running) {
             for (int fd : {w.reportFd, w.outcomeFd})
                 if (fd >= 0) fds.push_back({fd, POLLIN, 0});
+            if (w.PipesEnded() && w.exitFd >= 0 && !w.exited) fds.push_back({w.exitFd, POLLIN, 0});
+        }
         if (!fds.empty() && poll(fds.data(), fds.size(), 250) < 0 && errno != EINTR) break;
         for (Worker& w : running) EnforceLimits(request, w);
         for (auto it = running.begin(); it != running.end();) {
@@ -219,8 +399,9 @@ void RunWorkers(const VerifyRequest& request, Done done) {
                 if (!p.revents) continue;
                 if (p.fd == it->reportFd) Drain(it->reportFd, it->report);
                 else if (p.fd == it->outcomeFd) Drain(it->outcomeFd, it->outcome);
+                else if (p.fd == it->exitFd) it->exited = true;
             }
-            if (it->reportFd < 0 && it->outcomeFd < 0) {
+            if (it->Finished()) {
                 const std::size_t index = it->index;
                 done(index, FinishWorker(*it));
                 it = running.erase(it);
@@ -441,6 +622,38 @@ int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne) {
     return outcome.returnCode;
 }
 
+int RunVerifyStarter(VerifyOneFn verifyOne) {
+    std::string request;
+    int fds[2];
+    const pid_t self = getpid();
+    while (ReceiveMessage(kOutcomeFd, request, fds)) {
+        std::string answer = "-1";
+        const std::string_view text = request;
+        if (text.starts_with("fork\t") && fds[0] >= 0 && fds[1] >= 0) {
+            std::fflush(nullptr);
+            const pid_t pid = fork();
+            if (pid == 0) {
+                if (!BecomeChild(self, fds[0], fds[1])) _exit(127);
+                close(fds[0]);
+                close(fds[1]);
+                std::exit(RunVerifyWorker(std::string(text.substr(5)), verifyOne));
+            }
+            answer = std::to_string(pid);
+        } else if (text.starts_with("wait\t")) {
+            pid_t pid = 0;
+            int status = 0;
+            std::from_chars(text.data() + 5, text.data() + text.size(), pid);
+            while (pid > 0 && waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+            }
+            answer = std::to_string(status);
+        }
+        for (int fd : fds)
+            if (fd >= 0) close(fd);
+        if (!SendMessage(kOutcomeFd, answer)) break;
+    }
+    return 0;
+}
+
 int RunQuery(const std::vector<std::string>& operands) {
     if (std::find(operands.begin(), operands.end(), "--rxp") != operands.end()) return RunRepositoryQuery(operands);
     if (operands.size() != 2 || operands[0] != "--workspace") {
@@ -548,7 +761,7 @@ int RunFlow(const std::vector<std::string>& operands) {
 }
 
 const VerifyCommands* ZvVerifyCommands() {
-    static const VerifyCommands commands{&ParseVerifyOperands, &RunVerify, &RunVerifyWorker, &RunQuery, &RunXref,
+    static const VerifyCommands commands{&ParseVerifyOperands, &RunVerify, &RunVerifyWorker, &RunVerifyStarter, &RunQuery, &RunXref,
                                          &RunFlow};
     return &commands;
 }

@@ -58,6 +58,11 @@ int RunVerify(const VerifyRequest& request);
 // A worker's side: verifies `source` and hands the outcome to its parent
 // through file descriptor 3.
 int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne);
+// The worker starter's side: loaded like a worker, it forks a worker per
+// request read from file descriptor 3 (a source and the worker's two pipe
+// ends) and answers its pid, and reaps an ended worker on request, answering
+// its status; it ends when the parent closes its end.
+int RunVerifyStarter(VerifyOneFn verifyOne);
 // "query --workspace DB": prints the repository's objects and relations;
 // with "--rxp FILE" it runs RunRepositoryQuery.
 int RunQuery(const std::vector<std::string>& operands);
@@ -77,6 +82,7 @@ struct VerifyCommands {
     bool (*parseOperands)(const std::vector<std::string>&, const std::string&, VerifyRequest&, std::string&);
     int (*run)(const VerifyRequest&);
     int (*runWorker)(const std::string&, VerifyOneFn);
+    int (*runStarter)(VerifyOneFn);
     int (*query)(const std::vector<std::string>&);
     int (*xref)(const std::vector<std::string>&);
     int (*flow)(const std::vector<std::string>&);
@@ -88,3 +94,5 @@ extern "C" __attribute__((visibility("default"))) const VerifyCommands* ZvVerify
 
 // The hidden command name of a worker process.
 inline constexpr const char* kVerifyWorkerCommand = "verify-worker";
+// The hidden command name of the process that forks the workers.
+inline constexpr const char* kVerifyStarterCommand = "verify-starter";

@@ -159,6 +159,7 @@ int PrintUsage(std::FILE* out) {
                  "                          rules paths and impact wrote: 2 control flow, 3\n"
                  "                          dependencies, 4 control dependences\n"
                  "  verify-worker SOURCE    (internal) one source of verify in a worker process\n"
+                 "  verify-starter          (internal) forks verify's worker processes\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
                  "  --set Key=VALUE         a key of the PL/I configuration, else of the kernel\n"
@@ -517,6 +518,17 @@ int VerifyWorker(const Options& options) {
     return commands->runWorker(options.command[1], VerifyOne);
 }
 
+int VerifyStarter(const Options& options) {
+    if (options.command.size() != 1) return PrintUsage(stderr);
+    const VerifyCommands* commands = LoadVerifyCommands();
+    if (!commands || !LoadVerifyLibraries(options)) return 2;
+    // What every worker would load or read on its own is done here once:
+    // the rules library of the model steps and the message catalogue.
+    ModelStepsOfRules();
+    ErrorTable->HasMessage(0);
+    return commands->runStarter(VerifyOne);
+}
+
 int Xref(const Options& options) {
     const VerifyCommands* commands = LoadVerifyCommands();
     if (!commands || !Configure(options)) return 2;
@@ -559,6 +571,7 @@ const Command kCommands[] = {
     {"regenerate", Regenerate},
     {"verify", Verify},
     {kVerifyWorkerCommand, VerifyWorker},
+    {kVerifyStarterCommand, VerifyStarter},
     {"query", Query},
     {"xref", Xref},
     {"flow", Flow},

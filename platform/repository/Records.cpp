@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <span>
 
 namespace {
 
@@ -29,8 +30,10 @@ void AppendLine(std::string& out, const char* tag, std::initializer_list<std::st
 }
 
 bool Unescape(std::string_view field, std::string& out) {
-    out.clear();
-    for (std::size_t i = 0; i < field.size(); ++i) {
+    std::size_t escape = field.find('\\');
+    out.assign(field.substr(0, escape));
+    if (escape == std::string_view::npos) return true;
+    for (std::size_t i = escape; i < field.size(); ++i) {
         if (field[i] != '\\') {
             out += field[i];
             continue;
@@ -47,15 +50,17 @@ bool Unescape(std::string_view field, std::string& out) {
     return true;
 }
 
-bool SplitLine(std::string_view line, std::vector<std::string>& fields) {
-    fields.clear();
+// The fields of a line into `fields`, whose strings keep their storage from
+// line to line (a hand-over has thousands of lines).
+bool SplitLine(std::string_view line, std::vector<std::string>& fields, std::size_t& count) {
+    count = 0;
     std::size_t from = 0;
     for (;;) {
         const std::size_t tab = line.find('\t', from);
-        std::string field;
-        if (!Unescape(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from), field))
+        if (count == fields.size()) fields.emplace_back();
+        if (!Unescape(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from),
+                      fields[count++]))
             return false;
-        fields.push_back(std::move(field));
         if (tab == std::string_view::npos) return true;
         from = tab + 1;
     }
@@ -76,7 +81,7 @@ std::string RepositoryKind(const String& kind) {
     return name;
 }
 
-bool ApplyXrefLine(const std::vector<std::string>& f, XrefRecords& xref) {
+bool ApplyXrefLine(std::span<const std::string> f, XrefRecords& xref) {
     const std::string& tag = f[0];
     if (tag == "xentity" && f.size() == 9) {
         XrefEntityRecord& e = xref.entities.emplace_back();
@@ -112,7 +117,7 @@ bool ApplyXrefLine(const std::vector<std::string>& f, XrefRecords& xref) {
 }
 
 // Applies one decoded line; false when it is malformed.
-bool ApplyLine(const std::vector<std::string>& f, ProgramRecords& records) {
+bool ApplyLine(std::span<const std::string> f, ProgramRecords& records) {
     const std::string& tag = f[0];
     if (!tag.empty() && tag[0] == 'x') return ApplyXrefLine(f, records.xref);
     if (tag == "source" && f.size() == 2) {
@@ -209,7 +214,9 @@ bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& 
             error = "record line " + std::to_string(lineNumber) + " is not ended";
             return false;
         }
-        if (!SplitLine(text.substr(0, end), fields) || !ApplyLine(fields, records)) {
+        std::size_t count = 0;
+        if (!SplitLine(text.substr(0, end), fields, count) ||
+            !ApplyLine(std::span<const std::string>(fields.data(), count), records)) {
             error = "record line " + std::to_string(lineNumber) + " is malformed";
             return false;
         }

@@ -50,8 +50,11 @@ constexpr const char* kDefinesProgram = "DefinesProgram";
 }  // namespace
 
 struct Repository::PreparedStatements {
-    // Keyed by the statement's text; every text is a literal of this file.
-    std::unordered_map<std::string_view, std::unique_ptr<Statement>> byText;
+    // Keyed by the statement's text, made by this file alone (the inserts of
+    // many rows are built from its literals).
+    std::unordered_map<std::string, std::unique_ptr<Statement>> byText;
+    // The inserts of many rows, by table and rows.
+    std::map<std::pair<const void*, std::size_t>, std::unique_ptr<Statement>> inserts;
 };
 
 Repository::Repository(sqlite3* db, const RepositoryModel& model)
@@ -138,39 +141,29 @@ public:
     // The cross-reference records; an attribute set twice keeps its first
     // place and its last value.
     void Xref(const XrefRecords& xref) {
-        Statement& entity = Prepared(
-            "INSERT INTO ZvtXrefEntities(Source, Id, Position, Container, Parent, Kind, Text, File, Line, "
-            "Col) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
-        Statement& attribute = Prepared("INSERT INTO ZvtXrefAttributes(Source, Entity, Name, Value, Type, Position) "
-                                        "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(Source, Entity, Name) "
-                                        "DO UPDATE SET Value = excluded.Value, Type = excluded.Type");
-        Statement& relation =
-            Prepared("INSERT INTO ZvtXrefRelations(Source, Position, Tag, FirstRole, SecondRole, First, Second) "
-                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)");
-        Statement& file = Prepared("INSERT INTO ZvtXrefFiles(Source, Number, Name) VALUES(?1, ?2, ?3)");
-        long long position = 0;
-        for (const XrefEntityRecord& e : xref.entities) {
-            entity.Bind(source_).Bind((long long)e.id).Bind(position++).Bind((long long)e.container)
-                .Bind((long long)e.parent).Bind(e.kind).Bind(e.text).Bind((long long)e.file).Bind((long long)e.line)
+        static constexpr InsertInto kEntities{"ZvtXrefEntities",
+                                              "Source, Id, Position, Container, Parent, Kind, Text, File, Line, Col", 10};
+        static constexpr InsertInto kAttributes{
+            "ZvtXrefAttributes", "Source, Entity, Name, Value, Type, Position", 6,
+            " ON CONFLICT(Source, Entity, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
+        static constexpr InsertInto kRelations{"ZvtXrefRelations",
+                                               "Source, Position, Tag, FirstRole, SecondRole, First, Second", 7};
+        static constexpr InsertInto kFiles{"ZvtXrefFiles", "Source, Number, Name", 3};
+        Insert(kEntities, xref.entities, [](Statement& row, const XrefEntityRecord& e, long long position) {
+            row.Bind((long long)e.id).Bind(position).Bind((long long)e.container).Bind((long long)e.parent)
+                .BindKept(e.kind).BindKept(e.text).Bind((long long)e.file).Bind((long long)e.line)
                 .Bind((long long)e.column);
-            Row(entity);
-        }
-        position = 0;
-        for (const XrefAttrRecord& a : xref.attributes) {
-            attribute.Bind(source_).Bind((long long)a.entity).Bind(a.name).Bind(a.value).Bind((long long)a.type)
-                .Bind(position++);
-            Row(attribute);
-        }
-        position = 0;
-        for (const XrefRelationRecord& r : xref.relations) {
-            relation.Bind(source_).Bind(position++).Bind(r.tag).Bind(r.firstRole).Bind(r.secondRole)
+        });
+        Insert(kAttributes, xref.attributes, [](Statement& row, const XrefAttrRecord& a, long long position) {
+            row.Bind((long long)a.entity).BindKept(a.name).BindKept(a.value).Bind((long long)a.type).Bind(position);
+        });
+        Insert(kRelations, xref.relations, [](Statement& row, const XrefRelationRecord& r, long long position) {
+            row.Bind(position).BindKept(r.tag).BindKept(r.firstRole).BindKept(r.secondRole)
                 .Bind((long long)r.first).Bind((long long)r.second);
-            Row(relation);
-        }
-        for (const XrefFileRecord& f : xref.files) {
-            file.Bind(source_).Bind((long long)f.number).Bind(f.name);
-            Row(file);
-        }
+        });
+        Insert(kFiles, xref.files, [](Statement& row, const XrefFileRecord& f, long long) {
+            row.Bind((long long)f.number).BindKept(f.name);
+        });
         if (xref.moduleKind.empty() && xref.moduleName.empty()) return;
         Statement& module = Prepared("INSERT INTO ZvtXrefModules(Source, Kind, Name) VALUES(?1, ?2, ?3)");
         module.Bind(source_).Bind(xref.moduleKind).Bind(xref.moduleName);
@@ -178,72 +171,58 @@ public:
     }
 
     void Flow(const FlowRecords& flow) {
-        Statement& construct =
-            Prepared("INSERT INTO ZvtFlowConstructs(Source, Position, Node, Name, Location, Size, Parent, Number, "
-                     "Several) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9)");
-        Statement& relation =
-            Prepared("INSERT INTO ZvtFlowRelations(Source, Position, Kind, FromNode, ToNode, FromExpr, ToExpr, "
-                     "FromLocation, FromSize, ToLocation, ToSize) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-        Statement& external =
-            Prepared("INSERT INTO ZvtFlowExtRelations(Source, Position, Port, Declaration, Data, Direction, Entity, "
-                     "PortKind, PortName, ArgPosition, Program, Dynamic, Location, Size) "
-                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, ?14)");
-        Statement& node = Prepared("INSERT INTO ZvtFlowNodes(Source, Id, Kind, Text) VALUES(?1, ?2, ?3, ?4)");
-        for (const FlowNodeRecord& n : flow.nodes) {
-            node.Bind(source_).Bind((long long)n.id).Bind(n.kind).Bind(n.text);
-            Row(node);
-        }
-        long long position = 0;
-        for (const FlowConstructRecord& c : flow.constructs) {
-            construct.Bind(source_).Bind(position++).Bind((long long)c.node).Bind(c.name).Bind(c.location)
-                .Bind(c.size).Bind((long long)c.parent).Bind(c.number).Bind((long long)c.several);
-            Row(construct);
-        }
-        position = 0;
-        for (const FlowRelationRecord& r : flow.relations) {
-            relation.Bind(source_).Bind(position++).Bind((long long)r.kind).Bind((long long)r.from)
-                .Bind((long long)r.to).Bind((long long)r.fromExpr).Bind((long long)r.toExpr).Bind(r.fromLocation)
-                .Bind(r.fromSize).Bind(r.toLocation).Bind(r.toSize);
-            Row(relation);
-        }
-        position = 0;
-        for (const FlowExtRelationRecord& e : flow.extRelations) {
-            external.Bind(source_).Bind(position++).Bind((long long)e.port).Bind((long long)e.declaration)
-                .Bind((long long)e.data).Bind(e.direction).Bind(e.entity).Bind(e.portKind).Bind(e.portName)
-                .Bind(e.position).Bind(e.program).Bind((long long)e.dynamic).Bind(e.location).Bind(e.size);
-            Row(external);
-        }
+        static constexpr InsertInto kNodes{"ZvtFlowNodes", "Source, Id, Kind, Text", 4};
+        static constexpr InsertInto kConstructs{
+            "ZvtFlowConstructs", "Source, Position, Node, Name, Location, Size, Parent, Number, Several", 9};
+        static constexpr InsertInto kRelations{"ZvtFlowRelations",
+                                               "Source, Position, Kind, FromNode, ToNode, FromExpr, ToExpr, "
+                                               "FromLocation, FromSize, ToLocation, ToSize",
+                                               11};
+        static constexpr InsertInto kExternal{"ZvtFlowExtRelations",
+                                              "Source, Position, Port, Declaration, Data, Direction, Entity, PortKind, "
+                                              "PortName, ArgPosition, Program, Dynamic, Location, Size",
+                                              14};
+        Insert(kNodes, flow.nodes, [](Statement& row, const FlowNodeRecord& n, long long) {
+            row.Bind((long long)n.id).BindKept(n.kind).BindKept(n.text);
+        });
+        Insert(kConstructs, flow.constructs, [](Statement& row, const FlowConstructRecord& c, long long position) {
+            row.Bind(position).Bind((long long)c.node).BindKept(c.name).Bind(c.location).Bind(c.size)
+                .Bind((long long)c.parent).Bind(c.number).Bind((long long)c.several);
+        });
+        Insert(kRelations, flow.relations, [](Statement& row, const FlowRelationRecord& r, long long position) {
+            row.Bind(position).Bind((long long)r.kind).Bind((long long)r.from).Bind((long long)r.to)
+                .Bind((long long)r.fromExpr).Bind((long long)r.toExpr).Bind(r.fromLocation).Bind(r.fromSize)
+                .Bind(r.toLocation).Bind(r.toSize);
+        });
+        Insert(kExternal, flow.extRelations, [](Statement& row, const FlowExtRelationRecord& e, long long position) {
+            row.Bind(position).Bind((long long)e.port).Bind((long long)e.declaration).Bind((long long)e.data)
+                .BindKept(e.direction).BindKept(e.entity).BindKept(e.portKind).BindKept(e.portName).Bind(e.position)
+                .BindKept(e.program).Bind((long long)e.dynamic).Bind(e.location).Bind(e.size);
+        });
         ExecutionPaths(flow);
     }
 
     void ExecutionPaths(const FlowRecords& flow) {
-        Statement& control =
-            Prepared("INSERT INTO ZvtFlowControl(Source, Position, Kind, FromNode, ToNode) VALUES(?1, ?2, ?3, ?4, ?5)");
-        Statement& dependency =
-            Prepared("INSERT INTO ZvtFlowDependencies(Source, Position, Type, LeftNode, RightNode, LeftDeclaration, "
-                     "RightDeclaration, LeftLocation, LeftSize, RightLocation, RightSize) "
-                     "VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11)");
-        Statement& controlDep =
-            Prepared("INSERT INTO ZvtFlowControlDeps(Source, Position, Dependent, Branch, Condition) "
-                     "VALUES(?1, ?2, ?3, ?4, ?5)");
-        long long position = 0;
-        for (const FlowControlRecord& c : flow.controlFlow) {
-            control.Bind(source_).Bind(position++).Bind((long long)c.kind).Bind((long long)c.from).Bind((long long)c.to);
-            Row(control);
-        }
-        position = 0;
-        for (const FlowDependencyRecord& d : flow.dependencies) {
-            dependency.Bind(source_).Bind(position++).Bind((long long)d.type).Bind((long long)d.left)
-                .Bind((long long)d.right).Bind((long long)d.leftDeclaration).Bind((long long)d.rightDeclaration)
-                .Bind(d.leftLocation).Bind(d.leftSize).Bind(d.rightLocation).Bind(d.rightSize);
-            Row(dependency);
-        }
-        position = 0;
-        for (const FlowControlDepRecord& c : flow.controlDependences) {
-            controlDep.Bind(source_).Bind(position++).Bind((long long)c.dependent).Bind((long long)c.branch)
-                .Bind((long long)c.condition);
-            Row(controlDep);
-        }
+        static constexpr InsertInto kControl{"ZvtFlowControl", "Source, Position, Kind, FromNode, ToNode", 5};
+        static constexpr InsertInto kDependencies{"ZvtFlowDependencies",
+                                                  "Source, Position, Type, LeftNode, RightNode, LeftDeclaration, "
+                                                  "RightDeclaration, LeftLocation, LeftSize, RightLocation, RightSize",
+                                                  11};
+        static constexpr InsertInto kControlDeps{"ZvtFlowControlDeps",
+                                                 "Source, Position, Dependent, Branch, Condition", 5};
+        Insert(kControl, flow.controlFlow, [](Statement& row, const FlowControlRecord& c, long long position) {
+            row.Bind(position).Bind((long long)c.kind).Bind((long long)c.from).Bind((long long)c.to);
+        });
+        Insert(kDependencies, flow.dependencies, [](Statement& row, const FlowDependencyRecord& d, long long position) {
+            row.Bind(position).Bind((long long)d.type).Bind((long long)d.left).Bind((long long)d.right)
+                .Bind((long long)d.leftDeclaration).Bind((long long)d.rightDeclaration).Bind(d.leftLocation)
+                .Bind(d.leftSize).Bind(d.rightLocation).Bind(d.rightSize);
+        });
+        Insert(kControlDeps, flow.controlDependences,
+               [](Statement& row, const FlowControlDepRecord& c, long long position) {
+                   row.Bind(position).Bind((long long)c.dependent).Bind((long long)c.branch)
+                       .Bind((long long)c.condition);
+               });
     }
 
     // The programs of this source that another source, the earliest still
@@ -269,10 +248,56 @@ public:
     }
 
 private:
+    // A table's insert of one source's rows: the columns (the source first),
+    // their count and what follows the values.
+    struct InsertInto {
+        const char* table;
+        const char* columns;
+        int count;
+        const char* tail = "";
+    };
+
+    // Rows per insert statement: each run of a statement (its cursors, its
+    // end) is paid once per batch of rows, not per row.
+    static constexpr std::size_t kRowsPerInsert = 64;
+
+    // Inserts a row per record, `bind` binding its columns after the source
+    // with the record's position among them; in batches of up to
+    // kRowsPerInsert rows a statement.
+    template <class Record, class Bind>
+    void Insert(const InsertInto& into, const std::vector<Record>& records, Bind bind) {
+        long long position = 0;
+        for (std::size_t at = 0; at < records.size();) {
+            const std::size_t rows = std::min(kRowsPerInsert, records.size() - at);
+            CountRows(rows);
+            Statement& insert = PreparedInsert(into, rows);
+            for (const std::size_t end = at + rows; at < end; ++at) bind(insert.BindKept(source_), records[at], position++);
+            insert.RunRebound();
+        }
+    }
+
+    // The insert of `rows` rows into a table, prepared once per connection.
+    Statement& PreparedInsert(const InsertInto& into, std::size_t rows) {
+        std::unique_ptr<Statement>& statement = repo_.prepared_->inserts[{&into, rows}];
+        if (!statement) statement = std::make_unique<Statement>(repo_.db_, InsertText(into, rows).c_str());
+        else statement->Rewind();  // every parameter is bound anew
+        return *statement;
+    }
+
+    static std::string InsertText(const InsertInto& into, std::size_t rows) {
+        std::string row = "(?";
+        for (int column = 1; column < into.count; ++column) row += ", ?";
+        row += ')';
+        std::string sql = std::string("INSERT INTO ") + into.table + '(' + into.columns + ") VALUES" + row;
+        for (std::size_t more = 1; more < rows; ++more) sql += ", " + row;
+        sql += into.tail;
+        return sql;
+    }
+
     // The statement of `sql`, prepared once per connection, with nothing bound.
-    Statement& Prepared(const char* sql) {
+    Statement& Prepared(const std::string& sql) {
         std::unique_ptr<Statement>& statement = repo_.prepared_->byText[sql];
-        if (!statement) statement = std::make_unique<Statement>(repo_.db_, sql);
+        if (!statement) statement = std::make_unique<Statement>(repo_.db_, sql.c_str());
         else statement->Reset();  // a write that failed may have left it half-run
         return *statement;
     }
@@ -305,8 +330,14 @@ private:
     }
 
     void Row(Statement& statement) {
-        if (repo_.failAfterRows_ >= 0 && rows_++ >= repo_.failAfterRows_) throw DbError("write failure (test)");
+        CountRows(1);
         statement.Run();
+    }
+
+    // The test hook: the write fails once it would pass the given rows.
+    void CountRows(std::size_t rows) {
+        if (repo_.failAfterRows_ >= 0 && rows_ + int(rows) > repo_.failAfterRows_) throw DbError("write failure (test)");
+        rows_ += int(rows);
     }
 
     Repository& repo_;
@@ -351,7 +382,10 @@ void CheckTables(sqlite3* db, TablesPresent present) {
 
 std::unique_ptr<Repository> Repository::Open(const std::string& path, const RepositoryModel& model, std::string& error,
                                              Access access) {
-    const int flags = access == Access::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // A repository object, its connection and its statements are used by one
+    // thread at a time: the connection needs no lock of its own.
+    const int flags = (access == Access::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
+                      SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         error = "cannot open the workspace " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 namespace repository_sql {
 
@@ -24,6 +25,12 @@ public:
 
     Statement& Bind(const std::string& text) {
         Check(sqlite3_bind_text(stmt_, ++bound_, text.data(), int(text.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    // Text that stays in place, unchanged, until the statement is reset:
+    // bound without a copy.
+    Statement& BindKept(std::string_view text) {
+        Check(sqlite3_bind_text(stmt_, ++bound_, text.data(), int(text.size()), SQLITE_STATIC));
         return *this;
     }
     Statement& Bind(long long number) {
@@ -49,6 +56,17 @@ public:
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
         bound_ = 0;
+    }
+    // Readies a statement whose every parameter will be bound again: the old
+    // values are overwritten then, not cleared one by one now.
+    void Rewind() {
+        sqlite3_reset(stmt_);
+        bound_ = 0;
+    }
+    // Runs a statement whose every parameter was bound, then rewinds it.
+    void RunRebound() {
+        Step();
+        Rewind();
     }
     std::string Text(int column) const {
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));

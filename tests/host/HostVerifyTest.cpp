@@ -4,7 +4,10 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <chrono>
 #include <functional>
+#include <thread>
 
 namespace host_test {
 namespace {
@@ -228,6 +231,69 @@ TEST_F(HostVerify, AWorkerPastItsLimitIsStoppedAndTheOthersGoOn) {
         // GOOD may pass a one-second limit on a slow (sanitizer) build: its outcome is asserted under the memory limit.
         if (c.limits.front() == "--memory-limit")
             EXPECT_NE(run.out.find("verified 2 sources: 1 good, 0 relaxed, 1 bad; "), std::string::npos) << run.out;
+    }
+}
+
+// The processes of this machine whose command line holds every one of `words`.
+std::vector<pid_t> ProcessesWith(const std::vector<std::string>& words) {
+    std::vector<pid_t> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::string line = ReadAll(entry.path() / "cmdline");
+        std::replace(line.begin(), line.end(), '\0', ' ');
+        if (std::all_of(words.begin(), words.end(), [&](const std::string& w) { return line.find(w) != std::string::npos; }))
+            found.push_back(pid_t(std::stoi(name)));
+    }
+    return found;
+}
+
+// The parent of `pid` (0 when it is gone).
+pid_t ParentOf(pid_t pid) {
+    const std::string stat = ReadAll("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return 0;
+    std::istringstream fields(stat.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    fields >> state >> parent;
+    return parent;
+}
+
+// A worker killed from outside, or the process that forks the workers: the
+// source being verified is reported as not verified and the others are
+// verified and written all the same.
+TEST_F(HostVerify, AKilledWorkerOrStarterFailsOnlyItsSource) {
+    WriteFile(project / "GOOD.pli", " GOOD: PROC;\n   DCL A FIXED BIN;\n   A = 1;\n END GOOD;\n");
+    WriteFile(project / "SLOW.pli", " %DCL I FIXED;\n %DO I = 1 TO 2000000000; %END;\n");
+    struct Case {
+        bool starter;  // kill the starter rather than the worker
+        const char* failure;
+    };
+    for (const Case& c : {Case{false, "the worker ended with signal 9"},
+                          Case{true, "the process that started its worker ended"}}) {
+        SCOPED_TRACE(c.failure);
+        std::filesystem::remove(project / "ws.db");
+        std::thread killer([&] {
+            for (int tries = 0; tries < 1200; ++tries) {
+                for (pid_t starter : ProcessesWith({"verify-starter", project.string()})) {
+                    for (pid_t worker : ProcessesWith({"verify-starter", project.string()})) {
+                        if (ParentOf(worker) != starter) continue;
+                        kill(c.starter ? starter : worker, SIGKILL);
+                        return;
+                    }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        });
+        const HostRun run = Host({"--set", "Macro.MaxExecutionSteps=2100000000", "verify", "--workspace",
+                                  (project / "ws.db").string(), "--jobs", "1", "SLOW.pli", "GOOD.pli"});
+        killer.join();
+        EXPECT_EQ(run.code, 2) << run.out << run.err;
+        EXPECT_NE(run.out.find("zvanalyze: SLOW.pli was not verified: " + std::string(c.failure) + "\n"),
+                  std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("verified 2 sources: 1 good, 0 relaxed, 1 bad; "), std::string::npos) << run.out;
+        EXPECT_NE(Query().find("object PROGRAM#1 \"GOOD\" [GOOD.pli]"), std::string::npos);
     }
 }
 
