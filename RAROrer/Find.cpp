@@ -38,11 +38,19 @@ const BlockNames& IndexOf(CpliBlock* block, NodeRefPList* list) {
     return index;
 }
 
+// Names are nearly always ASCII: those units are upper-cased here, the
+// others by ToUpper.
+void UpperCaseInPlace(std::u16string& key) {
+    for (char16_t& c : key)
+        if (c < 0x80) c = c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
+        else c = ToUpper(c);
+}
+
 }  // namespace
 
 std::u16string NameKey(const String& name) {
     std::u16string key(name.view());
-    for (char16_t& c : key) c = ToUpper(c);
+    UpperCaseInPlace(key);
     return key;
 }
 
@@ -52,7 +60,7 @@ const std::u16string& LookupKey(const String& name) {
     // analysis runs on one thread (its other state is process-wide too).
     static std::u16string key;
     key.assign(name.view());
-    for (char16_t& c : key) c = ToUpper(c);
+    UpperCaseInPlace(key);
     return key;
 }
 

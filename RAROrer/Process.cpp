@@ -77,6 +77,12 @@ TypeRef RegisterTypeIn(CTypeTable* table, CType* type) {
     return TypeRef(holder);
 }
 
+TypeRef FindTypeIn(CTypeTable* table, CType* type) {
+    if (!table || !type) return TypeRef();
+    TypeRef ref = table->Find(type);
+    return ref.Get() && (ref.Get() == type || SameType(ref.Get(), type)) ? ref : TypeRef();
+}
+
 TypeRef RegisterType(CType* type) { return RegisterTypeIn(GetTypeTable(), type); }
 
 TypeRef SetExprType(CpliExpr* expression, CType* type) {

@@ -15,6 +15,9 @@ RARORER_API CpliStructureConstructor* GetStructureConstructor(CpliDeclare* decla
 // comparison (a string length one side lacks) keeps its own.
 RARORER_API TypeRef RegisterType(CType* type);
 RARORER_API TypeRef RegisterTypeIn(CTypeTable* table, CType* type);
+// The slot RegisterTypeIn would give `type` from the types registered so far,
+// registering nothing; empty when it would give the type a slot of its own.
+RARORER_API TypeRef FindTypeIn(CTypeTable* table, CType* type);
 // Registers the type and makes it the expression's type.
 RARORER_API TypeRef SetExprType(CpliExpr* expression, CType* type);
 // The type of an expression; null while it is untyped.

@@ -58,6 +58,8 @@ inline bool IsPliNode(const CNode* node) { return node && node->Family() == Cpli
 // current node, marked with the pass's value (a node already marked ends the
 // chain), handed to `step` when it is a PL/I node, and then its own sons
 // (of the node the reference holds after the step) are walked by `walk`.
+// Every class of the PL/I family derives from one of the three roots, so a
+// node has a visit mark exactly when it is a PL/I node.
 inline void WalkSonChain(NodeRef* first, int pass, void (*step)(NodeRef*), void (*walk)(NodeRef*)) {
     for (NodeRef* ref = first; ref; ref = ref->Next()) {
         CNode* node = ref->Get();
@@ -66,8 +68,8 @@ inline void WalkSonChain(NodeRef* first, int pass, void (*step)(NodeRef*), void 
         if (std::uint8_t* mark = VisitMarkOf(node)) {
             if (*mark == pass) return;
             *mark = std::uint8_t(pass);
+            step(ref);
         }
-        if (IsPliNode(node)) step(ref);
         if (CNode* now = ref->Get()) walk(now->FirstSon());
     }
 }

@@ -111,15 +111,17 @@ CType* AlternativesType(NodeRefPList* parameters, CTypeTable* table) {
     return type;
 }
 
+// The written string takes its length; the type is the one registered for
+// an equal string, else a copy (the written node stays the tree's).
 CType* StringType(CpliStringConstructor* constructor, CTypeTable* table) {
     CpliType* written = constructor->GetType();
     if (!Require(written != nullptr, 120)) return nullptr;
+    auto* string = NodeIf<CpliString>(written);
+    if (!Require(string != nullptr, 122)) return nullptr;
+    string->Size = BoundType(constructor->GetBound(), table);
+    if (TypeRef known = FindTypeIn(table, string); !known.IsEmpty()) return known.Get();
     NodeCopier copier;
-    auto* copy = NodeIf<CpliString>(copier.Copy(written));
-    if (!Require(copy != nullptr, 122)) return nullptr;
-    copy->Size = BoundType(constructor->GetBound(), table);
-    if (auto* own = NodeIf<CpliString>(written)) own->Size = copy->Size;
-    return copy;
+    return NodeAs<CType>(copier.Copy(string));
 }
 
 CType* StructureType(CpliStructureConstructor* constructor, CTypeTable* table) {

@@ -130,6 +130,14 @@ bool CpliArithmetic::IsEqualTo(CType* other) {
            native == o->native;
 }
 
+int CpliArithmetic::Hash() const {
+    unsigned flags = 0;
+    for (bool flag : {decimal, fixed, real, IEEE, native}) flags = flags << 1 | unsigned(flag);
+    return int(((unsigned(CType::Hash()) * 31u + flags) * 31u + scale) * 31u + unsigned(precision));
+}
+
+int CpliInt::Hash() const { return int(unsigned(CType::Hash()) * 31u + unsigned(Int)); }
+
 bool CpliInt::IsEqualTo(CType* other) {
     auto* o = As<CpliInt>(other);
     return o && Int == o->Int;

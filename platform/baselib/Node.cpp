@@ -837,6 +837,21 @@ struct CTypeTable::Impl {
     };
     std::unordered_map<const CType*, Own> own;
     int count = 0;
+
+    // The holder of `type` or of the first equal type registered; null when
+    // there is none.
+    NodeRef* Lookup(CType* type, int hash) const {
+        if (auto it = own.find(type); it != own.end())
+            if (it->second.hash == hash && it->second.holder->Get() == type) return it->second.holder;
+        auto bucket = buckets.find(hash);
+        if (bucket == buckets.end()) return nullptr;
+        const int mark = type->Mark();
+        for (NodeRef* held : bucket->second) {
+            auto* known = static_cast<CType*>(held->Get());
+            if (known == type || (known->Mark() == mark && type->IsEqualTo(known))) return held;
+        }
+        return nullptr;
+    }
 };
 
 CTypeTable::CTypeTable() : impl_(new Impl) {}
@@ -845,22 +860,19 @@ CTypeTable::~CTypeTable() { delete impl_; }
 TypeRef CTypeTable::Register(CType* type, NodeRef* ref) {
     if (!type) return TypeRef(ref);
     const int hash = type->Hash();
-    if (auto it = impl_->own.find(type); it != impl_->own.end())
-        if (it->second.hash == hash && it->second.holder->Get() == type) return TypeRef(it->second.holder);
-    std::vector<NodeRef*>& bucket = impl_->buckets[hash];
-    const int mark = type->Mark();
-    for (NodeRef* held : bucket) {
-        auto* known = static_cast<CType*>(held->Get());
-        if (known == type || (known->Mark() == mark && type->IsEqualTo(known))) return TypeRef(held);
-    }
+    if (NodeRef* known = impl_->Lookup(type, hash)) return TypeRef(known);
     // The holders live in the arena with the nodes, so type references stay
     // valid however long the table lives.
     NodeRef* holder = ref ? ref : new NodeRef;
     holder->Set(type);
-    bucket.push_back(holder);
+    impl_->buckets[hash].push_back(holder);
     impl_->own[type] = {holder, hash};
     ++impl_->count;
     return TypeRef(holder);
+}
+
+TypeRef CTypeTable::Find(CType* type) const {
+    return TypeRef(type ? impl_->Lookup(type, type->Hash()) : nullptr);
 }
 
 int CTypeTable::Count() const { return impl_->count; }

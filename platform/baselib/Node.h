@@ -718,6 +718,10 @@ public:
     // `ref`, when given, becomes the slot of a newly registered type (it is set
     // to hold the type); otherwise the table makes one.
     TypeRef Register(CType* type, NodeRef* ref = nullptr);
+    // The slot Register would give `type` when an equal type (or the type
+    // itself) is registered; an empty reference, and nothing registered,
+    // otherwise.
+    TypeRef Find(CType* type) const;
     int Count() const;
 
 private:

@@ -104,6 +104,17 @@ TEST_F(PassSupport, ControlDeclarationsShareTheImplementationOfAnOuterOne) {
     ResetDeclarationIndex();
 }
 
+TEST_F(PassSupport, LookUpKeysFoldCaseAsNameComparisonDoes) {
+    // ASCII around the letters, Latin-1 (the division sign and y with
+    // diaeresis are the odd ones), full-width letters.
+    for (const char16_t* name : {u"az_AZ09", u"@[`{~", u"\u00e9t\u00c9", u"\u00f7\u00ff\u00e0", u"\uff41\uff3a"}) {
+        String upper(name);
+        upper.Upper();
+        EXPECT_EQ(NameKey(String(name)), upper.view());
+        EXPECT_EQ(LookupKey(String(name)), upper.view());
+    }
+}
+
 TEST_F(PassSupport, NameHashIgnoresCaseAndSharesBuckets) {
     EXPECT_EQ(NameHash(String("AB")), NameHash(String("BA")));
     EXPECT_EQ(NameHash(String("ab")), NameHash(String("AB")));

@@ -336,6 +336,29 @@ TEST_F(TypesCast, InitialValues) {
     }
 }
 
+// A string declaration's type is the one registered for an equal string;
+// a new one is a copy, so the written node stays the tree's own, with its length.
+TEST_F(TypesCast, EqualStringDeclarationsShareOneType) {
+    Type("DCL A CHAR(8); DCL B CHAR(8); DCL C CHAR(9); DCL D CHAR(8) VARYING;");
+    CpliDeclare* a = Declared("A");
+    ASSERT_NE(a, nullptr);
+    for (const char* name : {"A", "B", "C", "D"}) {
+        SCOPED_TRACE(name);
+        CpliDeclare* declare = Declared(name);
+        ASSERT_NE(declare, nullptr);
+        auto* constructor = NodeIf<CpliStringConstructor>(declare->GetTypeConstructor());
+        ASSERT_NE(constructor, nullptr);
+        auto* written = NodeIf<CpliString>(constructor->GetType());
+        auto* type = NodeIf<CpliString>(declare->Type.Get());
+        ASSERT_TRUE(written && type);
+        EXPECT_NE(written, static_cast<CType*>(type));
+        EXPECT_EQ(written->Size, type->Size);
+        EXPECT_EQ(declare->Type == a->Type, std::string(name) == "A" || std::string(name) == "B");
+    }
+    EXPECT_EQ(TypeNotation(Declared("C")->Type.Get()), "CHAR(9)");
+    EXPECT_EQ(TypeNotation(Declared("D")->Type.Get()), "CHAR(8) VARYING");
+}
+
 TEST_F(TypesCast, InitialValuesOfStructureMembersAndGroups) {
     Type("DCL 1 S, 2 A CHAR(4) INIT('X'), 2 B FIXED BIN(31) INIT((3) 0);");
     std::string a, b;

@@ -51,6 +51,10 @@ TEST_F(VAZNodeTypes, EqualityFollowsEachClassRule) {
         {"BIN against DEC", [](CTypeTable&) { return Pair(CpliArithmetic::CpliBinFixed(15, 0), CpliArithmetic::CpliDecFixed(15, 0)); }, false},
         {"sign is not compared", [](CTypeTable&) { return Pair(Signed(CpliArithmetic::CpliBinFloat(21)), CpliArithmetic::CpliBinFloat(21)); }, true},
         {"REAL against COMPLEX", [](CTypeTable&) { return Pair(CpliArithmetic::CpliDecFloat(6), CpliArithmetic::CpliImFloat(6)); }, false},
+        {"precision differs", [](CTypeTable&) { return Pair(CpliArithmetic::CpliBinFixed(15, 0), CpliArithmetic::CpliBinFixed(31, 0)); }, false},
+        {"FIXED against FLOAT", [](CTypeTable&) { return Pair(CpliArithmetic::CpliBinFixed(15, 0), CpliArithmetic::CpliBinFloat(15)); }, false},
+        {"equal integers", [](CTypeTable&) { return Pair(new CpliInt(7), new CpliInt(7)); }, true},
+        {"other integers", [](CTypeTable&) { return Pair(new CpliInt(7), new CpliInt(8)); }, false},
         {"CHAR(10) twice", [](CTypeTable& t) { return Pair(CpliString::CpliChar(10, &t), CpliString::CpliChar(10, &t)); }, true},
         {"CHAR(10) against CHAR(*)", [](CTypeTable& t) { return Pair(CpliString::CpliChar(10, &t), CpliString::CpliChar(&t)); }, false},
         {"CHAR against VARYING CHAR", [](CTypeTable& t) { return Pair(CpliString::CpliChar(10, &t), CpliString::CpliVarChar(10, &t)); }, false},
@@ -76,6 +80,8 @@ TEST_F(VAZNodeTypes, EqualityFollowsEachClassRule) {
         CTypeTable table;
         auto [a, b] = c.make(table);
         EXPECT_EQ(TypesEqual(a, b), c.equal) << c.name;
+        // The type table interns exactly the equal ones: equal types hash alike.
+        if (a && b) EXPECT_EQ(table.Register(a) == table.Register(b), c.equal) << c.name;
     }
     // The three classes that are never equal, not even to themselves.
     for (CpliType* t : {any, handle, ordinal}) EXPECT_FALSE(t->IsEqualTo(t));

@@ -46,6 +46,20 @@ TEST(BaselibTypeTable, RegisteringOneNodeTwiceGivesOneReference) {
     EXPECT_TRUE(table.Register(nullptr).IsEmpty());
 }
 
+TEST(BaselibTypeTable, FindGivesTheSlotRegistrationWouldAndRegistersNothing) {
+    CTypeTable table;
+    auto* five = new TIntType(5);
+    EXPECT_TRUE(table.Find(five).IsEmpty());
+    EXPECT_EQ(table.Count(), 0);
+    const TypeRef registered = table.Register(five);
+    EXPECT_EQ(table.Find(five), registered);
+    EXPECT_EQ(table.Find(new TIntType(5)), registered);
+    EXPECT_TRUE(table.Find(new TIntType(6)).IsEmpty());
+    EXPECT_TRUE(table.Find(new TAnyType).IsEmpty());
+    EXPECT_TRUE(table.Find(nullptr).IsEmpty());
+    EXPECT_EQ(table.Count(), 1);
+}
+
 TEST(BaselibTypeTable, AGivenSlotHoldsANewTypeButNotAnInternedOne) {
     CTypeTable table;
     NodeRef slot, other;

@@ -352,6 +352,38 @@ def class_mark(c):
     return 'CpliNode::iFamily + %d' % c.index if c.index else 'CpliNode::iFamily'
 
 
+def root_base(c):
+    """The base-library class the class's root derives from."""
+    root = c if c.name in ROOTS else base_levels(c)[0]
+    return ROOTS[root.name]
+
+
+def kind_rows(family):
+    """Each class's own index and its bases' as bits, 64 to a word."""
+    words = (len(family) + 63) // 64
+    rows = []
+    for c in family:
+        row = [0] * words
+        for level in base_levels(c) + [c]:
+            row[level.index // 64] |= 1 << (level.index % 64)
+        rows.append(row)
+    return words, rows
+
+
+def kind_table(family):
+    words, rows = kind_rows(family)
+    out = ['// Each class\'s kinds: bit i of row c is set when class c is class i or\n'
+           '// derives from it, so a class test is one bit test, not a walk up the bases.\n',
+           'inline constexpr int kNodeKindWords = %d;\n' % words,
+           'inline constexpr std::uint64_t kNodeKinds[kNodeClassCount][kNodeKindWords] = {\n']
+    for c, row in zip(family, rows):
+        out.append('    {%s},  // %s\n' % (', '.join('0x%xu' % w for w in row), c.name))
+    out.append('};\n\n'
+               'inline bool HasNodeKind(int index, unsigned local) {\n'
+               '    return (kNodeKinds[index][local / 64] >> (local % 64)) & 1u;\n}\n\n')
+    return ''.join(out)
+
+
 def mark_of(check):
     return '%s::ClassMark()' % check
 
@@ -372,6 +404,7 @@ def emit_header(family, order, features):
     for c in family:
         out.append('class %s;  // %d\n' % (c.name, c.index))
     out.append('\n')
+    out.append(kind_table(family))
     for c in order:
         out.append(class_declaration(c, features))
     out.append('// ---- Checked downcasts: the node itself, reported when it is not of the class.\n')
@@ -420,9 +453,12 @@ def class_declaration(c, features):
     identity.append('    int LocalMark() const override { return %d; }\n' % c.index)
     identity.append('    int Mark() const override { return %s; }\n' % class_mark(c))
     identity.append('    int Family() const override { return CpliNode::iFamily; }\n')
+    # A mark of the family is one bit of the class's row; any other is the
+    # root's base's to answer (CNode, CExpr or CType).
     identity.append('    bool IsKindOf(int mark) const override {\n'
-                    '        return mark == %s || %s::IsKindOf(mark);\n    }\n'
-                    % (class_mark(c), c.base))
+                    '        const unsigned local = unsigned(mark - CpliNode::iFamily);\n'
+                    '        return local < unsigned(kNodeClassCount) ? HasNodeKind(%d, local) : %s::IsKindOf(mark);\n'
+                    '    }\n' % (c.index, root_base(c)))
     sections.append(''.join(identity))
     sections.append(arena_declaration(c))
 

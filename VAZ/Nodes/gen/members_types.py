@@ -15,6 +15,9 @@ node('CpliArithmetic',
      base_init='tARITHMETIC',
      decl='''
     bool IsEqualTo(CType* other) override;
+    // By every field IsEqualTo compares: the type table's bucket of a class
+    // and size would otherwise hold every arithmetic type of that size.
+    int Hash() const override;
     static CpliArithmetic* CpliDecFixed(unsigned p, int q);
     static CpliArithmetic* CpliDecFloat(unsigned p);
     static CpliArithmetic* CpliBinFixed(unsigned p, int q);
@@ -30,6 +33,8 @@ node('CpliInt',
      ctor('Int'),
      decl='''
     bool IsEqualTo(CType* other) override;
+    // By the value, which is all IsEqualTo compares.
+    int Hash() const override;
 ''')
 
 node('CpliString',
