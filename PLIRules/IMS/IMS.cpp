@@ -256,18 +256,21 @@ private:
         int index = 0;
         for (NodeRef* slot = arguments->First(); slot; slot = slot->Next(), ++index) {
             CNode* written = slot->Get();
-            CNode* analysed = BasedExpression(written);
-            auto* variable = NodeIf<CpliVar>(analysed);
-            IMSParamRecord argument{written, variable && variable->GetDeclare() ? variable->GetDeclare()->Repr.ToString()
-                                                                                : String(),
-                                    variable && index == int(kPcbArgument), {}};
+            CNode* analysed = written ? BasedExpression(written) : nullptr;
+            const std::vector<ParamRec> values = analysed ? ArgumentValues(analysed) : std::vector<ParamRec>();
             const String argumentId = crossweb::CWIDToString(crossweb::CreateCWID(analysed));
-            for (const ParamRec& value : ArgumentValues(analysed)) {
-                argument.values.insert(argument.values.begin(), value.valueName);
+            for (const ParamRec& value : values)
                 GdfDB::AddPortValues({callId, value.value, argumentId, String(u"OUT"), index, value.kind,
                                       value.third, procedure});
-            }
-            record.parameters.push_back(std::move(argument));
+            if (!dli) continue;
+            auto* variable = NodeIf<CpliVar>(analysed);
+            CpliDeclare* declaration = variable ? variable->GetDeclare() : nullptr;
+            IMSParamRecord& argument = record.parameters.emplace_back(IMSParamRecord{
+                written, declaration ? declaration->Repr.ToString() : String(), variable && index == int(kPcbArgument),
+                {}});
+            // The record lists an argument's value names in the reverse of their order.
+            for (auto value = values.rbegin(); value != values.rend(); ++value)
+                argument.values.push_back(value->valueName);
         }
         if (dli) RecordIMSCall(std::move(record));
     }
@@ -331,8 +334,7 @@ void GenIMSPorts(const std::vector<CPort>& ports) {
     GdfDB::OpenTable(int(gdf::Table::ExternalRelations));
     maps->write = true;
     for (const CPort& port : ports) {
-        const String qualified = port.qualifiedName;
-        const std::string text = qualified.ToConstChar();
+        const std::string text = port.qualifiedName.ToConstChar();
         const String program(text.substr(0, text.find('.')));
         const bool dynamic = !port.alternativeName.isEmpty();
         const String name = dynamic ? port.alternativeName : port.name;

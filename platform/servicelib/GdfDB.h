@@ -17,9 +17,10 @@ class CNode;
 // The flow database's tables of one export, kept in memory until the host
 // takes them: 0 constructs (a memory location of a declaration), 1 relations
 // (data moving between two nodes), 5 external relations (data reaching a
-// port), 6 port values (the values an argument of a call may have). Records are added only while their table is open; every node is
-// named by its cross-reference id, which the restored model keeps, so a
-// record stays tied to the entity the cross-reference export wrote for it.
+// port), 6 port values (the values an argument of a call may have).
+// Records are added only while their table is open; every node is named by
+// its cross-reference id, which the restored model keeps, so a record stays
+// tied to the entity the cross-reference export wrote for it.
 namespace gdf {
 
 enum class Table : int {
@@ -70,7 +71,10 @@ struct Entity {
     enum Type : int { None = 0, ProgramEntry = 1, DataPort = 2 };
 };
 struct Port {
-    enum Type : int { Unknown = 0, File = 1, Console = 2, Call = 3, Using = 4, Map = 5, Program = 6, Table = 7, Ims = 8 };
+    // Ims: the I/O area of a DL/I call.
+    enum Type : int {
+        Unknown = 0, File = 1, Console = 2, Call = 3, Using = 4, Map = 5, Program = 6, Table = 7, Ims = 8
+    };
 };
 
 struct Construct {
