@@ -105,7 +105,9 @@ TEST(PsbReader, ArbitraryTextNeverCrashes) {
 
 TEST(PsbNames, OnlyMemberNamesNameAPsb) {
     for (const char* name : {"CUSTPSB", "P1", "A@#$", "psb_2", "X-Y"}) EXPECT_TRUE(ims::IsPsbName(name)) << name;
-    for (const char* name : {"", "..", "../X", "A/B", "A\\B", "/etc/passwd", "A.psb", "A B", std::string(65, 'A').c_str()})
+    for (const std::string& name :
+         {std::string(), std::string(".."), std::string("../X"), std::string("A/B"), std::string("A\\B"),
+          std::string("/etc/passwd"), std::string("A.psb"), std::string("A B"), std::string(65, 'A')})
         EXPECT_FALSE(ims::IsPsbName(name)) << name;
 }
 
