@@ -58,6 +58,13 @@ FlowRecords TakeFlowRecords() {
                                      d.rightSize});
     for (const gdf::ControlDependence& c : tables.controlDependences)
         flow.controlDependences.push_back({named(c.dependent), named(c.branch), named(c.condition)});
+    auto id = [&](const String& text) {
+        unsigned number = 0;
+        return crossweb::ParseCWID(text, number) ? named(number) : 0u;
+    };
+    for (const gdf::PortValue& v : tables.portValues)
+        flow.portValues.push_back({id(v.call), id(v.argument), Narrow(v.value), Narrow(v.direction), Narrow(v.kind),
+                                   Narrow(v.third), Narrow(v.procedure), v.index});
     flow.nodes.reserve(ids.size());
     for (const unsigned id : ids) flow.nodes.push_back(Label(id));
     return flow;

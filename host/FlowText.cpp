@@ -104,6 +104,18 @@ private:
         }
     }
 
+    void PortValues() {
+        out_ += "table 6 port values\n";
+        for (const FlowPortValueRecord& v : flow_.portValues) {
+            out_ += "value " + QuotedText(v.kind) + ' ' + QuotedText(v.value) + ' ' + v.direction + " argument " +
+                    std::to_string(v.index) + " in " + QuotedText(v.procedure);
+            if (!v.third.empty()) out_ += " third " + QuotedText(v.third);
+            out_ += '\n';
+            out_ += "  call " + Node(v.call) + '\n';
+            out_ += "  argument " + Node(v.argument) + '\n';
+        }
+    }
+
     const FlowRecords& flow_;
     std::unordered_map<unsigned, const FlowNodeRecord*> labels_;
     std::string out_;
@@ -114,14 +126,16 @@ public:
         const char* mode;
         void (Printer::*print)();
     };
-    static const TableRow kTables[6];
+    static const TableRow kTables[8];
 };
 
-// In the order `flow` prints them.
-const Printer::TableRow Printer::kTables[6] = {
-    {0, kFlowMode, &Printer::Constructs},   {1, kFlowMode, &Printer::Relations},
-    {5, kFlowMode, &Printer::ExternalRelations}, {2, kPathsMode, &Printer::ControlFlow},
-    {3, kImpactMode, &Printer::Dependencies}, {4, kPathsMode, &Printer::ControlDependences},
+// In the order `flow` prints them; table 5 comes from two modes (the ports
+// of the program's statements and those of its DL/I calls).
+const Printer::TableRow Printer::kTables[8] = {
+    {0, kFlowMode, &Printer::Constructs},         {1, kFlowMode, &Printer::Relations},
+    {5, kFlowMode, &Printer::ExternalRelations},  {2, kPathsMode, &Printer::ControlFlow},
+    {3, kImpactMode, &Printer::Dependencies},     {4, kPathsMode, &Printer::ControlDependences},
+    {5, kImsMode, &Printer::ExternalRelations},   {6, kImsMode, &Printer::PortValues},
 };
 
 }  // namespace
@@ -137,4 +151,10 @@ const char* FlowTableMode(int table) {
     for (const Printer::TableRow& row : Printer::kTables)
         if (row.table == table) return row.mode;
     return nullptr;
+}
+
+bool WritesFlowTable(const std::string& mode, int table) {
+    for (const Printer::TableRow& row : Printer::kTables)
+        if (row.table == table && mode == row.mode) return true;
+    return false;
 }

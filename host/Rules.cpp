@@ -12,6 +12,7 @@
 #include "PLIRules/GDF/FlowMaps.h"
 #include "PLIRules/ExecutionPath/ExecutionPath.h"
 #include "PLIRules/GDF/Gdf.h"
+#include "PLIRules/IMS/IMS.h"
 #include "PLIRules/Optimize/Decisions.h"
 #include "PLIRules/Impact/ImpactAnalysis.h"
 #include "PLIBind/Crossweb/Export.h"
@@ -46,6 +47,7 @@ struct RulesRequest {
     std::string mode;
     std::string workspace;
     std::string description;
+    std::vector<std::string> settings;  // PLIRules.Key=VALUE
     std::vector<std::string> sources;
 };
 
@@ -59,8 +61,9 @@ struct ModeRow {
 };
 constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false},     {"slice", true},
                               {"specialize", true}, {"resolve", true}, {"gdf", true},     {"paths", true},
-                              {"impact", true}};
-constexpr const char* kModeNames = "generate, deadcode, dce, slice, specialize, resolve, gdf, paths or impact";
+                              {"impact", true},     {"ims", true}};
+constexpr const char* kModeNames = "generate, deadcode, dce, slice, specialize, resolve, gdf, paths, impact or ims";
+constexpr std::string_view kRulesSettingPrefix = "PLIRules.";
 
 const ModeRow* FindMode(const std::string& name) {
     for (const ModeRow& row : kModes)
@@ -88,7 +91,12 @@ bool ParseOperands(const std::vector<std::string>& operands, const std::string& 
         }
         if (operands[i] == "--workspace") request.workspace = operands[i + 1];
         else if (operands[i] == "--description") request.description = operands[i + 1];
-        else {
+        else if (operands[i] == "--set" && operands[i + 1].rfind(kRulesSettingPrefix, 0) == 0)
+            request.settings.push_back(operands[i + 1].substr(kRulesSettingPrefix.size()));
+        else if (operands[i] == "--set") {
+            error = "--set after the mode takes PLIRules.Key=VALUE";
+            return false;
+        } else {
             error = "unknown option " + operands[i];
             return false;
         }
@@ -189,6 +197,17 @@ bool WriteFlow(const std::string& model) {
     return true;
 }
 
+// The DL/I calls of the restored model: its port values and the ports of
+// its DL/I calls, over flow maps of its own.
+bool AnalyseIMSCalls(const std::string& model) {
+    CpliProgram* program = RestoreModel(model);
+    if (!program) return false;
+    PrepareGDFMaps(program);
+    IMS(program);
+    ReleaseGDFMaps();
+    return true;
+}
+
 // The execution paths of the restored model: the export writes the control
 // dependences, then, as the export's outside caller, the arcs of each
 // unit's own graph.
@@ -233,6 +252,7 @@ bool RunOne(const RulesRequest& request, const std::string& source) {
     if (request.mode == "resolve") return ResolveDecisions(model);
     if (request.mode == kFlowMode) return WriteFlow(model);
     if (request.mode == kPathsMode) return WritePaths(model);
+    if (request.mode == kImsMode) return AnalyseIMSCalls(model);
     if (request.mode == kImpactMode) {
         CpliProgram* program = RestoreModel(model);
         return program && ImpactAnalysis(program);
@@ -328,6 +348,11 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         std::fprintf(stderr, "zvanalyze: rules: %s\n", error.c_str());
         return 2;
     }
+    for (const std::string& setting : request.settings)
+        if (!PLIRulesCfg->SetParameter(String(setting))) {
+            std::fprintf(stderr, "zvanalyze: rules: the setting PLIRules.%s was refused\n", setting.c_str());
+            return 2;
+        }
     auto repository = OpenWorkspace(request.workspace);
     if (!repository) return 2;
     if (!FindMode(request.mode)->takesSources) return RunWorkspaceDeadCode(request, *repository, print);

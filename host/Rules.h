@@ -8,7 +8,7 @@
 // Prints the run's messages in source order (the host's printer).
 using PrintMessagesFn = void (*)();
 
-// zvanalyze rules MODE [--workspace DB] [--description FILE] SOURCE...
+// zvanalyze rules MODE [--workspace DB] [--description FILE] [--set PLIRules.Key=VALUE] SOURCE...
 // zvanalyze rules dce [--workspace DB]
 using RunRulesFn = int (*)(const std::vector<std::string>& operands, const std::string& project,
                            PrintMessagesFn print);

@@ -47,7 +47,7 @@ foreach(kind "relation CONST_SCALAR\\(0\\)\n  from [0-9A-F]+ pliConst \"3\""
     message(FATAL_ERROR "no ${kind} in:\n${relations}")
   endif()
 endforeach()
-run(bad_table 2 flow --workspace ${workspace} ROUTES.pli --table 6)
+run(bad_table 2 flow --workspace ${workspace} ROUTES.pli --table 7)
 run(query 0 query --workspace ${workspace})
 foreach(line "  from [ROUTES.pli:gdf]\n    DataRelations = \"true\" (boolean)\n    DataView = \"true\" (boolean)\n")
   string(FIND "${query}" "${line}" at)

@@ -710,7 +710,7 @@ bool ParseFlowOperands(const std::vector<std::string>& operands, FlowRequest& re
             request.workspace = operands[++i];
         } else if (operand == "--table" && hasValue) {
             const std::string& value = operands[++i];
-            if (value.size() != 1 || value[0] < '0' || value[0] > '5') return false;
+            if (value.size() != 1 || value[0] < '0' || value[0] > '6') return false;
             request.table = std::stoi(value);
         } else if (operand.rfind("--", 0) != 0 && request.source.empty()) {
             request.source = operand;
@@ -726,7 +726,7 @@ bool ParseFlowOperands(const std::vector<std::string>& operands, FlowRequest& re
 int RunFlow(const std::vector<std::string>& operands) {
     FlowRequest request;
     if (!ParseFlowOperands(operands, request)) {
-        std::fputs("usage: zvanalyze flow --workspace DB SOURCE [--table 0|1|2|3|4|5]\n", stderr);
+        std::fputs("usage: zvanalyze flow --workspace DB SOURCE [--table 0|1|2|3|4|5|6]\n", stderr);
         return 2;
     }
     auto repository = OpenWorkspace(request.workspace, Repository::Access::Read);
@@ -741,12 +741,12 @@ int RunFlow(const std::vector<std::string>& operands) {
             if (repository->ReadFlow(source + ":" + mode, owned)) owners.emplace_back(mode, std::move(owned));
         }
         const char* wanted = request.table < 0 ? kFlowMode : FlowTableMode(request.table);
-        auto owned = [&](const char* mode) {
+        auto owned = [&](int table) {
             for (const auto& owner : owners)
-                if (owner.first == mode) return true;
+                if (WritesFlowTable(owner.first, table)) return true;
             return false;
         };
-        if (owners.empty() || (request.table >= 0 && !owned(wanted))) {
+        if (owners.empty() || (request.table >= 0 && !owned(request.table))) {
             std::fprintf(stderr, "zvanalyze: %s has no flow records%s in %s (run rules %s first)\n", source.c_str(),
                          request.table < 0 ? "" : (" of table " + std::to_string(request.table)).c_str(),
                          request.workspace.c_str(), wanted);

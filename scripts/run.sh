@@ -8,7 +8,8 @@
 # is verified into a new workspace repository and its objects and relations are printed,
 # the rules runs (dead code, regeneration) are shown on the TARIFF sample's saved model
 # with its cross-reference records, the flow database of three samples is written and printed
-# (with the execution paths and impact of ROUTES), a shipped repository query is run,
+# (with the execution paths and impact of ROUTES), the DL/I calls of an IMS program are
+# analysed with its PSB, a shipped repository query is run,
 # dead code is removed over the whole workspace,
 # and the parse throughput is measured on the application and a generated program.
 set -euo pipefail
@@ -141,6 +142,16 @@ cp "$root/tests/fixtures/host/resolve/DECIDE.pli" "$project/"
 "$host" --project "$project" rules resolve --workspace "$project/decide.db" DECIDE.pli
 "$host" query --workspace "$project/decide.db" | grep -E '^object DECISION|Completed|Dead|ResolvesTo'
 
+
+# The DL/I calls of an IMS program with its PSB (tests/fixtures/host/ims, in a workspace of
+# its own): the argument values of every call (table 6: the GU call's function code as "Data",
+# the database PCB as "PCB Ptr") and a port per DL/I call named after its DBD (table 5); the
+# insert behind a flag nobody sets never runs (19550).
+echo "--- rules ims IMSDEMO.pli"
+cp -r "$root/tests/fixtures/host/ims/IMSDEMO.pli" "$root/tests/fixtures/host/ims/PSB" "$project/"
+"$host" --project "$project" verify --workspace "$project/ims.db" IMSDEMO.pli >/dev/null
+"$host" --project "$project" rules ims --workspace "$project/ims.db" --set PLIRules.PSB=CUSTPSB IMSDEMO.pli
+for table in 5 6; do "$host" --project "$project" flow --workspace "$project/ims.db" IMSDEMO.pli --table "$table"; done
 # Throughput: the whole application parsed in one process, then preprocess +
 # parse of a generated 40,000-line batch program (lines per second, peak memory).
 echo "--- parse the application in one process"

@@ -61,6 +61,11 @@ CpliProgram* PrepareGDFMaps(CpliProgram* program) {
     return program;
 }
 
+void ReleaseGDFMaps() {
+    ReleaseLayout();
+    SetGdfMaps(nullptr);
+}
+
 void WriteConstructions(CNode* node) {
     if (!node || (node->GetAttributes() & kFlowHidden)) return;
     auto* declaration = NodeIf<CpliDeclare>(node);

@@ -15,6 +15,9 @@ PLIRULES_API CpliProgram* GDF(CpliProgram* program);
 // Makes the current flow maps, with the storage layout and alias answers of
 // the data-flow layer. Returns `program`.
 PLIRULES_API CpliProgram* PrepareGDFMaps(CpliProgram* program);
+// Releases the current flow maps and the storage layout they point into
+// (after a run that made them with PrepareGDFMaps and does not go on to GDF).
+PLIRULES_API void ReleaseGDFMaps();
 // Gives every declaration its Offset and Size in the linear storage model
 // and, for each pointer that never receives an address, a storage area to
 // point at; rebuilds entry parameter lists with the pseudo parameters of

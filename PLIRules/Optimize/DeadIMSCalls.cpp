@@ -20,8 +20,10 @@ const CNode* StatementOf(const CNode* node) {
     return node;
 }
 
-// The calls below `root`, in source order (an explicit stack: programs nest deeply).
-std::vector<CpliCall*> CallsBelow(CNode* root) {
+}  // namespace
+
+// An explicit stack: programs nest deeply.
+std::vector<CpliCall*> CallsInSourceOrder(CNode* root) {
     std::vector<CpliCall*> calls;
     std::vector<CNode*> pending{root};
     while (!pending.empty()) {
@@ -36,8 +38,6 @@ std::vector<CpliCall*> CallsBelow(CNode* root) {
     return calls;
 }
 
-}  // namespace
-
 std::vector<CpliCall*> DeadIMSCalls(CpliProgram* program) {
     std::vector<CpliCall*> dead;
     if (!program) return dead;
@@ -48,7 +48,7 @@ std::vector<CpliCall*> DeadIMSCalls(CpliProgram* program) {
     values.PropagateConstants();
     NodeSet removed;
     PruneBranches(program->FirstSon(), &values, &removed);
-    for (CpliCall* call : CallsBelow(program)) {
+    for (CpliCall* call : CallsInSourceOrder(program)) {
         String name;
         if (!IsIMSCall(call, name)) continue;
         if (!removed.count(call) && !values.isUnreachable(StatementOf(call))) continue;

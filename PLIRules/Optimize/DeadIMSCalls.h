@@ -7,8 +7,13 @@
 
 #include <vector>
 
+class CNode;
 class CpliCall;
 class CpliProgram;
 
 // The program must have been analysed by PliFlow. In source order.
 PLIRULES_API std::vector<CpliCall*> DeadIMSCalls(CpliProgram* program);
+
+// The calls below `root` (builtin functions and subroutines too), in
+// source order.
+PLIRULES_API std::vector<CpliCall*> CallsInSourceOrder(CNode* root);

@@ -4,7 +4,7 @@
 
 namespace {
 
-const char16_t* const kInterfaceEntries[] = {u"PLITDLI", u"ASMTDLI", u"AIBTDLI", u"CEETDLI"};
+const char16_t* const kInterfaceEntries[] = {u"PLITDLI", u"ASMTDLI", u"AIBTDLI", u"CBLTDLI", u"CEETDLI"};
 
 }  // namespace
 

@@ -1,6 +1,6 @@
 #pragma once
 // Calls of the IMS DL/I interface: CALL PLITDLI (the builtin subroutine or an
-// entry of that name), ASMTDLI, AIBTDLI and CEETDLI.
+// entry of that name), ASMTDLI, AIBTDLI, CBLTDLI and CEETDLI.
 #include "baselib/String.h"
 #include "plievallib/Export.h"
 

@@ -2,6 +2,7 @@
 
 #include "VAZ/Nodes/Nodes.h"
 #include "pliflow/PliFlow.h"
+#include "plievallib/IMSCall.h"
 #include "pliflow/SubtreeVisit.h"
 
 #include <algorithm>
@@ -100,6 +101,18 @@ bool TrackableDeclaration(CpliVarDeclare* declaration) {
            ModelledType(declaration->Type.Get()) && DeclaringProcedure(declaration);
 }
 
+// The parameter count and the function code of a DL/I call (its first two
+// arguments) are only read: the interface never changes them.
+bool ReadOnlyDliArgument(const CpliCall* call, const CNode* reference) {
+    String interface;
+    CSequence* arguments = call->GetArguments();
+    if (!arguments || !IsIMSCall(call, interface)) return false;
+    int index = 0;
+    for (NodeRef* slot = arguments->First(); slot && index < 2; slot = slot->Next(), ++index)
+        if (slot->Get() == reference) return true;
+    return false;
+}
+
 // Whether nothing but `procedure`'s own statements can change the variable
 // through this reference.
 bool ConfinedReference(CpliVar* reference, const CpliProcedure* procedure) {
@@ -107,7 +120,9 @@ bool ConfinedReference(CpliVar* reference, const CpliProcedure* procedure) {
     for (CNode* node = TreeInfo::GetParent(reference); node; from = node, node = TreeInfo::GetParent(node)) {
         // Called through, an entry variable is read; as an argument anything
         // may be changed by reference.
-        if (auto* call = NodeIf<CpliCall>(node); call && call->GetValue() != from) return false;
+        if (auto* call = NodeIf<CpliCall>(node);
+            call && call->GetValue() != from && !ReadOnlyDliArgument(call, reference))
+            return false;
         if (auto* call = NodeIf<CpliCallOrSlice>(node); call && call->GetValue() != from) return false;
         if (NodeIf<CpliDeclare>(node) || NodeIf<CpliOn>(node)) return false;
         if (NodeIf<CpliProcedure>(node)) return node == procedure;

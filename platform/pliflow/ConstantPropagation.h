@@ -11,8 +11,9 @@
 // untracked when anything other than its own procedure's statements could
 // change it or reach its storage: a reference in another unit (a nested
 // procedure or an ON-unit, which may run at any point), as an argument of a
-// call or a built-in (by reference, ADDR), or inside a declaration (a
-// DEFINED base, a bound, an initial value).
+// call or a built-in (by reference, ADDR; not as the parameter count or the
+// function code of a DL/I call, which the interface only reads), or inside a
+// declaration (a DEFINED base, a bound, an initial value).
 //
 // Values: each tracked variable holds a set of at most kMaxValues values, or
 // any value. At a unit's entry a variable holds its INITIAL value (an

@@ -121,6 +121,17 @@ struct FlowControlDepRecord {
     unsigned dependent = 0, branch = 0, condition = 0;
 };
 
+// A value an argument of a call may have where the call runs ("rules ims"):
+// the call and the argument by cross-reference id, the value's text, kind
+// ("Data", "PCB Ptr", ...) and further text, the direction ("OUT" at a
+// call, "IN" for a procedure's parameter), the argument's index and the
+// calling procedure.
+struct FlowPortValueRecord {
+    unsigned call = 0, argument = 0;
+    std::string value, direction, kind, third, procedure;
+    long long index = 0;
+};
+
 // What a node of the records is, for people: its kind and a short text (a
 // declaration's or variable's name, a constant's value).
 struct FlowNodeRecord {
@@ -136,10 +147,11 @@ struct FlowRecords {
     std::vector<FlowControlRecord> controlFlow;
     std::vector<FlowDependencyRecord> dependencies;
     std::vector<FlowControlDepRecord> controlDependences;
+    std::vector<FlowPortValueRecord> portValues;
 
     bool IsEmpty() const {
         return constructs.empty() && relations.empty() && extRelations.empty() && controlFlow.empty() &&
-               dependencies.empty() && controlDependences.empty();
+               dependencies.empty() && controlDependences.empty() && portValues.empty();
     }
 };
 

@@ -43,6 +43,8 @@ constexpr TableColumns kTables[] = {
      "RightLocation, RightSize",
      true},
     {"ZvtFlowControlDeps", "Source, Position, Dependent, Branch, Condition", true},
+    {"ZvtFlowPortValues",
+     "Source, Position, CallNode, Value, ArgumentNode, Direction, ArgIndex, Kind, Third, Procedure", true},
 };
 
 constexpr const char* kDefinesProgram = "DefinesProgram";
@@ -99,7 +101,8 @@ public:
                                 "DELETE FROM ZvtFlowExtRelations WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowControl WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowDependencies WHERE Source = ?1",
-                                "DELETE FROM ZvtFlowControlDeps WHERE Source = ?1"})
+                                "DELETE FROM ZvtFlowControlDeps WHERE Source = ?1",
+                                "DELETE FROM ZvtFlowPortValues WHERE Source = ?1"})
             Prepared(sql).Bind(source_).Run();
     }
 
@@ -200,6 +203,19 @@ public:
                 .BindKept(e.program).Bind((long long)e.dynamic).Bind(e.location).Bind(e.size);
         });
         ExecutionPaths(flow);
+        PortValues(flow);
+    }
+
+    void PortValues(const FlowRecords& flow) {
+        Statement& insert =
+            Prepared("INSERT INTO ZvtFlowPortValues(Source, Position, CallNode, Value, ArgumentNode, Direction, "
+                     "ArgIndex, Kind, Third, Procedure) VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10)");
+        long long position = 0;
+        for (const FlowPortValueRecord& v : flow.portValues) {
+            insert.Bind(source_).Bind(position++).Bind((long long)v.call).Bind(v.value).Bind((long long)v.argument)
+                .Bind(v.direction).Bind(v.index).Bind(v.kind).Bind(v.third).Bind(v.procedure);
+            Row(insert);
+        }
     }
 
     void ExecutionPaths(const FlowRecords& flow) {
@@ -761,6 +777,15 @@ bool Repository::ReadFlow(const std::string& owner, FlowRecords& flow) const {
                                                     row.Number(10), row.Number(11) != 0});
                    });
         if (HasTable(db, "ZvtFlowControl")) ReadExecutionPaths(db, owner, read);
+        if (HasTable(db, "ZvtFlowPortValues"))
+            ForEachRow(db,
+                       "SELECT CallNode, ArgumentNode, Value, Direction, Kind, Third, Procedure, ArgIndex "
+                       "FROM ZvtFlowPortValues WHERE Source = ?1 ORDER BY Position",
+                       owner, [&](const Statement& row) {
+                           read.portValues.push_back({unsigned(row.Number(0)), unsigned(row.Number(1)), row.Text(2),
+                                                      row.Text(3), row.Text(4), row.Text(5), row.Text(6),
+                                                      row.Number(7)});
+                       });
         return read;
     });
     return !flow.IsEmpty();

@@ -11,7 +11,8 @@ namespace {
 // flow database's named cross-reference lists, kept between rules runs.
 // Version 4: the cross-reference records of each source. Version 5: the flow
 // database of each source. Version 6: its execution paths and dependencies.
-constexpr int kSchemaVersion = 6;
+// Version 7: its port values.
+constexpr int kSchemaVersion = 7;
 
 const char* const kVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtObjects(
@@ -99,6 +100,13 @@ CREATE TABLE IF NOT EXISTS ZvtFlowControlDeps(
   Condition INTEGER NOT NULL, PRIMARY KEY(Source, Position));
 )sql";
 
+const char* const kVersion7 = R"sql(
+CREATE TABLE IF NOT EXISTS ZvtFlowPortValues(
+  Source TEXT NOT NULL, Position INTEGER NOT NULL, CallNode INTEGER NOT NULL, Value TEXT NOT NULL,
+  ArgumentNode INTEGER NOT NULL, Direction TEXT NOT NULL, ArgIndex INTEGER NOT NULL, Kind TEXT NOT NULL,
+  Third TEXT NOT NULL, Procedure TEXT NOT NULL, PRIMARY KEY(Source, Position));
+)sql";
+
 // A write replaces one source's rows: without these, each write would read
 // the whole of every table it clears. Indexes change no reader, so a
 // workspace of any version gets them when it is opened for writing.
@@ -158,6 +166,7 @@ void PrepareSchema(sqlite3* db) {
         if (version < 4) Exec(db, kVersion4);
         if (version < 5) Exec(db, kVersion5);
         if (version < 6) Exec(db, kVersion6);
+        if (version < 7) Exec(db, kVersion7);
         Exec(db, kSourceIndexes);
         if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");

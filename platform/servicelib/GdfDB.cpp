@@ -4,6 +4,7 @@
 
 #include <array>
 #include <bitset>
+#include <vector>
 #include <iterator>
 #include <optional>
 
@@ -76,9 +77,16 @@ String GdfDB::GetRestoredCWID(unsigned number) { return crossweb::CWIDToString(n
 
 namespace {
 
+// Where the port-value cursor stands and what it looks for.
+struct PortValueCursor {
+    String call, direction;
+    std::size_t next = 0;
+};
+
 struct FlowState {
     gdf::Tables tables;
     std::bitset<8> open;
+    PortValueCursor cursor;
 };
 
 FlowState& Flow() {
@@ -87,7 +95,7 @@ FlowState& Flow() {
 }
 
 bool IsFlowTable(int table) {
-    return table >= int(gdf::Table::Constructs) && table <= int(gdf::Table::ExternalRelations);
+    return table >= int(gdf::Table::Constructs) && table <= int(gdf::Table::PortValues);
 }
 
 bool Open(gdf::Table table) { return Flow().open.test(std::size_t(table)); }
@@ -112,13 +120,14 @@ constexpr std::array<std::pair<const char*, gdf::Dir::Type>, 3> kDirections{
     {{"IN", gdf::Dir::In}, {"OUT", gdf::Dir::Out}, {"INOUT", gdf::Dir::InOut}}};
 constexpr std::array<std::pair<const char*, gdf::Entity::Type>, 2> kEntities{
     {{"PROGRAMENTRY", gdf::Entity::ProgramEntry}, {"DATAPORT", gdf::Entity::DataPort}}};
-constexpr std::array<std::pair<const char*, gdf::Port::Type>, 7> kPorts{{{"FILE", gdf::Port::File},
+constexpr std::array<std::pair<const char*, gdf::Port::Type>, 8> kPorts{{{"FILE", gdf::Port::File},
                                                                          {"CONSOLE", gdf::Port::Console},
                                                                          {"CALL", gdf::Port::Call},
                                                                          {"USING", gdf::Port::Using},
                                                                          {"MAP", gdf::Port::Map},
                                                                          {"PROGRAM", gdf::Port::Program},
-                                                                         {"TABLE", gdf::Port::Table}}};
+                                                                         {"TABLE", gdf::Port::Table},
+                                                                         {"IMS", gdf::Port::Ims}}};
 
 constexpr const char* kRelationKindNames[] = {
     "CONST_SCALAR", "CONST_DECLARE", "CONST_OTHER", "CONST_COMPARED", "DIRECT", "CONVERSION",  "MIXED",
@@ -190,6 +199,43 @@ void GdfDB::AddDependency(int type, CNode* left, CNode* right, CNode* leftDeclar
                                           leftLocation, leftSize, rightLocation, rightSize});
 }
 
+void GdfDB::AddPortValues(SPortValueItem record) {
+    if (!Open(gdf::Table::PortValues)) return;
+    Flow().tables.portValues.push_back(std::move(record));
+}
+
+void GdfDB::DeletePortValuesInfo(CNode* call) {
+    const String id = crossweb::GetCWID(call);
+    if (id.isEmpty()) return;
+    auto& values = Flow().tables.portValues;
+    std::erase_if(values, [&](const gdf::PortValue& value) { return value.call == id; });
+    Flow().cursor.next = 0;
+}
+
+namespace {
+
+bool MovePortValue(GdfDB::SPortValueItem& record) {
+    PortValueCursor& cursor = Flow().cursor;
+    const auto& values = Flow().tables.portValues;
+    for (; cursor.next < values.size(); ++cursor.next) {
+        const gdf::PortValue& value = values[cursor.next];
+        if (value.call != cursor.call || value.direction != cursor.direction) continue;
+        record = value;
+        ++cursor.next;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool GdfDB::MoveFirstPortValue(SPortValueItem& record) {
+    Flow().cursor = {record.call, record.direction, 0};
+    return MovePortValue(record);
+}
+
+bool GdfDB::MoveNextPortValue(SPortValueItem& record) { return MovePortValue(record); }
+
 GdfDB::Dir::Type GdfDB::GetDirType(const String& text) { return KindOf(kDirections, text, Dir::Unknown); }
 GdfDB::Entity::Type GdfDB::GetEntityType(const String& text) { return KindOf(kEntities, text, Entity::None); }
 GdfDB::Port::Type GdfDB::GetPortType(const String& text) { return KindOf(kPorts, text, Port::Unknown); }
@@ -214,5 +260,6 @@ gdf::Tables GdfDB::TakeFlowTables() {
 
 void GdfDB::ResetFlowTables() {
     Flow().tables = {};
+    Flow().cursor = {};
     Flow().open.reset();
 }

@@ -17,9 +17,10 @@ class CNode;
 // The flow database's tables of one export, kept in memory until the host
 // takes them: 0 constructs (a memory location of a declaration), 1 relations
 // (data moving between two nodes), 5 external relations (data reaching a
-// port). Records are added only while their table is open; every node is
-// named by its cross-reference id, which the restored model keeps, so a
-// record stays tied to the entity the cross-reference export wrote for it.
+// port), 6 port values (the values an argument of a call may have).
+// Records are added only while their table is open; every node is named by
+// its cross-reference id, which the restored model keeps, so a record stays
+// tied to the entity the cross-reference export wrote for it.
 namespace gdf {
 
 enum class Table : int {
@@ -29,6 +30,7 @@ enum class Table : int {
     Dependencies = 3,        // a definition to its use, a branch to what it decides
     ControlDependences = 4,  // a statement to the branch and condition it runs under
     ExternalRelations = 5,
+    PortValues = 6,
 };
 
 // Relation kinds, by what moves the data.
@@ -69,7 +71,10 @@ struct Entity {
     enum Type : int { None = 0, ProgramEntry = 1, DataPort = 2 };
 };
 struct Port {
-    enum Type : int { Unknown = 0, File = 1, Console = 2, Call = 3, Using = 4, Map = 5, Program = 6, Table = 7 };
+    // Ims: the I/O area of a DL/I call.
+    enum Type : int {
+        Unknown = 0, File = 1, Console = 2, Call = 3, Using = 4, Map = 5, Program = 6, Table = 7, Ims = 8
+    };
 };
 
 struct Construct {
@@ -119,6 +124,21 @@ struct Dependency {
     long leftLocation = 0, leftSize = 0, rightLocation = 0, rightSize = 0;
 };
 
+// A value that an argument of a call may have where the call runs (or,
+// with direction "IN", a value a procedure's parameter receives). Calls and
+// arguments by the text of their cross-reference ids.
+struct PortValue {
+    String call;       // the call (the procedure for "IN")
+    String value;      // the value: a PL/I literal, a PCB's name, ...
+    String argument;   // the argument
+    String direction;  // "OUT" at a call, "IN" at a procedure's entry
+    int index = 0;     // the argument's index, from 0
+    String kind;       // "Data", "PCB Ptr", "Pointer", "NULL Ptr"
+    String third;      // a further text of the value; empty for none
+    String procedure;  // the name of the procedure that makes the call
+    bool operator==(const PortValue&) const = default;
+};
+
 struct Tables {
     std::vector<Construct> constructs;
     std::vector<Relation> relations;
@@ -126,10 +146,11 @@ struct Tables {
     std::vector<ControlFlow> controlFlow;
     std::vector<Dependency> dependencies;
     std::vector<ControlDependence> controlDependences;
+    std::vector<PortValue> portValues;
 
     bool IsEmpty() const {
         return constructs.empty() && relations.empty() && extRelations.empty() && controlFlow.empty() &&
-               dependencies.empty() && controlDependences.empty();
+               dependencies.empty() && controlDependences.empty() && portValues.empty();
     }
 };
 
@@ -177,6 +198,15 @@ public:
     static void AddControlDep(CNode* dependent, CNode* branch, CNode* condition);
     static void AddDependency(int type, CNode* left, CNode* right, CNode* leftDeclaration, CNode* rightDeclaration,
                               long leftLocation, long leftSize, long rightLocation, long rightSize);
+    // Table 6. A record is added only while the table is open; deleting
+    // drops every record of the call. The cursor walks the records of one
+    // call (or procedure) and direction, as `record` names them at
+    // MoveFirstPortValue, filling `record` with each; false at the end.
+    using SPortValueItem = gdf::PortValue;
+    static void AddPortValues(SPortValueItem record);
+    static void DeletePortValuesInfo(CNode* call);
+    static bool MoveFirstPortValue(SPortValueItem& record);
+    static bool MoveNextPortValue(SPortValueItem& record);
     // Texts to kinds, without regard to case; Unknown (None) for any other.
     static Dir::Type GetDirType(const String& text);
     static Entity::Type GetEntityType(const String& text);

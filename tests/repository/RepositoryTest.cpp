@@ -611,6 +611,36 @@ TEST_F(RepositoryTest, AnOlderWorkspaceGainsTheExecutionPathTables) {
     EXPECT_EQ(flow.controlFlow.size(), 1u);
 }
 
+TEST_F(RepositoryTest, AnOlderWorkspaceGainsThePortValueTable) {
+    Write(Source("A.pli", "A", "IN", "B"));
+    repository.reset();
+    const auto path = folder / "workspace.db";
+    RunSql(path, "DROP TABLE ZvtFlowPortValues; PRAGMA user_version = 6;");
+    std::string error;
+    auto reader = Repository::Open(path.string(), model, error, Repository::Access::Read);
+    ASSERT_TRUE(reader) << error;
+    FlowRecords flow;
+    EXPECT_FALSE(reader->ReadFlow("A.pli:ims", flow));
+    reader.reset();
+    repository = Repository::Open(path.string(), model, error);
+    ASSERT_TRUE(repository) << error;
+    ProgramRecords ims;
+    ims.source = "A.pli:ims";
+    ims.flow.portValues = {{3, 4, "'GU  '", "OUT", "Data", "", "A", 1}, {3, 5, "PSB.DB", "OUT", "PCB Ptr", "", "A", 2}};
+    ASSERT_TRUE(repository->WriteProgram(ims, error)) << error;
+    ASSERT_TRUE(repository->ReadFlow("A.pli:ims", flow));
+    ASSERT_EQ(flow.portValues.size(), 2u);
+    EXPECT_EQ(flow.portValues[0].value, "'GU  '");
+    EXPECT_EQ(flow.portValues[1].kind, "PCB Ptr");
+    EXPECT_EQ(flow.portValues[1].argument, 5u);
+    EXPECT_EQ(flow.portValues[1].index, 2);
+    // A later write of the same owner replaces the rows.
+    ims.flow.portValues.pop_back();
+    ASSERT_TRUE(repository->WriteProgram(ims, error)) << error;
+    ASSERT_TRUE(repository->ReadFlow("A.pli:ims", flow));
+    EXPECT_EQ(flow.portValues.size(), 1u);
+}
+
 TEST_F(RepositoryTest, AFlowTableOfAnotherKindIsRefused) {
     Write(Source("A.pli", "A", "IN", "B"));
     repository.reset();

@@ -27,8 +27,8 @@ TEST_F(FlowTablesTest, RecordsGoOnlyIntoOpenTablesAndNameNodesById) {
     GdfDB::AddConstruct(declaration, String(u"LOST"), 1, 4, nullptr, 0, false);
     GdfDB::OpenTable(int(gdf::Table::Constructs));
     GdfDB::OpenTable(int(gdf::Table::Relations));
-    GdfDB::OpenTable(6);  // not a flow table: nothing happens
-    EXPECT_FALSE(GdfDB::IsTableOpen(6));
+    GdfDB::OpenTable(7);  // not a flow table: nothing happens
+    EXPECT_FALSE(GdfDB::IsTableOpen(7));
     GdfDB::OpenTable(int(gdf::Table::ControlDependences));
     GdfDB::AddConstruct(declaration, String(u"A"), 1, 4, nullptr, 7, true);
     GdfDB::AddRelation(0, constant, declaration, constant, declaration, 0, 2, 1, 4);
@@ -78,6 +78,40 @@ TEST_F(FlowTablesTest, KindsComeFromTheirTextsWhateverTheCase) {
     EXPECT_STREQ(gdf::RelationKindName(12), "LIKE");
     EXPECT_STREQ(gdf::RelationKindName(13), "UNKNOWN");
     EXPECT_STREQ(gdf::RelationKindName(-1), "UNKNOWN");
+}
+
+TEST_F(FlowTablesTest, PortValuesAreReplacedPerCallAndWalkedByCallAndDirection) {
+    auto* call = new CNode();
+    auto* other = new CNode();
+    const String callId = crossweb::CWIDToString(crossweb::CreateCWID(call));
+    const String otherId = crossweb::CWIDToString(crossweb::CreateCWID(other));
+    auto value = [](const String& at, const char* text, const char* direction, int index) {
+        return GdfDB::SPortValueItem{at, String(text), String(), String(direction), index, String(u"Data"), String(),
+                                     String(u"P")};
+    };
+    GdfDB::AddPortValues(value(callId, "'LOST'", "OUT", 0));  // table 6 is closed
+    GdfDB::OpenTable(int(gdf::Table::PortValues));
+    for (const auto& record : {value(callId, "'GU  '", "OUT", 1), value(otherId, "1", "OUT", 0),
+                               value(callId, "'A'", "IN", 0), value(callId, "'GN  '", "OUT", 1)})
+        GdfDB::AddPortValues(record);
+
+    auto walk = [](const String& at, const char* direction) {
+        GdfDB::SPortValueItem record;
+        record.call = at;
+        record.direction = String(direction);
+        std::string found;
+        for (bool more = GdfDB::MoveFirstPortValue(record); more; more = GdfDB::MoveNextPortValue(record))
+            found += (found.empty() ? "" : " ") + record.value.ToConstChar();
+        return found;
+    };
+    EXPECT_EQ(walk(callId, "OUT"), "'GU  ' 'GN  '");
+    EXPECT_EQ(walk(callId, "IN"), "'A'");
+    EXPECT_EQ(walk(String(u"00000099"), "OUT"), "");
+    // A call's values are replaced: the old ones go, the other call's stay.
+    GdfDB::DeletePortValuesInfo(call);
+    EXPECT_EQ(walk(callId, "OUT"), "");
+    EXPECT_EQ(walk(otherId, "OUT"), "1");
+    EXPECT_EQ(GdfDB::TakeFlowTables().portValues.size(), 1u);
 }
 
 }  // namespace
