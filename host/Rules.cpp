@@ -3,6 +3,7 @@
 // SOURCE:MODE, so a re-run replaces them and never touches verify's records.
 #include "Rules.h"
 
+#include "WflJobs.h"
 #include "WorkspaceAccess.h"
 #include "FlowRecords.h"
 #include "XrefRecords.h"
@@ -59,8 +60,8 @@ struct ModeRow {
 };
 constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false},     {"slice", true},
                               {"specialize", true}, {"resolve", true}, {"gdf", true},     {"paths", true},
-                              {"impact", true}};
-constexpr const char* kModeNames = "generate, deadcode, dce, slice, specialize, resolve, gdf, paths or impact";
+                              {"impact", true},   {"wfl", true}};
+constexpr const char* kModeNames = "generate, deadcode, dce, slice, specialize, resolve, gdf, paths, impact or wfl";
 
 const ModeRow* FindMode(const std::string& name) {
     for (const ModeRow& row : kModes)
@@ -328,6 +329,8 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         std::fprintf(stderr, "zvanalyze: rules: %s\n", error.c_str());
         return 2;
     }
+    // A WFL job is read as text from the project, not from a saved model.
+    if (request.mode == "wfl") return RunWflJobs(request.sources, print);
     auto repository = OpenWorkspace(request.workspace);
     if (!repository) return 2;
     if (!FindMode(request.mode)->takesSources) return RunWorkspaceDeadCode(request, *repository, print);
