@@ -83,9 +83,9 @@ int RunOneJob(const std::string& job, PrintMessagesFn print) {
     if (!ReadJob(job, text)) return 2;
     WflReadResult read = ReadWflJob(text);
     if (!read.messages.empty()) {
-        const int file = FileTable->Register(String(job), String("WFL"));
+        const int file = FileTable->Register(String(job), String("WFL"));  // numbered from 1
         for (const WflMessage& m : read.messages)
-            ErrorTable->Error(FileCoordinate(file, m.line - 1, m.column - 1), msgWflJob, String(m.text));
+            ErrorTable->Error(FileCoordinate(file - 1, m.line - 1, m.column - 1), msgWflJob, String(m.text));
         print();
         std::printf("return code 1\n");
         return 1;
