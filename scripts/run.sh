@@ -9,7 +9,7 @@
 # the rules runs (dead code, regeneration) are shown on the TARIFF sample's saved model
 # with its cross-reference records, the flow database of three samples is written and printed
 # (with the execution paths and impact of ROUTES), a shipped repository query is run,
-# dead code is removed over the whole workspace,
+# dead code is removed over the whole workspace, a WFL job's dynamic titles are resolved,
 # and the parse throughput is measured on the application and a generated program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -140,6 +140,11 @@ cp "$root/tests/fixtures/host/resolve/DECIDE.pli" "$project/"
 "$host" --project "$project" verify --workspace "$project/decide.db" DECIDE.pli >/dev/null
 "$host" --project "$project" rules resolve --workspace "$project/decide.db" DECIDE.pli
 "$host" query --workspace "$project/decide.db" | grep -E '^object DECISION|Completed|Dead|ResolvesTo'
+
+# A WFL job whose MODE parameter chooses between two program titles for one RUN: both
+# titles (and both input files the day chooses) resolved (samples/wfl/NIGHTLY.wfl).
+echo "--- rules wfl NIGHTLY.wfl"
+cp "$root/samples/wfl/NIGHTLY.wfl" "$project/" && "$host" --project "$project" rules wfl NIGHTLY.wfl
 
 # Throughput: the whole application parsed in one process, then preprocess +
 # parse of a generated 40,000-line batch program (lines per second, peak memory).
