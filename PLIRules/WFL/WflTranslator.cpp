@@ -65,15 +65,24 @@ std::string Replace(std::string text, const std::string& from, const std::string
     return text;
 }
 
+// The end of the piece of `value` from `at`: at most kLiteralPiece bytes,
+// never inside a UTF-8 sequence.
+std::size_t PieceEnd(const std::string& value, std::size_t at) {
+    std::size_t end = std::min(value.size(), at + kLiteralPiece);
+    while (end < value.size() && end > at + 1 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+    return end;
+}
+
 // A PL/I literal of a value, long values as a concatenation of pieces.
 std::string PliLiteral(const std::string& value) {
+    if (value.empty()) return "''";
     std::string text;
-    for (std::size_t at = 0; at < value.size() || at == 0; at += kLiteralPiece) {
-        if (at) text += " || ";
-        text += "'" + Replace(value.substr(at, kLiteralPiece), "'", "''") + "'";
-        if (value.empty()) break;
+    int pieces = 0;
+    for (std::size_t at = 0, end; at < value.size(); at = end, ++pieces) {
+        end = PieceEnd(value, at);
+        text += (pieces ? " || '" : "'") + Replace(value.substr(at, end - at), "'", "''") + "'";
     }
-    return value.size() > kLiteralPiece ? "(" + text + ")" : text;
+    return pieces > 1 ? "(" + text + ")" : text;
 }
 
 // --- types ---

@@ -13,6 +13,11 @@ namespace {
 enum class Tok { Name, Number, String, Symbol, End };
 
 constexpr const char* kSymbols = "();:,/=+-*<>^|#&.";
+// Longer names would not fit the translation's PL/I names and lines.
+constexpr std::size_t kMaxNameLength = 30;
+// Statements and expressions nested deeper are refused: the reader and the
+// analyses walk them recursively.
+constexpr int kMaxNesting = 100;
 
 struct Token {
     Tok kind = Tok::End;
@@ -58,6 +63,9 @@ public:
                 if (std::string_view(kSymbols).find(token.text[0]) == std::string_view::npos)
                     messages_.push_back({token.at.line, token.at.column, "unexpected character '" + token.text + "'"});
             }
+            if ((token.kind == Tok::Name || token.kind == Tok::Number) && token.text.size() > kMaxNameLength)
+                messages_.push_back({token.at.line, token.at.column,
+                                     "a name or number has at most " + std::to_string(kMaxNameLength) + " characters"});
             tokens.push_back(std::move(token));
         }
     }
@@ -395,6 +403,7 @@ private:
     // --- statements ---
 
     std::unique_ptr<CwflStmt> Statement() {
+        const Nesting nesting(*this);
         std::vector<std::string> labels;
         while (Peek().kind == Tok::Name && IsAt(1, ":")) {
             if (Find(Peek().text)) throw SyntaxFault{Peek().at, Peek().text + " is declared and cannot be a label"};
@@ -643,6 +652,7 @@ private:
     }
 
     std::unique_ptr<CwflExpr> Unary() {
+        const Nesting nesting(*this);
         const Token at = Peek();
         if (Accept("-")) return std::make_unique<CwflUnary>(at.at, WflType::Integer, wopMinus, Unary());
         if (Accept("+")) return std::make_unique<CwflUnary>(at.at, WflType::Integer, wopPlus, Unary());
@@ -695,6 +705,23 @@ private:
         return declaration;
     }
 
+    // One level of nesting while it lives; a fault past the limit.
+    class Nesting {
+    public:
+        explicit Nesting(Reader& reader) : reader_(reader) {
+            if (++reader_.depth_ > kMaxNesting) {
+                --reader_.depth_;
+                throw SyntaxFault{reader_.Peek().at, "nested more than " + std::to_string(kMaxNesting) + " deep"};
+            }
+        }
+        ~Nesting() { --reader_.depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        Reader& reader_;
+    };
+
     // --- tokens ---
 
     const Token& Peek() const { return tokens_[pos_]; }
@@ -734,6 +761,7 @@ private:
     std::size_t pos_ = 0;
     std::vector<WflMessage>& messages_;
     std::set<std::pair<int, int>> reported_;  // line and column of each message
+    int depth_ = 0;
     CwflJob* job_ = nullptr;
     std::vector<std::map<std::string, CwflDeclaration*>> scopes_;
     std::map<std::string, CwflStmt*> labelled_;

@@ -21,7 +21,7 @@ std::vector<std::string> Messages(const std::string& text) {
 
 TEST(WflReader, MalformedJobsGetOneMessagePerFaultAtItsPosition) {
     struct Case {
-        const char* text;
+        std::string text;
         std::vector<std::string> messages;
     };
     const Case cases[] = {
@@ -39,6 +39,10 @@ TEST(WflReader, MalformedJobsGetOneMessagePerFaultAtItsPosition) {
          {"4:3 R takes 1 arguments"}},
         {"BEGIN JOB J;\n  DISPLAY \"A\";\n", {"3:1 END expected at the end of the text"}},
         {"BEGIN JOB J;\nEND JOB.\nRUN X;", {"3:1 text after END JOB"}},
+        {"BEGIN JOB J;\n  STRING ABCDEFGHIJABCDEFGHIJABCDEFGHIJK;\nEND JOB",
+         {"2:10 a name or number has at most 30 characters"}},
+        {("BEGIN JOB J;\n  INTEGER I;\n  I := " + std::string(150, '(') + "1" + std::string(150, ')') + ";\nEND JOB"),
+         {"3:107 nested more than 100 deep"}},
         {"BEGIN JOB J;\n  DISPLAY 1 ! 2;\nEND JOB", {"2:13 unexpected character '!'"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Messages(c.text), c.messages) << c.text;
@@ -106,6 +110,8 @@ TEST(WflTranslation, StringLiteralsBecomePliLiterals) {
         {"\"IT'S\"", "'IT''S'"},
         {"\"SAY \"\"HI\"\"\"", "'SAY \"HI\"'"},
         {"\"" + std::string(45, 'X') + "\"", "('" + std::string(40, 'X') + "' || 'XXXXX')"},
+        // A piece never ends inside a character of several bytes.
+        {"\"" + std::string(39, 'X') + "\u00c9\u00c9\"", "('" + std::string(39, 'X') + "' || '\u00c9\u00c9')"},
     };
     for (const auto& [wfl, pli] : cases) EXPECT_EQ(MakeStringConst(wfl), pli) << wfl;
 }
