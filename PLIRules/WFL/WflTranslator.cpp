@@ -85,6 +85,10 @@ std::string PliLiteral(const std::string& value) {
     return pieces > 1 ? "(" + text + ")" : text;
 }
 
+// The PL/I name of a job's name: a "#" added, so that no name of the job
+// meets a name of the translation (SYSPRINT, the built-in functions).
+std::string PliName(const std::string& name) { return name + "#"; }
+
 // --- types ---
 
 struct PliTypeRow {
@@ -179,7 +183,7 @@ public:
     }
 
     WflTranslation Translate() {
-        const std::string name = job_.title.empty() ? "JOB_MAIN" : job_.title;
+        const std::string name = job_.title.empty() ? "JOB_MAIN" : PliName(job_.title);
         lines_.Add(0, "/* WFL job " + (job_.title.empty() ? std::string("without a title") : job_.title) +
                           ", translated for analysis */");
         lines_.Add(0, name + ": PROCEDURE OPTIONS(MAIN);");
@@ -216,7 +220,7 @@ private:
                     initials.push_back(declaration.get());
                     continue;
                 }
-                lines_.Add(indent, "DECLARE " + declaration->name + " " + PliType(declaration->type).declared +
+                lines_.Add(indent, "DECLARE " + PliName(declaration->name) + " " + PliType(declaration->type).declared +
                                        " INITIAL(" + initial.text + ");");
                 continue;
             }
@@ -228,11 +232,11 @@ private:
     // starts, in declaration order, so the propagation follows it.
     void Initials(const std::vector<const CwflDeclaration*>& initials, int indent) {
         for (const CwflDeclaration* declaration : initials)
-            lines_.Add(indent, declaration->name + " = " + Expr(declaration->initial.get()).text + ";");
+            lines_.Add(indent, PliName(declaration->name) + " = " + Expr(declaration->initial.get()).text + ";");
     }
 
     void Declare(const CwflDeclaration& declaration, int indent, bool initial) {
-        std::string text = "DECLARE " + declaration.name + " " + PliType(declaration.type).declared;
+        std::string text = "DECLARE " + PliName(declaration.name) + " " + PliType(declaration.type).declared;
         if (declaration.type == WflType::File) {
             const std::string title = CanonifyWFLPath(FileTitleText(declaration));
             if (!title.empty()) text += " INITIAL(" + PliLiteral(title) + ")";
@@ -252,9 +256,9 @@ private:
     }
 
     void Subroutine(const CwflSubroutineDecl& routine, int indent) {
-        std::string head = routine.name + ": PROCEDURE";
+        std::string head = PliName(routine.name) + ": PROCEDURE";
         for (std::size_t i = 0; i < routine.parameters.size(); ++i)
-            head += (i ? ", " : "(") + routine.parameters[i]->name + (i + 1 == routine.parameters.size() ? ")" : "");
+            head += (i ? ", " : "(") + PliName(routine.parameters[i]->name) + (i + 1 == routine.parameters.size() ? ")" : "");
         lines_.Add(indent, head + ";");
         for (const auto& parameter : routine.parameters) Declare(*parameter, indent + kStep, false);
         if (auto* body = dynamic_cast<const CwflCompoundStmt*>(routine.body.get()); body && body->labels.empty()) {
@@ -265,14 +269,14 @@ private:
         } else if (routine.body) {
             Statement(*routine.body, indent + kStep);
         }
-        lines_.Add(indent, "END " + routine.name + ";");
+        lines_.Add(indent, "END " + PliName(routine.name) + ";");
     }
 
     // --- statements ---
 
     static std::string Labels(const CwflStmt& statement) {
         std::string text;
-        for (const std::string& label : statement.labels) text += label + ": ";
+        for (const std::string& label : statement.labels) text += PliName(label) + ": ";
         return text;
     }
 
@@ -315,14 +319,14 @@ private:
         }
         case WflKind::Case: Case(static_cast<const CwflCaseStmt&>(statement), labels, indent); return;
         case WflKind::Go:
-            lines_.Add(indent, labels + "GO TO " + static_cast<const CwflGoStmt&>(statement).label + ";");
+            lines_.Add(indent, labels + "GO TO " + PliName(static_cast<const CwflGoStmt&>(statement).label) + ";");
             return;
         case WflKind::Return: lines_.Add(indent, labels + "RETURN;"); return;
         case WflKind::Stop:
         case WflKind::Abort: lines_.Add(indent, labels + "STOP;"); return;
         case WflKind::Assign: {
             const auto& s = static_cast<const CwflAssignStmt&>(statement);
-            lines_.Add(indent, labels + s.target->declaration->name + " = " + Expr(s.source.get()).text + ";");
+            lines_.Add(indent, labels + PliName(s.target->declaration->name) + " = " + Expr(s.source.get()).text + ";");
             return;
         }
         case WflKind::RoutineCall: Call(static_cast<const CwflRoutineCallStmt&>(statement), labels, indent); return;
@@ -358,7 +362,7 @@ private:
     }
 
     void Call(const CwflRoutineCallStmt& statement, const std::string& labels, int indent) {
-        std::string text = labels + "CALL " + statement.routine->name;
+        std::string text = labels + "CALL " + PliName(statement.routine->name);
         for (std::size_t i = 0; i < statement.arguments.size(); ++i) {
             std::string argument = Expr(statement.arguments[i].get()).text;
             // A parameter passed by value gets a copy: the argument in
@@ -425,7 +429,7 @@ private:
     Value Expr(const CwflExpr* node) {
         if (!node) return {UnknownValue(WflType::Integer, ""), false};
         switch (node->Kind()) {
-        case WflKind::Variable: return {static_cast<const CwflVariable*>(node)->declaration->name, false};
+        case WflKind::Variable: return {PliName(static_cast<const CwflVariable*>(node)->declaration->name), false};
         case WflKind::Const: return Constant(*static_cast<const CwflConst*>(node));
         case WflKind::Binary: {
             const auto* binary = static_cast<const CwflBinary*>(node);
