@@ -327,16 +327,21 @@ private:
         const Token name = ExpectName("a subroutine name");
         auto routine = std::make_unique<CwflSubroutineDecl>(at.at, name.text);
         Declare(routine.get(), name);
-        scopes_.emplace_back();
-        if (Accept("(")) {
-            do routine->parameters.push_back(Parameter(true));
-            while (Accept(","));
-            Expect(")");
+        try {
+            const Scope scope(*this);
+            if (Accept("(")) {
+                do routine->parameters.push_back(Parameter(true));
+                while (Accept(","));
+                Expect(")");
+            }
+            Expect(";");
+            routine->body = Statement();
+        } catch (const SyntaxFault&) {
+            // Its name stays declared: it lives as long as the reader.
+            abandoned_.push_back(std::move(routine));
+            throw;
         }
-        Expect(";");
-        routine->body = Statement();
         routine->stop = Previous().at;
-        scopes_.pop_back();
         return routine;
     }
 
@@ -413,7 +418,7 @@ private:
         std::unique_ptr<CwflStmt> statement = Unlabelled();
         if (statement) {
             for (const std::string& label : labels) {
-                if (!labelled_.emplace(label, statement.get()).second)
+                if (!labelled_.insert(label).second)
                     Report({statement->start, "label " + label + " is used twice"});
             }
             statement->labels = std::move(labels);
@@ -452,7 +457,7 @@ private:
             Accept("TO");
             const Token label = ExpectName("a label");
             auto statement = std::make_unique<CwflGoStmt>(at.at, label.text);
-            gotos_.push_back({statement.get(), label});
+            gotoTargets_.push_back(label);
             return Stopped(std::move(statement));
         }
         if (Accept("CALL")) return Call(at, ExpectName("a subroutine name"));
@@ -462,9 +467,10 @@ private:
         }
         if (Accept("BEGIN")) {
             auto statement = std::make_unique<CwflCompoundStmt>(WflKind::Compound, at.at);
-            scopes_.emplace_back();
-            Body(statement->declarations, statement->statements);
-            scopes_.pop_back();
+            {
+                const Scope scope(*this);
+                Body(statement->declarations, statement->statements);
+            }
             Expect("END");
             if (!statement->declarations.empty()) return Stopped(Reblock(std::move(statement)));
             return Stopped(std::move(statement));
@@ -615,7 +621,7 @@ private:
     }
 
     void ResolveGoTargets() {
-        for (const auto& [statement, label] : gotos_)
+        for (const Token& label : gotoTargets_)
             if (!labelled_.count(label.text)) Report({label.at, "no statement is labelled " + label.text});
     }
 
@@ -705,6 +711,18 @@ private:
         return declaration;
     }
 
+    // A scope of names while it lives.
+    class Scope {
+    public:
+        explicit Scope(Reader& reader) : reader_(reader) { reader_.scopes_.emplace_back(); }
+        ~Scope() { reader_.scopes_.pop_back(); }
+        Scope(const Scope&) = delete;
+        Scope& operator=(const Scope&) = delete;
+
+    private:
+        Reader& reader_;
+    };
+
     // One level of nesting while it lives; a fault past the limit.
     class Nesting {
     public:
@@ -764,8 +782,11 @@ private:
     int depth_ = 0;
     CwflJob* job_ = nullptr;
     std::vector<std::map<std::string, CwflDeclaration*>> scopes_;
-    std::map<std::string, CwflStmt*> labelled_;
-    std::vector<std::pair<CwflGoStmt*, Token>> gotos_;
+    std::set<std::string> labelled_;
+    std::vector<Token> gotoTargets_;
+    // Declarations of a subroutine left by a fault, kept while names in the
+    // scopes refer to them.
+    std::vector<std::unique_ptr<CwflDeclaration>> abandoned_;
 };
 
 }  // namespace
@@ -774,6 +795,8 @@ WflReadResult ReadWflJob(const std::string& text) {
     WflReadResult result;
     std::vector<Token> tokens = Lexer(text, result.messages).Tokens();
     result.job = Reader(std::move(tokens), result.messages).Job();
+    // A job with faults may refer to declarations the reader dropped.
+    if (!result.messages.empty()) result.job.reset();
     std::stable_sort(result.messages.begin(), result.messages.end(), [](const WflMessage& a, const WflMessage& b) {
         return a.line != b.line ? a.line < b.line : a.column < b.column;
     });

@@ -18,7 +18,7 @@ struct WFLLIB_API WflMessage {
 };
 
 struct WFLLIB_API WflReadResult {
-    std::unique_ptr<CwflJob> job;  // null when the text holds no job
+    std::unique_ptr<CwflJob> job;  // null when the text has a fault
     std::vector<WflMessage> messages;
 };
 

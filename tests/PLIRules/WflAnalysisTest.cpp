@@ -39,6 +39,8 @@ TEST(WflReader, MalformedJobsGetOneMessagePerFaultAtItsPosition) {
          {"4:3 R takes 1 arguments"}},
         {"BEGIN JOB J;\n  DISPLAY \"A\";\n", {"3:1 END expected at the end of the text"}},
         {"BEGIN JOB J;\nEND JOB.\nRUN X;", {"3:1 text after END JOB"}},
+        // The subroutine stays declared after the fault in its head.
+        {"BEGIN JOB J;\n  SUBROUTINE R(STRING);\n  R;\nEND JOB", {"2:22 a parameter name expected before )"}},
         {"BEGIN JOB J;\n  STRING ABCDEFGHIJABCDEFGHIJABCDEFGHIJK;\nEND JOB",
          {"2:10 a name or number has at most 30 characters"}},
         {("BEGIN JOB J;\n  INTEGER I;\n  I := " + std::string(150, '(') + "1" + std::string(150, ')') + ";\nEND JOB"),
