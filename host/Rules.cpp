@@ -3,6 +3,7 @@
 // SOURCE:MODE, so a re-run replaces them and never touches verify's records.
 #include "Rules.h"
 
+#include "WflJobs.h"
 #include "WorkspaceAccess.h"
 #include "FlowRecords.h"
 #include "XrefRecords.h"
@@ -61,8 +62,8 @@ struct ModeRow {
 };
 constexpr ModeRow kModes[] = {{"generate", true}, {"deadcode", true}, {"dce", false},     {"slice", true},
                               {"specialize", true}, {"resolve", true}, {"gdf", true},     {"paths", true},
-                              {"impact", true},     {"ims", true}};
-constexpr const char* kModeNames = "generate, deadcode, dce, slice, specialize, resolve, gdf, paths, impact or ims";
+                              {"impact", true},     {"ims", true},     {"wfl", true}};
+constexpr const char* kModeNames = "generate, deadcode, dce, slice, specialize, resolve, gdf, paths, impact, ims or wfl";
 constexpr std::string_view kRulesSettingPrefix = "PLIRules.";
 
 const ModeRow* FindMode(const std::string& name) {
@@ -353,6 +354,8 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
             std::fprintf(stderr, "zvanalyze: rules: the setting PLIRules.%s was refused\n", setting.c_str());
             return 2;
         }
+    // A WFL job is read as text from the project, not from a saved model.
+    if (request.mode == "wfl") return RunWflJobs(request.sources, print);
     auto repository = OpenWorkspace(request.workspace);
     if (!repository) return 2;
     if (!FindMode(request.mode)->takesSources) return RunWorkspaceDeadCode(request, *repository, print);

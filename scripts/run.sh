@@ -10,7 +10,7 @@
 # with its cross-reference records, the flow database of three samples is written and printed
 # (with the execution paths and impact of ROUTES), the DL/I calls of an IMS program are
 # analysed with its PSB, a shipped repository query is run,
-# dead code is removed over the whole workspace,
+# dead code is removed over the whole workspace, a WFL job's dynamic titles are resolved,
 # and the parse throughput is measured on the application and a generated program.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -152,6 +152,12 @@ cp -r "$root/tests/fixtures/host/ims/IMSDEMO.pli" "$root/tests/fixtures/host/ims
 "$host" --project "$project" verify --workspace "$project/ims.db" IMSDEMO.pli >/dev/null
 "$host" --project "$project" rules ims --workspace "$project/ims.db" --set PLIRules.PSB=CUSTPSB IMSDEMO.pli
 for table in 5 6; do "$host" --project "$project" flow --workspace "$project/ims.db" IMSDEMO.pli --table "$table"; done
+
+# A WFL job whose MODE parameter chooses between two program titles for one RUN: both
+# titles (and both input files the day chooses) resolved (samples/wfl/NIGHTLY.wfl).
+echo "--- rules wfl NIGHTLY.wfl"
+cp "$root/samples/wfl/NIGHTLY.wfl" "$project/" && "$host" --project "$project" rules wfl NIGHTLY.wfl
+
 # Throughput: the whole application parsed in one process, then preprocess +
 # parse of a generated 40,000-line batch program (lines per second, peak memory).
 echo "--- parse the application in one process"

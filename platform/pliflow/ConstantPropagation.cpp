@@ -375,6 +375,14 @@ State ProgCPInfo::Analysis::TransferOwn(CNode* statement, const State& in) const
         out[found->second] = value.IsAny() || stored.IsUnreached() ? LatticeValue::Any() : stored;
         return out;
     }
+    if (auto* put = NodeIf<CpliPut>(statement)) {
+        // Output reads its items; only a STRING target is written.
+        VisitOwnReferences(put->GetStringClause(), kill);
+        VisitOwnReferences(statement, [&](CpliVar* var) {
+            if (isWriting(var)) kill(var);
+        });
+        return out;
+    }
     if (!ReadOnlyStatement(statement)) {
         // Everything it holds that is not a statement of its own in the graph
         // (the parts of an EXEC, say) may be written by it.

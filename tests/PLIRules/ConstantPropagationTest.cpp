@@ -71,6 +71,10 @@ TEST_F(ConstantPropagationTest, DecidedBranchesLeaveTheirOtherArmUnreachable) {
          "M: PROC;\nDCL IN FILE;\nDCL REC CHAR(80);\nDCL EOF BIT(1) INIT('0'B);\nON ENDFILE(IN) EOF = '1'B;\n"
          "READ FILE(IN) INTO(REC);\nDO WHILE(^EOF);\nREAD FILE(IN) INTO(REC);\nEND;\nDISPLAY('DONE');\nEND M;",
          ""},
+        {"PUT STRING writes its target",
+         "M: PROC;\nDCL S CHAR(2);\nS = 'AB';\nPUT STRING(S) LIST('CD');\nIF S = 'AB' THEN\nDISPLAY('AB');\n"
+         "ELSE\nDISPLAY('CD');\nEND M;",
+         ""},
         {"passed by reference to an external call",
          "M: PROC;\nDCL EXT ENTRY;\nDCL N FIXED BIN(31) INIT(0);\nCALL EXT(N);\nIF N = 0 THEN\nDISPLAY('0');\n"
          "ELSE\nDISPLAY('N');\nEND M;",
@@ -122,6 +126,9 @@ TEST_F(ConstantPropagationTest, ValuesReachingAPoint) {
          "I = I + 1;\nEND;\nX = I;\nEND M;",
          "any"},
         {"uninitialized", "M: PROC;\nDCL (I, X) FIXED BIN(31);\nX = I;\nEND M;", "any"},
+        {"written out in a loop", "M: PROC;\nDCL C BIT(1);\nDCL (MODE, X, I) FIXED BIN(15);\nIF C THEN MODE = 1;\n"
+         "ELSE MODE = 2;\nDO I = 1 TO 3;\nPUT LIST(MODE);\nEND;\nX = MODE * 10;\nEND M;",
+         "10 20"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
