@@ -74,11 +74,16 @@ public:
     virtual bool Verify(FrontEnd& frontEnd, const QStringList& objectIds) = 0;
 };
 
-// Unpacks an archive into a folder; the extracted files' paths come back.
+// Unpacks an archive (the whole of it, or the member `extractWhat`) into an
+// existing folder, which receives the members under their stored paths. A
+// member that cannot be written safely inside the folder (a name leading
+// out, a link, too big) is left out and listed in `refused` with the reason;
+// false with `error` when the archive cannot be read or a password is refused.
 class COMPONENTS_API Archive {
 public:
     virtual ~Archive() = default;
-    virtual bool Extract(const QString& archivePath, const QString& folder, QStringList& files, QString& error) = 0;
+    virtual bool Extract(const QString& archiveFile, const QString& outputPath, const QString& extractWhat,
+                         QStringList& refused, QString& error) = 0;
 };
 
 // A view whose edit pane the shared Find and Replace dialog searches: the

@@ -229,11 +229,13 @@ bool DialogService::ChooseDirectory(const QString& title, QString& path) {
 }
 
 bool DialogService::InputBox(const QString& prompt, const QString& title, QString& text, int maxLength,
-                             bool allowEmpty) {
+                             bool allowEmpty, bool masked) {
     QInputDialog box(g_owner);
     box.setWindowTitle(title.isEmpty() ? ProductName() : title);
     box.setLabelText(prompt);
+    if (masked) box.setTextEchoMode(QLineEdit::Password);
     box.setTextValue(text);
+    if (auto* edit = box.findChild<QLineEdit*>()) edit->setObjectName(masked ? "edPassword" : "edInput");
     if (auto* edit = box.findChild<QLineEdit*>()) {
         if (maxLength > 0) edit->setMaxLength(maxLength);
         if (!allowEmpty) {

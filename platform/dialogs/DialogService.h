@@ -89,9 +89,9 @@ public:
     // A folder chooser; false on Cancel (`path` unchanged).
     static bool ChooseDirectory(const QString& title, QString& path);
     // A one-line input box; false on Cancel. An empty text is refused while
-    // `allowEmpty` is false.
+    // `allowEmpty` is false. `masked` shows what is typed as dots (passwords).
     static bool InputBox(const QString& prompt, const QString& title, QString& text, int maxLength = 0,
-                         bool allowEmpty = false);
+                         bool allowEmpty = false, bool masked = false);
 
     // Any other modal dialog of the workbench (a form made by its caller):
     // shown modally over the owner, or handed to the hook, which answers by

@@ -15,4 +15,33 @@ inline constexpr const char* kExtensionEntry = "./CASE[@NAME=$type]";
 inline constexpr const char* kExtensionStrings = "./STRINGS/STRING";
 inline constexpr const char* kIgnoreUnknownExtensions = "//*[@ID='Registration']//BOOL[@NAME='IgnoreUnknownExtensions']";
 
+// Workspace options: how sources are prepared when they are copied in. The
+// Registration page and a type's entry in it ($type, relative to the page);
+// the page's switches; the type's sequence-number switches (relative to the entry).
+inline constexpr const char* kRegistrationPage = "//CASE[@ID='Registration']";
+inline constexpr const char* kRegistrationType = ".//LIST[@NAME='Extension']/CASE[@NAME=$type]";
+inline constexpr const char* kExpandTabs = "//BOOL[@ID='ExpandTabs']";
+inline constexpr const char* kRemoveNumeration = "//BOOL[@ID='RemoveNumeration']";
+inline constexpr const char* kTypeNumeration = "./BOOL[@NAME='Numeration']";
+inline constexpr const char* kTypeRemoveLeadNumeration = "./BOOL[@NAME='RemoveLeadNumeration']";
+// Workspace options: EBCDIC or not, the shift bytes (relative to that list),
+// the object system encoding's name; the list of encodings (global options
+// first, else the workspace's) and an encoding's entry ($name) and values.
+inline constexpr const char* kLegacySourcesEncoding = "//LIST[@ID='LegacySourcesEncoding']";
+inline constexpr const char* kSOSI = ".//LIST[@NAME='SOSI']";
+inline constexpr const char* kObjectComputerEncoding = "//LIST[@NAME='ObjectComputerEncoding']";
+inline constexpr const char* kEncodingList = "//LIST[@ID='ObjectComputerEncoding']";
+inline constexpr const char* kEncodingEntry = "./CASE[@NAME=$name]";
+inline constexpr const char* kEncodingTable = "./TEXT[@NAME='EncodingTable']";
+inline constexpr const char* kEncodingDBCS = "./BOOL[@NAME='DBCS']";
+inline constexpr const char* kSourceLocale = "./TEXT[@NAME='SourceLocale']";
+inline constexpr const char* kRegisteredLocale = "./TEXT[@NAME='RegisteredLocale']";
+// User options: the archive extensions and an archiver's entry ($name) with
+// its command lines or its extractor component (relative to the entry).
+inline constexpr const char* kArchivers = "//*[@ID='Archiver']/LIST/CASE";
+inline constexpr const char* kArchiverEntry = "//*[@ID='Archiver']/LIST/CASE[@NAME=$name]";
+inline constexpr const char* kUnpackAll = "./TEXT[@NAME='UnpackAll']";
+inline constexpr const char* kExtractFile = "./TEXT[@NAME='ExtractFile']";
+inline constexpr const char* kExtractProgID = "./TEXT[@NAME='ExtractProgID']";
+
 }  // namespace option_queries

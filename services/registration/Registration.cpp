@@ -1,5 +1,9 @@
 #include "services/registration/Registration.h"
 
+#include "services/registration/CodePage.h"
+#include "services/registration/EncodingSettings.h"
+#include "services/registration/Locales.h"
+
 #include "components/Protocols.h"
 #include "components/Registry.h"
 #include "workspace/FrontEnd.h"
@@ -10,13 +14,14 @@
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <strings.h>
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr const char* kOriginalSource = "OriginalSource";
-constexpr int kCopyFailed = 509;
+constexpr int kTextCopyFailed = 509;
 
 bool EqualNoCase(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
@@ -47,14 +52,31 @@ bool IsPlainName(const std::string& name) {
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-std::string RegistrationText(FrontEnd& frontEnd, int id, const std::vector<std::string>& values) {
-    StringTable table;
-    std::string error;
-    if (!table.Load(frontEnd.GetZivoName(FrontEnd::kDataFolder) + "/strings/registration.txt", error)) return error;
-    return table.Fill(id, values);
+std::vector<char> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + path);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool WriteBytes(const std::vector<char>& bytes, const std::string& path) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    return out && out.write(bytes.data(), std::streamsize(bytes.size())) && out.flush();
+}
+
+bool IsBlank(char b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
+
+// A table file is one plain name in the data folder: the options cannot
+// point anywhere else.
+std::string TableFilePath(FrontEnd& frontEnd, const std::string& name) {
+    if (!IsPlainName(name)) throw RegistrationError(RegistrationError::kBadEncodingOptions,
+                                                    "The code-page table '" + name + "' is not a plain file name");
+    return frontEnd.GetZivoName(FrontEnd::kDataFolder) + "/" + name;
 }
 
 }  // namespace
+
+RegistrationService::RegistrationService() = default;
+RegistrationService::~RegistrationService() = default;
 
 RegistrationResult RegistrationService::RegisterEx(FrontEnd& frontEnd, const std::string& type, const std::string& name,
                                                    const std::string& sourceFile, bool withEncoding) {
@@ -100,7 +122,12 @@ RegistrationResult RegistrationService::Register(FrontEnd& frontEnd, const std::
     };
     if (!inPlace) {
         try {
-            CopySource(frontEnd, type, sourceFile, target);
+            if (useEncoding_) {
+                CopySource(frontEnd, type, sourceFile, target);
+            } else if (!fs::copy_file(sourceFile, target, fs::copy_options::none, ec) || ec) {
+                throw RegistrationError(RegistrationError::kCopyFailed,
+                                        RegistrationText(frontEnd, kTextCopyFailed, {sourceFile, target}));
+            }
         } catch (const std::exception& e) {
             return failGuarded(e.what());
         }
@@ -161,17 +188,127 @@ RegistrationResult RegistrationService::Register(FrontEnd& frontEnd, const std::
     return rOK;
 }
 
-std::vector<char> RegistrationService::ReadSource(FrontEnd&, const std::string&, const std::string& path) const {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+std::vector<char> RegistrationService::ReadSource(FrontEnd& frontEnd, const std::string& type,
+                                                  const std::string& path) const {
+    return Convert(frontEnd, LoadEncodingSettings(frontEnd, type), path);
 }
 
 void RegistrationService::CopySource(FrontEnd& frontEnd, const std::string& type, const std::string& from,
                                      const std::string& to) const {
+    const EncodingSettings settings = LoadEncodingSettings(frontEnd, type);
+    const auto fail = [&] {
+        throw RegistrationError(RegistrationError::kCopyFailed, RegistrationText(frontEnd, kTextCopyFailed, {from, to}));
+    };
+    if (settings.ChangeNeeded()) {
+        std::vector<char> bytes;
+        try {
+            bytes = Convert(frontEnd, settings, from);
+        } catch (const CodePageError&) {
+            throw;
+        } catch (const RegistrationError&) {
+            throw;
+        } catch (const std::exception&) {
+            fail();
+        }
+        if (!WriteBytes(bytes, to)) fail();
+        return;
+    }
     std::error_code ec;
-    if (!fs::copy_file(from, to, fs::copy_options::none, ec) || ec)
-        throw std::runtime_error(RegistrationText(frontEnd, kCopyFailed, {from, to}));
+    if (!fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) || ec) fail();
+}
+
+std::vector<char> RegistrationService::Convert(FrontEnd& frontEnd, const EncodingSettings& settings,
+                                               const std::string& path) const {
+    std::vector<char> bytes = ReadBytes(path);
+    if (settings.IsEBCDIC) return ConvertEbcdicSource(settings, bytes, TableFilePath(frontEnd, settings.EncodingTable));
+    return ConvertPlainSource(settings, std::move(bytes));
+}
+
+std::vector<char> RegistrationService::ConvertEbcdicSource(const EncodingSettings& settings,
+                                                           const std::vector<char>& bytes,
+                                                           const std::string& tableFile) const {
+    if (bytes.empty()) return {};
+    if (!codePageTable_ || strcasecmp(codePageTable_->FileName().c_str(), tableFile.c_str()) != 0) {
+        auto table = std::make_unique<CCSID>();
+        table->Load(tableFile, 0);
+        codePageTable_ = std::move(table);
+    }
+    codePageTable_->SetAnsiCodePage(settings.RegisteredPage);
+    const std::u16string text = codePageTable_->ToUnicode(std::string_view(bytes.data(), bytes.size()), KeepAll);
+    const std::string registered = settings.RegisteredPage->FromUnicode(text);
+    return ProcessLines({registered.begin(), registered.end()}, settings, false, false);
+}
+
+std::vector<char> RegistrationService::ConvertPlainSource(const EncodingSettings& settings, std::vector<char> bytes) {
+    // Text of another locale is brought into the registered locale's code
+    // page first, so the lead-byte tests below read the bytes they see.
+    if (settings.ConvertsLocale() && settings.SourcePage && settings.RegisteredPage && !bytes.empty()) {
+        const std::string converted = settings.RegisteredPage->FromUnicode(
+            settings.SourcePage->ToUnicode(std::string_view(bytes.data(), bytes.size())));
+        bytes.assign(converted.begin(), converted.end());
+    }
+    return ProcessLines(bytes, settings, settings.ExpandTabs, settings.RepairShiftBytes());
+}
+
+std::vector<char> RegistrationService::ProcessLines(const std::vector<char>& bytes, const EncodingSettings& settings,
+                                                    bool expandTabs, bool repairShiftBytes) {
+    constexpr char kShiftOut = 0x0E, kShiftIn = 0x0F;
+    constexpr std::size_t kLeadNumeration = 6, kLastTextColumn = 71, kTabWidth = 8;
+    if (bytes.empty()) return {};
+    std::vector<char> in = bytes;  // the shift-in repair writes ahead into the input
+    std::vector<char> out;
+    out.reserve(in.size());
+    std::size_t column = 0, mark = 0;
+    bool run = false, secondByte = false;
+    const auto append = [&](char b) {
+        out.push_back(b);
+        ++column;
+        if (!IsBlank(b)) mark = out.size();
+    };
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        char b = in[i];
+        if (secondByte) {
+            append(b);
+            mark = out.size();
+            run = true;
+            secondByte = false;
+            continue;
+        }
+        const bool lineByte = b != '\r' && b != '\n' && b != '\t';
+        if (settings.RemoveLeadNumeration && column < kLeadNumeration && lineByte) b = ' ';
+        if (settings.RemoveNumeration && column > kLastTextColumn && lineByte) b = ' ';
+        if (b == '\t') {
+            const std::size_t stop = column / kTabWidth * kTabWidth + kTabWidth - 1;
+            if (expandTabs) {
+                while (column < stop) append(' ');
+                b = ' ';
+            }
+            column = stop;
+        }
+        if (settings.IsLeadByte(static_cast<uint8_t>(b))) {
+            if (repairShiftBytes && !settings.SOSIRemoved) {
+                if (!run && !out.empty() && out.back() == ' ') out.back() = kShiftOut;
+                if (i + 2 < in.size() && in[i + 2] == ' ') in[i + 2] = kShiftIn;
+            } else if (repairShiftBytes && !run) {
+                append(kShiftOut);
+            }
+            secondByte = true;
+        } else {
+            if (repairShiftBytes && settings.SOSIRemoved && run) append(kShiftIn);
+            run = false;
+        }
+        append(b);
+        if (b == '\n') {
+            if (settings.RemoveNumeration) {
+                out.resize(mark);
+                append('\r');
+                append('\n');
+            }
+            column = 0;
+            mark = out.size();
+        }
+    }
+    return out;
 }
 
 std::vector<std::string> RegistrationService::ProcessLines(const std::vector<char>& bytes) {

@@ -6,10 +6,13 @@
 // lets the type's language component accept or refuse the object.
 #include "services/registration/Export.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
+class CCSID;
 class FrontEnd;
+struct EncodingSettings;
 
 // Result flags; a registration returns exactly one of them.
 enum RegistrationResult : unsigned {
@@ -32,8 +35,13 @@ public:
     // The longest source path and relative source path stored.
     static constexpr std::size_t kMaxPath = 254;
 
-    // Registers, turning any error into rUnexpectedRegistrationError. The
-    // plain copy is the only conversion (encodings come later).
+    RegistrationService();
+    ~RegistrationService();
+    RegistrationService(const RegistrationService&) = delete;
+    RegistrationService& operator=(const RegistrationService&) = delete;
+
+    // Registers, turning any error into rUnexpectedRegistrationError. With
+    // `withEncoding` the copy is converted by the type's encoding settings.
     RegistrationResult RegisterEx(FrontEnd& frontEnd, const std::string& type, const std::string& name,
                                   const std::string& sourceFile, bool withEncoding = false);
     // Registers; errors it does not handle itself (RepositoryError,
@@ -49,14 +57,30 @@ public:
     // The id the last successful registration produced; empty otherwise.
     const std::string& RegisteredObjectId() const { return registeredObjectId_; }
 
-    // The bytes of a source as its type stores them (a plain copy).
+    // The bytes of a source converted as its type stores them (equal to the
+    // file's bytes when no setting asks for a change). Throws
+    // RegistrationError for bad encoding options or a file it cannot read.
     std::vector<char> ReadSource(FrontEnd& frontEnd, const std::string& type, const std::string& path) const;
-    // Copies a source into the workspace; throws with text 509 on failure.
+    // Makes `to` (created or replaced) a converted copy of `from`, or a plain
+    // copy when no setting asks for a change; throws RegistrationError with
+    // text 509 when the copy fails, or for bad encoding options.
     void CopySource(FrontEnd& frontEnd, const std::string& type, const std::string& from, const std::string& to) const;
     // The lines of a source's bytes, without their line ends (LF, CR LF, CR).
     static std::vector<std::string> ProcessLines(const std::vector<char>& bytes);
+    // The bytes with the line processing of the settings: sequence numbers
+    // blanked, tabs expanded, shift bytes repaired around double-byte
+    // characters (when `repairShiftBytes`).
+    static std::vector<char> ProcessLines(const std::vector<char>& bytes, const EncodingSettings& settings,
+                                          bool expandTabs, bool repairShiftBytes);
 
 private:
+    std::vector<char> Convert(FrontEnd& frontEnd, const EncodingSettings& settings, const std::string& path) const;
+    std::vector<char> ConvertEbcdicSource(const EncodingSettings& settings, const std::vector<char>& bytes,
+                                          const std::string& tableFile) const;
+    static std::vector<char> ConvertPlainSource(const EncodingSettings& settings, std::vector<char> bytes);
+
     std::string registeredObjectId_;
+    // The table of the last EBCDIC conversion, loaded again only for another file.
+    mutable std::unique_ptr<CCSID> codePageTable_;
     bool useEncoding_ = false;
 };

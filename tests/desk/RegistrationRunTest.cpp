@@ -3,6 +3,7 @@
 // failure report, over a fresh workspace.
 #include "DeskTestKit.h"
 #include "DialogAnswerer.h"
+#include "frontend/content/Archivers.h"
 #include "frontend/desk/startup/Registration.h"
 #include "workspace/FrontEnd.h"
 
@@ -10,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <archive.h>
+#include <archive_entry.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -90,6 +93,9 @@ TEST_F(RegistrationRunTest, OnlyVisibleLegacyTypesAreFilterEntries) {
     SetExtensionList(R"(<LIST NAME="Extension"><CASE NAME="PLIINCLUDE"><STRINGS>
         <STRING CHECKED="true" VALUE=""/></STRINGS></CASE></LIST>)");
     EXPECT_EQ(BuildFileFilter(frontEnd, "").filter, "All Tessaron files ()|*|PL/I Include ()|*");
+    // Archives show under every entry.
+    EXPECT_EQ(BuildFileFilter(frontEnd, "", {".ZIP", ".RAR"}).filter,
+              "All Tessaron files ()|*;*.ZIP;*.RAR|PL/I Include ()|*;*.ZIP;*.RAR");
 }
 
 TEST_F(RegistrationRunTest, AnExistingObjectIsReloadedOnlyAfterTheQuestion) {
@@ -141,6 +147,75 @@ TEST_F(RegistrationRunTest, TheTypesLanguageComponentIsAskedAboutEachNewObject) 
     ASSERT_EQ(ids.size(), 2);
     // Only the PL/I program's type names the component.
     EXPECT_EQ(RecordingComponent::Journal(), QStringList({"ZvPli.Language OnObjectRegister " + ids[0]}));
+}
+
+// A ZIP of the members (name, bytes), written with libarchive.
+void WriteZip(const QString& path, const std::vector<std::pair<QString, QByteArray>>& members) {
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    archive* zip = archive_write_new();
+    archive_write_set_format_zip(zip);
+    archive_write_open_filename(zip, path.toLocal8Bit().constData());
+    for (const auto& [name, data] : members) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.toUtf8().constData());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, data.size());
+        archive_write_header(zip, entry);
+        archive_write_data(zip, data.constData(), std::size_t(data.size()));
+        archive_entry_free(entry);
+    }
+    archive_write_close(zip);
+    archive_write_free(zip);
+}
+
+TEST_F(RegistrationRunTest, ArchiveMembersAreRegisteredWithTheArchiveAsTheirOrigin) {
+    OptionsDocument userOptions;
+    std::string error;
+    const QString optionsFile = root.filePath("Options.User.xml");
+    ASSERT_TRUE(QFile::copy(QString(ZIVO_DATA_DIR) + "/options/Options.User.xml", optionsFile));
+    ASSERT_TRUE(userOptions.Load(optionsFile.toStdString(), error)) << error;
+    const Archivers archivers(userOptions);
+    // An archive in the archive, and a member whose name climbs out.
+    WriteZip(Source("inner/inner.zip"), {{"deep/Q.inc", " Q: PROC; END Q;\n"}});
+    QFile inner(Source("inner/inner.zip"));
+    ASSERT_TRUE(inner.open(QIODevice::ReadOnly));
+    WriteZip(Source("sources.zip"), {{"src/P.pli", " P: PROC; END P;\n"}, {"../up.pli", "up"}, {"inner.zip", inner.readAll()}});
+    QString folder;
+    {
+        const Collection collection = CollectFiles({Source("sources.zip")}, &archivers);
+        ASSERT_EQ(collection.files.size(), 2u);
+        ASSERT_EQ(collection.archives.size(), 2u);
+        folder = collection.archives.front().folder->Path();
+        // The folder's own files first: the inner archive, unpacked where it is met.
+        EXPECT_EQ(collection.files[0].RelativePath(), "deep/Q.inc");
+        EXPECT_EQ(collection.files[1].RelativePath(), "src/P.pli");
+        ASSERT_EQ(collection.refusedMembers.size(), 1u);
+        EXPECT_EQ(collection.refusedMembers.front().second, "../up.pli: the name leads outside the extraction folder");
+        RegistrationRun run(frontEnd, strings);
+        RecordingLog log;
+        frontEnd.SetLog(&log);
+        run.ReportUnpacking(collection);
+        ASSERT_EQ(log.entries.size(), 1u);
+        EXPECT_EQ(log.entries.front().text, "Archive " + Source("sources.zip").toStdString() +
+                                                ": ../up.pli: the name leads outside the extraction folder was left out");
+        const QStringList ids = run.Register(collection, {});
+        ASSERT_EQ(ids.size(), 2);
+        EXPECT_EQ(frontEnd.Repository()->Attribute(ids[0].toStdString(), "OriginalSource").value_or(""),
+                  Source("sources.zip").toStdString() + "\ninner.zip\ndeep/Q.inc");
+        EXPECT_EQ(frontEnd.Repository()->Attribute(ids[1].toStdString(), "OriginalSource").value_or(""),
+                  Source("sources.zip").toStdString() + "\nsrc/P.pli");
+        frontEnd.SetLog(nullptr);
+    }
+    EXPECT_FALSE(QFileInfo::exists(folder));  // the extraction folders go with the run
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("up.pli")));
+    // An archive that cannot be read is named in a box.
+    Write(Source("broken.zip"), "no archive");
+    const Collection broken = CollectFiles({Source("broken.zip")}, &archivers);
+    EXPECT_TRUE(broken.files.empty());
+    answerer.Expect({"", "The archive " + Source("broken.zip") + " cannot be unpacked", {"OK"}}, "OK");
+    RegistrationRun(frontEnd, strings).ReportUnpacking(broken);
+    EXPECT_TRUE(answerer.AllAnswered());
 }
 
 }  // namespace

@@ -103,6 +103,26 @@ TEST_F(WorkspaceTest, EveryOptionQueryFindsItsElementInTheShippedDocuments) {
             EXPECT_FALSE(options.SelectAll(kExtensionStrings, {}, entry).empty()) << type;
         }
     EXPECT_TRUE(options.Select(kIgnoreUnknownExtensions)) << options.LastError();
+    // The encoding options: the Registration page's switches, a type's sequence numbers, the
+    // legacy encoding with its shift bytes, and the chosen encoding found in the global list.
+    const pugi::xml_node page = options.Select(kRegistrationPage);
+    const pugi::xml_node vaz = options.Select(kRegistrationType, {{"type", "VAZ"}}, page);
+    for (const pugi::xml_node node : {vaz, options.Select(kExpandTabs, {}, page), options.Select(kRemoveNumeration, {}, page),
+                                      options.Select(kTypeNumeration, {}, vaz), options.Select(kTypeRemoveLeadNumeration, {}, vaz)})
+        EXPECT_TRUE(node);
+    const pugi::xml_node legacy = options.Select(kLegacySourcesEncoding);
+    EXPECT_TRUE(options.Select(kSOSI, {}, legacy));
+    const std::string chosen = options.Value(kObjectComputerEncoding);
+    const pugi::xml_node encodings = global.Select(kEncodingList);
+    ASSERT_TRUE(encodings);
+    for (const pugi::xml_node choice : options.SelectAll(std::string(kObjectComputerEncoding) + "/CASE")) {
+        const pugi::xml_node encoding = global.Select(kEncodingEntry, {{"name", choice.attribute("NAME").value()}}, encodings);
+        ASSERT_TRUE(encoding) << choice.attribute("NAME").value();
+        EXPECT_TRUE(global.Select(kEncodingTable, {}, encoding));
+        EXPECT_TRUE(global.Select(kRegisteredLocale, {}, encoding));
+        EXPECT_TRUE(global.Select(kSourceLocale, {}, encoding) || global.Select(kEncodingDBCS, {}, encoding));
+    }
+    EXPECT_TRUE(global.Select(kEncodingEntry, {{"name", chosen}}, encodings)) << chosen;
     // A hostile value stays a value.
     EXPECT_FALSE(global.Select(kSourceDirectory, {{"type", "VAZ' or '1'='1"}}));
     EXPECT_FALSE(global.Select("//CASE[").attribute("NAME"));

@@ -1,5 +1,10 @@
 #include "frontend/desk/startup/Desk.h"
 
+#include "frontend/content/Archivers.h"
+#include "frontend/desk/startup/WorkspaceLocale.h"
+#include "services/registration/EncodingSettings.h"
+#include "services/registration/Locales.h"
+
 #include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/ExplorerWindow.h"
@@ -196,6 +201,19 @@ bool Desk::ReportFailure(int titleId, const std::string& error, int fallbackId) 
     return false;
 }
 
+namespace {
+
+// The workspace locale last checked against the user's (program lifetime).
+EncodingCheck g_encodingCheck;
+
+}  // namespace
+
+void Desk::CheckWorkspaceEncoding() {
+    const QString warning =
+        g_encodingCheck.Check(WorkspaceLocale(*frontEnd_), DetailsOfLocale(kUserDefaultLocale), *strings_);
+    if (!warning.isEmpty()) DialogService::MessageBox(warning, DialogService::ProductName(), {"OK"}, DialogIcon::Warning);
+}
+
 bool Desk::OpenWorkspace(const QString& zvpPath) {
     if (!CloseWorkspace()) return frontEnd_->State() != 0;
     const QString path = QDir::cleanPath(QFileInfo(zvpPath).absoluteFilePath());
@@ -206,6 +224,8 @@ bool Desk::OpenWorkspace(const QString& zvpPath) {
     if (!frontEnd_->OpenWorkspace(dir, name, error)) return ReportFailure(654, error, 653);
     RememberWorkspace(path);  // first, so the window's File menu lists it as item 1
     window_->WorkspaceOpened();
+    g_encodingCheck.Forget();
+    CheckWorkspaceEncoding();
     return true;
 }
 
@@ -219,6 +239,7 @@ bool Desk::NewWorkspace(const QString& zvpPath) {
         return ReportFailure(656, error, 655);
     RememberWorkspace(path);
     window_->WorkspaceOpened();
+    CheckWorkspaceEncoding();
     // Files are added at once unless the user switched it off ("false",
     // exactly as written).
     if (std::string(userOptions_->Select(kAutoRegCall).attribute("VALUE").value()) != "false") {
@@ -232,6 +253,7 @@ bool Desk::CloseWorkspace() {
     if (frontEnd_->State() == 0) return true;
     if (!window_->CloseToolWindows()) return false;
     window_->WorkspaceClosing();
+    g_encodingCheck.Remember(WorkspaceLocale(*frontEnd_));
     return frontEnd_->CloseWorkspace();
 }
 
@@ -256,7 +278,7 @@ void Desk::RememberWorkspace(const QString& zvpPath) {
 
 void Desk::AddFilesToWorkspace(const QString& entityType) {
     if (frontEnd_->State() == 0) return;
-    const FileFilter filter = BuildFileFilter(*frontEnd_, entityType);
+    const FileFilter filter = BuildFileFilter(*frontEnd_, entityType, Archivers(*userOptions_).Extensions());
     QString folder = UserSettings::Value("Registration", "Directory", QDir::homePath());
     int index = filter.index;
     QStringList files;
@@ -276,7 +298,7 @@ void Desk::ShowOptions(const QString& which) {
                                                        : nullptr;
     if (!document) return;
     OptionsDialog dialog(DialogService::Owner(), *document, which == "User" ? "User Preferences" : "Workspace Options");
-    DialogService::ExecModal(dialog);
+    if (DialogService::ExecModal(dialog) == QDialog::Accepted && which == "Workspace") CheckWorkspaceEncoding();
 }
 
 void Desk::ShowProjectOptions() {
@@ -302,13 +324,15 @@ void Desk::RegisterFiles(const QStringList& paths, const QString& entityType) {
     if (frontEnd_->State() == 0) return;
     ProgressSink& progress = frontEnd_->Progress();
     progress.Status(Text(525).toStdString(), 1);
-    const Collection collection = CollectFiles(paths);
+    const Archivers archivers(*userOptions_);
+    const Collection collection = CollectFiles(paths, &archivers);
     progress.Status("", 1);
     if (!collection.missing.isEmpty()) {
         DialogService::MessageBox(QString("Bad file name: %1").arg(collection.missing), Text(502), {"OK"});
         return;
     }
     RegistrationRun run(*frontEnd_, *strings_);
+    run.ReportUnpacking(collection);
     run.pump = ProgressPump();
     run.showOptions = [this] { ShowOptions("Workspace"); };
     const QStringList ids = run.Register(collection, entityType);

@@ -112,6 +112,8 @@ public:
 
 private:
     void ShowProjectOptions();
+    // Warns once per workspace locale when it does not match the user's.
+    void CheckWorkspaceEncoding();
     bool ReportFailure(int titleId, const std::string& error, int fallbackId);
     void RememberWorkspace(const QString& zvpPath);
     QString Text(int id) const;

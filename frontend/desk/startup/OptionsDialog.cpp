@@ -180,6 +180,9 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
         writers_.push_back([element, combo] {
             if (combo->currentIndex() >= 0) SetAttr(element, "VALUE", combo->currentData().toString());
         });
+        // Settings that qualify the choice follow it.
+        for (const pugi::xml_node setting : element.children())
+            if (std::string(setting.name()) != "CASE") AddSetting(setting, form);
     } else if (kind == "STRINGS") {
         auto* list = new QListWidget;
         list->setObjectName(Attr(element, "NAME"));

@@ -1,6 +1,7 @@
 #include "frontend/desk/startup/Registration.h"
 
 #include "dialogs/DialogService.h"
+#include "frontend/content/Archivers.h"
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/startup/OptionsDialog.h"
 #include "services/registration/Registration.h"
@@ -36,15 +37,50 @@ void CollectFile(Collection& collection, const QString& path, qsizetype rootEnd)
     collection.files.push_back({path, rootEnd});
 }
 
-// A folder's own files first (by name), then its subfolders, depth first.
-void CollectFolder(Collection& collection, const QString& folder, qsizetype rootEnd) {
-    const QDir dir(folder);
-    const auto hiddenToo = QDir::Hidden | QDir::System;
-    for (const QFileInfo& file : dir.entryInfoList(QDir::Files | hiddenToo, QDir::Name))
-        CollectFile(collection, file.filePath(), rootEnd);
-    for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | hiddenToo, QDir::Name))
-        if (!sub.isSymLink()) CollectFolder(collection, sub.filePath(), rootEnd);  // no loops through links
-}
+// Archives inside archives are unpacked this deep, no deeper.
+constexpr int kArchiveDepth = 8;
+
+class Collector {
+public:
+    Collector(Collection& collection, const Archivers* archivers) : collection_(collection), archivers_(archivers) {}
+
+    void File(const QString& path, qsizetype rootEnd, int depth) {
+        if (archivers_ && archivers_->IsArchive(path)) Archive(path, depth);
+        else CollectFile(collection_, path, rootEnd);
+    }
+
+    // A folder's own files first (by name), then its subfolders, depth first.
+    // Inside an extraction folder a link is never followed.
+    void Folder(const QString& folder, qsizetype rootEnd, int depth) {
+        const QDir dir(folder);
+        const auto hiddenToo = QDir::Hidden | QDir::System;
+        for (const QFileInfo& file : dir.entryInfoList(QDir::Files | hiddenToo, QDir::Name))
+            if (depth == 0 || !file.isSymLink()) File(file.filePath(), rootEnd, depth);
+        for (const QFileInfo& sub : dir.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot | hiddenToo, QDir::Name))
+            if (!sub.isSymLink()) Folder(sub.filePath(), rootEnd, depth);  // no loops through links
+    }
+
+private:
+    void Archive(const QString& path, int depth) {
+        if (depth >= kArchiveDepth) {
+            collection_.unpackFailures.push_back({path, QString("archives are nested deeper than %1").arg(kArchiveDepth), {}});
+            return;
+        }
+        const ArchiveExtraction extraction = archivers_->Extract(path, {});
+        for (const QString& member : extraction.refused) collection_.refusedMembers.emplace_back(path, member);
+        if (!extraction.folder) {
+            collection_.unpackFailures.push_back(
+                {path, extraction.error, extraction.notStarted ? extraction.commandLine : QString()});
+            return;
+        }
+        const QString folder = extraction.folder->Path();
+        collection_.archives.push_back({extraction.folder, path});
+        Folder(folder, folder.size() + 1, depth + 1);
+    }
+
+    Collection& collection_;
+    const Archivers* archivers_;
+};
 
 QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
 
@@ -61,16 +97,25 @@ QString ReplaceFile(const QString& source, const QString& target) {
 
 }  // namespace
 
-Collection CollectFiles(const QStringList& paths) {
+QString Collection::OriginalSource(const QString& path) const {
+    for (const UnpackedArchive& unpacked : archives) {
+        const QString folder = unpacked.folder->Path() + "/";
+        if (path.startsWith(folder)) return OriginalSource(unpacked.archive) + "\n" + path.mid(folder.size());
+    }
+    return path;
+}
+
+Collection CollectFiles(const QStringList& paths, const Archivers* archivers) {
     Collection collection;
+    Collector collector(collection, archivers);
     for (const QString& given : paths) {
         const QString path = QDir::cleanPath(given.trimmed());
         const QFileInfo info(path);
         const qsizetype rootEnd = info.absolutePath().size() + (info.absolutePath().endsWith(u'/') ? 0 : 1);
         if (info.isFile()) {
-            CollectFile(collection, info.absoluteFilePath(), rootEnd);
+            collector.File(info.absoluteFilePath(), rootEnd, 0);
         } else if (info.isDir()) {
-            CollectFolder(collection, info.absoluteFilePath(), rootEnd);
+            collector.Folder(info.absoluteFilePath(), rootEnd, 0);
         } else {
             collection.missing = path;
             collection.files.clear();
@@ -80,7 +125,9 @@ Collection CollectFiles(const QStringList& paths) {
     return collection;
 }
 
-FileFilter BuildFileFilter(FrontEnd& frontEnd, const QString& typeName) {
+FileFilter BuildFileFilter(FrontEnd& frontEnd, const QString& typeName, const QStringList& archiveExtensions) {
+    QString archivePatterns;
+    for (const QString& extension : archiveExtensions) archivePatterns += ";*" + extension;
     FileFilter result;
     OptionsDocument* options = frontEnd.WorkspaceOptions();
     const pugi::xml_node list = options ? options->Select(option_queries::kExtensionList) : pugi::xml_node();
@@ -108,9 +155,11 @@ FileFilter BuildFileFilter(FrontEnd& frontEnd, const QString& typeName) {
         allValues += values.join(";");
         allPatterns += patterns.join(";");
         result.types << QString::fromStdString(name);
-        entries << QString("%1 (%2)|%3").arg(QString::fromStdString(type->caption), values.join(";"), patterns.join(";"));
+        entries << QString("%1 (%2)|%3").arg(QString::fromStdString(type->caption), values.join(";"),
+                                             patterns.join(";") + archivePatterns);
         if (SameNoCase(name, typeName.toStdString())) result.index = int(result.types.size()) + 1;
     }
+    allPatterns += archivePatterns;
     const QString all = allPatterns.size() <= kLongestAllPatterns
                             ? QString("All Tessaron files (%1)|%2").arg(allValues, allPatterns)
                             : QString("All files |*");
@@ -211,7 +260,10 @@ QStringList RegistrationRun::Register(const Collection& collection, const QStrin
         QString detail;
         if (!hasSource) {
             result = service.RegisterEx(frontEnd_, type, name, file.path.toStdString(), true);
-            if (result == rOK) ids << QString::fromStdString(service.RegisteredObjectId());
+            if (result == rOK) {
+                ids << QString::fromStdString(service.RegisteredObjectId());
+                RecordArchiveMember(collection, file, service.RegisteredObjectId());
+            }
         } else {
             if (!AskReload(name, *entity, file.path, count, answers)) break;
             if (answers.reload) {
@@ -225,6 +277,32 @@ QStringList RegistrationRun::Register(const Collection& collection, const QStrin
     }
     progress.Status("", 1);
     return ids;
+}
+
+void RegistrationRun::RecordArchiveMember(const Collection& collection, const CollectedFile& file,
+                                          const std::string& objectId) const {
+    const QString original = collection.OriginalSource(file.path);
+    if (original == file.path) return;
+    try {
+        frontEnd_.Repository()->Post(ObjectEdit(objectId).Set("OriginalSource", original.toStdString()));
+    } catch (const std::exception&) {
+        // The object keeps the extracted path; the run goes on.
+    }
+}
+
+void RegistrationRun::ReportUnpacking(const Collection& collection) const {
+    for (const Collection::UnpackFailure& failure : collection.unpackFailures) {
+        const QString text = failure.commandLine.isEmpty()
+                                 ? Text(560, {failure.archive, failure.error})
+                                 : Text(528) + "\r\n" + failure.commandLine + "\r\n" + Text(529);
+        DialogService::MessageBox(text, DialogService::ProductName(), {"OK"}, DialogIcon::Critical);
+    }
+    if (collection.refusedMembers.empty()) return;
+    ActivityLog& log = frontEnd_.Log();
+    log.Open(Text(502).toStdString());
+    for (const auto& [archive, member] : collection.refusedMembers)
+        log.Add(Text(502).toStdString(), 1, {}, Text(561, {archive, member}).toStdString(), {});
+    log.Close(1);
 }
 
 bool RegistrationRun::ReportFailure(unsigned result, const QString& fileName, const QString& type,

@@ -12,9 +12,12 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+class Archivers;
+class ExtractionFolder;
 class FrontEnd;
 struct ModelEntityType;
 struct ObjectRef;
@@ -32,12 +35,32 @@ struct CollectedFile {
     QString RelativePath() const { return path.mid(rootEnd); }
 };
 
+// An archive unpacked for a run; its folder goes when the collection does.
+struct UnpackedArchive {
+    std::shared_ptr<ExtractionFolder> folder;
+    QString archive;
+};
+
 struct Collection {
     std::vector<CollectedFile> files;
     std::vector<std::string> extensions;  // distinct, in the order first met, "." for none
     QString missing;                      // a given path that is neither file nor folder
+    std::vector<UnpackedArchive> archives;
+    // Archives that could not be unpacked and members left out (the archive
+    // and "member: reason"), in the order met.
+    struct UnpackFailure {
+        QString archive, error;
+        QString commandLine;  // set when the extractor's command line did not start
+    };
+    std::vector<UnpackFailure> unpackFailures;
+    std::vector<std::pair<QString, QString>> refusedMembers;
+    // "archive\nmember" for a file that came from an archive; the path
+    // otherwise: what the object's "OriginalSource" records.
+    QString OriginalSource(const QString& path) const;
 };
-ZIVODESK_API Collection CollectFiles(const QStringList& paths);
+// Archives among the files and in the folders (by the archivers' extensions)
+// are unpacked and their members collected, archives in archives too.
+ZIVODESK_API Collection CollectFiles(const QStringList& paths, const Archivers* archivers = nullptr);
 
 // The file dialog's filter: the all-types entry first, then one entry per
 // listed legacy type; `types[k - 2]` is the type of entry k.
@@ -46,7 +69,9 @@ struct FileFilter {
     int index = 1;
     QStringList types;
 };
-ZIVODESK_API FileFilter BuildFileFilter(FrontEnd& frontEnd, const QString& typeName);
+// Archives show under every entry: "*" and each archive extension (".ZIP").
+ZIVODESK_API FileFilter BuildFileFilter(FrontEnd& frontEnd, const QString& typeName,
+                                        const QStringList& archiveExtensions = {});
 
 class ZIVODESK_API RegistrationRun {
 public:
@@ -59,6 +84,9 @@ public:
     // Registers the collected files (as `typeName`, or by extension when it
     // is empty); returns the ids registered or reloaded, in order.
     QStringList Register(const Collection& collection, const QString& typeName);
+    // Reports what the collection could not unpack: a box per archive, a
+    // log entry per member left out.
+    void ReportUnpacking(const Collection& collection) const;
 
 private:
     // The loop's answers to the reload question: reload, and for all the rest.
@@ -72,6 +100,8 @@ private:
                    ReloadAnswers& answers) const;
     // Why the source could not be replaced; empty when it was.
     QString Reload(const ObjectRef& object, const ModelEntityType& entity, const QString& path) const;
+    // Records the archive and member in the object's "OriginalSource".
+    void RecordArchiveMember(const Collection& collection, const CollectedFile& file, const std::string& objectId) const;
     bool ReportFailure(unsigned result, const QString& fileName, const QString& type, std::size_t position,
                        std::size_t count, const QString& detail);
     QString Text(int id, const QStringList& values = {}) const;

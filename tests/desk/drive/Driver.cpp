@@ -3,6 +3,7 @@
 
 #include "DialogAnswerer.h"
 #include "ModelessWindows.h"
+#include "SourceFiles.h"
 #include "baselib/DataPath.h"
 #include "frontend/desk/startup/Desk.h"
 #include "methods/Executor.h"
@@ -163,6 +164,11 @@ bool Driver::Do(const ScriptLine& line) {
     if (verb == "dialog") return ExpectDialog(args);
     if (verb == "screenshot") return Screenshot(args.value(0, screenshot_));
     if (verb == "write") return Write(args);
+    if (verb == "zip" || verb == "ebcdic") {
+        QString error;
+        if (!(verb == "zip" ? WriteZipFile : WriteEbcdicFile)(work_, args, error)) Print("! " + error);
+        return error.isEmpty();
+    }
     if (!desk_) {
         Print("! the workbench is not running");
         return false;
