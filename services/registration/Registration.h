@@ -10,6 +10,7 @@
 #include <vector>
 
 class FrontEnd;
+struct ObjectRef;
 
 // Result flags; a registration returns exactly one of them.
 enum RegistrationResult : unsigned {
@@ -45,6 +46,24 @@ public:
     // them (error files among them) inside the workspace folder. False, with an activity-log entry "Invalidate",
     // when the repository refuses.
     bool Invalidate(FrontEnd& frontEnd, const std::string& objectId);
+    // The same for several objects. The types' language components may
+    // keep an object out (OnObjectInvalidate false); `objectIds` holds, on
+    // return, the objects asked for that were invalidated.
+    bool GroupStrongInvalidate(FrontEnd& frontEnd, std::vector<std::string>& objectIds);
+
+    // Deletes objects with their sources and derived files (inside the
+    // workspace folder only). The languages' components may keep an object
+    // (OnObjectDelete false), and the last project of the workspace always
+    // stays. `objectIds` holds, on return, the ids that were deleted.
+    bool GroupUnregister(FrontEnd& frontEnd, std::vector<std::string>& objectIds);
+    bool Unregister(FrontEnd& frontEnd, const std::string& objectId);
+
+    // Copies the source of an object, or of every member of a project
+    // (a FOLDER id), again from its "OriginalSource" and invalidates what
+    // changed. `copied` counts the copies written. Each failure is logged
+    // ("Refresh sources") and or-ed into the result; an unexpected one ends
+    // a project's refresh.
+    unsigned RefreshSource(FrontEnd& frontEnd, const std::string& objectId, int& copied);
 
     // The id the last successful registration produced; empty otherwise.
     const std::string& RegisteredObjectId() const { return registeredObjectId_; }
@@ -57,6 +76,8 @@ public:
     static std::vector<std::string> ProcessLines(const std::vector<char>& bytes);
 
 private:
+    unsigned RefreshObjectSource(FrontEnd& frontEnd, const ObjectRef& object);
+
     std::string registeredObjectId_;
     bool useEncoding_ = false;
 };
