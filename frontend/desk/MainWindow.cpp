@@ -12,6 +12,7 @@
 #include "frontend/desk/CommandStates.h"
 #include "frontend/desk/CustomizeMenu.h"
 #include "frontend/desk/SourceCommands.h"
+#include "frontend/desk/SourceWatch.h"
 #include "frontend/desk/RecentSources.h"
 #include "frontend/desk/ToolWindows.h"
 #include "frontend/desk/WindowServices.h"
@@ -219,6 +220,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     bool recentSourcesStale = false;
     ProjectCommands* projects = nullptr;
     SourceCommands* sources = nullptr;
+    SourceWatch* sourceWatch = nullptr;
+    bool sourcesAdded = false;
     bool projectsStale = false;
     int subscription = 0;
     bool refreshPending = false;
@@ -608,6 +611,7 @@ void MainWindow::Impl::InstallHandlers() {
     sources = new SourceCommands({window, [this](bool hold) { window.SetFastInvalidation(hold); },
                                   [this] { return Tree().currentIndex().siblingAtColumn(0).data(browser::kSortRole).toInt() == browser::kRoot; }});
     sources->Install(handlers, *browserPopup);
+    sourceWatch = new SourceWatch(Front(), &window);
     handlers[QStringLiteral("mnuFileNewWorkspace")] = [this] {
         bool showAgain = false;
         OpenOrNewWorkspace(true, showAgain);
@@ -715,9 +719,12 @@ void MainWindow::WorkspaceOpened() {
         // Projects that come or go change the project list.
         d_->projectsStale |= (event.kind == RepositoryEventKind::Added || event.kind == RepositoryEventKind::Deleted) &&
                              ObjectModel::TypeOfId(event.objectId) == "FOLDER";
+        // A registered source is watched for changes by other programs.
+        d_->sourcesAdded |= event.kind == RepositoryEventKind::Added || event.kind == RepositoryEventKind::Modified;
         d_->ScheduleRefresh();
     });
     d_->FillProjects();
+    d_->sourceWatch->Sync();
     d_->toolCaption.clear();
     UpdateStatusBar({}, 1);
     d_->RefreshRecent();
@@ -739,6 +746,7 @@ void MainWindow::WorkspaceClosing() {
     d_->frame->Log()->Save(QDir(Text(frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder))).filePath(QLatin1String(ActivityLogView::kFileName)), error);
     if (d_->subscription)
         frontEnd_.Repository()->Unsubscribe(std::exchange(d_->subscription, 0));
+    d_->sourceWatch->Stop();
     d_->Tree().Release();
     d_->List().Release();
     d_->frame->Log()->clear();
@@ -974,6 +982,8 @@ void MainWindow::Impl::ScheduleRefresh() {
             recentSources->AddToFilesMenu({});
         if (std::exchange(projectsStale, false) && Repository())
             projects->UpdateProjectList();
+        if (std::exchange(sourcesAdded, false) && Repository())
+            sourceWatch->Sync();
         if (!executor.IsRunning())
             window.RefreshBrowsers();
     });
