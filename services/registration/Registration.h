@@ -62,8 +62,17 @@ public:
     // (a FOLDER id), again from its "OriginalSource" and invalidates what
     // changed. `copied` counts the copies written. Each failure is logged
     // ("Refresh sources") and or-ed into the result; an unexpected one ends
-    // a project's refresh.
+    // a project's refresh. An object that never had a source is looked for
+    // in the workspace's default folder of original sources ("DefSourceDir")
+    // by its name and its type's registration extensions, and registered
+    // from what is found.
     unsigned RefreshSource(FrontEnd& frontEnd, const std::string& objectId, int& copied);
+    // The file for `name` in `folder` or below it (its own files first, then
+    // its subfolders in name order): the name with each extension (as it
+    // stands when it has one), and for "MEMBER_OF_LIBRARY" also
+    // LIBRARY/MEMBER and MEMBER with the extension; empty when none.
+    static std::string SearchSourceFile(const std::string& name, const std::string& folder,
+                                        const std::vector<std::string>& extensions);
 
     // The id the last successful registration produced; empty otherwise.
     const std::string& RegisteredObjectId() const { return registeredObjectId_; }

@@ -6,8 +6,10 @@
 #include "components/Protocols.h"
 #include "components/Registry.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/OptionQueries.h"
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -90,6 +92,37 @@ bool WriteBytes(const std::string& path, const std::vector<char>& bytes) {
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return fs::equivalent(a, b, ec) && !ec;
+}
+
+std::string Upper(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+bool IsFile(const fs::path& path) {
+    std::error_code ec;
+    return fs::is_regular_file(path, ec);
+}
+
+// The default folder of original sources, absolute (a relative one counts
+// from the workspace folder); empty when the options name none.
+std::string DefaultSourceFolder(FrontEnd& frontEnd) {
+    OptionsDocument* options = frontEnd.WorkspaceOptions();
+    const std::string folder = options ? options->Value("//CASE[@ID='Encoding']//FILE[@NAME='DefSourceDir']") : "";
+    if (folder.empty()) return folder;
+    return (WorkspaceFolder(frontEnd) / folder).lexically_normal().string();
+}
+
+// The extensions the Registration options list for a type, in their order.
+std::vector<std::string> TypeExtensions(FrontEnd& frontEnd, const std::string& type) {
+    std::vector<std::string> extensions;
+    OptionsDocument* options = frontEnd.WorkspaceOptions();
+    const pugi::xml_node list = options ? options->Select(option_queries::kExtensionList) : pugi::xml_node();
+    const pugi::xml_node entry = list ? options->Select(option_queries::kExtensionEntry, {{"type", type}}, list) : list;
+    if (!entry) return extensions;
+    for (const pugi::xml_node& string : options->SelectAll(option_queries::kExtensionStrings, {}, entry))
+        if (const char* value = string.attribute("VALUE").value(); *value) extensions.emplace_back(value);
+    return extensions;
 }
 
 // A failure of one object's refresh: its text in the log.
@@ -209,11 +242,19 @@ unsigned RegistrationService::RefreshObjectSource(FrontEnd& frontEnd, const Obje
     const std::string directory = frontEnd.SourceDirectory(object.type);
     const auto folder = frontEnd.WorkspacePath(directory);
     std::error_code ec;
-    if (!folder || !(fs::is_directory(*folder, ec) || fs::create_directory(*folder, ec)))
+    if (!folder || !(fs::is_directory(*folder, ec) || fs::create_directories(*folder, ec)))
         return rErrorOnCreateSourceDirectory;
     const std::string source = repository.Attribute(object.id, entity->sourceAttribute).value_or("");
     // An object a verify found before any source was registered for it.
-    if (source.empty()) return rOriginalSourceUnknown;
+    if (source.empty()) {
+        const std::string folder = DefaultSourceFolder(frontEnd);
+        if (folder.empty()) return rOriginalSourceUnknown;
+        const std::vector<std::string> extensions = TypeExtensions(frontEnd, object.type);
+        if (extensions.empty() || !fs::is_directory(folder, ec)) return rSourceFileIsMissed;
+        const std::string found = SearchSourceFile(object.name, folder, extensions);
+        if (found.empty()) return rSourceFileIsMissed;
+        return RegisterEx(frontEnd, object.type, fs::path(found).filename().string(), found, true);
+    }
     const std::string original = repository.Attribute(object.id, kOriginalSource).value_or("");
     if (original.empty()) return rOriginalSourceUnknown;
     const auto copy = frontEnd.WorkspacePath(source);
@@ -231,4 +272,30 @@ unsigned RegistrationService::RefreshObjectSource(FrontEnd& frontEnd, const Obje
         CopySource(frontEnd, object.type, original, *copy);
     }
     return Invalidate(frontEnd, object.id) ? rOK : rUnexpectedRegistrationError;
+}
+
+std::string RegistrationService::SearchSourceFile(const std::string& name, const std::string& folder,
+                                                  const std::vector<std::string>& extensions) {
+    const std::size_t of = Upper(name).find("_OF_");
+    const std::string member = of == std::string::npos ? std::string() : name.substr(0, of);
+    const std::string library = of == std::string::npos ? std::string() : name.substr(of + 4);
+    const bool hasExtension = name.find('.') != std::string::npos;
+    const fs::path base(folder);
+    for (const std::string& extension : extensions) {
+        if (const fs::path file = base / (hasExtension ? name : name + extension); IsFile(file)) return file.string();
+        if (!member.empty()) {
+            for (const fs::path& file : {base / library / (member + extension), base / (member + extension)})
+                if (IsFile(file)) return file.string();
+        }
+        if (hasExtension) break;
+    }
+    // Then the subfolders, depth first; links are not followed.
+    std::vector<fs::path> subfolders;
+    std::error_code ec;
+    for (fs::directory_iterator it(base, ec), end; !ec && it != end; it.increment(ec))
+        if (fs::is_directory(it->symlink_status(ec))) subfolders.push_back(it->path());
+    std::sort(subfolders.begin(), subfolders.end());
+    for (const fs::path& subfolder : subfolders)
+        if (std::string found = SearchSourceFile(name, subfolder.string(), extensions); !found.empty()) return found;
+    return {};
 }

@@ -76,6 +76,32 @@ TEST_F(DerivedFilesTest, AListFileTakesWhatItNamesAndKeepsModels) {
     EXPECT_TRUE(fs::exists(root / "outside/Secret.txt"));
 }
 
+TEST(SearchSourceFileTest, OwnFilesFirstThenLibraryFoldersThenSubfolders) {
+    const fs::path folder = MakeTempFolder("zvsearch");
+    const std::vector<std::string> extensions{".pli", ".inc"};
+    struct {
+        const char* name;
+        std::vector<const char*> files;  // present in the folder
+        const char* found;               // relative, empty for none
+    } const cases[] = {
+        {"PAYROLL_OF_PRODLIB", {"PAYROLL.inc", "PAYROLL_OF_PRODLIB.pli"}, "PAYROLL_OF_PRODLIB.pli"},
+        {"PAYROLL_OF_PRODLIB", {"PAYROLL.pli", "PRODLIB/PAYROLL.pli"}, "PRODLIB/PAYROLL.pli"},
+        {"PAYROLL_of_PRODLIB", {"PAYROLL.inc", "PAYROLL.pli"}, "PAYROLL.pli"},
+        {"PAYROLL_OF_PRODLIB", {"PAYROLL.inc", "a/PAYROLL.pli"}, "PAYROLL.inc"},
+        {"PAYROLL", {"b/PAYROLL.inc", "a/x/PAYROLL.pli"}, "a/x/PAYROLL.pli"},
+        {"MAIN.pli", {"MAIN.pli.pli", "sub/MAIN.pli"}, "sub/MAIN.pli"},
+        {"MAIN.inc", {"MAIN.inc.pli"}, ""},
+        {"MAIN", {"OTHER.pli"}, ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        for (const char* file : c.files) WriteFile(folder / file, "x");
+        const std::string found = RegistrationService::SearchSourceFile(c.name, folder.string(), extensions);
+        EXPECT_EQ(found.empty() ? std::string() : fs::relative(found, folder).string(), c.found) << c.name;
+    }
+    fs::remove_all(folder);
+}
+
 class SourceUpkeepTest : public WorkspaceTest {
 protected:
     std::string Register(const std::string& name, const std::string& text) {
@@ -121,6 +147,20 @@ TEST_F(SourceUpkeepTest, AProjectRefreshLogsEachMissingOriginalAndGoesOn) {
     ASSERT_EQ(log.entries.size(), 1u);
     EXPECT_EQ(log.entries[0].objectId, gone);
     EXPECT_EQ(log.entries[0].text, "Original source file not found");
+}
+
+TEST_F(SourceUpkeepTest, AnObjectWithoutASourceIsRegisteredFromTheDefaultFolder) {
+    const std::string id = Repository().NewObject("VAZ", "ORPHAN.pli").id;
+    int copied = 0;
+    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK | rOriginalSourceUnknown));
+    frontEnd.WorkspaceOptions()->Select("//CASE[@ID='Encoding']/FILE[@NAME='DefSourceDir']").attribute("VALUE") =
+        (root / "library").c_str();
+    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK | rSourceFileIsMissed));
+    WriteFile(root / "library/old/ORPHAN.pli", " O: PROC; END O;\n");
+    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK));
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(Attribute(id, "Source"), "Sources/VAZ/ORPHAN.pli");
+    EXPECT_EQ(ReadFile(workspace / "Sources/VAZ/ORPHAN.pli"), " O: PROC; END O;\n");
 }
 
 TEST_F(SourceUpkeepTest, UnregisterRemovesTheObjectItsCopyAndItsFilesButKeepsTheLastProject) {
