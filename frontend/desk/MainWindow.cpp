@@ -426,6 +426,8 @@ void MainWindow::Impl::BuildToolbars() {
     if (!methodsMenu.BuildToolbars(Front().GlobalOptions(), *coolBar, QString::fromLatin1(menuqueries::kDefaultToolBar), error))
         Front().Log().Add("Toolbar", 2, {}, error.toStdString(), {});
     RestoreHiddenMethodItems(methodsMenu.Items());
+    for (KeyedToolBar* band : coolBar->Bands())
+        RefreshToolbarSeparators(*band);
     KeyedToolBar& project = coolBar->Band(QStringLiteral("Project"), QStringLiteral("Project"), true);
     projectCombo = new QComboBox(&project);
     projectCombo->setObjectName(QStringLiteral("cbProjectName"));
