@@ -281,3 +281,11 @@ void Registrator::VerifyRegisteredObjects(MethodExecutor& executor, const std::v
     frontEnd_.SetCurrentProject(frontEnd_.GetZivoName(FrontEnd::kCurrentProject));
     VerifyObjects(executor, kept);
 }
+
+void Registrator::InvalidateSelectedObjects(const std::vector<std::string>& objectIds) {
+    std::vector<std::string> legacy;
+    for (const std::string& id : objectIds)
+        if (const ModelEntityType* type = frontEnd_.Model().Entity(ObjectModel::TypeOfId(id)); type && type->Has(kLegacy))
+            legacy.push_back(id);
+    RegistrationService().GroupStrongInvalidate(frontEnd_, legacy);
+}

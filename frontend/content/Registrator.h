@@ -60,6 +60,9 @@ public:
     // Runs "VerifyAll" on them through the executor.
     void VerifyObjects(MethodExecutor& executor, const std::vector<std::string>& objectIds);
     void VerifyRegisteredObjects(MethodExecutor& executor, const std::vector<std::string>& objectIds);
+    // Invalidates the objects of LEGACY types among the selection (the
+    // others are passed over): their verify's records and derived files go.
+    void InvalidateSelectedObjects(const std::vector<std::string>& objectIds);
 
 private:
     std::optional<ObjectRef> ProjectMember(const std::string& entry, bool withSource) const;

@@ -9,6 +9,10 @@
 #include "frontend/desk/ObjectNames.h"
 #include "frontend/desk/PaneFrame.h"
 #include "frontend/desk/ProjectCommands.h"
+#include "frontend/desk/CommandStates.h"
+#include "frontend/desk/CustomizeMenu.h"
+#include "frontend/desk/SourceCommands.h"
+#include "frontend/desk/SourceWatch.h"
 #include "frontend/desk/RecentSources.h"
 #include "frontend/desk/ToolWindows.h"
 #include "frontend/desk/WindowServices.h"
@@ -132,7 +136,9 @@ const std::vector<FixedMenu>& FixedMenus() {
         {"mnuTools", "&Tools",
          {{"mnuToolsWorkspaceOptions", "&Workspace Options..."},
           {"mnuToolsProjectOptions", "&Project Options..."},
-          {"mnuToolsUserOptions", "&User Preferences..."}}},
+          {"mnuToolsUserOptions", "&User Preferences..."},
+          {"-", ""},
+          {"mnuToolsMethodsMenu", "Customize &Menu..."}}},
         {"mnuWindows", "&Window",
          {{"mnuCloseAll", "Close A&ll"}, {"mnuWindowsCascade", "&Cascade"}, {"mnuWindowsTile", "&Tile"}}},
         {"mnuHelp", "&Help", {{"mnuHelpTopics", "&Help Topics"}, {"mnuAbout", "&About Zivolt Tessaron"}}},
@@ -174,15 +180,6 @@ const char* FileCommandName(ToolControl::FileCommand command) {
     return "";
 }
 
-// Commands whose work comes with a later step: shown, never enabled yet.
-bool NotYetAvailable(const QString& name) {
-    static const QStringList kLater = {
-        QStringLiteral("mnuFileReloadSources"),   QStringLiteral("mnuFileDeleteFromWorkspace"),
-        QStringLiteral("mnuFileInvalidate"),      QStringLiteral("mnuFileExportSources"),
-    };
-    return kLater.contains(name);
-}
-
 QString EscapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
 }  // namespace
 
@@ -221,6 +218,9 @@ struct MainWindow::Impl : MethodDispatchHost {
     std::unique_ptr<RecentSourcesMenu> recentSources;
     bool recentSourcesStale = false;
     ProjectCommands* projects = nullptr;
+    SourceCommands* sources = nullptr;
+    SourceWatch* sourceWatch = nullptr;
+    bool sourcesAdded = false;
     bool projectsStale = false;
     int subscription = 0;
     bool refreshPending = false;
@@ -282,6 +282,9 @@ struct MainWindow::Impl : MethodDispatchHost {
     // Edit, View or Show Errors of the browsers' selection.
     void OpenSelection(const QString& command);
     void SelectByVerification(browser::Verification verification);
+    void CustomizeMenu();
+    BrowserState CurrentBrowserState();
+    void ApplyBrowserCommands(bool usable);
     void ScheduleRefresh();
     QString LayoutPath() const;
     QString ComposeCaption();
@@ -421,6 +424,9 @@ void MainWindow::Impl::BuildToolbars() {
     QString error;
     if (!methodsMenu.BuildToolbars(Front().GlobalOptions(), *coolBar, QString::fromLatin1(menuqueries::kDefaultToolBar), error))
         Front().Log().Add("Toolbar", 2, {}, error.toStdString(), {});
+    RestoreHiddenMethodItems(methodsMenu.Items());
+    for (KeyedToolBar* band : coolBar->Bands())
+        RefreshToolbarSeparators(*band);
     KeyedToolBar& project = coolBar->Band(QStringLiteral("Project"), QStringLiteral("Project"), true);
     projectCombo = new QComboBox(&project);
     projectCombo->setObjectName(QStringLiteral("cbProjectName"));
@@ -603,6 +609,10 @@ void MainWindow::Impl::ConnectPanes() {
 void MainWindow::Impl::InstallHandlers() {
     projects = new ProjectCommands({window, *frame, *projectCombo, [this](bool whole) { ResetTree(whole); }});
     projects->Install(handlers, *browserPopup);
+    sources = new SourceCommands({window, [this](bool hold) { window.SetFastInvalidation(hold); },
+                                  [this] { return Tree().currentIndex().siblingAtColumn(0).data(browser::kSortRole).toInt() == browser::kRoot; }});
+    sources->Install(handlers, *browserPopup);
+    sourceWatch = new SourceWatch(Front(), &window);
     handlers[QStringLiteral("mnuFileNewWorkspace")] = [this] {
         bool showAgain = false;
         OpenOrNewWorkspace(true, showAgain);
@@ -662,6 +672,7 @@ void MainWindow::Impl::InstallHandlers() {
     handlers[QStringLiteral("mnuToolsWorkspaceOptions")] = [this] { shell->ShowOptions(QStringLiteral("Workspace")); };
     handlers[QStringLiteral("mnuToolsProjectOptions")] = [this] { shell->ShowOptions(QStringLiteral("Project")); };
     handlers[QStringLiteral("mnuToolsUserOptions")] = [this] { shell->ShowOptions(QStringLiteral("User")); };
+    handlers[QStringLiteral("mnuToolsMethodsMenu")] = [this] { CustomizeMenu(); };
     handlers[QStringLiteral("mnuCloseAll")] = [this] { frame->Mdi()->closeAllSubWindows(); };
     handlers[QStringLiteral("mnuWindowsCascade")] = [this] { frame->Mdi()->cascadeSubWindows(); };
     handlers[QStringLiteral("mnuWindowsTile")] = [this] { frame->Mdi()->tileSubWindows(); };
@@ -709,9 +720,12 @@ void MainWindow::WorkspaceOpened() {
         // Projects that come or go change the project list.
         d_->projectsStale |= (event.kind == RepositoryEventKind::Added || event.kind == RepositoryEventKind::Deleted) &&
                              ObjectModel::TypeOfId(event.objectId) == "FOLDER";
+        // A registered source is watched for changes by other programs.
+        d_->sourcesAdded |= event.kind == RepositoryEventKind::Added || event.kind == RepositoryEventKind::Modified;
         d_->ScheduleRefresh();
     });
     d_->FillProjects();
+    d_->sourceWatch->Sync();
     d_->toolCaption.clear();
     UpdateStatusBar({}, 1);
     d_->RefreshRecent();
@@ -733,6 +747,7 @@ void MainWindow::WorkspaceClosing() {
     d_->frame->Log()->Save(QDir(Text(frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder))).filePath(QLatin1String(ActivityLogView::kFileName)), error);
     if (d_->subscription)
         frontEnd_.Repository()->Unsubscribe(std::exchange(d_->subscription, 0));
+    d_->sourceWatch->Stop();
     d_->Tree().Release();
     d_->List().Release();
     d_->frame->Log()->clear();
@@ -939,6 +954,24 @@ void MainWindow::Impl::SelectByVerification(browser::Verification verification) 
         List().SelectObjects(verification);
 }
 
+// The tool windows close first (their changes offered for saving); then
+// the items chosen, and the toolbars' separators follow what is shown.
+void MainWindow::Impl::CustomizeMenu() {
+    if (!tools->ActiveProcessList().isEmpty()) {
+        const QString text = Text(Front().Strings().Text(625)) + "\n" + Text(Front().Strings().Text(626));
+        if (dialogs->Message(&window, QMessageBox::Information, kProductName, text, {QStringLiteral("OK"), QStringLiteral("Cancel")}) !=
+                QLatin1String("OK") ||
+            !window.CloseToolWindows())
+            return;
+    }
+    CustomizeMenuDialog dialog(methodsMenu.Items(), &window);
+    if (dialogs->Exec(dialog) != QDialog::Accepted || !dialog.Apply())
+        return;
+    for (KeyedToolBar* band : coolBar->Bands())
+        if (band != toolBand)
+            RefreshToolbarSeparators(*band);
+}
+
 void MainWindow::Impl::ScheduleRefresh() {
     if (std::exchange(refreshPending, true))
         return;
@@ -950,6 +983,8 @@ void MainWindow::Impl::ScheduleRefresh() {
             recentSources->AddToFilesMenu({});
         if (std::exchange(projectsStale, false) && Repository())
             projects->UpdateProjectList();
+        if (std::exchange(sourcesAdded, false) && Repository())
+            sourceWatch->Sync();
         if (!executor.IsRunning())
             window.RefreshBrowsers();
     });
@@ -1011,7 +1046,7 @@ void MainWindow::UpdateCommandStates() {
             if (ToolWindowCommand(name))
                 continue;
             if (QAction* action = Command(name); action && !action->isSeparator())
-                action->setEnabled(!NotYetAvailable(name) && (!NeedsWorkspace(name) || open) && !busy);
+                action->setEnabled((!NeedsWorkspace(name) || open) && !busy);
         }
     const bool hasObject = open && !d_->CurrentObjectId().isEmpty();
     Command(QStringLiteral("mnuViewProperties"))->setEnabled(hasObject && !busy);
@@ -1023,23 +1058,79 @@ void MainWindow::UpdateCommandStates() {
                                          std::pair{"mnuBrowserDiag", "ShowErrors"}})
         Command(QLatin1String(name))->setEnabled(open && !busy && d_->methods.Action(actionId) &&
                                                  !SelectedObjects(QLatin1String(actionId)).isEmpty());
-    // A method item is enabled when the selection holds an object it applies to.
+    d_->ApplyBrowserCommands(open && !busy);
+    std::vector<std::string> selectedTypes;
+    for (const QString& id : selected)
+        selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
     for (const auto& item : d_->methodsMenu.Items()) {
-        bool enabled = open && !busy;
-        if (enabled && d_->methods.Action(item->key.toStdString())) {
-            QStringList ids = SelectedObjects(item->key);
-            enabled = std::any_of(ids.begin(), ids.end(), [&](const QString& id) {
-                return id != QString::fromStdString(frontEnd_.CurrentProjectId());
-            });
-        }
-        item->qaction->setEnabled(enabled);
+        const MethodAction* action = d_->methods.Action(item->key.toStdString());
+        item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));
     }
     d_->projectCombo->setEnabled(open && !busy);
     if (d_->projects)
         d_->projects->UpdateCommandStates(open, busy);
 }
 
+// What the active browser's current node and selection are, for the
+// commands on them.
+BrowserState MainWindow::Impl::CurrentBrowserState() {
+    BrowserState state;
+    state.tree = TreeActive();
+    state.projectScope = Front().State() == 1;
+    state.browserVisible = frame->RepositoryVisible();
+    QAbstractItemView& view = state.tree ? static_cast<QAbstractItemView&>(Tree()) : List();
+    const QModelIndex current = view.currentIndex().siblingAtColumn(0);
+    state.selectedCount = int(view.selectionModel()->selectedRows().size());
+    const RepositoryModel& model = Repository()->Model();
+    if (!state.tree) {
+        const QAbstractItemModel& rows = *List().model();
+        const MethodAction* verify = methods.Action("VerifyAll");
+        const MethodAction* copybook = methods.Action("Verify.Copybook");
+        state.verifiableListed = false;
+        for (int row = 0; row < rows.rowCount() && !state.verifiableListed; ++row) {
+            const std::string type = rows.index(row, 0).data(browser::kTypeRole).toString().toStdString();
+            state.verifiableListed = (verify && verify->AppliesTo(type)) || (copybook && copybook->AppliesTo(type));
+        }
+    }
+    if (!current.isValid())
+        return state;
+    const int sort = current.data(browser::kSortRole).toInt();
+    state.current = !state.tree || sort == browser::kObject ? CurrentNode::Object
+                    : sort == browser::kRoot                ? CurrentNode::Root
+                    : sort == browser::kEntityType          ? CurrentNode::Type
+                                                            : CurrentNode::Other;
+    state.hasChildren = view.model()->rowCount(current) > 0;
+    state.facts = FactsOf(model, window.SelectedEntityNames(), state.projectScope);
+    const std::string type = current.data(browser::kTypeRole).toString().toStdString();
+    const ModelEntityType* entity = model.Entity(type);
+    state.typeExportable = entity && !entity->sourceAttribute.empty();
+    if (state.current == CurrentNode::Object && entity && !entity->sourceAttribute.empty()) {
+        const std::string id = current.data(browser::kObjectIdRole).toString().toStdString();
+        state.sourceless = Repository()->Object(id) && Repository()->Attribute(id, entity->sourceAttribute).value_or("").empty();
+        state.componentType = type == "COMPONENT";
+    }
+    return state;
+}
+
+void MainWindow::Impl::ApplyBrowserCommands(bool usable) {
+    const BrowserCommands commands = usable && Repository() ? CommandsFor(CurrentBrowserState()) : BrowserCommands{};
+    for (const auto& [name, enabled] :
+         {std::pair{"mnuFileReloadSources", commands.reloadSources}, std::pair{"mnuFileDeleteFromWorkspace", commands.deleteFromWorkspace},
+          std::pair{"mnuFileInvalidate", commands.invalidate}, std::pair{"mnuFileExportSources", commands.exportSources},
+          std::pair{"mnuEditSelectAll", commands.selectAll}, std::pair{"mnuEditSelectUnverified", commands.selectByState},
+          std::pair{"mnuEditSelectVerified", commands.selectByState}, std::pair{"mnuEditSelectVerifiedRelaxed", commands.selectByState},
+          std::pair{"mnuEditSelectVerifiedErrors", commands.selectByState}})
+        window.Command(QLatin1String(name))->setEnabled(enabled);
+    if (const QString caption = Text(Front().Strings().Text(commands.deleteCaption)); !caption.isEmpty())
+        window.Command(QStringLiteral("mnuFileDeleteFromWorkspace"))->setText(caption);
+}
+
 void MainWindow::CopyObjectsToProject(const QStringList& objectIds) { d_->projects->CopyObjectsToProject(objectIds); }
+
+void MainWindow::DeleteFromWorkspace(const QStringList& objectIds) {
+    QStringList ids = objectIds;
+    d_->sources->DeleteFromWorkspace(ids);
+}
 
 void MainWindow::ExcludeObjectsFromProject(const QStringList& objectIds) {
     d_->projects->ExcludeObjectsFromProject(objectIds);

@@ -147,6 +147,8 @@ public:
     // moved, with their closure if asked) / takes them out of the current
     // project after asking.
     void CopyObjectsToProject(const QStringList& objectIds) override;
+    // Deletes the objects from the workspace after the confirmation.
+    void DeleteFromWorkspace(const QStringList& objectIds) override;
     void ExcludeObjectsFromProject(const QStringList& objectIds) override;
     ToolWindows& Tools();
     // Offers unsaved changes of every tool window for saving, then closes

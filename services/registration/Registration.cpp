@@ -327,39 +327,3 @@ std::vector<std::string> RegistrationService::ProcessLines(const std::vector<cha
     if (!line.empty()) lines.push_back(std::move(line));
     return lines;
 }
-
-bool RegistrationService::Invalidate(FrontEnd& frontEnd, const std::string& objectId) {
-    ObjectModel* repository = frontEnd.Repository();
-    if (!repository) return false;
-    std::vector<DerivedFile> files;
-    try {
-        // What uses the object was verified with its old text: it goes
-        // unverified too, so a save of a member re-verifies its programs.
-        std::vector<std::string> ids{objectId};
-        std::string error;
-        if (auto users = repository_query::ParseQuery(repository_query::UsersQuery(objectId), error)) {
-            const repository_query::RecordSet rows = repository->RunQuery(*users);
-            for (std::size_t r = 0; r < rows.Size(); ++r) {
-                std::string user = rows.Value(r, "Type") + "#" + rows.Value(r, "ID");
-                if (std::find(ids.begin(), ids.end(), user) == ids.end()) ids.push_back(std::move(user));
-            }
-        }
-        for (const std::string& id : ids)
-            for (DerivedFile& file : repository->Invalidate(id)) files.push_back(std::move(file));
-    } catch (const RepositoryError& e) {
-        frontEnd.Log().Add("Invalidate", 2, objectId, e.what(), {});
-        return false;
-    }
-    // A recorded path leading outside the workspace, or naming the
-    // workspace folder itself, is left alone; only a derived folder goes
-    // with what it holds.
-    const std::filesystem::path workspace = frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder);
-    for (const DerivedFile& file : files) {
-        const auto path = frontEnd.WorkspacePath(file.path);
-        std::error_code ignored;
-        if (file.path.empty() || !path || std::filesystem::equivalent(*path, workspace, ignored)) continue;
-        if (file.kind == '/') std::filesystem::remove_all(*path, ignored);
-        else std::filesystem::remove(*path, ignored);
-    }
-    return true;
-}

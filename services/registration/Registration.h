@@ -13,6 +13,7 @@
 class CCSID;
 class FrontEnd;
 struct EncodingSettings;
+struct ObjectRef;
 
 // Result flags; a registration returns exactly one of them.
 enum RegistrationResult : unsigned {
@@ -53,6 +54,33 @@ public:
     // them (error files among them) inside the workspace folder. False, with an activity-log entry "Invalidate",
     // when the repository refuses.
     bool Invalidate(FrontEnd& frontEnd, const std::string& objectId);
+    // The same for several objects. The types' language components may
+    // keep an object out (OnObjectInvalidate false); `objectIds` holds, on
+    // return, the objects asked for that were invalidated.
+    bool GroupStrongInvalidate(FrontEnd& frontEnd, std::vector<std::string>& objectIds);
+
+    // Deletes objects with their sources and derived files (inside the
+    // workspace folder only). The languages' components may keep an object
+    // (OnObjectDelete false), and the last project of the workspace always
+    // stays. `objectIds` holds, on return, the ids that were deleted.
+    bool GroupUnregister(FrontEnd& frontEnd, std::vector<std::string>& objectIds);
+    bool Unregister(FrontEnd& frontEnd, const std::string& objectId);
+
+    // Copies the source of an object, or of every member of a project
+    // (a FOLDER id), again from its "OriginalSource" and invalidates what
+    // changed. `copied` counts the copies written. Each failure is logged
+    // ("Refresh sources") and or-ed into the result; an unexpected one ends
+    // a project's refresh. An object that never had a source is looked for
+    // in the workspace's default folder of original sources ("DefSourceDir")
+    // by its name and its type's registration extensions, and registered
+    // from what is found.
+    unsigned RefreshSource(FrontEnd& frontEnd, const std::string& objectId, int& copied);
+    // The file for `name` in `folder` or below it (its own files first, then
+    // its subfolders in name order): the name with each extension (as it
+    // stands when it has one), and for "MEMBER_OF_LIBRARY" also
+    // LIBRARY/MEMBER and MEMBER with the extension; empty when none.
+    static std::string SearchSourceFile(const std::string& name, const std::string& folder,
+                                        const std::vector<std::string>& extensions);
 
     // The id the last successful registration produced; empty otherwise.
     const std::string& RegisteredObjectId() const { return registeredObjectId_; }
@@ -78,6 +106,7 @@ private:
     std::vector<char> ConvertEbcdicSource(const EncodingSettings& settings, const std::vector<char>& bytes,
                                           const std::string& tableFile) const;
     static std::vector<char> ConvertPlainSource(const EncodingSettings& settings, std::vector<char> bytes);
+    unsigned RefreshObjectSource(FrontEnd& frontEnd, const ObjectRef& object);
 
     std::string registeredObjectId_;
     // The table of the last EBCDIC conversion, loaded again only for another file.

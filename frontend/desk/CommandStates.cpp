@@ -1,0 +1,86 @@
+#include "frontend/desk/CommandStates.h"
+
+#include "methods/Methods.h"
+#include "repository/Model.h"
+
+#include <algorithm>
+
+SelectionFacts FactsOf(const RepositoryModel& model, const QStringList& typeNames, bool projectScope) {
+    SelectionFacts facts;
+    for (qsizetype i = projectScope ? 1 : 0; i < typeNames.size(); ++i) {
+        const ModelEntityType* type = model.Entity(typeNames[i].toStdString());
+        if (!type) continue;
+        facts.anySourced |= !type->sourceAttribute.empty();
+        facts.anyLegacy |= type->Has(kLegacy);
+        facts.anySeed |= type->Has(kSeed);
+        facts.anySeedOrGenerated |= type->Has(kSeed | kGenerated);
+    }
+    return facts;
+}
+
+namespace {
+
+// An object, or several: what their types allow.
+void ObjectCommands(const BrowserState& state, BrowserCommands& commands) {
+    const SelectionFacts& facts = state.facts;
+    commands.reloadSources = facts.anyLegacy;
+    commands.exportSources = facts.anyLegacy && facts.anySourced;
+    commands.deleteFromWorkspace = facts.anySeedOrGenerated;
+    // An object without its source has nothing to export; of those only a
+    // component may be deleted.
+    if (state.selectedCount == 1 && facts.anySourced && state.sourceless) {
+        commands.deleteFromWorkspace = state.componentType;
+        commands.exportSources = false;
+    }
+}
+
+BrowserCommands TreeCommands(const BrowserState& state) {
+    BrowserCommands commands;
+    if (state.current == CurrentNode::None) return commands;
+    commands.invalidate = true;
+    const SelectionFacts& facts = state.facts;
+    switch (state.current) {
+    case CurrentNode::Root:
+        commands.deleteCaption = state.projectScope ? 575 : 574;
+        commands.reloadSources = commands.exportSources = state.hasChildren;
+        commands.deleteFromWorkspace = state.hasChildren || state.projectScope;
+        break;
+    case CurrentNode::Type:
+        commands.deleteCaption = 574;
+        commands.reloadSources = facts.anyLegacy;
+        commands.exportSources = facts.anyLegacy && state.typeExportable;
+        commands.deleteFromWorkspace = facts.anySeedOrGenerated;
+        break;
+    case CurrentNode::Object: ObjectCommands(state, commands); break;
+    case CurrentNode::Other:
+        commands.reloadSources = facts.anyLegacy;
+        commands.exportSources = facts.anyLegacy && facts.anySourced;
+        break;
+    case CurrentNode::None: break;
+    }
+    commands.selectAll = commands.selectByState =
+        state.browserVisible && (state.current != CurrentNode::Root || state.hasChildren);
+    return commands;
+}
+
+BrowserCommands ListCommands(const BrowserState& state) {
+    BrowserCommands commands;
+    commands.selectAll = state.browserVisible;
+    commands.selectByState = state.verifiableListed;
+    if (state.current == CurrentNode::None) return commands;
+    commands.invalidate = true;
+    ObjectCommands(state, commands);
+    return commands;
+}
+
+}  // namespace
+
+BrowserCommands CommandsFor(const BrowserState& state) { return state.tree ? TreeCommands(state) : ListCommands(state); }
+
+bool MethodItemEnabled(const MethodAction& action, bool workspaceOpen, const std::vector<std::string>& selectionTypes) {
+    if (action.types.empty()) return true;
+    if (!workspaceOpen) return false;
+    if (action.AppliesTo("FOLDER")) return true;
+    return std::any_of(selectionTypes.begin(), selectionTypes.end(),
+                       [&](const std::string& type) { return action.AppliesTo(type); });
+}

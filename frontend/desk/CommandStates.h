@@ -1,0 +1,65 @@
+#pragma once
+// Which commands on the browsers' selection are offered: the File menu's
+// Refresh Sources, Delete from Workspace, Invalidate and Export Sources, the
+// Edit menu's selections, and the method items by their actions. Computed
+// from plain facts about the selection, so the rules read as a table.
+#include "frontend/desk/Export.h"
+
+#include <QStringList>
+
+#include <string>
+#include <vector>
+
+class RepositoryModel;
+struct MethodAction;
+
+// What the entity types of a selection have.
+struct SelectionFacts {
+    bool anyLegacy = false;
+    bool anySeed = false;
+    bool anySeedOrGenerated = false;
+    bool anySourced = false;
+    bool operator==(const SelectionFacts&) const = default;
+};
+
+// The facts of the selection's type names. With a project as the scope the
+// first name stands for the project and is passed over.
+ZIVODESK_API SelectionFacts FactsOf(const RepositoryModel& model, const QStringList& typeNames, bool projectScope);
+
+// The browser's current node: none, the root (project or workspace), an
+// entity type, an object, or a node no object command works on (a relation).
+enum class CurrentNode { None, Root, Type, Object, Other };
+
+struct BrowserState {
+    bool tree = true;  // the tree browser is active, else the list
+    CurrentNode current = CurrentNode::None;
+    bool projectScope = false;
+    bool browserVisible = true;
+    bool hasChildren = false;     // the current node has children
+    int selectedCount = 0;        // selected nodes or rows
+    bool typeExportable = false;  // a type node whose objects have sources
+    bool verifiableListed = true; // the list holds objects a verify applies to
+    SelectionFacts facts;
+    // One selected object of a type with sources whose source is empty
+    // (found by a verify, never registered); `componentType`: its type is
+    // "COMPONENT".
+    bool sourceless = false;
+    bool componentType = false;
+};
+
+struct BrowserCommands {
+    bool reloadSources = false, deleteFromWorkspace = false, invalidate = false, exportSources = false;
+    bool selectAll = false, selectByState = false;
+    // The string-table text of Delete from Workspace: 575 for objects, 574
+    // for the contents of a type or the whole workspace.
+    int deleteCaption = 575;
+    bool operator==(const BrowserCommands&) const = default;
+};
+
+ZIVODESK_API BrowserCommands CommandsFor(const BrowserState& state);
+
+// A method item's enabled state: an action that needs no object (it applies
+// to no type) always; else only with a workspace open, and then when it
+// works on projects ("FOLDER") or on a type of the selection.
+ZIVODESK_API bool MethodItemEnabled(const MethodAction& action, bool workspaceOpen,
+                                    const std::vector<std::string>& selectionTypes);

@@ -1,0 +1,184 @@
+// Keeping registered objects in step with their sources: what goes when an
+// object is invalidated or deleted (never anything outside the workspace or
+// behind a link), and the refresh from the originals.
+#include "WorkbenchSupport.h"
+
+#include "services/registration/DerivedFiles.h"
+#include "services/registration/Registration.h"
+
+namespace workbench_test {
+namespace {
+
+using derived_files::Removal;
+
+class DerivedFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        root = MakeTempFolder("zvderived");
+        workspace = root / "ws";
+        WriteFile(workspace / "Output/A.lst", "a");
+        WriteFile(workspace / "Output/Empty/Deeper/.keep-nothing", "");
+        fs::remove(workspace / "Output/Empty/Deeper/.keep-nothing");
+        WriteFile(workspace / "Output/Full/B.lst", "b");
+        WriteFile(root / "outside/Secret.txt", "keep me");
+        fs::create_directory_symlink(root / "outside", workspace / "LinkOut");
+        fs::create_symlink(workspace / "Output/A.lst", workspace / "Output/LinkToA");
+    }
+    void TearDown() override { fs::remove_all(root); }
+    fs::path root, workspace;
+};
+
+TEST_F(DerivedFilesTest, OnlyPlainPathsInsideTheWorkspaceAreRemoved) {
+    struct {
+        DerivedFile entry;
+        Removal expected;
+        const char* stays;  // a file that must still be there afterwards
+    } const cases[] = {
+        {{'.', "../outside/Secret.txt"}, Removal::Refused, "../outside/Secret.txt"},
+        {{'.', (fs::path(root) / "outside/Secret.txt").string()}, Removal::Refused, "../outside/Secret.txt"},
+        {{'.', "LinkOut/Secret.txt"}, Removal::Refused, "../outside/Secret.txt"},
+        {{'/', "LinkOut"}, Removal::Refused, "../outside/Secret.txt"},
+        {{'.', "Output/LinkToA"}, Removal::Refused, "Output/A.lst"},
+        {{'/', "Output/Full"}, Removal::Kept, "Output/Full/B.lst"},
+        {{'/', "Output\\Empty"}, Removal::Removed, "Output/A.lst"},
+        {{'.', "Output/Missing.lst"}, Removal::Missing, "Output/A.lst"},
+        {{'*', "Output/A.lst"}, Removal::Kept, "Output/A.lst"},
+        {{'/', ""}, Removal::Refused, "Output/A.lst"},
+        {{'/', "."}, Removal::Refused, "Output/A.lst"},
+        {{'.', "Output/A.lst"}, Removal::Removed, "Output/Full/B.lst"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(derived_files::RemoveEntry(workspace, c.entry), c.expected) << c.entry.kind << c.entry.path;
+        EXPECT_TRUE(fs::exists(workspace / c.stays)) << c.entry.path << " took " << c.stays;
+    }
+    EXPECT_FALSE(fs::exists(workspace / "Output/Empty"));
+    EXPECT_FALSE(fs::exists(workspace / "Output/A.lst"));
+}
+
+TEST(ReferencePathTest, ListLines) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"//SOURCE:VAZ,OUT\\A.pli", "OUT\\A.pli"}, {"//SOURCE:VAZ", "//SOURCE:VAZ"}, {"//source:VAZ,B,C", "B,C"},
+        {"//DIR:", ""},                            {"//DIR:OUT", "OUT"},            {"//MAP:x:y", "x:y"},
+        {"plain/path.txt", "plain/path.txt"},      {"//no colon", "//no colon"},    {"//", "//"},
+    };
+    for (const auto& [line, path] : cases) EXPECT_EQ(derived_files::ReferencePath(line), path) << line;
+}
+
+TEST_F(DerivedFilesTest, AListFileTakesWhatItNamesAndKeepsModels) {
+    WriteFile(workspace / "Gen/OUT/A.pli", "a");
+    WriteFile(workspace / "Gen/model.xml", "m");
+    WriteFile(workspace / "Gen/list.txt",
+              "//DIR:OUT\n//SOURCE:VAZ,OUT\\A.pli\n//MODEL:model.xml\n../../outside/Secret.txt\n//X:../LinkOut/Secret.txt\n");
+    EXPECT_EQ(derived_files::RemoveEntry(workspace, {':', "Gen/list.txt"}), Removal::Removed);
+    EXPECT_FALSE(fs::exists(workspace / "Gen/OUT")) << "emptied by the first pass, removed by the next";
+    EXPECT_TRUE(fs::exists(workspace / "Gen/model.xml"));
+    EXPECT_FALSE(fs::exists(workspace / "Gen/list.txt"));
+    EXPECT_TRUE(fs::exists(root / "outside/Secret.txt"));
+}
+
+TEST(SearchSourceFileTest, OwnFilesFirstThenLibraryFoldersThenSubfolders) {
+    const fs::path folder = MakeTempFolder("zvsearch");
+    const std::vector<std::string> extensions{".pli", ".inc"};
+    struct {
+        const char* name;
+        std::vector<const char*> files;  // present in the folder
+        const char* found;               // relative, empty for none
+    } const cases[] = {
+        {"PAYROLL_OF_PRODLIB", {"PAYROLL.inc", "PAYROLL_OF_PRODLIB.pli"}, "PAYROLL_OF_PRODLIB.pli"},
+        {"PAYROLL_OF_PRODLIB", {"PAYROLL.pli", "PRODLIB/PAYROLL.pli"}, "PRODLIB/PAYROLL.pli"},
+        {"PAYROLL_of_PRODLIB", {"PAYROLL.inc", "PAYROLL.pli"}, "PAYROLL.pli"},
+        {"PAYROLL_OF_PRODLIB", {"PAYROLL.inc", "a/PAYROLL.pli"}, "PAYROLL.inc"},
+        {"PAYROLL", {"b/PAYROLL.inc", "a/x/PAYROLL.pli"}, "a/x/PAYROLL.pli"},
+        {"MAIN.pli", {"MAIN.pli.pli", "sub/MAIN.pli"}, "sub/MAIN.pli"},
+        {"MAIN.inc", {"MAIN.inc.pli"}, ""},
+        {"MAIN", {"OTHER.pli"}, ""},
+    };
+    for (const auto& c : cases) {
+        fs::remove_all(folder);
+        for (const char* file : c.files) WriteFile(folder / file, "x");
+        const std::string found = RegistrationService::SearchSourceFile(c.name, folder.string(), extensions);
+        EXPECT_EQ(found.empty() ? std::string() : fs::relative(found, folder).string(), c.found) << c.name;
+    }
+    fs::remove_all(folder);
+}
+
+class SourceUpkeepTest : public WorkspaceTest {
+protected:
+    std::string Register(const std::string& name, const std::string& text) {
+        const fs::path original = root / "originals" / name;
+        WriteFile(original, text);
+        EXPECT_EQ(service.RegisterEx(frontEnd, "VAZ", name, original.string(), true), rOK);
+        return service.RegisteredObjectId();
+    }
+    // What a verify leaves: a status and an error file recorded as derived.
+    void MarkVerified(const std::string& id, const std::string& errors) {
+        WriteFile(workspace / errors, "error line");
+        Repository().AddDerivedFile(id, {'.', errors});
+    }
+    RegistrationService service;
+};
+
+TEST_F(SourceUpkeepTest, RefreshCopiesAChangedOriginalAndInvalidates) {
+    const std::string id = Register("MAIN.pli", " A: PROC; END A;\n");
+    MarkVerified(id, "Sources/VAZ/MAIN.pli.errors");
+    WriteFile(root / "originals/MAIN.pli", " B: PROC; END B;\n");
+    int copied = -1;
+    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK));
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(ReadFile(workspace / "Sources/VAZ/MAIN.pli"), " B: PROC; END B;\n");
+    EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/MAIN.pli.errors"));
+
+    // The same bytes again: nothing to do, nothing invalidated.
+    MarkVerified(id, "Sources/VAZ/MAIN.pli.errors");
+    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK));
+    EXPECT_EQ(copied, 0);
+    EXPECT_TRUE(fs::exists(workspace / "Sources/VAZ/MAIN.pli.errors"));
+}
+
+TEST_F(SourceUpkeepTest, AProjectRefreshLogsEachMissingOriginalAndGoesOn) {
+    const std::string gone = Register("GONE.pli", " G: PROC; END G;\n");
+    const std::string kept = Register("KEPT.pli", " K: PROC; END K;\n");
+    Repository().IncludeInFolder(frontEnd.CurrentProjectId(), {gone, kept});
+    fs::remove(root / "originals/GONE.pli");
+    WriteFile(root / "originals/KEPT.pli", " K2: PROC; END K2;\n");
+    int copied = 0;
+    EXPECT_EQ(service.RefreshSource(frontEnd, frontEnd.CurrentProjectId(), copied), unsigned(rOK | rSourceFileIsMissed));
+    EXPECT_EQ(copied, 1);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].objectId, gone);
+    EXPECT_EQ(log.entries[0].text, "Original source file not found");
+}
+
+TEST_F(SourceUpkeepTest, AnObjectWithoutASourceIsRegisteredFromTheDefaultFolder) {
+    const std::string id = Repository().NewObject("VAZ", "ORPHAN.pli").id;
+    int copied = 0;
+    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK | rOriginalSourceUnknown));
+    frontEnd.WorkspaceOptions()->Select("//CASE[@ID='Encoding']/FILE[@NAME='DefSourceDir']").attribute("VALUE") =
+        (root / "library").c_str();
+    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK | rSourceFileIsMissed));
+    WriteFile(root / "library/old/ORPHAN.pli", " O: PROC; END O;\n");
+    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK));
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(Attribute(id, "Source"), "Sources/VAZ/ORPHAN.pli");
+    EXPECT_EQ(ReadFile(workspace / "Sources/VAZ/ORPHAN.pli"), " O: PROC; END O;\n");
+}
+
+TEST_F(SourceUpkeepTest, UnregisterRemovesTheObjectItsCopyAndItsFilesButKeepsTheLastProject) {
+    const std::string id = Register("MAIN.pli", " A: PROC; END A;\n");
+    MarkVerified(id, "Sources/VAZ/MAIN.pli.errors");
+    WriteFile(root / "outside.txt", "keep");
+    Repository().AddDerivedFile(id, {'.', "../outside.txt"});
+    std::vector<std::string> ids{id, frontEnd.CurrentProjectId()};
+    EXPECT_TRUE(service.GroupUnregister(frontEnd, ids));
+    EXPECT_EQ(ids, std::vector<std::string>{id});
+    EXPECT_FALSE(Repository().Object(id));
+    EXPECT_TRUE(Repository().Object(frontEnd.CurrentProjectId()));
+    EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/MAIN.pli"));
+    EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/MAIN.pli.errors"));
+    EXPECT_TRUE(fs::exists(root / "outside.txt"));
+    ASSERT_FALSE(log.entries.empty());
+    EXPECT_NE(log.entries.back().text.find("../outside.txt"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace workbench_test
