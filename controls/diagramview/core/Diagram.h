@@ -37,8 +37,8 @@ ZVDIAGRAMCORE_API QString EdgeKey(const QString& leftKey, const QString& relatio
 
 // Document units are pixels at zoom 100.
 struct Box {
-    QString key;  // never changed through a found box: the diagram indexes it
-    QString text, icon, toolTip, tag;
+    QString key{};  // never changed through a found box: the diagram indexes it
+    QString text{}, icon{}, toolTip{}, tag{};
     Colour color = kWhite, borderColor = kBlack, textColor = kBlack;
     double left = 0, top = 0, width = 0, height = 0;
     int borderWidth = 1;
@@ -51,18 +51,18 @@ struct Box {
 struct EdgeEnd {
     QString style = QStringLiteral("none");  // "none" or "arrow"
     double attachX = 0, attachY = 0;
-    QString text;  // end 0 carries the relation's caption
+    QString text{};  // end 0 carries the relation's caption
 };
 
 // An edge runs from the box `from` (its end 0) to the box `to` (end 1);
 // both are box keys of the same diagram.
 struct Edge {
-    QString key;
-    QString from, to;
+    QString key{};
+    QString from{}, to{};
     Colour color = kBlack;
-    QString path, tag;
+    QString path{}, tag{};
     bool visible = true;
-    EdgeEnd ends[2];
+    EdgeEnd ends[2]{};
     const QString& Caption() const { return ends[0].text; }
 };
 
