@@ -91,7 +91,12 @@ FileRunOutcome DrawObjectsIntoFiles(const ObjectModel& model, const ScopeDocumen
             outcome.cancelled = true;
             break;
         }
-        const std::optional<ObjectRef> object = model.Object(id.toStdString());
+        std::optional<ObjectRef> object;
+        try {
+            object = model.Object(id.toStdString());
+        } catch (const RepositoryError& e) {
+            outcome.trace << QString::fromUtf8(e.what());
+        }
         if (!object) continue;
         const QString entity = QString::fromStdString(object->type);
         if (request.onlyWhereScopeLeads && !(scope && ScopeLeadsFrom(model, scopes, *scope, entity))) continue;
@@ -136,9 +141,15 @@ BatchOutcome RunBatchDiagrams(const ObjectModel& model, const ScopeDocument& sco
         return outcome;
     }
     QStringList ids;
-    if (!CollectObjects(model, request.entity, request.project, ids)) {
+    try {
+        if (!CollectObjects(model, request.entity, request.project, ids)) {
+            outcome.code = kBatchNothing;
+            outcome.message = Fill(texts.unknownEntity, request.entity);
+            return outcome;
+        }
+    } catch (const RepositoryError& e) {
         outcome.code = kBatchNothing;
-        outcome.message = Fill(texts.unknownEntity, request.entity);
+        outcome.message = texts.failure + QStringLiteral(" [") + QString::fromUtf8(e.what()) + u']';
         return outcome;
     }
     FileRunRequest run;

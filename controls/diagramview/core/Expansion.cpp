@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace diagram {
@@ -178,7 +179,6 @@ public:
                 projectMembers_.insert(member.id);
     }
 
-    bool HasScope() const { return hasScope_; }
     bool Stopped() const { return tooComplex_ || cancelled_; }
     bool TooComplex() const { return tooComplex_; }
     bool Cancelled() const { return cancelled_; }
@@ -225,7 +225,7 @@ private:
         ObjectRef object;
         bool toRight, toLeft, singleLevel;
         std::size_t entry = 0;
-        int direction = 0;  // 0 right, 1 left, 2 done with this entry
+        int direction = 0;  // the next to try: 0 right, 1 left, 2 none left for this entry
         bool toLeftNow = false;
         std::vector<ObjectRef> pending{};
         std::size_t next = 0;
@@ -289,20 +289,44 @@ private:
     }
 
     // The objects the path reaches from `object`, each once, in the order
-    // the repository gives them; within the project when restricted.
-    std::vector<ObjectRef> Reach(const ObjectRef& object, const std::vector<RelationStep>& path) const {
+    // the repository gives them; within the project when restricted. A
+    // repository that cannot be read reaches nothing.
+    std::vector<ObjectRef> Reach(const ObjectRef& object, const std::vector<RelationStep>& path) {
         std::vector<ObjectRef> frontier{object};
         for (const RelationStep& step : path) {
             std::vector<ObjectRef> reached;
             std::unordered_set<std::string> seen;
-            for (const ObjectRef& from : frontier)
-                for (ObjectRef& to : model_.RelatedBy(from.id, step.relation, step.forward))
-                    if (seen.insert(to.id).second) reached.push_back(std::move(to));
+            try {
+                for (const ObjectRef& from : frontier)
+                    for (ObjectRef& to : model_.RelatedBy(from.id, step.relation, step.forward))
+                        if (seen.insert(to.id).second) reached.push_back(std::move(to));
+            } catch (const RepositoryError&) {
+                return {};
+            }
             frontier = std::move(reached);
         }
         if (!options_.project.isEmpty())
-            std::erase_if(frontier, [&](const ObjectRef& o) { return !projectMembers_.contains(o.id); });
+            std::erase_if(frontier, [&](const ObjectRef& o) { return !InProject(o); });
         return frontier;
+    }
+
+    // Sources are members of a project; what a verify made of them (their
+    // programs) is not, and belongs to the project of the source that
+    // produced it. An object of such a type that nothing produced is kept.
+    bool InProject(const ObjectRef& object) {
+        if (projectMembers_.contains(object.id)) return true;
+        const ModelEntityType* type = model_.Model().Entity(object.type);
+        if (!type || type->Has(kSeed)) return false;
+        if (auto known = producedInProject_.find(object.id); known != producedInProject_.end()) return known->second;
+        bool produced = false, inProject = false;
+        for (const auto& [name, relation] : model_.Model().Relations()) {
+            if (!(relation.flagBits & kProduce) || !relation.to.Accepts(object.type)) continue;
+            for (const ObjectRef& producer : model_.RelatedBy(object.id, name, false)) {
+                produced = true;
+                inProject = inProject || projectMembers_.contains(producer.id);
+            }
+        }
+        return producedInProject_[object.id] = inProject || !produced;
     }
 
     // Expands one box as the levels of the relation walk: every level goes
@@ -394,6 +418,7 @@ private:
     bool hasScope_ = false;
     std::vector<Definitions> definitions_;
     std::unordered_set<std::string> projectMembers_;
+    std::unordered_map<std::string, bool> producedInProject_;
     std::unordered_set<QString> expanded_;
     bool tooComplex_ = false, cancelled_ = false, newBoxCreated_ = false;
 };

@@ -7,6 +7,7 @@
 #include <graphviz/gvplugin.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,9 +29,16 @@ const lt_symlist_t kBuiltins[] = {
     {nullptr, nullptr},
 };
 
-struct ContextDeleter {
-    void operator()(GVC_t* context) const { gvFreeContext(context); }
-};
+// One layout context for the process: a context allocates on creation what
+// freeing it does not give back, so it is made once and kept. Layouts take
+// turns on it.
+GVC_t* LayoutContext(std::unique_lock<std::mutex>& turn) {
+    static std::mutex mutex;
+    static GVC_t* const context = gvContextPlugins(kBuiltins, 0);
+    turn = std::unique_lock<std::mutex>(mutex);
+    return context;
+}
+
 struct GraphDeleter {
     void operator()(Agraph_t* graph) const { agclose(graph); }
 };
@@ -41,12 +49,48 @@ void Set(void* object, const char* name, const std::string& value) {
 
 std::string Number(double value) { return std::to_string(value); }
 
+// The edges (by index, as pairs of box indexes) that close a cycle, found by
+// a depth-first walk in box order. Laid out turned round, they leave dot a
+// graph without cycles: dot's own cycle breaking leaks what it allocates.
+std::vector<bool> BackEdges(int boxes, const std::vector<std::pair<int, int>>& edges) {
+    std::vector<std::vector<int>> out(static_cast<std::size_t>(boxes));
+    for (std::size_t e = 0; e < edges.size(); ++e) out[static_cast<std::size_t>(edges[e].first)].push_back(static_cast<int>(e));
+    enum : char { kUnseen, kOnPath, kDone };
+    std::vector<char> state(static_cast<std::size_t>(boxes), kUnseen);
+    std::vector<bool> back(edges.size(), false);
+    std::vector<std::pair<int, std::size_t>> path;  // box, next outgoing edge
+    for (int root = 0; root < boxes; ++root) {
+        if (state[static_cast<std::size_t>(root)] != kUnseen) continue;
+        state[static_cast<std::size_t>(root)] = kOnPath;
+        path.push_back({root, 0});
+        while (!path.empty()) {
+            auto& [box, next] = path.back();
+            const std::vector<int>& leaving = out[static_cast<std::size_t>(box)];
+            if (next == leaving.size()) {
+                state[static_cast<std::size_t>(box)] = kDone;
+                path.pop_back();
+                continue;
+            }
+            const int edge = leaving[next++];
+            const int to = edges[static_cast<std::size_t>(edge)].second;
+            if (state[static_cast<std::size_t>(to)] == kOnPath) {
+                back[static_cast<std::size_t>(edge)] = true;
+            } else if (state[static_cast<std::size_t>(to)] == kUnseen) {
+                state[static_cast<std::size_t>(to)] = kOnPath;
+                path.push_back({to, 0});
+            }
+        }
+    }
+    return back;
+}
+
 }  // namespace
 
 bool AutoPlace(Diagram& diagram, QString& error) {
     if (diagram.BoxCount() == 0) return true;
+    std::unique_lock<std::mutex> turn;
+    GVC_t* const context = LayoutContext(turn);
     agseterr(AGMAX);  // reported through the result, not on the terminal
-    std::unique_ptr<GVC_t, ContextDeleter> context(gvContextPlugins(kBuiltins, 0));
     if (!context) {
         error = QStringLiteral("the layout engine could not start");
         return false;
@@ -56,25 +100,34 @@ bool AutoPlace(Diagram& diagram, QString& error) {
     Set(graph.get(), "nodesep", Number(0.25));
     Set(graph.get(), "ranksep", Number(0.6));
 
-    std::unordered_map<Box*, Agnode_t*> nodes;
-    std::unordered_map<QString, Agnode_t*> nodeOfKey;
-    int number = 0;
+    std::vector<std::pair<Box*, Agnode_t*>> nodes;
+    std::unordered_map<QString, int> indexOfKey;
     for (Box& box : diagram.Boxes()) {
         if (box.width <= 0 || box.height <= 0) SizeBoxForText(box);
-        std::string name = "n" + std::to_string(number++);
+        std::string name = "n" + std::to_string(nodes.size());
         Agnode_t* node = agnode(graph.get(), name.data(), 1);
         Set(node, "shape", "box");
         Set(node, "fixedsize", "true");
         Set(node, "label", "");
         Set(node, "width", Number(box.width / kUnitsPerInch));
         Set(node, "height", Number(box.height / kUnitsPerInch));
-        nodes.emplace(&box, node);
-        nodeOfKey.emplace(box.key.toCaseFolded(), node);
+        indexOfKey.emplace(box.key.toCaseFolded(), static_cast<int>(nodes.size()));
+        nodes.push_back({&box, node});
     }
-    for (const Edge& edge : diagram.Edges())
-        agedge(graph.get(), nodeOfKey.at(edge.from.toCaseFolded()), nodeOfKey.at(edge.to.toCaseFolded()), nullptr, 1);
+    // Self loops do not move a box and are left out.
+    std::vector<std::pair<int, int>> links;
+    for (const Edge& edge : diagram.Edges()) {
+        const int from = indexOfKey.at(edge.from.toCaseFolded()), to = indexOfKey.at(edge.to.toCaseFolded());
+        if (from != to) links.push_back({from, to});
+    }
+    const std::vector<bool> back = BackEdges(static_cast<int>(nodes.size()), links);
+    for (std::size_t e = 0; e < links.size(); ++e) {
+        const auto [from, to] = back[e] ? std::pair{links[e].second, links[e].first} : links[e];
+        agedge(graph.get(), nodes[static_cast<std::size_t>(from)].second, nodes[static_cast<std::size_t>(to)].second,
+               nullptr, 1);
+    }
 
-    if (gvLayout(context.get(), graph.get(), "dot") != 0) {
+    if (gvLayout(context, graph.get(), "dot") != 0) {
         error = QStringLiteral("the layout engine failed: %1").arg(QString::fromUtf8(aglasterr() ? aglasterr() : ""));
         return false;
     }
@@ -86,7 +139,7 @@ bool AutoPlace(Diagram& diagram, QString& error) {
     }
     diagram.Settings().width = bounds.UR.x - bounds.LL.x + 2 * kMargin;
     diagram.Settings().height = bounds.UR.y - bounds.LL.y + 2 * kMargin;
-    gvFreeLayout(context.get(), graph.get());
+    gvFreeLayout(context, graph.get());
     return true;
 }
 

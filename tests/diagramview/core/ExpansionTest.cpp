@@ -107,18 +107,24 @@ TEST_F(ExpansionTest, DifferentRelationsGiveTheirOwnEdges) {
     EXPECT_EQ(diagram.BoxCount(), 0);
 }
 
+// Sources are the project's members; a program belongs to the project of
+// the source that defines it, and one that no source defines is kept.
 TEST_F(ExpansionTest, TheProjectRestrictionKeepsRelationsInsideTheProject) {
-    for (const char* name : {"A", "B", "C"}) Program(name);
-    Calls("A", "B");
-    Calls("A", "C");
+    for (const char* name : {"A", "B", "C", "D"}) Program(name);
+    for (const char* callee : {"B", "C", "D"}) Calls("A", callee);
     const std::string project = objects_->NewObject("FOLDER", "Bank").id;
-    objects_->Link(ids_["A"], "BelongsTo", project);
-    objects_->Link(ids_["C"], "BelongsTo", project);
+    for (const char* name : {"B", "C"}) {
+        const std::string source = objects_->NewObject("VAZ", std::string(name) + ".pli").id;
+        objects_->Link(source, "DefinesProgram", ids_[name]);
+        if (std::string(name) == "C") objects_->Link(source, "BelongsTo", project);
+    }
     ExpansionOptions restricted;
     restricted.project = QString::fromStdString(project);
     Diagram diagram;
     Build(diagram, {"PROGRAM|A"}, "Calls", restricted);
-    EXPECT_EQ(BoxKeys(diagram), (QStringList{"PROGRAM|A", "PROGRAM|C"}));
+    EXPECT_EQ(BoxKeys(diagram), (QStringList{"PROGRAM|A", "PROGRAM|D", "PROGRAM|C"}));
+    Build(diagram, {"PROGRAM|A"}, "Calls");
+    EXPECT_EQ(diagram.BoxCount(), 4);
 }
 
 // A fan of copybooks around the limit: a relation whose objects would pass

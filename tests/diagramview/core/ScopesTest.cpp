@@ -116,6 +116,25 @@ TEST_F(ShippedScopesTest, EveryEntryResolvesAgainstTheModel) {
     }
 }
 
+// The shipped "Calls" scope from a source: its program, then the programs
+// that one calls, left to right.
+TEST_F(ShippedScopesTest, CallsReachesTheCalledProgramsFromASource) {
+    QTemporaryDir emptyWorkspace;
+    QString error;
+    const auto shipped = ScopeDocument::LoadForWorkspace(emptyWorkspace.path(), ZIVO_DATA_DIR, error);
+    ASSERT_TRUE(shipped) << error.toStdString();
+    const std::string source = objects_->NewObject("VAZ", "A.pli").id;
+    Program("A");
+    Program("B");
+    Calls("A", "B");
+    objects_->Link(source, "DefinesProgram", ids_["A"]);
+    Diagram diagram;
+    Expander expander(*objects_, *shipped);
+    expander.Build(diagram, {"VAZ|A.pli"}, "Calls", {}, observer_);
+    EXPECT_EQ(BoxKeys(diagram), (QStringList{"VAZ|A.pli", "PROGRAM|A", "PROGRAM|B"}));
+    EXPECT_EQ(EdgeNames(diagram), (QStringList{"A.pli > A", "A > B"}));
+}
+
 TEST_F(ShippedScopesTest, AmbiguousEndNamesAndUnknownRelationsArePassedOver) {
     const auto scopes = Parse(R"(<S><SCOPELIST/>
         <DEFREL NAME="AnyPort" LEFT="PROGRAM" RIGHT="DATAPORT" PATH="Port"/>
