@@ -307,18 +307,7 @@ void ObjectModel::Unlink(const std::string& fromId, const std::string& relationO
     }
 }
 
-std::vector<ObjectRef> ObjectModel::RelatedStep(const std::string& id, const std::string& name) const {
-    const std::string type = TypeOfId(id);
-    std::vector<ObjectRef> found;
-    auto collect = [&](const char* sql, const std::string& relation) {
-        try {
-            Statement query(db_, sql);
-            query.Bind(relation).Bind(id);
-            while (query.Step()) found.push_back(RefAt(query));
-        } catch (const DbError& e) {
-            throw RepositoryError(e.what());
-        }
-    };
+std::vector<ObjectRef> ObjectModel::RelatedBy(const std::string& id, const std::string& relation, bool forward) const {
     static const char* const kTowards =
         "SELECT DISTINCT o.Id, o.Type, o.Name, o.rowid FROM ZvtRelations r JOIN ZvtObjects o ON o.Id = r.ToId "
         "WHERE r.Type = ?1 AND r.FromId = ?2 ORDER BY o.rowid";
@@ -331,12 +320,31 @@ std::vector<ObjectRef> ObjectModel::RelatedStep(const std::string& id, const std
     static const char* const kMembers =
         "SELECT o.Id, o.Type, o.Name, o.rowid FROM ZvtFolderIncludes f JOIN ZvtObjects o ON o.Id = f.ObjectId "
         "WHERE ?1 = ?1 AND f.FolderId = ?2 ORDER BY o.rowid";
+    const bool membership = relation == kMembership;
+    const char* sql = membership ? (forward ? kFolders : kMembers) : (forward ? kTowards : kBack);
+    std::vector<ObjectRef> found;
+    try {
+        Statement query(db_, sql);
+        query.Bind(relation).Bind(id);
+        while (query.Step()) found.push_back(RefAt(query));
+    } catch (const DbError& e) {
+        throw RepositoryError(e.what());
+    }
+    return found;
+}
+
+std::vector<ObjectRef> ObjectModel::RelatedStep(const std::string& id, const std::string& name) const {
+    const std::string type = TypeOfId(id);
+    std::vector<ObjectRef> found;
+    auto collect = [&](const std::string& relation, bool forward) {
+        std::vector<ObjectRef> step = RelatedBy(id, relation, forward);
+        found.insert(found.end(), std::make_move_iterator(step.begin()), std::make_move_iterator(step.end()));
+    };
     for (const auto& [relationName, r] : model_.Relations()) {
-        const bool membership = relationName == kMembership;
         if ((name == relationName || name == r.to.role) && r.from.Accepts(type))
-            collect(membership ? kFolders : kTowards, relationName);
+            collect(relationName, true);
         else if ((name == relationName || name == r.from.role) && r.to.Accepts(type))
-            collect(membership ? kMembers : kBack, relationName);
+            collect(relationName, false);
     }
     return found;
 }

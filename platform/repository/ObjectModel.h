@@ -111,6 +111,11 @@ public:
     // The objects at the far end, in creation order; `path` is one name or
     // several separated by '/', followed step by step.
     std::vector<ObjectRef> Related(const std::string& id, const std::string& path) const;
+    // The objects one relation reaches from `id`, in the relation's own
+    // direction (`forward`) or against it, in creation order. Exact where an
+    // end name is not: two relations may share an end name, and a relation
+    // between objects of one type is walked both ways by its name.
+    std::vector<ObjectRef> RelatedBy(const std::string& id, const std::string& relation, bool forward) const;
     // Every object this one refers to / that refers to it, in creation order.
     std::vector<ObjectRef> Referenced(const std::string& id) const;
     std::vector<ObjectRef> Referring(const std::string& id) const;

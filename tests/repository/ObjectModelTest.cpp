@@ -96,6 +96,25 @@ TEST_F(ObjectModelTest, LinksByRelationOrEndNameAndRelatedByAPath) {
     EXPECT_THROW(objects->Unlink(a, "Included", inc1), RepositoryError);
 }
 
+// One relation in one direction, where an end name would take in every
+// relation that shares it, and a relation between copybooks is walked both ways.
+TEST_F(ObjectModelTest, RelatedByOneRelationInOneDirection) {
+    const std::string program = objects->NewObject("PROGRAM", "P").id;
+    const std::string read = objects->NewObject("DATAPORT", "R").id;
+    const std::string written = objects->NewObject("DATAPORT", "W").id;
+    const std::string a = objects->NewObject("COPYBOOK", "A").id;
+    const std::string b = objects->NewObject("COPYBOOK", "B").id;
+    objects->Link(program, "ReadsDataPort", read);
+    objects->Link(program, "InsertsDataPort", written);
+    objects->Link(a, "CopybookIncludesCopybook", b);
+    EXPECT_EQ(Names(objects->Related(program, "Port")), (std::vector<std::string>{"W", "R"}));
+    EXPECT_EQ(Names(objects->RelatedBy(program, "ReadsDataPort", true)), (std::vector<std::string>{"R"}));
+    EXPECT_EQ(Names(objects->RelatedBy(read, "ReadsDataPort", false)), (std::vector<std::string>{"P"}));
+    EXPECT_EQ(Names(objects->RelatedBy(a, "CopybookIncludesCopybook", true)), (std::vector<std::string>{"B"}));
+    EXPECT_EQ(Names(objects->RelatedBy(b, "CopybookIncludesCopybook", false)), (std::vector<std::string>{"A"}));
+    EXPECT_EQ(Names(objects->RelatedBy(b, "CopybookIncludesCopybook", true)), (std::vector<std::string>{}));
+}
+
 TEST_F(ObjectModelTest, MembershipIsReadAndWrittenThroughBelongsTo) {
     const std::string project = objects->NewObject("FOLDER", "Bank").id;
     const std::string other = objects->NewObject("FOLDER", "Other").id;
