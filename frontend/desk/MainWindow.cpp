@@ -456,6 +456,16 @@ void MainWindow::Impl::BuildBrowserPopup() {
         const QString command = QLatin1String(name);
         QObject::connect(item, &QAction::triggered, &window, [this, command] { OpenSelection(command); });
     }
+    // Quick Diagram: one diagram view of the whole selection, offered while
+    // the methods registry carries the diagram methods.
+    QAction* diagram = browserPopup->addAction(tr("Quick Dia&gram"));
+    diagram->setObjectName(QStringLiteral("mnuBrowserDiagramView"));
+    diagram->setVisible(methods.Action("NewDiagram") != nullptr);
+    QObject::connect(diagram, &QAction::triggered, &window, [this] {
+        window.UpdateCommandStates();
+        if (window.Command(QStringLiteral("mnuBrowserDiagramView"))->isEnabled())
+            window.OpenToolWindow({}, QStringLiteral("DiagramViewPopup"), {});
+    });
     browserPopup->setDefaultAction(window.Command(QStringLiteral("mnuBrowserEdit")));
     browserPopup->addSeparator();
     for (const auto& item : methodsMenu.Items())
@@ -1024,6 +1034,8 @@ void MainWindow::UpdateCommandStates() {
                                          std::pair{"mnuBrowserDiag", "ShowErrors"}})
         Command(QLatin1String(name))->setEnabled(open && !busy && d_->methods.Action(actionId) &&
                                                  !SelectedObjects(QLatin1String(actionId)).isEmpty());
+    Command(QStringLiteral("mnuBrowserDiagramView"))
+        ->setEnabled(open && !busy && d_->methods.Action("DiagramViewPopup") && !selected.isEmpty());
     // A method item is enabled when the selection holds an object it applies to.
     for (const auto& item : d_->methodsMenu.Items()) {
         bool enabled = open && !busy;
