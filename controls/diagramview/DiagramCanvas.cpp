@@ -87,13 +87,18 @@ public:
     EdgeItem(const BoxItem& from, const BoxItem& to, const QString& caption, const QColor& colour)
         : from_(from), to_(to) {
         setPen(QPen(colour, 1));
-        setZValue(-1);
+        // Above the boxes, so a caption wider than the gap stays readable.
+        setZValue(1);
         if (!caption.isEmpty()) {
             label_ = new QGraphicsSimpleTextItem(caption, this);
             label_->setBrush(QColor(90, 90, 90));
             QFont font = label_->font();
             font.setPointSizeF(font.pointSizeF() * 0.85);
             label_->setFont(font);
+            backing_ = new QGraphicsRectItem(this);
+            backing_->setPen(Qt::NoPen);
+            backing_->setBrush(QColor(255, 255, 255, 210));
+            label_->setParentItem(backing_);
         }
         Update();
     }
@@ -116,7 +121,8 @@ public:
         if (label_) {
             const QPointF middle = path.pointAtPercent(0.5);
             const QRectF bounds = label_->boundingRect();
-            label_->setPos(middle.x() - bounds.width() / 2, middle.y() - bounds.height());
+            backing_->setRect(bounds);
+            backing_->setPos(middle.x() - bounds.width() / 2, middle.y() - bounds.height());
         }
     }
 
@@ -124,6 +130,7 @@ private:
     const BoxItem& from_;
     const BoxItem& to_;
     QGraphicsSimpleTextItem* label_ = nullptr;
+    QGraphicsRectItem* backing_ = nullptr;
 };
 
 DiagramCanvas::DiagramCanvas(QWidget* parent) : QGraphicsView(parent) {

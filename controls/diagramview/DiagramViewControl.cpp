@@ -586,6 +586,11 @@ void DiagramViewControl::resizeEvent(QResizeEvent* event) {
     LayoutScopeCombo();
 }
 
+void DiagramViewControl::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    LayoutScopeCombo();
+}
+
 // The scope box stands centred at the bottom of a view about 6000 twips wide or wider.
 void DiagramViewControl::LayoutScopeCombo() {
     const double width = double(canvas_->viewport()->width()) * kTwipsPerPixel;

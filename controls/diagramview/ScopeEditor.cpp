@@ -65,7 +65,9 @@ ScopeEditorDialog::ScopeEditorDialog(const FrontEnd& frontEnd, const diagram::Sc
     caption_->setReadOnly(readOnly);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
-    layout->addWidget(new QLabel(ViewText(170), this));
+    auto* relationsLabel = new QLabel(ViewText(170), this);
+    relationsLabel->setBuddy(relations_);
+    layout->addWidget(relationsLabel);
     layout->addWidget(relations_);
     auto* buttons = new QDialogButtonBox(this);
     if (readOnly) {
