@@ -36,9 +36,9 @@ bool CollectObjects(const ObjectModel& model, const QString& entity, const QStri
     if (entity == QStringLiteral("*")) {
         types = model.Model().EntityOrder();
     } else {
-        for (const std::string& type : model.Model().EntityOrder())
-            if (QString::fromStdString(type).compare(entity, Qt::CaseInsensitive) == 0) types.push_back(type);
-        if (types.empty()) return false;
+        const std::string type = ModelTypeName(model.Model(), entity);
+        if (type.empty()) return false;
+        types.push_back(type);
     }
     for (const std::string& type : types)
         for (const ObjectRef& object : model.ObjectsOfType(type, project.toStdString()))

@@ -31,31 +31,44 @@ const ModelRelationType* RelationNamed(const RepositoryModel& model, const QStri
 
 }  // namespace
 
+std::string ModelTypeName(const RepositoryModel& model, const QString& entity) {
+    for (const std::string& type : model.EntityOrder())
+        if (SameText(Text(type), entity)) return type;
+    return {};
+}
+
 bool ResolveStep(const ObjectModel& model, const QString& entity, const QString& stepName, RelationStep& step,
                  QString& nextEntity) {
+    RelationStep found;
+    QString reached;
     std::string exact;
     if (const ModelRelationType* relation = RelationNamed(model.Model(), stepName, exact)) {
         const bool forward = EntityAccepts(Text(relation->from.type), entity);
         if (!forward && !EntityAccepts(Text(relation->to.type), entity)) return false;
-        step = {exact, forward};
-        nextEntity = Text(forward ? relation->to.type : relation->from.type);
-        return true;
-    }
-    // An end name: the end reached from `entity`, which must be the only one.
-    int found = 0;
-    for (const auto& [relationName, relation] : model.Model().Relations()) {
-        if (relation.to.role == stepName.toStdString() && EntityAccepts(Text(relation.from.type), entity)) {
-            step = {relationName, true};
-            nextEntity = Text(relation.to.type);
-            ++found;
+        found = {exact, forward};
+        reached = Text(forward ? relation->to.type : relation->from.type);
+    } else {
+        // An end name: the end reached from `entity`, which must be the only one.
+        const std::string role = stepName.toStdString();
+        int ends = 0;
+        for (const auto& [relationName, relation] : model.Model().Relations()) {
+            if (relation.to.role == role && EntityAccepts(Text(relation.from.type), entity)) {
+                found = {relationName, true};
+                reached = Text(relation.to.type);
+                ++ends;
+            }
+            if (relation.from.role == role && EntityAccepts(Text(relation.to.type), entity)) {
+                found = {relationName, false};
+                reached = Text(relation.from.type);
+                ++ends;
+            }
         }
-        if (relation.from.role == stepName.toStdString() && EntityAccepts(Text(relation.to.type), entity)) {
-            step = {relationName, false};
-            nextEntity = Text(relation.from.type);
-            ++found;
-        }
+        if (ends != 1) return false;
     }
-    return found == 1;
+    // Written last: `nextEntity` may be the caller's `entity`.
+    step = std::move(found);
+    nextEntity = std::move(reached);
+    return true;
 }
 
 RelationDefinition LoadRelationDefinition(const ObjectModel& model, const ScopeDocument& scopes,
@@ -231,8 +244,10 @@ private:
     std::optional<ObjectRef> FindObject(const QString& key) const {
         QString entity, name;
         if (!SplitBoxKey(key, entity, name)) return std::nullopt;
+        const std::string type = ModelTypeName(model_.Model(), entity);
+        if (type.empty()) return std::nullopt;
         try {
-            return model_.FindObject(entity.toStdString(), name.toStdString());
+            return model_.FindObject(type, name.toStdString());
         } catch (const std::exception&) {
             return std::nullopt;
         }

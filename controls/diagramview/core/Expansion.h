@@ -23,6 +23,7 @@
 #include <vector>
 
 class ObjectModel;
+class RepositoryModel;
 struct ObjectRef;
 
 namespace diagram {
@@ -44,6 +45,10 @@ struct RelationDefinition {
     bool composite = false;
     bool Usable() const { return !path.empty(); }
 };
+
+// The model's spelling of an entity type named in any letter case; empty
+// when the model has no such type.
+ZVDIAGRAMCORE_API std::string ModelTypeName(const RepositoryModel& model, const QString& entity);
 
 // A path step name (a relation, or a relation end as seen from `entity`)
 // resolved against the model; false when it names nothing or an end name

@@ -18,7 +18,7 @@ struct ViewTexts {
     QString diagram = QStringLiteral("Diagram");                               // 565
 };
 
-struct DiagramViewState {
+struct ZVDIAGRAMCORE_API DiagramViewState {
     QString currentScope;    // a caption, or the no-scope text
     QString scopeSignature;  // the relation list the drawing was built with
     KeyList rootKeys, rebuildKeys;

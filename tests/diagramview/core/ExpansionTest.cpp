@@ -125,15 +125,17 @@ TEST_F(ExpansionTest, TheProjectRestrictionKeepsRelationsInsideTheProject) {
 // 3000 boxes stops before drawing any of them; roots are not tested, so a
 // root met at exactly 3000 boxes is still drawn and the next box stops.
 TEST_F(ExpansionTest, TheBoxLimitStopsWithItsMessageOnce) {
-    Copybook("Hub");
-    Copybook("Big");
+    // Written as one source's records: one transaction for thousands of objects.
+    ProgramRecords fan;
+    fan.source = "Fan.pli";
+    fan.entities.push_back({"VAZ", "Fan.pli", {}, {}});
+    for (const char* name : {"Hub", "Big", "X", "Y"}) fan.entities.push_back({"COPYBOOK", name, {}, {}});
     for (int i = 0; i < kDiagramLimit - 1; ++i) {
-        Copybook("C" + std::to_string(i));
-        Copies("Hub", "C" + std::to_string(i));
+        fan.entities.push_back({"COPYBOOK", "C" + std::to_string(i), {}, {}});
+        fan.relations.push_back({"COPYBOOK", "Hub", "COPYBOOK", "C" + std::to_string(i), "CopybookIncludesCopybook"});
     }
-    Copies("Big", "Hub");
-    Copybook("X");
-    Copybook("Y");
+    fan.relations.push_back({"COPYBOOK", "Big", "COPYBOOK", "Hub", "CopybookIncludesCopybook"});
+    WriteRecords(fan);
     struct {
         const char* name;
         QStringList roots;

@@ -6,6 +6,7 @@
 #include "controls/diagramview/core/Expansion.h"
 #include "controls/diagramview/core/Scopes.h"
 #include "repository/ObjectModel.h"
+#include "repository/Repository.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,13 @@ protected:
     std::string Copybook(const std::string& name) { return ids_[name] = objects_->NewObject("COPYBOOK", name).id; }
     void Copies(const std::string& from, const std::string& to) {
         objects_->Link(ids_.at(from), "CopybookIncludesCopybook", ids_.at(to));
+    }
+
+    void WriteRecords(const ProgramRecords& records) {
+        std::string error;
+        const auto repository = Repository::Open((folder_ / "Repository.db").string(), model_, error);
+        ASSERT_TRUE(repository) << error;
+        ASSERT_TRUE(repository->WriteProgram(records, error)) << error;
     }
 
     ExpansionOutcome Build(Diagram& diagram, const QStringList& roots, const QString& scope,
