@@ -66,25 +66,6 @@ bool ReadBoolSetting(const QString& key, bool fallback) {
     return fallback;  // a value of another form is left for the default
 }
 
-// The root-list steps of the view state, kept here until the core's
-// out-of-line versions are exported from its library.
-void AddStartKey(diagram::DiagramViewState& state, const QString& key) {
-    state.rootKeys.Add(key);
-    state.rebuildKeys.Add(key);
-}
-void MakeRoots(diagram::DiagramViewState& state, const QStringList& keys) {
-    state.rootKeys.Clear();
-    for (const QString& key : keys) AddStartKey(state, key);
-}
-void RebuildRoots(diagram::DiagramViewState& state) {
-    state.rootKeys.Clear();
-    for (const QString& key : state.rebuildKeys.Keys()) state.rootKeys.Add(key);
-}
-void SetMirrored(diagram::DiagramViewState& state, bool mirrored) {
-    state.expandLeft = mirrored;
-    state.expandRight = !mirrored;
-}
-
 }  // namespace
 
 QString DiagramViewControl::Text(int id, const QString& value) { return ViewText(id, value); }
@@ -247,7 +228,7 @@ void DiagramViewControl::StartPopup() {
     if (ToolWindowHost* host = Host())
         for (const QString& id : host->WorkspaceSelection())
             if (!IsFolder(id))
-                if (const QString key = BoxKeyOf(id); !key.isEmpty()) AddStartKey(state_, key);
+                if (const QString key = BoxKeyOf(id); !key.isEmpty()) state_.AddStartKey(key);
     BuildDiagram();
 }
 
@@ -263,7 +244,7 @@ int DiagramViewControl::StartLoad() {
         return 1;
     }
     state_.diagramFile = path;
-    for (const diagram::Box& box : drawing_.Boxes()) AddStartKey(state_, box.key);
+    for (const diagram::Box& box : drawing_.Boxes()) state_.AddStartKey(box.key);
     state_.scopeSignature = ViewShared::Instance().Scopes().RelationSignature(state_.currentScope);
     ShowDrawing();
     SetWindowCaption();
@@ -334,7 +315,7 @@ void DiagramViewControl::TearDown() {
 // written; a new view always starts expanding to the right only.
 void DiagramViewControl::LoadSettings() {
     RefreshScopeList();
-    diagramview::SetMirrored(state_, false);
+    state_.SetMirrored(false);
     state_.projectRestriction = ReadBoolSetting("ProjectRestriction", true);
     bool number = false;
     const int zoom = UserSettings::Value(kSettingsSection, "Zoom", "100").toInt(&number);
@@ -644,14 +625,14 @@ void DiagramViewControl::BuildDiagram() {
 }
 
 void DiagramViewControl::Rebuild() {
-    RebuildRoots(state_);
+    state_.Rebuild();
     BuildDiagram();
 }
 
 void DiagramViewControl::SetRoot() {
     const QStringList keys = drawing_.SelectedKeys();
     if (keys.isEmpty()) return;
-    MakeRoots(state_, keys);
+    state_.MakeRoots(keys);
     BuildDiagram();
 }
 
@@ -662,7 +643,7 @@ void DiagramViewControl::ToggleProjectRestriction() {
 }
 
 void DiagramViewControl::SetMirrored(bool mirrored) {
-    diagramview::SetMirrored(state_, mirrored);
+    state_.SetMirrored(mirrored);
     BuildDiagram();
 }
 
@@ -739,7 +720,7 @@ void DiagramViewControl::Paste() {
     const QStringList ids = PastedObjectIds(ReadObjectList(*data, exists), exists, IsFolder);
     if (ids.isEmpty()) return;
     for (const QString& id : ids)
-        if (const QString key = BoxKeyOf(id); !key.isEmpty()) AddStartKey(state_, key);
+        if (const QString key = BoxKeyOf(id); !key.isEmpty()) state_.AddStartKey(key);
     BuildDiagram();
 }
 
