@@ -7,7 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache python3
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libsqlite3-dev sqlite3 libpugixml-dev libarchive-dev libicu-dev
-  libboost-context-dev libqscintilla2-qt6-dev libgraphviz-dev
+  libboost-context-dev libqscintilla2-qt6-dev libgraphviz-dev qt6-svg-dev
   fonts-dejavu-core
 )
 

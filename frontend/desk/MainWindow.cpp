@@ -461,6 +461,16 @@ void MainWindow::Impl::BuildBrowserPopup() {
         const QString command = QLatin1String(name);
         QObject::connect(item, &QAction::triggered, &window, [this, command] { OpenSelection(command); });
     }
+    // Quick Diagram: one diagram view of the whole selection, offered while
+    // the methods registry carries the diagram methods.
+    QAction* diagram = browserPopup->addAction(tr("Quick Dia&gram"));
+    diagram->setObjectName(QStringLiteral("mnuBrowserDiagramView"));
+    diagram->setVisible(methods.Action("NewDiagram") != nullptr);
+    QObject::connect(diagram, &QAction::triggered, &window, [this] {
+        window.UpdateCommandStates();
+        if (window.Command(QStringLiteral("mnuBrowserDiagramView"))->isEnabled())
+            window.OpenToolWindow({}, QStringLiteral("DiagramViewPopup"), {});
+    });
     browserPopup->setDefaultAction(window.Command(QStringLiteral("mnuBrowserEdit")));
     browserPopup->addSeparator();
     for (const auto& item : methodsMenu.Items())
@@ -1062,6 +1072,8 @@ void MainWindow::UpdateCommandStates() {
     std::vector<std::string> selectedTypes;
     for (const QString& id : selected)
         selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
+    Command(QStringLiteral("mnuBrowserDiagramView"))
+        ->setEnabled(open && !busy && d_->methods.Action("DiagramViewPopup") && !selected.isEmpty());
     for (const auto& item : d_->methodsMenu.Items()) {
         const MethodAction* action = d_->methods.Action(item->key.toStdString());
         item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));

@@ -119,10 +119,12 @@ Outcome CheckName(int style, bool multi, const QString& filter, int filterIndex,
         outcome.accepted = true;
         return outcome;
     }
-    const qsizetype dot = s.name.lastIndexOf(u'.');
-    const QString extension = dot < 0 ? QString() : s.name.mid(dot + 1);
-    if (!FilterMatchesExtension(filter, filterIndex < 1 ? 1 : filterIndex, extension))
-        s.name += FilterDefaultExtension(filter, filterIndex < 1 ? 1 : filterIndex);
+    // Any dot may begin the extension, so a pattern of two parts ("*.dgm.xml") is met too.
+    const int entry = filterIndex < 1 ? 1 : filterIndex;
+    bool matches = !s.name.contains(u'.') && FilterMatchesExtension(filter, entry, QString());
+    for (qsizetype dot = s.name.indexOf(u'.'); dot >= 0 && !matches; dot = s.name.indexOf(u'.', dot + 1))
+        matches = FilterMatchesExtension(filter, entry, s.name.mid(dot + 1));
+    if (!matches) s.name += FilterDefaultExtension(filter, entry);
     s.path = QDir(s.folder).filePath(s.name);
     if (style & kOpenDialog) {
         outcome.message = CheckOpen(s.path);

@@ -120,6 +120,12 @@ TEST(DialogServiceTest, TheNameCheckAtOk) {
         EXPECT_EQ(outcome.message, c.message) << c.typed.toStdString();
         if (outcome.accepted) EXPECT_EQ(outcome.selection.path, c.path) << c.typed.toStdString();
     }
+    // A pattern of two parts keeps a name that has them, and completes one that has not.
+    for (const auto& [typed, path] : {std::pair{"D.dgm.xml", "/D.dgm.xml"}, std::pair{"D", "/D.dgm.xml"},
+                                      std::pair{"D.xml", "/D.xml.dgm.xml"}}) {
+        const auto outcome = file_check::CheckName(kSaveAsDialog, false, "Diagram|*.dgm.xml", 1, typed, folder, never);
+        EXPECT_EQ(outcome.selection.path, folder + path) << typed;
+    }
     // Replacing an existing file asks; No keeps the dialog open without a message.
     int asked = 0;
     const auto no = [&](const QString&) { return ++asked, false; };

@@ -1,4 +1,5 @@
 #include "Driver.h"
+#include "DiagramDrive.h"
 #include "ViewerDrive.h"
 
 #include "DialogAnswerer.h"
@@ -199,7 +200,8 @@ bool Driver::Do(const ScriptLine& line) {
         Settle();
         return error.isEmpty();
     }
-    if (verb == "menu" || verb == "header" || verb == "rows" || verb == "delete" || verb == "viewer")
+    if (verb == "menu" || verb == "header" || verb == "rows" || verb == "delete" || verb == "viewer" ||
+        verb == "diagram" || verb == "boxes" || verb == "tool" || verb == "batch")
         return ViewerInput(verb, args);
     return false;
 }
@@ -261,6 +263,10 @@ bool Driver::ViewerInput(const QString& verb, const QStringList& args) {
     else if (verb == "header") done = HeaderCommand(active, args.join(u' '), print);
     else if (verb == "viewer") done = ViewerCommand(desk_->Window(), args.join(u' '), print);
     else if (verb == "rows") done = RowsCommand(active, args.value(0).toInt(), args.value(1).toInt(), print);
+    else if (verb == "diagram") done = (DumpDiagram(active, print), true);
+    else if (verb == "boxes") done = BoxesCommand(active, args.join(u' '), print);
+    else if (verb == "tool") done = ToolCommand(desk_->Window(), args.value(0), print);
+    else if (verb == "batch") done = BatchCommand(desk_->Window(), args, work_, print);
     else done = DeleteCommand(desk_->Window(), args.value(0), args.mid(1).join(u' '), print);
     Settle();
     return done;

@@ -37,6 +37,8 @@
 //                                would
 //   menu PATH | header CAPTION | rows FIRST LAST | delete TYPE NAME | viewer QUERY
 //                                menus by caption and the query viewer's grid
+//   diagram | boxes KEY;... | tool ACTION | batch ENTITY SCOPE DEST
+//                                the diagram views (DiagramDrive.h)
 //                                (ViewerDrive.h); `dump grid` shows the grid
 //   screenshot [FILE.png]        the main window as a PNG
 //   query [WORD...]              `zvanalyze query` on the open workspace (with words,
