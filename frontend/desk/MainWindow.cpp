@@ -22,13 +22,13 @@
 #include "guikit/ObjectDetails.h"
 #include "guikit/ObjectList.h"
 #include "guikit/ProgressControl.h"
-#include "guikit/QtText.h"
 #include "guikit/RepositoryBrowser.h"
 #include "guikit/Selection.h"
 #include "methods/Executor.h"
 #include "methods/Methods.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/QtText.h"
 #include "workspace/Settings.h"
 
 #include <QAction>

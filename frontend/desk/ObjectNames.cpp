@@ -4,11 +4,11 @@
 #include "components/Registry.h"
 #include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
-#include "guikit/QtText.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/OptionQueries.h"
 #include "workspace/Options.h"
+#include "workspace/QtText.h"
 #include "workspace/Strings.h"
 
 #include <QComboBox>

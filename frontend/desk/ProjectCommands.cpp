@@ -9,10 +9,10 @@
 #include "frontend/desk/PaneFrame.h"
 #include "frontend/desk/SelectProjectDialog.h"
 #include "frontend/desk/SubtreeText.h"
-#include "guikit/QtText.h"
 #include "guikit/RepositoryBrowser.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/QtText.h"
 
 #include <QAction>
 #include <QApplication>

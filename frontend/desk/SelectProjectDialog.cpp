@@ -3,8 +3,8 @@
 #include "dialogs/DialogService.h"
 #include "frontend/desk/MainWindow.h"
 #include "frontend/desk/ObjectNames.h"
-#include "guikit/QtText.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/QtText.h"
 
 #include <QCheckBox>
 #include <QFrame>

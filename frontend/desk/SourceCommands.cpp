@@ -7,6 +7,7 @@
 #include "repository/ObjectModel.h"
 #include "services/registration/Registration.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/QtText.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -24,7 +25,6 @@ namespace {
 const QString kProductName = DialogService::ProductName();
 constexpr const char* kExportFolderOption = "//*[@ID='Encoding']//FILE[@NAME='DefExportDir']";
 
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 // A button caption as the dialogs answer it: without its "&" marks.
 QString Plain(QString caption) { return caption.remove(QLatin1Char('&')); }
 

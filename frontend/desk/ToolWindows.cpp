@@ -2,11 +2,11 @@
 
 #include "components/Registry.h"
 #include "dialogs/DialogService.h"
-#include "guikit/QtText.h"
 #include "methods/Methods.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Options.h"
+#include "workspace/QtText.h"
 #include "workspace/Settings.h"
 
 #include <QApplication>

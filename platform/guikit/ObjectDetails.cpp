@@ -1,8 +1,8 @@
 #include "guikit/ObjectDetails.h"
 
-#include "guikit/QtText.h"
 #include "guikit/RepositoryBrowser.h"
 #include "repository/ObjectModel.h"
+#include "workspace/QtText.h"
 
 #include <QDialogButtonBox>
 #include <QHeaderView>

@@ -1,8 +1,8 @@
 #include "guikit/RepositoryBrowser.h"
 
 #include "guikit/ObjectList.h"
-#include "guikit/QtText.h"
 #include "repository/ObjectModel.h"
+#include "workspace/QtText.h"
 
 #include <QApplication>
 #include <QDrag>

@@ -2,6 +2,7 @@
 
 #include "components/Registry.h"
 #include "dialogs/DialogService.h"
+#include "workspace/QtText.h"
 
 #include <archive.h>
 #include <archive_entry.h>
@@ -73,7 +74,6 @@ const char* AskPassword(archive*, void* data) {
     return state->password.c_str();
 }
 
-QString Text(const std::string& s) { return QString::fromStdString(s); }
 
 QString ErrorOf(archive* a) {
     const char* text = archive_error_string(a);

@@ -2,6 +2,7 @@
 
 #include "controls/diagramview/core/Placement.h"
 #include "repository/ObjectModel.h"
+#include "workspace/QtText.h"
 
 
 #include <algorithm>
@@ -14,7 +15,6 @@ namespace diagram {
 namespace {
 
 bool SameText(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
-QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 bool EntityAccepts(const QString& endType, const QString& entity) {
     return endType == QStringLiteral("*") || entity == QStringLiteral("*") || SameText(endType, entity);
