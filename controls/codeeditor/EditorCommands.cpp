@@ -8,6 +8,7 @@
 #include "controls/codeeditor/FindDialog.h"
 #include "controls/codeeditor/ToolbarImages.h"
 #include "controls/codeeditor/ZvtEdit2.h"
+#include "guikit/ToolBand.h"
 #include "repository/ObjectModel.h"
 
 #include <QAction>
@@ -128,23 +129,9 @@ QAction* ButtonOf(QToolBar* toolbar, const QString& key) {
     return nullptr;
 }
 
-// The band's owner record: which control's buttons the Tool band holds.
-constexpr char kBandOwner[] = "ZvToolBandOwner";
 // Marks the buttons the editor made (and deletes again).
 constexpr char kEditorButton[] = "ZvCodeEditorButton";
 
-QObject* BandOwner(QToolBar& toolbar) { return toolbar.property(kBandOwner).value<QObject*>(); }
-void SetBandOwner(QToolBar& toolbar, QObject* owner) { toolbar.setProperty(kBandOwner, QVariant::fromValue(owner)); }
-
-// Removes every button in front of the main window's last three.
-void RemoveControlButtons(QToolBar& toolbar) {
-    const QList<QAction*> actions = toolbar.actions();
-    for (qsizetype i = actions.size() - 4; i >= 0; --i) {
-        QAction* action = actions[i];
-        toolbar.removeAction(action);
-        if (action->property(kEditorButton).toBool()) action->deleteLater();
-    }
-}
 
 }  // namespace
 
@@ -240,15 +227,15 @@ QToolBar* EditorControl::ToolBand() const { return refProcess_ ? refProcess_->Ho
 
 bool EditorControl::OwnsToolBand() const {
     QToolBar* toolbar = ToolBand();
-    return toolbar && BandOwner(*toolbar) == this;
+    return toolbar && toolband::Owner(*toolbar) == this;
 }
 
 void EditorControl::ReleaseToolBand() {
     QToolBar* toolbar = ToolBand();
-    if (toolbar && BandOwner(*toolbar) == this) {
+    if (toolbar && toolband::Owner(*toolbar) == this) {
         refProcess_->Host().SetToolBandVisible(false);
-        RemoveControlButtons(*toolbar);
-        SetBandOwner(*toolbar, nullptr);
+        toolband::RemoveControlButtons(*toolbar, kEditorButton);
+        toolband::SetOwner(*toolbar, nullptr);
     }
     controlToolBar_ = nullptr;
 }
@@ -259,16 +246,16 @@ void EditorControl::MergeToolButtons(bool merge) {
     QToolBar* toolbar = host.ToolBar();
     if (!toolbar) return;
     if (!merge) {
-        if (BandOwner(*toolbar) != this) return;
+        if (toolband::Owner(*toolbar) != this) return;
         ReleaseToolBand();
         for (auto command : {ToolControl::kSave, ToolControl::kSaveAs, ToolControl::kPrint})
             host.EnableFileCommand(command, false);
         return;
     }
     host.SetToolBandVisible(false);
-    RemoveControlButtons(*toolbar);
+    toolband::RemoveControlButtons(*toolbar, kEditorButton);
     if (mode_ == EditorMode::ShowErrors) {
-        SetBandOwner(*toolbar, nullptr);
+        toolband::SetOwner(*toolbar, nullptr);
         controlToolBar_ = nullptr;
         return;
     }
@@ -302,7 +289,7 @@ void EditorControl::MergeToolButtons(bool merge) {
     UpdateCommandStates();
     // The band's caption is its toolbar's title.
     toolbar->setWindowTitle(editor::Text(view ? 533 : 534));
-    SetBandOwner(*toolbar, this);
+    toolband::SetOwner(*toolbar, this);
     host.SetToolBandVisible(true);
 }
 

@@ -17,6 +17,7 @@
 #include "controls/diagramview/core/Scopes.h"
 #include "dialogs/DialogService.h"
 #include "guikit/ObjectList.h"
+#include "guikit/ToolBand.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Settings.h"
@@ -46,14 +47,9 @@ namespace {
 const bool kRegistered = RegisterComponent<DiagramViewControl>(DiagramViewControl::kProgId);
 
 constexpr char kSettingsSection[] = "Diagram View";
-// The mark by which the controls sharing the Tool band tell who holds it.
-constexpr char kBandOwner[] = "ZvToolBandOwner";
 constexpr char kViewButton[] = "ZvDiagramButton";
 constexpr char kCaptionId[] = "ZvCaptionId";
 constexpr int kTwipsPerPixel = 15;
-
-QObject* BandOwner(const QToolBar& toolbar) { return toolbar.property(kBandOwner).value<QObject*>(); }
-void SetBandOwner(QToolBar& toolbar, QObject* owner) { toolbar.setProperty(kBandOwner, QVariant::fromValue(owner)); }
 
 bool IsFolder(const QString& id) {
     return QString::fromStdString(ObjectModel::TypeOfId(id.toStdString())).compare(QLatin1String("FOLDER"), Qt::CaseInsensitive) == 0;
@@ -97,9 +93,9 @@ DiagramViewControl::DiagramViewControl(QWidget* parent) : QWidget(parent) {
 }
 
 DiagramViewControl::~DiagramViewControl() {
-    if (QToolBar* toolbar = ToolBand(); toolbar && BandOwner(*toolbar) == this) {
-        RemoveToolButtons(*toolbar);
-        SetBandOwner(*toolbar, nullptr);
+    if (QToolBar* toolbar = ToolBand(); toolbar && toolband::Owner(*toolbar) == this) {
+        toolband::RemoveControlButtons(*toolbar, kViewButton);
+        toolband::SetOwner(*toolbar, nullptr);
     }
     ShowDiagramMenu(false);
     canvas_->Detach();
@@ -291,10 +287,10 @@ int DiagramViewControl::ExternalCommand(int envId, int param1, int param2, const
         cmbScopes_->clear();
         cmbScopes_->setEnabled(false);
         cmbScopes_->hide();
-        if (QToolBar* toolbar = ToolBand(); toolbar && BandOwner(*toolbar) == this) {
+        if (QToolBar* toolbar = ToolBand(); toolbar && toolband::Owner(*toolbar) == this) {
             host->SetToolBandVisible(false);
-            RemoveToolButtons(*toolbar);
-            SetBandOwner(*toolbar, nullptr);
+            toolband::RemoveControlButtons(*toolbar, kViewButton);
+            toolband::SetOwner(*toolbar, nullptr);
         }
         if (host && !quiet_) host->UpdateStatusBar(QString(), 2);
         ShowDiagramMenu(false);
@@ -337,15 +333,7 @@ QToolBar* DiagramViewControl::ToolBand() const { return process_ ? process_->Hos
 
 bool DiagramViewControl::OwnsToolBand() const {
     const QToolBar* toolbar = ToolBand();
-    return toolbar && BandOwner(*toolbar) == this;
-}
-
-void DiagramViewControl::RemoveToolButtons(QToolBar& toolbar) {
-    const QList<QAction*> actions = toolbar.actions();
-    for (qsizetype i = actions.size() - 4; i >= 0; --i) {
-        toolbar.removeAction(actions[i]);
-        if (actions[i]->property(kViewButton).toBool()) actions[i]->deleteLater();
-    }
+    return toolbar && toolband::Owner(*toolbar) == this;
 }
 
 void DiagramViewControl::MergeToolButtons(bool merge) {
@@ -354,15 +342,15 @@ void DiagramViewControl::MergeToolButtons(bool merge) {
     QToolBar* toolbar = host.ToolBar();
     if (!toolbar) return;
     if (!merge) {
-        if (BandOwner(*toolbar) != this) return;
+        if (toolband::Owner(*toolbar) != this) return;
         host.SetToolBandVisible(false);
-        RemoveToolButtons(*toolbar);
-        SetBandOwner(*toolbar, nullptr);
+        toolband::RemoveControlButtons(*toolbar, kViewButton);
+        toolband::SetOwner(*toolbar, nullptr);
         for (auto command : {kSave, kSaveAs, kPrint}) host.EnableFileCommand(command, false);
         return;
     }
     host.SetToolBandVisible(false);
-    RemoveToolButtons(*toolbar);
+    toolband::RemoveControlButtons(*toolbar, kViewButton);
     QAction* before = toolbar->actions().value(toolbar->actions().size() - 3);
     for (const ToolButton& button : ToolButtons()) {
         QAction* action = nullptr;
@@ -395,7 +383,7 @@ void DiagramViewControl::MergeToolButtons(bool merge) {
         action->setProperty(kViewButton, true);
     }
     toolbar->setWindowTitle(Text(520));
-    SetBandOwner(*toolbar, this);
+    toolband::SetOwner(*toolbar, this);
     UpdateCommandStates();
     host.SetToolBandVisible(true);
 }

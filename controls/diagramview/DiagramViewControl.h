@@ -129,7 +129,6 @@ private:
     QToolBar* ToolBand() const;
     bool OwnsToolBand() const;
     void MergeToolButtons(bool merge);
-    void RemoveToolButtons(QToolBar& toolbar);
     void ShowDiagramMenu(bool show);
     void ApplyState(const DrawingState& state);
     void ShowDrawing();

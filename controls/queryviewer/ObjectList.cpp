@@ -5,6 +5,7 @@
 #include "controls/queryviewer/QueryInstance.h"
 #include "controls/queryviewer/QueryReport.h"
 #include "dialogs/DialogService.h"
+#include "guikit/ToolBand.h"
 #include "repository/ObjectModel.h"
 #include "repository/QueryApplicability.h"
 #include "repository/RepositoryError.h"
@@ -49,13 +50,9 @@ void LoadTexts(FrontEnd& frontEnd) {
         frontEnd.Log().Add("Query Viewer", 2, "", error, "");
 }
 
-// The mark by which the controls sharing the Tool band tell who holds it.
-constexpr char kBandOwner[] = "ZvToolBandOwner";
 constexpr char kQueryButton[] = "ZvQueryButton";
 constexpr char kCaptionId[] = "ZvCaptionId";
 
-QObject* BandOwner(const QToolBar& toolbar) { return toolbar.property(kBandOwner).value<QObject*>(); }
-void SetBandOwner(QToolBar& toolbar, QObject* owner) { toolbar.setProperty(kBandOwner, QVariant::fromValue(owner)); }
 
 struct ToolButton {
     const char* key;
@@ -107,9 +104,9 @@ ObjectList::ObjectList(QWidget* parent) : QWidget(parent) {
 
 ObjectList::~ObjectList() {
     // A window closed without the close question leaves no dead buttons behind.
-    if (QToolBar* toolbar = ToolBand(); toolbar && BandOwner(*toolbar) == this) {
-        RemoveToolButtons(*toolbar);
-        SetBandOwner(*toolbar, nullptr);
+    if (QToolBar* toolbar = ToolBand(); toolbar && toolband::Owner(*toolbar) == this) {
+        toolband::RemoveControlButtons(*toolbar, kQueryButton);
+        toolband::SetOwner(*toolbar, nullptr);
     }
     if (repository_ && subscription_ && frontEnd_ && frontEnd_->Repository() == repository_)
         repository_->Unsubscribe(subscription_);
@@ -243,10 +240,10 @@ int ObjectList::ExternalCommand(int envId, int param1, int param2, const QVarian
         if (param1 != 0 && param2 >= kSave && param2 <= kPrint) ShowReport();
         break;
     case kQueryClose:
-        if (QToolBar* toolbar = ToolBand(); toolbar && BandOwner(*toolbar) == this) {
+        if (QToolBar* toolbar = ToolBand(); toolbar && toolband::Owner(*toolbar) == this) {
             host->SetToolBandVisible(false);
-            RemoveToolButtons(*toolbar);
-            SetBandOwner(*toolbar, nullptr);
+            toolband::RemoveControlButtons(*toolbar, kQueryButton);
+            toolband::SetOwner(*toolbar, nullptr);
         }
         if (host) host->UpdateStatusBar(QString(), 2);
         ShowListMenu(false);
@@ -274,16 +271,7 @@ QToolBar* ObjectList::ToolBand() const { return process_ ? process_->Host().Tool
 
 bool ObjectList::OwnsToolBand() const {
     const QToolBar* toolbar = ToolBand();
-    return toolbar && BandOwner(*toolbar) == this;
-}
-
-void ObjectList::RemoveToolButtons(QToolBar& toolbar) {
-    // Everything in front of the main window's own last three goes.
-    const QList<QAction*> actions = toolbar.actions();
-    for (qsizetype i = actions.size() - 4; i >= 0; --i) {
-        toolbar.removeAction(actions[i]);
-        if (actions[i]->property(kQueryButton).toBool()) actions[i]->deleteLater();
-    }
+    return toolbar && toolband::Owner(*toolbar) == this;
 }
 
 void ObjectList::MergeToolButtons(bool merge) {
@@ -292,14 +280,14 @@ void ObjectList::MergeToolButtons(bool merge) {
     QToolBar* toolbar = host.ToolBar();
     if (!toolbar) return;
     if (!merge) {
-        if (BandOwner(*toolbar) != this) return;
+        if (toolband::Owner(*toolbar) != this) return;
         host.SetToolBandVisible(false);
-        RemoveToolButtons(*toolbar);
-        SetBandOwner(*toolbar, nullptr);
+        toolband::RemoveControlButtons(*toolbar, kQueryButton);
+        toolband::SetOwner(*toolbar, nullptr);
         return;
     }
     host.SetToolBandVisible(false);
-    RemoveToolButtons(*toolbar);
+    toolband::RemoveControlButtons(*toolbar, kQueryButton);
     QAction* before = toolbar->actions().value(toolbar->actions().size() - 3);
     for (const ToolButton& button : kToolButtons) {
         auto* action = new QAction(queryviewer::ButtonImage(button.key), Text(button.tooltip), toolbar);
@@ -312,7 +300,7 @@ void ObjectList::MergeToolButtons(bool merge) {
     }
     // The band's caption is its toolbar's title.
     toolbar->setWindowTitle(Text(512));
-    SetBandOwner(*toolbar, this);
+    toolband::SetOwner(*toolbar, this);
     host.SetToolBandVisible(true);
     ShowRecordStatus();
 }

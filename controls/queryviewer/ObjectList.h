@@ -113,7 +113,6 @@ private:
     bool OwnsToolBand() const;
     void MergeToolButtons(bool merge);
     void ShowListMenu(bool show);
-    void RemoveToolButtons(QToolBar& toolbar);
     void ShowRecordStatus();
     void FillResultList(const repository_query::RecordSet& records);
     void FillPage(std::size_t first, std::size_t last, bool setWidths);

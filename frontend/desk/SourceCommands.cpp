@@ -1,6 +1,7 @@
 #include "frontend/desk/SourceCommands.h"
 
 #include "dialogs/DialogService.h"
+#include "frontend/content/Archivers.h"
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/MainWindow.h"
 #include "frontend/desk/ToolWindows.h"
@@ -92,6 +93,26 @@ QStringList SourceCommands::SelectionWithoutProject() const {
     return ids;
 }
 
+// A source registered from an archive keeps "ARCHIVE\nMEMBER" as its origin:
+// the member is unpacked into a private folder for the copy, the origin
+// points there only while the copy runs and always gets its two lines back.
+// When the member cannot be unpacked the copy runs against the two lines and
+// reports the unknown original itself.
+unsigned SourceCommands::RefreshFromOrigin(const std::string& id, int& copied) {
+    FrontEnd& front = parts_.window.Front();
+    ObjectModel& repository = *front.Repository();
+    const std::string origin = repository.Attribute(id, "OriginalSource").value_or("");
+    const QStringList lines = Text(origin).split(u'\n');
+    OptionsDocument* userOptions = parts_.window.UserOptions();
+    if (lines.size() != 2 || !userOptions) return RegistrationService().RefreshSource(front, id, copied);
+    const ArchiveExtraction unpacked = Archivers(*userOptions).Extract(lines[0], lines[1]);
+    if (unpacked.folder)
+        repository.Post(ObjectEdit(id).Set("OriginalSource", (unpacked.folder->Path() + u'/' + lines[1]).toStdString()));
+    const unsigned result = RegistrationService().RefreshSource(front, id, copied);
+    if (unpacked.folder) repository.Post(ObjectEdit(id).Set("OriginalSource", origin));
+    return result;
+}
+
 void SourceCommands::ReloadSources() {
     FrontEnd& front = parts_.window.Front();
     ObjectModel* repository = front.Repository();
@@ -125,7 +146,7 @@ void SourceCommands::ReloadSources() {
             if (answer.isEmpty() || answer == Plain(String(536))) break;
             if (answer == Plain(String(534))) {
                 int copied = 0;
-                const unsigned result = RegistrationService().RefreshSource(front, id, copied);
+                const unsigned result = RefreshFromOrigin(id, copied);
                 updated += copied;
                 errors |= result > rOK;
                 if (result & rUnexpectedRegistrationError) break;

@@ -12,6 +12,7 @@
 
 #include <functional>
 #include <map>
+#include <string>
 
 class MainWindow;
 class QMenu;
@@ -38,6 +39,7 @@ public:
 
 private:
     void ReloadSources();
+    unsigned RefreshFromOrigin(const std::string& id, int& copied);
     void InvalidateSelected();
     void DeleteSelected();
     void ExportSources();
