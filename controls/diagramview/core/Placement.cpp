@@ -6,6 +6,7 @@
 #include <graphviz/gvc.h>
 #include <graphviz/gvplugin.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,6 +85,16 @@ std::vector<bool> BackEdges(int boxes, const std::vector<std::pair<int, int>>& e
     return back;
 }
 
+// The gap between two ranks: wide enough for the widest edge caption, which
+// the view draws halfway along its edge, so that no caption covers a box.
+double RankGap(const Diagram& diagram) {
+    // An estimate of the caption face (a little smaller than the boxes').
+    constexpr double kCaptionCharWidth = 5.6, kCaptionPadding = 24, kMinimumGap = 43;
+    qsizetype widest = 0;
+    for (const Edge& edge : diagram.Edges()) widest = std::max(widest, edge.Caption().size());
+    return std::max(kMinimumGap, double(widest) * kCaptionCharWidth + kCaptionPadding);
+}
+
 }  // namespace
 
 bool AutoPlace(Diagram& diagram, QString& error) {
@@ -98,7 +109,7 @@ bool AutoPlace(Diagram& diagram, QString& error) {
     std::unique_ptr<Agraph_t, GraphDeleter> graph(agopen(const_cast<char*>("diagram"), Agdirected, nullptr));
     Set(graph.get(), "rankdir", "LR");
     Set(graph.get(), "nodesep", Number(0.25));
-    Set(graph.get(), "ranksep", Number(0.6));
+    Set(graph.get(), "ranksep", Number(RankGap(diagram) / kUnitsPerInch));
 
     std::vector<std::pair<Box*, Agnode_t*>> nodes;
     std::unordered_map<QString, int> indexOfKey;
