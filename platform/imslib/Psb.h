@@ -1,5 +1,5 @@
 #pragma once
-// Program specification blocks (PSBs): the PCBs a DL/I program may use, in
+// PSBs: the PCBs a DL/I program may use, in
 // the order IMS hands them to the program's entry. A PSB is assembler-style
 // source text (PCB, SENSEG, SENFLD, PSBGEN and END statements, a label in
 // column 1, a continuation mark in column 72 and the continued text from
