@@ -1,4 +1,4 @@
-#include "javaintake/JavaNames.h"
+#include "services/javaintake/JavaNames.h"
 
 #include <algorithm>
 #include <array>

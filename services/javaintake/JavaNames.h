@@ -2,7 +2,7 @@
 // Java names that become folders and file names: a package clause read from
 // a source is only trusted once every segment is a Java identifier, so a
 // package can never name a path outside the source folder.
-#include "javaintake/Export.h"
+#include "services/javaintake/Export.h"
 
 #include <QString>
 #include <QStringList>

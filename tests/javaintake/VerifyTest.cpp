@@ -1,0 +1,205 @@
+#include "services/javaintake/Verify.h"
+
+#include "dialogs/DialogService.h"
+#include "methods/Executor.h"
+#include "methods/Methods.h"
+#include "VerifySupport.h"
+
+#include <sys/stat.h>
+
+namespace javaintake_test {
+namespace {
+
+const auto* const environment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+using namespace java_verify;
+
+// A runtime folder whose bin/java stands in for the build run: it counts its
+// runs beside the build file and copies the prepared result files (the
+// folder FAKE_JAVA_RESULTS) into the workspace's Temp folder.
+fs::path FakeRuntime(const fs::path& under, const std::string& firstLine = "#!/bin/sh") {
+    const fs::path java = under / "fakejre" / "bin" / "java";
+    WriteFile(java, firstLine + R"(
+for a; do last=$a; done
+ws=$(dirname "$last")
+echo run >> "$ws/runs.txt"
+if [ -d "$FAKE_JAVA_RESULTS" ]; then cp "$FAKE_JAVA_RESULTS"/* "$ws/Temp/"; fi
+)");
+    chmod(java.c_str(), 0755);
+    return under / "fakejre";
+}
+
+constexpr const char* kMetrics = R"(<metric-result-set>
+  <metric-result-scope scope="com.acme.A.java"><metric-result name="Lines of Code" value="3"/></metric-result-scope>
+  <metric-result-scope scope="com.acme.B.java"><metric-result name="Lines of Code" value="4"/></metric-result-scope>
+</metric-result-set>)";
+constexpr const char* kCleanTree =
+    R"(<unit name="com.acme.A.java"><class name="com.acme.Helper"/><class name="com.acme.A"/></unit>)";
+constexpr const char* kProblemTree =
+    R"(<unit name="com.acme.A.java"><problem message="';' expected" fromRow="3" fromCol="9"/><class name="com.acme.A"/></unit>)";
+
+class JavaVerifyRun : public VerifyWorkspace {
+protected:
+    void SetUp() override {
+        VerifyWorkspace::SetUp();
+        results = root / "results";
+        fs::create_directories(results);
+        setenv("FAKE_JAVA_RESULTS", results.c_str(), 1);
+        SetRuntime(FakeRuntime(root).string());
+    }
+    void Prepare(const char* file, const char* text) {
+        if (text) WriteFile(results / file, text);
+    }
+    std::string VerifyBatch(const std::vector<std::string>& ids, const std::string& id) {
+        frontEnd.SetSelectedObjects(ids);
+        return verifier.VerifySource(frontEnd, id);
+    }
+    JavaVerify verifier;
+    fs::path results;
+};
+
+TEST_F(JavaVerifyRun, ResultsAndParseStatusFollowWhatTheRunLeft) {
+    const struct {
+        const char* what;
+        const char* metrics;
+        const char* tree;
+        bool package;
+        std::string result;
+        const char* status;
+        bool errorsFile;
+    } cases[] = {
+        {"clean source", kMetrics, kCleanTree, true, kVerified, kStatusRead, false},
+        {"compile problem", kMetrics, kProblemTree, true, kProblems, kStatusProblems, true},
+        {"no metrics file", nullptr, kCleanTree, true, "Failed to build call graph", kStatusFailed, false},
+        {"no package", kMetrics, kCleanTree, false, kNoPackage, kStatusFailed, false},
+        {"damaged metrics", "<metric-result-set>", kCleanTree, true, "*cannot be read*", kStatusFailed, false},
+        {"no tree file", kMetrics, nullptr, true, "*cannot be read*", kStatusFailed, false},
+    };
+    // Results of an earlier run are there at first: a run that leaves none must not be read as a success.
+    WriteFile(workspace / "Temp" / "metrics.xml", kMetrics);
+    WriteFile(workspace / "Temp" / "com.acme.A.java.xml", kCleanTree);
+    const std::string id = AddSource("A.java", "package com.acme;\nclass A {}\n");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(results);
+        fs::create_directories(results);
+        Prepare("metrics.xml", c.metrics);
+        Prepare("com.acme.A.java.xml", c.tree);
+        import.makePackage = c.package;
+        import.types.clear();
+        frontEnd.SetToolData({});
+        const std::string result = VerifyBatch({id}, id);
+        if (c.result.front() == '*')
+            EXPECT_NE(result.find(c.result.substr(1, c.result.size() - 2)), std::string::npos) << result;
+        else
+            EXPECT_EQ(result, c.result);
+        EXPECT_EQ(Status(id), c.status);
+        EXPECT_EQ(fs::exists(ErrorsFile("A.java")), c.errorsFile);
+        if (c.result == kVerified)
+            EXPECT_EQ(import.types, (std::vector<std::string>{"class com.acme.A", "class com.acme.Helper"}));
+        else
+            EXPECT_TRUE(import.types.empty()) << "a source that failed or has problems imports no model";
+    }
+    EXPECT_EQ(ReadFile(ErrorsFile("A.java")), "");  // the clean runs after the problem removed its lines
+}
+
+TEST_F(JavaVerifyRun, OneRunServesTheWholeBatch) {
+    Prepare("metrics.xml", kMetrics);
+    Prepare("com.acme.A.java.xml", kCleanTree);
+    Prepare("com.acme.B.java.xml", R"(<unit name="com.acme.B.java"><interface name="com.acme.B"/></unit>)");
+    const std::string a = AddSource("A.java", "package com.acme;\nclass A {}\n");
+    const std::string b = AddSource("B.java", "package com.acme;\ninterface B {}\n");
+    EXPECT_EQ(VerifyBatch({a, b}, a), kVerified);
+    EXPECT_EQ(frontEnd.ToolData(), kJavaPassed);
+    EXPECT_EQ(VerifyBatch({a, b}, b), kVerified);
+    EXPECT_EQ(ReadFile(workspace / "runs.txt"), "run\n");
+    EXPECT_EQ(import.metricScopes, (std::vector<std::string>{a + ":com.acme.A.java", b + ":com.acme.B.java"}));
+    EXPECT_EQ(import.types.back(), "interface com.acme.B");
+    pugi::xml_document build;
+    ASSERT_TRUE(build.load_file((workspace / "VerifyJava.xml").c_str()));
+    EXPECT_EQ(build.select_nodes("//fileList/file").size(), 2u);
+}
+
+TEST_F(JavaVerifyRun, WithoutARuntimeEverySourceSaysSoAndTheBoxShowsOnce) {
+    SetRuntime("");
+    int boxes = 0;
+    DialogService::SetHook([&](const DialogRequest&) {
+        ++boxes;
+        DialogAnswer answer;
+        answer.button = QStringLiteral("OK");
+        return answer;
+    });
+    const std::string a = AddSource("A.java", "class A {}");
+    const std::string b = AddSource("B.java", "class B {}");
+    EXPECT_EQ(VerifyBatch({a, b}, a), kNoRuntime);
+    EXPECT_EQ(VerifyBatch({a, b}, b), kNoRuntime);
+    DialogService::SetHook(nullptr);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(Status(b), kStatusFailed);
+    const std::string line = ReadFile(ErrorsFile("B.java"));
+    EXPECT_EQ(line.rfind("\"JAVAFILE\" \"com.acme.B.java\" 0 0 Error Change Settings - Please specify path to JRE", 0), 0u) << line;
+    EXPECT_FALSE(fs::exists(workspace / "runs.txt"));
+}
+
+TEST_F(JavaVerifyRun, ARunThatCannotStartFailsTheSource) {
+    SetRuntime(FakeRuntime(root / "broken", "#!/nonexistent/interpreter").string());
+    const std::string a = AddSource("A.java", "class A {}");
+    EXPECT_EQ(VerifyBatch({a}, a), "Failed to start verification process");
+    EXPECT_EQ(Status(a), kStatusFailed);
+}
+
+TEST_F(JavaVerifyRun, AChangedClassPathStartsTheRunAfresh) {
+    Prepare("metrics.xml", kMetrics);
+    Prepare("com.acme.A.java.xml", kCleanTree);
+    WriteFile(workspace / "workspace" / "stale.index", "x");
+    pugi::xml_node flag = frontEnd.WorkspaceOptions()->Select(
+        "//LIST[@NAME='Source']/CASE[@NAME='JAVAFILE']/BOOL[@NAME='CLASSPATH_CHANGED']");
+    flag.attribute("VALUE").set_value("true");
+    const std::string a = AddSource("A.java", "class A {}");
+    EXPECT_EQ(VerifyBatch({a}, a), kVerified);
+    EXPECT_FALSE(fs::exists(workspace / "workspace" / "stale.index"));
+    EXPECT_EQ(std::string(flag.attribute("VALUE").value()), "false");
+}
+
+TEST_F(JavaVerifyRun, VerifyAllHandsJavaSourcesToTheirVerifierNotToTheHost) {
+    Prepare("metrics.xml", kMetrics);
+    Prepare("com.acme.A.java.xml", kCleanTree);
+    MethodsRegistry methods;
+    std::string error;
+    ASSERT_TRUE(methods.Load(DataFolder() + "/methods.xml", error)) << error;
+    frontEnd.SetMethods(&methods);
+    const std::string a = AddSource("A.java", "class A {}");
+    MethodExecutor executor(QStringLiteral("/nonexistent/zvanalyze"));  // the host would not start
+    ASSERT_TRUE(executor.Run(QStringLiteral("VerifyAll"), frontEnd, {QString::fromStdString(a)}));
+    EXPECT_EQ(executor.Wait(), 0);
+    EXPECT_EQ(Status(a), kStatusRead);
+    EXPECT_EQ(frontEnd.ToolData(), "") << "the batch's mark must not reach the next batch";
+    ASSERT_FALSE(log.entries.empty());
+    EXPECT_EQ(log.entries.front().objectId, a);
+    EXPECT_EQ(log.entries.front().kind, 0);
+}
+
+// The real run: the Java runtime of the machine and our parse task.
+TEST_F(VerifyWorkspace, TheRealRunFindsACompileErrorAtItsLineAndColumn) {
+    const std::string jdk = "/usr/lib/jvm/java-17-openjdk-amd64";
+    if (!fs::exists(jdk + "/bin/javac")) GTEST_SKIP() << "no JDK 17 at " << jdk << " (scripts/setup.sh installs it)";
+    SetRuntime(jdk);
+    const std::string good = AddSource("Good.java", "package com.acme;\n\npublic class Good {\n    int size() { return new Bad().count(); }\n}\n");
+    const std::string bad = AddSource("Bad.java", "package com.acme;\n\nclass Bad {\n\tint count() { return \"many\"; }\n}\n");
+    frontEnd.SetSelectedObjects({good, bad});
+    JavaVerify verifier;
+    EXPECT_EQ(verifier.VerifySource(frontEnd, good), kVerified) << ReadFile(workspace / "Temp" / "VerifyJava.log");
+    EXPECT_EQ(import.types, (std::vector<std::string>{"class com.acme.Good"}));
+    EXPECT_EQ(verifier.VerifySource(frontEnd, bad), kProblems);
+    EXPECT_EQ(Status(bad), kStatusProblems);
+    EXPECT_EQ(ReadFile(ErrorsFile("Bad.java")),
+              "\"JAVAFILE\" \"com.acme.Bad.java\" 4 22 Warning Compilation Error - incompatible types: "
+              "java.lang.String cannot be converted to int\r\n");
+    pugi::xml_document tree;
+    ASSERT_TRUE(tree.load_file((workspace / "Temp" / "com.acme.Good.java.xml").c_str()));
+    EXPECT_TRUE(tree.select_node("/unit/class/method[@description='com.acme.Good.size()']"
+                                 "/invocation[@description='com.acme.Bad.count()'][@fromRow='4'][@fromCol='35']"));
+}
+
+}  // namespace
+}  // namespace javaintake_test
