@@ -179,26 +179,71 @@ TEST_F(JavaVerifyRun, VerifyAllHandsJavaSourcesToTheirVerifierNotToTheHost) {
     EXPECT_EQ(log.entries.front().kind, 0);
 }
 
-// The real run: the Java runtime of the machine and our parse task.
+// The real run: the Java runtime of the machine and our parse task, over
+// two packages where one source uses the other and that other does not compile.
 TEST_F(VerifyWorkspace, TheRealRunFindsACompileErrorAtItsLineAndColumn) {
     const std::string jdk = "/usr/lib/jvm/java-17-openjdk-amd64";
     if (!fs::exists(jdk + "/bin/javac")) GTEST_SKIP() << "no JDK 17 at " << jdk << " (scripts/setup.sh installs it)";
     SetRuntime(jdk);
-    const std::string good = AddSource("Good.java", "package com.acme;\n\npublic class Good {\n    int size() { return new Bad().count(); }\n}\n");
-    const std::string bad = AddSource("Bad.java", "package com.acme;\n\nclass Bad {\n\tint count() { return \"many\"; }\n}\n");
+    const std::string good = AddSource("Good.java",
+                                       "package com.acme;\n"
+                                       "\n"
+                                       "import com.shop.Bad;\n"
+                                       "\n"
+                                       "/** Sizes. */\n"
+                                       "public class Good {\n"
+                                       "    int size(int n) {\n"
+                                       "        if (n > 0 && n < 9) return 1;\n"
+                                       "        return new Bad().count();\n"
+                                       "    }\n"
+                                       "}\n");
+    const std::string bad = AddSource("Bad.java", "package com.shop;\n\npublic class Bad {\n\tpublic int count() { return \"many\"; }\n}\n",
+                                      "com.shop");
     frontEnd.SetSelectedObjects({good, bad});
     JavaVerify verifier;
     EXPECT_EQ(verifier.VerifySource(frontEnd, good), kVerified) << ReadFile(workspace / "Temp" / "VerifyJava.log");
     EXPECT_EQ(import.types, (std::vector<std::string>{"class com.acme.Good"}));
     EXPECT_EQ(verifier.VerifySource(frontEnd, bad), kProblems);
     EXPECT_EQ(Status(bad), kStatusProblems);
-    EXPECT_EQ(ReadFile(ErrorsFile("Bad.java")),
-              "\"JAVAFILE\" \"com.acme.Bad.java\" 4 23 Warning Compilation Error - incompatible types: "
+    EXPECT_EQ(ReadFile(ErrorsFile("Bad.java", "com/shop")),
+              "\"JAVAFILE\" \"com.shop.Bad.java\" 4 30 Warning Compilation Error - incompatible types: "
               "java.lang.String cannot be converted to int\r\n");
+
     pugi::xml_document tree;
     ASSERT_TRUE(tree.load_file((workspace / "Temp" / "com.acme.Good.java.xml").c_str()));
-    EXPECT_TRUE(tree.select_node("/unit/class/method[@description='com.acme.Good.size()']"
-                                 "/invocation[@description='com.acme.Bad.count()'][@fromRow='4'][@fromCol='35']"));
+    const pugi::xml_node method = tree.select_node("/unit/class[@name='com.acme.Good']/method").node();
+    EXPECT_EQ(std::string(method.attribute("description").value()), "com.acme.Good.size(int)");
+    EXPECT_TRUE(method.select_node("invocation[@description='com.shop.Bad.count()'][@fromRow='9'][@fromCol='26']"));
+    EXPECT_TRUE(method.select_node("creation[@description='com.shop.Bad.Bad()'][@fromRow='9'][@fromCol='16']"));
+
+    pugi::xml_document metrics;
+    ASSERT_TRUE(metrics.load_file((workspace / "Temp" / "metrics.xml").c_str()));
+    const struct {
+        const char* scope;
+        const char* metric;
+        const char* value;
+    } expected[] = {
+        {"com.acme.Good.java", "Lines of Code", "8"},
+        {"com.acme.Good.java", "Number of Comments", "1"},
+        {"com.acme.Good.java", "CommentsRatio", "11.11%"},
+        {"com.acme.Good.java", "Number of Methods", "1"},
+        {"com.acme.Good.java", "Average McCabe Cyclomatic Complexity Per Method", "3.00"},
+        {"com.acme.Good.java", "Weighted methods per Class", "3"},
+        {"com.acme.Good.java", "Average Number of Parameters Per Method", "1.00"},
+        {"com.acme", "Efferent Coupling", "1"},
+        {"com.acme", "Instability", "1.00"},
+        {"com.shop", "Afferent Coupling", "1"},
+        {"com.shop", "Normalized Distance", "1.00"},
+    };
+    for (const auto& e : expected) {
+        pugi::xpath_variable_set variables;
+        variables.set("scope", e.scope);
+        variables.set("metric", e.metric);
+        const pugi::xpath_query query("/metric-result-set/metric-result-scope[@scope=$scope]/metric-result[@name=$metric]",
+                                      &variables);
+        EXPECT_EQ(std::string(metrics.select_node(query).node().attribute("value").value()), e.value)
+            << e.scope << " " << e.metric;
+    }
 }
 
 }  // namespace
