@@ -109,6 +109,15 @@ TEST_F(JavaVerifyRun, OneRunServesTheWholeBatch) {
     Prepare("com.acme.B.java.xml", R"(<unit name="com.acme.B.java"><interface name="com.acme.B"/></unit>)");
     const std::string a = AddSource("A.java", "package com.acme;\nclass A {}\n");
     const std::string b = AddSource("B.java", "package com.acme;\ninterface B {}\n");
+    // Two class-path folders, one of them unchecked by the user.
+    fs::create_directories(root / "used");
+    fs::create_directories(root / "unchecked");
+    pugi::xml_node classPath = frontEnd.WorkspaceOptions()->Select("//CASE[@NAME='JAVAFILE']/STRINGS[@NAME='ClassPath']");
+    for (const auto& [folder, checked] : {std::pair{"used", "true"}, std::pair{"unchecked", "false"}}) {
+        pugi::xml_node entry = classPath.append_child("STRING");
+        entry.append_attribute("CHECKED") = checked;
+        entry.append_attribute("VALUE") = (root / folder).c_str();
+    }
     EXPECT_EQ(VerifyBatch({a, b}, a), kVerified);
     EXPECT_EQ(frontEnd.ToolData(), kJavaPassed);
     EXPECT_EQ(VerifyBatch({a, b}, b), kVerified);
@@ -118,6 +127,9 @@ TEST_F(JavaVerifyRun, OneRunServesTheWholeBatch) {
     pugi::xml_document build;
     ASSERT_TRUE(build.load_file((workspace / "VerifyJava.xml").c_str()));
     EXPECT_EQ(build.select_nodes("//fileList/file").size(), 2u);
+    const pugi::xpath_node_set folders = build.select_nodes("//fileList[not(file)]");
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(std::string(folders.first().node().attribute("dir").value()), (root / "used").string());
 }
 
 TEST_F(JavaVerifyRun, WithoutARuntimeEverySourceSaysSoAndTheBoxShowsOnce) {
