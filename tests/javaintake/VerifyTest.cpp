@@ -258,5 +258,64 @@ TEST_F(VerifyWorkspace, TheRealRunFindsACompileErrorAtItsLineAndColumn) {
     }
 }
 
+// The parse tree of the real run: what the import reads of nested, local and
+// anonymous types, implicit and explicit members, and a listed source that is gone.
+TEST_F(VerifyWorkspace, TheRealRunsTreeNamesEveryKindOfTypeAndCall) {
+    const std::string jdk = "/usr/lib/jvm/java-17-openjdk-amd64";
+    if (!fs::exists(jdk + "/bin/javac")) GTEST_SKIP() << "no JDK 17 at " << jdk << " (scripts/setup.sh installs it)";
+    SetRuntime(jdk);
+    const std::string shapes = AddSource("Shapes.java", R"(package com.acme;
+
+public class Shapes {
+    enum Kind { ROUND, SQUARE }
+    interface Visitor { void visit(Shapes s); }
+    static class Inner extends Shapes {
+        Inner() { super(); }
+    }
+    private final java.util.List<String> names = new java.util.ArrayList<>();
+    static { System.out.println("x"); }
+    void draw() {
+        class Local { void go() { helper(); } }
+        new Local().go();
+        Runnable r = new Runnable() { public void run() { names.clear(); } };
+    }
+    private void helper() {}
+}
+)");
+    const std::string gone = AddSource("Gone.java", "class Gone {}");
+    fs::remove(workspace / "Sources/JavaFile/com/acme/Gone.java");
+    frontEnd.SetSelectedObjects({shapes, gone});
+    JavaVerify verifier;
+    ASSERT_EQ(verifier.VerifySource(frontEnd, shapes), kVerified) << ReadFile(workspace / "Temp" / "VerifyJava.log");
+    pugi::xml_document tree;
+    ASSERT_TRUE(tree.load_file((workspace / "Temp" / "com.acme.Shapes.java.xml").c_str()));
+    const char* present[] = {
+        "/unit/class[@name='com.acme.Shapes'][@modifiers='public']/class[@name='com.acme.Shapes.Kind']",
+        "/unit/class/interface[@name='com.acme.Shapes.Visitor']/method[@description='com.acme.Shapes.Visitor.visit(com.acme.Shapes)']",
+        "/unit/class/class[@name='com.acme.Shapes.Inner']/constructor[@description='com.acme.Shapes.Inner.Inner()']"
+        "/invocation[@description='com.acme.Shapes.Shapes()']",  // an explicit super() is a call
+        "/unit/class/field/creation[@description='java.util.ArrayList.ArrayList()']",
+        "/unit/class/initializer/invocation[@description='java.io.PrintStream.println(java.lang.String)']",
+        "/unit/class/method[@description='com.acme.Shapes.draw()']/class[@name='com.acme.Shapes.Local']"
+        "/method[@description='com.acme.Shapes.Local.go()']/invocation[@description='com.acme.Shapes.helper()']",
+        "/unit/class/method[@description='com.acme.Shapes.draw()']/creation[@description='com.acme.Shapes.Local.Local()']",
+        "/unit/class/method[@description='com.acme.Shapes.draw()']/creation[@description='java.lang.Runnable.Runnable()']",
+        "/unit/class/method[@description='com.acme.Shapes.draw()']/invocation[@description='java.util.List.clear()']",
+        "/unit/class/method[@description='com.acme.Shapes.helper()'][@modifiers='private']",
+    };
+    for (const char* path : present) EXPECT_TRUE(tree.select_node(path)) << path;
+    const char* absent[] = {
+        "/unit/class[@name='com.acme.Shapes']/constructor",       // the implicit constructor
+        "//invocation[@description='java.lang.Object.Object()']",  // implicit super() calls
+        "//class[@name='']",                                      // the anonymous class itself
+        "//problem",
+    };
+    for (const char* path : absent) EXPECT_FALSE(tree.select_node(path)) << path;
+
+    EXPECT_EQ(verifier.VerifySource(frontEnd, gone), kProblems);
+    EXPECT_EQ(ReadFile(ErrorsFile("Gone.java")),
+              "\"JAVAFILE\" \"com.acme.Gone.java\" 0 0 Warning Compilation Error - The source file com.acme.Gone.java cannot be found\r\n");
+}
+
 }  // namespace
 }  // namespace javaintake_test
