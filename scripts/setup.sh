@@ -9,6 +9,8 @@ PACKAGES=(
   qt6-base-dev libsqlite3-dev sqlite3 libpugixml-dev libarchive-dev libicu-dev
   libboost-context-dev libqscintilla2-qt6-dev libgraphviz-dev qt6-svg-dev
   fonts-dejavu-core
+  # the Java intake's build run
+  openjdk-17-jdk-headless ant
 )
 
 missing=()

@@ -1,6 +1,10 @@
 #include "methods/Executor.h"
 
+#include "components/Protocols.h"
+#include "components/Registry.h"
 #include "workspace/FrontEnd.h"
+
+#include <algorithm>
 
 #include <thread>
 
@@ -22,6 +26,35 @@ std::string SourceOf(FrontEnd& frontEnd, const std::string& id) {
 }
 
 }  // namespace
+
+// Objects of a type with a verifier component of its own (a TYPE's PROGID)
+// are verified by it here, one call per component for its objects, in
+// selection order; the ids left are the host's.
+QStringList MethodExecutor::VerifyByComponents(const MethodAction& action, FrontEnd& frontEnd,
+                                               const QStringList& objectIds) {
+    QStringList hostIds;
+    std::vector<std::pair<std::string, QStringList>> groups;
+    for (const QString& id : objectIds) {
+        const std::string component = action.ComponentOf(ObjectModel::TypeOfId(id.toStdString()));
+        if (component.empty()) {
+            hostIds << id;
+            continue;
+        }
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == component; });
+        if (group == groups.end()) group = groups.insert(groups.end(), {component, {}});
+        group->second << id;
+    }
+    for (const auto& [progId, ids] : groups) {
+        if (frontEnd.CancelPressed()) break;
+        std::unique_ptr<QObject> component = ComponentRegistry::Instance().Create(Q(progId));
+        if (Verifier* verifier = ProtocolOf<Verifier>(component.get()))
+            verifier->Verify(frontEnd, ids);
+        else
+            frontEnd.Log().Add(kOperation, 2, {}, "the component " + progId + " cannot verify objects", {});
+        frontEnd.Progress().Increase(int(ids.size()));
+    }
+    return hostIds;
+}
 
 MethodExecutor::MethodExecutor(QString hostPath, QObject* parent) : QObject(parent), hostPath_(std::move(hostPath)) {}
 
@@ -62,14 +95,14 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     operation_ = expand ? actionId.toStdString() : kOperation;
     frontEnd_ = &frontEnd;
     finished_ = false;
-    ids_ = objectIds;
     done_ = 0;
     exitCode_ = -1;
     cancelled_ = false;
     pending_.clear();
     frontEnd.SetCancelPressed(false);
     frontEnd.Progress().Show(int(objectIds.size()));
-    if (objectIds.isEmpty()) {
+    ids_ = expand ? objectIds : VerifyByComponents(*action, frontEnd, objectIds);
+    if (ids_.isEmpty()) {
         Finish(0);
         return true;
     }
@@ -87,7 +120,7 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
         arguments_ << "preprocess" << Q(source + kExpansionInput) << Q(source + kExpansionOutput);
     else
         arguments_ << "verify" << "--jobs" << QString::number(std::min(cores, 4u)) << "--workspace"
-                   << Q(folder + "/" + FrontEnd::kRepositoryFile) << "--objects" << objectIds;
+                   << Q(folder + "/" + FrontEnd::kRepositoryFile) << "--objects" << ids_;
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     connect(process_.get(), &QProcess::readyReadStandardOutput, this, &MethodExecutor::ConsumeOutput);

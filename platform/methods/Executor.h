@@ -50,6 +50,7 @@ signals:
     void repositoryChanged();
 
 private:
+    QStringList VerifyByComponents(const MethodAction& action, FrontEnd& frontEnd, const QStringList& objectIds);
     void ConsumeOutput();
     void Line(const QString& line);
     void Finish(int exitCode);

@@ -8,6 +8,11 @@ bool MethodAction::AppliesTo(const std::string& type) const {
     return std::find(types.begin(), types.end(), type) != types.end();
 }
 
+std::string MethodAction::ComponentOf(const std::string& type) const {
+    auto found = typeComponents.find(type);
+    return found == typeComponents.end() ? std::string() : found->second;
+}
+
 bool MethodsRegistry::Load(const std::string& path, std::string& error) {
     pugi::xml_document document;
     const pugi::xml_parse_result result = document.load_file(path.c_str());
@@ -34,7 +39,7 @@ bool MethodsRegistry::Read(const void* data, std::string& error) {
     for (pugi::xml_node node : document.child("METHODS").children("ACTION")) {
         MethodAction action{node.attribute("ID").as_string(), node.attribute("CAPTION").as_string(),
                             node.attribute("HOST").as_string(), node.attribute("PROGID").as_string(), {},
-                            node.attribute("PARAM").as_string(), node.attribute("OPENS").as_string()};
+                            node.attribute("PARAM").as_string(), node.attribute("OPENS").as_string(), {}};
         const int runners = !action.hostCommand.empty() + !action.progId.empty() + !action.opens.empty();
         if (action.id.empty() || runners != 1) {
             error = "methods registry: an action needs an ID and one of HOST, PROGID or OPENS (" + action.id + ")";
@@ -44,7 +49,11 @@ bool MethodsRegistry::Read(const void* data, std::string& error) {
             error = "methods registry: the action " + action.id + " is given twice";
             return false;
         }
-        for (pugi::xml_node type : node.children("TYPE")) action.types.push_back(type.attribute("NAME").as_string());
+        for (pugi::xml_node type : node.children("TYPE")) {
+            action.types.push_back(type.attribute("NAME").as_string());
+            if (const char* component = type.attribute("PROGID").as_string(); *component)
+                action.typeComponents[action.types.back()] = component;
+        }
         actions_.push_back(std::move(action));
     }
     for (const MethodAction& action : actions_) {

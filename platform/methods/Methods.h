@@ -16,8 +16,13 @@ struct METHODS_API MethodAction {
     std::vector<std::string> types;
     std::string param;        // PARAM: handed to the component (a tool control's mode)
     std::string opens;        // else: the action that opens each object (EditAll: EditSource)
+    // TYPE PROGID of a host action: the component that verifies the objects
+    // of that type in the workbench's process instead of the host.
+    std::map<std::string, std::string> typeComponents;
 
     bool AppliesTo(const std::string& type) const;
+    // The component of a type; empty when the host runs it.
+    std::string ComponentOf(const std::string& type) const;
 };
 
 class METHODS_API MethodsRegistry {

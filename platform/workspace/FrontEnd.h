@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class MethodsRegistry;
@@ -144,6 +145,17 @@ public:
     const MethodsRegistry* Methods() const { return methods_; }
     void SetMethods(const MethodsRegistry* methods) { methods_ = methods; }
 
+    // What the tools of one user operation leave for each other (a standing
+    // answer, a "done" mark); the workbench empties it before each batch.
+    const std::string& ToolData() const { return toolData_; }
+    void SetToolData(std::string value) { toolData_ = std::move(value); }
+    // The object ids the running operation works on, in selection order.
+    const std::vector<std::string>& SelectedObjects() const { return selectedObjects_; }
+    void SetSelectedObjects(std::vector<std::string> ids) { selectedObjects_ = std::move(ids); }
+    // The user's options document, when the workbench has loaded one.
+    OptionsDocument* UserOptions() const { return userOptions_; }
+    void SetUserOptions(OptionsDocument* options) { userOptions_ = options; }
+
 private:
     bool WriteWorkspaceFile(const std::string& path, const std::string& project, std::string& error) const;
     bool OpenFolder(const std::string& folder, std::string& error);
@@ -162,4 +174,7 @@ private:
     bool cancelPressed_ = false;
     bool wholeWorkspace_ = false;
     const MethodsRegistry* methods_ = nullptr;
+    std::string toolData_;
+    std::vector<std::string> selectedObjects_;
+    OptionsDocument* userOptions_ = nullptr;
 };
