@@ -1,6 +1,7 @@
 #include "frontend/desk/MainWindow.h"
 #include "frontend/desk/QueryMenus.h"
 
+#include "components/Protocols.h"
 #include "components/Registry.h"
 #include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
@@ -224,6 +225,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     bool projectsStale = false;
     int subscription = 0;
     bool refreshPending = false;
+    std::unique_ptr<QObject> optionsWatcher;  // "JavaIntake.Daemon" while a workspace is open
 
     FrontEnd& Front() { return window.frontEnd_; }
     ObjectModel* Repository() { return Front().Repository(); }
@@ -736,6 +738,9 @@ void MainWindow::WorkspaceOpened() {
     });
     d_->FillProjects();
     d_->sourceWatch->Sync();
+    // Saving the workspace options marks the Java class path changed.
+    d_->optionsWatcher = ComponentRegistry::Instance().Create(QStringLiteral("JavaIntake.Daemon"));
+    if (auto* watcher = ProtocolOf<WorkspaceWatcher>(d_->optionsWatcher.get())) watcher->Start(frontEnd_);
     d_->toolCaption.clear();
     UpdateStatusBar({}, 1);
     d_->RefreshRecent();
@@ -758,6 +763,7 @@ void MainWindow::WorkspaceClosing() {
     if (d_->subscription)
         frontEnd_.Repository()->Unsubscribe(std::exchange(d_->subscription, 0));
     d_->sourceWatch->Stop();
+    d_->optionsWatcher.reset();
     d_->Tree().Release();
     d_->List().Release();
     d_->frame->Log()->clear();

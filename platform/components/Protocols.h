@@ -67,6 +67,14 @@ public:
     virtual bool OnObjectInvalidate(FrontEnd& frontEnd, const QString& objectId) { return true; }
 };
 
+// Watches an open workspace (its options, ...) from its opening until the
+// component is released, which the workbench does before closing it.
+class COMPONENTS_API WorkspaceWatcher {
+public:
+    virtual ~WorkspaceWatcher() = default;
+    virtual void Start(FrontEnd& frontEnd) = 0;
+};
+
 // Verifies objects (a language's analysis).
 class COMPONENTS_API Verifier {
 public:

@@ -25,7 +25,6 @@ const bool registered = RegisterComponent<JavaVerify>(QStringLiteral("JavaIntake
 JavaResultImport* resultImport = nullptr;
 
 constexpr const char* kJavaFile = "JAVAFILE";
-constexpr const char* kParseStatus = "ParseStatus";
 constexpr const char* kJavaOptions = "//LIST[@NAME='Source']/CASE[@NAME='JAVAFILE']";
 constexpr const char* kRuntimeFolder = "//CASE[@NAME='Environment']/FILE";
 constexpr const char* kDataFolder = "workspace";
@@ -37,10 +36,6 @@ struct VerifyFailure : std::runtime_error {
 };
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
-
-void SetStatus(FrontEnd& frontEnd, const std::string& id, const char* status) {
-    frontEnd.Repository()->Post(ObjectEdit(id).Set(kParseStatus, status));
-}
 
 std::string SourceAttribute(FrontEnd& frontEnd, const std::string& id, const char* name) {
     return frontEnd.Repository()->Attribute(id, name).value_or(std::string());
@@ -89,7 +84,14 @@ std::vector<std::string> TakeBatch(FrontEnd& frontEnd, const std::string& id) {
     for (const std::string& selected : frontEnd.SelectedObjects())
         if (ObjectModel::TypeOfId(selected) == kJavaFile && frontEnd.Repository()->Object(selected)) batch.push_back(selected);
     if (std::find(batch.begin(), batch.end(), id) == batch.end()) batch.push_back(id);
-    for (const std::string& source : batch) frontEnd.Repository()->Invalidate(source);
+    for (const std::string& source : batch) {
+        frontEnd.Repository()->Invalidate(source);
+        // An unverified source shows no problems of an earlier run.
+        if (auto errors = ErrorsPath(frontEnd, source)) {
+            std::error_code ignored;
+            fs::remove(*errors, ignored);
+        }
+    }
     frontEnd.SetToolData(kJavaPassed);
     return batch;
 }
@@ -146,32 +148,16 @@ pugi::xml_node SelectWithName(pugi::xml_node from, const char* xpath, const std:
     return from.select_node(pugi::xpath_query(xpath, &variables)).node();
 }
 
-// Step 11: the package takes the project and the metrics.
-void StoreMetrics(FrontEnd& frontEnd, JavaResultImport& import, const std::string& id, const std::string& packageId,
-                  const pugi::xml_document& metrics, const std::string& name) {
-    frontEnd.Repository()->Post(ObjectEdit(packageId).Set("Source", "n/a").Set("Sid", frontEnd.CurrentProjectId()));
-    const pugi::xml_node scope =
-        SelectWithName(metrics, "metric-result-set/metric-result-scope[@scope=$name]", name);
-    import.StoreMetrics(frontEnd, id, packageId, metrics, scope);
+JavaResultImport& ResultImport() {
+    if (!resultImport) throw std::runtime_error("The Java model import is not available");
+    return *resultImport;
 }
 
-// The name of the source's own type: its file name up to ".java" (any case).
-std::string TypeNameOf(const std::string& name) {
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-    return name.substr(0, lower.find(".java"));
-}
-
-// Step 14: the source's own type first, then the other top-level types it holds.
-void ImportTypes(FrontEnd& frontEnd, JavaResultImport& import, const std::string& id, pugi::xml_node unit,
-                 const std::string& name, pugi::xml_node javaOptions) {
-    const std::string own = TypeNameOf(name);
-    pugi::xml_node first = SelectWithName(unit, "class[@name=$name]", own);
-    if (!first) first = SelectWithName(unit, "interface[@name=$name]", own);
-    if (first) import.StoreTypes(frontEnd, id, first, javaOptions);
-    for (pugi::xml_node type : unit.children())
-        if (type != first && (std::string_view(type.name()) == "class" || std::string_view(type.name()) == "interface"))
-            import.StoreTypes(frontEnd, id, type, javaOptions);
+// A failed source: status 2 through the import side, when it is there.
+void StoreFailure(FrontEnd& frontEnd, const std::string& id) {
+    if (!resultImport) return;
+    std::string ignored;
+    resultImport->StoreVerifyResults(frontEnd, id, {{}, {}, kStatusFailed}, ignored);
 }
 
 }  // namespace
@@ -186,7 +172,7 @@ std::string JavaVerify::VerifySource(FrontEnd& frontEnd, const std::string& id) 
         const std::string javaProgram = JavaProgram(Q(runtime)).toStdString();
         if (javaProgram.empty()) {
             const std::string result = NoRuntime(frontEnd, id);
-            SetStatus(frontEnd, id, kStatusFailed);
+            StoreFailure(frontEnd, id);
             return result;
         }
         std::vector<std::string> batch;
@@ -199,13 +185,9 @@ std::string JavaVerify::VerifySource(FrontEnd& frontEnd, const std::string& id) 
 
         const std::string name = QualifiedName(frontEnd, id);
         if (!fs::exists(ResultFolder(frontEnd) / kMetricsFile)) throw VerifyFailure(JavaText(frontEnd, java_text::kNoResults));
-        SetStatus(frontEnd, id, kStatusRead);
         const pugi::xml_document metrics = LoadResultFile(ResultFolder(frontEnd) / kMetricsFile);
-        JavaResultImport* import = CurrentJavaResultImport();
-        if (!import) throw std::runtime_error("The Java model import is not available");
-        const std::string packageId = import->PackageOf(frontEnd, id);
-        if (packageId.empty()) throw VerifyFailure(kNoPackage);
-        StoreMetrics(frontEnd, *import, id, packageId, metrics, name);
+        JavaResultImport& import = ResultImport();
+        if (!import.PackageOfJavaFile(frontEnd, id)) throw VerifyFailure(kNoPackage);
 
         if (name.find('/') != std::string::npos) throw std::runtime_error("Bad source name " + name);
         const pugi::xml_document tree = LoadResultFile(ResultFolder(frontEnd) / (name + ".xml"));
@@ -213,17 +195,17 @@ std::string JavaVerify::VerifySource(FrontEnd& frontEnd, const std::string& id) 
         if (!unit) throw std::runtime_error("The parse tree of " + name + " holds no unit of that name");
         const std::optional<std::string> errorsPath = ErrorsPath(frontEnd, id);
         if (!errorsPath) throw std::runtime_error("The source of " + name + " lies outside the workspace");
-        if (WriteErrorsFile(unit, name, *errorsPath)) {
-            SetStatus(frontEnd, id, kStatusProblems);
-            return kProblems;
-        }
-        ImportTypes(frontEnd, *import, id, unit, name, javaOptions);
-        return kVerified;
+        const bool problems = WriteErrorsFile(unit, name, *errorsPath);
+        std::string error;
+        if (!import.StoreVerifyResults(frontEnd, id, {metrics.child("metric-result-set"), unit,
+                                                      problems ? kStatusProblems : kStatusRead}, error))
+            return error.empty() ? "The results of " + name + " cannot be stored" : error;  // marked failed there
+        return problems ? kProblems : kVerified;
     } catch (const std::exception& failure) {
         try {
-            SetStatus(frontEnd, id, kStatusFailed);
+            StoreFailure(frontEnd, id);
         } catch (const std::exception&) {
-            // the object itself is gone: its result still says why
+            // the object itself is gone: the result still says why
         }
         return failure.what();
     }

@@ -12,26 +12,34 @@
 #include <QObject>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 class FrontEnd;
 
-// What the verifier hands on to the import side of the intake, which
-// registers itself here when the library loads.
+namespace javaintake {
+// What one source's verify leaves for the repository.
+struct SourceResults {
+    pugi::xml_node metricsRoot;  // "metric-result-set" of the run's metrics file; empty when none
+    pugi::xml_node unit;         // the source's parse-tree "unit"; empty when none
+    int parseStatus = 1;         // 1 results read, 2 failed, 3 compiled with problems (no model then)
+};
+}  // namespace javaintake
+
+// The repository side of the intake, which registers itself here when the
+// library loads: it writes a source's results as records of the source, so
+// the source's next invalidation or verify replaces them.
 class JAVAINTAKE_API JavaResultImport {
 public:
     virtual ~JavaResultImport() = default;
-    // The package object of a source (its package relation, else found or
-    // made); empty when there is none.
-    virtual std::string PackageOf(FrontEnd& frontEnd, const std::string& sourceId) = 0;
-    // Writes a source's metrics (its scope element, possibly empty) and
-    // folds them into its package; the package metrics come from `metrics`.
-    virtual void StoreMetrics(FrontEnd& frontEnd, const std::string& sourceId, const std::string& packageId,
-                              const pugi::xml_document& metrics, pugi::xml_node sourceScope) = 0;
-    // Stores one top-level type element of a clean source with its members
-    // and calls; `javaOptions` is the workspace options' JAVAFILE element.
-    virtual void StoreTypes(FrontEnd& frontEnd, const std::string& sourceId, pugi::xml_node typeElement,
-                            pugi::xml_node javaOptions) = 0;
+    // The source's package object: its package relation, else found or made
+    // from its package clause; nullopt when there is none.
+    virtual std::optional<std::string> PackageOfJavaFile(FrontEnd& frontEnd, const std::string& javaFileId) = 0;
+    // Writes ParseStatus, the metrics and (status 1) the model of the unit,
+    // folding the package's metrics; false with `error` when they cannot be
+    // stored (ParseStatus 2 is then written).
+    virtual bool StoreVerifyResults(FrontEnd& frontEnd, const std::string& javaFileId,
+                                    const javaintake::SourceResults& results, std::string& error) = 0;
 };
 JAVAINTAKE_API void SetJavaResultImport(JavaResultImport* import);
 JAVAINTAKE_API JavaResultImport* CurrentJavaResultImport();
@@ -45,11 +53,10 @@ inline constexpr const char* kNoPackage = "Error determimimg Java Package";
 inline constexpr const char* kCancelled = "The Java build run was cancelled";
 // The batch mark in the front end's tool data: the run of the batch is done.
 inline constexpr const char* kJavaPassed = "JavaPassed";
-// ParseStatus values.
-inline constexpr const char* kStatusNotVerified = "0";
-inline constexpr const char* kStatusRead = "1";
-inline constexpr const char* kStatusFailed = "2";
-inline constexpr const char* kStatusProblems = "3";
+// ParseStatus values a verify leaves.
+inline constexpr int kStatusRead = 1;
+inline constexpr int kStatusFailed = 2;
+inline constexpr int kStatusProblems = 3;
 }  // namespace java_verify
 
 class JAVAINTAKE_API JavaVerify : public QObject, public Verifier {

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -53,21 +55,28 @@ inline const std::string& DataFolder() {
     return folder;
 }
 
-// What the verifier handed over.
+// What the verifier handed over: per source the last status, the metric
+// scope and the types of a clean unit.
 struct RecordingImport : JavaResultImport {
-    std::string PackageOf(FrontEnd& frontEnd, const std::string& sourceId) override {
-        if (!makePackage) return {};
+    std::optional<std::string> PackageOfJavaFile(FrontEnd& frontEnd, const std::string&) override {
+        if (!makePackage) return std::nullopt;
         auto found = frontEnd.Repository()->FindObject("JAVAPACKAGE", "com.acme");
         return found ? found->id : frontEnd.Repository()->NewObject("JAVAPACKAGE", "com.acme").id;
     }
-    void StoreMetrics(FrontEnd&, const std::string& sourceId, const std::string&, const pugi::xml_document&,
-                      pugi::xml_node scope) override {
-        metricScopes.push_back(sourceId + ":" + scope.attribute("scope").value());
-    }
-    void StoreTypes(FrontEnd&, const std::string& sourceId, pugi::xml_node type, pugi::xml_node) override {
-        types.push_back(std::string(type.name()) + " " + type.attribute("name").value());
+    bool StoreVerifyResults(FrontEnd&, const std::string& id, const javaintake::SourceResults& results,
+                            std::string&) override {
+        status[id] = results.parseStatus;
+        const std::string name = results.unit.attribute("name").value();
+        if (results.metricsRoot)
+            for (pugi::xml_node scope : results.metricsRoot.children("metric-result-scope"))
+                if (name == scope.attribute("scope").value()) metricScopes.push_back(id + ":" + name);
+        if (results.parseStatus == 1)
+            for (pugi::xml_node type : results.unit.children())
+                types.push_back(std::string(type.name()) + " " + type.attribute("name").value());
+        return true;
     }
     bool makePackage = true;
+    std::map<std::string, int> status;
     std::vector<std::string> metricScopes, types;
 };
 
@@ -106,8 +115,9 @@ protected:
     void SetRuntime(const std::string& folder) {
         userOptions.Select("//CASE[@NAME='Environment']/FILE").attribute("VALUE").set_value(folder.c_str());
     }
-    std::string Status(const std::string& id) {
-        return frontEnd.Repository()->Attribute(id, "ParseStatus").value_or("<unset>");
+    int Status(const std::string& id) {
+        auto found = import.status.find(id);
+        return found == import.status.end() ? 0 : found->second;
     }
     fs::path ErrorsFile(const std::string& fileName) {
         return workspace / "Sources/JavaFile/com/acme" / (fileName + ".errors");

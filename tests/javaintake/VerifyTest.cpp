@@ -65,7 +65,7 @@ TEST_F(JavaVerifyRun, ResultsAndParseStatusFollowWhatTheRunLeft) {
         const char* tree;
         bool package;
         std::string result;
-        const char* status;
+        int status;
         bool errorsFile;
     } cases[] = {
         {"clean source", kMetrics, kCleanTree, true, kVerified, kStatusRead, false},
@@ -96,7 +96,7 @@ TEST_F(JavaVerifyRun, ResultsAndParseStatusFollowWhatTheRunLeft) {
         EXPECT_EQ(Status(id), c.status);
         EXPECT_EQ(fs::exists(ErrorsFile("A.java")), c.errorsFile);
         if (c.result == kVerified)
-            EXPECT_EQ(import.types, (std::vector<std::string>{"class com.acme.A", "class com.acme.Helper"}));
+            EXPECT_EQ(import.types, (std::vector<std::string>{"class com.acme.Helper", "class com.acme.A"}));
         else
             EXPECT_TRUE(import.types.empty()) << "a source that failed or has problems imports no model";
     }
@@ -193,7 +193,7 @@ TEST_F(VerifyWorkspace, TheRealRunFindsACompileErrorAtItsLineAndColumn) {
     EXPECT_EQ(verifier.VerifySource(frontEnd, bad), kProblems);
     EXPECT_EQ(Status(bad), kStatusProblems);
     EXPECT_EQ(ReadFile(ErrorsFile("Bad.java")),
-              "\"JAVAFILE\" \"com.acme.Bad.java\" 4 22 Warning Compilation Error - incompatible types: "
+              "\"JAVAFILE\" \"com.acme.Bad.java\" 4 23 Warning Compilation Error - incompatible types: "
               "java.lang.String cannot be converted to int\r\n");
     pugi::xml_document tree;
     ASSERT_TRUE(tree.load_file((workspace / "Temp" / "com.acme.Good.java.xml").c_str()));

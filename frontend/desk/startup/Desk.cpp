@@ -129,6 +129,7 @@ bool Desk::Start(QString& error) {
         return false;
     }
     frontEnd_->SetMethods(methods_.get());
+    frontEnd_->SetUserOptions(userOptions_.get());  // the Java verify reads its runtime there
     executor_ = std::make_unique<MethodExecutor>(hostPath_);
     window_ = std::make_unique<MainWindow>(*frontEnd_, *methods_, *executor_);
     window_->SetDialogs(&dialogs_);
