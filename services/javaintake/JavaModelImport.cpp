@@ -76,6 +76,10 @@ std::string ClassOfSignature(std::string_view signature) {
     return std::string(dot == std::string_view::npos ? std::string_view() : head.substr(0, dot));
 }
 
+// The type a source is named after: its Name up to its last ".java"
+// ("com.acme.Foo.java" gives com.acme.Foo).
+std::string TypeOfSource(const std::string& name) { return name.substr(0, Lower(name).rfind(".java")); }
+
 struct TypeObject {
     std::string kind, name, className, classPath;
 };
@@ -86,8 +90,7 @@ public:
     ModelBuilder(const JavaSourceFacts& source, const DecisionRules& rules, const CrossReferenceTable& crossReferences,
                  const ObjectModel* existing, ProgramRecords& records)
         : source_(source), rules_(rules), crossReferences_(crossReferences), existing_(existing), records_(records) {
-        const std::size_t java = Lower(source.name).find(".java");
-        ownType_ = source.name.substr(0, java);
+        ownType_ = TypeOfSource(source.name);
         for (std::size_t i = 0; i < records.entities.size(); ++i)
             index_[{records.entities[i].kind, records.entities[i].name}] = i;
     }
@@ -155,22 +158,23 @@ private:
                    std::string_view(member.attribute("modifiers").value()).find("private") == std::string_view::npos) {
             StoreDeclared(member, type, kMethod, "HasMethod");
         }
+        // Calls into the source's own top-level class are no relation.
         for (pugi::xml_node call : member.children("invocation"))
-            if (ClassOfSignature(std::string_view(Required(call, "description")).substr(0, LastParen(call))) !=
-                ownType_)
-                StoreCall(call, type, kMethod, "InvokesMethod", true);
+            if (CalledType(call) != ownType_) StoreCall(call, type, kMethod, "InvokesMethod", true);
         for (pugi::xml_node call : member.children("creation")) StoreCall(call, type, kConstructor, "CallsConstructor", false);
         for (pugi::xml_node nested : member.children("class")) StoreTypes(nested, type, false);
         for (pugi::xml_node nested : member.children("interface")) StoreTypes(nested, type, false);
     }
 
-    // The position of the last "(" of a call's description.
-    static std::size_t LastParen(pugi::xml_node call) {
-        const std::string_view description = call.attribute("description").value();
+    // The type a call's description names: up to its last "(", then up to
+    // the last "." before that.
+    static std::string CalledType(pugi::xml_node call) {
+        const std::string description = Required(call, "description");
         const std::size_t paren = description.rfind('(');
-        if (paren == std::string_view::npos)
-            throw ModelImportError("The call \"" + std::string(description) + "\" of the parse tree has no \"(\".");
-        return paren;
+        if (paren == std::string::npos)
+            throw ModelImportError("The call \"" + description + "\" of the parse tree has no \"(\".");
+        const std::size_t dot = description.rfind('.', paren);
+        return dot == std::string::npos ? std::string() : description.substr(0, dot);
     }
 
     void StoreDeclared(pugi::xml_node member, const TypeObject& type, const char* kind, const char* relation) {
@@ -186,7 +190,6 @@ private:
 
     void StoreCall(pugi::xml_node call, const TypeObject& type, const char* kind, const char* relation,
                    bool invocation) {
-        LastParen(call);
         const std::string signature = ShortenSignature(Required(call, "description"));
         const TypeObject called{kind, NameFor(kind, signature), {}, {}};
         Set(Entity(kind, called.name), {{"AKA", signature}});
@@ -328,6 +331,19 @@ CrossReferenceTable ReadCrossReferences(FrontEnd& frontEnd, const std::string& s
     return ParseCrossReferenceTable(ReadWholeFile(*path), *path);
 }
 
+// The verifier hands each source's results to this side of the intake.
+struct ModelSide final : JavaResultImport {
+    std::optional<std::string> PackageOfJavaFile(FrontEnd& frontEnd, const std::string& javaFileId) override {
+        return javaintake::PackageOfJavaFile(frontEnd, javaFileId);
+    }
+    bool StoreVerifyResults(FrontEnd& frontEnd, const std::string& javaFileId, const SourceResults& results,
+                            std::string& error) override {
+        return javaintake::StoreVerifyResults(frontEnd, javaFileId, results, error);
+    }
+};
+ModelSide modelSide;
+const bool kModelSideSet = (SetJavaResultImport(&modelSide), true);
+
 }  // namespace
 
 std::string ShortenSignature(std::string_view signature) {
@@ -433,8 +449,7 @@ void ImportJavaModel(pugi::xml_node unit, const JavaSourceFacts& source, const D
                      const CrossReferenceTable& crossReferences, const ObjectModel* existing, ProgramRecords& records) {
     ModelBuilder builder(source, rules, crossReferences, existing, records);
     const TypeObject file{"JAVAFILE", source.name, source.className, source.classPath};
-    const std::size_t java = Lower(source.name).find(".java");
-    const std::string primary = source.name.substr(0, java);
+    const std::string primary = TypeOfSource(source.name);
     std::vector<pugi::xml_node> types;
     for (pugi::xml_node type : unit.children())
         if (std::string_view kind = type.name(); kind == "class" || kind == "interface")

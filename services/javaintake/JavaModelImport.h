@@ -9,6 +9,7 @@
 #include "services/javaintake/Export.h"
 
 #include "repository/Records.h"
+#include "services/javaintake/Verify.h"
 
 #include <pugixml.hpp>
 
@@ -77,14 +78,8 @@ JAVAINTAKE_API void ImportJavaModel(pugi::xml_node unit, const JavaSourceFacts& 
                                     const CrossReferenceTable& crossReferences, const ObjectModel* existing,
                                     ProgramRecords& records);
 
-// What the Java run left for one source.
-struct SourceResults {
-    pugi::xml_node metricsRoot;  // "metric-result-set" of Temp/metrics.xml; empty when none
-    pugi::xml_node unit;         // the source's parse-tree "unit"; empty when none
-    int parseStatus = 1;         // 1 results read, 2 failed, 3 compiled with problems
-};
-
-// Writes, in one transaction, the JAVAFILE's ParseStatus, its metric
+// Writes, in one transaction, what the Java run left for one source (its
+// SourceResults): the JAVAFILE's ParseStatus, its metric
 // attributes and (status 1) its model; then refolds its package's metrics
 // (with the package's own values from the metrics file). False with `error`
 // when the model or the metrics could not be imported (ParseStatus 2 is
