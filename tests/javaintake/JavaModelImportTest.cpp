@@ -221,6 +221,15 @@ TEST_F(JavaModelImportTest, AVerifyReplacesTheLastOneAndAnInvalidationRemovesIt)
     EXPECT_EQ(Id("JAVACLASS", "com.acme.Foo.Inner"), "<none>");
     EXPECT_EQ(Id("METHOD", "com.acme.Foo.bar(java.lang.String,int)"), "<none>");
     EXPECT_NE(Id("JAVACLASS", "com.acme.Foo"), "<none>");
+    // Compiled with problems: the metrics stay, the model goes.
+    pugi::xml_document tree;
+    ASSERT_TRUE(tree.load_file(ZIVO_FIXTURES_DIR "/java/com.acme.Foo.java.xml"));
+    ASSERT_TRUE(StoreVerifyResults(frontEnd, foo, {metrics.child("metric-result-set"), tree.child("unit"), 3}, error))
+        << error;
+    EXPECT_EQ(Attribute(foo, "ParseStatus"), "3");
+    EXPECT_EQ(Attribute(foo, "LinesofCode"), "40");
+    EXPECT_EQ(Repository().CountObjects("JAVACLASS"), 0);
+    VerifyFixture();
     Repository().Invalidate(foo);
     EXPECT_EQ(Id("JAVACLASS", "com.acme.Foo"), "<none>");
     EXPECT_EQ(Attribute(foo, "ParseStatus"), "<unset>");
