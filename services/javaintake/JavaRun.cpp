@@ -52,6 +52,8 @@ JavaRunCommand MakeJavaRunCommand(const QString& javaProgram, const QString& ant
                          QStringLiteral("-Dant.home=") + antHome,
                          QStringLiteral("org.apache.tools.ant.launch.Launcher"),
                          QStringLiteral("-noinput"),
+                         QStringLiteral("-nouserlib"),     // only our task and ant's own libraries:
+                         QStringLiteral("-noclasspath"),   // nothing of ~/.ant or CLASSPATH joins the run
                          QStringLiteral("-lib"),
                          taskJar,
                          QStringLiteral("-buildfile"),

@@ -106,10 +106,13 @@ void ResetWhenClassPathChanged(FrontEnd& frontEnd, pugi::xml_node javaOptions) {
     changed.set_value("false");
 }
 
+// The class-path entries; one the user unchecked in the options is left out.
 std::vector<std::string> ClassPathOption(pugi::xml_node javaOptions) {
     std::vector<std::string> entries;
     for (pugi::xml_node strings : javaOptions.children("STRINGS"))
-        for (pugi::xml_node entry : strings.children("STRING")) entries.emplace_back(entry.attribute("VALUE").value());
+        for (pugi::xml_node entry : strings.children("STRING"))
+            if (std::string_view(entry.attribute("CHECKED").value()) != "false")
+                entries.emplace_back(entry.attribute("VALUE").value());
     return entries;
 }
 

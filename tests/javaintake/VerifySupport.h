@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -102,12 +103,14 @@ protected:
         if (!getenv("ZIVO_KEEP_WORKSPACE")) fs::remove_all(root);
     }
 
-    // A registered Java source of the package com.acme with its text.
-    std::string AddSource(const std::string& fileName, const std::string& text) {
+    // A registered Java source of a package (its folder below Sources/JavaFile) with its text.
+    std::string AddSource(const std::string& fileName, const std::string& text, const std::string& package = "com.acme") {
         ObjectModel& repository = *frontEnd.Repository();
-        const std::string name = "com.acme." + fileName;
+        const std::string name = package + "." + fileName;
         const std::string id = repository.NewObject("JAVAFILE", name).id;
-        const std::string source = "Sources/JavaFile/com/acme/" + fileName;
+        std::string folder = package;
+        std::replace(folder.begin(), folder.end(), '.', '/');
+        const std::string source = "Sources/JavaFile/" + folder + "/" + fileName;
         repository.Post(ObjectEdit(id).Set("Source", source).Set("Name", name));
         WriteFile(workspace / source, text);
         return id;
@@ -119,8 +122,8 @@ protected:
         auto found = import.status.find(id);
         return found == import.status.end() ? 0 : found->second;
     }
-    fs::path ErrorsFile(const std::string& fileName) {
-        return workspace / "Sources/JavaFile/com/acme" / (fileName + ".errors");
+    fs::path ErrorsFile(const std::string& fileName, const std::string& folder = "com/acme") {
+        return workspace / "Sources/JavaFile" / folder / (fileName + ".errors");
     }
 
     FrontEnd frontEnd{DataFolder()};

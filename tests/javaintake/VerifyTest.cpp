@@ -109,6 +109,15 @@ TEST_F(JavaVerifyRun, OneRunServesTheWholeBatch) {
     Prepare("com.acme.B.java.xml", R"(<unit name="com.acme.B.java"><interface name="com.acme.B"/></unit>)");
     const std::string a = AddSource("A.java", "package com.acme;\nclass A {}\n");
     const std::string b = AddSource("B.java", "package com.acme;\ninterface B {}\n");
+    // Two class-path folders, one of them unchecked by the user.
+    fs::create_directories(root / "used");
+    fs::create_directories(root / "unchecked");
+    pugi::xml_node classPath = frontEnd.WorkspaceOptions()->Select("//CASE[@NAME='JAVAFILE']/STRINGS[@NAME='ClassPath']");
+    for (const auto& [folder, checked] : {std::pair{"used", "true"}, std::pair{"unchecked", "false"}}) {
+        pugi::xml_node entry = classPath.append_child("STRING");
+        entry.append_attribute("CHECKED") = checked;
+        entry.append_attribute("VALUE") = (root / folder).c_str();
+    }
     EXPECT_EQ(VerifyBatch({a, b}, a), kVerified);
     EXPECT_EQ(frontEnd.ToolData(), kJavaPassed);
     EXPECT_EQ(VerifyBatch({a, b}, b), kVerified);
@@ -118,6 +127,9 @@ TEST_F(JavaVerifyRun, OneRunServesTheWholeBatch) {
     pugi::xml_document build;
     ASSERT_TRUE(build.load_file((workspace / "VerifyJava.xml").c_str()));
     EXPECT_EQ(build.select_nodes("//fileList/file").size(), 2u);
+    const pugi::xpath_node_set folders = build.select_nodes("//fileList[not(file)]");
+    ASSERT_EQ(folders.size(), 1u);
+    EXPECT_EQ(std::string(folders.first().node().attribute("dir").value()), (root / "used").string());
 }
 
 TEST_F(JavaVerifyRun, WithoutARuntimeEverySourceSaysSoAndTheBoxShowsOnce) {
@@ -179,26 +191,130 @@ TEST_F(JavaVerifyRun, VerifyAllHandsJavaSourcesToTheirVerifierNotToTheHost) {
     EXPECT_EQ(log.entries.front().kind, 0);
 }
 
-// The real run: the Java runtime of the machine and our parse task.
+// The real run: the Java runtime of the machine and our parse task, over
+// two packages where one source uses the other and that other does not compile.
 TEST_F(VerifyWorkspace, TheRealRunFindsACompileErrorAtItsLineAndColumn) {
     const std::string jdk = "/usr/lib/jvm/java-17-openjdk-amd64";
     if (!fs::exists(jdk + "/bin/javac")) GTEST_SKIP() << "no JDK 17 at " << jdk << " (scripts/setup.sh installs it)";
     SetRuntime(jdk);
-    const std::string good = AddSource("Good.java", "package com.acme;\n\npublic class Good {\n    int size() { return new Bad().count(); }\n}\n");
-    const std::string bad = AddSource("Bad.java", "package com.acme;\n\nclass Bad {\n\tint count() { return \"many\"; }\n}\n");
+    const std::string good = AddSource("Good.java",
+                                       "package com.acme;\n"
+                                       "\n"
+                                       "import com.shop.Bad;\n"
+                                       "\n"
+                                       "/** Sizes. */\n"
+                                       "public class Good {\n"
+                                       "    int size(int n) {\n"
+                                       "        if (n > 0 && n < 9) return 1;\n"
+                                       "        return new Bad().count();\n"
+                                       "    }\n"
+                                       "}\n");
+    const std::string bad = AddSource("Bad.java", "package com.shop;\n\npublic class Bad {\n\tpublic int count() { return \"many\"; }\n}\n",
+                                      "com.shop");
     frontEnd.SetSelectedObjects({good, bad});
     JavaVerify verifier;
     EXPECT_EQ(verifier.VerifySource(frontEnd, good), kVerified) << ReadFile(workspace / "Temp" / "VerifyJava.log");
     EXPECT_EQ(import.types, (std::vector<std::string>{"class com.acme.Good"}));
     EXPECT_EQ(verifier.VerifySource(frontEnd, bad), kProblems);
     EXPECT_EQ(Status(bad), kStatusProblems);
-    EXPECT_EQ(ReadFile(ErrorsFile("Bad.java")),
-              "\"JAVAFILE\" \"com.acme.Bad.java\" 4 23 Warning Compilation Error - incompatible types: "
+    EXPECT_EQ(ReadFile(ErrorsFile("Bad.java", "com/shop")),
+              "\"JAVAFILE\" \"com.shop.Bad.java\" 4 30 Warning Compilation Error - incompatible types: "
               "java.lang.String cannot be converted to int\r\n");
+
     pugi::xml_document tree;
     ASSERT_TRUE(tree.load_file((workspace / "Temp" / "com.acme.Good.java.xml").c_str()));
-    EXPECT_TRUE(tree.select_node("/unit/class/method[@description='com.acme.Good.size()']"
-                                 "/invocation[@description='com.acme.Bad.count()'][@fromRow='4'][@fromCol='35']"));
+    const pugi::xml_node method = tree.select_node("/unit/class[@name='com.acme.Good']/method").node();
+    EXPECT_EQ(std::string(method.attribute("description").value()), "com.acme.Good.size(int)");
+    EXPECT_TRUE(method.select_node("invocation[@description='com.shop.Bad.count()'][@fromRow='9'][@fromCol='26']"));
+    EXPECT_TRUE(method.select_node("creation[@description='com.shop.Bad.Bad()'][@fromRow='9'][@fromCol='16']"));
+
+    pugi::xml_document metrics;
+    ASSERT_TRUE(metrics.load_file((workspace / "Temp" / "metrics.xml").c_str()));
+    const struct {
+        const char* scope;
+        const char* metric;
+        const char* value;
+    } expected[] = {
+        {"com.acme.Good.java", "Lines of Code", "8"},
+        {"com.acme.Good.java", "Number of Comments", "1"},
+        {"com.acme.Good.java", "CommentsRatio", "11.11%"},
+        {"com.acme.Good.java", "Number of Methods", "1"},
+        {"com.acme.Good.java", "Average McCabe Cyclomatic Complexity Per Method", "3.00"},
+        {"com.acme.Good.java", "Weighted methods per Class", "3"},
+        {"com.acme.Good.java", "Average Number of Parameters Per Method", "1.00"},
+        {"com.acme", "Efferent Coupling", "1"},
+        {"com.acme", "Instability", "1.00"},
+        {"com.shop", "Afferent Coupling", "1"},
+        {"com.shop", "Normalized Distance", "1.00"},
+    };
+    for (const auto& e : expected) {
+        pugi::xpath_variable_set variables;
+        variables.set("scope", e.scope);
+        variables.set("metric", e.metric);
+        const pugi::xpath_query query("/metric-result-set/metric-result-scope[@scope=$scope]/metric-result[@name=$metric]",
+                                      &variables);
+        EXPECT_EQ(std::string(metrics.select_node(query).node().attribute("value").value()), e.value)
+            << e.scope << " " << e.metric;
+    }
+}
+
+// The parse tree of the real run: what the import reads of nested, local and
+// anonymous types, implicit and explicit members, and a listed source that is gone.
+TEST_F(VerifyWorkspace, TheRealRunsTreeNamesEveryKindOfTypeAndCall) {
+    const std::string jdk = "/usr/lib/jvm/java-17-openjdk-amd64";
+    if (!fs::exists(jdk + "/bin/javac")) GTEST_SKIP() << "no JDK 17 at " << jdk << " (scripts/setup.sh installs it)";
+    SetRuntime(jdk);
+    const std::string shapes = AddSource("Shapes.java", R"(package com.acme;
+
+public class Shapes {
+    enum Kind { ROUND, SQUARE }
+    interface Visitor { void visit(Shapes s); }
+    static class Inner extends Shapes {
+        Inner() { super(); }
+    }
+    private final java.util.List<String> names = new java.util.ArrayList<>();
+    static { System.out.println("x"); }
+    void draw() {
+        class Local { void go() { helper(); } }
+        new Local().go();
+        Runnable r = new Runnable() { public void run() { names.clear(); } };
+    }
+    private void helper() {}
+}
+)");
+    const std::string gone = AddSource("Gone.java", "class Gone {}");
+    fs::remove(workspace / "Sources/JavaFile/com/acme/Gone.java");
+    frontEnd.SetSelectedObjects({shapes, gone});
+    JavaVerify verifier;
+    ASSERT_EQ(verifier.VerifySource(frontEnd, shapes), kVerified) << ReadFile(workspace / "Temp" / "VerifyJava.log");
+    pugi::xml_document tree;
+    ASSERT_TRUE(tree.load_file((workspace / "Temp" / "com.acme.Shapes.java.xml").c_str()));
+    const char* present[] = {
+        "/unit/class[@name='com.acme.Shapes'][@modifiers='public']/class[@name='com.acme.Shapes.Kind']",
+        "/unit/class/interface[@name='com.acme.Shapes.Visitor']/method[@description='com.acme.Shapes.Visitor.visit(com.acme.Shapes)']",
+        "/unit/class/class[@name='com.acme.Shapes.Inner']/constructor[@description='com.acme.Shapes.Inner.Inner()']"
+        "/invocation[@description='com.acme.Shapes.Shapes()']",  // an explicit super() is a call
+        "/unit/class/field/creation[@description='java.util.ArrayList.ArrayList()']",
+        "/unit/class/initializer/invocation[@description='java.io.PrintStream.println(java.lang.String)']",
+        "/unit/class/method[@description='com.acme.Shapes.draw()']/class[@name='com.acme.Shapes.Local']"
+        "/method[@description='com.acme.Shapes.Local.go()']/invocation[@description='com.acme.Shapes.helper()']",
+        "/unit/class/method[@description='com.acme.Shapes.draw()']/creation[@description='com.acme.Shapes.Local.Local()']",
+        "/unit/class/method[@description='com.acme.Shapes.draw()']/creation[@description='java.lang.Runnable.Runnable()']",
+        "/unit/class/method[@description='com.acme.Shapes.draw()']/invocation[@description='java.util.List.clear()']",
+        "/unit/class/method[@description='com.acme.Shapes.helper()'][@modifiers='private']",
+    };
+    for (const char* path : present) EXPECT_TRUE(tree.select_node(path)) << path;
+    const char* absent[] = {
+        "/unit/class[@name='com.acme.Shapes']/constructor",       // the implicit constructor
+        "//invocation[@description='java.lang.Object.Object()']",  // implicit super() calls
+        "//class[@name='']",                                      // the anonymous class itself
+        "//problem",
+    };
+    for (const char* path : absent) EXPECT_FALSE(tree.select_node(path)) << path;
+
+    EXPECT_EQ(verifier.VerifySource(frontEnd, gone), kProblems);
+    EXPECT_EQ(ReadFile(ErrorsFile("Gone.java")),
+              "\"JAVAFILE\" \"com.acme.Gone.java\" 0 0 Warning Compilation Error - The source file com.acme.Gone.java cannot be found\r\n");
 }
 
 }  // namespace

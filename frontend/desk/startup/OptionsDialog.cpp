@@ -128,6 +128,7 @@ QWidget* OptionsDialog::BuildPage(const pugi::xml_node& page) {
 }
 
 void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form) {
+    if (Attr(element, "VISIBLE").compare("false", Qt::CaseInsensitive) == 0) return;  // kept by the system itself
     const std::string kind = element.name();
     const QString caption = Caption(element);
     if (kind == "BOOL") {

@@ -77,7 +77,7 @@ final class TreeWriter {
     private void writeType(TreePath path, String enclosingName) throws XMLStreamException {
         ClassTree type = (ClassTree) path.getLeaf();
         Element element = trees.getElement(path);
-        String name = element instanceof TypeElement te ? typeName(te, enclosingName)
+        String name = element instanceof TypeElement te ? typeName(te)
                                                         : qualify(enclosingName, type.getSimpleName().toString());
         boolean isInterface = type.getKind() == Tree.Kind.INTERFACE || type.getKind() == Tree.Kind.ANNOTATION_TYPE;
         out.writeStartElement(isInterface ? "interface" : "class");
@@ -182,7 +182,7 @@ final class TreeWriter {
         TypeElement owner = (TypeElement) member.getEnclosingElement();
         String memberName = member.getKind() == ElementKind.CONSTRUCTOR ? owner.getSimpleName().toString()
                                                                         : member.getSimpleName().toString();
-        return typeName(owner, "") + "." + memberName + parameters(member);
+        return typeName(owner) + "." + memberName + parameters(member);
     }
 
     // An anonymous class stands for the type it is made from.
@@ -192,7 +192,7 @@ final class TreeWriter {
         TypeMirror made = types.erasure(trees.getTypeMirror(new TreePath(new TreePath(unit), creation.getIdentifier())));
         if (!(made instanceof DeclaredType declared)) return describe(constructor);
         TypeElement base = (TypeElement) declared.asElement();
-        return typeName(base, "") + "." + base.getSimpleName() + parameters(constructor);
+        return typeName(base) + "." + base.getSimpleName() + parameters(constructor);
     }
 
     private String parameters(ExecutableElement member) {
@@ -200,11 +200,15 @@ final class TreeWriter {
                 .collect(Collectors.joining(",", "(", ")"));
     }
 
-    private String typeName(TypeElement type, String enclosingName) {
-        String qualified = type.getQualifiedName().toString();
-        if (!qualified.isEmpty()) return qualified;
-        if (!enclosingName.isEmpty() && !type.getSimpleName().isEmpty())
-            return qualify(enclosingName, type.getSimpleName().toString());
+    // A local class is named after the type whose member declares it
+    // (com.acme.Foo.Local), so its members' descriptions match its name.
+    private String typeName(TypeElement type) {
+        boolean local = type.getNestingKind() == NestingKind.LOCAL || type.getNestingKind() == NestingKind.ANONYMOUS;
+        if (!local) return type.getQualifiedName().toString();  // the compiler names a local class by its simple name
+        Element outer = type.getEnclosingElement();
+        while (outer != null && !(outer instanceof TypeElement)) outer = outer.getEnclosingElement();
+        if (outer instanceof TypeElement enclosing && !type.getSimpleName().isEmpty())
+            return typeName(enclosing) + "." + type.getSimpleName();
         return elements.getBinaryName(type).toString();
     }
 
