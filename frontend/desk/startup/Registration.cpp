@@ -237,6 +237,7 @@ QStringList RegistrationRun::Register(const Collection& collection, const QStrin
     QStringList ids;
     ReloadAnswers answers;
     frontEnd_.SetCancelPressed(false);
+    frontEnd_.SetToolData({});  // a new batch: no standing answer of the last one
     for (std::size_t i = 0; i < count; ++i) {
         progress.Increase(1);
         if (pump) pump();
