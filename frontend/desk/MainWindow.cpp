@@ -1256,6 +1256,22 @@ QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStrin
     return opened;
 }
 
+// An action whose component is no tool control runs once over the objects
+// it applies to (the export of target files, ...).
+bool MainWindow::RunActionComponent(const MethodAction& action, const QStringList& objectIds,
+                                    const std::function<void(bool ok)>& finished) {
+    if (action.progId.empty()) return false;
+    std::unique_ptr<QObject> component = ComponentRegistry::Instance().Create(QString::fromStdString(action.progId));
+    Action* runner = ProtocolOf<Action>(component.get());
+    if (!runner || ProtocolOf<ToolControl>(component.get())) return false;
+    QStringList ids;
+    for (const QString& id : objectIds)
+        if (action.AppliesTo(ObjectModel::TypeOfId(id.toStdString()))) ids << id;
+    const bool ok = runner->Run(frontEnd_, ids);
+    if (finished) finished(ok);
+    return true;
+}
+
 bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objectIds, std::function<void(bool ok)> finished) {
     const MethodAction* action = d_->methods.Action(actionId.toStdString());
     if (!action) {
@@ -1263,6 +1279,7 @@ bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objec
             finished(false);
         return false;
     }
+    if (RunActionComponent(*action, objectIds, finished)) return true;
     if (!action->progId.empty() || !action->opens.empty()) {
         const bool ok = !OpenObjects(actionId, objectIds).isEmpty();
         if (finished)
