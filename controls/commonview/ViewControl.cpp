@@ -62,7 +62,9 @@ ViewControl::ViewControl(QWidget* parent) : QWidget(parent) {
 }
 
 ViewControl::~ViewControl() {
-    if (repository_ && subscription_) repository_->Unsubscribe(subscription_);
+    // The workspace may have closed before the window went.
+    if (repository_ && subscription_ && frontEnd_ && frontEnd_->Repository() == repository_)
+        repository_->Unsubscribe(subscription_);
 }
 
 int ViewControl::InitControl(ToolWindow& process) {

@@ -30,6 +30,7 @@
 #include <QVBoxLayout>
 
 #include <functional>
+#include <utility>
 
 namespace targetview {
 
@@ -106,7 +107,9 @@ TargetViewControl::TargetViewControl(QWidget* parent) : QWidget(parent) {
 }
 
 TargetViewControl::~TargetViewControl() {
-    if (repository_ && subscription_) repository_->Unsubscribe(subscription_);
+    // The workspace may have closed before the window went.
+    if (repository_ && subscription_ && frontEnd_ && frontEnd_->Repository() == repository_)
+        repository_->Unsubscribe(subscription_);
     if (FindDialog* dialog = Find(false); dialog && dialog->GetZvtEdit() == pane_) dialog->SetZvtEdit(nullptr);
 }
 
@@ -152,7 +155,8 @@ int TargetViewControl::InitControl(ToolWindow& process) {
     if (OptionsDocument* options = process.Host().UserOptions())
         optionsSubscription_ = options->OnSaved([this] { ApplyEditorOptions(); });
     ApplyEditorOptions();
-    RestoreSplitterRate();
+    // The panes get their share once the window has its size.
+    QTimer::singleShot(0, this, [this] { RestoreSplitterRate(); });
     if (!LoadObjectList()) return -1;
     const auto object = repository_->Object(objectId_.toStdString());
     const MethodsRegistry* methods = frontEnd_->Methods();
@@ -415,6 +419,7 @@ int TargetViewControl::ExternalCommand(int envId, int param1, int param2, const 
             dialog->SetZvtEdit(nullptr);
         }
         MergeToolButtons(false);
+        if (repository_ && subscription_) repository_->Unsubscribe(std::exchange(subscription_, 0));
         break;
     default: break;
     }

@@ -1012,16 +1012,8 @@ void MainWindow::Impl::VerifyObjects(const QStringList& objectIds) {
     }
 }
 
-void MainWindow::Impl::RunAction(const QString& actionId) {
-    if (const MethodAction* action = methods.Action(actionId.toStdString()); action && action->hostCommand.empty()) {
-        window.OpenObjects(actionId, window.SelectedObjects(actionId));
-        return;
-    }
-    BeginMethod(actionId);
-    executor.Run(actionId, Front(), {});
-    if (!executor.IsRunning() && !runningAction.isEmpty())
-        emit window.methodFinished(std::exchange(runningAction, QString()), -1);
-}
+// A method item runs its action on the selected objects it applies to.
+void MainWindow::Impl::RunAction(const QString& actionId) { window.ExecuteAction(actionId, window.SelectedObjects(actionId)); }
 
 void MainWindow::Impl::BeginMethod(const QString& actionId) {
     runningAction = actionId;

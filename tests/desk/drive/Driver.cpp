@@ -268,7 +268,7 @@ bool Driver::ViewerInput(const QString& verb, const QStringList& args) {
     else if (verb == "boxes") done = BoxesCommand(active, args.join(u' '), print);
     else if (verb == "tool") done = ToolCommand(desk_->Window(), args.value(0), print);
     else if (verb == "batch") done = BatchCommand(desk_->Window(), args, work_, print);
-    else if (IsViewsVerb(verb)) done = ViewsCommand(active, verb, args, work_, print);
+    else if (IsViewsVerb(verb)) done = ViewsCommand(desk_->Window(), active, verb, args, work_, print);
     else done = DeleteCommand(desk_->Window(), args.value(0), args.mid(1).join(u' '), print);
     Settle();
     return done;

@@ -3,10 +3,15 @@
 #include "components/ToolWindow.h"
 #include "controls/commonview/ViewControl.h"
 #include "controls/targetview/TargetViewControl.h"
+#include "frontend/desk/MainWindow.h"
 #include "guikit/DesktopOpener.h"
+#include "repository/ObjectModel.h"
+#include "services/registration/Registration.h"
+#include "workspace/FrontEnd.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QTextBlock>
 #include <QTextBrowser>
@@ -71,10 +76,11 @@ bool FollowLink(ToolWindow* active, const QString& text, const DrivePrint& print
 }  // namespace
 
 bool IsViewsVerb(const QString& verb) {
-    return verb == "targets" || verb == "page" || verb == "link" || verb == "desktop" || verb == "exported";
+    return verb == "targets" || verb == "page" || verb == "link" || verb == "desktop" || verb == "exported" ||
+           verb == "register";
 }
 
-bool ViewsCommand(ToolWindow* active, const QString& verb, const QStringList& args, const QString& work,
+bool ViewsCommand(MainWindow& window, ToolWindow* active, const QString& verb, const QStringList& args, const QString& work,
                   const DrivePrint& print) {
     if (verb == "targets") return DumpTargets(active, work, print), true;
     if (verb == "page") return DumpPage(active, print), true;
@@ -83,6 +89,18 @@ bool ViewsCommand(ToolWindow* active, const QString& verb, const QStringList& ar
         print("desktop was handed:" + QString(g_desktop.handed.isEmpty() ? " nothing" : ""));
         for (const QString& path : std::exchange(g_desktop.handed, {})) print("  " + Relative(work, path));
         return true;
+    }
+    if (verb == "register") {
+        const QFileInfo file(args.value(1));
+        RegistrationService registration;
+        FrontEnd& frontEnd = window.Front();
+        const unsigned result = registration.RegisterEx(frontEnd, args.value(0).toStdString(),
+                                                        file.fileName().toStdString(),
+                                                        file.absoluteFilePath().toStdString());
+        if (result == rOK)
+            frontEnd.Repository()->IncludeInFolder(frontEnd.CurrentProjectId(), {registration.RegisteredObjectId()});
+        print(QString("registered %1: %2").arg(file.fileName()).arg(result == rOK ? "ok" : QString::number(result)));
+        return result == rOK;
     }
     const QString folder = QDir(work).filePath(args.value(0));
     QStringList files;

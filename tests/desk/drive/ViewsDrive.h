@@ -12,11 +12,15 @@
 //                                program since the last dump (a recorder
 //                                stands in for the desktop)
 //   exported DIR                 (dump) the files below DIR of the work folder
+//   register TYPE FILE           registers FILE as an object of TYPE of the
+//                                current project through the registration
+//                                service (documents have no extension of
+//                                their own in Add Files)
 #include "ViewerDrive.h"
 
 class MainWindow;
 class ToolWindow;
 
 bool IsViewsVerb(const QString& verb);
-bool ViewsCommand(ToolWindow* active, const QString& verb, const QStringList& args, const QString& work,
+bool ViewsCommand(MainWindow& window, ToolWindow* active, const QString& verb, const QStringList& args, const QString& work,
                   const DrivePrint& print);
