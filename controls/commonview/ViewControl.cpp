@@ -25,6 +25,7 @@ const bool kRegistered = RegisterComponent<ViewControl>(ViewControl::kProgId);
 
 constexpr const char* kSchemes[] = {"display", "rule", "obj", "cw"};
 constexpr const char* kShownScheme = "display:";
+constexpr char kViewButton[] = "ZvViewButton";
 
 bool KnownScheme(const QString& scheme) {
     for (const char* known : kSchemes)
@@ -158,7 +159,8 @@ QString ViewControl::PageHtml() {
     const ModelEntityType* type = model.Entity(object->type);
     QString html = QStringLiteral("<h2>%1</h2><p>%2</p><table cellspacing=\"4\">")
                        .arg(Escaped(object->name), Escaped(type ? type->caption : object->type));
-    for (const auto& [label, value] : ObjectProperties(*repository_, id))
+    // The object's own attributes only: a related object's show on its page.
+    for (const auto& [label, value] : ObjectAttributes(*repository_, *object))
         html += QStringLiteral("<tr><td><b>%1</b></td><td>%2</td></tr>").arg(label.toHtmlEscaped(), value.toHtmlEscaped());
     html += QStringLiteral("</table>");
     // Each relation the object takes part in, from either end, with the far
@@ -207,14 +209,13 @@ int ViewControl::ExternalCommand(int envId, int, int, const QVariant&) {
 void ViewControl::SetupToolBar(bool activate) {
     QToolBar* toolbar = process_ && process_->refToolControl() ? process_->Host().ToolBar() : nullptr;
     if (!toolbar) return;
-    // The page has no buttons of its own: the band is emptied and hidden
-    // while it is active.
+    // The page has no buttons of its own: the band is emptied and stays
+    // hidden while it is active.
     if (activate) {
-        process_->Host().SetToolBandVisible(false);
-        toolband::RemoveControlButtons(*toolbar, "ZvViewButton");
+        toolband::Take(process_->Host(), *toolbar, kViewButton);
         toolband::SetOwner(*toolbar, this);
-    } else if (toolband::Owner(*toolbar) == this) {
-        toolband::SetOwner(*toolbar, nullptr);
+    } else {
+        toolband::Release(&process_->Host(), *toolbar, this, kViewButton);
     }
 }
 

@@ -437,17 +437,13 @@ void TargetViewControl::MergeToolButtons(bool merge) {
     QToolBar* toolbar = host.ToolBar();
     if (!toolbar) return;
     if (!merge) {
-        if (toolband::Owner(*toolbar) != this) return;
-        host.SetToolBandVisible(false);
-        toolband::RemoveControlButtons(*toolbar, kTargetButton);
-        toolband::SetOwner(*toolbar, nullptr);
-        host.UpdateStatusBar(QString(), 2);
-        host.EnableFileCommand(kPrint, false);
+        if (toolband::Release(&host, *toolbar, this, kTargetButton)) {
+            host.UpdateStatusBar(QString(), 2);
+            host.EnableFileCommand(kPrint, false);
+        }
         return;
     }
-    host.SetToolBandVisible(false);
-    toolband::RemoveControlButtons(*toolbar, kTargetButton);
-    QAction* before = toolbar->actions().value(toolbar->actions().size() - 3);
+    QAction* before = toolband::Take(host, *toolbar, kTargetButton);
     for (const ToolButton& button : kToolButtons) {
         QAction* action = button.tooltip ? new QAction(style()->standardIcon(button.image), Text(button.tooltip), toolbar)
                                          : new QAction(toolbar);
@@ -455,15 +451,13 @@ void TargetViewControl::MergeToolButtons(bool merge) {
         action->setProperty(kTargetButton, true);
         if (!button.tooltip) action->setSeparator(true);
         else action->setToolTip(Text(button.tooltip));
+        action->setCheckable(button.tooltip == 518);  // View Source: pressed while the pane is shown
         const QString key = button.key;
         connect(action, &QAction::triggered, this, [this, key] { OnToolButton(key); });
         toolbar->insertAction(before, action);
     }
-    if (QAction* view = toolbar->findChild<QAction*>(QStringLiteral("ZvTargetView.View"))) view->setCheckable(true);
-    toolbar->setWindowTitle(Text(521));
-    toolband::SetOwner(*toolbar, this);
+    toolband::Show(host, *toolbar, this, Text(521));
     UpdateCommandStates();
-    host.SetToolBandVisible(true);
 }
 
 void TargetViewControl::OnToolButton(const QString& key) {
