@@ -36,6 +36,9 @@ protected:
         repository.Post(ObjectEdit(program_).Set("Source", "Sources/VAZ/PAYROLL.pli"));
         include_ = repository.NewObject("PLIINCLUDE", "EMPREC.pli").id;
         repository.Link(program_, "Includes", include_);
+        const std::string defined = repository.NewObject("PROGRAM", "PAYROLL").id;
+        repository.Link(program_, "DefinesProgram", defined);
+        repository.Post(ObjectEdit(defined).Set("LinesOfCode", "24"));
     }
     std::string program_, include_;
 };
@@ -50,6 +53,9 @@ TEST_F(ViewControlTest, APageShowsAttributesAndLinksThatNavigate) {
     EXPECT_TRUE(page.contains("Sources/VAZ/PAYROLL.pli")) << page.toStdString();
     EXPECT_TRUE(page.contains("Included (Includes)")) << page.toStdString();
     EXPECT_TRUE(page.contains("EMPREC.pli")) << page.toStdString();
+    // A related object's attributes belong on its own page.
+    EXPECT_TRUE(page.contains("Program (DefinesProgram)")) << page.toStdString();
+    EXPECT_FALSE(page.contains("LinesOfCode")) << page.toStdString();
     EXPECT_EQ(view->CWObject().toStdString(), program_);  // a legacy object is its own cross-reference object
     view->OpenLink("display:" + QString::fromLatin1(QUrl::toPercentEncoding(QString::fromStdString(include_))));
     EXPECT_EQ(window.refObjectID().toStdString(), include_);
