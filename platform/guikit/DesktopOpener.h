@@ -6,6 +6,7 @@
 #include "guikit/Export.h"
 
 #include <QString>
+#include <QStringList>
 
 class GUIKIT_API DesktopOpener {
 public:
@@ -16,6 +17,22 @@ public:
     // The opener in use: the desktop's unless one was set (null restores it).
     static DesktopOpener& Current();
     static void SetCurrent(DesktopOpener* opener);
+};
+
+// Stands in for the desktop while it lives (tests, the scenario driver):
+// records what it is handed, starts nothing, answers `answer`.
+class GUIKIT_API RecordingDesktop : public DesktopOpener {
+public:
+    RecordingDesktop() { SetCurrent(this); }
+    ~RecordingDesktop() override { SetCurrent(nullptr); }
+    RecordingDesktop(const RecordingDesktop&) = delete;
+    RecordingDesktop& operator=(const RecordingDesktop&) = delete;
+    bool Open(const QString& path) override {
+        handed << path;
+        return answer;
+    }
+    QStringList handed;
+    bool answer = true;
 };
 
 enum class DesktopOpenResult { Opened, Missing, NoProgram };

@@ -15,14 +15,6 @@ namespace {
 using namespace views_test;
 using defaultview::DefaultView;
 
-class RecordingOpener : public DesktopOpener {
-public:
-    RecordingOpener() { SetCurrent(this); }
-    ~RecordingOpener() override { SetCurrent(nullptr); }
-    bool Open(const QString& path) override { return opened << path, answer; }
-    QStringList opened;
-    bool answer = true;
-};
 
 class DefaultViewTest : public WorkspaceTest {
 protected:
@@ -57,10 +49,10 @@ TEST_F(DefaultViewTest, EachSourceGoesToItsProgramOrTellsWhyNot) {
         {"Sources/DOCUMENT/calls.dgm.xml", true, "", "ZvDiagramView.DiagramViewControl|",
          "The diagram file"},  // the test host opens no window
     };
-    RecordingOpener desktop;
+    RecordingDesktop desktop;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.source);
-        desktop.opened.clear();
+        desktop.handed.clear();
         desktop.answer = c.desktopAnswer;
         host_.opened.clear();
         DialogAnswerer answers;
@@ -69,17 +61,17 @@ TEST_F(DefaultViewTest, EachSourceGoesToItsProgramOrTellsWhyNot) {
         TestWindow window(frontEnd_, host_, &view, QString::fromStdString(Document(c.source)));
         EXPECT_EQ(window.Init(), -1);
         EXPECT_TRUE(answers.AllAnswered()) << answers.Seen().join('\n').toStdString();
-        EXPECT_EQ(desktop.opened.isEmpty() ? QString() : desktop.opened.front().section('/', -1), c.opened);
+        EXPECT_EQ(desktop.handed.isEmpty() ? QString() : desktop.handed.front().section('/', -1), c.opened);
         EXPECT_EQ(host_.opened.join(','), c.diagram);
     }
 }
 
 TEST_F(DefaultViewTest, AWindowWithoutObjectOpensNothing) {
-    RecordingOpener desktop;
+    RecordingDesktop desktop;
     DefaultView view;
     TestWindow window(frontEnd_, host_, &view, {});
     EXPECT_EQ(window.Init(), -1);
-    EXPECT_TRUE(desktop.opened.isEmpty());
+    EXPECT_TRUE(desktop.handed.isEmpty());
     EXPECT_EQ(view.ExternalCommand(ToolControl::kQueryClose, 0, 0, {}), 0);
 }
 

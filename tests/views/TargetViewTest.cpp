@@ -23,14 +23,6 @@ namespace fs = std::filesystem;
 using namespace views_test;
 using targetview::TargetViewControl;
 
-class RecordingOpener : public DesktopOpener {
-public:
-    RecordingOpener() { SetCurrent(this); }
-    ~RecordingOpener() override { SetCurrent(nullptr); }
-    bool Open(const QString& path) override { return opened << path, answer; }
-    QStringList opened;
-    bool answer = true;
-};
 
 class TargetViewTest : public WorkspaceTest {
 protected:
@@ -83,7 +75,7 @@ TEST_F(TargetViewTest, OpeningAnEntryGoesToTheDesktopOrSaysWhyNot) {
     auto* view = new TargetViewControl;
     TestWindow window(frontEnd_, host_, view, QString::fromStdString(id_));
     ASSERT_EQ(window.Init(), 0);
-    RecordingOpener desktop;
+    RecordingDesktop desktop;
     struct Case {
         int row;
         bool desktopAnswer;
@@ -97,14 +89,14 @@ TEST_F(TargetViewTest, OpeningAnEntryGoesToTheDesktopOrSaysWhyNot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.row);
-        desktop.opened.clear();
+        desktop.handed.clear();
         desktop.answer = c.desktopAnswer;
         DialogAnswerer answers;
         if (*c.message) answers.Expect({"Open target file", c.message, {}}, "OK");
         view->SelectEntry(c.row);
         view->OpenSelectedEntry();
         EXPECT_TRUE(answers.AllAnswered());
-        EXPECT_EQ(desktop.opened.size(), c.row == 3 ? 0 : 1);
+        EXPECT_EQ(desktop.handed.size(), c.row == 3 ? 0 : 1);
     }
 }
 

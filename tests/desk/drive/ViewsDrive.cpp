@@ -23,13 +23,7 @@
 namespace {
 
 // Stands in for the desktop while the driver runs: nothing is started.
-class RecordedDesktop : public DesktopOpener {
-public:
-    RecordedDesktop() { SetCurrent(this); }
-    bool Open(const QString& path) override { return handed << path, true; }
-    QStringList handed;
-};
-RecordedDesktop g_desktop;
+RecordingDesktop g_desktop;
 
 QString Relative(const QString& work, const QString& path) { return QDir(work).relativeFilePath(path); }
 
