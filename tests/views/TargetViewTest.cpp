@@ -118,6 +118,19 @@ TEST_F(TargetViewTest, ItsButtonsHoldTheBandWhileActiveAndFollowTheSourcePane) {
     EXPECT_TRUE(host_.Buttons().isEmpty());
 }
 
+TEST_F(TargetViewTest, AChangedObjectReloadsItsListAndADeletedOneClosesTheWindow) {
+    auto* view = new TargetViewControl;
+    TestWindow window(frontEnd_, host_, view, QString::fromStdString(id_));
+    ASSERT_EQ(window.Init(), 0);
+    Write("Output/Targets/PAY/two.cmp", "PAYROLL.pli\n");
+    frontEnd_.Repository()->Post(ObjectEdit(id_).Set("Components", "Output/Targets/PAY/two.cmp"));
+    ASSERT_EQ(view->ListView().count(), 1);
+    EXPECT_TRUE(view->Pane().text().startsWith("PAYROLL: PROC;"));  // the pane keeps its text
+    frontEnd_.Repository()->DeleteObjects({id_});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.unloads, 1);
+}
+
 TEST_F(TargetViewTest, ASearchThatComesBackToItsFirstMatchSaysSo) {
     auto* view = new TargetViewControl;
     TestWindow window(frontEnd_, host_, view, QString::fromStdString(id_));
