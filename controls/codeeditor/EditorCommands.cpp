@@ -6,6 +6,7 @@
 #include "controls/codeeditor/Expansion.h"
 #include "controls/codeeditor/Extraction.h"
 #include "controls/codeeditor/FindDialog.h"
+#include "controls/codeeditor/PaneFind.h"
 #include "controls/codeeditor/ToolbarImages.h"
 #include "controls/codeeditor/ZvtEdit2.h"
 #include "guikit/ToolBand.h"
@@ -431,22 +432,7 @@ void EditorControl::HideEditorDialogs() {
 void EditorControl::ShowFindDialog(bool find) {
     FindDialog& dialog = editor::Find();
     if (refProcess_) dialog.SetToolHost(&refProcess_->Host());
-    dialog.SelectionCheck().setEnabled(false);
-    dialog.SelectionCheck().setChecked(false);
-    dialog.SetZvtEdit(zvtEdit_);
-    PaneRange range;
-    if (zvtEdit_->GetSelection(range) && !range.Empty()) {
-        const bool oneLine = range.startY == range.stopY;
-        const PaneRange firstLine{range.startX, range.startY,
-                                  oneLine ? range.stopX : zvtEdit_->GetLineLength(range.startY), range.startY};
-        const QString text = zvtEdit_->GetTextRange(firstLine);
-        if (!text.isEmpty()) dialog.SetFindWhat(text);
-        dialog.SelectionCheck().setEnabled(true);
-        dialog.SelectionCheck().setChecked(!oneLine);
-    }
-    dialog.SelectTab(find);
-    dialog.show();
-    dialog.raise();
+    panefind::ShowFindDialog(dialog, *zvtEdit_, find);
 }
 
 void EditorControl::SelectionChanged(int startX, int startY, int stopX, int stopY) {
@@ -481,29 +467,7 @@ void EditorControl::ShowEditPopup() {
     menu_.s5->setVisible(false);
 }
 
-void EditorControl::FindAgain(bool selectedText) {
-    FindDialog& dialog = editor::Find();
-    QString text;
-    if (selectedText) {
-        PaneRange range;
-        if (!zvtEdit_->GetSelection(range) || range.startY != range.stopY || range.startX == range.stopX) return;
-        text = zvtEdit_->GetTextRange(range);
-    } else {
-        text = dialog.FindWhat();
-    }
-    if (text.isEmpty()) return;
-    // The whole text, downwards and wrapping, in the dialog's mode; through
-    // the dialog's entry point, so its search cycle and message hold too.
-    int startX = 0, startY = 0;
-    int stopY = zvtEdit_->LineCount() - 1;
-    int stopX = zvtEdit_->GetLineLength(stopY);
-    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    dialog.SetLocked(true);
-    FindTextInEditor(text, true, dialog.MatchCase(), dialog.WholeWord(), true, true, startX, startY, stopX, stopY,
-                     dialog.GetSearchMode());
-    dialog.SetLocked(false);
-    QGuiApplication::restoreOverrideCursor();
-}
+void EditorControl::FindAgain(bool selectedText) { panefind::FindAgain(editor::Find(), *zvtEdit_, *this, selectedText); }
 
 void EditorControl::OnKeyPressed(int key, Qt::KeyboardModifiers modifiers) {
     const bool ctrl = modifiers & Qt::ControlModifier;

@@ -231,7 +231,6 @@ private:
     int QueryClose();
     void ClosePath();
     void ApplyEmulationOption(const OptionsDocument& options);
-    void ApplyFontOption(const OptionsDocument& options);
     void ApplySeverityFilter(const OptionsDocument& options);
     void OnFilterItem();
     void OnEmulatorItem();

@@ -6,6 +6,7 @@
 #include "components/ToolWindow.h"
 #include "controls/codeeditor/EditorControl.h"
 #include "controls/codeeditor/ErrorList.h"
+#include "controls/codeeditor/PaneOptions.h"
 #include "controls/codeeditor/ZvtEdit2.h"
 #include "workspace/Options.h"
 
@@ -67,17 +68,30 @@ std::vector<pugi::xml_node> FilterElements(const OptionsDocument& options) {
 
 }  // namespace
 
+void ApplyPaneOptions(ZvtEdit2& pane, const OptionsDocument& options) {
+    for (const ColourOption& option : kColourOptions)
+        if (const auto colour = WholeNumber(Option(options, option.id).attribute(option.attribute).value()))
+            pane.SetColor(option.colourClass, *colour);
+    if (const auto colorize = Boolean(Option(options, "ColorizeText").attribute("VALUE"))) pane.SetColorize(*colorize);
+    const pugi::xml_node element = Option(options, "InternalFont");
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    if (const auto bold = Boolean(element.attribute("BOLD"))) font.setBold(*bold);
+    if (const auto italic = Boolean(element.attribute("ITALIC"))) font.setItalic(*italic);
+    bool sized = false;
+    const double size = QString::fromUtf8(element.attribute("SIZE").value()).toDouble(&sized);
+    if (sized && size > 0) font.setPointSizeF(size);
+    // A face this machine does not have gives the system's fixed font.
+    const QString face = QString::fromUtf8(element.attribute("FONTNAME").value());
+    if (!face.isEmpty() && QFontDatabase::families().contains(face, Qt::CaseInsensitive)) font.setFamily(face);
+    pane.SetPaneFont(font);
+}
+
 void EditorControl::ApplyColourOptions() {
     OptionsDocument* options = refProcess_ ? refProcess_->Host().UserOptions() : nullptr;
     if (!options) return;
     if (!optionsSubscription_) optionsSubscription_ = options->OnSaved([this] { ApplyColourOptions(); });
-    for (const ColourOption& option : kColourOptions)
-        if (const auto colour = WholeNumber(Option(*options, option.id).attribute(option.attribute).value()))
-            zvtEdit_->SetColor(option.colourClass, *colour);
-    if (const auto colorize = Boolean(Option(*options, "ColorizeText").attribute("VALUE")))
-        zvtEdit_->SetColorize(*colorize);
+    ApplyPaneOptions(*zvtEdit_, *options);
     ApplyEmulationOption(*options);
-    ApplyFontOption(*options);
     ApplySeverityFilter(*options);
 }
 
@@ -90,20 +104,6 @@ void EditorControl::ApplyEmulationOption(const OptionsDocument& options) {
     if (const auto on = Boolean(emulation.attribute("VALUE"))) menu_.mnuEmulator->setChecked(*on);
     zvtEdit_->SetEmulation3270(menu_.mnuEmulator->isChecked());
     menu_.mnuEmulator->setVisible(true);
-}
-
-void EditorControl::ApplyFontOption(const OptionsDocument& options) {
-    const pugi::xml_node element = Option(options, "InternalFont");
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    if (const auto bold = Boolean(element.attribute("BOLD"))) font.setBold(*bold);
-    if (const auto italic = Boolean(element.attribute("ITALIC"))) font.setItalic(*italic);
-    bool sized = false;
-    const double size = QString::fromUtf8(element.attribute("SIZE").value()).toDouble(&sized);
-    if (sized && size > 0) font.setPointSizeF(size);
-    // A face this machine does not have gives the system's fixed font.
-    const QString face = QString::fromUtf8(element.attribute("FONTNAME").value());
-    if (!face.isEmpty() && QFontDatabase::families().contains(face, Qt::CaseInsensitive)) font.setFamily(face);
-    zvtEdit_->SetPaneFont(font);
 }
 
 void EditorControl::ApplySeverityFilter(const OptionsDocument& options) {

@@ -4,6 +4,7 @@
 #include "controls/codeeditor/EditorControl.h"
 #include "controls/codeeditor/EditorShared.h"
 #include "controls/codeeditor/FindDialog.h"
+#include "controls/codeeditor/PaneFind.h"
 #include "controls/codeeditor/ZvtEdit2.h"
 
 namespace {
@@ -28,40 +29,21 @@ bool EditorControl::FindTextInEditor(const QString& text, bool down, bool matchC
                                      bool wrapSearch, int& startX, int& startY, int& stopX, int& stopY,
                                      int searchMode) {
     FindDialog* dialog = editor::FindIfLoaded();
-    PaneRange selection;
-    // Replace All makes its own way through the text: no cycle to close.
-    if (!(dialog && dialog->ReplaceAllRunning()) && zvtEdit_->GetSelection(selection)) {
-        const PaneRange anchor{nAnchorStartX, nAnchorStartY, nAnchorStopX, nAnchorStopY};
-        if (anchor != PaneRange{}) {
-            if (!selection.Empty() && selection == anchor) {
-                editor::MessageBox(editor::Text(518), {QStringLiteral("OK")}, DialogIcon::Information,
-                                   QString::fromLatin1(kComponentName));
-                zvtEdit_->setFocus();
-                if (dialog) dialog->ResetRange();
-                ResetSearch();
-                return true;
-            }
-        } else if (!selection.Empty()) {
-            nAnchorStartX = selection.startX;
-            nAnchorStartY = selection.startY;
-            nAnchorStopX = selection.stopX;
-            nAnchorStopY = selection.stopY;
-        }
-    }
+    PaneRange anchor{nAnchorStartX, nAnchorStartY, nAnchorStopX, nAnchorStopY};
     PaneRange region{startX, startY, stopX, stopY};
-    bool found = false;
-    switch (searchMode) {
-    case kPlainText:
-        found = zvtEdit_->FindText(text, down, matchCase, wholeWord, scrollTo, wrapSearch, region);
-        break;
-    case kRegularExpression:
-        found = zvtEdit_->FindRegExp(text, down, matchCase, scrollTo, wrapSearch, region);
-        break;
-    case kWildcards:
-        found = zvtEdit_->FindWildcards(text, down, matchCase, scrollTo, wrapSearch, region);
-        break;
-    default: return false;
-    }
+    const bool found = panefind::SearchStep(
+        *zvtEdit_, anchor, text, down, matchCase, wholeWord, scrollTo, wrapSearch, region, searchMode,
+        dialog && dialog->ReplaceAllRunning(), [&] {
+            editor::MessageBox(editor::Text(518), {QStringLiteral("OK")}, DialogIcon::Information,
+                               QString::fromLatin1(kComponentName));
+            zvtEdit_->setFocus();
+            if (dialog) dialog->ResetRange();
+            anchor = {};
+        });
+    nAnchorStartX = anchor.startX;
+    nAnchorStartY = anchor.startY;
+    nAnchorStopX = anchor.stopX;
+    nAnchorStopY = anchor.stopY;
     startX = region.startX;
     startY = region.startY;
     stopX = region.stopX;

@@ -231,17 +231,21 @@ int DiagramViewControl::StartLoad() {
     QString folder = OutputFolder();
     const QString filter = Text(529, QStringLiteral("(*.dgm.xml)")) + QStringLiteral("|*.dgm.xml");
     if (!DialogService::FileDialog(Text(528), kOpenDialog, filter, path, filterIndex, folder)) return 0;
+    return LoadDiagramFile(path) ? 0 : 1;
+}
+
+bool DiagramViewControl::LoadDiagramFile(const QString& path) {
     QString error;
     if (!diagram::LoadDiagramDocument(path, drawing_, error)) {
         frontEnd_->Log().Add(Text(528).toStdString(), 2, {}, Text(530, path).toStdString(), error.toStdString());
-        return 1;
+        return false;
     }
     state_.diagramFile = path;
     for (const diagram::Box& box : drawing_.Boxes()) state_.AddStartKey(box.key);
     state_.scopeSignature = ViewShared::Instance().Scopes().RelationSignature(state_.currentScope);
     ShowDrawing();
     SetWindowCaption();
-    return 0;
+    return true;
 }
 
 int DiagramViewControl::ExternalCommand(int envId, int param1, int param2, const QVariant&) {

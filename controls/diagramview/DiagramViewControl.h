@@ -65,6 +65,9 @@ public:
     // named `scopeName` into a file of its own, named after the id; false
     // when nothing was written. No dialog is shown.
     Q_INVOKABLE bool ZvDisplayDiagram(const QStringList& c, const QString& scopeName);
+    // Shows the diagram file `path` (a ".dgm.xml" document); false, with
+    // an activity-log entry, when it cannot be read.
+    Q_INVOKABLE bool LoadDiagramFile(const QString& path);
     // The same for a front end without a window (the batch entry).
     bool DisplayDiagram(FrontEnd& frontEnd, const QStringList& c, const QString& scopeName);
 

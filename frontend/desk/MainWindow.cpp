@@ -1018,16 +1018,8 @@ void MainWindow::Impl::VerifyObjects(const QStringList& objectIds) {
     }
 }
 
-void MainWindow::Impl::RunAction(const QString& actionId) {
-    if (const MethodAction* action = methods.Action(actionId.toStdString()); action && action->hostCommand.empty()) {
-        window.OpenObjects(actionId, window.SelectedObjects(actionId));
-        return;
-    }
-    BeginMethod(actionId);
-    executor.Run(actionId, Front(), {});
-    if (!executor.IsRunning() && !runningAction.isEmpty())
-        emit window.methodFinished(std::exchange(runningAction, QString()), -1);
-}
+// A method item runs its action on the selected objects it applies to.
+void MainWindow::Impl::RunAction(const QString& actionId) { window.ExecuteAction(actionId, window.SelectedObjects(actionId)); }
 
 void MainWindow::Impl::BeginMethod(const QString& actionId) {
     runningAction = actionId;
@@ -1262,6 +1254,22 @@ QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStrin
     return opened;
 }
 
+// An action whose component is no tool control runs once over the objects
+// it applies to (the export of target files, ...).
+bool MainWindow::RunActionComponent(const MethodAction& action, const QStringList& objectIds,
+                                    const std::function<void(bool ok)>& finished) {
+    if (action.progId.empty()) return false;
+    std::unique_ptr<QObject> component = ComponentRegistry::Instance().Create(QString::fromStdString(action.progId));
+    Action* runner = ProtocolOf<Action>(component.get());
+    if (!runner || ProtocolOf<ToolControl>(component.get())) return false;
+    QStringList ids;
+    for (const QString& id : objectIds)
+        if (action.AppliesTo(ObjectModel::TypeOfId(id.toStdString()))) ids << id;
+    const bool ok = runner->Run(frontEnd_, ids);
+    if (finished) finished(ok);
+    return true;
+}
+
 bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objectIds, std::function<void(bool ok)> finished) {
     const MethodAction* action = d_->methods.Action(actionId.toStdString());
     if (!action) {
@@ -1269,6 +1277,7 @@ bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objec
             finished(false);
         return false;
     }
+    if (RunActionComponent(*action, objectIds, finished)) return true;
     if (!action->progId.empty() || !action->opens.empty()) {
         const bool ok = !OpenObjects(actionId, objectIds).isEmpty();
         if (finished)

@@ -29,6 +29,7 @@
 
 class FrontEnd;
 class MethodsRegistry;
+struct MethodAction;
 class MethodExecutor;
 class QAction;
 class QDialog;
@@ -174,6 +175,8 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    bool RunActionComponent(const MethodAction& action, const QStringList& objectIds,
+                            const std::function<void(bool ok)>& finished);
     struct Impl;
     std::unique_ptr<Impl> d_;
     FrontEnd& frontEnd_;

@@ -120,6 +120,12 @@ bool MethodsMenu::Build(const OptionsDocument& global, const MethodsRegistry& me
             menu->addAction(item->qaction);
         }
     }
+    // Items offered only in the browsers' popup are made too.
+    for (pugi::xml_node description : methodsElement.children("CASE")) {
+        const QString key = Attr(description, "NAME");
+        if (!key.isEmpty() && !Item(key) && Attr(description, "POPUP").compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0)
+            NewItem(key, methods, methodsElement, &menuBar);
+    }
     return true;
 }
 

@@ -33,6 +33,12 @@ void AddAttributes(PropertyRows& rows, const ObjectModel& repository, const Obje
 }
 }  // namespace
 
+PropertyRows ObjectAttributes(const ObjectModel& repository, const ObjectRef& object) {
+    PropertyRows rows;
+    AddAttributes(rows, repository, object, {});
+    return rows;
+}
+
 PropertyRows ObjectProperties(const ObjectModel& repository, const std::string& id) {
     PropertyRows rows;
     auto object = repository.Object(id);
@@ -40,7 +46,7 @@ PropertyRows ObjectProperties(const ObjectModel& repository, const std::string& 
         return rows;
     rows.emplace_back(QStringLiteral("Name"), Text(object->name));
     rows.emplace_back(QStringLiteral("Type"), TypeCaption(repository, object->type));
-    AddAttributes(rows, repository, *object, {});
+    for (auto& row : ObjectAttributes(repository, *object)) rows.push_back(std::move(row));
     const ModelEntityType* entity = repository.Model().Entity(object->type);
     if (entity && !entity->sourceAttribute.empty()) {
         for (const ObjectRef& program : repository.Related(id, "Program")) {

@@ -13,12 +13,15 @@
 #include <vector>
 
 class ObjectModel;
+struct ObjectRef;
 
 // Rows of (label, value): "Name", "Type", then every attribute of the type
 // that has a value, in the model's order ("ParseStatus" with its meaning),
 // then, for a source, each program it defines with its metrics.
 using PropertyRows = std::vector<std::pair<QString, QString>>;
 GUIKIT_API PropertyRows ObjectProperties(const ObjectModel& repository, const std::string& id);
+// Rows of the object's own attributes that have a value, in the model's order.
+GUIKIT_API PropertyRows ObjectAttributes(const ObjectModel& repository, const ObjectRef& object);
 // The pane's text: name, type, source, verification state, description.
 GUIKIT_API QString ObjectInformation(const ObjectModel& repository, const std::string& id);
 

@@ -2,6 +2,7 @@
 
 #include "components/Protocols.h"
 #include "components/Registry.h"
+#include "methods/Targets.h"
 #include "workspace/FrontEnd.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 constexpr const char* kOperation = "Verify";
 constexpr const char* kVerify = "verify";
 constexpr const char* kPreprocess = "preprocess";
+constexpr const char* kRegenerate = "regenerate";
 
 // An object's source path relative to the workspace folder; empty when it
 // has none or the path would lead out of the folder.
@@ -77,7 +79,8 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     if (IsRunning()) return refuse("another action is running");
     if (!action) return refuse("the action " + actionId.toStdString() + " is not in the methods registry");
     const bool expand = action->hostCommand == kPreprocess;
-    if (action->hostCommand != kVerify && !expand)
+    const bool regenerate = action->hostCommand == kRegenerate;
+    if (action->hostCommand != kVerify && !expand && !regenerate)
         return refuse("the action " + action->id + " is not run by the analysis host");
     if (!frontEnd.Repository()) return refuse("no workspace is open");
     // Only object ids reach the host's command line, never an option.
@@ -87,12 +90,13 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     // An expansion reads the editor's text beside the object's source and
     // writes its result beside it too.
     std::string source;
-    if (expand) {
-        if (objectIds.size() != 1) return refuse("the action " + action->id + " expands one object at a time");
+    if (expand || regenerate) {
+        if (objectIds.size() != 1) return refuse("the action " + action->id + " runs on one object at a time");
         source = SourceOf(frontEnd, objectIds.front().toStdString());
         if (source.empty()) return refuse("the object " + objectIds.front().toStdString() + " has no source");
     }
-    operation_ = expand ? actionId.toStdString() : kOperation;
+    target_ = regenerate ? targets::PlanTarget(frontEnd, objectIds.front().toStdString(), source) : targets::Target{};
+    operation_ = expand || regenerate ? actionId.toStdString() : kOperation;
     frontEnd_ = &frontEnd;
     finished_ = false;
     done_ = 0;
@@ -118,6 +122,8 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     if (!includeFolders.isEmpty()) arguments_ << "--set" << "IncludeDirectories=" + includeFolders.join(',');
     if (expand)
         arguments_ << "preprocess" << Q(source + kExpansionInput) << Q(source + kExpansionOutput);
+    else if (regenerate)
+        arguments_ << "regenerate" << "--multi-file" << Q(source) << Q(target_.output);
     else
         arguments_ << "verify" << "--jobs" << QString::number(std::min(cores, 4u)) << "--workspace"
                    << Q(folder + "/" + FrontEnd::kRepositoryFile) << "--objects" << ids_;
@@ -178,6 +184,9 @@ void MethodExecutor::Finish(int exitCode) {
                              process_ ? process_->readAllStandardError().toStdString() : std::string());
     frontEnd_->Progress().Hide();
     frontEnd_->Repository()->PollExternalChanges();
+    // A regenerated program becomes a target object once its list is written.
+    if (!target_.sourceId.empty() && !cancelled_ && exitCode >= 0 && exitCode < 2)
+        targets::RegisterTarget(*frontEnd_, target_);
     emit finished(exitCode_);
     emit repositoryChanged();
 }

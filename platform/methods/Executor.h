@@ -8,9 +8,12 @@
 // the end. A method with HOST "preprocess" ("Expand.Pli.Editor") runs
 // `zvanalyze preprocess SOURCE.in SOURCE.out` on one object: the editor
 // writes its text to the ".in" file beside the source and reads the
-// expansion from the ".out" file.
+// expansion from the ".out" file. A method with HOST "regenerate" runs
+// `zvanalyze regenerate --multi-file SOURCE OUT` on one verified program and
+// registers what it wrote as a target object (Targets.h).
 #include "methods/Export.h"
 #include "methods/Methods.h"
+#include "methods/Targets.h"
 
 #include <QObject>
 #include <QProcess>
@@ -60,6 +63,7 @@ private:
     FrontEnd* frontEnd_ = nullptr;
     QStringList ids_, arguments_;
     std::string operation_;  // the activity log's source of its entries
+    targets::Target target_;  // what a regeneration writes
     QByteArray pending_;
     int done_ = 0, exitCode_ = -1;
     bool cancelled_ = false, finished_ = true;

@@ -179,8 +179,8 @@ std::string FrontEnd::SourceDirectory(const std::string& type) const {
     return directory.empty() ? "Sources/" + type : directory;
 }
 
-std::optional<std::string> FrontEnd::WorkspacePath(const std::string& relative) const {
-    if (workspaceFolder_.empty() || relative.empty()) return std::nullopt;
+std::optional<std::string> PathInsideFolder(const std::string& folder, const std::string& relative) {
+    if (folder.empty() || relative.empty()) return std::nullopt;
     std::string normalised = relative;
     for (char& c : normalised)
         if (c == '\\') c = '/';
@@ -189,11 +189,15 @@ std::optional<std::string> FrontEnd::WorkspacePath(const std::string& relative) 
     for (const fs::path& part : path)
         if (part == "..") return std::nullopt;
     std::error_code ec;
-    const fs::path root = fs::weakly_canonical(workspaceFolder_, ec);
+    const fs::path root = fs::weakly_canonical(folder, ec);
     const fs::path full = fs::weakly_canonical(root / path, ec);
     if (ec) return std::nullopt;
     // A link inside the folder may still lead out: compare the real paths.
     auto [rootEnd, fullAt] = std::mismatch(root.begin(), root.end(), full.begin(), full.end());
     if (rootEnd != root.end()) return std::nullopt;
     return full.string();
+}
+
+std::optional<std::string> FrontEnd::WorkspacePath(const std::string& relative) const {
+    return PathInsideFolder(workspaceFolder_, relative);
 }

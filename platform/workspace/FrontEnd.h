@@ -18,6 +18,10 @@
 
 class MethodsRegistry;
 
+// The full path of `relative` inside `folder` (links followed); nullopt when
+// it would lead outside (absolute, "..", a link out) or either is empty.
+WORKSPACE_API std::optional<std::string> PathInsideFolder(const std::string& folder, const std::string& relative);
+
 // The activity log a window shows; entries go to it as they happen.
 class WORKSPACE_API ActivityLog {
 public:

@@ -44,4 +44,10 @@ inline constexpr const char* kUnpackAll = "./TEXT[@NAME='UnpackAll']";
 inline constexpr const char* kExtractFile = "./TEXT[@NAME='ExtractFile']";
 inline constexpr const char* kExtractProgID = "./TEXT[@NAME='ExtractProgID']";
 
+// Workspace options: the target export's page, and its move switch and
+// target folder (relative to the page).
+inline constexpr const char* kExportOptions = "//*[@ID='Export']";
+inline constexpr const char* kExportMoveFiles = "BOOL[@NAME='MoveFiles']";
+inline constexpr const char* kExportTargetDirectory = "FILE[@NAME='TargetDirectory']";
+
 }  // namespace option_queries

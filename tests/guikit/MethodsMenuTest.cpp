@@ -76,6 +76,8 @@ constexpr const char* kOptions = R"(<OPTIONS><CASE NAME="Zivolt">
     <CASE NAME="Tool.ByMethodId" ID="Tool.ByMethodId"><TEXT NAME="ProgID" VALUE=""/><TEXT NAME="MethodId" VALUE="Shared"/></CASE>
     <CASE NAME="Tool.None" ID="Tool.None" CAPTION="&amp;None"><TEXT NAME="MethodId" VALUE="Missing"/></CASE>
     <CASE ID="Shared"><TEXT NAME="ProgID" VALUE="ZvTest.Tool/Other"/></CASE>
+    <CASE NAME="PopupOnly" CAPTION="Pop-up &amp;only" POPUP="yes"/>
+    <CASE NAME="Nowhere" CAPTION="Nowhere"/>
   </CASE>
 </CASE></OPTIONS>)";
 
@@ -115,6 +117,10 @@ TEST_F(MethodsMenuTest, MenuSeparatorsStandOnlyBetweenItems) {
               QStringLiteral("VerifyAll - EditSource Profile Named Tool.Each Tool.ByMethodId Tool.None"));
     EXPECT_TRUE(menu.Item(QStringLiteral("VerifyAll"))->popup);
     EXPECT_EQ(menu.Item(QStringLiteral("VerifyAll"))->caption, QStringLiteral("Verify"));  // the registry's caption
+    // An item offered only in the browsers' pop-up exists without a menu; one offered nowhere does not.
+    ASSERT_NE(menu.Item(QStringLiteral("PopupOnly")), nullptr);
+    EXPECT_TRUE(menu.Item(QStringLiteral("PopupOnly"))->popup);
+    EXPECT_EQ(menu.Item(QStringLiteral("Nowhere")), nullptr);
 }
 
 TEST_F(MethodsMenuTest, ToolbarButtonsFollowTheSeparatorRules) {

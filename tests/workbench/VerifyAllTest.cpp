@@ -264,5 +264,34 @@ TEST_F(VerifyAllTest, ExpansionRunsThePreprocessorOnTheTextBesideTheSource) {
     EXPECT_NE(log.entries.back().text.find("has no source"), std::string::npos);
 }
 
+// "Regenerate" writes the program and its include files beside a component
+// list and registers them as the program's target object, found again by
+// the next run; the object takes its files with it when it goes.
+TEST_F(VerifyAllTest, RegenerationRegistersTheProgramsTargetFiles) {
+    const std::string payroll = IdOf("VAZ", "PAYROLL.pli");
+    MethodExecutor executor(ZVANALYZE_PATH);
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(executor.Run("Regenerate", frontEnd, {QString::fromStdString(payroll)}));
+        EXPECT_LT(executor.Wait(), 2);
+    }
+    const QStringList arguments = executor.LastArguments();
+    EXPECT_EQ(arguments.mid(arguments.indexOf("regenerate")),
+              (QStringList{"regenerate", "--multi-file", QString::fromStdString(Attribute(payroll, "Source")),
+                           "Output/Targets/PAYROLL.pli/PAYROLL.pli"}));
+    ASSERT_EQ(Repository().ObjectsOfType("TARGET").size(), 1u);
+    const std::string target = IdOf("TARGET", "PAYROLL.pli");
+    EXPECT_EQ(Attribute(target, "Components"), "Output/Targets/PAYROLL.pli/bre.cmp");
+    const std::string list = ReadFile(workspace / "Output/Targets/PAYROLL.pli/bre.cmp");
+    EXPECT_NE(list.find("//SOURCE:VAZ,PAYROLL.pli"), std::string::npos) << list;
+    EXPECT_NE(list.find("//SOURCE:PLIINCLUDE,"), std::string::npos) << list;
+    const std::vector<ObjectRef> targets = Repository().RelatedBy(payroll, "Regenerates", true);
+    ASSERT_EQ(targets.size(), 1u);
+    EXPECT_EQ(targets.front().id, target);
+
+    std::vector<std::string> ids{target};
+    ASSERT_TRUE(RegistrationService().GroupUnregister(frontEnd, ids));
+    EXPECT_FALSE(fs::exists(workspace / "Output/Targets/PAYROLL.pli"));
+}
+
 }  // namespace
 }  // namespace workbench_test
