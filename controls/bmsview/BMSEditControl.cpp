@@ -101,6 +101,7 @@ int BMSEditControl::ExternalCommand(int envId, int, int, const QVariant&) {
 void BMSEditControl::WatchObject() {
     ObjectModel* repository = frontEnd_->Repository();
     if (subscription_ || !repository) return;
+    watched_ = repository;
     subscription_ = repository->Subscribe([this](const RepositoryEvent& event) {
         if (event.kind != RepositoryEventKind::Deleted && event.kind != RepositoryEventKind::Modified) return;
         if (!process_ || ::Text(event.objectId) != process_->refObjectID()) return;
@@ -110,8 +111,9 @@ void BMSEditControl::WatchObject() {
     });
 }
 
+// Only from the repository watched: a workspace opened since has its own.
 void BMSEditControl::Unwatch() {
-    if (subscription_ && frontEnd_ && frontEnd_->Repository()) frontEnd_->Repository()->Unsubscribe(subscription_);
+    if (subscription_ && frontEnd_ && frontEnd_->Repository() == watched_) watched_->Unsubscribe(subscription_);
     subscription_ = 0;
 }
 

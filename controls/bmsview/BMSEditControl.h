@@ -12,6 +12,7 @@
 #include <QWidget>
 
 class FrontEnd;
+class ObjectModel;
 class QMenu;
 
 namespace bmsview {
@@ -42,6 +43,7 @@ private:
     ToolWindow* process_ = nullptr;
     QPointer<BmsViewControl> inner_;
     QMenu* mnuBMSView_ = nullptr;
+    ObjectModel* watched_ = nullptr;
     int subscription_ = 0;
 };
 
