@@ -137,6 +137,10 @@ TEST_F(BmsEditControlTest, OpensTheMapOfItsObject) {
     EXPECT_EQ(Field(canvas, 1), "ORDER ENTRY - MAIN MENU");
     EXPECT_EQ(Field(canvas, 9), "Turq");
     EXPECT_EQ(Field(canvas, 18), "Bright");
+    // A stored path with backslashes names the same file.
+    MapWindow second(frontEnd_, AddMap("ORDMENU2", "Sources\\BMSMAP\\ORDMENU.bmf", nullptr));
+    ASSERT_EQ(second.Start(), 0);
+    EXPECT_EQ(second.Canvas().FileName(), canvas.FileName());
 }
 
 TEST_F(BmsEditControlTest, StartFailuresShowOneBoxAndRefuse) {
