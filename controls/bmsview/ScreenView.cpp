@@ -50,8 +50,10 @@ QRect ScreenView::CellsToPixels(int x, int y, int width, int height) const {
     return QRect(x * cell_.width(), y * cell_.height(), width * cell_.width(), height * cell_.height());
 }
 
+// A field outside the screen would stand out of sight: it has no place
+// (and its position, which may be any 32-bit number, is never scaled).
 QRect ScreenView::FieldRect(int field) const {
-    if (!screen_ || field < 1 || field > int(screen_->fields.size())) return {};
+    if (!screen_ || field < 1 || field > int(screen_->fields.size()) || !screen_->Inside(field)) return {};
     const bms::CellRect cells = bms::FieldCells(screen_->Field(field));
     return CellsToPixels(cells.x, cells.y, cells.width, cells.height);
 }

@@ -24,7 +24,8 @@ public:
     int CurrentField() const { return current_; }
 
     QSize CellSize() const { return cell_; }
-    // Field `field`'s rectangle in pixels; empty when there is no such field.
+    // Field `field`'s rectangle in pixels; empty when there is no such field
+    // or it lies outside the screen.
     QRect FieldRect(int field) const;
     // The topmost field under `point`; 0 when none.
     int FieldAt(const QPoint& point) const;

@@ -1,5 +1,7 @@
 #include "controls/bmsview/core/ScreenRtf.h"
 
+#include <algorithm>
+
 namespace bms {
 namespace {
 
@@ -59,12 +61,16 @@ private:
     void Field(const BmsField& field) {
         Fill(width_ * (field.Top - 1) + field.Left - 1 - position_);
         out_ += field.Attributes & kProtected ? "{\\chcbpat1 " : "{\\chcbpat2 ";
-        const QString text = field.InitText.left(field.Length);
+        // Cells past the screen's last one are not written: the box stays
+        // whole and the document's size stays bounded by the screen.
+        const int cells = std::clamp(width_ * height_ - position_, 0, field.Length);
+        const QString text = field.InitText.left(cells);
         for (QChar c : text) Character(c);
-        out_.append(field.Length - int(text.size()), ' ');
+        out_.append(cells - int(text.size()), ' ');
         out_ += '}';
         position_ += field.Length;
-        if (field.Length != 0 && position_ % width_ == 0 && position_ / width_ != height_) out_ += kRowEnd;
+        // A field that ends a row closes it, unless it is the last row or beyond.
+        if (field.Length != 0 && position_ % width_ == 0 && position_ / width_ < height_) out_ += kRowEnd;
     }
 
     void Character(QChar c) {

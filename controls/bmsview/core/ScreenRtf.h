@@ -12,7 +12,7 @@ namespace bms {
 
 // The document for the fields of `order` (lines end with CR LF). A field
 // that starts before the end of the one written last is written where the
-// output stands. Backslashes and braces of a field's text are escaped and
+// output stands; a field is cut at the screen's last cell. Backslashes and braces of a field's text are escaped and
 // characters beyond ASCII written as Unicode escapes, so a text can never
 // change the document's structure.
 ZVBMSCORE_API QByteArray ScreenRtf(const FieldFile& file, const ScreenOrder& order);

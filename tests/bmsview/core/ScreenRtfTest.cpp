@@ -70,6 +70,15 @@ TEST(BmsScreenRtf, FieldLines) {
     }
 }
 
+TEST(BmsScreenRtf, AFieldIsCutAtTheLastCellOfTheScreen) {
+    // Three columns and one row: a screen of four cells.
+    const QList<QByteArray> lines = RtfLines({Field("A", 1, 3, 10, 0, "ABCDEFGHIJ"), Field("B", 1, 4, 5, 0, "XY")}, "3\t1");
+    ASSERT_EQ(lines.size(), 12);
+    EXPECT_EQ(lines[5], "  {\\chcbpat2 AB}");
+    EXPECT_EQ(lines[6], "{\\chcbpat2 }");
+    EXPECT_EQ(lines[7], "");  // nothing left to fill
+}
+
 TEST(BmsScreenRtf, TheSampleMapEqualsItsGoldenFile) {
     const bms::FieldFile file = bms::ReadFieldFile(ZIVO_SAMPLES_DIR "/maps/ORDMENU.bmf");
     bms::ScreenOrder order;
