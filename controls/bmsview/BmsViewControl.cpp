@@ -3,6 +3,7 @@
 #include "components/Registry.h"
 #include "controls/bmsview/BmsTexts.h"
 #include "controls/bmsview/ScreenView.h"
+#include "controls/bmsview/core/FieldLook.h"
 #include "controls/bmsview/core/FieldProperties.h"
 #include "controls/bmsview/core/ScreenRtf.h"
 #include "dialogs/DialogService.h"
@@ -24,7 +25,12 @@ const bool kRegistered = RegisterComponent<BmsViewControl>(BmsViewControl::kProg
 
 constexpr int kGridWidth = 190;  // pixels: the left margin of the screen area
 constexpr int kFaultsListed = 10;
-const QColor kBackground(15, 0, 0);
+
+QPalette ScreenPalette(QPalette palette) {
+    const bms::Rgb& colour = bms::kScreenBackground;
+    palette.setColor(QPalette::Window, QColor(colour.r, colour.g, colour.b));
+    return palette;
+}
 
 QTableWidgetItem* ReadOnlyItem() {
     auto* item = new QTableWidgetItem;
@@ -38,16 +44,30 @@ BmsViewControl::BmsViewControl(QWidget* parent) : QWidget(parent) {
     setObjectName("BmsViewControl");
     setFocusPolicy(Qt::StrongFocus);
     setAutoFillBackground(true);
-    QPalette colours = palette();
-    colours.setColor(QPalette::Window, kBackground);
-    setPalette(colours);
+    setPalette(ScreenPalette(palette()));
+    BuildGrid();
+    BuildScreenArea();
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(grdProperties_);
+    layout->addWidget(area_, 1);
+    // The canvas sees the keys before the grid and before Qt's own Tab handling.
+    installEventFilter(this);
+    Init(0, 0);
+    ShowFieldProperties();
+}
 
+// 23 rows of label and value, read-only, one text line each.
+void BmsViewControl::BuildGrid() {
     grdProperties_ = new QTableWidget(bms::kPropertyRows, 2, this);
     grdProperties_->setObjectName("grdProperties");
     grdProperties_->setFixedWidth(kGridWidth);
     grdProperties_->horizontalHeader()->hide();
     grdProperties_->verticalHeader()->hide();
     grdProperties_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    grdProperties_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdProperties_->verticalHeader()->setDefaultSectionSize(grdProperties_->fontMetrics().height() + 4);
     grdProperties_->setSelectionMode(QAbstractItemView::SingleSelection);
     grdProperties_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdProperties_->setWordWrap(false);
@@ -56,37 +76,26 @@ BmsViewControl::BmsViewControl(QWidget* parent) : QWidget(parent) {
         grdProperties_->setItem(row, 1, ReadOnlyItem());
         grdProperties_->item(row, 1)->setTextAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
-    grdProperties_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    grdProperties_->verticalHeader()->setDefaultSectionSize(grdProperties_->fontMetrics().height() + 4);
     grdProperties_->setCurrentCell(0, 1);
     grdProperties_->installEventFilter(this);
+}
 
+// The screen in a scroll area whose empty part shows the screen's background.
+void BmsViewControl::BuildScreenArea() {
     view_ = new ScreenView;
     view_->installEventFilter(this);
+    connect(view_, &ScreenView::fieldClicked, this, &BmsViewControl::SelectField);
     area_ = new QScrollArea(this);
     area_->setObjectName("ScreenArea");
     area_->setFrameShape(QFrame::NoFrame);
+    area_->setFocusPolicy(Qt::NoFocus);
     area_->setWidget(view_);
-    // Around the screen the area shows the screen's own background.
-    area_->viewport()->setPalette(colours);
+    area_->viewport()->setPalette(ScreenPalette(area_->viewport()->palette()));
     area_->viewport()->setBackgroundRole(QPalette::Window);
     area_->viewport()->setAutoFillBackground(true);
-    area_->setFocusPolicy(Qt::NoFocus);
     // One arrow click scrolls one cell.
     area_->horizontalScrollBar()->setSingleStep(view_->CellSize().width());
     area_->verticalScrollBar()->setSingleStep(view_->CellSize().height());
-
-    auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->addWidget(grdProperties_);
-    layout->addWidget(area_, 1);
-
-    connect(view_, &ScreenView::fieldClicked, this, &BmsViewControl::SelectField);
-    // The canvas sees the keys before the grid and before Qt's own Tab handling.
-    installEventFilter(this);
-    Init(0, 0);
-    ShowFieldProperties();
 }
 
 void BmsViewControl::Init(int width, int height) {

@@ -56,6 +56,8 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void BuildGrid();
+    void BuildScreenArea();
     // Handles Tab and the arrows; true when the key was consumed.
     bool HandleKey(int key);
     void ShowFieldProperties();
