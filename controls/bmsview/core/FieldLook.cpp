@@ -25,7 +25,9 @@ constexpr std::array<Intensities, 8> kColours = {{
     {{255, 255, 255}, {255, 255, 255}, {175, 175, 175}},  // 7 white
 }};
 constexpr Rgb kProtectedBackground{0, 0, 0};
-constexpr Rgb kUnprotectedBackground{127, 127, 127};
+// Input fields stand on dark grey: set apart from the black of protected
+// fields, and every field colour stays readable on it.
+constexpr Rgb kUnprotectedBackground{48, 48, 48};
 
 }  // namespace
 

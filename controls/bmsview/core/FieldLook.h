@@ -33,7 +33,7 @@ ZVBMSCORE_API CellRect FieldCells(const BmsField& field);
 // or centred (Justify 128) by blanks in front; other codes align left.
 ZVBMSCORE_API QString FieldCaption(const BmsField& field);
 // The colour by Color code and intensity (dark wins over bright), on black
-// for a protected field, grey otherwise; reverse video (HiLight 2) swaps them.
+// for a protected field, dark grey otherwise; reverse video (HiLight 2) swaps them.
 ZVBMSCORE_API FieldColours ColoursOf(const BmsField& field);
 // The screen's own background.
 inline constexpr Rgb kScreenBackground{15, 0, 0};

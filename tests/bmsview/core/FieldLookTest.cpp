@@ -42,10 +42,10 @@ TEST(BmsFieldLook, Colours) {
         int color, attributes, hilight;
         bms::FieldColours expected;
     } cases[] = {
-        {0, 0, 0, {{0, 192, 1}, {127, 127, 127}}},
-        {8, 0, 0, {{0, 192, 1}, {127, 127, 127}}},  // codes outside draw like 0
+        {0, 0, 0, {{0, 192, 1}, {48, 48, 48}}},
+        {8, 0, 0, {{0, 192, 1}, {48, 48, 48}}},  // codes outside draw like 0
         {5, bms::kProtected | bms::kBright, 0, {{255, 0, 0}, {0, 0, 0}}},
-        {7, bms::kBright | bms::kDark, 0, {{175, 175, 175}, {127, 127, 127}}},  // dark wins
+        {7, bms::kBright | bms::kDark, 0, {{175, 175, 175}, {48, 48, 48}}},  // dark wins
         {2, bms::kProtected, 2, {{0, 0, 0}, {0, 255, 255}}},                   // reverse video
     };
     for (const auto& c : cases) {
