@@ -1,6 +1,5 @@
 #include "controls/diagramview/ViewShared.h"
 
-#include "baselib/DataPath.h"
 #include "components/ToolWindow.h"
 #include "controls/diagramview/DiagramFiles.h"
 #include "controls/diagramview/DiagramViewControl.h"
@@ -16,15 +15,7 @@
 namespace diagramview {
 namespace {
 
-const StringTable& Texts() {
-    static const StringTable texts = [] {
-        StringTable table;
-        std::string error;
-        table.Load(DataFilePath("strings/diagramview.txt"), error);  // a missing table shows empty texts
-        return table;
-    }();
-    return texts;
-}
+const StringTable& Texts() { return ShippedStringTable("diagramview.txt"); }
 
 constexpr int kYieldMilliseconds = 50;
 

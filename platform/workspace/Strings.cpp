@@ -1,7 +1,10 @@
 #include "workspace/Strings.h"
 
+#include "baselib/DataPath.h"
+
 #include <charconv>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 namespace {
@@ -82,4 +85,16 @@ std::string FillPlaceholders(const std::string& text, const std::vector<std::str
         out += text[i];
     }
     return out;
+}
+
+const StringTable& ShippedStringTable(const std::string& name) {
+    static std::mutex mutex;
+    static std::map<std::string, StringTable> tables;
+    const std::lock_guard lock(mutex);
+    auto [table, added] = tables.try_emplace(name);
+    if (added) {
+        std::string error;
+        table->second.Load(DataFilePath("strings/" + name), error);
+    }
+    return table->second;
 }

@@ -21,6 +21,10 @@ private:
     std::map<int, std::string> texts_;
 };
 
+// The shipped table "strings/NAME" of the data folder, read once per
+// process; a missing or malformed table gives empty texts.
+WORKSPACE_API const StringTable& ShippedStringTable(const std::string& name);
+
 // "%1".."%9" of `text` replaced by the values in order; a placeholder
 // without a value stays as written.
 WORKSPACE_API std::string FillPlaceholders(const std::string& text, const std::vector<std::string>& values);

@@ -164,7 +164,7 @@ TEST_F(ExtensionTest, TheMapFollowsTheOptions) {
         {"a hidden type", {{"true", ".pli"}}, {{"true", ".inc"}}, "false", {{"*.INC", {"PLIINCLUDE"}}}},
     };
     // The table is about two types: the others claim nothing.
-    for (const char* other : {"COBOL", "COPYBOOK", "MFS", "JAVAFILE"}) SetExtensions(other, {});
+    for (const char* other : {"COBOL", "COPYBOOK", "MFS", "JAVAFILE", "BMSMAP"}) SetExtensions(other, {});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         SetExtensions("VAZ", c.vaz, c.vazVisible);

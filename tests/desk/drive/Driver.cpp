@@ -1,4 +1,5 @@
 #include "Driver.h"
+#include "BmsDrive.h"
 #include "DiagramDrive.h"
 #include "ViewerDrive.h"
 #include "ViewsDrive.h"
@@ -202,7 +203,8 @@ bool Driver::Do(const ScriptLine& line) {
         return error.isEmpty();
     }
     if (verb == "menu" || verb == "header" || verb == "rows" || verb == "delete" || verb == "viewer" ||
-        verb == "diagram" || verb == "boxes" || verb == "tool" || verb == "batch" || IsViewsVerb(verb))
+        verb == "diagram" || verb == "boxes" || verb == "tool" || verb == "batch" || verb == "bms" || verb == "compare" ||
+        IsViewsVerb(verb))
         return ViewerInput(verb, args);
     return false;
 }
@@ -269,6 +271,10 @@ bool Driver::ViewerInput(const QString& verb, const QStringList& args) {
     else if (verb == "tool") done = ToolCommand(desk_->Window(), args.value(0), print);
     else if (verb == "batch") done = BatchCommand(desk_->Window(), args, work_, print);
     else if (IsViewsVerb(verb)) done = ViewsCommand(desk_->Window(), active, verb, args, work_, print);
+    else if (verb == "bms") done = (DumpBmsView(active, print), true);
+    else if (verb == "compare")
+        done = CompareCommand(QString::fromStdString(desk_->Front().GetZivoName(FrontEnd::kWorkspaceFolder)), args.value(0),
+                              args.value(1), print);
     else done = DeleteCommand(desk_->Window(), args.value(0), args.mid(1).join(u' '), print);
     Settle();
     return done;
