@@ -3,7 +3,6 @@
 #include "baselib/ArenaTables.h"
 #include "baselib/Check.h"
 #include "baselib/NodeCopier.h"
-#include "baselib/PointerMap.h"
 
 #include <algorithm>
 #include <array>
@@ -851,14 +850,14 @@ struct CTypeTable::Impl {
         NodeRef* holder;
         int hash;
     };
-    PointerMap<Own> own;
+    std::unordered_map<const CType*, Own> own;
     int count = 0;
 
     // The holder of `type` or of the first equal type registered; null when
     // there is none.
     NodeRef* Lookup(CType* type, int hash) const {
-        if (const Own* known = own.Find(type))
-            if (known->hash == hash && known->holder->Get() == type) return known->holder;
+        if (auto it = own.find(type); it != own.end())
+            if (it->second.hash == hash && it->second.holder->Get() == type) return it->second.holder;
         auto bucket = buckets.find(hash);
         if (bucket == buckets.end()) return nullptr;
         const int mark = type->Mark();
@@ -882,7 +881,7 @@ TypeRef CTypeTable::Register(CType* type, NodeRef* ref) {
     NodeRef* holder = ref ? ref : new NodeRef;
     holder->Set(type);
     impl_->buckets[hash].push_back(holder);
-    impl_->own.Insert(type, {}) = {holder, hash};
+    impl_->own[type] = {holder, hash};
     ++impl_->count;
     return TypeRef(holder);
 }
