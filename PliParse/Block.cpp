@@ -76,7 +76,7 @@ void OpenBlock(NodeRef* block, CSequence* labels, const lex* token) {
             current->GetSubBlocks()->AddToTail(block);
             opened->SetParent(CurrentBlock());
         }
-        if (!token && opened->IsKindOf(CpliProcedure::ClassMark()) && !DoDebug()) _Zv_ASSERT("PliParse\\Block", 312);
+        if (!token && IsNodeKind(opened, CpliProcedure::ClassMark()) && !DoDebug()) _Zv_ASSERT("PliParse\\Block", 312);
     }
     EnterBlock(block, labels);
 }

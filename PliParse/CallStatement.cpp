@@ -65,7 +65,7 @@ CpliStatement* EatCall(PliParser& parser, const lex& keyword) {
     call->Key = MarkOf(keyword);
     CpliExpr* callee = EatExpression(parser);
     if (!callee) return nullptr;
-    if (callee->IsKindOf(CpliConst::ClassMark()))
+    if (IsNodeKind(callee, CpliConst::ClassMark()))
         SyntaxErrorAt(callee->NodeStart(), 5812, static_cast<const CpliConst*>(callee)->Value);
     RegisterUndeclaredCallee(callee);
     call->SetCall(callee);

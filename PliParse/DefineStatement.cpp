@@ -41,11 +41,11 @@ CpliDefineNode* EatDefineAlias(PliParser& parser, const lex&) {
 }
 
 bool IsStructure(const CNode* declaration) {
-    const auto* declared = declaration && declaration->IsKindOf(CpliDeclare::ClassMark())
+    const auto* declared = declaration && IsNodeKind(declaration, CpliDeclare::ClassMark())
                                ? static_cast<const CpliDeclare*>(declaration)
                                : nullptr;
     const CNode* constructor = declared ? declared->TypeConstructor.Get() : nullptr;
-    return constructor && constructor->IsKindOf(CpliStructureConstructor::ClassMark());
+    return constructor && IsNodeKind(constructor, CpliStructureConstructor::ClassMark());
 }
 
 CpliDefineNode* EatDefineStructure(PliParser& parser, const lex& define) {

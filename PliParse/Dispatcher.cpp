@@ -71,10 +71,10 @@ CpliStatement* EatGoTo(PliParser& parser, const lex& go) {
 // The shared source of a multiple assignment needs no temporary when it
 // cannot change between the assignments: a name, a constant or EMPTY().
 bool IsStableSource(const CpliExpr* source) {
-    if (source->IsKindOf(CpliIdentifier::ClassMark()) || source->IsKindOf(CpliConst::ClassMark())) return true;
-    if (!source->IsKindOf(CpliCallOrSlice::ClassMark())) return false;
+    if (IsNodeKind(source, CpliIdentifier::ClassMark()) || IsNodeKind(source, CpliConst::ClassMark())) return true;
+    if (!IsNodeKind(source, CpliCallOrSlice::ClassMark())) return false;
     const CNode* called = static_cast<const CpliCallOrSlice*>(source)->GetValue();
-    return called && called->IsKindOf(CpliIdentifier::ClassMark()) &&
+    return called && IsNodeKind(called, CpliIdentifier::ClassMark()) &&
            static_cast<const CpliIdentifier*>(called)->Repr == String(u"EMPTY");
 }
 

@@ -130,8 +130,8 @@ void DropCopiedDeclares(NodeRef& root) {
         NodeRef* ref = pending.back();
         pending.pop_back();
         CNode* node = ref->Get();
-        if (!node || node->IsKindOf(CpliBlock::ClassMark())) continue;
-        if (node->IsKindOf(CpliDeclareStatement::ClassMark())) {
+        if (!node || IsNodeKind(node, CpliBlock::ClassMark())) continue;
+        if (IsNodeKind(node, CpliDeclareStatement::ClassMark())) {
             ref->Set(nullptr);
             continue;
         }

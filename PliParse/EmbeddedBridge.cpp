@@ -97,9 +97,9 @@ void GuardedEmbeddedCall(EmbeddedInput& input, EmbeddedEntryProc entry, CSequenc
 String EnclosingProgramName() {
     NodeRef* ref = CurrentProcedureBlock();
     CpliProcedure* outermost = nullptr;
-    for (CNode* node = ref ? ref->Get() : nullptr; node && node->IsKindOf(CpliBlock::ClassMark());
+    for (CNode* node = ref ? ref->Get() : nullptr; node && IsNodeKind(node, CpliBlock::ClassMark());
          node = static_cast<CpliBlock*>(node)->GetParent())
-        if (node->IsKindOf(CpliProcedure::ClassMark())) outermost = static_cast<CpliProcedure*>(node);
+        if (IsNodeKind(node, CpliProcedure::ClassMark())) outermost = static_cast<CpliProcedure*>(node);
     CpliEntry* entry = outermost ? outermost->GetMainEntry() : nullptr;
     return entry ? entry->GetEntryName() : String();
 }

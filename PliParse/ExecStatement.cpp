@@ -124,8 +124,8 @@ void PliParser::ProcessExec(const lex& token) {
 namespace {
 
 bool IsPliNode(const CNode* node) {
-    return node->IsKindOf(CpliNode::ClassMark()) || node->IsKindOf(CpliExpr::ClassMark()) ||
-           node->IsKindOf(CpliType::ClassMark());
+    return IsNodeKind(node, CpliNode::ClassMark()) || IsNodeKind(node, CpliExpr::ClassMark()) ||
+           IsNodeKind(node, CpliType::ClassMark());
 }
 
 // The embedded model's nodes on continuation lines move by the margin shift;

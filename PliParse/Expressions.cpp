@@ -67,7 +67,7 @@ bool IsConstantKind(lextype kind) {
 // Only plain names are filed as contextual declarations: qualified or
 // subscripted references get no attribute set at all.
 const CpliIdentifier* AsIdentifier(const CpliExpr* e) {
-    return e->IsKindOf(CpliIdentifier::ClassMark()) ? static_cast<const CpliIdentifier*>(e) : nullptr;
+    return IsNodeKind(e, CpliIdentifier::ClassMark()) ? static_cast<const CpliIdentifier*>(e) : nullptr;
 }
 
 // The attributes a call or slice implies for its callee.
@@ -85,12 +85,12 @@ void RegisterCallee(CpliExpr* callee) {
 
 // The mark of an atom's (first) token.
 KeyLex AtomKey(const CpliExpr* atom) {
-    if (atom->IsKindOf(CpliIdentifier::ClassMark())) return static_cast<const CpliIdentifier*>(atom)->Key;
-    if (atom->IsKindOf(CpliISub::ClassMark())) return static_cast<const CpliISub*>(atom)->Key;
+    if (IsNodeKind(atom, CpliIdentifier::ClassMark())) return static_cast<const CpliIdentifier*>(atom)->Key;
+    if (IsNodeKind(atom, CpliISub::ClassMark())) return static_cast<const CpliISub*>(atom)->Key;
     return static_cast<const CpliConst*>(atom)->Key;
 }
 
-bool IsConstNode(const CpliExpr* e) { return e->IsKindOf(CpliConst::ClassMark()); }
+bool IsConstNode(const CpliExpr* e) { return IsNodeKind(e, CpliConst::ClassMark()); }
 
 void CheckLocatorPart(const CpliExpr* e) {
     if (IsConstNode(e)) SyntaxErrorAt(e->NodeStart(), 5812, static_cast<const CpliConst*>(e)->Value);
@@ -238,7 +238,7 @@ CpliExpr* EatReference(PliParser& parser, bool allowISub) {
         const lex open = parser.Next();
         first = MarkOf(open);
         e = EatParenthesised(parser, open, allowISub);
-        if (!e || e->IsKindOf(CpliDupStr::ClassMark())) return e;  // a repetition factor takes no suffix
+        if (!e || IsNodeKind(e, CpliDupStr::ClassMark())) return e;  // a repetition factor takes no suffix
     } else {
         e = EatAtom(parser, allowISub);
         if (!e) return nullptr;

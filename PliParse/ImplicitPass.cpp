@@ -62,7 +62,7 @@ void RegisterBlockDeclarations(const CpliBlock& block, NameHashTable& table, int
     if (!Present(block.SubDeclarations, line)) return;
     for (NodeRefPEntry* e = block.SubDeclarations->First(); e; e = e->Next()) {
         CNode* node = e->GetItem() ? e->GetItem()->Get() : nullptr;
-        if (node && node->IsKindOf(CpliDeclare::ClassMark()))
+        if (node && IsNodeKind(node, CpliDeclare::ClassMark()))
             RegisterDeclaredNames(static_cast<CpliDeclare*>(node), table);
     }
 }
@@ -77,14 +77,14 @@ void DeclareUndeclaredParameters(CpliProcedure* procedure, NameHashTable& names)
     if (!Present(procedure->SubEntries, 647)) return;
     for (NodeRefPEntry* e = procedure->SubEntries->First(); e; e = e->Next()) {
         CNode* node = e->GetItem() ? e->GetItem()->Get() : nullptr;
-        if (!node || !node->IsKindOf(CpliControlDeclare::ClassMark())) continue;
+        if (!node || !IsNodeKind(node, CpliControlDeclare::ClassMark())) continue;
         CNode* implementation = static_cast<CpliControlDeclare*>(node)->GetImplementation();
-        if (!implementation || !implementation->IsKindOf(CpliEntry::ClassMark())) continue;
+        if (!implementation || !IsNodeKind(implementation, CpliEntry::ClassMark())) continue;
         CSequence* parameters = static_cast<CpliEntry*>(implementation)->GetParameters();
         if (!parameters) continue;
         for (NodeRef* p = parameters->First(); p; p = p->Next()) {
             CNode* parameter = p->Get();
-            if (!parameter || !parameter->IsKindOf(CpliIdentifier::ClassMark())) continue;
+            if (!parameter || !IsNodeKind(parameter, CpliIdentifier::ClassMark())) continue;
             auto* identifier = static_cast<CpliIdentifier*>(parameter);
             if (names.Find(identifier->Repr, false)) continue;
             CpliDeclare* declaration = DeclareImplicitly(identifier, procedure, true);
@@ -104,7 +104,7 @@ void EnterBlock(PassState& state, CpliBlock* block) {
         state.mainBlock = block;
         state.mainLevel = state.names.Level();
     }
-    if (block->IsKindOf(CpliProcedure::ClassMark()))
+    if (IsNodeKind(block, CpliProcedure::ClassMark()))
         DeclareUndeclaredParameters(static_cast<CpliProcedure*>(block), state.names);
 }
 
@@ -185,14 +185,14 @@ enum : std::uint8_t {
 
 std::uint8_t ComputeRole(const CNode& node) {
     std::uint8_t role = 0;
-    if (node.IsKindOf(CpliAssignment::ClassMark())) role |= kRoleAssignment;
-    if (node.IsKindOf(CpliRoughOf::ClassMark())) role |= kRoleQualified;
-    if (node.IsKindOf(CpliStructureConstructor::ClassMark())) role |= kRoleStructure;
-    if (node.IsKindOf(CpliBlock::ClassMark()))
+    if (IsNodeKind(&node, CpliAssignment::ClassMark())) role |= kRoleAssignment;
+    if (IsNodeKind(&node, CpliRoughOf::ClassMark())) role |= kRoleQualified;
+    if (IsNodeKind(&node, CpliStructureConstructor::ClassMark())) role |= kRoleStructure;
+    if (IsNodeKind(&node, CpliBlock::ClassMark()))
         role |= kRoleBlock;
-    else if (node.IsKindOf(CpliIdentifier::ClassMark()))
+    else if (IsNodeKind(&node, CpliIdentifier::ClassMark()))
         role |= kRoleIdentifier;
-    else if (node.IsKindOf(CpliIdentNode::ClassMark()))
+    else if (IsNodeKind(&node, CpliIdentNode::ClassMark()))
         role |= kRoleIdentNode;
     return role;
 }
@@ -289,9 +289,9 @@ void Walk(CNode* root) {
 
 bool IsBuiltinTyped(const CpliDeclare& declaration) {
     CpliConstructor* constructor = declaration.GetTypeConstructor();
-    if (!constructor || !constructor->IsKindOf(CpliSimpleConstructor::ClassMark())) return false;
+    if (!constructor || !IsNodeKind(constructor, CpliSimpleConstructor::ClassMark())) return false;
     CpliType* type = static_cast<CpliSimpleConstructor*>(constructor)->GetType();
-    return type && type->IsKindOf(CpliBuiltin::ClassMark());
+    return type && IsNodeKind(type, CpliBuiltin::ClassMark());
 }
 
 }  // namespace
@@ -302,14 +302,14 @@ void RegisterDeclaredNames(CpliDeclare* declaration, NameHashTable& table) {
     if (!declaration) return;
     table.Insert(declaration->Repr, nullptr);
     CpliConstructor* constructor = declaration->GetTypeConstructor();
-    if (constructor && constructor->IsKindOf(CpliArrayConstructor::ClassMark()))
+    if (constructor && IsNodeKind(constructor, CpliArrayConstructor::ClassMark()))
         constructor = static_cast<CpliArrayConstructor*>(constructor)->GetItem();
-    if (!constructor || !constructor->IsKindOf(CpliStructureConstructor::ClassMark())) return;
+    if (!constructor || !IsNodeKind(constructor, CpliStructureConstructor::ClassMark())) return;
     CSequence* fields = static_cast<CpliStructureConstructor*>(constructor)->GetFields();
     if (!fields) return;
     for (NodeRef* field = fields->First(); field; field = field->Next()) {
         CNode* member = field->Get();
-        if (member && member->IsKindOf(CpliDeclare::ClassMark()))
+        if (member && IsNodeKind(member, CpliDeclare::ClassMark()))
             RegisterDeclaredNames(static_cast<CpliDeclare*>(member), table);
     }
 }

@@ -21,8 +21,8 @@ inline void MarkTemporary(CNode* node) { node->SetAttribute(kTemporaryNodeAttrib
 // around statements written there. A procedure written at program level
 // stays an outermost procedure when the generated one wraps it.
 inline bool IsProgramLevel(const CNode* block) {
-    return block && (block->IsKindOf(CpliProgramBlock::ClassMark()) ||
-                     (block->IsKindOf(CpliProcedure::ClassMark()) && block->GetAttribute(kGeneratedAttribute)));
+    return block && (IsNodeKind(block, CpliProgramBlock::ClassMark()) ||
+                     (IsNodeKind(block, CpliProcedure::ClassMark()) && block->GetAttribute(kGeneratedAttribute)));
 }
 
 // A keyword mark of `token`: its range and id, present, changed when the

@@ -44,8 +44,8 @@ void SkipRestOfStatement(PliParser& parser) {
 
 // Statements a PACKAGE may hold directly.
 bool BelongsInPackage(const CNode* statement) {
-    return statement->IsKindOf(CpliProcedure::ClassMark()) || statement->IsKindOf(CpliDeclareStatement::ClassMark()) ||
-           statement->IsKindOf(CpliDefaultStatement::ClassMark());
+    return IsNodeKind(statement, CpliProcedure::ClassMark()) || IsNodeKind(statement, CpliDeclareStatement::ClassMark()) ||
+           IsNodeKind(statement, CpliDefaultStatement::ClassMark());
 }
 
 // An END that closes a block around a nested package ends the package too:
@@ -219,7 +219,7 @@ bool EatBegin(PliParser& parser, CSequence& statements, CSequence* labels, const
 
 bool EatPackage(PliParser& parser, CSequence& statements, CSequence* labels, const lex& keyword) {
     const auto* enclosing = NodeIf<CpliBlock>(CurrentBlock());
-    if (enclosing && !enclosing->IsKindOf(CpliProgramBlock::ClassMark())) SyntaxError(keyword.start, 5874);
+    if (enclosing && !IsNodeKind(enclosing, CpliProgramBlock::ClassMark())) SyntaxError(keyword.start, 5874);
 
     auto* package = StartAtLabels(new CpliPackage(), labels, keyword);
     auto* packageRef = new NodeRef(package);

@@ -15,7 +15,7 @@
 namespace {
 
 bool IsPlainValue(const CpliExpr* selector) {
-    return selector->IsKindOf(CpliIdentifier::ClassMark()) || selector->IsKindOf(CpliConst::ClassMark());
+    return IsNodeKind(selector, CpliIdentifier::ClassMark()) || IsNodeKind(selector, CpliConst::ClassMark());
 }
 
 // Replaces every WHEN value by its comparison with the selector. The first
@@ -35,7 +35,7 @@ void BuildSelectProsynthesis(CpliSelectProsynthesis* form, CpliExpr* selector, C
              entry = entry->Next()) {
             auto* value = static_cast<CpliExpr*>(entry->Get());
             const CpliExpr* asWritten = form->GetExpression();
-            const bool takeSelector = firstComparison && asWritten && asWritten->IsKindOf(CpliIdentifier::ClassMark());
+            const bool takeSelector = firstComparison && asWritten && IsNodeKind(asWritten, CpliIdentifier::ClassMark());
             CpliExpr* left = takeSelector ? selector : static_cast<CpliExpr*>(copier.Copy(selector));
             auto* comparison = new CpliBinaryOp(CpliBinaryOp::Equal, left, value);
             // A comparison that fails is said where the value is written.

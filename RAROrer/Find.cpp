@@ -83,7 +83,7 @@ CpliDeclare* FindKeyInBlock(CpliBlock* block, const std::u16string& key) {
     const BlockNames& index = IndexOf(block, block->SubDeclarations);
     auto it = index.names.find(key);
     if (it == index.names.end()) return nullptr;
-    if (!DoDebug() && !it->second->IsKindOf(CpliDeclare::ClassMark())) _Zv_ASSERT(kFindPath, 60);
+    if (!DoDebug() && !IsNodeKind(it->second, CpliDeclare::ClassMark())) _Zv_ASSERT(kFindPath, 60);
     return NodeIf<CpliDeclare>(it->second);
 }
 

@@ -53,7 +53,7 @@ bool SameType(CType* a, CType* b) {
 
 CpliType* TypeOfRef(const TypeRef& ref) {
     CType* type = ref.Get();
-    Require(!type || type->IsKindOf(CpliType::ClassMark()), kTypePath, 20);
+    Require(!type || IsNodeKind(type, CpliType::ClassMark()), kTypePath, 20);
     return NodeIf<CpliType>(type);
 }
 

@@ -30,12 +30,13 @@ inline Root RootOf(CNode* node) {
 // The mark of a node of one of the three roots; null for any other node
 // (sequences, nodes of the embedded languages), which are walked every time.
 // Which root a class of the PL/I family derives from is learnt per class from
-// its first node, so a node costs one virtual call here rather than a class
-// test per root.
+// its first node; the class is the node's class number, so a node costs no
+// virtual call here (one, for a node copied as a value, which has none).
 inline std::uint8_t* VisitMarkOf(CNode* node) {
     using visit_detail::Root;
     if (!node) return nullptr;
-    const unsigned local = unsigned(node->Mark() - CpliNode::iFamily);
+    const unsigned number = node->ClassNumber();
+    const unsigned local = number ? number - 1 : unsigned(node->Mark() - CpliNode::iFamily);
     if (local >= unsigned(kNodeClassCount)) return nullptr;
     static std::array<std::atomic<Root>, kNodeClassCount> roots{};
     Root root = roots[local].load(std::memory_order_relaxed);

@@ -147,11 +147,23 @@ bool BecomeChild(pid_t parent, int reportFd, int outcomeFd) {
            dup2(outcomeFd, kOutcomeFd) >= 0;
 }
 
+// This process's environment with `extra` added (the words point into
+// `extra` and the environment).
+std::vector<char*> EnvironmentWith(std::string& extra) {
+    std::vector<char*> env;
+    for (char** at = environ; *at; ++at) env.push_back(*at);
+    env.push_back(extra.data());
+    env.push_back(nullptr);
+    return env;
+}
+
 // Runs this program with the host's global options and `command`: argv only,
 // no shell; the child gets `reportFd` as its output and `outcomeFd` as
-// descriptor 3.
+// descriptor 3. `bindNow`: the dynamic loader binds every symbol at start
+// (for the starter, so that the workers it forks inherit the bound tables
+// instead of each binding lazily on its own).
 pid_t ExecSelf(const VerifyRequest& request, std::vector<std::string> command, int reportFd, int outcomeFd,
-               std::string& error) {
+               std::string& error, bool bindNow = false) {
     const std::string self = SelfPath();
     std::vector<std::string> args{self};
     args.insert(args.end(), request.globalArguments.begin(), request.globalArguments.end());
@@ -159,11 +171,15 @@ pid_t ExecSelf(const VerifyRequest& request, std::vector<std::string> command, i
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
+    std::string bindNowSetting = "LD_BIND_NOW=1";
+    // Made before the fork: the child only calls async-signal-safe functions.
+    std::vector<char*> env = bindNow ? EnvironmentWith(bindNowSetting) : std::vector<char*>{};
+    char** childEnvironment = bindNow ? env.data() : environ;
     const pid_t parent = getpid();
     const pid_t pid = fork();
     if (pid == 0) {
         if (!BecomeChild(parent, reportFd, outcomeFd)) _exit(127);
-        execve(self.c_str(), argv.data(), environ);
+        execve(self.c_str(), argv.data(), childEnvironment);
         _exit(127);
     }
     if (pid < 0) error = std::strerror(errno);
@@ -239,7 +255,7 @@ public:
         std::string error;
         // The starter prints nothing: its output goes nowhere, so nothing of
         // it can reach a worker's report.
-        pid_ = quiet < 0 ? -1 : ExecSelf(request, {kVerifyStarterCommand}, quiet, ends[1], error);
+        pid_ = quiet < 0 ? -1 : ExecSelf(request, {kVerifyStarterCommand}, quiet, ends[1], error, true);
         if (quiet >= 0) close(quiet);
         close(ends[1]);
         socket_ = ends[0];

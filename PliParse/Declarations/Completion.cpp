@@ -116,7 +116,7 @@ CpliDeclare* MakeVarDeclare(const PliAttr& set, const String& name, const NewKey
 }
 
 void SetAlignment(CpliDeclare& declare, const PliAttr& set) {
-    if (!declare.IsKindOf(CpliMemoryDeclare::ClassMark())) return;
+    if (!IsNodeKind(&declare, CpliMemoryDeclare::ClassMark())) return;
     auto& memory = static_cast<CpliMemoryDeclare&>(declare);
     if (set.Is(aALIGNED)) {
         memory.aligned = true;

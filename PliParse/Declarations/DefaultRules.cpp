@@ -117,7 +117,7 @@ void ForEachValueItem(const CpliDefault* rule, Visit visit) {
     if (!values) return;
     for (NodeRef* slot = values->First(); slot; slot = slot->Next()) {
         CNode* node = slot->Get();
-        if (node && node->IsKindOf(CpliAttrBase::ClassMark())) visit(static_cast<CpliAttrBase*>(node));
+        if (node && IsNodeKind(node, CpliAttrBase::ClassMark())) visit(static_cast<CpliAttrBase*>(node));
     }
 }
 
@@ -353,7 +353,7 @@ bool TargetMatches(const CpliTarget* target, const String& name, bool descriptor
     if (!ranges) return false;
     for (NodeRef* slot = ranges->First(); slot; slot = slot->Next()) {
         CNode* node = slot->Get();
-        if (node && node->IsKindOf(CpliRange::ClassMark()) && RangeMatches(static_cast<CpliRange*>(node), name))
+        if (node && IsNodeKind(node, CpliRange::ClassMark()) && RangeMatches(static_cast<CpliRange*>(node), name))
             return target->kind == CpliTarget::RANGE;
     }
     return false;

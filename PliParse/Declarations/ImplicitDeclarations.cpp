@@ -58,8 +58,8 @@ CpliBlock* OutermostBlock(CpliBlock* block) {
 }
 
 const NodeText* NameOf(CNode* node) {
-    if (node->IsKindOf(CpliIdentifier::ClassMark())) return &static_cast<CpliIdentifier*>(node)->Repr;
-    if (node->IsKindOf(CpliIdentNode::ClassMark())) return &static_cast<CpliIdentNode*>(node)->Repr;
+    if (IsNodeKind(node, CpliIdentifier::ClassMark())) return &static_cast<CpliIdentifier*>(node)->Repr;
+    if (IsNodeKind(node, CpliIdentNode::ClassMark())) return &static_cast<CpliIdentNode*>(node)->Repr;
     return nullptr;
 }
 

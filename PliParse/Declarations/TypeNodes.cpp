@@ -60,7 +60,7 @@ CpliType* MakeString(const PliAttr& set) {
 }
 
 TypeRef DeclaredType(CNode* node) {
-    if (node && node->IsKindOf(CpliDeclare::ClassMark())) return static_cast<CpliDeclare*>(node)->Type;
+    if (node && IsNodeKind(node, CpliDeclare::ClassMark())) return static_cast<CpliDeclare*>(node)->Type;
     return TypeRef();
 }
 

@@ -79,7 +79,7 @@ String GeneratedName(CNode* node) {
 String ConstantText(const CpliConst* constant) {
     const String& value = constant->Value;
     const CType* type = constant->ExprType.Get();
-    if (!type || !type->IsKindOf(CpliString::ClassMark())) return value;
+    if (!type || !IsNodeKind(type, CpliString::ClassMark())) return value;
     const String quoted = QuotedConstantText(value);
     return quoted.isEmpty() && value.len() >= 2 ? value.Substr(1, value.len() - 2) : quoted;
 }
@@ -122,11 +122,11 @@ CNode* GetPLIVar(CNode* node) {
 bool IsPLIVar(CNode* node) {
     CNode* v = GetPLIVar(node);
     if (!v) return false;
-    if (v->IsKindOf(CpliVar::ClassMark())) {
+    if (IsNodeKind(v, CpliVar::ClassMark())) {
         const CpliDeclare* declaration = NodeAs<CpliVar>(v)->GetDeclare();
-        if (declaration && declaration->IsKindOf(CpliVarDeclare::ClassMark())) return true;
+        if (declaration && IsNodeKind(declaration, CpliVarDeclare::ClassMark())) return true;
     }
-    return v->IsKindOf(CpliBinaryOp::ClassMark()) || v->IsKindOf(CpliCall::ClassMark());
+    return IsNodeKind(v, CpliBinaryOp::ClassMark()) || IsNodeKind(v, CpliCall::ClassMark());
 }
 
 String GetPLIValue(CNode* node) {
@@ -139,7 +139,7 @@ String GetPLIValue(CNode* node) {
         if (IsExactly(v, CpliIdentifier::ClassMark())) return NodeAs<CpliIdentifier>(v)->Repr;
         if (IsExactly(v, CpliVar::ClassMark())) return GetPLIValue(NodeAs<CpliVar>(v)->GetDeclare());
     }
-    if (node->IsKindOf(CpliDeclare::ClassMark())) return NodeAs<CpliDeclare>(node)->Repr;
+    if (IsNodeKind(node, CpliDeclare::ClassMark())) return NodeAs<CpliDeclare>(node)->Repr;
     return GeneratedName(node);
 }
 

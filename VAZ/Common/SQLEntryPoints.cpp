@@ -33,7 +33,7 @@ void Unbind(SQLHostVariable* variable, int* typeCode, String* name) {
 }
 
 void BindFromDeclaration(SQLHostVariable* variable, CNode* node, int* typeCode, String* name) {
-    if (!node || !node->IsKindOf(CpliDeclare::ClassMark())) return Unbind(variable, typeCode, name);
+    if (!node || !IsNodeKind(node, CpliDeclare::ClassMark())) return Unbind(variable, typeCode, name);
     CpliDeclare* declaration = NodeAs<CpliDeclare>(node);
     auto* var = new CpliVar(declaration);
     var->ExprType = declaration->Type;
@@ -43,7 +43,7 @@ void BindFromDeclaration(SQLHostVariable* variable, CNode* node, int* typeCode, 
 
 void RefreshBinding(SQLHostVariable* variable, int* typeCode, String* name) {
     CNode* bound = variable->node;
-    if (!bound || !bound->IsKindOf(CpliVar::ClassMark())) return Unbind(variable, typeCode, name);
+    if (!bound || !IsNodeKind(bound, CpliVar::ClassMark())) return Unbind(variable, typeCode, name);
     if (CpliDeclare* declaration = NodeAs<CpliVar>(bound)->GetDeclare()) Describe(declaration, typeCode, name);
 }
 
@@ -143,11 +143,11 @@ CNode* BuildSQLWheneverStatement(CNode* sqlcode, int condition, int action, Stri
 }
 
 CSequence* GetSQLStructureFields(CNode* node, int mode) {
-    if (!node || !node->IsKindOf(CpliVar::ClassMark())) return nullptr;
+    if (!node || !IsNodeKind(node, CpliVar::ClassMark())) return nullptr;
     CpliDeclare* declaration = NodeAs<CpliVar>(node)->GetDeclare();
     if (!declaration) return nullptr;
     CpliConstructor* constructor = declaration->GetTypeConstructor();
-    if (!constructor || !constructor->IsKindOf(CpliStructureConstructor::ClassMark())) return nullptr;
+    if (!constructor || !IsNodeKind(constructor, CpliStructureConstructor::ClassMark())) return nullptr;
     CSequence* fields = NodeAs<CpliStructureConstructor>(constructor)->GetFields();
     if (!fields) return nullptr;
     if (mode == kListFieldsOfTopStructure && declaration->GetParent()) return nullptr;

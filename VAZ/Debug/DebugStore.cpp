@@ -58,8 +58,8 @@ void AppendReference(std::string& out, char16_t c) {
 }
 
 bool IsDumpedNode(const CNode* node) {
-    return node->IsKindOf(CpliExpr::ClassMark()) || node->IsKindOf(CpliType::ClassMark()) ||
-           node->IsKindOf(CpliNode::ClassMark());
+    return IsNodeKind(node, CpliExpr::ClassMark()) || IsNodeKind(node, CpliType::ClassMark()) ||
+           IsNodeKind(node, CpliNode::ClassMark());
 }
 
 }  // namespace

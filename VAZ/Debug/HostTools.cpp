@@ -27,7 +27,7 @@ extern "C" VAZ_API const char* ProgramStatementSummaries(CNode* program) {
         text += node->Info().ToConstChar();
         text += '\n';
     };
-    if (program && program->IsKindOf(CpliStatement::ClassMark())) summarise(program);
+    if (program && IsNodeKind(program, CpliStatement::ClassMark())) summarise(program);
     while (!pending.empty()) {
         NodeRef* slot = pending.back();
         if (!slot) {
@@ -37,7 +37,7 @@ extern "C" VAZ_API const char* ProgramStatementSummaries(CNode* program) {
         pending.back() = slot->Next();
         CNode* node = slot->Get();
         if (!node) continue;
-        if (node->IsKindOf(CpliStatement::ClassMark())) summarise(node);
+        if (IsNodeKind(node, CpliStatement::ClassMark())) summarise(node);
         pending.push_back(node->FirstSon());
     }
     return text.c_str();

@@ -110,7 +110,7 @@ void MakeBuiltinDeclare(CpliDeclare* declare) {
     const unsigned uid = GetUID(declare);
     for (NodeRefPEntry* e = block->SubDeclarations->First(); e; e = e->Next()) {
         CNode* other = e->GetItem() ? e->GetItem()->Get() : nullptr;
-        if (other && other != declare && GetUID(other) == uid && other->IsKindOf(CpliDeclare::ClassMark()))
+        if (other && other != declare && GetUID(other) == uid && IsNodeKind(other, CpliDeclare::ClassMark()))
             ToCpliDeclare(other)->SetTypeConstructor(constructor);
     }
 }

@@ -8,7 +8,7 @@ namespace {
 
 bool IsProcedureOrPackage(const CNode* node) {
     return node &&
-           (node->IsKindOf(CpliProcedure::ClassMark()) || node->IsKindOf(CpliPackage::ClassMark()));
+           (IsNodeKind(node, CpliProcedure::ClassMark()) || IsNodeKind(node, CpliPackage::ClassMark()));
 }
 
 // The main entry, the first statement of the body; none when the body starts

@@ -264,7 +264,7 @@ void DescribeCpliDeclare(GenSink& g, CpliDeclare& n) {
     g.Begin(unplaced ? ConstrLevel::Paragraph : ConstrLevel::Phrase, n);
     if (n.LevelValue > 0) g.Keyword(Whole(n.LevelValue, 0), n.Level);
     g.Keyword(String(n.Repr).RepairSOSIBalance(false), n.Ident);
-    if (CNode* type = n.TypeConstructor.Get(); type && type->IsKindOf(CpliArrayConstructor::ClassMark())) {
+    if (CNode* type = n.TypeConstructor.Get(); type && IsNodeKind(type, CpliArrayConstructor::ClassMark())) {
         CSequence* dims = AsSequence(NodeAs<CpliArrayConstructor>(type)->Dimensions.Get());
         g.NodeKeyword(u"(", n);
         if (!IsEmptySequence(dims)) g.List(dims, ListItems::Nodes);
@@ -302,13 +302,13 @@ bool WritesHeader(GenSink& g) {
 
 // The constructor of one element: the item of an array, else the constructor.
 CNode* ElementConstructor(CNode* type) {
-    if (type && type->IsKindOf(CpliArrayConstructor::ClassMark()))
+    if (type && IsNodeKind(type, CpliArrayConstructor::ClassMark()))
         return NodeAs<CpliArrayConstructor>(type)->Item.Get();
     return type;
 }
 
 CpliStructureConstructor* AsStructure(CNode* constructor) {
-    return constructor && constructor->IsKindOf(CpliStructureConstructor::ClassMark())
+    return constructor && IsNodeKind(constructor, CpliStructureConstructor::ClassMark())
                ? NodeAs<CpliStructureConstructor>(constructor)
                : nullptr;
 }

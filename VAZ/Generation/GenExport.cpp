@@ -40,7 +40,7 @@ CNode* GeneratePlain(CNode* node, const char16_t* file, const char* dumpName, Op
 
 }  // namespace
 
-bool IsGeneratableProgram(const CNode* node) { return node && node->IsKindOf(CpliProgram::ClassMark()); }
+bool IsGeneratableProgram(const CNode* node) { return node && IsNodeKind(node, CpliProgram::ClassMark()); }
 
 void DumpGenerationState(CNode* node, const String& name) {
     if (!PLICfg->GetDumpGenerationInfo()) return;

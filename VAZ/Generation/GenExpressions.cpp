@@ -7,7 +7,7 @@ bool IsDigit(char16_t c) { return c >= u'0' && c <= u'9'; }
 
 CpliArithmetic* ArithmeticTypeOf(CpliConst& n) {
     CType* type = n.ExprType.Get();
-    return type && type->IsKindOf(CpliArithmetic::ClassMark()) ? ToCpliArithmetic(type) : nullptr;
+    return type && IsNodeKind(type, CpliArithmetic::ClassMark()) ? ToCpliArithmetic(type) : nullptr;
 }
 
 // A binary constant gets its B suffix when its text lacks it.

@@ -38,8 +38,8 @@ const GenClassInfo* ClassOf(const CNode& node) {
 // A son of open family: a PL/I node of any of the three roots, else nothing
 // this frame can write.
 bool HasPliFamily(const CNode& node) {
-    return node.IsKindOf(CpliNode::ClassMark()) || node.IsKindOf(CpliExpr::ClassMark()) ||
-           node.IsKindOf(CpliType::ClassMark());
+    return IsNodeKind(&node, CpliNode::ClassMark()) || IsNodeKind(&node, CpliExpr::ClassMark()) ||
+           IsNodeKind(&node, CpliType::ClassMark());
 }
 
 // The checked cast a list entry passes (it reports a node of the wrong
@@ -71,7 +71,7 @@ void ForEachListItem(CSequence* list, ListItems items, Omitted omitted, Separate
 
 CNode* ProsynthesisTarget(CpliStatement& statement) {
     CNode* target = statement.Prosynthesis ? statement.Prosynthesis->Get() : nullptr;
-    return target && target->IsKindOf(CpliProsynthesis::ClassMark()) ? target : nullptr;
+    return target && IsNodeKind(target, CpliProsynthesis::ClassMark()) ? target : nullptr;
 }
 
 // The labels a prosynthesis keeps (null when none).
@@ -130,7 +130,7 @@ public:
             if (!mark) continue;
             if (CSequence* prefix = AsSequence(mark)) {
                 ConditionPrefix(*this, prefix);
-            } else if (mark->IsKindOf(CpliCondition::ClassMark())) {
+            } else if (IsNodeKind(mark, CpliCondition::ClassMark())) {
                 Put(out_, u"(");
                 GenerateText(*mark, out_);
                 Put(out_, u"):");
@@ -210,7 +210,7 @@ public:
                 ConditionPrefix(*this, prefix);
                 continue;
             }
-            const bool condition = mark->IsKindOf(CpliCondition::ClassMark());
+            const bool condition = IsNodeKind(mark, CpliCondition::ClassMark());
             if (condition) Text(u"(");
             header_ += u' ';
             header_ += GenerateHeader(*mark);

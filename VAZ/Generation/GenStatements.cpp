@@ -17,7 +17,7 @@ void DescribeCpliAllocateNode(GenSink& g, CpliAllocateNode& n) {
         g.Text(u")");
     }
     if (CNode* constructor = n.Constructor.Get()) {
-        if (constructor->IsKindOf(CpliArrayConstructor::ClassMark())) {
+        if (IsNodeKind(constructor, CpliArrayConstructor::ClassMark())) {
             // Only the dimensions: the element's attributes are the item's own.
             CSequence* dims = AsSequence(NodeAs<CpliArrayConstructor>(constructor)->Dimensions.Get());
             g.NodeKeyword(u"(", n);

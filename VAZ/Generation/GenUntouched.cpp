@@ -3,8 +3,8 @@
 #include "VAZ/Generation/GenShared.h"
 #include "VAZ/Generation/OutText.h"
 #include "VAZ/Nodes/Nodes.h"
+#include "baselib/PointerMap.h"
 
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -51,11 +51,42 @@ bool StandsOnNoText(const CNode& node) {
     return IsUndefinedPosition(node.NodeStart()) || IsEmptyExtent(node.NodeStart(), node.NodeEnd());
 }
 
+// The nodes one walk below has reached: each walk has a number, and a node
+// counts as seen when its entry holds the current one, so the table is never
+// cleared nor allocated per node. It is started afresh once it holds many
+// nodes, which keeps it small over a whole program.
+class SeenNodes {
+public:
+    void StartWalk() {
+        if (table_.Count() > kMaxEntries || walk_ == ~0u) {
+            table_ = PointerMap<unsigned>();
+            walk_ = 0;
+        }
+        ++walk_;
+    }
+    // True the first time `node` is met in this walk.
+    bool FirstVisit(const CNode* node) {
+        unsigned& mark = table_.Insert(node, 0);
+        if (mark == walk_) return false;
+        mark = walk_;
+        return true;
+    }
+
+private:
+    static constexpr std::size_t kMaxEntries = 1 << 16;
+    PointerMap<unsigned> table_;
+    unsigned walk_ = 0;
+};
+
 // Every node once (sons may be shared), depth first; a nested statement ends
 // the walk: a compound statement is written by its generator.
 bool NothingTouchedBelow(CNode& root) {
-    std::unordered_set<const CNode*> seen{&root};
-    std::vector<CNode*> pending{&root};
+    // The regeneration runs on one thread.
+    static SeenNodes seen;
+    static std::vector<CNode*> pending;
+    seen.StartWalk();
+    seen.FirstVisit(&root);
+    pending.assign(1, &root);
     while (!pending.empty()) {
         CNode* node = pending.back();
         pending.pop_back();
@@ -68,7 +99,7 @@ bool NothingTouchedBelow(CNode& root) {
         // marks count, the others' statements are theirs.
         if (node != &root && NodeIf<CpliProsynthesis>(node)) continue;
         for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
-            if (CNode* son = slot->Get(); son && seen.insert(son).second) pending.push_back(son);
+            if (CNode* son = slot->Get(); son && seen.FirstVisit(son)) pending.push_back(son);
     }
     return true;
 }

@@ -189,7 +189,7 @@ void MacroGen::WriteDeleted(int file, const MacroPair& pair) {
     default:
         break;
     }
-    if (!node || !node->IsKindOf(CpliStatement::ClassMark())) return;
+    if (!node || !IsNodeKind(node, CpliStatement::ClassMark())) return;
     CNode* written = node;
     if (copyBeforeGen_) {
         NodeCopier copier;

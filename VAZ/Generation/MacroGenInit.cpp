@@ -194,7 +194,7 @@ void MacroGen::MapStatements(CNode* node, CNode* statement, std::unordered_set<C
     if (!node || !seen.insert(node).second) return;
     if (statement && (NodeIf<CpliCall>(node) || NodeIf<CpliDeclare>(node) || NodeIf<CpliVar>(node)))
         statementOf_.emplace(node, statement);
-    if (node->IsKindOf(CpliStatement::ClassMark())) statement = node;
+    if (IsNodeKind(node, CpliStatement::ClassMark())) statement = node;
     for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next()) MapStatements(slot->Get(), statement, seen);
 }
 

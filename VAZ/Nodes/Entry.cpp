@@ -5,7 +5,7 @@ CpliLabel* CpliEntry::GetLabel() const {
     // Label marks of other classes before the first label are passed over.
     for (CSeqIterator it(GetLabelMarks()); it; ++it) {
         CNode* mark = it.Node();
-        if (mark && mark->IsKindOf(CpliLabel::ClassMark())) return ToCpliLabel(mark);
+        if (mark && IsNodeKind(mark, CpliLabel::ClassMark())) return ToCpliLabel(mark);
     }
     return nullptr;
 }

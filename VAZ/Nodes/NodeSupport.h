@@ -213,11 +213,41 @@ decltype(auto) FieldOf(Node& node) {
         return (node.*Field);
 }
 
+// Whether `node` (not null) is of the class of `mark` or derives from it: for
+// a node of a family class, a bit of its class's row of kinds (no virtual
+// call); IsKindOf for any other node or mark. Defined beside the rows in
+// GeneratedNodes.h.
+[[gnu::always_inline]] inline bool IsNodeKind(const CNode* node, int mark);
+
+// The first member of each family class: gives the node being built its
+// class's number, so each constructor, bases first, leaves the number of the
+// class being built. It takes no room in the node.
+template <std::uint16_t Number>
+struct ClassNumberStamp {
+    explicit ClassNumberStamp(CNode* node) { node->SetClassNumber(Number); }
+};
+
+// The regeneration mark of a PL/I root (0, or 555 once regeneration has
+// written the node), kept in the spare flag of the node's beside-words byte:
+// the rest of the header holds the class number and the visit mark. Reads and
+// is assigned as the 16-bit mark; an assignment gives the value back, so
+// `a.genMark = b.genMark = 555` sets both marks and copies no words.
+class MarkedBesideWords : public BesideWords {
+public:
+    static constexpr std::int16_t kMarked = 555;
+
+    operator std::int16_t() const { return Flag() ? kMarked : 0; }
+    std::int16_t operator=(std::int16_t mark) {
+        SetFlag(mark != 0);
+        return mark;
+    }
+};
+
 // The check of every checked accessor: unless checks are off, a non-null node
 // that is not a kind of `mark` is reported at (path, line). The node is handed
 // back either way: a failed check never stops the caller.
 inline CNode* CheckNodeKind(CNode* node, int mark, const char* path, int line) {
-    if (node && !DoDebug() && !node->IsKindOf(mark)) _Zv_ASSERT(path, line);
+    if (node && !DoDebug() && !IsNodeKind(node, mark)) _Zv_ASSERT(path, line);
     return node;
 }
 
@@ -225,23 +255,23 @@ inline CNode* CheckNodeKind(CNode* node, int mark, const char* path, int line) {
 // from CNode, so the address stays; unlike static_cast this stays defined for a
 // node of another class, which checked accessors hand back after reporting it.
 template <class T>
-T* NodeAs(CNode* node) {
+[[gnu::always_inline]] inline T* NodeAs(CNode* node) {
     return static_cast<T*>(static_cast<void*>(node));
 }
 
 // The node as a T when it is one of that class (or derived), else null; null
 // for null. For the places that branch on a node's class.
 template <class T>
-T* NodeIf(CNode* node) {
-    return node && node->IsKindOf(T::ClassMark()) ? NodeAs<T>(node) : nullptr;
+[[gnu::always_inline]] inline T* NodeIf(CNode* node) {
+    return node && IsNodeKind(node, T::ClassMark()) ? NodeAs<T>(node) : nullptr;
 }
 template <class T>
-const T* NodeIf(const CNode* node) {
+[[gnu::always_inline]] inline const T* NodeIf(const CNode* node) {
     return NodeIf<T>(const_cast<CNode*>(node));
 }
 // The node a link holds, as a T (null for a null or empty link).
 template <class T>
-T* NodeIf(const NodeRef* ref) {
+[[gnu::always_inline]] inline T* NodeIf(const NodeRef* ref) {
     return ref ? NodeIf<T>(ref->Get()) : nullptr;
 }
 

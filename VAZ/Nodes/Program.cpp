@@ -130,7 +130,7 @@ void RegisterContextNodeLinks() {
     SetContextNodeLinks({
         [](CpliBlock* block) { return block->GetParent(); },
         [](CpliBlock* block) -> CpliProcedure* {
-            return block->IsKindOf(CpliProcedure::ClassMark()) ? static_cast<CpliProcedure*>(block) : nullptr;
+            return IsNodeKind(block, CpliProcedure::ClassMark()) ? static_cast<CpliProcedure*>(block) : nullptr;
         },
         [](CpliProgram* program) { return program->TypeTable; },
     });

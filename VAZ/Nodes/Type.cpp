@@ -195,7 +195,7 @@ bool CpliArea::IsEqualTo(CType* other) {
     // An area without a size equals no area.
     CType* a = Size.Get();
     CType* b = o->Size.Get();
-    if (!a || !b || !a->IsKindOf(CpliType::ClassMark()) || !b->IsKindOf(CpliType::ClassMark()))
+    if (!a || !b || !IsNodeKind(a, CpliType::ClassMark()) || !IsNodeKind(b, CpliType::ClassMark()))
         return false;
     return ::TypesEqual(a, b);
 }

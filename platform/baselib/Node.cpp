@@ -266,8 +266,8 @@ std::uint32_t& BesideWords::Edit(int k) {
         table.Count(it->second.arena, 1);
     }
     // A pair left by an object that was here before (on the stack) starts anew.
-    if (!present_) it->second.words = {};
-    present_ = 1;
+    if (!IsPresent()) it->second.words = {};
+    bits_ |= kPresent;
     return it->second.words[std::size_t(k)];
 }
 
@@ -498,12 +498,18 @@ void CNode::Assign(CNode* source, NodeCopier*) {
 
 namespace {
 
-// A dump line is formatted in a buffer of its own: the tree of a large
-// program has millions of numbers, which the stream's locale-aware
-// insertion would format one call chain each.
-class DumpLine {
+// The dump is formatted into one buffer handed down the walk and written in
+// pieces of about 64 KiB: the tree of a large program has millions of
+// numbers, which the stream's locale-aware insertion would format one call
+// chain each, and a buffer of the thread looked up per node cost more than
+// the formatting.
+class DumpText {
 public:
-    DumpLine() : text_(Buffer()) { text_.clear(); }
+    explicit DumpText(std::ostream& out) : out_(out) { text_.reserve(kFlushAt + 4096); }
+    DumpText(const DumpText&) = delete;
+    DumpText& operator=(const DumpText&) = delete;
+    ~DumpText() { Flush(); }
+
     void Indent(int width) { text_.append(std::size_t(width), ' '); }
     void Put(std::string_view text) { text_.append(text); }
     void Put(char c) { text_.push_back(c); }
@@ -512,55 +518,64 @@ public:
         const char* end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
         text_.append(digits, std::size_t(end - digits));
     }
-    // Each line is written before the next one starts.
-    void WriteTo(std::ostream& out) const { out.write(text_.data(), std::streamsize(text_.size())); }
+    void EndLine() {
+        text_.push_back('\n');
+        if (text_.size() >= kFlushAt) Flush();
+    }
 
 private:
-    static std::string& Buffer() {
-        thread_local std::string buffer;
-        return buffer;
+    static constexpr std::size_t kFlushAt = 64 * 1024;
+
+    void Flush() {
+        out_.write(text_.data(), std::streamsize(text_.size()));
+        text_.clear();
     }
-    std::string& text_;
+
+    std::ostream& out_;
+    std::string text_;
 };
+
+void DumpNode(DumpText& text, const CNode* node, int indent) {
+    text.Indent(indent * 2);
+    if (!node) {
+        text.Put("<null>");
+        text.EndLine();
+        return;
+    }
+    const FileCoordinate& s = node->NodeStart();
+    const FileCoordinate e = node->NodeEnd();
+    text.Put(node->Name());
+    text.Put(" id=");
+    text.PutNumber(node->ID());
+    text.Put(" [");
+    for (const FileCoordinate* at : {&s, &e}) {
+        if (at == &e) text.Put('-');
+        text.PutNumber(at->File());
+        text.Put(':');
+        text.PutNumber(at->Line());
+        text.Put(':');
+        text.PutNumber(at->Column());
+    }
+    text.Put(']');
+    if (const unsigned attributes = node->GetAttributes()) {
+        text.Put(" attributes=0x");
+        text.PutNumber(attributes, 16);
+    }
+    text.EndLine();
+    if (indent >= kMaxDumpDepth) {
+        text.Indent((indent + 1) * 2);
+        text.Put("...");
+        text.EndLine();
+        return;
+    }
+    for (NodeRef* r = node->FirstSon(); r; r = r->Next()) DumpNode(text, r->Get(), indent + 1);
+}
 
 }  // namespace
 
 void CNode::DumpTree(std::ostream& out, const CNode* node, int indent) {
-    DumpLine line;
-    line.Indent(indent * 2);
-    if (!node) {
-        line.Put("<null>\n");
-        line.WriteTo(out);
-        return;
-    }
-    const FileCoordinate& s = node->start_;
-    const FileCoordinate e = node->NodeEnd();
-    line.Put(node->Name());
-    line.Put(" id=");
-    line.PutNumber(node->id_);
-    line.Put(" [");
-    for (const FileCoordinate* at : {&s, &e}) {
-        if (at == &e) line.Put('-');
-        line.PutNumber(at->File());
-        line.Put(':');
-        line.PutNumber(at->Line());
-        line.Put(':');
-        line.PutNumber(at->Column());
-    }
-    line.Put(']');
-    if (const unsigned attributes = node->GetAttributes()) {
-        line.Put(" attributes=0x");
-        line.PutNumber(attributes, 16);
-    }
-    line.Put('\n');
-    if (indent >= kMaxDumpDepth) {
-        line.Indent((indent + 1) * 2);
-        line.Put("...\n");
-        line.WriteTo(out);
-        return;
-    }
-    line.WriteTo(out);
-    for (NodeRef* r = node->sons_; r; r = r->Next()) DumpTree(out, r->Get(), indent + 1);
+    DumpText text(out);
+    DumpNode(text, node, indent);
 }
 
 // ---------------------------------------------------------------------------

@@ -176,27 +176,38 @@ public:
 
     BesideWords() = default;
     BesideWords(const BesideWords& other) {
-        if (other.present_) CopyFrom(other);
+        SetFlag(other.Flag());
+        if (other.IsPresent()) CopyFrom(other);
     }
     BesideWords& operator=(const BesideWords& other) {
-        if (this != &other && (present_ || other.present_)) CopyFrom(other);
+        if (this == &other) return *this;
+        SetFlag(other.Flag());
+        if (IsPresent() || other.IsPresent()) CopyFrom(other);
         return *this;
     }
 
-    std::uint32_t Get(int k) const { return present_ ? Lookup(k) : 0; }
+    std::uint32_t Get(int k) const { return IsPresent() ? Lookup(k) : 0; }
     // Writing 0 to an unset pair keeps it unset.
     void Set(int k, std::uint32_t value) {
-        if (present_ || value) Edit(k) = value;
+        if (IsPresent() || value) Edit(k) = value;
     }
     // The word itself, the pair made (both 0) when unset.
     std::uint32_t& Edit(int k);
-    bool IsPresent() const { return present_ != 0; }
+    bool IsPresent() const { return (bits_ & kPresent) != 0; }
+
+    // One spare flag of the byte for the class that holds the words; copies
+    // take it with the words.
+    bool Flag() const { return (bits_ & kFlag) != 0; }
+    void SetFlag(bool on) { bits_ = std::uint8_t(on ? bits_ | kFlag : bits_ & ~kFlag); }
 
 private:
+    static constexpr std::uint8_t kPresent = 1;
+    static constexpr std::uint8_t kFlag = 2;
+
     std::uint32_t Lookup(int k) const;
     void CopyFrom(const BesideWords& other);
 
-    std::uint8_t present_ = 0;
+    std::uint8_t bits_ = 0;
 };
 
 static_assert(sizeof(BesideWords) == 1 && std::is_trivially_destructible_v<BesideWords>);
@@ -330,6 +341,13 @@ public:
         }
         return nextId_.fetch_add(1, std::memory_order_relaxed);
     }
+
+    // The number a family that numbers its classes gives the node's class (its
+    // index + 1; 0: none, or a node copied as a value), so that a class test
+    // can read a row of bits instead of calling IsKindOf. Set by the class's
+    // constructors; assignment keeps the node's own.
+    std::uint16_t ClassNumber() const { return classNumber_; }
+    void SetClassNumber(std::uint16_t number) { classNumber_ = number; }
 
     // Son chain.
     NodeRef* FirstSon() const { return sons_; }
@@ -466,6 +484,7 @@ private:
     std::uint32_t packed_ = 0;
     unsigned id_;
     NodeLink sons_;
+    std::uint16_t classNumber_ = 0;
 };
 
 static_assert(sizeof(CNode) == 32, "a node's header is four 8-byte words");

@@ -308,6 +308,19 @@ def beside(spec):
 
 BESIDE_WORDS = 'beside_'
 
+# A raw member of this type holds the class's beside words (and a mark of its
+# own in their spare flag) in place of a member of its own for them.
+BESIDE_HOLDER_TYPE = 'MarkedBesideWords'
+
+
+def beside_holder(spec):
+    """The member that holds the beside words: a raw member of the holder type,
+    else the generated one."""
+    for m in spec.members:
+        if m.kind == 'raw' and m.cpp_type == BESIDE_HOLDER_TYPE:
+            return m.name
+    return BESIDE_WORDS
+
 
 def beside_index(c, m):
     return beside(c.spec).index(m)
@@ -379,9 +392,20 @@ def kind_table(family):
     for c, row in zip(family, rows):
         out.append('    {%s},  // %s\n' % (', '.join('0x%xu' % w for w in row), c.name))
     out.append('};\n\n'
-               'inline bool HasNodeKind(int index, unsigned local) {\n'
+               '[[gnu::always_inline]] inline bool HasNodeKind(int index, unsigned local) {\n'
                '    return (kNodeKinds[index][local / 64] >> (local % 64)) & 1u;\n}\n\n')
     return ''.join(out)
+
+
+NODE_KIND_TEST = '''// A class test by the node's class number: one load and a bit test.
+[[gnu::always_inline]] inline bool IsNodeKind(const CNode* node, int mark) {
+    const unsigned number = node->ClassNumber();
+    const unsigned local = unsigned(mark - CpliNode::iFamily);
+    if (number != 0 && local < unsigned(kNodeClassCount)) return HasNodeKind(int(number) - 1, local);
+    return node->IsKindOf(mark);
+}
+
+'''
 
 
 def mark_of(check):
@@ -407,6 +431,7 @@ def emit_header(family, order, features):
     out.append(kind_table(family))
     for c in order:
         out.append(class_declaration(c, features))
+    out.append(NODE_KIND_TEST)
     out.append('// ---- Checked downcasts: the node itself, reported when it is not of the class.\n')
     for c in family:
         if not c.spec.downcast:
@@ -512,10 +537,11 @@ def class_declaration(c, features):
             accessors.append(beside_accessors(c, m))
     sections.append(''.join(accessors))
 
-    members = []
+    # The class's number first: the members' initialisers may test the node.
+    members = ['    [[no_unique_address]] ClassNumberStamp<%d> classStamp_{this};\n' % (c.index + 1)]
     for m in spec.members:
         if m.beside:
-            if m is beside(spec)[0]:
+            if m is beside(spec)[0] and beside_holder(spec) == BESIDE_WORDS:
                 members.append('    BesideWords %s;  // the members above kept beside the node\n'
                                % BESIDE_WORDS)
             continue
@@ -550,7 +576,7 @@ TRIVIAL_KINDS = schema.SCALAR_KINDS + ('key', 'typeref', 'son', 'link', 'linklis
 
 
 # Raw member types that are plain numbers (the marks of the roots).
-PLAIN_RAW_TYPES = ('std::int16_t', 'std::uint8_t')
+PLAIN_RAW_TYPES = ('std::int16_t', 'std::uint8_t', BESIDE_HOLDER_TYPE)
 
 
 def trivial_member(m):
@@ -626,10 +652,11 @@ def seldom_accessors(c, m):
 def beside_accessors(c, m):
     t = member_type(c, m)
     k = beside_index(c, m)
+    words = beside_holder(c.spec)
     return ('    %s Get%s() const { return %s(%s.Get(%d)); }\n'
             '    void Set%s(%s value) { %s.Set(%d, std::uint32_t(value)); }\n'
             '    %s& Edit%s() { return reinterpret_cast<%s&>(%s.Edit(%d)); }\n'
-            % (t, m.name, t, BESIDE_WORDS, k, m.name, t, BESIDE_WORDS, k, t, m.name, t, BESIDE_WORDS, k))
+            % (t, m.name, t, words, k, m.name, t, words, k, t, m.name, t, words, k))
 
 
 def emit_seldom_support(c):

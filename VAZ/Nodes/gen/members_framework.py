@@ -3,11 +3,12 @@
 from schema import *
 
 node('CpliNode',
-     # The marks and the token ids take 4 bytes of the node: a 16-bit and an
-     # 8-bit mark, and the byte of the ids, which the parse leaves 0 in nearly
-     # every node and which are kept beside it.
-     raw('genMark', 'std::int16_t',
-         doc='555 once regeneration has written this prosynthesis node'),
+     # The marks and the token ids take 2 bytes of the node, behind the class
+     # number: the visit mark, and the byte of the ids, which the parse leaves
+     # 0 in nearly every node and which are kept beside it, with the 555 mark
+     # of regeneration in its spare flag.
+     raw('genMark', 'MarkedBesideWords',
+         doc='555 once regeneration has written this prosynthesis node; holds the ids kept beside'),
      raw('VisitMark', 'std::uint8_t',
          doc='the last pass that visited the node: 1 name resolution, 2 typing'),
      unsigned('startID', doc='token id of the first token', beside=True),
@@ -20,7 +21,7 @@ node('CpliNode',
      doc='Base of every statement, declaration and helper node.')
 
 node('CpliExpr',
-     raw('genMark', 'std::int16_t'),
+     raw('genMark', 'MarkedBesideWords'),
      raw('VisitMark', 'std::uint8_t'),
      unsigned('startID', beside=True),
      unsigned('stopID', beside=True),
@@ -33,7 +34,7 @@ node('CpliExpr',
      doc='Base of every expression: a node with a type.')
 
 node('CpliType',
-     raw('genMark', 'std::int16_t'),
+     raw('genMark', 'MarkedBesideWords'),
      raw('VisitMark', 'std::uint8_t'),
      unsigned('startID', beside=True),
      unsigned('stopID', beside=True),
