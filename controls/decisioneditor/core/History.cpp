@@ -1,0 +1,1 @@
+#include "controls/decisioneditor/core/History.h"
