@@ -109,8 +109,9 @@ public:
     bool SetLink(const std::string& decisionId, const std::string& targetId, bool checked);
     // The decisions of the selected rows, each once, in list order.
     std::vector<std::string> SelectedDecisions() const;
-    // Delete All Resolutions over the given rows (last to first). The window
-    // asks first; `ResolvedRowCount` gives it the number for the question.
+    // Delete All Resolutions over the resolved rows (last to first), with
+    // link events ignored; the caller reloads. The window asks first;
+    // `ResolvedRowCount` gives it the number for the question.
     int ResolvedRowCount() const;
     DeleteAllResult DeleteAllResolutions();
 
@@ -120,43 +121,63 @@ public:
     bool CanPaste(const std::string& decisionType) const;
 
     // Creates (or, for a data port, reuses) a target named `name` of
-    // `currentTargetType` for the decision of `row`, recording the change;
-    // the caller then checks its row (SetLink).
+    // `currentTargetType` for the decision of `row`, recording the change,
+    // and shows it checked and selected in the target rows (an existing row
+    // of it is reused); the caller then links it (SetLink for each selected
+    // decision).
     NewTargetResult AddNewEntity(const std::string& name, const DecisionRow& row);
 
     // The programs of the rows a scope takes, each once, in list order.
     std::vector<std::string> ProgramSelection(AutoResolveScope scope) const;
-    // Runs the host's resolution on them (events of links ignored), then
-    // reloads. False with `error` when the resolution could not run.
+    // Runs the host's resolution on them (events of links ignored) and drops
+    // the id caches; the caller reloads. False with `error` when the
+    // resolution could not run.
     bool RunAutoResolve(AutoResolveScope scope, std::string& error);
     // DECISION objects no object refers to (the window asks first).
     std::vector<std::string> OrphanDecisions() const;
     int DeleteOrphanDecisions();
 
-    // Undo all changes, then the caller reloads.
+    // Undo all changes (target rows of removed objects go); the caller
+    // reloads.
     void UndoAll();
 
     // Save: the redo entries go into the history; false with `error`.
     bool Save(History& history, std::string& error);
 
 signals:
-    // The decision rows changed through a repository event.
+    // The decision rows changed through a repository event (another
+    // connection's change reloads them, the selection kept).
     void decisionRowsChanged();
     // A target row was removed because its object was deleted.
     void targetRowsChanged();
 
 private:
-    void OnEvent(const RepositoryEvent& event);
-    void OnLinked(const std::string& from, const std::string& to);
-    void OnUnlinked(const std::string& from, const std::string& to);
-    void OnDeleted(const std::string& id);
-    void OnModified(const std::string& id);
-    void AddRows(const repository_query::RecordSet& rows);
+    bool Cancelled() const;
+    bool LoadType(const DecisionType& type, std::string& error);
+    void AddRow(const repository_query::RecordSet& rows, std::size_t at);
+    void AddTypeTargets(const std::string& type, bool restricted);
+    void AddProgramPorts(const std::string& programId);
+    void AddTargetRow(const ObjectRef& object);
+    NamedRelation ResolutionTo(const ObjectRef& target) const;
+    ObjectRef Existing(const std::string& id) const;
     std::string CaptionOf(const std::string& type) const;
     std::string NameOf(const std::string& id) const;
     void WidenPortDirection(const std::string& decisionId, const std::string& portId);
     void NarrowPortDirection(const std::string& portId);
+    void SetDirection(const std::string& portId, const std::string& old, const std::string& direction);
+    void DeleteResolution(const std::string& decisionId, const std::string& targetId);
+    void FillPortNames(const ObjectRef& port, const std::string& decisionId);
     void RemoveTarget(const std::string& id);
+
+    void OnEvent(const RepositoryEvent& event);
+    void DropCaches(const std::string& id);
+    void OnDeleted(const std::string& id);
+    void OnModified(const std::string& id);
+    bool IsResolution(const std::string& relation) const;
+    void OnLinked(const std::string& from, const std::string& relation, const std::string& to);
+    void OnUnlinked(const std::string& from, const std::string& relation, const std::string& to);
+    bool NewRowOf(const std::string& decisionId, DecisionRow& row) const;
+    void OnChangedElsewhere();
 
     ObjectModel& objects_;
     std::string scope_;

@@ -15,6 +15,7 @@
 
 struct sqlite3;
 class ObjectModel;
+class FrontEnd;
 
 namespace decisions {
 
@@ -66,8 +67,10 @@ public:
     // missing; null with `error` when it cannot be opened or created, or the
     // file is no history (no tabLog of the right fields).
     static std::unique_ptr<History> Open(const std::string& path, std::string& error);
-    // The path of a project's history: the project folder and "ZUR.mdb".
-    static std::string PathIn(const std::string& projectFolder);
+    // The path of the current project's history, "Projects/NAME/ZUR.mdb"
+    // in the workspace folder; nullopt when no project is open or the path
+    // would lead out of the workspace folder.
+    static std::optional<std::string> PathOf(FrontEnd& frontEnd);
     ~History();
     History(const History&) = delete;
     History& operator=(const History&) = delete;

@@ -15,6 +15,8 @@ inline constexpr const char* kIn = "IN";
 inline constexpr const char* kOut = "OUT";
 inline constexpr const char* kInOut = "INOUT";
 
+// "INOUT", or the "INO" older files hold.
+ZVDECISIONCORE_API bool IsBoth(const std::string& direction);
 // The summary of a set of accesses: "" none, "R", "I", "U" or "D" when all
 // have that letter, "IO" as soon as two letters differ.
 ZVDECISIONCORE_API std::string AddAccess(const std::string& summary, char letter);
