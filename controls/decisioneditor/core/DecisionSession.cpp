@@ -522,10 +522,17 @@ void DecisionSession::OnChangedElsewhere() {
         if (row.selected) selected.emplace_back(row.decisionId, row.targetId);
     std::string error;
     if (!LoadDecisions(error)) return;
-    for (DecisionRow& row : rows_.Rows())
-        row.selected = std::any_of(selected.begin(), selected.end(), [&](const auto& s) {
-            return SameText(s.first, row.decisionId) && SameText(s.second, row.targetId);
+    for (const auto& [decisionId, targetId] : selected) {
+        auto& rows = rows_.Rows();
+        auto same = std::find_if(rows.begin(), rows.end(), [&](const DecisionRow& row) {
+            return SameText(row.decisionId, decisionId) && SameText(row.targetId, targetId);
         });
+        // A row whose target changed leaves the selection with its decision.
+        if (same == rows.end()) same = std::find_if(rows.begin(), rows.end(), [&](const DecisionRow& row) {
+            return SameText(row.decisionId, decisionId);
+        });
+        if (same != rows.end()) same->selected = true;
+    }
     emit decisionRowsChanged();
 }
 
