@@ -75,15 +75,16 @@ bool DecisionSession::LoadType(const DecisionType& type, std::string& error) {
 
 bool DecisionSession::LoadDecisions(std::string& error) {
     rows_.Clear();
+    IdSet loaded;  // each type's rows once, also the system programs'
     for (const DecisionType& type : types_) {
         if (Cancelled()) return !(loadCancelled = true);
         if (!selectedDecisionType.empty() && !SameText(selectedDecisionType, type.type)) continue;
-        if (!DecisionsOfTypeExist(type.type)) continue;
+        if (!DecisionsOfTypeExist(type.type) || !loaded.Add(type.type)) continue;
         if (!LoadType(type, error)) return !(loadCancelled = true);
         // Call decisions resolved to system programs belong with the entries.
-        if (SameText(type.type, kProgramEntry))
-            if (auto system = DecisionTypeOf(objects_.Model(), kSystemProgram); system && !LoadType(*system, error))
-                return !(loadCancelled = true);
+        if (!SameText(type.type, kProgramEntry) || !loaded.Add(kSystemProgram)) continue;
+        if (auto system = DecisionTypeOf(objects_.Model(), kSystemProgram); system && !LoadType(*system, error))
+            return !(loadCancelled = true);
     }
     return true;
 }
@@ -517,6 +518,8 @@ void DecisionSession::OnUnlinked(const std::string& from, const std::string& rel
 void DecisionSession::OnChangedElsewhere() {
     all_.Clear();
     scoped_.Clear();
+    // A bulk operation of the editor reloads when it ends.
+    if (ignoreEvents) return;
     std::vector<std::pair<std::string, std::string>> selected;
     for (const DecisionRow& row : rows_.Rows())
         if (row.selected) selected.emplace_back(row.decisionId, row.targetId);

@@ -26,6 +26,23 @@ TEST_F(SessionTest, DecisionTypesAndTheirRelations) {
     EXPECT_FALSE(ResolveNamedRelation(model_, "DECISION", "ResolvesToVaz", "VAZ"));
 }
 
+// A call decision resolved to a system program is listed with the entries,
+// once, whichever type is chosen.
+TEST_F(SessionTest, SystemProgramsAreListedWithTheEntries) {
+    const std::string program = Make("PROGRAM", "PROGA");
+    const std::string decision = Decision(program, "CallsDecision", "PROGRAMENTRY", "V");
+    objects_->Link(decision, "DecisionResolvesToSYSPROGRAM", Make("SYSPROGRAM", "IEFBR14"));
+    DecisionSession& session = Session();
+    for (const char* chosen : {"", "PROGRAMENTRY"}) {
+        session.selectedDecisionType = chosen;
+        std::string error;
+        ASSERT_TRUE(session.LoadDecisions(error)) << error;
+        std::vector<std::string> rows;
+        for (const DecisionRow& row : session.Decisions().Rows()) rows.push_back(row.variableName + ">" + row.targetText);
+        EXPECT_EQ(rows, (std::vector<std::string>{"V>Some PROGRAMENTRY", "V>IEFBR14"})) << chosen;
+    }
+}
+
 TEST_F(SessionTest, AutomaticResolutionTakesEachProgramOnce) {
     const std::string p1 = Make("PROGRAM", "P1"), p2 = Make("PROGRAM", "P2"), p3 = Make("PROGRAM", "P3");
     std::vector<std::string> given;
