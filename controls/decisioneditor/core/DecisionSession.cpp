@@ -75,15 +75,16 @@ bool DecisionSession::LoadType(const DecisionType& type, std::string& error) {
 
 bool DecisionSession::LoadDecisions(std::string& error) {
     rows_.Clear();
+    IdSet loaded;  // each type's rows once, also the system programs'
     for (const DecisionType& type : types_) {
         if (Cancelled()) return !(loadCancelled = true);
         if (!selectedDecisionType.empty() && !SameText(selectedDecisionType, type.type)) continue;
-        if (!DecisionsOfTypeExist(type.type)) continue;
+        if (!DecisionsOfTypeExist(type.type) || !loaded.Add(type.type)) continue;
         if (!LoadType(type, error)) return !(loadCancelled = true);
         // Call decisions resolved to system programs belong with the entries.
-        if (SameText(type.type, kProgramEntry))
-            if (auto system = DecisionTypeOf(objects_.Model(), kSystemProgram); system && !LoadType(*system, error))
-                return !(loadCancelled = true);
+        if (!SameText(type.type, kProgramEntry) || !loaded.Add(kSystemProgram)) continue;
+        if (auto system = DecisionTypeOf(objects_.Model(), kSystemProgram); system && !LoadType(*system, error))
+            return !(loadCancelled = true);
     }
     return true;
 }
@@ -517,15 +518,24 @@ void DecisionSession::OnUnlinked(const std::string& from, const std::string& rel
 void DecisionSession::OnChangedElsewhere() {
     all_.Clear();
     scoped_.Clear();
+    // A bulk operation of the editor reloads when it ends.
+    if (ignoreEvents) return;
     std::vector<std::pair<std::string, std::string>> selected;
     for (const DecisionRow& row : rows_.Rows())
         if (row.selected) selected.emplace_back(row.decisionId, row.targetId);
     std::string error;
     if (!LoadDecisions(error)) return;
-    for (DecisionRow& row : rows_.Rows())
-        row.selected = std::any_of(selected.begin(), selected.end(), [&](const auto& s) {
-            return SameText(s.first, row.decisionId) && SameText(s.second, row.targetId);
+    for (const auto& [decisionId, targetId] : selected) {
+        auto& rows = rows_.Rows();
+        auto same = std::find_if(rows.begin(), rows.end(), [&](const DecisionRow& row) {
+            return SameText(row.decisionId, decisionId) && SameText(row.targetId, targetId);
         });
+        // A row whose target changed leaves the selection with its decision.
+        if (same == rows.end()) same = std::find_if(rows.begin(), rows.end(), [&](const DecisionRow& row) {
+            return SameText(row.decisionId, decisionId);
+        });
+        if (same != rows.end()) same->selected = true;
+    }
     emit decisionRowsChanged();
 }
 
