@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -95,6 +96,13 @@ void DecisionWindow::ConnectCommands() {
     for (const QString& key : tbView_->Keys())
         if (QAction* button = tbView_->Button(key))
             connect(button, &QAction::triggered, this, [this, key] { ViewToolClicked(key); });
+    // The list is unsorted until a column is clicked; then each click on the
+    // sort column reverses the order.
+    connect(lvDecisions_->header(), &QHeaderView::sectionClicked, this, [this](int column) {
+        if (lvDecisions_->isSortingEnabled()) return;
+        lvDecisions_->setSortingEnabled(true);
+        lvDecisions_->sortByColumn(column, Qt::AscendingOrder);
+    });
     connect(cbxEntities_, &QComboBox::activated, this, [this] { DecisionTypeChosen(); });
     // A click on a check box is handled once the list is done with the item:
     // the handling rebuilds the list, and the item goes with it.

@@ -411,11 +411,17 @@ void DecisionWindow::ShowSourceOf(const decisions::DecisionRow* row) {
     const std::optional<std::string> cwid = objects.Attribute(row->decisionId, "CWID");
     if (cwid) {
         if (const Repository* repository = Records()) {
-            const auto element = decisions::CrossReference::Read(*repository, source->name).ElementOf(*cwid);
+            const auto element = decisions::CrossReference::Read(*repository, source->id).ElementOf(*cwid);
             if (element && element->line > 0) {
                 QTextCursor cursor(cwSource_->document()->findBlockByNumber(element->line - 1));
                 cwSource_->setTextCursor(cursor);
                 cwSource_->centerCursor();
+                // The decision's line stands out, as the current element of the view.
+                QTextEdit::ExtraSelection mark;
+                mark.cursor = cursor;
+                mark.format.setBackground(cwSource_->palette().color(QPalette::AlternateBase).darker(110));
+                mark.format.setProperty(QTextFormat::FullWidthSelection, true);
+                cwSource_->setExtraSelections({mark});
             }
         }
     }

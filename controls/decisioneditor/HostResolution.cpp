@@ -29,8 +29,13 @@ QStringList SourcesOfPrograms(FrontEnd& frontEnd, const std::vector<std::string>
     QStringList sources;
     std::set<std::string> held;
     for (const std::string& program : programIds) {
+        // The host finds a source's saved model by the source's path in the workspace.
         const auto source = SourceOf(frontEnd, program);
-        if (source && held.insert(source->name).second) sources << QString::fromStdString(source->name);
+        const ModelEntityType* type = source ? frontEnd.Model().Entity(source->type) : nullptr;
+        const auto path = type && !type->sourceAttribute.empty() && frontEnd.Repository()
+                              ? frontEnd.Repository()->Attribute(source->id, type->sourceAttribute)
+                              : std::nullopt;
+        if (path && !path->empty() && held.insert(*path).second) sources << QString::fromStdString(*path);
     }
     return sources;
 }

@@ -23,7 +23,7 @@ namespace decisioneditor {
 // source, else the object its "SID" attribute names, else the source that
 // defines it (DefinesProgram); nullopt when none.
 ZVDECISIONEDITOR_API std::optional<ObjectRef> SourceOf(FrontEnd& frontEnd, const std::string& objectId);
-// The sources (names of their source objects, each once) of the programs.
+// The sources of the programs (their paths in the workspace folder, each once).
 ZVDECISIONEDITOR_API QStringList SourcesOfPrograms(FrontEnd& frontEnd, const std::vector<std::string>& programIds);
 // The host's arguments for those sources.
 ZVDECISIONEDITOR_API QStringList ResolveArguments(FrontEnd& frontEnd, const QStringList& sources);

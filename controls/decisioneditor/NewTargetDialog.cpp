@@ -238,7 +238,7 @@ void NewTargetDialog::CollectConstants() {
         // The legacy source that holds the object's cross-reference data.
         const auto source = records_ ? SourceOf(frontEnd_, row.sourceId) : std::nullopt;
         if (!source) continue;
-        for (const std::string& text : decisions::CrossReference::Read(*records_, source->name).Constants()) {
+        for (const std::string& text : decisions::CrossReference::Read(*records_, source->id).Constants()) {
             const QString name = Q(decisions::LiteralName(text));
             if (name.isEmpty() || HasListForbidden(name) || held.count(name) || !Available(name)) continue;
             held.insert(name);

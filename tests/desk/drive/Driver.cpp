@@ -1,4 +1,5 @@
 #include "Driver.h"
+#include "DecisionDrive.h"
 #include "DiagramDrive.h"
 #include "ViewerDrive.h"
 
@@ -201,7 +202,7 @@ bool Driver::Do(const ScriptLine& line) {
         return error.isEmpty();
     }
     if (verb == "menu" || verb == "header" || verb == "rows" || verb == "delete" || verb == "viewer" ||
-        verb == "diagram" || verb == "boxes" || verb == "tool" || verb == "batch")
+        verb == "diagram" || verb == "boxes" || verb == "tool" || verb == "batch" || verb == "decisions")
         return ViewerInput(verb, args);
     return false;
 }
@@ -267,6 +268,7 @@ bool Driver::ViewerInput(const QString& verb, const QStringList& args) {
     else if (verb == "boxes") done = BoxesCommand(active, args.join(u' '), print);
     else if (verb == "tool") done = ToolCommand(desk_->Window(), args.value(0), print);
     else if (verb == "batch") done = BatchCommand(desk_->Window(), args, work_, print);
+    else if (verb == "decisions") done = DecisionCommand(args, work_, print);
     else done = DeleteCommand(desk_->Window(), args.value(0), args.mid(1).join(u' '), print);
     Settle();
     return done;
