@@ -32,14 +32,12 @@ std::optional<XrefElement> CrossReference::Element(unsigned id) const {
     return found->second;
 }
 
+// Ids are written in one text form: eight hexadecimal digits.
 std::optional<XrefElement> CrossReference::ElementOf(const std::string& cwid) const {
-    if (cwid.empty() || !std::all_of(cwid.begin(), cwid.end(), [](unsigned char c) { return std::isdigit(c); }))
+    if (cwid.empty() || cwid.size() > 8 ||
+        !std::all_of(cwid.begin(), cwid.end(), [](unsigned char c) { return std::isxdigit(c); }))
         return std::nullopt;
-    try {
-        return Element(unsigned(std::stoul(cwid)));
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return Element(unsigned(std::stoul(cwid, nullptr, 16)));
 }
 
 std::vector<std::string> CrossReference::Constants() const {

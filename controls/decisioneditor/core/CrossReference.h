@@ -25,13 +25,15 @@ struct XrefElement {
 
 class ZVDECISIONCORE_API CrossReference {
 public:
-    // Reads the records of one source (its repository name); empty when
-    // the export wrote none for it.
+    // Reads the records verify wrote for one source: the owner they were
+    // written under (the source object's id for a workspace verified from
+    // the workbench, the source path for one verified from the command
+    // line); empty when there are none.
     static CrossReference Read(const Repository& repository, const std::string& source);
     bool Empty() const { return elements_.empty(); }
     std::optional<XrefElement> Element(unsigned id) const;
-    // The element a decision's "CWID" names (a decimal id); nullopt when
-    // the id is no number or not held.
+    // The element a decision's "CWID" names (eight hexadecimal digits, the
+    // one text form of the ids); nullopt when it is no id or not held.
     std::optional<XrefElement> ElementOf(const std::string& cwid) const;
     // The texts of the constant elements ("CONST"), each once, in order.
     std::vector<std::string> Constants() const;

@@ -2,6 +2,8 @@
 
 #include "controls/decisioneditor/core/DecisionModel.h"
 
+#include "repository/ObjectModel.h"
+
 #include <array>
 #include <cctype>
 #include <cstring>
@@ -12,12 +14,6 @@ namespace decisions {
 namespace {
 
 constexpr const char* kForbidden = "/\\:*?\"<>|,.][=!()";
-
-std::string Trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(' ');
-    if (first == std::string::npos) return {};
-    return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 constexpr std::array<std::pair<const char*, const char*>, 4> kNameAttributes{{
     {"HISEGMENT", "SegmentName"},
@@ -50,6 +46,31 @@ bool InList(const std::string& pattern, std::size_t& p, char c, bool& matched) {
 
 }  // namespace
 
+std::string TrimBlanks(const std::string& text) {
+    const auto first = text.find_first_not_of(' ');
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(' ') - first + 1);
+}
+
+std::string CutName(const std::string& name, std::size_t bytes) {
+    if (name.size() <= bytes) return name;
+    std::size_t end = bytes;
+    // Back to the start of the character the cut falls in.
+    while (end > 0 && (static_cast<unsigned char>(name[end]) & 0xC0) == 0x80) --end;
+    return name.substr(0, end);
+}
+
+NameCheck CheckNewTargetName(const ObjectModel& objects, const std::string& type, const std::string& name) {
+    if (name.empty()) return NameCheck::Empty;
+    if (!IsUsableTargetName(name)) return NameCheck::Unusable;
+    try {
+        if (objects.ObjectExists(type, name)) return NameCheck::InUse;
+    } catch (const std::exception&) {
+        // A failing look-up finds nothing; creating the object still refuses a name in use.
+    }
+    return NameCheck::Usable;
+}
+
 bool IsUsableTargetName(const std::string& name) {
     if (name.empty() || name.size() > kMaxTargetName) return false;
     for (unsigned char c : name)
@@ -59,7 +80,7 @@ bool IsUsableTargetName(const std::string& name) {
 
 std::string LiteralName(const std::string& literal) {
     if (literal.size() < 2 || literal.front() != '\'' || literal.back() != '\'') return {};
-    const std::string name = Trimmed(literal.substr(1, literal.size() - 2));
+    const std::string name = TrimBlanks(literal.substr(1, literal.size() - 2));
     return IsUsableTargetName(name) && name.find(' ') == std::string::npos ? name : std::string();
 }
 

@@ -6,6 +6,8 @@
 
 #include <string>
 
+class ObjectModel;
+
 namespace decisions {
 
 // The longest name stored (the history's text fields hold 220 characters).
@@ -15,6 +17,18 @@ inline constexpr std::size_t kMaxTargetName = 219;
 // kMaxTargetName characters, no control character and none of
 // / \ : * ? " < > | , . ] [ = ! ( ).
 ZVDECISIONCORE_API bool IsUsableTargetName(const std::string& name);
+// What the new-target dialog keeps of a typed name: at most this many
+// bytes (UTF-8), cut before a character that would not fit whole.
+inline constexpr std::size_t kMaxEnteredName = 218;
+ZVDECISIONCORE_API std::string CutName(const std::string& name, std::size_t bytes = kMaxEnteredName);
+// Blanks around a text removed.
+ZVDECISIONCORE_API std::string TrimBlanks(const std::string& text);
+
+// The dialog's verdict on a trimmed name for a new object of `type`.
+enum class NameCheck { Empty, Unusable, InUse, Usable };
+ZVDECISIONCORE_API NameCheck CheckNewTargetName(const ObjectModel& objects, const std::string& type,
+                                                const std::string& name);
+
 // The name a quoted literal offers ("'ABC'" -> "ABC", blanks around it
 // trimmed); empty when the text is no literal or its content is no usable
 // name or holds a blank.

@@ -51,6 +51,28 @@ TEST(TargetNames, NameAttributes) {
     EXPECT_EQ(DataPortName("PROGA", "PORT1"), "PROGA.PORT1");
 }
 
+TEST(TargetNames, TypedNamesAreCutWhole) {
+    EXPECT_EQ(CutName(std::string(300, 'A')).size(), kMaxEnteredName);
+    // A two-byte character that would end past the limit goes whole.
+    const std::string cut = CutName(std::string(217, 'A') + "\xc3\xa9" + "B");
+    EXPECT_EQ(cut, std::string(217, 'A'));
+    EXPECT_EQ(CutName("SHORT"), "SHORT");
+    EXPECT_EQ(TrimBlanks("  A B  "), "A B");
+}
+
+using NameCheckTest = WorkspaceFixture;
+
+TEST_F(NameCheckTest, TheDialogsVerdicts) {
+    Make("PROGRAMENTRY", "TAKEN");
+    const std::pair<const char*, NameCheck> cases[] = {
+        {"", NameCheck::Empty},           {"A.B", NameCheck::Unusable}, {"A/B", NameCheck::Unusable},
+        {"taken", NameCheck::InUse},      {"FRESH", NameCheck::Usable},
+    };
+    for (const auto& [name, verdict] : cases)
+        EXPECT_EQ(CheckNewTargetName(*objects_, "PROGRAMENTRY", name), verdict) << name;
+    EXPECT_EQ(CheckNewTargetName(*objects_, "DATAPORT", "TAKEN"), NameCheck::Usable);
+}
+
 class NewTargetTest : public WorkspaceFixture {
 protected:
     void SetUp() override {
