@@ -129,7 +129,11 @@ bool DecisionWindow::Init() {
     ObjectModel* repository = frontEnd_.Repository();
     if (!repository) return false;
     decisions::SessionServices services;
-    services.unregister = [this](const std::string& id) { RegistrationService().Unregister(frontEnd_, id); };
+    // One registration service for the run, made on first use.
+    services.unregister = [this](const std::string& id) {
+        if (!registration_) registration_ = std::make_unique<RegistrationService>();
+        registration_->Unregister(frontEnd_, id);
+    };
     services.cancelPressed = [this] {
         progress_->Tick();
         return CancelPressed();

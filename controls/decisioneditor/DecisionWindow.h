@@ -28,6 +28,7 @@ class QTreeWidgetItem;
 class ActivityLog;
 class ActivityLogView;
 class Repository;
+class RegistrationService;
 
 namespace decisions {
 class DecisionSession;
@@ -182,6 +183,7 @@ private:
     std::unique_ptr<decisions::DecisionSession> session_;
     std::unique_ptr<decisions::History> history_;
     std::unique_ptr<Repository> records_;
+    std::unique_ptr<RegistrationService> registration_;
     bool recordsTried_ = false;
     std::map<QString, QString> typeNames_;  // decision type combo text -> type name
     std::map<QString, QIcon> entityIcons_;  // by entity type name

@@ -30,15 +30,6 @@ namespace {
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 std::string S(const QString& text) { return text.toStdString(); }
 
-// Characters a name of the list may not hold beyond the name check's own.
-bool HasListForbidden(const QString& name) {
-    for (QChar c : name)
-        if (QStringLiteral(".!][)(=").contains(c)) return true;
-    return false;
-}
-
-bool UsableName(const QString& name) { return decisions::IsUsableTargetName(S(name)) && !HasListForbidden(name); }
-
 QTreeWidget* ReportList(const char* name, QWidget* parent) {
     auto* list = new QTreeWidget(parent);
     list->setObjectName(QLatin1String(name));
@@ -72,17 +63,6 @@ QString TypeCaption(const FrontEnd& frontEnd, const QString& type) {
 }
 
 }  // namespace
-
-QString CutToBytes(const QString& name, int maxBytes) {
-    int bytes = 0;
-    qsizetype end = 0;
-    for (; end < name.size(); ++end) {
-        const int width = name[end].unicode() > 0xFF ? 2 : 1;
-        if (bytes + width > maxBytes) break;
-        bytes += width;
-    }
-    return name.left(end);
-}
 
 NewTargetDialog::NewTargetDialog(FrontEnd& frontEnd, decisions::DecisionSession& session, const Repository* records,
                                  bool restricted, QWidget* owner)
@@ -240,7 +220,7 @@ void NewTargetDialog::CollectConstants() {
         if (!source) continue;
         for (const std::string& text : decisions::CrossReference::Read(*records_, source->id).Constants()) {
             const QString name = Q(decisions::LiteralName(text));
-            if (name.isEmpty() || HasListForbidden(name) || held.count(name) || !Available(name)) continue;
+            if (name.isEmpty() || held.count(name) || !Available(name)) continue;
             held.insert(name);
             constants_.push_back(name);
         }
@@ -255,7 +235,7 @@ void NewTargetDialog::FillConstantList() {
     for (const QString& name : constants_) {
         const int length = static_cast<int>(name.size());
         if (!decisions::MatchesLike(S(name), pattern) || length < sliderMin_->value() || length > sliderMax_->value() ||
-            !UsableName(name) || shown.count(name) || !Available(name))
+            !decisions::IsUsableTargetName(S(name)) || shown.count(name) || !Available(name))
             continue;
         shown.insert(name);
         new QTreeWidgetItem(lvNewObjects_, {name});
@@ -292,7 +272,6 @@ void NewTargetDialog::FillConnectorList() {
 
 void NewTargetDialog::CheckName() {
     if (writingName_) return;
-    QString name = txtName_->text().trimmed();
     const auto show = [this](bool usable, const QString& message) {
         ok_->setEnabled(usable);
         msg_->setText(message);
@@ -301,26 +280,27 @@ void NewTargetDialog::CheckName() {
         msg_->setPalette(palette);
         txtName_->setStyleSheet(message.isEmpty() ? QString() : QStringLiteral("color: red;"));
     };
-    if (name.isEmpty()) {
+    std::string name = decisions::TrimBlanks(S(txtName_->text()));
+    if (name.empty()) {
         show(false, {});
         return;
     }
-    if (const QString cut = CutToBytes(name, kMaxNameBytes); cut != name) {
+    if (const std::string cut = decisions::CutName(name); cut != name) {
+        // A pasted name too long for the history is cut at once, in the field too.
         name = cut;
         writingName_ = true;
-        txtName_->setText(name);
+        txtName_->setText(Q(name));
         writingName_ = false;
     }
     const QString caption = TypeCaption(frontEnd_, type_);
-    if (!UsableName(name)) {
+    switch (decisions::CheckNewTargetName(session_.Objects(), S(type_), name)) {
+    case decisions::NameCheck::Empty: show(false, {}); break;
+    case decisions::NameCheck::Unusable:
         show(false, DeText(535, {caption, QStringLiteral("\r\n / \\ : * ? \" < > | , . ] [ = !")}));
-        return;
+        break;
+    case decisions::NameCheck::InUse: show(false, DeText(536, {caption})); break;
+    case decisions::NameCheck::Usable: show(true, {}); break;
     }
-    if (session_.Objects().ObjectExists(S(type_), S(name))) {
-        show(false, DeText(536, {caption}));
-        return;
-    }
-    show(true, {});
 }
 
 }  // namespace decisioneditor

@@ -32,7 +32,6 @@ class ZVDECISIONEDITOR_API NewTargetDialog : public QDialog {
     Q_OBJECT
 public:
     static constexpr const char* kSettingsSection = "Constants";
-    static constexpr int kMaxNameBytes = 218;
 
     // `records` gives the sources' cross-reference data (may be null);
     // `restricted`: connectors of the current project only.
@@ -89,9 +88,5 @@ private:
     QPushButton* ok_;
     QPushButton* cancel_;
 };
-
-// The longest leading part of `name` that takes at most `maxBytes` bytes in
-// a one- or two-byte code page (characters above U+00FF count two).
-ZVDECISIONEDITOR_API QString CutToBytes(const QString& name, int maxBytes);
 
 }  // namespace decisioneditor

@@ -79,9 +79,10 @@ TEST_F(NewTargetDialogTest, OkReturnsTheNameAsTypedAndALongNameIsCut) {
     answers.Expect({{"Link New Target", "", {}}, {{DialogAction::Type, "txtName", "PORT1 "}}, {"OK", {}}});
     EXPECT_EQ(dialog.DisplayDialog("DATAPORT", {}), QString("PORT1 "));
     EXPECT_EQ(dialog.Tabs()->count(), 2);
+    // A pasted name too long for the history is cut in the field at once.
     dialog.NameField()->setText(QString(300, 'N'));
-    EXPECT_EQ(dialog.NameField()->text().size(), NewTargetDialog::kMaxNameBytes);
-    EXPECT_EQ(CutToBytes(QString(120, QChar(0x4E00)), 218).size(), 109);  // wide characters count two
+    EXPECT_EQ(dialog.NameField()->text().size(), 218);
+    EXPECT_TRUE(dialog.OkButton()->isEnabled());
 }
 
 TEST_F(NewTargetDialogTest, LiteralFilterIsKeptAndABadStoredSizeIgnored) {
