@@ -4,15 +4,19 @@
 #include "controls/decisioneditor/DecisionWindow.h"
 #include "controls/decisioneditor/DockSplitter.h"
 #include "controls/decisioneditor/EditorTexts.h"
+#include "controls/decisioneditor/HostResolution.h"
 #include "controls/decisioneditor/NewTargetDialog.h"
 #include "controls/decisioneditor/ProgressBand.h"
 
+#include "controls/decisioneditor/core/CrossReference.h"
 #include "controls/decisioneditor/core/DecisionSession.h"
 #include "controls/decisioneditor/core/History.h"
 #include "controls/decisioneditor/core/TargetNames.h"
 #include "dialogs/DialogService.h"
 #include "guikit/ActivityLogView.h"
 #include "guikit/KeyedToolBar.h"
+#include "repository/Repository.h"
+#include "workspace/ErrorFile.h"
 #include "workspace/FrontEnd.h"
 
 #include <QComboBox>
@@ -384,20 +388,42 @@ void DecisionWindow::DeleteOrphanDecisions() {
 }
 
 void DecisionWindow::ShowErrors(const QString& objectId, int errorNumber) {
-    // The error of an object (a program) leads to its decision at the error's position.
-    Q_UNUSED(errorNumber);
+    // An error of an object (a program) leads to its decision at the error's
+    // position in the source: the decision whose cross-reference element
+    // starts there.
+    if (!session_) return;
+    ObjectModel& objects = session_->Objects();
     const std::string id = S(objectId);
-    QTreeWidgetItem* first = nullptr;
+    const auto source = SourceOf(frontEnd_, id);
+    const Repository* records = Records();
+    if (!source || !records) return;
+    const decisions::CrossReference elements = decisions::CrossReference::Read(*records, source->id);
+    const ModelEntityType* type = frontEnd_.Model().Entity(source->type);
+    const auto relative = type && !type->sourceAttribute.empty() ? objects.Attribute(source->id, type->sourceAttribute)
+                                                                 : std::nullopt;
+    const auto path = relative ? frontEnd_.WorkspacePath(*relative + kErrorFileSuffix) : std::nullopt;
+    const QStringList lines = path ? ReadErrorFile(Q(*path)) : QStringList();
+    if (elements.Empty() || lines.isEmpty()) return;
+    const QString& line = lines[std::clamp(errorNumber, 1, static_cast<int>(lines.size())) - 1];
+    const std::optional<int> errorLine = ErrorNumber(GetErrorField(line, 3));
+    const std::optional<int> errorColumn = ErrorNumber(GetErrorField(line, 4));
+    if (!errorLine || !errorColumn) return;
+    bool selected = false;
     for (int i = 0; i < lvDecisions_->topLevelItemCount(); ++i) {
         QTreeWidgetItem* item = lvDecisions_->topLevelItem(i);
         if (item->data(0, kTagRole).toString().compare(objectId, Qt::CaseInsensitive) != 0) continue;
-        if (!first) first = item;
+        const std::string cwid = objects.Attribute(S(item->data(2, kTagRole).toString()), "CWID").value_or(std::string());
+        if (cwid.find(':') != std::string::npos) break;
+        const auto element = elements.ElementOf(cwid);
+        if (!element || element->line != *errorLine || element->column != *errorColumn) continue;
+        item->setSelected(true);
+        lvDecisions_->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
+        if (!selected) SelectDecision();
+        selected = true;
     }
-    if (!first || id.empty()) return;
-    lvDecisions_->clearSelection();
-    first->setSelected(true);
-    lvDecisions_->setCurrentItem(first, 0, QItemSelectionModel::NoUpdate);
-    SelectDecision();
+    if (!selected) return;
+    for (QTreeWidgetItem* item : lvDecisions_->selectedItems())
+        if (item->data(0, kTagRole).toString().compare(objectId, Qt::CaseInsensitive) != 0) item->setSelected(false);
 }
 
 }  // namespace decisioneditor

@@ -33,7 +33,7 @@ enum ItemFlag : unsigned {
     kHiddenSeparatorBefore = 32,
 };
 
-struct MenuItemSpec {
+struct MenuItemDef {
     const char* name;
     int text;  // string id; 0 for `literal`
     const char* shortcut;
@@ -41,15 +41,15 @@ struct MenuItemSpec {
     const char* literal = nullptr;
 };
 
-struct MenuSpec {
+struct MenuDef {
     const char* name;
     int text;
     bool hidden;
-    std::vector<MenuItemSpec> items;
+    std::vector<MenuItemDef> items;
 };
 
-const std::vector<MenuSpec>& Menus() {
-    static const std::vector<MenuSpec> menus = {
+const std::vector<MenuDef>& Menus() {
+    static const std::vector<MenuDef> menus = {
         {"mnuFile", 118, false,
          {{"mnuFileDelete", 119, "", kHidden},
           {"mnuFileSave", 120, "Ctrl+S", 0},
@@ -94,21 +94,21 @@ const std::vector<MenuSpec>& Menus() {
     return menus;
 }
 
-struct ButtonSpec {
+struct ButtonDef {
     const char* key;  // "-" a separator
     int tooltip;
     bool twoState;
 };
 
-const std::vector<ButtonSpec>& ViewButtons() {
-    static const std::vector<ButtonSpec> buttons = {{"Decisions", 107, true}, {"Objects", 108, true},
+const std::vector<ButtonDef>& ViewButtons() {
+    static const std::vector<ButtonDef> buttons = {{"Decisions", 107, true}, {"Objects", 108, true},
                                                     {"Source", 109, true},    {"Log", 110, true},
                                                     {"-", 0, false},          {"Target", 111, true}};
     return buttons;
 }
 
-const std::vector<ButtonSpec>& EditButtons() {
-    static const std::vector<ButtonSpec> buttons = {
+const std::vector<ButtonDef>& EditButtons() {
+    static const std::vector<ButtonDef> buttons = {
         {"Link", 100, false}, {"Unlink", 101, false},      {"-", 0, false},          {"UndoAll", 102, false},
         {"-", 0, false},      {"Copy", 103, false},        {"Paste", 104, false},    {"-", 0, false},
         {"AutoResolve", 105, false}, {"UnlinkAll", 106, false}};
@@ -118,14 +118,14 @@ const std::vector<ButtonSpec>& EditButtons() {
 // The picture of a button: "UndoAll" shows "Undo".
 QString ImageKey(const QString& key) { return key == QLatin1String("UndoAll") ? QStringLiteral("Undo") : key; }
 
-struct ColumnSpec {
+struct ColumnDef {
     const char* key;
     int header;
     Qt::Alignment alignment;
 };
 
-const std::vector<ColumnSpec>& DecisionColumns() {
-    static const std::vector<ColumnSpec> columns = {
+const std::vector<ColumnDef>& DecisionColumns() {
+    static const std::vector<ColumnDef> columns = {
         {"Source", 117, Qt::AlignLeft},       {"Type", 166, Qt::AlignLeft},     {"Decision", 113, Qt::AlignLeft},
         {"Completed", 114, Qt::AlignHCenter}, {"Dead", 115, Qt::AlignHCenter}, {"Targets", 116, Qt::AlignLeft}};
     return columns;
@@ -142,16 +142,16 @@ void DecisionWindow::BuildBands() {
         band.addWidget(caption);
         bandCaptions_[band.Key()] = caption;
     };
-    const auto addButtons = [this](KeyedToolBar& band, const std::vector<ButtonSpec>& buttons) {
-        for (const ButtonSpec& spec : buttons) {
-            if (QLatin1String(spec.key) == QLatin1String("-")) {
+    const auto addButtons = [this](KeyedToolBar& band, const std::vector<ButtonDef>& buttons) {
+        for (const ButtonDef& def : buttons) {
+            if (QLatin1String(def.key) == QLatin1String("-")) {
                 band.addSeparator();
                 continue;
             }
-            auto* action = new QAction(ToolImage(ImageKey(QLatin1String(spec.key))), QString(), &band);
-            action->setObjectName(band.Key() + QLatin1Char('.') + QLatin1String(spec.key));
-            action->setCheckable(spec.twoState);
-            band.AddButton(QLatin1String(spec.key), action);
+            auto* action = new QAction(ToolImage(ImageKey(QLatin1String(def.key))), QString(), &band);
+            action->setObjectName(band.Key() + QLatin1Char('.') + QLatin1String(def.key));
+            action->setCheckable(def.twoState);
+            band.AddButton(QLatin1String(def.key), action);
             band.addAction(action);
         }
     };
@@ -181,17 +181,17 @@ void DecisionWindow::BuildBands() {
 }
 
 void DecisionWindow::BuildMenus() {
-    for (const MenuSpec& spec : Menus()) {
+    for (const MenuDef& def : Menus()) {
         QMenu* menu = nullptr;
-        if (spec.text) {
+        if (def.text) {
             menu = menuBar()->addMenu(QString());
-            menu->menuAction()->setVisible(!spec.hidden);
+            menu->menuAction()->setVisible(!def.hidden);
         } else {
             menu = new QMenu(this);  // a pop-up
         }
-        menu->setObjectName(QLatin1String(spec.name));
-        commands_[QLatin1String(spec.name)] = menu->menuAction();
-        for (const MenuItemSpec& item : spec.items) {
+        menu->setObjectName(QLatin1String(def.name));
+        commands_[QLatin1String(def.name)] = menu->menuAction();
+        for (const MenuItemDef& item : def.items) {
             if (item.flags & (kSeparatorBefore | kHiddenSeparatorBefore))
                 menu->addSeparator()->setVisible(!(item.flags & kHiddenSeparatorBefore));
             QAction* action = menu->addAction(item.literal ? QString::fromUtf8(item.literal) : QString());
@@ -206,8 +206,8 @@ void DecisionWindow::BuildMenus() {
             action->setEnabled(!(item.flags & kDisabled));
             commands_[QLatin1String(item.name)] = action;
         }
-        if (QLatin1String(spec.name) == QLatin1String("mnuPopupDecision")) popupDecision_ = menu;
-        if (QLatin1String(spec.name) == QLatin1String("mnuPopupObject")) popupObject_ = menu;
+        if (QLatin1String(def.name) == QLatin1String("mnuPopupDecision")) popupDecision_ = menu;
+        if (QLatin1String(def.name) == QLatin1String("mnuPopupObject")) popupObject_ = menu;
     }
 }
 
@@ -262,17 +262,17 @@ void DecisionWindow::BuildPanes() {
 
 void DecisionWindow::LoadWindowTexts() {
     for (const auto& [band, buttons] : {std::pair{tbEdit_, &EditButtons()}, std::pair{tbView_, &ViewButtons()}})
-        for (const ButtonSpec& spec : *buttons)
-            if (spec.tooltip) band->Button(QLatin1String(spec.key))->setToolTip(DeText(spec.tooltip));
+        for (const ButtonDef& def : *buttons)
+            if (def.tooltip) band->Button(QLatin1String(def.key))->setToolTip(DeText(def.tooltip));
     QStringList headers;
-    for (const ColumnSpec& column : DecisionColumns()) headers << DeText(column.header);
+    for (const ColumnDef& column : DecisionColumns()) headers << DeText(column.header);
     lvDecisions_->setHeaderLabels(headers);
     for (int c = 0; c < static_cast<int>(DecisionColumns().size()); ++c)
         lvDecisions_->headerItem()->setTextAlignment(c, DecisionColumns()[static_cast<std::size_t>(c)].alignment);
     lvObjects_->setHeaderLabels({DeText(117)});
-    for (const MenuSpec& spec : Menus()) {
-        if (spec.text) commands_[QLatin1String(spec.name)]->setText(DeText(spec.text));
-        for (const MenuItemSpec& item : spec.items)
+    for (const MenuDef& def : Menus()) {
+        if (def.text) commands_[QLatin1String(def.name)]->setText(DeText(def.text));
+        for (const MenuItemDef& item : def.items)
             if (item.text) commands_[QLatin1String(item.name)]->setText(DeText(item.text));
     }
     commands_[QStringLiteral("mnuHelpWindow")]->setText(DeText(150, {ToolName()}));

@@ -149,7 +149,12 @@ bool DecisionWindow::Init() {
     const std::optional<std::string> historyPath = decisions::History::PathOf(frontEnd_);
     if (historyPath) history_ = decisions::History::Open(*historyPath, error);
     if (!history_) {
+        // The editor cannot record what it changes: say why, then close.
+        if (error.empty()) error = "the current project has no folder for its history";
         log_->Add(ToolName().toStdString(), 2, {}, error, {});
+        QApplication::restoreOverrideCursor();
+        Message(Q(error), 3);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
         return false;
     }
     setWindowTitle(ToolName() + QStringLiteral(" - ") + QFileInfo(Q(frontEnd_.GetZivoName(FrontEnd::kOpenWorkspace))).completeBaseName() +

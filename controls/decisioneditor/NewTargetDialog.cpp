@@ -93,7 +93,15 @@ NewTargetDialog::NewTargetDialog(FrontEnd& frontEnd, decisions::DecisionSession&
     for (const auto& [text, slider] : {std::pair{152, sliderMin_}, std::pair{153, sliderMax_}}) {
         auto* label = new QLabel(DeText(text), picturePad_);
         label->setBuddy(slider);
-        padLayout->addWidget(label);
+        // The length chosen, beside its caption.
+        auto* value = new QLabel(picturePad_);
+        value->setObjectName(slider->objectName() + QStringLiteral("Value"));
+        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        connect(slider, &QSlider::valueChanged, value, [value](int length) { value->setNum(length); });
+        auto* row = new QHBoxLayout;
+        row->addWidget(label, 1);
+        row->addWidget(value);
+        padLayout->addLayout(row);
         padLayout->addWidget(slider);
     }
     literalsLayout->addWidget(picturePad_);

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 namespace decisioneditor {
 namespace {
 
@@ -181,6 +183,20 @@ TEST_F(DecisionWindowTest, ArrangementAndRestrictionAreKeptBetweenRuns) {
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->Splitter()->PaneVisible("Source"));
     EXPECT_TRUE(window->Splitter()->PaneVisible("Decisions"));
+}
+
+TEST_F(DecisionWindowTest, AHistoryThatIsNoneStopsTheStartWithItsReason) {
+    MakeDecisions();
+    {
+        std::ofstream bad(folder_ / "ws" / "Projects" / "ws" / "ZUR.mdb");
+        bad << "not a database";
+    }
+    DialogAnswerer answers;
+    answers.Expect({"", "ZUR.mdb", {"OK"}}, "OK");
+    Start();
+    EXPECT_TRUE(answers.AllAnswered());
+    EXPECT_EQ(DecisionWindow::Current(), nullptr);  // closed, nothing changed
+    EXPECT_EQ(ReadSetting("Settings", "DecisionTargets"), "Project");  // the unload still keeps the settings
 }
 
 TEST_F(DecisionWindowTest, AProjectWithoutDecisionsLeavesOnlyTheHistoryAndClose) {
