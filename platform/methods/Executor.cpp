@@ -11,6 +11,7 @@ QString Q(const std::string& text) { return QString::fromStdString(text); }
 constexpr const char* kOperation = "Verify";
 constexpr const char* kVerify = "verify";
 constexpr const char* kPreprocess = "preprocess";
+constexpr const char* kResolve = "resolve";
 
 // An object's source path relative to the workspace folder; empty when it
 // has none or the path would lead out of the folder.
@@ -19,6 +20,21 @@ std::string SourceOf(FrontEnd& frontEnd, const std::string& id) {
     if (!type || type->sourceAttribute.empty() || !frontEnd.Repository()->Object(id)) return {};
     const std::string source = frontEnd.Repository()->Attribute(id, type->sourceAttribute).value_or(std::string());
     return !source.empty() && frontEnd.WorkspacePath(source) ? source : std::string();
+}
+
+// The sources of objects for a rules run: an object's own, else that of
+// the object that holds it (a program's defining source), each once.
+QStringList RulesSources(FrontEnd& frontEnd, const QStringList& objectIds) {
+    QStringList sources;
+    for (const QString& id : objectIds) {
+        std::string source = SourceOf(frontEnd, id.toStdString());
+        for (const ObjectRef& holder : frontEnd.Repository()->Referring(id.toStdString())) {
+            if (!source.empty()) break;
+            source = SourceOf(frontEnd, holder.id);
+        }
+        if (!source.empty() && !sources.contains(Q(source))) sources << Q(source);
+    }
+    return sources;
 }
 
 }  // namespace
@@ -44,7 +60,8 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     if (IsRunning()) return refuse("another action is running");
     if (!action) return refuse("the action " + actionId.toStdString() + " is not in the methods registry");
     const bool expand = action->hostCommand == kPreprocess;
-    if (action->hostCommand != kVerify && !expand)
+    const bool resolve = action->hostCommand == kResolve;
+    if (action->hostCommand != kVerify && !expand && !resolve)
         return refuse("the action " + action->id + " is not run by the analysis host");
     if (!frontEnd.Repository()) return refuse("no workspace is open");
     // Only object ids reach the host's command line, never an option.
@@ -59,7 +76,9 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
         source = SourceOf(frontEnd, objectIds.front().toStdString());
         if (source.empty()) return refuse("the object " + objectIds.front().toStdString() + " has no source");
     }
-    operation_ = expand ? actionId.toStdString() : kOperation;
+    // The decision resolution runs on the sources that hold the objects.
+    const QStringList sources = resolve ? RulesSources(frontEnd, objectIds) : QStringList();
+    operation_ = expand || resolve ? actionId.toStdString() : kOperation;
     frontEnd_ = &frontEnd;
     finished_ = false;
     ids_ = objectIds;
@@ -69,7 +88,7 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     pending_.clear();
     frontEnd.SetCancelPressed(false);
     frontEnd.Progress().Show(int(objectIds.size()));
-    if (objectIds.isEmpty()) {
+    if (objectIds.isEmpty() || (resolve && sources.isEmpty())) {
         Finish(0);
         return true;
     }
@@ -82,9 +101,11 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     const std::string folder = frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     arguments_ = QStringList{"--project", Q(folder)};
-    if (!includeFolders.isEmpty()) arguments_ << "--set" << "IncludeDirectories=" + includeFolders.join(',');
+    if (!includeFolders.isEmpty() && !resolve) arguments_ << "--set" << "IncludeDirectories=" + includeFolders.join(',');
     if (expand)
         arguments_ << "preprocess" << Q(source + kExpansionInput) << Q(source + kExpansionOutput);
+    else if (resolve)
+        arguments_ << "rules" << "resolve" << "--workspace" << Q(folder + "/" + FrontEnd::kRepositoryFile) << sources;
     else
         arguments_ << "verify" << "--jobs" << QString::number(std::min(cores, 4u)) << "--workspace"
                    << Q(folder + "/" + FrontEnd::kRepositoryFile) << "--objects" << objectIds;

@@ -8,7 +8,9 @@
 // the end. A method with HOST "preprocess" ("Expand.Pli.Editor") runs
 // `zvanalyze preprocess SOURCE.in SOURCE.out` on one object: the editor
 // writes its text to the ".in" file beside the source and reads the
-// expansion from the ".out" file.
+// expansion from the ".out" file. A method with HOST "resolve"
+// ("ResolveDecision") runs `zvanalyze rules resolve` on the sources that
+// hold the given objects (a program's defining source).
 #include "methods/Export.h"
 #include "methods/Methods.h"
 
