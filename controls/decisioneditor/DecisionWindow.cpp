@@ -139,7 +139,7 @@ bool DecisionWindow::Init() {
         return CancelPressed();
     };
     services.resolve = [this](const std::vector<std::string>& programs, std::string& error) {
-        return RunHostResolution(frontEnd_, DefaultHostPath(), programs, error);
+        return ResolveThroughHost(frontEnd_, programs, error);
     };
     session_ = std::make_unique<decisions::DecisionSession>(*repository, frontEnd_.QueryScope(), services);
     connect(session_.get(), &decisions::DecisionSession::decisionRowsChanged, this, &DecisionWindow::DecisionRowsChanged);
