@@ -124,6 +124,36 @@ TEST_F(DecisionWindowTest, CheckingATargetLinksAtOnceAndUndoAllTakesItBack) {
     EXPECT_TRUE(window->DecisionList()->topLevelItem(0)->text(5).startsWith("Some "));
 }
 
+TEST_F(DecisionWindowTest, DeleteAllResolutionsAsksFirstAndLogsTheCount) {
+    MakeDecisions();
+    DecisionWindow* window = Start();
+    ASSERT_TRUE(window);
+    window->DecisionList()->setCurrentItem(window->DecisionList()->topLevelItem(0));
+    window->SelectDecision();
+    Click(Row(window->TargetList(), "ENTRY1"));
+    ASSERT_EQ(Resolutions(), std::vector<std::string>({entry1_}));
+    {
+        DialogAnswerer answers;
+        answers.Expect({"", "Delete the 1 decision resolutions", {}}, "&No");
+        window->Command("mnuEditUnlinkAll")->trigger();
+        EXPECT_TRUE(answers.AllAnswered());
+    }
+    EXPECT_EQ(Resolutions(), std::vector<std::string>({entry1_}));  // No keeps them
+    {
+        DialogAnswerer answers;
+        answers.Expect({"", "Delete the 1 decision resolutions", {}}, "&Yes");
+        window->Command("mnuEditUnlinkAll")->trigger();
+        EXPECT_TRUE(answers.AllAnswered());
+    }
+    EXPECT_TRUE(Resolutions().empty());
+    auto* log = dynamic_cast<RecordingLog*>(&frontEnd_.Log());
+    ASSERT_TRUE(log);
+    ASSERT_FALSE(log->entries.empty());
+    EXPECT_EQ(log->entries.back().operation, "Delete Decision Resolutions");
+    EXPECT_EQ(log->entries.back().text, "1 decision resolution is deleted");
+    EXPECT_TRUE(window->DecisionList()->topLevelItem(0)->text(5).startsWith("Some "));
+}
+
 TEST_F(DecisionWindowTest, CloseQuestionKeepsSavesOrUndoesTheChanges) {
     MakeDecisions();
     DecisionWindow* window = Start();
