@@ -4,6 +4,7 @@
 #include "Rules.h"
 
 #include "WflJobs.h"
+#include "ModelPath.h"
 #include "WorkspaceAccess.h"
 #include "FlowRecords.h"
 #include "XrefRecords.h"
@@ -32,6 +33,9 @@
 #include "servicelib/Crossweb.h"
 #include "servicelib/GdfDB.h"
 
+// After the model library's headers: the entity store's Attr would shadow theirs.
+#include "RunState.h"
+
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,8 +55,6 @@ struct RulesRequest {
     std::vector<std::string> settings;  // PLIRules.Key=VALUE
     std::vector<std::string> sources;
 };
-
-std::string ModelPath(const std::string& source) { return "Models/" + source + ".tree"; }
 
 // The modes and whether they work on the sources named after the options
 // (the others work on the whole workspace).
@@ -304,10 +306,7 @@ int ReturnCode() {
 // read through the rules library's look-ups, and the run's records (the SLICE
 // entity) are kept under the owner key "workspace:dce".
 int RunWorkspaceDeadCode(const RulesRequest& request, Repository& repository, PrintMessagesFn print) {
-    ErrorTable->Reset();
-    FileTable->Reset();
-    Erd->Reset();
-    crossweb::Crossweb.Reset();
+    ResetRunState();
     ResetAnalysisState();
     NodeArena arena;
     NodeArena::Scope scope(arena);
@@ -362,10 +361,7 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
     int worst = 0;
     for (const std::string& source : request.sources) {
         if (request.sources.size() > 1) std::printf("source %s\n", source.c_str());
-        ErrorTable->Reset();
-        FileTable->Reset();
-        Erd->Reset();
-        crossweb::Crossweb.Reset();
+        ResetRunState();
         GdfDB::ResetFlowTables();
         NodeArena arena;
         NodeArena::Scope scope(arena);

@@ -1,5 +1,7 @@
 #include "VerifyObjects.h"
 
+#include "ModelPath.h"
+
 #include "baselib/ConfinedFiles.h"
 #include "baselib/DataPath.h"
 #include "baselib/Files.h"
@@ -195,12 +197,29 @@ std::string ErrorFileLine(const std::string& type, const std::string& name, cons
            SeverityWord(d.severity) + " Verify " + d.text + "\r\n";
 }
 
+// The source's saved model is a derived file of its object as well, so that
+// invalidating or deleting the object takes the model along.
+void KeepModelRecord(ObjectModel& objects, const VerifyRequest& request, std::size_t index, const std::string& root) {
+    const fs::path model = fs::path(request.projectFolder) / ModelPath(request.sources[index]);
+    const std::string relative = model.lexically_relative(root).generic_string();
+    if (relative.empty() || relative.starts_with("..")) return;
+    std::error_code ec;
+    if (fs::is_regular_file(model, ec)) objects.AddDerivedFile(request.objects[index].id, {'.', relative});
+    else objects.RemoveDerivedFile(request.objects[index].id, relative);
+}
+
 bool KeepDiagnostics(const VerifyRequest& request, std::size_t index, const std::string& report, std::string& error) {
     const RegisteredSource& object = request.objects[index];
     auto objects = OpenObjects(request.workspace, error);
     if (!objects) return false;
     const std::string folder = FolderOf(request.workspace);
     const std::string root = RealPath(folder);
+    try {
+        KeepModelRecord(*objects, request, index, root);
+    } catch (const RepositoryError& e) {
+        error = e.what();
+        return false;
+    }
     // The member holding a message: the source itself, else the registered
     // object whose source is that file, else the file by its name.
     auto holder = [&](const std::string& file) -> std::pair<std::string, std::string> {

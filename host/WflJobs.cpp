@@ -1,5 +1,7 @@
 #include "WflJobs.h"
 
+#include "RunState.h"
+
 #include "PLIRules/WFL/WflAnalysis.h"
 #include "PliParse/ParseDriver.h"
 #include "VAZ/Common/AnalysisState.h"
@@ -72,10 +74,7 @@ int ReturnCode() {
 }
 
 int RunOneJob(const std::string& job, PrintMessagesFn print) {
-    ErrorTable->Reset();
-    FileTable->Reset();
-    Erd->Reset();
-    crossweb::Crossweb.Reset();
+    ResetRunState();
     ResetAnalysisState();
     NodeArena arena;
     NodeArena::Scope scope(arena);

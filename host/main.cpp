@@ -14,6 +14,7 @@
 // with "-" for a message without a file.
 #include "LibraryLoader.h"
 #include "Rules.h"
+#include "RunState.h"
 #include "Verify.h"
 
 #include "baselib/Configuration.h"
@@ -253,14 +254,6 @@ int PrintClasses(const Options&) {
     return 0;
 }
 
-// Per-run state goes between sources: each source's messages, files and
-// outcome are its own, and its nodes are released before the next one.
-void ResetRunState() {
-    ErrorTable->Reset();
-    FileTable->Reset();
-    Erd->Reset();
-}
-
 // Runs `one` for each source in turn; with several sources each one's output
 // follows a line naming it. The run fails when any source fails.
 int ForEachSource(const std::vector<std::string>& sources, const std::function<int(const std::string&)>& one) {
@@ -467,10 +460,7 @@ void BindUsableProgram(void* program, const std::string& source) {
 bool VerifyOne(const std::string& source, VerifyOutcome& outcome) {
     constexpr int kBad = 2;
     VerifyLibraries& libraries = *verifyLibraries;
-    ErrorTable->Reset();
-    FileTable->Reset();
-    Erd->Reset();
-    crossweb::Crossweb.Reset();
+    ResetRunState();
     cfg->StartRun();
     // The source's records carry its name in the project, however it was spelled.
     const std::string name = NormalProjectPath(String(source)).ToConstChar();

@@ -232,11 +232,7 @@ bool EditorControl::OwnsToolBand() const {
 
 void EditorControl::ReleaseToolBand() {
     QToolBar* toolbar = ToolBand();
-    if (toolbar && toolband::Owner(*toolbar) == this) {
-        refProcess_->Host().SetToolBandVisible(false);
-        toolband::RemoveControlButtons(*toolbar, kEditorButton);
-        toolband::SetOwner(*toolbar, nullptr);
-    }
+    if (toolbar) toolband::Release(&refProcess_->Host(), *toolbar, this, kEditorButton);
     controlToolBar_ = nullptr;
 }
 
@@ -252,8 +248,7 @@ void EditorControl::MergeToolButtons(bool merge) {
             host.EnableFileCommand(command, false);
         return;
     }
-    host.SetToolBandVisible(false);
-    toolband::RemoveControlButtons(*toolbar, kEditorButton);
+    QAction* before = toolband::Take(host, *toolbar, kEditorButton);
     if (mode_ == EditorMode::ShowErrors) {
         toolband::SetOwner(*toolbar, nullptr);
         controlToolBar_ = nullptr;
@@ -262,7 +257,6 @@ void EditorControl::MergeToolButtons(bool merge) {
     controlToolBar_ = toolbar;
     const bool canComment = zvtEdit_->CanComment();
     const bool view = mode_ == EditorMode::View;
-    QAction* before = toolbar->actions().value(toolbar->actions().size() - 3);
     for (const ToolButtonSpec& spec : kToolButtons) {
         const bool present = spec.presence == Presence::Always ||
                              (spec.presence == Presence::NotView && !view) ||
@@ -287,10 +281,7 @@ void EditorControl::MergeToolButtons(bool merge) {
         menu_.mnuUnComment->setVisible(true);
     }
     UpdateCommandStates();
-    // The band's caption is its toolbar's title.
-    toolbar->setWindowTitle(editor::Text(view ? 533 : 534));
-    toolband::SetOwner(*toolbar, this);
-    host.SetToolBandVisible(true);
+    toolband::Show(host, *toolbar, this, editor::Text(view ? 533 : 534));
 }
 
 void EditorControl::OnToolButton(const QString& key) {

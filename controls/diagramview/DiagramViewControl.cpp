@@ -93,10 +93,7 @@ DiagramViewControl::DiagramViewControl(QWidget* parent) : QWidget(parent) {
 }
 
 DiagramViewControl::~DiagramViewControl() {
-    if (QToolBar* toolbar = ToolBand(); toolbar && toolband::Owner(*toolbar) == this) {
-        toolband::RemoveControlButtons(*toolbar, kViewButton);
-        toolband::SetOwner(*toolbar, nullptr);
-    }
+    if (QToolBar* toolbar = ToolBand()) toolband::Release(nullptr, *toolbar, this, kViewButton);
     ShowDiagramMenu(false);
     canvas_->Detach();
     TearDown();
@@ -287,11 +284,7 @@ int DiagramViewControl::ExternalCommand(int envId, int param1, int param2, const
         cmbScopes_->clear();
         cmbScopes_->setEnabled(false);
         cmbScopes_->hide();
-        if (QToolBar* toolbar = ToolBand(); toolbar && toolband::Owner(*toolbar) == this) {
-            host->SetToolBandVisible(false);
-            toolband::RemoveControlButtons(*toolbar, kViewButton);
-            toolband::SetOwner(*toolbar, nullptr);
-        }
+        if (QToolBar* toolbar = ToolBand()) toolband::Release(host, *toolbar, this, kViewButton);
         if (host && !quiet_) host->UpdateStatusBar(QString(), 2);
         ShowDiagramMenu(false);
         break;
@@ -342,16 +335,11 @@ void DiagramViewControl::MergeToolButtons(bool merge) {
     QToolBar* toolbar = host.ToolBar();
     if (!toolbar) return;
     if (!merge) {
-        if (toolband::Owner(*toolbar) != this) return;
-        host.SetToolBandVisible(false);
-        toolband::RemoveControlButtons(*toolbar, kViewButton);
-        toolband::SetOwner(*toolbar, nullptr);
-        for (auto command : {kSave, kSaveAs, kPrint}) host.EnableFileCommand(command, false);
+        if (toolband::Release(&host, *toolbar, this, kViewButton))
+            for (auto command : {kSave, kSaveAs, kPrint}) host.EnableFileCommand(command, false);
         return;
     }
-    host.SetToolBandVisible(false);
-    toolband::RemoveControlButtons(*toolbar, kViewButton);
-    QAction* before = toolbar->actions().value(toolbar->actions().size() - 3);
+    QAction* before = toolband::Take(host, *toolbar, kViewButton);
     for (const ToolButton& button : ToolButtons()) {
         QAction* action = nullptr;
         if (button.style == ButtonStyle::Separator) {
@@ -382,10 +370,8 @@ void DiagramViewControl::MergeToolButtons(bool merge) {
         }
         action->setProperty(kViewButton, true);
     }
-    toolbar->setWindowTitle(Text(520));
-    toolband::SetOwner(*toolbar, this);
+    toolband::Show(host, *toolbar, this, Text(520));
     UpdateCommandStates();
-    host.SetToolBandVisible(true);
 }
 
 void DiagramViewControl::OnToolButton(const QString& key) {

@@ -104,10 +104,7 @@ ObjectList::ObjectList(QWidget* parent) : QWidget(parent) {
 
 ObjectList::~ObjectList() {
     // A window closed without the close question leaves no dead buttons behind.
-    if (QToolBar* toolbar = ToolBand(); toolbar && toolband::Owner(*toolbar) == this) {
-        toolband::RemoveControlButtons(*toolbar, kQueryButton);
-        toolband::SetOwner(*toolbar, nullptr);
-    }
+    if (QToolBar* toolbar = ToolBand()) toolband::Release(nullptr, *toolbar, this, kQueryButton);
     if (repository_ && subscription_ && frontEnd_ && frontEnd_->Repository() == repository_)
         repository_->Unsubscribe(subscription_);
     grRes_->setModel(nullptr);
@@ -240,11 +237,7 @@ int ObjectList::ExternalCommand(int envId, int param1, int param2, const QVarian
         if (param1 != 0 && param2 >= kSave && param2 <= kPrint) ShowReport();
         break;
     case kQueryClose:
-        if (QToolBar* toolbar = ToolBand(); toolbar && toolband::Owner(*toolbar) == this) {
-            host->SetToolBandVisible(false);
-            toolband::RemoveControlButtons(*toolbar, kQueryButton);
-            toolband::SetOwner(*toolbar, nullptr);
-        }
+        if (QToolBar* toolbar = ToolBand()) toolband::Release(host, *toolbar, this, kQueryButton);
         if (host) host->UpdateStatusBar(QString(), 2);
         ShowListMenu(false);
         break;
@@ -280,15 +273,10 @@ void ObjectList::MergeToolButtons(bool merge) {
     QToolBar* toolbar = host.ToolBar();
     if (!toolbar) return;
     if (!merge) {
-        if (toolband::Owner(*toolbar) != this) return;
-        host.SetToolBandVisible(false);
-        toolband::RemoveControlButtons(*toolbar, kQueryButton);
-        toolband::SetOwner(*toolbar, nullptr);
+        toolband::Release(&host, *toolbar, this, kQueryButton);
         return;
     }
-    host.SetToolBandVisible(false);
-    toolband::RemoveControlButtons(*toolbar, kQueryButton);
-    QAction* before = toolbar->actions().value(toolbar->actions().size() - 3);
+    QAction* before = toolband::Take(host, *toolbar, kQueryButton);
     for (const ToolButton& button : kToolButtons) {
         auto* action = new QAction(queryviewer::ButtonImage(button.key), Text(button.tooltip), toolbar);
         action->setObjectName(button.key);
@@ -298,10 +286,7 @@ void ObjectList::MergeToolButtons(bool merge) {
         connect(action, &QAction::triggered, this, [this, key] { OnToolButton(key); });
         toolbar->insertAction(before, action);
     }
-    // The band's caption is its toolbar's title.
-    toolbar->setWindowTitle(Text(512));
-    toolband::SetOwner(*toolbar, this);
-    host.SetToolBandVisible(true);
+    toolband::Show(host, *toolbar, this, Text(512));
     ShowRecordStatus();
 }
 

@@ -1,5 +1,7 @@
 #include "guikit/ToolBand.h"
 
+#include "components/ToolWindow.h"
+
 #include <QAction>
 #include <QToolBar>
 #include <QVariant>
@@ -21,6 +23,27 @@ void RemoveControlButtons(QToolBar& toolbar, const char* madeMark) {
         toolbar.removeAction(action);
         if (action->property(madeMark).toBool()) action->deleteLater();
     }
+}
+
+QAction* Take(ToolWindowHost& host, QToolBar& toolbar, const char* madeMark) {
+    host.SetToolBandVisible(false);
+    RemoveControlButtons(toolbar, madeMark);
+    const QList<QAction*> actions = toolbar.actions();
+    return actions.value(actions.size() - kMainWindowButtons);
+}
+
+void Show(ToolWindowHost& host, QToolBar& toolbar, QObject* owner, const QString& caption) {
+    toolbar.setWindowTitle(caption);
+    SetOwner(toolbar, owner);
+    host.SetToolBandVisible(true);
+}
+
+bool Release(ToolWindowHost* host, QToolBar& toolbar, const QObject* owner, const char* madeMark) {
+    if (Owner(toolbar) != owner) return false;
+    if (host) host->SetToolBandVisible(false);
+    RemoveControlButtons(toolbar, madeMark);
+    SetOwner(toolbar, nullptr);
+    return true;
 }
 
 }  // namespace toolband

@@ -6,8 +6,11 @@
 // later than another was activated leaves the band alone.
 #include "guikit/Export.h"
 
+class QAction;
 class QObject;
+class QString;
 class QToolBar;
+class ToolWindowHost;
 
 namespace toolband {
 
@@ -17,5 +20,17 @@ GUIKIT_API void SetOwner(QToolBar& toolbar, QObject* owner);
 // Takes out every button in front of the main window's last three; those a
 // control made (marked with the property `madeMark`) are deleted.
 GUIKIT_API void RemoveControlButtons(QToolBar& toolbar, const char* madeMark);
+
+// A control's turn with the band, in two steps: `Take` hides the band and
+// clears it of every control's buttons, answering the action the control
+// inserts its own in front of; `Show` then records the control as the owner
+// and shows the band under the control's caption (the toolbar's title).
+GUIKIT_API QAction* Take(ToolWindowHost& host, QToolBar& toolbar, const char* madeMark);
+GUIKIT_API void Show(ToolWindowHost& host, QToolBar& toolbar, QObject* owner, const QString& caption);
+
+// Gives the band back when `owner` holds it: hidden (unless `host` is null,
+// as when the window is already going), the control's buttons out, no owner.
+// Answers whether `owner` held it.
+GUIKIT_API bool Release(ToolWindowHost* host, QToolBar& toolbar, const QObject* owner, const char* madeMark);
 
 }  // namespace toolband

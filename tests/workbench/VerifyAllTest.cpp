@@ -67,9 +67,15 @@ TEST_F(VerifyAllTest, EveryProgramIsVerifiedWithItsRecordsStatusAndErrorFile) {
         SCOPED_TRACE(id);
         const bool isBroken = id == broken;
         EXPECT_EQ(Attribute(id, "ParseStatus"), isBroken ? "2" : "1");
-        // A source with messages has its error file, recorded as derived.
-        const bool hasErrorFile = fs::exists(workspace / (Attribute(id, "Source") + ".errors"));
-        EXPECT_EQ(Repository().DerivedFiles(id).empty(), !hasErrorFile);
+        // A source with messages has its error file, a usable one its model;
+        // both are recorded as derived, so invalidation and deletion take them.
+        const std::string source = Attribute(id, "Source");
+        const std::string model = "Models/" + source + ".tree";
+        EXPECT_EQ(fs::exists(workspace / model), !isBroken);
+        std::vector<DerivedFile> expected;
+        if (!isBroken) expected.push_back({'.', model});
+        if (fs::exists(workspace / (source + ".errors"))) expected.push_back({'.', source + ".errors"});
+        EXPECT_EQ(Repository().DerivedFiles(id), expected);
     }
     EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/BILLING.pli.errors"));  // clean
     // The records of a good program hang under its registered object.
@@ -105,7 +111,7 @@ TEST_F(VerifyAllTest, VerifyingAgainKeepsRegistrationMembershipAndUserLinksAndMe
     EXPECT_EQ(VerifyAll(), 0);
     EXPECT_EQ(Attribute(broken, "ParseStatus"), "1");
     EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/BROKEN.pli.errors"));
-    EXPECT_TRUE(Repository().DerivedFiles(broken).empty());
+    EXPECT_EQ(Repository().DerivedFiles(broken), (std::vector<DerivedFile>{{'.', "Models/Sources/VAZ/BROKEN.pli.tree"}}));
     for (const std::string& id : programIds) {
         EXPECT_NE(Attribute(id, "Source"), "<unset>") << id;
         EXPECT_NE(Attribute(id, "OriginalSource"), "<unset>") << id;
@@ -128,6 +134,7 @@ TEST_F(VerifyAllTest, InvalidatingAMemberUnverifiesItsProgramsUntilTheyAreVerifi
         EXPECT_TRUE(Repository().DerivedFiles(id).empty()) << id;
     }
     EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/BROKEN.pli.errors"));
+    EXPECT_FALSE(fs::exists(workspace / "Models/Sources/VAZ/PAYROLL.pli.tree"));
     EXPECT_EQ(Attribute(orders, "ParseStatus"), "1");  // uses neither
     EXPECT_EQ(Attribute(payroll, "Source"), "Sources/VAZ/PAYROLL.pli");  // the user's values stay
     VerifyAll();

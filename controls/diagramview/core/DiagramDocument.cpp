@@ -28,7 +28,9 @@ std::string Number(double value) {
     return std::string(buffer, end);
 }
 
-// Writes the attributes of one element.
+// Writes the attributes of one element. It takes the reader's calls, so one
+// field list below serves both directions; the reader's ranges are not needed
+// to write.
 class Writer {
 public:
     explicit Writer(pugi::xml_node node) : node_(node) {}
@@ -36,11 +38,13 @@ public:
         node_.append_attribute(name) = Utf8(value).c_str();
         return *this;
     }
-    Writer& Integer(const char* name, long long value) {
+    Writer& Required(const char* name, const QString& value) { return Text(name, value); }
+    Writer& Integer(const char* name, long long value, long long = 0, long long = 0) {
         node_.append_attribute(name) = value;
         return *this;
     }
-    Writer& Real(const char* name, double value) {
+    Writer& Colour(const char* name, diagram::Colour value) { return Integer(name, value); }
+    Writer& Real(const char* name, double value, double = 0, double = 0) {
         node_.append_attribute(name) = Number(value).c_str();
         return *this;
     }
@@ -119,38 +123,11 @@ private:
     QString& fault_;
 };
 
-void WriteSettings(pugi::xml_node node, const DiagramSettings& s) {
-    Writer(node)
-        .Integer("Version", kDocumentVersion)
-        .Text("DragAction", s.dragAction)
-        .Integer("DefaultBoxColor", s.defaultBoxColor)
-        .Integer("BackColor", s.backColor)
-        .Text("BorderStyle", s.borderStyle)
-        .Integer("DefaultBorderColor", s.defaultBorderColor)
-        .Integer("DefaultBorderWidth", s.defaultBorderWidth)
-        .Text("DefaultShape", s.defaultShape)
-        .Integer("DefaultTextColor", s.defaultTextColor)
-        .Text("EdgeStyle", s.edgeStyle)
-        .Flag("Enabled", s.enabled)
-        .Text("FontName", s.fontName)
-        .Real("FontSize", s.fontSize)
-        .Integer("FontCharset", s.fontCharset)
-        .Flag("FontItalic", s.fontItalic)
-        .Flag("FontBold", s.fontBold)
-        .Integer("LineWidth", s.lineWidth)
-        .Real("ScaleX", s.scaleX)
-        .Real("ScaleY", s.scaleY)
-        .Real("PixelsPerX", s.pixelsPerX)
-        .Real("PixelsPerY", s.pixelsPerY)
-        .Real("Width", s.width)
-        .Real("Height", s.height)
-        .Text("SelectionMode", s.selectionMode)
-        .Integer("Zoom", s.zoom);
-}
-
-void ReadSettings(pugi::xml_node node, DiagramSettings& s, QString& fault) {
-    Reader(node, fault)
-        .Text("DragAction", s.dragAction)
+// The field lists of the elements, in document order, each for a Writer over
+// a const record and a Reader over one to fill.
+template <class Fields, class Settings>
+void SettingsFields(Fields&& f, Settings& s) {
+    f.Text("DragAction", s.dragAction)
         .Colour("DefaultBoxColor", s.defaultBoxColor)
         .Colour("BackColor", s.backColor)
         .Text("BorderStyle", s.borderStyle)
@@ -176,30 +153,9 @@ void ReadSettings(pugi::xml_node node, DiagramSettings& s, QString& fault) {
         .Integer("Zoom", s.zoom, 1, 10000);
 }
 
-void WriteBox(pugi::xml_node node, const Box& b, const QString& id) {
-    Writer(node)
-        .Text("ID", id)
-        .Text("Key", b.key)
-        .Text("Text", b.text)
-        .Text("Icon", b.icon)
-        .Integer("Color", b.color)
-        .Integer("BorderColor", b.borderColor)
-        .Integer("TextColor", b.textColor)
-        .Real("Left", b.left)
-        .Real("Top", b.top)
-        .Real("Width", b.width)
-        .Real("Height", b.height)
-        .Integer("BorderWidth", b.borderWidth)
-        .Text("ToolTipText", b.toolTip)
-        .Flag("Shadow", b.shadow)
-        .Text("Shape", b.shape)
-        .Flag("Visible", b.visible)
-        .Text("Tag", b.tag);
-}
-
-void ReadBox(pugi::xml_node node, Box& b, QString& id, QString& fault) {
-    Reader(node, fault)
-        .Required("ID", id)
+template <class Fields, class BoxRecord, class Id>
+void BoxFields(Fields&& f, BoxRecord& b, Id& id) {
+    f.Required("ID", id)
         .Required("Key", b.key)
         .Text("Text", b.text)
         .Text("Icon", b.icon)
@@ -218,14 +174,14 @@ void ReadBox(pugi::xml_node node, Box& b, QString& id, QString& fault) {
         .Text("Tag", b.tag);
 }
 
-void WriteEnd(pugi::xml_node node, const EdgeEnd& end, const QString& boxId) {
-    Writer(node).Text("Box", boxId).Text("Style", end.style).Real("attachX", end.attachX).Real("attachY", end.attachY).Text(
-        "Text", end.text);
+template <class Fields, class EdgeRecord>
+void EdgeFields(Fields&& f, EdgeRecord& e) {
+    f.Required("Key", e.key).Colour("Color", e.color).Text("Path", e.path).Text("Tag", e.tag).Flag("Visible", e.visible);
 }
 
-void ReadEnd(pugi::xml_node node, EdgeEnd& end, QString& boxId, QString& fault) {
-    Reader(node, fault)
-        .Required("Box", boxId)
+template <class Fields, class EndRecord, class Id>
+void EndFields(Fields&& f, EndRecord& end, Id& boxId) {
+    f.Required("Box", boxId)
         .Text("Style", end.style)
         .Real("attachX", end.attachX, -kMaxCoordinate, kMaxCoordinate)
         .Real("attachY", end.attachY, -kMaxCoordinate, kMaxCoordinate)
@@ -257,7 +213,7 @@ QString ReadDocument(const pugi::xml_document& document, Diagram& diagram) {
     if (!fault.isEmpty()) return fault;
     if (version > kDocumentVersion)
         return QStringLiteral("the document has version %1; this program reads up to %2").arg(version).arg(kDocumentVersion);
-    ReadSettings(root, diagram.Settings(), fault);
+    SettingsFields(Reader(root, fault), diagram.Settings());
 
     pugi::xml_node boxes, edges;
     for (pugi::xml_node part : root.children()) {
@@ -276,7 +232,7 @@ QString ReadDocument(const pugi::xml_document& document, Diagram& diagram) {
         if (node.first_child()) return QStringLiteral("a Box holds content");
         Box box;
         QString id;
-        ReadBox(node, box, id, fault);
+        BoxFields(Reader(node, fault), box, id);
         if (!fault.isEmpty()) return fault;
         if (keyOfId.contains(id)) return QStringLiteral("the box ID %1 occurs twice").arg(id);
         if (!diagram.AddBox(box)) return QStringLiteral("the box key %1 occurs twice").arg(box.key);
@@ -285,19 +241,14 @@ QString ReadDocument(const pugi::xml_document& document, Diagram& diagram) {
     for (pugi::xml_node node : Children(edges, "Edge", fault)) {
         if (++items > kMaxDocumentItems) return QStringLiteral("the document holds too many boxes and edges");
         Edge edge;
-        Reader(node, fault)
-            .Required("Key", edge.key)
-            .Colour("Color", edge.color)
-            .Text("Path", edge.path)
-            .Text("Tag", edge.tag)
-            .Flag("Visible", edge.visible);
+        EdgeFields(Reader(node, fault), edge);
         const std::vector<pugi::xml_node> ends = Children(node, "EdgeEnd", fault);
         if (!fault.isEmpty()) return fault;
         if (ends.size() != 2) return QStringLiteral("the edge %1 has not two EdgeEnd elements").arg(edge.key);
         QString boxIds[2];
         for (int i = 0; i < 2; ++i) {
             if (ends[i].first_child()) return QStringLiteral("an EdgeEnd holds content");
-            ReadEnd(ends[i], edge.ends[i], boxIds[i], fault);
+            EndFields(Reader(ends[i], fault), edge.ends[i], boxIds[i]);
             if (!fault.isEmpty()) return fault;
             if (!keyOfId.contains(boxIds[i]))
                 return QStringLiteral("the edge %1 names the box ID %2, which there is not").arg(edge.key, boxIds[i]);
@@ -316,22 +267,21 @@ bool IsDiagramDocumentName(const QString& path) { return path.endsWith(QStringLi
 QByteArray WriteDiagramDocument(const Diagram& diagram) {
     pugi::xml_document document;
     pugi::xml_node root = document.append_child("Diagram");
-    WriteSettings(root, diagram.Settings());
+    SettingsFields(Writer(root).Integer("Version", kDocumentVersion), diagram.Settings());
     pugi::xml_node boxes = root.append_child("Boxes");
     std::unordered_map<QString, QString> idOfKey;
     int number = 0;
     for (const Box& box : diagram.Boxes()) {
         const QString id = QStringLiteral("B%1").arg(++number);
         idOfKey.emplace(box.key.toCaseFolded(), id);
-        WriteBox(boxes.append_child("Box"), box, id);
+        BoxFields(Writer(boxes.append_child("Box")), box, id);
     }
     pugi::xml_node edges = root.append_child("Edges");
     for (const Edge& edge : diagram.Edges()) {
         pugi::xml_node node = edges.append_child("Edge");
-        Writer(node).Text("Key", edge.key).Integer("Color", edge.color).Text("Path", edge.path).Text("Tag", edge.tag).Flag(
-            "Visible", edge.visible);
-        WriteEnd(node.append_child("EdgeEnd"), edge.ends[0], idOfKey.at(edge.from.toCaseFolded()));
-        WriteEnd(node.append_child("EdgeEnd"), edge.ends[1], idOfKey.at(edge.to.toCaseFolded()));
+        EdgeFields(Writer(node), edge);
+        EndFields(Writer(node.append_child("EdgeEnd")), edge.ends[0], idOfKey.at(edge.from.toCaseFolded()));
+        EndFields(Writer(node.append_child("EdgeEnd")), edge.ends[1], idOfKey.at(edge.to.toCaseFolded()));
     }
     std::ostringstream text;
     document.save(text, "  ", pugi::format_default, pugi::encoding_utf8);
