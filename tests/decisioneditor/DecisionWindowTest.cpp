@@ -124,6 +124,28 @@ TEST_F(DecisionWindowTest, CheckingATargetLinksAtOnceAndUndoAllTakesItBack) {
     EXPECT_TRUE(window->DecisionList()->topLevelItem(0)->text(5).startsWith("Some "));
 }
 
+TEST_F(DecisionWindowTest, RestrictionToTheProjectNarrowsTheTargetsAndGreysOthersWithout) {
+    MakeDecisions();
+    Objects().NewObject("PROGRAMENTRY", "ELSEWHERE");  // not a member of the project
+    DecisionWindow* window = Start();
+    ASSERT_TRUE(window);
+    window->DecisionList()->setCurrentItem(window->DecisionList()->topLevelItem(0));
+    window->SelectDecision();
+    EXPECT_TRUE(window->Command("mnuViewProjectRestricted")->isChecked());
+    EXPECT_FALSE(Row(window->TargetList(), "ELSEWHERE"));
+    EXPECT_EQ(window->TargetList()->topLevelItemCount(), 2);
+
+    window->Command("mnuViewProjectRestricted")->trigger();
+    EXPECT_FALSE(window->ToolButton("View", "Target")->isChecked());  // the button follows the menu
+    ASSERT_EQ(window->TargetList()->topLevelItemCount(), 3);
+    EXPECT_EQ(Row(window->TargetList(), "ELSEWHERE")->foreground(0).color(), QColor(0x80, 0x80, 0x80));
+    EXPECT_NE(Row(window->TargetList(), "ENTRY1")->foreground(0).color(), QColor(0x80, 0x80, 0x80));
+
+    window->ToolButton("View", "Target")->trigger();  // and the menu follows the button
+    EXPECT_TRUE(window->Command("mnuViewProjectRestricted")->isChecked());
+    EXPECT_EQ(window->TargetList()->topLevelItemCount(), 2);
+}
+
 TEST_F(DecisionWindowTest, DeleteAllResolutionsAsksFirstAndLogsTheCount) {
     MakeDecisions();
     DecisionWindow* window = Start();
