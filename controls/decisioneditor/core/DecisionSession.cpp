@@ -194,17 +194,15 @@ bool DecisionSession::SetLink(const std::string& decisionId, const std::string& 
         if (dataPort) WidenPortDirection(decision.id, target.id);
         return true;
     }
-    if (linked) {
-        objects_.Unlink(decision.id, relation.relation, target.id);
-        changes_.Unlinked(target, decision, AttributeList(objects_, target), AttributeList(objects_, decision), name);
-        if (dataPort) NarrowPortDirection(target.id);
-        objects_.Post(ObjectEdit(decision.id).Set(kCompleted, "false"));
-    }
-    // A target nothing is related to any more (one made for a decision) goes;
-    // one that other objects use stays.
-    if (objects_.Object(target.id) && objects_.Referenced(target.id).empty() && objects_.Referring(target.id).empty())
-        RemoveTarget(target.id);
-    return linked;
+    if (!linked) return false;
+    objects_.Unlink(decision.id, relation.relation, target.id);
+    changes_.Unlinked(target, decision, AttributeList(objects_, target), AttributeList(objects_, decision), name);
+    if (dataPort) NarrowPortDirection(target.id);
+    objects_.Post(ObjectEdit(decision.id).Set(kCompleted, "false"));
+    // A target this unlink left related to nothing (one made for a decision)
+    // goes; one that other objects use stays, and an unlinked one is kept.
+    if (objects_.Referenced(target.id).empty() && objects_.Referring(target.id).empty()) RemoveTarget(target.id);
+    return true;
 }
 
 void DecisionSession::RemoveTarget(const std::string& id) {
