@@ -87,7 +87,7 @@ constexpr const char* kPortReferenceType =
     "name='UpdatesDataPort'/><rel name='DeletesDataPort'/></or></reltype><object><objecttype><type "
     "name='DATAPORT'/></objecttype><cond><id equals='%1'/></cond></object></related></object></query>";
 
-constexpr const char* kDecision =
+constexpr const char* kOneDecision =
     "<query><object><objecttype><type name='DECISION'/></objecttype><cond><id equals='%1'/></cond><fetchid "
     "as='dID'/><fetchattr name='AKA' as='AKA'/><fetchattr name='DecisionType' as='DecisionType'/><fetchattr "
     "name='VariableName' as='VariableName'/><fetchattr name='CWID' as='CWID'/><fetchattr name='Completed' "
@@ -131,7 +131,7 @@ std::string PortReferenceTypeQuery(const std::string& portId) {
     return WithAccessRelations(kPortReferenceType, portId);
 }
 
-std::string DecisionQuery(const std::string& decisionId) { return Fill(kDecision, {NumberOfId(decisionId)}); }
+std::string DecisionQuery(const std::string& decisionId) { return Fill(kOneDecision, {NumberOfId(decisionId)}); }
 
 std::optional<repository_query::RecordSet> ExecuteQuery(const ObjectModel& objects, const std::string& text,
                                                         const std::string& scope, std::string& error) {
