@@ -5,6 +5,7 @@
 #include "controls/decisioneditor/core/TargetNames.h"
 
 #include <algorithm>
+#include <map>
 
 namespace decisions {
 
@@ -150,9 +151,15 @@ bool DecisionSession::FillTargets(const DecisionRow& row, bool restricted, std::
 void DecisionSession::AddTypeTargets(const std::string& type, bool restricted) {
     const IdSet& scoped = CachedObjectsOfTypeScoped(type);
     const IdSet& listed = restricted ? scoped : CachedObjectsOfType(type);
+    // The names of the type's objects in one read, not one per row.
+    std::map<std::string, std::string> names;
+    for (ObjectRef& object : objects_.ObjectsOfType(type)) names.emplace(object.id, std::move(object.name));
     targets_.reserve(listed.Ids().size());
-    for (const std::string& id : listed.Ids())
-        targets_.push_back({id, NameOf(id), false, false, !restricted && !scoped.Contains(id)});
+    for (const std::string& id : listed.Ids()) {
+        const auto name = names.find(id);
+        targets_.push_back({id, name == names.end() ? NameOf(id) : name->second, false, false,
+                            !restricted && !scoped.Contains(id)});
+    }
 }
 
 void DecisionSession::AddProgramPorts(const std::string& programId) {
