@@ -3,6 +3,9 @@
 // is given, and the resolutions it finds appear in the workspace.
 #include "WorkbenchSupport.h"
 
+#include <algorithm>
+
+#include "controls/decisioneditor/core/DecisionSession.h"
 #include "methods/Executor.h"
 #include "services/registration/Registration.h"
 
@@ -46,6 +49,41 @@ TEST_F(ResolveDecisionTest, TheProgramsSourcesAreResolved) {
     EXPECT_EQ(executor.LastArguments().last(), "Sources/VAZ/DECIDE.pli");
     EXPECT_LT(executor.Wait(), 2);
     EXPECT_EQ(TargetsOf("RATER"), std::vector<std::string>{"PRICE_A"});
+}
+
+// The decision list of the resolved workspace: the constant case resolved,
+// the others open, each row with its program.
+TEST_F(ResolveDecisionTest, TheDecisionListShowsTheResolution) {
+    const auto program = Repository().FindObject("PROGRAM", "DECIDE");
+    ASSERT_TRUE(program);
+    std::string error;
+    // Over the whole workspace: the programs verify made are no members of
+    // the project until a closure adds them.
+    decisions::DecisionSession session(
+        Repository(), std::string(),
+        {{}, [&](const std::vector<std::string>& programs, std::string&) {
+             MethodExecutor executor(ZVANALYZE_PATH);
+             QStringList ids;
+             for (const std::string& id : programs) ids << QString::fromStdString(id);
+             return executor.Run("ResolveDecision", frontEnd, ids) && executor.Wait() < 2;
+         }, {}});
+    const auto rows = [&] {
+        std::vector<std::string> shown;
+        for (const decisions::DecisionRow& row : session.Decisions().Rows())
+            shown.push_back(row.sourceName + ":" + row.variableName + ">" + row.targetText);
+        std::sort(shown.begin(), shown.end());
+        return shown;
+    };
+    ASSERT_TRUE(session.LoadDecisions(error)) << error;
+    const auto before = rows();
+    EXPECT_NE(std::find(before.begin(), before.end(), "DECIDE:RATER>Some PROGRAMENTRY"), before.end())
+        << ::testing::PrintToString(before);
+    ASSERT_TRUE(session.RunAutoResolve(decisions::AutoResolveScope::All, error)) << error;
+    ASSERT_TRUE(session.LoadDecisions(error)) << error;
+    const auto after = rows();
+    EXPECT_NE(std::find(after.begin(), after.end(), "DECIDE:RATER>PRICE_A"), after.end())
+        << ::testing::PrintToString(after);
+    EXPECT_EQ(after.size(), before.size());
 }
 
 // No program (an empty selection, or objects without a source) finishes at

@@ -8,15 +8,6 @@ namespace decisions {
 
 namespace {
 
-std::vector<std::string> Fields(const std::string& entry) {
-    std::vector<std::string> fields;
-    std::size_t start = 0;
-    for (std::size_t lf; (lf = entry.find('\n', start)) != std::string::npos; start = lf + 1)
-        fields.push_back(entry.substr(start, lf - start));
-    fields.push_back(entry.substr(start));
-    return fields;
-}
-
 std::string Join(std::initializer_list<std::string> fields) {
     std::string entry;
     bool first = true;
@@ -33,12 +24,7 @@ std::string Join(std::initializer_list<std::string> fields) {
 void RestoreAttributes(ObjectModel& objects, const ObjectRef& object, const std::string& list) {
     ObjectEdit edit(object.id);
     bool changed = false;
-    std::size_t start = 0;
-    while (start < list.size()) {
-        std::size_t cr = list.find('\r', start);
-        if (cr == std::string::npos) cr = list.size();
-        const std::string item = list.substr(start, cr - start);
-        start = cr + 1;
+    for (const std::string& item : SplitText(list, '\r')) {
         const auto bar = item.find('|');
         if (item.empty() || bar == std::string::npos) continue;
         const std::string name = item.substr(0, bar), value = item.substr(bar + 1);
@@ -148,7 +134,7 @@ std::vector<std::string> ChangeLog::TakeModifications() {
 void ChangeLog::UndoAll(ObjectModel& objects, std::vector<std::string>* removed) {
     for (auto entry = changes_.rbegin(); entry != changes_.rend(); ++entry) {
         try {
-            UndoOne(objects, Fields(*entry), removed);
+            UndoOne(objects, SplitText(*entry, '\n'), removed);
         } catch (const std::exception&) {
             // A step the repository refuses is skipped; the walk goes on.
         }

@@ -10,11 +10,6 @@ namespace decisions {
 
 namespace {
 
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
-}
-
 // The relations from DECISION to a type, the "DecisionResolvesTo" one first.
 const ModelRelationType* ResolutionOf(const RepositoryModel& model, const std::string& type, std::string& name) {
     for (const auto& [relation, r] : model.Relations())
@@ -32,6 +27,20 @@ const ModelRelationType* ResolutionOf(const RepositoryModel& model, const std::s
 
 }  // namespace
 
+std::string FoldedText(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return text;
+}
+
+std::vector<std::string> SplitText(const std::string& text, char separator) {
+    std::vector<std::string> parts;
+    std::size_t start = 0;
+    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
+        parts.push_back(text.substr(start, at - start));
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
 bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](unsigned char x, unsigned char y) {
                return std::toupper(x) == std::toupper(y);
@@ -43,7 +52,7 @@ std::vector<DecisionType> DecisionTypes(const RepositoryModel& model) {
     std::set<std::string> captions;
     for (const std::string& type : model.EntityOrder()) {
         auto found = DecisionTypeOf(model, type);
-        if (found && captions.insert(Upper(found->caption)).second) types.push_back(std::move(*found));
+        if (found && captions.insert(FoldedText(found->caption)).second) types.push_back(std::move(*found));
     }
     return types;
 }

@@ -52,6 +52,10 @@ ZVDECISIONCORE_API std::optional<NamedRelation> ResolveNamedRelation(const Repos
                                                                      const std::string& name,
                                                                      const std::string& otherType);
 
+// Text helpers of the editor: comparison and keys without regard to case,
+// fields of an entry split at every separator ("a||b" gives "a", "", "b").
 ZVDECISIONCORE_API bool SameText(const std::string& a, const std::string& b);
+ZVDECISIONCORE_API std::string FoldedText(std::string text);
+ZVDECISIONCORE_API std::vector<std::string> SplitText(const std::string& text, char separator);
 
 }  // namespace decisions

@@ -1,10 +1,10 @@
 #include "controls/decisioneditor/core/DecisionQueries.h"
 
+#include "controls/decisioneditor/core/DecisionModel.h"
+
 #include "repository/ObjectModel.h"
 #include "workspace/Strings.h"
 
-#include <algorithm>
-#include <cctype>
 
 namespace decisions {
 
@@ -32,11 +32,6 @@ std::string Fill(const char* text, const std::vector<std::string>& values) {
     escaped.reserve(values.size());
     for (const std::string& value : values) escaped.push_back(XmlValue(value));
     return FillPlaceholders(text, escaped);
-}
-
-std::string Upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return char(std::toupper(c)); });
-    return text;
 }
 
 constexpr const char* kDecisionColumns =
@@ -92,7 +87,7 @@ constexpr const char* kPortReferenceType =
     "name='UpdatesDataPort'/><rel name='DeletesDataPort'/></or></reltype><object><objecttype><type "
     "name='DATAPORT'/></objecttype><cond><id equals='%1'/></cond></object></related></object></query>";
 
-constexpr const char* kDecision =
+constexpr const char* kOneDecision =
     "<query><object><objecttype><type name='DECISION'/></objecttype><cond><id equals='%1'/></cond><fetchid "
     "as='dID'/><fetchattr name='AKA' as='AKA'/><fetchattr name='DecisionType' as='DecisionType'/><fetchattr "
     "name='VariableName' as='VariableName'/><fetchattr name='CWID' as='CWID'/><fetchattr name='Completed' "
@@ -136,7 +131,7 @@ std::string PortReferenceTypeQuery(const std::string& portId) {
     return WithAccessRelations(kPortReferenceType, portId);
 }
 
-std::string DecisionQuery(const std::string& decisionId) { return Fill(kDecision, {NumberOfId(decisionId)}); }
+std::string DecisionQuery(const std::string& decisionId) { return Fill(kOneDecision, {NumberOfId(decisionId)}); }
 
 std::optional<repository_query::RecordSet> ExecuteQuery(const ObjectModel& objects, const std::string& text,
                                                         const std::string& scope, std::string& error) {
@@ -149,15 +144,15 @@ std::optional<repository_query::RecordSet> ExecuteQuery(const ObjectModel& objec
 }
 
 bool IdSet::Add(const std::string& id) {
-    if (!index_.try_emplace(Upper(id), ids_.size()).second) return false;
+    if (!index_.try_emplace(FoldedText(id), ids_.size()).second) return false;
     ids_.push_back(id);
     return true;
 }
 
-bool IdSet::Contains(const std::string& id) const { return index_.count(Upper(id)) != 0; }
+bool IdSet::Contains(const std::string& id) const { return index_.count(FoldedText(id)) != 0; }
 
 const IdSet& IdSetCache::Ids(const ObjectModel& objects, const std::string& type, const std::string& scope) {
-    auto [entry, added] = sets_.try_emplace(Upper(type));
+    auto [entry, added] = sets_.try_emplace(FoldedText(type));
     if (!added) return entry->second;
     ++fills_;
     const std::string queryScope = scoped_ ? scope : std::string();
@@ -167,6 +162,6 @@ const IdSet& IdSetCache::Ids(const ObjectModel& objects, const std::string& type
     return entry->second;
 }
 
-void IdSetCache::Drop(const std::string& type) { sets_.erase(Upper(type)); }
+void IdSetCache::Drop(const std::string& type) { sets_.erase(FoldedText(type)); }
 
 }  // namespace decisions

@@ -5,6 +5,7 @@
 #include "controls/decisioneditor/core/TargetNames.h"
 
 #include <algorithm>
+#include <map>
 
 namespace decisions {
 
@@ -150,9 +151,15 @@ bool DecisionSession::FillTargets(const DecisionRow& row, bool restricted, std::
 void DecisionSession::AddTypeTargets(const std::string& type, bool restricted) {
     const IdSet& scoped = CachedObjectsOfTypeScoped(type);
     const IdSet& listed = restricted ? scoped : CachedObjectsOfType(type);
+    // The names of the type's objects in one read, not one per row.
+    std::map<std::string, std::string> names;
+    for (ObjectRef& object : objects_.ObjectsOfType(type)) names.emplace(object.id, std::move(object.name));
     targets_.reserve(listed.Ids().size());
-    for (const std::string& id : listed.Ids())
-        targets_.push_back({id, NameOf(id), false, false, !restricted && !scoped.Contains(id)});
+    for (const std::string& id : listed.Ids()) {
+        const auto name = names.find(id);
+        targets_.push_back({id, name == names.end() ? NameOf(id) : name->second, false, false,
+                            !restricted && !scoped.Contains(id)});
+    }
 }
 
 void DecisionSession::AddProgramPorts(const std::string& programId) {
@@ -194,17 +201,15 @@ bool DecisionSession::SetLink(const std::string& decisionId, const std::string& 
         if (dataPort) WidenPortDirection(decision.id, target.id);
         return true;
     }
-    if (linked) {
-        objects_.Unlink(decision.id, relation.relation, target.id);
-        changes_.Unlinked(target, decision, AttributeList(objects_, target), AttributeList(objects_, decision), name);
-        if (dataPort) NarrowPortDirection(target.id);
-        objects_.Post(ObjectEdit(decision.id).Set(kCompleted, "false"));
-    }
-    // A target nothing is related to any more (one made for a decision) goes;
-    // one that other objects use stays.
-    if (objects_.Object(target.id) && objects_.Referenced(target.id).empty() && objects_.Referring(target.id).empty())
-        RemoveTarget(target.id);
-    return linked;
+    if (!linked) return false;
+    objects_.Unlink(decision.id, relation.relation, target.id);
+    changes_.Unlinked(target, decision, AttributeList(objects_, target), AttributeList(objects_, decision), name);
+    if (dataPort) NarrowPortDirection(target.id);
+    objects_.Post(ObjectEdit(decision.id).Set(kCompleted, "false"));
+    // A target this unlink left related to nothing (one made for a decision)
+    // goes; one that other objects use stays, and an unlinked one is kept.
+    if (objects_.Referenced(target.id).empty() && objects_.Referring(target.id).empty()) RemoveTarget(target.id);
+    return true;
 }
 
 void DecisionSession::RemoveTarget(const std::string& id) {

@@ -53,15 +53,6 @@ std::string WithoutBlanks(const std::string& word) {
     return out;
 }
 
-std::vector<std::string> Split(const std::string& text, char separator) {
-    std::vector<std::string> parts;
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find(separator, start)) != std::string::npos; start = at + 1)
-        parts.push_back(text.substr(start, at - start));
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 std::string Quoted(const std::string& identifier) {
     std::string out = "\"";
     for (char c : identifier) out += c == '"' ? std::string("\"\"") : std::string(1, c);
@@ -69,7 +60,7 @@ std::string Quoted(const std::string& identifier) {
 }
 
 bool ParseField(const std::string& entry, FieldSpec& field, std::string& error) {
-    const auto items = Split(entry, ',');
+    const auto items = SplitText(entry, ',');
     field.name = items[0];
     if (items.size() >= 2) {
         field.hasType = true;
@@ -91,8 +82,8 @@ bool ParseField(const std::string& entry, FieldSpec& field, std::string& error) 
 }
 
 IndexSpec ParseIndex(const std::string& entry) {
-    const auto items = Split(entry, ',');
-    const auto head = Split(items[0], '/');
+    const auto items = SplitText(entry, ',');
+    const auto head = SplitText(items[0], '/');
     IndexSpec index;
     index.name = head[0];
     for (std::size_t i = 1; i < head.size(); ++i) {
@@ -169,13 +160,13 @@ int FieldAttributesFromName(const std::string& word) {
 
 bool ParseTableSpec(const std::string& fields, const std::string& indexes, TableSpec& spec, std::string& error) {
     spec = {};
-    for (const std::string& entry : Split(fields, '|')) {
+    for (const std::string& entry : SplitText(fields, '|')) {
         if (entry.empty()) continue;
         FieldSpec field;
         if (!ParseField(entry, field, error)) return false;
         spec.fields.push_back(std::move(field));
     }
-    for (const std::string& entry : Split(indexes, '|'))
+    for (const std::string& entry : SplitText(indexes, '|'))
         if (!entry.empty()) spec.indexes.push_back(ParseIndex(entry));
     return true;
 }
@@ -326,7 +317,7 @@ int History::Replay(ObjectModel& objects, const std::vector<HistoryRow>& rows) {
     int applied = 0;
     for (const HistoryRow& row : rows) {
         try {
-            const auto parts = row.parameter ? Split(*row.parameter, '\n') : std::vector<std::string>();
+            const auto parts = row.parameter ? SplitText(*row.parameter, '\n') : std::vector<std::string>();
             if (SameText(row.operation, kAdded)) {
                 objects.NewObject(row.type, row.name);
             } else if (SameText(row.operation, kAttribute)) {

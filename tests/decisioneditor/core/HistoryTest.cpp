@@ -4,6 +4,7 @@
 #include "tests/decisioneditor/core/Fixture.h"
 
 #include "controls/decisioneditor/core/History.h"
+#include "workspace/FrontEnd.h"
 
 #include <fstream>
 
@@ -172,6 +173,27 @@ TEST(HistoryRows, OnlyTheEditorsOwnVocabularyIsReplayed) {
             EXPECT_EQ(fault.rfind("Row " + std::to_string(c.row.id) + " ", 0), 0u) << fault;
         }
     }
+}
+
+// The history of a workspace's current project lies in its project folder.
+TEST(HistoryPath, InTheCurrentProjectsFolder) {
+    char pattern[] = "/tmp/zvhistory-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path root = pattern;
+    {
+        FrontEnd frontEnd(ZIVO_DATA_DIR);
+        std::string error;
+        ASSERT_TRUE(frontEnd.Start(error)) << error;
+        EXPECT_FALSE(History::PathOf(frontEnd));  // no workspace
+        ASSERT_TRUE(frontEnd.CreateWorkspace(root.string(), "Bank", error)) << error;
+        const auto path = History::PathOf(frontEnd);
+        ASSERT_TRUE(path);
+        EXPECT_EQ(std::filesystem::path(*path).lexically_relative(root).generic_string(), "Bank/Projects/Bank/ZUR.mdb");
+        EXPECT_TRUE(History::Open(*path, error)) << error;
+        EXPECT_TRUE(std::filesystem::exists(*path));
+        frontEnd.CloseWorkspace();
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST_F(HistoryTest, AFileThatIsNoHistoryIsRefused) {

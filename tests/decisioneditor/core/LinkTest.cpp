@@ -150,6 +150,11 @@ TEST_F(LinkTest, LinkThenUnlinkIsUndoneNewestFirst) {
     EXPECT_TRUE(session.SetLink(decision, entry, false));
     EXPECT_EQ(Attr(decision, "Completed"), "false");
     EXPECT_TRUE(objects_->Object(entry));  // its program still has it
+    // Clearing a target the decision does not resolve to deletes nothing,
+    // not even an object related to nothing.
+    const std::string alone = Make("SYSPROGRAM", "ALONE");
+    EXPECT_FALSE(session.SetLink(decision, alone, false));
+    EXPECT_TRUE(objects_->Object(alone));
     const ChangeLog& log = session.Changes();
     EXPECT_EQ(Kinds(log.Changes()), (std::vector<std::string>{"Linked", "Unlinked"}));
     EXPECT_EQ(log.Changes()[0], "Linked\nPROGRAMENTRY\nE\nDECISION\nPROGA.V\nResolvesToProgramentry");
