@@ -308,13 +308,14 @@ void DecisionWindow::InitialArrangement() {
     const QString kept = ReadSetting(QLatin1String(kSettingsSection), QStringLiteral("DecisionSplitter"));
     const auto layoutText = KeptLayoutText(kept);
     const PaneGeometry geometry(logicalDpiX());
+    // The lists cannot be closed, so a kept text that hides one is not taken.
+    splitter_->Pane(QStringLiteral("Decisions"))->SetMayClose(false);
+    splitter_->Pane(QStringLiteral("Objects"))->SetMayClose(false);
     if (!layoutText || !splitter_->ApplyLayoutText(*layoutText))
         splitter_->Arrange(DefaultPanes(geometry.ToTwips(width()), geometry.ToTwips(height())));
     for (const auto& [key, text] : {std::pair{"Log", 502}, std::pair{"Decisions", 503}, std::pair{"Objects", 504},
                                     std::pair{"Source", 505}})
         splitter_->Pane(QLatin1String(key))->SetCaption(DeText(text));
-    splitter_->Pane(QStringLiteral("Decisions"))->SetMayClose(false);
-    splitter_->Pane(QStringLiteral("Objects"))->SetMayClose(false);
 }
 
 }  // namespace decisioneditor

@@ -235,6 +235,17 @@ TEST_F(DecisionWindowTest, ArrangementAndRestrictionAreKeptBetweenRuns) {
     ASSERT_TRUE(window);
     EXPECT_FALSE(window->Splitter()->PaneVisible("Source"));
     EXPECT_TRUE(window->Splitter()->PaneVisible("Decisions"));
+    window->CloseFromCode();
+    // A kept arrangement that is not one this editor wrote gives the default panes.
+    for (const char* kept : {"XDecisions,Objects,Source,Log1:(h500 Decisions", "XDecisions,Objects,Source,Log1:Decisions;",
+                             "XDecisions,Objects,Source,Log1:(v500 (h500 Decisions Objects) (h500 Source Log));Decisions"}) {
+        WriteSetting("Settings", "DecisionSplitter", kept);
+        window = Start();
+        ASSERT_TRUE(window) << kept;
+        for (const char* pane : {"Decisions", "Objects", "Source", "Log"})
+            EXPECT_TRUE(window->Splitter()->PaneVisible(pane)) << kept << " " << pane;
+        window->CloseFromCode();
+    }
 }
 
 TEST_F(DecisionWindowTest, AHistoryThatIsNoneStopsTheStartWithItsReason) {
