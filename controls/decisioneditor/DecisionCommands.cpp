@@ -415,7 +415,8 @@ void DecisionWindow::ShowErrors(const QString& objectId, int errorNumber) {
         const std::string cwid = objects.Attribute(S(item->data(2, kTagRole).toString()), "CWID").value_or(std::string());
         if (cwid.find(':') != std::string::npos) break;
         const auto element = elements.ElementOf(cwid);
-        if (!element || element->line != *errorLine || element->column != *errorColumn) continue;
+        // The error file counts lines and columns from 1, the cross-reference records from 0.
+        if (!element || element->line + 1 != *errorLine || element->column + 1 != *errorColumn) continue;
         item->setSelected(true);
         lvDecisions_->setCurrentItem(item, 0, QItemSelectionModel::NoUpdate);
         if (!selected) SelectDecision();

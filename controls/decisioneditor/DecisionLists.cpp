@@ -407,13 +407,14 @@ void DecisionWindow::ShowSourceOf(const decisions::DecisionRow* row) {
         cwSource_->setProperty("sourceId", Q(source->id));
     }
     cwWorkspace_->setText(Q(row->decisionId) + QStringLiteral("  ") + Q(row->variableName));
-    // Position the view at the decision's cross-reference element.
+    // Position the view at the decision's cross-reference element (its lines count from 0).
+    cwSource_->setExtraSelections({});
     const std::optional<std::string> cwid = objects.Attribute(row->decisionId, "CWID");
     if (cwid) {
         if (const Repository* repository = Records()) {
             const auto element = decisions::CrossReference::Read(*repository, source->id).ElementOf(*cwid);
-            if (element && element->line > 0) {
-                QTextCursor cursor(cwSource_->document()->findBlockByNumber(element->line - 1));
+            if (element && element->line >= 0) {
+                QTextCursor cursor(cwSource_->document()->findBlockByNumber(element->line));
                 cwSource_->setTextCursor(cursor);
                 cwSource_->centerCursor();
                 // The decision's line stands out, as the current element of the view.
