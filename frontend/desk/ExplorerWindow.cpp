@@ -1,5 +1,7 @@
 #include "frontend/desk/ExplorerWindow.h"
 
+#include "guikit/PaneSplitters.h"
+
 #include "dialogs/DialogService.h"
 #include "guikit/KeyedToolBar.h"
 #include "guikit/MethodsMenu.h"
@@ -79,27 +81,6 @@ QWidget* MakePane(const QString& name) {
     }
     layout->addStretch();
     return pane;
-}
-
-QWidget* MakeSplit(const PaneSplit& node) {
-    if (node.IsPane()) return MakePane(node.name);
-    auto* splitter = new QSplitter(node.orientation);
-    splitter->setChildrenCollapsible(false);
-    splitter->addWidget(MakeSplit(node.parts[0]));
-    splitter->addWidget(MakeSplit(node.parts[1]));
-    splitter->setStretchFactor(0, node.share);
-    splitter->setStretchFactor(1, 1000 - node.share);
-    splitter->setSizes({node.share * 10, (1000 - node.share) * 10});
-    return splitter;
-}
-
-PaneSplit ReadSplit(QWidget* widget) {
-    auto* splitter = qobject_cast<QSplitter*>(widget);
-    if (!splitter) return PaneSplit::Pane(widget->objectName());
-    const QList<int> sizes = splitter->sizes();
-    const int total = sizes.value(0) + sizes.value(1);
-    const int share = total > 0 ? sizes[0] * 1000 / total : 500;
-    return PaneSplit::Split(splitter->orientation(), share, ReadSplit(splitter->widget(0)), ReadSplit(splitter->widget(1)));
 }
 
 }  // namespace
@@ -298,12 +279,14 @@ void ExplorerWindow::RestorePanes() {
 }
 
 void ExplorerWindow::SetPanes(const PaneSplit& layout) {
-    QWidget* central = MakeSplit(layout);
+    QWidget* central = BuildSplitters(layout, MakePane);
     rootSplitter_ = qobject_cast<QSplitter*>(central);
     setCentralWidget(central);
 }
 
-PaneSplit ExplorerWindow::CurrentLayout() const { return ReadSplit(centralWidget()); }
+PaneSplit ExplorerWindow::CurrentLayout() const {
+    return ReadSplitters(centralWidget(), [](QWidget* pane) { return pane->objectName(); });
+}
 
 void ExplorerWindow::RestoreWindowState() {
     restoreGeometry(QByteArray::fromBase64(UserSettings::Value(kWindow, QStringLiteral("Placement")).toLatin1()));

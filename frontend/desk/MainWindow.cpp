@@ -139,6 +139,8 @@ const std::vector<FixedMenu>& FixedMenus() {
           {"mnuToolsProjectOptions", "&Project Options..."},
           {"mnuToolsUserOptions", "&User Preferences..."},
           {"-", ""},
+          {"mnuToolsResolveDecisions", "Resolve &Decisions..."},
+          {"-", ""},
           {"mnuToolsMethodsMenu", "Customize &Menu..."}}},
         {"mnuWindows", "&Window",
          {{"mnuCloseAll", "Close A&ll"}, {"mnuWindowsCascade", "&Cascade"}, {"mnuWindowsTile", "&Tile"}}},
@@ -285,6 +287,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     void OpenSelection(const QString& command);
     void SelectByVerification(browser::Verification verification);
     void CustomizeMenu();
+    // An action whose component runs on its own (the decision editor): made by ProgID and run.
+    void RunComponentAction(const QString& actionId);
     BrowserState CurrentBrowserState();
     void ApplyBrowserCommands(bool usable);
     void ScheduleRefresh();
@@ -685,6 +689,7 @@ void MainWindow::Impl::InstallHandlers() {
     handlers[QStringLiteral("mnuToolsProjectOptions")] = [this] { shell->ShowOptions(QStringLiteral("Project")); };
     handlers[QStringLiteral("mnuToolsUserOptions")] = [this] { shell->ShowOptions(QStringLiteral("User")); };
     handlers[QStringLiteral("mnuToolsMethodsMenu")] = [this] { CustomizeMenu(); };
+    handlers[QStringLiteral("mnuToolsResolveDecisions")] = [this] { RunComponentAction(QStringLiteral("ResolveDecisions")); };
     handlers[QStringLiteral("mnuCloseAll")] = [this] { frame->Mdi()->closeAllSubWindows(); };
     handlers[QStringLiteral("mnuWindowsCascade")] = [this] { frame->Mdi()->cascadeSubWindows(); };
     handlers[QStringLiteral("mnuWindowsTile")] = [this] { frame->Mdi()->tileSubWindows(); };
@@ -1020,6 +1025,16 @@ void MainWindow::Impl::VerifyObjects(const QStringList& objectIds) {
 
 // A method item runs its action on the selected objects it applies to.
 void MainWindow::Impl::RunAction(const QString& actionId) { window.ExecuteAction(actionId, window.SelectedObjects(actionId)); }
+
+void MainWindow::Impl::RunComponentAction(const QString& actionId) {
+    const MethodAction* action = methods.Action(actionId.toStdString());
+    std::unique_ptr<QObject> component =
+        action ? ComponentRegistry::Instance().Create(QString::fromStdString(action->progId)) : nullptr;
+    if (Action* run = component ? ProtocolOf<Action>(component.get()) : nullptr)
+        run->Run(Front(), window.SelectedObjects(actionId));
+    else
+        Front().Log().Add(actionId.toStdString(), 2, {}, "no component runs this action", {});
+}
 
 void MainWindow::Impl::BeginMethod(const QString& actionId) {
     runningAction = actionId;

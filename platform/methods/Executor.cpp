@@ -17,6 +17,7 @@ constexpr const char* kOperation = "Verify";
 constexpr const char* kVerify = "verify";
 constexpr const char* kPreprocess = "preprocess";
 constexpr const char* kRegenerate = "regenerate";
+constexpr const char* kResolve = "resolve";
 
 // An object's source path relative to the workspace folder; empty when it
 // has none or the path would lead out of the folder.
@@ -25,6 +26,21 @@ std::string SourceOf(FrontEnd& frontEnd, const std::string& id) {
     if (!type || type->sourceAttribute.empty() || !frontEnd.Repository()->Object(id)) return {};
     const std::string source = frontEnd.Repository()->Attribute(id, type->sourceAttribute).value_or(std::string());
     return !source.empty() && frontEnd.WorkspacePath(source) ? source : std::string();
+}
+
+// The sources of objects for a rules run: an object's own, else that of
+// the object that holds it (a program's defining source), each once.
+QStringList RulesSources(FrontEnd& frontEnd, const QStringList& objectIds) {
+    QStringList sources;
+    for (const QString& id : objectIds) {
+        std::string source = SourceOf(frontEnd, id.toStdString());
+        for (const ObjectRef& holder : frontEnd.Repository()->Referring(id.toStdString())) {
+            if (!source.empty()) break;
+            source = SourceOf(frontEnd, holder.id);
+        }
+        if (!source.empty() && !sources.contains(Q(source))) sources << Q(source);
+    }
+    return sources;
 }
 
 }  // namespace
@@ -80,7 +96,9 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     if (!action) return refuse("the action " + actionId.toStdString() + " is not in the methods registry");
     const bool expand = action->hostCommand == kPreprocess;
     const bool regenerate = action->hostCommand == kRegenerate;
-    if (action->hostCommand != kVerify && !expand && !regenerate)
+    const bool resolve = action->hostCommand == kResolve;
+    const bool verify = action->hostCommand == kVerify;
+    if (!verify && !expand && !regenerate && !resolve)
         return refuse("the action " + action->id + " is not run by the analysis host");
     if (!frontEnd.Repository()) return refuse("no workspace is open");
     // Only object ids reach the host's command line, never an option.
@@ -96,7 +114,9 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
         if (source.empty()) return refuse("the object " + objectIds.front().toStdString() + " has no source");
     }
     target_ = regenerate ? targets::PlanTarget(frontEnd, objectIds.front().toStdString(), source) : targets::Target{};
-    operation_ = expand || regenerate ? actionId.toStdString() : kOperation;
+    // The decision resolution runs on the sources that hold the objects.
+    const QStringList sources = resolve ? RulesSources(frontEnd, objectIds) : QStringList();
+    operation_ = verify ? kOperation : actionId.toStdString();
     frontEnd_ = &frontEnd;
     finished_ = false;
     done_ = 0;
@@ -105,8 +125,8 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     pending_.clear();
     frontEnd.SetCancelPressed(false);
     frontEnd.Progress().Show(int(objectIds.size()));
-    ids_ = expand ? objectIds : VerifyByComponents(*action, frontEnd, objectIds);
-    if (ids_.isEmpty()) {
+    ids_ = verify ? VerifyByComponents(*action, frontEnd, objectIds) : objectIds;
+    if (ids_.isEmpty() || (resolve && sources.isEmpty())) {
         Finish(0);
         return true;
     }
@@ -119,11 +139,13 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     const std::string folder = frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     arguments_ = QStringList{"--project", Q(folder)};
-    if (!includeFolders.isEmpty()) arguments_ << "--set" << "IncludeDirectories=" + includeFolders.join(',');
+    if (!includeFolders.isEmpty() && !resolve) arguments_ << "--set" << "IncludeDirectories=" + includeFolders.join(',');
     if (expand)
         arguments_ << "preprocess" << Q(source + kExpansionInput) << Q(source + kExpansionOutput);
     else if (regenerate)
         arguments_ << "regenerate" << "--multi-file" << Q(source) << Q(target_.output);
+    else if (resolve)
+        arguments_ << "rules" << "resolve" << "--workspace" << Q(folder + "/" + FrontEnd::kRepositoryFile) << sources;
     else
         arguments_ << "verify" << "--jobs" << QString::number(std::min(cores, 4u)) << "--workspace"
                    << Q(folder + "/" + FrontEnd::kRepositoryFile) << "--objects" << ids_;

@@ -10,7 +10,9 @@
 // writes its text to the ".in" file beside the source and reads the
 // expansion from the ".out" file. A method with HOST "regenerate" runs
 // `zvanalyze regenerate --multi-file SOURCE OUT` on one verified program and
-// registers what it wrote as a target object (Targets.h).
+// registers what it wrote as a target object (Targets.h). A method with HOST
+// "resolve" ("ResolveDecision") runs `zvanalyze rules resolve` on the sources
+// that hold the given objects (a program's defining source).
 #include "methods/Export.h"
 #include "methods/Methods.h"
 #include "methods/Targets.h"

@@ -18,6 +18,8 @@
 //   TYPE-EXPR: type name= | typeset flag= | and | or
 //   COND-EXPR: attr name= op= arg= | id in= / equals= | hasrelated (reltype) | and | or
 //   REL-EXPR:  relset flag= incoming= | rel name= | and | or
+//              (rel name: the end's name, or the relation's own name
+//              walked from its start)
 // Every expression takes negate='true'.
 #include "repository/Export.h"
 

@@ -169,8 +169,10 @@ private:
             if (name == kMembership) continue;
             for (const bool outgoing : {true, false}) {
                 const auto accepts = [&](const RelationTest& t) {
+                    // An end's name, or the relation's own name from its start.
                     if (t.kind == RelationTest::EndName)
-                        return SameText(t.value, outgoing ? relation.from.role : relation.to.role);
+                        return SameText(t.value, outgoing ? relation.from.role : relation.to.role) ||
+                               (outgoing && SameText(t.value, name));
                     const bool flagged =
                         t.value == "*" || (relation.flagBits & RelationFlagBit("R_" + t.value)) != 0;
                     return flagged && t.incoming != outgoing;

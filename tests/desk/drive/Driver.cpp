@@ -1,5 +1,6 @@
 #include "Driver.h"
 #include "BmsDrive.h"
+#include "DecisionDrive.h"
 #include "DiagramDrive.h"
 #include "ViewerDrive.h"
 #include "ViewsDrive.h"
@@ -204,7 +205,7 @@ bool Driver::Do(const ScriptLine& line) {
     }
     if (verb == "menu" || verb == "header" || verb == "rows" || verb == "delete" || verb == "viewer" ||
         verb == "diagram" || verb == "boxes" || verb == "tool" || verb == "batch" || verb == "bms" || verb == "compare" ||
-        IsViewsVerb(verb))
+        verb == "decisions" || IsViewsVerb(verb))
         return ViewerInput(verb, args);
     return false;
 }
@@ -275,6 +276,7 @@ bool Driver::ViewerInput(const QString& verb, const QStringList& args) {
     else if (verb == "compare")
         done = CompareCommand(QString::fromStdString(desk_->Front().GetZivoName(FrontEnd::kWorkspaceFolder)), args.value(0),
                               args.value(1), print);
+    else if (verb == "decisions") done = DecisionCommand(args, work_, print);
     else done = DeleteCommand(desk_->Window(), args.value(0), args.mid(1).join(u' '), print);
     Settle();
     return done;

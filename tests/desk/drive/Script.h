@@ -39,6 +39,8 @@
 //                                menus by caption and the query viewer's grid
 //   diagram | boxes KEY;... | tool ACTION | batch ENTITY SCOPE DEST
 //                                the diagram views (DiagramDrive.h)
+//   decisions [type|select|check|uncheck|command|shot ...]
+//                                the decision editor (DecisionDrive.h)
 //                                (ViewerDrive.h); `dump grid` shows the grid
 //   screenshot [FILE.png]        the main window as a PNG
 //   query [WORD...]              `zvanalyze query` on the open workspace (with words,

@@ -1,0 +1,46 @@
+#include "controls/decisioneditor/DEEngine.h"
+
+#include "components/Registry.h"
+#include "controls/decisioneditor/DecisionWindow.h"
+#include "dialogs/DialogService.h"
+#include "workspace/FrontEnd.h"
+
+namespace decisioneditor {
+namespace {
+const bool kRegistered = RegisterComponent<DEEngine>(DEEngine::kProgId);
+}  // namespace
+
+int DEEngine::Run(FrontEnd& frontEnd, const QString& actionId, const QString& objectId) {
+    // One editor per process: a second start brings the open one forward.
+    if (DecisionWindow* open = DecisionWindow::Current()) {
+        open->showNormal();
+        open->raise();
+        open->activateWindow();
+        return 0;
+    }
+    if (!frontEnd.Repository()) return 0;
+    auto* window = new DecisionWindow(frontEnd, actionId, DialogService::Owner());
+    window->SetStartupInProgress(true);
+    window->show();
+    bool started = false;
+    try {
+        started = window->Init();
+    } catch (const std::exception& failure) {
+        frontEnd.Log().Add(actionId.toStdString(), -1, objectId.toStdString(), failure.what(), {});
+    }
+    window->SetStartupInProgress(false);
+    if (!started) {
+        if (!window->LoadCancelled()) frontEnd.Log().Add(actionId.toStdString(), -1, objectId.toStdString(), {}, {});
+        else frontEnd.Log().Add(actionId.toStdString(), -3, objectId.toStdString(), {}, {});
+        window->CloseFromCode();
+        return 0;
+    }
+    window->RestoreModifications();
+    return 0;
+}
+
+bool DEEngine::Run(FrontEnd& frontEnd, const QStringList& objectIds) {
+    return Run(frontEnd, QStringLiteral("ResolveDecisions"), objectIds.value(0)) == 0;
+}
+
+}  // namespace decisioneditor

@@ -1,0 +1,93 @@
+#include "DecisionDrive.h"
+
+#include "controls/decisioneditor/DecisionWindow.h"
+#include "controls/decisioneditor/DockSplitter.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDir>
+#include <QTreeWidget>
+
+using decisioneditor::DecisionWindow;
+
+namespace {
+
+QString Cells(const QTreeWidgetItem* item, int columns) {
+    QStringList cells;
+    for (int c = 0; c < columns; ++c) cells << item->text(c);
+    return cells.join(" | ");
+}
+
+void Dump(DecisionWindow& window, const DrivePrint& print) {
+    print("editor \"" + window.windowTitle() + "\"");
+    QStringList types;
+    for (int i = 0; i < window.DecisionTypeCombo()->count(); ++i)
+        types << (i == window.DecisionTypeCombo()->currentIndex() ? "*" : "") + window.DecisionTypeCombo()->itemText(i).trimmed();
+    print("  types: " + types.join(", "));
+    for (const char* pane : {"Decisions", "Objects", "Source", "Log"})
+        if (window.Splitter()->PaneVisible(pane))
+            print(QString("  pane %1 \"%2\"").arg(pane, window.Splitter()->Pane(pane)->Caption()));
+    QTreeWidget* decisions = window.DecisionList();
+    for (int i = 0; i < decisions->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = decisions->topLevelItem(i);
+        print(QString("  decision %1%2: %3").arg(i + 1).arg(row->isSelected() ? "*" : "").arg(Cells(row, decisions->columnCount())));
+    }
+    QTreeWidget* targets = window.TargetList();
+    for (int i = 0; i < targets->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem* row = targets->topLevelItem(i);
+        print(QString("  target [%1] %2").arg(row->checkState(0) == Qt::Checked ? "x" : " ", row->text(0)));
+    }
+    print(QString("  undo all %1").arg(window.Command("mnuEditUndoAll")->isEnabled() ? "offered" : "not offered"));
+}
+
+QTreeWidgetItem* Target(DecisionWindow& window, const QString& name) {
+    for (int i = 0; i < window.TargetList()->topLevelItemCount(); ++i)
+        if (window.TargetList()->topLevelItem(i)->text(0) == name) return window.TargetList()->topLevelItem(i);
+    return nullptr;
+}
+
+}  // namespace
+
+bool DecisionCommand(const QStringList& args, const QString& work, const DrivePrint& print) {
+    DecisionWindow* window = DecisionWindow::Current();
+    if (!window) {
+        print("! no decision editor is open");
+        return false;
+    }
+    const QString verb = args.value(0);
+    const QString value = args.mid(1).join(' ');
+    if (verb.isEmpty()) {
+        Dump(*window, print);
+        return true;
+    }
+    if (verb == "type") {
+        window->ChooseDecisionType(value);
+        return window->DecisionTypeCombo()->currentText().trimmed() == value.trimmed();
+    }
+    if (verb == "select") {
+        QTreeWidgetItem* row = window->DecisionList()->topLevelItem(value.toInt() - 1);
+        if (!row) return false;
+        window->DecisionList()->clearSelection();
+        row->setSelected(true);
+        window->DecisionList()->setCurrentItem(row);
+        window->SelectDecision();
+        return true;
+    }
+    if (verb == "check" || verb == "uncheck") {
+        QTreeWidgetItem* row = Target(*window, value);
+        if (!row) return false;
+        row->setCheckState(0, verb == "check" ? Qt::Checked : Qt::Unchecked);  // as a click on its box
+        return true;
+    }
+    if (verb == "command") {
+        QAction* command = window->Command(value);
+        if (!command || !command->isEnabled()) {
+            print("! " + value + " is not offered");
+            return false;
+        }
+        command->trigger();
+        return true;
+    }
+    if (verb == "shot") return window->grab().save(QDir(work).absoluteFilePath(value), "PNG");
+    return false;
+}
