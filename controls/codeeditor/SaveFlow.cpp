@@ -127,6 +127,7 @@ bool SaveFlow::Save(SaveCaller caller) {
         control_.szSourceSize = keptSize;
         return false;
     }
+    if (ToolWindow* own = control_.refProcess()) own->Host().SourceWritten(control_.FullSourcePath());
     AfterSave();
     control_.ZvtEdit().ClearMarks();
     if (caller != SaveCaller::CloseQuery) control_.UpdateCommandStates();

@@ -1241,6 +1241,8 @@ void MainWindow::SetFastInvalidation(bool fast) {
         d_->ScheduleRefresh();
 }
 
+void MainWindow::SourceWritten(const QString& path) { d_->sourceWatch->Accept(path); }
+
 QList<ToolWindow*> MainWindow::ActiveProcessList() const { return d_->tools->ActiveProcessList(); }
 
 ToolWindow* MainWindow::OpenToolWindow(const QString& progId, const QString& actionId, const QString& objectId) {

@@ -134,6 +134,7 @@ public:
     void EnableFileCommand(ToolControl::FileCommand command, bool enabled) override;
     bool ProgressWorking() const override;
     void SetFastInvalidation(bool fast) override;
+    void SourceWritten(const QString& path) override;
     QList<ToolWindow*> ActiveProcessList() const override;
     ToolWindow* OpenToolWindow(const QString& progId, const QString& actionId, const QString& objectId) override;
     bool ExecuteAction(const QString& actionId, const QStringList& objectIds,

@@ -64,13 +64,26 @@ void SourceWatch::Sync() {
 }
 
 void SourceWatch::Stop() {
+    accepted_.clear();
     if (const QStringList files = watcher_.files(); !files.isEmpty()) watcher_.removePaths(files);
 }
+
+SourceWatch::Stamp SourceWatch::StampOf(const QString& path) {
+    const QFileInfo file(path);
+    return {file.lastModified(), file.size()};
+}
+
+void SourceWatch::Accept(const QString& path) { accepted_.insert(QFileInfo(path).canonicalFilePath(), StampOf(path)); }
 
 void SourceWatch::SourceChanged(const QString& path) {
     // A file saved by replacing it is watched again under the same path.
     if (!QFileInfo::exists(path)) return;
     if (!watcher_.files().contains(path)) watcher_.addPath(path);
+    // The notice of the workbench's own write may come late, even after the
+    // verify that followed it: that text must not undo the verify.
+    if (const auto own = accepted_.constFind(QFileInfo(path).canonicalFilePath());
+        own != accepted_.constEnd() && *own == StampOf(path))
+        return;
     const std::vector<std::string> ids = ObjectsOfSource(frontEnd_, path);
     if (ids.empty()) return;
     RegistrationService service;

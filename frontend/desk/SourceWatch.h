@@ -5,7 +5,9 @@
 // files of the open workspace are watched from its opening to its closing.
 #include "frontend/desk/Export.h"
 
+#include <QDateTime>
 #include <QFileSystemWatcher>
+#include <QHash>
 #include <QObject>
 #include <QString>
 
@@ -27,13 +29,25 @@ public:
     // after objects came); Stop forgets them all.
     void Sync();
     void Stop();
-    // A file reported changed: its objects are invalidated when it exists.
+    // A file reported changed: its objects are invalidated when it exists
+    // and its text is not the one last accepted.
     void SourceChanged(const QString& path);
+    // The workbench wrote the file itself: its present text is in step.
+    void Accept(const QString& path);
 
 signals:
     void invalidated();
 
 private:
+    // A file's modification time and size when the workbench wrote it.
+    struct Stamp {
+        QDateTime modified;
+        qint64 size = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp StampOf(const QString& path);
+
     FrontEnd& frontEnd_;
     QFileSystemWatcher watcher_;
+    QHash<QString, Stamp> accepted_;
 };

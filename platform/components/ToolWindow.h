@@ -68,6 +68,10 @@ public:
     // While set, the browsers take the repository's change events of a
     // control's save without rebuilding their whole tree.
     virtual void SetFastInvalidation(bool fast) = 0;
+    // A control wrote the registered source at `path` itself (and takes
+    // care of its objects' verify state): the file watch is not to treat
+    // that text as another program's change.
+    virtual void SourceWritten(const QString& path) {}
 
     // The running tool windows, in the order they were opened.
     virtual QList<ToolWindow*> ActiveProcessList() const = 0;

@@ -74,4 +74,25 @@ TEST_F(SourceWatchTest, EachObjectOfAChangedSourceIsInvalidated) {
     EXPECT_FALSE(QFileInfo::exists(InWorkspace(QString::fromStdString("Sources/VAZ/" + twin.substr(4) + ".errors"))));
 }
 
+TEST_F(SourceWatchTest, TheWorkbenchsOwnWriteIsNoOutsideChangeEvenWhenItsNoticeComesLate) {
+    const QString source = InWorkspace("Sources/VAZ/MAIN.pli");
+    const QString errors = InWorkspace("Sources/VAZ/MAIN.pli.errors");
+    frontEnd.Repository()->AddDerivedFile(main, {'.', "Sources/VAZ/MAIN.pli.errors"});
+    SourceWatch watch(frontEnd);
+    int signalled = 0;
+    QObject::connect(&watch, &SourceWatch::invalidated, [&] { ++signalled; });
+    // The editor saved and a verify followed before the change was reported.
+    Write(source, " X: PROC; DCL A FIXED; END X;\n");
+    watch.Accept(source);
+    Write(errors, "what the verify found");
+    watch.SourceChanged(source);
+    EXPECT_EQ(signalled, 0);
+    EXPECT_TRUE(QFileInfo::exists(errors));
+    // Another program writes afterwards: that is a change.
+    Write(source, " X: PROC; DCL A FIXED; DCL B FIXED; END X;\n");
+    watch.SourceChanged(source);
+    EXPECT_EQ(signalled, 1);
+    EXPECT_FALSE(QFileInfo::exists(errors));
+}
+
 }  // namespace
