@@ -2,6 +2,8 @@
 
 #include "controls/codeeditor/FindDialog.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/QtText.h"
+#include "workspace/Strings.h"
 
 #include <QPointer>
 
@@ -11,9 +13,9 @@ namespace editor {
 
 namespace {
 
+constexpr const char* kTexts = "editor.txt";
+
 struct Shared {
-    StringTable texts;
-    bool textsLoaded = false;
     bool messageShown = false;
     EditorErrorsFactory errorsFactory;
     EditorSavingFactory savingFactory;
@@ -27,22 +29,12 @@ Shared& State() {
 
 }  // namespace
 
-void LoadTexts(FrontEnd& frontEnd) {
-    Shared& shared = State();
-    if (shared.textsLoaded) return;
-    shared.textsLoaded = true;
-    std::string error;
-    if (!shared.texts.Load(frontEnd.GetZivoName(FrontEnd::kDataFolder) + "/strings/editor.txt", error))
-        frontEnd.Log().Add("Source Editor", 2, "", error, "");
-}
+void LoadTexts(FrontEnd& frontEnd) { ShippedStringTable(frontEnd, kTexts, "Source Editor"); }
 
-QString Text(int id) { return QString::fromStdString(State().texts.Text(id)); }
+QString Text(int id) { return QString::fromStdString(ShippedStringTable(kTexts).Text(id)); }
 
 QString Text(int id, const QStringList& values) {
-    std::vector<std::string> filled;
-    filled.reserve(values.size());
-    for (const QString& value : values) filled.push_back(value.toStdString());
-    return QString::fromStdString(State().texts.Fill(id, filled));
+    return QString::fromStdString(ShippedStringTable(kTexts).Fill(id, Utf8List(values)));
 }
 
 QString MessageBox(const QString& text, const QStringList& buttons, DialogIcon icon, const QString& title) {

@@ -1,5 +1,7 @@
 #include "controls/codeeditor/ToolbarImages.h"
 
+#include "guikit/ToolBand.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -129,12 +131,5 @@ const std::map<QString, Painter>& Painters() {
 QIcon ToolbarImage(const QString& key) {
     const auto it = Painters().find(key);
     if (it == Painters().end()) return {};
-    QPixmap pixmap(kSize, kSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kInk, 1));
-    it->second(painter);
-    painter.end();
-    return QIcon(pixmap);
+    return toolband::PaintedImage(QPen(kInk, 1), it->second);
 }

@@ -2,37 +2,17 @@
 
 #include "dialogs/DialogService.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/QtText.h"
 #include "workspace/Strings.h"
 
 namespace decisioneditor {
 namespace {
-
-StringTable& Table() {
-    static StringTable table;
-    return table;
-}
-
-bool& Loaded() {
-    static bool loaded = false;
-    return loaded;
-}
-
+constexpr const char* kTexts = "decisioneditor.txt";
 }  // namespace
 
-void LoadEditorTexts(FrontEnd& frontEnd) {
-    if (Loaded()) return;
-    Loaded() = true;
-    std::string error;
-    if (!Table().Load(frontEnd.GetZivoName(FrontEnd::kDataFolder) + "/strings/decisioneditor.txt", error))
-        frontEnd.Log().Add(ToolName().toStdString(), 2, {}, error, {});
-}
+void LoadEditorTexts(FrontEnd& frontEnd) { ShippedStringTable(frontEnd, kTexts, ToolName().toStdString()); }
 
-QString DeText(int id, const QStringList& values) {
-    std::vector<std::string> filled;
-    filled.reserve(static_cast<std::size_t>(values.size()));
-    for (const QString& value : values) filled.push_back(value.toStdString());
-    return QString::fromStdString(FillPlaceholders(Table().Text(id), filled));
-}
+QString DeText(int id, const QStringList& values) { return ::Text(ShippedStringTable(kTexts).Fill(id, Utf8List(values))); }
 
 QString ToolName() { return QStringLiteral("Decision Editor"); }
 

@@ -1,5 +1,7 @@
 #include "controls/decisioneditor/ToolImages.h"
 
+#include "guikit/ToolBand.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -83,16 +85,9 @@ const std::map<QString, Painter>& Painters() {
          }},
         {"AutoResolve",
          [](QPainter& p) {
-             QPainterPath bolt;
-             bolt.moveTo(9, 1);
-             bolt.lineTo(3, 9);
-             bolt.lineTo(7.5, 9);
-             bolt.lineTo(6, 15);
-             bolt.lineTo(13, 6);
-             bolt.lineTo(8.5, 6);
-             bolt.closeSubpath();
+             const QPointF bolt[] = {{9, 1}, {3, 9}, {7.5, 9}, {6, 15}, {13, 6}, {8.5, 6}};
              p.setBrush(QColor(230, 180, 40));
-             p.drawPath(bolt);
+             p.drawPolygon(bolt, int(std::size(bolt)));
          }},
         {"Target",
          [](QPainter& p) {
@@ -112,13 +107,7 @@ const std::map<QString, Painter>& Painters() {
 QIcon ToolImage(const QString& key) {
     const auto found = Painters().find(key);
     if (found == Painters().end()) return {};
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kInk, 1));
-    found->second(painter);
-    return QIcon(pixmap);
+    return toolband::PaintedImage(QPen(kInk, 1), found->second);
 }
 
 }  // namespace decisioneditor

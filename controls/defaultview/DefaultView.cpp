@@ -18,19 +18,9 @@ const bool kRegistered = RegisterComponent<DefaultView>(DefaultView::kProgId);
 
 constexpr const char* kDiagramSuffix = ".dgm.xml";
 
-StringTable& Texts() {
-    static StringTable texts;
-    return texts;
-}
+constexpr const char* kTexts = "defaultview.txt";
 
-void LoadTexts(FrontEnd& frontEnd) {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    std::string error;
-    if (!Texts().Load(frontEnd.GetZivoName(FrontEnd::kDataFolder) + "/strings/defaultview.txt", error))
-        frontEnd.Log().Add("Default View", 2, "", error, "");
-}
+void LoadTexts(FrontEnd& frontEnd) { ShippedStringTable(frontEnd, kTexts, "Default View"); }
 
 void Tell(const QString& text) {
     DialogService::MessageBox(text, DialogService::ProductName(), {QStringLiteral("OK")}, DialogIcon::Warning);
@@ -39,7 +29,7 @@ void Tell(const QString& text) {
 }  // namespace
 
 QString DefaultView::Text(int id, const QString& value) {
-    return ::Text(Texts().Fill(id, {value.toStdString()}));
+    return ::Text(ShippedStringTable(kTexts).Fill(id, {value.toStdString()}));
 }
 
 int DefaultView::InitControl(ToolWindow& process) {

@@ -349,9 +349,7 @@ void DiagramViewControl::MergeToolButtons(bool merge) {
         if (button.style == ButtonStyle::Separator) {
             action = toolbar->insertSeparator(before);
         } else {
-            action = new QAction(ButtonImage(button.key), Text(button.tooltip), toolbar);
-            action->setObjectName(button.key);
-            action->setToolTip(Text(button.tooltip));
+            action = toolband::MakeButton(*toolbar, button.key, ButtonImage(button.key), Text(button.tooltip), kViewButton);
             action->setCheckable(button.style == ButtonStyle::Check);
             const QString key = button.key;
             if (button.style == ButtonStyle::DropDown) {

@@ -1,5 +1,7 @@
 #include "controls/diagramview/ToolButtons.h"
 
+#include "guikit/ToolBand.h"
+
 #include <QPainter>
 #include <QPixmap>
 
@@ -136,14 +138,7 @@ QIcon ButtonImage(const QString& key) {
     };
     const auto painter = painters.find(key);
     if (painter == painters.end()) return {};
-    QPixmap pixmap(16, 16);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(50, 50, 60), 1));
-    painter->second(p);
-    p.end();
-    return QIcon(pixmap);
+    return toolband::PaintedImage(QPen(QColor(50, 50, 60), 1), painter->second);
 }
 
 }  // namespace diagramview

@@ -36,19 +36,11 @@ const bool kRegistered = RegisterComponent<ObjectList>(ObjectList::kProgId);
 // Shared by every viewer of the process: each new one numbers its window.
 int viewerCounter = 0;
 
-StringTable& Texts() {
-    static StringTable texts;
-    return texts;
-}
+constexpr const char* kTexts = "queryviewer.txt";
 
-void LoadTexts(FrontEnd& frontEnd) {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    std::string error;
-    if (!Texts().Load(frontEnd.GetZivoName(FrontEnd::kDataFolder) + "/strings/queryviewer.txt", error))
-        frontEnd.Log().Add("Query Viewer", 2, "", error, "");
-}
+const StringTable& Texts() { return ShippedStringTable(kTexts); }
+
+void LoadTexts(FrontEnd& frontEnd) { ShippedStringTable(frontEnd, kTexts, "Query Viewer"); }
 
 constexpr char kQueryButton[] = "ZvQueryButton";
 constexpr char kCaptionId[] = "ZvCaptionId";
@@ -278,10 +270,8 @@ void ObjectList::MergeToolButtons(bool merge) {
     }
     QAction* before = toolband::Take(host, *toolbar, kQueryButton);
     for (const ToolButton& button : kToolButtons) {
-        auto* action = new QAction(queryviewer::ButtonImage(button.key), Text(button.tooltip), toolbar);
-        action->setObjectName(button.key);
-        action->setToolTip(Text(button.tooltip));
-        action->setProperty(kQueryButton, true);
+        QAction* action = toolband::MakeButton(*toolbar, button.key, queryviewer::ButtonImage(button.key),
+                                               Text(button.tooltip), kQueryButton);
         const QString key = button.key;
         connect(action, &QAction::triggered, this, [this, key] { OnToolButton(key); });
         toolbar->insertAction(before, action);

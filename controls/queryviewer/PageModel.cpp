@@ -1,5 +1,7 @@
 #include "controls/queryviewer/PageModel.h"
 
+#include "guikit/ToolBand.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
@@ -11,18 +13,9 @@ namespace queryviewer {
 
 namespace {
 
-constexpr int kSize = 16;
 const QColor kInk(40, 60, 110);
 
-QIcon Draw(const std::function<void(QPainter&)>& paint) {
-    QPixmap pixmap(kSize, kSize);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kInk, 1.2));
-    paint(painter);
-    return QIcon(pixmap);
-}
+QIcon Draw(const std::function<void(QPainter&)>& paint) { return toolband::PaintedImage(QPen(kInk, 1.2), paint); }
 
 void Triangle(QPainter& p, bool down, qreal x, qreal size) {
     QPainterPath path;

@@ -445,12 +445,14 @@ void TargetViewControl::MergeToolButtons(bool merge) {
     }
     QAction* before = toolband::Take(host, *toolbar, kTargetButton);
     for (const ToolButton& button : kToolButtons) {
-        QAction* action = button.tooltip ? new QAction(style()->standardIcon(button.image), Text(button.tooltip), toolbar)
-                                         : new QAction(toolbar);
-        action->setObjectName(button.key);
-        action->setProperty(kTargetButton, true);
-        if (!button.tooltip) action->setSeparator(true);
-        else action->setToolTip(Text(button.tooltip));
+        if (!button.tooltip) {
+            QAction* separator = toolbar->insertSeparator(before);
+            separator->setObjectName(button.key);
+            separator->setProperty(kTargetButton, true);
+            continue;
+        }
+        QAction* action = toolband::MakeButton(*toolbar, button.key, style()->standardIcon(button.image),
+                                               Text(button.tooltip), kTargetButton);
         action->setCheckable(button.tooltip == 518);  // View Source: pressed while the pane is shown
         const QString key = button.key;
         connect(action, &QAction::triggered, this, [this, key] { OnToolButton(key); });

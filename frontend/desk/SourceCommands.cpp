@@ -76,9 +76,7 @@ void SourceCommands::Install(std::map<QString, std::function<void()>>& handlers,
 }
 
 QString SourceCommands::String(int id, const QStringList& values) const {
-    std::vector<std::string> filled;
-    for (const QString& value : values) filled.push_back(value.toStdString());
-    return Text(parts_.window.Front().Strings().Fill(id, filled));
+    return Text(parts_.window.Front().Strings().Fill(id, Utf8List(values)));
 }
 
 QString SourceCommands::Ask(int icon, const QString& title, const QString& text, const QStringList& buttons) {

@@ -3,6 +3,8 @@
 #include "components/ToolWindow.h"
 
 #include <QAction>
+#include <QPainter>
+#include <QPixmap>
 #include <QToolBar>
 #include <QVariant>
 
@@ -44,6 +46,26 @@ bool Release(ToolWindowHost* host, QToolBar& toolbar, const QObject* owner, cons
     RemoveControlButtons(toolbar, madeMark);
     SetOwner(toolbar, nullptr);
     return true;
+}
+
+QIcon PaintedImage(const QPen& pen, const std::function<void(QPainter&)>& paint) {
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(pen);
+    paint(painter);
+    painter.end();
+    return QIcon(pixmap);
+}
+
+QAction* MakeButton(QToolBar& toolbar, const QString& key, const QIcon& icon, const QString& tooltip,
+                    const char* madeMark) {
+    auto* action = new QAction(icon, tooltip, &toolbar);
+    action->setObjectName(key);
+    action->setToolTip(tooltip);
+    action->setProperty(madeMark, true);
+    return action;
 }
 
 }  // namespace toolband

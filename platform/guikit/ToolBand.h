@@ -6,7 +6,12 @@
 // later than another was activated leaves the band alone.
 #include "guikit/Export.h"
 
+#include <functional>
+
 class QAction;
+class QIcon;
+class QPainter;
+class QPen;
 class QObject;
 class QString;
 class QToolBar;
@@ -32,5 +37,14 @@ GUIKIT_API void Show(ToolWindowHost& host, QToolBar& toolbar, QObject* owner, co
 // as when the window is already going), the control's buttons out, no owner.
 // Answers whether `owner` held it.
 GUIKIT_API bool Release(ToolWindowHost* host, QToolBar& toolbar, const QObject* owner, const char* madeMark);
+
+// A 16x16 button image: `paint` draws on a clear, smoothed ground with `pen` set.
+GUIKIT_API QIcon PaintedImage(const QPen& pen, const std::function<void(QPainter&)>& paint);
+
+// A control's button for the band, not yet inserted: named `key`, with
+// `tooltip` as its text and tooltip, and marked with `madeMark` so that
+// `Take` and `Release` delete it.
+GUIKIT_API QAction* MakeButton(QToolBar& toolbar, const QString& key, const QIcon& icon, const QString& tooltip,
+                               const char* madeMark);
 
 }  // namespace toolband

@@ -1,6 +1,7 @@
 #include "workspace/Strings.h"
 
 #include "baselib/DataPath.h"
+#include "workspace/FrontEnd.h"
 
 #include <charconv>
 #include <fstream>
@@ -87,14 +88,47 @@ std::string FillPlaceholders(const std::string& text, const std::vector<std::str
     return out;
 }
 
+namespace {
+
+struct LoadedTable {
+    StringTable texts;
+    std::string error;
+};
+
+struct TableCache {
+    std::mutex mutex;
+    // Node-based: the references handed out stay valid as tables are added.
+    std::map<std::string, LoadedTable> tables;
+};
+
+TableCache& Cache() {
+    static TableCache cache;
+    return cache;
+}
+
+// The folder is asked for only by the call that reads the table: lookups
+// after that cost a map search, not a path.
+template <class FolderOf>
+ShippedTable Shipped(const std::string& name, const FolderOf& folder) {
+    TableCache& cache = Cache();
+    const std::lock_guard lock(cache.mutex);
+    auto [table, added] = cache.tables.try_emplace(name);
+    if (added) table->second.texts.Load(folder() + "/strings/" + name, table->second.error);
+    return {table->second.texts, table->second.error, added};
+}
+
+}  // namespace
+
+ShippedTable ShippedStrings(const std::string& dataFolder, const std::string& name) {
+    return Shipped(name, [&] { return dataFolder; });
+}
+
 const StringTable& ShippedStringTable(const std::string& name) {
-    static std::mutex mutex;
-    static std::map<std::string, StringTable> tables;
-    const std::lock_guard lock(mutex);
-    auto [table, added] = tables.try_emplace(name);
-    if (added) {
-        std::string error;
-        table->second.Load(DataFilePath("strings/" + name), error);
-    }
-    return table->second;
+    return Shipped(name, [] { return DataDirectory(); }).texts;
+}
+
+const StringTable& ShippedStringTable(FrontEnd& frontEnd, const std::string& name, const std::string& logOperation) {
+    const ShippedTable table = Shipped(name, [&] { return frontEnd.GetZivoName(FrontEnd::kDataFolder); });
+    if (table.justRead && !table.loadError.empty()) frontEnd.Log().Add(logOperation, 2, {}, table.loadError, {});
+    return table.texts;
 }

@@ -48,17 +48,25 @@ constexpr std::array<MetricRow, 32> kMetrics{{
     {"Instability", "Instability", kPackageOnly},
 }};
 
-std::string Fixed2(double value) {
+// `value` printed with one numeric printf `format`.
+std::string Printed(const char* format, double value) {
     char text[64];
-    std::snprintf(text, sizeof text, "%.2f", value);
+    std::snprintf(text, sizeof text, format, value);
     return text;
+}
+
+std::string Fixed2(double value) { return Printed("%.2f", value); }
+
+// The first `element` child of `parent` whose `attribute` is `value`.
+pugi::xml_node ChildWhere(pugi::xml_node parent, const char* element, const char* attribute, std::string_view value) {
+    for (pugi::xml_node child : parent.children(element))
+        if (value == child.attribute(attribute).value()) return child;
+    return {};
 }
 
 // The "metric-result" of `metric` under a scope element.
 pugi::xml_node MetricResult(pugi::xml_node scope, std::string_view metric) {
-    for (pugi::xml_node result : scope.children("metric-result"))
-        if (metric == result.attribute("name").value()) return result;
-    return {};
+    return ChildWhere(scope, "metric-result", "name", metric);
 }
 
 std::string What(const std::string& scope, const MetricRow& row) {
@@ -90,15 +98,11 @@ double MetricNumber(std::string_view text, const std::string& what) {
 
 std::string SumText(double value) {
     if (value == std::floor(value) && std::fabs(value) < 1e15) return std::to_string((long long)value);
-    char text[64];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return text;
+    return Printed("%.15g", value);
 }
 
 pugi::xml_node MetricScope(pugi::xml_node root, std::string_view scope) {
-    for (pugi::xml_node element : root.children("metric-result-scope"))
-        if (scope == element.attribute("scope").value()) return element;
-    return {};
+    return ChildWhere(root, "metric-result-scope", "scope", scope);
 }
 
 std::vector<RecordAttr> SourceMetricAttributes(pugi::xml_node scope, const std::string& sourceName) {

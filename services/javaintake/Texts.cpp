@@ -1,10 +1,9 @@
 #include "services/javaintake/Texts.h"
 
 #include "workspace/FrontEnd.h"
+#include "workspace/Strings.h"
 
 std::string JavaText(const FrontEnd& frontEnd, int id, const std::vector<std::string>& values) {
-    StringTable table;
-    std::string error;
-    if (!table.Load(frontEnd.GetZivoName(FrontEnd::kDataFolder) + "/strings/javaintake.txt", error)) return error;
-    return table.Fill(id, values);
+    const ShippedTable table = ShippedStrings(frontEnd.GetZivoName(FrontEnd::kDataFolder), "javaintake.txt");
+    return table.loadError.empty() ? table.texts.Fill(id, values) : table.loadError;
 }

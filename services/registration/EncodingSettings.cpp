@@ -125,8 +125,6 @@ int32_t WorkspaceLocale(FrontEnd& frontEnd) {
 }
 
 std::string RegistrationText(FrontEnd& frontEnd, int id, const std::vector<std::string>& values) {
-    StringTable table;
-    std::string error;
-    if (!table.Load(frontEnd.GetZivoName(FrontEnd::kDataFolder) + "/strings/registration.txt", error)) return error;
-    return table.Fill(id, values);
+    const ShippedTable table = ShippedStrings(frontEnd.GetZivoName(FrontEnd::kDataFolder), "registration.txt");
+    return table.loadError.empty() ? table.texts.Fill(id, values) : table.loadError;
 }

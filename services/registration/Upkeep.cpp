@@ -1,6 +1,7 @@
 // Keeping registered objects in step with their sources: invalidation,
 // unregistration and the refresh from the originals.
 #include "services/registration/DerivedFiles.h"
+#include "services/registration/EncodingSettings.h"
 #include "services/registration/Registration.h"
 
 #include "components/Protocols.h"
@@ -21,13 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kOriginalSource = "OriginalSource";
-
-std::string Message(FrontEnd& frontEnd, int id, const std::vector<std::string>& values = {}) {
-    StringTable table;
-    std::string error;
-    if (!table.Load(frontEnd.GetZivoName(FrontEnd::kDataFolder) + "/strings/registration.txt", error)) return error;
-    return table.Fill(id, values);
-}
 
 fs::path WorkspaceFolder(FrontEnd& frontEnd) { return frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder); }
 
@@ -146,11 +140,11 @@ bool RegistrationService::GroupStrongInvalidate(FrontEnd& frontEnd, std::vector<
         for (const std::string& id : ids)
             for (DerivedFile& file : repository->Invalidate(id)) files.push_back(std::move(file));
     } catch (const RepositoryError& e) {
-        frontEnd.Log().Add(Message(frontEnd, 505), 2, objectIds.size() == 1 ? objectIds.front() : std::string(),
+        frontEnd.Log().Add(RegistrationText(frontEnd, 505), 2, objectIds.size() == 1 ? objectIds.front() : std::string(),
                            e.what(), {});
         return false;
     }
-    RemoveDerived(frontEnd, Message(frontEnd, 505), files);
+    RemoveDerived(frontEnd, RegistrationText(frontEnd, 505), files);
     return true;
 }
 
@@ -182,11 +176,11 @@ bool RegistrationService::GroupUnregister(FrontEnd& frontEnd, std::vector<std::s
     try {
         for (DerivedFile& file : repository->DeleteObjects(objectIds)) files.push_back(std::move(file));
     } catch (const RepositoryError& e) {
-        frontEnd.Log().Add(Message(frontEnd, 510), 2, {}, e.what(), {});
+        frontEnd.Log().Add(RegistrationText(frontEnd, 510), 2, {}, e.what(), {});
         objectIds.clear();
         return false;
     }
-    RemoveDerived(frontEnd, Message(frontEnd, 510), files);
+    RemoveDerived(frontEnd, RegistrationText(frontEnd, 510), files);
     return true;
 }
 
@@ -219,16 +213,16 @@ unsigned RegistrationService::RefreshSource(FrontEnd& frontEnd, const std::strin
         if (code == rOK || code == rNoRefreshNeeded) continue;
         if (text.empty()) {
             switch (code) {
-            case rSourceFileIsMissed: text = Message(frontEnd, 502); break;
+            case rSourceFileIsMissed: text = RegistrationText(frontEnd, 502); break;
             case rErrorOnCreateSourceDirectory:
-                text = Message(frontEnd, 501, {frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder) + "/" +
+                text = RegistrationText(frontEnd, 501, {frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder) + "/" +
                                                frontEnd.SourceDirectory(object.type)});
                 break;
-            case rOriginalSourceUnknown: text = Message(frontEnd, 512); break;
-            default: text = Message(frontEnd, 503, {std::to_string(code)}); break;
+            case rOriginalSourceUnknown: text = RegistrationText(frontEnd, 512); break;
+            default: text = RegistrationText(frontEnd, 503, {std::to_string(code)}); break;
             }
         }
-        frontEnd.Log().Add(Message(frontEnd, 504), 2, object.id, text, {});
+        frontEnd.Log().Add(RegistrationText(frontEnd, 504), 2, object.id, text, {});
         result |= code;
         if (code == rUnexpectedRegistrationError) break;
     }

@@ -8,6 +8,7 @@
 #include "desk/support/DialogAnswerer.h"
 #include "repository/ObjectModel.h"
 #include "support/QtTestHome.h"
+#include "support/ToolHostKit.h"
 #include "workspace/FrontEnd.h"
 
 #include <QFile>
@@ -31,7 +32,7 @@ std::string ReadBytes(const std::filesystem::path& path) {
 }
 
 // A tool window without a main window around it: what the control uses.
-class MapWindow : public ToolWindow, public ToolWindowHost {
+class MapWindow : public ToolWindow, public zv_test::QuietHost {
 public:
     MapWindow(FrontEnd& frontEnd, const QString& objectId) : frontEnd_(frontEnd), objectId_(objectId) {
         control_.resize(900, 500);
@@ -67,16 +68,6 @@ public:
     }
 
     QWidget* MainWidget() override { return &control_; }
-    QToolBar* ToolBar() override { return nullptr; }
-    void SetToolBandVisible(bool) override {}
-    void UpdateStatusBar(const QString&, int) override {}
-    bool FileCommandEnabled(ToolControl::FileCommand) const override { return false; }
-    void EnableFileCommand(ToolControl::FileCommand, bool) override {}
-    bool ProgressWorking() const override { return false; }
-    void SetFastInvalidation(bool) override {}
-    QList<ToolWindow*> ActiveProcessList() const override { return {}; }
-    ToolWindow* OpenToolWindow(const QString&, const QString&, const QString&) override { return nullptr; }
-    bool ExecuteAction(const QString&, const QStringList&, std::function<void(bool)>) override { return false; }
 
 private:
     FrontEnd& frontEnd_;

@@ -166,13 +166,13 @@ TEST_F(EditorControlTest, PutsItsButtonsIntoTheToolBandByMode) {
         auto window = Open(c.param, *c.type ? program : QString());
         EditorControl& control = window->Control();
         control.ExternalCommand(ToolControl::kActivate, 0, 0, {});
-        EXPECT_EQ(host.ControlButtons(), c.buttons) << c.param << " " << c.type;
+        EXPECT_EQ(host.Buttons(), c.buttons) << c.param << " " << c.type;
         EXPECT_EQ(host.toolBar->windowTitle(), c.caption);
         EXPECT_TRUE(host.toolBar->isVisibleTo(&host.window));
         const bool comments = c.buttons.contains("ZvCodeEditor.Comment");
         EXPECT_EQ(control.Menu().mnuComment->isVisible(), comments);
         control.ExternalCommand(ToolControl::kDeactivate, 0, 0, {});
-        EXPECT_TRUE(host.ControlButtons().isEmpty());
+        EXPECT_TRUE(host.Buttons().isEmpty());
         EXPECT_FALSE(host.toolBar->isVisibleTo(&host.window));
         EXPECT_EQ(host.toolBar->actions().size(), 3);
     }
@@ -184,13 +184,13 @@ TEST_F(EditorControlTest, TheBandBelongsToTheWindowActivatedLast) {
     first->Control().ExternalCommand(ToolControl::kActivate, 0, 0, {});
     EXPECT_TRUE(host.fileCommands[ToolControl::kSaveAs]);
     second->Control().ExternalCommand(ToolControl::kActivate, 0, 0, {});
-    EXPECT_EQ(host.ControlButtons().size(), 5);
+    EXPECT_EQ(host.Buttons().size(), 5);
     // The first window's late deactivation leaves the band, its status text
     // and the File commands to the second.
     host.status[2] = "Ln 3, Col 1";
     const auto before = host.fileCommands;
     first->Control().ExternalCommand(ToolControl::kDeactivate, 0, 0, {});
-    EXPECT_EQ(host.ControlButtons().size(), 5);
+    EXPECT_EQ(host.Buttons().size(), 5);
     EXPECT_EQ(host.status[2], "Ln 3, Col 1");
     EXPECT_EQ(host.fileCommands, before);
     // A click on a button of a window that lost the band does nothing.
@@ -204,7 +204,7 @@ TEST_F(EditorControlTest, TheBandBelongsToTheWindowActivatedLast) {
     first->Control().ExternalCommand(ToolControl::kActivate, 0, 0, {});
     auto errorsOnly = Open("ShowErrors", program);
     errorsOnly->Control().ExternalCommand(ToolControl::kActivate, 0, 0, {});
-    EXPECT_TRUE(host.ControlButtons().isEmpty());
+    EXPECT_TRUE(host.Buttons().isEmpty());
     EXPECT_FALSE(host.toolBar->isVisibleTo(&host.window));
     EXPECT_FALSE(errorsOnly->Control().Menu().mnuEdit->menuAction()->isVisible());
     EXPECT_TRUE(errorsOnly->Control().zvtEditedObjectID().isEmpty());
@@ -372,7 +372,7 @@ TEST_F(EditorControlTest, AsksBeforeClosingAModifiedText) {
         EXPECT_TRUE(answerer.AllAnswered());
         EXPECT_EQ(ws.ReadFile("Sources/VAZ/payroll.pli") != kProgram, c.saved) << c.answer;
         // Closing gives the band up; a refusal keeps it.
-        EXPECT_EQ(host.ControlButtons().isEmpty(), c.result == 0) << c.answer;
+        EXPECT_EQ(host.Buttons().isEmpty(), c.result == 0) << c.answer;
         control.ExternalCommand(ToolControl::kDeactivate, 0, 0, {});
     }
 }
@@ -547,9 +547,9 @@ TEST_F(EditorControlTest, RestoresTheSplitFromTheUsersSettings) {
 TEST_F(EditorControlTest, AClosedWindowLeavesNoButtonsBehind) {
     auto window = Open("Edit", program);
     window->Control().ExternalCommand(ToolControl::kActivate, 0, 0, {});
-    ASSERT_FALSE(host.ControlButtons().isEmpty());
+    ASSERT_FALSE(host.Buttons().isEmpty());
     window.reset();  // the control goes without the close question
-    EXPECT_TRUE(host.ControlButtons().isEmpty());
+    EXPECT_TRUE(host.Buttons().isEmpty());
     EXPECT_EQ(host.toolBar->actions().size(), 3);
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 namespace decisioneditor {
 namespace {
@@ -54,6 +55,24 @@ protected:
         DEEngine engine;
         EXPECT_EQ(engine.Run(frontEnd_, "ResolveDecisions", {}), 0);
         return DecisionWindow::Current();
+    }
+
+    // The window on the first decision, with the candidate row `target` ticked.
+    DecisionWindow* StartLinked(const QString& target) {
+        DecisionWindow* window = Start();
+        if (!window) return nullptr;
+        window->DecisionList()->setCurrentItem(window->DecisionList()->topLevelItem(0));
+        window->SelectDecision();
+        Click(Row(window->TargetList(), target));
+        return window;
+    }
+
+    // Runs `act` expecting one box that holds `text`, answered by `button`.
+    static void Answering(const char* text, const char* button, const std::function<void()>& act) {
+        DialogAnswerer answers;
+        answers.Expect({"", text, {}}, button);
+        act();
+        EXPECT_TRUE(answers.AllAnswered());
     }
 
     std::vector<std::string> Resolutions() {
@@ -148,25 +167,13 @@ TEST_F(DecisionWindowTest, RestrictionToTheProjectNarrowsTheTargetsAndGreysOther
 
 TEST_F(DecisionWindowTest, DeleteAllResolutionsAsksFirstAndLogsTheCount) {
     MakeDecisions();
-    DecisionWindow* window = Start();
+    DecisionWindow* window = StartLinked("ENTRY1");
     ASSERT_TRUE(window);
-    window->DecisionList()->setCurrentItem(window->DecisionList()->topLevelItem(0));
-    window->SelectDecision();
-    Click(Row(window->TargetList(), "ENTRY1"));
     ASSERT_EQ(Resolutions(), std::vector<std::string>({entry1_}));
-    {
-        DialogAnswerer answers;
-        answers.Expect({"", "Delete the 1 decision resolutions", {}}, "&No");
-        window->Command("mnuEditUnlinkAll")->trigger();
-        EXPECT_TRUE(answers.AllAnswered());
-    }
+    const auto unlinkAll = [&] { window->Command("mnuEditUnlinkAll")->trigger(); };
+    Answering("Delete the 1 decision resolutions", "&No", unlinkAll);
     EXPECT_EQ(Resolutions(), std::vector<std::string>({entry1_}));  // No keeps them
-    {
-        DialogAnswerer answers;
-        answers.Expect({"", "Delete the 1 decision resolutions", {}}, "&Yes");
-        window->Command("mnuEditUnlinkAll")->trigger();
-        EXPECT_TRUE(answers.AllAnswered());
-    }
+    Answering("Delete the 1 decision resolutions", "&Yes", unlinkAll);
     EXPECT_TRUE(Resolutions().empty());
     auto* log = dynamic_cast<RecordingLog*>(&frontEnd_.Log());
     ASSERT_TRUE(log);
@@ -178,36 +185,21 @@ TEST_F(DecisionWindowTest, DeleteAllResolutionsAsksFirstAndLogsTheCount) {
 
 TEST_F(DecisionWindowTest, CloseQuestionKeepsSavesOrUndoesTheChanges) {
     MakeDecisions();
-    DecisionWindow* window = Start();
+    DecisionWindow* window = StartLinked("ENTRY2");
     ASSERT_TRUE(window);
-    window->DecisionList()->setCurrentItem(window->DecisionList()->topLevelItem(0));
-    window->SelectDecision();
-    Click(Row(window->TargetList(), "ENTRY2"));
     ASSERT_EQ(Resolutions(), std::vector<std::string>({entry2_}));
-    {
-        DialogAnswerer answers;
-        answers.Expect({"", "not saved yet", {}}, "Cancel");
-        window->CloseFromCode();
-        EXPECT_TRUE(answers.AllAnswered());
-    }
+    const auto close = [&] { window->CloseFromCode(); };
+    Answering("not saved yet", "Cancel", close);
     ASSERT_EQ(DecisionWindow::Current(), window);  // still open, the link kept
     EXPECT_EQ(Resolutions(), std::vector<std::string>({entry2_}));
-    {
-        DialogAnswerer answers;
-        answers.Expect({"", "not saved yet", {}}, "&No");
-        window->CloseFromCode();
-        EXPECT_TRUE(answers.AllAnswered());
-    }
+    Answering("not saved yet", "&No", close);
     EXPECT_TRUE(Resolutions().empty());  // No took the change back
 }
 
 TEST_F(DecisionWindowTest, SavedChangesAreOfferedAgainAtTheNextStart) {
     MakeDecisions();
-    DecisionWindow* window = Start();
+    DecisionWindow* window = StartLinked("ENTRY1");
     ASSERT_TRUE(window);
-    window->DecisionList()->setCurrentItem(window->DecisionList()->topLevelItem(0));
-    window->SelectDecision();
-    Click(Row(window->TargetList(), "ENTRY1"));
     window->Command("mnuFileSave")->trigger();
     window->CloseFromCode();  // saved: nothing asked
     // Someone else takes the link away; the history brings it back.

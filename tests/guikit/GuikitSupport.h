@@ -13,6 +13,7 @@
 
 #include <ostream>
 
+#include "../support/FileKit.h"
 #include "../support/QtTestHome.h"
 
 #include <gtest/gtest.h>
@@ -34,10 +35,7 @@ inline constexpr char kHomePrefix[] = "zvguihome";
 using zv_test::MakeTempFolder;
 using QtEnvironment = zv_test::QtEnvironment<QApplication, kSuiteName, kHomePrefix>;
 
-inline void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
+using zv_test::WriteFile;
 
 // The sample application in a workspace, verified; one program left out of
 // the verify so the tree holds an unverified source too, and one that fails.

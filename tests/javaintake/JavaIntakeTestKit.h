@@ -4,6 +4,7 @@
 // fails). The suite's one offscreen application is the verifier tests'.
 #include "dialogs/DialogService.h"
 #include "repository/ObjectModel.h"
+#include "../support/FileKit.h"
 #include "workspace/FrontEnd.h"
 
 #include <gtest/gtest.h>
@@ -18,15 +19,8 @@ namespace javaintake_test {
 
 namespace fs = std::filesystem;
 
-inline void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using zv_test::WriteFile;
+using zv_test::ReadFile;
 
 class JavaWorkspaceTest : public ::testing::Test {
 protected:

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 
+#include "../support/FileKit.h"
 #include "../support/QtTestHome.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +30,8 @@ inline constexpr char kHomePrefix[] = "zvjavahome";
 using zv_test::MakeTempFolder;
 using QtEnvironment = zv_test::QtEnvironment<QApplication, kSuiteName, kHomePrefix>;
 
-inline void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using zv_test::WriteFile;
+using zv_test::ReadFile;
 
 // The shipped data with a repository model that knows Java sources and
 // packages (the shipped model's own types when it has them).

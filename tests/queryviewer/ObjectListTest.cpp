@@ -5,15 +5,11 @@
 #include "dialogs/DialogService.h"
 #include "repository/ObjectModel.h"
 #include "support/QtTestHome.h"
+#include "support/ToolHostKit.h"
 #include "workspace/FrontEnd.h"
 
-#include <QAction>
 #include <QFileInfo>
-#include <QMainWindow>
-#include <QMdiArea>
-#include <QMdiSubWindow>
 #include <QTableView>
-#include <QToolBar>
 
 #include <gtest/gtest.h>
 
@@ -22,76 +18,30 @@
 
 namespace {
 
-class TestHost : public ToolWindowHost {
+class TestHost : public zv_test::BandHost {
 public:
-    TestHost() {
-        toolBar = window.addToolBar("tbTool");
-        for (const char* key : {"BeginStatusBar", "Status", "EndOfButtons"}) toolBar->addAction(key)->setObjectName(key);
-        mdi = new QMdiArea(&window);
-        window.setCentralWidget(mdi);
-    }
-    QWidget* MainWidget() override { return &window; }
-    QToolBar* ToolBar() override { return toolBar; }
-    void SetToolBandVisible(bool visible) override { toolBar->setVisible(visible); }
-    void UpdateStatusBar(const QString& text, int panel) override { status[panel] = text; }
     bool FileCommandEnabled(ToolControl::FileCommand) const override { return true; }
-    void EnableFileCommand(ToolControl::FileCommand, bool) override {}
-    bool ProgressWorking() const override { return false; }
-    void SetFastInvalidation(bool) override {}
-    QList<ToolWindow*> ActiveProcessList() const override { return {}; }
-    ToolWindow* OpenToolWindow(const QString&, const QString&, const QString&) override { return nullptr; }
-    bool ExecuteAction(const QString&, const QStringList&, std::function<void(bool)>) override { return false; }
     QStringList WorkspaceSelection() const override { return selection; }
 
-    // The control buttons in front of the main window's three.
-    QStringList Buttons() const {
-        QStringList keys;
-        const QList<QAction*> actions = toolBar->actions();
-        for (qsizetype i = 0; i + 3 < actions.size(); ++i) keys << actions[i]->objectName();
-        return keys;
-    }
-
-    QMainWindow window;
-    QToolBar* toolBar;
-    QMdiArea* mdi;
-    std::map<int, QString> status;
     QStringList selection;
 };
 
-class Window : public ToolWindow {
+class Window : public zv_test::SubToolWindow<TestHost> {
 public:
-    Window(FrontEnd& frontEnd, TestHost& host) : frontEnd_(frontEnd), host_(host) {
-        sub_ = host.mdi->addSubWindow(new QWidget);
+    Window(FrontEnd& frontEnd, TestHost& host) : SubToolWindow(frontEnd, host) {
         control_ = new ObjectList;
         EXPECT_EQ(control_->InitControl(*this), 0);
     }
-    ~Window() override { delete sub_; }
     ObjectList& Control() { return *control_; }
 
-    FrontEnd& refFrontEnd() override { return frontEnd_; }
-    ToolWindowHost& Host() override { return host_; }
     const ToolAction* refAction() const override { return nullptr; }
-    QString refObjectID() const override { return objectId_; }
-    void SetRefObjectID(const QString& objectId) override { objectId_ = objectId; }
     ToolControl* refToolControl() override { return control_; }
     QObject* ControlObject() override { return control_; }
     QString ProgID() const override { return ObjectList::kProgId; }
-    QWidget* Widget() override { return sub_; }
-    void SetContent(QWidget* content) override { sub_->setWidget(content); }
-    QString Caption() const override { return sub_->windowTitle(); }
-    void SetCaption(const QString& caption) override { sub_->setWindowTitle(caption); }
-    ToolWindowState WindowState() const override { return ToolWindowState::Normal; }
-    void SetWindowState(ToolWindowState) override {}
-    void ZOrder() override {}
-    void Activate() override {}
     bool Unload() override { return true; }
 
 private:
-    FrontEnd& frontEnd_;
-    TestHost& host_;
-    QString objectId_;
     ObjectList* control_ = nullptr;
-    QMdiSubWindow* sub_ = nullptr;
 };
 
 constexpr char kNames[] = "<query name='Names &amp; types'><object><fetchattr name='Name' as='Name'/>"

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 
+#include "../support/FileKit.h"
 #include "../support/QtTestHome.h"
 
 #include <gtest/gtest.h>
@@ -26,15 +27,8 @@ inline constexpr char kHomePrefix[] = "zvhome";
 using zv_test::MakeTempFolder;
 using QtEnvironment = zv_test::QtEnvironment<QCoreApplication, kSuiteName, kHomePrefix>;
 
-inline void WriteFile(const fs::path& path, const std::string& text) {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-inline std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using zv_test::WriteFile;
+using zv_test::ReadFile;
 
 // A workspace "Bank" created in a temporary folder, with the shipped methods.
 class WorkspaceTest : public ::testing::Test {

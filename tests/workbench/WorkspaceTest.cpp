@@ -7,6 +7,7 @@
 #include "workspace/OptionQueries.h"
 #include "workspace/RepositoryWatcher.h"
 #include "workspace/Settings.h"
+#include "workspace/Strings.h"
 
 #include <QObject>
 #include <QThread>
@@ -137,6 +138,23 @@ TEST(WorkbenchStringsTest, TablesFillPlaceholdersAndRejectMalformedLines) {
     EXPECT_EQ(table.Fill(549, {"x"}), "A x,\n\rB %2");
     EXPECT_EQ(table.Text(1), "");
     for (const char* bad : {"12 no tab\n", "x\ttext\n", "1\ta\n1\tb\n"}) EXPECT_FALSE(table.Parse(bad, error)) << bad;
+}
+
+// A shipped table is read once for every window that asks; one that cannot
+// be read is said once, under the name of the window that asked first.
+TEST(WorkbenchStringsTest, ShippedTablesAreReadOnceAndAMissingOneIsLoggedOnce) {
+    FrontEnd frontEnd(ZIVO_DATA_DIR);
+    RecordingLog log;
+    frontEnd.SetLog(&log);
+    const StringTable& shipped = ShippedStringTable(frontEnd, "registration.txt", "Registration");
+    EXPECT_GT(shipped.Size(), 0u);
+    EXPECT_EQ(&ShippedStringTable("registration.txt"), &shipped);
+    for (const char* operation : {"Query Viewer", "Target View"})
+        EXPECT_EQ(ShippedStringTable(frontEnd, "no-such-table.txt", operation).Size(), 0u);
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_EQ(log.entries[0].operation, "Query Viewer");
+    EXPECT_NE(log.entries[0].text.find("no-such-table.txt"), std::string::npos);
+    EXPECT_EQ(ShippedStrings(ZIVO_DATA_DIR, "no-such-table.txt").loadError, log.entries[0].text);
 }
 
 // A component that records what it receives.

@@ -7,6 +7,7 @@
 #include "services/registration/Registration.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/OptionQueries.h"
+#include "workspace/QtText.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -169,9 +170,7 @@ FileFilter BuildFileFilter(FrontEnd& frontEnd, const QString& typeName, const QS
 }
 
 QString RegistrationRun::Text(int id, const QStringList& values) const {
-    std::vector<std::string> filled;
-    for (const QString& value : values) filled.push_back(value.toStdString());
-    return QString::fromStdString(strings_.Fill(id, filled));
+    return QString::fromStdString(strings_.Fill(id, Utf8List(values)));
 }
 
 bool RegistrationRun::CheckExtensions(const Collection& collection, ExtensionMap& map) const {
