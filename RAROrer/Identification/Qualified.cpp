@@ -464,7 +464,8 @@ CpliDeclare* BuildImplicitStructure(CpliRoughOf* rough, CpliDeclare* inner) {
 }
 
 // Merges the made-up structure into the declared one of the same first name;
-// false when it has no place there (the declared name is a scalar).
+// false when it has no place there (the declared name, or a member it
+// qualifies through, is a scalar: a scalar has no members).
 bool MergeImplicitStructure(CpliDeclare* existing, CpliDeclare* root) {
     ForgetStructureShapes();
     CSequence* rootFields = FieldsOf(root);
@@ -472,12 +473,7 @@ bool MergeImplicitStructure(CpliDeclare* existing, CpliDeclare* root) {
                                      : nullptr;
     if (!member) return false;
     CpliStructureConstructor* constructor = GetStructureConstructor(existing);
-    if (!constructor) {
-        CpliDeclare* parent = existing->GetParent();
-        CSequence* fields = parent ? FieldsOf(parent) : nullptr;
-        if (fields) fields->AddNext(member);
-        return fields != nullptr;
-    }
+    if (!constructor) return false;
     if (!constructor->GetFields()) constructor->SetFields(new CSequence());
     for (CSeqIterator it(constructor->GetFields()); it; ++it)
         if (auto* field = NodeIf<CpliDeclare>(*it); field && EqualNoCase(field->Repr, member->Repr))

@@ -89,6 +89,9 @@ TEST_F(ProgramMessages, MembersNoStructureHas) {
         {"in an undeclared structure", "P: PROC;\n DCL Z FIXED BIN(31);\n Z = A.NEW;\n Z = A.NEW;\nEND P;",
          {"5822 3:7", "5009 3:7"}, true},
         {"of a scalar", "P: PROC;\n DCL (Z, SC) FIXED BIN(31);\n Z = SC.M;\nEND P;", {"5009 3:7"}, true},
+        // A scalar member has no members either: no internal check fails on the way.
+        {"of a scalar member", "P: PROC;\n DCL 1 A, 2 B FIXED BIN(31);\n DCL Z FIXED BIN(31);\n Z = A.B.NEW;\nEND P;",
+         {"5009 4:7"}, true},
     });
 }
 
