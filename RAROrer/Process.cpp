@@ -31,11 +31,9 @@ bool SameList(const TypeRefPList* a, const TypeRefPList* b) {
     return !x && !y;
 }
 
-// Equality without the comparison's leniency: a string without a length is
-// not the string of any length, at any depth of the type.
-bool SameType(CType* a, CType* b) {
-    if (a == b) return true;
-    if (!a || !b || !a->IsEqualTo(b)) return false;
+// The parts the comparison of two equal types of one class is lenient about,
+// compared strictly.
+bool SameParts(CType* a, CType* b) {
     if (auto* x = NodeIf<CpliString>(a)) return SameRef(x->Size, NodeAs<CpliString>(b)->Size);
     if (auto* x = NodeIf<CpliArray>(a)) {
         auto* y = NodeAs<CpliArray>(b);
@@ -47,6 +45,19 @@ bool SameType(CType* a, CType* b) {
         return SameRef(x->Returns, y->Returns) && SameList(x->Params, y->Params);
     }
     return true;
+}
+
+// Equality without the comparison's leniency: a string without a length is
+// not the string of any length, at any depth of the type.
+bool SameType(CType* a, CType* b) {
+    if (a == b) return true;
+    return a && b && a->IsEqualTo(b) && SameParts(a, b);
+}
+
+// What the type table answered for `type`: itself, or an equal type of its
+// class (its bucket walk has compared them), held strictly the same or not.
+bool TableAnswerIsSame(const TypeRef& answer, CType* type) {
+    return answer.Get() == type || SameParts(answer.Get(), type);
 }
 
 }  // namespace
@@ -69,7 +80,7 @@ TypeRef RegisterTypeIn(CTypeTable* table, CType* type) {
     Require(table != nullptr && type != nullptr, kTypePath, 40);
     if (!table || !type) return TypeRef();
     TypeRef ref = table->Register(type);
-    if (ref.Get() == type || SameType(ref.Get(), type)) return ref;
+    if (TableAnswerIsSame(ref, type)) return ref;
     // Equal only for comparison (a length one side lacks, deep inside): the
     // type keeps a slot of its own, so that CHAR(*) never reads as CHAR(5).
     auto* holder = new NodeRef;
@@ -80,7 +91,7 @@ TypeRef RegisterTypeIn(CTypeTable* table, CType* type) {
 TypeRef FindTypeIn(CTypeTable* table, CType* type) {
     if (!table || !type) return TypeRef();
     TypeRef ref = table->Find(type);
-    return ref.Get() && (ref.Get() == type || SameType(ref.Get(), type)) ? ref : TypeRef();
+    return ref.Get() && TableAnswerIsSame(ref, type) ? ref : TypeRef();
 }
 
 TypeRef RegisterType(CType* type) { return RegisterTypeIn(GetTypeTable(), type); }

@@ -5,6 +5,7 @@
 #include "RAROrer/Export.h"
 #include "VAZ/Nodes/Nodes.h"
 
+#include <string>
 #include <vector>
 
 // ---- The walk
@@ -77,6 +78,8 @@ RARORER_API void StructureHashInsert(CpliDeclare* member, CpliBlock* block);
 // The level-one structures of `block` holding a member of `node`'s name (any
 // depth, letter case ignored), in the order met; null when none.
 RARORER_API const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, CNode* node);
+// The same by a member name already upper-cased (a search of many blocks makes its key once).
+RARORER_API const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, const std::u16string& upperName);
 RARORER_API CpliDeclare* OutermostDeclare(CpliDeclare* member);
 RARORER_API void ResetStructureIndex();
 

@@ -56,6 +56,9 @@ struct QualificationState {
     String names[kMaxNames];  // names[0] the first written, names[last] the member
     int count = 0;
     int last = -1;  // N
+    std::u16string memberKey;  // names[last], the key of the member index
+    // Whether an ambiguity names the whole qualification or its first name.
+    bool wholeNameInMessages = true;
     // The argument lists met, last qualifier first. Each subscripted part
     // keeps its own list in the tree, so the replacement needs none of them.
     std::vector<CSequence*> subscripts;
@@ -131,6 +134,7 @@ bool CollectQualification(CNode* start) {
     s.last = s.count - 1;
     for (int i = 0; i < s.count; ++i) s.names[i].Upper();
     std::reverse(s.names, s.names + s.count);
+    s.memberKey.assign(s.names[s.last].view());
     return true;
 }
 
@@ -371,15 +375,21 @@ CpliDeclare* CompletePass(CNode* reference, const std::vector<CpliDeclare*>& can
     return found;
 }
 
+// How an ambiguity names the reference: made only when one is reported.
+String AmbiguityText() {
+    const QualificationState& s = State();
+    return s.wholeNameInMessages ? QualifiedNameText() : s.names[0];
+}
+
 CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& candidates,
-                         const std::vector<MatchRecord>& records, const String& text) {
+                         const std::vector<MatchRecord>& records) {
     CpliDeclare* found = nullptr;
     for (std::size_t i = 0; i < candidates.size(); ++i) {
         const MatchRecord& r = records[i];
         if (r.level != 0 || r.partial[0] != 1) continue;
         if (found) {
             CpliDeclare* before = TopOf(found);
-            ReportAmbiguity(reference, text, before, before, candidates[i]);
+            ReportAmbiguity(reference, AmbiguityText(), before, before, candidates[i]);
         }
         found = r.partialNode[0];
     }
@@ -387,10 +397,10 @@ CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& cand
 }
 
 // The ambiguity recorded inside one structure: reported, and its member used.
-void UseAmbiguousNode(NodeRef* ref, CNode* reference, const String& text) {
+void UseAmbiguousNode(NodeRef* ref, CNode* reference) {
     QualificationState& s = State();
     CpliDeclare* structure = TopOf(s.ambiguousNode);
-    ReportAmbiguousReference(reference, text);
+    ReportAmbiguousReference(reference, AmbiguityText());
     ErrorTable->Error(structure, msgAmbiguousInStructure, structure ? structure->Repr.ToString() : String());
     ReplaceReference(ref, s.ambiguousNode, nullptr);
 }
@@ -454,7 +464,8 @@ CpliDeclare* BuildImplicitStructure(CpliRoughOf* rough, CpliDeclare* inner) {
 }
 
 // Merges the made-up structure into the declared one of the same first name;
-// false when it has no place there (the declared name is a scalar).
+// false when it has no place there (the declared name, or a member it
+// qualifies through, is a scalar: a scalar has no members).
 bool MergeImplicitStructure(CpliDeclare* existing, CpliDeclare* root) {
     ForgetStructureShapes();
     CSequence* rootFields = FieldsOf(root);
@@ -462,12 +473,7 @@ bool MergeImplicitStructure(CpliDeclare* existing, CpliDeclare* root) {
                                      : nullptr;
     if (!member) return false;
     CpliStructureConstructor* constructor = GetStructureConstructor(existing);
-    if (!constructor) {
-        CpliDeclare* parent = existing->GetParent();
-        CSequence* fields = parent ? FieldsOf(parent) : nullptr;
-        if (fields) fields->AddNext(member);
-        return fields != nullptr;
-    }
+    if (!constructor) return false;
     if (!constructor->GetFields()) constructor->SetFields(new CSequence());
     for (CSeqIterator it(constructor->GetFields()); it; ++it)
         if (auto* field = NodeIf<CpliDeclare>(*it); field && EqualNoCase(field->Repr, member->Repr))
@@ -518,15 +524,18 @@ CpliDeclare* CreateImplicitMember(CpliRoughOf* rough) {
 }
 
 // Steps 1 and 2 of a resolution: the member the written names designate,
-// searching the blocks outward; `complete` adds the pass naming every level.
-CpliDeclare* SearchBlocks(CNode* reference, bool complete, const String& ambiguityText) {
+// searching the blocks outward; `complete` adds the pass naming every level
+// (and names the whole qualification in an ambiguity, else its first name).
+CpliDeclare* SearchBlocks(CNode* reference, bool complete) {
+    QualificationState& s = State();
+    s.wholeNameInMessages = complete;
     for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent()) {
-        const std::vector<CpliDeclare*>* candidates = StructureHashLookup(block, reference);
+        const std::vector<CpliDeclare*>* candidates = StructureHashLookup(block, s.memberKey);
         if (!candidates) continue;
         const std::vector<MatchRecord>& records = ScoreCandidates(*candidates);
         if (complete)
             if (CpliDeclare* found = CompletePass(reference, *candidates, records)) return found;
-        if (CpliDeclare* found = PartialPass(reference, *candidates, records, ambiguityText)) return found;
+        if (CpliDeclare* found = PartialPass(reference, *candidates, records)) return found;
     }
     return nullptr;
 }
@@ -539,16 +548,15 @@ void ResolveRoughOf(NodeRef* ref) {
     s.ambiguous = false;
     s.ambiguousNode = nullptr;
     if (!CollectQualification(reference)) return;
-    const String text = QualifiedNameText();
-    if (CpliDeclare* found = SearchBlocks(reference, true, text)) {
+    if (CpliDeclare* found = SearchBlocks(reference, true)) {
         ReplaceReference(ref, found, nullptr);
         return;
     }
     if (s.ambiguous && s.ambiguousNode) {
-        UseAmbiguousNode(ref, reference, text);
+        UseAmbiguousNode(ref, reference);
         return;
     }
-    ErrorTable->Error(reference, msgNoSuchMember, text);
+    ErrorTable->Error(reference, msgNoSuchMember, QualifiedNameText());
     CpliRoughOf* rough = GetRoughOf(reference);
     if (!rough) return;
     CpliDeclare* member = CreateImplicitMember(rough);
@@ -564,7 +572,7 @@ static bool UseFound(NodeRef* ref, CNode* reference, CpliDeclare* found) {
         return true;
     }
     if (s.ambiguous && s.ambiguousNode) {
-        UseAmbiguousNode(ref, reference, s.names[0]);
+        UseAmbiguousNode(ref, reference);
         return true;
     }
     return false;
@@ -576,7 +584,7 @@ bool ResolvePartialQualification(NodeRef* ref) {
     s.ambiguous = false;
     s.ambiguousNode = nullptr;
     if (!CollectQualification(reference)) return false;
-    return UseFound(ref, reference, SearchBlocks(reference, false, s.names[0]));
+    return UseFound(ref, reference, SearchBlocks(reference, false));
 }
 
 bool ResolveMemberName(NodeRef* ref, CpliBlock* block) {
@@ -587,7 +595,8 @@ bool ResolveMemberName(NodeRef* ref, CpliBlock* block) {
     if (!CollectQualification(reference)) return false;
     s.ambiguous = false;
     s.ambiguousNode = nullptr;
-    return UseFound(ref, reference, PartialPass(reference, *candidates, ScoreCandidates(*candidates), s.names[0]));
+    s.wholeNameInMessages = false;
+    return UseFound(ref, reference, PartialPass(reference, *candidates, ScoreCandidates(*candidates)));
 }
 
 void ForgetStructureShapes() { ++State().epoch; }

@@ -56,11 +56,15 @@ void StructureHashInsert(CpliDeclare* member, CpliBlock* block) {
     if (std::find(entry.begin(), entry.end(), outermost) == entry.end()) entry.push_back(outermost);
 }
 
-const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, CNode* node) {
+const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, const std::u16string& upperName) {
     auto table = Index().find(block);
     if (table == Index().end()) return nullptr;
-    auto entry = table->second.find(LookupKey(GetNameByNode(node, true)));
+    auto entry = table->second.find(upperName);
     return entry == table->second.end() || entry->second.empty() ? nullptr : &entry->second;
+}
+
+const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, CNode* node) {
+    return StructureHashLookup(block, LookupKey(GetNameByNode(node, true)));
 }
 
 void ResetStructureIndex() { Index().clear(); }

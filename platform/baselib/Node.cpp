@@ -853,19 +853,29 @@ struct CTypeTable::Impl {
     std::unordered_map<const CType*, Own> own;
     int count = 0;
 
-    // The holder of `type` or of the first equal type registered; null when
-    // there is none.
-    NodeRef* Lookup(CType* type, int hash) const {
-        if (auto it = own.find(type); it != own.end())
-            if (it->second.hash == hash && it->second.holder->Get() == type) return it->second.holder;
-        auto bucket = buckets.find(hash);
-        if (bucket == buckets.end()) return nullptr;
+    // The holder of `type` when it was registered as itself and is unchanged.
+    NodeRef* OwnHolder(const CType* type, int hash) const {
+        auto it = own.find(type);
+        if (it == own.end() || it->second.hash != hash || it->second.holder->Get() != type) return nullptr;
+        return it->second.holder;
+    }
+
+    // The holder of `type` or of the first equal type in its bucket.
+    static NodeRef* EqualIn(const std::vector<NodeRef*>& bucket, CType* type) {
         const int mark = type->Mark();
-        for (NodeRef* held : bucket->second) {
+        for (NodeRef* held : bucket) {
             auto* known = static_cast<CType*>(held->Get());
             if (known == type || (known->Mark() == mark && type->IsEqualTo(known))) return held;
         }
         return nullptr;
+    }
+
+    // The holder of `type` or of the first equal type registered; null when
+    // there is none.
+    NodeRef* Lookup(CType* type, int hash) const {
+        if (NodeRef* holder = OwnHolder(type, hash)) return holder;
+        auto bucket = buckets.find(hash);
+        return bucket == buckets.end() ? nullptr : EqualIn(bucket->second, type);
     }
 };
 
@@ -875,13 +885,16 @@ CTypeTable::~CTypeTable() { delete impl_; }
 TypeRef CTypeTable::Register(CType* type, NodeRef* ref) {
     if (!type) return TypeRef(ref);
     const int hash = type->Hash();
-    if (NodeRef* known = impl_->Lookup(type, hash)) return TypeRef(known);
+    if (NodeRef* known = impl_->OwnHolder(type, hash)) return TypeRef(known);
+    // One search of the buckets finds the equal type or the place of a new one.
+    std::vector<NodeRef*>& bucket = impl_->buckets[hash];
+    if (NodeRef* known = Impl::EqualIn(bucket, type)) return TypeRef(known);
     // The holders live in the arena with the nodes, so type references stay
     // valid however long the table lives.
     NodeRef* holder = ref ? ref : new NodeRef;
     holder->Set(type);
-    impl_->buckets[hash].push_back(holder);
-    impl_->own[type] = {holder, hash};
+    bucket.push_back(holder);
+    impl_->own.insert_or_assign(type, Impl::Own{holder, hash});
     ++impl_->count;
     return TypeRef(holder);
 }

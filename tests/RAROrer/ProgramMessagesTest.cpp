@@ -89,7 +89,34 @@ TEST_F(ProgramMessages, MembersNoStructureHas) {
         {"in an undeclared structure", "P: PROC;\n DCL Z FIXED BIN(31);\n Z = A.NEW;\n Z = A.NEW;\nEND P;",
          {"5822 3:7", "5009 3:7"}, true},
         {"of a scalar", "P: PROC;\n DCL (Z, SC) FIXED BIN(31);\n Z = SC.M;\nEND P;", {"5009 3:7"}, true},
+        // A scalar member has no members either: no internal check fails on the way.
+        {"of a scalar member", "P: PROC;\n DCL 1 A, 2 B FIXED BIN(31);\n DCL Z FIXED BIN(31);\n Z = A.B.NEW;\nEND P;",
+         {"5009 4:7"}, true},
     });
+}
+
+// A qualified reference's messages name it as written (upper-cased, with its
+// qualifiers); a bare member name is named alone.
+TEST_F(ProgramMessages, QualifiedReferenceMessagesNameTheReference) {
+    const struct {
+        const char* body;
+        int number;
+        const char* text;
+    } cases[] = {
+        {" DCL 1 P, 2 X, 3 Y FIXED BIN(31);\n DCL 1 Q, 2 X, 3 Y FIXED BIN(31);\n DCL Z FIXED BIN(31);\n Z = x.y;\n",
+         5008, "The reference 'X.Y' is ambiguous; the last candidate is used."},
+        {" DCL 1 P, 2 Y FIXED BIN(31);\n DCL 1 Q, 2 Y FIXED BIN(31);\n DCL Z FIXED BIN(31);\n Z = y;\n", 5008,
+         "The reference Y is ambiguous; the last candidate is used."},
+        {" DCL 1 A, 2 B, 3 C FIXED BIN(31), 2 C FIXED BIN(31);\n DCL Z FIXED BIN(31);\n Z = C;\n", 5008,
+         "The reference C is ambiguous; the last candidate is used."},
+        {" DCL 1 A, 2 B, 3 C FIXED BIN(31);\n DCL Z FIXED BIN(31);\n Z = A.b.NEW;\n", 5009,
+         "No structure member matches 'A.B.NEW'; the member is declared implicitly."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        Parse(std::string("P: PROC;\n") + c.body + "END P;");
+        EXPECT_EQ(TextOf(c.number), c.text);
+    }
 }
 
 // The bounds of an array of any type are ordinary PL/I.
