@@ -223,6 +223,20 @@ void ObjectNameDialog::CheckName() {
     }
 }
 
+namespace {
+
+// A template's placeholders: %1 the new name without its extension; for a
+// qualified name (com.acme.Orders) %QUALIFIER% is its part before the last
+// "." and %SIMPLENAME% the part after it.
+QString FillTemplate(QString text, const QString& baseName) {
+    const qsizetype dot = baseName.lastIndexOf(QLatin1Char('.'));
+    return text.replace(QLatin1String("%QUALIFIER%"), dot < 0 ? QString() : baseName.left(dot))
+        .replace(QLatin1String("%SIMPLENAME%"), baseName.mid(dot + 1))
+        .replace(QLatin1String("%1"), baseName, Qt::CaseInsensitive);
+}
+
+}  // namespace
+
 QString CreateNewObject(FrontEnd& frontEnd, const QString& type, const QString& name, bool projectView, QString& error) {
     ObjectModel* repository = frontEnd.Repository();
     const ModelEntityType* entity = frontEnd.Model().Entity(type.toStdString());
@@ -241,8 +255,7 @@ QString CreateNewObject(FrontEnd& frontEnd, const QString& type, const QString& 
     QString text;
     QFile templateFile(QDir(Text(frontEnd.GetZivoName(FrontEnd::kTemplatesFolder))).filePath(QStringLiteral("Sources/%1.txt").arg(type)));
     if (templateFile.open(QIODevice::ReadOnly))
-        text = QString::fromUtf8(templateFile.readAll()).replace(QLatin1String("%1"), QFileInfo(fileName).completeBaseName(),
-                                                                 Qt::CaseInsensitive);
+        text = FillTemplate(QString::fromUtf8(templateFile.readAll()), QFileInfo(fileName).completeBaseName());
     const QFileInfo target(Text(*path));
     QDir().mkpath(target.absolutePath());
     QSaveFile file(target.absoluteFilePath());

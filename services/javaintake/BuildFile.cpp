@@ -78,6 +78,7 @@ std::string BuildFileText(const BuildFileInput& input) {
     pugi::xml_node task = target.append_child(kParseTaskName);
     task.append_attribute("metricsFile") = (results + "metrics.xml").c_str();
     task.append_attribute("parsedTreeFile") = results.c_str();
+    task.append_attribute("crossReferenceFolder") = (ws + "/" + kCrossReferenceFolder + "/").c_str();
     pugi::xml_node sources = task.append_child("fileList");
     sources.append_attribute("dir") = (ws + "/" + kJavaSourceFolder + "/").c_str();
     for (const std::string& name : input.fileNames)

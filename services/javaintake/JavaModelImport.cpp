@@ -2,6 +2,7 @@
 
 #include "services/javaintake/JavaMetrics.h"
 #include "services/javaintake/JavaRegistration.h"
+#include "services/javaintake/Texts.h"
 #include "repository/ObjectModel.h"
 #include "repository/Repository.h"
 #include "workspace/FrontEnd.h"
@@ -325,7 +326,8 @@ std::vector<LikeToken> LikeTokens(std::string_view pattern) {
 // none when missing.
 CrossReferenceTable ReadCrossReferences(FrontEnd& frontEnd, const std::string& sourceName) {
     if (sourceName.find('/') != std::string::npos || sourceName.find('\\') != std::string::npos) return {};
-    const auto path = frontEnd.WorkspacePath("Extracts/Program/JAVAFILE/" + sourceName + ".cw.ctb");
+    const auto path =
+        frontEnd.WorkspacePath(std::string(kCrossReferenceFolder) + "/" + sourceName + kCrossReferenceSuffix);
     std::error_code ec;
     if (!path || !fs::is_regular_file(*path, ec)) return {};
     return ParseCrossReferenceTable(ReadWholeFile(*path), *path);

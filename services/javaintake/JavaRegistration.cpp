@@ -8,6 +8,7 @@
 
 #include <QString>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -164,9 +165,20 @@ struct Placement {
     std::string Source() const { return classPath + "/" + fileName; }
 };
 
+// A source made by File > New is named by its qualified name
+// (com.acme.Orders.java); in its package folder it is Orders.java, the name
+// the compiler wants for its public class.
+std::string FileNameInPackage(const std::string& package, const std::string& currentFile) {
+    const std::string prefix = package + ".";
+    const std::string_view rest = std::string_view(currentFile).substr(std::min(prefix.size(), currentFile.size()));
+    const bool qualified = currentFile.compare(0, prefix.size(), prefix) == 0 && rest.size() > 5 &&
+                           rest.find('.') == rest.size() - 5 && rest.substr(rest.size() - 5) == ".java";
+    return qualified ? std::string(rest) : currentFile;
+}
+
 Placement PlacementOf(const std::string& package, const std::string& currentFile) {
     Placement placement;
-    placement.fileName = currentFile;
+    placement.fileName = FileNameInPackage(package, currentFile);
     if (placement.fileName.find(".java") == std::string::npos) placement.fileName += ".java";
     placement.classPath = kJavaSourceFolder;
     for (const QString& segment : PackageFolders(QString::fromStdString(package)))

@@ -34,3 +34,7 @@ JAVAINTAKE_API std::string JavaText(const FrontEnd& frontEnd, int id, const std:
 inline constexpr const char* kJavaSourceFolder = "Sources/JavaFile";
 // The run's result folder, relative to the workspace folder.
 inline constexpr const char* kJavaResultFolder = "Temp";
+// The sources' cross-reference tables (NAME.cw.ctb), relative to the
+// workspace folder; the run writes them, the model import reads them.
+inline constexpr const char* kCrossReferenceFolder = "Extracts/Program/JAVAFILE";
+inline constexpr const char* kCrossReferenceSuffix = ".cw.ctb";

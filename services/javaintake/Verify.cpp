@@ -128,7 +128,10 @@ void RunBatch(FrontEnd& frontEnd, const std::vector<std::string>& batch, const s
     std::error_code ignored;
     fs::remove(ResultFolder(frontEnd) / kMetricsFile, ignored);
     for (const std::string& name : input.fileNames)
-        if (name.find('/') == std::string::npos) fs::remove(ResultFolder(frontEnd) / (name + ".xml"), ignored);
+        if (name.find('/') == std::string::npos) {
+            fs::remove(ResultFolder(frontEnd) / (name + ".xml"), ignored);
+            fs::remove(Workspace(frontEnd) / kCrossReferenceFolder / (name + kCrossReferenceSuffix), ignored);
+        }
     const JavaRunCommand command =
         MakeJavaRunCommand(Q(javaProgram), AntHome(), ParseTaskJar(), Q(Workspace(frontEnd).string()));
     switch (RunJava(command, frontEnd)) {

@@ -61,6 +61,7 @@ TEST(ObjectNamesTest, ANewObjectComesFromItsTemplateAndJoinsTheProject) {
         {"VAZ", "NEWPROG.pli", true, " /* NEWPROG: a new program. */"},
         {"VAZ", "NEWPROG.pli", false, " /* NEWPROG: a new program. */"},  // again: the same object, the file replaced
         {"PROGRAM", "NOTEMPLATE", false, ""},
+        {"JAVAFILE", "com.acme.Orders.java", false, "package com.acme;"},
     };
     for (const auto& c : cases) {
         const QString id = CreateNewObject(front, c.type, c.name, c.projectView, failure);

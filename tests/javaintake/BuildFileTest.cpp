@@ -30,6 +30,7 @@ TEST(JavaBuildFile, ListsTheBatchAndTheUsableClassPathEntries) {
     const pugi::xml_node task = target.child(kParseTaskName);
     EXPECT_EQ(std::string(task.attribute("metricsFile").value()), "/ws/Shop/Temp/metrics.xml");
     EXPECT_EQ(std::string(task.attribute("parsedTreeFile").value()), "/ws/Shop/Temp/");
+    EXPECT_EQ(std::string(task.attribute("crossReferenceFolder").value()), "/ws/Shop/Extracts/Program/JAVAFILE/");
     EXPECT_EQ(Values(task, "fileList", "dir"), (std::vector<std::string>{"/ws/Shop/Sources/JavaFile/", src}));
     EXPECT_EQ(Values(task, "fileList/file", "name"),
               (std::vector<std::string>{"com.acme.Foo.java", "com.acme.util.Bar.java"}));

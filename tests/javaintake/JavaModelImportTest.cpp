@@ -6,6 +6,8 @@
 #include "services/javaintake/JavaImport.h"
 #include "services/javaintake/JavaModelImport.h"
 #include "services/javaintake/JavaRegistration.h"
+#include "services/javaintake/Verify.h"
+#include "workspace/Options.h"
 
 #include <algorithm>
 
@@ -212,6 +214,45 @@ TEST_F(JavaModelImportTest, DecisionsAtTheCallsTheOptionsName) {
     EXPECT_EQ(Related("JAVACLASS", "com.acme.Foo.Inner", "ConstructsDecision"),
               std::vector<std::string>{"com.acme.Foo.Inner.0.60.13"});
     EXPECT_EQ(Repository().CountObjects("DECISION"), 2);  // the unchecked seed makes none
+}
+
+// The real run writes each source's cross-reference table (a record per line
+// that holds calls), so a decision at a seed call carries the id of its line.
+TEST_F(JavaModelImportTest, TheRealRunGivesADecisionTheIdOfItsCallLine) {
+    const std::string jdk = "/usr/lib/jvm/java-17-openjdk-amd64";
+    if (!fs::exists(jdk + "/bin/javac")) GTEST_SKIP() << "no JDK 17 at " << jdk << " (scripts/setup.sh installs it)";
+    OptionsDocument user;
+    std::string error;
+    ASSERT_TRUE(user.Load(ZIVO_DATA_DIR "/options/Options.User.xml", error)) << error;
+    user.Select("//CASE[@NAME='Environment']/FILE").attribute("VALUE").set_value(jdk.c_str());
+    frontEnd.SetUserOptions(&user);
+    SetDecisionOptions(true);
+    const fs::path table = workspace / "Extracts/Program/JAVAFILE/com.acme.Foo.java.cw.ctb";
+    WriteFile(table, "8 STALE\n");  // a table of an earlier text goes with the next run
+    WriteFile(workspace / Attribute(foo, "Source"), R"(package com.acme;
+
+public class Foo {
+    void go() {
+        Bar bar = new Bar("x");
+        System.out.println(bar);
+
+        bar.run(java.util.List.of());
+    }
+}
+
+class Bar {
+    Bar(String name) {}
+    void run(java.util.List<?> items) {}
+}
+)");
+    frontEnd.SetSelectedObjects({foo});
+    JavaVerify verifier;
+    ASSERT_EQ(verifier.VerifySource(frontEnd, foo), java_verify::kVerified) << ReadFile(workspace / "Temp" / "VerifyJava.log");
+    frontEnd.SetUserOptions(nullptr);
+    EXPECT_EQ(ReadFile(table), "5 00000001\n6 00000002\n8 00000003\n");
+    EXPECT_EQ(Attribute(Id("DECISION", "com.acme.Foo.0.5.19"), "CWID"), "00000001");
+    EXPECT_EQ(Attribute(Id("DECISION", "com.acme.Foo.0.8.13"), "CWID"), "00000003");
+    EXPECT_EQ(Repository().CountObjects("DECISION"), 2);
 }
 
 TEST_F(JavaModelImportTest, AVerifyReplacesTheLastOneAndAnInvalidationRemovesIt) {

@@ -88,6 +88,26 @@ TEST_F(JavaRegistrationTest, ASourceWithoutExtensionGetsOne) {
     EXPECT_TRUE(fs::is_regular_file(workspace / "Sources/JavaFile/a/b/Foo.java"));
 }
 
+// File > New names a source by its qualified name; only the qualifier of its
+// own package is taken off the file name.
+TEST_F(JavaRegistrationTest, ASourceNamedByItsPackageKeepsItsSimpleFileName) {
+    const struct {
+        const char* file;
+        const char* className;
+    } cases[] = {
+        {"com.acme.Orders.java", "Orders.java"},
+        {"org.other.Orders.java", "org.other.Orders.java"},  // another package's qualifier stays
+        {"com.acme.util.Orders.java", "com.acme.util.Orders.java"},
+    };
+    for (const auto& c : cases) {
+        const std::string id = AddJavaSource(c.file, "package com.acme;\npublic class Orders {}\n");
+        ASSERT_TRUE(Register(id)) << c.file;
+        EXPECT_EQ(Attribute(id, "ClassName"), c.className);
+        EXPECT_EQ(Repository().Object(id)->name, std::string("com.acme.") + c.className);
+        EXPECT_TRUE(fs::is_regular_file(workspace / "Sources/JavaFile/com/acme" / c.className)) << c.file;
+    }
+}
+
 TEST_F(JavaRegistrationTest, WithoutAUsableClauseTheSourceIsUnreferencedAfterAWarning) {
     const std::pair<const char*, const char*> sources[] = {{"Foo.java", "class Foo {}\n"},
                                                            {"Bar.java", "package ../../../outside;\nclass Bar {}\n"}};

@@ -13,7 +13,8 @@ import org.apache.tools.ant.types.Path;
 /**
  * The ant task "kelmora.parseJava": parses and checks the listed Java sources
  * and writes one parse-tree file per source into the parsedTreeFile folder
- * and the metrics of all sources and their packages into metricsFile.
+ * and the metrics of all sources and their packages into metricsFile; with
+ * crossReferenceFolder set, also each source's cross-reference table there.
  *
  * A "fileList" with "file" children names the sources by their qualified
  * file names (com.acme.Foo.java) under a source root; a "fileList" without
@@ -23,11 +24,13 @@ import org.apache.tools.ant.types.Path;
 public class ParseJavaTask extends Task {
     private File metricsFile;
     private File treeFolder;
+    private File crossReferenceFolder;
     private final List<FileList> fileLists = new ArrayList<>();
     private final List<Path> classPaths = new ArrayList<>();
 
     public void setMetricsFile(File file) { metricsFile = file; }
     public void setParsedTreeFile(File folder) { treeFolder = folder; }
+    public void setCrossReferenceFolder(File folder) { crossReferenceFolder = folder; }
 
     public FileList createFileList() {
         FileList list = new FileList();
@@ -63,7 +66,7 @@ public class ParseJavaTask extends Task {
                 if (file.exists()) libraries.add(file);  // a JRE of old keeps rt.jar; newer ones have modules
             }
         try {
-            new SourceRun(sources, sourceFolders, libraries).run(treeFolder, metricsFile);
+            new SourceRun(sources, sourceFolders, libraries).run(treeFolder, metricsFile, crossReferenceFolder);
         } catch (Exception e) {
             throw new BuildException("Java parse failed: " + e.getMessage(), e);
         }

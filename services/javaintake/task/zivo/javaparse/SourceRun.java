@@ -16,6 +16,8 @@ import java.util.LinkedHashMap;
 import java.util.List;
 import java.util.Locale;
 import java.util.Map;
+import java.util.SortedSet;
+import java.util.TreeSet;
 import java.util.stream.Collectors;
 
 import javax.tools.Diagnostic;
@@ -40,7 +42,8 @@ final class SourceRun {
         this.libraries = libraries;
     }
 
-    void run(File treeFolder, File metricsFile) throws IOException, XMLStreamException {
+    /** crossReferenceFolder may be null: then no cross-reference tables are written. */
+    void run(File treeFolder, File metricsFile, File crossReferenceFolder) throws IOException, XMLStreamException {
         JavaCompiler compiler = ToolProvider.getSystemJavaCompiler();
         if (compiler == null) throw new IOException("this Java runtime has no compiler (a JDK is needed)");
         Files.createDirectories(treeFolder.toPath());
@@ -71,9 +74,11 @@ final class SourceRun {
                 if (name == null) continue;
                 String packageName = packageOf(name);
                 List<Diagnostic<? extends JavaFileObject>> own = problems.getOrDefault(path, List.of());
+                SortedSet<Long> callRows = new TreeSet<>();
                 writeAtomically(new File(treeFolder, name + ".xml"),
-                                out -> new TreeWriter(trees, task.getElements(), task.getTypes(), unit, out)
+                                out -> new TreeWriter(trees, task.getElements(), task.getTypes(), unit, out, callRows)
                                                .writeUnit(name, own));
+                if (crossReferenceFolder != null) CrossReferenceTable.write(crossReferenceFolder, name, callRows);
                 metrics.measure(name, packageName, unit);
             }
             writeAtomically(metricsFile, metrics::write);

@@ -18,6 +18,7 @@ import com.sun.source.util.Trees;
 
 import java.util.List;
 import java.util.Locale;
+import java.util.SortedSet;
 import java.util.stream.Collectors;
 
 import javax.lang.model.element.Element;
@@ -47,8 +48,11 @@ final class TreeWriter {
     private final XMLStreamWriter out;
     private final SourcePositions positions;
     private final LineMap lines;
+    private final SortedSet<Long> callRows;
 
-    TreeWriter(Trees trees, Elements elements, Types types, CompilationUnitTree unit, XMLStreamWriter out) {
+    /** Every row that holds a written call or creation is added to callRows. */
+    TreeWriter(Trees trees, Elements elements, Types types, CompilationUnitTree unit, XMLStreamWriter out,
+               SortedSet<Long> callRows) {
         this.trees = trees;
         this.elements = elements;
         this.types = types;
@@ -56,6 +60,7 @@ final class TreeWriter {
         this.out = out;
         this.positions = trees.getSourcePositions();
         this.lines = unit.getLineMap();
+        this.callRows = callRows;
     }
 
     void writeUnit(String name, List<Diagnostic<? extends JavaFileObject>> problems) throws XMLStreamException {
@@ -146,7 +151,7 @@ final class TreeWriter {
                     rethrowing(() -> {
                         out.writeEmptyElement(kind);
                         out.writeAttribute("description", description);
-                        writePosition(position);
+                        callRows.add(writePosition(position));
                     });
                 }
             }.scan(new TreePath(memberPath, body), null);
@@ -167,8 +172,9 @@ final class TreeWriter {
         return positions.getStartPosition(unit, select);
     }
 
-    // Line and column from 1, the column counted in characters (a tab is one).
-    private void writePosition(long position) throws XMLStreamException {
+    // Line and column from 1, the column counted in characters (a tab is one);
+    // returns the line.
+    private long writePosition(long position) throws XMLStreamException {
         long row = 0, column = 0;
         if (position >= 0 && lines != null) {
             row = lines.getLineNumber(position);
@@ -176,6 +182,7 @@ final class TreeWriter {
         }
         out.writeAttribute("fromRow", Long.toString(row));
         out.writeAttribute("fromCol", Long.toString(column));
+        return row;
     }
 
     String describe(ExecutableElement member) {
