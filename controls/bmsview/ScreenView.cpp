@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
+
 namespace bmsview {
 namespace {
 
@@ -24,6 +26,8 @@ ScreenView::ScreenView(QWidget* parent) : QWidget(parent) {
     font_ = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     font_.setPointSize(kFontPoints);
     font_.setStyleHint(QFont::TypeWriter);
+    italicFont_ = font_;
+    italicFont_.setItalic(true);
     const QFontMetrics metrics(font_);
     cell_ = QSize(metrics.horizontalAdvance(QLatin1Char('H')), metrics.height());
     setAttribute(Qt::WA_OpaquePaintEvent);  // the paint event fills every cell
@@ -71,7 +75,6 @@ void ScreenView::paintEvent(QPaintEvent* event) {
     const QRect dirty = event->rect();
     painter.fillRect(dirty, ToColor(bms::kScreenBackground));
     if (!screen_) return;
-    painter.setFont(font_);
     for (int field = 1; field <= int(screen_->fields.size()); ++field)
         if (FieldRect(field).intersects(dirty)) DrawField(painter, field);
     DrawCurrentMark(painter);
@@ -84,11 +87,24 @@ void ScreenView::DrawField(QPainter& painter, int field) const {
     const bms::FieldColours colours = bms::ColoursOf(record);
     painter.fillRect(rect, ToColor(colours.background));
     painter.setPen(ToColor(colours.text));
+    const bms::TextStyle style = bms::TextStyleOf(record);
+    painter.setFont(style.italic ? italicFont_ : font_);
     // One line of text at the top of the field, cell by cell.
     const QString caption = bms::FieldCaption(record);
     const int baseline = rect.top() + QFontMetrics(font_).ascent();
     for (qsizetype i = 0; i < caption.size(); ++i)
         painter.drawText(QPoint(rect.left() + int(i) * cell_.width(), baseline), QString(caption[i]));
+    if (style.underline) DrawUnderline(painter, rect, ToColor(colours.text));
+}
+
+// A 3270 underline runs under every cell of the field, blanks included, on
+// each of its lines.
+void ScreenView::DrawUnderline(QPainter& painter, const QRect& field, const QColor& colour) const {
+    const QFontMetrics metrics(font_);
+    const int thickness = std::max(1, metrics.lineWidth());
+    const int below = std::min(metrics.ascent() + metrics.underlinePos(), cell_.height() - thickness);
+    for (int top = field.top(); top < field.top() + field.height(); top += cell_.height())
+        painter.fillRect(QRect(field.left(), top + below, field.width(), thickness), colour);
 }
 
 void ScreenView::DrawCurrentMark(QPainter& painter) const {

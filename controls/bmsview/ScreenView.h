@@ -1,7 +1,7 @@
 #pragma once
 // The screen area of the map canvas: a grid of character cells on the
 // screen's near-black background, every field drawn at its row and column
-// in its colours, the current field framed and marked by a red triangle one
+// in its colours and highlight, the current field framed and marked by a red triangle one
 // cell to its left. A click on a field reports it.
 #include "controls/bmsview/Export.h"
 #include "controls/bmsview/core/FieldFile.h"
@@ -40,11 +40,13 @@ protected:
 private:
     QRect CellsToPixels(int x, int y, int width, int height) const;
     void DrawField(QPainter& painter, int field) const;
+    void DrawUnderline(QPainter& painter, const QRect& field, const QColor& colour) const;
     void DrawCurrentMark(QPainter& painter) const;
 
     const bms::FieldFile* screen_ = nullptr;
     int current_ = 0;
     QFont font_;
+    QFont italicFont_;  // blinking fields
     QSize cell_;
 };
 

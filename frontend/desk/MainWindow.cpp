@@ -1254,10 +1254,12 @@ QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStrin
     const MethodAction* action = d_->methods.Action(actionId.toStdString());
     if (!action)
         return opened;
-    const QString opener = action->opens.empty() ? actionId : QString::fromStdString(action->opens);
     for (const QString& id : objectIds) {
-        if (!action->AppliesTo(ObjectModel::TypeOfId(id.toStdString())))
+        const std::string type = ObjectModel::TypeOfId(id.toStdString());
+        if (!action->AppliesTo(type))
             continue;
+        // An action that stands for several tools hands each object to its type's own.
+        const QString opener = action->opens.empty() ? actionId : QString::fromStdString(action->OpenerOf(type));
         ToolWindow* window = d_->tools->FindWindow(opener, id);
         if (window)
             window->Activate();

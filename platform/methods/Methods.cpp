@@ -13,6 +13,11 @@ std::string MethodAction::ComponentOf(const std::string& type) const {
     return found == typeComponents.end() ? std::string() : found->second;
 }
 
+const std::string& MethodAction::OpenerOf(const std::string& type) const {
+    auto found = typeOpeners.find(type);
+    return found == typeOpeners.end() ? opens : found->second;
+}
+
 bool MethodsRegistry::Load(const std::string& path, std::string& error) {
     pugi::xml_document document;
     const pugi::xml_parse_result result = document.load_file(path.c_str());
@@ -39,7 +44,7 @@ bool MethodsRegistry::Read(const void* data, std::string& error) {
     for (pugi::xml_node node : document.child("METHODS").children("ACTION")) {
         MethodAction action{node.attribute("ID").as_string(), node.attribute("CAPTION").as_string(),
                             node.attribute("HOST").as_string(), node.attribute("PROGID").as_string(), {},
-                            node.attribute("PARAM").as_string(), node.attribute("OPENS").as_string(), {}};
+                            node.attribute("PARAM").as_string(), node.attribute("OPENS").as_string(), {}, {}};
         const int runners = !action.hostCommand.empty() + !action.progId.empty() + !action.opens.empty();
         if (action.id.empty() || runners != 1) {
             error = "methods registry: an action needs an ID and one of HOST, PROGID or OPENS (" + action.id + ")";
@@ -53,19 +58,39 @@ bool MethodsRegistry::Read(const void* data, std::string& error) {
             action.types.push_back(type.attribute("NAME").as_string());
             if (const char* component = type.attribute("PROGID").as_string(); *component)
                 action.typeComponents[action.types.back()] = component;
+            if (const char* opener = type.attribute("OPENS").as_string(); *opener)
+                action.typeOpeners[action.types.back()] = opener;
+        }
+        if (action.opens.empty() && !action.typeOpeners.empty()) {
+            error = "methods registry: " + action.id + " opens no object, so its types cannot name an opening action";
+            return false;
         }
         actions_.push_back(std::move(action));
     }
-    for (const MethodAction& action : actions_) {
-        const MethodAction* opened = action.opens.empty() ? nullptr : Action(action.opens);
-        if (!action.opens.empty() && (!opened || opened->progId.empty())) {
-            error = "methods registry: " + action.id + " opens " + action.opens + ", which names no component";
-            return false;
-        }
-    }
+    for (const MethodAction& action : actions_)
+        if (!action.opens.empty() && !CheckOpeners(action, error)) return false;
     if (actions_.empty()) {
         error = "methods registry: no action";
         return false;
+    }
+    return true;
+}
+
+// Every action an opening action hands objects to must run a component;
+// one named for a type must also take that type.
+bool MethodsRegistry::CheckOpeners(const MethodAction& action, std::string& error) const {
+    const MethodAction* opened = Action(action.opens);
+    if (!opened || opened->progId.empty()) {
+        error = "methods registry: " + action.id + " opens " + action.opens + ", which names no component";
+        return false;
+    }
+    for (const auto& [type, opener] : action.typeOpeners) {
+        opened = Action(opener);
+        if (!opened || opened->progId.empty() || !opened->AppliesTo(type)) {
+            error = "methods registry: " + action.id + " opens " + type + " with " + opener +
+                    ", which names no component for that type";
+            return false;
+        }
     }
     return true;
 }

@@ -19,15 +19,20 @@ struct METHODS_API MethodAction {
     // TYPE PROGID of a host action: the component that verifies the objects
     // of that type in the workbench's process instead of the host.
     std::map<std::string, std::string> typeComponents;
+    // TYPE OPENS of an opening action: the action that opens the objects of
+    // that type in place of OPENS (a BMS map opens in the map view, not the editor).
+    std::map<std::string, std::string> typeOpeners;
 
     bool AppliesTo(const std::string& type) const;
     // The component of a type; empty when the host runs it.
     std::string ComponentOf(const std::string& type) const;
+    // The action that opens an object of the type; empty for an action that opens nothing.
+    const std::string& OpenerOf(const std::string& type) const;
 };
 
 class METHODS_API MethodsRegistry {
 public:
-    // <METHODS><ACTION ID= CAPTION= HOST=|PROGID=|OPENS= [PARAM=]><TYPE NAME=/>...</ACTION></METHODS>
+    // <METHODS><ACTION ID= CAPTION= HOST=|PROGID=|OPENS= [PARAM=]><TYPE NAME= [PROGID=|OPENS=]/>...</ACTION></METHODS>
     bool Load(const std::string& path, std::string& error);
     bool Parse(const std::string& text, std::string& error);
     const MethodAction* Action(const std::string& id) const;
@@ -35,5 +40,6 @@ public:
 
 private:
     bool Read(const void* document, std::string& error);
+    bool CheckOpeners(const MethodAction& action, std::string& error) const;
     std::vector<MethodAction> actions_;
 };

@@ -31,7 +31,8 @@ const char* const kMethods = R"(<METHODS>
   <ACTION ID="EditSource" CAPTION="Edit" PROGID="Test.Tool" PARAM="Edit"><TYPE NAME="VAZ"/></ACTION>
   <ACTION ID="ViewSource" CAPTION="View" PROGID="Test.Other" PARAM="View"><TYPE NAME="VAZ"/></ACTION>
   <ACTION ID="VerifyAll" CAPTION="Verify" HOST="verify"><TYPE NAME="VAZ"/></ACTION>
-  <ACTION ID="EditAll" CAPTION="Edit" OPENS="EditSource"><TYPE NAME="VAZ"/></ACTION>
+  <ACTION ID="ViewMap" CAPTION="View Map" PROGID="Test.Other"><TYPE NAME="BMSMAP"/></ACTION>
+  <ACTION ID="EditAll" CAPTION="Edit" OPENS="EditSource"><TYPE NAME="VAZ"/><TYPE NAME="BMSMAP" OPENS="ViewMap"/></ACTION>
 </METHODS>)";
 
 // Forms go through the dialog service, so the answerer sees them.
@@ -190,18 +191,33 @@ TEST_F(ToolWindowsTest, TheActiveControlsMenuTakesThePlaceOfTheEditMenu) {
 }
 
 TEST_F(ToolWindowsTest, OpeningObjectsReusesTheirWindowsAndSkipsTypesTheActionDoesNotTake) {
-    const QList<ToolWindow*> first = window->OpenObjects("EditAll", {"VAZ#1", "PLIINCLUDE#2", "VAZ#3"});
-    ASSERT_EQ(first.size(), 2);
+    const QList<ToolWindow*> first = window->OpenObjects("EditAll", {"VAZ#1", "PLIINCLUDE#2", "VAZ#3", "BMSMAP#4"});
+    ASSERT_EQ(first.size(), 3);
     EXPECT_EQ(first[0]->refAction()->id, "EditSource");  // the action that opens each object
     EXPECT_EQ(first[1]->refObjectID(), "VAZ#3");
+    EXPECT_EQ(first[2]->refAction()->id, "ViewMap");  // the opener its type names
     const QList<ToolWindow*> again = window->OpenObjects("EditSource", {"VAZ#1"});
     EXPECT_EQ(again, QList<ToolWindow*>({first[0]}));
-    EXPECT_EQ(window->ActiveProcessList().size(), 2);
-    std::string error;
-    MethodsRegistry broken;
-    EXPECT_FALSE(broken.Parse(R"(<METHODS><ACTION ID="EditAll" OPENS="VerifyAll"/>
-        <ACTION ID="VerifyAll" HOST="verify"/></METHODS>)", error));
-    EXPECT_NE(error.find("names no component"), std::string::npos) << error;
+    EXPECT_EQ(window->OpenObjects("ViewMap", {"BMSMAP#4"}), QList<ToolWindow*>({first[2]}));
+    EXPECT_EQ(window->ActiveProcessList().size(), 3);
+    const struct {
+        const char* methods;
+        const char* error;
+    } broken[] = {
+        {R"(<METHODS><ACTION ID="EditAll" OPENS="VerifyAll"/><ACTION ID="VerifyAll" HOST="verify"/></METHODS>)",
+         "EditAll opens VerifyAll, which names no component"},
+        {R"(<METHODS><ACTION ID="EditAll" OPENS="Tool"><TYPE NAME="MAP" OPENS="Tool"/></ACTION>
+            <ACTION ID="Tool" PROGID="Test.Tool"><TYPE NAME="VAZ"/></ACTION></METHODS>)",
+         "EditAll opens MAP with Tool, which names no component for that type"},
+        {R"(<METHODS><ACTION ID="Tool" PROGID="Test.Tool"><TYPE NAME="VAZ" OPENS="Tool"/></ACTION></METHODS>)",
+         "Tool opens no object, so its types cannot name an opening action"},
+    };
+    for (const auto& c : broken) {
+        std::string error;
+        MethodsRegistry registry;
+        EXPECT_FALSE(registry.Parse(c.methods, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
 }
 
 TEST_F(ToolWindowsTest, AControlThatAnswersTheCloseQuestionKeepsItsWindow) {

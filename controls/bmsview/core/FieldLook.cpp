@@ -9,6 +9,8 @@ namespace {
 constexpr int kJustifyRight = 2;
 constexpr int kJustifyCentre = 128;
 constexpr int kReverseVideo = 2;
+constexpr int kBlink = 3;
+constexpr int kUnderline = 4;
 
 // Normal, bright and dark colour of each Color code; codes outside draw as 0.
 struct Intensities {
@@ -52,5 +54,7 @@ FieldColours ColoursOf(const BmsField& field) {
     if (field.HiLight == kReverseVideo) return {background, text};
     return {text, background};
 }
+
+TextStyle TextStyleOf(const BmsField& field) { return {field.HiLight == kUnderline, field.HiLight == kBlink}; }
 
 }  // namespace bms

@@ -35,6 +35,14 @@ ZVBMSCORE_API QString FieldCaption(const BmsField& field);
 // The colour by Color code and intensity (dark wins over bright), on black
 // for a protected field, dark grey otherwise; reverse video (HiLight 2) swaps them.
 ZVBMSCORE_API FieldColours ColoursOf(const BmsField& field);
+// What the highlight adds to the colours: an underline across the field's
+// cells (HiLight 4), or italic text for a blinking field (HiLight 3), which
+// a still picture cannot show and which must not flicker at a desk.
+struct TextStyle {
+    bool underline = false, italic = false;
+    bool operator==(const TextStyle&) const = default;
+};
+ZVBMSCORE_API TextStyle TextStyleOf(const BmsField& field);
 // The screen's own background.
 inline constexpr Rgb kScreenBackground{15, 0, 0};
 

@@ -57,6 +57,23 @@ TEST(BmsFieldLook, Colours) {
     }
 }
 
+TEST(BmsFieldLook, HighlightStyle) {
+    const struct {
+        int hilight;
+        bms::TextStyle expected;
+    } cases[] = {
+        {0, {}}, {1, {}}, {2, {}},  // reverse video is a matter of colours
+        {3, {false, true}},         // blink: italic
+        {4, {true, false}},         // underline
+        {5, {}}, {-1, {}},
+    };
+    for (const auto& c : cases) {
+        bms::BmsField field;
+        field.HiLight = c.hilight;
+        EXPECT_EQ(bms::TextStyleOf(field), c.expected) << "HiLight " << c.hilight;
+    }
+}
+
 class BmsFieldProperties : public ::testing::Test {
 protected:
     void SetUp() override {
