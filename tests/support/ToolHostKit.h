@@ -73,7 +73,13 @@ public:
     QString refObjectID() const override { return objectId_; }
     void SetRefObjectID(const QString& objectId) override { objectId_ = objectId; }
     QWidget* Widget() override { return sub_; }
-    void SetContent(QWidget* content) override { sub_->setWidget(content); }
+    // The window's first, empty widget goes when the control puts its own in
+    // (the sub-window would only let go of it).
+    void SetContent(QWidget* content) override {
+        QWidget* before = sub_->widget();
+        sub_->setWidget(content);
+        if (before != content) delete before;
+    }
     QString Caption() const override { return sub_->windowTitle(); }
     void SetCaption(const QString& caption) override { sub_->setWindowTitle(caption); }
     ToolWindowState WindowState() const override { return ToolWindowState::Normal; }

@@ -15,8 +15,6 @@
 #include <QListWidget>
 #include <QMenu>
 
-#include <QPointer>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -36,21 +34,11 @@ protected:
         Write("Output/Targets/PAY/bre.cmp", "//SOURCE:VAZ,PAYROLL.pli\nimage.bin\nfolder\nmissing.txt\n");
         id_ = Target("PAY", "Output/Targets/PAY/bre.cmp");
     }
-    // A view that never took its place in a window's content (its window
-    // is gone by now) is the test's to release.
-    void TearDown() override {
-        for (const QPointer<TargetViewControl>& view : views_)
-            if (view && !view->parent()) delete view.data();
-        WorkspaceTest::TearDown();
-    }
-    TargetViewControl* NewView() { return views_.emplace_back(new TargetViewControl).data(); }
-
     std::string id_;
-    std::vector<QPointer<TargetViewControl>> views_;
 };
 
 TEST_F(TargetViewTest, ListsTheEntriesAndShowsTheFirstReadOnly) {
-    auto* view = NewView();
+    auto* view = new TargetViewControl;
     TestWindow window(frontEnd_, host_, view, QString::fromStdString(id_), "ViewTargetModel");
     ASSERT_EQ(window.Init(), 0);
     EXPECT_EQ(window.Caption(), "View Targets (PAY)");
@@ -71,20 +59,20 @@ TEST_F(TargetViewTest, ListsTheEntriesAndShowsTheFirstReadOnly) {
 }
 
 TEST_F(TargetViewTest, AWindowWithoutObjectOrListDoesNotStart) {
-    auto* first = NewView();
+    auto* first = new TargetViewControl;
     TestWindow none(frontEnd_, host_, first, {});
     EXPECT_EQ(none.Init(), 1);
     const std::string lost = Target("LOST", "Output/Targets/LOST/bre.cmp");
     DialogAnswerer answers;
     answers.Expect({{}, "Cannot find file", {}}, "OK");
-    auto* second = NewView();
+    auto* second = new TargetViewControl;
     TestWindow missing(frontEnd_, host_, second, QString::fromStdString(lost));
     EXPECT_EQ(missing.Init(), -1);
     EXPECT_TRUE(answers.AllAnswered());
 }
 
 TEST_F(TargetViewTest, OpeningAnEntryGoesToTheDesktopOrSaysWhyNot) {
-    auto* view = NewView();
+    auto* view = new TargetViewControl;
     TestWindow window(frontEnd_, host_, view, QString::fromStdString(id_));
     ASSERT_EQ(window.Init(), 0);
     RecordingDesktop desktop;
@@ -113,7 +101,7 @@ TEST_F(TargetViewTest, OpeningAnEntryGoesToTheDesktopOrSaysWhyNot) {
 }
 
 TEST_F(TargetViewTest, ItsButtonsHoldTheBandWhileActiveAndFollowTheSourcePane) {
-    auto* view = NewView();
+    auto* view = new TargetViewControl;
     TestWindow window(frontEnd_, host_, view, QString::fromStdString(id_));
     ASSERT_EQ(window.Init(), 0);
     view->ExternalCommand(ToolControl::kActivate, 0, 0, {});
@@ -131,7 +119,7 @@ TEST_F(TargetViewTest, ItsButtonsHoldTheBandWhileActiveAndFollowTheSourcePane) {
 }
 
 TEST_F(TargetViewTest, AChangedObjectReloadsItsListAndADeletedOneClosesTheWindow) {
-    auto* view = NewView();
+    auto* view = new TargetViewControl;
     TestWindow window(frontEnd_, host_, view, QString::fromStdString(id_));
     ASSERT_EQ(window.Init(), 0);
     Write("Output/Targets/PAY/two.cmp", "PAYROLL.pli\n");
@@ -144,7 +132,7 @@ TEST_F(TargetViewTest, AChangedObjectReloadsItsListAndADeletedOneClosesTheWindow
 }
 
 TEST_F(TargetViewTest, ASearchThatComesBackToItsFirstMatchSaysSo) {
-    auto* view = NewView();
+    auto* view = new TargetViewControl;
     TestWindow window(frontEnd_, host_, view, QString::fromStdString(id_));
     ASSERT_EQ(window.Init(), 0);
     view->ShowFindDialog(true);
