@@ -226,10 +226,7 @@ void EditorControl::ConnectPane() {
 
 QToolBar* EditorControl::ToolBand() const { return refProcess_ ? refProcess_->Host().ToolBar() : nullptr; }
 
-bool EditorControl::OwnsToolBand() const {
-    QToolBar* toolbar = ToolBand();
-    return toolbar && toolband::Owner(*toolbar) == this;
-}
+bool EditorControl::OwnsToolBand() const { return toolband::Holds(ToolBand(), this); }
 
 void EditorControl::ReleaseToolBand() {
     QToolBar* toolbar = ToolBand();

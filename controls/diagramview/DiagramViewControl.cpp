@@ -328,10 +328,7 @@ void DiagramViewControl::SaveSettings() {
 
 QToolBar* DiagramViewControl::ToolBand() const { return process_ ? process_->Host().ToolBar() : nullptr; }
 
-bool DiagramViewControl::OwnsToolBand() const {
-    const QToolBar* toolbar = ToolBand();
-    return toolbar && toolband::Owner(*toolbar) == this;
-}
+bool DiagramViewControl::OwnsToolBand() const { return toolband::Holds(ToolBand(), this); }
 
 void DiagramViewControl::MergeToolButtons(bool merge) {
     if (!process_ || !process_->refToolControl()) return;

@@ -254,10 +254,7 @@ void ObjectList::ShowListMenu(bool show) {
 
 QToolBar* ObjectList::ToolBand() const { return process_ ? process_->Host().ToolBar() : nullptr; }
 
-bool ObjectList::OwnsToolBand() const {
-    const QToolBar* toolbar = ToolBand();
-    return toolbar && toolband::Owner(*toolbar) == this;
-}
+bool ObjectList::OwnsToolBand() const { return toolband::Holds(ToolBand(), this); }
 
 void ObjectList::MergeToolButtons(bool merge) {
     if (!process_ || !process_->refToolControl()) return;

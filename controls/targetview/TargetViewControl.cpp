@@ -427,8 +427,7 @@ int TargetViewControl::ExternalCommand(int envId, int param1, int param2, const 
 }
 
 bool TargetViewControl::OwnsToolBand() const {
-    QToolBar* toolbar = process_ ? process_->Host().ToolBar() : nullptr;
-    return toolbar && toolband::Owner(*toolbar) == this;
+    return toolband::Holds(process_ ? process_->Host().ToolBar() : nullptr, this);
 }
 
 void TargetViewControl::MergeToolButtons(bool merge) {

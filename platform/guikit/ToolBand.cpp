@@ -18,6 +18,8 @@ QObject* Owner(const QToolBar& toolbar) { return toolbar.property(kOwner).value<
 
 void SetOwner(QToolBar& toolbar, QObject* owner) { toolbar.setProperty(kOwner, QVariant::fromValue(owner)); }
 
+bool Holds(const QToolBar* toolbar, const QObject* owner) { return toolbar && Owner(*toolbar) == owner; }
+
 void RemoveControlButtons(QToolBar& toolbar, const char* madeMark) {
     const QList<QAction*> actions = toolbar.actions();
     for (qsizetype i = actions.size() - kMainWindowButtons - 1; i >= 0; --i) {

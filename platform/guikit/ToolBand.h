@@ -21,6 +21,8 @@ namespace toolband {
 
 GUIKIT_API QObject* Owner(const QToolBar& toolbar);
 GUIKIT_API void SetOwner(QToolBar& toolbar, QObject* owner);
+// Whether `owner` holds the band; false without a band.
+GUIKIT_API bool Holds(const QToolBar* toolbar, const QObject* owner);
 
 // Takes out every button in front of the main window's last three; those a
 // control made (marked with the property `madeMark`) are deleted.

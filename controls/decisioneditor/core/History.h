@@ -1,8 +1,8 @@
 #pragma once
 // The project's change history "ZUR.mdb": an SQLite file in the project
 // folder holding the table tabLog (Id, Operation, ObjType, ObjName,
-// Parameter), created from a field specification in the small table
-// language below. Rows are written and read with bound parameters only.
+// Parameter), created from a list of fields in the small table language
+// below. Rows are written and read with bound parameters only.
 // Replaying accepts only the editor's own entries: a file from elsewhere
 // whose rows hold other operations, relations or attributes is refused as
 // a whole, with the row at fault named.

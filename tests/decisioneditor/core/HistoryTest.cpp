@@ -1,5 +1,5 @@
-// The change history "ZUR.mdb": its table made from the field
-// specification, Save appending the redo entries, the replay of a history
+// The change history "ZUR.mdb": its table made from its list of fields,
+// Save appending the redo entries, the replay of a history
 // (only the editor's own entries, counted for the question) and Clear.
 #include "tests/decisioneditor/core/Fixture.h"
 
