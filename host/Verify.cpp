@@ -1,6 +1,7 @@
 #include "Verify.h"
 
 #include "VerifyObjects.h"
+#include "VerifyQueue.h"
 #include "FlowRecords.h"
 #include "XrefRecords.h"
 
@@ -558,60 +559,116 @@ bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::st
     return ConfinedWorkspace(projectFolder, request.workspace, error);
 }
 
+namespace {
+
+// A source on its way to the writer thread: its result and, with --objects,
+// its records moved under the object.
+struct PendingSource {
+    std::size_t index = 0;
+    SourceResult result;
+    std::optional<ProgramRecords> adopted;
+
+    const ProgramRecords* Records() const {
+        if (!result.outcome) return nullptr;
+        return adopted ? &*adopted : &result.outcome->records;
+    }
+};
+
+// The writer thread's side of a run: it takes every source waiting, writes
+// them in one transaction on a connection of its own, and only then prints
+// each source's outcome, in order, so no source is reported written before
+// its commit has returned.
+class SourceWriter {
+public:
+    SourceWriter(const VerifyRequest& request, Repository& repository)
+        : request_(request), repository_(repository), progress_(request.sources.size()) {}
+
+    void Run(BoundedQueue<PendingSource>& queue) {
+        for (std::vector<PendingSource> group; !(group = queue.TakeAll()).empty();) {
+            std::vector<ProgramWrite> writes;
+            for (const PendingSource& pending : group)
+                if (const ProgramRecords* records = pending.Records()) writes.push_back({records, false, {}, {}});
+            if (!writes.empty()) repository_.WritePrograms(writes);
+            auto write = writes.begin();
+            for (const PendingSource& pending : group) Report(pending, pending.result.outcome ? &*write++ : nullptr);
+        }
+    }
+    const Summary& Totals() const { return summary_; }
+    bool Written() const { return written_; }
+
+private:
+    void Report(const PendingSource& pending, const ProgramWrite* write) {
+        const std::string& source = request_.sources[pending.index];
+        const SourceResult& result = pending.result;
+        std::printf("--- verify %s\n%s", source.c_str(), result.report.c_str());
+        std::string error;
+        if (!write) {
+            std::printf("zvanalyze: %s was not verified: %s\n", source.c_str(), result.failure.c_str());
+        } else if (!write->written) {
+            std::printf("zvanalyze: %s\n", write->error.c_str());
+            written_ = false;
+        } else if (!request_.objects.empty() && !KeepDiagnostics(request_, pending.index, result.report, error)) {
+            std::printf("zvanalyze: %s\n", error.c_str());
+            written_ = false;
+        }
+        if (write)
+            for (const ProgramClash& clash : write->clashes)
+                std::printf("zvanalyze: warning: %s defines the program %s, which %s defines as well; the records "
+                            "of each source are kept apart\n",
+                            write->records->source.c_str(), clash.program.c_str(), clash.otherSource.c_str());
+        std::fflush(stdout);
+        summary_.Add(result);
+        progress_.Step(++reported_, source);
+    }
+
+    const VerifyRequest& request_;
+    Repository& repository_;
+    Summary summary_;
+    bool written_ = true;
+    std::size_t reported_ = 0;
+    const Progress progress_;
+};
+
+// Sources waiting for the writer at most: enough for the writer to group
+// many into one commit, few enough that waiting records stay small.
+constexpr std::size_t kWaitingSources = 16;
+
+}  // namespace
+
 int RunVerify(const VerifyRequest& request) {
     auto repository = OpenWorkspace(request.workspace, Repository::Access::Write);
     if (!repository) return 2;
     const auto started = std::chrono::steady_clock::now();
-    Summary summary;
-    bool written = true;
-    const Progress progress(request.sources.size());
     // Every source is verified in a worker process of its own, also with one
     // job: each program starts from fresh library state (generated names and
     // ids count per process), so what is written never depends on the jobs.
     // Reports are printed and records written in the order the sources were
-    // named, whichever worker ends first.
+    // named, whichever worker ends first; the writing runs on a thread of its
+    // own (the connection is used by that thread alone) while this one goes
+    // on reading and decoding the workers' outcomes.
+    SourceWriter writer(request, *repository);
+    BoundedQueue<PendingSource> queue(kWaitingSources);
+    std::thread writing([&] { writer.Run(queue); });
     std::vector<std::optional<SourceResult>> results(request.sources.size());
-    std::size_t finished = 0;
-    auto finish = [&](const SourceResult& result) {
-        const std::string& source = request.sources[finished];
-        std::printf("--- verify %s\n%s", source.c_str(), result.report.c_str());
-        std::string error;
-        std::vector<ProgramClash> clashes;
-        ProgramRecords adopted;  // with --objects: the records moved under the object
-        const ProgramRecords* records = nullptr;
-        if (result.outcome)
-            records = request.objects.empty() ? &result.outcome->records
-                                              : &(adopted = AdoptRecords(request, finished, *result.outcome));
-        if (!result.outcome) {
-            std::printf("zvanalyze: %s was not verified: %s\n", source.c_str(), result.failure.c_str());
-        } else if (!repository->WriteProgram(*records, error, &clashes)) {
-            std::printf("zvanalyze: %s\n", error.c_str());
-            written = false;
-        } else if (!request.objects.empty() && !KeepDiagnostics(request, finished, result.report, error)) {
-            std::printf("zvanalyze: %s\n", error.c_str());
-            written = false;
-        }
-        for (const ProgramClash& clash : clashes)
-            std::printf("zvanalyze: warning: %s defines the program %s, which %s defines as well; the records of "
-                        "each source are kept apart\n",
-                        records->source.c_str(), clash.program.c_str(), clash.otherSource.c_str());
-        std::fflush(stdout);
-        summary.Add(result);
-        progress.Step(++finished, source);
-    };
+    std::size_t handed = 0;
     RunWorkers(request, [&](std::size_t index, SourceResult result) {
         results[index] = std::move(result);
-        while (finished < results.size() && results[finished]) {
-            const SourceResult ready = std::move(*results[finished]);
-            results[finished].reset();  // its records are not kept once written
-            finish(ready);
+        for (; handed < results.size() && results[handed]; ++handed) {
+            PendingSource pending{handed, std::move(*results[handed]), std::nullopt};
+            results[handed].reset();  // its records go with it
+            if (pending.result.outcome && !request.objects.empty())
+                pending.adopted = AdoptRecords(request, handed, *pending.result.outcome);
+            queue.Put(std::move(pending));
         }
     });
+    queue.Close();
+    writing.join();
+    const Summary& summary = writer.Totals();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("verified %d sources: %d good, %d relaxed, %d bad; %d lines; %.2f seconds\n", summary.sources,
                 summary.good, summary.relaxed, summary.bad, summary.lines, seconds);
-    return written ? summary.worst : 2;
+    return writer.Written() ? summary.worst : 2;
 }
 
 int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne) {

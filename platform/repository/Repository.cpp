@@ -432,6 +432,25 @@ Repository::~Repository() {
     sqlite3_close(db_);
 }
 
+void Repository::WriteRecords(const ProgramRecords& records, std::vector<ProgramClash>* clashes) {
+    Writer writer(*this, records.source);
+    writer.Forget();
+    for (const RecordEntity& entity : records.entities) writer.Entity(entity);
+    for (const RecordRelation& relation : records.relations) writer.Relation(relation);
+    writer.Xref(records.xref);
+    if (!records.flow.IsEmpty()) writer.Flow(records.flow);
+    writer.DropUnmentioned();
+    if (clashes) writer.Clashes(*clashes);
+}
+
+namespace {
+
+std::string NotWritten(const ProgramRecords& records, const DbError& e) {
+    return "the records of " + records.source + " were not written: " + e.what();
+}
+
+}  // namespace
+
 bool Repository::WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes) {
     try {
         Exec(db_, "BEGIN IMMEDIATE");
@@ -440,22 +459,58 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error,
         return false;
     }
     try {
-        Writer writer(*this, records.source);
-        writer.Forget();
-        for (const RecordEntity& entity : records.entities) writer.Entity(entity);
-        for (const RecordRelation& relation : records.relations) writer.Relation(relation);
-        writer.Xref(records.xref);
-        if (!records.flow.IsEmpty()) writer.Flow(records.flow);
-        writer.DropUnmentioned();
         std::vector<ProgramClash> found;
-        if (clashes) writer.Clashes(found);
+        WriteRecords(records, clashes ? &found : nullptr);
         Exec(db_, "COMMIT");
         if (clashes) *clashes = std::move(found);
         return true;
     } catch (const DbError& e) {
-        error = "the records of " + records.source + " were not written: " + e.what();
+        error = NotWritten(records, e);
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         return false;
+    }
+}
+
+bool Repository::UndoSavepoint() {
+    // A statement a failure left half-run would keep the savepoint from
+    // being rolled back.
+    for (sqlite3_stmt* statement = sqlite3_next_stmt(db_, nullptr); statement;
+         statement = sqlite3_next_stmt(db_, statement))
+        sqlite3_reset(statement);
+    return !sqlite3_get_autocommit(db_) &&
+           sqlite3_exec(db_, "ROLLBACK TO source; RELEASE source", nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
+    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+    for (ProgramWrite& write : writes) {
+        write.clashes.clear();
+        try {
+            Exec(db_, "SAVEPOINT source");
+            WriteRecords(*write.records, &write.clashes);
+            Exec(db_, "RELEASE source");
+            write.written = true;
+        } catch (const DbError& e) {
+            write.written = false;
+            write.error = NotWritten(*write.records, e);
+            write.clashes.clear();
+            if (!UndoSavepoint()) break;
+        }
+    }
+    const bool committed = !sqlite3_get_autocommit(db_) && !failGroupCommit_ &&
+                           sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
+    if (!committed && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return committed;
+}
+
+void Repository::WritePrograms(std::vector<ProgramWrite>& writes) {
+    if (WriteGroup(writes)) return;
+    // Nothing of the group stands: each source alone, as a write of its own
+    // would have gone.
+    for (ProgramWrite& write : writes) {
+        write.error.clear();
+        write.clashes.clear();
+        write.written = WriteProgram(*write.records, write.error, &write.clashes);
     }
 }
 

@@ -56,6 +56,15 @@ struct ProgramClash {
     std::string program, otherSource;
 };
 
+// One source of a group written together (Repository::WritePrograms): its
+// records in, the outcome out, as WriteProgram gives it.
+struct ProgramWrite {
+    const ProgramRecords* records = nullptr;
+    bool written = false;
+    std::string error;
+    std::vector<ProgramClash> clashes;
+};
+
 class REPOSITORY_API Repository {
 public:
     enum class Access { Write, Read };
@@ -75,6 +84,14 @@ public:
     // (when given) gets every program of the records that another source
     // defines as well.
     bool WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes = nullptr);
+    // Writes several sources in one transaction (one commit, one wait for the
+    // disk), in order, each inside a savepoint of its own: a source whose
+    // write fails is undone alone and the others commit, each all or nothing
+    // as with WriteProgram. Should the transaction itself fail (its commit,
+    // or a failure that takes it back whole), every source is written again
+    // in a transaction of its own, so each outcome is WriteProgram's. A
+    // source counts as written only once the commit holding it has returned.
+    void WritePrograms(std::vector<ProgramWrite>& writes);
 
     // The content, read in one transaction; RepositoryError when it cannot be
     // read or is inconsistent.
@@ -123,15 +140,25 @@ public:
 
     // Tests: the write fails after this many rows (-1: never).
     void FailWriteAfterRows(int rows) { failAfterRows_ = rows; }
+    // Tests: the commit of a group (WritePrograms) fails.
+    void FailGroupCommit(bool fail) { failGroupCommit_ = fail; }
 
 private:
     Repository(sqlite3* db, const RepositoryModel& model);
     class Writer;
     struct PreparedStatements;
+    // One source's records into the open transaction; DbError on a failure.
+    void WriteRecords(const ProgramRecords& records, std::vector<ProgramClash>* clashes);
+    // Writes the group in one transaction; false when the transaction failed
+    // as a whole (nothing of the group is then written).
+    bool WriteGroup(std::vector<ProgramWrite>& writes);
+    // Undoes one source's savepoint; false when the transaction is gone.
+    bool UndoSavepoint();
 
     sqlite3* db_;
     RepositoryModel model_;
     int failAfterRows_ = -1;
+    bool failGroupCommit_ = false;
     // The writer's statements, prepared on first use and kept for the
     // connection's life (a verify writes many sources through one).
     std::unique_ptr<PreparedStatements> prepared_;

@@ -93,6 +93,46 @@ TEST_F(HostVerify, AProgramDefinedTwiceIsReportedAndKeptApart) {
     EXPECT_NE(content.find("  from [sub/P.pli]\n    LinesOfCode = \"4\" (integer)\n"), std::string::npos) << content;
 }
 
+// A source whose records the workspace refuses fails alone and its
+// neighbours are written; when the workspace refuses every write, each
+// source fails with one message of its own. Outcomes keep the sources' order.
+TEST_F(HostVerify, ASourceThatCannotBeWrittenFailsAlone) {
+    const std::vector<std::string> sources{"A.pli", "B.pli", "C.pli"};
+    for (const std::string& source : sources) {
+        const std::string name = source.substr(0, 1);
+        WriteFile(project / source, " " + name + ": PROC;\n   DCL N FIXED BIN;\n   N = 1;\n END " + name + ";\n");
+    }
+    struct Case {
+        const char* when;  // of the trigger that refuses a source's records
+        std::vector<std::string> failing;
+    };
+    for (const Case& c : {Case{"NEW.Source = 'B.pli'", {"B.pli"}}, Case{"1", sources}}) {
+        SCOPED_TRACE(c.when);
+        std::filesystem::remove(project / "ws.db");
+        ASSERT_EQ(Verify({"A.pli"}).code, 0);
+        RunSql(project / "ws.db", std::string("CREATE TRIGGER Refuse BEFORE INSERT ON ZvtObjectSources WHEN ") + c.when +
+                                      " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+        const HostRun run = Verify(sources);
+        EXPECT_EQ(run.code, 2) << run.out << run.err;
+        std::size_t at = 0;
+        for (const std::string& source : sources) {
+            const std::size_t shown = run.out.find("--- verify " + source + "\n", at);
+            ASSERT_NE(shown, std::string::npos) << source << "\n" << run.out;
+            at = shown + 1;
+            const bool fails = std::find(c.failing.begin(), c.failing.end(), source) != c.failing.end();
+            const std::string failure = "zvanalyze: the records of " + source + " were not written: refused\n";
+            const std::size_t first = run.out.find(failure);
+            EXPECT_EQ(first != std::string::npos, fails) << source << "\n" << run.out;
+            if (fails) EXPECT_EQ(run.out.find(failure, first + 1), std::string::npos) << run.out;
+        }
+        EXPECT_NE(run.out.find("verified 3 sources: 3 good, 0 relaxed, 0 bad; "), std::string::npos) << run.out;
+        const std::string content = Query();
+        EXPECT_NE(content.find("\"A\" [A.pli]"), std::string::npos) << content;  // written before, or now
+        EXPECT_EQ(content.find("\"B\" [B.pli]"), std::string::npos) << content;
+        EXPECT_EQ(content.find("\"C\" [C.pli]") == std::string::npos, c.failing.size() > 1) << content;
+    }
+}
+
 // parse and verify give a source the same return code.
 TEST_F(HostVerify, ParseAndVerifyGiveOneReturnCode) {
     WriteFile(project / "BAD.pli", " BAD: PROC;\n   DCL A FIXED BIN;\n   A = ;\n END BAD;\n");

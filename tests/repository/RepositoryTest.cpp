@@ -157,6 +157,59 @@ TEST_F(RepositoryTest, AProgramDefinedByTwoSourcesKeepsEachSourcesSet) {
     EXPECT_EQ(clashes[0].otherSource, "sub/A.pli");
 }
 
+// Sources written as one group: a source that fails is undone alone, its
+// neighbours commit; should the group's transaction fail, each source is
+// written alone; a writer that fails for good writes nothing. Every outcome
+// and the content are those of writing the sources one by one.
+TEST_F(RepositoryTest, AGroupOfSourcesKeepsEachSourceAllOrNothing) {
+    Write(Source("OLD.pli", "OLD", "IN", "A"));
+    const std::string before = repository->Describe();
+    ProgramRecords broken = Source("B.pli", "B", "NEW", "C");
+    broken.entities.back().attrs.push_back({"Colour", "red", 0});
+    const std::vector<ProgramRecords> sources{Source("A.pli", "A", "IN", "B"), broken, Source("sub/A.pli", "A", "OUT", "D")};
+    std::string error;
+    auto alone = Repository::Open((folder / "alone.db").string(), model, error);
+    ASSERT_TRUE(alone) << error;
+    ASSERT_TRUE(alone->WriteProgram(Source("OLD.pli", "OLD", "IN", "A"), error)) << error;
+    std::vector<ProgramWrite> expected;
+    for (const ProgramRecords& records : sources) {
+        ProgramWrite& one = expected.emplace_back(ProgramWrite{&records, false, {}, {}});
+        one.written = alone->WriteProgram(records, one.error, &one.clashes);
+    }
+    ASSERT_EQ(expected[2].clashes.size(), 1u);
+    struct Case {
+        const char* what;
+        bool failCommit;
+        int failAfterRows;
+    };
+    for (const Case& c : {Case{"a source fails", false, -1}, Case{"the commit fails", true, -1},
+                          Case{"every write fails", false, 0}}) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(folder / "workspace.db");
+        repository = Repository::Open((folder / "workspace.db").string(), model, error);
+        ASSERT_TRUE(repository) << error;
+        Write(Source("OLD.pli", "OLD", "IN", "A"));
+        repository->FailGroupCommit(c.failCommit);
+        repository->FailWriteAfterRows(c.failAfterRows);
+        std::vector<ProgramWrite> writes;
+        for (const ProgramRecords& records : sources) writes.push_back({&records, false, {}, {}});
+        repository->WritePrograms(writes);
+        repository->FailWriteAfterRows(-1);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            const bool fails = c.failAfterRows == 0 || !expected[i].written;
+            EXPECT_EQ(writes[i].written, !fails) << i;
+            EXPECT_EQ(writes[i].error.empty(), !fails) << i << writes[i].error;
+            if (c.failAfterRows != 0) {
+                EXPECT_EQ(writes[i].error, expected[i].error) << i;
+                ASSERT_EQ(writes[i].clashes.size(), expected[i].clashes.size()) << i;
+                for (std::size_t k = 0; k < writes[i].clashes.size(); ++k)
+                    EXPECT_EQ(writes[i].clashes[k].otherSource, expected[i].clashes[k].otherSource);
+            }
+        }
+        EXPECT_EQ(repository->Describe(), c.failAfterRows == 0 ? before : alone->Describe());
+    }
+}
+
 // No name, value or source can forge a line of the description.
 TEST_F(RepositoryTest, TheDescriptionEscapesWhatItQuotes) {
     ProgramRecords r = Source("a\nobject VAZ#9 \"forged\".pli", "P\"\\", "IN", "X");

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Verify on many cores: the benchmark's program of 325 lines copied COUNT
+# times with its package and procedure names made unique (ACCTS -> ACnnn,
+# UPDk -> UnnnXk), so no source clashes with another, then verified with each
+# number of jobs into a fresh workspace. Prints the wall time and the
+# parent's own CPU (user + sys, from /proc/PID/stat, its threads included,
+# its children not).
+#   usage: verify-jobs.sh BIN_FOLDER WORK_FOLDER [COUNT] [JOBS...]
+#   e.g.   taskset -c 2-7 benchmarks/verify-jobs.sh build/rel/bin /tmp/vjobs 1000 1 2 4 8
+set -euo pipefail
+bin=$(cd "$1" && pwd)
+work=$2
+count=${3:-1000}
+shift $(($# < 3 ? $# : 3))
+jobs=("$@")
+[ ${#jobs[@]} -gt 0 ] || jobs=(1 2 4 8)
+
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+project=$work/project
+if [ ! -f "$project/P$(printf %03d $((count - 1))).pli" ]; then
+    rm -rf "$project"
+    mkdir -p "$project"
+    kept=$(ZVBENCH_KEEP=1 "$bin/zvbench" program 325 | sed -n 's/^sources kept *//p')
+    one=$(find "$kept" -name '*.pli' | head -1)
+    for ((n = 0; n < count; ++n)); do
+        id=$(printf %03d "$n")
+        sed -e "s/\bACCTS\b/AC$id/g" -e "s/\bUPD\([0-9]\+\)\b/U${id}X\1/g" "$one" >"$project/P$id.pli"
+    done
+    rm -rf "$(dirname "$kept")"
+fi
+
+ticks=$(getconf CLK_TCK)
+cd "$project"
+sources=(P*.pli)
+for n in "${jobs[@]}"; do
+    rm -f "$project/ws.db" "$project/ws.db-wal" "$project/ws.db-shm"
+    start=$(date +%s.%N)
+    "$bin/zvanalyze" --project "$project" verify --workspace "$project/ws.db" --jobs "$n" "${sources[@]}" \
+        >"$work/verify-$n.out" &
+    pid=$!
+    cpu=0
+    # The last reading before the process ends (utime and stime: fields 14 and 15).
+    while stat=$(cat "/proc/$pid/stat" 2>/dev/null) && [ "$(echo "$stat" | awk '{print $3}')" != Z ]; do
+        cpu=$(echo "$stat" | awk -v t="$ticks" '{printf "%.2f + %.2f", $14 / t, $15 / t}')
+        sleep 0.05
+    done
+    wait "$pid" || true
+    end=$(date +%s.%N)
+    printf 'jobs %-3s wall %6.2f s  parent CPU %s s  %s\n' "$n" "$(echo "$end - $start" | bc)" "$cpu" \
+        "$(tail -1 "$work/verify-$n.out")"
+    mv "$project/ws.db" "$work/ws-$n.db"
+done
