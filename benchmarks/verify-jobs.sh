@@ -27,7 +27,7 @@ if [ ! -f "$project/P$(printf %03d $((count - 1))).pli" ]; then
         id=$(printf %03d "$n")
         sed -e "s/\bACCTS\b/AC$id/g" -e "s/\bUPD\([0-9]\+\)\b/U${id}X\1/g" "$one" >"$project/P$id.pli"
     done
-    rm -rf "$(dirname "$kept")"
+    rm -rf "$kept"
 fi
 
 ticks=$(getconf CLK_TCK)
