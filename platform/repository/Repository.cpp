@@ -73,9 +73,6 @@ public:
                                "ON CONFLICT(Type) DO UPDATE SET Last = Last + 1 RETURNING Last")),
           insertObject_(Prepared("INSERT INTO ZvtObjects(Id, Type, Number, Name) VALUES(?1, ?2, ?3, ?4)")),
           mention_(Prepared("INSERT OR IGNORE INTO ZvtObjectSources(ObjectId, Source) VALUES(?1, ?2)")),
-          attribute_(Prepared("INSERT INTO ZvtAttributes(ObjectId, Source, Name, Value, Type, Position) "
-                              "VALUES(?1, ?2, ?3, ?4, ?5, ?6) ON CONFLICT(ObjectId, Source, Name) "
-                              "DO UPDATE SET Value = excluded.Value, Type = excluded.Type")),
           metric_(Prepared("INSERT INTO ZvtMetrics(ObjectId, Source, Name, Value) VALUES(?1, ?2, ?3, ?4) "
                            "ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value")),
           relation_(Prepared("INSERT OR IGNORE INTO ZvtRelations(Type, FromId, ToId, Source) VALUES(?1, ?2, ?3, ?4)")) {}
@@ -106,10 +103,15 @@ public:
             Prepared(sql).Bind(source_).Run();
     }
 
+    // The entity's attributes, checked against the model first, then
+    // inserted together; one set twice keeps its first place and its last
+    // value.
     void Entity(const RecordEntity& entity) {
+        static constexpr InsertInto kAttributes{
+            "ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6,
+            " ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
         const ModelEntityType* type = EntityType(entity.kind);
         const std::string id = ObjectId(entity.kind, entity.name);
-        long long position = 0;
         for (const RecordAttr& attr : entity.attrs) {
             auto defined = type->attributes.find(attr.name);
             if (defined == type->attributes.end())
@@ -117,9 +119,10 @@ public:
             if (defined->second != attr.type)
                 throw DbError("the attribute " + attr.name + " of " + entity.kind + " is " + AttributeTypeName(defined->second) +
                               ", not " + AttributeTypeName(attr.type));
-            attribute_.Bind(id).Bind(source_).Bind(attr.name).Bind(attr.value).Bind((long long)attr.type).Bind(position++);
-            Row(attribute_);
         }
+        Insert(kAttributes, entity.attrs, [&id](Statement& row, const RecordAttr& attr, long long position) {
+            row.BindKept(id).BindKept(attr.name).BindKept(attr.value).Bind((long long)attr.type).Bind(position);
+        });
         for (const RecordMetric& metric : entity.metrics) {
             metric_.Bind(id).Bind(source_).Bind(metric.name).Bind(metric.value);
             Row(metric_);
@@ -358,7 +361,7 @@ private:
 
     Repository& repo_;
     const std::string& source_;
-    Statement &findObject_, &nextNumber_, &insertObject_, &mention_, &attribute_, &metric_, &relation_;
+    Statement &findObject_, &nextNumber_, &insertObject_, &mention_, &metric_, &relation_;
     std::vector<std::pair<std::string, std::string>> programs_;  // id, name
     std::vector<std::string> mentionedBefore_;
     int rows_ = 0;
@@ -419,7 +422,16 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
         if (access == Access::Write) PrepareSchema(db);
         else CheckSchemaVersion(db);
         CheckTables(db, TablesPresent::All);
-        if (access == Access::Write) Exec(db, "PRAGMA foreign_keys = ON");
+        if (access == Access::Write) {
+            Exec(db, "PRAGMA foreign_keys = ON");
+            // A verify writes many sources in one transaction, each in a
+            // savepoint: their pages stay in the cache until the commit
+            // instead of being spilled into the log, and the pages a
+            // savepoint would restore are kept in memory, not in temporary
+            // files written page by page.
+            Exec(db, "PRAGMA cache_size = -65536");
+            Exec(db, "PRAGMA temp_store = MEMORY");
+        }
     } catch (const DbError& e) {
         error = "the workspace " + path + " is not a repository: " + e.what();
         return nullptr;
