@@ -2,9 +2,9 @@
 # Verify on many cores: the benchmark's program of 325 lines copied COUNT
 # times with its package and procedure names made unique (ACCTS -> ACnnn,
 # UPDk -> UnnnXk), so no source clashes with another, then verified with each
-# number of jobs into a fresh workspace. Prints the wall time and the
-# parent's own CPU (user + sys, from /proc/PID/stat, its threads included,
-# its children not).
+# number of jobs into a fresh workspace. Prints the wall time, the parent's
+# own CPU (user + sys, from /proc/PID/stat, its threads included, its
+# children not) and its peak resident memory.
 #   usage: verify-jobs.sh BIN_FOLDER WORK_FOLDER [COUNT] [JOBS...]
 #   e.g.   taskset -c 2-7 benchmarks/verify-jobs.sh build/rel/bin /tmp/vjobs 1000 1 2 4 8
 set -euo pipefail
@@ -40,14 +40,16 @@ for n in "${jobs[@]}"; do
         >"$work/verify-$n.out" &
     pid=$!
     cpu=0
+    peak=0
     # The last reading before the process ends (utime and stime: fields 14 and 15).
     while stat=$(cat "/proc/$pid/stat" 2>/dev/null) && [ "$(echo "$stat" | awk '{print $3}')" != Z ]; do
         cpu=$(echo "$stat" | awk -v t="$ticks" '{printf "%.2f + %.2f", $14 / t, $15 / t}')
+        peak=$(awk '/^VmHWM/ {print $2}' "/proc/$pid/status" 2>/dev/null || echo "$peak")
         sleep 0.05
     done
     wait "$pid" || true
     end=$(date +%s.%N)
-    printf 'jobs %-3s wall %6.2f s  parent CPU %s s  %s\n' "$n" "$(echo "$end - $start" | bc)" "$cpu" \
-        "$(tail -1 "$work/verify-$n.out")"
+    printf 'jobs %-3s wall %6.2f s  parent CPU %s s  peak %s KiB  %s\n' "$n" "$(echo "$end - $start" | bc)" \
+        "$cpu" "${peak:-0}" "$(tail -1 "$work/verify-$n.out")"
     mv "$project/ws.db" "$work/ws-$n.db"
 done

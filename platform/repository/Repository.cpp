@@ -424,13 +424,10 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
         CheckTables(db, TablesPresent::All);
         if (access == Access::Write) {
             Exec(db, "PRAGMA foreign_keys = ON");
-            // A verify writes many sources in one transaction, each in a
-            // savepoint: their pages stay in the cache until the commit
-            // instead of being spilled into the log, and the pages a
-            // savepoint would restore are kept in memory, not in temporary
-            // files written page by page.
+            // A verify writes many sources in one transaction: their pages
+            // stay in the cache until the commit instead of being spilled
+            // into the log, and written again, while the transaction runs.
             Exec(db, "PRAGMA cache_size = -65536");
-            Exec(db, "PRAGMA temp_store = MEMORY");
         }
     } catch (const DbError& e) {
         error = "the workspace " + path + " is not a repository: " + e.what();
@@ -483,42 +480,27 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error,
     }
 }
 
-bool Repository::UndoSavepoint() {
-    // A statement a failure left half-run would keep the savepoint from
-    // being rolled back.
-    for (sqlite3_stmt* statement = sqlite3_next_stmt(db_, nullptr); statement;
-         statement = sqlite3_next_stmt(db_, statement))
-        sqlite3_reset(statement);
-    return !sqlite3_get_autocommit(db_) &&
-           sqlite3_exec(db_, "ROLLBACK TO source; RELEASE source", nullptr, nullptr, nullptr) == SQLITE_OK;
-}
-
 bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-    for (ProgramWrite& write : writes) {
-        write.clashes.clear();
-        try {
-            Exec(db_, "SAVEPOINT source");
-            WriteRecords(*write.records, &write.clashes);
-            Exec(db_, "RELEASE source");
-            write.written = true;
-        } catch (const DbError& e) {
-            write.written = false;
-            write.error = NotWritten(*write.records, e);
+    try {
+        for (ProgramWrite& write : writes) {
             write.clashes.clear();
-            if (!UndoSavepoint()) break;
+            WriteRecords(*write.records, &write.clashes);
         }
+        if (failGroupCommit_) throw DbError("commit failure (test)");
+        Exec(db_, "COMMIT");
+    } catch (const DbError&) {
+        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        return false;
     }
-    const bool committed = !sqlite3_get_autocommit(db_) && !failGroupCommit_ &&
-                           sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
-    if (!committed && !sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return committed;
+    for (ProgramWrite& write : writes) write.written = true;
+    return true;
 }
 
 void Repository::WritePrograms(std::vector<ProgramWrite>& writes) {
     if (WriteGroup(writes)) return;
-    // Nothing of the group stands: each source alone, as a write of its own
-    // would have gone.
+    // Nothing of the group stands: each source alone, so the one that failed
+    // fails alone and the others are written.
     for (ProgramWrite& write : writes) {
         write.error.clear();
         write.clashes.clear();

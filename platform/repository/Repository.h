@@ -85,12 +85,12 @@ public:
     // defines as well.
     bool WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes = nullptr);
     // Writes several sources in one transaction (one commit, one wait for the
-    // disk), in order, each inside a savepoint of its own: a source whose
-    // write fails is undone alone and the others commit, each all or nothing
-    // as with WriteProgram. Should the transaction itself fail (its commit,
-    // or a failure that takes it back whole), every source is written again
-    // in a transaction of its own, so each outcome is WriteProgram's. A
-    // source counts as written only once the commit holding it has returned.
+    // disk), in order. Should any of it fail (a source's records, the
+    // commit), the whole transaction is undone and every source is written
+    // again in a transaction of its own: the source at fault fails alone and
+    // the others are written, each all or nothing, and each outcome is
+    // WriteProgram's. A source counts as written only once the commit
+    // holding it has returned.
     void WritePrograms(std::vector<ProgramWrite>& writes);
 
     // The content, read in one transaction; RepositoryError when it cannot be
@@ -149,11 +149,9 @@ private:
     struct PreparedStatements;
     // One source's records into the open transaction; DbError on a failure.
     void WriteRecords(const ProgramRecords& records, std::vector<ProgramClash>* clashes);
-    // Writes the group in one transaction; false when the transaction failed
-    // as a whole (nothing of the group is then written).
+    // Writes the group in one transaction; false when any of it failed
+    // (nothing of the group is then written).
     bool WriteGroup(std::vector<ProgramWrite>& writes);
-    // Undoes one source's savepoint; false when the transaction is gone.
-    bool UndoSavepoint();
 
     sqlite3* db_;
     RepositoryModel model_;

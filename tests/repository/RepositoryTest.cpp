@@ -157,10 +157,10 @@ TEST_F(RepositoryTest, AProgramDefinedByTwoSourcesKeepsEachSourcesSet) {
     EXPECT_EQ(clashes[0].otherSource, "sub/A.pli");
 }
 
-// Sources written as one group: a source that fails is undone alone, its
-// neighbours commit; should the group's transaction fail, each source is
-// written alone; a writer that fails for good writes nothing. Every outcome
-// and the content are those of writing the sources one by one.
+// Sources written as one group: a source that fails fails alone and its
+// neighbours are written; so they are when the group's commit fails; a
+// writer that fails for good writes nothing. Every outcome and the content
+// are those of writing the sources one by one.
 TEST_F(RepositoryTest, AGroupOfSourcesKeepsEachSourceAllOrNothing) {
     Write(Source("OLD.pli", "OLD", "IN", "A"));
     const std::string before = repository->Describe();
