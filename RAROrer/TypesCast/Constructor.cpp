@@ -7,6 +7,7 @@
 #include "RAROrer/TypesCast/Rules.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Generation/Invalidator.h"
+#include "VAZ/Nodes/IntTypes.h"
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/Format.h"
@@ -33,7 +34,8 @@ CpliDeclare* buildingDeclare = nullptr;
 
 constexpr double kLargestArea = 16777200;
 
-TypeRef IntType(int value, CTypeTable* table) { return RegisterTypeIn(table, new CpliInt(value)); }
+// A missing table is reported as any registration without one is.
+TypeRef IntType(int value, CTypeTable* table) { return table ? RegisterIntType(table, value) : RegisterTypeIn(table, nullptr); }
 
 // The value of a bound expression, truncated toward zero; false when it is
 // not known at compile time.

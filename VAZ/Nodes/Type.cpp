@@ -1,5 +1,6 @@
 // Type classes: factories, array helpers and structural equality.
 #include "VAZ/Common/Helpers.h"
+#include "VAZ/Nodes/IntTypes.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/NodeCopier.h"
 
@@ -48,7 +49,7 @@ CpliString* MakeString(CpliString::Kind kind, CpliString::Varying varying, int l
     auto* t = new CpliString();
     t->kind = kind;
     t->varying = varying;
-    t->Size = table->Register(new CpliInt(length));
+    t->Size = RegisterIntType(table, length);
     t->dynamic = false;
     return t;
 }
@@ -62,6 +63,16 @@ CpliString* MakeString(CpliString::Kind kind, CpliString::Varying varying) {
 }
 
 }  // namespace
+
+TypeRef RegisterIntType(CTypeTable* table, int value) {
+    // The probe takes the number a new node would have taken and a type made
+    // from it keeps that number, so later nodes are numbered as before.
+    CpliInt probe(value);
+    if (TypeRef known = table->Find(&probe); known.Get()) return known;
+    auto* made = new CpliInt(probe);
+    made->SetClassNumber(probe.ClassNumber());
+    return table->Register(made);
+}
 
 // ---- Factories
 

@@ -1,5 +1,7 @@
 // Type equality, the type factories and the array helpers.
 #include "NodeTestSupport.h"
+#include "VAZ/Nodes/IntTypes.h"
+#include "baselib/NodeArena.h"
 
 #include <functional>
 
@@ -172,6 +174,34 @@ TEST_F(VAZNodeTypes, SliceArrayDropsLeadingDimensions) {
         EXPECT_EQ(slice->Item, array->Item);
     }
     EXPECT_EQ(DimCount(array), 3);
+}
+
+// An integer type the table holds already leaves no node behind, and the
+// numbers of later nodes are those they had when every call made a node (the
+// tree dumps print them).
+TEST_F(VAZNodeTypes, IntegerTypesMadeOnlyWhenTheTableHasNone) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    CTypeTable table;
+    const TypeRef seven = RegisterIntType(&table, 7);
+    auto* first = new CpliInt(1);
+    const std::size_t bytes = arena.BytesAllocated();
+    EXPECT_EQ(RegisterIntType(&table, 7).Get(), seven.Get());
+    EXPECT_EQ(arena.BytesAllocated(), bytes);
+    auto* second = new CpliInt(2);
+    EXPECT_EQ(second->ID(), first->ID() + 2);
+
+    const TypeRef eight = RegisterIntType(&table, 8);
+    auto* third = new CpliInt(3);
+    ASSERT_NE(eight.Get(), nullptr);
+    EXPECT_NE(eight.Get(), seven.Get());
+    EXPECT_EQ(eight.Get()->ID(), second->ID() + 1);
+    EXPECT_EQ(third->ID(), second->ID() + 2);
+    auto* made = NodeIf<CpliInt>(eight.Get());
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->Int, 8);
+    EXPECT_EQ(made->ClassNumber(), third->ClassNumber());
+    EXPECT_EQ(table.Count(), 2);
 }
 
 }  // namespace
