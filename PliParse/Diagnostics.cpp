@@ -177,8 +177,11 @@ namespace {
 bool IsOrdinalValueList(const char* what) { return std::string_view(what) == "ordinal value list"; }
 
 bool EatParen(PliParser& parser, lextype kind, const char* what, int ordinalMessage, int message) {
+    if (parser.PeekKind() == kind) {
+        parser.SkipToken();
+        return true;
+    }
     const lex token = parser.Next();
-    if (token.kind == kind) return true;
     if (IsOrdinalValueList(what))
         SyntaxError(token.start, ordinalMessage, token.text);
     else

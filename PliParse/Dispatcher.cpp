@@ -154,9 +154,12 @@ bool EatSimpleStatementAs(PliParser& parser, CSequence& statements, CSequence* l
 }
 
 bool EatBlockStatementAs(PliParser& parser, CSequence& statements, CSequence* labels, int& code) {
+    // A first token that is no name, or a name whose code an earlier reading
+    // found and that starts no block statement (an assignment's target), is
+    // not read again.
+    if (parser.PeekKind() != ltIdent || (code != kUnknownCode && !Route(blockStatements, code))) return false;
     const lex keyword = parser.Next();
-    if (BlockStatementParser block =
-            keyword.kind == ltIdent ? Route(blockStatements, KeywordCode(keyword, code)) : nullptr)
+    if (BlockStatementParser block = Route(blockStatements, KeywordCode(keyword, code)))
         return block(parser, statements, labels, keyword);
     parser.Unget(keyword);
     return false;

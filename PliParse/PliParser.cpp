@@ -244,6 +244,11 @@ lextype PliParser::PeekKind() {
     return peekKind_;
 }
 
+std::u16string_view PliParser::PeekText() {
+    PeekKind();
+    return ring_.Text(readPos_);
+}
+
 void PliParser::SkipToken() { Advance(); }
 
 void PliParser::SetPosition(int position) {

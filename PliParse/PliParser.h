@@ -42,6 +42,9 @@ public:
     // The next token's kind, not consumed; copies nothing once the token is
     // in the ring (the expression parser's operator tests).
     lextype PeekKind();
+    // The next token's text, not consumed and not copied; valid until the
+    // next read from the gate.
+    std::u16string_view PeekText();
     void SkipToken();
     int GetPosition() const { return readPos_; }
     // Back (or forward, up to the write count) to a position from GetPosition.

@@ -58,6 +58,12 @@ public:
         return token;
     }
     lextype Kind(int number) const { return lextype(SlotOf(number).kind); }
+    // The text of token `number` where the ring keeps it.
+    std::u16string_view Text(int number) const {
+        const Slot& slot = SlotOf(number);
+        if (slot.textLength == 0) return {};
+        return {texts_.get() + (slot.textAt & (capacity_ - 1)), slot.textLength};
+    }
     const Pos& Start(int number) const { return SlotOf(number).start; }
     // Tokens `a` and `b` take one slot.
     bool SameSlot(int a, int b) const { return Index(a) == Index(b); }

@@ -54,12 +54,14 @@ std::u16string NameKey(const String& name) {
     return key;
 }
 
-const std::u16string& LookupKey(const String& name) {
+const std::u16string& LookupKey(const String& name) { return LookupKey(name.view()); }
+
+const std::u16string& LookupKey(std::u16string_view name) {
     // Not thread_local: a dynamically loaded library's thread-local heap
     // buffer trips the leak checker's scan of dynamic TLS at exit, and the
     // analysis runs on one thread (its other state is process-wide too).
     static std::u16string key;
-    key.assign(name.view());
+    key.assign(name);
     UpperCaseInPlace(key);
     return key;
 }
@@ -97,7 +99,9 @@ std::pair<CpliBlock*, CpliDeclare*> FindInScope(const String& name) {
 
 }  // namespace
 
-CpliDeclare* FindDeclareInBlock(CpliBlock* block, const String& name) {
+CpliDeclare* FindDeclareInBlock(CpliBlock* block, const String& name) { return FindDeclareInBlock(block, name.view()); }
+
+CpliDeclare* FindDeclareInBlock(CpliBlock* block, std::u16string_view name) {
     return block && block->SubDeclarations ? FindKeyInBlock(block, LookupKey(name)) : nullptr;
 }
 

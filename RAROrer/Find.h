@@ -4,10 +4,14 @@
 #include "RAROrer/Export.h"
 #include "VAZ/Nodes/Nodes.h"
 
+#include <string_view>
+
 // The node of the first entry of `list`, in list order, whose name is `name`.
 RARORER_API CNode* FindDeclareInList(NodeRefPList* list, const String& name);
 // The first declaration of `name` in the block's own declaration list.
 RARORER_API CpliDeclare* FindDeclareInBlock(CpliBlock* block, const String& name);
+// The same for a name held as units (a node's text), without a String of it.
+RARORER_API CpliDeclare* FindDeclareInBlock(CpliBlock* block, std::u16string_view name);
 // The innermost declaration of `name` seen from the current block; null
 // when no block declares it or there is no current block.
 RARORER_API CpliDeclare* FindDeclare(const String& name);
@@ -27,3 +31,4 @@ RARORER_API std::u16string NameKey(const String& name);
 // The same key in one buffer that every call reuses: for a look-up made
 // before the next call, without a heap block per name.
 RARORER_API const std::u16string& LookupKey(const String& name);
+RARORER_API const std::u16string& LookupKey(std::u16string_view name);

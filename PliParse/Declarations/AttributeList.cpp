@@ -111,14 +111,13 @@ bool SkipParenthesised(PliParser& parser) { return SkipThroughCloseParen(parser)
 void EatAttributeList(PliParser& parser, PliAttr& set, bool isParameter) {
     if (parser.NextIs(ltLParen)) EatDimension(parser, set, nullptr);
     AttDom domainState = dNONE;
-    static const String value(u"VALUE");
+    // Each attribute's first token is looked at where the ring keeps it: the
+    // attribute reads it once.
     for (;;) {
-        const lex token = parser.Next();
-        if (token.text == value) {
-            EatValue(parser, set, token);
+        if (parser.PeekText() == u"VALUE") {
+            EatValue(parser, set, parser.Next());
             continue;
         }
-        parser.Unget(token);
         if (!EatAttribute(parser, set, domainState)) break;
     }
     set.ReverseItems();

@@ -57,7 +57,7 @@ void ResolveIdentifier(NodeRef* ref) {
     auto* id = NodeIf<CpliIdentifier>(ref->Get());
     if (!id) return;
     for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent()) {
-        if (CpliDeclare* declare = FindDeclareInBlock(block, id->Repr)) {
+        if (CpliDeclare* declare = FindDeclareInBlock(block, id->Repr.view())) {
             if (IsControlDeclare(declare) && !NodeIf<CpliEntryConstructor>(declare->GetTypeConstructor()) &&
                 ResolveAsBuiltin(ref, id, declare))
                 return;
@@ -82,7 +82,7 @@ void ResetLikeReferences() { UnknownLikeNames().clear(); }
 
 bool IsKnownName(CpliIdentifier* id) {
     for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent())
-        if (FindDeclareInBlock(block, id->Repr) || StructureHashLookup(block, id)) return true;
+        if (FindDeclareInBlock(block, id->Repr.view()) || StructureHashLookup(block, id)) return true;
     return false;
 }
 

@@ -291,6 +291,13 @@ std::uint32_t TraceTable::Find(std::u16string_view units) {
     return slot.number ? slot.number : Add(slot, hash, head, units);
 }
 
+std::uint32_t TraceTable::KeepBlanks(std::u16string_view units) {
+    if (units.find_first_not_of(u' ') != units.npos) return Find(units);
+    std::uint32_t& number = blanks_[units.size()];
+    if (number == 0) number = Find(units);
+    return number;
+}
+
 std::uint32_t TraceTable::Lookup(std::u16string_view units) const {
     if (units.empty() || slots_.empty()) return 0;
     const std::uint64_t head = HeadOf(units);
@@ -366,6 +373,7 @@ void TraceTable::clear() {
     if (!slots_.empty()) {
         slots_.clear();
         std::fill(std::begin(single_), std::end(single_), 0u);
+        std::fill(std::begin(blanks_), std::end(blanks_), 0u);
     }
 }
 

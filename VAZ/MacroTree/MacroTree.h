@@ -214,11 +214,15 @@ public:
     PackedToken Pack(const TraceToken& token, std::uint32_t text) { return PackExtent(text, token); }
     TraceToken Unpack(const PackedToken& token) const;
 
-    // The text's number; a one-unit ASCII text kept before is found without
-    // a look-up.
+    // The text's number; a one-unit ASCII text or a short blank run (the
+    // indentation of nearly every line) kept before is found without a
+    // look-up.
     std::uint32_t KeepText(const String& text) {
         const std::u16string& units = text.u16();
-        if (units.size() != 1) return units.empty() ? 0 : Find(units);
+        if (units.size() != 1) {
+            if (units.empty()) return 0;
+            return units[0] == u' ' && units.size() < std::size(blanks_) ? KeepBlanks(units) : Find(units);
+        }
         if (units[0] >= std::size(single_)) return Find(units);
         std::uint32_t& number = single_[units[0]];
         if (number == 0) number = Find(units);
@@ -259,6 +263,8 @@ private:
     template <class Token>
     PackedToken PackWide(std::uint32_t text, const Token& token);
     std::uint32_t Find(std::u16string_view units);
+    // KeepText of a text shorter than blanks_ that starts with a blank.
+    std::uint32_t KeepBlanks(std::u16string_view units);
     // The slot that holds the text, or the free one where it would go.
     std::size_t SlotOf(std::u16string_view units, std::uint32_t hash, std::uint64_t head) const;
     // Keeps a new text in the free `slot`; out of line, off the look-up's path.
@@ -277,6 +283,7 @@ private:
     std::vector<Slot> slots_;       // a power of two, at most half full
     std::vector<TraceToken> wide_;  // extents that do not pack, without their text
     std::uint32_t single_[128] = {};  // the numbers of the one-unit ASCII texts, once kept
+    std::uint32_t blanks_[64] = {};   // the numbers of the runs of n blanks, once kept
 };
 
 // The tokens a node produced; read as tokens (a copy each).

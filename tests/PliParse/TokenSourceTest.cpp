@@ -259,15 +259,17 @@ TEST_F(PliParseTokenSource, RereadsFromTheRingWithoutAskingTheGate) {
     parser.Stop();
 }
 
-// PeekKind names the token at the read position wherever the position went:
-// asked twice, after Next, Unget and SetPosition, and once the ring wrapped.
+// PeekKind and PeekText name the token at the read position wherever the
+// position went: asked twice, after Next, Unget and SetPosition, and once the
+// ring wrapped; neither consumes it.
 TEST_F(PliParseTokenSource, PeekKindFollowsTheReadPosition) {
     PliParser parser(3);
-    Feed(parser, Row({{ltIdent, "A"}, {ltComma, ","}, {ltLParen, "("}, {ltRParen, ")"}, {ltSemicolon, ";"},
-                      {ltPlus, "+"}, {ltStar, "*"}}));
+    Feed(parser, Row({{ltIdent, "ACCOUNT_BALANCE"}, {ltComma, ","}, {ltLParen, "("}, {ltRParen, ")"},
+                      {ltSemicolon, ";"}, {ltPlus, "+"}, {ltStar, "*"}}));
+    EXPECT_EQ(parser.PeekText(), u"ACCOUNT_BALANCE");
     EXPECT_EQ(parser.PeekKind(), ltIdent);
     EXPECT_EQ(parser.PeekKind(), ltIdent);
-    parser.Next();
+    EXPECT_EQ(parser.Next().text, String("ACCOUNT_BALANCE"));
     EXPECT_EQ(parser.PeekKind(), ltComma);
     parser.Next();
     const lex open = parser.Next();
@@ -284,8 +286,13 @@ TEST_F(PliParseTokenSource, PeekKindFollowsTheReadPosition) {
     EXPECT_EQ(parser.PeekKind(), ltPlus);
     parser.Unget(semicolon);
     EXPECT_EQ(parser.PeekKind(), ltSemicolon);
+    EXPECT_EQ(parser.PeekText(), u";");
     parser.SetPosition(6);
     EXPECT_EQ(parser.PeekKind(), ltStar);
+    EXPECT_EQ(parser.PeekText(), u"*");
+    parser.Next();
+    EXPECT_EQ(parser.PeekText(), u"");  // the end of file has no text
+    EXPECT_EQ(parser.Next().kind, ltEOF);
     parser.Stop();
     EXPECT_TRUE(checks_.reports.empty());
 }

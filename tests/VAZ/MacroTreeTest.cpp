@@ -363,7 +363,8 @@ TEST(VAZMacroTree, RepeatedTextsShareOneCopyAndKeepTheirSpelling) {
     trace.recording = true;
     std::vector<std::string> spellings = {"A",        "AB",       "ABC",       "ABD",       "ABCD",     "ABCE",
                                           "ABCDE",    "ABCDEFGH", "ABCXEFGH",  "ABCDEFGX",  "XBCDEFGH", "ABCDEFGHI",
-                                          "ABCDXFGHI", " ",       "  ",        "\t"};
+                                          "ABCDXFGHI", " ",       "  ",        "\t",       "   X",     "  \t",
+                                          std::string(63, ' '), std::string(64, ' ')};
     for (int i = 0; i < 3000; ++i) spellings.push_back("NAME_" + std::to_string(i) + std::string(std::size_t(i % 13), 'X'));
     // Texts that take a block of their own, between short ones.
     for (std::size_t length : {300u, 70000u, 2u}) spellings.push_back(std::string(length, 'L'));
@@ -380,6 +381,16 @@ TEST(VAZMacroTree, RepeatedTextsShareOneCopyAndKeepTheirSpelling) {
         EXPECT_EQ(first.lexeme.text.Kept(), again.lexeme.text.Kept()) << spellings[i];
     }
     EXPECT_TRUE(trace.Top()[2 * n].lexeme.text.isEmpty());
+
+    // A table cleared and filled again in another order finds its own texts.
+    TraceTable table;
+    for (const char* text : {"    ", "A", "        "}) table.KeepText(String(text));
+    table.clear();
+    const std::uint32_t other = table.KeepText(String("AB"));
+    const std::uint32_t blanks = table.KeepText(String("    "));
+    EXPECT_EQ(table.Units(other), u"AB");
+    EXPECT_EQ(table.Units(blanks), u"    ");
+    EXPECT_EQ(table.KeepText(String("    ")), blanks);
 }
 
 // A program's worth of loose tokens as a source gives them (mostly each just
