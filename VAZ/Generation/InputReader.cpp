@@ -11,6 +11,7 @@
 #include "baselib/TextDecode.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -111,7 +112,7 @@ std::size_t InputFileReader::PlainRun(int line, int column, const FileCoordinate
     return std::min(std::size_t(stop.Column() - column) + 1, withEnd);
 }
 
-std::u16string InputFileReader::GetText(const SourceTextRange& range, std::vector<int>* columns) {
+std::u16string_view InputFileReader::TextOf(const SourceTextRange& range, std::vector<int>* columns) {
     if (!loaded_) Load();
     const FileCoordinate& start = range.start;
     const FileCoordinate& stop = range.stop;
@@ -129,8 +130,11 @@ std::u16string InputFileReader::GetText(const SourceTextRange& range, std::vecto
             continue;
         }
         const std::size_t run = PlainRun(line, column, stop);
-        if (columns)
-            for (std::size_t k = 0; k < run; ++k) columns->push_back(column + int(k));
+        if (columns) {
+            const std::size_t first = columns->size();
+            columns->resize(first + run);
+            std::iota(columns->begin() + std::ptrdiff_t(first), columns->end(), column);
+        }
         to += run;
         if (text_[to - 1] == u'\n') {
             ++line;
@@ -148,7 +152,7 @@ std::u16string InputFileReader::GetText(const SourceTextRange& range, std::vecto
         --to;
         if (columns) columns->pop_back();
     }
-    return text_.substr(from, to - from);
+    return std::u16string_view(text_).substr(from, to - from);
 }
 
 FileLayout::MARGINS InputFileReader::MarginsAt(int) const {
