@@ -23,14 +23,14 @@ std::u16string NormalisedLines(const String& decoded) {
     const std::u16string& text = decoded.u16();
     std::u16string lines;
     lines.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            lines.push_back(u'\n');
-        } else {
-            lines.push_back(text[i]);
-        }
+    // The stretches between carriage returns are taken whole.
+    std::size_t from = 0;
+    for (std::size_t cr = text.find(u'\r'); cr != std::u16string::npos; cr = text.find(u'\r', from)) {
+        lines.append(text, from, cr - from);
+        lines.push_back(u'\n');
+        from = cr + 1 < text.size() && text[cr + 1] == u'\n' ? cr + 2 : cr + 1;
     }
+    lines.append(text, from, std::u16string::npos);
     return lines;
 }
 
