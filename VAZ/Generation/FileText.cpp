@@ -8,11 +8,13 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
 
 constexpr int kHeaderNotice = 16331;
+constexpr std::size_t kPendingLimit = 64 * 1024;
 
 // Character classes of the blank table.
 int BlankClass(char16_t c) {
@@ -87,6 +89,7 @@ bool FileText::Open(int left, int right, const char* mode) {
     if (!text_.OpenOutput(ProjectFolder(), path_, false, !create)) return false;
     const CSplitedSpec spec(String(text_.PathName()), '/');
 
+    FlushPending();
     if (create && (left != 2 || right != usable.right))
         text_.Print("* PROCESS MARGINS (%d, %d);\n", left, right);
     Write(prefix_);
@@ -103,6 +106,7 @@ bool FileText::Open(int left, int right, const char* mode) {
 
 // The component list names the output: it is kept only with it.
 bool FileText::Close() {
+    FlushPending();
     if (!text_.Close()) {
         components_.Discard();
         return false;
@@ -115,13 +119,27 @@ void FileText::SetMargins(unsigned left, unsigned right) {
     right_ = int(right);
 }
 
-void FileText::Write(const String& text) { text_.PrintString(text); }
+// ASCII, nearly every piece of a program, is its own UTF-8.
+void FileText::Write(const String& text) {
+    const std::u16string_view units = text.view();
+    if (std::any_of(units.begin(), units.end(), [](char16_t unit) { return unit >= 0x80; }))
+        pending_ += text.ToConstChar();
+    else
+        pending_.append(units.begin(), units.end());
+    if (pending_.size() >= kPendingLimit) FlushPending();
+}
+
+void FileText::FlushPending() {
+    text_.Write(pending_.data(), pending_.size());
+    pending_.clear();
+}
 
 void FileText::OutSpace(char16_t first, char16_t last) {
+    static const String blank(u" ");
     if (atStart_)
         atStart_ = false;
     else if (NeedBlank(first, lastChar_) != NoBlank)
-        Output(u" ", 1, false);
+        Output(blank, 1, false);
     lastChar_ = last;
 }
 
@@ -138,11 +156,18 @@ void FileText::Out(lex& token) { Out(token.text); }
 
 void FileText::GroupBegin(const lex& token) { Out(token.text); }
 
-void FileText::Output(String text, int width, bool splittable) {
+// Only a text with double-byte characters and no shift codes is copied (to
+// take them): a copy per token was a third of the plain writer's work.
+void FileText::Output(const String& text, int width, bool splittable) {
     if (text.HasDBCS() && !HasShiftCode(text)) {
-        text.RepairSOSIBalance(false);
-        width = text.size();
+        String balanced = text;
+        balanced.RepairSOSIBalance(false);
+        return OutputFitting(balanced, balanced.size(), splittable);
     }
+    OutputFitting(text, width, splittable);
+}
+
+void FileText::OutputFitting(const String& text, int width, bool splittable) {
     if (column_ > right_) Newline();
     const int lineWidth = right_ - left_ + 1;
     if (column_ + width - 1 <= right_) {

@@ -35,7 +35,7 @@ public:
     explicit FileText(const String& path);
     FileText(const FileText&) = delete;
     FileText& operator=(const FileText&) = delete;
-    ~FileText() = default;
+    ~FileText() { FlushPending(); }
 
     // The one real opening: mode "w" creates, "a" appends. Margins that
     // leave no room (right - left < 1, left < 2) fall back to 2 and
@@ -62,7 +62,8 @@ public:
     // Writes one piece of text of the given width (bytes), filling lines.
     // One piece of text; a splittable one (a kept text line) is cut at the
     // margins when it is wider than a line, a token never is.
-    void Output(String text, int width, bool splittable);
+    void Output(const String& text, int width, bool splittable);
+    void OutputFitting(const String& text, int width, bool splittable);
     void WriteWideToken(const String& text, int width);
 
     // The file actually opened (the confined path), empty before Open.
@@ -72,9 +73,13 @@ private:
     void OutSpace(char16_t first, char16_t last);
     void Newline();
     void Write(const String& text);
+    void FlushPending();
     int TopIndent() const { return indents_.empty() ? 0 : indents_.back().indent; }
 
     TextFile text_;
+    // Written text not yet handed to the file: a call into the file per
+    // token cost more than the token's own layout.
+    std::string pending_;
     TextFile components_;
     String path_;
     std::vector<IndentEntry> indents_;  // top last

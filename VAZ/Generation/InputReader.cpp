@@ -11,6 +11,7 @@
 #include "baselib/TextDecode.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -22,14 +23,14 @@ std::u16string NormalisedLines(const String& decoded) {
     const std::u16string& text = decoded.u16();
     std::u16string lines;
     lines.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\r') {
-            if (i + 1 < text.size() && text[i + 1] == u'\n') ++i;
-            lines.push_back(u'\n');
-        } else {
-            lines.push_back(text[i]);
-        }
+    // The stretches between carriage returns are taken whole.
+    std::size_t from = 0;
+    for (std::size_t cr = text.find(u'\r'); cr != std::u16string::npos; cr = text.find(u'\r', from)) {
+        lines.append(text, from, cr - from);
+        lines.push_back(u'\n');
+        from = cr + 1 < text.size() && text[cr + 1] == u'\n' ? cr + 2 : cr + 1;
     }
+    lines.append(text, from, std::u16string::npos);
     return lines;
 }
 
@@ -111,7 +112,7 @@ std::size_t InputFileReader::PlainRun(int line, int column, const FileCoordinate
     return std::min(std::size_t(stop.Column() - column) + 1, withEnd);
 }
 
-std::u16string InputFileReader::GetText(const SourceTextRange& range, std::vector<int>* columns) {
+std::u16string_view InputFileReader::TextOf(const SourceTextRange& range, std::vector<int>* columns) {
     if (!loaded_) Load();
     const FileCoordinate& start = range.start;
     const FileCoordinate& stop = range.stop;
@@ -129,8 +130,11 @@ std::u16string InputFileReader::GetText(const SourceTextRange& range, std::vecto
             continue;
         }
         const std::size_t run = PlainRun(line, column, stop);
-        if (columns)
-            for (std::size_t k = 0; k < run; ++k) columns->push_back(column + int(k));
+        if (columns) {
+            const std::size_t first = columns->size();
+            columns->resize(first + run);
+            std::iota(columns->begin() + std::ptrdiff_t(first), columns->end(), column);
+        }
         to += run;
         if (text_[to - 1] == u'\n') {
             ++line;
@@ -148,7 +152,7 @@ std::u16string InputFileReader::GetText(const SourceTextRange& range, std::vecto
         --to;
         if (columns) columns->pop_back();
     }
-    return text_.substr(from, to - from);
+    return std::u16string_view(text_).substr(from, to - from);
 }
 
 FileLayout::MARGINS InputFileReader::MarginsAt(int) const {

@@ -15,6 +15,7 @@
 #include "VAZ/Layout/TextLayout.h"
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct OriginalTextUnavailable {
@@ -27,7 +28,12 @@ public:
 
     // The text of the range (line ends as unit 10); see SourceTextRange.
     // With `columns`, the source column of every unit returned.
-    std::u16string GetText(const SourceTextRange& range, std::vector<int>* columns = nullptr);
+    std::u16string GetText(const SourceTextRange& range, std::vector<int>* columns = nullptr) {
+        return std::u16string(TextOf(range, columns));
+    }
+    // The same text where the reader keeps it: valid while the reader lives
+    // (a file's text never changes once read).
+    std::u16string_view TextOf(const SourceTextRange& range, std::vector<int>* columns = nullptr);
     // The margins in force at a line: the configured output margins.
     FileLayout::MARGINS MarginsAt(int line) const;
     // Where the next character would be read (the end of the last read).

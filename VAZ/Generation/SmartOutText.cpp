@@ -248,9 +248,9 @@ void SmartOutText::NoteCopyEnd(const FileCoordinate& stop) {
 // keeps its spacing and line breaks exactly.
 bool SmartOutText::CopyGap(const SourceTextRange& next) {
     if (!copyEnd_.valid || copyEnd_.stop.File() != next.start.File() || !(copyEnd_.stop < next.start)) return false;
-    std::vector<int> columns;
-    std::u16string gap = currentReader_->GetText({copyEnd_.stop, next.start, false, true}, &columns);
-    if (!gap.empty()) gap.pop_back();  // the next text's first character
+    std::vector<int>& columns = gapColumns_;
+    std::u16string_view gap = currentReader_->TextOf({copyEnd_.stop, next.start, false, true}, &columns);
+    if (!gap.empty()) gap.remove_suffix(1);  // the next text's first character
     // Text outside the input margins (sequence areas) is copied, not compared.
     const int left = PLICfg->GetLeftinmargin() - 1;
     const int right = PLICfg->GetRightinmargin();
@@ -305,9 +305,9 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     currentReader_ = ReaderOf(range.start);
     if (!currentReader_) return;
     SetCurrMargins(currentReader_->MarginsAt(range.start.Line()));
-    std::vector<int> columns;
+    std::vector<int>& columns = textColumns_;
     if (CopyGap(range)) {
-        const std::u16string text = currentReader_->GetText(range, &columns);
+        const std::u16string_view text = currentReader_->TextOf(range, &columns);
         OutSourceBuf(range.start.Line(), text, true, columns.data());
         lastRange_ = range;
         lastOutLine_ = line_;
@@ -320,7 +320,7 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     } else {
         Newline(0);
     }
-    const std::u16string text = currentReader_->GetText(range, &columns);
+    const std::u16string_view text = currentReader_->TextOf(range, &columns);
     if (text.empty()) return;
     // Copied text goes to its source column; only where the line already runs
     // past that column does the blank rule keep it apart from what precedes.

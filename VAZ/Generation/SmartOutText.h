@@ -152,4 +152,7 @@ private:
     int homeFile_ = 0;
     std::u16string expanded_;  // tab-expanded new text, reused
     std::u16string pending_;   // output not yet handed to the file
+    // The source columns of the last gap and the last copy, reused.
+    std::vector<int> gapColumns_;
+    std::vector<int> textColumns_;
 };

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
 #include <ext/stdio_sync_filebuf.h>
 #include <iomanip>
 #include <mutex>
@@ -502,71 +503,103 @@ namespace {
 // pieces of about 64 KiB: the tree of a large program has millions of
 // numbers, which the stream's locale-aware insertion would format one call
 // chain each, and a buffer of the thread looked up per node cost more than
-// the formatting.
+// the formatting. Each line is written through a cursor into room reserved
+// for the whole line, so its pieces are not appended one capacity check each.
 class DumpText {
 public:
-    explicit DumpText(std::ostream& out) : out_(out) { text_.reserve(kFlushAt + 4096); }
+    explicit DumpText(std::ostream& out) : out_(out), text_(kFlushAt + kLineRoom) {}
     DumpText(const DumpText&) = delete;
     DumpText& operator=(const DumpText&) = delete;
     ~DumpText() { Flush(); }
 
-    void Indent(int width) { text_.append(std::size_t(width), ' '); }
-    void Put(std::string_view text) { text_.append(text); }
-    void Put(char c) { text_.push_back(c); }
-    void PutNumber(long long value, int base = 10) {
-        char digits[24];
-        const char* end = std::to_chars(digits, digits + sizeof digits, value, base).ptr;
-        text_.append(digits, std::size_t(end - digits));
+    // A cursor with room for `extra` characters past the fixed parts of a line.
+    char* StartLine(std::size_t extra) {
+        if (used_ + extra + kLineRoom > text_.size()) text_.resize(used_ + extra + kLineRoom);
+        return text_.data() + used_;
     }
-    void EndLine() {
-        text_.push_back('\n');
-        if (text_.size() >= kFlushAt) Flush();
+    void EndLine(char* end) {
+        *end++ = '\n';
+        used_ = std::size_t(end - text_.data());
+        if (used_ >= kFlushAt) Flush();
+    }
+
+    // A class's name is a function of its serial tag (CNode::Name looks it
+    // up under the registry's lock): it is asked once per tag of the dump.
+    const char* NameOf(const CNode& node) {
+        const int tag = node.GetSerialTag();
+        NameEntry& entry = names_[unsigned(tag) % kNameSlots];
+        if (!entry.name || entry.tag != tag) entry = {tag, node.Name()};
+        return entry.name;
     }
 
 private:
     static constexpr std::size_t kFlushAt = 64 * 1024;
+    // The fixed parts of a line: seven numbers, their separators and "...".
+    static constexpr std::size_t kLineRoom = 256;
+    static constexpr std::size_t kNameSlots = 256;
+    struct NameEntry {
+        int tag = 0;
+        const char* name = nullptr;
+    };
 
     void Flush() {
-        out_.write(text_.data(), std::streamsize(text_.size()));
-        text_.clear();
+        out_.write(text_.data(), std::streamsize(used_));
+        used_ = 0;
     }
 
     std::ostream& out_;
-    std::string text_;
+    std::vector<char> text_;
+    std::size_t used_ = 0;
+    std::array<NameEntry, kNameSlots> names_{};
 };
 
+char* PutText(char* at, std::string_view text) {
+    std::memcpy(at, text.data(), text.size());
+    return at + text.size();
+}
+
+// Most numbers of a dump are file numbers, columns and short lines: those
+// below 100 are written without the general conversion.
+char* PutNumber(char* at, long long value) {
+    if (value >= 0 && value < 100) {
+        if (value >= 10) *at++ = char('0' + value / 10);
+        *at++ = char('0' + value % 10);
+        return at;
+    }
+    return std::to_chars(at, at + 24, value).ptr;
+}
+
+char* PutPosition(char* at, const FileCoordinate& position) {
+    at = PutNumber(at, position.File());
+    *at++ = ':';
+    at = PutNumber(at, position.Line());
+    *at++ = ':';
+    return PutNumber(at, position.Column());
+}
+
 void DumpNode(DumpText& text, const CNode* node, int indent) {
-    text.Indent(indent * 2);
+    const std::size_t blanks = std::size_t(indent) * 2;
     if (!node) {
-        text.Put("<null>");
-        text.EndLine();
-        return;
+        char* at = text.StartLine(blanks);
+        at = PutText(std::fill_n(at, blanks, ' '), "<null>");
+        return text.EndLine(at);
     }
-    const FileCoordinate& s = node->NodeStart();
-    const FileCoordinate e = node->NodeEnd();
-    text.Put(node->Name());
-    text.Put(" id=");
-    text.PutNumber(node->ID());
-    text.Put(" [");
-    for (const FileCoordinate* at : {&s, &e}) {
-        if (at == &e) text.Put('-');
-        text.PutNumber(at->File());
-        text.Put(':');
-        text.PutNumber(at->Line());
-        text.Put(':');
-        text.PutNumber(at->Column());
-    }
-    text.Put(']');
+    const std::string_view name = text.NameOf(*node);
+    char* at = text.StartLine(blanks + name.size());
+    at = PutText(PutText(std::fill_n(at, blanks, ' '), name), " id=");
+    at = PutText(PutNumber(at, node->ID()), " [");
+    at = PutPosition(at, node->NodeStart());
+    *at++ = '-';
+    at = PutPosition(at, node->NodeEnd());
+    *at++ = ']';
     if (const unsigned attributes = node->GetAttributes()) {
-        text.Put(" attributes=0x");
-        text.PutNumber(attributes, 16);
+        at = PutText(at, " attributes=0x");
+        at = std::to_chars(at, at + 24, attributes, 16).ptr;
     }
-    text.EndLine();
+    text.EndLine(at);
     if (indent >= kMaxDumpDepth) {
-        text.Indent((indent + 1) * 2);
-        text.Put("...");
-        text.EndLine();
-        return;
+        at = text.StartLine(blanks + 2);
+        return text.EndLine(PutText(std::fill_n(at, blanks + 2, ' '), "..."));
     }
     for (NodeRef* r = node->FirstSon(); r; r = r->Next()) DumpNode(text, r->Get(), indent + 1);
 }

@@ -4,14 +4,42 @@
 #include "baselib/Configuration.h"
 #include "baselib/Node.h"
 
-#include <sstream>
+#include <ostream>
+#include <streambuf>
+
+namespace {
+
+// The node dump written straight into its output file: the dump of a large
+// program is about 100 MB, which a text built in memory first held twice.
+class OutputFileBuffer final : public std::streambuf {
+public:
+    explicit OutputFileBuffer(OutputFile& file) : file_(file) {}
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override {
+        file_.Write(text, std::size_t(count));
+        return count;
+    }
+    int_type overflow(int_type ch) override {
+        if (traits_type::eq_int_type(ch, traits_type::eof())) return traits_type::not_eof(ch);
+        const char c = traits_type::to_char_type(ch);
+        file_.Write(&c, 1);
+        return ch;
+    }
+
+private:
+    OutputFile& file_;
+};
+
+}  // namespace
 
 bool DumpTree(const String& name, const CNode* node) {
-    std::ostringstream text;
-    if (node) CNode::DumpTree(text, node);
-    const std::string bytes = std::move(text).str();
     OutputFile out;
     if (!out.Open(cfg->GetProjectPath().ToConstChar(), name, true)) return false;
-    out.Write(bytes.data(), bytes.size());
+    if (node) {
+        OutputFileBuffer buffer(out);
+        std::ostream text(&buffer);
+        CNode::DumpTree(text, node);
+    }
     return out.Commit();
 }
