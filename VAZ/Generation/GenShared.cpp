@@ -4,10 +4,10 @@
 #include "VAZ/Generation/OutText.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
-#include "baselib/PointerMap.h"
 #include "baselib/Pool.h"
 #include "sqllib/SQLModel.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -139,19 +139,14 @@ void ResetProsyntheses(CNode* node) {
     ResetMarkOf(node);
     // Sons may be shared, and a restored tree is not trusted to be acyclic:
     // each node is visited once, without recursion.
-    // An open-addressing table: a node set allocated per node walked cost
-    // more than the rest of the walk over a whole program.
-    PointerMap<bool> seen;
-    seen.Insert(node, true);
+    std::unordered_set<const CNode*> seen{node};
     std::vector<CNode*> pending{node};
     while (!pending.empty()) {
         CNode* current = pending.back();
         pending.pop_back();
         for (NodeRef* slot = current->FirstSon(); slot; slot = slot->Next()) {
             CNode* son = slot->Get();
-            if (!son) continue;
-            const std::size_t seenBefore = seen.Count();
-            if (seen.Insert(son, true), seen.Count() == seenBefore) continue;
+            if (!son || !seen.insert(son).second) continue;
             ResetMarkOf(son);
             pending.push_back(son);
         }
