@@ -3,6 +3,7 @@
 #include "baselib/ArenaTables.h"
 #include "baselib/Check.h"
 #include "baselib/NodeCopier.h"
+#include "baselib/PointerMap.h"
 
 #include <algorithm>
 #include <array>
@@ -10,6 +11,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <ext/stdio_sync_filebuf.h>
 #include <iomanip>
 #include <mutex>
@@ -94,10 +96,47 @@ struct BesideEntry {
 
 struct BesideTable {
     std::mutex mutex;
-    std::unordered_map<const void*, BesideEntry> words;
+    // Nodes from include members set their words nearly all: the entries live
+    // in chunks that never move (a word Edit hands out stays put), found by
+    // the member's address through an open-addressing index, with no
+    // allocation per entry.
+    std::deque<BesideEntry> entries;
+    std::vector<std::uint32_t> freeEntries;
+    PointerMap<std::uint32_t> index;
     // Entries by their arena: an arena that goes without any (every short
     // working arena of a parse) costs one look-up, not a walk over the table.
     std::unordered_map<const NodeArena*, std::size_t> counts;
+
+    // Locks the table unless the process has one thread (a parse sets the
+    // words of every node read from an include member).
+    std::unique_lock<std::mutex> Lock() {
+        std::unique_lock<std::mutex> lock(mutex, std::defer_lock);
+        if (!__libc_single_threaded) lock.lock();
+        return lock;
+    }
+
+    BesideEntry* Find(const void* member) {
+        const std::uint32_t* at = index.Find(member);
+        return at ? &entries[*at] : nullptr;
+    }
+
+    // The entry of `member`, made when it has none.
+    BesideEntry& Take(const void* member, bool& added) {
+        added = false;
+        if (BesideEntry* entry = Find(member)) return *entry;
+        added = true;
+        std::uint32_t at;
+        if (freeEntries.empty()) {
+            at = std::uint32_t(entries.size());
+            entries.emplace_back();
+        } else {
+            at = freeEntries.back();
+            freeEntries.pop_back();
+            entries[at] = BesideEntry{};
+        }
+        index.Insert(member, at);
+        return entries[at];
+    }
 
     void Count(const NodeArena* arena, std::ptrdiff_t delta) {
         if (!arena) return;
@@ -118,19 +157,19 @@ BesideTable& TheBesideTable() {
 void DropBesideWordsOfArena(const NodeArena& arena) {
     if (gBesideEntries.load(std::memory_order_acquire) == 0) return;
     BesideTable& table = TheBesideTable();
-    std::lock_guard lock(table.mutex);
+    const auto lock = table.Lock();
     if (!table.counts.erase(&arena)) return;
-    for (auto it = table.words.begin(); it != table.words.end();) {
-        BesideEntry& entry = it->second;
-        if (!arena.Contains(it->first)) {
+    table.index.Retain([&](const void* member, std::uint32_t at) {
+        BesideEntry& entry = table.entries[at];
+        if (!arena.Contains(member)) {
             if (entry.arena == &arena) entry.arena = nullptr;
-            ++it;
-            continue;
+            return true;
         }
         if (entry.arena != &arena) table.Count(entry.arena, -1);
-        it = table.words.erase(it);
+        table.freeEntries.push_back(at);
         gBesideEntries.fetch_sub(1, std::memory_order_release);
-    }
+        return false;
+    });
 }
 
 // The end and attributes of wide nodes (see CNode::Repack), by node, with
@@ -258,25 +297,26 @@ void WatchNodeArenas() {
 
 std::uint32_t& BesideWords::Edit(int k) {
     BesideTable& table = TheBesideTable();
-    std::lock_guard lock(table.mutex);
-    auto [it, added] = table.words.try_emplace(this);
+    const auto lock = table.Lock();
+    bool added = false;
+    BesideEntry& entry = table.Take(this, added);
     if (added) {
         WatchArenas();
         gBesideEntries.fetch_add(1, std::memory_order_release);
-        it->second.arena = &NodeArena::For(this);
-        table.Count(it->second.arena, 1);
+        entry.arena = &NodeArena::For(this);
+        table.Count(entry.arena, 1);
     }
     // A pair left by an object that was here before (on the stack) starts anew.
-    if (!IsPresent()) it->second.words = {};
+    if (!IsPresent()) entry.words = {};
     bits_ |= kPresent;
-    return it->second.words[std::size_t(k)];
+    return entry.words[std::size_t(k)];
 }
 
 std::uint32_t BesideWords::Lookup(int k) const {
     BesideTable& table = TheBesideTable();
-    std::lock_guard lock(table.mutex);
-    auto it = table.words.find(this);
-    return it == table.words.end() ? 0 : it->second.words[std::size_t(k)];
+    const auto lock = table.Lock();
+    const BesideEntry* entry = table.Find(this);
+    return entry ? entry->words[std::size_t(k)] : 0;
 }
 
 void BesideWords::CopyFrom(const BesideWords& other) {

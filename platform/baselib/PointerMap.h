@@ -36,6 +36,16 @@ public:
 
     std::size_t Count() const { return count_; }
 
+    // Keeps the entries for which keep(key, value) holds, in one walk.
+    template <class Keep>
+    void Retain(Keep keep) {
+        std::vector<Slot> old(slots_.size());
+        old.swap(slots_);
+        count_ = 0;
+        for (Slot& s : old)
+            if (s.key && keep(s.key, s.value)) Insert(s.key, s.value);
+    }
+
 private:
     struct Slot {
         const void* key = nullptr;
