@@ -427,7 +427,7 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
             // A verify writes many sources in one transaction: their pages
             // stay in the cache until the commit instead of being spilled
             // into the log, and written again, while the transaction runs.
-            Exec(db, "PRAGMA cache_size = -65536");
+            Exec(db, "PRAGMA cache_size = -16384");
         }
     } catch (const DbError& e) {
         error = "the workspace " + path + " is not a repository: " + e.what();
