@@ -561,17 +561,13 @@ bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::st
 
 namespace {
 
-// A source on its way to the writer thread: its result and, with --objects,
-// its records moved under the object.
+// A source on its way to the writer thread: its result, with --objects its
+// records already moved under the object.
 struct PendingSource {
     std::size_t index = 0;
     SourceResult result;
-    std::optional<ProgramRecords> adopted;
 
-    const ProgramRecords* Records() const {
-        if (!result.outcome) return nullptr;
-        return adopted ? &*adopted : &result.outcome->records;
-    }
+    const ProgramRecords* Records() const { return result.outcome ? &result.outcome->records : nullptr; }
 };
 
 // The writer thread's side of a run: it takes every source waiting, writes
@@ -654,10 +650,10 @@ int RunVerify(const VerifyRequest& request) {
     RunWorkers(request, [&](std::size_t index, SourceResult result) {
         results[index] = std::move(result);
         for (; handed < results.size() && results[handed]; ++handed) {
-            PendingSource pending{handed, std::move(*results[handed]), std::nullopt};
+            PendingSource pending{handed, std::move(*results[handed])};
             results[handed].reset();  // its records go with it
             if (pending.result.outcome && !request.objects.empty())
-                pending.adopted = AdoptRecords(request, handed, *pending.result.outcome);
+                AdoptRecords(request, handed, *pending.result.outcome);
             queue.Put(std::move(pending));
         }
     });

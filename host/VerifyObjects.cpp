@@ -141,10 +141,10 @@ bool ParseObjectOperands(const std::vector<std::string>& operands, const std::st
     return true;
 }
 
-ProgramRecords AdoptRecords(const VerifyRequest& request, std::size_t index, const VerifyOutcome& outcome) {
+void AdoptRecords(const VerifyRequest& request, std::size_t index, VerifyOutcome& outcome) {
     const RegisteredSource& object = request.objects[index];
     const std::string& path = request.sources[index];
-    ProgramRecords records = outcome.records;
+    ProgramRecords& records = outcome.records;
     records.source = object.id;
     bool statusSet = false;
     for (RecordEntity& entity : records.entities) {
@@ -168,7 +168,6 @@ ProgramRecords AdoptRecords(const VerifyRequest& request, std::size_t index, con
         if (relation.toName == path) relation.toKind = object.type, relation.toName = object.name;
         else registered(relation.toKind, relation.toName);
     }
-    return records;
 }
 
 bool ParseReportLine(const std::string& line, ReportedDiagnostic& d) {

@@ -19,8 +19,9 @@ bool HasObjectsOption(const std::vector<std::string>& operands);
 // which they must lie.
 bool ParseObjectOperands(const std::vector<std::string>& operands, const std::string& project, VerifyRequest& request,
                          std::string& error);
-// The worker's records of source `index` moved under its registered object.
-ProgramRecords AdoptRecords(const VerifyRequest& request, std::size_t index, const VerifyOutcome& outcome);
+// The worker's records of source `index` moved under its registered object,
+// in place.
+void AdoptRecords(const VerifyRequest& request, std::size_t index, VerifyOutcome& outcome);
 // Writes or removes the object's ".errors" file from the worker's report;
 // false with `error` set when it cannot.
 bool KeepDiagnostics(const VerifyRequest& request, std::size_t index, const std::string& report, std::string& error);
