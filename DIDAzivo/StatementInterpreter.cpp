@@ -98,10 +98,10 @@ void SkipStatement(MacroLexer& lexer) {
 // "%PROCESS" is taken only in column 1 (the source buffer consumes it there).
 // Written further right it is said once per run, not once per line, and its
 // options up to the ";" or the end of its line are passed over.
-void PassOverMisplacedProcess(const lex& word, MacroLexer& lexer) {
+void PassOverMisplacedProcess(const Pos& percent, const lex& word, MacroLexer& lexer) {
     MacroState& state = Macro();
     if (!state.misplacedProcessReported) {
-        Report(word.start, msgProcessNotInColumnOne);
+        Report(percent, msgProcessNotInColumnOne);
         state.misplacedProcessReported = true;
     }
     for (lex t = lexer.Next(); t.kind != ltSemicolon; t = lexer.Next()) {
@@ -1079,7 +1079,7 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
         lexer.Unget(t2);
         const StatementRow* row = FindStatement(t);
         if (!row && IsMacroWord(t, {u"PROCESS"})) {
-            PassOverMisplacedProcess(t, lexer);
+            PassOverMisplacedProcess(percentPos, t, lexer);
             return;
         }
         if (!row) {

@@ -67,16 +67,15 @@ std::string ReadText(const std::optional<std::string>& path) {
     return text.str();
 }
 
-// "1 warning", "2 warnings".
 std::string Counted(int n, const char* word) { return std::to_string(n) + " " + word; }
 
 }  // namespace
 
-std::string TargetShortfall(const std::string& sourceText, const std::string& targetText) {
+std::string TargetShortfall(const std::string& sourceText, const std::string& targetText, bool withLines) {
     const LineCounts source = CountLines(sourceText), target = CountLines(targetText);
     std::string lacks;
     auto add = [&](const std::string& part) { lacks += (lacks.empty() ? "" : ", ") + part; };
-    if (target.lines < source.lines)
+    if (withLines && target.lines < source.lines)
         add("it has " + std::to_string(target.lines) + " of the source's " + std::to_string(source.lines) + " lines");
     if (target.process < source.process)
         add(Counted(source.process - target.process, "%PROCESS line(s) are missing"));
@@ -120,9 +119,9 @@ bool RegisterTarget(FrontEnd& frontEnd, const Target& target) {
             if (std::find(known.begin(), known.end(), file) == known.end()) repository.AddDerivedFile(object.id, file);
         if (!frontEnd.CurrentProjectId().empty()) repository.IncludeInFolder(frontEnd.CurrentProjectId(), {object.id});
         // A lossy result is no success: say what the target lacks.
-        const std::string lacks = TargetShortfall(ReadText(frontEnd.WorkspacePath(target.source)),
-                                                  ReadText(frontEnd.WorkspacePath(target.output)));
         const std::string status = repository.Attribute(target.sourceId, "ParseStatus").value_or("");
+        const std::string lacks = TargetShortfall(ReadText(frontEnd.WorkspacePath(target.source)),
+                                                  ReadText(frontEnd.WorkspacePath(target.output)), status == kBadStatus);
         std::string text = target.name + ": regenerated into " + target.folder;
         if (status == kBadStatus) text += "; the program has errors";
         if (!lacks.empty()) text += "; the target is incomplete: " + lacks;

@@ -34,8 +34,11 @@ METHODS_API Target PlanTarget(FrontEnd& frontEnd, const std::string& sourceId, c
 // read) is logged as a warning that says what it lacks.
 METHODS_API bool RegisterTarget(FrontEnd& frontEnd, const Target& target);
 
-// What a regenerated main file lacks of its source: fewer lines, fewer
-// %PROCESS or %INCLUDE lines; empty when it lacks nothing.
-METHODS_API std::string TargetShortfall(const std::string& sourceText, const std::string& targetText);
+// What a regenerated main file lacks of its source: fewer %PROCESS or
+// %INCLUDE lines, and with `withLines` (a program that verified bad) fewer
+// lines; empty when it lacks nothing. (A good program's macro statements
+// are expanded, so its line count may shrink without loss.)
+METHODS_API std::string TargetShortfall(const std::string& sourceText, const std::string& targetText,
+                                        bool withLines);
 
 }  // namespace targets

@@ -88,7 +88,7 @@ TEST_F(UserSourcesTest, TheRegisteredSourcesAreTheIncludeSearchList) {
     EXPECT_EQ(Attribute(report, "ParseStatus"), "2");
     const std::string errors = ReadFile(workspace / "Sources/VAZ/ACCTRPT.pli.errors");
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
-    EXPECT_NE(errors.find("\" 1 4 error Verify %PROCESS must start in column 1"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("\" 1 3 error Verify %PROCESS must start in column 1"), std::string::npos) << errors;
     EXPECT_NE(errors.find("The include member TXNSTR.inc,.pli,.cpy was not found; folders searched: Sources/PLIINCLUDE, "
                           "Sources/VAZ."),
               std::string::npos)
@@ -128,16 +128,19 @@ TEST(TargetShortfall, SaysWhatTheTargetLacks) {
     struct Case {
         const char* source;
         const char* target;
+        bool withLines;
         std::string lacks;
     };
     const Case cases[] = {
-        {" A = 1;\n B = 2;\n", " A = 1;\n B = 2;\n", ""},
-        {"%PROCESS OPT(2);\n %INCLUDE X;\n A = 1;\n", " A = 1;\n",
+        {" A = 1;\n B = 2;\n", " A = 1;\n B = 2;\n", true, ""},
+        {"%PROCESS OPT(2);\n %INCLUDE X;\n A = 1;\n", " A = 1;\n", true,
          "it has 1 of the source's 3 lines, 1 %PROCESS line(s) are missing, 1 %INCLUDE line(s) are missing"},
-        {"*PROCESS;\n A = 1;\n", "%process;\n A = 1;\n", ""},
-        {"  %include X;\n", "  %INCLUDE Y;\n", ""},
+        {"*PROCESS;\n A = 1;\n", "%process;\n A = 1;\n", true, ""},
+        {"  %include X;\n", "  %INCLUDE Y;\n", true, ""},
+        // A good program's expanded macro statements are no loss.
+        {" %DCL L FIXED;\n %L = 4;\n A = L;\n", " A = 4;\n", false, ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(targets::TargetShortfall(c.source, c.target), c.lacks) << c.source;
+    for (const Case& c : cases) EXPECT_EQ(targets::TargetShortfall(c.source, c.target, c.withLines), c.lacks) << c.source;
 }
 
 }  // namespace
