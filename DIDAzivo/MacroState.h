@@ -88,6 +88,7 @@ struct MacroRunValues {
     int replacementDepth = 0;     // nesting of replacements being rescanned
     long long replacedCharacters = 0;     // text the outermost replacement produced so far
     bool replacementCapReported = false;  // 9153 given in the outermost replacement
+    bool misplacedProcessReported = false;  // a %PROCESS right of column 1 was reported
     int executedSteps = 0;        // statements run (bounded by MaxExecutionSteps)
     int groupDepth = 0;           // %DO groups of open text being run
     int forwardSearches = 0;      // forward %GOTO searches begun

@@ -65,6 +65,18 @@ String MemberWithExtensions(const lex& name) {
     return name.text + PLICfg->GetIncludeExtensions();
 }
 
+// The include folders a missing member was looked for in, as the user
+// gave them, for its message.
+String SearchedFolders() {
+    String text;
+    for (String folder : Conf().includeDirectories) {
+        while (folder.len() > 1 && MBCS::SameChar(folder[folder.len() - 1], u'/')) folder = folder.Substr(0, folder.len() - 1);
+        if (!text.isEmpty()) text += String(u", ");
+        text += folder;
+    }
+    return text.isEmpty() ? String(u"(no include folder is set)") : text;
+}
+
 // Bounds the nesting of replacements (a value that names itself would
 // otherwise be rescanned forever). A value that names itself twice doubles
 // at every level, so the text that one outermost replacement produces is
@@ -802,7 +814,7 @@ bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, 
         }
     }
     RegisterMissing(name);
-    Report(name.start, 5631, MemberWithExtensions(name));
+    Report(name.start, 5631, MemberWithExtensions(name), SearchedFolders());
     return false;
 }
 

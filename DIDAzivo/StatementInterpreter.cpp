@@ -65,6 +65,7 @@ enum StatementMessage : int {
     msgDeclaredNotName = 5567,
     msgBadActivateOption = 5574,
     msgUnknownStatement = 5586,
+    msgProcessNotInColumnOne = 5991,
     msgLabelTwice = 5604,
     msgInternalRedeclared = 5605,
     msgDeactivateUnknown = 5618,
@@ -92,6 +93,23 @@ void SkipStatement(MacroLexer& lexer) {
     lex t = lexer.Next();
     while (t.kind != ltSemicolon && t.kind != ltEOF) t = lexer.Next();
     if (t.kind == ltEOF) lexer.Unget(t);
+}
+
+// "%PROCESS" is taken only in column 1 (the source buffer consumes it there).
+// Written further right it is said once per run, not once per line, and its
+// options up to the ";" or the end of its line are passed over.
+void PassOverMisplacedProcess(const Pos& percent, const lex& word, MacroLexer& lexer) {
+    MacroState& state = Macro();
+    if (!state.misplacedProcessReported) {
+        Report(percent, msgProcessNotInColumnOne);
+        state.misplacedProcessReported = true;
+    }
+    for (lex t = lexer.Next(); t.kind != ltSemicolon; t = lexer.Next()) {
+        if (t.kind == ltEOF || t.start.file != word.start.file || t.start.Line() != word.start.Line()) {
+            lexer.Unget(t);
+            return;
+        }
+    }
 }
 
 // Stops before the next token of one of the kinds (or the end of input).
@@ -1060,6 +1078,10 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
     } else {
         lexer.Unget(t2);
         const StatementRow* row = FindStatement(t);
+        if (!row && IsMacroWord(t, {u"PROCESS"})) {
+            PassOverMisplacedProcess(percentPos, t, lexer);
+            return;
+        }
         if (!row) {
             Report(t.start, msgUnknownStatement, t.text);
             SkipStatement(lexer);

@@ -5,6 +5,7 @@
 #include "repository/Records.h"
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -33,9 +34,18 @@ struct VerifyRequest {
     // With --objects: the object of each source, in the same order.
     std::vector<RegisteredSource> objects;
     std::string projectFolder;  // its real path, to which the sources are relative
-    // Registered members by type and upper-case source path
-    // ("PLIINCLUDE\tSOURCES/PLIINCLUDE/ORDMAP.PLI") -> their name ("ORDMAP.pli").
-    std::map<std::string, std::string> registeredMembers;
+    // Registered sources by upper-case source path
+    // ("SOURCES/PLIINCLUDE/ORDMAP.PLI") -> their object's type and name
+    // ("PLIINCLUDE", "ORDMAP.pli"): a verify names the members it read by path.
+    std::map<std::string, std::pair<std::string, std::string>> registeredMembers;
+    // A relation recorded towards a member of another type than its own
+    // end's becomes the model's relation with the same end names between
+    // the types it joins: "RELATION\tFROMTYPE\tTOTYPE" -> that relation.
+    std::map<std::string, std::string> relationsByTypes;
+    // The types whose objects are files (a source attribute): a member of
+    // such a type that was found nowhere is named as such, not by the path
+    // it was first looked for at.
+    std::set<std::string> fileTypes;
     std::string workspace;
     int jobs = 1;
     // A worker that runs longer or holds more memory is stopped and its

@@ -45,27 +45,54 @@ const char* SeverityWord(const std::string& reported) {
     return "error";
 }
 
-std::string MemberKey(const std::string& type, const std::string& name) {
-    std::string key = type + '\t' + name;
+std::string UpperPath(const std::string& path) {
+    std::string key = path;
     for (char& c : key) c = char(std::toupper(static_cast<unsigned char>(c)));
     return key;
 }
 
-// The registered members by their source path: a verify names an include
+// The registered sources by their source path: a verify names an include
 // member by its path relative to the project (the workspace) folder, which is
-// the member's "Source".
-std::map<std::string, std::string> RegisteredMembers(const ObjectModel& objects) {
-    std::map<std::string, std::string> members;
+// the member's "Source". A member may be any registered source: a program
+// included by another is found among them as well.
+std::map<std::string, std::pair<std::string, std::string>> RegisteredMembers(const ObjectModel& objects) {
+    std::map<std::string, std::pair<std::string, std::string>> members;
     for (const std::string& type : objects.Model().EntityOrder()) {
         const ModelEntityType& entity = *objects.Model().Entity(type);
         if (!entity.Has(kLegacy) || entity.sourceAttribute.empty()) continue;
         for (const ObjectRef& object : objects.ObjectsOfType(type)) {
             const std::string source = objects.Attribute(object.id, entity.sourceAttribute).value_or("");
-            if (!source.empty()) members.emplace(MemberKey(type, source), object.name);
+            if (!source.empty()) members.emplace(UpperPath(source), std::make_pair(type, object.name));
         }
     }
     return members;
 }
+
+std::string RelationKey(const std::string& relation, const std::string& from, const std::string& to) {
+    return relation + '\t' + from + '\t' + to;
+}
+
+// For every relation, the relations with the same end names between other
+// types (the model's "Includes" of an include member and of a program).
+std::map<std::string, std::string> RelationsByTypes(const RepositoryModel& model) {
+    std::map<std::string, std::string> byTypes;
+    for (const auto& [name, relation] : model.Relations())
+        for (const auto& [otherName, other] : model.Relations())
+            if (other.from.role == relation.from.role && other.to.role == relation.to.role && other.from.type != "*" &&
+                other.to.type != "*" && !(relation.from.Accepts(other.from.type) && relation.to.Accepts(other.to.type)))
+                byTypes.emplace(RelationKey(name, other.from.type, other.to.type), otherName);
+    return byTypes;
+}
+
+bool MemberFileExists(const std::string& projectFolder, const std::string& name) {
+    std::error_code ec;
+    return fs::is_regular_file(fs::path(projectFolder) / name, ec);
+}
+
+// A member that was found nowhere: its name as written, and that it was not
+// found ("TXNSTR (not found)"), instead of the first path it was looked for
+// at ("Sources/PLIINCLUDE/TXNSTR.inc").
+std::string MissingMemberName(const std::string& path) { return fs::path(path).stem().string() + " (not found)"; }
 
 bool ParseNumber(const std::string& text, int& value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -138,6 +165,9 @@ bool ParseObjectOperands(const std::vector<std::string>& operands, const std::st
         request.projectFolder = projectFolder;
     }
     request.registeredMembers = RegisteredMembers(*objects);
+    request.relationsByTypes = RelationsByTypes(objects->Model());
+    for (const auto& [type, entity] : objects->Model().Entities())
+        if (entity.Has(kLegacy) && !entity.sourceAttribute.empty()) request.fileTypes.insert(type);
     return true;
 }
 
@@ -155,10 +185,16 @@ void AdoptRecords(const VerifyRequest& request, std::size_t index, VerifyOutcome
         statusSet = true;
     }
     if (!statusSet) records.entities.push_back({object.type, object.name, {{"ParseStatus", std::to_string(outcome.status), 1}}, {}});
-    // A member the verify names by its source path is its registered object.
-    auto registered = [&](const std::string& kind, std::string& name) {
-        auto found = request.registeredMembers.find(MemberKey(kind, name));
-        if (found != request.registeredMembers.end()) name = found->second;
+    // A member the verify names by its source path is its registered object,
+    // whatever its type.
+    auto registered = [&](std::string& kind, std::string& name) {
+        auto found = request.registeredMembers.find(UpperPath(name));
+        if (found != request.registeredMembers.end()) {
+            kind = found->second.first;
+            name = found->second.second;
+        } else if (request.fileTypes.count(kind) && !MemberFileExists(request.projectFolder, name)) {
+            name = MissingMemberName(name);
+        }
     };
     for (RecordEntity& entity : records.entities)
         if (entity.name != object.name) registered(entity.kind, entity.name);
@@ -167,6 +203,8 @@ void AdoptRecords(const VerifyRequest& request, std::size_t index, VerifyOutcome
         else registered(relation.fromKind, relation.fromName);
         if (relation.toName == path) relation.toKind = object.type, relation.toName = object.name;
         else registered(relation.toKind, relation.toName);
+        auto other = request.relationsByTypes.find(RelationKey(relation.relation, relation.fromKind, relation.toKind));
+        if (other != request.relationsByTypes.end()) relation.relation = other->second;
     }
 }
 

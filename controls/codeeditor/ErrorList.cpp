@@ -79,12 +79,20 @@ protected:
     }
 };
 
+// Where a diagnostic stands: "line 12", or "ACCTSTR.inc line 3" when it
+// lies in another member than the listed object (`listedName`).
+QString PlaceOf(const ErrorLineFields& fields, const QString& listedName) {
+    const QString line = QStringLiteral("line ") + fields.line.trimmed();
+    if (listedName.isEmpty() || listedName.compare(fields.objectName, Qt::CaseInsensitive) == 0) return line;
+    return fields.objectName + QLatin1Char(' ') + line;
+}
+
 }  // namespace
 
 ErrorList::ErrorList(EditorControl& control) : control_(control) {
     auto* view = new ErrorListView;
     view->setObjectName("ErrorListView");
-    view->setColumnCount(2);
+    view->setColumnCount(3);  // category, line, message
     view->setHeaderHidden(true);
     view->setRootIsDecorated(false);
     view->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -124,7 +132,8 @@ QStringList ErrorList::Describe() const {
     QStringList lines;
     for (int i = 0; i < list_->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* item = list_->topLevelItem(i);
-        lines.append(item->data(0, kIconKeyRole).toString() + "|" + item->text(0) + "|" + item->text(1));
+        lines.append(item->data(0, kIconKeyRole).toString() + "|" + item->text(0) + "|" + item->text(1) + "|" +
+                     item->text(2));
     }
     return lines;
 }
@@ -153,7 +162,7 @@ int ErrorList::LoadErrorFile(const QString& objectId) {
     list_->clear();
     for (const QString& line : kept) AddErrorItem(line);
     if (heldBack) {
-        auto* notice = new QTreeWidgetItem({QString(), editor::Text(540)});
+        auto* notice = new QTreeWidgetItem({QString(), QString(), editor::Text(540)});
         notice->setIcon(0, IconOf("attention"));
         notice->setData(0, kIconKeyRole, QStringLiteral("attention"));
         notice->setData(0, kTagRole, QString::fromLatin1(kNoticeTag));
@@ -167,8 +176,13 @@ void ErrorList::AddErrorItem(const QString& line) {
     if (line.isEmpty()) return;
     const auto fields = ParseErrorLine(line);
     const QString iconKey = fields ? IconKeyOf(fields->severity) : QStringLiteral("error");
+    QString listedName;
+    if (FrontEnd* frontEnd = control_.frontEnd(); frontEnd && frontEnd->Repository())
+        if (auto object = frontEnd->Repository()->Object(control_.zvtErrorObjectID().toStdString()))
+            listedName = QString::fromStdString(object->name);
     // The category's word is its text; a line that does not parse shows whole.
-    auto* item = new QTreeWidgetItem({fields ? fields->category : QString(), fields ? fields->message : line});
+    auto* item = new QTreeWidgetItem({fields ? fields->category : QString(), fields ? PlaceOf(*fields, listedName) : QString(),
+                                      fields ? fields->message : line});
     item->setIcon(0, IconOf(iconKey));
     item->setData(0, kIconKeyRole, iconKey);
     item->setData(0, kTagRole, line);

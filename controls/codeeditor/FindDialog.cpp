@@ -17,6 +17,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QScreen>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -528,11 +529,35 @@ void FindDialog::FindNext() {
             ShowInformation(editor::Text(501, {FindWhat()}), editor::Text(502));
             ResetRange();
             if (FindHost* host = Host()) host->ResetSearch();
+        } else {
+            KeepClearOfMatch();
         }
         AddToHistory(*findWhat_);
         locked_ = false;
     }
     QGuiApplication::restoreOverrideCursor();
+}
+
+// The dialog moves off the line of the match it found: below the line when
+// there is room on the screen, else above it.
+void FindDialog::KeepClearOfMatch() {
+    if (!pane_ || !isVisible()) return;
+    const long position = pane_->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+    const int x = int(pane_->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position));
+    const int y = int(pane_->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position));
+    const int height = int(pane_->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
+    const QPoint top = pane_->viewport()->mapToGlobal(QPoint(0, y));
+    const QRect match(top.x(), top.y(), pane_->viewport()->width() + std::max(0, x), height);
+    QRect frame = frameGeometry();
+    if (!frame.intersects(match)) return;
+    const QScreen* screen = pane_->screen();
+    const QRect room = screen ? screen->availableGeometry() : QRect();
+    constexpr int kGap = 8;
+    if (room.isNull() || match.bottom() + kGap + frame.height() <= room.bottom())
+        frame.moveTop(match.bottom() + kGap);
+    else
+        frame.moveBottom(match.top() - kGap);
+    move(frame.topLeft());
 }
 
 bool FindDialog::IsCurrentMatch(int mode) {

@@ -118,6 +118,7 @@ private:
     void CollapseSelection(const PaneRange& selection, bool toStart);
     bool SearchThroughHost(bool down, bool scroll, bool wrap, PaneRange& region);
     bool IsCurrentMatch(int mode);
+    void KeepClearOfMatch();
     // The region after a replacement on line `line` that changed the line's
     // length from `lengthBefore`.
     void AdjustRegion(PaneRange& region, int line, int lengthBefore) const;

@@ -49,6 +49,8 @@ bool EncodeWindows1252(const QString& text, QByteArray& bytes) {
     return true;
 }
 
+constexpr int kErrorTintAlpha = 70;
+
 }  // namespace
 
 ZvtEdit2::ZvtEdit2(QWidget* parent) : QsciScintilla(parent) {
@@ -285,7 +287,13 @@ void ZvtEdit2::SetColor(int colourClass, int colour) {
 void ZvtEdit2::ApplyColour(int colourClass, int colour) {
     const QColor c = ColourOf(colour);
     switch (colourClass) {
-    case kErrorLine: setMarkerBackgroundColor(c, kErrorMarker); break;
+    case kErrorLine: {
+        // A tint of the colour, not the colour itself: the line's text stays readable.
+        QColor tint = c;
+        tint.setAlpha(kErrorTintAlpha);
+        setMarkerBackgroundColor(tint, kErrorMarker);
+        break;
+    }
     case kGuideLines: setEdgeColor(c); break;
     default:
         if (colourClass < kNormalText || colourClass > kShiftCharacters) return;

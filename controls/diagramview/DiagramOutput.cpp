@@ -70,7 +70,7 @@ QByteArray RenderPdf(DiagramCanvas& canvas) {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QPdfWriter writer(&buffer);
-    writer.setCreator(QStringLiteral("Zivo"));
+    writer.setCreator(QStringLiteral("Zivolt Tessaron"));
     const QSizeF size = PictureSize(canvas);
     writer.setPageSize(QPageSize(size, QPageSize::Point));
     writer.setPageMargins(QMarginsF());

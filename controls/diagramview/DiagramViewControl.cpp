@@ -595,6 +595,16 @@ void DiagramViewControl::BuildDiagram() {
     ShowDrawing();
     SetWindowCaption();
     UpdateCommandStates();
+    if (drawing_.EdgeCount() == 0) SayScopeFoundNothing(outcome, 582);
+}
+
+// A scope that adds nothing says so in the status text, rather than
+// leaving the drawing as it was without a word.
+void DiagramViewControl::SayScopeFoundNothing(const diagram::ExpansionOutcome& outcome, int textId) {
+    ToolWindowHost* host = Host();
+    if (!host || quiet_ || outcome.tooComplex || outcome.cancelled || !ViewShared::Instance().Scopes().FindByCaption(state_.currentScope))
+        return;
+    host->UpdateStatusBar(Text(textId, state_.currentScope), 2);
 }
 
 void DiagramViewControl::Rebuild() {
@@ -637,6 +647,7 @@ void DiagramViewControl::ExpandSelected(bool toLeft, bool toRight) {
     if (outcome.changed) state_.modified = true;
     ShowDrawing();
     UpdateCommandStates();
+    if (!outcome.changed) SayScopeFoundNothing(outcome, 583);
 }
 
 void DiagramViewControl::CollapseSelected(bool towardsLeft) {

@@ -16,6 +16,10 @@
 #include "controls/diagramview/core/Diagram.h"
 #include "controls/diagramview/core/ViewState.h"
 
+namespace diagram {
+struct ExpansionOutcome;
+}
+
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -120,6 +124,7 @@ public:
 
     // The view's numbered texts; %1 filled with `value` when given.
     static QString Text(int id, const QString& value = {});
+    void SayScopeFoundNothing(const diagram::ExpansionOutcome& outcome, int textId);
 
 private:
     void BuildMenus();

@@ -367,11 +367,22 @@ void ObjectList::FillResultList(const repository_query::RecordSet& records) {
         const QString type = i < types.size() ? QString::fromStdString(types[i]) : QString();
         columns.push_back({key, queryviewer::CaptionOfField(key), queryviewer::AlignmentOf(i, type)});
     }
+    // A type shows as its caption ("PL/I Include"); the hidden key columns
+    // keep the type's name, by which the row's object is found.
+    std::vector<bool> typeCaption(names.size(), false);
+    for (std::size_t i = 0; i < names.size() && i < types.size(); ++i)
+        typeCaption[i] = types[i] == "TYPE" && !queryviewer::IsKeyCaption(columns[i].caption);
+    const RepositoryModel* model = frontEnd_ && frontEnd_->Repository() ? &frontEnd_->Model() : nullptr;
     result_.SetColumns(std::move(columns));
     for (std::size_t row = 0; row < records.Size(); ++row) {
         QStringList values;
         values.reserve(static_cast<qsizetype>(names.size()));
-        for (const std::string& value : records.Row(row)) values << QString::fromStdString(value);
+        std::size_t column = 0;
+        for (const std::string& value : records.Row(row)) {
+            const ModelEntityType* type = model && typeCaption[column] ? model->Entity(value) : nullptr;
+            values << QString::fromStdString(type && !type->caption.empty() ? type->caption : value);
+            ++column;
+        }
         result_.Add(std::move(values));
     }
 }

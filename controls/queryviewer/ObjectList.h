@@ -102,6 +102,7 @@ public:
 
     // The viewer's numbered texts.
     static QString Text(int id);
+    QString WhyNotOpened(const QString& objectId) const;
 
 private:
     void BuildMenus();

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QMenu>
 #include <QTableView>
@@ -190,9 +191,36 @@ void ObjectList::RunObjectAction(const QString& actionId) {
     if (ToolWindowHost* host = Host(); host && !ids.isEmpty()) host->ExecuteAction(actionId, ids);
 }
 
+// Why an object of a file type cannot be opened: it has no source (a member
+// that was found nowhere) or its file is gone; empty when it can.
+QString ObjectList::WhyNotOpened(const QString& objectId) const {
+    ObjectModel* repository = frontEnd_ ? frontEnd_->Repository() : nullptr;
+    const auto object = repository ? repository->Object(objectId.toStdString()) : std::nullopt;
+    const ModelEntityType* type = object ? frontEnd_->Model().Entity(object->type) : nullptr;
+    if (!type || type->sourceAttribute.empty()) return {};
+    const std::string source = repository->Attribute(object->id, type->sourceAttribute).value_or(std::string());
+    const QString name = QString::fromStdString(object->name);
+    if (source.empty())
+        return QStringLiteral("%1 has no source file to open: it was not found where its includer was verified.").arg(name);
+    const auto path = frontEnd_->WorkspacePath(source);
+    if (!path || !QFileInfo::exists(QString::fromStdString(*path)))
+        return QStringLiteral("The source file of %1 (%2) is missing.").arg(name, QString::fromStdString(source));
+    return {};
+}
+
+// A double click opens the row's object: in its editor or viewer, else its
+// page; a row that names no object says so.
 void ObjectList::OnCellDoubleClick() {
+    const QStringList ids = SelectedObjects();
+    const QString why = ids.isEmpty() ? QStringLiteral("This row names no object of the repository to open.")
+                                      : WhyNotOpened(ids.front());
+    if (!why.isEmpty()) {
+        DialogService::MessageBox(why, Text(513), {"OK"}, DialogIcon::Information);
+        return;
+    }
     if (mnuPopUpEditObj_->isVisible()) RunObjectAction("EditAll");
     else if (mnuPopUpViewObj_->isVisible()) RunObjectAction("ViewAll");
+    else RunObjectAction("ViewObject");
 }
 
 void ObjectList::OnCellContextMenu(const QPoint& position) {

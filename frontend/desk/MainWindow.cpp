@@ -273,6 +273,7 @@ struct MainWindow::Impl : MethodDispatchHost {
 
     void OpenOrNewWorkspace(bool isNew, bool& showAgain);
     void DeleteWorkspace();
+    bool RegenerateDespiteErrors(const QStringList& objectIds);
     void OpenRecent(int index);
     void RefreshRecent();
     void FillProjects();
@@ -366,6 +367,9 @@ void MainWindow::Impl::BuildMenus() {
         Front().Log().Add("Menu", 2, {}, error.toStdString(), {});
     for (const char* name : {"mnuViewObjectInformation", "mnuViewLog", "mnuViewWorkspace"})
         window.Command(QLatin1String(name))->setCheckable(true);
+    // The project options hold no setting yet (the include folders are the
+    // workspace's): an empty dialog is not offered.
+    window.Command(QStringLiteral("mnuToolsProjectOptions"))->setVisible(false);
     BuildRecentSources();
 }
 
@@ -800,6 +804,24 @@ void MainWindow::Impl::OpenOrNewWorkspace(bool isNew, bool& showAgain) {
         shell->NewWorkspace(path);
 }
 
+// A program that verified bad regenerates without what could not be read
+// (its %PROCESS and %INCLUDE lines among it): the user is asked first.
+bool MainWindow::Impl::RegenerateDespiteErrors(const QStringList& objectIds) {
+    ObjectModel* repository = Repository();
+    if (!repository || objectIds.size() != 1) return true;
+    const std::string id = objectIds.front().toStdString();
+    if (repository->Attribute(id, "ParseStatus").value_or(std::string()) != "2") return true;
+    const auto object = repository->Object(id);
+    const QString name = object ? Text(object->name) : objectIds.front();
+    const QString answer = dialogs->Message(
+        &window, QMessageBox::Warning, kProductName,
+        tr("%1 has errors (see its error list). Its regenerated program will lack what could not be read, "
+           "such as %PROCESS and %INCLUDE lines.\n\nRegenerate it anyway?")
+            .arg(name),
+        {tr("&Yes"), tr("&No")});
+    return answer == tr("Yes");
+}
+
 void MainWindow::Impl::DeleteWorkspace() {
     QString answer = dialogs->Message(&window, QMessageBox::Warning, kProductName,
                                       tr("Do you want to delete current workspace and all related sources?"),
@@ -920,10 +942,18 @@ void MainWindow::Impl::ShowErrors(const QString& objectId) {
         return;
     }
     const bool editable = sourcePath && QFileInfo::exists(Text(*sourcePath));
-    if (ToolWindow* open = tools->FindWindow(QStringLiteral("EditSource"), objectId))
-        open->Activate();
-    else
-        window.OpenObjects(editable ? QStringLiteral("EditAll") : QStringLiteral("ShowErrors"), {objectId});
+    ToolWindow* editor = tools->FindWindow(QStringLiteral("EditSource"), objectId);
+    if (editor) {
+        editor->Activate();
+    } else {
+        const QList<ToolWindow*> opened =
+            window.OpenObjects(editable ? QStringLiteral("EditAll") : QStringLiteral("ShowErrors"), {objectId});
+        editor = editable && !opened.isEmpty() ? opened.front() : nullptr;
+    }
+    // The source opens at its first diagnostic, not only with the list beside it.
+    QString error;
+    if (editor && editor->ControlObject())
+        InvokeByName(editor->ControlObject(), QStringLiteral("LocateError"), {1}, nullptr, error);
 }
 
 // File > New: a name and a type, the object made from the type's template,
@@ -1304,6 +1334,11 @@ bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objec
         return ok;
     }
     if (d_->executor.IsRunning()) {
+        if (finished)
+            finished(false);
+        return false;
+    }
+    if (action->hostCommand == "regenerate" && !d_->RegenerateDespiteErrors(objectIds)) {
         if (finished)
             finished(false);
         return false;

@@ -43,10 +43,12 @@ bool Guarded(Call&& call) {
 }
 
 // The stored state of the next tool window: "0" normal or "2" maximised;
-// anything else reads as normal (a minimised state is never stored).
+// anything else reads as normal (a minimised state is never stored). Until
+// the user chooses, windows open maximised: a source's long lines and a
+// view's columns need the room.
 ToolWindowState StoredWindowState() {
     bool ok = false;
-    const int value = UserSettings::Value(kStateSection, kStateKey, QStringLiteral("0")).toInt(&ok);
+    const int value = UserSettings::Value(kStateSection, kStateKey, QStringLiteral("2")).toInt(&ok);
     return ok && value == int(ToolWindowState::Maximized) ? ToolWindowState::Maximized : ToolWindowState::Normal;
 }
 

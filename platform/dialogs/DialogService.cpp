@@ -7,6 +7,8 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QTreeView>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -62,6 +64,16 @@ public:
         setFileMode(multi ? ExistingFiles : (style & kOpenDialog ? ExistingFile : AnyFile));
         setOption(DontConfirmOverwrite);  // the check asks itself
         setNameFilters(NameFilters(filter));
+        // Names, sizes and dates shown whole: the columns take what the
+        // folder's entries need once it is read.
+        setViewMode(Detail);
+        resize(820, 480);
+        if (auto* entries = findChild<QFileSystemModel*>())
+            connect(entries, &QFileSystemModel::directoryLoaded, this, [this] {
+                if (auto* view = findChild<QTreeView*>(QStringLiteral("treeView")))
+                    for (int column = 0; view->model() && column < view->model()->columnCount(); ++column)
+                        view->resizeColumnToContents(column);
+            });
     }
     int FilterIndex() const { return int(nameFilters().indexOf(selectedNameFilter())) + 1; }
     QStringList paths;

@@ -53,6 +53,9 @@ ActivityLogView::ActivityLogView(QWidget* parent) : QTreeWidget(parent) {
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     header()->setStretchLastSection(true);
+    // The activity and the object show whole; the message takes the rest.
+    header()->setSectionResizeMode(kOperationColumn, QHeaderView::ResizeToContents);
+    header()->setSectionResizeMode(kObjectColumn, QHeaderView::ResizeToContents);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         QString id = item->data(kOperationColumn, kObjectIdRole).toString();
         if (!id.isEmpty())

@@ -1,5 +1,7 @@
 #include "methods/Executor.h"
 
+#include "methods/IncludeSearch.h"
+
 #include "components/Protocols.h"
 #include "components/Registry.h"
 #include "methods/Targets.h"
@@ -119,7 +121,8 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     operation_ = verify ? kOperation : actionId.toStdString();
     frontEnd_ = &frontEnd;
     finished_ = false;
-    done_ = 0;
+    done_ = errors_ = warnings_ = 0;
+    outcomes_ = {};
     exitCode_ = -1;
     cancelled_ = false;
     pending_.clear();
@@ -130,16 +133,16 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
         Finish(0);
         return true;
     }
-    // The include members are looked up in the folders of the types that
-    // are not verified themselves.
-    QStringList includeFolders;
-    for (const std::string& type : frontEnd.Model().EntityOrder())
-        if (frontEnd.Model().Entity(type)->Has(kLegacy) && !action->AppliesTo(type))
-            includeFolders << Q(frontEnd.SourceDirectory(type));
+    // The include members are looked up among the registered sources first.
+    // (Which types are includes is told by what "VerifyAll" verifies.)
+    const MethodAction* verifyAction = methods->Action("VerifyAll");
+    const IncludeSearch includes =
+        resolve ? IncludeSearch{} : RegisteredIncludeSearch(frontEnd, verifyAction ? *verifyAction : *action);
     const std::string folder = frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder);
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     arguments_ = QStringList{"--project", Q(folder)};
-    if (!includeFolders.isEmpty() && !resolve) arguments_ << "--set" << "IncludeDirectories=" + includeFolders.join(',');
+    if (!includes.folders.isEmpty()) arguments_ << "--set" << "IncludeDirectories=" + includes.folders.join(',');
+    if (!includes.extensions.isEmpty()) arguments_ << "--set" << "IncludeExtensions=" + includes.extensions.join(',');
     if (expand)
         arguments_ << "preprocess" << Q(source + kExpansionInput) << Q(source + kExpansionOutput);
     else if (regenerate)
@@ -174,20 +177,67 @@ void MethodExecutor::ConsumeOutput() {
     }
 }
 
-// The host prints "--- verify PATH" before each source's report and
-// "status WORD" in it, in the order of the ids.
+namespace {
+
+// The severity word of a message line of the host's report
+// ("NUMBER SEVERITY FILE:LINE:COL TEXT"); empty for any other line.
+QStringView MessageSeverity(QStringView line) {
+    const qsizetype first = line.indexOf(' ');
+    if (first <= 0) return {};
+    for (QChar c : line.left(first))
+        if (!c.isDigit()) return {};
+    const qsizetype second = line.indexOf(' ', first + 1);
+    return second < 0 ? QStringView() : line.mid(first + 1, second - first - 1);
+}
+
+// "NAME: bad, 3 errors, 1 warning": a source's outcome with its counts.
+std::string SourceOutcome(const std::string& name, const QString& status, int errors, int warnings) {
+    auto count = [](int n, const char* word) { return ", " + std::to_string(n) + " " + word + (n == 1 ? "" : "s"); };
+    std::string text = name + ": " + status.toStdString();
+    if (errors) text += count(errors, "error");
+    if (warnings) text += count(warnings, "warning");
+    return text;
+}
+
+}  // namespace
+
+// The host prints "--- verify PATH" before each source's report, its
+// messages, and "status WORD" in it, in the order of the ids.
 void MethodExecutor::Line(const QString& line) {
-    if (!line.startsWith(QLatin1String("status ")) || done_ >= ids_.size()) return;
+    if (done_ >= ids_.size()) return;
+    const QStringView severity = MessageSeverity(line);
+    if (severity == u"error" || severity == u"critical") ++errors_;
+    else if (severity == u"warning") ++warnings_;
+    if (!line.startsWith(QLatin1String("status "))) return;
     const QString id = ids_[done_++];
     const QString status = line.mid(7);
     const int kind = status == QLatin1String("good") ? 0 : status == QLatin1String("relaxed") ? 1 : 2;
+    ++outcomes_[kind];
     std::string name = id.toStdString();
     if (auto object = frontEnd_->Repository()->Object(name)) name = object->name;
-    frontEnd_->Log().Add(kOperation, kind, id.toStdString(), name + ": " + status.toStdString(), {});
+    frontEnd_->Log().Add(kOperation, kind, id.toStdString(), SourceOutcome(name, status, errors_, warnings_), {});
+    errors_ = warnings_ = 0;
     frontEnd_->Progress().Increase(1);
     emit sourceVerified(id, status);
     emit progressed(done_, int(ids_.size()));
     if (frontEnd_->CancelPressed()) Cancel();
+}
+
+// One line at the end of a verify: how many sources came out good, relaxed
+// or bad, and how many the host could not verify at all.
+void MethodExecutor::Summarise(int exitCode) {
+    const int failed = int(ids_.size()) - done_;
+    const int kind = failed || outcomes_[2] ? 2 : outcomes_[1] ? 1 : 0;
+    std::string text = "Verified " + std::to_string(done_) + " of " + std::to_string(ids_.size()) + " sources: " +
+                       std::to_string(outcomes_[0]) + " good, " + std::to_string(outcomes_[1]) + " relaxed, " +
+                       std::to_string(outcomes_[2]) + " bad, " + std::to_string(failed) + " failed";
+    // The host's own account of a failure goes along (its first words).
+    std::string detail;
+    if (failed || exitCode < 0 || exitCode > 2) {
+        detail = process_ ? process_->readAllStandardError().trimmed().toStdString() : std::string();
+        text += exitCode < 0 ? " (the analysis host stopped)" : "";
+    }
+    frontEnd_->Log().Add(kOperation, kind, {}, text, detail);
 }
 
 void MethodExecutor::Cancel() {
@@ -201,6 +251,7 @@ void MethodExecutor::Finish(int exitCode) {
     finished_ = true;
     exitCode_ = cancelled_ ? -1 : exitCode;
     if (cancelled_) frontEnd_->Log().Add(operation_, -3, {}, "cancelled", {});
+    else if (operation_ == kOperation && !ids_.isEmpty()) Summarise(exitCode);
     else if (exitCode < 0 || exitCode >= 2)
         frontEnd_->Log().Add(operation_, 2, {}, "the analysis host ended with " + std::to_string(exitCode),
                              process_ ? process_->readAllStandardError().toStdString() : std::string());

@@ -21,6 +21,7 @@
 #include <QProcess>
 #include <QStringList>
 
+#include <array>
 #include <memory>
 
 class FrontEnd;
@@ -59,6 +60,7 @@ private:
     void ConsumeOutput();
     void Line(const QString& line);
     void Finish(int exitCode);
+    void Summarise(int exitCode);
 
     QString hostPath_;
     std::unique_ptr<QProcess> process_;
@@ -68,5 +70,7 @@ private:
     targets::Target target_;  // what a regeneration writes
     QByteArray pending_;
     int done_ = 0, exitCode_ = -1;
+    int errors_ = 0, warnings_ = 0;  // of the source being reported
+    std::array<int, 3> outcomes_{};  // sources good, relaxed, bad so far
     bool cancelled_ = false, finished_ = true;
 };

@@ -15,6 +15,7 @@ namespace targets {
 
 struct Target {
     std::string sourceId;  // the program regenerated; empty: no regeneration
+    std::string source;    // its source, relative to the workspace folder
     std::string name;      // the target object's name
     std::string folder;    // relative to the workspace folder
     std::string output;    // the regenerated main file, relative too
@@ -28,7 +29,16 @@ METHODS_API Target PlanTarget(FrontEnd& frontEnd, const std::string& sourceId, c
 
 // Registers (or updates) the target object after the host's run, in the
 // current project, linked to its program; false with an activity-log entry
-// when the run wrote no list or the repository refused.
+// when the run wrote no list or the repository refused. A target that lacks
+// lines of its source (a program that verified bad loses what could not be
+// read) is logged as a warning that says what it lacks.
 METHODS_API bool RegisterTarget(FrontEnd& frontEnd, const Target& target);
+
+// What a regenerated main file lacks of its source: fewer %PROCESS or
+// %INCLUDE lines, and with `withLines` (a program that verified bad) fewer
+// lines; empty when it lacks nothing. (A good program's macro statements
+// are expanded, so its line count may shrink without loss.)
+METHODS_API std::string TargetShortfall(const std::string& sourceText, const std::string& targetText,
+                                        bool withLines);
 
 }  // namespace targets

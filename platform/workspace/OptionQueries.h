@@ -24,6 +24,10 @@ inline constexpr const char* kExpandTabs = "//BOOL[@ID='ExpandTabs']";
 inline constexpr const char* kRemoveNumeration = "//BOOL[@ID='RemoveNumeration']";
 inline constexpr const char* kTypeNumeration = "./BOOL[@NAME='Numeration']";
 inline constexpr const char* kTypeRemoveLeadNumeration = "./BOOL[@NAME='RemoveLeadNumeration']";
+// Workspace options: the include folders and extensions of PL/I sources,
+// each a comma-separated list.
+inline constexpr const char* kIncludeDirectories = "//CASE[@ID='PLI']/TEXT[@NAME='IncludeDirectories']";
+inline constexpr const char* kIncludeExtensions = "//CASE[@ID='PLI']/TEXT[@NAME='IncludeExtensions']";
 // Workspace options: EBCDIC or not, the shift bytes (relative to that list),
 // the object system encoding's name; the list of encodings (global options
 // first, else the workspace's) and an encoding's entry ($name) and values.

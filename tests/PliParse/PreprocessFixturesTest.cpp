@@ -86,6 +86,12 @@ TEST_F(PreprocessFixtures, RealProgramShapes) {
         {"%PROCESS without options", {}, "%PROCESS;\n X1 = 1;\n", "X1 = 1;", ""},
         // Not the process statement: a label or an assignment of the name PROCESS.
         {"%PROCESS: label", {}, "%PROCESS: ;\n X1 = 1;\n", "PROCESS: ; X1 = 1;", ""},
+        // Right of column 1 it is said once per source, not once per line, and
+        // its options are passed over to the ";" or the line's end.
+        {"%PROCESS in column 2", {}, " %PROCESS MARGINS(2,72);\n %PROCESS OPT(2)\n X1 = 1;\n  %PROCESS X;\n", "X1 = 1;",
+         "5991@2"},
+        {"%PROCESS in column 2 of a member", {{"MEMA.pli", "  %PROCESS OPT(2);\n A1 = 1;\n"}}, " %INCLUDE MEMA;\n",
+         "A1 = 1;", "5991@3"},
         // The member is looked up as written first; its case counts where files differ in case alone.
         {"member in its written case", {{"cobol_TYPE19.pli", " UPPER = 1;\n"}, {"cobol_type19.pli", " LOWER = 1;\n"}},
          " %include cobol_type19;\n", "LOWER = 1;", ""},
@@ -93,8 +99,8 @@ TEST_F(PreprocessFixtures, RealProgramShapes) {
          "UPPER = 1;", ""},
         // A member not found is named as written, its extension not repeated.
         {"missing member with its extension", {}, " %INCLUDE 'included.pli';\n X1 = 1;\n", "X1 = 1;",
-         "5631:included.pli@11"},
-        {"missing member", {}, " %INCLUDE nowhere;\n X1 = 1;\n", "X1 = 1;", "5631:nowhere.pli@11"},
+         "5631:included.pli,inc@11"},
+        {"missing member", {}, " %INCLUDE nowhere;\n X1 = 1;\n", "X1 = 1;", "5631:nowhere.pli,inc@11"},
     };
     for (const FixtureRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -129,7 +135,7 @@ TEST_F(PreprocessFixtures, MembersInAnotherCaseFollowTheFolder) {
     settle();
     const FixtureRow removed{"member removed", {}, " %include alpha;\n", "", ""};
     EXPECT_EQ(PreprocessFile(removed), "");
-    EXPECT_EQ(Messages(), "5631:alpha.pli@11");
+    EXPECT_EQ(Messages(), "5631:alpha.pli,inc@11");
 }
 
 // Texts without files.

@@ -64,20 +64,23 @@ TEST_F(ErrorListTest, ItemsFollowTheFilterWithTheIconOfTheirSeverity) {
         "\r\n"
         "\"VAZ\" \"MAIN.pli\" 4 4 fatal Verify X is unknown.\r\n"
         "\"VAZ\" \"MAIN.pli\" 1 1 note Style Too long.\r\n"
+        "\"PLIINCLUDE\" \"INC.pli\" 2 5 error Verify In a member.\r\n"
         "no shape at all\r\n");
     struct Case {
         SeverityFilter filter;
         QStringList items;
     };
-    const QString notice = "attention||" + QString(" --- Some items are not shown due to 'Show Errors' filter of the "
-                                                  "User Preferences --- ");
+    const QString notice = "attention|||" + QString(" --- Some items are not shown due to 'Show Errors' filter of the "
+                                                   "User Preferences --- ");
+    // Each item: icon, category, the line (with the member when it is another), message.
     const Case cases[] = {
-        {{}, {"warning|Verify|An operand was expected.", "error|Verify|X is unknown.", "note|Style|Too long.",
-              "error||no shape at all"}},
+        {{}, {"warning|Verify|line 3|An operand was expected.", "error|Verify|line 4|X is unknown.", "note|Style|line 1|Too long.",
+              "error|Verify|INC.pli line 2|In a member.", "error|||no shape at all"}},
         // The filter's keys ignore the letter case; an unknown category shows.
         {{{"STYLE", false}, {"Other", false}},
-         {notice, "warning|Verify|An operand was expected.", "error|Verify|X is unknown.", "error||no shape at all"}},
-        {{{"verify", false}, {"style", false}}, {notice, "error||no shape at all"}},
+         {notice, "warning|Verify|line 3|An operand was expected.", "error|Verify|line 4|X is unknown.",
+          "error|Verify|INC.pli line 2|In a member.", "error|||no shape at all"}},
+        {{{"verify", false}, {"style", false}}, {notice, "error|||no shape at all"}},
     };
     for (const Case& c : cases) {
         ErrorList::SetSeverityFilter(c.filter);

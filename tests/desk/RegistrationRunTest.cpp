@@ -85,17 +85,17 @@ TEST_F(RegistrationRunTest, OnlyVisibleLegacyTypesAreFilterEntries) {
       </LIST>)");
     const FileFilter filter = BuildFileFilter(frontEnd, "vaz");
     // PLIINCLUDE is hidden; PROGRAM is no legacy type.
-    EXPECT_EQ(filter.filter, "All Tessaron files (pli;.PL1)|*.pli;*.PL1|PL/I Program (pli;.PL1)|*.pli;*.PL1");
+    EXPECT_EQ(filter.filter, "All Zivolt Tessaron files (pli;.PL1)|*.pli;*.PL1|PL/I Program (pli;.PL1)|*.pli;*.PL1");
     EXPECT_EQ(filter.types, QStringList({"VAZ"}));
     EXPECT_EQ(filter.index, 2);
     EXPECT_EQ(BuildFileFilter(frontEnd, "OTHER").index, 1);
     // A CASE without VISIBLE is listed.
     SetExtensionList(R"(<LIST NAME="Extension"><CASE NAME="PLIINCLUDE"><STRINGS>
         <STRING CHECKED="true" VALUE=""/></STRINGS></CASE></LIST>)");
-    EXPECT_EQ(BuildFileFilter(frontEnd, "").filter, "All Tessaron files ()|*|PL/I Include ()|*");
+    EXPECT_EQ(BuildFileFilter(frontEnd, "").filter, "All Zivolt Tessaron files ()|*|PL/I Include ()|*");
     // Archives show under every entry.
     EXPECT_EQ(BuildFileFilter(frontEnd, "", {".ZIP", ".RAR"}).filter,
-              "All Tessaron files ()|*;*.ZIP;*.RAR|PL/I Include ()|*;*.ZIP;*.RAR");
+              "All Zivolt Tessaron files ()|*;*.ZIP;*.RAR|PL/I Include ()|*;*.ZIP;*.RAR");
 }
 
 TEST_F(RegistrationRunTest, AnExistingObjectIsReloadedOnlyAfterTheQuestion) {

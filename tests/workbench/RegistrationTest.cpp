@@ -193,9 +193,9 @@ TEST_F(ExtensionTest, UnknownAndOverloadedExtensionsAreReportedAndTheAnswerDecid
     const std::vector<Case> cases = {
         {{".pli"}, "", true, ""},
         {{".inc"}, "Ok", true, "Files with extension(s): .inc - (PL/I Program,PL/I Include), \n\r \nwhich are overloaded will be ignored"},
-        {{".txt", "."}, "Cancel", false, "Files with extension(s): .txt, ., \n\rwhich are unknown for the Tessaron will be ignored"},
+        {{".txt", "."}, "Cancel", false, "Files with extension(s): .txt, ., \n\rwhich are unknown to Zivolt Tessaron will be ignored"},
         {{".txt", ".inc"}, "", false,
-         "Files with extension(s): .txt, \n\rwhich are unknown for the Tessaron, and files with extension(s): "
+         "Files with extension(s): .txt, \n\rwhich are unknown to Zivolt Tessaron, and files with extension(s): "
          ".inc - (PL/I Program,PL/I Include), \n\rwhich are overloaded will be ignored"},
     };
     for (const Case& c : cases) {

@@ -63,7 +63,7 @@ AskForVerifyDialog::AskForVerifyDialog(QWidget* owner, int count, const QString&
     options->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(options);
     const std::pair<const char*, const char*> entries[] = {
-        {"WorkspaceOptions", "Workspace Options"}, {"ProjectOptions", "Project Options"}, {"UserPreferences", "User Preferences"}};
+        {"WorkspaceOptions", "Workspace Options"}, {"UserPreferences", "User Preferences"}};  // no project options yet
     for (const auto& [key, caption] : entries) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(key);

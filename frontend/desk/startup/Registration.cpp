@@ -162,7 +162,7 @@ FileFilter BuildFileFilter(FrontEnd& frontEnd, const QString& typeName, const QS
     }
     allPatterns += archivePatterns;
     const QString all = allPatterns.size() <= kLongestAllPatterns
-                            ? QString("All Tessaron files (%1)|%2").arg(allValues, allPatterns)
+                            ? QString("All Zivolt Tessaron files (%1)|%2").arg(allValues, allPatterns)
                             : QString("All files |*");
     entries.prepend(all);
     result.filter = entries.join("|");

@@ -1,0 +1,147 @@
+// A user's own sources through "VerifyAll" without touching an option: a
+// copylib of ".INC" members copied from the mainframe (upper-case member
+// names, files in lower and mixed case), a program included by another, a
+// %PROCESS right of column 1, a member that exists nowhere; then the
+// regeneration of a program that verified bad.
+#include "WorkbenchSupport.h"
+
+#include "methods/Executor.h"
+#include "methods/IncludeSearch.h"
+#include "methods/Targets.h"
+
+#include <algorithm>
+
+namespace workbench_test {
+namespace {
+
+class UserSourcesTest : public WorkspaceTest {
+protected:
+    void SetUp() override {
+        WorkspaceTest::SetUp();
+        const fs::path in = root / "in";
+        WriteFile(in / "copylib/acctstr.inc", "   DCL 1 ACCT,\n         2 NUM FIXED BIN(31),\n         2 BAL FIXED DEC(11,2);\n");
+        WriteFile(in / "copylib/SqlCa.Inc", "   DCL 1 SQLCA,\n         2 SQLCODE FIXED BIN(31);\n");
+        WriteFile(in / "BNKPKG.PLI", "   DCL BNK_RATE FIXED DEC(5,2) STATIC INIT(1.5);\n");
+        WriteFile(in / "ACCTUPD.pli",
+                  " ACCTUPD: PROC OPTIONS(MAIN);\n   %INCLUDE ACCTSTR;\n   %INCLUDE BNKPKG;\n   EXEC SQL INCLUDE SQLCA;\n"
+                  "   NUM = 1;\n   BAL = BNK_RATE;\n   IF SQLCODE = 0 THEN NUM = 2;\n END ACCTUPD;\n");
+        WriteFile(in / "ACCTRPT.pli",
+                  "  %PROCESS MARGINS(2,72);\n  %PROCESS OPT(2);\n ACCTRPT: PROC;\n   %INCLUDE TXNSTR;\n"
+                  "   DCL X FIXED BIN;\n   X = 1;\n END ACCTRPT;\n");
+        Registrator registrator(frontEnd);
+        std::vector<std::string> files;
+        for (const char* name : {"copylib/acctstr.inc", "copylib/SqlCa.Inc", "BNKPKG.PLI", "ACCTUPD.pli", "ACCTRPT.pli"})
+            files.push_back((in / name).string());
+        ids = registrator.RegisterFiles(files, "", nullptr);  // typed by extension
+        ASSERT_EQ(ids.size(), files.size());
+    }
+
+    int Verify(const std::vector<std::string>& which) {
+        MethodExecutor executor(ZVANALYZE_PATH);
+        QStringList list;
+        for (const std::string& id : which) list << QString::fromStdString(id);
+        EXPECT_TRUE(executor.Run("VerifyAll", frontEnd, list));
+        return executor.Wait();
+    }
+
+    std::string IdOf(const std::string& type, const std::string& name) {
+        auto object = Repository().FindObject(type, name);
+        return object ? object->id : std::string();
+    }
+
+    std::vector<std::string> Names(const std::vector<ObjectRef>& objects) {
+        std::vector<std::string> names;
+        for (const ObjectRef& o : objects) names.push_back(o.type + " " + o.name);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    std::vector<std::string> LogTexts() {
+        std::vector<std::string> texts;
+        for (const RecordingLog::Entry& e : log.entries) texts.push_back(e.text);
+        return texts;
+    }
+
+    std::vector<std::string> ids;
+};
+
+TEST_F(UserSourcesTest, TheRegisteredSourcesAreTheIncludeSearchList) {
+    const MethodsRegistry* registry = frontEnd.Methods();
+    const IncludeSearch search = RegisteredIncludeSearch(frontEnd, *registry->Action("VerifyAll"));
+    // The include members' folder first, then the programs', then the options'.
+    EXPECT_EQ(search.folders, (QStringList{"Sources/PLIINCLUDE", "Sources/VAZ"}));
+    EXPECT_EQ(search.extensions, (QStringList{".inc", ".pli", ".cpy"}));
+
+    const std::string update = IdOf("VAZ", "ACCTUPD.pli"), report = IdOf("VAZ", "ACCTRPT.pli");
+    Verify({update, report});
+    EXPECT_EQ(Attribute(update, "ParseStatus"), "1");
+    EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/ACCTUPD.pli.errors"));
+    // %INCLUDE and EXEC SQL INCLUDE found the registered members whatever
+    // their case, and the included program is the registered program.
+    EXPECT_EQ(Names(Repository().Related(update, "Included")),
+              (std::vector<std::string>{"PLIINCLUDE SqlCa.Inc", "PLIINCLUDE acctstr.inc", "VAZ BNKPKG.PLI"}));
+    EXPECT_EQ(Names(Repository().Related(IdOf("VAZ", "BNKPKG.PLI"), "Includer")), (std::vector<std::string>{"VAZ ACCTUPD.pli"}));
+
+    // The program with a misplaced %PROCESS and a missing member: one
+    // message for both %PROCESS lines, and the missing member says where it
+    // was looked for.
+    EXPECT_EQ(Attribute(report, "ParseStatus"), "2");
+    const std::string errors = ReadFile(workspace / "Sources/VAZ/ACCTRPT.pli.errors");
+    EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
+    EXPECT_NE(errors.find("\" 1 3 error Verify %PROCESS must start in column 1"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("The include member TXNSTR.inc,.pli,.cpy was not found; folders searched: Sources/PLIINCLUDE, "
+                          "Sources/VAZ."),
+              std::string::npos)
+        << errors;
+}
+
+// One line per source with its counts, one summary line at the end, and no
+// exit code of the host.
+TEST_F(UserSourcesTest, TheVerifyLogCountsAndSummarises) {
+    const std::string update = IdOf("VAZ", "ACCTUPD.pli"), report = IdOf("VAZ", "ACCTRPT.pli");
+    EXPECT_EQ(Verify({update, report}), 2);
+    EXPECT_EQ(LogTexts(), (std::vector<std::string>{"ACCTUPD.pli: good", "ACCTRPT.pli: bad, 2 errors",
+                                                    "Verified 2 of 2 sources: 1 good, 0 relaxed, 1 bad, 0 failed"}));
+    EXPECT_EQ(log.entries.back().kind, 2);
+    Verify({update});
+    EXPECT_EQ(log.entries.back().text, "Verified 1 of 1 sources: 1 good, 0 relaxed, 0 bad, 0 failed");
+    EXPECT_EQ(log.entries.back().kind, 0);
+}
+
+// A program that verified bad regenerates without what could not be read;
+// the log says so and gives no success.
+TEST_F(UserSourcesTest, ALossyRegenerationIsAWarningThatSaysWhatTheTargetLacks) {
+    const std::string report = IdOf("VAZ", "ACCTRPT.pli");
+    Verify({report});
+    log.entries.clear();
+    MethodExecutor executor(ZVANALYZE_PATH);
+    ASSERT_TRUE(executor.Run("Regenerate", frontEnd, {QString::fromStdString(report)}));
+    executor.Wait();
+    ASSERT_FALSE(log.entries.empty());
+    const RecordingLog::Entry& last = log.entries.back();
+    EXPECT_EQ(last.kind, 1) << last.text;
+    EXPECT_NE(last.text.find("the program has errors"), std::string::npos) << last.text;
+    EXPECT_NE(last.text.find("2 %PROCESS line(s) are missing"), std::string::npos) << last.text;
+}
+
+TEST(TargetShortfall, SaysWhatTheTargetLacks) {
+    struct Case {
+        const char* source;
+        const char* target;
+        bool withLines;
+        std::string lacks;
+    };
+    const Case cases[] = {
+        {" A = 1;\n B = 2;\n", " A = 1;\n B = 2;\n", true, ""},
+        {"%PROCESS OPT(2);\n %INCLUDE X;\n A = 1;\n", " A = 1;\n", true,
+         "it has 1 of the source's 3 lines, 1 %PROCESS line(s) are missing, 1 %INCLUDE line(s) are missing"},
+        {"*PROCESS;\n A = 1;\n", "%process;\n A = 1;\n", true, ""},
+        {"  %include X;\n", "  %INCLUDE Y;\n", true, ""},
+        // A good program's expanded macro statements are no loss.
+        {" %DCL L FIXED;\n %L = 4;\n A = L;\n", " A = 4;\n", false, ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(targets::TargetShortfall(c.source, c.target, c.withLines), c.lacks) << c.source;
+}
+
+}  // namespace
+}  // namespace workbench_test
