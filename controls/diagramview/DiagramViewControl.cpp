@@ -861,15 +861,24 @@ void DiagramViewControl::OpenDiagramEditor() {
         BusyCursor busy;
         const std::string project = frontEnd_->GetZivoName(FrontEnd::kCurrentProject);
         const auto path = frontEnd_->WorkspacePath("Projects/" + project + "/diagram." + kDiagramExtension);
-        std::unique_ptr<QObject> component = ComponentRegistry::Instance().Create(QLatin1String(kDiagramEditorProgId));
-        auto* launcher = ProtocolOf<DiagramEditorLauncher>(component.get());
         QString error;
-        if (!launcher) message = Text(582, QLatin1String(kDiagramEditorProgId));
-        else if (!path || project.empty() || !launcher->OpenInEditor(drawing_, QString::fromStdString(*path), error))
-            message = error.isEmpty() ? Text(583) : Text(583) + "\n" + error;
+        try {
+            std::unique_ptr<QObject> component = ComponentRegistry::Instance().Create(QLatin1String(kDiagramEditorProgId));
+            auto* launcher = ProtocolOf<DiagramEditorLauncher>(component.get());
+            if (!launcher) message = Text(582, QLatin1String(kDiagramEditorProgId));
+            else if (!path || project.empty() || !launcher->OpenInEditor(drawing_, QString::fromStdString(*path), error))
+                message = error.isEmpty() ? Text(583) : Text(583) + "\n" + error;
+        } catch (const std::exception& failure) {
+            // An editor's failure ends the hand-off here, never the program.
+            message = Text(583) + "\n" + QString::fromUtf8(failure.what());
+        }
     }
-    if (!message.isEmpty()) DialogService::MessageBox(message, DialogService::ProductName(), {"OK"}, DialogIcon::Information);
+    if (!message.isEmpty())
+        DialogService::MessageBox(message, DialogService::ProductName(), {"OK"},
+                                  message == Text(582, QLatin1String(kDiagramEditorProgId)) ? DialogIcon::Information
+                                                                                          : DialogIcon::Warning);
 }
+
 void DiagramViewControl::FitToWindow() { canvas_->FitToWindow(); }
 void DiagramViewControl::RestoreOriginalSize() { canvas_->SetZoom(100); }
 
