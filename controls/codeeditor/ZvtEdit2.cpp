@@ -25,13 +25,6 @@ enum SaveError { kUnrepresentable = 1, kWriteFailed = 2 };
 
 QColor ColourOf(int colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
 
-bool DecodeAs(const QByteArray& bytes, bool utf8, std::u16string& text) {
-    const std::string_view view(bytes.constData(), std::size_t(bytes.size()));
-    if (utf8) return DecodeUtf8(view, text, InvalidUtf8::Fail);
-    DecodeWindows1252(view, text);
-    return true;
-}
-
 // Windows-1252 bytes of a text; false at the first character it cannot hold.
 bool EncodeWindows1252(const QString& text, QByteArray& bytes) {
     static const auto table = [] {
@@ -86,21 +79,15 @@ bool ZvtEdit2::SetCodePage(const QString& codePage) {
 }
 
 bool ZvtEdit2::LoadFile(const QString& path, const QString& entityType) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return false;
-    hadByteOrderMark_ = bytes.startsWith(kUtf8ByteOrderMark);
-    if (hadByteOrderMark_) bytes.remove(0, 3);
-    std::u16string text;
-    bool utf8 = codePage_ != QLatin1String("Windows-1252");
-    if (!DecodeAs(bytes, utf8, text)) {
-        if (codePage_ != QLatin1String("Auto")) return false;
-        text.clear();
-        utf8 = false;
-        DecodeAs(bytes, utf8, text);
-    }
-    savedAsUtf8_ = utf8;
+    const SourceEncoding codePage = codePage_ == QLatin1String("UTF-8")          ? SourceEncoding::Utf8
+                                    : codePage_ == QLatin1String("Windows-1252") ? SourceEncoding::Windows1252
+                                                                                 : SourceEncoding::Auto;
+    SourceCopyText copy;
+    std::string error;
+    if (!ReadSourceCopy(QFile::encodeName(path).toStdString(), codePage, copy, error)) return false;
+    hadByteOrderMark_ = copy.byteOrderMark;
+    savedAsUtf8_ = copy.encoding == SourceEncoding::Utf8;
+    const std::u16string& text = copy.units;
 
     UseLanguage(entityType);
     // Appended by length, so a NUL byte in the text does not cut it short.

@@ -2,6 +2,8 @@
 // rows, the selection routine, the decision-type choice, the check marks,
 // the restriction to the current project and the source pane.
 #include "controls/decisioneditor/DecisionWindow.h"
+
+#include "baselib/TextDecode.h"
 #include "controls/decisioneditor/DockSplitter.h"
 #include "controls/decisioneditor/EditorLayout.h"
 #include "controls/decisioneditor/EditorTexts.h"
@@ -19,7 +21,6 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -398,9 +399,12 @@ void DecisionWindow::ShowSourceOf(const decisions::DecisionRow* row) {
     const ModelEntityType* type = frontEnd_.Model().Entity(source->type);
     const std::optional<std::string> relative =
         type && !type->sourceAttribute.empty() ? objects.Attribute(source->id, type->sourceAttribute) : std::nullopt;
+    // The copy is decoded as the source editor decodes it (UTF-8, else the
+    // single-byte code page registration stores it in).
     if (const auto path = relative ? frontEnd_.WorkspacePath(*relative) : std::nullopt) {
-        QFile file(Q(*path));
-        if (file.open(QIODevice::ReadOnly)) text = QString::fromUtf8(file.readAll());
+        SourceCopyText copy;
+        std::string error;
+        if (ReadSourceCopy(*path, SourceEncoding::Auto, copy, error)) text = QString::fromStdU16String(copy.units);
     }
     if (cwSource_->property("sourceId").toString() != Q(source->id)) {
         cwSource_->setPlainText(text);

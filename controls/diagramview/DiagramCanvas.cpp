@@ -5,6 +5,8 @@
 #include <QContextMenuEvent>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -45,6 +47,7 @@ public:
         setData(0, box.key);
     }
     const QString& Key() const { return key_; }
+    const QString& Text() const { return text_; }
     QPointF RightMid() const { return mapToScene(QPointF(rect().right(), rect().center().y())); }
     QPointF LeftMid() const { return mapToScene(QPointF(rect().left(), rect().center().y())); }
     std::vector<EdgeItem*> edges;
@@ -149,6 +152,15 @@ DiagramCanvas::DiagramCanvas(QWidget* parent) : QGraphicsView(parent) {
     connect(&scene_, &QGraphicsScene::focusItemChanged, this, [this](QGraphicsItem* item) {
         if (item) current_ = item->data(0).toString();
     });
+    search_ = new QLineEdit(this);
+    search_->setObjectName("QuickSearch");
+    search_->setClearButtonEnabled(true);
+    search_->setFixedWidth(200);
+    search_->move(6, 4);
+    search_->hide();
+    search_->installEventFilter(this);
+    connect(search_, &QLineEdit::textEdited, this, [this] { Search(false); });
+    connect(search_, &QLineEdit::returnPressed, this, [this] { Search(true); });
 }
 
 DiagramCanvas::~DiagramCanvas() { ClearScene(); }
@@ -237,6 +249,57 @@ void DiagramCanvas::SelectKeys(const QStringList& keys) {
     emit selectionChanged();
 }
 
+void DiagramCanvas::SelectItems(const std::vector<BoxItem*>& items) {
+    filling_ = true;
+    scene_.clearSelection();
+    for (BoxItem* box : items) box->setSelected(true);
+    filling_ = false;
+    SyncSelection();
+    emit selectionChanged();
+}
+
+bool DiagramCanvas::QuickSearch() const { return !search_->isHidden(); }
+
+void DiagramCanvas::SetQuickSearch(bool on) {
+    if (on == QuickSearch()) return;
+    // The field takes a strip above the drawing, so it never hides a box.
+    search_->setVisible(on);
+    setViewportMargins(0, on ? search_->sizeHint().height() + 8 : 0, 0, 0);
+    if (on) {
+        search_->raise();
+        search_->setFocus();
+        search_->selectAll();
+    } else {
+        setFocus();
+    }
+    emit quickSearchChanged(on);
+}
+
+// The boxes whose text holds the search text, in the drawing's order; the
+// first (or, with `next`, the one after the last shown) becomes current.
+void DiagramCanvas::Search(bool next) {
+    const QString text = search_->text();
+    if (text.isEmpty()) return;
+    std::vector<BoxItem*> hits;
+    for (BoxItem* box : boxes_)
+        if (box->Text().contains(text, Qt::CaseInsensitive)) hits.push_back(box);
+    searchHit_ = next && !hits.empty() ? (searchHit_ + 1) % int(hits.size()) : 0;
+    SelectItems(hits);
+    if (hits.empty()) return;
+    BoxItem* shown = hits[std::size_t(searchHit_)];
+    SetCurrentKey(shown->Key());
+    ensureVisible(shown);
+}
+
+bool DiagramCanvas::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == search_ && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        SetQuickSearch(false);
+        return true;
+    }
+    return QGraphicsView::eventFilter(watched, event);
+}
+
 void DiagramCanvas::SelectAll() {
     filling_ = true;
     for (BoxItem* box : boxes_) box->setSelected(true);
@@ -314,19 +377,21 @@ void DiagramCanvas::RenderDrawing(QPainter& painter, const QRectF& target) {
     filling_ = false;
 }
 
+// A right click acts as a left click first: on a box outside the selection
+// it selects that box alone, on empty ground it clears the selection, so
+// the menu's commands never reach boxes the user did not click. On a box of
+// the selection the whole selection stays. From the keyboard nothing changes.
 void DiagramCanvas::contextMenuEvent(QContextMenuEvent* event) {
     if (event->reason() == QContextMenuEvent::Mouse) {
         QGraphicsItem* item = itemAt(event->pos());
         while (item && !dynamic_cast<BoxItem*>(item)) item = item->parentItem();
-        if (item && !item->isSelected()) {
-            filling_ = true;
-            scene_.clearSelection();
-            item->setSelected(true);
-            filling_ = false;
-            SyncSelection();
-            emit selectionChanged();
+        auto* box = static_cast<BoxItem*>(item);
+        if (!box) {
+            if (HasSelection()) SelectItems({});
+        } else {
+            if (!box->isSelected()) SelectItems({box});
+            SetCurrentKey(box->Key());
         }
-        if (item) SetCurrentKey(item->data(0).toString());
     }
     emit contextMenuRequested(event->globalPos());
 }

@@ -17,6 +17,8 @@
 #include <functional>
 #include <vector>
 
+class QLineEdit;
+
 namespace diagram {
 class Diagram;
 }
@@ -62,6 +64,14 @@ public:
     // Scrolls so that the visible part begins at `topLeft` (scene units).
     void ScrollTo(const QPointF& topLeft);
 
+    // The canvas's own quick search: while it is on, a search field in a
+    // strip above the drawing selects the boxes whose text holds what is
+    // typed (any letter case) and brings the first into view; Return moves
+    // on to the next one, Escape switches the search off.
+    bool QuickSearch() const;
+    void SetQuickSearch(bool on);
+    QLineEdit* QuickSearchField() const { return search_; }
+
     // Renders the drawing (its scene rectangle: the drawing and a margin)
     // onto `painter` within `target`, without the selection.
     void RenderDrawing(QPainter& painter, const QRectF& target);
@@ -74,8 +84,11 @@ signals:
     // The context menu was asked for at `globalPos` (a right click on a box
     // outside the selection selects that box first).
     void contextMenuRequested(const QPoint& globalPos);
+    // The quick search was switched on or off (also by Escape in its field).
+    void quickSearchChanged(bool on);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
@@ -88,6 +101,8 @@ private:
     void ClearScene();
     void SyncSelection();
     void UpdateSceneRect();
+    void SelectItems(const std::vector<BoxItem*>& items);
+    void Search(bool next);
 
     QGraphicsScene scene_;
     const diagram::Diagram* model_ = nullptr;
@@ -99,6 +114,8 @@ private:
     QString current_;
     int zoom_ = 100;
     bool filling_ = false;
+    QLineEdit* search_ = nullptr;
+    int searchHit_ = 0;  // the match brought into view last
 };
 
 }  // namespace diagramview

@@ -3,6 +3,7 @@
 #include "components/Registry.h"
 #include "controls/diagramview/DiagramCanvas.h"
 #include "controls/diagramview/DiagramClipboard.h"
+#include "controls/diagramview/DiagramEditor.h"
 #include "controls/diagramview/DiagramFiles.h"
 #include "controls/diagramview/DiagramOutput.h"
 #include "controls/diagramview/LocateWindow.h"
@@ -30,7 +31,10 @@
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QDragMoveEvent>
+#include <QDropEvent>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -72,14 +76,27 @@ DiagramViewControl::DiagramViewControl(QWidget* parent) : QWidget(parent) {
     cmbScopes_ = new QComboBox(canvas_);
     cmbScopes_->setObjectName("cmbScopes");
     cmbScopes_->hide();
+    // The drawing's own toolbar stands above it.
+    zez_ = new QToolBar(this);
+    zez_->setObjectName("DiagramToolBar");
+    zez_->setIconSize(QSize(16, 16));
+    zez_->setToolButtonStyle(Qt::ToolButtonIconOnly);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(zez_);
     layout->addWidget(canvas_);
+    canvas_->setAcceptDrops(true);
+    canvas_->viewport()->installEventFilter(this);
     tmState_.setInterval(1000);
     connect(&tmState_, &QTimer::timeout, this, [this] { UpdateCommandStates(); });
     connect(canvas_, &DiagramCanvas::selectionChanged, this, [this] { UpdateCommandStates(); });
     connect(canvas_, &DiagramCanvas::viewChanged, this, [this] { UpdateCommandStates(); });
     connect(canvas_, &DiagramCanvas::changed, this, [this] { state_.modified = true; });
+    connect(canvas_, &DiagramCanvas::quickSearchChanged, this, [this](bool on) {
+        if (QAction* item = findChild<QAction*>("mnuQuickSearch")) item->setChecked(on);
+        if (QAction* button = zez_->findChild<QAction*>("Search", Qt::FindDirectChildrenOnly)) button->setChecked(on);
+    });
     connect(canvas_, &DiagramCanvas::contextMenuRequested, this, [this](const QPoint& at) {
         if (process_) process_->ZOrder();
         UpdateCommandStates();
@@ -124,6 +141,8 @@ void DiagramViewControl::BuildMenus() {
     mnuEdit_ = new QMenu(this);
     mnuEdit_->setObjectName("mnuEdit");
     mnuEdit_->setProperty(kCaptionId, 101);
+    AddItem(mnuEdit_, 102, "mnuDiagramEditor", [this] { OpenDiagramEditor(); });
+    mnuEdit_->addSeparator();
     AddItem(mnuEdit_, 103, "mnuCut", [this] { Cut(); }, "Ctrl+X");
     AddItem(mnuEdit_, 104, "mnuCopy", [this] { Copy(); }, "Ctrl+C");
     AddItem(mnuEdit_, 105, "mnuPaste", [this] { Paste(); }, "Ctrl+V");
@@ -145,6 +164,7 @@ void DiagramViewControl::BuildMenus() {
     QAction* restriction = AddItem(mnuDiagram_, 116, "mnuProjectRestriction", [this] { ToggleProjectRestriction(); });
     restriction->setCheckable(true);
     mnuDiagram_->addSeparator();
+    AddItem(mnuDiagram_, 117, "mnuQuickSearch", [this] { ToggleQuickSearch(); })->setCheckable(true);
     QMenu* zoom = submenu(mnuDiagram_, 118, "mnuZoom");
     AddItem(zoom, 119, "mnuFitToWindow", [this] { FitToWindow(); });
     AddItem(zoom, 120, "mnuRestoreOriginalSize", [this] { RestoreOriginalSize(); });
@@ -191,6 +211,22 @@ void DiagramViewControl::ApplyCaptions() {
                 action->setText(Text(id.toInt()));
     }
     cmbScopes_->setToolTip(Text(100));
+    canvas_->QuickSearchField()->setPlaceholderText(Text(526));
+}
+
+// The drawing's own toolbar: its five buttons with their tips.
+void DiagramViewControl::FillDiagramButtons() {
+    qDeleteAll(zez_->actions());
+    for (const DiagramButton& button : DiagramButtons()) {
+        const QString key = QLatin1String(button.key);
+        QAction* action = zez_->addAction(ButtonImage(key), Text(button.tooltip));
+        action->setObjectName(key);
+        action->setToolTip(Text(button.tooltip));
+        // The search button shows whether the search is on.
+        action->setCheckable(key == QLatin1String("Search"));
+        action->setChecked(action->isCheckable() && canvas_->QuickSearch());
+        connect(action, &QAction::triggered, this, [this, key] { OnDiagramButton(key); });
+    }
 }
 
 QMenu* DiagramViewControl::MergedMenu() { return mnuEdit_; }
@@ -208,6 +244,7 @@ int DiagramViewControl::InitControl(ToolWindow& process) {
     if (!diagramNumber_) diagramNumber_ = ViewShared::Instance().NextDiagramNumber();
     started_ = true;
     process.SetRefObjectID(QString());
+    FillDiagramButtons();
     state_.diagramFile = Text(565) + QString::number(diagramNumber_);
     LoadSettings();
     SetWindowCaption();
@@ -218,11 +255,16 @@ int DiagramViewControl::InitControl(ToolWindow& process) {
 }
 
 void DiagramViewControl::StartPopup() {
-    if (ToolWindowHost* host = Host())
-        for (const QString& id : host->WorkspaceSelection())
-            if (!IsFolder(id))
-                if (const QString key = BoxKeyOf(id); !key.isEmpty()) state_.AddStartKey(key);
+    if (ToolWindowHost* host = Host()) AddRoots(host->WorkspaceSelection());
     BuildDiagram();
+}
+
+// The box keys of the objects become roots; folders and ids the repository
+// does not know are passed over, a key already there stays once.
+void DiagramViewControl::AddRoots(const QStringList& objectIds) {
+    for (const QString& id : objectIds)
+        if (!IsFolder(id))
+            if (const QString key = BoxKeyOf(id); !key.isEmpty()) state_.AddStartKey(key);
 }
 
 int DiagramViewControl::StartLoad() {
@@ -392,6 +434,18 @@ void DiagramViewControl::OnToolButton(const QString& key) {
         {"ZvDiagramView.CollapseRight", [this] { CollapseSelected(false); }},
         {"ZvDiagramView.FitToWindow", [this] { FitToWindow(); }},
         {"ZvDiagramView.OriginalSize", [this] { RestoreOriginalSize(); }},
+    };
+    for (const auto& [name, command] : commands)
+        if (key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return command();
+}
+
+void DiagramViewControl::OnDiagramButton(const QString& key) {
+    const std::pair<const char*, std::function<void()>> commands[] = {
+        {"Copy", [this] { CopyDiagram(); }},
+        {"Print", [this] { PrintView(); }},
+        {"Save", [this] { SaveView(); }},
+        {"Edit", [this] { OpenDiagramEditor(); }},
+        {"Search", [this] { ToggleQuickSearch(); }},
     };
     for (const auto& [name, command] : commands)
         if (key.compare(QLatin1String(name), Qt::CaseInsensitive) == 0) return command();
@@ -703,9 +757,51 @@ void DiagramViewControl::Paste() {
     const auto exists = [repository](const QString& id) { return repository->Object(id.toStdString()).has_value(); };
     const QStringList ids = PastedObjectIds(ReadObjectList(*data, exists), exists, IsFolder);
     if (ids.isEmpty()) return;
-    for (const QString& id : ids)
-        if (const QString key = BoxKeyOf(id); !key.isEmpty()) state_.AddStartKey(key);
+    AddRoots(ids);
     BuildDiagram();
+}
+
+// Drops: an object list of the workbench (the browsers drag one) while a
+// workspace is open.
+bool DiagramViewControl::AcceptsDrop(const QMimeData* data) const {
+    return frontEnd_ && frontEnd_->Repository() && OffersObjectList(data);
+}
+
+// The objects the drop carries (the browser drags its selection) become new
+// roots and the drawing is built anew from all roots, also when none of them
+// could be drawn.
+void DiagramViewControl::DropObjects(const QMimeData& data) {
+    if (!AcceptsDrop(&data)) return;
+    ObjectModel* repository = frontEnd_->Repository();
+    const auto exists = [repository](const QString& id) { return repository->Object(id.toStdString()).has_value(); };
+    AddRoots(PastedObjectIds(ReadObjectList(data, exists), exists, IsFolder));
+    BuildDiagram();
+}
+
+bool DiagramViewControl::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != canvas_->viewport()) return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (AcceptsDrop(drag->mimeData())) {
+            drag->setDropAction(Qt::CopyAction);
+            drag->accept();
+        } else {
+            drag->ignore();
+        }
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        if (!AcceptsDrop(drop->mimeData())) return true;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        DropObjects(*drop->mimeData());
+        return true;
+    }
+    default: return QWidget::eventFilter(watched, event);
+    }
 }
 
 void DiagramViewControl::DeleteSelected() {
@@ -756,6 +852,44 @@ void DiagramViewControl::IncludeIntoProject() {
 }
 
 void DiagramViewControl::CopyDiagram() { CopyPictureToClipboard(*canvas_); }
+
+void DiagramViewControl::ToggleQuickSearch() {
+    canvas_->SetQuickSearch(!canvas_->QuickSearch());
+    if (QAction* item = findChild<QAction*>("mnuQuickSearch")) item->setChecked(canvas_->QuickSearch());
+}
+
+// Hands the drawing to the diagram editor registered as a component, to be
+// kept as "diagram.dgm.xml" in the current project's folder; says so when
+// there is none. The busy cursor goes on every way out.
+void DiagramViewControl::OpenDiagramEditor() {
+    if (!frontEnd_) return;
+    struct BusyCursor {
+        BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+        ~BusyCursor() { QApplication::restoreOverrideCursor(); }
+    };
+    QString message;
+    {
+        BusyCursor busy;
+        const std::string project = frontEnd_->GetZivoName(FrontEnd::kCurrentProject);
+        const auto path = frontEnd_->WorkspacePath("Projects/" + project + "/diagram." + kDiagramExtension);
+        QString error;
+        try {
+            std::unique_ptr<QObject> component = ComponentRegistry::Instance().Create(QLatin1String(kDiagramEditorProgId));
+            auto* launcher = ProtocolOf<DiagramEditorLauncher>(component.get());
+            if (!launcher) message = Text(584, QLatin1String(kDiagramEditorProgId));
+            else if (!path || project.empty() || !launcher->OpenInEditor(drawing_, QString::fromStdString(*path), error))
+                message = error.isEmpty() ? Text(585) : Text(585) + "\n" + error;
+        } catch (const std::exception& failure) {
+            // An editor's failure ends the hand-off here, never the program.
+            message = Text(585) + "\n" + QString::fromUtf8(failure.what());
+        }
+    }
+    if (!message.isEmpty())
+        DialogService::MessageBox(message, DialogService::ProductName(), {"OK"},
+                                  message == Text(584, QLatin1String(kDiagramEditorProgId)) ? DialogIcon::Information
+                                                                                          : DialogIcon::Warning);
+}
+
 void DiagramViewControl::FitToWindow() { canvas_->FitToWindow(); }
 void DiagramViewControl::RestoreOriginalSize() { canvas_->SetZoom(100); }
 

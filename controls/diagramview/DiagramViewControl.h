@@ -33,6 +33,7 @@ class FrontEnd;
 class QAction;
 class QComboBox;
 class QMenu;
+class QMimeData;
 class QToolBar;
 
 namespace diagram {
@@ -94,6 +95,8 @@ public:
     void ShowProperties();
     void IncludeIntoProject();
     void CopyDiagram();
+    void ToggleQuickSearch();
+    void OpenDiagramEditor();
     void FitToWindow();
     void RestoreOriginalSize();
     void Locate();
@@ -107,6 +110,13 @@ public:
     void DeleteScope();
     // Runs the command of a Tool band button or drop-down entry by key.
     void OnToolButton(const QString& key);
+    // Runs the command of a button of the drawing's own toolbar by key
+    // ("Print", "Save", "Copy", "Search", "Edit", any letter case).
+    void OnDiagramButton(const QString& key);
+    // Objects dropped on the drawing: the ids the drop carries become roots
+    // and the drawing is built anew.
+    bool AcceptsDrop(const QMimeData* data) const;
+    void DropObjects(const QMimeData& data);
 
     // Re-applies the enabled, checked and pressed states.
     void UpdateCommandStates();
@@ -118,6 +128,7 @@ public:
     QMenu* EditMenu() const { return mnuEdit_; }
     QMenu* DiagramMenu() const { return mnuDiagram_; }
     QMenu* PopupMenu() const { return mnuPopUp_; }
+    QToolBar* DiagramToolBar() const { return zez_; }
     // The window caption the view gives its tool window.
     QString Caption() const;
     const QString& LastReportFile() const { return lastReport_; }
@@ -132,6 +143,8 @@ private:
                      const QString& shortcut = {});
     void ApplyCaptions();
     void StartPopup();
+    void AddRoots(const QStringList& objectIds);
+    void FillDiagramButtons();
     int StartLoad();
     ToolWindowHost* Host() const;
     QToolBar* ToolBand() const;
@@ -157,6 +170,7 @@ private:
     diagram::Diagram drawing_;
     diagram::DiagramViewState state_;
     DiagramCanvas* canvas_ = nullptr;
+    QToolBar* zez_ = nullptr;  // the drawing's own toolbar
     QComboBox* cmbScopes_ = nullptr;
     QTimer tmState_;
     int diagramNumber_ = 0;
@@ -172,6 +186,7 @@ private:
     QList<QAction*> scopeItems_;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
 };

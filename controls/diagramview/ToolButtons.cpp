@@ -42,6 +42,10 @@ constexpr ToolButton kButtons[] = {
     {"ZvDiagramView.Properties", ButtonStyle::Plain, 519, {}},
 };
 
+constexpr DiagramButton kDiagramButtons[] = {
+    {"Print", 523}, {"Save", 524}, {"Copy", 525}, {"Search", 526}, {"Edit", 527},
+};
+
 const QColor kPaper(250, 250, 245);
 
 void SmallBox(QPainter& p, qreal x, qreal y) {
@@ -59,6 +63,7 @@ void Arrow(QPainter& p, QPointF from, QPointF to) {
 }  // namespace
 
 std::span<const ToolButton> ToolButtons() { return kButtons; }
+std::span<const DiagramButton> DiagramButtons() { return kDiagramButtons; }
 
 QIcon ButtonImage(const QString& key) {
     using Painter = std::function<void(QPainter&)>;
@@ -134,6 +139,40 @@ QIcon ButtonImage(const QString& key) {
              p.setBrush(kPaper);
              p.drawRect(QRectF(2, 2, 12, 12));
              for (int i = 0; i < 3; ++i) p.drawLine(QPointF(4, 5 + 3 * i), QPointF(12, 5 + 3 * i));
+         }},
+        // The drawing's own toolbar.
+        {"Print", [](QPainter& p) {
+             p.setBrush(kPaper);
+             p.drawRect(QRectF(4.5, 1.5, 7, 5));
+             p.setBrush(QColor(170, 170, 180));
+             p.drawRoundedRect(QRectF(1.5, 6.5, 13, 6), 1, 1);
+             p.setBrush(kPaper);
+             p.drawRect(QRectF(4.5, 10.5, 7, 4));
+         }},
+        {"Save", [](QPainter& p) {
+             p.setBrush(QColor(70, 110, 180));
+             p.drawRect(QRectF(1.5, 1.5, 13, 13));
+             p.setBrush(kPaper);
+             p.drawRect(QRectF(4.5, 1.5, 7, 5));
+             p.drawRect(QRectF(3.5, 9.5, 9, 5));
+         }},
+        {"Copy", [](QPainter& p) {
+             SmallBox(p, 1, 2);
+             SmallBox(p, 9, 2);
+             p.drawLine(QPointF(7, 4), QPointF(9, 4));
+             p.setBrush(kPaper);
+             p.drawRect(QRectF(5.5, 8.5, 9, 6));
+         }},
+        {"Search", [](QPainter& p) {
+             p.setBrush(kPaper);
+             p.drawEllipse(QRectF(1.5, 1.5, 9, 9));
+             p.setPen(QPen(p.pen().color(), 2.5));
+             p.drawLine(QPointF(9.5, 9.5), QPointF(14, 14));
+         }},
+        {"Edit", [](QPainter& p) {
+             SmallBox(p, 1, 10);
+             p.setBrush(QColor(240, 200, 90));
+             p.drawPolygon(QPolygonF({QPointF(6, 9), QPointF(13, 2), QPointF(15, 4), QPointF(8, 11), QPointF(5.5, 11.5)}));
          }},
     };
     const auto painter = painters.find(key);

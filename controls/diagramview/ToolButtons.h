@@ -1,7 +1,7 @@
 #pragma once
 // The diagram view's entries of the main window's Tool band, in the order
-// they go in front of the main window's own last three buttons, and their
-// pictures.
+// they go in front of the main window's own last three buttons, the buttons
+// of the drawing's own toolbar, and their pictures.
 #include "controls/diagramview/Export.h"
 
 #include <QIcon>
@@ -26,6 +26,14 @@ struct ToolButton {
 };
 
 ZVDIAGRAMVIEW_API std::span<const ToolButton> ToolButtons();
+
+// The drawing's own toolbar, in its order: "Print", "Save", "Copy",
+// "Search" and "Edit" with their tips; each key is also its picture's.
+struct DiagramButton {
+    const char* key;
+    int tooltip;  // string number
+};
+ZVDIAGRAMVIEW_API std::span<const DiagramButton> DiagramButtons();
 ZVDIAGRAMVIEW_API QIcon ButtonImage(const QString& key);
 
 }  // namespace diagramview

@@ -32,10 +32,14 @@ void ResultList::SetColumns(std::vector<ResultColumn> columns) {
 }
 
 bool ResultList::Add(QStringList values) {
-    // Every value behind a tab: values holding tabs cannot run together.
+    // Every folded value behind its length: two records share a key only
+    // when they agree field by field, whatever characters the values hold.
     QString key;
-    for (const QString& value : values) key += u'\t' + value;
-    if (!seen_.insert(key.toCaseFolded()).second) return false;
+    for (const QString& value : values) {
+        const QString folded = value.toCaseFolded();
+        key += QString::number(folded.size()) + u':' + folded;
+    }
+    if (!seen_.insert(key).second) return false;
     values.resize(columns_.size());
     rows_.push_back(std::move(values));
     return true;

@@ -1,6 +1,7 @@
 #include "baselib/TextDecode.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -177,20 +178,56 @@ String DecodeSourceText(std::string_view bytes, SourceEncoding enc, SourceEncodi
     return String(std::move(text));
 }
 
-bool ReadSourceFile(const std::string& path, String& text, SourceEncoding enc, SourceEncoding* used) {
-    text = String();
+namespace {
+
+// A file's bytes; false (with the reason) when it cannot be read or is a folder.
+bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error = nullptr) {
+    const auto fail = [&](const char* reason) {
+        if (error) *error = reason;
+        return false;
+    };
     std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return false;
+    if (!file) return fail(std::strerror(errno));
     struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0 || S_ISDIR(info.st_mode)) return false;
-    std::string bytes;
+    if (fstat(fileno(file.get()), &info) != 0) return fail(std::strerror(errno));
+    if (S_ISDIR(info.st_mode)) return fail("it is a folder");
     if (S_ISREG(info.st_mode)) bytes.reserve(std::size_t(info.st_size));
     char chunk[1 << 16];
     std::size_t got;
     while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
-    if (std::ferror(file.get())) return false;
+    if (std::ferror(file.get())) return fail("it cannot be read to its end");
+    return true;
+}
+
+}  // namespace
+
+bool ReadSourceFile(const std::string& path, String& text, SourceEncoding enc, SourceEncoding* used) {
+    text = String();
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes)) return false;
     text = DecodeSourceText(bytes, enc, used);
     return true;
+}
+
+bool DecodeSourceCopy(std::string_view bytes, SourceEncoding codePage, SourceCopyText& out) {
+    out = SourceCopyText();
+    const std::string_view text = WithoutBom(bytes);
+    out.byteOrderMark = text.size() != bytes.size();
+    if (codePage != SourceEncoding::Windows1252 && DecodeUtf8(text, out.units, InvalidUtf8::Fail)) return true;
+    out.units.clear();
+    if (codePage == SourceEncoding::Utf8) return false;
+    out.encoding = SourceEncoding::Windows1252;
+    DecodeWindows1252(text, out.units);
+    return true;
+}
+
+bool ReadSourceCopy(const std::string& path, SourceEncoding codePage, SourceCopyText& out, std::string& error) {
+    out = SourceCopyText();
+    std::string bytes;
+    if (!ReadFileBytes(path, bytes, &error)) return false;
+    if (DecodeSourceCopy(bytes, codePage, out)) return true;
+    error = "its bytes are not valid UTF-8";
+    return false;
 }
 
 std::vector<SourceLine> FindSourceLines(std::u16string_view text) {

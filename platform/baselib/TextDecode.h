@@ -63,6 +63,27 @@ BASELIB_API bool ReadSourceFile(const std::string& path, String& text,
                                 SourceEncoding enc = SourceEncoding::Auto,
                                 SourceEncoding* used = nullptr);
 
+// A source copy in the workspace as registration stores it: UTF-8, or one
+// byte a character in the registered single-byte code page (plain sources
+// copied or converted between locales, mainframe sources converted from
+// EBCDIC). Every window that shows a source (the source editor, the
+// decision editor's source pane, the target view, the BMS view) reads it
+// here, so they all show the same characters.
+struct SourceCopyText {
+    std::u16string units;
+    SourceEncoding encoding = SourceEncoding::Utf8;  // the one used: Utf8 or Windows1252
+    bool byteOrderMark = false;                        // the bytes began with a UTF-8 byte order mark
+};
+// Decodes a source copy's bytes. Auto takes UTF-8 and, when the bytes are
+// not valid UTF-8, Windows-1252; a forced Utf8 refuses bytes that are not
+// valid UTF-8 (false), so nothing is shown or saved back altered; a forced
+// Windows1252 takes every byte.
+BASELIB_API bool DecodeSourceCopy(std::string_view bytes, SourceEncoding codePage, SourceCopyText& out);
+// Reads and decodes a source copy; false with `error` when the file cannot
+// be read or its bytes are not in the forced code page.
+BASELIB_API bool ReadSourceCopy(const std::string& path, SourceEncoding codePage, SourceCopyText& out,
+                                std::string& error);
+
 // One line of a decoded text: its first unit and its length, line end excluded.
 struct SourceLine {
     int start = 0;

@@ -118,3 +118,53 @@ TEST(BaselibTextDecode, ReadSourceFileDecodesTheFile) {
     EXPECT_TRUE(text.isEmpty());
     EXPECT_FALSE(ReadSourceFile(testing::TempDir(), text));   // a folder is no file
 }
+
+// A source copy as registration stores it (UTF-8, or the single-byte code
+// page a plain or EBCDIC source was converted into) reads as the source
+// editor shows it: "IF A ¬= B" keeps its not sign whichever form it has.
+TEST(BaselibTextDecode, SourceCopiesReadAsTheEditorShowsThem) {
+    struct Case {
+        const char* bytes;
+        SourceEncoding codePage;
+        bool ok;
+        std::u16string units;
+        SourceEncoding used;
+        bool byteOrderMark;
+    };
+    const Case cases[] = {
+        {"IF A \xAC= B; /* \xA7 caf\xE9 */", SourceEncoding::Auto, true, u"IF A \u00AC= B; /* \u00A7 caf\u00E9 */",
+         SourceEncoding::Windows1252, false},
+        {"IF A \xC2\xAC= B;", SourceEncoding::Auto, true, u"IF A \u00AC= B;", SourceEncoding::Utf8, false},
+        {"\xEF\xBB\xBFIF A \xC2\xAC= B;", SourceEncoding::Auto, true, u"IF A \u00AC= B;", SourceEncoding::Utf8, true},
+        // A second byte order mark is text, not a mark.
+        {"\xEF\xBB\xBF\xEF\xBB\xBFX", SourceEncoding::Auto, true, u"\uFEFFX", SourceEncoding::Utf8, true},
+        {"\xEF\xBB\xBF\x80", SourceEncoding::Auto, true, u"\u20AC", SourceEncoding::Windows1252, true},
+        {"A\xC2\xAC", SourceEncoding::Windows1252, true, u"A\u00C2\u00AC", SourceEncoding::Windows1252, false},
+        {"A\xAC", SourceEncoding::Utf8, false, u"", SourceEncoding::Utf8, false},
+        {"", SourceEncoding::Auto, true, u"", SourceEncoding::Utf8, false},
+    };
+    for (const Case& c : cases) {
+        SourceCopyText copy;
+        copy.units = u"stale";
+        EXPECT_EQ(DecodeSourceCopy(c.bytes, c.codePage, copy), c.ok) << c.bytes;
+        EXPECT_EQ(copy.units, c.units) << c.bytes;
+        EXPECT_EQ(copy.encoding, c.used) << c.bytes;
+        EXPECT_EQ(copy.byteOrderMark, c.byteOrderMark) << c.bytes;
+    }
+
+    const std::string path = testing::TempDir() + "zivo_source_copy.pli";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("IF A \xAC= B;\r\n", f);
+    std::fclose(f);
+    SourceCopyText copy;
+    std::string error;
+    ASSERT_TRUE(ReadSourceCopy(path, SourceEncoding::Auto, copy, error)) << error;
+    EXPECT_EQ(copy.units, u"IF A \u00AC= B;\r\n");
+    EXPECT_FALSE(ReadSourceCopy(path, SourceEncoding::Utf8, copy, error));
+    EXPECT_FALSE(error.empty());
+    std::remove(path.c_str());
+    EXPECT_FALSE(ReadSourceCopy(path, SourceEncoding::Auto, copy, error));
+    EXPECT_FALSE(ReadSourceCopy(testing::TempDir(), SourceEncoding::Auto, copy, error));
+    EXPECT_EQ(error, "it is a folder");
+}

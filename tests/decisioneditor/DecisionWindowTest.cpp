@@ -108,7 +108,7 @@ TEST_F(DecisionWindowTest, StartListsTheProjectsDecisionsByType) {
     QComboBox* types = window->DecisionTypeCombo();
     ASSERT_GE(types->count(), 2);
     EXPECT_EQ(types->itemText(0), DeText(500));
-    EXPECT_GE(types->findText("PROGRAMENTRY"), 1);
+    EXPECT_GE(types->findText("Program Entry"), 1);  // the type's caption, not its model name
     ASSERT_EQ(window->DecisionList()->topLevelItemCount(), 1);
     QTreeWidgetItem* row = window->DecisionList()->topLevelItem(0);
     EXPECT_EQ(row->text(0), "PROGA");

@@ -53,7 +53,7 @@ TEST_F(NewTargetDialogTest, NameIsCheckedAtEveryKeystroke) {
         {" NEWENTRY ", true, ""},  // checked trimmed
         {"A.B", false, "cannot contain any of the following characters"},
         {"A(B", false, "cannot contain any of the following characters"},
-        {"taken", false, "Warning! PROGRAMENTRY name is already used"},
+        {"taken", false, "Warning! Program Entry name is already used"},
     };
     answers.Expect({{"Link New Target", "", {}},
                     {},

@@ -70,16 +70,32 @@ TEST(QueryViewerResult, CaptionsAlignmentsAndKeyColumns) {
     EXPECT_EQ(AlignmentOf(3, "STRING"), Alignment::Left);
 }
 
+// A record is a duplicate only when it agrees with an earlier one field by
+// field (letter case aside); values never run together across fields,
+// whatever separators or digits they hold.
 TEST(QueryViewerResult, RecordsAgreeingInEveryValueShowOnce) {
-    ResultList list;
-    list.SetColumns(Columns({"Name", "Kind"}));
-    EXPECT_TRUE(list.Add({"PAYROLL", "batch"}));
-    EXPECT_FALSE(list.Add({"payroll", "BATCH"}));  // the same, in other letter case
-    EXPECT_TRUE(list.Add({"PAYROLL", "online"}));
-    // Values do not run together: "A\tB" + "" differs from "A" + "B".
-    EXPECT_TRUE(list.Add({"A\tB", ""}));
-    EXPECT_TRUE(list.Add({"A", "B"}));
-    EXPECT_EQ(list.RowCount(), 4u);
+    struct Case {
+        QStringList first, second;
+        bool duplicate;
+    };
+    const Case cases[] = {
+        {{"PAYROLL", "batch"}, {"payroll", "BATCH"}, true},  // the same, in other letter case
+        {{"PAYROLL", "batch"}, {"PAYROLL", "online"}, false},
+        {{"A\tB", ""}, {"A", "B"}, false},
+        {{"a\tb", "c"}, {"a", "b\tc"}, false},
+        {{"1:a", "b"}, {"1", "a1:b"}, false},  // a value that looks like a length prefix
+        {{"2:ab", ""}, {"2", "ab"}, false},
+        {{"", ""}, {"", ""}, true},
+        {{"x", ""}, {"", "x"}, false},
+    };
+    for (const Case& c : cases) {
+        ResultList list;
+        list.SetColumns(Columns({"Name", "Kind"}));
+        EXPECT_TRUE(list.Add(c.first));
+        EXPECT_EQ(list.Add(c.second), !c.duplicate) << c.first.join('|').toStdString() << " / "
+                                                    << c.second.join('|').toStdString();
+        EXPECT_EQ(list.RowCount(), c.duplicate ? 1u : 2u);
+    }
 }
 
 TEST(QueryViewerResult, SortingComparesTextsAndKeepsTheOrderOfEqualOnes) {

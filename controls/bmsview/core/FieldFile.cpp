@@ -167,10 +167,6 @@ private:
     FieldFile& file_;
 };
 
-QString DecodeText(const QByteArray& bytes) {
-    const String text = DecodeSourceText(std::string_view(bytes.constData(), std::size_t(bytes.size())));
-    return QString::fromStdU16String(text.u16());
-}
 
 }  // namespace
 
@@ -187,10 +183,11 @@ bool FieldFile::Inside(int number) const {
     return field.Top >= 1 && field.Top <= height && field.Left >= 1 && field.Left <= width;
 }
 
-FieldFile ParseFieldFile(const QByteArray& bytes) {
+namespace {
+
+FieldFile ParseFieldText(const QString& text) {
     FieldFile file;
     Reader reader(file);
-    const QString text = DecodeText(bytes);
     int lineNumber = 0;
     bool header = true;
     for (qsizetype start = 0; start < text.size();) {
@@ -213,14 +210,24 @@ FieldFile ParseFieldFile(const QByteArray& bytes) {
     return file;
 }
 
+}  // namespace
+
+// The file is read as every window reads a source copy.
+FieldFile ParseFieldFile(const QByteArray& bytes) {
+    SourceCopyText copy;
+    DecodeSourceCopy(std::string_view(bytes.constData(), std::size_t(bytes.size())), SourceEncoding::Auto, copy);
+    return ParseFieldText(QString::fromStdU16String(copy.units));
+}
+
 FieldFile ReadFieldFile(const QString& path) {
-    QFile input(path);
-    if (!input.open(QIODevice::ReadOnly)) {
+    SourceCopyText copy;
+    std::string error;
+    if (!ReadSourceCopy(QFile::encodeName(path).toStdString(), SourceEncoding::Auto, copy, error)) {
         FieldFile file;
-        file.problems.push_back({0, 0, QStringLiteral("the file cannot be read: ") + input.errorString()});
+        file.problems.push_back({0, 0, QStringLiteral("the file cannot be read: ") + QString::fromStdString(error)});
         return file;
     }
-    return ParseFieldFile(input.readAll());
+    return ParseFieldText(QString::fromStdU16String(copy.units));
 }
 
 }  // namespace bms

@@ -36,12 +36,11 @@ void RestoreAttributes(ObjectModel& objects, const ObjectRef& object, const std:
     if (changed) objects.Post(edit);
 }
 
-std::optional<ObjectRef> FindOrMake(ObjectModel& objects, const std::string& type, const std::string& name,
-                                    bool& made) {
-    made = false;
-    if (auto found = objects.FindObject(type, name)) return found;
-    made = true;
-    return objects.NewObject(type, name);
+// A target that went with its last link is made again; `made` tells.
+ObjectRef FindOrMakeTarget(ObjectModel& objects, const std::optional<ObjectRef>& found, const std::string& type,
+                           const std::string& name, bool& made) {
+    made = !found;
+    return found ? *found : objects.NewObject(type, name);
 }
 
 // Links or unlinks `b` and `a` by a relation named from `b`.
@@ -63,12 +62,16 @@ void UndoOne(ObjectModel& objects, const std::vector<std::string>& f, std::vecto
         auto a = objects.FindObject(f[1], f[2]), b = objects.FindObject(f[3], f[4]);
         if (a && b) Relate(objects, *b, f[5], *a, false);
     } else if (SameText(kind, kUnlinked) && f.size() >= 8) {
+        const auto foundA = objects.FindObject(f[1], f[2]), foundB = objects.FindObject(f[3], f[4]);
+        // A decision deleted meanwhile (with its source) is not made again:
+        // nothing would refer to it, so the step is skipped.
+        if ((!foundA && SameText(f[1], kDecision)) || (!foundB && SameText(f[3], kDecision))) return;
         bool madeA = false, madeB = false;
-        const auto a = FindOrMake(objects, f[1], f[2], madeA);
-        if (madeA) RestoreAttributes(objects, *a, f[5]);
-        const auto b = FindOrMake(objects, f[3], f[4], madeB);
-        RestoreAttributes(objects, *b, f[6]);
-        Relate(objects, *b, f[7], *a, true);
+        const ObjectRef a = FindOrMakeTarget(objects, foundA, f[1], f[2], madeA);
+        if (madeA) RestoreAttributes(objects, a, f[5]);
+        const ObjectRef b = FindOrMakeTarget(objects, foundB, f[3], f[4], madeB);
+        RestoreAttributes(objects, b, f[6]);
+        Relate(objects, b, f[7], a, true);
     } else if (SameText(kind, kAttribute) && f.size() >= 5) {
         if (auto object = objects.FindObject(f[1], f[2])) {
             ObjectEdit edit(object->id);

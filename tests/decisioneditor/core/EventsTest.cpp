@@ -38,7 +38,7 @@ protected:
 };
 
 TEST_F(EventsTest, LinksFillAndAddRows) {
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"V1>E1+", "V2>Some PROGRAMENTRY-+"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"V1>E1+", "V2>Some Program Entry-+"}));
     // The only row of V2 has no target: it is filled.
     objects_->Link(d2_, "ResolvesToPROGRAMENTRY", e2_);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"V1>E1+", "V2>E2+"}));
@@ -63,10 +63,10 @@ TEST_F(EventsTest, UnlinksClearOrRemoveRows) {
     // The decision has two rows: the unlinked one goes and its selection
     // moves to the decision's other row.
     objects_->Unlink(d1_, "ResolvesToPROGRAMENTRY", e2_);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"V1>E1*+", "V2>Some PROGRAMENTRY-+"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"V1>E1*+", "V2>Some Program Entry-+"}));
     // Its only row: the Target cell names the type, grey.
     objects_->Unlink(d1_, "ResolvesToPROGRAMENTRY", e1_);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"V1>Some PROGRAMENTRY-*+", "V2>Some PROGRAMENTRY-+"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"V1>Some Program Entry-*+", "V2>Some Program Entry-+"}));
     EXPECT_TRUE(session_->Decisions().Rows()[0].targetId.empty());
 }
 
@@ -95,7 +95,7 @@ TEST_F(EventsTest, ChangesThroughASecondHandleAreMirrored) {
     auto other = Open();
     other->Link(d2_, "ResolvesToPROGRAMENTRY", e2_);
     other->Post(ObjectEdit(d1_).Set("Completed", "false"));
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"V1>E1+", "V2>Some PROGRAMENTRY-*+"}));
+    EXPECT_EQ(Rows(), (std::vector<std::string>{"V1>E1+", "V2>Some Program Entry-*+"}));
     EXPECT_TRUE(objects_->PollExternalChanges());
     // V2's row changed its target; the selection stays with the decision.
     EXPECT_EQ(Rows(), (std::vector<std::string>{"V1>E1", "V2>E2*+"}));

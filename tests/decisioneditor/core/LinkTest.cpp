@@ -187,6 +187,47 @@ TEST_F(LinkTest, ADeletedTargetIsMadeAgainByTheUndo) {
     EXPECT_EQ(Attr(decision, "Completed"), "true");
 }
 
+// Undo all after the decision itself was deleted meanwhile (its source went
+// in the main window): the unlink's step is skipped, so neither a decision
+// nothing refers to nor its lone target is made; with the decision still
+// there the deleted target comes back linked. Both ways of unlinking: the
+// decision's check mark (B the decision) and Delete All Resolutions (B the
+// target).
+TEST_F(LinkTest, UndoAfterDeletionMakesOnlyATargetAgain) {
+    struct Case {
+        bool deleteAll;
+        bool decisionDeleted;
+    };
+    for (const Case c : {Case{false, true}, Case{true, true}, Case{false, false}, Case{true, false}}) {
+        SCOPED_TRACE(std::string(c.deleteAll ? "Delete All" : "check mark") + (c.decisionDeleted ? ", decision gone" : ""));
+        const std::string decision = Decision(progA_, "CallsDecision", "PROGRAMENTRY", "V");
+        const std::string entry = Make("PROGRAMENTRY", "LONELY");
+        objects_->Link(decision, "ResolvesToPROGRAMENTRY", entry);
+        session_ = std::make_unique<DecisionSession>(
+            *objects_, std::string(), SessionServices{[&](const std::string& id) { objects_->DeleteObjects({id}); }, {}, {}});
+        std::string error;
+        ASSERT_TRUE(session_->LoadDecisions(error)) << error;
+        if (c.deleteAll) EXPECT_EQ(session_->DeleteAllResolutions().count, 1);
+        else EXPECT_TRUE(session_->SetLink(decision, entry, false));
+        EXPECT_FALSE(objects_->FindObject("PROGRAMENTRY", "LONELY"));
+        if (c.decisionDeleted) objects_->DeleteObjects({decision});
+
+        session_->UndoAll();
+        const auto again = objects_->FindObject("PROGRAMENTRY", "LONELY");
+        const auto decisionNow = objects_->FindObject("DECISION", "PROGA.V");
+        EXPECT_TRUE(session_->Changes().Changes().empty());
+        if (c.decisionDeleted) {
+            EXPECT_FALSE(decisionNow);
+            EXPECT_FALSE(again);
+        } else {
+            ASSERT_TRUE(decisionNow && again);
+            EXPECT_TRUE(Resolves(decision, again->id, "ResolvesToPROGRAMENTRY"));
+            objects_->DeleteObjects({decision, again->id});
+        }
+        session_.reset();
+    }
+}
+
 TEST_F(LinkTest, DeleteAllResolutionsCountsWhatItDeleted) {
     const std::string d1 = Decision(progA_, "CallsDecision", "PROGRAMENTRY", "V1");
     const std::string d2 = Decision(progA_, "CallsDecision", "PROGRAMENTRY", "V2");

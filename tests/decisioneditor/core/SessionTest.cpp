@@ -39,7 +39,7 @@ TEST_F(SessionTest, SystemProgramsAreListedWithTheEntries) {
         ASSERT_TRUE(session.LoadDecisions(error)) << error;
         std::vector<std::string> rows;
         for (const DecisionRow& row : session.Decisions().Rows()) rows.push_back(row.variableName + ">" + row.targetText);
-        EXPECT_EQ(rows, (std::vector<std::string>{"V>Some PROGRAMENTRY", "V>IEFBR14"})) << chosen;
+        EXPECT_EQ(rows, (std::vector<std::string>{"V>Some Program Entry", "V>IEFBR14"})) << chosen;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QDir>
+#include <QPlainTextEdit>
 #include <QTreeWidget>
 
 using decisioneditor::DecisionWindow;
@@ -58,6 +59,13 @@ bool DecisionCommand(const QStringList& args, const QString& work, const DrivePr
     const QString value = args.mid(1).join(' ');
     if (verb.isEmpty()) {
         Dump(*window, print);
+        return true;
+    }
+    if (verb == "source") {
+        // The source pane's text as it shows, line by line.
+        QStringList lines = window->SourceView()->toPlainText().split(u'\n');
+        if (!lines.isEmpty() && lines.back().isEmpty()) lines.removeLast();  // the last line's end
+        for (int i = 0; i < lines.size(); ++i) print(QString("  %1| %2").arg(i + 1, 3).arg(lines[i]));
         return true;
     }
     if (verb == "type") {

@@ -4,10 +4,23 @@
 #include "components/ToolWindow.h"
 #include "controls/diagramview/DVEngine.h"
 #include "controls/diagramview/DiagramCanvas.h"
+#include "controls/diagramview/DiagramEditor.h"
 #include "controls/diagramview/DiagramViewControl.h"
 #include "frontend/desk/MainWindow.h"
+#include "guikit/ObjectList.h"
+#include "workspace/FrontEnd.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QDir>
+#include <QDropEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <cmath>
 
@@ -45,6 +58,91 @@ void DumpDiagram(ToolWindow* active, const DrivePrint& print) {
     }
     for (const auto& edge : drawing.Edges())
         print(QString("  edge %1 -> %2 \"%3\"").arg(edge.from, edge.to, edge.Caption()));
+}
+
+namespace {
+
+bool ClickDiagramButton(DiagramViewControl& view, const QString& key, const DrivePrint& print) {
+    QAction* action = view.DiagramToolBar()->findChild<QAction*>(key, Qt::FindDirectChildrenOnly);
+    auto* button = action ? qobject_cast<QToolButton*>(view.DiagramToolBar()->widgetForAction(action)) : nullptr;
+    if (!button) {
+        print("! no button " + key + " on the drawing");
+        return false;
+    }
+    print(QString("  button %1 \"%2\"%3").arg(key, button->toolTip(), button->isEnabled() ? "" : " (disabled)"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+// The drag the browser starts carries its selected objects as an object list.
+void DropSelection(MainWindow& window, DiagramViewControl& view, const DrivePrint& print) {
+    std::unique_ptr<QMimeData> data(ObjectListMimeData(MakeObjectList({}, window.WorkspaceSelection())));
+    QWidget* target = view.Canvas().viewport();
+    const QPoint at = target->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(target, &enter);
+    print(QString("  drop %1").arg(enter.isAccepted() ? "offered" : "refused"));
+    if (!enter.isAccepted()) return;
+    QDropEvent drop(QPointF(at), Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(target, &drop);
+}
+
+// A right click on a box's centre, or on the ground right of the drawing.
+void RightClick(DiagramViewControl& view, const QString& key, const DrivePrint& print) {
+    diagramview::DiagramCanvas& canvas = view.Canvas();
+    QPoint at;
+    if (key.isEmpty()) {
+        const QRectF drawing = canvas.DrawingRect();
+        at = canvas.mapFromScene(QPointF(drawing.right() + 10, drawing.top() + 5));
+    } else if (const diagram::Box* box = view.Drawing().FindBox(key)) {
+        at = canvas.mapFromScene(QPointF(box->left + box->width / 2, box->top + box->height / 2));
+    } else {
+        print("! no box " + key);
+        return;
+    }
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, canvas.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(canvas.viewport(), &event);
+    QMenu* popup = view.PopupMenu();
+    print(QString("  pop-up %1 %2").arg(popup->objectName(), popup->isVisible() ? "shown" : "not shown"));
+    popup->hide();
+}
+
+// A diagram editor that prints what the view hands it.
+class RecordingEditor : public QObject, public diagramview::DiagramEditorLauncher {
+public:
+    static inline DrivePrint print;
+    static inline QString workspace;
+    bool OpenInEditor(const diagram::Diagram& drawing, const QString& path, QString&) override {
+        print(QString("  diagram editor: %1 boxes, %2 edges, file %3")
+                  .arg(drawing.BoxCount())
+                  .arg(drawing.EdgeCount())
+                  .arg(QDir(workspace).relativeFilePath(path)));
+        return true;
+    }
+};
+
+void InstallRecordingEditor(MainWindow& window, const DrivePrint& print) {
+    RecordingEditor::print = print;
+    RecordingEditor::workspace = QString::fromStdString(window.Front().GetZivoName(FrontEnd::kWorkspaceFolder));
+    ComponentRegistry::Instance().Register(QLatin1String(diagramview::kDiagramEditorProgId),
+                                           [] { return std::unique_ptr<QObject>(new RecordingEditor); });
+}
+
+}  // namespace
+
+bool DiagramCommand(MainWindow& window, ToolWindow* active, const QStringList& args, const DrivePrint& print) {
+    if (args.isEmpty()) return DumpDiagram(active, print), true;
+    DiagramViewControl* view = View(active);
+    if (!view) {
+        print("! no active diagram view");
+        return false;
+    }
+    const QString& what = args.front();
+    if (what == "button" && args.size() == 2) return ClickDiagramButton(*view, args[1], print);
+    if (what == "editor" && args.size() == 1) return InstallRecordingEditor(window, print), true;
+    if (what == "drop" && args.size() == 1) return DropSelection(window, *view, print), true;
+    if (what == "rightclick" && args.size() <= 2) return RightClick(*view, args.value(1), print), true;
+    return false;
 }
 
 bool BoxesCommand(ToolWindow* active, const QString& keys, const DrivePrint& print) {

@@ -267,7 +267,7 @@ bool Driver::ViewerInput(const QString& verb, const QStringList& args) {
     else if (verb == "header") done = HeaderCommand(active, args.join(u' '), print);
     else if (verb == "viewer") done = ViewerCommand(desk_->Window(), args.join(u' '), print);
     else if (verb == "rows") done = RowsCommand(active, args.value(0).toInt(), args.value(1).toInt(), print);
-    else if (verb == "diagram") done = (DumpDiagram(active, print), true);
+    else if (verb == "diagram") done = DiagramCommand(desk_->Window(), active, args, print);
     else if (verb == "boxes") done = BoxesCommand(active, args.join(u' '), print);
     else if (verb == "tool") done = ToolCommand(desk_->Window(), args.value(0), print);
     else if (verb == "batch") done = BatchCommand(desk_->Window(), args, work_, print);
