@@ -1,10 +1,7 @@
 #include "imslib/IMSCalls.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace {
 
@@ -28,17 +25,6 @@ std::string Trimmed(std::string_view text) {
     std::string code(text.substr(first, text.find_last_not_of(' ') - first + 1));
     for (char& c : code) c = char(std::toupper(static_cast<unsigned char>(c)));
     return code;
-}
-
-bool ReadFile(const std::string& path, std::string& text) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return true;
 }
 
 // The values of argument `index` of a recorded call; null when it has none.
@@ -83,9 +69,17 @@ const ims::Psb* PsbCatalog::Load(const std::string& name, std::vector<PsbFault>&
     }
     if (const auto found = loaded_.find(name); found != loaded_.end()) return found->second.get();
     std::unique_ptr<ims::Psb>& psb = loaded_[name];
+    // Read like a source: inside the project by real path (a symbolic link
+    // leading out is refused), a regular file, of bounded size.
+    const std::string project = root_.empty() ? "." : root_;
     for (const std::string& file : {folder_ + "/" + name + ".psb", folder_ + "/" + name}) {
         std::string text;
-        if (!ReadFile(root_.empty() ? file : root_ + "/" + file, text)) continue;
+        const InputResult read = ReadConfinedFile(project, project + "/" + file, kMaxPsbBytes, text);
+        if (read.fault == InputFault::Missing) continue;
+        if (read.fault != InputFault::None) {
+            faults.push_back({PsbFault::Kind::Refused, name, file, {}, read.fault, read.reason, read.size});
+            return nullptr;
+        }
         std::vector<ims::PsbProblem> problems;
         psb = std::make_unique<ims::Psb>(ims::ReadPsb(text, name, problems));
         for (ims::PsbProblem& problem : problems)
