@@ -38,9 +38,6 @@ void CollectFile(Collection& collection, const QString& path, qsizetype rootEnd)
     collection.files.push_back({path, rootEnd});
 }
 
-// Archives inside archives are unpacked this deep, no deeper.
-constexpr int kArchiveDepth = 8;
-
 class Collector {
 public:
     Collector(Collection& collection, const Archivers* archivers) : collection_(collection), archivers_(archivers) {}
@@ -63,11 +60,12 @@ public:
 
 private:
     void Archive(const QString& path, int depth) {
-        if (depth >= kArchiveDepth) {
-            collection_.unpackFailures.push_back({path, QString("archives are nested deeper than %1").arg(kArchiveDepth), {}});
+        if (depth >= ExtractionBudget::kDepth) {
+            collection_.unpackFailures.push_back(
+                {path, QString("archives are nested deeper than %1").arg(ExtractionBudget::kDepth), {}});
             return;
         }
-        const ArchiveExtraction extraction = archivers_->Extract(path, {});
+        const ArchiveExtraction extraction = archivers_->Extract(path, {}, &budget_);
         for (const QString& member : extraction.refused) collection_.refusedMembers.emplace_back(path, member);
         if (!extraction.folder) {
             collection_.unpackFailures.push_back(
@@ -81,6 +79,7 @@ private:
 
     Collection& collection_;
     const Archivers* archivers_;
+    ExtractionBudget budget_;  // for everything this collection unpacks
 };
 
 QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
