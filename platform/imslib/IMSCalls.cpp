@@ -41,6 +41,14 @@ String PortName(const PsbCatalog& catalog, const String& value) {
     return pcb->name == ims::kIoPcbName ? String(pcb->name) : String(kUndefinedPort);
 }
 
+PsbFault Fault(PsbFault::Kind kind, const std::string& psb, const std::string& file = {}) {
+    PsbFault fault;
+    fault.kind = kind;
+    fault.psb = psb;
+    fault.file = file;
+    return fault;
+}
+
 }  // namespace
 
 const char* FunctionCodeDirection(std::string_view code) {
@@ -64,7 +72,7 @@ String CallDirection(const std::vector<String>& codes) {
 
 const ims::Psb* PsbCatalog::Load(const std::string& name, std::vector<PsbFault>& faults) {
     if (!ims::IsPsbName(name)) {
-        faults.push_back({PsbFault::Kind::RefusedName, name, {}, {}});
+        faults.push_back(Fault(PsbFault::Kind::RefusedName, name));
         return nullptr;
     }
     if (const auto found = loaded_.find(name); found != loaded_.end()) return found->second.get();
@@ -77,16 +85,19 @@ const ims::Psb* PsbCatalog::Load(const std::string& name, std::vector<PsbFault>&
         const InputResult read = ReadConfinedFile(project, project + "/" + file, kMaxPsbBytes, text);
         if (read.fault == InputFault::Missing) continue;
         if (read.fault != InputFault::None) {
-            faults.push_back({PsbFault::Kind::Refused, name, file, {}, read.fault, read.reason, read.size});
+            PsbFault& refused = faults.emplace_back(Fault(PsbFault::Kind::Refused, name, file));
+            refused.refused = read.fault;
+            refused.reason = read.reason;
+            refused.size = read.size;
             return nullptr;
         }
         std::vector<ims::PsbProblem> problems;
         psb = std::make_unique<ims::Psb>(ims::ReadPsb(text, name, problems));
         for (ims::PsbProblem& problem : problems)
-            faults.push_back({PsbFault::Kind::Text, name, file, std::move(problem)});
+            faults.emplace_back(Fault(PsbFault::Kind::Text, name, file)).where = std::move(problem);
         return psb.get();
     }
-    faults.push_back({PsbFault::Kind::NotFound, name, {}, {}});
+    faults.push_back(Fault(PsbFault::Kind::NotFound, name));
     return nullptr;
 }
 

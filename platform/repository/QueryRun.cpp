@@ -65,7 +65,7 @@ const std::vector<long long>* PinnedIds(const ConditionExpr& condition) {
 class ObjectModel::QueryRun {
 public:
     QueryRun(const ObjectModel& objects, std::string scope, std::size_t maxRows)
-        : model_(objects.model_), scope_(std::move(scope)), records_(maxRows),
+        : model_(objects.model_), scope_(std::move(scope)),
           byId_(objects.db_, "SELECT Id, Type, Name, Number FROM ZvtObjects WHERE Id = ?1"),
           byType_(objects.db_, "SELECT Id, Type, Name, Number FROM ZvtObjects WHERE Type = ?1 ORDER BY Number"),
           scopeByType_(objects.db_,
@@ -80,7 +80,8 @@ public:
                     "ON o.Id = r.FromId WHERE r.ToId = ?2 AND r.Type = ?1 ORDER BY o.Type, o.Number"),
           attribute_(objects.db_,
                      "SELECT Value FROM ZvtAttributes WHERE ObjectId = ?1 AND Name = ?2 "
-                     "ORDER BY Source = ?3 DESC, rowid DESC LIMIT 1") {}
+                     "ORDER BY Source = ?3 DESC, rowid DESC LIMIT 1"),
+          records_(maxRows) {}
 
     RecordSet Run(const repository_query::Query& query) {
         for (const QueryObject& object : query.objects) AssignColumns(object);
