@@ -60,16 +60,19 @@ public:
 
 private:
     void Archive(const QString& path, int depth) {
+        // An archive inside another is named by where it came from, not by
+        // its private extraction folder.
+        const QString shown = collection_.OriginalSource(path).replace(u'\n', QLatin1String(" > "));
         if (depth >= ExtractionBudget::kDepth) {
             collection_.unpackFailures.push_back(
-                {path, QString("archives are nested deeper than %1").arg(ExtractionBudget::kDepth), {}});
+                {shown, QString("archives are nested deeper than %1").arg(ExtractionBudget::kDepth), {}});
             return;
         }
         const ArchiveExtraction extraction = archivers_->Extract(path, {}, &budget_);
-        for (const QString& member : extraction.refused) collection_.refusedMembers.emplace_back(path, member);
+        for (const QString& member : extraction.refused) collection_.refusedMembers.emplace_back(shown, member);
         if (!extraction.folder) {
             collection_.unpackFailures.push_back(
-                {path, extraction.error, extraction.notStarted ? extraction.commandLine : QString()});
+                {shown, extraction.error, extraction.notStarted ? extraction.commandLine : QString()});
             return;
         }
         const QString folder = extraction.folder->Path();
