@@ -168,7 +168,10 @@ private:
     const std::vector<RelationStep>& Steps(const RelationExpr& expr) {
         auto [entry, added] = steps_.try_emplace(&expr);
         if (!added) return entry->second;
-        for (const auto& [name, relation] : model_.Relations()) {
+        for (const auto& entryOfModel : model_.Relations()) {
+            // Named, not bound: a lambda may not capture a structured binding (C++20 before clang 16).
+            const std::string& name = entryOfModel.first;
+            const auto& relation = entryOfModel.second;
             if (name == kMembership) continue;
             for (const bool outgoing : {true, false}) {
                 const auto accepts = [&](const RelationTest& t) {
