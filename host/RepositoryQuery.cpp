@@ -72,13 +72,18 @@ int RunRepositoryQuery(const std::vector<std::string>& operands) {
     RepositoryModel model;
     if (!model.Load(DataFilePath("repository.model"), error)) return Fail(error);
     if (access(database.c_str(), F_OK) != 0) return Fail("no workspace " + database);
-    auto objects = ObjectModel::Open(database, model, error);
+    // A query only reads: a workspace the user may not write is fine.
+    auto objects = ObjectModel::Open(database, model, error, ObjectModel::OpenFor::Reading);
     if (!objects) return Fail(error);
     try {
-        const auto records = repository_query::ExecuteQuery(*objects, set->Text(entry), options["--scope"], error);
+        const auto records = repository_query::ExecuteQuery(*objects, set->Text(entry), options["--scope"], error,
+                                                            repository_query::kMaxQueryRows);
         if (!records) return Fail(set->Name(entry) + ": " + error);
         PrintLine(records->Columns());
         for (std::size_t row = 0; row < records->Size(); ++row) PrintLine(records->Row(row));
+        if (records->Truncated())
+            std::fprintf(stderr, "zvanalyze: %s: %s\n", set->Name(entry).c_str(),
+                         repository_query::RowLimitText(records->MaxRows()).c_str());
     } catch (const RepositoryError& e) {
         return Fail(database + ": " + e.what());
     }

@@ -133,6 +133,21 @@ std::vector<std::string> PsbNames(const String& setting) {
     return names;
 }
 
+// A PSB file that may not be read, reported as a refused source.
+void ReportRefusedPsb(const PsbFault& fault) {
+    const String file(fault.file);
+    switch (fault.refused) {
+    case InputFault::TooLarge:
+        ErrorTable->Error(FileCoordinate(), msgInputTooLarge, file, String(std::to_string(fault.size)),
+                          String(std::to_string(kMaxPsbBytes)));
+        break;
+    case InputFault::Unreadable:
+        ErrorTable->Error(FileCoordinate(), msgInputUnreadable, file, String(fault.reason));
+        break;
+    default: ErrorTable->Error(FileCoordinate(), InputFaultMessage(fault.refused), file);
+    }
+}
+
 void ReportPsbFaults(const std::vector<PsbFault>& faults, const std::string& folder) {
     for (const PsbFault& fault : faults) {
         switch (fault.kind) {
@@ -141,6 +156,9 @@ void ReportPsbFaults(const std::vector<PsbFault>& faults, const std::string& fol
                 break;
             case PsbFault::Kind::NotFound:
                 ErrorTable->Error(FileCoordinate(), msgPsbNotFound, String(fault.psb), String(folder));
+                break;
+            case PsbFault::Kind::Refused:
+                ReportRefusedPsb(fault);
                 break;
             case PsbFault::Kind::Text: {
                 const String file(fault.file);

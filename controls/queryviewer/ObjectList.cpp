@@ -339,7 +339,8 @@ void ObjectList::RefreshQuery(const QStringList& ids) {
         std::string error;
         try {
             if (auto rows = repository_query::ExecuteQuery(*frontEnd_->Repository(), instance.text,
-                                                           frontEnd_->QueryScope(), error))
+                                                           frontEnd_->QueryScope(), error,
+                                                           repository_query::kMaxQueryRows))
                 records = std::move(*rows);
             else
                 DialogService::MessageBox(QString::fromStdString(error), Text(513), {"OK"}, DialogIcon::Critical);
@@ -348,6 +349,10 @@ void ObjectList::RefreshQuery(const QStringList& ids) {
         }
     }
     FillResultList(records);
+    if (records.Truncated())
+        DialogService::MessageBox(
+            QString::fromStdString(Texts().Fill(530, {std::to_string(records.MaxRows())})), Text(513), {"OK"},
+            DialogIcon::Warning);
     if (result_.RowCount() > 0) {
         queryXml_ = instance.text;
         pageSize_ = queryviewer::PageSizeFor(result_.RowCount(), result_.ColumnCount());

@@ -68,8 +68,38 @@ bool Archivers::IsArchive(const QString& path) const {
     return !suffix.isEmpty() && extensions_.contains("." + suffix.toUpper());
 }
 
-ArchiveExtraction Archivers::Extract(const QString& archivePath, const QString& member) const {
+QString ExtractionBudget::Spent() const {
+    if (BytesLeft() == 0) return QString("the archives of this registration hold more than %1 bytes").arg(kBytes);
+    if (MembersLeft() == 0) return QString("the archives of this registration hold more than %1 files").arg(kMembers);
+    return {};
+}
+
+bool ExtractionBudget::Charge(const QString& folder, QString& error) {
+    unsigned long long bytes = 0, members = 0;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        bytes += static_cast<unsigned long long>(it.fileInfo().size());
+        ++members;
+    }
+    if (bytes > BytesLeft()) bytes_ = kBytes;
+    else if (members > MembersLeft()) members_ = kMembers;
+    else {
+        bytes_ += bytes;
+        members_ += members;
+        return true;
+    }
+    error = Spent();
+    return false;
+}
+
+ArchiveExtraction Archivers::Extract(const QString& archivePath, const QString& member,
+                                     ExtractionBudget* budget) const {
     ArchiveExtraction result;
+    if (budget && !budget->Spent().isEmpty()) {
+        result.error = budget->Spent();
+        return result;
+    }
     const QString extension = "." + QFileInfo(archivePath).suffix().toUpper();
     const pugi::xml_node entry = options_.Select(option_queries::kArchiverEntry, {{"name", extension.toStdString()}});
     if (!entry) {
@@ -87,6 +117,7 @@ ArchiveExtraction Archivers::Extract(const QString& archivePath, const QString& 
     if (!progId.isEmpty()) {
         auto component = ComponentRegistry::Instance().Create(progId);
         Archive* extractor = component ? ProtocolOf<Archive>(component.get()) : nullptr;
+        if (extractor && budget) extractor->LimitTo(budget->BytesLeft(), budget->MembersLeft());
         if (!extractor) result.error = QString("no archive extractor is called %1").arg(progId);
         else unpacked = extractor->Extract(archivePath, folder, member, result.refused, result.error);
     } else {
@@ -105,6 +136,9 @@ ArchiveExtraction Archivers::Extract(const QString& archivePath, const QString& 
             result.refused << RemoveLinks(folder);
         }
     }
+    // What an extractor wrote is charged whatever its own limits were; a
+    // folder over the budget goes at once.
+    if (unpacked && budget) unpacked = budget->Charge(folder, result.error);
     if (unpacked) result.folder = std::move(owned);
     return result;
 }

@@ -35,6 +35,27 @@ struct ArchiveExtraction {
     QString commandLine;                       // as run, for the message
 };
 
+// What all the archives that one registration unpacks (archives in archives
+// too) may write together: bytes, files and how deep they nest. Each archive
+// is given what is left; what it wrote is measured and charged.
+class ZVCONTENT_API ExtractionBudget {
+public:
+    static constexpr unsigned long long kBytes = 512ull << 20;
+    static constexpr unsigned long long kMembers = 100000;
+    static constexpr int kDepth = 8;
+
+    unsigned long long BytesLeft() const { return kBytes - bytes_; }
+    unsigned long long MembersLeft() const { return kMembers - members_; }
+    // Why nothing more may be unpacked; empty while something may.
+    QString Spent() const;
+    // Charges the files under `folder`; false, with the reason, when they
+    // exceed what was left (the budget is then spent).
+    bool Charge(const QString& folder, QString& error);
+
+private:
+    unsigned long long bytes_ = 0, members_ = 0;
+};
+
 class ZVCONTENT_API Archivers {
 public:
     // The archive extensions (".ZIP", upper case) of the visible archivers,
@@ -42,8 +63,10 @@ public:
     explicit Archivers(OptionsDocument& userOptions);
     const QStringList& Extensions() const { return extensions_; }
     bool IsArchive(const QString& path) const;
-    // Unpacks the whole archive (empty member) or one member.
-    ArchiveExtraction Extract(const QString& archivePath, const QString& member) const;
+    // Unpacks the whole archive (empty member) or one member, within what
+    // is left of `budget` when one is given.
+    ArchiveExtraction Extract(const QString& archivePath, const QString& member,
+                              ExtractionBudget* budget = nullptr) const;
 
 private:
     OptionsDocument& options_;

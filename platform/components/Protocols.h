@@ -92,6 +92,13 @@ public:
     virtual ~Archive() = default;
     virtual bool Extract(const QString& archiveFile, const QString& outputPath, const QString& extractWhat,
                          QStringList& refused, QString& error) = 0;
+    // Lowers the bytes and members the next extractions may write (what is
+    // left of the caller's budget); an extractor without limits of its own
+    // ignores it and is measured afterwards.
+    virtual void LimitTo(unsigned long long totalBytes, unsigned long long members) {
+        (void)totalBytes;
+        (void)members;
+    }
 };
 
 // A view whose edit pane the shared Find and Replace dialog searches: the

@@ -1,10 +1,7 @@
 #include "imslib/IMSCalls.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <iterator>
-#include <sstream>
 
 namespace {
 
@@ -30,17 +27,6 @@ std::string Trimmed(std::string_view text) {
     return code;
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream content;
-    content << in.rdbuf();
-    text = content.str();
-    return true;
-}
-
 // The values of argument `index` of a recorded call; null when it has none.
 const IMSParamRecord* Argument(const IMSCallRecord& call, std::size_t index) {
     return index + 1 < call.parameters.size() ? &call.parameters[index + 1] : nullptr;
@@ -53,6 +39,14 @@ String PortName(const PsbCatalog& catalog, const String& value) {
     if (pcb->kind == ims::Pcb::Kind::Database) return String(pcb->dbd);
     if (!pcb->destination.empty()) return String(pcb->destination);
     return pcb->name == ims::kIoPcbName ? String(pcb->name) : String(kUndefinedPort);
+}
+
+PsbFault Fault(PsbFault::Kind kind, const std::string& psb, const std::string& file = {}) {
+    PsbFault fault;
+    fault.kind = kind;
+    fault.psb = psb;
+    fault.file = file;
+    return fault;
 }
 
 }  // namespace
@@ -78,21 +72,32 @@ String CallDirection(const std::vector<String>& codes) {
 
 const ims::Psb* PsbCatalog::Load(const std::string& name, std::vector<PsbFault>& faults) {
     if (!ims::IsPsbName(name)) {
-        faults.push_back({PsbFault::Kind::RefusedName, name, {}, {}});
+        faults.push_back(Fault(PsbFault::Kind::RefusedName, name));
         return nullptr;
     }
     if (const auto found = loaded_.find(name); found != loaded_.end()) return found->second.get();
     std::unique_ptr<ims::Psb>& psb = loaded_[name];
+    // Read like a source: inside the project by real path (a symbolic link
+    // leading out is refused), a regular file, of bounded size.
+    const std::string project = root_.empty() ? "." : root_;
     for (const std::string& file : {folder_ + "/" + name + ".psb", folder_ + "/" + name}) {
         std::string text;
-        if (!ReadFile(root_.empty() ? file : root_ + "/" + file, text)) continue;
+        const InputResult read = ReadConfinedFile(project, project + "/" + file, kMaxPsbBytes, text);
+        if (read.fault == InputFault::Missing) continue;
+        if (read.fault != InputFault::None) {
+            PsbFault& refused = faults.emplace_back(Fault(PsbFault::Kind::Refused, name, file));
+            refused.refused = read.fault;
+            refused.reason = read.reason;
+            refused.size = read.size;
+            return nullptr;
+        }
         std::vector<ims::PsbProblem> problems;
         psb = std::make_unique<ims::Psb>(ims::ReadPsb(text, name, problems));
         for (ims::PsbProblem& problem : problems)
-            faults.push_back({PsbFault::Kind::Text, name, file, std::move(problem)});
+            faults.emplace_back(Fault(PsbFault::Kind::Text, name, file)).where = std::move(problem);
         return psb.get();
     }
-    faults.push_back({PsbFault::Kind::NotFound, name, {}, {}});
+    faults.push_back(Fault(PsbFault::Kind::NotFound, name));
     return nullptr;
 }
 

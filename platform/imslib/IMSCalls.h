@@ -6,6 +6,7 @@
 // A PCB value is the text "PSB.PCB": the PSB's name and the PCB's name.
 // DL/I calls are in the PL/I form: the parameter count, the function code,
 // the PCB, the I/O area, then the segment search arguments.
+#include "baselib/ConfinedFiles.h"
 #include "baselib/String.h"
 #include "imslib/Export.h"
 #include "imslib/Psb.h"
@@ -61,14 +62,22 @@ IMSLIB_API const char* FunctionCodeDirection(std::string_view code);
 IMSLIB_API String CallDirection(const std::vector<String>& codes);
 
 // A fault met while loading PSBs, for the analysis to report: a refused
-// name, a PSB not found, or a fault in its text (file and position).
+// name, a PSB not found, a file that may not be read (outside the project,
+// not a regular file, too large, unreadable), or a fault in its text (file
+// and position).
 struct PsbFault {
-    enum class Kind { RefusedName, NotFound, Text };
+    enum class Kind { RefusedName, NotFound, Refused, Text };
     Kind kind = Kind::Text;
     std::string psb;   // the name given
-    std::string file;  // the file read, relative to the project (Text)
+    std::string file;  // the file read, relative to the project (Refused, Text)
     ims::PsbProblem where;  // (Text)
+    InputFault refused = InputFault::None;  // why (Refused)
+    std::string reason;   // the system's reason (Refused, Unreadable)
+    long long size = 0;   // the file's size (Refused, TooLarge)
 };
+
+// A PSB file larger than this is not read.
+inline constexpr std::size_t kMaxPsbBytes = std::size_t(16) << 20;
 
 // The PSBs of one folder of the project, read once each by name. A name is
 // looked up as NAME.psb, then NAME, in the folder and nowhere else: a name

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <unordered_set>
 
 namespace ims {
 namespace {
@@ -219,8 +220,7 @@ private:
         }
         if (pcb.name.empty() && IsPsbName(statement.label)) pcb.name = Upper(statement.label);
         if (pcb.name.empty()) pcb.name = "PCB" + std::to_string(psb_.pcbs.size() + 1);
-        for (const Pcb& other : psb_.pcbs)
-            if (other.name == pcb.name) Problem(statement, "the PCB name " + pcb.name + " is given twice");
+        if (!names_.insert(pcb.name).second) Problem(statement, "the PCB name " + pcb.name + " is given twice");
         psb_.pcbs.push_back(std::move(pcb));
     }
 
@@ -252,6 +252,7 @@ private:
 
     Psb psb_;
     std::vector<PsbProblem>& problems_;
+    std::unordered_set<std::string> names_;  // of the PCBs so far
     bool generated_ = false;
     bool ioPcb_ = false;
 };

@@ -76,16 +76,26 @@ struct ObjectModel::OrderedLink {
     std::string from, to;  // in the relation's direction
 };
 
-std::unique_ptr<ObjectModel> ObjectModel::Open(const std::string& path, const RepositoryModel& model, std::string& error) {
+std::unique_ptr<ObjectModel> ObjectModel::Open(const std::string& path, const RepositoryModel& model, std::string& error,
+                                               OpenFor purpose) {
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (purpose == OpenFor::Reading) {
+        std::string reason;
+        db = OpenForReading(path, reason);
+        if (!db) {
+            error = "cannot open the workspace repository " + path + ": " + reason;
+            return nullptr;
+        }
+    } else if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         error = "cannot open the workspace repository " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return nullptr;
     }
     std::unique_ptr<ObjectModel> objects(new ObjectModel(db, model));
+    objects->readOnly_ = purpose == OpenFor::Reading;
     try {
-        PrepareSchema(db);
+        if (objects->readOnly_) CheckSchemaVersion(db);
+        else PrepareSchema(db);
         objects->dataVersion_ = objects->DataVersion();
     } catch (const DbError& e) {
         error = "the workspace repository " + path + " cannot be used: " + e.what();
@@ -96,6 +106,8 @@ std::unique_ptr<ObjectModel> ObjectModel::Open(const std::string& path, const Re
 
 ObjectModel::ObjectModel(sqlite3* db, const RepositoryModel& model) : db_(db), model_(model) {}
 ObjectModel::~ObjectModel() { sqlite3_close(db_); }
+
+bool ObjectModel::MayWrite(const std::string& path) { return repository_sql::MayWrite(path); }
 
 std::string ObjectModel::TypeOfId(const std::string& id) {
     const std::size_t hash = id.rfind('#');

@@ -70,10 +70,16 @@ private:
 
 class REPOSITORY_API ObjectModel {
 public:
-    // Opens (creating when missing) the workspace repository; null with
-    // `error` set when it cannot be opened, is not a repository or was made
-    // by a newer version.
-    static std::unique_ptr<ObjectModel> Open(const std::string& path, const RepositoryModel& model, std::string& error);
+    enum class OpenFor { Writing, Reading };
+    // Opens (for writing: creating when missing) the workspace repository;
+    // null with `error` set when it cannot be opened, is not a repository or
+    // was made by a newer version. Opened for reading, it is never written
+    // (a folder the user may not write is fine) and writes fail.
+    static std::unique_ptr<ObjectModel> Open(const std::string& path, const RepositoryModel& model, std::string& error,
+                                             OpenFor purpose = OpenFor::Writing);
+    // Whether this user may write the repository at `path` and its folder.
+    static bool MayWrite(const std::string& path);
+    bool ReadOnly() const { return readOnly_; }
     ~ObjectModel();
     ObjectModel(const ObjectModel&) = delete;
     ObjectModel& operator=(const ObjectModel&) = delete;
@@ -156,9 +162,12 @@ public:
 
     // Runs a query of the repository query language over the workspace; its
     // objects marked global='false' take only members of the project `scope`
-    // (a folder id; the whole workspace when empty). RepositoryError when the
-    // database cannot be read.
-    repository_query::RecordSet RunQuery(const repository_query::Query& query, const std::string& scope = {}) const;
+    // (a folder id; the whole workspace when empty). No object is entered
+    // twice along one path of related objects; rows past `maxRows` are left
+    // out (RecordSet::Truncated). RepositoryError when the database cannot be
+    // read.
+    repository_query::RecordSet RunQuery(const repository_query::Query& query, const std::string& scope = {},
+                                         std::size_t maxRows = repository_query::kNoRowLimit) const;
 
     using Listener = std::function<void(const RepositoryEvent&)>;
     // Returns a key for Unsubscribe.
@@ -183,6 +192,7 @@ private:
     long long DataVersion() const;
 
     sqlite3* db_;
+    bool readOnly_ = false;
     RepositoryModel model_;
     std::map<int, Listener> listeners_;
     int nextListener_ = 1;

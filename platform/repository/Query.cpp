@@ -295,6 +295,11 @@ std::optional<Query> ReadQuery(const pugi::xml_document& document, std::string& 
     }
 }
 
+std::string RowLimitText(std::size_t maxRows) {
+    return "the result has more than " + std::to_string(maxRows) + " rows; only the first " +
+           std::to_string(maxRows) + " are shown";
+}
+
 const std::string& RecordSet::Value(std::size_t row, const std::string& column) const {
     static const std::string kNone;
     const auto found = index_.find(column);
@@ -312,6 +317,10 @@ std::size_t RecordSet::Column(const std::string& name, const std::string& type) 
 }
 
 void RecordSet::Add(std::vector<std::string> row) {
+    if (rows_.size() >= maxRows_) {
+        truncated_ = true;
+        return;
+    }
     row.resize(columns_.size());
     rows_.push_back(std::move(row));
 }

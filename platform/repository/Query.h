@@ -106,6 +106,12 @@ REPOSITORY_API std::optional<Query> ParseQuery(const std::string& text, std::str
 // itself (its root, their own error form) load it once.
 REPOSITORY_API std::optional<Query> ReadQuery(const pugi::xml_document& document, std::string& error);
 
+inline constexpr std::size_t kNoRowLimit = std::size_t(-1);
+// The rows a query that a user wrote may yield (the host's query command, the
+// query viewer); the rest is left out with the message RowLimitText.
+inline constexpr std::size_t kMaxQueryRows = 100000;
+REPOSITORY_API std::string RowLimitText(std::size_t maxRows);
+
 // The rows of a run: columns in the order they first appear, each row one
 // value per column (empty where its top-level object fetches nothing there).
 // A column's type name comes from its first fetch: "ID", "TYPE" (an entity
@@ -114,6 +120,9 @@ REPOSITORY_API std::optional<Query> ReadQuery(const pugi::xml_document& document
 // display text), or a constant's own `type` ("CHAR,30", ...).
 class REPOSITORY_API RecordSet {
 public:
+    // A set that keeps at most `maxRows` rows; a row beyond them is dropped
+    // and marks the set truncated.
+    explicit RecordSet(std::size_t maxRows = kNoRowLimit) : maxRows_(maxRows) {}
     const std::vector<std::string>& Columns() const { return columns_; }
     const std::vector<std::string>& ColumnTypes() const { return types_; }
     std::size_t Size() const { return rows_.size(); }
@@ -125,8 +134,13 @@ public:
     // For the engine: the index of a column, added (with its type) when new.
     std::size_t Column(const std::string& name, const std::string& type = "text");
     void Add(std::vector<std::string> row);
+    // True when a row was dropped because the set was full.
+    bool Truncated() const { return truncated_; }
+    std::size_t MaxRows() const { return maxRows_; }
 
 private:
+    std::size_t maxRows_;
+    bool truncated_ = false;
     std::vector<std::string> columns_;
     std::vector<std::string> types_;
     std::map<std::string, std::size_t> index_;
@@ -139,7 +153,8 @@ private:
 // not a query of the language; RepositoryError when the database cannot be
 // read.
 REPOSITORY_API std::optional<RecordSet> ExecuteQuery(const ObjectModel& objects, const std::string& text,
-                                                     const std::string& scope, std::string& error);
+                                                     const std::string& scope, std::string& error,
+                                                     std::size_t maxRows = kNoRowLimit);
 
 // The texts the workbench runs. Values are set through the XML library, so
 // a name holding an apostrophe, "<" or "&" stays a value of its attribute.

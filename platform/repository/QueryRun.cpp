@@ -64,7 +64,7 @@ const std::vector<long long>* PinnedIds(const ConditionExpr& condition) {
 
 class ObjectModel::QueryRun {
 public:
-    QueryRun(const ObjectModel& objects, std::string scope)
+    QueryRun(const ObjectModel& objects, std::string scope, std::size_t maxRows)
         : model_(objects.model_), scope_(std::move(scope)),
           byId_(objects.db_, "SELECT Id, Type, Name, Number FROM ZvtObjects WHERE Id = ?1"),
           byType_(objects.db_, "SELECT Id, Type, Name, Number FROM ZvtObjects WHERE Type = ?1 ORDER BY Number"),
@@ -80,14 +80,17 @@ public:
                     "ON o.Id = r.FromId WHERE r.ToId = ?2 AND r.Type = ?1 ORDER BY o.Type, o.Number"),
           attribute_(objects.db_,
                      "SELECT Value FROM ZvtAttributes WHERE ObjectId = ?1 AND Name = ?2 "
-                     "ORDER BY Source = ?3 DESC, rowid DESC LIMIT 1") {}
+                     "ORDER BY Source = ?3 DESC, rowid DESC LIMIT 1"),
+          records_(maxRows) {}
 
     RecordSet Run(const repository_query::Query& query) {
         for (const QueryObject& object : query.objects) AssignColumns(object);
         for (const QueryObject& object : query.objects) {
             std::vector<std::string> row(records_.Columns().size());
-            for (const Found& candidate : TopLevelCandidates(object))
+            for (const Found& candidate : TopLevelCandidates(object)) {
+                if (records_.Truncated()) break;
                 if (Qualifies(object, candidate)) Emit(object, candidate, row);
+            }
         }
         return std::move(records_);
     }
@@ -165,7 +168,10 @@ private:
     const std::vector<RelationStep>& Steps(const RelationExpr& expr) {
         auto [entry, added] = steps_.try_emplace(&expr);
         if (!added) return entry->second;
-        for (const auto& [name, relation] : model_.Relations()) {
+        for (const auto& entryOfModel : model_.Relations()) {
+            // Named, not bound: a lambda may not capture a structured binding (C++20 before clang 16).
+            const std::string& name = entryOfModel.first;
+            const auto& relation = entryOfModel.second;
             if (name == kMembership) continue;
             for (const bool outgoing : {true, false}) {
                 const auto accepts = [&](const RelationTest& t) {
@@ -280,7 +286,10 @@ private:
     }
 
     // The rows of a qualifying object: its own values, then one row per
-    // relation to an inner object that has rows of its own.
+    // relation to an inner object that has rows of its own. An object already
+    // on the path from the top-level object is not entered again (programs
+    // that call each other would multiply the rows at every nested level),
+    // and the walk ends once the record set is full.
     void Emit(const QueryObject& object, const Found& found, std::vector<std::string>& row) {
         for (const Fetch& fetch : object.fetches) row[columns_.at(&fetch)] = Fetched(fetch, found);
         if (!object.related) {
@@ -290,32 +299,41 @@ private:
         const repository_query::Related& related = *object.related;
         const QueryObject& inner = *related.object;
         const bool scoped = !inner.global && !scope_.empty();
+        path_.push_back(found.id);
         for (const RelationStep& step : Steps(related.relation)) {
             for (const Found& other : Across(step, found.id)) {
-                if (!AcceptsType(inner, other.type) || (scoped && !InScope(other.id)) || !Qualifies(inner, other))
+                if (records_.Truncated()) break;
+                if (OnPath(other.id) || !AcceptsType(inner, other.type) || (scoped && !InScope(other.id)) ||
+                    !Qualifies(inner, other))
                     continue;
                 for (const Fetch& fetch : related.fetches) row[columns_.at(&fetch)] = step.relation;
                 Emit(inner, other, row);
             }
         }
+        path_.pop_back();
     }
+
+    // The path is as long as the query's nesting of related objects.
+    bool OnPath(const std::string& id) const { return std::find(path_.begin(), path_.end(), id) != path_.end(); }
 
     const RepositoryModel& model_;
     std::string scope_;
     Statement byId_, byType_, scopeByType_, inScope_, outgoing_, incoming_, attribute_;
     RecordSet records_;
+    std::vector<std::string> path_;  // the objects Emit is inside of, outermost first
     std::unordered_map<const Fetch*, std::size_t> columns_;
     std::unordered_map<const QueryObject*, std::vector<std::string>> types_;
     std::unordered_map<const RelationExpr*, std::vector<RelationStep>> steps_;
     std::vector<RelationStep> anyOutgoing_;
 };
 
-RecordSet ObjectModel::RunQuery(const repository_query::Query& query, const std::string& scope) const {
+RecordSet ObjectModel::RunQuery(const repository_query::Query& query, const std::string& scope,
+                                std::size_t maxRows) const {
     try {
         Exec(db_, "BEGIN");
         RecordSet records;
         try {
-            records = QueryRun(*this, scope).Run(query);
+            records = QueryRun(*this, scope, maxRows).Run(query);
         } catch (...) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;

@@ -1,13 +1,15 @@
-// Loading a query set with its localisation. The localisation is searched
-// with the element's name and `resid` as XPath variables, so a key cannot
-// change the search.
+// Loading a query set with its localisation. The localisation's texts are
+// indexed once by element name and `resid` (the first in document order
+// wins), so a set of many queries is localised in one pass over each document.
 #include "repository/QuerySet.h"
+
+#include "baselib/ConfinedFiles.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 namespace repository_query {
 namespace {
@@ -24,13 +26,23 @@ std::string_view LocalName(pugi::xml_node node) {
     return colon == std::string_view::npos ? name : name.substr(colon + 1);
 }
 
-bool ReadFile(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    text = buffer.str();
-    return true;
+// Reads a set or its localisation: a regular file of bounded size only, so
+// a FIFO or a device never blocks or fills the memory. Empty when it was read.
+std::string ReadFile(const std::string& path, std::string& text) {
+    const InputResult read = ReadConfinedFile({}, path, kMaxQuerySetBytes, text);
+    switch (read.fault) {
+    case InputFault::None: return {};
+    case InputFault::NotRegular: return path + " is not a regular file";
+    case InputFault::TooLarge: return path + " is larger than " + std::to_string(kMaxQuerySetBytes) + " bytes";
+    default: return "cannot read " + path;
+    }
+}
+
+std::string LocalisationKey(std::string_view name, std::string_view resid) {
+    std::string key(name);
+    key += '\0';
+    key += resid;
+    return key;
 }
 
 }  // namespace
@@ -87,30 +99,28 @@ std::unique_ptr<QuerySet> QuerySet::FromTexts(const std::string& set, const std:
 
 std::unique_ptr<QuerySet> QuerySet::Load(const std::string& path, std::string& error) {
     std::string set;
-    if (!ReadFile(path, set)) {
-        error = "cannot read " + path;
-        return nullptr;
-    }
+    error = ReadFile(path, set);
+    if (!error.empty()) return nullptr;
     const std::string localisationPath =
         (std::filesystem::path(path).parent_path() / kQuerySetLocalisationFile).string();
     std::string localisation;
-    const bool hasLocalisation = ReadFile(localisationPath, localisation);
+    const std::string unread = ReadFile(localisationPath, localisation);
     auto loaded = FromTexts(set, localisation, error);
-    if (loaded && !hasLocalisation) loaded->warning_ = "cannot read " + localisationPath;
+    if (loaded && !unread.empty()) loaded->warning_ = unread;
     return loaded;
 }
 
 void QuerySet::Localise(const pugi::xml_document& localisation) {
-    pugi::xpath_variable_set variables;
-    variables.add("name", pugi::xpath_type_string);
-    variables.add("resid", pugi::xpath_type_string);
-    const pugi::xpath_query match("//*[local-name() = $name][@resid = $resid]", &variables);
+    std::unordered_map<std::string, pugi::xml_node> texts;
+    for (const pugi::xpath_node& found : localisation.select_nodes("//*[@resid]")) {
+        const pugi::xml_node text = found.node();
+        texts.emplace(LocalisationKey(LocalName(text), text.attribute("resid").value()), text);
+    }
     for (const pugi::xpath_node& found : document_.select_nodes("//*[@resid]")) {
         pugi::xml_node element = found.node();
-        const std::string name(LocalName(element));
-        variables.set("name", name.c_str());
-        variables.set("resid", element.attribute("resid").value());
-        const pugi::xml_node text = localisation.select_node(match).node();
+        const std::string_view name = LocalName(element);
+        const auto match = texts.find(LocalisationKey(name, element.attribute("resid").value()));
+        const pugi::xml_node text = match == texts.end() ? pugi::xml_node() : match->second;
         const char* attribute = IsQueryName(name) ? "name" : "as";
         // A match without the attribute leaves the element's own text.
         if (const pugi::xml_attribute value = text.attribute(attribute)) {

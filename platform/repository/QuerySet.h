@@ -16,13 +16,17 @@ namespace repository_query {
 
 inline constexpr const char* kQuerySetFile = "RepositoryQueries.rxp.xml";
 inline constexpr const char* kQuerySetLocalisationFile = "RepositoryQueries.xrc";
+// A set or its localisation larger than this is refused, as is anything but
+// a regular file.
+inline constexpr std::size_t kMaxQuerySetBytes = std::size_t(16) << 20;
 
 class REPOSITORY_API QuerySet {
 public:
     // Loads the set at `path` and the localisation "RepositoryQueries.xrc"
     // beside it. Null with `error` in the XML error form ("REASON in line L,
     // pos P, filepos=F", a line break, the source line) when the set cannot
-    // be loaded. A missing or malformed localisation leaves the texts as
+    // be loaded; "PATH is not a regular file" or "PATH is larger than N
+    // bytes" for a file refused before reading. A missing or malformed localisation leaves the texts as
     // written; `Warning` then says why (empty when all went well).
     static std::unique_ptr<QuerySet> Load(const std::string& path, std::string& error);
     // The same from texts; an empty `localisation` applies none.

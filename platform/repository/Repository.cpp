@@ -403,10 +403,16 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
                                              Access access) {
     // A repository object, its connection and its statements are used by one
     // thread at a time: the connection needs no lock of its own.
-    const int flags = (access == Access::Read ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) |
-                      SQLITE_OPEN_NOMUTEX;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+    if (access == Access::Read) {
+        std::string reason;
+        db = OpenForReading(path, reason);
+        if (!db) {
+            error = "cannot open the workspace " + path + ": " + reason;
+            return nullptr;
+        }
+    } else if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                               nullptr) != SQLITE_OK) {
         error = "cannot open the workspace " + path + ": " + (db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return nullptr;

@@ -1,6 +1,11 @@
 // The repository's schema and its versions.
 #include "repository/Sqlite.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <filesystem>
 #include <string>
 
 namespace repository_sql {
@@ -142,6 +147,65 @@ void RefuseNewer(int version) {
 }
 
 }  // namespace
+
+namespace {
+
+// `path` as the path of a "file:" URI, every byte but the plain ones escaped.
+std::string UriOf(const std::string& path, const char* query) {
+    static const char* const kHex = "0123456789ABCDEF";
+    std::string uri = path.starts_with('/') ? "file://" : "file:";
+    for (const unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+            uri += char(c);
+        } else {
+            uri += '%';
+            uri += kHex[c >> 4];
+            uri += kHex[c & 15];
+        }
+    }
+    return uri + query;
+}
+
+// Opens and reads the schema once: a connection that cannot use the WAL
+// fails only at its first read. The SQLite result code of the failure.
+int TryOpen(const std::string& uri, sqlite3*& db, std::string& error) {
+    const int flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+    int rc = sqlite3_open_v2(uri.c_str(), &db, flags, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return rc;
+    error = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    db = nullptr;
+    return rc;
+}
+
+bool HasUnmergedLog(const std::string& path) {
+    struct stat info;
+    return stat((path + "-wal").c_str(), &info) == 0 && info.st_size > 0;
+}
+
+}  // namespace
+
+bool MayWrite(const std::string& path) {
+    const std::string folder = std::filesystem::path(path).parent_path().string();
+    return access(folder.empty() ? "." : folder.c_str(), W_OK) == 0 &&
+           (access(path.c_str(), W_OK) == 0 || access(path.c_str(), F_OK) != 0);
+}
+
+sqlite3* OpenForReading(const std::string& path, std::string& error) {
+    sqlite3* db = nullptr;
+    const int rc = TryOpen(UriOf(path, "?mode=ro"), db, error);
+    if (db) return db;
+    const int primary = rc & 0xff;
+    if (primary != SQLITE_READONLY && primary != SQLITE_CANTOPEN) return nullptr;
+    if (access(path.c_str(), R_OK) != 0) return nullptr;
+    if (HasUnmergedLog(path)) {
+        error = "its folder may not be written and its log " + path + "-wal holds changes not yet merged";
+        return nullptr;
+    }
+    TryOpen(UriOf(path, "?immutable=1"), db, error);
+    return db;
+}
 
 void CheckSchemaVersion(sqlite3* db) {
     sqlite3_busy_timeout(db, 10000);

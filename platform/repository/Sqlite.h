@@ -102,6 +102,15 @@ void PrepareSchema(sqlite3* db);
 // For a reader: refuses a schema newer than this program's.
 void CheckSchemaVersion(sqlite3* db);
 
+// Whether this user may write the database at `path` and its folder (WAL
+// writes its log and shared-memory files beside the database).
+bool MayWrite(const std::string& path);
+// Opens the database at `path` for reading only. In a folder the user may not
+// write, SQLite cannot make the WAL's shared-memory file: the database is then
+// read as immutable, which is sound while its log holds nothing unmerged
+// (else it is refused). Null with `error` (the reason) when it cannot be read.
+sqlite3* OpenForReading(const std::string& path, std::string& error);
+
 // The owner key of what a user (not a verify) wrote.
 inline constexpr const char* kUserOwner = "";
 

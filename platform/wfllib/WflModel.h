@@ -112,6 +112,7 @@ class WFLLIB_API CwflBinary : public CwflExpr {
 public:
     CwflBinary(WflPosition at, WflType type, int op, std::unique_ptr<CwflExpr> left, std::unique_ptr<CwflExpr> right)
         : CwflExpr(WflKind::Binary, at, type), op(op), left(std::move(left)), right(std::move(right)) {}
+    ~CwflBinary() override;  // frees long chains without recursion
     int op;
     std::unique_ptr<CwflExpr> left, right;
 };
@@ -120,6 +121,7 @@ class WFLLIB_API CwflUnary : public CwflExpr {
 public:
     CwflUnary(WflPosition at, WflType type, int op, std::unique_ptr<CwflExpr> operand)
         : CwflExpr(WflKind::Unary, at, type), op(op), operand(std::move(operand)) {}
+    ~CwflUnary() override;
     int op;
     std::unique_ptr<CwflExpr> operand;
 };

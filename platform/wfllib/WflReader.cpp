@@ -18,6 +18,9 @@ constexpr std::size_t kMaxNameLength = 30;
 // Statements and expressions nested deeper are refused: the reader and the
 // analyses walk them recursively.
 constexpr int kMaxNesting = 100;
+// Operators in one expression (its parenthesised parts included): a chain
+// such as A + B + ... is as deep as it is long for the analyses that walk it.
+constexpr int kMaxOperators = 1000;
 
 struct Token {
     Tok kind = Tok::End;
@@ -634,12 +637,22 @@ private:
         return condition;
     }
 
-    std::unique_ptr<CwflExpr> Expression() { return Binary(0); }
+    std::unique_ptr<CwflExpr> Expression() {
+        if (!inExpression_) {
+            operators_ = 0;
+            inExpression_ = true;
+            const std::unique_ptr<bool, void (*)(bool*)> leave(&inExpression_, [](bool* flag) { *flag = false; });
+            return Binary(0);
+        }
+        return Binary(0);
+    }
 
     std::unique_ptr<CwflExpr> Binary(std::size_t level) {
         if (level == kBinaryLevels.size()) return Unary();
         if (level == kNotLevel && Is("NOT")) {
+            const Nesting nesting(*this);
             const Token at = Next();
+            CountOperator(at);
             return std::make_unique<CwflUnary>(at.at, WflType::Boolean, wopNot, Binary(level));
         }
         std::unique_ptr<CwflExpr> left = Binary(level + 1);
@@ -648,7 +661,7 @@ private:
             for (const NamedOp& candidate : kBinaryLevels[level])
                 if (Is(candidate.text)) op = &candidate;
             if (!op) return left;
-            Next();
+            CountOperator(Next());
             std::unique_ptr<CwflExpr> right = Binary(level + 1);
             const WflType type = BinaryType(op->op, *left, *right);
             const WflPosition start = left->start;
@@ -660,6 +673,7 @@ private:
     std::unique_ptr<CwflExpr> Unary() {
         const Nesting nesting(*this);
         const Token at = Peek();
+        if (Is("-") || Is("+") || Is("*")) CountOperator(at);
         if (Accept("-")) return std::make_unique<CwflUnary>(at.at, WflType::Integer, wopMinus, Unary());
         if (Accept("+")) return std::make_unique<CwflUnary>(at.at, WflType::Integer, wopPlus, Unary());
         if (Accept("*")) return std::make_unique<CwflUnary>(at.at, WflType::String, wopStar, Unary());
@@ -701,6 +715,11 @@ private:
             return call;
         }
         return std::make_unique<CwflVariable>(at.at, Variable(at));
+    }
+
+    void CountOperator(const Token& at) {
+        if (++operators_ > kMaxOperators)
+            throw SyntaxFault{at.at, "an expression has more than " + std::to_string(kMaxOperators) + " operators"};
     }
 
     CwflDeclaration* Variable(const Token& name) {
@@ -780,6 +799,8 @@ private:
     std::vector<WflMessage>& messages_;
     std::set<std::pair<int, int>> reported_;  // line and column of each message
     int depth_ = 0;
+    int operators_ = 0;  // in the outermost expression being read
+    bool inExpression_ = false;
     CwflJob* job_ = nullptr;
     std::vector<std::map<std::string, CwflDeclaration*>> scopes_;
     std::set<std::string> labelled_;

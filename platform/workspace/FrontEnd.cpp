@@ -66,12 +66,19 @@ bool FrontEnd::WriteWorkspaceFile(const std::string& path, const std::string& pr
 }
 
 bool FrontEnd::OpenFolder(const std::string& folder, std::string& error) {
-    auto repository = ObjectModel::Open(folder + "/" + kRepositoryFile, model_, error);
+    // A workspace this user may not write is opened for reading: browsing
+    // and queries work, nothing is written to it (not even its options).
+    const std::string database = folder + "/" + kRepositoryFile;
+    const bool readOnly = !ObjectModel::MayWrite(database);
+    auto repository = ObjectModel::Open(database, model_, error,
+                                        readOnly ? ObjectModel::OpenFor::Reading : ObjectModel::OpenFor::Writing);
     if (!repository) return false;
-    const std::string options = folder + "/" + kWorkspaceOptionsFile;
-    if (!EnsureOptionsFile(options, dataFolder_ + "/options/Options.Workspace.xml", error) ||
-        !workspaceOptions_.Load(options, error))
-        return false;
+    std::string options = folder + "/" + kWorkspaceOptionsFile;
+    const std::string optionsTemplate = dataFolder_ + "/options/Options.Workspace.xml";
+    std::error_code ec;
+    if (readOnly && !fs::exists(options, ec)) options = optionsTemplate;
+    else if (!EnsureOptionsFile(options, optionsTemplate, error)) return false;
+    if (!workspaceOptions_.Load(options, error)) return false;
     repository_ = std::move(repository);
     workspaceFolder_ = folder;
     return true;
@@ -136,7 +143,7 @@ bool FrontEnd::ChooseProject(const std::string& fallback) {
     if (repository_->ObjectExists(kProjectType, fallback)) return OpenProject(fallback);
     const auto projects = repository_->ObjectsOfType(kProjectType);
     if (!projects.empty() && OpenProject(projects.front().name)) return true;
-    return CreateProject(fallback);
+    return !ReadOnly() && CreateProject(fallback);
 }
 
 bool FrontEnd::CloseWorkspace() {
@@ -149,11 +156,14 @@ bool FrontEnd::CloseWorkspace() {
     return true;
 }
 
+bool FrontEnd::ReadOnly() const { return repository_ && repository_->ReadOnly(); }
+
 bool FrontEnd::OpenProject(const std::string& name) {
     if (!repository_) return false;
     auto project = repository_->FindObject(kProjectType, name);
     if (!project) return false;
     projectId_ = project->id;
+    if (ReadOnly()) return true;  // the workspace file is not written either
     QSettings settings(Q(workspaceFile_), QSettings::IniFormat);
     settings.setValue(kProjectKey, Q(project->name));
     return true;

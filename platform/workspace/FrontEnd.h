@@ -122,6 +122,9 @@ public:
     std::string QueryScope() const { return State() == 2 ? std::string() : projectId_; }
 
     ObjectModel* Repository() { return repository_.get(); }
+    // True when the open workspace could only be opened for reading (the
+    // user may not write its folder or its repository).
+    bool ReadOnly() const;
     const RepositoryModel& Model() const { return model_; }
     OptionsDocument& GlobalOptions() { return globalOptions_; }
     OptionsDocument* WorkspaceOptions() { return repository_ ? &workspaceOptions_ : nullptr; }

@@ -11,7 +11,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -99,6 +101,32 @@ QString CopyData(archive* in, archive* out, std::uint64_t memberLimit, std::uint
     }
 }
 
+// The members of the archive, counted by their headers without reading
+// their data; stops at limit + 1. Nullopt when the headers cannot be read
+// without a password: the extraction then counts as it writes.
+std::optional<std::size_t> CountMembers(const ExtractionRequest& request, const std::string& archivePath,
+                                        std::size_t limit) {
+    std::unique_ptr<archive, ReadCloser> in(archive_read_new());
+    if (request.format == ArchiveFormat::Zip) {
+        archive_read_support_format_zip(in.get());
+    } else {
+        archive_read_support_format_rar(in.get());
+        archive_read_support_format_rar5(in.get());
+    }
+    if (archive_read_open_filename(in.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK) return std::nullopt;
+    std::size_t members = 0;
+    archive_entry* entry = nullptr;
+    while (members <= limit) {
+        const int r = archive_read_next_header(in.get(), &entry);
+        if (r == ARCHIVE_EOF) return members;
+        if (r < ARCHIVE_WARN) return std::nullopt;
+        ++members;
+    }
+    return members;
+}
+
+QString TooManyMembers(std::size_t limit) { return QString("the archive has more than %1 members").arg(limit); }
+
 }  // namespace
 
 std::string SafeMemberPath(const std::string& stored) {
@@ -137,6 +165,11 @@ ExtractionOutcome ExtractArchive(const ExtractionRequest& request) {
         outcome.error = ErrorOf(in.get());
         return outcome;
     }
+    if (const auto members = CountMembers(request, archivePath, request.limits.members);
+        members && *members > request.limits.members) {
+        outcome.error = TooManyMembers(request.limits.members);
+        return outcome;
+    }
     const WorkingFolder folder(request.outputPath.toStdString());
     if (!folder.Entered()) {
         outcome.error = QString("cannot enter the folder %1").arg(request.outputPath);
@@ -163,7 +196,7 @@ ExtractionOutcome ExtractArchive(const ExtractionRequest& request) {
         const std::string name = stored ? stored : "";
         const QString shown = Text(name);
         if (++members > request.limits.members) {
-            outcome.error = QString("the archive has more than %1 members").arg(request.limits.members);
+            outcome.error = TooManyMembers(request.limits.members);
             return outcome;
         }
         const std::string path = SafeMemberPath(name);
@@ -219,6 +252,7 @@ bool ArchiveExtractor::Extract(const QString& archiveFile, const QString& output
     request.outputPath = outputPath;
     request.extractWhat = extractWhat;
     request.format = format_;
+    request.limits = limits_;
     request.askPassword = [](QString& password) {
         return DialogService::InputBox(kPasswordPrompt, {}, password, 0, false, true);
     };
@@ -226,4 +260,10 @@ bool ArchiveExtractor::Extract(const QString& archiveFile, const QString& output
     refused = outcome.refused;
     error = outcome.error;
     return outcome.ok;
+}
+
+void ArchiveExtractor::LimitTo(unsigned long long totalBytes, unsigned long long members) {
+    const ExtractionLimits defaults;
+    limits_.totalBytes = std::min<std::uint64_t>(defaults.totalBytes, totalBytes);
+    limits_.members = std::size_t(std::min<unsigned long long>(defaults.members, members));
 }

@@ -3,7 +3,8 @@
 // in a masked box) and RAR, through libarchive. Members are written only
 // inside the output folder: a name that is absolute or climbs out with "..",
 // a link, a device and a member over the size limits are left out and
-// reported; what is written is a plain file under its stored path.
+// reported; what is written is a plain file under its stored path. An
+// archive with more members than the limit is refused before any is written.
 #include "components/Protocols.h"
 #include "services/registration/Export.h"
 
@@ -56,7 +57,9 @@ public:
     explicit ArchiveExtractor(ArchiveFormat format) : format_(format) {}
     bool Extract(const QString& archiveFile, const QString& outputPath, const QString& extractWhat,
                  QStringList& refused, QString& error) override;
+    void LimitTo(unsigned long long totalBytes, unsigned long long members) override;
 
 private:
     ArchiveFormat format_;
+    ExtractionLimits limits_;
 };

@@ -50,6 +50,44 @@ TEST(WflReader, MalformedJobsGetOneMessagePerFaultAtItsPosition) {
     for (const Case& c : cases) EXPECT_EQ(Messages(c.text), c.messages) << c.text;
 }
 
+// Long expressions end with one message instead of exhausting the stack:
+// a NOT chain is nested like parentheses (the job's body is the first
+// level), and an expression holds at most 1000 operators (each one a level
+// for the analyses that walk it).
+TEST(WflReader, LongExpressionsEndWithTheirMessage) {
+    auto repeated = [](const std::string& piece, int times) {
+        std::string text;
+        for (int i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    const std::string head = "BEGIN JOB J;\n  BOOLEAN B;\n  INTEGER I;\n";
+    struct Case {
+        std::string body;
+        std::vector<std::string> messages;
+    };
+    const Case cases[] = {
+        {"  B := " + repeated("NOT ", 50000) + "TRUE;\n", {"4:404 nested more than 100 deep"}},
+        {"  I := 1" + repeated("+1", 100000) + ";\n", {"4:2009 an expression has more than 1000 operators"}},
+        {"  I := 1" + repeated("+1", 1000) + ";\n", {}},
+        {"  B := (" + repeated("1+", 600) + "1 = 1) AND (" + repeated("1+", 600) + "1 = 1);\n",
+         {"4:2018 an expression has more than 1000 operators"}},
+        // Each expression has its own count.
+        {"  I := 1" + repeated("+1", 900) + ";\n  I := 1" + repeated("+1", 900) + ";\n", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Messages(head + c.body + "END JOB"), c.messages) << c.body.substr(0, 40);
+}
+
+TEST(WflModel, LongChainsAreFreedWithoutRecursion) {
+    std::unique_ptr<CwflExpr> chain = std::make_unique<CwflConst>(WflPosition{}, WflType::Integer, "1");
+    for (int i = 0; i < 1000000; ++i) {
+        auto one = std::make_unique<CwflConst>(WflPosition{}, WflType::Integer, "1");
+        chain = std::make_unique<CwflBinary>(WflPosition{}, WflType::Integer, wopAdd, std::move(chain), std::move(one));
+        if (i % 2) chain = std::make_unique<CwflUnary>(WflPosition{}, WflType::Integer, wopMinus, std::move(chain));
+    }
+    chain.reset();
+    SUCCEED();
+}
+
 TEST(WflReader, AcceptsTheDocumentedForms) {
     const WflReadResult read = ReadWflJob(
         "BEGIN JOB J(STRING MODE, INTEGER N);\n"

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -188,6 +189,47 @@ TEST_F(PsbFolderTest, PathsAreRefusedAndFaultsNameTheirFile) {
     ASSERT_EQ(faults.size(), 1u);  // read once
     EXPECT_EQ(faults[0].file, "PSB/BAD.psb");
     EXPECT_EQ(faults[0].where.line, 1);
+}
+
+// A PSB is read like a source: a symbolic link leading out of the project,
+// a FIFO (never opened for a blocking read) and a directory are refused
+// without reading a word of them; a link that stays inside is read.
+TEST_F(PsbFolderTest, FilesThatMayNotBeReadAreRefusedUnread) {
+    std::filesystem::create_symlink("/etc/passwd", root_ / "PSB/PASSWD");
+    std::filesystem::create_symlink("APSB.psb", root_ / "PSB/ALIAS.psb");  // stays inside: read
+    ASSERT_EQ(mkfifo((root_ / "PSB/PIPE.psb").c_str(), 0600), 0);
+    std::filesystem::create_directories(root_ / "PSB/DIR.psb");
+    PsbCatalog catalog(root_.string(), "PSB");
+    std::vector<IMSParamRecord> records(1);
+    std::vector<PsbFault> faults;
+    EXPECT_TRUE(GetParametersFromPSB(catalog, {"PASSWD", "PIPE", "DIR", "ALIAS"}, records, faults));
+    struct Expected {
+        std::string file;
+        InputFault why;
+    };
+    const Expected expected[] = {{"PSB/PASSWD", InputFault::Outside},
+                                 {"PSB/PIPE.psb", InputFault::NotRegular},
+                                 {"PSB/DIR.psb", InputFault::NotRegular}};
+    ASSERT_EQ(faults.size(), std::size(expected));
+    for (std::size_t i = 0; i < faults.size(); ++i) {
+        EXPECT_EQ(faults[i].kind, PsbFault::Kind::Refused) << i;
+        EXPECT_EQ(faults[i].file, expected[i].file);
+        EXPECT_EQ(faults[i].refused, expected[i].why) << expected[i].file;
+    }
+    ASSERT_EQ(records[0].values.size(), 1u);
+    EXPECT_EQ(std::string(records[0].values[0].ToConstChar()), "APSB.PCB1");
+}
+
+TEST(PsbReader, EveryRepeatedPcbNameIsReportedOnce) {
+    std::string text;
+    for (int i = 0; i < 40000; ++i) text += Line("P" + std::to_string(i % 20000) + " PCB TYPE=DB,DBDNAME=D");
+    text += Line("         PSBGEN PSBNAME=BIG");
+    std::vector<ims::PsbProblem> problems;
+    const ims::Psb psb = ims::ReadPsb(text, "BIG", problems);
+    EXPECT_EQ(psb.pcbs.size(), 40000u);
+    ASSERT_EQ(problems.size(), 20000u);
+    EXPECT_EQ(problems.front().line, 20001);
+    EXPECT_EQ(problems.front().text, "the PCB name P0 is given twice");
 }
 
 TEST_F(PsbFolderTest, OnePortPerCallAndDbdWithTheDirectionOfItsFunctionCode) {

@@ -6,9 +6,12 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 
 namespace {
 
@@ -281,3 +284,63 @@ TEST(RepositoryModelPresentationTest, TheShippedModelDescribesTypesAndRelationsF
 }
 
 }  // namespace
+
+namespace {
+
+// Runs `check` in a child process that may not write `folder`: as another
+// user when the tests run as root (root may write anything), else with the
+// folder made read-only. The child's exit code: 0 when every check held,
+// else the number of the first that failed.
+int AsReader(const std::filesystem::path& folder, const std::function<int()>& check) {
+    namespace fs = std::filesystem;
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    const bool root = geteuid() == 0;
+    if (!root) fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        _exit(check());
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 200;
+}
+
+}  // namespace
+
+// A user who may read but not write a workspace folder reads it: WAL needs
+// a shared-memory file that cannot be made there, so the repository is read
+// as it lies on disk. Writing is refused, and nothing is left in the folder.
+TEST_F(ObjectModelTest, AWorkspaceTheUserMayNotWriteIsReadOpenedForReading) {
+    const auto main = objects->NewObject("VAZ", "Main.pli");
+    objects->Post(ObjectEdit(main.id).Set("ParseStatus", "3"));
+    objects.reset();  // the last connection merges and removes the log
+    ASSERT_FALSE(std::filesystem::exists(Path() + "-wal"));
+    const int failed = AsReader(folder, [&] {
+        std::string error;
+        if (ObjectModel::MayWrite(Path())) return 1;
+        auto reader = ObjectModel::Open(Path(), model, error, ObjectModel::OpenFor::Reading);
+        if (!reader || !reader->ReadOnly()) return 2;
+        if (reader->Attribute(main.id, "ParseStatus") != "3") return 3;
+        std::string queryError;
+        const auto query = repository_query::ParseQuery(
+            "<query><object><objecttype><type name='VAZ'/></objecttype><fetchdisplay as='N'/></object></query>",
+            queryError);
+        if (!query || reader->RunQuery(*query).Size() != 1) return 4;
+        try {
+            reader->NewObject("VAZ", "Other.pli");
+            return 5;
+        } catch (const RepositoryError&) {
+        }
+        if (!Repository::Open(Path(), model, error, Repository::Access::Read)) return 6;
+        // Opened for writing it fails with the reason, as before.
+        if (ObjectModel::Open(Path(), model, error)) return 7;
+        return 0;
+    });
+    EXPECT_EQ(failed, 0);
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<std::string>{"Repository.db"});
+}

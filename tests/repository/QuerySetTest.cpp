@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+
 using namespace repository_query;
 
 namespace {
@@ -36,6 +41,55 @@ TEST(QuerySetTest, LocalisationReplacesNamesAndHeadingsByResid) {
     ASSERT_TRUE(query) << error;
     EXPECT_EQ(query->name, "Eins");
     EXPECT_EQ(query->objects.front().fetches.front().as, "Status");
+}
+
+TEST(QuerySetTest, TheFirstLocalisationOfANameAndResidWins) {
+    std::string error;
+    const auto loaded = QuerySet::FromTexts(
+        "<set><query name='A' resid='1'/><query name='B' resid='2'/></set>",
+        "<texts><x:query xmlns:x='urn:x' resid='1' name='First'/><query resid='1' name='Second'/>"
+        "<fetchid resid='2' as='Other kind'/><query resid='2'/></texts>",
+        error);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(loaded->Name(0), "First");  // by local name, first in document order
+    EXPECT_EQ(loaded->Name(1), "B");      // a match without the attribute leaves the text
+}
+
+// A set and its localisation are read only from regular files of bounded
+// size: a FIFO is refused without blocking, /dev/zero without reading it.
+TEST(QuerySetTest, FilesThatAreNotRegularOrTooLargeAreRefused) {
+    char pattern[] = "/tmp/zvqueryset-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path folder = pattern;
+    const std::string fifo = (folder / "fifo.rxp").string(), large = (folder / "large.rxp").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::ofstream{large}.close();
+    std::filesystem::resize_file(large, kMaxQuerySetBytes + 1);  // sparse: no 16 MiB written
+    struct Case {
+        std::string path, error;
+    };
+    const Case cases[] = {
+        {fifo, fifo + " is not a regular file"},
+        {"/dev/zero", "/dev/zero is not a regular file"},
+        {folder.string(), folder.string() + " is not a regular file"},
+        {large, large + " is larger than 16777216 bytes"},
+        {(folder / "none.rxp").string(), "cannot read " + (folder / "none.rxp").string()},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(QuerySet::Load(c.path, error), nullptr) << c.path;
+        EXPECT_EQ(error, c.error);
+    }
+    // A localisation that is a FIFO leaves the texts, with the reason.
+    const std::string set = (folder / "set.rxp").string(), localisation = (folder / kQuerySetLocalisationFile).string();
+    std::ofstream(set) << "<set><query name='A' resid='1'/></set>";
+    ASSERT_EQ(mkfifo(localisation.c_str(), 0600), 0);
+    std::string error;
+    const auto loaded = QuerySet::Load(set, error);
+    ASSERT_TRUE(loaded) << error;
+    EXPECT_EQ(loaded->Name(0), "A");
+    EXPECT_EQ(loaded->Warning(), localisation + " is not a regular file");
+    std::filesystem::remove_all(folder);
 }
 
 TEST(QuerySetTest, AMalformedSetIsRefusedInTheXmlErrorForm) {

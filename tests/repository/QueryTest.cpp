@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -168,6 +169,69 @@ TEST_F(QueryTest, ElementsSelectAndFetchWhatTheyName) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Rows(c.text, c.scoped ? project : std::string()), c.rows) << c.what;
+}
+
+// Programs that call each other: a walk in any direction along nested
+// related elements never enters an object already on its path, and a run
+// keeps no more rows than it is allowed.
+class RelatedWalkTest : public QueryTest {
+protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        // P1 has E1 and calls E2; P2 has E2 and calls E1: the cycle P1 E1 P2 E2.
+        const auto p1 = objects->NewObject("PROGRAM", "P1"), p2 = objects->NewObject("PROGRAM", "P2");
+        const auto e1 = objects->NewObject("PROGRAMENTRY", "E1"), e2 = objects->NewObject("PROGRAMENTRY", "E2");
+        objects->Link(p1.id, "Has", e1.id);
+        objects->Link(p2.id, "Has", e2.id);
+        objects->Link(p1.id, "Calls", e2.id);
+        objects->Link(p2.id, "Calls", e1.id);
+    }
+    // Programs P*, then `depth` nested steps along any relation either way.
+    static std::string Walk(int depth) {
+        std::string inner;
+        for (int level = depth; level >= 1; --level)
+            inner = "<related><reltype><or><relset flag='*'/><relset flag='*' incoming='true'/></or></reltype>"
+                    "<object><objecttype><or><type name='PROGRAM'/><type name='PROGRAMENTRY'/></or></objecttype>"
+                    "<fetchdisplay as='N" + std::to_string(level) + "'/>" + inner + "</object></related>";
+        // MAIN (of the fixture) relates to no program or entry: no rows.
+        return "<query><object><objecttype><type name='PROGRAM'/></objecttype><fetchdisplay as='N0'/>" + inner +
+               "</object></query>";
+    }
+    std::vector<std::string> Names(const RecordSet& records) {
+        std::vector<std::string> rows;
+        for (std::size_t r = 0; r < records.Size(); ++r) {
+            std::string line;
+            for (const std::string& value : records.Row(r)) line += value + " ";
+            rows.push_back(line);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    }
+    RecordSet Run(int depth, std::size_t maxRows = kNoRowLimit) {
+        std::string error;
+        const auto query = ParseQuery(Walk(depth), error);
+        EXPECT_TRUE(query) << error;
+        return query ? objects->RunQuery(*query, {}, maxRows) : RecordSet();
+    }
+};
+
+TEST_F(RelatedWalkTest, NoObjectIsEnteredTwiceAlongOnePath) {
+    EXPECT_EQ(Names(Run(3)), (Expected{"P1 E1 P2 E2 ", "P1 E2 P2 E1 ", "P2 E1 P1 E2 ", "P2 E2 P1 E1 "}));
+    // Four objects make no path of five: deeper nesting ends at once.
+    for (const int depth : {4, 8, 40}) EXPECT_EQ(Run(depth).Size(), 0u) << depth;
+}
+
+TEST_F(RelatedWalkTest, RowsBeyondTheLimitAreLeftOutAndTheSetSaysSo) {
+    struct Case {
+        std::size_t maxRows, rows;
+        bool truncated;
+    };
+    for (const Case& c : {Case{3, 3, true}, Case{4, 4, false}, Case{1, 1, true}, Case{kNoRowLimit, 4, false}}) {
+        const RecordSet records = Run(3, c.maxRows);
+        EXPECT_EQ(records.Size(), c.rows) << c.maxRows;
+        EXPECT_EQ(records.Truncated(), c.truncated) << c.maxRows;
+    }
+    EXPECT_EQ(RowLimitText(3), "the result has more than 3 rows; only the first 3 are shown");
 }
 
 TEST_F(QueryTest, ColumnsKeepTheOrderAndTypeOfTheirFirstFetch) {

@@ -13,6 +13,8 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <fstream>
+
 namespace workbench_test {
 namespace {
 
@@ -129,6 +131,55 @@ TEST_F(ArchiveTest, TheWholeArchiveHasASizeLimitToo) {
     EXPECT_EQ(outcome.error, "the archive holds more than 1000 bytes");
     EXPECT_FALSE(fs::exists(out / "b.pli"));  // no half member stays
     EXPECT_FALSE(fs::exists(out / "c.pli"));
+}
+
+TEST_F(ArchiveTest, AnArchiveOverTheMemberLimitIsRefusedBeforeAnyMemberIsWritten) {
+    std::vector<Member> members;
+    for (int i = 0; i < 12; ++i) members.push_back({"m" + std::to_string(i) + ".pli", "x", ""});
+    WriteZip(root / "many.zip", members);
+    struct Case {
+        std::size_t limit;
+        bool ok;
+    };
+    for (const Case& c : {Case{11, false}, Case{12, true}, Case{1, false}}) {
+        ExtractionLimits limits;
+        limits.members = c.limit;
+        const ExtractionOutcome outcome = Extract(root / "many.zip", limits);
+        EXPECT_EQ(outcome.ok, c.ok) << c.limit;
+        if (!c.ok) {
+            EXPECT_EQ(outcome.error, QString("the archive has more than %1 members").arg(c.limit));
+            EXPECT_TRUE(fs::is_empty(out)) << c.limit;  // not even the first member
+        }
+        fs::remove_all(out);
+        fs::create_directories(out);
+    }
+}
+
+// One budget for everything a registration unpacks: each archive gets what
+// is left, and what it wrote is charged.
+TEST(ExtractionBudgetTest, FoldersAreChargedUntilTheBudgetIsSpent) {
+    const fs::path root = MakeTempFolder("zvbudget");
+    const auto folderOf = [&](const std::string& name, std::uintmax_t bytes, int files) {
+        const fs::path folder = root / name;
+        fs::create_directories(folder / "sub");
+        for (int i = 0; i < files; ++i) {
+            std::ofstream{folder / "sub" / std::to_string(i)}.close();
+            fs::resize_file(folder / "sub" / std::to_string(i), bytes / std::uintmax_t(files));  // sparse
+        }
+        return QString::fromStdString(folder.string());
+    };
+    ExtractionBudget budget;
+    QString error;
+    EXPECT_TRUE(budget.Charge(folderOf("a", 300ull << 20, 3), error));
+    EXPECT_EQ(budget.BytesLeft(), ExtractionBudget::kBytes - (300ull << 20));
+    EXPECT_EQ(budget.MembersLeft(), ExtractionBudget::kMembers - 3);
+    EXPECT_TRUE(budget.Spent().isEmpty());
+    // The second archive alone would fit the old allowance of each archive,
+    // not what is left of the registration's.
+    EXPECT_FALSE(budget.Charge(folderOf("b", 300ull << 20, 3), error));
+    EXPECT_EQ(error, "the archives of this registration hold more than 536870912 bytes");
+    EXPECT_EQ(budget.Spent(), error);
+    fs::remove_all(root);
 }
 
 TEST_F(ArchiveTest, EncryptedMembersAskForThePasswordUntilItIsRefused) {

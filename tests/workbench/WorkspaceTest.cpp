@@ -12,6 +12,9 @@
 #include <QObject>
 #include <QThread>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace workbench_test {
 namespace {
 
@@ -45,6 +48,46 @@ TEST_F(WorkspaceTest, AFolderWithoutOurMarkerIsNotOpened) {
     EXPECT_FALSE(fs::exists(root / "Foreign" / "Repository.db"));
     EXPECT_FALSE(frontEnd.OpenWorkspace(root.string(), "Missing", error));
     for (const char* name : {"", "..", "a/b"}) EXPECT_FALSE(frontEnd.CreateWorkspace(root.string(), name, error)) << name;
+}
+
+// A workspace whose folder this user may not write opens for reading: its
+// project is found, the template's options stand in for a missing file,
+// and nothing is written (neither options nor the project choice). The
+// check runs in a child process that may not write: as another user when
+// the tests run as root, else with the folders made read-only.
+TEST_F(WorkspaceTest, AWorkspaceTheUserMayNotWriteOpensReadOnly) {
+    ASSERT_TRUE(frontEnd.CloseWorkspace());
+    fs::remove(workspace / "Options.WorkSpace.xml");
+    const std::string zvp = ReadFile(root / "Bank.zvp");
+    const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                          fs::perms::others_read | fs::perms::others_exec;
+    const bool root_user = geteuid() == 0;
+    for (const fs::path& folder : {root, workspace}) {
+        fs::permissions(folder, readable);
+        if (!root_user) fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        if (root_user && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
+        FrontEnd reader{ZIVO_DATA_DIR};
+        std::string error;
+        if (!reader.Start(error)) _exit(1);
+        if (!reader.OpenWorkspace(root.string(), "Bank", error)) _exit(2);
+        if (!reader.ReadOnly()) _exit(3);
+        if (reader.GetZivoName(FrontEnd::kCurrentProject) != "Bank") _exit(4);
+        if (reader.Repository()->ObjectsOfType("FOLDER").size() != 1) _exit(5);
+        _exit(reader.CreateProject("Other") ? 6 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    for (const fs::path& folder : {root, workspace}) fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_FALSE(fs::exists(workspace / "Options.WorkSpace.xml"));
+    EXPECT_EQ(ReadFile(root / "Bank.zvp"), zvp);
+    // The writer that opens it afterwards finds it as it was.
+    std::string error;
+    ASSERT_TRUE(frontEnd.OpenWorkspace(root.string(), "Bank", error)) << error;
+    EXPECT_FALSE(frontEnd.ReadOnly());
 }
 
 TEST_F(WorkspaceTest, StoredPathsStayInsideTheWorkspace) {

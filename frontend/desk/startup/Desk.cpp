@@ -225,6 +225,9 @@ bool Desk::OpenWorkspace(const QString& zvpPath) {
     if (!frontEnd_->OpenWorkspace(dir, name, error)) return ReportFailure(654, error, 653);
     RememberWorkspace(path);  // first, so the window's File menu lists it as item 1
     window_->WorkspaceOpened();
+    if (frontEnd_->ReadOnly())
+        DialogService::MessageBox(QString::fromStdString(strings_->Fill(665, {path.toStdString()})),
+                                  DialogService::ProductName(), {"OK"}, DialogIcon::Information);
     g_encodingCheck.Forget();
     CheckWorkspaceEncoding();
     return true;

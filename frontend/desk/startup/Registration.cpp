@@ -38,9 +38,6 @@ void CollectFile(Collection& collection, const QString& path, qsizetype rootEnd)
     collection.files.push_back({path, rootEnd});
 }
 
-// Archives inside archives are unpacked this deep, no deeper.
-constexpr int kArchiveDepth = 8;
-
 class Collector {
 public:
     Collector(Collection& collection, const Archivers* archivers) : collection_(collection), archivers_(archivers) {}
@@ -63,15 +60,19 @@ public:
 
 private:
     void Archive(const QString& path, int depth) {
-        if (depth >= kArchiveDepth) {
-            collection_.unpackFailures.push_back({path, QString("archives are nested deeper than %1").arg(kArchiveDepth), {}});
+        // An archive inside another is named by where it came from, not by
+        // its private extraction folder.
+        const QString shown = collection_.OriginalSource(path).replace(u'\n', QLatin1String(" > "));
+        if (depth >= ExtractionBudget::kDepth) {
+            collection_.unpackFailures.push_back(
+                {shown, QString("archives are nested deeper than %1").arg(ExtractionBudget::kDepth), {}});
             return;
         }
-        const ArchiveExtraction extraction = archivers_->Extract(path, {});
-        for (const QString& member : extraction.refused) collection_.refusedMembers.emplace_back(path, member);
+        const ArchiveExtraction extraction = archivers_->Extract(path, {}, &budget_);
+        for (const QString& member : extraction.refused) collection_.refusedMembers.emplace_back(shown, member);
         if (!extraction.folder) {
             collection_.unpackFailures.push_back(
-                {path, extraction.error, extraction.notStarted ? extraction.commandLine : QString()});
+                {shown, extraction.error, extraction.notStarted ? extraction.commandLine : QString()});
             return;
         }
         const QString folder = extraction.folder->Path();
@@ -81,6 +82,7 @@ private:
 
     Collection& collection_;
     const Archivers* archivers_;
+    ExtractionBudget budget_;  // for everything this collection unpacks
 };
 
 QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
