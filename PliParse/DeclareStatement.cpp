@@ -228,8 +228,11 @@ CpliDimension* EatDimensionItem(PliParser& parser) {
         dimension->Colon = MarkOf(colon);
     } else {
         parser.Unget(colon);
-        // A single bound is the upper one; the lower bound 1 is not written.
-        auto* one = new CpliBound(MakeFixedBinConst(1), nullptr);
+        // A single bound is the upper one; the lower bound 1 is not written,
+        // so neither it nor its constant is an entity of the program's records.
+        CpliConst* lowest = MakeFixedBinConst(1);
+        MarkGenerated(lowest);
+        auto* one = new CpliBound(lowest, nullptr);
         MarkGenerated(one);
         dimension = new CpliDimension(one, first);
     }

@@ -111,7 +111,8 @@ private:
                     std::to_string(v.index) + " in " + QuotedText(v.procedure);
             if (!v.third.empty()) out_ += " third " + QuotedText(v.third);
             out_ += '\n';
-            out_ += "  call " + Node(v.call) + '\n';
+            // What a program stored for another's entry names no call of its own.
+            if (v.call) out_ += "  call " + Node(v.call) + '\n';
             out_ += "  argument " + Node(v.argument) + '\n';
         }
     }

@@ -31,6 +31,7 @@
 #include "repository/Repository.h"
 #include "servicelib/DataSerializer.h"
 #include "servicelib/Crossweb.h"
+#include "servicelib/CrosswebIds.h"
 #include "servicelib/GdfDB.h"
 
 // After the model library's headers: the entity store's Attr would shadow theirs.
@@ -39,6 +40,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -211,6 +213,26 @@ bool AnalyseIMSCalls(const std::string& model) {
     return true;
 }
 
+// What the callers' IMS runs stored for the entry of the source's program,
+// handed to its own run; false with a message when they cannot be read.
+bool HandOverEntryValues(const Repository& repository, const std::string& source) {
+    std::string program = std::filesystem::path(source).filename().string();
+    program.erase(std::min(program.find('.'), program.size()));
+    String name(program);
+    name.Upper();
+    std::vector<gdf::PortValue> values;
+    try {
+        for (const FlowPortValueRecord& v : repository.ReadEntryPortValues(name.ToConstChar()))
+            values.push_back({String(), String(v.value), crossweb::CWIDToString(v.argument), String(v.direction),
+                              int(v.index), String(v.kind), String(v.third), name});
+    } catch (const RepositoryError& e) {
+        std::printf("zvanalyze: %s\n", e.what());
+        return false;
+    }
+    SetEntryValuesFromCallers(std::move(values));
+    return true;
+}
+
 // The execution paths of the restored model: the export writes the control
 // dependences, then, as the export's outside caller, the arcs of each
 // unit's own graph.
@@ -368,7 +390,8 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
         // Records and models go by the source's name in the project, however
         // it was spelled, as verify saved them.
         const std::string name = NormalProjectPath(String(source)).ToConstChar();
-        const bool loaded = LoadCrossReferenceLists(*repository);
+        const bool loaded = LoadCrossReferenceLists(*repository) &&
+                            (request.mode != kImsMode || HandOverEntryValues(*repository, name));
         const bool ran = loaded && RunOne(request, name);
         SetProgram(nullptr);
         std::fflush(stdout);

@@ -1,6 +1,7 @@
 # Test of `zvanalyze rules gdf` and `zvanalyze flow`: three samples verified
 # and exported, each flow text equal to its golden (FLOW/NAME.flow) and the
-# same after a second export; the program record gains DataRelations and
+# same after a second export, every id in them naming the node it names in
+# verify's records; the program record gains DataRelations and
 # DataView; a source without flow records and a bad table are refused. Then
 # rules paths and rules impact of ROUTES: arc kinds, control dependences
 # under their conditions, def-use dependencies, and ControlDep only when
@@ -17,11 +18,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/RunSupport.cmake)
 
 run(verify 0 --set IncludeDirectories=include,VAZ verify --jobs 1 --workspace ${workspace} ${sources})
 run(missing 2 flow --workspace ${workspace} ROUTES.pli)
+# Verify's own records, before any rules run adds its own.
+foreach(source ${sources})
+  run(verified_${source} 0 xref --workspace ${workspace} ${source})
+endforeach()
 foreach(pass first second)
   run(gdf 0 rules gdf --workspace ${workspace} ${sources})
   foreach(source ${sources})
     run(flow 0 flow --workspace ${workspace} ${source})
     expect_golden("${flow}" ${FLOW}/${source}.flow ${WORK}/${source}.${pass}.flow "the ${pass} flow of ${source}")
+    expect_verified_ids("${flow}" "${verified_${source}}" "the ${pass} flow of ${source}")
   endforeach()
 endforeach()
 
@@ -71,7 +77,9 @@ foreach(arc "arc CALL\\(1\\)\n  from [0-9A-F]+ pliCallStatement \"CALL WARN"
     message(FATAL_ERROR "no ${arc} in:\n${arcs}")
   endif()
 endforeach()
+expect_verified_ids("${arcs}" "${verified_ROUTES.pli}" "the arcs of ROUTES.pli")
 run(dependences 0 flow --workspace ${workspace} ROUTES.pli --table 4)
+expect_verified_ids("${dependences}" "${verified_ROUTES.pli}" "the control dependences of ROUTES.pli")
 foreach(dependence "dependent [0-9A-F]+ [a-zA-Z]+ \"LONGEST = LEGS[^\n]*\n  branch [0-9A-F]+ pliIf \"IF LEGS[^\n]*\n  condition [0-9A-F]+ [a-zA-Z]+"
                    "dependent [0-9A-F]+ pliIf \"IF TOTAL \\^= 0[^\n]*\n  branch [0-9A-F]+ pliIf \"IF TOTAL \\*\\*[^\n]*\n  condition -")
   if(NOT dependences MATCHES "${dependence}")
@@ -86,6 +94,7 @@ endif()
 # Impact: def-use dependencies; control dependencies only when asked for.
 run(impact 0 rules impact --workspace ${workspace} ROUTES.pli)
 run(uses 0 flow --workspace ${workspace} ROUTES.pli --table 3)
+expect_verified_ids("${uses}" "${verified_ROUTES.pli}" "the def-use dependencies of ROUTES.pli")
 if(impact MATCHES "Write CD" OR NOT uses MATCHES "dependency type 0\n  left [0-9A-F]+ pliVar \"LEG_COUNT\"" OR
    uses MATCHES "dependency type [1-9]")
   message(FATAL_ERROR "rules impact printed:\n${impact}\nand wrote:\n${uses}")

@@ -6,7 +6,9 @@
 # an OUT port of the I/O PCB; 19550 is printed once, for the dead call. A
 # second run gives the same tables (goldens IMSDEMO.table5, IMSDEMO.table6).
 # Without a PSB the ports are "Zv_UNDEF"; a PSB named by a path is refused,
-# and a malformed PSB statement is reported at its file and line.
+# and a malformed PSB statement is reported at its file and line. A caller
+# (IMSMAIN.pli) analysed with the PSB stores the PCBs it passes to IMSDEMO's
+# entry, and IMSDEMO then takes them without a PSB of its own.
 #   COMMAND  zvanalyze   SOURCES  the fixture folder   WORK  a scratch folder
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
@@ -55,3 +57,15 @@ run(malformed 1 rules ims --workspace ${workspace} --set PLIRules.PSB=BADPSB IMS
 expect_in("${malformed}" "19553 error PSB/BADPSB.psb:2:10 PSB BADPSB: a database PCB needs DBDNAME." "the bad PCB")
 run(missing 1 rules ims --workspace ${workspace} --set PLIRules.PSB=NOPSB IMSDEMO.pli)
 expect_in("${missing}" "19552 error IMSDEMO.pli:1:1 The PSB NOPSB was not found in the PSB folder PSB." "no PSB")
+
+# A caller's run stores what its call passes to IMSDEMO's entry; IMSDEMO's own
+# run without a PSB then gives its parameters the caller's PCBs.
+run(caller 0 verify --jobs 1 --workspace ${workspace} IMSMAIN.pli)
+run(callerims 0 rules ims --workspace ${workspace} --set PLIRules.PSB=CUSTPSB IMSMAIN.pli)
+run(entry 0 flow --workspace ${workspace} IMSMAIN.pli --table 6)
+expect_in("${entry}" "value \"PCB Ptr\" \"CUSTPSB.IOPCB\" IN argument 0 in \"IMSDEMO\"" "the I/O PCB at the entry")
+expect_in("${entry}" "value \"PCB Ptr\" \"CUSTPSB.CUSTPCB\" IN argument 1 in \"IMSDEMO\"" "the database PCB at the entry")
+run(callee 0 rules ims --workspace ${workspace} IMSDEMO.pli)
+run(ports 0 flow --workspace ${workspace} IMSDEMO.pli --table 5)
+expect_in("${ports}" "port IMS \"CUSTDB\" DATAPORT IN" "the GU call's port with the caller's PCBs")
+expect_in("${ports}" "port IMS \"IOPCB\" DATAPORT OUT" "the ISRT call's port with the caller's PCBs")

@@ -7,6 +7,7 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/GetProc.h"
+#include "plievallib/CallTargets.h"
 
 namespace {
 
@@ -46,17 +47,6 @@ void WriteFixedTarget(const String& target, const CallKind& kind) {
     const String kEntry(u"PROGRAMENTRY");
     Erd->Entities.Add(kEntry, target);
     Erd->Relations.Add(String(u"PROGRAM"), programName, kEntry, target, String(kind.fixed));
-}
-
-// A call of an entry constant reaches another program when the entry is
-// outside this source or belongs to an outermost procedure.
-bool ReachesAnotherProgram(const CpliControlDeclare* declaration) {
-    CpliNode* implementation = declaration->GetImplementation();
-    if (!implementation) return true;
-    const CpliEntry* entry = NodeIf<CpliEntry>(implementation);
-    const CpliProcedure* procedure = entry ? entry->GetProcedure() : nullptr;
-    const CpliBlock* parent = procedure ? procedure->GetParent() : nullptr;
-    return parent && !parent->GetParent();
 }
 
 // The module procedure's result; 5949 and 0 when the module lacks it.

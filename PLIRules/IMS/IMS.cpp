@@ -13,6 +13,7 @@
 #include "baselib/Files.h"
 #include "pliflow/ConstantPropagation.h"
 #include "pliflow/PliFlow.h"
+#include "plievallib/CallTargets.h"
 #include "plievallib/IMSCall.h"
 #include "plievallib/Truth.h"
 #include "servicelib/CrosswebIds.h"
@@ -23,6 +24,7 @@
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -172,6 +174,12 @@ void ReportPsbFaults(const std::vector<PsbFault>& faults, const std::string& fol
     }
 }
 
+// Handed over by the host before a run, taken by it.
+std::vector<gdf::PortValue>& EntryValuesFromCallers() {
+    static std::vector<gdf::PortValue> values;
+    return values;
+}
+
 class ImsAnalysis {
 public:
     explicit ImsAnalysis(CpliProgram* program) : program_(program), flow_(program) {}
@@ -212,21 +220,45 @@ private:
         else ParametersFromPsb(parameters);
     }
 
-    // The values stored for the procedure's parameters ("IN" records).
+    // The values stored for the procedure's parameters ("IN" records): the
+    // run's own table's, then those the callers' runs stored for the entry.
     void ParametersFromPortValues(CpliProcedure* main, const std::vector<CpliDeclare*>& parameters) {
         GdfDB::SPortValueItem record;
         record.call = crossweb::GetCWID(main);
         record.direction = String(u"IN");
-        if (record.call.isEmpty()) return;
-        for (bool found = GdfDB::MoveFirstPortValue(record); found; found = GdfDB::MoveNextPortValue(record)) {
-            if (record.index < 0 || std::size_t(record.index) >= parameters.size()) continue;
-            CpliDeclare* parameter = parameters[std::size_t(record.index)];
-            if (!parameter) continue;
-            ConstValue value;
-            if (record.kind == String(kPcbPointer)) pcbValues_[parameter].push_back(record.value);
-            else if (record.kind == String(kData) && ParseLiteral(record.value.ToConstChar(), value))
-                points_.try_emplace(parameter, LatticeValue::Unreached()).first->second.Add(value);
+        if (!record.call.isEmpty())
+            for (bool found = GdfDB::MoveFirstPortValue(record); found; found = GdfDB::MoveNextPortValue(record))
+                GiveParameterValue(record, parameters);
+        const std::vector<gdf::PortValue> fromCallers = std::exchange(EntryValuesFromCallers(), {});
+        for (const gdf::PortValue& value : fromCallers)
+            if (value.direction == String(u"IN")) GiveParameterValue(value, parameters);
+    }
+
+    void GiveParameterValue(const gdf::PortValue& record, const std::vector<CpliDeclare*>& parameters) {
+        if (record.index < 0 || std::size_t(record.index) >= parameters.size()) return;
+        CpliDeclare* parameter = parameters[std::size_t(record.index)];
+        if (!parameter) return;
+        ConstValue value;
+        if (record.kind == String(kPcbPointer)) {
+            std::vector<String>& names = pcbValues_[parameter];
+            if (std::find(names.begin(), names.end(), record.value) == names.end()) names.push_back(record.value);
+            LoadPsbOf(record.value);
+        } else if (record.kind == String(kData) && ParseLiteral(record.value.ToConstChar(), value)) {
+            points_.try_emplace(parameter, LatticeValue::Unreached()).first->second.Add(value);
         }
+    }
+
+    // A stored PCB value ("PSB.PCB") names its PSB: it is read from the
+    // PSB folder, so the ports can name the PCB's database.
+    void LoadPsbOf(const String& value) {
+        const std::string text = value.ToConstChar();
+        const std::size_t dot = text.find('.');
+        if (dot == std::string::npos) return;
+        PsbCatalog& catalog = Catalog();
+        if (folderRefused_) return;
+        std::vector<PsbFault> faults;
+        catalog.Load(text.substr(0, dot), faults);
+        ReportPsbFaults(faults, folder_);
     }
 
     void ParametersFromPsb(const std::vector<CpliDeclare*>& parameters) {
@@ -270,6 +302,10 @@ private:
         GdfDB::DeletePortValuesInfo(call);
         const String callId = crossweb::CWIDToString(crossweb::CreateCWID(call));
         const String procedure = ProcedureName(ProcedureOf(call));
+        // A call of another program also stores what its entry receives, for
+        // that program's own run: "IN" at the entry it names, with no node of
+        // this program's.
+        const String entered = dli ? String() : ProgramReachedBy(call);
         IMSCallRecord record{call, {IMSParamRecord{nullptr, interface, false, {}}}};
         int index = 0;
         for (NodeRef* slot = arguments->First(); slot; slot = slot->Next(), ++index) {
@@ -280,6 +316,10 @@ private:
             for (const ParamRec& value : values)
                 GdfDB::AddPortValues({callId, value.value, argumentId, String(u"OUT"), index, value.kind,
                                       value.third, procedure});
+            if (!entered.isEmpty())
+                for (const ParamRec& value : values)
+                    GdfDB::AddPortValues({String(), value.value, argumentId, String(u"IN"), index, value.kind,
+                                          value.third, entered});
             if (!dli) continue;
             auto* variable = NodeIf<CpliVar>(analysed);
             CpliDeclare* declaration = variable ? variable->GetDeclare() : nullptr;
@@ -341,10 +381,12 @@ private:
 
 CpliProgram* IMS(CpliProgram* program) {
     StartRunSettings();
-    if (!program) return program;
-    ImsAnalysis(program).Run();
+    if (program) ImsAnalysis(program).Run();
+    EntryValuesFromCallers().clear();  // for this run only
     return program;
 }
+
+void SetEntryValuesFromCallers(std::vector<gdf::PortValue> values) { EntryValuesFromCallers() = std::move(values); }
 
 void GenIMSPorts(const std::vector<CPort>& ports) {
     GdfMaps* maps = CurrentGdfMaps();

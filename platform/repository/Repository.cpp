@@ -799,6 +799,28 @@ void ReadExecutionPaths(sqlite3* db, const std::string& owner, FlowRecords& read
 
 }  // namespace
 
+std::vector<FlowPortValueRecord> Repository::ReadEntryPortValues(const std::string& program) const {
+    return ReadInOneTransaction(db_, [&](sqlite3* db) {
+        std::vector<FlowPortValueRecord> read;
+        if (!HasTable(db, "ZvtFlowPortValues")) return read;
+        // An entry's values name no node of the program that stored them.
+        ForEachRow(db,
+                   "SELECT ArgumentNode, Value, Kind, Third, ArgIndex FROM ZvtFlowPortValues "
+                   "WHERE Direction = 'IN' AND CallNode = 0 AND Procedure = ?1 ORDER BY Source, Position",
+                   program, [&](const Statement& row) {
+                       FlowPortValueRecord& value = read.emplace_back();
+                       value.argument = unsigned(row.Number(0));
+                       value.value = row.Text(1);
+                       value.direction = "IN";
+                       value.kind = row.Text(2);
+                       value.third = row.Text(3);
+                       value.procedure = program;
+                       value.index = row.Number(4);
+                   });
+        return read;
+    });
+}
+
 bool Repository::ReadFlow(const std::string& owner, FlowRecords& flow) const {
     flow = ReadInOneTransaction(db_, [&](sqlite3* db) {
         FlowRecords read;

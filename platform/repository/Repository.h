@@ -137,6 +137,9 @@ public:
     // when it wrote none, also for a workspace from before the flow tables.
     // RepositoryError when they cannot be read.
     bool ReadFlow(const std::string& owner, FlowRecords& flow) const;
+    // The "IN" port values other programs' runs stored for the entry of
+    // `program` (their calls of it), in the order they were written.
+    std::vector<FlowPortValueRecord> ReadEntryPortValues(const std::string& program) const;
 
     // Tests: the write fails after this many rows (-1: never).
     void FailWriteAfterRows(int rows) { failAfterRows_ = rows; }

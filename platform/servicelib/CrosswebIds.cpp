@@ -13,10 +13,12 @@ namespace {
 
 struct Ids {
     std::unordered_map<const CNode*, unsigned> byNode;
-    std::vector<CNode*> byId{nullptr};  // id 0 names no node
+    // By number in a map, not a vector: a restored model's ids may be sparse
+    // (the ids of nodes an export made and freed are never given again).
+    std::unordered_map<unsigned, CNode*> byId;
     LNodeIDPList list;
     bool listStale = false;
-    unsigned last = 0;
+    unsigned last = 0;  // the highest id ever given, kept or forgotten
 };
 
 // Made on first use, so no load order matters.
@@ -33,7 +35,7 @@ unsigned CreateCWID(CNode* node) {
     auto [at, made] = ids.byNode.try_emplace(node, ids.last + 1);
     if (made) {
         ++ids.last;
-        ids.byId.push_back(node);
+        ids.byId.emplace(ids.last, node);
         ids.list.AddToTail(node, ids.last);
     }
     return at->second;
@@ -48,7 +50,7 @@ String GetCWID(CNode* node) {
 void ResetCWIDs() {
     Ids& ids = TheIds();
     ids.byNode.clear();
-    ids.byId.assign(1, nullptr);
+    ids.byId.clear();
     ids.list.Reset();
     ids.listStale = false;
     ids.last = 0;
@@ -58,22 +60,26 @@ void ForgetCWID(CNode* node) {
     Ids& ids = TheIds();
     const auto at = ids.byNode.find(node);
     if (at == ids.byNode.end()) return;
-    ids.byId[at->second] = nullptr;
+    ids.byId.erase(at->second);
     ids.byNode.erase(at);
     ids.listStale = true;  // rebuilt when next asked for: forgetting many nodes stays linear
 }
 
 CNode* GetNodeByCWID(unsigned id) {
     const Ids& ids = TheIds();
-    return id < ids.byId.size() ? ids.byId[id] : nullptr;
+    const auto at = ids.byId.find(id);
+    return at == ids.byId.end() ? nullptr : at->second;
 }
+
+unsigned HighestCWID() { return TheIds().last; }
 
 const LNodeIDPList& IDs() {
     Ids& ids = TheIds();
     if (ids.listStale) {
+        std::vector<std::pair<unsigned, CNode*>> kept(ids.byId.begin(), ids.byId.end());
+        std::sort(kept.begin(), kept.end());
         ids.list.Reset();
-        for (unsigned id = 1; id < ids.byId.size(); ++id)
-            if (ids.byId[id]) ids.list.AddToTail(ids.byId[id], id);
+        for (const auto& [id, node] : kept) ids.list.AddToTail(node, id);
         ids.listStale = false;
     }
     return ids.list;
@@ -82,18 +88,23 @@ const LNodeIDPList& IDs() {
 void SeedCWIDs(const LNodeIDPList& saved) {
     ResetCWIDs();
     Ids& ids = TheIds();
-    std::vector<LNodeIDPEntry*> entries;
-    for (LNodeIDPEntry* entry = saved.First(); entry; entry = entry->next) entries.push_back(entry);
-    for (const LNodeIDPEntry* entry : entries) {
-        // Ids are made 1, 2, ... so a saved list never holds one above its length.
-        if (!entry->node || entry->id == 0 || entry->id > entries.size() || ids.byNode.count(entry->node)) continue;
-        if (entry->id < ids.byId.size() && ids.byId[entry->id]) continue;
-        if (entry->id >= ids.byId.size()) ids.byId.resize(std::size_t(entry->id) + 1, nullptr);
+    // An entry without a node is the highest id the model ever gave: no id
+    // up to it is given again. A list saved without one bounds its ids by
+    // its length, as ids were made 1, 2, ... then.
+    unsigned highest = 0;
+    unsigned entries = 0;
+    for (const LNodeIDPEntry* entry = saved.First(); entry; entry = entry->next, ++entries)
+        if (!entry->node) highest = std::max(highest, entry->id);
+    const unsigned bound = std::max(highest, entries);
+    for (const LNodeIDPEntry* entry = saved.First(); entry; entry = entry->next) {
+        if (!entry->node || entry->id == 0 || entry->id > bound) continue;
+        if (ids.byNode.count(entry->node) || ids.byId.count(entry->id)) continue;  // the first entry wins
         ids.byNode.emplace(entry->node, entry->id);
-        ids.byId[entry->id] = entry->node;
+        ids.byId.emplace(entry->id, entry->node);
         ids.list.AddToTail(entry->node, entry->id);
         ids.last = std::max(ids.last, entry->id);
     }
+    ids.last = std::max(ids.last, highest);
 }
 
 String CWIDToString(unsigned id) {

@@ -22,12 +22,16 @@ SERVICELIB_API void ResetCWIDs();
 SERVICELIB_API void ForgetCWID(CNode* node);
 // The node of an id; null for an id never made.
 SERVICELIB_API CNode* GetNodeByCWID(unsigned id);
-// Every id made, in order of creation.
+// Every id kept, in order of creation.
 SERVICELIB_API const LNodeIDPList& IDs();
+// The highest id given since the last reset or seed, also when its node was
+// forgotten: new ids are always above it.
+SERVICELIB_API unsigned HighestCWID();
 // Restores the ids of a saved model: forgets every id, then gives each node
-// of `saved` its saved id; later ids continue after the highest. Entries
-// without a node, with id 0 or an id above the list's length are skipped; a node or id given twice keeps its
-// first entry.
+// of `saved` its saved id. An entry without a node carries the highest id the
+// model ever gave (saved with the list); later ids continue above it. Entries
+// with id 0 or an id above that mark (above the list's length when the list
+// has no mark) are skipped; a node or id given twice keeps its first entry.
 SERVICELIB_API void SeedCWIDs(const LNodeIDPList& saved);
 
 // The one text form of an id, wherever an id is written (entity attributes,

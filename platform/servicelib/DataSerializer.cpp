@@ -168,8 +168,14 @@ bool SaveTree(CNode* program, const String& file, const String& rootName) {
     serializer.Register(rootName, program);
     serializer.Register(String(kFileTableRoot), FileTable);
     // The ids the program's records name, so a later run on the restored
-    // model names the same entities.
-    serializer.Register(String(kCrossRefIdsRoot), const_cast<LNodeIDPList*>(&crossweb::IDs()));
+    // model names the same entities, and after them the highest id ever
+    // given (an entry without a node): the records also name nodes the
+    // export made and freed, whose ids a later run must not give again.
+    LNodeIDPList ids;
+    for (const LNodeIDPEntry* entry = crossweb::IDs().First(); entry; entry = entry->next)
+        ids.AddToTail(entry->node, entry->id);
+    ids.AddToTail(nullptr, crossweb::HighestCWID());
+    serializer.Register(String(kCrossRefIdsRoot), &ids);
     return serializer.Store(file);
 }
 

@@ -167,14 +167,14 @@ TEST_F(CrosswebTest, IdsHaveOneTextFormAndAreReseededFromASavedList) {
     saved.AddToTail(b, 2);
     saved.AddToTail(a, 1);
     saved.AddToTail(c, 0);          // no id
-    saved.AddToTail(nullptr, 3);    // no node
+    saved.AddToTail(nullptr, 3);    // no node: the highest id the model gave
     saved.AddToTail(c, 0x7fffffff); // beyond any id made: a damaged list
     saved.AddToTail(a, 4);          // a node given twice keeps its first id
     crossweb::SeedCWIDs(saved);
     EXPECT_EQ(crossweb::GetNodeByCWID(1), a);
     EXPECT_EQ(crossweb::GetNodeByCWID(2), b);
     EXPECT_EQ(crossweb::GetCWID(c).ToConstChar(), "");
-    EXPECT_EQ(Id(c), 3u);  // new ids continue after the highest
+    EXPECT_EQ(Id(c), 4u);  // new ids continue above every id given
 
     crossweb::ForgetCWID(b);
     EXPECT_EQ(crossweb::GetNodeByCWID(2), nullptr);
@@ -205,6 +205,31 @@ TEST_F(CrosswebTest, ASavedModelKeepsTheIdsOfItsNodes) {
     EXPECT_EQ(crossweb::GetCWID(list->First()->Get()).ToConstChar(), "00000002");
     EXPECT_EQ(crossweb::GetCWID(list->First()->Next()->Get()).ToConstChar(), "00000001");
     EXPECT_EQ(crossweb::IDs().Count(), 2);
+
+    // The highest ids went to nodes an export made and freed before the
+    // save: the kept ids come back unchanged above the list's length, and a
+    // later run's new nodes get ids above every one the model ever gave.
+    crossweb::ResetCWIDs();
+    CNode* made = Node();
+    Id(made);          // 1, freed
+    Id(list->First()->Get());  // 2
+    CNode* also = Node();
+    Id(also);          // 3, freed
+    CNode* kept = list->First()->Next()->Get();
+    Id(kept);          // 4
+    CNode* freed = Node();
+    Id(freed);         // 5, freed
+    crossweb::ForgetCWID(made);
+    crossweb::ForgetCWID(freed);
+    crossweb::ForgetCWID(also);
+    ASSERT_TRUE(SaveTree(restored, String("Models/T.tree"), String("DefaultTree")));
+    crossweb::ResetCWIDs();
+    restored = RestoreTree(nullptr, String("Models/T.tree"), String("DefaultTree"));
+    ASSERT_NE(restored, nullptr);
+    list = static_cast<CSequence*>(restored);
+    EXPECT_EQ(crossweb::GetCWID(list->First()->Next()->Get()).ToConstChar(), "00000004");
+    EXPECT_EQ(crossweb::GetCWID(list->First()->Get()).ToConstChar(), "00000002");
+    EXPECT_EQ(Id(Node()), 6u);
 
     cfg->SetProjectPath(savedProject);
     std::filesystem::remove_all(pattern);
