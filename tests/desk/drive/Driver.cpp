@@ -246,7 +246,8 @@ bool Driver::ToolInput(const QString& verb, const QStringList& args) {
     // Typing goes to the text, wherever the focus is in the window; an
     // errors-only window shows no text: there the focused widget takes it.
     QWidget* focus = tool->Widget()->findChild<QsciScintilla*>();
-    if (!focus || !focus->isVisibleTo(tool->Widget())) focus = QApplication::focusWidget();
+    if (!focus || !focus->isVisibleTo(tool->Widget())) focus = tool->Widget()->focusWidget();
+    if (!focus) focus = QApplication::focusWidget();
     if (!focus || !tool->Widget()->isAncestorOf(focus)) return false;
     if (verb == "type") {
         QTest::keyClicks(focus, args.join(u' '));
