@@ -464,6 +464,16 @@ void EditorControl::ShowEditPopup() {
     menu_.s5->setVisible(false);
 }
 
+void EditorControl::ShowErrorListMenu() {
+    QPointer<EditorControl> self(this);
+    const bool viewErrorsShown = menu_.mnuErrors->isVisible();
+    menu_.mnuErrors->setVisible(false);
+    menu_.errorMenu->exec(QCursor::pos());
+    if (!self) return;  // a chosen item closed the window
+    menu_.mnuErrors->setVisible(viewErrorsShown);
+    if (errors_ && errors_->View()) errors_->View()->setFocus();
+}
+
 void EditorControl::FindAgain(bool selectedText) { panefind::FindAgain(editor::Find(), *zvtEdit_, *this, selectedText); }
 
 void EditorControl::OnKeyPressed(int key, Qt::KeyboardModifiers modifiers) {

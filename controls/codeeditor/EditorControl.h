@@ -165,6 +165,11 @@ public:
     void UpdateCommandStates();
     void MergeToolButtons(bool merge);
     void ShowFindDialog(bool find);
+    // F3 (the Find dialog's text) and Ctrl+F3 (the selection) again.
+    void FindAgain(bool selectedText);
+    // The error list's context menu: the Errors submenu without its View
+    // Errors item; the list has the focus afterwards.
+    void ShowErrorListMenu();
 
     QString szSourceFile, szErrorSourceFile;
     QString szSourceDate, szSourceSize, szErrorsDate, szErrorsSize;
@@ -223,7 +228,6 @@ private:
     void ReleaseToolBand();
     void OnToolButton(const QString& key);
     void OnKeyPressed(int key, Qt::KeyboardModifiers modifiers);
-    void FindAgain(bool selectedText);
     void SaveSplitterRate();
     void Activate();
     void Deactivate();

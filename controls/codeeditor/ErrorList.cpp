@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QSplitter>
 #include <QStyle>
@@ -63,11 +64,15 @@ EditorControl* ControlOf(ToolWindow* window) {
     return window ? qobject_cast<EditorControl*>(window->ControlObject()) : nullptr;
 }
 
-// The list's keys: Enter chooses like a double-click.
+// The list's keys: Enter chooses like a double-click; the others (the
+// editor's keys, the context menu) go to `onKey`, which says whether it
+// took the key. The right button's release opens the context menu.
 class ErrorListView final : public QTreeWidget {
 public:
     using QTreeWidget::QTreeWidget;
     std::function<void()> onEnter;
+    std::function<bool(int key, Qt::KeyboardModifiers modifiers)> onKey;
+    std::function<void()> onContextMenu;
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -75,7 +80,12 @@ protected:
             onEnter();
             return;
         }
+        if (onKey && onKey(event->key(), event->modifiers())) return;
         QTreeWidget::keyPressEvent(event);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override {
+        QTreeWidget::mouseReleaseEvent(event);
+        if (event->button() == Qt::RightButton && onContextMenu) onContextMenu();
     }
 };
 
@@ -99,6 +109,13 @@ ErrorList::ErrorList(EditorControl& control) : control_(control) {
     view->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     view->hide();
     view->onEnter = [this] { ItemChosen(false); };
+    // The list opens its own menu on the right button's release.
+    view->setContextMenuPolicy(Qt::PreventContextMenu);
+    view->onKey = [this](int key, Qt::KeyboardModifiers modifiers) { return OnKey(key, modifiers); };
+    view->onContextMenu = [this] {
+        if (ToolWindow* own = control_.refProcess()) own->ZOrder();
+        control_.ShowErrorListMenu();
+    };
     list_ = view;
     connect(view, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) { ItemClicked(item); });
     connect(view, &QTreeWidget::itemDoubleClicked, this, [this] { ItemChosen(true); });
@@ -383,7 +400,7 @@ void ErrorList::GoToNextError() {
         ItemClicked(list_->currentItem());
         list_->scrollToItem(list_->currentItem());
     }
-    control_.ZvtEdit().setFocus();
+    FocusAfterNavigation();
 }
 
 void ErrorList::GoToPreviousError() {
@@ -393,7 +410,37 @@ void ErrorList::GoToPreviousError() {
         ItemClicked(list_->currentItem());
         list_->scrollToItem(list_->currentItem());
     }
-    control_.ZvtEdit().setFocus();
+    FocusAfterNavigation();
+}
+
+// In an errors-only window the list is all there is: it keeps the focus.
+void ErrorList::FocusAfterNavigation() {
+    if (control_.ZvtEdit().isHidden()) list_->setFocus();
+    else control_.ZvtEdit().setFocus();
+}
+
+// The editor's keys work in the list too. The search keys act on the
+// edit pane, so they need it shown (not in an errors-only window); the
+// error keys (Ctrl+. and Ctrl+, as in the pane) need an item to go to.
+bool ErrorList::OnKey(int key, Qt::KeyboardModifiers modifiers) {
+    const bool ctrl = modifiers & Qt::ControlModifier;
+    const bool paneShown = !control_.ZvtEdit().isHidden();
+    if (ctrl && key == Qt::Key_E) {
+        if (paneShown) control_.ZvtEdit().setFocus();
+    } else if ((modifiers & Qt::ShiftModifier) && key == Qt::Key_F10) {
+        control_.ShowErrorListMenu();
+    } else if (ctrl && (key == Qt::Key_F || key == Qt::Key_H)) {
+        if (paneShown) control_.ShowFindDialog(key == Qt::Key_F);
+    } else if (key == Qt::Key_F3) {
+        if (paneShown) control_.FindAgain(ctrl);
+    } else if (ctrl && key == Qt::Key_Period) {
+        if (control_.Menu().mnuNextError && control_.Menu().mnuNextError->isEnabled()) GoToNextError();
+    } else if (ctrl && key == Qt::Key_Comma) {
+        if (control_.Menu().mnuPrevError && control_.Menu().mnuPrevError->isEnabled()) GoToPreviousError();
+    } else {
+        return false;
+    }
+    return true;
 }
 
 void ErrorList::WatchListedObject() {

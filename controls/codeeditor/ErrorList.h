@@ -70,6 +70,8 @@ private:
     void ShowIn(ToolWindow* window, int index);
     void SelectIndex(int index);
     void WatchListedObject();
+    void FocusAfterNavigation();
+    bool OnKey(int key, Qt::KeyboardModifiers modifiers);
     void OnRepositoryEvent(const QString& objectId);
 
     EditorControl& control_;

@@ -163,12 +163,24 @@ void SaveFlow::SaveAs() {
     const std::string type = ObjectModel::TypeOfId(control_.zvtEditedObjectID().toStdString());
     const ModelEntityType* entity = repository.Model().Entity(type);
     if (!entity || entity->sourceAttribute.empty()) return;
-    const auto current = repository.Object(control_.zvtEditedObjectID().toStdString());
-    QString name = current ? QString::fromStdString(current->name) : QString();
-    if (!DialogService::InputBox(editor::Text(156), editor::Text(554), name)) return;
+    // The host's name dialog checks the name as it is typed; without one a
+    // plain input box asks and a refused name is said so.
+    QString name;
+    if (const std::optional<QString> chosen = own->Host().GetSaveAsObjectName(control_.zvtEditedObjectID())) {
+        name = *chosen;
+    } else {
+        const auto current = repository.Object(control_.zvtEditedObjectID().toStdString());
+        name = current ? QString::fromStdString(current->name) : QString();
+        if (!DialogService::InputBox(editor::Text(156), editor::Text(554), name)) return;
+    }
     name = name.trimmed();
     if (name.endsWith('.')) name.chop(1);
-    if (!PlainName(name)) return;
+    if (name.isEmpty()) return;
+    if (!PlainName(name)) {
+        editor::MessageBox(QStringLiteral("'%1' cannot be the name of a source").arg(name), {"OK"}, DialogIcon::Warning,
+                           editor::Text(554));
+        return;
+    }
     const std::string source = frontEnd->SourceDirectory(type) + "/" + name.toStdString();
     std::optional<ObjectRef> object;
     try {
@@ -183,7 +195,8 @@ void SaveFlow::SaveAs() {
             repository.Post(ObjectEdit(object->id).Set(entity->sourceAttribute, source));
             const std::string title = editor::Text(555).toStdString();
             frontEnd->Log().Add(title, 0, object->id, editor::Text(556).toStdString(), {});
-            if (!frontEnd->CurrentProjectId().empty()) {
+            // Only the project shown gets it: the whole workspace's view has none.
+            if (frontEnd->State() == 1 && !frontEnd->CurrentProjectId().empty()) {
                 repository.Link(object->id, "BelongsTo", frontEnd->CurrentProjectId());
                 frontEnd->Log().Add(title, 0, object->id,
                                     editor::Text(557, {QString::fromStdString(frontEnd->GetZivoName(

@@ -84,3 +84,58 @@ bool MethodItemEnabled(const MethodAction& action, bool workspaceOpen, const std
     return std::any_of(selectionTypes.begin(), selectionTypes.end(),
                        [&](const std::string& type) { return action.AppliesTo(type); });
 }
+
+ProjectCaptions CaptionsFor(const BrowserState& state) {
+    ProjectCaptions captions;
+    if (state.tree && state.current == CurrentNode::Root && state.projectScope) {
+        captions.addTo = 568;
+        captions.excludeFrom = 570;
+    }
+    return captions;
+}
+
+namespace {
+
+bool SingleObject(const BrowserState& state) {
+    return state.selectedCount == 1 && state.current == CurrentNode::Object;
+}
+
+// Edit needs the source file; Show Errors its ".errors" file. The tree
+// disables View of a file-kept source whose file is missing; the list
+// hides it whenever the file is missing.
+void OpenItems(const BrowserState& state, const OpenFacts& open, OpenCommands& commands) {
+    const bool sourceThere = open.hasSource && open.sourceExists;
+    commands.edit = {open.editApplies, open.editApplies && sourceThere};
+    commands.showErrors = {open.errorsApplies && open.errorsExist, open.errorsApplies && open.errorsExist};
+    if (state.tree)
+        commands.view = {open.viewApplies, open.viewApplies && (open.fileSource ? sourceThere : open.hasSource)};
+    else
+        commands.view = {open.viewApplies && sourceThere, open.viewApplies && sourceThere};
+}
+
+}  // namespace
+
+OpenCommands OpenCommandsFor(const BrowserState& state, const OpenFacts& open, int typeNames, bool diagramOffered) {
+    OpenCommands commands;
+    if (state.current == CurrentNode::None) return commands;
+    commands.quickDiagram =
+        typeNames > 0 && state.projectScope && diagramOffered && state.current != CurrentNode::Other;
+    const bool visible = state.browserVisible;
+    if (!state.tree) {
+        commands.properties = visible;
+        commands.propertiesItem = visible && state.selectedCount == 1;
+    } else if (state.current == CurrentNode::Object) {
+        commands.properties = visible;
+        commands.propertiesItem = visible && state.selectedCount == 1;
+    } else if (state.current == CurrentNode::Root && state.selectedCount == 1) {
+        commands.properties = commands.propertiesItem = visible && state.projectScope;
+    }
+    if (SingleObject(state)) OpenItems(state, open, commands);
+    return commands;
+}
+
+DefaultItem DefaultItemOf(const OpenCommands& commands) {
+    if (commands.edit.visible && commands.edit.enabled) return DefaultItem::Edit;
+    if (commands.view.visible && commands.view.enabled) return DefaultItem::View;
+    return DefaultItem::None;
+}

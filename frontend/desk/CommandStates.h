@@ -58,6 +58,48 @@ struct BrowserCommands {
 
 ZIVODESK_API BrowserCommands CommandsFor(const BrowserState& state);
 
+// The string-table texts of Include into Project and Exclude from Project:
+// on the project's root they copy and empty the project (568, 570).
+struct ProjectCaptions {
+    int addTo = 569, excludeFrom = 571;
+    bool operator==(const ProjectCaptions&) const = default;
+};
+ZIVODESK_API ProjectCaptions CaptionsFor(const BrowserState& state);
+
+// What the one selected object's actions and files allow.
+struct OpenFacts {
+    bool editApplies = false, viewApplies = false, errorsApplies = false;  // EditAll, ViewAll, ShowErrors
+    bool hasSource = false;     // its source path is not empty
+    bool sourceExists = false;  // the source file is in the workspace folder
+    bool errorsExist = false;   // so is the source's ".errors" file
+    bool fileSource = false;    // its type keeps its text in a file of its own
+};
+
+struct ItemState {
+    bool visible = false, enabled = false;
+    bool operator==(const ItemState&) const = default;
+};
+
+// The pop-up's open items, Quick Diagram and Properties, and the View
+// menu's Properties.
+struct OpenCommands {
+    ItemState edit, view, showErrors;
+    bool quickDiagram = false;  // shown and enabled
+    bool properties = false;    // View > Properties enabled
+    bool propertiesItem = false;  // the pop-up's Properties shown
+    bool operator==(const OpenCommands&) const = default;
+};
+// `open` describes the selected object when exactly one is selected;
+// `typeNames`: how many type names the selection has; `diagramOffered`:
+// the Quick Diagram method is offered at all.
+ZIVODESK_API OpenCommands OpenCommandsFor(const BrowserState& state, const OpenFacts& open, int typeNames,
+                                          bool diagramOffered);
+
+// The pop-up's default item (Enter, double click): Edit when shown and
+// enabled, else View when so, else none.
+enum class DefaultItem { None, Edit, View };
+ZIVODESK_API DefaultItem DefaultItemOf(const OpenCommands& commands);
+
 // A method item's enabled state: an action that needs no object (it applies
 // to no type) always; else only with a workspace open, and then when it
 // works on projects ("FOLDER") or on a type of the selection.

@@ -6,6 +6,7 @@
 #include "dialogs/DialogService.h"
 #include "frontend/content/Registrator.h"
 #include "frontend/desk/ExplorerWindow.h"
+#include "frontend/desk/ListSearch.h"
 #include "frontend/desk/MethodDispatch.h"
 #include "frontend/desk/ObjectNames.h"
 #include "frontend/desk/PaneFrame.h"
@@ -18,6 +19,7 @@
 #include "frontend/desk/ToolWindows.h"
 #include "frontend/desk/WindowServices.h"
 #include "guikit/ActivityLogView.h"
+#include "guikit/DesktopOpener.h"
 #include "guikit/KeyedToolBar.h"
 #include "guikit/MethodsMenu.h"
 #include "guikit/ObjectDetails.h"
@@ -52,10 +54,13 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTabBar>
+#include <QScreen>
 #include <QTimer>
+#include <QToolButton>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 #include <map>
 #include <tuple>
 
@@ -138,6 +143,8 @@ const std::vector<FixedMenu>& FixedMenus() {
          {{"mnuToolsWorkspaceOptions", "&Workspace Options..."},
           {"mnuToolsProjectOptions", "&Project Options..."},
           {"mnuToolsUserOptions", "&User Preferences..."},
+          {"mnuToolsGlobalOptions0", "&Global Options..."},
+          {"mnuToolsSep1", "-"},
           {"-", ""},
           {"mnuToolsResolveDecisions", "Resolve &Decisions..."},
           {"-", ""},
@@ -149,12 +156,64 @@ const std::vector<FixedMenu>& FixedMenus() {
     return menus;
 }
 
-// The string-table numbers of the menu captions; the English texts above
-// stand when the table lacks one.
+// The string-table numbers of the menu captions, in the order of the menu
+// tree; items this window does not have are passed over, and the English
+// texts of the designed menus stand when the table lacks a number.
 const std::vector<std::pair<const char*, int>>& CaptionNumbers() {
-    static const std::vector<std::pair<const char*, int>> numbers = {{"mnuFile", 148}, {"mnuFileNewWorkspace", 149}, {"mnuFileOpenWorkspace", 150}, {"mnuFileDeleteWorkspace", 151}, {"mnuFileCloseWorkspace", 152}, {"mnuFileAddToWorkspace", 153}, {"mnuFileReloadSources", 154}, {"mnuFileDeleteFromWorkspace", 155}, {"mnuFileInvalidate", 156}, {"mnuFileExportSources", 157}, {"mnuFileNewObject", 158}, {"mnuFileExit", 170}, {"mnuEdit", 171}, {"mnuEditCopy", 172}, {"mnuEditPaste", 173}, {"mnuEditUnselectAll", 174}, {"mnuEditSelectAll", 175}, {"mnuEditSelectUnverified", 176}, {"mnuEditSelectVerified", 177}, {"mnuEditSelectVerifiedRelaxed", 178}, {"mnuEditSelectVerifiedErrors", 179}, {"mnuView", 184}, {"mnuViewTreeBrowser", 185}, {"mnuViewListBrowser", 186}, {"mnuViewObjectInformation", 187}, {"mnuViewLog", 188}, {"mnuViewWorkspace", 191}, {"mnuViewProperties", 195}, {"mnuProject", 196}, {"mnuProjectNew", 197}, {"mnuProjectOpen", 198}, {"mnuProjectDelete", 199}, {"mnuProjectAddTo", 202}, {"mnuProjectExcludeFrom", 203}, {"mnuTools", 208}, {"mnuToolsWorkspaceOptions", 209}, {"mnuToolsProjectOptions", 210}, {"mnuToolsUserOptions", 211}, {"mnuWindows", 216}, {"mnuCloseAll", 217}, {"mnuHelp", 219}, {"mnuHelpTopics", 220}, {"mnuAbout", 221}};
+    static const std::vector<std::pair<const char*, int>> numbers = {
+        {"mnuFile", 148}, {"mnuFileNewWorkspace", 149}, {"mnuFileOpenWorkspace", 150}, {"mnuFileDeleteWorkspace", 151},
+        {"mnuFileCloseWorkspace", 152}, {"mnuFileAddToWorkspace", 153}, {"mnuFileReloadSources", 154},
+        {"mnuFileDeleteFromWorkspace", 155}, {"mnuFileInvalidate", 156}, {"mnuFileExportSources", 157},
+        {"mnuFileNewObject", 158}, {"mnuFileSave", 159}, {"mnuFileSaveAs", 160}, {"mnuFileClose", 161},
+        {"mnuFileEditRecent", 162}, {"mnuFileEditRecentFile0", 163}, {"mnuFilePrint", 164}, {"mnuWks1", 165},
+        {"mnuWks2", 166}, {"mnuWks3", 167}, {"mnuWks4", 168}, {"mnuWks5", 169}, {"mnuFileExit", 170},
+        {"mnuEdit", 171}, {"mnuEditCopy", 172}, {"mnuEditPaste", 173}, {"mnuEditUnselectAll", 174},
+        {"mnuEditSelectAll", 175}, {"mnuEditSelectUnverified", 176}, {"mnuEditSelectVerified", 177},
+        {"mnuEditSelectVerifiedRelaxed", 178}, {"mnuEditSelectVerifiedErrors", 179}, {"mnuEditSelectSearchList", 180},
+        {"mnuEditSearch", 181}, {"mnuEditNewSearch", 182}, {"mnuEditReplace", 183}, {"mnuView", 184},
+        {"mnuViewTreeBrowser", 185}, {"mnuViewListBrowser", 186}, {"mnuViewObjectInformation", 187}, {"mnuViewLog", 188},
+        {"mnuViewPojectList", 189}, {"mnuViewWorkspace", 191}, {"mnuViewUseDescr", 192}, {"mnuViewExtensions", 193},
+        {"mnuViewToDo", 194}, {"mnuViewProperties", 195}, {"mnuProject", 196}, {"mnuProjectNew", 197},
+        {"mnuProjectOpen", 198}, {"mnuProjectDelete", 199}, {"mnuProjectExport", 200}, {"mnuProjectMake", 201},
+        {"mnuProjectAddTo", 202}, {"mnuProjectExcludeFrom", 203}, {"mnuProjectFillUp", 204},
+        {"mnuProjectFillRefsAll", 205}, {"mnuProjectFillRefs", 206}, {"mnuProjectCleanUp", 207}, {"mnuTools", 208},
+        {"mnuToolsWorkspaceOptions", 209}, {"mnuToolsProjectOptions", 210}, {"mnuToolsUserOptions", 211},
+        {"mnuToolsGlobalOptions0", 212}, {"mnuToolsRepBrowser", 213}, {"mnuToolsMethodsMenu", 214},
+        {"mnuToolsPerspective", 215}, {"mnuWindows", 216}, {"mnuCloseAll", 217}, {"mnuArrangeIcons", 218},
+        {"mnuHelp", 219}, {"mnuHelpTopics", 220}, {"mnuAbout", 221}, {"mnuControls", 222},
+        {"mnuControlsDropDownButton", 223}, {"mnuControlButton0", 224}, {"mnuControlsBrowser", 225},
+        {"mnuBrowserObjectMethod0", 226}, {"mnuBrowserEdit", 227}, {"mnuBrowserDiag", 228}, {"mnuBrowserView", 229},
+        {"mnuBrowserDiagramView", 230}, {"mnuBrowserSelect", 231}, {"mnuBrowserUnSelectAll", 232},
+        {"mnuBrowserSelectAll", 233}, {"mnuBrowserSelectUnverified", 234}, {"mnuBrowserSelectVerified", 235},
+        {"mnuBrowserSelectVerifiedRelaxed", 236}, {"mnuBrowserSelectVerifiedErrors", 237},
+        {"mnuBrowserSelectSearchList", 238}, {"mnuBrowserExpandSubtree", 239}, {"mnuBrowserPrintSubtree", 240},
+        {"mnuBrowserAddToWorkspace", 241}, {"mnuBrowserRefreshSource", 242}, {"mnuBrowserUnregister", 243},
+        {"mnuBrowserLinkObjects", 244}, {"mnuBrowserUnlinkObjects", 245}, {"mnuBrowserFillUpProject", 246},
+        {"mnuBrowserFillRefs", 247}, {"mnuBrowserFillRefsAll", 248}, {"mnuBrowserCleanUpProject", 249},
+        {"mnuBrowserAttr", 250}, {"mnuBrowserHide", 251}, {"mnuObjectInfo", 252}, {"mnuObjectInfoCopy", 253},
+        {"mnuObjectInfoHide", 254}, {"mnuTemplate0", 255},
+        // The query entries come last.
+        {"mnuEditQuery0", 112}, {"mnuEditQueryRep", 266}, {"mnuBrowserQuery0", 112}, {"mnuBrowserQueryRep", 266}};
     return numbers;
 }
+
+// The toolbar tooltips by band and button key, and the texts of the
+// Project band's Options drop-down by entry key.
+struct ToolbarText {
+    const char* band;
+    const char* key;
+    int number;
+};
+constexpr ToolbarText kToolbarTooltips[] = {
+    {"Project", "LinkObject", 119},    {"Project", "UnlinkObject", 120},  {"Project", "AddProject", 121},
+    {"Project", "DeleteProject", 122}, {"Project", "Properties", 123},    {"Project", "Options", 124},
+    {"Workspace", "NewObject", 130},   {"Workspace", "NewWorkspace", 131}, {"Workspace", "OpenWorkspace", 132},
+    {"Workspace", "AddFile", 133},     {"Workspace", "DeleteObject", 134}, {"Workspace", "RefreshSources", 135},
+    {"Workspace", "ExportSources", 136}, {"Inventory", "VerifyAll", 137},
+};
+constexpr std::pair<const char*, int> kOptionsEntryTexts[] = {
+    {"WorkspaceOptions", 125}, {"ProjectOptions", 126}, {"UserPreferences", 127}, {"GlobalOptionsSep", 128},
+    {"GlobalOptions", 129}};
 
 // Commands that need an open workspace; the others work without one.
 bool NeedsWorkspace(const QString& name) {
@@ -163,7 +222,8 @@ bool NeedsWorkspace(const QString& name) {
         QStringLiteral("mnuAbout"),            QStringLiteral("mnuHelpTopics"),        QStringLiteral("mnuCloseAll"),          QStringLiteral("mnuWindowsCascade"),
         QStringLiteral("mnuWindowsTile"),      QStringLiteral("mnuToolsUserOptions"),
     };
-    return !kFree.contains(name) && !name.startsWith(QLatin1String("mnuWks"));
+    return !kFree.contains(name) && !name.startsWith(QLatin1String("mnuWks")) &&
+           !name.startsWith(QLatin1String("mnuToolsGlobalOptions"));
 }
 
 // Commands the tool windows enable: File > Close while one is open, Save,
@@ -181,6 +241,13 @@ const char* FileCommandName(ToolControl::FileCommand command) {
     case ToolControl::kPrint: return "mnuFilePrint";
     }
     return "";
+}
+
+// Debug mode (the profile's "Debug" "DebugMode" is "Yes") offers the
+// global option pages.
+bool DebugMode() {
+    return UserSettings::Value(QStringLiteral("Debug"), QStringLiteral("DebugMode"), QStringLiteral("No"))
+               .compare(QLatin1String("Yes"), Qt::CaseInsensitive) == 0;
 }
 
 QString EscapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
@@ -205,6 +272,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     std::unique_ptr<CoolBar> coolBar;
     MethodsMenu methodsMenu;
     QMenu* browserPopup = nullptr;
+    // The Project band's Options drop-down.
+    QMenu* optionsMenu = nullptr;
     // The active tool control's menu shown in place of the Edit menu.
     QPointer<QMenu> mergedMenu;
     std::map<QString, QAction*> toolbarKeys;
@@ -251,7 +320,11 @@ struct MainWindow::Impl : MethodDispatchHost {
     QStringList SelectedObjects() override { return window.SelectedObjects(); }
     void VerifyObjects(const QStringList& objectIds) override;
     void RunAction(const QString& actionId) override;
-    void OpenText(const QString&) override {}
+    // A recent profile's item: its page, a path in double quotes, on the desktop.
+    void OpenText(const QString& text) override {
+        if (text.size() > 2 && text.startsWith(QLatin1Char('"')) && text.endsWith(QLatin1Char('"')) && QFileInfo(text.mid(1, text.size() - 2)).isFile())
+            OpenOnDesktop(text.mid(1, text.size() - 2));
+    }
     void ShowError(const QString& text) override {
         dialogs->Message(&window, QMessageBox::Critical, kProductName, text, {QStringLiteral("OK")});
     }
@@ -263,7 +336,13 @@ struct MainWindow::Impl : MethodDispatchHost {
     QAction* AddFixedItem(QMenu& menu, const FixedItem& item);
     void BuildToolbars();
     void BuildBrowserPopup();
+    void BuildOptionsDropDown(KeyedToolBar& project);
+    void BuildGlobalOptionPages();
     void BuildStatusBar();
+    void AddListSearchCommands();
+    void SearchList(ListSearchMode mode, const QString& title);
+    ListCriteria listCriteria;
+    void PlaceAtFirstStart();
     void BuildToolWindows();
     void BuildRecentSources();
     void FillWindowList(QMenu& menu);
@@ -280,7 +359,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     void ResetTree(bool wholeWorkspace);
     void ShowCurrentInformation(const QModelIndex& index);
     void ShowProperties();
-    void ShowErrors(const QString& objectId);
+    void ShowErrors(const QString& objectId, int errorIndex);
     void ShowHelpTopics();
     void CopySelection();
     void NewObject();
@@ -291,7 +370,13 @@ struct MainWindow::Impl : MethodDispatchHost {
     // An action whose component runs on its own (the decision editor): made by ProgID and run.
     void RunComponentAction(const QString& actionId);
     BrowserState CurrentBrowserState();
-    void ApplyBrowserCommands(bool usable);
+    // Each returns or takes the state of the active browser: nothing when
+    // the commands are not usable (no workspace, a method running).
+    std::optional<BrowserState> ApplyBrowserCommands(bool usable);
+    OpenFacts CurrentOpenFacts();
+    void ApplyOpenCommands(const std::optional<BrowserState>& state);
+    void ApplyProjectCaptions(const std::optional<BrowserState>& state);
+    void ApplyPopupLayout();
     void ScheduleRefresh();
     QString LayoutPath() const;
     QString ComposeCaption();
@@ -309,7 +394,6 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     setCentralWidget(d_->frame);
     d_->coolBar = std::make_unique<CoolBar>(*this);
     d_->BuildMenus();
-    d_->LoadCaptions();
     d_->BuildToolbars();
     d_->BuildBrowserPopup();
     d_->BuildStatusBar();
@@ -317,6 +401,9 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     d_->ConnectPanes();
     d_->InstallHandlers();
     QueryMenus::Install(*this);
+    d_->AddListSearchCommands();
+    d_->LoadCaptions();
+    d_->BuildGlobalOptionPages();
     frontEnd_.SetLog(d_->frame->Log());
     frontEnd_.SetProgress(d_->progress);
     connect(&executor, &MethodExecutor::finished, this, [this](int exitCode) {
@@ -329,13 +416,21 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
         emit methodFinished(action, exitCode);
     });
     connect(&d_->methodsMenu, &MethodsMenu::itemTriggered, this, [this](int index) {
-        if (const MethodItem* item = d_->methodsMenu.ItemAt(index))
-            DispatchMethodItem(*item, d_->methods, *d_);
+        const MethodItem* item = d_->methodsMenu.ItemAt(index);
+        if (!item)
+            return;
+        const bool webGen = item->key == QLatin1String("WebGen");
+        DispatchMethodItem(*item, d_->methods, *d_);
+        // The page the web generation writes joins the recent profiles.
+        if (webGen && frontEnd_.State())
+            d_->methodsMenu.UpdateRecentProfiles(QDir(Text(frontEnd_.GetZivoName(FrontEnd::kWorkspaceFolder)))
+                                                     .filePath(QStringLiteral("Projects/%1/WebGen/main.htm")
+                                                                   .arg(Text(frontEnd_.GetZivoName(FrontEnd::kCurrentProject)))));
     });
     const QByteArray geometry = QByteArray::fromBase64(
         UserSettings::Value(QStringLiteral("Main Window"), QStringLiteral("Geometry")).toLatin1());
     if (geometry.isEmpty() || !restoreGeometry(geometry))
-        resize(1100, 760);
+        d_->PlaceAtFirstStart();
     d_->RefreshRecent();
     UpdateCommandStates();
 }
@@ -362,9 +457,12 @@ void MainWindow::Impl::BuildMenus() {
             AddFixedItem(*menu, item);
     }
     // The method commands, described by the global options, go before Tools.
+    // The profile may name other descriptions (a test layout of the menus).
     QString error;
-    if (!methodsMenu.Build(Front().GlobalOptions(), methods, bar, tools, QString::fromLatin1(menuqueries::kDefaultMenu), error))
-        Front().Log().Add("Menu", 2, {}, error.toStdString(), {});
+    const QString menuList = UserSettings::Value(QStringLiteral("Debug"), QStringLiteral("FEMenu"),
+                                                 QString::fromLatin1(menuqueries::kDefaultMenu));
+    if (!methodsMenu.Build(Front().GlobalOptions(), methods, bar, tools, menuList, error))
+        ShowError(error);
     for (const char* name : {"mnuViewObjectInformation", "mnuViewLog", "mnuViewWorkspace"})
         window.Command(QLatin1String(name))->setCheckable(true);
     // The project options hold no setting yet (the include folders are the
@@ -383,18 +481,32 @@ void MainWindow::Impl::BuildRecentSources() {
     recentSources = std::make_unique<RecentSourcesMenu>(*submenu, Front(), window);
 }
 
+// The visible texts from the string table, so that they follow its
+// language: menu captions, pane titles, toolbar tooltips and the Options
+// drop-down. Runs once every part of the window has made its items.
 void MainWindow::Impl::LoadCaptions() {
+    const StringTable& strings = Front().Strings();
+    for (const ToolbarText& row : kToolbarTooltips) {
+        KeyedToolBar* band = coolBar->Find(QLatin1String(row.band));
+        QAction* button = band ? band->Button(QLatin1String(row.key)) : nullptr;
+        if (const QString text = Text(strings.Text(row.number)); button && !text.isEmpty())
+            button->setToolTip(text);
+    }
+    if (optionsMenu)
+        for (const auto& [key, number] : kOptionsEntryTexts)
+            if (QAction* entry = optionsMenu->findChild<QAction*>(QLatin1String(key)); entry && !entry->isSeparator())
+                if (const QString text = Text(strings.Text(number)); !text.isEmpty())
+                    entry->setText(text);
+    frame->SetPaneTitles(Text(strings.Text(147)), Text(strings.Text(146)), Text(strings.Text(145)));
     for (const auto& [name, number] : CaptionNumbers()) {
-        QString text = Text(Front().Strings().Fill(number, {kProductName.toStdString()}));
+        const QString text = Text(strings.Fill(number, {kProductName.toStdString()}));
         if (text.isEmpty())
             continue;
-        if (auto* menu = window.menuBar()->findChild<QMenu*>(QLatin1String(name)))
+        if (auto* menu = window.findChild<QMenu*>(QLatin1String(name)))
             menu->setTitle(text);
-        else if (QAction* action = window.Command(QLatin1String(name)))
+        else if (QAction* action = window.findChild<QAction*>(QLatin1String(name)))
             action->setText(text);
     }
-    frame->SetPaneTitles(Text(Front().Strings().Text(147)), Text(Front().Strings().Text(146)),
-                         Text(Front().Strings().Text(145)));
 }
 
 QAction* MainWindow::Impl::AddFixedItem(QMenu& menu, const FixedItem& item) {
@@ -432,8 +544,10 @@ void MainWindow::Impl::BuildToolbars() {
                           return found == toolbarKeys.end() ? ToolbarEntry{} : ToolbarEntry{found->second, true};
                       });
     QString error;
-    if (!methodsMenu.BuildToolbars(Front().GlobalOptions(), *coolBar, QString::fromLatin1(menuqueries::kDefaultToolBar), error))
-        Front().Log().Add("Toolbar", 2, {}, error.toStdString(), {});
+    const QString toolBarList = UserSettings::Value(QStringLiteral("Debug"), QStringLiteral("FEToolBar"),
+                                                    QString::fromLatin1(menuqueries::kDefaultToolBar));
+    if (!methodsMenu.BuildToolbars(Front().GlobalOptions(), *coolBar, toolBarList, error))
+        ShowError(error);
     RestoreHiddenMethodItems(methodsMenu.Items());
     for (KeyedToolBar* band : coolBar->Bands())
         RefreshToolbarSeparators(*band);
@@ -452,6 +566,99 @@ void MainWindow::Impl::BuildToolbars() {
                           auto found = toolbarKeys.find(key);
                           return found == toolbarKeys.end() ? ToolbarEntry{} : ToolbarEntry{found->second, true};
                       });
+    BuildOptionsDropDown(project);
+}
+
+// The Options button opens its entries below the band: the Tools menu's
+// option pages, each shown and enabled as its Tools item is.
+void MainWindow::Impl::BuildOptionsDropDown(KeyedToolBar& project) {
+    auto* options = new QAction(MethodsMenu::Picture(QStringLiteral("options")), tr("Options"), &window);
+    optionsMenu = new QMenu(&window);
+    optionsMenu->setObjectName(QStringLiteral("mnuOptionsDropDown"));
+    const std::pair<const char*, const char*> entries[] = {{"WorkspaceOptions", "mnuToolsWorkspaceOptions"},
+                                                            {"ProjectOptions", "mnuToolsProjectOptions"},
+                                                            {"UserPreferences", "mnuToolsUserOptions"},
+                                                            {"GlobalOptionsSep", "mnuToolsSep1"},
+                                                            {"GlobalOptions", ""}};
+    // The form's own "Global Options" entry names no page: the page
+    // entries stand for it, so it stays hidden.
+    for (const auto& [key, command] : entries) {
+        QAction* tools = *command ? window.Command(QLatin1String(command)) : nullptr;
+        QAction* entry = tools && tools->isSeparator() ? optionsMenu->addSeparator() : optionsMenu->addAction(tr("Global Options"));
+        entry->setObjectName(QLatin1String(key));
+        if (!tools) {
+            entry->setVisible(false);
+            continue;
+        }
+        entry->setProperty("runs", QLatin1String(command));
+        if (!tools->isSeparator()) {
+            entry->setText(tools->text());
+            QObject::connect(entry, &QAction::triggered, &window, [this, name = QString::fromLatin1(command)] { window.RunCommand(name); });
+        }
+    }
+    QObject::connect(optionsMenu, &QMenu::aboutToShow, &window, [this] {
+        for (QAction* entry : optionsMenu->actions())
+            if (const QString runs = entry->property("runs").toString(); !runs.isEmpty())
+                if (QAction* tools = window.Command(runs)) {
+                    entry->setVisible(tools->isVisible());
+                    entry->setEnabled(tools->isEnabled());
+                }
+    });
+    options->setMenu(optionsMenu);
+    toolbarKeys[QStringLiteral("Options")] = options;
+    AddToolbarButtons(project, {QStringLiteral("-"), QStringLiteral("Options")},
+                      [options](const QString&) { return ToolbarEntry{options, true}; });
+    if (auto* button = qobject_cast<QToolButton*>(project.widgetForAction(options))) {
+        button->setObjectName(QStringLiteral("Options"));
+        button->setPopupMode(QToolButton::InstantPopup);
+    }
+}
+
+// In debug mode the Tools menu and the Options drop-down offer a page of
+// each top-level CASE of the global options after the first (the
+// window's own); a separator follows them. Otherwise there are none.
+void MainWindow::Impl::BuildGlobalOptionPages() {
+    QMenu* toolsMenu = window.menuBar()->findChild<QMenu*>(QStringLiteral("mnuTools"));
+    QAction* first = window.Command(QStringLiteral("mnuToolsGlobalOptions0"));
+    QAction* toolsSeparator = window.Command(QStringLiteral("mnuToolsSep1"));
+    QAction* entrySeparator = optionsMenu->findChild<QAction*>(QStringLiteral("GlobalOptionsSep"));
+    QAction* globalEntry = optionsMenu->findChild<QAction*>(QStringLiteral("GlobalOptions"));
+    const bool debug = DebugMode();
+    for (QAction* hidden : {first, toolsSeparator, entrySeparator})
+        hidden->setVisible(false);
+    if (!debug)
+        return;
+    window.setWindowIcon(window.style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    entrySeparator->setVisible(true);
+    toolsSeparator->setVisible(true);
+    pugi::xml_node top = Front().GlobalOptions().Document().child("OPTIONS").child("CASE");
+    int n = 0, position = 1;
+    QAction* item = first;
+    for (pugi::xml_node page = top.next_sibling("CASE"); page; page = page.next_sibling("CASE"), ++n) {
+        ++position;
+        if (n > 0) {
+            item = new QAction(toolsMenu);
+            item->setObjectName(QStringLiteral("mnuToolsGlobalOptions%1").arg(n));
+            toolsMenu->insertAction(toolsSeparator, item);
+        }
+        const QString caption = Text(Front().Strings().Text(659)) + QString::fromUtf8(page.attribute("CAPTION").value());
+        // The page by its place: no name of the document goes into an XPath.
+        const QString root = QStringLiteral("/OPTIONS/CASE[%1]").arg(position);
+        item->setText(caption);
+        item->setVisible(true);
+        QObject::disconnect(item, &QAction::triggered, nullptr, nullptr);
+        QObject::connect(item, &QAction::triggered, &window, [this, root] { shell->ShowOptions(QStringLiteral("Global:") + root); });
+        QAction* entry = new QAction(caption, optionsMenu);
+        entry->setObjectName(QStringLiteral("GlobalOptionsPage%1").arg(n));
+        entry->setProperty("runs", item->objectName());
+        QObject::connect(entry, &QAction::triggered, &window, [item] { item->trigger(); });
+        optionsMenu->insertAction(globalEntry, entry);
+    }
+    // Without pages the first element stands as a separator.
+    if (n == 0) {
+        first->setSeparator(true);
+        first->setVisible(true);
+    }
 }
 
 void MainWindow::Impl::BuildBrowserPopup() {
@@ -478,10 +685,9 @@ void MainWindow::Impl::BuildBrowserPopup() {
     diagram->setVisible(methods.Action("NewDiagram") != nullptr);
     QObject::connect(diagram, &QAction::triggered, &window, [this] {
         window.UpdateCommandStates();
-        if (window.Command(QStringLiteral("mnuBrowserDiagramView"))->isEnabled())
+        if (QAction* item = window.Command(QStringLiteral("mnuBrowserDiagramView")); item->isVisible() && item->isEnabled())
             window.OpenToolWindow({}, QStringLiteral("DiagramViewPopup"), {});
     });
-    browserPopup->setDefaultAction(window.Command(QStringLiteral("mnuBrowserEdit")));
     browserPopup->addSeparator();
     for (const auto& item : methodsMenu.Items())
         if (item->popup)
@@ -496,7 +702,10 @@ void MainWindow::Impl::BuildBrowserPopup() {
     browserPopup->addSeparator();
     browserPopup->addAction(window.Command(QStringLiteral("mnuFileAddToWorkspace")));
     browserPopup->addSeparator();
-    browserPopup->addAction(window.Command(QStringLiteral("mnuViewProperties")));
+    QAction* properties = browserPopup->addAction(tr("&Properties"));
+    properties->setObjectName(QStringLiteral("mnuBrowserAttr"));
+    QObject::connect(properties, &QAction::triggered, &window, [this] { ShowProperties(); });
+    browserPopup->addSeparator();
     QAction* hide = browserPopup->addAction(tr("&Hide"));
     hide->setObjectName(QStringLiteral("mnuBrowserHide"));
     QObject::connect(hide, &QAction::triggered, &window, [this] { frame->SetRepositoryVisible(false); });
@@ -507,6 +716,58 @@ void MainWindow::Impl::BuildBrowserPopup() {
             browserPopup->popup(view->viewport()->mapToGlobal(at));
         });
     }
+}
+
+// Edit > Search Criteria, New Criteria and Replace: the list browser's
+// searches, at the end of the Edit menu.
+void MainWindow::Impl::AddListSearchCommands() {
+    QMenu* edit = window.menuBar()->findChild<QMenu*>(QStringLiteral("mnuEdit"));
+    const std::tuple<const char*, const char*, ListSearchMode> items[] = {
+        {"mnuEditSearch", "&Search Criteria...", ListSearchMode::Narrow},
+        {"mnuEditNewSearch", "Ne&w Criteria...", ListSearchMode::Add},
+        {"mnuEditReplace", "&Replace...", ListSearchMode::Replace}};
+    for (const auto& [name, caption, mode] : items) {
+        QAction* item = edit->addAction(tr(caption));
+        item->setObjectName(QLatin1String(name));
+        QObject::connect(item, &QAction::triggered, &window,
+                         [this, item, mode] { SearchList(mode, QString(item->text()).remove(QLatin1Char('&')).remove(QLatin1String("..."))); });
+    }
+}
+
+void MainWindow::Impl::SearchList(ListSearchMode mode, const QString& title) {
+    if (!Repository())
+        return;
+    const RepositoryModel& model = Repository()->Model();
+    std::vector<std::pair<QString, QString>> types;
+    std::vector<ObjectRef> candidates;
+    const std::string scope = window.Command(QStringLiteral("mnuViewWorkspace"))->isChecked() ? std::string() : Front().CurrentProjectId();
+    for (const std::string& type : model.EntityOrder())
+        if (const ModelEntityType* entity = model.Entity(type); entity->Has(kSeed)) {
+            types.emplace_back(Text(type), Text(entity->caption));
+            for (ObjectRef& object : Repository()->ObjectsOfType(type, scope))
+                candidates.push_back(std::move(object));
+        }
+    ListCriteriaDialog dialog(title, types, mode == ListSearchMode::Add ? ListCriteria{} : listCriteria, &window);
+    if (dialogs->Exec(dialog) != QDialog::Accepted)
+        return;
+    listCriteria = dialog.Criteria();
+    std::vector<std::string> listed;
+    const QStandardItemModel& rows = List().Items();
+    for (int row = 0; row < rows.rowCount(); ++row)
+        listed.push_back(rows.index(row, 0).data(browser::kObjectIdRole).toString().toStdString());
+    List().Show(Repository(), ::SearchList(mode, listed, candidates, listCriteria));
+    ShowBrowser(QStringLiteral("List"));
+    window.UpdateCommandStates();
+}
+
+// Without a stored placement the window takes 95 % of the screen, a
+// fortieth of its width from the left, 10 twips from the top.
+void MainWindow::Impl::PlaceAtFirstStart() {
+    const QScreen* screen = window.screen() ? window.screen() : QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->geometry() : QRect(0, 0, 1100, 760);
+    constexpr int kTopPixels = 1;  // 10 twips, under a pixel at 15 twips a pixel
+    window.move(area.left() + qRound(area.width() * 0.025), area.top() + kTopPixels);
+    window.resize(qRound(area.width() * 0.95), qRound(area.height() * 0.95));
 }
 
 void MainWindow::Impl::BuildStatusBar() {
@@ -617,7 +878,8 @@ void MainWindow::Impl::ConnectPanes() {
     });
     QObject::connect(&Tree(), &RepositoryTree::filesDropped, &window,
                      [this](const QStringList& paths) { shell->RegisterDroppedFiles(paths); });
-    QObject::connect(frame->Log(), &ActivityLogView::showErrors, &window, [this](const QString& id) { ShowErrors(id); });
+    QObject::connect(frame->Log(), &ActivityLogView::showErrors, &window,
+                     [this](const QString& id, int errorIndex) { ShowErrors(id, errorIndex); });
     QObject::connect(&Tree(), &RepositoryTree::objectActivated, &window, [this](const QString&) {
         OpenSelection(QStringLiteral("mnuBrowserEdit"));
     });
@@ -777,6 +1039,9 @@ void MainWindow::WorkspaceClosing() {
     d_->List().Release();
     d_->frame->Log()->clear();
     d_->frame->ObjectInfo()->clear();
+    // Files copied out of the closing workspace are not to be pasted elsewhere.
+    if (const QMimeData* copied = QApplication::clipboard()->mimeData(); copied && copied->hasUrls())
+        QApplication::clipboard()->clear();
     d_->recentSources->Clear();
     d_->frame->SetRepositoryVisible(false);
     d_->frame->SetLogVisible(false);
@@ -905,13 +1170,34 @@ void MainWindow::Impl::ShowCurrentInformation(const QModelIndex& index) {
     window.UpdateCommandStates();
 }
 
-void MainWindow::Impl::ShowProperties() { window.ShowObjectProperties(CurrentObjectId()); }
+// The selected object's properties; on the tree's root in the project view
+// those of the current project.
+void MainWindow::Impl::ShowProperties() {
+    QString id = CurrentObjectId();
+    if (id.isEmpty() && TreeActive() && Front().State() == 1 &&
+        Tree().currentIndex().siblingAtColumn(0).data(browser::kSortRole).toInt() == browser::kRoot)
+        id = Text(Front().CurrentProjectId());
+    window.ShowObjectProperties(id);
+}
 
 void MainWindow::ShowObjectProperties(const QString& objectId) {
     if (objectId.isEmpty() || !d_->Repository())
         return;
     PropertiesDialog dialog(*d_->Repository(), objectId.toStdString(), this);
     d_->dialogs->Exec(dialog);
+}
+
+std::optional<QString> MainWindow::GetSaveAsObjectName(const QString& objectId) {
+    if (!d_->Repository())
+        return QString();
+    const auto object = d_->Repository()->Object(objectId.toStdString());
+    if (!object)
+        return QString();
+    ObjectNameDialog dialog(frontEnd_, QString::fromStdString(object->type), false, this);
+    dialog.SetSaveAs(QString::fromStdString(object->name));
+    if (d_->dialogs->Exec(dialog) != QDialog::Accepted)
+        return QString();
+    return dialog.Name();
 }
 
 // The activity log asks for an object's messages: in its editor when its
@@ -924,7 +1210,7 @@ void MainWindow::Impl::ShowHelpTopics() {
                          {QStringLiteral("OK")});
 }
 
-void MainWindow::Impl::ShowErrors(const QString& objectId) {
+void MainWindow::Impl::ShowErrors(const QString& objectId, int errorIndex) {
     ObjectModel* repository = Repository();
     if (!window.isVisible() || !repository)
         return;
@@ -942,18 +1228,15 @@ void MainWindow::Impl::ShowErrors(const QString& objectId) {
         return;
     }
     const bool editable = sourcePath && QFileInfo::exists(Text(*sourcePath));
-    ToolWindow* editor = tools->FindWindow(QStringLiteral("EditSource"), objectId);
-    if (editor) {
-        editor->Activate();
-    } else {
-        const QList<ToolWindow*> opened =
-            window.OpenObjects(editable ? QStringLiteral("EditAll") : QStringLiteral("ShowErrors"), {objectId});
-        editor = editable && !opened.isEmpty() ? opened.front() : nullptr;
-    }
-    // The source opens at its first diagnostic, not only with the list beside it.
-    QString error;
-    if (editor && editor->ControlObject())
-        InvokeByName(editor->ControlObject(), QStringLiteral("LocateError"), {1}, nullptr, error);
+    ToolWindow* shown = tools->FindWindow(QStringLiteral("EditSource"), objectId);
+    if (shown)
+        shown->Activate();
+    else
+        shown = window.OpenObjects(editable ? QStringLiteral("EditAll") : QStringLiteral("ShowErrors"), {objectId}).value(0);
+    // The editor goes to the diagnostic the line named, else to the first one,
+    // not only with the list beside it.
+    if (shown && shown->ControlObject())
+        QMetaObject::invokeMethod(shown->ControlObject(), "LocateError", Q_ARG(int, errorIndex > 0 ? errorIndex : 1));
 }
 
 // File > New: a name and a type, the object made from the type's template,
@@ -983,7 +1266,7 @@ void MainWindow::Impl::OpenSelection(const QString& command) {
                                                        {QStringLiteral("mnuBrowserDiag"), QStringLiteral("ShowErrors")}};
     QAction* item = window.Command(command);
     window.UpdateCommandStates();
-    if (!item || !item->isEnabled())
+    if (!item || !item->isEnabled() || !item->isVisible())
         return;
     const QString actionId = kActions.at(command);
     window.OpenObjects(actionId, window.SelectedObjects(actionId));
@@ -1101,29 +1384,27 @@ void MainWindow::UpdateCommandStates() {
             if (QAction* action = Command(name); action && !action->isSeparator())
                 action->setEnabled((!NeedsWorkspace(name) || open) && !busy);
         }
-    const bool hasObject = open && !d_->CurrentObjectId().isEmpty();
-    Command(QStringLiteral("mnuViewProperties"))->setEnabled(hasObject && !busy);
     QStringList selected = open ? SelectedObjects() : QStringList();
     if (!selected.isEmpty() && selected.front() == QString::fromStdString(frontEnd_.CurrentProjectId()))
         selected.removeFirst();
     Command(QStringLiteral("mnuEditCopy"))->setEnabled(!selected.isEmpty());
-    for (const auto& [name, actionId] : {std::pair{"mnuBrowserEdit", "EditAll"}, std::pair{"mnuBrowserView", "ViewAll"},
-                                         std::pair{"mnuBrowserDiag", "ShowErrors"}})
-        Command(QLatin1String(name))->setEnabled(open && !busy && d_->methods.Action(actionId) &&
-                                                 !SelectedObjects(QLatin1String(actionId)).isEmpty());
-    d_->ApplyBrowserCommands(open && !busy);
+    const std::optional<BrowserState> browserState = d_->ApplyBrowserCommands(open && !busy);
     std::vector<std::string> selectedTypes;
     for (const QString& id : selected)
         selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
-    Command(QStringLiteral("mnuBrowserDiagramView"))
-        ->setEnabled(open && !busy && d_->methods.Action("DiagramViewPopup") && !selected.isEmpty());
     for (const auto& item : d_->methodsMenu.Items()) {
         const MethodAction* action = d_->methods.Action(item->key.toStdString());
         item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));
     }
     d_->projectCombo->setEnabled(open && !busy);
+    Command(QStringLiteral("Options"))->setEnabled(open && !busy);
+    for (const char* name : {"mnuEditSearch", "mnuEditNewSearch", "mnuEditReplace"})
+        if (QAction* item = Command(QLatin1String(name)))
+            item->setEnabled(open && !busy);
     if (d_->projects)
         d_->projects->UpdateCommandStates(open, busy);
+    d_->ApplyProjectCaptions(browserState);
+    d_->ApplyPopupLayout();
 }
 
 // What the active browser's current node and selection are, for the
@@ -1167,8 +1448,11 @@ BrowserState MainWindow::Impl::CurrentBrowserState() {
     return state;
 }
 
-void MainWindow::Impl::ApplyBrowserCommands(bool usable) {
-    const BrowserCommands commands = usable && Repository() ? CommandsFor(CurrentBrowserState()) : BrowserCommands{};
+std::optional<BrowserState> MainWindow::Impl::ApplyBrowserCommands(bool usable) {
+    std::optional<BrowserState> state;
+    if (usable && Repository())
+        state = CurrentBrowserState();
+    const BrowserCommands commands = state ? CommandsFor(*state) : BrowserCommands{};
     for (const auto& [name, enabled] :
          {std::pair{"mnuFileReloadSources", commands.reloadSources}, std::pair{"mnuFileDeleteFromWorkspace", commands.deleteFromWorkspace},
           std::pair{"mnuFileInvalidate", commands.invalidate}, std::pair{"mnuFileExportSources", commands.exportSources},
@@ -1178,6 +1462,93 @@ void MainWindow::Impl::ApplyBrowserCommands(bool usable) {
         window.Command(QLatin1String(name))->setEnabled(enabled);
     if (const QString caption = Text(Front().Strings().Text(commands.deleteCaption)); !caption.isEmpty())
         window.Command(QStringLiteral("mnuFileDeleteFromWorkspace"))->setText(caption);
+    ApplyOpenCommands(state);
+    return state;
+}
+
+// What the one selected object's actions and files allow.
+OpenFacts MainWindow::Impl::CurrentOpenFacts() {
+    OpenFacts facts;
+    const QString id = CurrentObjectId();
+    if (id.isEmpty())
+        return facts;
+    const std::string type = ObjectModel::TypeOfId(id.toStdString());
+    const auto applies = [&](const char* actionId) {
+        const MethodAction* action = methods.Action(actionId);
+        return action && action->AppliesTo(type);
+    };
+    facts.editApplies = applies("EditAll");
+    facts.viewApplies = applies("ViewAll");
+    facts.errorsApplies = applies("ShowErrors");
+    const ModelEntityType* entity = Repository()->Model().Entity(type);
+    if (!entity || entity->sourceAttribute.empty())
+        return facts;
+    facts.fileSource = entity->storage == "file";
+    const std::string source = Repository()->Attribute(id.toStdString(), entity->sourceAttribute).value_or(std::string());
+    facts.hasSource = !source.empty();
+    const auto exists = [&](const std::string& relative) {
+        const auto path = Front().WorkspacePath(relative);
+        return path && QFileInfo(Text(*path)).isFile();
+    };
+    facts.sourceExists = facts.hasSource && exists(source);
+    facts.errorsExist = facts.hasSource && exists(source + ".errors");
+    return facts;
+}
+
+// Edit, View, Show Errors, Quick Diagram and Properties by the selection.
+void MainWindow::Impl::ApplyOpenCommands(const std::optional<BrowserState>& state) {
+    OpenCommands commands;
+    if (state) {
+        const bool diagramOffered = methods.Action("NewDiagram") && methods.Action("DiagramViewPopup");
+        commands = OpenCommandsFor(*state, CurrentOpenFacts(), int(window.SelectedEntityNames().size()), diagramOffered);
+    }
+    for (const auto& [name, item] : {std::pair{"mnuBrowserEdit", commands.edit}, std::pair{"mnuBrowserView", commands.view},
+                                     std::pair{"mnuBrowserDiag", commands.showErrors}}) {
+        QAction* action = window.Command(QLatin1String(name));
+        action->setVisible(item.visible);
+        action->setEnabled(item.enabled);
+    }
+    QAction* diagram = window.Command(QStringLiteral("mnuBrowserDiagramView"));
+    diagram->setVisible(commands.quickDiagram);
+    diagram->setEnabled(commands.quickDiagram);
+    window.Command(QStringLiteral("mnuViewProperties"))->setEnabled(commands.properties);
+    window.Command(QStringLiteral("mnuBrowserAttr"))->setVisible(commands.propertiesItem);
+    const DefaultItem preferred = DefaultItemOf(commands);
+    browserPopup->setDefaultAction(preferred == DefaultItem::Edit   ? window.Command(QStringLiteral("mnuBrowserEdit"))
+                                   : preferred == DefaultItem::View ? window.Command(QStringLiteral("mnuBrowserView"))
+                                                                    : nullptr);
+}
+
+// On the project's root the project commands copy and empty the project;
+// the pop-up's items read as their menu items.
+void MainWindow::Impl::ApplyProjectCaptions(const std::optional<BrowserState>& state) {
+    const ProjectCaptions captions = state ? CaptionsFor(*state) : ProjectCaptions{};
+    for (const auto& [menuItem, popupItem, number] :
+         {std::tuple{"mnuProjectAddTo", "mnuBrowserLinkObjects", captions.addTo},
+          std::tuple{"mnuProjectExcludeFrom", "mnuBrowserUnlinkObjects", captions.excludeFrom}}) {
+        const QString caption = Text(Front().Strings().Text(number));
+        QAction* item = window.Command(QLatin1String(menuItem));
+        if (!caption.isEmpty())
+            item->setText(caption);
+        if (QAction* popup = window.Command(QLatin1String(popupItem)))
+            popup->setText(item->text());
+    }
+    if (QAction* unregister = window.Command(QStringLiteral("mnuBrowserUnregister")))
+        unregister->setText(window.Command(QStringLiteral("mnuFileDeleteFromWorkspace"))->text());
+}
+
+// A separator of the pop-up shows only between two shown items.
+void MainWindow::Impl::ApplyPopupLayout() {
+    const QList<QAction*> items = browserPopup->actions();
+    std::vector<bool> separator, visible;
+    for (QAction* item : items) {
+        separator.push_back(item->isSeparator());
+        visible.push_back(!item->isSeparator() && item->isVisible());
+    }
+    const std::vector<bool> shown = SeparatorVisibility(separator, visible);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (separator[std::size_t(i)])
+            items[i]->setVisible(shown[std::size_t(i)]);
 }
 
 void MainWindow::CopyObjectsToProject(const QStringList& objectIds) { d_->projects->CopyObjectsToProject(objectIds); }
@@ -1289,7 +1660,7 @@ QList<ToolWindow*> MainWindow::OpenObjects(const QString& actionId, const QStrin
         if (!action->AppliesTo(type))
             continue;
         // An action that stands for several tools hands each object to its type's own.
-        const QString opener = action->opens.empty() ? actionId : QString::fromStdString(action->OpenerOf(type));
+        const QString opener = QString::fromStdString(action->opens.empty() ? action->id : action->OpenerOf(type));
         ToolWindow* window = d_->tools->FindWindow(opener, id);
         if (window)
             window->Activate();
@@ -1345,11 +1716,11 @@ bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objec
     }
     if (finished)
         d_->methodWaiters.push_back(std::move(finished));
-    if (actionId == QLatin1String("VerifyAll"))
+    if (action->id == "VerifyAll")
         d_->VerifyObjects(objectIds);
     else {
-        d_->BeginMethod(actionId);
-        d_->executor.Run(actionId, frontEnd_, objectIds);
+        d_->BeginMethod(QString::fromStdString(action->id));
+        d_->executor.Run(QString::fromStdString(action->id), frontEnd_, objectIds);
         if (!d_->executor.IsRunning() && !d_->runningAction.isEmpty())
             emit methodFinished(std::exchange(d_->runningAction, QString()), -1);
     }

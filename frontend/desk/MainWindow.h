@@ -72,7 +72,8 @@ public:
     virtual void AddFilesToWorkspace(const QString& entityType) = 0;
     // Local files and folders dropped or pasted onto the browsers, in order.
     virtual void RegisterDroppedFiles(const QStringList& paths) {}
-    // An options dialog: "Workspace", "Project" or "User".
+    // An options dialog: "Workspace", "Project", "User", or "Global:ROOT"
+    // (the page of the global options at the element ROOT selects).
     virtual void ShowOptions(const QString& which) {}
 };
 
@@ -145,6 +146,7 @@ public:
     QList<ToolWindow*> OpenObjects(const QString& actionId, const QStringList& objectIds);
     QStringList WorkspaceSelection() const override { return SelectedObjects(); }
     void ShowObjectProperties(const QString& objectId) override;
+    std::optional<QString> GetSaveAsObjectName(const QString& objectId) override;
     // Includes the objects into a project the user chooses (copied or
     // moved, with their closure if asked) / takes them out of the current
     // project after asking.

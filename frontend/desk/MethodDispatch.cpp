@@ -89,8 +89,10 @@ void RunToolItem(const MethodItem& item, MethodDispatchHost& host) {
     }
 }
 
-void RunActionId(const QString& id, MethodDispatchHost& host) {
-    if (id == kVerifyAll)
+// `action` carries the registry's spelling of the id the item named.
+void RunActionId(const MethodAction& action, MethodDispatchHost& host) {
+    const QString id = QString::fromStdString(action.id);
+    if (id.compare(kVerifyAll, Qt::CaseInsensitive) == 0)
         host.VerifyObjects(host.SelectedObjects());
     else
         host.RunAction(id);
@@ -106,13 +108,13 @@ std::pair<QString, QString> SplitToolValue(const QString& value, const QString& 
 void DispatchMethodItem(const MethodItem& item, const MethodsRegistry& methods, MethodDispatchHost& host) {
     switch (item.tagKind) {
     case MethodItem::TagKind::Text:
-        if (methods.Action(item.text.toStdString()))
-            RunActionId(item.text, host);
+        if (const MethodAction* action = methods.Action(item.text.toStdString()))
+            RunActionId(*action, host);
         else
             host.OpenText(item.text);
         break;
     case MethodItem::TagKind::Action:
-        RunActionId(QString::fromStdString(item.action->id), host);
+        RunActionId(*item.action, host);
         break;
     case MethodItem::TagKind::Element:
         RunToolItem(item, host);

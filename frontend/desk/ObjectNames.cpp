@@ -145,6 +145,13 @@ ObjectNameDialog::ObjectNameDialog(FrontEnd& frontEnd, const QString& type, bool
     ok_->setEnabled(false);
 }
 
+void ObjectNameDialog::SetSaveAs(const QString& name) {
+    override_ = true;
+    input_->setText(name);
+    input_->selectAll();
+    CheckName();
+}
+
 QString ObjectNameDialog::Name() const { return result() == QDialog::Accepted ? input_->text().trimmed() : QString(); }
 
 void ObjectNameDialog::TakeTypeFromList() {
@@ -210,7 +217,7 @@ void ObjectNameDialog::CheckName() {
                                          ? QColor(Qt::red)
                                          : this->palette().color(QPalette::Text));
     input_->setPalette(palette);
-    ok_->setEnabled(verdict == names::Verdict::Free);
+    ok_->setEnabled(verdict == names::Verdict::Free || (verdict == names::Verdict::Used && override_));
     switch (verdict) {
     case names::Verdict::Refused:
         message_->setText(tr("%1 name cannot contain any of the following characters:\n / : * ? \" < > | ,%2 ] [ = ! or "

@@ -52,6 +52,9 @@ public:
     ObjectNameDialog(FrontEnd& frontEnd, const QString& type, bool showTypes, QWidget* parent = nullptr);
     QString Name() const;
     QString Type() const { return type_; }
+    // The save-as mode: the field starts with `name` (checked at once), and
+    // a name already used may be confirmed after the warning.
+    void SetSaveAs(const QString& name);
 
 private:
     void CheckName();
@@ -65,7 +68,7 @@ private:
     QComboBox* types_ = nullptr;
     QLabel* message_ = nullptr;
     QPushButton* ok_ = nullptr;
-    bool pickedByHand_ = false, updating_ = false;
+    bool pickedByHand_ = false, updating_ = false, override_ = false;
 };
 
 // Makes a new object of `type` named `name`: its source file in the type's

@@ -12,6 +12,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class FrontEnd;
 class OptionsDocument;
@@ -98,6 +99,11 @@ public:
     virtual void ExcludeObjectsFromProject(const QStringList& objectIds) {}
     // The Properties dialog of one object.
     virtual void ShowObjectProperties(const QString& objectId) {}
+    // The name dialog in its save-as mode for the object `objectId`: its
+    // type, its name to start with, a used name allowed after a warning.
+    // The name chosen, empty when cancelled; nothing when the host has no
+    // such dialog.
+    virtual std::optional<QString> GetSaveAsObjectName(const QString& objectId) { return std::nullopt; }
 };
 
 // The tool window as its control sees it.

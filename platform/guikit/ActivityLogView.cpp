@@ -1,5 +1,7 @@
 #include "guikit/ActivityLogView.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
@@ -58,8 +60,10 @@ ActivityLogView::ActivityLogView(QWidget* parent) : QTreeWidget(parent) {
     header()->setSectionResizeMode(kObjectColumn, QHeaderView::ResizeToContents);
     connect(this, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         QString id = item->data(kOperationColumn, kObjectIdRole).toString();
+        // A detail that is a number names one diagnostic of the object.
+        const int errorIndex = item->data(kOperationColumn, kDetailRole).toString().toInt();
         if (!id.isEmpty())
-            emit showErrors(id);
+            emit showErrors(id, std::max(errorIndex, 0));
     });
 }
 

@@ -35,8 +35,10 @@ public:
     QStringList Lines() const;
 
 signals:
-    // ShowErrors: a double click on an object's line.
-    void showErrors(const QString& objectId);
+    // ShowErrors: a double click on an object's line; `errorIndex` (from 1)
+    // names one of its diagnostics when the line's detail is that number,
+    // else it is 0.
+    void showErrors(const QString& objectId, int errorIndex);
 
 private:
     QTreeWidgetItem* NewItem(int kind, const QString& operation, const QString& objectId, const QString& text,

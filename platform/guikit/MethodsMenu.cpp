@@ -1,4 +1,5 @@
 #include "guikit/MethodsMenu.h"
+#include "workspace/Settings.h"
 
 #include "methods/Methods.h"
 #include "workspace/Options.h"
@@ -126,7 +127,63 @@ bool MethodsMenu::Build(const OptionsDocument& global, const MethodsRegistry& me
         if (!key.isEmpty() && !Item(key) && Attr(description, "POPUP").compare(QLatin1String("yes"), Qt::CaseInsensitive) == 0)
             NewItem(key, methods, methodsElement, &menuBar);
     }
+    if (Item(QStringLiteral("WebGen")))
+        UpdateRecentProfiles({});
     return true;
+}
+
+MethodItem* MethodsMenu::MutableItem(const QString& key) {
+    for (const auto& item : items_)
+        if (item->key == key)
+            return item.get();
+    return nullptr;
+}
+
+void MethodsMenu::UpdateRecentProfiles(const QString& path) {
+    constexpr int kSlots = 4;
+    const QString section = QStringLiteral("LastCreated");
+    QStringList paths;
+    const auto add = [&paths](const QString& candidate) {
+        if (!QFileInfo(candidate).isFile())
+            return;
+        for (const QString& known : paths)
+            if (known.compare(candidate, Qt::CaseInsensitive) == 0)
+                return;
+        paths.append(candidate);
+    };
+    if (!path.isEmpty())
+        add(path);
+    for (int key = 1; key <= kSlots; ++key) {
+        const QString stored = UserSettings::Value(section, QString::number(key));
+        if (stored.isEmpty())
+            break;
+        add(stored);
+    }
+    if (MethodItem* separator = MutableItem(QStringLiteral("Profile\\Sep1"))) {
+        separator->qaction->setSeparator(true);
+        separator->qaction->setVisible(!paths.isEmpty());
+    }
+    for (int slot = 1; slot <= kSlots; ++slot) {
+        MethodItem* item = MutableItem(QString::number(slot) + QStringLiteral("ProfilerLast"));
+        if (!item)
+            continue;
+        item->tagKind = MethodItem::TagKind::Text;
+        if (slot > paths.size()) {
+            item->caption.clear();
+            item->text.clear();
+            item->qaction->setText({});
+            item->qaction->setVisible(false);
+            continue;
+        }
+        const QString& profile = paths[slot - 1];
+        // The folder above the page's own: the project's for "WebGen\main.htm".
+        const QString folder = QFileInfo(QFileInfo(profile).absolutePath()).absolutePath();
+        item->caption = QStringLiteral("&%1. %2").arg(slot).arg(folder.size() < 40 ? folder : QStringLiteral("...") + folder.right(40));
+        item->text = QLatin1Char('"') + profile + QLatin1Char('"');
+        item->qaction->setText(item->caption);
+        item->qaction->setVisible(true);
+        UserSettings::SetValue(section, QString::number(slot), profile);
+    }
 }
 
 bool MethodsMenu::BuildToolbars(const OptionsDocument& global, CoolBar& coolBar, const QString& toolBarListId,

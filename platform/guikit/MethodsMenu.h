@@ -66,6 +66,14 @@ public:
     // Builds the bands of the toolbar description in `coolBar`.
     bool BuildToolbars(const OptionsDocument& global, CoolBar& coolBar, const QString& toolBarListId, QString& error);
 
+    // The recent profiles (the pages the item "WebGen" writes), kept in the
+    // settings section "LastCreated" under "1".."4", newest first: `path`
+    // (when its file exists) first, then the stored ones whose files exist,
+    // each once (letter case ignored). The items "Profile\Sep1" (a
+    // separator, shown while there is one) and "1ProfilerLast" ..
+    // "4ProfilerLast" show them, their tag the path in double quotes.
+    void UpdateRecentProfiles(const QString& path);
+
     const MethodItem* Item(const QString& key) const;
     const MethodItem* ItemAt(int menuIndex) const;
     const std::vector<std::unique_ptr<MethodItem>>& Items() const { return items_; }
@@ -79,5 +87,6 @@ signals:
 private:
     MethodItem* NewItem(const QString& key, const MethodsRegistry& methods, pugi::xml_node methodsElement,
                         QObject* actionParent);
+    MethodItem* MutableItem(const QString& key);
     std::vector<std::unique_ptr<MethodItem>> items_;
 };

@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <cctype>
 
 bool MethodAction::AppliesTo(const std::string& type) const {
     return std::find(types.begin(), types.end(), type) != types.end();
@@ -95,8 +96,14 @@ bool MethodsRegistry::CheckOpeners(const MethodAction& action, std::string& erro
     return true;
 }
 
+// Action ids are names a user or a description writes: letter case does not count.
 const MethodAction* MethodsRegistry::Action(const std::string& id) const {
+    const auto sameLetters = [&](const std::string& other) {
+        return other.size() == id.size() && std::equal(other.begin(), other.end(), id.begin(), [](char a, char b) {
+                   return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+               });
+    };
     for (const MethodAction& action : actions_)
-        if (action.id == id) return &action;
+        if (sameLetters(action.id)) return &action;
     return nullptr;
 }

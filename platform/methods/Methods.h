@@ -35,6 +35,7 @@ public:
     // <METHODS><ACTION ID= CAPTION= HOST=|PROGID=|OPENS= [PARAM=]><TYPE NAME= [PROGID=|OPENS=]/>...</ACTION></METHODS>
     bool Load(const std::string& path, std::string& error);
     bool Parse(const std::string& text, std::string& error);
+    // The action of an id, letter case ignored.
     const MethodAction* Action(const std::string& id) const;
     const std::vector<MethodAction>& Actions() const { return actions_; }
 

@@ -2,10 +2,14 @@
 // items, from plain facts.
 #include "frontend/desk/CommandStates.h"
 #include "frontend/desk/CustomizeMenu.h"
+#include "frontend/desk/ListSearch.h"
+#include "repository/ObjectModel.h"
 #include "methods/Methods.h"
 #include "repository/Model.h"
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 namespace {
 
@@ -76,6 +80,113 @@ TEST(CommandStatesTest, FollowTheCurrentNodeAndTheSelectedTypes) {
          Expect(true, true, true, true, true, true)},
     };
     for (const StateCase& c : cases) EXPECT_EQ(CommandsFor(c.state), c.expected) << c.what;
+}
+
+// Include into Project and Exclude from Project copy and empty the project
+// on its own root; everywhere else they include and exclude.
+TEST(CommandStatesTest, ProjectCaptionsFollowTheNodeAndTheScope) {
+    const std::tuple<const char*, BrowserState, ProjectCaptions> cases[] = {
+        {"project root", Tree(CurrentNode::Root, true, true, {}), {568, 570}},
+        {"workspace root", Tree(CurrentNode::Root, false, true, {}), {569, 571}},
+        {"object in a project", Tree(CurrentNode::Object, true, false, kProgram), {569, 571}},
+        {"type node", Tree(CurrentNode::Type, true, true, kProgram), {569, 571}},
+        {"list in a project", With(Tree(CurrentNode::Object, true, false, kProgram), [](BrowserState& s) { s.tree = false; }),
+         {569, 571}},
+    };
+    for (const auto& [what, state, captions] : cases) EXPECT_EQ(CaptionsFor(state), captions) << what;
+}
+
+// Edit, View and Show Errors of one object follow its actions and whether
+// its source and its ".errors" file are there; Quick Diagram needs a
+// project and an object node; Properties the browser shown.
+TEST(CommandStatesTest, OpenItemsFollowTheActionsAndTheFiles) {
+    OpenFacts program;
+    program.editApplies = program.viewApplies = program.errorsApplies = true;
+    program.hasSource = program.sourceExists = program.fileSource = true;
+    const auto facts = [&](void (*change)(OpenFacts&)) {
+        OpenFacts changed = program;
+        change(changed);
+        return changed;
+    };
+    const BrowserState object = Tree(CurrentNode::Object, true, false, kProgram);
+    const BrowserState listed = With(object, [](BrowserState& s) { s.tree = false; });
+    using I = ItemState;
+    struct Case {
+        const char* what;
+        BrowserState state;
+        OpenFacts open;
+        ItemState edit, view, errors;
+        DefaultItem preferred;
+    } const cases[] = {
+        {"a program with its source", object, program, I{true, true}, I{true, true}, I{false, false}, DefaultItem::Edit},
+        {"with its error file", object, facts([](OpenFacts& f) { f.errorsExist = true; }), I{true, true}, I{true, true},
+         I{true, true}, DefaultItem::Edit},
+        {"source file missing", object, facts([](OpenFacts& f) { f.sourceExists = false; }), I{true, false},
+         I{true, false}, I{false, false}, DefaultItem::None},
+        {"missing, not kept in a file: View stays", object,
+         facts([](OpenFacts& f) { f.sourceExists = f.fileSource = false; }), I{true, false}, I{true, true}, I{false, false},
+         DefaultItem::View},
+        {"no source path", object, facts([](OpenFacts& f) { f.hasSource = f.sourceExists = false; }), I{true, false},
+         I{true, false}, I{false, false}, DefaultItem::None},
+        {"the list hides View of a missing file", listed, facts([](OpenFacts& f) { f.sourceExists = false; }),
+         I{true, false}, I{false, false}, I{false, false}, DefaultItem::None},
+        {"no action applies", object, OpenFacts{}, I{}, I{}, I{}, DefaultItem::None},
+        {"errors only where Show Errors applies", object,
+         facts([](OpenFacts& f) { f.errorsExist = true, f.errorsApplies = false; }), I{true, true}, I{true, true}, I{},
+         DefaultItem::Edit},
+        {"two objects: none of them", With(object, [](BrowserState& s) { s.selectedCount = 2; }), program, I{}, I{}, I{},
+         DefaultItem::None},
+        {"a type node: none", Tree(CurrentNode::Type, true, true, kProgram), program, I{}, I{}, I{}, DefaultItem::None},
+    };
+    for (const Case& c : cases) {
+        const OpenCommands commands = OpenCommandsFor(c.state, c.open, 2, true);
+        EXPECT_EQ(commands.edit, c.edit) << c.what;
+        EXPECT_EQ(commands.view, c.view) << c.what;
+        EXPECT_EQ(commands.showErrors, c.errors) << c.what;
+        EXPECT_EQ(DefaultItemOf(commands), c.preferred) << c.what;
+    }
+
+    struct Other {
+        const char* what;
+        BrowserState state;
+        int typeNames;
+        bool offered, diagram, properties, propertiesItem;
+    } const others[] = {
+        {"an object of a project", object, 2, true, true, true, true},
+        {"diagram method not offered", object, 2, false, false, true, true},
+        {"whole workspace: no diagram", Tree(CurrentNode::Object, false, false, kProgram), 1, true, false, true, true},
+        {"a relation node", Tree(CurrentNode::Other, true, false, kProgram), 2, true, false, false, false},
+        {"the project's root", Tree(CurrentNode::Root, true, true, {}), 1, true, true, true, true},
+        {"the workspace's root", Tree(CurrentNode::Root, false, true, {}), 1, true, false, false, false},
+        {"several objects: the menu's item only", With(object, [](BrowserState& s) { s.selectedCount = 3; }), 2, true,
+         true, true, false},
+        {"browser hidden", With(object, [](BrowserState& s) { s.browserVisible = false; }), 2, true, true, false, false},
+        {"nothing current", Tree(CurrentNode::None, true, false, {}, 0), 0, true, false, false, false},
+    };
+    for (const Other& c : others) {
+        const OpenCommands commands = OpenCommandsFor(c.state, program, c.typeNames, c.offered);
+        EXPECT_EQ(commands.quickDiagram, c.diagram) << c.what;
+        EXPECT_EQ(commands.properties, c.properties) << c.what;
+        EXPECT_EQ(commands.propertiesItem, c.propertiesItem) << c.what;
+    }
+}
+
+// The list's searches: narrow the list, add to it, or replace it; names
+// by wildcards in any letter case, each object once.
+TEST(ListSearchTest, ModesNarrowAddOrReplace) {
+    const std::vector<ObjectRef> scope = {
+        {"VAZ#1", "VAZ", "PAYROLL.pli"}, {"VAZ#2", "VAZ", "BILLING.pli"}, {"PLIINCLUDE#3", "PLIINCLUDE", "PAYREC.pli"}};
+    const std::vector<std::string> listed = {"VAZ#2", "PLIINCLUDE#3"};
+    const ListCriteria pay{{}, QStringLiteral("pay*")};
+    const ListCriteria programs{QStringLiteral("VAZ"), {}};
+    using Ids = std::vector<std::string>;
+    EXPECT_EQ(SearchList(ListSearchMode::Narrow, listed, scope, pay), Ids{"PLIINCLUDE#3"});
+    EXPECT_EQ(SearchList(ListSearchMode::Add, listed, scope, pay), (Ids{"VAZ#2", "PLIINCLUDE#3", "VAZ#1"}));
+    EXPECT_EQ(SearchList(ListSearchMode::Replace, listed, scope, pay), (Ids{"VAZ#1", "PLIINCLUDE#3"}));
+    EXPECT_EQ(SearchList(ListSearchMode::Replace, listed, scope, programs), (Ids{"VAZ#1", "VAZ#2"}));
+    EXPECT_EQ(SearchList(ListSearchMode::Replace, listed, scope, {QStringLiteral("VAZ"), QStringLiteral("?ILLING.PLI")}),
+              Ids{"VAZ#2"});
+    EXPECT_EQ(SearchList(ListSearchMode::Narrow, listed, scope, {}), listed) << "no criteria keep everything";
 }
 
 TEST(CommandStatesTest, FactsSkipTheProjectOnlyInProjectScope) {

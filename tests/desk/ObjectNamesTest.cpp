@@ -5,6 +5,9 @@
 #include "workspace/FrontEnd.h"
 
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -82,6 +85,37 @@ TEST(ObjectNamesTest, ANewObjectComesFromItsTemplateAndJoinsTheProject) {
     EXPECT_EQ(front.Repository()->ObjectsOfType("VAZ").size(), 1u);
     EXPECT_TRUE(CreateNewObject(front, "VAZ", "..\\..\\escape.pli", false, failure).isEmpty());
     EXPECT_TRUE(CreateNewObject(front, "NOSUCHTYPE", "X", false, failure).isEmpty());
+}
+
+// The save-as mode starts with the object's own name: the warning shows and
+// OK stays enabled; asking for a new object refuses the same name.
+TEST(ObjectNamesTest, SaveAsModeLetsAUsedNameThroughAfterTheWarning) {
+    FrontEnd front(ZIVO_DATA_DIR);
+    std::string error;
+    ASSERT_TRUE(front.Start(error)) << error;
+    QTemporaryDir folder;
+    ASSERT_TRUE(front.CreateWorkspace(folder.path().toStdString(), "Bank", error)) << error;
+    QString failure;
+    ASSERT_FALSE(CreateNewObject(front, "VAZ", "PAYROLL.pli", true, failure).isEmpty()) << failure.toStdString();
+    for (const bool saveAs : {false, true}) {
+        ObjectNameDialog dialog(front, QStringLiteral("VAZ"), false);
+        auto* input = dialog.findChild<QLineEdit*>(QStringLiteral("InputFld"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("cmdOK"));
+        auto* message = dialog.findChild<QLabel*>(QStringLiteral("Msg"));
+        ASSERT_TRUE(input && ok && message);
+        if (saveAs)
+            dialog.SetSaveAs(QStringLiteral("PAYROLL.pli"));
+        else
+            input->setText(QStringLiteral("PAYROLL.pli"));
+        EXPECT_EQ(input->text(), QStringLiteral("PAYROLL.pli"));
+        EXPECT_EQ(ok->isEnabled(), saveAs) << saveAs;
+        EXPECT_TRUE(message->text().contains(QStringLiteral("already used"))) << message->text().toStdString();
+        input->setText(QStringLiteral("PAY=ROLL.pli"));
+        EXPECT_FALSE(ok->isEnabled()) << "a refused name never passes";
+        input->setText(QStringLiteral("PAYCOPY.pli"));
+        EXPECT_TRUE(ok->isEnabled());
+        EXPECT_TRUE(message->text().isEmpty());
+    }
 }
 
 }  // namespace

@@ -6,6 +6,12 @@
 #include "guikit/MethodsMenu.h"
 #include "methods/Methods.h"
 #include "workspace/Options.h"
+#include "workspace/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <QAction>
 #include <QMainWindow>
@@ -51,6 +57,10 @@ constexpr const char* kOptions = R"(<OPTIONS><CASE NAME="Zivolt">
       <STRING VALUE="-"/><STRING VALUE="VerifyAll"/><STRING VALUE="-"/><STRING VALUE="-"/>
       <STRING VALUE="EditSource"/><STRING VALUE="Profile"/><STRING VALUE="Named"/>
       <STRING VALUE="Tool.Each"/><STRING VALUE="Tool.ByMethodId"/><STRING VALUE="Tool.None"/><STRING VALUE="-"/>
+    </STRINGS></CASE>
+    <CASE NAME="mnuProfiles" CAPTION="&amp;Profiles"><STRINGS>
+      <STRING VALUE="Profile\Sep1"/><STRING VALUE="1ProfilerLast"/><STRING VALUE="2ProfilerLast"/>
+      <STRING VALUE="3ProfilerLast"/><STRING VALUE="4ProfilerLast"/>
     </STRINGS></CASE>
   </LIST>
   <LIST ID="MainWindowToolBar">
@@ -161,6 +171,70 @@ TEST_F(MethodsMenuTest, DispatchRunsWhatTheTagNames) {
         RecordingTool::calls.clear();
         EXPECT_EQ(Dispatch(QString::fromLatin1(c.key)), c.calls) << c.key;
     }
+}
+
+// Action ids are names, letter case aside: a tag in any spelling runs the
+// registry's action under its own id; a text no action has stays text.
+TEST_F(MethodsMenuTest, ActionIdsIgnoreLetterCase) {
+    struct Case {
+        const char* tag;
+        QString call;
+    } cases[] = {
+        {"verifyall", QStringLiteral("verify FOLDER#1,VAZ#1,PLIINCLUDE#2")},
+        {"VERIFYALL", QStringLiteral("verify FOLDER#1,VAZ#1,PLIINCLUDE#2")},
+        {"editsource", QStringLiteral("run EditSource")},
+        {"EditSources", QStringLiteral("text EditSources")},
+    };
+    for (const Case& c : cases) {
+        MethodItem item;
+        item.text = QString::fromLatin1(c.tag);
+        RecordingHost host;
+        DispatchMethodItem(item, methods, host);
+        EXPECT_EQ(host.calls, QStringList{c.call}) << c.tag;
+    }
+    ASSERT_NE(methods.Action("showERRORS"), nullptr);
+    EXPECT_EQ(methods.Action("showERRORS")->id, "ShowErrors");
+}
+
+// The recent profiles: the new page first, then the stored ones whose files
+// are there, four at most; a missing stored page drops out but its key
+// above the listed ones is left alone.
+TEST_F(MethodsMenuTest, RecentProfilesListPagesThatExist) {
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const auto page = [&](const QString& project) {
+        const QString path = folder.filePath(project + QStringLiteral("/WebGen/main.htm"));
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return path;
+    };
+    const QString older = page(QStringLiteral("A")), oldest = page(QStringLiteral("B")), fresh = page(QStringLiteral("C"));
+    const QString gone = folder.filePath(QStringLiteral("D/WebGen/main.htm"));
+    UserSettings::RemoveSection(QStringLiteral("LastCreated"));
+    const QStringList stored = {older, gone, oldest, gone};
+    for (int key = 1; key <= 4; ++key)
+        UserSettings::SetValue(QStringLiteral("LastCreated"), QString::number(key), stored[key - 1]);
+    menu.UpdateRecentProfiles(fresh);
+    EXPECT_TRUE(menu.Item(QStringLiteral("Profile\\Sep1"))->qaction->isVisible());
+    const QStringList shown = {fresh, older, oldest};
+    for (int slot = 1; slot <= 4; ++slot) {
+        const MethodItem* item = menu.Item(QString::number(slot) + QStringLiteral("ProfilerLast"));
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->qaction->isVisible(), slot <= 3) << slot;
+        if (slot > 3) continue;
+        const QString project = QFileInfo(QFileInfo(shown[slot - 1]).absolutePath()).absolutePath();
+        const QString shortened = project.size() < 40 ? project : QStringLiteral("...") + project.right(40);
+        EXPECT_EQ(item->caption, QStringLiteral("&%1. %2").arg(slot).arg(shortened));
+        EXPECT_EQ(item->text, QLatin1Char('"') + shown[slot - 1] + QLatin1Char('"'));
+        EXPECT_EQ(UserSettings::Value(QStringLiteral("LastCreated"), QString::number(slot)), shown[slot - 1]);
+    }
+    EXPECT_EQ(UserSettings::Value(QStringLiteral("LastCreated"), QStringLiteral("4")), gone);
+
+    UserSettings::RemoveSection(QStringLiteral("LastCreated"));
+    menu.UpdateRecentProfiles({});
+    EXPECT_FALSE(menu.Item(QStringLiteral("Profile\\Sep1"))->qaction->isVisible());
+    EXPECT_FALSE(menu.Item(QStringLiteral("1ProfilerLast"))->qaction->isVisible());
 }
 
 TEST(MethodDispatch, ToolValuesSplitAtTheFirstTwoSlashes) {

@@ -297,6 +297,12 @@ void Desk::AddFilesToWorkspace(const QString& entityType) {
 
 void Desk::ShowOptions(const QString& which) {
     if (which == "Project") return ShowProjectOptions();
+    // "Global:ROOT": a page of the global options, ROOT its element's place.
+    if (which.startsWith("Global:")) {
+        OptionsDialog dialog(DialogService::Owner(), frontEnd_->GlobalOptions(), "Global Options", which.mid(7));
+        DialogService::ExecModal(dialog);
+        return;
+    }
     OptionsDocument* document = which == "User" ? userOptions_.get()
                                 : which == "Workspace" ? frontEnd_->WorkspaceOptions()
                                                        : nullptr;

@@ -2,6 +2,7 @@
 #include "BmsDrive.h"
 #include "DecisionDrive.h"
 #include "DiagramDrive.h"
+#include "PopupDrive.h"
 #include "ViewerDrive.h"
 #include "ViewsDrive.h"
 
@@ -205,7 +206,7 @@ bool Driver::Do(const ScriptLine& line) {
     }
     if (verb == "menu" || verb == "header" || verb == "rows" || verb == "delete" || verb == "viewer" ||
         verb == "diagram" || verb == "boxes" || verb == "tool" || verb == "batch" || verb == "bms" || verb == "compare" ||
-        verb == "decisions" || IsViewsVerb(verb))
+        verb == "decisions" || verb == "popup" || IsViewsVerb(verb))
         return ViewerInput(verb, args);
     return false;
 }
@@ -242,8 +243,10 @@ bool Driver::ToolInput(const QString& verb, const QStringList& args) {
         Settle();
         return true;
     }
-    // Typing goes to the text, wherever the focus is in the window.
+    // Typing goes to the text, wherever the focus is in the window; an
+    // errors-only window shows no text: there the focused widget takes it.
     QWidget* focus = tool->Widget()->findChild<QsciScintilla*>();
+    if (!focus || !focus->isVisibleTo(tool->Widget())) focus = tool->Widget()->focusWidget();
     if (!focus) focus = QApplication::focusWidget();
     if (!focus || !tool->Widget()->isAncestorOf(focus)) return false;
     if (verb == "type") {
@@ -277,6 +280,7 @@ bool Driver::ViewerInput(const QString& verb, const QStringList& args) {
         done = CompareCommand(QString::fromStdString(desk_->Front().GetZivoName(FrontEnd::kWorkspaceFolder)), args.value(0),
                               args.value(1), print);
     else if (verb == "decisions") done = DecisionCommand(args, work_, print);
+    else if (verb == "popup") done = PopupCommand(desk_->Window(), active, args, work_, print);
     else done = DeleteCommand(desk_->Window(), args.value(0), args.mid(1).join(u' '), print);
     Settle();
     return done;

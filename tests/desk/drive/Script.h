@@ -42,6 +42,9 @@
 //   decisions [type|select|check|uncheck|command|shot ...]
 //                                the decision editor (DecisionDrive.h)
 //                                (ViewerDrive.h); `dump grid` shows the grid
+//   popup VIEW right|click|KEYS [shot FILE.png] [choose ITEM[ > SUB]]
+//                                a pop-up menu opened on a widget: its items, then
+//                                the item chosen or Escape (PopupDrive.h)
 //   screenshot [FILE.png]        the main window as a PNG
 //   query [WORD...]              `zvanalyze query` on the open workspace (with words,
 //                                the lines holding one of them)
