@@ -150,6 +150,22 @@ TEST_F(RegenerateShapes, MultiFileMembersKeepATwoPartIncludeExtension) {
     EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
 }
 
+// The layout-keeping writer writes what the preprocessor made: a label in
+// front of %IF/%ELSE groups labels the statement they gave, and none of the
+// %-text is left half (the output ended inside a %DO group).
+TEST_F(RegenerateShapes, ALabelInFrontOfPreprocessorGroupsLabelsTheirStatement) {
+    WriteFile(project / "PIF.pli",
+              " P: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   %DCL V CHAR;\n   %V = 'A';\n L1:\n"
+              "   %IF V = 'A' %THEN %DO;\n   X = 1;\n   %END;\n   %ELSE %DO;\n   X = 2;\n   %END;\n"
+              "   X = 3;\n END P;\n");
+    ASSERT_EQ(Host({"regenerate", "PIF.pli", "OUT.pli"}).code, 0);
+    const std::string out = ReadAll(project / "OUT.pli");
+    EXPECT_EQ(out.find('%'), std::string::npos) << out;
+    EXPECT_NE(out.find("L1: X = 1;"), std::string::npos) << out;
+    const host_test::HostRun reread = Host({"parse", "OUT.pli"});
+    EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
+}
+
 // A value the relaxed parse could not read leaves a name nobody declared:
 // the user gets the syntax message, no internal check.
 TEST_F(RegenerateShapes, RelaxedParsingOfAnUnreadValueRaisesNoCheck) {
