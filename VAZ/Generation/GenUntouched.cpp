@@ -156,6 +156,34 @@ bool IsUntouchedMadeGroup(CpliStatement& statement) {
     return true;
 }
 
+// A present keyword without source text below `part`: text the preprocessor
+// made (the value of a %-variable stands at an empty extent where its name
+// was). The source does not hold it, so the part is written, not copied.
+class ProducedKeyIter final : public Iter {
+public:
+    void Visit(KeyLex& key) override {
+        if (key.Present() && IsEmptyExtentMark(key)) produced = true;
+    }
+    bool produced = false;
+};
+
+bool HoldsTextOfNoSource(CNode& part) {
+    std::vector<CNode*> pending{&part};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (StandsOnNoText(*node)) {
+            ProducedKeyIter keys;
+            if (auto* expr = NodeIf<CpliExpr>(node)) expr->IterText(keys);
+            else if (auto* cpli = NodeIf<CpliNode>(node)) cpli->IterText(keys);
+            if (keys.produced) return true;
+        }
+        for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+            if (CNode* son = slot->Get()) pending.push_back(son);
+    }
+    return false;
+}
+
 // The extent of a part's own keywords that stand in the source (the
 // parentheses around an expression, the ")" after a condition's file).
 class KeyExtentIter final : public Iter {
@@ -199,7 +227,7 @@ std::optional<StatementSource> SourceOfUntouchedPart(CNode& part) {
         expr->IterText(keys);
     else
         condition->IterText(keys);
-    if (keys.apart || !NothingTouchedBelow(part)) return std::nullopt;
+    if (keys.apart || !NothingTouchedBelow(part) || HoldsTextOfNoSource(part)) return std::nullopt;
     return source;
 }
 

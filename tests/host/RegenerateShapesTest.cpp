@@ -166,6 +166,17 @@ TEST_F(RegenerateShapes, ALabelInFrontOfPreprocessorGroupsLabelsTheirStatement) 
     EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
 }
 
+// A %-variable's value in a statement written anew is written, not the
+// source text around it (which left `IF X >  THEN`).
+TEST_F(RegenerateShapes, AValueThePreprocessorMadeIsWrittenInACompoundStatement) {
+    WriteFile(project / "MV.pli",
+              " P: PROC OPTIONS(MAIN);\n   %DECLARE LIMIT FIXED;\n   %LIMIT = 40;\n   DCL X FIXED BIN(31);\n"
+              "   IF X > LIMIT THEN X = 1;\n END P;\n");
+    ASSERT_EQ(Host({"regenerate", "MV.pli", "OUT.pli"}).code, 0);
+    const std::string out = ReadAll(project / "OUT.pli");
+    EXPECT_NE(out.find("IF X > 40"), std::string::npos) << out;
+}
+
 // A value the relaxed parse could not read leaves a name nobody declared:
 // the user gets the syntax message, no internal check.
 TEST_F(RegenerateShapes, RelaxedParsingOfAnUnreadValueRaisesNoCheck) {
