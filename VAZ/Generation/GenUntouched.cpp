@@ -156,15 +156,20 @@ bool IsUntouchedMadeGroup(CpliStatement& statement) {
     return true;
 }
 
-// A present keyword without source text below `part`: text the preprocessor
-// made (the value of a %-variable stands at an empty extent where its name
-// was). The source does not hold it, so the part is written, not copied.
+// A present keyword below `part` that the source does not hold as it
+// stands: text the preprocessor made (the value of a %-variable stands at an
+// empty extent where its name was), or a keyword a rules run cut from its
+// token (UnTrap). The part is written, not copied.
 class ProducedKeyIter final : public Iter {
 public:
+    explicit ProducedKeyIter(bool onNoText) : onNoText_(onNoText) {}
     void Visit(KeyLex& key) override {
-        if (key.Present() && IsEmptyExtentMark(key)) produced = true;
+        if (key.Present() && (key.Id() == -1 || (onNoText_ && IsEmptyExtentMark(key)))) produced = true;
     }
     bool produced = false;
+
+private:
+    bool onNoText_;
 };
 
 bool HoldsTextOfNoSource(CNode& part) {
@@ -172,12 +177,12 @@ bool HoldsTextOfNoSource(CNode& part) {
     while (!pending.empty()) {
         CNode* node = pending.back();
         pending.pop_back();
-        if (StandsOnNoText(*node)) {
-            ProducedKeyIter keys;
-            if (auto* expr = NodeIf<CpliExpr>(node)) expr->IterText(keys);
-            else if (auto* cpli = NodeIf<CpliNode>(node)) cpli->IterText(keys);
-            if (keys.produced) return true;
-        }
+        // The types typing hangs below expressions are not written with them.
+        if (NodeIf<CpliType>(node)) continue;
+        ProducedKeyIter keys(StandsOnNoText(*node));
+        if (auto* expr = NodeIf<CpliExpr>(node)) expr->IterText(keys);
+        else if (auto* cpli = NodeIf<CpliNode>(node)) cpli->IterText(keys);
+        if (keys.produced) return true;
         for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
             if (CNode* son = slot->Get()) pending.push_back(son);
     }
