@@ -186,4 +186,12 @@ TEST_F(RegenerateShapes, RelaxedParsingOfAnUnreadValueRaisesNoCheck) {
     EXPECT_EQ(run.out.find("check failed"), std::string::npos) << run.out;
 }
 
+// xref takes every setting verify takes, using none of them.
+TEST_F(RegenerateShapes, XrefTakesTheSettingsVerifyTakes) {
+    const host_test::HostRun run = Host({"--set", "IncludeDirectories=inc", "--set", "RelaxedParsing=yes", "xref",
+                                         "--workspace", (root / "none.db").string(), "A.pli"});
+    EXPECT_EQ(run.out.find("setting not accepted"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("no workspace"), std::string::npos) << run.out;
+}
+
 }  // namespace
