@@ -190,8 +190,9 @@ TEST_F(RegenerateShapes, RelaxedParsingOfAnUnreadValueRaisesNoCheck) {
 TEST_F(RegenerateShapes, XrefTakesTheSettingsVerifyTakes) {
     const host_test::HostRun run = Host({"--set", "IncludeDirectories=inc", "--set", "RelaxedParsing=yes", "xref",
                                          "--workspace", (root / "none.db").string(), "A.pli"});
-    EXPECT_EQ(run.out.find("setting not accepted"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("no workspace"), std::string::npos) << run.out;
+    EXPECT_EQ(run.err.find("setting not accepted"), std::string::npos) << run.err;
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("none.db"), std::string::npos) << run.err;
 }
 
 }  // namespace
