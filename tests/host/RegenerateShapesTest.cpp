@@ -103,7 +103,7 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
                 SCOPED_TRACE(name + (lineEnd ? " with" : " without") + " a final line end, " + writer);
                 const host_test::HostRun first = Regenerate(shape, writer, name, "out/" + name);
                 ASSERT_EQ(first.code, 0) << first.out;
-                EXPECT_EQ(first.out.find("check failed"), std::string::npos) << first.out;
+                EXPECT_EQ((first.out + first.err).find("check failed"), std::string::npos) << first.err;
                 const std::string header = " /* " + name + " */\n /*Regenerated from the program model.*/\n";
                 const std::string written = ReadAll(project / "out" / name);
                 EXPECT_EQ(written, header + text);
@@ -183,7 +183,7 @@ TEST_F(RegenerateShapes, RelaxedParsingOfAnUnreadValueRaisesNoCheck) {
     WriteFile(project / "R.pli", " R: PROC;\n   DECLARE A CHAR(1) VALUE(X'F7') STATIC;\n END R;\n");
     const host_test::HostRun run = Host({"--set", "RelaxedParsing=yes", "parse", "R.pli"});
     EXPECT_NE(run.out.find("5725 error"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("check failed"), std::string::npos) << run.out;
+    EXPECT_EQ((run.out + run.err).find("check failed"), std::string::npos) << run.err;
 }
 
 // xref takes every setting verify takes, using none of them.
