@@ -533,9 +533,11 @@ int VerifyStarter(const Options& options) {
     return commands->runStarter(VerifyOne);
 }
 
+// The settings verify takes are taken here too (the language libraries
+// register their configurations when they load); xref uses none of them.
 int Xref(const Options& options) {
     const VerifyCommands* commands = LoadVerifyCommands();
-    if (!commands || !Configure(options)) return 2;
+    if (!commands || !LoadVerifyLibraries(options)) return 2;
     return commands->xref(std::vector<std::string>(options.command.begin() + 1, options.command.end()));
 }
 

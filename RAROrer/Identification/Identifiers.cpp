@@ -68,6 +68,9 @@ void ResolveIdentifier(NodeRef* ref) {
     }
     // The parser declares every name it meets but the structure a LIKE names.
     if (UnknownLikeNames().erase(id) != 0) return;
+    // Relaxed parsing goes on after a statement it reported as wrong; a name
+    // left in such a statement was never declared and stays unresolved.
+    if (ErrorTable->ErrorCount() + ErrorTable->CriticalCount() > 0) return;
     if (!DoDebug()) _Zv_ASSERT(kIdentifierPath, 60);
 }
 

@@ -2,6 +2,7 @@
 // block, PROCEDURE and PACKAGE. A procedure's names, parameters and entry
 // options live in its main entry, the first statement of its body.
 #include "VAZ/Generation/GenControl.h"
+#include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Nodes/GeneratedGen.h"
 
 namespace {
@@ -109,11 +110,30 @@ void LooseStatements(GenSink& g, CpliProcedure& n) {
         if (CNode* statement = entry->Get(); statement && !IsSyntheticNode(statement)) g.Son(statement);
 }
 
+namespace {
+void ProcedureHeader(GenSink& g, CpliProcedure& n, CpliEntry* main, CpliEntryConstructor* c);
+}  // namespace
+
 void DescribeCpliProcedure(GenSink& g, CpliProcedure& n) {
     if (IsSyntheticNode(&n) && g.WritesText()) return LooseStatements(g, n);
     CpliEntry* main = MainEntry(n);
     CpliEntryConstructor* c = MainEntryConstructor(main);
     g.Begin(ConstrLevel::Paragraph, n);
+    // A header nobody touched is its source text under a layout-keeping writer.
+    bool copied = false;
+    g.OnText([&](OutText& out) {
+        if (out.Type() == OutText::Plain) return;
+        const std::optional<StatementSource> header = SourceOfUntouchedProcedureHeader(n, main);
+        copied = header && out.CopySourcePart(header->start, header->stop);
+    });
+    if (!copied) ProcedureHeader(g, n, main, c);
+    Body(g, n);
+    g.End();
+}
+
+namespace {
+
+void ProcedureHeader(GenSink& g, CpliProcedure& n, CpliEntry* main, CpliEntryConstructor* c) {
     // The condition prefix is the procedure's, the labels its main entry's.
     g.StatementPrefix(n);
     if (main) {
@@ -147,9 +167,9 @@ void DescribeCpliProcedure(GenSink& g, CpliProcedure& n) {
         }
     }
     g.Semicolon(n.Semicolon);
-    Body(g, n);
-    g.End();
 }
+
+}  // namespace
 
 void DescribeCpliPackage(GenSink& g, CpliPackage& n) {
     g.Begin(ConstrLevel::Paragraph, n);

@@ -282,12 +282,17 @@ private:
     bool entered_;
 };
 
-// A statement nobody touched, under a writer that keeps the source: its
-// source text, as the writer copies it.
+// A statement nobody touched, or a part of a statement written anew that
+// nobody touched, under a writer that keeps the source: its source text, as
+// the writer copies it.
 bool CopiedAsItStands(CNode& node, OutText& out) {
     if (out.Type() == OutText::Plain) return false;
     auto* statement = NodeIf<CpliStatement>(&node);
-    if (!statement || !IsUntouchedSimpleStatement(*statement)) return false;
+    if (!statement) {
+        const std::optional<StatementSource> part = SourceOfUntouchedPart(node);
+        return part && out.CopySourcePart(part->start, part->stop);
+    }
+    if (!IsUntouchedSimpleStatement(*statement) && !IsUntouchedMadeGroup(*statement)) return false;
     const std::optional<StatementSource> source = SourceOfStatement(*statement);
     return source && out.CopySource(source->start, source->stop);
 }

@@ -145,3 +145,118 @@ bool IsUntouchedSimpleStatement(CpliStatement& statement) {
     }
     return true;
 }
+
+bool IsUntouchedMadeGroup(CpliStatement& statement) {
+    auto* group = NodeIf<CpliDo>(&statement);
+    if (!group || group->Key.Present()) return false;
+    CSequence* body = AsSequence(group->Body.Get());
+    if (!body || !body->First()) return false;
+    for (NodeRef* entry = body->First(); entry; entry = entry->Next())
+        if (CNode* son = entry->Get(); son && !NothingTouchedBelow(*son)) return false;
+    return true;
+}
+
+// A present keyword below `part` that the source does not hold as it
+// stands: text the preprocessor made (the value of a %-variable stands at an
+// empty extent where its name was), or a keyword a rules run cut from its
+// token (UnTrap). The part is written, not copied.
+class ProducedKeyIter final : public Iter {
+public:
+    explicit ProducedKeyIter(bool onNoText) : onNoText_(onNoText) {}
+    void Visit(KeyLex& key) override {
+        if (key.Present() && (key.Id() == -1 || (onNoText_ && IsEmptyExtentMark(key)))) produced = true;
+    }
+    bool produced = false;
+
+private:
+    bool onNoText_;
+};
+
+bool HoldsTextOfNoSource(CNode& part) {
+    std::vector<CNode*> pending{&part};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        // The types typing hangs below expressions are not written with them.
+        if (NodeIf<CpliType>(node)) continue;
+        ProducedKeyIter keys(StandsOnNoText(*node));
+        if (auto* expr = NodeIf<CpliExpr>(node)) expr->IterText(keys);
+        else if (auto* cpli = NodeIf<CpliNode>(node)) cpli->IterText(keys);
+        if (keys.produced) return true;
+        for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+            if (CNode* son = slot->Get()) pending.push_back(son);
+    }
+    return false;
+}
+
+// The extent of a part's own keywords that stand in the source (the
+// parentheses around an expression, the ")" after a condition's file).
+class KeyExtentIter final : public Iter {
+public:
+    explicit KeyExtentIter(StatementSource& source) : source_(source) {}
+    void Visit(KeyLex& key) override {
+        if (!key.Present() || IsEmptyExtentMark(key)) return;
+        const FileCoordinate start = key.Start(), stop = key.Stop();
+        if (!Defined(start) || !Defined(stop) || start.File() != source_.start.File() ||
+            stop.File() != source_.start.File()) {
+            apart = true;
+            return;
+        }
+        if (start < source_.start) source_.start = start;
+        if (source_.stop < stop) source_.stop = stop;
+    }
+    bool apart = false;  // a keyword in another file or without a position
+
+private:
+    StatementSource& source_;
+};
+
+// Expressions and conditions stand on their own source text; other parts
+// (types, attribute lists, declarations) may gather attributes written apart.
+std::optional<StatementSource> SourceOfUntouchedPart(CNode& part) {
+    auto* expr = NodeIf<CpliExpr>(&part);
+    auto* condition = NodeIf<CpliCondition>(&part);
+    if (!expr && !condition) return std::nullopt;
+    // A condition's parentheses are no keywords of its own: one whose
+    // operands stand in the source is written with them, its operands copied.
+    // One whose operand the parser supplied (the SYSIN of ENDFILE, standing
+    // on the condition's word) is its word.
+    if (condition)
+        for (CSeqIterator it(AsSequence(condition->Parameters.Get())); it; ++it)
+            if (!StandsOnNoText(**it) && !((*it)->NodeStart() == part.NodeStart())) return std::nullopt;
+    StatementSource source{part.NodeStart(), part.NodeEnd()};
+    if (!Defined(source.start) || !Defined(source.stop) || StandsOnNoText(part)) return std::nullopt;
+    if (source.start.File() != source.stop.File() || source.stop < source.start) return std::nullopt;
+    KeyExtentIter keys(source);
+    if (expr)
+        expr->IterText(keys);
+    else
+        condition->IterText(keys);
+    if (keys.apart || !NothingTouchedBelow(part) || HoldsTextOfNoSource(part)) return std::nullopt;
+    return source;
+}
+
+std::optional<StatementSource> SourceOfUntouchedProcedureHeader(CpliProcedure& procedure, CpliEntry* main) {
+    if (!procedure.Semicolon.Present()) return std::nullopt;
+    StatementSource source{procedure.NodeStart(), procedure.Semicolon.Stop()};
+    if (!Defined(source.start) || !Defined(source.stop) || source.start.File() != source.stop.File())
+        return std::nullopt;
+    auto untouchedMarks = [&](CSequence* marks) {
+        for (CSeqIterator it(marks); it; ++it)
+            if (!Extend(source, (*it)->NodeStart()) || !NothingTouchedBelow(**it)) return false;
+        return true;
+    };
+    if (HasChangedKey(procedure) || !untouchedMarks(procedure.GetLabelMarks())) return std::nullopt;
+    if (main) {
+        if (HasChangedKey(*main) || !untouchedMarks(main->GetLabelMarks())) return std::nullopt;
+        for (CSeqIterator it(AsSequence(main->Parameters.Get())); it; ++it)
+            if (!NothingTouchedBelow(**it)) return std::nullopt;
+        if (CpliDeclare* declare = main->GetEntryDeclare()) {
+            if (HasChangedKey(*declare)) return std::nullopt;
+            if (CNode* constructor = declare->TypeConstructor.Get(); constructor && !NothingTouchedBelow(*constructor))
+                return std::nullopt;
+        }
+    }
+    if (source.stop < source.start) return std::nullopt;
+    return source;
+}

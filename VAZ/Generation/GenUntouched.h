@@ -11,6 +11,8 @@
 #include <optional>
 
 class CNode;
+class CpliEntry;
+class CpliProcedure;
 class CpliStatement;
 class KeyLex;
 
@@ -28,3 +30,16 @@ VAZ_API std::optional<StatementSource> SourceOfStatement(CpliStatement& statemen
 // True when nothing in the statement (nested statements aside, which make it
 // a compound one and never untouched) carries the mark of a change.
 VAZ_API bool IsUntouchedSimpleStatement(CpliStatement& statement);
+// A DO group the parser made of one source statement (a PUT or GET with
+// several EDIT pairs: a statement per pair), none of whose statements holds a
+// change: the source statement is copied for all of them.
+VAZ_API bool IsUntouchedMadeGroup(CpliStatement& statement);
+// The source of a PROCEDURE statement (its prefix and labels to its ";"),
+// when nothing it holds carries the mark of a change: its own keywords, its
+// main entry's labels and parameters, the entry's declared name and its
+// options and RETURNS. Its body does not count.
+VAZ_API std::optional<StatementSource> SourceOfUntouchedProcedureHeader(CpliProcedure& procedure, CpliEntry* main);
+// The source of a part of a statement (an expression, a condition) that no
+// user or rule touched, parentheses included; none for a part that is not
+// copied that way, stands on no source text or holds a change.
+VAZ_API std::optional<StatementSource> SourceOfUntouchedPart(CNode& part);

@@ -148,7 +148,10 @@ std::u16string_view InputFileReader::TextOf(const SourceTextRange& range, std::v
     if (!range.includeStart && from < to) {
         ++from;
         if (columns) columns->erase(columns->begin());
-    } else if (!range.includeStop && from < to) {
+    } else if (!range.includeStop && from < to && stop < position_) {
+        // The stop is left out only where it was read: a stop past the
+        // text's end (a file without a final line end) leaves its last
+        // character in.
         --to;
         if (columns) columns->pop_back();
     }

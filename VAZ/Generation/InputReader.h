@@ -40,6 +40,11 @@ public:
     FileCoordinate GetPosition() const { return position_; }
     int File() const { return file_; }
     const String& Name() const { return name_; }
+    // The last line of a text that does not end with a line end; -1 when it does.
+    int UnendedLastLine() {
+        if (!loaded_) Load();
+        return text_.empty() || text_.back() == u'\n' ? -1 : int(lines_.size()) - 1;
+    }
 
     int CommentCount() const { return layout_ ? layout_->CommentsCount() : 0; }
     FileLayout::COMMENT* CommentAt(int i) const {

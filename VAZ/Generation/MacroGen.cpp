@@ -12,6 +12,7 @@
 #include "baselib/FileTable.h"
 #include "baselib/NodeCopier.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -108,7 +109,10 @@ void MacroGen::GenerateSlice() {
         NewLine();
     }
     // The header ends its line: the program's first line follows it.
-    if (SmartOutText* writer = CurrentWriter(); writer && !writer->AtLineStart()) NewLine();
+    // (A header standing for the source's own is ended by the source's line
+    // breaks after it.)
+    if (SmartOutText* writer = CurrentWriter(); writer && !writer->AtLineStart() && !writer->SkippedHeaderLines())
+        NewLine();
     GenerateFile(mainFile_, 0);
     out_.Close();
 }
@@ -199,16 +203,23 @@ void MacroGen::WriteDeleted(int file, const MacroPair& pair) {
     NodeAs<CpliNode>(written)->GenText(out_);
 }
 
-// A frame statement whose header, blanks and the case of words aside, is its
-// source text: the source is copied, so an unchanged frame keeps its
-// spelling and spacing. Inside quotes case counts.
+// A frame statement whose header, blanks, comments and the case of words
+// aside, is its source text: the source is copied, so an unchanged frame
+// keeps its spelling, spacing and comments. Inside quotes case counts.
 bool MacroGen::SameTokens(int file, const Pos& start, const Pos& stop, const String& header) const {
     if (!reader_ || start.file != file || stop.file != file) return false;
     auto squeezed = [](std::u16string_view text) {
         std::u16string kept;
         char16_t quote = 0;
-        for (char16_t ch : text) {
+        for (std::size_t k = 0; k < text.size(); ++k) {
+            const char16_t ch = text[k];
             if (quote == 0 && (ch == u' ' || ch == u'\t' || ch == u'\n')) continue;
+            if (quote == 0 && text.substr(k).starts_with(u"/*")) {
+                const std::size_t close = text.find(u"*/", k + 2);
+                if (close == std::u16string_view::npos) break;
+                k = close + 1;
+                continue;
+            }
             if (ch == u'\'' || ch == u'"') quote = quote == 0 ? ch : quote == ch ? char16_t(0) : quote;
             kept.push_back(quote == 0 && ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch);
         }
@@ -234,10 +245,12 @@ bool MacroGen::RestOfLineIsBlank(const Pos& at) const {
 
 // ------------------------------------------------------------ positions
 
-FileLayout::MARGINS MacroGen::LineMargins(const Pos& at) const {
-    InputFileReader* reader = reader_ ? reader_->GetFileReader(at.file - 1) : nullptr;
-    if (!reader) return {std::uint32_t(PLICfg->GetLeftinmargin()), std::uint32_t(PLICfg->GetRightinmargin())};
-    return reader->MarginsAt(int(at.coord.line) - 1);
+// The source's own margins: positions are source columns, so a line ends at
+// the input's right margin (the output's would cut a wider source's lines).
+FileLayout::MARGINS MacroGen::LineMargins(const Pos&) const {
+    const int left = std::max(1, PLICfg->GetLeftinmargin());
+    const int right = std::max(left, PLICfg->GetRightinmargin());
+    return {std::uint32_t(left), std::uint32_t(right)};
 }
 
 Pos MacroGen::PrevPos(const Pos& at) const {
@@ -268,9 +281,13 @@ Pos MacroGen::NextPos(const Pos& at) const {
     return p;
 }
 
+// A source that is a writer's output starts after its header: the output's
+// own header stands for it.
 Pos MacroGen::FileBegin(int file) {
     SwitchToFile(file - 1);
-    return Pos(file, Coord(0, 1, unsigned(LineMargins(Pos(file, Coord(0, 1, 1, 0))).left), 0));
+    const SmartOutText* writer = CurrentWriter();
+    const unsigned first = 1 + unsigned(writer ? writer->SkippedHeaderLines() : 0);
+    return Pos(file, Coord(0, first, unsigned(LineMargins(Pos(file, Coord(0, 1, 1, 0))).left), 0));
 }
 
 Pos MacroGen::FileEnd(int file) {

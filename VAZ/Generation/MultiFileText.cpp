@@ -62,6 +62,26 @@ String Underscored(String name) {
     return String(std::move(text));
 }
 
+// The extension of an include file: the longest configured include
+// extension its name ends with (".incl.pl1"), else the part from its last
+// point. A member's output keeps it, so the %INCLUDE statement names the
+// member without it, as the source did.
+std::size_t IncludeExtensionLength(const String& fileName) {
+    std::u16string name = fileName.u16();
+    for (char16_t& ch : name) ch = ToUpper(ch);
+    std::size_t longest = 0;
+    for (String extension : PLICfg->GetIncludeExtensions().SplitBy(u',')) {
+        if (extension.isEmpty()) continue;
+        if (extension[0] != u'.') extension = u"." + extension;
+        std::u16string ending = extension.u16();
+        for (char16_t& ch : ending) ch = ToUpper(ch);
+        if (name.size() > ending.size() && name.ends_with(ending)) longest = std::max(longest, ending.size());
+    }
+    if (longest != 0) return longest;
+    const std::size_t point = name.find_last_of(u'.');
+    return point == std::u16string::npos ? 0 : name.size() - point;
+}
+
 // The folder `name` beside the output folder `path` ("OUT/" gives
 // "PLIINCLUDE/" for "PLIINCLUDE"); empty when that lies outside the project.
 String SiblingFolder(const String& path, const String& name) {
@@ -130,9 +150,11 @@ String MultiFileText::OpenFile(int index) {
         const String member = IncludedMember(pool_, index + 1);
         output = member.isEmpty() ? sourceSpec.Name() : AsIncludeMember(member);
     } else {
-        output = path_ + sourceSpec.Name() + u"_";
+        const std::u16string file = sourceSpec.NameExt().u16();
+        const std::size_t extension = IncludeExtensionLength(sourceSpec.NameExt());
+        output = path_ + String(file.substr(0, file.size() - extension)) + u"_";
         if (append_) output += CSplitedSpec((*FileTable)[0].GetName(), '/').Name() + u"_";
-        output += baseName_ + (suffix.isEmpty() ? String() : u"_" + suffix) + sourceSpec.Ext();
+        output += baseName_ + (suffix.isEmpty() ? String() : u"_" + suffix) + String(file.substr(file.size() - extension));
     }
     outputNames_[std::size_t(index)] = output;
     if (index != 0 && keepIncludes) return output;
@@ -153,7 +175,8 @@ String MultiFileText::OpenFile(int index) {
     if (!appending)
         cmpFile_.Print("%s\n", String(u"//SOURCE:") + (index == 0 ? u"VAZ" : u"PLIINCLUDE") + u"," +
                                    outputSpec.NameExt());
-    return outputSpec.Name();
+    const std::u16string written = outputSpec.NameExt().u16();
+    return String(written.substr(0, written.size() - IncludeExtensionLength(outputSpec.NameExt())));
 }
 
 void MultiFileText::SwitchToFile(int file) {

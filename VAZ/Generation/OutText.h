@@ -61,6 +61,9 @@ public:
     // touched) as it stands instead of its generated text; false when the
     // writer keeps no source text, and the generators write it.
     virtual bool CopySource(const FileCoordinate&, const FileCoordinate&) { return false; }
+    // The same for a part of a statement written anew (an expression, a
+    // condition nobody touched): its source text from start to stop.
+    virtual bool CopySourcePart(const FileCoordinate&, const FileCoordinate&) { return false; }
 
 protected:
     // A writer is always used and destroyed as its concrete class.

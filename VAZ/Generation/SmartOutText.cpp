@@ -95,10 +95,35 @@ void SmartOutText::OutSpace(char16_t first) {
     if (NeedBlank(first, lastChar_) != NoBlank) Output(-1, u" ", false);
 }
 
+// Text in front of the left input margin (the carriage-control character of
+// a listing, `1PICK: PROC`) goes with the first text of its source line,
+// also when that text is written anew: blanks would lose it.
+void SmartOutText::OutLeftMarginArea(const FileCoordinate& at) {
+    const int area = std::min(at.Column(), PLICfg->GetLeftinmargin() - 1);
+    InputFileReader* file = reader_ ? reader_->GetFileReader(at.File()) : nullptr;
+    if (area <= 0 || !file || column_ > area || std::size_t(column_) > pending_.size()) return;
+    // Only where the output line holds blanks so far.
+    const std::size_t lineStart = pending_.size() - std::size_t(column_);
+    if (lineStart > 0 && pending_[lineStart - 1] != u'\n') return;
+    if (pending_.find_first_not_of(u' ', lineStart) != std::u16string::npos) return;
+    const std::u16string before = file->GetText({FileCoordinate(at.File(), at.Line(), 0), at, true, false});
+    if (before.size() != std::size_t(at.Column()) || before.find_first_not_of(u' ', std::size_t(area)) != std::u16string::npos ||
+        before.find_first_of(u"\t\n") != std::u16string::npos)
+        return;
+    const std::u16string_view margin = std::u16string_view(before).substr(0, std::size_t(area));
+    if (margin.find_first_not_of(u' ') == std::u16string_view::npos) return;
+    pending_.resize(lineStart);
+    column_ = 0;
+    OutRaw(margin);
+}
+
 void SmartOutText::SetLikePosition(const FileCoordinate& at, bool force) {
     lastSourceLine_ = at.Line();
     if (column_ < at.Column()) {
-        if (!wrapped_ || PLICfg->GetPreserveLegacyMacro()) SkipSpacesTill(at.Column());
+        if (!wrapped_ || PLICfg->GetPreserveLegacyMacro()) {
+            OutLeftMarginArea(at);
+            SkipSpacesTill(at.Column());
+        }
     } else if (column_ > at.Column()) {
         if (force || (at.Line() > line_ && PLICfg->GetPreserveLegacyText())) Newline(at.Column());
     }
@@ -221,20 +246,35 @@ void SmartOutText::OutSourceBuf(int line, std::u16string_view text, bool raw, co
     Output(line, text.substr(from), raw);
 }
 
-// A line holding one listing control statement and nothing else.
-static bool IsListingStatement(std::u16string_view line) {
+// How a source line takes part in a listing control statement.
+enum class ListingLine { None, Whole, Open };
+
+// A line that starts a listing control statement: its ";" on it (Whole) or
+// on a following line (Open).
+static ListingLine ListingStart(std::u16string_view line) {
     const std::size_t first = line.find_first_not_of(u" \t");
-    if (first == std::u16string_view::npos || line[first] != u'%') return false;
-    const std::size_t last = line.find_last_not_of(u" \t");
-    if (line[last] != u';') return false;
+    if (first == std::u16string_view::npos || line[first] != u'%') return ListingLine::None;
     std::u16string word;
     std::size_t at = line.find_first_not_of(u" \t", first + 1);
     for (; at < line.size() && line[at] < 0x80 && std::isalpha(int(line[at])); ++at)
         word.push_back(char16_t(std::toupper(int(line[at]))));
-    if (word != u"PAGE" && word != u"SKIP" && word != u"PRINT" && word != u"NOPRINT") return false;
+    if (word != u"PAGE" && word != u"SKIP" && word != u"PRINT" && word != u"NOPRINT") return ListingLine::None;
     // Nothing after the word but an optional (n) and the ";".
-    const std::u16string_view rest = line.substr(at, last - at);
-    return rest.find(u';') == std::u16string_view::npos;
+    const std::u16string_view rest = line.substr(at);
+    if (rest.find_first_not_of(u" \t()0123456789;") != std::u16string_view::npos) return ListingLine::None;
+    const std::size_t semicolon = rest.find(u';');
+    if (semicolon == std::u16string_view::npos) return ListingLine::Open;
+    return rest.find_first_not_of(u" \t", semicolon + 1) == std::u16string_view::npos ? ListingLine::Whole
+                                                                                     : ListingLine::None;
+}
+
+// A line that goes on with an open listing statement: an optional (n), then
+// its ";" (Whole) or not yet (Open).
+static ListingLine ListingContinuation(std::u16string_view line) {
+    if (line.find_first_not_of(u" \t()0123456789;") != std::u16string_view::npos) return ListingLine::None;
+    const std::size_t semicolon = line.find(u';');
+    if (semicolon == std::u16string_view::npos) return ListingLine::Open;
+    return line.find(u';', semicolon + 1) == std::u16string_view::npos ? ListingLine::Whole : ListingLine::None;
 }
 
 void SmartOutText::NoteCopyEnd(const FileCoordinate& stop) {
@@ -355,14 +395,30 @@ bool SmartOutText::CopyListingLines(int first, int last) {
     const int file = currentReader_->File();
     std::vector<std::u16string> lines;
     bool listing = false;
+    // The lines of a statement whose ";" is not yet read: kept once it is.
+    std::size_t open = 0;
+    bool opened = false;
     for (int line = first; line < last; ++line) {
         std::u16string text =
             currentReader_->GetText({FileCoordinate(file, line, 0), FileCoordinate(file, line + 1, 0), true, false});
         while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
-        const bool isListing = IsListingStatement(text);
-        listing = listing || isListing;
-        lines.push_back(isListing ? std::move(text) : std::u16string());
+        ListingLine kind = opened ? ListingContinuation(text) : ListingLine::None;
+        if (kind == ListingLine::None) {
+            // An open statement that does not go on is no listing statement.
+            for (std::size_t k = open; opened && k < lines.size(); ++k) lines[k].clear();
+            opened = false;
+            kind = ListingStart(text);
+            open = lines.size();
+        }
+        lines.push_back(kind == ListingLine::None ? std::u16string() : std::move(text));
+        if (kind == ListingLine::Open) {
+            opened = true;
+        } else if (kind == ListingLine::Whole) {
+            listing = true;
+            opened = false;
+        }
     }
+    for (std::size_t k = open; opened && k < lines.size(); ++k) lines[k].clear();
     if (!listing) return false;
     for (const std::u16string& text : lines) {
         UnsafeNewline();
@@ -384,7 +440,15 @@ bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
     if (outLines == 0 && CopyListingLines(lastRange_.stop.Line() + 1, start.Line())) return true;
     int breaks = sourceLines - outLines;
     if (breaks > 3) breaks = 1;
-    while (breaks-- > 0) UnsafeNewline();
+    // The blank lines in between keep their blanks.
+    for (int line = start.Line() - breaks + 1; breaks-- > 0; ++line) {
+        UnsafeNewline();
+        if (breaks == 0 || !currentReader_) continue;
+        const std::u16string_view text = currentReader_->TextOf(
+            {FileCoordinate(start.File(), line, 0), FileCoordinate(start.File(), line + 1, 0), true, false});
+        const std::u16string_view blanks = text.substr(0, text.find(u'\n'));
+        if (!blanks.empty() && blanks.find_first_not_of(u" \t") == std::u16string_view::npos) OutRaw(blanks);
+    }
     return true;
 }
 
@@ -559,6 +623,31 @@ void SmartOutText::OutString(const String& text) {
     Output(-1, all.substr(from), false);
 }
 
+// Parentheses and quotes that close in the text what they open, comments
+// aside, and no preprocessor statement (`L: %IF ... %THEN %DO; X = 1;`: the
+// label's statement spans the %-text, which this writer does not keep).
+static bool Balanced(std::u16string_view text) {
+    int depth = 0;
+    char16_t quote = 0;
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char16_t ch = text[k];
+        if (quote != 0) {
+            if (ch == quote) quote = 0;
+        } else if (ch == u'\'' || ch == u'"') {
+            quote = ch;
+        } else if (ch == u'/' && k + 1 < text.size() && text[k + 1] == u'*') {
+            const std::size_t close = text.find(u"*/", k + 2);
+            if (close == std::u16string_view::npos) return false;
+            k = close + 1;
+        } else if (ch == u'(') {
+            ++depth;
+        } else if ((ch == u')' && --depth < 0) || ch == u'%') {
+            return false;
+        }
+    }
+    return depth == 0 && quote == 0;
+}
+
 // An untouched statement is copied whole, with its comments, line breaks
 // and margin areas; text already written (a statement the analysis split
 // into several) is not written twice. In an unordered section the statement
@@ -571,11 +660,34 @@ bool SmartOutText::CopySource(const FileCoordinate& start, const FileCoordinate&
     // A statement's extent ends at its ";"; where it does not, the
     // generators write it.
     const std::u16string text = file->GetText({start, stop, true, true});
-    if (text.empty() || text.back() != u';') return false;
+    if (text.empty() || text.back() != u';' || !Balanced(text)) return false;
     currentReader_ = file;
     OutSourceCommentBefore(start);
     if (pendingLevel_ != 0 && !indents_.empty()) indents_.back().indent = start.Column();
     OutSourceText({start, stop, true, true}, true);
+    pendingLevel_ = 0;
+    for (FileLayout::COMMENT* comment = file->CurrentComment(); comment && !(stop < comment->stop);
+         comment = file->CurrentComment())
+        file->NextComment();
+    return true;
+}
+
+// A part of a statement nobody touched goes out like one token from the
+// source spanning it: comments inside it come along and are not copied again.
+bool SmartOutText::CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) {
+    if (NeedBufferizeCommand() || start.File() != stop.File() || stop < start) return false;
+    InputFileReader* file = reader_ ? reader_->GetFileReader(start.File()) : nullptr;
+    if (!file) return false;
+    // Text already written is not written twice: the generator writes the part.
+    if (start.File() == lastRange_.stop.File() && !(lastRange_.stop < start)) return false;
+    // An extent that leaves out a parenthesis or quote the generator writes
+    // around its text (the "(" of an iteration factor) is generated.
+    if (!Balanced(file->TextOf({start, stop, true, true}))) return false;
+    currentReader_ = file;
+    OutSourceCommentBefore(start);
+    const bool keepLines = pendingLevel_ >= int(ConstrLevel::Line) && !indents_.empty();
+    if (pendingLevel_ != 0 && !indents_.empty()) indents_.back().indent = start.Column();
+    OutSourceText({start, stop, true, true}, keepLines);
     pendingLevel_ = 0;
     for (FileLayout::COMMENT* comment = file->CurrentComment(); comment && !(stop < comment->stop);
          comment = file->CurrentComment())
@@ -623,6 +735,16 @@ bool SmartOutText::SourceHasHeader(const String& header) {
     return true;
 }
 
+// The source's header lines are not copied: their comments are passed.
+void SmartOutText::SkipSourceHeader(const String& header) {
+    InputFileReader* file = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+    if (!file) return;
+    const int lines = int(std::count(header.u16().begin(), header.u16().end(), u'\n'));
+    for (FileLayout::COMMENT* comment = file->CurrentComment(); comment && comment->stop.Line() < lines;
+         comment = file->CurrentComment())
+        file->NextComment();
+}
+
 bool SmartOutText::Open() {
     UsableOutputMargins(true);
     if (!out_.OpenOutput(ProjectFolder(), fileName_, true)) return false;
@@ -632,7 +754,20 @@ bool SmartOutText::Open() {
         return false;
     }
     const String header = GenFileHeader(spec.NameExt());
-    if (!SourceHasHeader(header)) OutString(header);
+    // A source that is a writer's output gets this output's header in place
+    // of its own, which named the file it was written to.
+    if (SourceHasHeader(header)) {
+        SkipSourceHeader(header);
+        // The header's last line stands for the source header's: the source's
+        // line breaks after it (blank lines with their blanks) are copied.
+        String lines = header;
+        if (!lines.isEmpty() && lines.u16().back() == u'\n') lines = String(lines.u16().substr(0, lines.len() - 1));
+        OutString(lines);
+        skippedHeaderLines_ = int(std::count(header.u16().begin(), header.u16().end(), u'\n'));
+        SkipSourceTo(FileCoordinate(homeFile_, skippedHeaderLines_ - 1, 0));
+    } else {
+        OutString(header);
+    }
     if (!noComponentList_) cmp_.Print("%s\n", String(u"//SOURCE:VAZ,") + spec.NameExt());
     return true;
 }
@@ -647,6 +782,19 @@ bool SmartOutText::Append() {
     return true;
 }
 
+// Whether the output up to `end` ends with the last line of the home source,
+// a line the source does not end.
+bool SmartOutText::EndsWithUnendedSourceLine(std::size_t end) {
+    InputFileReader* home = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+    const int last = home ? home->UnendedLastLine() : -1;
+    if (last < 0) return false;
+    const std::u16string_view line =
+        home->TextOf({FileCoordinate(homeFile_, last, 0), FileCoordinate(homeFile_, last + 1, 0), true, false});
+    const std::u16string_view written = std::u16string_view(pending_).substr(0, end);
+    if (line.empty() || !written.ends_with(line)) return false;
+    return written.size() == line.size() || written[written.size() - line.size() - 1] == u'\n';
+}
+
 bool SmartOutText::Close() {
     if (copyComments_ && currentReader_) {
         for (FileLayout::COMMENT* comment = currentReader_->CurrentComment(); comment;
@@ -658,8 +806,12 @@ bool SmartOutText::Close() {
         }
         CarryMarginArea();
     }
-    // A text file's last line is ended.
-    if (column_ > 0) Emit(u"\n");
+    // A text file's last line is ended, unless it is the source's last line
+    // and the source left that without a line end.
+    if (!pending_.empty() && pending_.back() == u'\n' && EndsWithUnendedSourceLine(pending_.size() - 1))
+        pending_.pop_back();
+    else if (column_ > 0 && !EndsWithUnendedSourceLine(pending_.size()))
+        Emit(u"\n");
     out_.PrintString(String(std::move(pending_)));
     pending_.clear();
     // The component list names the output: it is kept only with it.

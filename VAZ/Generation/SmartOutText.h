@@ -43,6 +43,7 @@ public:
     void SetCurrentOffset(int column) override;
     void OutString(const String& text) override;
     bool CopySource(const FileCoordinate& start, const FileCoordinate& stop) override;
+    bool CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) override;
 
     // Copies a stretch of source text; with `keepLines` its source line
     // breaks (up to three blank lines' worth) come along.
@@ -68,12 +69,19 @@ public:
     // comments before a construct of that file come from the file itself.
     void SetHomeFile(int file) { homeFile_ = file; }
 
+    // The lines of the source's own header that this output's header stands
+    // for (a source that is a writer's output); 0 when it has none.
+    int SkippedHeaderLines() const { return skippedHeaderLines_; }
+
     // Nothing written on the current output line yet.
     bool AtLineStart() const { return column_ == 0; }
     // The file actually written (the confined path), empty before Open.
     const std::string& FilePath() const { return out_.PathName(); }
 
 private:
+    void OutLeftMarginArea(const FileCoordinate& at);
+    bool EndsWithUnendedSourceLine(std::size_t end);
+    void SkipSourceHeader(const String& header);
     bool SourceHasHeader(const String& header);
     void Emit(std::u16string_view text);
     void Blanks(int count);
@@ -150,6 +158,7 @@ private:
     InputFileReader* currentReader_;
     bool copyComments_;
     int homeFile_ = 0;
+    int skippedHeaderLines_ = 0;
     std::u16string expanded_;  // tab-expanded new text, reused
     std::u16string pending_;   // output not yet handed to the file
     // The source columns of the last gap and the last copy, reused.

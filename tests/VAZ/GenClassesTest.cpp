@@ -241,15 +241,17 @@ TEST_F(GenClassesTest, Statements) {
          },
          "<2 ATTACH <1 E > THREAD ( <1 T > ) ENVIRONMENT ( TSTACK ( <1 9 > ) ) ; >",
          " ATTACH E THREAD ( T ) ENVIRONMENT ( TSTACK ( 9 ) )"},
-        {"CALL without its EVENT, TASK and PRIORITY",
+        {"CALL with its TASK, EVENT and PRIORITY",
          [] {
              auto* c = new CpliCallStatement();
              c->SetCall(Leaf("P"));
              c->SetTask(Leaf("T"));
              c->SetEvent(Leaf("V"));
+             c->SetPriority(Leaf("2"));
              return c;
          },
-         "<2 CALL <1 P > ; >", " CALL P"},
+         "<2 CALL <1 P > TASK ( <1 T > ) EVENT ( <1 V > ) PRIORITY ( <1 2 > ) ; >",
+         " CALL P TASK ( T ) EVENT ( V ) PRIORITY ( 2 )"},
         {"CLOSE without a file", [] { return new CpliClose(); }, "<2 CLOSE FILE ( ) ; >", " CLOSE FILE ( )"},
         {"CLOSE with a file",
          [] {

@@ -182,6 +182,8 @@ TEST_F(InputReaderTest, RangesAreReadAsTheLexerCounted) {
         {{0, 0, 1}, {0, 0, 1}, true, true, u"B"},  // earlier than the last range
         {{0, 1, 2}, {0, 1, 2}, true, false, u""},
         {{0, 1, 0}, {0, 9, 0}, true, true, u"XYZ\n"},  // up to the end of the file
+        {{0, 1, 0}, {0, 9, 0}, true, false, u"XYZ\n"},  // a stop past the end leaves nothing out
+        {{0, 1, 0}, {0, 1, 2}, true, false, u"XY"},
         {{0, 0, 30}, {0, 1, 0}, true, false, u""},   // past the end of a line
     };
     for (const Case& c : cases) {

@@ -4,8 +4,12 @@ from genschema import *
 generator('CpliAllocate',
           *statement(kw('ALLOCATE', 'Key'), lst('Allocates'), semicolon='plain'))
 
+# The multitasking options come back too (the source's order of them is not kept).
 generator('CpliCallStatement',
-          *statement(kw('CALL', 'Key'), son('Call')))
+          *statement(kw('CALL', 'Key'), son('Call'),
+                     when('n.Task.Get()', text('TASK'), text('('), son('Task'), text(')')),
+                     when('n.Event.Get()', text('EVENT'), text('('), son('Event'), text(')')),
+                     when('n.Priority.Get()', text('PRIORITY'), text('('), son('Priority'), text(')'))))
 
 # An omitted assignment writes its comments only; its header stays complete.
 generator('CpliAssignment',

@@ -1,0 +1,198 @@
+// Program shapes that the layout- and macro-keeping writers once wrote anew,
+// lost or cut: untouched, each comes back byte for byte under the writer's
+// header, with and without a final line end, and its output regenerates to
+// itself. The multi-file writer names members by their include extension.
+#include "host/HostTestSupport.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using host_test::ReadAll;
+using host_test::WriteFile;
+
+struct Shape {
+    const char* name;
+    const char* text;  // ends with a line end
+    const char* setting;
+};
+
+// Compound statements whose own parts name builtins and entries without
+// arguments, an ENDFILE whose file is implied, procedure headers with
+// options, RETURNS and a comment, a PUT of several EDIT pairs (the parser
+// makes a group of it), carriage-control characters, listing statements
+// whose ";" stands on the next line, blank lines holding blanks, and lines
+// wider than the default margin.
+const Shape kShapes[] = {
+    {"COMPOUND",
+     " SHAPES: PROC OPTIONS(MAIN);\n"
+     "   DCL X FIXED BIN(31);\n"
+     "   DCL C CHAR(10);\n"
+     "   dcl sub entry;\n"
+     "   dcl subf entry returns(fixed bin(31));\n"
+     "   IF ONCODE = 3 THEN X = 1;\n"
+     "   if subf = 2 then x = 2;\n"
+     "   DO X = 1 TO LENGTH(C); END;\n"
+     "   do while(subf > 0); end;\n"
+     "   SELECT(ONCODE); WHEN(1) X = 1; OTHERWISE; END;\n"
+     "   ON ENDFILE X = 1;\n"
+     "   ON ERROR call sub;\n"
+     "   IF X > 0 THEN PUT SKIP LIST(X);\n"
+     " ASMP: PROC(S) OPTIONS(ASM,INTER) RETURNS(FIXED BIN);\n"
+     "   DCL S CHAR(*) VAR;\n"
+     "   RETURN(1);\n"
+     " END ASMP;\n"
+     " INNER: proc(s, t) returns(char(10) var);\n"
+     "   dcl s char(*) var, t entry(char(*) var);\n"
+     "   return(s);\n"
+     " end;\n"
+     " END SHAPES;\n",
+     nullptr},
+    {"HEADER",
+     " SCANNER: /* PDS SCAN ROUTINE */ PROC OPTIONS(MAIN) REORDER;\n"
+     "   DCL X FIXED BIN(31);\n"
+     "   PUT SKIP EDIT ('A') (A) ('B') (A);\n"
+     "   X = 1;\n"
+     "  \n"
+     " end SCANNER;\n",
+     nullptr},
+    {"LISTING",
+     "1PICK: PROCEDURE OPTIONS(MAIN);\n"
+     "   DCL X FIXED BIN(31);\n"
+     "0  IF X > 0 THEN X = 1;\n"
+     "   %PAGE\n"
+     "   ;\n"
+     "   X = 2;\n"
+     "   %NOPRINT\n"
+     "     ;\n"
+     "   X = 3;\n"
+     " END PICK;\n",
+     nullptr},
+    {"WIDE",
+     " WIDE: PROC OPTIONS(MAIN);\n"
+     "   DCL X FIXED BIN(31);  DCL F ENTRY RETURNS(FIXED BIN(31));  DCL Y FIXED BIN(31);   DCL Z FIXED "
+     "BIN(31); /* a long comment that runs far to the right of the usual margin */ X = 1;\n"
+     "   X = 1; Y = 2; Z = 3; X = Y + Z; Y = X + Z; Z = X + Y; X = 1; Y = 2; Z = 3; X = Y + Z; Y = X + Z;\n"
+     " END WIDE;\n",
+     "Rightinmargin=8191"},
+};
+
+const char* const kKeepingWriters[] = {"layout", "macro"};
+
+class RegenerateShapes : public host_test::HostTest {
+protected:
+    host_test::HostRun Regenerate(const Shape& shape, const std::string& writer, const std::string& source,
+                                  const std::string& out) {
+        std::vector<std::string> args;
+        if (shape.setting) args.insert(args.end(), {"--set", shape.setting});
+        if (writer == "macro") args.insert(args.end(), {"--set", "PreserveLegacyMacro=yes"});
+        args.insert(args.end(), {"regenerate", source, out});
+        return Host(args);
+    }
+};
+
+TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
+    fs::create_directories(project / "out");
+    fs::create_directories(project / "again");
+    for (const Shape& shape : kShapes) {
+        for (const bool lineEnd : {true, false}) {
+            std::string text = shape.text;
+            if (!lineEnd) text.pop_back();
+            const std::string name = std::string(shape.name) + ".pli";
+            WriteFile(project / name, text);
+            for (const std::string writer : kKeepingWriters) {
+                SCOPED_TRACE(name + (lineEnd ? " with" : " without") + " a final line end, " + writer);
+                const host_test::HostRun first = Regenerate(shape, writer, name, "out/" + name);
+                ASSERT_EQ(first.code, 0) << first.out;
+                EXPECT_EQ((first.out + first.err).find("check failed"), std::string::npos) << first.err;
+                const std::string header = " /* " + name + " */\n /*Regenerated from the program model.*/\n";
+                const std::string written = ReadAll(project / "out" / name);
+                EXPECT_EQ(written, header + text);
+                const host_test::HostRun second = Regenerate(shape, writer, "out/" + name, "again/" + name);
+                ASSERT_EQ(second.code, 0) << second.out;
+                EXPECT_EQ(ReadAll(project / "again" / name), written);
+            }
+        }
+    }
+}
+
+// An output written over by a second pass under another name names that
+// file in its header, not the one the first pass wrote.
+TEST_F(RegenerateShapes, ASecondPassNamesItsOwnOutput) {
+    const std::string text = " P: PROC;\n  DCL X FIXED BIN(31);\n  X = 1;\n END P;\n";
+    WriteFile(project / "P.pli", text);
+    ASSERT_EQ(Host({"regenerate", "P.pli", "FIRST.pli"}).code, 0);
+    ASSERT_EQ(Host({"regenerate", "FIRST.pli", "SECOND.pli"}).code, 0);
+    EXPECT_EQ(ReadAll(project / "SECOND.pli"), " /* SECOND.pli */\n /*Regenerated from the program model.*/\n" + text);
+}
+
+// With an include extension of two parts the member keeps it and the
+// %INCLUDE names the member without it, so the output is read back whole.
+TEST_F(RegenerateShapes, MultiFileMembersKeepATwoPartIncludeExtension) {
+    fs::create_directories(project / "inc");
+    fs::create_directories(project / "out");
+    WriteFile(project / "inc" / "mem.incl.pl1", "  DCL M FIXED BIN(31);\n");
+    WriteFile(project / "P.pli", " P: PROC;\n %include mem;\n  M = 1;\n END P;\n");
+    const std::vector<std::string> settings = {"--set", "IncludeExtensions=.incl.pl1", "--set",
+                                               "IncludeDirectories=inc"};
+    auto with = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), settings.begin(), settings.end());
+        return Host(args);
+    };
+    ASSERT_EQ(with({"regenerate", "--multi-file", "P.pli", "out/P.pli"}).code, 0);
+    EXPECT_EQ(ReadAll(project / "out" / "mem_P.incl.pl1"),
+              " /* mem_P.incl.pl1 */\n /*Regenerated from the program model.*/\n  DCL M FIXED BIN(31);\n");
+    const std::string program = ReadAll(project / "out" / "P.pli");
+    EXPECT_NE(program.find("%INCLUDE mem_P;"), std::string::npos) << program;
+    EXPECT_EQ(ReadAll(project / "out" / "bre.cmp"), "//SOURCE:VAZ,P.pli\n//SOURCE:PLIINCLUDE,mem_P.incl.pl1\n");
+    // The output reads back with its member found beside it.
+    const host_test::HostRun reread = Host({"--set", "IncludeExtensions=.incl.pl1", "--set",
+                                            "IncludeDirectories=out", "parse", "out/P.pli"});
+    EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
+}
+
+// The layout-keeping writer writes what the preprocessor made: a label in
+// front of %IF/%ELSE groups labels the statement they gave, and none of the
+// %-text is left half (the output ended inside a %DO group).
+TEST_F(RegenerateShapes, ALabelInFrontOfPreprocessorGroupsLabelsTheirStatement) {
+    WriteFile(project / "PIF.pli",
+              " P: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   %DCL V CHAR;\n   %V = 'A';\n L1:\n"
+              "   %IF V = 'A' %THEN %DO;\n   X = 1;\n   %END;\n   %ELSE %DO;\n   X = 2;\n   %END;\n"
+              "   X = 3;\n END P;\n");
+    ASSERT_EQ(Host({"regenerate", "PIF.pli", "OUT.pli"}).code, 0);
+    const std::string out = ReadAll(project / "OUT.pli");
+    EXPECT_EQ(out.find('%'), std::string::npos) << out;
+    EXPECT_NE(out.find("L1: X = 1;"), std::string::npos) << out;
+    const host_test::HostRun reread = Host({"parse", "OUT.pli"});
+    EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
+}
+
+// A %-variable's value in a statement written anew is written, not the
+// source text around it (which left `IF X >  THEN`).
+TEST_F(RegenerateShapes, AValueThePreprocessorMadeIsWrittenInACompoundStatement) {
+    WriteFile(project / "MV.pli",
+              " P: PROC OPTIONS(MAIN);\n   %DECLARE LIMIT FIXED;\n   %LIMIT = 40;\n   DCL X FIXED BIN(31);\n"
+              "   IF X > LIMIT THEN X = 1;\n END P;\n");
+    ASSERT_EQ(Host({"regenerate", "MV.pli", "OUT.pli"}).code, 0);
+    const std::string out = ReadAll(project / "OUT.pli");
+    EXPECT_NE(out.find("IF X > 40"), std::string::npos) << out;
+}
+
+// A value the relaxed parse could not read leaves a name nobody declared:
+// the user gets the syntax message, no internal check.
+TEST_F(RegenerateShapes, RelaxedParsingOfAnUnreadValueRaisesNoCheck) {
+    WriteFile(project / "R.pli", " R: PROC;\n   DECLARE A CHAR(1) VALUE(X'F7') STATIC;\n END R;\n");
+    const host_test::HostRun run = Host({"--set", "RelaxedParsing=yes", "parse", "R.pli"});
+    EXPECT_NE(run.out.find("5725 error"), std::string::npos) << run.out;
+    EXPECT_EQ((run.out + run.err).find("check failed"), std::string::npos) << run.err;
+}
+
+// xref takes every setting verify takes, using none of them.
+TEST_F(RegenerateShapes, XrefTakesTheSettingsVerifyTakes) {
+    const host_test::HostRun run = Host({"--set", "IncludeDirectories=inc", "--set", "RelaxedParsing=yes", "xref",
+                                         "--workspace", (root / "none.db").string(), "A.pli"});
+    EXPECT_EQ(run.err.find("setting not accepted"), std::string::npos) << run.err;
+    EXPECT_EQ(run.code, 2);
+    EXPECT_NE(run.err.find("none.db"), std::string::npos) << run.err;
+}
+
+}  // namespace
