@@ -19,6 +19,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,14 +35,25 @@ void WriteSources(const QString& folder, int count) {
     }
 }
 
+// The process's CPU time: on a shared machine it says more than the wall time.
+double CpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
 long PeakKilobytes() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss;
 }
 
+struct Times {
+    double wallMs = 0, cpuMs = 0;
+};
+
 // One run in a fresh workspace: the times of registering and including.
-bool Run(const QString& root, const QString& sources, bool hold, double& registerMs, double& includeMs) {
+bool Run(const QString& root, const QString& sources, bool hold, Times& registering, Times& including) {
     const std::string data = DataDirectory();
     FrontEnd frontEnd(data);
     MethodsRegistry methods;
@@ -64,19 +76,21 @@ bool Run(const QString& root, const QString& sources, bool hold, double& registe
 
         QElapsedTimer clock;
         clock.start();
+        double cpu = CpuMs();
         RegistrationRun run(frontEnd, strings);
         run.pump = ProgressPump();
         const QStringList ids = run.Register(CollectFiles({sources}), {});
         frontEnd.Progress().Hide();
         QCoreApplication::processEvents();
-        registerMs = double(clock.nsecsElapsed()) / 1e6;
+        registering = {double(clock.nsecsElapsed()) / 1e6, CpuMs() - cpu};
 
         std::vector<std::string> objectIds;
         for (const QString& id : ids) objectIds.push_back(id.toStdString());
         clock.restart();
+        cpu = CpuMs();
         Registrator(frontEnd).IncludeIntoProject(frontEnd.CurrentProjectId(), objectIds, false, {});
         QCoreApplication::processEvents();
-        includeMs = double(clock.nsecsElapsed()) / 1e6;
+        including = {double(clock.nsecsElapsed()) / 1e6, CpuMs() - cpu};
         if (ids.size() != QDir(sources).entryList(QDir::Files).size())
             std::fprintf(stderr, "only %lld of the files registered\n", static_cast<long long>(ids.size()));
         window.WorkspaceClosing();
@@ -94,12 +108,14 @@ int main(int argc, char** argv) {
     QTemporaryDir root;
     const QString sources = root.filePath("in/src");
     WriteSources(sources, files);
-    std::printf("files %d\n", files);
+    std::printf("files %d (wall / CPU ms)\n", files);
     for (const bool hold : {false, true}) {
-        double registerMs = 0, includeMs = 0;
-        if (!Run(root.path(), sources, hold, registerMs, includeMs)) return 1;
-        std::printf("%-12s register %9.1f ms (%.2f ms a file)   include %8.1f ms   peak %ld KiB\n",
-                    hold ? "with hold" : "without hold", registerMs, registerMs / files, includeMs, PeakKilobytes());
+        Times registering, including;
+        if (!Run(root.path(), sources, hold, registering, including)) return 1;
+        std::printf("%-12s register %9.1f / %9.1f   include %8.1f / %8.1f   peak %ld KiB\n",
+                    hold ? "with hold" : "without hold", registering.wallMs, registering.cpuMs, including.wallMs,
+                    including.cpuMs, PeakKilobytes());
+        std::fflush(stdout);
     }
     return 0;
 }
