@@ -168,7 +168,7 @@ bool Driver::Do(const ScriptLine& line) {
     if (verb == "dialog") return ExpectDialog(args);
     if (verb == "screenshot") return Screenshot(args.value(0, screenshot_));
     if (verb == "write") return Write(args);
-    if (verb == "link") return Link(args);
+    if (verb == "symlink") return Symlink(args);
     if (verb == "zip" || verb == "ebcdic") {
         QString error;
         if (!(verb == "zip" ? WriteZipFile : WriteEbcdicFile)(work_, args, error)) Print("! " + error);
@@ -315,8 +315,8 @@ bool Driver::Write(const QStringList& args) {
     return true;
 }
 
-// link PATH TARGET: a symbolic link at PATH (placed as `write` places a file).
-bool Driver::Link(const QStringList& args) {
+// symlink PATH TARGET: a symbolic link at PATH (placed as `write` places a file).
+bool Driver::Symlink(const QStringList& args) {
     if (args.size() != 2) return false;
     const QString folder =
         desk_ && desk_->Front().Repository() ? QString::fromStdString(desk_->Front().GetZivoName(FrontEnd::kWorkspaceFolder)) : work_;

@@ -10,7 +10,7 @@ const QStringList kCommands = {"start", "close",  "dialog", "action", "select", 
                                "drop",  "wait",   "dump",   "project",   "screenshot", "query", "type", "key", "row", "cat",
                                "write", "window", "menu", "header", "rows", "delete", "viewer", "zip", "ebcdic",
                                "diagram", "boxes", "tool", "batch", "bms", "compare", "decisions",
-                               "link"};
+                               "symlink"};
 }
 
 bool ReadScript(const QString& path, const QString& work, const QString& samples, std::vector<ScriptLine>& lines,
