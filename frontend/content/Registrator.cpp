@@ -185,6 +185,7 @@ bool Registrator::IncludeIntoProject(const std::string& target, const std::vecto
     ProgressSink& progress = frontEnd_.Progress();
     log.Open(strings.Text(522));
     progress.Show(int(objectIds.size()));
+    if (objectIds.size() > kHoldAbove) frontEnd_.HoldBrowsers();
     if (EqualNoCase(target, source)) move = false;
     progress.Status(strings.Text(523), 1);
     bool cancelled = false;

@@ -46,6 +46,9 @@ public:
     std::vector<std::string> RegisterFiles(const std::vector<std::string>& files, const std::string& forcedType,
                                            const Ask& ask);
 
+    // Runs over more objects than this hold the window's browsers.
+    static constexpr std::size_t kHoldAbove = 20;
+
     // Makes the objects members of the project `target` (moving them out of
     // `source`, or out of every project for "All"); false when cancelled.
     bool IncludeIntoProject(const std::string& target, const std::vector<std::string>& objectIds, bool move,

@@ -285,6 +285,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     OptionsDocument* userOptions = nullptr;
     std::vector<std::function<void(bool)>> methodWaiters;
     bool fastInvalidation = false;
+    bool browsersHeld = false;  // a long run's hold: no refresh until it ends
     bool locked = false;
     QStringList recent;
     std::unique_ptr<RecentSourcesMenu> recentSources;
@@ -406,6 +407,12 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     d_->BuildGlobalOptionPages();
     frontEnd_.SetLog(d_->frame->Log());
     frontEnd_.SetProgress(d_->progress);
+    frontEnd_.SetBrowserHold([this] { HoldBrowsers(true); });
+    // A hold for a long run ends with the run's progress.
+    connect(d_->progress, &ProgressControl::activeChanged, this, [this](bool active) {
+        if (!active)
+            HoldBrowsers(false);
+    });
     connect(&executor, &MethodExecutor::finished, this, [this](int exitCode) {
         QString action = std::exchange(d_->runningAction, QString());
         LockUserInterface(false);
@@ -443,6 +450,7 @@ MainWindow::~MainWindow() {
         frontEnd_.Repository()->Unsubscribe(d_->subscription);
     frontEnd_.SetLog(nullptr);
     frontEnd_.SetProgress(nullptr);
+    frontEnd_.SetBrowserHold({});
 }
 
 void MainWindow::Impl::BuildMenus() {
@@ -1310,8 +1318,8 @@ void MainWindow::Impl::ScheduleRefresh() {
     if (std::exchange(refreshPending, true))
         return;
     QTimer::singleShot(0, &window, [this] {
-        if (fastInvalidation)
-            return;  // refreshed once the control's save is over
+        if (fastInvalidation || browsersHeld)
+            return;  // refreshed once the control's save or the long run is over
         refreshPending = false;
         if (std::exchange(recentSourcesStale, false))
             recentSources->AddToFilesMenu({});
@@ -1641,6 +1649,14 @@ void MainWindow::SetFastInvalidation(bool fast) {
     if (!fast && std::exchange(d_->refreshPending, false))
         d_->ScheduleRefresh();
 }
+
+void MainWindow::HoldBrowsers(bool hold) {
+    if (std::exchange(d_->browsersHeld, hold) && !hold && !d_->fastInvalidation &&
+        std::exchange(d_->refreshPending, false))
+        d_->ScheduleRefresh();
+}
+
+bool MainWindow::BrowsersHeld() const { return d_->browsersHeld; }
 
 void MainWindow::SourceWritten(const QString& path) { d_->sourceWatch->Accept(path); }
 

@@ -135,6 +135,10 @@ public:
     void EnableFileCommand(ToolControl::FileCommand command, bool enabled) override;
     bool ProgressWorking() const override;
     void SetFastInvalidation(bool fast) override;
+    // Holds the browsers for a long run (they stop following the
+    // repository's changes) or lets them go, refreshed once.
+    void HoldBrowsers(bool hold);
+    bool BrowsersHeld() const;
     void SourceWritten(const QString& path) override;
     QList<ToolWindow*> ActiveProcessList() const override;
     ToolWindow* OpenToolWindow(const QString& progId, const QString& actionId, const QString& objectId) override;

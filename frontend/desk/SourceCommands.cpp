@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
+#include <QSaveFile>
 
 #include <pugixml.hpp>
 
@@ -56,6 +57,24 @@ void StoreExportFolder(FrontEnd& front, const QString& folder) {
     value = folder.toStdString().c_str();
     std::string error;
     if (!options->Save(error)) front.Log().Add("Export sources", 2, {}, error, {});
+}
+
+// The exported file replaces an earlier one only when it is whole: it is
+// written beside the target first. The reason when it failed.
+QString ExportFile(const QString& source, const QString& target) {
+    QFile in(source);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly))
+        return QStringLiteral("Cannot read %1: %2").arg(source, in.errorString());
+    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit())
+        return out.errorString();
+    return {};
+}
+
+// A target that is the source itself (the type's own source folder chosen).
+bool IsTheSource(const QString& source, const QString& target) {
+    const QFileInfo from(source), to(target);
+    return to.exists() && from.canonicalFilePath() == to.canonicalFilePath();
 }
 
 }  // namespace
@@ -321,8 +340,14 @@ void SourceCommands::ExportSources() {
         if (!source.empty()) {
             // Every file lands in the folder itself, under its own name.
             const QString target = QDir(folder).filePath(QFileInfo(Text(source)).fileName());
+            const auto from = front.WorkspacePath(source);
             QString answer = Plain(String(534));
-            if (QFileInfo::exists(target)) {
+            QString failure;
+            if (!from) {
+                failure = QStringLiteral("The source lies outside the workspace folder");
+            } else if (IsTheSource(Text(*from), target)) {
+                failure = QStringLiteral("The file is the workspace's own copy of the source");
+            } else if (QFileInfo::exists(target)) {
                 if (toAll) {
                     answer = Plain(String(allNo ? 535 : 534));
                 } else {
@@ -335,14 +360,11 @@ void SourceCommands::ExportSources() {
                 }
             }
             if (answer.isEmpty() || answer == Plain(String(536))) break;
-            if (answer == Plain(String(534))) {
-                const auto from = front.WorkspacePath(source);
-                QFile::remove(target);
-                if (!from || !QFile::copy(Text(*from), target)) {
-                    const QString text = String(620) + " '" + target + "'\n" + String(621);
-                    if (Ask(QMessageBox::Critical, String(613), text, {QStringLiteral("OK"), String(536)}) != QLatin1String("OK"))
-                        break;
-                }
+            if (answer == Plain(String(534)) && failure.isEmpty()) failure = ExportFile(Text(*from), target);
+            if (answer == Plain(String(534)) && !failure.isEmpty()) {
+                const QString text = String(620) + " '" + target + "'\n" + failure + "\n" + String(621);
+                if (Ask(QMessageBox::Critical, String(613), text, {QStringLiteral("OK"), String(536)}) != QLatin1String("OK"))
+                    break;
             }
         }
         if (front.CancelPressed()) break;

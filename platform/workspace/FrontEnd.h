@@ -10,6 +10,7 @@
 #include "workspace/Options.h"
 #include "workspace/Strings.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -148,6 +149,13 @@ public:
     void SetProgress(ProgressSink* progress) { progress_ = progress ? progress : &defaultProgress_; }
     bool CancelPressed() const { return cancelPressed_; }
     void SetCancelPressed(bool pressed) { cancelPressed_ = pressed; }
+    // Holds the window's browsers for a long run: they stop following the
+    // repository until the window lets them go (when the run's progress
+    // ends). Nothing happens without a window.
+    void HoldBrowsers() const {
+        if (holdBrowsers_) holdBrowsers_();
+    }
+    void SetBrowserHold(std::function<void()> hold) { holdBrowsers_ = std::move(hold); }
 
     const MethodsRegistry* Methods() const { return methods_; }
     void SetMethods(const MethodsRegistry* methods) { methods_ = methods; }
@@ -179,6 +187,7 @@ private:
     ActivityLog* log_ = &defaultLog_;
     ProgressSink* progress_ = &defaultProgress_;
     bool cancelPressed_ = false;
+    std::function<void()> holdBrowsers_;
     bool wholeWorkspace_ = false;
     const MethodsRegistry* methods_ = nullptr;
     std::string toolData_;

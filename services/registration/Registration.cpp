@@ -1,7 +1,9 @@
 #include "services/registration/Registration.h"
 
 #include "services/registration/CodePage.h"
+#include "services/registration/DerivedFiles.h"
 #include "services/registration/EncodingSettings.h"
+#include "services/registration/FileBytes.h"
 #include "services/registration/Locales.h"
 
 #include "components/Protocols.h"
@@ -11,8 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <strings.h>
 
@@ -45,22 +45,23 @@ bool EnsureDirectory(const std::string& path) {
     return fs::is_directory(path, ec);
 }
 
-// An object name is the copy's file name: one plain name, nothing that
-// leads out of the type's folder.
+// A table file name: one plain name, nothing that leads out of its folder.
 bool IsPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-std::vector<char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WriteBytes(const std::vector<char>& bytes, const std::string& path) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    return out && out.write(bytes.data(), std::streamsize(bytes.size())) && out.flush();
+// An object name is the copy's path below its type's folder: a file name,
+// or folder names and a file name joined by '/' ('\\' as in the name
+// dialog), each part a plain name; empty when the name is refused.
+std::string ObjectFileName(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = name.find('/', start);
+        if (!IsPlainName(name.substr(start, slash - start))) return {};
+        if (slash == std::string::npos) return name;
+        start = slash + 1;
+    }
 }
 
 bool IsBlank(char b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
@@ -81,11 +82,13 @@ RegistrationService::~RegistrationService() = default;
 RegistrationResult RegistrationService::RegisterEx(FrontEnd& frontEnd, const std::string& type, const std::string& name,
                                                    const std::string& sourceFile, bool withEncoding) {
     useEncoding_ = withEncoding;
+    lastError_.clear();
     RegistrationResult result = rUnexpectedRegistrationError;
     try {
         result = Register(frontEnd, type, name, sourceFile);
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         result = rUnexpectedRegistrationError;
+        lastError_ = e.what();
     }
     useEncoding_ = false;
     return result;
@@ -98,16 +101,21 @@ RegistrationResult RegistrationService::Register(FrontEnd& frontEnd, const std::
     if (!repository) throw std::runtime_error("no workspace is open");
     const ModelEntityType* entity = frontEnd.Model().Entity(type);
     if (!entity) throw std::runtime_error("the entity type " + type + " is not defined");
-    if (!IsPlainName(name)) throw std::runtime_error("\"" + name + "\" is not a plain file name");
     const std::string& sourceAttribute = entity->sourceAttribute;
     const std::string directory = frontEnd.SourceDirectory(type);
     const std::string workspace = frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder);
-    const std::string relative = directory + "/" + name;
+    const std::string fileName = ObjectFileName(name);
+    if (fileName.empty()) throw std::runtime_error("\"" + name + "\" is not a file name below the type's folder");
+    const std::string relative = directory + "/" + fileName;
     const std::string target = workspace + "/" + relative;
 
     std::error_code ec;
     if (!frontEnd.WorkspacePath(directory) || !EnsureDirectory(workspace + "/" + directory))
         return rErrorOnCreateSourceDirectory;
+    // Nothing on the way to the copy may be a link: it could lead the copy
+    // out of the type's folder.
+    if (derived_files::ConfinedPath(workspace + "/" + directory, fileName).empty())
+        throw std::runtime_error("\"" + name + "\" leads through a link out of the folder " + directory);
     if (!fs::is_regular_file(sourceFile, ec)) return rSourceFileIsMissed;
     if (sourceFile.size() > kMaxPath) return rErrorOnSetOriginalSourceAttr;
     if (relative.size() > kMaxPath) return rErrorOnSetSourceAttr;
@@ -122,6 +130,10 @@ RegistrationResult RegistrationService::Register(FrontEnd& frontEnd, const std::
     };
     if (!inPlace) {
         try {
+            // The folders of a name that keeps its dropped folders.
+            if (!fs::is_directory(fs::path(target).parent_path(), ec) &&
+                !fs::create_directories(fs::path(target).parent_path(), ec))
+                throw std::runtime_error(RegistrationText(frontEnd, 501, {fs::path(target).parent_path().string()}));
             if (useEncoding_) {
                 CopySource(frontEnd, type, sourceFile, target);
             } else if (!fs::copy_file(sourceFile, target, fs::copy_options::none, ec) || ec) {
@@ -135,12 +147,12 @@ RegistrationResult RegistrationService::Register(FrontEnd& frontEnd, const std::
 
     std::optional<ObjectRef> object;
     try {
-        object = repository->FindObject(type, name);
-        const std::size_t dot = name.rfind('.');
+        object = repository->FindObject(type, fileName);
+        const std::size_t dot = fileName.rfind('.');
         if (!object && dot != std::string::npos && dot > 0) {
-            auto bare = repository->FindObject(type, name.substr(0, dot));
+            auto bare = repository->FindObject(type, fileName.substr(0, dot));
             if (bare && repository->Attribute(bare->id, sourceAttribute).value_or("").empty()) {
-                repository->Rename(bare->id, name);
+                repository->Rename(bare->id, fileName);
                 object = repository->Object(bare->id);
             }
         }
@@ -150,7 +162,7 @@ RegistrationResult RegistrationService::Register(FrontEnd& frontEnd, const std::
     bool created = false;
     if (!object) {
         try {
-            object = repository->NewObject(type, name);
+            object = repository->NewObject(type, fileName);
             created = true;
         } catch (const std::exception& e) {
             return failGuarded(e.what());
@@ -162,6 +174,10 @@ RegistrationResult RegistrationService::Register(FrontEnd& frontEnd, const std::
     if (!sourceAttribute.empty()) edit.Set(sourceAttribute, relative);
     if (entity->attributes.count(kOriginalSource)) edit.Set(kOriginalSource, sourceFile);
     repository->Post(edit);
+    // An object that had no source (made by a verify that met a reference
+    // to it, or taken over under its file name) drops what was derived
+    // without its text, and what uses it goes back to verification.
+    if (!created) InvalidateObjectFiles(frontEnd, object->id);
 
     // The language component's hook; a component that cannot be made or
     // does not answer the protocol accepts.
@@ -210,7 +226,7 @@ void RegistrationService::CopySource(FrontEnd& frontEnd, const std::string& type
         } catch (const std::exception&) {
             fail();
         }
-        if (!WriteBytes(bytes, to)) fail();
+        if (!file_bytes::WriteWhole(to, bytes)) fail();
         return;
     }
     std::error_code ec;
@@ -219,7 +235,7 @@ void RegistrationService::CopySource(FrontEnd& frontEnd, const std::string& type
 
 std::vector<char> RegistrationService::Convert(FrontEnd& frontEnd, const EncodingSettings& settings,
                                                const std::string& path) const {
-    std::vector<char> bytes = ReadBytes(path);
+    std::vector<char> bytes = file_bytes::Read(path);
     if (settings.IsEBCDIC) return ConvertEbcdicSource(settings, bytes, TableFilePath(frontEnd, settings.EncodingTable));
     return ConvertPlainSource(settings, std::move(bytes));
 }

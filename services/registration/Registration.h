@@ -41,12 +41,18 @@ public:
     RegistrationService(const RegistrationService&) = delete;
     RegistrationService& operator=(const RegistrationService&) = delete;
 
-    // Registers, turning any error into rUnexpectedRegistrationError. With
-    // `withEncoding` the copy is converted by the type's encoding settings.
+    // Registers, turning any error into rUnexpectedRegistrationError (its
+    // description in LastError()). With `withEncoding` the copy is converted
+    // by the type's encoding settings.
     RegistrationResult RegisterEx(FrontEnd& frontEnd, const std::string& type, const std::string& name,
                                   const std::string& sourceFile, bool withEncoding = false);
     // Registers; errors it does not handle itself (RepositoryError,
-    // std::runtime_error) reach the caller.
+    // std::runtime_error) reach the caller. `name` is the copy's path below
+    // the type's source folder: a file name, or folders and a file name
+    // joined by '/' (a type that keeps dropped folders); a name with "..",
+    // an absolute one, or one whose way passes a link is refused. An object
+    // that existed without a source and receives one is invalidated with
+    // the objects that use it.
     RegistrationResult Register(FrontEnd& frontEnd, const std::string& type, const std::string& name,
                                 const std::string& sourceFile);
     // Makes an object and the objects that use it unverified (their
@@ -58,6 +64,10 @@ public:
     // keep an object out (OnObjectInvalidate false); `objectIds` holds, on
     // return, the objects asked for that were invalidated.
     bool GroupStrongInvalidate(FrontEnd& frontEnd, std::vector<std::string>& objectIds);
+    // The same for one object, without the language components' say and
+    // without a log entry: false when the object is unknown or the
+    // repository refuses.
+    bool StrongInvalidate(FrontEnd& frontEnd, const std::string& objectId);
 
     // Deletes objects with their sources and derived files (inside the
     // workspace folder only). The languages' components may keep an object
@@ -73,8 +83,12 @@ public:
     // a project's refresh. An object that never had a source is looked for
     // in the workspace's default folder of original sources ("DefSourceDir")
     // by its name and its type's registration extensions, and registered
-    // from what is found.
-    unsigned RefreshSource(FrontEnd& frontEnd, const std::string& objectId, int& copied);
+    // from what is found. A non-empty `sourceFileName` is the original to
+    // copy from (a file added again for an object that has a source): the
+    // copy is converted as at registration, and "OriginalSource" names it
+    // from then on.
+    unsigned RefreshSource(FrontEnd& frontEnd, const std::string& objectId, int& copied,
+                           const std::string& sourceFileName = {});
     // The file for `name` in `folder` or below it (its own files first, then
     // its subfolders in name order): the name with each extension (as it
     // stands when it has one), and for "MEMBER_OF_LIBRARY" also
@@ -84,6 +98,8 @@ public:
 
     // The id the last successful registration produced; empty otherwise.
     const std::string& RegisteredObjectId() const { return registeredObjectId_; }
+    // Why the last RegisterEx failed unexpectedly; empty otherwise.
+    const std::string& LastError() const { return lastError_; }
 
     // The bytes of a source converted as its type stores them (equal to the
     // file's bytes when no setting asks for a change). Throws
@@ -106,9 +122,12 @@ private:
     std::vector<char> ConvertEbcdicSource(const EncodingSettings& settings, const std::vector<char>& bytes,
                                           const std::string& tableFile) const;
     static std::vector<char> ConvertPlainSource(const EncodingSettings& settings, std::vector<char> bytes);
-    unsigned RefreshObjectSource(FrontEnd& frontEnd, const ObjectRef& object);
+    unsigned RefreshObjectSource(FrontEnd& frontEnd, const ObjectRef& object, std::string original);
+    // The object and the objects that use it unverified, the files derived
+    // from them removed (inside the workspace). Errors reach the caller.
+    void InvalidateObjectFiles(FrontEnd& frontEnd, const std::string& objectId);
 
-    std::string registeredObjectId_;
+    std::string registeredObjectId_, lastError_;
     // The table of the last EBCDIC conversion, loaded again only for another file.
     mutable std::unique_ptr<CCSID> codePageTable_;
     bool useEncoding_ = false;

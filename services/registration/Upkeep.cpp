@@ -2,6 +2,7 @@
 // unregistration and the refresh from the originals.
 #include "services/registration/DerivedFiles.h"
 #include "services/registration/EncodingSettings.h"
+#include "services/registration/FileBytes.h"
 #include "services/registration/Registration.h"
 
 #include "components/Protocols.h"
@@ -12,8 +13,6 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <stdexcept>
 
@@ -71,18 +70,6 @@ void AddUsers(ObjectModel& repository, const std::string& id, std::vector<std::s
     }
 }
 
-std::vector<char> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot read " + path);
-    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-bool WriteBytes(const std::string& path, const std::vector<char>& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-    return bool(out.flush());
-}
-
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ec;
     return fs::equivalent(a, b, ec) && !ec;
@@ -125,6 +112,18 @@ struct RefreshFailure : std::runtime_error {
     unsigned code;
 };
 
+// What uses an object was verified with its old text: it goes unverified
+// too, so a save of a member re-verifies its programs. The derived files of
+// them all, for the caller to remove.
+std::vector<DerivedFile> InvalidateWithUsers(ObjectModel& repository, const std::vector<std::string>& objectIds) {
+    std::vector<std::string> ids = objectIds;
+    for (const std::string& id : objectIds) AddUsers(repository, id, ids);
+    std::vector<DerivedFile> files;
+    for (const std::string& id : ids)
+        for (DerivedFile& file : repository.Invalidate(id)) files.push_back(std::move(file));
+    return files;
+}
+
 }  // namespace
 
 bool RegistrationService::GroupStrongInvalidate(FrontEnd& frontEnd, std::vector<std::string>& objectIds) {
@@ -133,12 +132,7 @@ bool RegistrationService::GroupStrongInvalidate(FrontEnd& frontEnd, std::vector<
     HookPass(frontEnd, objectIds, &LanguageComponent::OnObjectInvalidate);
     std::vector<DerivedFile> files;
     try {
-        // What uses an object was verified with its old text: it goes
-        // unverified too, so a save of a member re-verifies its programs.
-        std::vector<std::string> ids = objectIds;
-        for (const std::string& id : objectIds) AddUsers(*repository, id, ids);
-        for (const std::string& id : ids)
-            for (DerivedFile& file : repository->Invalidate(id)) files.push_back(std::move(file));
+        files = InvalidateWithUsers(*repository, objectIds);
     } catch (const RepositoryError& e) {
         frontEnd.Log().Add(RegistrationText(frontEnd, 505), 2, objectIds.size() == 1 ? objectIds.front() : std::string(),
                            e.what(), {});
@@ -151,6 +145,23 @@ bool RegistrationService::GroupStrongInvalidate(FrontEnd& frontEnd, std::vector<
 bool RegistrationService::Invalidate(FrontEnd& frontEnd, const std::string& objectId) {
     std::vector<std::string> ids{objectId};
     return GroupStrongInvalidate(frontEnd, ids);
+}
+
+void RegistrationService::InvalidateObjectFiles(FrontEnd& frontEnd, const std::string& objectId) {
+    ObjectModel* repository = frontEnd.Repository();
+    if (!repository) throw std::runtime_error("no workspace is open");
+    RemoveDerived(frontEnd, RegistrationText(frontEnd, 505), InvalidateWithUsers(*repository, {objectId}));
+}
+
+bool RegistrationService::StrongInvalidate(FrontEnd& frontEnd, const std::string& objectId) {
+    try {
+        ObjectModel* repository = frontEnd.Repository();
+        if (!repository || !repository->Object(objectId)) return false;
+        InvalidateObjectFiles(frontEnd, objectId);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
 }
 
 bool RegistrationService::GroupUnregister(FrontEnd& frontEnd, std::vector<std::string>& objectIds) {
@@ -189,7 +200,8 @@ bool RegistrationService::Unregister(FrontEnd& frontEnd, const std::string& obje
     return GroupUnregister(frontEnd, ids) && ids.size() == 1;
 }
 
-unsigned RegistrationService::RefreshSource(FrontEnd& frontEnd, const std::string& objectId, int& copied) {
+unsigned RegistrationService::RefreshSource(FrontEnd& frontEnd, const std::string& objectId, int& copied,
+                                            const std::string& sourceFileName) {
     copied = 0;
     registeredObjectId_ = objectId;
     ObjectModel* repository = frontEnd.Repository();
@@ -202,7 +214,7 @@ unsigned RegistrationService::RefreshSource(FrontEnd& frontEnd, const std::strin
         unsigned code = rUnexpectedRegistrationError;
         std::string text;
         try {
-            code = RefreshObjectSource(frontEnd, object);
+            code = RefreshObjectSource(frontEnd, object, sourceFileName);
         } catch (const RefreshFailure& e) {
             code = e.code;
             text = e.what();
@@ -229,7 +241,7 @@ unsigned RegistrationService::RefreshSource(FrontEnd& frontEnd, const std::strin
     return result;
 }
 
-unsigned RegistrationService::RefreshObjectSource(FrontEnd& frontEnd, const ObjectRef& object) {
+unsigned RegistrationService::RefreshObjectSource(FrontEnd& frontEnd, const ObjectRef& object, std::string original) {
     ObjectModel& repository = *frontEnd.Repository();
     const ModelEntityType* entity = frontEnd.Model().Entity(object.type);
     if (!entity || entity->sourceAttribute.empty()) return rNoRefreshNeeded;
@@ -239,32 +251,33 @@ unsigned RegistrationService::RefreshObjectSource(FrontEnd& frontEnd, const Obje
     if (!folder || !(fs::is_directory(*folder, ec) || fs::create_directories(*folder, ec)))
         return rErrorOnCreateSourceDirectory;
     const std::string source = repository.Attribute(object.id, entity->sourceAttribute).value_or("");
-    // An object a verify found before any source was registered for it.
+    // An object a verify found before any source was registered for it:
+    // the file given, or else the one found in the default folder.
     if (source.empty()) {
-        const std::string folder = DefaultSourceFolder(frontEnd);
-        if (folder.empty()) return rOriginalSourceUnknown;
-        const std::vector<std::string> extensions = TypeExtensions(frontEnd, object.type);
-        if (extensions.empty() || !fs::is_directory(folder, ec)) return rSourceFileIsMissed;
-        const std::string found = SearchSourceFile(object.name, folder, extensions);
-        if (found.empty()) return rSourceFileIsMissed;
-        return RegisterEx(frontEnd, object.type, fs::path(found).filename().string(), found, true);
+        if (original.empty()) {
+            const std::string folder = DefaultSourceFolder(frontEnd);
+            if (folder.empty()) return rOriginalSourceUnknown;
+            const std::vector<std::string> extensions = TypeExtensions(frontEnd, object.type);
+            if (extensions.empty() || !fs::is_directory(folder, ec)) return rSourceFileIsMissed;
+            original = SearchSourceFile(object.name, folder, extensions);
+            if (original.empty()) return rSourceFileIsMissed;
+        }
+        return RegisterEx(frontEnd, object.type, fs::path(original).filename().string(), original, true);
     }
-    const std::string original = repository.Attribute(object.id, kOriginalSource).value_or("");
+    if (original.empty()) original = repository.Attribute(object.id, kOriginalSource).value_or("");
     if (original.empty()) return rOriginalSourceUnknown;
     const auto copy = frontEnd.WorkspacePath(source);
     if (!copy)
         throw RefreshFailure(rUnexpectedRegistrationError, "The source " + source + " lies outside the workspace folder");
     if (SameFile(original, *copy)) return rNoRefreshNeeded;
     if (!fs::is_regular_file(original, ec)) return rSourceFileIsMissed;
-    if (fs::exists(*copy, ec)) {
-        const std::vector<char> fresh = ReadSource(frontEnd, object.type, original);
-        const bool same = ReadBytes(*copy) == fresh;
-        if (!same && !WriteBytes(*copy, fresh)) return rUnexpectedRegistrationError;
-        repository.Post(ObjectEdit(object.id).Set(kOriginalSource, original));
-        if (same) return rNoRefreshNeeded;
-    } else {
-        CopySource(frontEnd, object.type, original, *copy);
-    }
+    // The copy is replaced whole or not at all, and from now on the
+    // original named here is the one a refresh reads.
+    const std::vector<char> fresh = ReadSource(frontEnd, object.type, original);
+    const bool same = fs::exists(*copy, ec) && file_bytes::Read(*copy) == fresh;
+    if (!same && !file_bytes::WriteWhole(*copy, fresh)) return rUnexpectedRegistrationError;
+    repository.Post(ObjectEdit(object.id).Set(kOriginalSource, original));
+    if (same) return rNoRefreshNeeded;
     return Invalidate(frontEnd, object.id) ? rOK : rUnexpectedRegistrationError;
 }
 

@@ -89,6 +89,45 @@ TEST_F(RegistrationTest, EdgeCasesOfRegistration) {
     EXPECT_FALSE(Repository().FindObject("VAZ", "GONE.pli"));
 }
 
+// A type that keeps dropped folders names its objects by relative path: the
+// copy keeps the folders below the type's folder and never leaves it.
+TEST_F(RegistrationTest, RelativeNamesStayBelowTheTypesFolder) {
+    fs::create_directories(root / "outside");
+    fs::create_directories(workspace / "Sources/VAZ");
+    fs::create_directory_symlink(root / "outside", workspace / "Sources/VAZ/linked");
+    struct {
+        const char* name;
+        const char* object;  // the object's name, empty when refused
+    } const cases[] = {
+        {"sub/a/P.pli", "sub/a/P.pli"},
+        {"sub\\b\\Q.pli", "sub/b/Q.pli"},
+        {"sub/../../X.pli", ""},
+        {"../X.pli", ""},
+        {"/tmp/X.pli", ""},
+        {"sub//X.pli", ""},
+        {"./X.pli", ""},
+        {"sub/", ""},
+        {"linked/X.pli", ""},
+        {"linked", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RegistrationResult result = Register("VAZ", c.name, Original("P.pli"));
+        if (!*c.object) {
+            EXPECT_EQ(result, rUnexpectedRegistrationError);
+            EXPECT_FALSE(service.LastError().empty());
+            continue;
+        }
+        ASSERT_EQ(result, rOK);
+        const std::string id = service.RegisteredObjectId();
+        EXPECT_EQ(Repository().Object(id)->name, c.object);
+        EXPECT_EQ(Attribute(id, "Source"), std::string("Sources/VAZ/") + c.object);
+        EXPECT_EQ(ReadFile(workspace / "Sources/VAZ" / c.object), ReadFile(Original("P.pli")));
+    }
+    EXPECT_TRUE(fs::is_empty(root / "outside"));
+    EXPECT_FALSE(fs::exists(root / "X.pli"));
+}
+
 TEST_F(RegistrationTest, AnObjectWithoutASourceIsTakenOverByItsFileName) {
     const std::string bare = Repository().NewObject("VAZ", "MAIN").id;
     ASSERT_EQ(Register("VAZ", "MAIN.pli", Original("MAIN.pli")), rOK);

@@ -3,8 +3,12 @@
 // behind a link), and the refresh from the originals.
 #include "WorkbenchSupport.h"
 
+#include "components/Protocols.h"
+#include "components/Registry.h"
 #include "services/registration/DerivedFiles.h"
 #include "services/registration/Registration.h"
+
+#include <QObject>
 
 namespace workbench_test {
 namespace {
@@ -133,6 +137,117 @@ TEST_F(SourceUpkeepTest, RefreshCopiesAChangedOriginalAndInvalidates) {
     EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK));
     EXPECT_EQ(copied, 0);
     EXPECT_TRUE(fs::exists(workspace / "Sources/VAZ/MAIN.pli.errors"));
+}
+
+// The file added again from another folder replaces the copy, and the
+// refresh that follows reads that file, not the first one.
+TEST_F(SourceUpkeepTest, ARefreshFromAGivenFileMakesItTheOriginal) {
+    const std::string id = Register("MAIN.pli", " A: PROC; END A;\n");
+    const fs::path second = root / "elsewhere/MAIN.pli";
+    WriteFile(second, " B: PROC; END B;\n");
+    MarkVerified(id, "Sources/VAZ/MAIN.pli.errors");
+    int copied = 0;
+    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied, second.string()), unsigned(rOK));
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(ReadFile(workspace / "Sources/VAZ/MAIN.pli"), " B: PROC; END B;\n");
+    EXPECT_EQ(Attribute(id, "OriginalSource"), second.string());
+    EXPECT_FALSE(fs::exists(workspace / "Sources/VAZ/MAIN.pli.errors"));
+    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK));
+    EXPECT_EQ(copied, 0);
+    EXPECT_EQ(ReadFile(workspace / "Sources/VAZ/MAIN.pli"), " B: PROC; END B;\n");
+    // A given file that is missing changes nothing.
+    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied, (root / "none/MAIN.pli").string()),
+              unsigned(rOK | rSourceFileIsMissed));
+    EXPECT_EQ(Attribute(id, "OriginalSource"), second.string());
+}
+
+// A language component that would keep every object from invalidation.
+class KeepingComponent : public QObject, public LanguageComponent {
+public:
+    bool OnObjectRegister(FrontEnd&, QString&) override { return true; }
+    bool OnObjectInvalidate(FrontEnd&, const QString&) override { return false; }
+};
+
+// An include member as a verify leaves it: the program that includes it was
+// verified (its error file), the member has derived files of its own.
+class InvalidationTest : public SourceUpkeepTest {
+protected:
+    void SetUp() override {
+        SourceUpkeepTest::SetUp();
+        user = Register("MAIN.pli", " A: PROC; %INCLUDE EMPREC; END A;\n");
+        MarkVerified(user, "Sources/VAZ/MAIN.pli.errors");
+    }
+    std::string Member(const std::string& name, bool withSource) {
+        const std::string id = Repository().NewObject("PLIINCLUDE", name).id;
+        if (withSource) Repository().Post(ObjectEdit(id).Set("Source", "Sources/PLIINCLUDE/" + name));
+        WriteFile(workspace / "Output" / (name + ".lst"), "derived");
+        Repository().AddDerivedFile(id, {'.', "Output/" + name + ".lst"});
+        Repository().Link(user, "Includes", id);
+        return id;
+    }
+    bool UserVerified() { return fs::exists(workspace / "Sources/VAZ/MAIN.pli.errors"); }
+    std::string user;
+};
+
+TEST_F(InvalidationTest, AnObjectThatReceivesItsFirstSourceIsInvalidatedWithItsUsers) {
+    struct {
+        const char* what;
+        const char* existing;  // the member as a verify made it, none when empty
+        bool withSource;
+        bool invalidated;  // the existing member and the program that uses it
+    } const cases[] = {
+        {"taken over by its file name", "EMPREC", false, true},
+        {"the same name without a source", "EMPREC.pli", false, true},
+        {"a bare name with a source stays as it is", "EMPREC", true, false},
+        {"a new object", "", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkVerified(user, "Sources/VAZ/MAIN.pli.errors");
+        const std::string existing = *c.existing ? Member(c.existing, c.withSource) : std::string();
+        WriteFile(root / "originals/EMPREC.pli", " DCL EMP CHAR(8);\n");
+        ASSERT_EQ(service.RegisterEx(frontEnd, "PLIINCLUDE", "EMPREC.pli", (root / "originals/EMPREC.pli").string(), true),
+                  rOK);
+        const std::string registered = service.RegisteredObjectId();
+        EXPECT_EQ(registered == existing, c.invalidated);
+        EXPECT_EQ(UserVerified(), !c.invalidated);
+        if (!existing.empty()) {
+            EXPECT_EQ(fs::exists(workspace / "Output" / (std::string(c.existing) + ".lst")), !c.invalidated);
+        }
+        EXPECT_EQ(Attribute(registered, "Source"), "Sources/PLIINCLUDE/EMPREC.pli");
+        Repository().DeleteObjects({registered});
+        if (!existing.empty() && existing != registered) Repository().DeleteObjects({existing});
+        fs::remove(workspace / "Sources/PLIINCLUDE/EMPREC.pli");
+    }
+}
+
+TEST_F(InvalidationTest, StrongInvalidateTakesOneObjectWithoutHooksOrLog) {
+    ASSERT_TRUE(ComponentRegistry::Instance().Register(
+        "ZvPli.Language", [] { return std::unique_ptr<QObject>(new KeepingComponent); }));
+    const std::string member = Member("EMPREC.pli", true);
+    WriteFile(root / "outside.txt", "keep");
+    Repository().AddDerivedFile(member, {'.', "../outside.txt"});
+    struct {
+        std::string id;
+        bool result;
+    } const cases[] = {{"VAZ#9999", false}, {"NOSUCH#1", false}, {"", false}, {user, true}, {member, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        MarkVerified(user, "Sources/VAZ/MAIN.pli.errors");
+        log.entries.clear();
+        EXPECT_EQ(service.StrongInvalidate(frontEnd, c.id), c.result);
+        // The component's say is not asked: the object and its users go.
+        EXPECT_EQ(UserVerified(), !c.result);
+        if (!c.result) {
+            EXPECT_TRUE(log.entries.empty());
+        }
+    }
+    ComponentRegistry::Instance().Unregister("ZvPli.Language");
+    EXPECT_FALSE(fs::exists(workspace / "Output/EMPREC.pli.lst"));
+    EXPECT_TRUE(fs::exists(root / "outside.txt"));
+    // The refused entry is said once, not taken for a failure.
+    ASSERT_EQ(log.entries.size(), 1u);
+    EXPECT_NE(log.entries[0].text.find("../outside.txt"), std::string::npos);
 }
 
 TEST_F(SourceUpkeepTest, AProjectRefreshLogsEachMissingOriginalAndGoesOn) {

@@ -12,7 +12,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -86,17 +85,6 @@ private:
 };
 
 QString FileNameOf(const QString& path) { return QFileInfo(path).fileName(); }
-
-// Replaces `target` by a copy of `source` whole or not at all (a temporary
-// file renamed over it); the reason when it failed.
-QString ReplaceFile(const QString& source, const QString& target) {
-    QFile in(source);
-    QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly)) return QString("Cannot read %1: %2").arg(source, in.errorString());
-    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit())
-        return QString("Cannot write %1: %2").arg(target, out.errorString());
-    return {};
-}
 
 }  // namespace
 
@@ -218,15 +206,6 @@ bool RegistrationRun::AskReload(const std::string& name, const ModelEntityType& 
     return true;
 }
 
-QString RegistrationRun::Reload(const ObjectRef& object, const ModelEntityType& entity, const QString& path) const {
-    // The new file replaces the object's source; the object and what a verify
-    // recorded for it stay until it is verified again.
-    const auto source = frontEnd_.Repository()->Attribute(object.id, entity.sourceAttribute).value_or("");
-    const auto target = frontEnd_.WorkspacePath(source);
-    if (!target) return QString("The source of %1 lies outside the workspace").arg(QString::fromStdString(object.name));
-    return ReplaceFile(path, QString::fromStdString(*target));
-}
-
 QStringList RegistrationRun::Register(const Collection& collection, const QString& typeName) {
     ExtensionMap map;
     if (typeName.isEmpty() && !CheckExtensions(collection, map)) return {};
@@ -234,6 +213,9 @@ QStringList RegistrationRun::Register(const Collection& collection, const QStrin
     ProgressSink& progress = frontEnd_.Progress();
     const std::size_t count = collection.files.size();
     progress.Show(int(count));
+    // A long run holds the browsers, so they do not follow every object.
+    const bool held = count > Registrator::kHoldAbove;
+    if (held) frontEnd_.HoldBrowsers();
     RegistrationService service;
     QStringList ids;
     ReloadAnswers answers;
@@ -262,17 +244,20 @@ QStringList RegistrationRun::Register(const Collection& collection, const QStrin
         QString detail;
         if (!hasSource) {
             result = service.RegisterEx(frontEnd_, type, name, file.path.toStdString(), true);
-            if (result == rOK) {
-                ids << QString::fromStdString(service.RegisteredObjectId());
-                RecordArchiveMember(collection, file, service.RegisteredObjectId());
-            }
+            detail = QString::fromStdString(service.LastError());
         } else {
+            const bool asking = !answers.all;
             if (!AskReload(name, *entity, file.path, count, answers)) break;
-            if (answers.reload) {
-                detail = Reload(*existing, *entity, file.path);
-                result = detail.isEmpty() ? rOK : rUnexpectedRegistrationError;
-                if (result == rOK) ids << QString::fromStdString(existing->id);
-            }
+            if (held && asking) frontEnd_.HoldBrowsers();  // a progress held for the question lets them go
+            // The reload is a refresh from the new file: converted as at
+            // registration, the object invalidated, "OriginalSource" naming
+            // the new file.
+            int copied = 0;
+            if (answers.reload) result = service.RefreshSource(frontEnd_, existing->id, copied, file.path.toStdString());
+        }
+        if (result == rOK && !service.RegisteredObjectId().empty()) {
+            ids << QString::fromStdString(service.RegisteredObjectId());
+            RecordArchiveMember(collection, file, service.RegisteredObjectId());
         }
         if (result == rNoRefreshNeeded || result == rOK) continue;
         if (!ReportFailure(result, fileName, QString::fromStdString(type), i + 1, count, detail)) break;

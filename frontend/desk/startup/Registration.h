@@ -81,6 +81,7 @@ public:
     std::function<void()> pump;
     // Opens the workspace options from the extension warning's "&Options".
     std::function<void()> showOptions;
+
     // Registers the collected files (as `typeName`, or by extension when it
     // is empty); returns the ids registered or reloaded, in order.
     QStringList Register(const Collection& collection, const QString& typeName);
@@ -98,8 +99,6 @@ private:
     // False when the user cancels the run.
     bool AskReload(const std::string& name, const ModelEntityType& entity, const QString& path, std::size_t count,
                    ReloadAnswers& answers) const;
-    // Why the source could not be replaced; empty when it was.
-    QString Reload(const ObjectRef& object, const ModelEntityType& entity, const QString& path) const;
     // Records the archive and member in the object's "OriginalSource".
     void RecordArchiveMember(const Collection& collection, const CollectedFile& file, const std::string& objectId) const;
     bool ReportFailure(unsigned result, const QString& fileName, const QString& type, std::size_t position,

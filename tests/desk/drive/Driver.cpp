@@ -169,6 +169,7 @@ bool Driver::Do(const ScriptLine& line) {
     if (verb == "dialog") return ExpectDialog(args);
     if (verb == "screenshot") return Screenshot(args.value(0, screenshot_));
     if (verb == "write") return Write(args);
+    if (verb == "symlink") return Symlink(args);
     if (verb == "zip" || verb == "ebcdic") {
         QString error;
         if (!(verb == "zip" ? WriteZipFile : WriteEbcdicFile)(work_, args, error)) Print("! " + error);
@@ -315,6 +316,20 @@ bool Driver::Write(const QStringList& args) {
     // expected question is given time to come.
     Settle();
     for (int round = 0; round < 100 && answerer_->Pending() > 0; ++round) Spin(20);
+    return true;
+}
+
+// symlink PATH TARGET: a symbolic link at PATH (placed as `write` places a file).
+bool Driver::Symlink(const QStringList& args) {
+    if (args.size() != 2) return false;
+    const QString folder =
+        desk_ && desk_->Front().Repository() ? QString::fromStdString(desk_->Front().GetZivoName(FrontEnd::kWorkspaceFolder)) : work_;
+    const QString path = QDir(folder).filePath(args[0]);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (!QFile::link(args[1], path)) {
+        Print("! cannot link " + args[0]);
+        return false;
+    }
     return true;
 }
 

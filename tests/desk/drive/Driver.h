@@ -36,6 +36,7 @@ private:
     bool ToolInput(const QString& verb, const QStringList& args);
     bool Cat(const QString& relative);
     bool Write(const QStringList& args);
+    bool Symlink(const QStringList& args);
     // Menus by caption and the query viewer's grid (ViewerDrive.h).
     bool ViewerInput(const QString& verb, const QStringList& args);
     void Settle();

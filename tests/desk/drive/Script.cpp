@@ -9,7 +9,8 @@ namespace {
 const QStringList kCommands = {"start", "close",  "dialog", "action", "select",     "expand", "double-click",
                                "drop",  "wait",   "dump",   "project",   "screenshot", "query", "type", "key", "row", "cat",
                                "write", "window", "menu", "header", "rows", "delete", "viewer", "zip", "ebcdic",
-                               "diagram", "boxes", "tool", "batch", "bms", "compare", "decisions", "popup"};
+                               "diagram", "boxes", "tool", "batch", "bms", "compare", "decisions", "popup",
+                               "symlink"};
 }
 
 bool ReadScript(const QString& path, const QString& work, const QString& samples, std::vector<ScriptLine>& lines,
