@@ -22,6 +22,8 @@ ProgressControl::ProgressControl(QWidget* parent)
     bar_->setObjectName(QStringLiteral("MainBar"));
     additional_->setObjectName(QStringLiteral("AdditionalBar"));
     cancel_->setObjectName(QStringLiteral("ProgressCancel"));
+    // The window is locked during a run: the focus stays with the window.
+    cancel_->setFocusPolicy(Qt::NoFocus);
     caption_->setTextFormat(Qt::PlainText);
     caption_->setVisible(false);
     label_->setTextFormat(Qt::PlainText);
