@@ -1,5 +1,6 @@
 #include "frontend/desk/MainWindow.h"
 #include "frontend/desk/QueryMenus.h"
+#include "frontend/desk/BrowserKeys.h"
 
 #include "components/Protocols.h"
 #include "components/Registry.h"
@@ -40,6 +41,10 @@
 #include <QClipboard>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QScopeGuard>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -123,6 +128,7 @@ const std::vector<FixedMenu>& FixedMenus() {
           {"mnuViewListBrowser", "&Search", "Ctrl+R"},
           {"mnuViewObjectInformation", "&Object Information", "F2"},
           {"mnuViewLog", "Activity &Log", "Ctrl+L"},
+          {"mnuViewPojectList", "Pro&ject List", "Ctrl+J"},
           {"-", ""},
           {"mnuViewWorkspace", "Entire &Workspace", "Ctrl+W"},
           {"-", ""},
@@ -287,6 +293,28 @@ struct MainWindow::Impl : MethodDispatchHost {
     bool fastInvalidation = false;
     bool browsersHeld = false;  // a long run's hold: no refresh until it ends
     bool locked = false;
+    bool browserOperationRunning = false;
+    // The widget that held the focus when a lock took it away.
+    QPointer<QWidget> focusBeforeLock;
+    bool browsersHeld = false;
+    BrowserKeys* browserKeys = nullptr;
+    QMenu* objectInfoPopup = nullptr;
+    bool objectInfoPopupFromMouse = false;
+    // The dialogs the window's parts ask through: a question in the middle
+    // of a run holds its progress (the window unlocked) while it is open.
+    struct HoldingDialogs : WindowDialogs {
+        explicit HoldingDialogs(Impl& impl) : impl(impl) {}
+        QString Message(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+                        const QStringList& buttons) override {
+            const auto hold = impl.HoldProgress();
+            return impl.dialogs->Message(parent, icon, title, text, buttons);
+        }
+        int Exec(QDialog& dialog) override {
+            const auto hold = impl.HoldProgress();
+            return impl.dialogs->Exec(dialog);
+        }
+        Impl& impl;
+    } holdingDialogs{*this};
     QStringList recent;
     std::unique_ptr<RecentSourcesMenu> recentSources;
     bool recentSourcesStale = false;
@@ -310,6 +338,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     void ShowBrowser(const QString& view) {
         if (UserSettings::Value(QStringLiteral("Debug"), QStringLiteral("IDE"), QStringLiteral("MDI")) != QLatin1String("SDI")) {
             frame->ShowBrowser(view);
+            frame->ActivatePane(PaneFrame::Pane::Repository, true);
             return;
         }
         auto* explorer = new ExplorerWindow(QString::fromStdString(Front().GetZivoName(FrontEnd::kDataFolder)), &window);
@@ -333,6 +362,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     QObject* FrontEndObject() override { return &window; }
 
     void BuildMenus();
+    void BuildObjectInfoPopup();
     void LoadCaptions();
     QAction* AddFixedItem(QMenu& menu, const FixedItem& item);
     void BuildToolbars();
@@ -364,8 +394,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     void ShowHelpTopics();
     void CopySelection();
     void NewObject();
-    // Edit, View or Show Errors of the browsers' selection.
-    void OpenSelection(const QString& command);
+    // Edit, View or Show Errors of the browsers' selection; the windows opened.
+    int OpenSelection(const QString& command);
     void SelectByVerification(browser::Verification verification);
     void CustomizeMenu();
     // An action whose component runs on its own (the decision editor): made by ProgID and run.
@@ -379,6 +409,19 @@ struct MainWindow::Impl : MethodDispatchHost {
     void ApplyProjectCaptions(const std::optional<BrowserState>& state);
     void ApplyPopupLayout();
     void ScheduleRefresh();
+    // Panes, freeze button, progress events, paste and drop of objects.
+    void ConnectPaneCommands();
+    void RepositoryCloseClicked();
+    void SetFreeze(PaneFrame::Freeze state);
+    void ShowObjectInfoPopup(bool fromMouse);
+    void ShowBrowserPopup(QAbstractItemView& view, const QPoint& at);
+    void ProgressEnded();
+    void ReapplyCommandStates();
+    void PasteObjects(bool tree);
+    void IncludeObjects(const QStringList& objectIds);
+    void ObjectsDropped(const QStringList& objectIds, const QModelIndex& node);
+    // Holds a running progress until the result goes.
+    std::unique_ptr<void, std::function<void(void*)>> HoldProgress();
     QString LayoutPath() const;
     QString ComposeCaption();
     QString toolCaption;
@@ -401,6 +444,7 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     d_->BuildToolWindows();
     d_->ConnectPanes();
     d_->InstallHandlers();
+    d_->ConnectPaneCommands();
     QueryMenus::Install(*this);
     d_->AddListSearchCommands();
     d_->LoadCaptions();
@@ -716,13 +760,11 @@ void MainWindow::Impl::BuildBrowserPopup() {
     browserPopup->addSeparator();
     QAction* hide = browserPopup->addAction(tr("&Hide"));
     hide->setObjectName(QStringLiteral("mnuBrowserHide"));
-    QObject::connect(hide, &QAction::triggered, &window, [this] { frame->SetRepositoryVisible(false); });
+    QObject::connect(hide, &QAction::triggered, &window, [this] { frame->HideActiveBrowser(); });
     for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(&Tree()), static_cast<QAbstractItemView*>(&List())}) {
         view->setContextMenuPolicy(Qt::CustomContextMenu);
-        QObject::connect(view, &QWidget::customContextMenuRequested, &window, [this, view](const QPoint& at) {
-            window.UpdateCommandStates();
-            browserPopup->popup(view->viewport()->mapToGlobal(at));
-        });
+        QObject::connect(view, &QWidget::customContextMenuRequested, &window,
+                         [this, view](const QPoint& at) { ShowBrowserPopup(*view, at); });
     }
 }
 
@@ -790,6 +832,7 @@ void MainWindow::Impl::BuildStatusBar() {
             bar->addPermanentWidget(statusPanes[i]);
     }
     progress = new ProgressControl(&window);
+    progress->SetCaption(Text(Front().Strings().Text(651)));
     bar->addPermanentWidget(progress);
     QObject::connect(progress, &ProgressControl::statusChanged, &window,
                      [this](const QString& text, int panel) { window.UpdateStatusBar(text, panel); });
@@ -926,16 +969,8 @@ void MainWindow::Impl::InstallHandlers() {
             active->close();
     };
     handlers[QStringLiteral("mnuEditCopy")] = [this] { CopySelection(); };
-    handlers[QStringLiteral("mnuEditPaste")] = [this] {
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        QStringList files;
-        if (data)
-            for (const QString& entry : ReadObjectList(*data, [](const QString&) { return false; }))
-                if (entry != kObjectListSeparator)
-                    files.append(entry);
-        if (!files.isEmpty())
-            shell->RegisterDroppedFiles(files);
-    };
+    // Paste goes to the tree's key, whichever browser is active.
+    handlers[QStringLiteral("mnuEditPaste")] = [this] { PasteObjects(true); };
     handlers[QStringLiteral("mnuEditUnselectAll")] = [this] {
         (TreeActive() ? static_cast<QAbstractItemView&>(Tree()) : List()).clearSelection();
     };
@@ -952,8 +987,22 @@ void MainWindow::Impl::InstallHandlers() {
     handlers[QStringLiteral("mnuEditSelectVerifiedErrors")] = [this] { SelectByVerification(Verification::Errors); };
     handlers[QStringLiteral("mnuViewTreeBrowser")] = [this] { ShowBrowser(QStringLiteral("Tree")); };
     handlers[QStringLiteral("mnuViewListBrowser")] = [this] { ShowBrowser(QStringLiteral("List")); };
-    handlers[QStringLiteral("mnuViewObjectInformation")] = [this] { frame->SetObjectInfoVisible(!frame->ObjectInfoVisible()); };
-    handlers[QStringLiteral("mnuViewLog")] = [this] { frame->SetLogVisible(!frame->LogVisible()); };
+    // Shown when hidden, then active with the focus in them.
+    handlers[QStringLiteral("mnuViewObjectInformation")] = [this] {
+        frame->SetObjectInfoVisible(true);
+        window.Command(QStringLiteral("mnuViewObjectInformation"))->setChecked(true);
+        frame->ActivatePane(PaneFrame::Pane::ObjectInfo, true);
+    };
+    handlers[QStringLiteral("mnuViewLog")] = [this] {
+        frame->SetLogVisible(true);
+        window.Command(QStringLiteral("mnuViewLog"))->setChecked(true);
+        frame->ActivatePane(PaneFrame::Pane::Log, true);
+    };
+    handlers[QStringLiteral("mnuViewPojectList")] = [this] {
+        projectCombo->setFocus(Qt::OtherFocusReason);
+        if (projectCombo->isEnabled())
+            projectCombo->showPopup();
+    };
     handlers[QStringLiteral("mnuViewWorkspace")] = [this] {
         projects->SetWholeWorkspace(window.Command(QStringLiteral("mnuViewWorkspace"))->isChecked());
         window.UpdateCommandStates();
@@ -975,7 +1024,7 @@ void MainWindow::Impl::InstallHandlers() {
     };
 }
 
-WindowDialogs& MainWindow::Dialogs() { return *d_->dialogs; }
+WindowDialogs& MainWindow::Dialogs() { return d_->holdingDialogs; }
 void MainWindow::SetDialogs(WindowDialogs* dialogs) { d_->dialogs = dialogs ? dialogs : &d_->plainDialogs; }
 void MainWindow::SetWorkspaceShell(WorkspaceShell* shell) {
     d_->shell = shell ? shell : &d_->directShell;
@@ -1004,6 +1053,7 @@ void MainWindow::WorkspaceOpened() {
     if (!d_->frame->Log()->Load(logPath, error))
         frontEnd_.Log().Add("Activity Log", 1, {}, error.toStdString(), {});
     d_->frame->RestoreLayout();
+    d_->frame->ActivatePane(PaneFrame::Pane::Repository, true);
     // A key of a repository closed without WorkspaceClosing is stale.
     d_->subscription = repository->Subscribe([this](const RepositoryEvent& event) {
         // A deleted object leaves the recent sources at the refresh.
@@ -1268,16 +1318,16 @@ void MainWindow::Impl::NewObject() {
     window.OpenObjects(QStringLiteral("EditAll"), {id});
 }
 
-void MainWindow::Impl::OpenSelection(const QString& command) {
+int MainWindow::Impl::OpenSelection(const QString& command) {
     static const std::map<QString, QString> kActions = {{QStringLiteral("mnuBrowserEdit"), QStringLiteral("EditAll")},
                                                        {QStringLiteral("mnuBrowserView"), QStringLiteral("ViewAll")},
                                                        {QStringLiteral("mnuBrowserDiag"), QStringLiteral("ShowErrors")}};
     QAction* item = window.Command(command);
     window.UpdateCommandStates();
     if (!item || !item->isEnabled() || !item->isVisible())
-        return;
+        return 0;
     const QString actionId = kActions.at(command);
-    window.OpenObjects(actionId, window.SelectedObjects(actionId));
+    return int(window.OpenObjects(actionId, window.SelectedObjects(actionId)).size());
 }
 
 void MainWindow::Impl::CopySelection() {
@@ -1318,8 +1368,10 @@ void MainWindow::Impl::ScheduleRefresh() {
     if (std::exchange(refreshPending, true))
         return;
     QTimer::singleShot(0, &window, [this] {
-        if (fastInvalidation || browsersHeld)
-            return;  // refreshed once the control's save or the long run is over
+        // Refreshed once the control's save is over, the browsers are
+        // released, or the window's own run has ended.
+        if (fastInvalidation || browsersHeld || (progress->Active() && !executor.IsRunning()))
+            return;
         refreshPending = false;
         if (std::exchange(recentSourcesStale, false))
             recentSources->AddToFilesMenu({});
@@ -1383,7 +1435,8 @@ QAction* MainWindow::Command(const QString& id) const {
 
 void MainWindow::UpdateCommandStates() {
     const bool open = frontEnd_.State() != 0;
-    const bool busy = d_->executor.IsRunning();
+    // A method or one of the window's own long runs.
+    const bool busy = d_->executor.IsRunning() || d_->locked;
     for (const FixedMenu& menu : FixedMenus())
         for (const FixedItem& item : menu.items) {
             const QString name = QString::fromUtf8(item.name);
@@ -1395,7 +1448,7 @@ void MainWindow::UpdateCommandStates() {
     QStringList selected = open ? SelectedObjects() : QStringList();
     if (!selected.isEmpty() && selected.front() == QString::fromStdString(frontEnd_.CurrentProjectId()))
         selected.removeFirst();
-    Command(QStringLiteral("mnuEditCopy"))->setEnabled(!selected.isEmpty());
+    Command(QStringLiteral("mnuEditCopy"))->setEnabled(!selected.isEmpty() && !busy);
     const std::optional<BrowserState> browserState = d_->ApplyBrowserCommands(open && !busy);
     std::vector<std::string> selectedTypes;
     for (const QString& id : selected)
@@ -1413,6 +1466,12 @@ void MainWindow::UpdateCommandStates() {
         d_->projects->UpdateCommandStates(open, busy);
     d_->ApplyProjectCaptions(browserState);
     d_->ApplyPopupLayout();
+    // The Edit menu works on the browsers only while the Repository pane is
+    // the active one.
+    if (const PaneFrame::Pane pane = d_->frame->ActivePane(); pane == PaneFrame::Pane::ObjectInfo || pane == PaneFrame::Pane::Log)
+        for (const char* name : {"mnuEditCopy", "mnuEditPaste", "mnuEditSelectAll", "mnuEditUnselectAll", "mnuEditSelectUnverified",
+                                 "mnuEditSelectVerified", "mnuEditSelectVerifiedErrors", "mnuEditSelectVerifiedRelaxed"})
+            Command(QLatin1String(name))->setEnabled(false);
 }
 
 // What the active browser's current node and selection are, for the
@@ -1757,14 +1816,58 @@ bool MainWindow::CloseToolWindows() {
     return d_->tools->CloseAll();
 }
 
+// No count of nested calls: the last call wins. During a run over the
+// whole tree the Repository pane as a whole is locked (no freeze then);
+// during any other the Repository close button becomes the freeze button.
 void MainWindow::LockUserInterface(bool lock) {
     d_->locked = lock;
+    // The window itself takes the focus, so that it does not wander into
+    // whichever pane is still enabled; the unlock gives it back.
+    if (QWidget* focus = QApplication::focusWidget(); lock && focus && focus != this && isAncestorOf(focus) && !d_->focusBeforeLock) {
+        d_->focusBeforeLock = focus;
+        setFocus(Qt::OtherFocusReason);
+    }
+    if (lock && !d_->browserOperationRunning)
+        d_->SetFreeze(PaneFrame::Freeze::Freezable);
     for (KeyedToolBar* band : d_->coolBar->Bands())
         band->setEnabled(!lock);
     for (QWidget* pane : std::initializer_list<QWidget*>{d_->frame->BrowserTab(), &d_->Tree(), &d_->List(), d_->frame->Log()})
         pane->setEnabled(!lock);
+    if (d_->browserOperationRunning || !lock)
+        d_->frame->ControlPane()->setEnabled(!lock);
     for (ToolWindow* window : d_->tools->ActiveProcessList())
         window->Widget()->setEnabled(!lock);
+    if (!lock) {
+        if (d_->frame->FreezeState() == PaneFrame::Freeze::Frozen)
+            BrowserControl(QStringLiteral("Release"));
+        d_->SetFreeze(PaneFrame::Freeze::Plain);
+        const QPointer<QWidget> kept = std::exchange(d_->focusBeforeLock, nullptr);
+        if (kept && kept->isVisible() && kept->isEnabled() && QApplication::focusWidget() == this)
+            kept->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void MainWindow::SetBrowserOperationRunning(bool running) { d_->browserOperationRunning = running; }
+
+void MainWindow::BrowserControl(const QString& func) {
+    const auto is = [&func](const char* value) { return func.compare(QLatin1String(value), Qt::CaseInsensitive) == 0; };
+    if (is("Hold")) {
+        d_->browsersHeld = true;
+        return;
+    }
+    if (!is("Release") && !is("Reset") && !is("ResetTree") && !is("ResetList"))
+        return;
+    d_->browsersHeld = false;
+    if (d_->Repository())
+        d_->projects->UpdateProjectList();
+    if (is("Release")) {
+        // Changes made while held show now.
+        if (std::exchange(d_->refreshPending, false))
+            d_->ScheduleRefresh();
+        return;
+    }
+    d_->refreshPending = false;
+    RefreshBrowsers();
 }
 
 QString MainWindow::Impl::ComposeCaption() {
@@ -1779,15 +1882,185 @@ QString MainWindow::Impl::ComposeCaption() {
     return parts.join(QLatin1String(" - "));
 }
 
-bool MainWindow::CancelPressed() const { return frontEnd_.CancelPressed(); }
+bool MainWindow::CancelPressed() const {
+    return d_->progress->Active() && (d_->progress->CancelPressed() || frontEnd_.CancelPressed());
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A running method must end (or be cancelled) first.
-    if (d_->executor.IsRunning() || !CloseToolWindows() || !CloseWorkspace()) {
+    if (d_->executor.IsRunning() || d_->locked || !CloseToolWindows() || !CloseWorkspace()) {
         event->ignore();
         return;
     }
     UserSettings::SetValue(QStringLiteral("Main Window"), QStringLiteral("Geometry"),
                            QString::fromLatin1(saveGeometry().toBase64()));
     event->accept();
+}
+
+void MainWindow::Impl::ConnectPaneCommands() {
+    browserKeys = new BrowserKeys({window, Tree(), List(),
+                                   [this](QAbstractItemView& view) {
+                                       ShowBrowserPopup(view, view.visualRect(view.currentIndex()).center());
+                                   },
+                                   [this] { return OpenSelection(QStringLiteral("mnuBrowserDiag")) > 0; },
+                                   [this](bool tree) { PasteObjects(tree); }});
+    BuildObjectInfoPopup();
+    QObject::connect(frame, &PaneFrame::repositoryCloseClicked, &window, [this] { RepositoryCloseClicked(); });
+    QObject::connect(frame, &PaneFrame::activePaneChanged, &window, [this] { window.UpdateCommandStates(); });
+    QObject::connect(&Tree(), &RepositoryTree::objectsDropped, &window,
+                     [this](const QStringList& ids, const QModelIndex& node) { ObjectsDropped(ids, node); });
+    // The progress control's start and end lock the window and give it back
+    // with the command states of the selection; a method locks the window
+    // for its whole run, so its bars leave the lock alone.
+    QObject::connect(progress, &ProgressControl::started, &window, [this] {
+        window.LockUserInterface(true);
+        window.UpdateCommandStates();
+    });
+    QObject::connect(progress, &ProgressControl::ended, &window, [this] { ProgressEnded(); });
+    QObject::connect(progress, &ProgressControl::holdChanged, &window, [this](bool held) {
+        if (!executor.IsRunning())
+            window.LockUserInterface(!held);
+    });
+}
+
+std::unique_ptr<void, std::function<void(void*)>> MainWindow::Impl::HoldProgress() {
+    if (!progress->Active() || progress->Held())
+        return {nullptr, [](void*) {}};
+    progress->Hold();
+    return {progress, [this](void*) { progress->Release(); }};
+}
+
+void MainWindow::Impl::ProgressEnded() {
+    if (executor.IsRunning())
+        return;
+    window.LockUserInterface(false);
+    ReapplyCommandStates();
+    if (std::exchange(refreshPending, false))
+        ScheduleRefresh();
+}
+
+// The command states of the active browser's current node, as a click on
+// it gives them.
+void MainWindow::Impl::ReapplyCommandStates() {
+    QAbstractItemView& view = TreeActive() ? static_cast<QAbstractItemView&>(Tree()) : List();
+    if (const QModelIndex current = view.currentIndex().siblingAtColumn(0); current.isValid())
+        ShowCurrentInformation(current);
+    else
+        window.UpdateCommandStates();
+}
+
+void MainWindow::Impl::SetFreeze(PaneFrame::Freeze state) {
+    const int text = state == PaneFrame::Freeze::Frozen ? 631 : state == PaneFrame::Freeze::Freezable ? 632 : 0;
+    frame->SetFreeze(state, text ? Text(Front().Strings().Text(text)) : QString());
+}
+
+// Plain: closes the Repository pane. During a long run (cyan) it freezes
+// the browsers' updates; frozen (red) it releases them.
+void MainWindow::Impl::RepositoryCloseClicked() {
+    switch (frame->FreezeState()) {
+    case PaneFrame::Freeze::Freezable:
+        SetFreeze(PaneFrame::Freeze::Frozen);
+        window.BrowserControl(QStringLiteral("Hold"));
+        break;
+    case PaneFrame::Freeze::Frozen:
+        SetFreeze(PaneFrame::Freeze::Freezable);
+        window.BrowserControl(QStringLiteral("Release"));
+        break;
+    case PaneFrame::Freeze::Plain: frame->SetRepositoryVisible(false); break;
+    }
+}
+
+void MainWindow::Impl::ShowBrowserPopup(QAbstractItemView& view, const QPoint& at) {
+    window.UpdateCommandStates();
+    browserPopup->popup(view.viewport()->mapToGlobal(at));
+}
+
+// Object Information's pop-up: Copy (while there is a text) and Hide. Hide
+// chosen with the mouse waits until the click is over.
+void MainWindow::Impl::BuildObjectInfoPopup() {
+    objectInfoPopup = new QMenu(&window);
+    objectInfoPopup->setObjectName(QStringLiteral("mnuObjectInfo"));
+    QAction* copy = objectInfoPopup->addAction(tr("&Copy"));
+    copy->setObjectName(QStringLiteral("mnuObjectInfoCopy"));
+    QObject::connect(copy, &QAction::triggered, &window,
+                     [this] { QApplication::clipboard()->setText(frame->ObjectInfo()->toPlainText()); });
+    objectInfoPopup->addSeparator();
+    QAction* hide = objectInfoPopup->addAction(tr("&Hide"));
+    hide->setObjectName(QStringLiteral("mnuObjectInfoHide"));
+    QObject::connect(hide, &QAction::triggered, &window, [this] {
+        if (objectInfoPopupFromMouse)
+            QTimer::singleShot(0, frame, &PaneFrame::HideObjectInfo);
+        else
+            frame->HideObjectInfo();
+    });
+    QWidget* info = frame->ObjectInfo();
+    info->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(info, &QWidget::customContextMenuRequested, &window, [this] { ShowObjectInfoPopup(true); });
+    info->installEventFilter(&window);
+}
+
+void MainWindow::Impl::ShowObjectInfoPopup(bool fromMouse) {
+    QWidget* info = frame->ObjectInfo();
+    window.Command(QStringLiteral("mnuObjectInfoCopy"))->setEnabled(!frame->ObjectInfo()->toPlainText().isEmpty());
+    objectInfoPopupFromMouse = fromMouse;
+    objectInfoPopup->popup(fromMouse ? QCursor::pos() : info->mapToGlobal(info->rect().center()));
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Shift+F10 in Object Information opens its pop-up.
+    if (watched == d_->frame->ObjectInfo() && event->type() == QEvent::KeyPress) {
+        const auto& key = static_cast<QKeyEvent&>(*event);
+        if (key.key() == Qt::Key_F10 && key.modifiers().testFlag(Qt::ShiftModifier)) {
+            d_->ShowObjectInfoPopup(false);
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// The clipboard's object list: files register into the workspace; objects
+// join the project of the tree's root node (the tree) or the current
+// project (the list), never over the whole workspace.
+void MainWindow::Impl::PasteObjects(bool tree) {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    ObjectModel* repository = Repository();
+    if (!data || !repository)
+        return;
+    const QStringList entries =
+        ReadObjectList(*data, [repository](const QString& id) { return repository->Object(id.toStdString()).has_value(); });
+    const qsizetype separator = entries.indexOf(kObjectListSeparator);
+    if (entries.isEmpty())
+        return;
+    if (separator != 0) {
+        shell->RegisterDroppedFiles(entries.mid(0, separator));
+        return;
+    }
+    if (Front().State() == 2)
+        return;
+    if (tree && Tree().currentIndex().siblingAtColumn(0).data(browser::kSortRole).toInt() != browser::kRoot)
+        return;
+    IncludeObjects(entries.mid(1));
+}
+
+void MainWindow::Impl::IncludeObjects(const QStringList& objectIds) {
+    if (objectIds.isEmpty() || Front().State() != 1)
+        return;
+    std::vector<std::string> ids;
+    for (const QString& id : objectIds)
+        ids.push_back(id.toStdString());
+    Registrator(Front()).IncludeIntoProject(Front().CurrentProjectId(), ids, false, {});
+    window.BrowserControl(QStringLiteral("Reset"));
+    window.UpdateCommandStates();
+}
+
+// Objects dragged onto the tree join the current project (the tree's root);
+// the node dropped on becomes the only one selected.
+void MainWindow::Impl::ObjectsDropped(const QStringList& objectIds, const QModelIndex& node) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+    if (node.isValid()) {
+        Tree().selectionModel()->select(node, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        Tree().setCurrentIndex(node);
+    }
+    IncludeObjects(objectIds);
 }

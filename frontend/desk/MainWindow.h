@@ -168,7 +168,15 @@ public:
     // The user options document (the editor's verification option); not owned.
     void SetUserOptions(OptionsDocument* options);
     OptionsDocument* UserOptions() const override;
+    // True while a bar runs and the user asked to cancel it.
     bool CancelPressed() const;
+    // Set while the window runs an operation over the whole tree (Expand
+    // Subtree): a lock then takes the whole Repository pane.
+    void SetBrowserOperationRunning(bool running);
+    // "Hold" (the browsers stop following the repository), "Release",
+    // "Reset", "ResetTree", "ResetList" (reloaded); letter case is ignored,
+    // other values do nothing.
+    void BrowserControl(const QString& func);
 
 signals:
     void workspaceOpened();
@@ -180,6 +188,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool RunActionComponent(const MethodAction& action, const QStringList& objectIds,

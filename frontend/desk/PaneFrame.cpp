@@ -36,14 +36,30 @@ PaneTitleBar::PaneTitleBar(const QString& name, const QString& caption, QWidget*
     label_->setTextFormat(Qt::PlainText);
     close_->setObjectName(name + QStringLiteral("Close"));
     close_->setAutoRaise(true);
+    // A title bar's button never holds the focus: it would make its pane
+    // the active one.
+    close_->setFocusPolicy(Qt::NoFocus);
     close_->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
     close_->setToolTip(tr("Hide"));
     connect(close_, &QToolButton::clicked, this, &PaneTitleBar::closeClicked);
+    label_->installEventFilter(this);
     SetActive(false);
+}
+
+void PaneTitleBar::mousePressEvent(QMouseEvent* event) {
+    QWidget::mousePressEvent(event);
+    emit pressed();
+}
+
+bool PaneTitleBar::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == label_ && event->type() == QEvent::MouseButtonPress)
+        emit pressed();
+    return QWidget::eventFilter(watched, event);
 }
 
 void PaneTitleBar::SetActive(bool active) {
     active_ = active;
+    setProperty("active", active);
     QPalette p = label_->palette();
     p.setColor(QPalette::WindowText, palette().color(active ? QPalette::HighlightedText : QPalette::WindowText));
     label_->setPalette(p);
@@ -100,8 +116,8 @@ PaneFrame::PaneFrame(QWidget* parent)
     tabs_ = new QTabBar(controlPane_);
     tabs_->setObjectName(QStringLiteral("BrowserTab"));
     tabs_->setDrawBase(false);
-    tabs_->addTab(style()->standardIcon(QStyle::SP_DirIcon), tr("Browser"));
-    tabs_->addTab(style()->standardIcon(QStyle::SP_FileDialogListView), tr("Search"));
+    AddBrowserTab(kTree);
+    AddBrowserTab(kList);
     tree_ = new RepositoryTree(controlPane_);
     list_ = new RepositoryList(controlPane_);
     splitter5_ = new SplitterBar(QStringLiteral("Splitter5"), Qt::Horizontal, controlPane_);
@@ -123,8 +139,11 @@ PaneFrame::PaneFrame(QWidget* parent)
         Relayout();
         emit activeBrowserChanged(ActiveBrowser());
     });
-    connect(titleRepository_, &PaneTitleBar::closeClicked, this, [this] { SetRepositoryVisible(false); });
-    connect(titleObjectInfo_, &PaneTitleBar::closeClicked, this, [this] { SetObjectInfoVisible(false); });
+    connect(titleRepository_, &PaneTitleBar::closeClicked, this, &PaneFrame::repositoryCloseClicked);
+    connect(titleObjectInfo_, &PaneTitleBar::closeClicked, this, &PaneFrame::HideObjectInfo);
+    connect(titleRepository_, &PaneTitleBar::pressed, this, [this] { ActivatePane(Pane::Repository, true); });
+    connect(titleObjectInfo_, &PaneTitleBar::pressed, this, [this] { ActivatePane(Pane::ObjectInfo, true); });
+    connect(titleLog_, &PaneTitleBar::pressed, this, [this] { ActivatePane(Pane::Log, true); });
     connect(titleLog_, &PaneTitleBar::closeClicked, this, [this] { SetLogVisible(false); });
     connect(splitter2_, &SplitterBar::dropped, this, [this](int x) {
         layout_.DropSplitter2(geometry_.ToTwips(x));
@@ -140,21 +159,120 @@ PaneFrame::PaneFrame(QWidget* parent)
     });
     SetRepositoryVisible(false);
     SetLogVisible(false);
-    // The pane that holds the focus shows an active title bar.
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
-        const bool inLog = now && logPane_->isAncestorOf(now);
-        const bool inInfo = now == objectInfo_;
-        titleLog_->SetActive(inLog);
-        titleObjectInfo_->SetActive(inInfo);
-        titleRepository_->SetActive(now && controlPane_->isAncestorOf(now) && !inInfo);
-    });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { FocusChanged(now); });
+    if (parent)
+        parent->installEventFilter(this);
 }
 
-QString PaneFrame::ActiveBrowser() const { return tabs_->currentIndex() == 1 ? kList : kTree; }
+// A minimized window keeps its log pane's height for the restore.
+bool PaneFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == parent() && event->type() == QEvent::WindowStateChange) {
+        const bool minimized = window()->isMinimized();
+        if (minimized != std::exchange(minimized_, minimized)) {
+            if (minimized)
+                layout_.Minimized();
+            else
+                layout_.Restored();
+            Relayout();
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The pane that holds the focus shows an active title bar; a focus that
+// goes to no pane (a tool window, the menu bar) leaves the pane the Edit
+// menu works on as it was.
+void PaneFrame::FocusChanged(QWidget* now) {
+    const bool inLog = now && logPane_->isAncestorOf(now);
+    const bool inInfo = now == objectInfo_;
+    const bool inRepository = now && controlPane_->isAncestorOf(now) && !inInfo;
+    titleLog_->SetActive(inLog);
+    titleObjectInfo_->SetActive(inInfo);
+    titleRepository_->SetActive(inRepository);
+    const Pane pane = inLog ? Pane::Log : inInfo ? Pane::ObjectInfo : inRepository ? Pane::Repository : activePane_;
+    SetActivePane(pane);
+}
+
+void PaneFrame::SetActivePane(Pane pane) {
+    if (std::exchange(activePane_, pane) == pane)
+        return;
+    static const char* const kNames[] = {"None", "Repository", "ObjectInfo", "Log"};
+    setProperty("activePane", QLatin1String(kNames[int(pane)]));
+    emit activePaneChanged(pane);
+}
+
+void PaneFrame::ActivatePane(Pane pane, bool focus) {
+    QWidget* target = pane == Pane::Log          ? static_cast<QWidget*>(log_)
+                      : pane == Pane::ObjectInfo ? static_cast<QWidget*>(objectInfo_)
+                      : ActiveBrowser() == kList ? static_cast<QWidget*>(list_)
+                                                 : static_cast<QWidget*>(tree_);
+    if (focus && target->isVisible() && target->isEnabled())
+        target->setFocus(Qt::OtherFocusReason);
+    // The bars follow even when the focus could not move.
+    titleRepository_->SetActive(pane == Pane::Repository);
+    titleObjectInfo_->SetActive(pane == Pane::ObjectInfo);
+    titleLog_->SetActive(pane == Pane::Log);
+    SetActivePane(pane);
+}
+
+void PaneFrame::HideObjectInfo() {
+    SetObjectInfoVisible(false);
+    ActivatePane(Pane::Repository, true);
+}
+
+void PaneFrame::SetFreeze(Freeze state, const QString& toolTip) {
+    freeze_ = state;
+    QToolButton* button = titleRepository_->CloseButton();
+    const char* colour = state == Freeze::Frozen ? "#ff0000" : state == Freeze::Freezable ? "#00ffff" : nullptr;
+    button->setStyleSheet(colour ? QStringLiteral("QToolButton { background-color: %1; }").arg(QLatin1String(colour)) : QString());
+    button->setToolTip(state == Freeze::Plain ? tr("Hide") : toolTip);
+}
+
+QToolButton* PaneFrame::RepositoryCloseButton() const { return titleRepository_->CloseButton(); }
+
+int PaneFrame::TabOf(const QString& view) const {
+    for (int i = 0; i < tabs_->count(); ++i)
+        if (tabs_->tabData(i).toString().compare(view, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QStringList PaneFrame::BrowserTabs() const {
+    QStringList views;
+    for (int i = 0; i < tabs_->count(); ++i)
+        views << tabs_->tabData(i).toString();
+    return views;
+}
+
+QString PaneFrame::ActiveBrowser() const {
+    return tabs_->currentIndex() >= 0 ? tabs_->tabData(tabs_->currentIndex()).toString() : kTree;
+}
+
+// The tree's tab stands first, the list's last.
+int PaneFrame::AddBrowserTab(const QString& view) {
+    const bool list = view == kList;
+    const int tab = list ? tabs_->addTab(style()->standardIcon(QStyle::SP_FileDialogListView), tr("Search"))
+                         : tabs_->insertTab(0, style()->standardIcon(QStyle::SP_DirIcon), tr("Browser"));
+    tabs_->setTabData(tab, view);
+    return tab;
+}
 
 void PaneFrame::ShowBrowser(const QString& view) {
+    const QString shown = view.compare(kList, Qt::CaseInsensitive) == 0 ? kList : kTree;
     SetRepositoryVisible(true);
-    tabs_->setCurrentIndex(view.compare(kList, Qt::CaseInsensitive) == 0 ? 1 : 0);
+    const int tab = TabOf(shown);
+    tabs_->setCurrentIndex(tab >= 0 ? tab : AddBrowserTab(shown));
+    Relayout();
+}
+
+void PaneFrame::HideActiveBrowser() {
+    if (tabs_->count() < 2) {
+        SetRepositoryVisible(false);
+        return;
+    }
+    const int hidden = tabs_->currentIndex();
+    tabs_->setCurrentIndex(hidden == 0 ? 1 : 0);
+    tabs_->removeTab(hidden);
     Relayout();
 }
 

@@ -25,12 +25,17 @@ public:
     QLabel* Label() const { return label_; }
     QToolButton* CloseButton() const { return close_; }
     void SetActive(bool active);
+    bool Active() const { return active_; }
 
 signals:
     void closeClicked();
+    // A press on the bar or its title.
+    void pressed();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QLabel* label_;
@@ -62,6 +67,14 @@ private:
 class PaneFrame : public QWidget {
     Q_OBJECT
 public:
+    // The pane the Edit menu works on: the last one that took the focus or
+    // a press on its title bar.
+    enum class Pane { None, Repository, ObjectInfo, Log };
+    // The Repository pane's close button: a plain close button; during a
+    // long operation a freeze button (cyan); while the browsers are frozen
+    // a release button (red).
+    enum class Freeze { Plain, Freezable, Frozen };
+
     explicit PaneFrame(QWidget* parent);
 
     RepositoryTree* Tree() const { return tree_; }
@@ -70,18 +83,35 @@ public:
     ObjectInfoPane* ObjectInfo() const { return objectInfo_; }
     ActivityLogView* Log() const { return log_; }
     QMdiArea* Mdi() const { return mdi_; }
+    QWidget* ControlPane() const { return controlPane_; }
     PaneLayout& Layout() { return layout_; }
     const PaneGeometry& Geometry() const { return geometry_; }
 
-    // "Tree" or "List".
+    // "Tree" or "List": the view of the selected tab.
     QString ActiveBrowser() const;
+    // Selects the view's tab, made again when it was removed.
     void ShowBrowser(const QString& view);
+    // The browser pop-up's Hide: removes the active view's tab and shows the
+    // other; with one tab left the Repository pane closes.
+    void HideActiveBrowser();
+    QStringList BrowserTabs() const;
     void SetRepositoryVisible(bool visible);
     bool RepositoryVisible() const { return repositoryVisible_; }
     void SetObjectInfoVisible(bool visible);
     bool ObjectInfoVisible() const { return objectInfoVisible_; }
     void SetLogVisible(bool visible);
     bool LogVisible() const { return logVisible_; }
+
+    Pane ActivePane() const { return activePane_; }
+    // Makes the pane active; with `focus` the keyboard focus goes into it
+    // (the visible browser, the Object Information text, the log).
+    void ActivatePane(Pane pane, bool focus);
+    // Object Information hidden, the Repository pane active with the focus.
+    void HideObjectInfo();
+
+    void SetFreeze(Freeze state, const QString& toolTip);
+    Freeze FreezeState() const { return freeze_; }
+    QToolButton* RepositoryCloseButton() const;
 
     // Titles of the Repository, Object Information and Activity Log panes
     // (an empty text keeps the title).
@@ -96,12 +126,21 @@ signals:
     void activeBrowserChanged(const QString& view);
     void objectInfoVisibilityChanged(bool visible);
     void logVisibilityChanged(bool visible);
+    void activePaneChanged(PaneFrame::Pane pane);
+    // The Repository pane's close button was pressed; the window decides
+    // by the freeze state.
+    void repositoryCloseClicked();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void Apply(const PaneLayout::Rects& rects);
+    void FocusChanged(QWidget* now);
+    void SetActivePane(Pane pane);
+    int TabOf(const QString& view) const;
+    int AddBrowserTab(const QString& view);
 
     PaneLayout layout_;
     PaneGeometry geometry_;
@@ -120,4 +159,7 @@ private:
     PaneTitleBar* titleLog_;
     ActivityLogView* log_;
     bool repositoryVisible_ = false, objectInfoVisible_ = false, logVisible_ = false;
+    Pane activePane_ = Pane::None;
+    bool minimized_ = false;
+    Freeze freeze_ = Freeze::Plain;
 };

@@ -71,7 +71,6 @@ const QStringList kProjectScoped = {QStringLiteral("mnuProjectExcludeFrom"), QSt
 ProjectCommands::ProjectCommands(Parts parts) : QObject(&parts.window), parts_(std::move(parts)) {
     connect(&parts_.combo, &QComboBox::activated, this, [this](int) { ProjectChosen(); });
     parts_.combo.installEventFilter(this);
-    parts_.frame.List()->installEventFilter(this);
 }
 
 bool ProjectCommands::eventFilter(QObject* watched, QEvent* event) {
@@ -79,7 +78,6 @@ bool ProjectCommands::eventFilter(QObject* watched, QEvent* event) {
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride) return false;
     auto& key = static_cast<QKeyEvent&>(*event);
     if (watched == &parts_.combo) return ComboKey(key);
-    if (watched == parts_.frame.List() && type == QEvent::KeyPress) return ListKey(key);
     return false;
 }
 
@@ -123,20 +121,6 @@ void ProjectCommands::ShowCurrentScope() {
     const bool wasUpdating = std::exchange(updating_, true);
     parts_.combo.setCurrentIndex(parts_.combo.findText(shown, Qt::MatchFixedString));
     updating_ = wasUpdating;
-}
-
-// Delete in the list browser, whatever the modifiers: with a project as the
-// scope it excludes the selection from it, over the whole workspace it
-// deletes the selection from the workspace; each only while its command is
-// enabled. The key is taken either way.
-bool ProjectCommands::ListKey(const QKeyEvent& key) {
-    if (key.key() != Qt::Key_Delete) return false;
-    switch (parts_.window.Front().State()) {
-    case 1: parts_.window.RunCommand(QStringLiteral("mnuProjectExcludeFrom")); break;
-    case 2: parts_.window.RunCommand(QStringLiteral("mnuFileDeleteFromWorkspace")); break;
-    default: break;
-    }
-    return true;
 }
 
 QString ProjectCommands::String(int id, const std::vector<std::string>& values) const {
@@ -440,28 +424,52 @@ void ProjectCommands::RunClosure(const QString& command) {
     Refresh();
 }
 
-// Expands every selected node with everything below it; an object already
-// open on the way down (a relation leading back) is not expanded again.
-void ProjectCommands::ExpandSubtree() {
+namespace {
+// An object node whose object is open above it: a relation led back.
+bool OpenAbove(const QModelIndex& node) {
+    if (node.data(browser::kSortRole).toInt() != browser::kObject) return false;
+    const QVariant id = node.data(browser::kObjectIdRole);
+    for (QModelIndex above = node.parent(); above.isValid(); above = above.parent())
+        if (above.data(browser::kSortRole).toInt() == browser::kObject && above.data(browser::kObjectIdRole) == id)
+            return true;
+    return false;
+}
+}  // namespace
+
+// Expands every selected node with everything below it, depth first with a
+// stack of its own. An object open above (a relation leading back) is not
+// expanded again, and a run stops after kExpandSubtreeLimit nodes, since
+// objects that reach each other by many roads can make a tree without end
+// in all but name.
+int ProjectCommands::ExpandSubtree() {
     RepositoryTree& tree = *parts_.frame.Tree();
     FrontEnd& front = parts_.window.Front();
     const QModelIndexList selected = tree.selectionModel()->selectedRows();
-    front.Progress().Show(int(selected.size()));
+    if (selected.isEmpty()) return 0;
+    parts_.window.SetBrowserOperationRunning(true);
     front.SetCancelPressed(false);
-    std::function<void(const QModelIndex&, std::set<QString>)> expand = [&](const QModelIndex& node,
-                                                                             std::set<QString> open) {
-        const QString id = node.data(browser::kObjectIdRole).toString();
-        if (node.data(browser::kSortRole).toInt() == browser::kObject && !open.insert(id).second) return;
-        tree.expand(node);
-        for (int row = 0; row < tree.model()->rowCount(node); ++row) expand(tree.model()->index(row, 0, node), open);
-    };
-    for (const QModelIndex& node : selected) {
-        expand(node, {});
+    front.Progress().Show(int(selected.size()));
+    int expanded = 0;
+    for (const QModelIndex& top : selected) {
+        std::vector<QPersistentModelIndex> stack{top};
+        while (!stack.empty() && expanded < kExpandSubtreeLimit && !front.CancelPressed()) {
+            const QModelIndex node = stack.back();
+            stack.pop_back();
+            if (!node.isValid() || OpenAbove(node)) continue;
+            tree.ExpandDeferred(node);
+            if (++expanded % 200 == 0) front.Progress().Increase(0);  // a turn for the Cancel button
+            for (int row = tree.model()->rowCount(node); row-- > 0;) stack.emplace_back(tree.model()->index(row, 0, node));
+        }
         front.Progress().Increase(1);
-        QApplication::processEvents();
-        if (front.CancelPressed()) break;
+        if (expanded >= kExpandSubtreeLimit || front.CancelPressed()) break;
     }
     front.Progress().Hide();
+    parts_.window.SetBrowserOperationRunning(false);
+    if (expanded >= kExpandSubtreeLimit) {
+        const QString operation = parts_.window.Command(QStringLiteral("mnuBrowserExpandSubtree"))->text().remove(u'&');
+        front.Log().Add(operation.toStdString(), 1, {}, tr("Stopped after %1 nodes").arg(kExpandSubtreeLimit).toStdString(), {});
+    }
+    return expanded;
 }
 
 void ProjectCommands::SaveSubtree() {

@@ -41,17 +41,20 @@ public:
     // The whole workspace (true) or the current project as the scope.
     void SetWholeWorkspace(bool whole);
 
+    // Expand Subtree of the tree's selected nodes; the nodes expanded.
+    static constexpr int kExpandSubtreeLimit = 2000;
+    int ExpandSubtree();
+
     // The object operations other windows call too.
     void CopyObjectsToProject(const QStringList& objectIds);
     void ExcludeObjectsFromProject(const QStringList& objectIds);
 
 protected:
-    // The combo's keys and the list browser's Delete key.
+    // The combo's keys.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     bool ComboKey(QKeyEvent& key);
-    bool ListKey(const QKeyEvent& key);
     void ShowCurrentScope();
     void ProjectChosen();
     void MakeCurrent(const QString& projectName);
@@ -61,7 +64,6 @@ private:
     void IncludeSelection();
     void ExcludeSelection();
     void RunClosure(const QString& command);
-    void ExpandSubtree();
     void SaveSubtree();
     void SelectSearchList();
     QStringList SelectionWithoutProject() const;

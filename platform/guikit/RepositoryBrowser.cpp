@@ -264,7 +264,14 @@ QStringList RepositoryTree::ExpandedPaths() const {
 void RepositoryTree::RestoreExpanded(const QStringList& paths) {
     for (const QString& path : paths)
         if (QStandardItem* item = FindPath(path.split(kPathSeparator)))
-            expand(item->index());
+            ExpandDeferred(item->index());
+}
+
+void RepositoryTree::ExpandDeferred(const QModelIndex& index) {
+    if (isExpanded(index))
+        return;
+    scheduleDelayedItemsLayout();
+    expand(index);
 }
 
 void RepositoryTree::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
@@ -307,24 +314,48 @@ QStringList DroppedFiles(const QMimeData* data) {
 }
 }  // namespace
 
+// The ids after the separator of an object list, when this tree takes them:
+// only a project's tree includes objects.
+QStringList RepositoryTree::DroppedObjects(const QMimeData* data) const {
+    if (!data || !repository_ || scopeId_.isEmpty() || !data->hasFormat(QString::fromLatin1(kObjectListMimeType)))
+        return {};
+    const QStringList entries =
+        ReadObjectList(*data, [this](const QString& id) { return repository_->Object(Std(id)).has_value(); });
+    const qsizetype separator = entries.indexOf(kObjectListSeparator);
+    return separator < 0 ? QStringList() : entries.mid(separator + 1);
+}
+
 void RepositoryTree::dragEnterEvent(QDragEnterEvent* event) {
-    if (!repository_ || DroppedFiles(event->mimeData()).isEmpty())
+    if (!repository_ || (DroppedFiles(event->mimeData()).isEmpty() && DroppedObjects(event->mimeData()).isEmpty()))
         return QTreeView::dragEnterEvent(event);
     event->acceptProposedAction();
 }
 
 void RepositoryTree::dragMoveEvent(QDragMoveEvent* event) {
-    if (!repository_ || DroppedFiles(event->mimeData()).isEmpty())
+    if (!repository_ || (DroppedFiles(event->mimeData()).isEmpty() && DroppedObjects(event->mimeData()).isEmpty()))
         return QTreeView::dragMoveEvent(event);
     event->acceptProposedAction();
 }
 
 void RepositoryTree::dropEvent(QDropEvent* event) {
+    if (const QStringList objects = DroppedObjects(event->mimeData()); !objects.isEmpty()) {
+        event->acceptProposedAction();
+        emit objectsDropped(objects, indexAt(event->position().toPoint()).siblingAtColumn(0));
+        return;
+    }
     QStringList files = repository_ ? DroppedFiles(event->mimeData()) : QStringList();
     if (files.isEmpty())
         return QTreeView::dropEvent(event);
     event->acceptProposedAction();
     emit filesDropped(files);
+}
+
+void RepositoryTree::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Asterisk) {
+        event->ignore();
+        return;
+    }
+    QTreeView::keyPressEvent(event);
 }
 
 RepositoryList::RepositoryList(QWidget* parent) : QTreeView(parent) {

@@ -50,6 +50,9 @@ public:
 
     // Loads a node's children when they are not there yet.
     void Populate(QStandardItem* item);
+    // Expands a node (loading its children) and lays the view out once
+    // later, so that expanding many nodes in a row costs no layout each.
+    void ExpandDeferred(const QModelIndex& index);
     // The node reached by following captions from the root ("Bank", "PL/I
     // Program", "BANK01"), loading on the way; null when a step is missing.
     QStandardItem* FindPath(const QStringList& captions);
@@ -70,8 +73,14 @@ signals:
     void selectionChangedByUser();
     // Local files or folders dropped from elsewhere, in order.
     void filesDropped(const QStringList& paths);
+    // Repository objects (ids the repository knows) dropped on `node` (or
+    // on no node); a tree over the whole workspace takes none.
+    void objectsDropped(const QStringList& objectIds, const QModelIndex& node);
 
 protected:
+    // "*" is left out: the view's own recursive expansion would follow
+    // relations back to the same objects without end.
+    void keyPressEvent(QKeyEvent* event) override;
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
     void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected) override;
     void startDrag(Qt::DropActions actions) override;
@@ -88,6 +97,7 @@ private:
     void PopulateObject(QStandardItem* objectNode);
     void PopulateRelation(QStandardItem* relationNode);
     QStringList SelectedIdsForDrag() const;
+    QStringList DroppedObjects(const QMimeData* data) const;
     void CollectExpanded(const QModelIndex& parent, QStringList& paths) const;
 
     QStandardItemModel model_;

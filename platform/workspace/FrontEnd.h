@@ -42,6 +42,16 @@ public:
     virtual void Increase(int step) = 0;
     virtual void Hide() = 0;
     virtual void Status(const std::string& text, int panel) = 0;
+    // The main bar's position; a second bar for an inner run (its end ends
+    // the display when the main bar is not running); a hold around a modal
+    // question in the middle of a run. A sink without them ignores them.
+    virtual void Set(int /*value*/) {}
+    virtual void ShowAdditional(int /*maximum*/) {}
+    virtual void IncreaseAdditional(int /*step*/) {}
+    virtual void SetAdditional(int /*value*/) {}
+    virtual void HideAdditional() {}
+    virtual void Hold() {}
+    virtual void Release() {}
 };
 
 // A log and a progress that keep what they receive (no window, tests).

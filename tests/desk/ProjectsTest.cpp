@@ -4,6 +4,7 @@
 // the last project refused, Include with move, Exclude, Delete in the list).
 #include "DialogAnswerer.h"
 #include "dialogs/ListSelection.h"
+#include "frontend/desk/ProjectCommands.h"
 #include "frontend/desk/SelectProjectDialog.h"
 #include "frontend/desk/SubtreeText.h"
 #include "frontend/desk/startup/Desk.h"
@@ -17,6 +18,7 @@
 #include <QComboBox>
 #include <QEventLoop>
 #include <QKeyEvent>
+#include <QToolButton>
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
@@ -318,9 +320,10 @@ TEST_F(ProjectsTest, TheComboTakingTheFocusDeactivatesThePanes) {
     EXPECT_FALSE(active());
 }
 
-// Ctrl+L on the combo shows or hides the log once (the menu's shortcut is
-// held back there), and not at all without a workspace.
-TEST_F(ProjectsTest, CtrlLOnTheComboTogglesTheLogOnceWithAWorkspaceOnly) {
+// Ctrl+L on the combo shows the log (the menu's shortcut is held back there
+// and run once, on the release); it never hides it, and does nothing
+// without a workspace.
+TEST_F(ProjectsTest, CtrlLOnTheComboShowsTheLogWithAWorkspaceOnly) {
     MainWindow& window = desk.Window();
     auto* combo = window.findChild<QComboBox*>("cbProjectName");
     QAction* log = window.Command("mnuViewLog");
@@ -332,11 +335,12 @@ TEST_F(ProjectsTest, CtrlLOnTheComboTogglesTheLogOnceWithAWorkspaceOnly) {
         QKeyEvent release(QEvent::KeyRelease, Qt::Key_L, Qt::ControlModifier);
         QApplication::sendEvent(combo, &release);
     };
-    const bool before = log->isChecked();
+    window.findChild<QToolButton*>("TitleBarLogClose")->click();
+    ASSERT_FALSE(log->isChecked());
     ctrlL();
-    EXPECT_NE(log->isChecked(), before);
+    EXPECT_TRUE(log->isChecked());
     ctrlL();
-    EXPECT_EQ(log->isChecked(), before);
+    EXPECT_TRUE(log->isChecked());
     ASSERT_TRUE(desk.CloseWorkspace());
     const bool closed = log->isChecked();
     ctrlL();
@@ -379,6 +383,47 @@ TEST_F(ProjectsTest, DeleteInTheListExcludesFromTheCurrentProjectOnly) {
         EXPECT_EQ(!Members(bank).empty(), c.stays) << c.label;
         EXPECT_TRUE(answerer.AllAnswered()) << c.label;
     }
+}
+
+// "*" in the tree over programs and include members that all reach each
+// other: no path opens an object twice, the run ends at its bound with a
+// log line, and the window is given back.
+TEST_F(ProjectsTest, StarInTheTreeEndsAtTheBoundOverDenselyRelatedObjects) {
+    const std::string bank = Front().CurrentProjectId();
+    std::vector<std::string> programs, members;
+    for (int i = 0; i < 5; ++i) {
+        programs.push_back(NewSource("VAZ", ("P" + std::to_string(i) + ".pli").c_str()));
+        members.push_back(NewSource("PLIINCLUDE", ("M" + std::to_string(i) + ".pli").c_str()));
+    }
+    for (const std::string& program : programs)
+        for (const std::string& member : members) Repository().Link(program, "Included", member);
+    Repository().IncludeInFolder(bank, programs);
+    Spin();  // the browsers follow the repository
+    MainWindow& window = desk.Window();
+    auto* tree = window.findChild<RepositoryTree*>("ZvBrowser");
+    QStandardItem* first = tree->FindPath({"Bank", "PL/I Program", "P0.pli"});
+    ASSERT_NE(first, nullptr);
+    tree->expand(first->parent()->index());
+    tree->setFocus();
+    tree->setCurrentIndex(first->index());
+    QKeyEvent star(QEvent::KeyPress, Qt::Key_Asterisk, Qt::KeypadModifier);
+    QApplication::sendEvent(tree, &star);
+    EXPECT_TRUE(star.isAccepted());
+    const QStringList expanded = tree->ExpandedPaths();
+    EXPECT_LE(expanded.size(), ProjectCommands::kExpandSubtreeLimit + 2);  // with the root and the type
+    EXPECT_GT(expanded.size(), ProjectCommands::kExpandSubtreeLimit / 2);
+    // No path down holds an object twice.
+    for (const QString& path : expanded) {
+        QStringList objects = path.split(u'\t').filter(".pli");
+        const qsizetype count = objects.size();
+        objects.removeDuplicates();
+        ASSERT_EQ(objects.size(), count) << path.toStdString();
+    }
+    EXPECT_TRUE(tree->isEnabled());
+    auto* log = window.findChild<QTreeWidget*>("Log");
+    ASSERT_NE(log, nullptr);
+    ASSERT_GT(log->topLevelItemCount(), 0);
+    EXPECT_EQ(log->topLevelItem(log->topLevelItemCount() - 1)->text(2), QStringLiteral("Stopped after %1 nodes").arg(ProjectCommands::kExpandSubtreeLimit));
 }
 
 }  // namespace

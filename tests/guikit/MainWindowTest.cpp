@@ -14,6 +14,8 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
 #include <QTimer>
 
 namespace guikit_test {
@@ -23,6 +25,8 @@ class RecordingDialogs : public WindowDialogs {
 public:
     QString Message(QWidget*, QMessageBox::Icon, const QString& title, const QString& text, const QStringList&) override {
         seen.append(title + QStringLiteral(": ") + text);
+        if (onMessage)
+            onMessage();
         return answer;
     }
     int Exec(QDialog& dialog) override {
@@ -38,6 +42,7 @@ public:
     QStringList seen;
     QString answer;
     PropertyRows rows;
+    std::function<void()> onMessage;
 };
 
 // The start-up's workspace services as far as the window uses them.
@@ -227,7 +232,7 @@ TEST_F(MainWindowTest, ReopeningBringsBackTheLayoutAndTheTree) {
     SelectPath(billing);
     window->RunCommand(QStringLiteral("mnuViewListBrowser"));
     window->RunCommand(QStringLiteral("mnuViewTreeBrowser"));
-    window->RunCommand(QStringLiteral("mnuViewLog"));  // hidden
+    window->findChild<QToolButton*>(QStringLiteral("TitleBarLogClose"))->click();
     ASSERT_TRUE(window->CloseWorkspace());
     EXPECT_EQ(window->ActiveBrowser(), QStringLiteral("None"));
 
@@ -235,7 +240,52 @@ TEST_F(MainWindowTest, ReopeningBringsBackTheLayoutAndTheTree) {
     EXPECT_TRUE(Tree().isExpanded(Tree().FindPath(billing)->index()));
     EXPECT_EQ(Tree().PathOf(Tree().currentIndex()), billing);
     EXPECT_FALSE(window->Command(QStringLiteral("mnuViewLog"))->isChecked());
+    window->RunCommand(QStringLiteral("mnuViewLog"));  // shown again, never hidden by the command
     window->RunCommand(QStringLiteral("mnuViewLog"));
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("LogPane"))->isVisible());
+}
+
+// Minimized and restored, the window gives the log pane its height back.
+TEST_F(MainWindowTest, MinimizingAndRestoringKeepsTheLogPaneHeight) {
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    QWidget* log = window->findChild<QWidget*>(QStringLiteral("LogPane"));
+    const int height = log->height();
+    ASSERT_GT(height, 0);
+    window->showMinimized();
+    QCoreApplication::processEvents();
+    window->showNormal();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log->height(), height);
+}
+
+// A run of the progress locks the browsers and turns the Repository close
+// button into the freeze button; a question in the middle of the run gives
+// the window back while it is open; the end unlocks, and cancel counts
+// only while the run lasts.
+TEST_F(MainWindowTest, AProgressRunLocksTheWindowAndAQuestionHoldsIt) {
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    ProgressSink& progress = window->Front().Progress();
+    auto* close = window->findChild<QToolButton*>(QStringLiteral("TitleBarRepositoryClose"));
+    progress.Show(3);
+    EXPECT_FALSE(Tree().isEnabled());
+    EXPECT_FALSE(Enabled("mnuFileDeleteWorkspace"));
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Press the button to freeze Browser updates"));
+    close->click();
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Browser is frozen. Press the button to release"));
+
+    bool enabledDuringQuestion = false;
+    dialogs.onMessage = [&] { enabledDuringQuestion = Tree().isEnabled(); };
+    window->Dialogs().Message(window.get(), QMessageBox::Question, QStringLiteral("Q"), QStringLiteral("Go on?"), {});
+    EXPECT_TRUE(enabledDuringQuestion);
+    EXPECT_FALSE(Tree().isEnabled());
+
+    window->findChild<QPushButton*>(QStringLiteral("ProgressCancel"))->click();
+    EXPECT_TRUE(window->CancelPressed());
+    progress.Hide();
+    EXPECT_FALSE(window->CancelPressed());
+    EXPECT_TRUE(Tree().isEnabled());
+    EXPECT_TRUE(Enabled("mnuFileDeleteWorkspace"));
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Hide"));
 }
 
 }  // namespace

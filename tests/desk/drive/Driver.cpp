@@ -3,6 +3,7 @@
 #include "DecisionDrive.h"
 #include "DiagramDrive.h"
 #include "PopupDrive.h"
+#include "PaneDrive.h"
 #include "ViewerDrive.h"
 #include "ViewsDrive.h"
 
@@ -46,11 +47,11 @@
 
 #include "components/ToolWindow.h"
 #include "frontend/desk/MainWindow.h"
+#include "guikit/ProgressControl.h"
 
 namespace {
 
 constexpr int kMethodTimeoutMs = 240000;
-const char* const kTreeSeparator = " > ";
 
 void Spin(int milliseconds) {
     QEventLoop loop;
@@ -194,6 +195,12 @@ bool Driver::Do(const ScriptLine& line) {
         return true;
     }
     if (verb == "wait") return Wait(args.value(0));
+    if (verb == "during-progress") return DuringProgress(line);
+    if (IsPaneVerb(verb)) {
+        const bool done = PaneCommand(desk_->Window(), verb, args, [this](const QString& text) { Print(text); });
+        Settle();
+        return done;
+    }
     if (verb == "project") return ChooseProject(args.join(u' '));
     if (verb == "dump") return Dump(args), true;
     if (verb == "query") return Query(args);
@@ -411,20 +418,10 @@ bool Driver::Tree(const QString& verb, const QString& path) {
         return false;
     }
     QAbstractItemModel* model = view->model();
-    QModelIndex index = view->rootIndex();
-    for (const QString& part : path.split(kTreeSeparator)) {
-        if (index.isValid()) {
-            view->expand(index);
-            if (model->canFetchMore(index)) model->fetchMore(index);
-        }
-        QModelIndex found;
-        for (int row = 0; row < model->rowCount(index) && !found.isValid(); ++row)
-            if (model->index(row, 0, index).data().toString() == part) found = model->index(row, 0, index);
-        if (!found.isValid()) {
-            Print("! no tree node " + part + " on the path " + path);
-            return false;
-        }
-        index = found;
+    const QModelIndex index = FindTreeNode(*view, path);
+    if (!index.isValid()) {
+        Print("! no tree node on the path " + path);
+        return false;
     }
     view->setFocus();
     if (verb == "expand") {
@@ -456,6 +453,29 @@ bool Driver::ChooseProject(const QString& entry) {
     combo->setCurrentIndex(index);
     emit combo->activated(index);
     Settle();
+    return true;
+}
+
+bool Driver::DuringProgress(const ScriptLine& line) {
+    auto* progress = desk_->Window().findChild<ProgressControl*>("Progress");
+    if (!progress || line.words.size() < 2) return false;
+    ScriptLine inner = line;
+    inner.words.removeFirst();
+    inner.text = inner.words.join(u' ');
+    if (duringProgress_.empty()) {
+        auto connection = std::make_shared<QMetaObject::Connection>();
+        *connection = QObject::connect(progress, &ProgressControl::started, progress, [this, connection, progress] {
+            QObject::disconnect(*connection);
+            // Runs inside the run's first turn for pending events.
+            QTimer::singleShot(0, progress, [this] {
+                for (const ScriptLine& pending : std::exchange(duringProgress_, {})) {
+                    out_ << "> (during the run) " << Clean(pending.text) << Qt::endl;
+                    if (!Do(pending)) out_ << "! line " << pending.number << " could not be carried out" << Qt::endl;
+                }
+            });
+        });
+    }
+    duringProgress_.push_back(std::move(inner));
     return true;
 }
 
@@ -606,6 +626,7 @@ void Driver::Dump(const QStringList& what) {
             QStringList lines;
             DumpModel(*view, view->rootIndex(), 1, lines);
             for (const QString& line : lines) Print(line);
+        } else if (DumpPanePart(window, part, [this](const QString& text) { Print(text); })) {
         } else if (part == "grid") {
             DumpGrids(window.ActiveProcessList(), activeTool, [this](const QString& text) { Print(text); });
         } else {

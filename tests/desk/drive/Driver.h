@@ -28,6 +28,9 @@ private:
     bool ExpectDialog(const QStringList& words);
     bool Tree(const QString& verb, const QString& path);
     bool Wait(const QString& what);
+    // The rest of the line runs at the first turn the next progress run gives
+    // to pending events.
+    bool DuringProgress(const ScriptLine& line);
     bool ChooseProject(const QString& entry);
     void Dump(const QStringList& what);
     bool Screenshot(const QString& file);
@@ -48,4 +51,5 @@ private:
     std::unique_ptr<DialogAnswerer> answerer_;
     std::unique_ptr<Desk> desk_;
     int screenshots_ = 0;
+    std::vector<ScriptLine> duringProgress_;
 };

@@ -1,4 +1,5 @@
 #include "Script.h"
+#include "PaneDrive.h"
 #include "ViewsDrive.h"
 
 #include "frontend/desk/startup/StartupSequence.h"
@@ -10,7 +11,7 @@ const QStringList kCommands = {"start", "close",  "dialog", "action", "select", 
                                "drop",  "wait",   "dump",   "project",   "screenshot", "query", "type", "key", "row", "cat",
                                "write", "window", "menu", "header", "rows", "delete", "viewer", "zip", "ebcdic",
                                "diagram", "boxes", "tool", "batch", "bms", "compare", "decisions", "popup",
-                               "symlink"};
+                               "symlink", "during-progress"};
 }
 
 bool ReadScript(const QString& path, const QString& work, const QString& samples, std::vector<ScriptLine>& lines,
@@ -27,7 +28,7 @@ bool ReadScript(const QString& path, const QString& work, const QString& samples
         if (text.isEmpty() || text.startsWith(u'#')) continue;
         QStringList words = SplitCommandLine(text);
         for (QString& word : words) word.replace("$WORK", work).replace("$SAMPLES", samples);
-        if (!kCommands.contains(words.front()) && !IsViewsVerb(words.front())) {
+        if (!kCommands.contains(words.front()) && !IsViewsVerb(words.front()) && !IsPaneVerb(words.front())) {
             error = QString("%1:%2: unknown command %3").arg(path).arg(number).arg(words.front());
             return false;
         }

@@ -1,0 +1,271 @@
+#include "PaneDrive.h"
+
+#include "frontend/desk/MainWindow.h"
+#include "guikit/ObjectList.h"
+#include "guikit/ProgressControl.h"
+#include "guikit/RepositoryBrowser.h"
+
+#include <QAbstractScrollArea>
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTabBar>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeView>
+
+namespace {
+QString Bare(QString text) { return text.replace(QLatin1String("&&"), QString(QChar(1))).remove(u'&').replace(QChar(1), u'&'); }
+
+QTreeView* TreeOf(MainWindow& window) { return window.findChild<QTreeView*>("ZvBrowser"); }
+
+bool PressKeys(MainWindow& window, const QStringList& args, const DrivePrint& print) {
+    auto* widget = window.findChild<QWidget*>(args.value(0));
+    if (!widget || args.size() < 2) {
+        print("! no widget " + args.value(0));
+        return false;
+    }
+    widget->setFocus(Qt::OtherFocusReason);
+    for (QString keys : args.mid(1)) {
+        Qt::KeyboardModifiers extra;
+        if (keys.startsWith("Num+")) {
+            keys = keys.mid(4);
+            extra = Qt::KeypadModifier;
+        }
+        const QKeySequence sequence(keys);
+        if (sequence.isEmpty()) return false;
+        const QKeyCombination combination = sequence[0];
+        QTest::keyClick(widget, combination.key(), combination.keyboardModifiers() | extra);
+    }
+    return true;
+}
+
+bool ContextMenu(MainWindow& window, const QString& name, const DrivePrint& print) {
+    auto* widget = window.findChild<QWidget*>(name);
+    if (!widget) {
+        print("! no widget " + name);
+        return false;
+    }
+    // A scroll area takes the request through its viewport, as a click there does.
+    auto* area = qobject_cast<QAbstractScrollArea*>(widget);
+    QWidget* target = area ? area->viewport() : widget;
+    const QPoint at = target->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
+    QApplication::sendEvent(target, &event);
+    return true;
+}
+
+bool Popup(const QString& item, const DrivePrint& print) {
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (!menu) {
+        QWidget* other = QApplication::activePopupWidget();
+        print(other ? "popup: " + QString::fromLatin1(other->metaObject()->className()) + " (not a menu)" : "popup: (none)");
+        if (other) other->close();
+        return item.isEmpty();
+    }
+    if (item.isEmpty()) {
+        QStringList items;
+        for (QAction* action : menu->actions()) {
+            if (!action->isVisible()) continue;
+            items << (action->isSeparator() ? "-" : Bare(action->text()) + (action->isEnabled() ? "" : " (off)") +
+                                                        (action->menu() ? " >" : ""));
+        }
+        print(QString("popup %1: %2").arg(menu->objectName(), items.join(" | ")));
+        return true;
+    }
+    if (item == "close") {
+        menu->close();
+        return true;
+    }
+    auto* action = menu->findChild<QAction*>(item);
+    if (!action) action = menu->parentWidget() ? menu->parentWidget()->findChild<QAction*>(item) : nullptr;
+    if (!action || !menu->actions().contains(action) || !action->isEnabled()) {
+        print("! no enabled item " + item + " in the pop-up");
+        menu->close();
+        return false;
+    }
+    menu->close();
+    action->trigger();
+    return true;
+}
+
+bool Click(MainWindow& window, const QString& name, const DrivePrint& print) {
+    auto* button = window.findChild<QAbstractButton*>(name);
+    if (!button || !button->isVisibleTo(&window)) {
+        print("! no button " + name);
+        return false;
+    }
+    if (!button->isEnabled()) {
+        print("  (disabled)");
+        return true;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+QStringList ObjectIds(MainWindow& window, const QStringList& paths, const DrivePrint& print) {
+    QStringList ids;
+    for (const QString& path : paths) {
+        const QModelIndex node = FindTreeNode(*TreeOf(window), path);
+        if (!node.isValid()) {
+            print("! no tree node " + path);
+            return {};
+        }
+        ids << node.data(browser::kObjectIdRole).toString();
+    }
+    return ids;
+}
+
+// A drag of the nodes as the tree starts it (its selection's object list),
+// then the enter, move and drop on the target node.
+bool Drag(MainWindow& window, const QStringList& args, const DrivePrint& print) {
+    const qsizetype onto = args.indexOf("onto");
+    QTreeView* tree = TreeOf(window);
+    if (onto < 1 || onto + 2 != args.size() || !tree) return false;
+    const QStringList ids = ObjectIds(window, args.mid(0, onto), print);
+    const QModelIndex target = FindTreeNode(*tree, args.last());
+    if (ids.isEmpty() || !target.isValid()) return false;
+    tree->selectionModel()->clearSelection();
+    for (const QString& path : args.mid(0, onto))
+        tree->selectionModel()->select(FindTreeNode(*tree, path), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    std::unique_ptr<QMimeData> data(ObjectListMimeData(MakeObjectList({}, ids)));
+    tree->scrollTo(target);
+    const QPoint at = tree->visualRect(target).center();
+    QWidget* viewport = tree->viewport();
+    QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &enter);
+    QDragMoveEvent move(at, Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &move);
+    if (!enter.isAccepted() || !move.isAccepted()) {
+        QDragLeaveEvent leave;
+        QApplication::sendEvent(viewport, &leave);
+        print("  (the drop is refused)");
+        return true;
+    }
+    QDropEvent drop(at, Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(viewport, &drop);
+    print(drop.isAccepted() ? "  (dropped)" : "  (the drop is refused)");
+    return true;
+}
+
+bool Clipboard(MainWindow& window, const QStringList& args, const DrivePrint& print) {
+    const QString kind = args.value(0);
+    const QStringList rest = args.mid(1);
+    if (kind == "text") {
+        QApplication::clipboard()->setText(rest.join(u' '));
+        return true;
+    }
+    if (kind == "files") {
+        QApplication::clipboard()->setMimeData(ObjectListMimeData(MakeObjectList(rest, {})));
+        return true;
+    }
+    if (kind != "objects") return false;
+    const QStringList ids = ObjectIds(window, rest, print);
+    if (ids.isEmpty()) return false;
+    QApplication::clipboard()->setMimeData(ObjectListMimeData(MakeObjectList({}, ids)));
+    return true;
+}
+
+QString Colour(QToolButton* button) {
+    const QString sheet = button->styleSheet();
+    return sheet.contains("#00ffff") ? "cyan" : sheet.contains("#ff0000") ? "red" : "plain";
+}
+
+void DumpPanes(MainWindow& window, const DrivePrint& print) {
+    QStringList bars;
+    for (const char* name : {"TitleBarRepository", "TitleBarObjectInfo", "TitleBarLog"}) {
+        auto* bar = window.findChild<QWidget*>(name);
+        if (!bar || !bar->isVisibleTo(&window)) continue;
+        auto* label = bar->findChild<QLabel*>();
+        bars << (label ? label->text() : QString(name)) + (bar->property("active").toBool() ? " (active)" : "");
+    }
+    print("panes: " + bars.join(" | "));
+    if (auto* frame = window.findChild<QWidget*>("PaneFrame")) print("edit menu works on: " + frame->property("activePane").toString());
+    if (auto* close = window.findChild<QToolButton*>("TitleBarRepositoryClose"))
+        print(QString("repository close button: %1%2").arg(Colour(close), close->toolTip().isEmpty() ? "" : ", \"" + close->toolTip() + "\""));
+    if (auto* tabs = window.findChild<QTabBar*>("BrowserTab")) {
+        QStringList names;
+        for (int i = 0; i < tabs->count(); ++i) names << (i == tabs->currentIndex() ? "[" + tabs->tabText(i) + "]" : tabs->tabText(i));
+        print("tabs: " + names.join(" | "));
+    }
+    QStringList states;
+    for (const char* name : {"ControlPane", "BrowserTab", "ZvBrowser", "ZvBrowserLst", "BrowserHint", "LogPane", "Log", "cbProjectName"}) {
+        auto* widget = window.findChild<QWidget*>(name);
+        if (!widget) continue;
+        states << QString("%1%2%3").arg(name, widget->isVisibleTo(&window) ? "" : " hidden", widget->isEnabled() ? "" : " off");
+    }
+    print("widgets: " + states.join(" | "));
+    QWidget* focus = QApplication::focusWidget();
+    print("focus: " + (focus ? focus->objectName() : QString("(none)")));
+}
+
+void DumpProgress(MainWindow& window, const DrivePrint& print) {
+    auto* progress = window.findChild<ProgressControl*>("Progress");
+    if (!progress || !progress->Active()) {
+        print("progress: (idle)");
+        return;
+    }
+    QString line = QString("progress: %1/%2").arg(progress->Value()).arg(progress->Maximum());
+    if (progress->AdditionalRunning())
+        line += QString(", additional %1/%2").arg(progress->AdditionalValue()).arg(progress->AdditionalMaximum());
+    if (progress->Held()) line += ", held";
+    if (!progress->Text().isEmpty()) line += " \"" + progress->Text() + "\"";
+    print(line + (window.CancelPressed() ? ", cancel pressed" : ""));
+}
+
+void DumpClipboard(const DrivePrint& print) {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data) {
+        print("clipboard: (empty)");
+        return;
+    }
+    const QStringList entries = ReadObjectList(*data, [](const QString&) { return true; });
+    if (!entries.isEmpty()) print("clipboard: [" + entries.join("] [") + "]");
+    else print("clipboard text: " + data->text());
+}
+}  // namespace
+
+QModelIndex FindTreeNode(QTreeView& view, const QString& path) {
+    QAbstractItemModel* model = view.model();
+    QModelIndex index = view.rootIndex();
+    for (const QString& part : path.split(" > ")) {
+        if (index.isValid()) {
+            view.expand(index);
+            if (model->canFetchMore(index)) model->fetchMore(index);
+        }
+        QModelIndex found;
+        for (int row = 0; row < model->rowCount(index) && !found.isValid(); ++row)
+            if (model->index(row, 0, index).data().toString() == part) found = model->index(row, 0, index);
+        if (!found.isValid()) return {};
+        index = found;
+    }
+    return index;
+}
+
+bool IsPaneVerb(const QString& verb) {
+    static const QStringList kVerbs = {"keys", "context", "popup", "click", "drag", "clipboard"};
+    return kVerbs.contains(verb);
+}
+
+bool PaneCommand(MainWindow& window, const QString& verb, const QStringList& args, const DrivePrint& print) {
+    if (verb == "keys") return PressKeys(window, args, print);
+    if (verb == "context") return ContextMenu(window, args.value(0), print);
+    if (verb == "popup") return Popup(args.value(0), print);
+    if (verb == "click") return Click(window, args.value(0), print);
+    if (verb == "drag") return Drag(window, args, print);
+    if (verb == "clipboard") return Clipboard(window, args, print);
+    return false;
+}
+
+bool DumpPanePart(MainWindow& window, const QString& part, const DrivePrint& print) {
+    if (part == "panes") DumpPanes(window, print);
+    else if (part == "progress") DumpProgress(window, print);
+    else if (part == "clipboard") DumpClipboard(print);
+    else return false;
+    return true;
+}
