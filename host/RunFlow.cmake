@@ -5,7 +5,7 @@
 # DataView; a source without flow records and a bad table are refused. Then
 # rules paths and rules impact of ROUTES: arc kinds, control dependences
 # under their conditions, def-use dependencies, and ControlDep only when
-# asked for.
+# asked for. A program gdf found nothing in has its tables printed empty.
 #   COMMAND  zvanalyze   SAMPLES  the sample folder   FLOW  the golden folder
 #   WORK     a scratch folder (the outputs stay there)
 file(REMOVE_RECURSE ${WORK})
@@ -112,3 +112,14 @@ foreach(line "  from [ROUTES.pli:paths]\n    ControlFlow = \"true\" (boolean)\n"
     message(FATAL_ERROR "no ${line} in the workspace:\n${query_paths}")
   endif()
 endforeach()
+
+# A program with nothing to export: its flow is printed empty, not refused.
+file(WRITE ${WORK}/NOTHING.pli " NOTHING: PROC OPTIONS(MAIN);\n END NOTHING;\n")
+run(nothing_verify 0 verify --jobs 1 --workspace ${workspace} NOTHING.pli)
+run(nothing_missing 2 flow --workspace ${workspace} NOTHING.pli)
+run(nothing_gdf 0 rules gdf --workspace ${workspace} NOTHING.pli)
+run(nothing 0 flow --workspace ${workspace} NOTHING.pli)
+run(nothing_constructs 0 flow --workspace ${workspace} NOTHING.pli --table 0)
+if(NOT nothing_constructs STREQUAL "flow \"NOTHING.pli\"\ntable 0 constructs\n")
+  message(FATAL_ERROR "the empty flow of NOTHING.pli printed:\n${nothing_constructs}")
+endif()

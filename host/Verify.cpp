@@ -804,10 +804,14 @@ int RunFlow(const std::vector<std::string>& operands) {
     try {
         // Each rules mode that writes flow tables keeps them, with the labels
         // of the nodes they name, under its own owner.
+        // A run that found nothing to write has no flow records but its
+        // program's: its tables are printed empty.
         std::vector<std::pair<std::string, FlowRecords>> owners;
         for (const char* mode : kFlowModes) {
             FlowRecords owned;
-            if (repository->ReadFlow(source + ":" + mode, owned)) owners.emplace_back(mode, std::move(owned));
+            const std::string owner = source + ":" + mode;
+            if (repository->ReadFlow(owner, owned) || repository->HasRecordsOf(owner))
+                owners.emplace_back(mode, std::move(owned));
         }
         const char* wanted = request.table < 0 ? kFlowMode : FlowTableMode(request.table);
         auto owned = [&](int table) {

@@ -296,7 +296,6 @@ struct MainWindow::Impl : MethodDispatchHost {
     bool browserOperationRunning = false;
     // The widget that held the focus when a lock took it away.
     QPointer<QWidget> focusBeforeLock;
-    bool browsersHeld = false;
     BrowserKeys* browserKeys = nullptr;
     QMenu* objectInfoPopup = nullptr;
     bool objectInfoPopupFromMouse = false;
@@ -453,10 +452,7 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     frontEnd_.SetProgress(d_->progress);
     frontEnd_.SetBrowserHold([this] { HoldBrowsers(true); });
     // A hold for a long run ends with the run's progress.
-    connect(d_->progress, &ProgressControl::activeChanged, this, [this](bool active) {
-        if (!active)
-            HoldBrowsers(false);
-    });
+    connect(d_->progress, &ProgressControl::ended, this, [this] { HoldBrowsers(false); });
     connect(&executor, &MethodExecutor::finished, this, [this](int exitCode) {
         QString action = std::exchange(d_->runningAction, QString());
         LockUserInterface(false);

@@ -799,6 +799,14 @@ void ReadExecutionPaths(sqlite3* db, const std::string& owner, FlowRecords& read
 
 }  // namespace
 
+bool Repository::HasRecordsOf(const std::string& owner) const {
+    return ReadInOneTransaction(db_, [&](sqlite3* db) {
+        Statement any(db, "SELECT 1 FROM ZvtObjectSources WHERE Source = ?1 LIMIT 1");
+        any.Bind(owner);
+        return any.Step();
+    });
+}
+
 std::vector<FlowPortValueRecord> Repository::ReadEntryPortValues(const std::string& program) const {
     return ReadInOneTransaction(db_, [&](sqlite3* db) {
         std::vector<FlowPortValueRecord> read;

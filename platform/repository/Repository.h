@@ -137,6 +137,9 @@ public:
     // when it wrote none, also for a workspace from before the flow tables.
     // RepositoryError when they cannot be read.
     bool ReadFlow(const std::string& owner, FlowRecords& flow) const;
+    // Whether `owner` (a source, or a rules run's "SOURCE:MODE") wrote any
+    // records: a run that found nothing to record still wrote its program's.
+    bool HasRecordsOf(const std::string& owner) const;
     // The "IN" port values other programs' runs stored for the entry of
     // `program` (their calls of it), in the order they were written.
     std::vector<FlowPortValueRecord> ReadEntryPortValues(const std::string& program) const;
