@@ -63,3 +63,42 @@ expect("TARIFF calls ZONE_FEE by a new name though ZONES was not written:\n${tar
 
 # A mode over the workspace takes no source.
 run(refused 2 rules dce --workspace ${workspace} TARIFF.pli)
+
+# Programs reached only through entry values stay: MAINP assigns HOOK_A to an
+# entry variable, passes HOOK_B to a sort routine and names HOOK_C in an
+# INITIAL; HOOKS.pli also defines HOOK_X, which nothing names. The model of
+# HOOKS is written without HOOK_X only, and MAINP still parses good.
+file(WRITE ${WORK}/MAINP.pli [=[
+ MAINP: PROCEDURE OPTIONS(MAIN);
+    DECLARE (HOOK_A, HOOK_B, HOOK_C, SORTIT) ENTRY EXTERNAL;
+    DECLARE EV ENTRY VARIABLE;
+    DECLARE EI ENTRY VARIABLE INITIAL(HOOK_C);
+    EV = HOOK_A;
+    CALL EV;
+    CALL SORTIT(HOOK_B);
+    CALL EI;
+ END MAINP;
+]=])
+file(WRITE ${WORK}/HOOKS.pli [=[
+ HOOK_A: PROCEDURE; DISPLAY('A'); END HOOK_A;
+ HOOK_B: PROCEDURE; DISPLAY('B'); END HOOK_B;
+ HOOK_C: PROCEDURE; DISPLAY('C'); END HOOK_C;
+ HOOK_X: PROCEDURE; DISPLAY('X'); END HOOK_X;
+]=])
+set(values ${WORK}/values.db)
+run(verify_values 0 verify --jobs 1 --workspace ${values} MAINP.pli HOOKS.pli)
+run(dce_values 0 --set PLIRules.OutPath=values/ --set PLIRules.SliceName=DCE rules dce --workspace ${values})
+file(READ ${WORK}/values/HOOKS_DCE.pli hooks)
+foreach(kept A B C)
+  string(FIND "${hooks}" "DISPLAY('${kept}')" at)
+  expect("HOOK_${kept}, reached through an entry value, was removed:\n${hooks}" NOT at EQUAL -1)
+endforeach()
+string(FIND "${hooks}" "DISPLAY('X')" at)
+expect("HOOK_X, which nothing names, is still there:\n${hooks}" at EQUAL -1)
+foreach(program values/HOOKS_DCE values/MAINP_DCE)
+  if(EXISTS ${WORK}/${program}.pli)
+    run(parsed 0 parse ${program}.pli)
+    string(FIND "${parsed}" "status good" good)
+    expect("${program} does not parse good:\n${parsed}" NOT good EQUAL -1)
+  endif()
+endforeach()

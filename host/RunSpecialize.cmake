@@ -1,7 +1,9 @@
 # Test of `zvanalyze rules specialize` on the TARIFF sample: the zone given
-# one value ('B') leaves no SELECT, the one CALL it takes, the rate routine it
-# does not take and the uncalled ones gone, and a header naming the value;
-# the program parses good and the workspace holds its SLICE entity. A
+# one value ('B') on entry, which the program's own assignment of 'A' before
+# the SELECT overrides: the SELECT and both rate routines stay (the LOCAL_RATE
+# path the program takes among them), the uncalled ones go, and a header
+# names the value; the program parses good and the workspace holds its SLICE
+# entity. A
 # description outside the project is refused with 19202 and no file. The
 # outputs stay in WORK.
 file(REMOVE_RECURSE ${WORK})
@@ -23,11 +25,12 @@ expect("a refused specialization wrote output" NOT EXISTS ${WORK}/out)
 
 run(narrowed 0 ${settings} rules specialize --workspace ${workspace} --description TARIFF.domain.xml TARIFF.pli)
 file(READ ${WORK}/out/TARIFF_S.pli text)
-foreach(gone "SELECT" "LOCAL_RATE" "OLD_RATE" "OLD_SURCHARGE")
+foreach(gone "OLD_RATE" "OLD_SURCHARGE")
   string(FIND "${text}" "${gone}" at)
   expect("${gone} is still in the narrowed program:\n${text}" at EQUAL -1)
 endforeach()
-foreach(kept "CALL FAR_RATE" "FAR_RATE: PROCEDURE;" "ZONE[4:15] = 'B'" "TARIFF_S: PROCEDURE OPTIONS(MAIN);")
+foreach(kept "SHIPMENT.ZONE = 'A';" "SELECT;" "CALL LOCAL_RATE" "LOCAL_RATE: PROCEDURE;" "CALL FAR_RATE"
+             "FAR_RATE: PROCEDURE;" "ZONE[4:15] = 'B'" "TARIFF_S: PROCEDURE OPTIONS(MAIN);")
   string(FIND "${text}" "${kept}" at)
   expect("no ${kept} in the narrowed program:\n${text}" NOT at EQUAL -1)
 endforeach()

@@ -123,8 +123,9 @@ done
 "$host" query --workspace "$workspace" | grep -A3 '^object SLICE#. "\(S\|TARIFF_S_Compl\)"'
 
 # TARIFF specialized to zone B (samples/slices/TARIFF.domain.xml gives SHIPMENT.ZONE
-# the value 'B'): the SELECT pruned to the CALL it takes, the other rate routines
-# removed as no call reaches them, written as out/TARIFF_Z.pli with a SLICE entity.
+# the value 'B' on entry): the program assigns 'A' before its SELECT, and that
+# assignment wins, so the SELECT keeps the LOCAL_RATE path it takes; the rate
+# routines no call reaches are removed; written as out/TARIFF_Z.pli with a SLICE entity.
 echo "--- rules specialize TARIFF.pli"
 cp "$root/samples/slices/TARIFF.domain.xml" "$project/"
 "$host" --project "$project" --set PLIRules.OutPath=out/ --set PLIRules.SliceName=Z \

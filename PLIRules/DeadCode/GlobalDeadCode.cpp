@@ -16,11 +16,13 @@
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
 #include "baselib/NodeArena.h"
+#include "pliflow/PliFlow.h"
 #include "servicelib/DataSerializer.h"
 
 #include <algorithm>
 #include <deque>
 #include <map>
+#include <unordered_set>
 
 namespace {
 
@@ -45,11 +47,63 @@ struct ModelRecord {
     NameSet dead;
 };
 
+// The external entries each outermost procedure of the model names other
+// than by declaring them (its own label and END name it too): called,
+// assigned to an entry variable, passed as an argument, in an INITIAL. A
+// program reached only so still runs. Keyed by the outermost procedure's
+// name; "" holds what the model names outside every procedure.
+using NamedEntriesByProgram = std::map<String, NameSet>;
+
+NamedEntriesByProgram ExternalEntriesNamedIn(const String& modelPath) {
+    NamedEntriesByProgram named;
+    if (modelPath.isEmpty()) return named;
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    ErrorTable->Suspend();  // an unreadable model is reported when it is processed
+    CNode* program = RestoreTree(nullptr, modelPath, String("DefaultTree"));
+    ErrorTable->Resume();
+    std::vector<std::pair<CNode*, CpliProcedure*>> pending{{program, nullptr}};
+    std::unordered_set<const CNode*> seen;
+    while (!pending.empty()) {
+        auto [node, outermost] = pending.back();
+        pending.pop_back();
+        if (!node || !seen.insert(node).second) continue;
+        if (auto* procedure = NodeIf<CpliProcedure>(node); procedure && !outermost) {
+            outermost = procedure;
+            named.try_emplace(GetProcedureEntryName(procedure));
+        }
+        CpliDeclare* declaration = nullptr;
+        if (auto* var = NodeIf<CpliVar>(node)) declaration = var->GetDeclare();
+        else if (auto* var = NodeIf<CpliVarNode>(node)) declaration = var->GetDeclare();
+        else if (auto* constant = NodeIf<CpliControlConst>(node)) declaration = constant->GetValue();
+        if (auto* entry = NodeIf<CpliControlDeclare>(declaration); entry && entry->external)
+            if (CpliProcedure* owner = ProcedureOfEntry(entry); !owner || owner != outermost)
+                named[outermost ? GetProcedureEntryName(outermost) : String()].insert(
+                    SliceContext::UnsuffixedName(entry));
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.emplace_back(son->Get(), outermost);
+    }
+    return named;
+}
+
 class DeadCodeProject {
 public:
+    // The programs a program calls, and those whose entries its model names
+    // as values.
     const NameSet& Callees(const String& program) {
         auto [at, fresh] = callees_.try_emplace(program);
-        if (fresh) at->second = CalledPrograms(program);
+        if (!fresh) return at->second;
+        at->second = CalledPrograms(program);
+        const NamedEntriesByProgram& named = NamedEntries(RecordOf(program).modelPath);
+        // A program the model does not hold by that name takes what the
+        // whole model names.
+        const auto own = named.find(program);
+        for (const auto& [holder, entries] : named) {
+            if (own != named.end() && holder != program && !holder.isEmpty()) continue;
+            for (const String& entry : entries) {
+                const String owner = ProgramOfEntry(entry);
+                if (!owner.isEmpty() && owner != program) at->second.insert(owner);
+            }
+        }
         return at->second;
     }
 
@@ -72,7 +126,14 @@ public:
     const String& SourceOf(const String& program) { return RecordOf(program).sourcePath; }
 
 private:
+    const NamedEntriesByProgram& NamedEntries(const String& modelPath) {
+        auto [at, fresh] = namedEntries_.try_emplace(modelPath);
+        if (fresh) at->second = ExternalEntriesNamedIn(modelPath);
+        return at->second;
+    }
+
     std::map<String, NameSet> callees_;
+    std::map<String, NamedEntriesByProgram> namedEntries_;
     std::deque<ModelRecord> records_;
     std::map<String, ModelRecord*> bySource_;
     std::map<String, ModelRecord*> byProgram_;

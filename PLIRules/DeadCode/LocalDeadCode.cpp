@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -58,37 +59,35 @@ void StoreDeadCodeList(const DeadCodeList& list) {
     serializer.Store(PLIRulesCfg->LocalDeadCodeFileName);
 }
 
-bool IsInternal(const CNode* procedure) { return GetParentProcedure(procedure) != nullptr; }
-
-// The procedures an entry declaration leads to: internal entries only.
-std::vector<CpliProcedure*> Callees(const CNode* procedure) {
-    std::vector<CpliProcedure*> callees;
-    for (CpliDeclare* declare : GetCalledProcedures(procedure)) {
-        auto* control = NodeIf<CpliControlDeclare>(declare);
-        auto* entry = control ? NodeIf<CpliEntry>(control->GetImplementation()) : nullptr;
-        if (entry && entry->GetProcedure()) callees.push_back(entry->GetProcedure());
-    }
-    return callees;
-}
-
-// Every procedure a chain of calls from `outermost` reaches; the callees of
-// outermost procedures met on the way are not followed.
-std::unordered_set<const CNode*> Reached(const CNode* outermost) {
+// Every procedure a chain of uses from `outermost` reaches: calls and entry
+// values alike (the one rule of NameProcedures); what outermost procedures
+// met on the way name is not followed.
+std::unordered_set<const CNode*> Reached(const ProcedureNames& names, const CpliProcedure* outermost) {
     std::unordered_set<const CNode*> reached;
-    std::vector<const CNode*> pending{outermost};
+    std::vector<const CpliProcedure*> pending{outermost};
     while (!pending.empty()) {
-        const CNode* caller = pending.back();
+        const CpliProcedure* caller = pending.back();
         pending.pop_back();
-        for (CpliProcedure* callee : Callees(caller))
-            if (reached.insert(callee).second && IsInternal(callee)) pending.push_back(callee);
+        const auto named = names.named.find(caller);
+        if (named == names.named.end()) continue;
+        for (CpliProcedure* callee : named->second)
+            if (reached.insert(callee).second && names.enclosing.at(callee)) pending.push_back(callee);
     }
     return reached;
 }
 
-bool Below(const CNode* node, const CNode* ancestor) {
-    for (const CNode* at = TreeInfo::GetParent(node); at; at = TreeInfo::GetParent(at))
-        if (at == ancestor) return true;
-    return false;
+// The internal procedures of each outermost procedure, in tree order.
+std::unordered_map<const CpliProcedure*, std::vector<CpliProcedure*>> InternalProcedures(const ProcedureNames& names) {
+    std::unordered_map<const CpliProcedure*, const CpliProcedure*> outermostOf;
+    std::unordered_map<const CpliProcedure*, std::vector<CpliProcedure*>> internal;
+    for (CpliProcedure* procedure : names.procedures) {
+        const CpliProcedure* enclosing = names.enclosing.at(procedure);
+        // Pre-order: the enclosing procedure is known before what it holds.
+        const CpliProcedure* outermost = enclosing ? outermostOf.at(enclosing) : procedure;
+        outermostOf.emplace(procedure, outermost);
+        if (enclosing) internal[outermost].push_back(procedure);
+    }
+    return internal;
 }
 
 void ReportDead(CpliProcedure* dead, CpliProcedure* owner) {
@@ -112,15 +111,15 @@ bool IsListedDead(const String& name) {
 
 extern "C" CpliProgram* LocalDeadCode(CpliProgram* program) {
     DeadCodeList list = LoadDeadCodeList();
-    // The procedure table is in tree order, a procedure before the ones
-    // nested in it.
-    const std::vector<CpliProcedure*>& procedures = program ? GetProcedures() : std::vector<CpliProcedure*>{};
-    for (CpliProcedure* outermost : procedures) {
-        if (IsInternal(outermost)) continue;
-        const auto reached = Reached(outermost);
+    // Procedures in tree order, a procedure before the ones nested in it.
+    const ProcedureNames names = NameProcedures(program);
+    auto internal = InternalProcedures(names);
+    for (CpliProcedure* outermost : names.procedures) {
+        if (names.enclosing.at(outermost)) continue;
+        const auto reached = Reached(names, outermost);
         bool anyDead = false;
-        for (CpliProcedure* inner : procedures) {
-            if (!IsInternal(inner) || !Below(inner, outermost) || reached.count(inner)) continue;
+        for (CpliProcedure* inner : internal[outermost]) {
+            if (reached.count(inner)) continue;
             ReportDead(inner, outermost);
             anyDead = true;
         }

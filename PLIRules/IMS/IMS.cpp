@@ -191,7 +191,10 @@ public:
         ProgCFGBuilder* graph = flow_.BuildProgCFG();
         if (graph) {
             values_ = std::make_unique<ProgCPInfo>(*graph);
-            values_->SetPointValues(points_);
+            // A parameter's values are those it has when the program is entered.
+            std::vector<ProgCPInfo::PointValue> points;
+            for (const auto& [parameter, values] : points_) points.push_back({parameter, parameter, values});
+            values_->SetPointValues(std::move(points));
             values_->PropagateConstants();
             for (CpliCall* call : CallsInSourceOrder(program_)) AnalyzeCall(call);
         }

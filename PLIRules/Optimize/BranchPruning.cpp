@@ -5,6 +5,7 @@
 #include "pliflow/PliFlow.h"
 #include "plievallib/Truth.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -17,6 +18,7 @@ public:
     Pruning(const ProgCPInfo* values, NodeSet* unreachable) : values_(values), unreachable_(unreachable) {}
 
     bool Run(NodeRef* root) {
+        CollectJumpTargets(root->Get());
         bool decided = false;
         std::vector<NodeRef*> pending{root};
         while (!pending.empty()) {
@@ -70,24 +72,67 @@ private:
         if (truth < 0) return false;
         CNode* taken = truth ? branch->GetThen() : branch->GetElse();
         CNode* dropped = truth ? branch->GetElse() : branch->GetThen();
+        // A GOTO can still enter the branch judged never taken.
+        if (HoldsJumpTarget(dropped)) return false;
         if (SetMode()) {
             if (dropped) Record(dropped);
             return true;
         }
-        MoveLabels(branch, taken);
-        link->Set(taken);
+        Replace(link, branch, taken);
         return true;
     }
 
     bool PruneWhile(CpliDo* group, NodeRef* link) {
         CpliDoHeader* header = group->GetHeader();
         if (!header || !header->GetWhile() || Judge(header->GetWhile()) != 0) return false;
+        if (HoldsJumpTarget(group->GetBody())) return false;
         if (SetMode()) {
             Record(group->GetBody());
             return false;
         }
-        link->Set(nullptr);
+        Replace(link, group, nullptr);
         return true;
+    }
+
+    // The statements a GOTO or a label value names: a label used anywhere
+    // other than in its own prefix.
+    void CollectJumpTargets(CNode* root) {
+        std::vector<CNode*> pending{root};
+        while (!pending.empty()) {
+            CNode* node = pending.back();
+            pending.pop_back();
+            if (!node) continue;
+            CpliDeclare* declaration = nullptr;
+            if (auto* var = NodeIf<CpliVar>(node)) declaration = var->GetDeclare();
+            if (auto* var = NodeIf<CpliVarNode>(node)) declaration = var->GetDeclare();
+            if (auto* label = NodeIf<CpliControlDeclare>(declaration))
+                if (CNode* target = label->GetImplementation(); target && !NodeIf<CpliEntry>(target))
+                    jumpTargets_.insert(target);
+            for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
+        }
+    }
+
+    bool HoldsJumpTarget(CNode* root) const {
+        std::vector<CNode*> pending{root};
+        while (!pending.empty()) {
+            CNode* node = pending.back();
+            pending.pop_back();
+            if (!node) continue;
+            if (jumpTargets_.count(node)) return true;
+            for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
+        }
+        return false;
+    }
+
+    // The link takes the replacement in place of the statement, with its
+    // labels; a statement that goes without one leaves its labels on an
+    // empty statement, so that a GOTO still names it.
+    static void Replace(NodeRef* link, CNode* statement, CNode* replacement) {
+        auto* labelled = NodeIf<CpliStatement>(statement);
+        if (!replacement && labelled && labelled->GetLabelMarks() && labelled->GetLabelMarks()->First())
+            replacement = new CpliEmpty();
+        MoveLabels(statement, replacement);
+        link->Set(replacement);
     }
 
     bool PruneSelect(CpliSelect* select, NodeRef* link) {
@@ -109,10 +154,9 @@ private:
                 never |= truth == 0;
                 possible |= truth < 0;
             }
-            if (always && allNever && !SetMode()) {
+            if (always && allNever && !SetMode() && !OtherClausesHoldJumpTarget(select, clause)) {
                 DropSelectTemporary(select);
-                MoveLabels(select, clause->GetStatement());
-                link->Set(clause->GetStatement());
+                Replace(link, select, clause->GetStatement());
                 return true;
             }
             if (always) {
@@ -131,17 +175,24 @@ private:
         if (select->GetWhens()) select->GetWhens()->Compact();
         if (!allNever) return false;
         if (SetMode()) return otherwise != nullptr;
+        if (OtherClausesHoldJumpTarget(select, otherwise)) return false;
         DropSelectTemporary(select);
-        CNode* replacement = otherwise ? otherwise->GetStatement() : nullptr;
-        MoveLabels(select, replacement);
-        link->Set(replacement);
+        Replace(link, select, otherwise ? otherwise->GetStatement() : nullptr);
         return true;
     }
 
-    // A clause that can never run keeps its conditions; its statement goes.
+    bool OtherClausesHoldJumpTarget(CpliSelect* select, CpliWhen* kept) const {
+        for (NodeRef* slot = select->GetWhens() ? select->GetWhens()->First() : nullptr; slot; slot = slot->Next())
+            if (auto* clause = NodeIf<CpliWhen>(slot->Get()); clause && clause != kept)
+                if (HoldsJumpTarget(clause->GetStatement())) return true;
+        return false;
+    }
+
+    // A clause that can never run keeps its conditions; its statement goes,
+    // unless a GOTO can enter it.
     void DropClauseStatement(CpliWhen* clause) {
         CpliStatement* statement = clause->GetStatement();
-        if (!statement) return;
+        if (!statement || HoldsJumpTarget(statement)) return;
         if (SetMode()) {
             Record(statement);
             return;
@@ -163,7 +214,8 @@ private:
             sequence->KillItem(before);
     }
 
-    // The labels of a statement that goes move to the one in its place.
+    // The labels of a statement that goes move to the one in its place (a
+    // label's declaration names the link, which holds the replacement).
     static void MoveLabels(CNode* from, CNode* to) {
         auto* old = NodeIf<CpliStatement>(from);
         auto* replacement = NodeIf<CpliStatement>(to);
@@ -174,6 +226,8 @@ private:
         replacement->SetLabelMarks(labels);
         old->SetLabelMarks(new CSequence());
     }
+
+    std::unordered_set<const CNode*> jumpTargets_;
 
     const ProgCPInfo* values_;
     NodeSet* unreachable_;

@@ -152,12 +152,14 @@ bool ReadSpecializationPoints(CpliProgram* program, const String& description, s
     return true;
 }
 
-std::unordered_map<const CpliDeclare*, LatticeValue> PointValues(const std::vector<Point>& points) {
-    std::unordered_map<const CpliDeclare*, LatticeValue> values;
-    // A variable given at two points holds the values of both.
+// Each point's values hold where the point is: at its reference, or on
+// entry for a declaration; the propagation kills them where the program
+// changes the variable afterwards.
+std::vector<ProgCPInfo::PointValue> PointValues(const std::vector<Point>& points) {
+    std::vector<ProgCPInfo::PointValue> values;
     for (const Point& point : points)
         if (point.declaration && !point.values.IsUnreached())
-            values.try_emplace(point.declaration, LatticeValue::Unreached()).first->second.Join(point.values);
+            values.push_back({point.node, point.declaration, point.values});
     return values;
 }
 
@@ -197,7 +199,7 @@ struct FoldedStatements {
 
 // One round: propagation with the points' values, folding and pruning; true
 // when the tree changed.
-bool SpecializeOnce(CpliProgram* program, const std::unordered_map<const CpliDeclare*, LatticeValue>& values,
+bool SpecializeOnce(CpliProgram* program, const std::vector<ProgCPInfo::PointValue>& values,
                     FoldedStatements& folded) {
     const RunSettings& run = *RunCfg;
     PliFlow(program);

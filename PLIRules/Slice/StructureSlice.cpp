@@ -56,6 +56,30 @@ String NormalSourcePath(String path) {
 
 String FirstSourcePath() { return FileTable->IsEmpty() ? String() : (*FileTable)[0].GetName(); }
 
+// Whether a parameter of the procedure's entries has a "*" extent (a string
+// length, a bound, a member's): only a parameter or a CONTROLLED variable may,
+// so no call site can declare a local copy of it.
+bool HasStarExtentParameter(CpliProcedure* procedure) {
+    bool star = false;
+    ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
+        auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
+        for (NodeRefPEntry* e = constructor && constructor->GetParameters() ? constructor->GetParameters()->First()
+                                                                             : nullptr;
+             e && !star; e = e->Next()) {
+            std::vector<CNode*> pending{e->GetItem() ? e->GetItem()->Get() : nullptr};
+            while (!pending.empty() && !star) {
+                CNode* node = pending.back();
+                pending.pop_back();
+                if (!node) continue;
+                if (auto* bound = NodeIf<CpliBound>(node))
+                    star = !bound->GetBound() || NodeIf<CpliAsterisk>(bound->GetBound());
+                for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
+            }
+        }
+    });
+    return star;
+}
+
 // The "entry" element's key; empty after 19202. The description is read
 // from inside the project only.
 String ReadEntryKey(const String& description, ZvXML::CXMLDocument& document) {
@@ -132,6 +156,9 @@ bool DefineSlice(CpliProgram* program) {
         run.Parametherized = false;
         ErrorTable->Error(procedure, msgSeveralEntries, state.SlicedEntryName);
     }
+    // The calls then pass their arguments themselves, by reference, as the
+    // program did: an AUTOMATIC copy with "*" extents is no PL/I.
+    if (run.Parametherized && HasStarExtentParameter(procedure)) run.Parametherized = false;
     state.ComplementProgram = program;
     state.SliceProgram = SliceContext::NewEmptyProgram(program);
     state.SliceInvalidator = std::make_unique<Invalidator>(state.SliceProgram);

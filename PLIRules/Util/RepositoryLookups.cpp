@@ -99,6 +99,11 @@ NameSet CalledPrograms(const String& program) {
     return called;
 }
 
+String ProgramOfEntry(const String& entry) {
+    const String owner = FirstRelated(FindObjectByName(String("PROGRAMENTRY"), entry), String("BelongsTo"));
+    return owner.isEmpty() ? String() : AttributeOf(owner, "Name");
+}
+
 NameSet EntriesOfSource(const String& source) {
     NameSet entries;
     try {

@@ -76,6 +76,8 @@ PLIRULES_API bool DefinedProgramName(const String& source, String& program);
 // The programs whose entries the program calls (entries no program has are
 // left out).
 PLIRULES_API NameSet CalledPrograms(const String& program);
+// The program that has the entry of that name; empty when no program has it.
+PLIRULES_API String ProgramOfEntry(const String& entry);
 // The entries of the programs that a cleanly parsed source defines; what was
 // read before a failure.
 PLIRULES_API NameSet EntriesOfSource(const String& source);

@@ -397,6 +397,20 @@ void ApplyRule(PliAttr& set, const CpliDefault* rule, const Pos* /*at*/) {
 
 // ---------------------------------------------------------------- application
 
+namespace {
+
+// An ENTRY or FILE item that names storage: VARIABLE, or a storage class
+// (which only a variable can have).
+bool IsEntryOrFileVariable(const PliAttr& set) {
+    const AttDom domain = Dom(set.GetMask(), kDATA);
+    if (domain != dENTRY && domain != dFILE) return false;
+    for (Attr storage : {aVARIABLE, aAUTOMATIC, aSTATIC, aBASED, aCONTROLLED, aDEFINED, aPARAMETER})
+        if (set.Is(storage)) return true;
+    return false;
+}
+
+}  // namespace
+
 void ApplyDefaults(PliAttr& set, const String& name, const Pos* at) {
     if (set.defaultsApplied) return;
     set.defaultsApplied = true;
@@ -408,6 +422,9 @@ void ApplyDefaults(PliAttr& set, const String& name, const Pos* at) {
     // what the declaration wrote stays.
     if (set.Is(aSYSTEM)) set.SetMask(set.GetMask() & ~_int256_::Bit(aSYSTEM));
     else ApplyUserRules(set, name, at);
+    // Only entry and file constants are EXTERNAL by default; an entry or
+    // file variable is INTERNAL unless it says otherwise.
+    if (IsEntryOrFileVariable(set) && !set.Is(aEXTERNAL) && !set.Is(aINTERNAL)) set.AddAttribute(aINTERNAL, nullptr);
     ApplyBuiltinRules(set, name, at);
 
     const AttDom domain = Dom(set.GetMask(), kDATA);

@@ -190,12 +190,6 @@ bool LiteralFits(const ConstValue& value, CNode* at) {
     return parent && StringValuePosition(parent, child);
 }
 
-CpliProcedure* ProcedureOfEntry(CpliDeclare* declaration) {
-    auto* entry = NodeIf<CpliControlDeclare>(declaration);
-    auto* implementation = entry ? NodeIf<CpliEntry>(entry->GetImplementation()) : nullptr;
-    return implementation ? implementation->GetProcedure() : nullptr;
-}
-
 CpliDeclare* DeclarationOf(CNode* node) {
     if (auto* var = NodeIf<CpliVar>(node)) return var->GetDeclare();
     if (auto* var = NodeIf<CpliVarNode>(node)) return var->GetDeclare();
@@ -494,33 +488,20 @@ bool ProgConstantFolding::RemoveUnusedAssignments() {
 
 bool ProgConstantFolding::RemoveUnusedProcedures() {
     if (!program_) return false;
-    // Each procedure with its enclosing one, and the procedures each one's
-    // own statements name (a call or an entry value alike).
-    std::unordered_map<const CpliProcedure*, std::vector<CpliProcedure*>> named;
-    std::vector<CpliProcedure*> procedures, pending;
-    std::vector<std::pair<CNode*, CpliProcedure*>> walk{{program_, nullptr}};
-    while (!walk.empty()) {
-        auto [node, within] = walk.back();
-        walk.pop_back();
-        if (auto* procedure = NodeIf<CpliProcedure>(node)) {
-            procedures.push_back(procedure);
-            if (!within) pending.push_back(procedure);
-            within = procedure;
-        }
-        if (CpliProcedure* callee = ProcedureOfEntry(DeclarationOf(node)); callee && within)
-            named[within].push_back(callee);
-        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-            if (son->Get()) walk.emplace_back(son->Get(), within);
-    }
+    const ProcedureNames names = NameProcedures(program_);
+    std::vector<const CpliProcedure*> pending;
+    for (CpliProcedure* procedure : names.procedures)
+        if (!names.enclosing.at(procedure)) pending.push_back(procedure);
     std::unordered_set<const CpliProcedure*> reached(pending.begin(), pending.end());
     while (!pending.empty()) {
         const CpliProcedure* procedure = pending.back();
         pending.pop_back();
-        for (CpliProcedure* callee : named[procedure])
-            if (reached.insert(callee).second) pending.push_back(callee);
+        if (const auto named = names.named.find(procedure); named != names.named.end())
+            for (CpliProcedure* callee : named->second)
+                if (reached.insert(callee).second) pending.push_back(callee);
     }
     bool omitted = false;
-    for (CpliProcedure* procedure : procedures)
+    for (CpliProcedure* procedure : names.procedures)
         if (!reached.count(procedure) && !procedure->GetAttribute(kOmittedAttribute)) {
             procedure->SetAttribute(kOmittedAttribute);
             omitted = true;

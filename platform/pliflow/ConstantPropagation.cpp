@@ -113,6 +113,55 @@ bool ReadOnlyDliArgument(const CpliCall* call, const CNode* reference) {
     return false;
 }
 
+// Whether the reference is passed to a call (by reference: the callee may
+// change it) or named inside a declaration (a DEFINED base, an ADDR in an
+// INITIAL: its storage is reached through another name).
+bool EscapingReference(CNode* reference) {
+    CNode* from = reference;
+    for (CNode* node = TreeInfo::GetParent(reference); node; from = node, node = TreeInfo::GetParent(node)) {
+        if (auto* call = NodeIf<CpliCall>(node);
+            call && call->GetValue() != from && !ReadOnlyDliArgument(call, reference))
+            return true;
+        if (auto* call = NodeIf<CpliCallOrSlice>(node); call && call->GetValue() != from) return true;
+        if (NodeIf<CpliDeclare>(node)) return true;
+        if (IsStatementLike(node)) return false;
+    }
+    return false;
+}
+
+// Whether the reference only qualifies the member it names (A in A.B): the
+// member is what is read or written, not the whole structure.
+bool QualifierOnly(CNode* reference) {
+    CNode* from = reference;
+    for (auto* of = NodeIf<CpliOf>(TreeInfo::GetParent(from)); of; of = NodeIf<CpliOf>(TreeInfo::GetParent(from))) {
+        if (of->GetStruct() == from) return true;
+        from = of;
+    }
+    return false;
+}
+
+// Whether storage named by `a` overlaps storage named by `b`: the same
+// declaration, or one a structure that holds the other.
+bool Overlapping(const CpliDeclare* a, const CpliDeclare* b) {
+    for (const CpliDeclare* at = a; at; at = at->GetParent())
+        if (at == b) return true;
+    for (const CpliDeclare* at = b; at; at = at->GetParent())
+        if (at == a) return true;
+    return false;
+}
+
+const CpliDeclare* OutermostStructure(const CpliDeclare* declaration) {
+    while (declaration->GetParent()) declaration = declaration->GetParent();
+    return declaration;
+}
+
+// The procedure or ON-unit whose own statements hold the node.
+CNode* OwningUnit(CNode* node) {
+    for (CNode* at = TreeInfo::GetParent(node); at; at = TreeInfo::GetParent(at))
+        if (NodeIf<CpliProcedure>(at) || NodeIf<CpliOn>(at)) return at;
+    return nullptr;
+}
+
 // Whether nothing but `procedure`'s own statements can change the variable
 // through this reference.
 bool ConfinedReference(CpliVar* reference, const CpliProcedure* procedure) {
@@ -205,7 +254,20 @@ bool LatticeValue::Join(const LatticeValue& other) {
 struct ProgCPInfo::Analysis {
     const ProgCFGBuilder& graph;
     std::unordered_map<const CpliDeclare*, int> tracked;  // -> index
-    std::unordered_map<const CpliDeclare*, LatticeValue> points;  // values asserted by the user
+    // Values asserted by the user, as given; then one slot per declaration
+    // that has points, after the tracked variables in every state.
+    std::vector<PointValue> points;
+    struct PointSlot {
+        const CpliDeclare* declaration = nullptr;
+        const CpliProcedure* procedure = nullptr;  // whose entries give `entry`
+        LatticeValue entry = LatticeValue::Any();  // held on entering `procedure`
+        bool killedByCalls = false;  // a callee or another unit can change it
+        bool killedEverywhere = false;  // an ON-unit can change it at any point
+        std::unordered_set<const CpliVar*> references;  // every reference to storage it overlaps
+    };
+    std::vector<PointSlot> pointSlots;
+    std::unordered_map<const CpliDeclare*, int> pointSlotOf;  // -> state index
+    std::unordered_map<int, std::vector<std::pair<int, LatticeValue>>> pointsAt;  // vertex -> (index, values)
     std::vector<CpliVarDeclare*> declarations;             // by index
     // STATIC ones that something assigns: a call may enter their procedure
     // again (recursion) and change them.
@@ -218,6 +280,9 @@ struct ProgCPInfo::Analysis {
     explicit Analysis(const ProgCFGBuilder& g) : graph(g) {}
 
     void SelectTracked();
+    void SelectPoints();
+    State Entering(int vertex, const State& in) const;
+    void KillPoints(CNode* statement, State& out) const;
     State EntryState(CNode* entry) const;
     LatticeValue Evaluate(CNode* expression, const State& state) const;
     int Truth(CNode* condition, const State& state) const;
@@ -251,10 +316,103 @@ void ProgCPInfo::Analysis::SelectTracked() {
     }
 }
 
+// The slots of the points: where each one's values start to hold, and what
+// can change its variable afterwards.
+void ProgCPInfo::Analysis::SelectPoints() {
+    for (const PointValue& point : points) {
+        if (!point.declaration || point.values.IsUnreached() || !point.at) continue;
+        auto [slot, added] = pointSlotOf.try_emplace(point.declaration, int(declarations.size() + pointSlots.size()));
+        if (added) pointSlots.emplace_back().declaration = point.declaration;
+        PointSlot& record = pointSlots[std::size_t(slot->second) - declarations.size()];
+        if (NodeIf<CpliDeclare>(const_cast<CNode*>(point.at))) {
+            if (record.entry.IsAny()) record.entry = point.values;
+            else record.entry.Join(point.values);
+            continue;
+        }
+        const int vertex = VertexAt(point.at);
+        if (vertex < 0) continue;
+        auto& here = pointsAt[vertex];
+        auto same = std::find_if(here.begin(), here.end(), [&](const auto& p) { return p.first == slot->second; });
+        if (same == here.end()) here.emplace_back(slot->second, point.values);
+        else same->second.Join(point.values);
+    }
+    if (pointSlots.empty()) return;
+    VisitSubtree(GetAnalysedProgram(), [&](CNode* node) {
+        if (auto* var = NodeIf<CpliVar>(node))
+            if (const CpliDeclare* declaration = var->GetDeclare())
+                for (PointSlot& slot : pointSlots)
+                    if (Overlapping(declaration, slot.declaration)) slot.references.insert(var);
+        return true;
+    });
+    for (PointSlot& slot : pointSlots) {
+        const CpliDeclare* outermost = OutermostStructure(slot.declaration);
+        slot.procedure = DeclaringProcedure(const_cast<CpliDeclare*>(outermost));
+        auto* variable = NodeIf<CpliVarDeclare>(const_cast<CpliDeclare*>(outermost));
+        slot.killedByCalls = !variable || outermost->external || !variable->normal || variable->GetDefined() ||
+                             variable->GetBased() || variable->storage == CpliVarDeclare::sBASED ||
+                             variable->storage == CpliVarDeclare::sCONTROLLED ||
+                             variable->storage == CpliVarDeclare::sDEFINED || !slot.procedure;
+        for (const CpliVar* constReference : slot.references) {
+            auto* reference = const_cast<CpliVar*>(constReference);
+            const bool changes = (isWriting(reference) && !QualifierOnly(reference)) || EscapingReference(reference);
+            if (!changes) continue;
+            CNode* unit = OwningUnit(reference);
+            if (NodeIf<CpliOn>(unit)) slot.killedEverywhere = true;
+            // Another procedure, or a STATIC one's own statements in a call
+            // that enters it again.
+            if (unit != slot.procedure || variable->storage == CpliVarDeclare::sSTATIC) slot.killedByCalls = true;
+        }
+    }
+}
+
+// The state the vertex's statement reads: the values of the points that
+// lie in it take effect.
+State ProgCPInfo::Analysis::Entering(int vertex, const State& in) const {
+    const auto here = pointsAt.find(vertex);
+    if (here == pointsAt.end()) return in;
+    State state = in;
+    for (const auto& [index, values] : here->second) state[std::size_t(index)] = values;
+    return state;
+}
+
+// A point's values die where its variable may change: a statement that
+// writes it or passes it by reference, one whose parts this layer does not
+// model and that names it, a call that can reach it.
+void ProgCPInfo::Analysis::KillPoints(CNode* statement, State& out) const {
+    if (pointSlots.empty()) return;
+    const bool calls = Calls(statement);
+    const bool opaque =
+        !ReadOnlyStatement(statement) && !NodeIf<CpliAssignment>(statement) && !NodeIf<CpliPut>(statement);
+    for (std::size_t k = 0; k < pointSlots.size(); ++k) {
+        const PointSlot& slot = pointSlots[k];
+        LatticeValue& value = out[declarations.size() + k];
+        if (value.IsAny()) continue;
+        bool killed = slot.killedEverywhere || (calls && slot.killedByCalls);
+        if (!killed && opaque) {
+            VisitSubtree(statement, [&](CNode* node) {
+                if (killed || (node != statement && graph.VertexOf(node) >= 0)) return false;
+                if (auto* var = NodeIf<CpliVar>(node)) killed = slot.references.count(var) != 0;
+                return true;
+            });
+        } else if (!killed) {
+            VisitOwnReferences(statement, [&](CpliVar* var) {
+                if (!killed && slot.references.count(var))
+                    killed = (isWriting(var) && !QualifierOnly(var)) || EscapingReference(var);
+            });
+        }
+        if (killed) value = LatticeValue::Any();
+    }
+}
+
 // A STATIC variable keeps its INITIAL value only while nothing assigns it.
 State ProgCPInfo::Analysis::EntryState(CNode* entry) const {
-    State state(declarations.size(), LatticeValue::Any());
+    State state(declarations.size() + pointSlots.size(), LatticeValue::Any());
     if (!NodeIf<CpliProcedure>(entry) && !NodeIf<CpliEntry>(entry)) return state;  // a GOTO from elsewhere
+    auto* secondary = NodeIf<CpliEntry>(entry);
+    const CpliProcedure* entered = secondary ? secondary->GetProcedure() : NodeIf<CpliProcedure>(entry);
+    for (std::size_t k = 0; k < pointSlots.size(); ++k)
+        if (pointSlots[k].procedure && pointSlots[k].procedure == entered)
+            state[declarations.size() + k] = pointSlots[k].entry;
     for (std::size_t i = 0; i < declarations.size(); ++i) {
         CpliVarDeclare* declaration = declarations[i];
         if (declaration->storage == CpliVarDeclare::sSTATIC && IsWrittenAnywhere(declaration)) continue;
@@ -279,7 +437,10 @@ LatticeValue ProgCPInfo::Analysis::Evaluate(CNode* expression, const State& stat
         const CpliDeclare* declaration = var->GetDeclare();
         if (std::find(variables.begin(), variables.end(), declaration) != variables.end()) return;
         const LatticeValue* holds = nullptr;
-        if (const auto point = points.find(declaration); point != points.end()) holds = &point->second;
+        // A point's values, while they hold, are what the user asserts.
+        if (const auto point = pointSlotOf.find(declaration);
+            point != pointSlotOf.end() && !state[std::size_t(point->second)].IsAny())
+            holds = &state[std::size_t(point->second)];
         else if (const auto found = tracked.find(declaration); found != tracked.end()) holds = &state[found->second];
         else if (NodeIf<CpliConstantDeclare>(var->GetDeclare()) || IsEntryOrFileConstant(declaration)) return;
         if (!holds) {
@@ -345,6 +506,7 @@ State ProgCPInfo::Analysis::Transfer(CNode* statement, const State& in) const {
     State out = TransferOwn(statement, in);
     if (!reenterable.empty() && Calls(statement))
         for (int i : reenterable) out[i] = LatticeValue::Any();
+    KillPoints(statement, out);
     return out;
 }
 
@@ -452,7 +614,7 @@ void ProgCPInfo::Analysis::PropagateUnit(const CFGraphType& unit) {
         const int vertex = work.back();
         work.pop_back();
         CNode* statement = nodes[vertex].statement;
-        const State out = statement ? Transfer(statement, in[vertex]) : in[vertex];
+        const State out = statement ? Transfer(statement, Entering(vertex, in[vertex])) : in[vertex];
         for (int target : Feasible(vertex, out)) {
             if (!reached[target]) {
                 reached[target] = true;
@@ -479,14 +641,18 @@ int ProgCPInfo::Analysis::VertexAt(const CNode* node) const {
 const State* ProgCPInfo::Analysis::StateAt(int vertex, State& scratch) const {
     if (!reached[vertex]) return nullptr;
     CNode* statement = graph.Nodes()[vertex].statement;
+    const bool pointsHere = pointsAt.count(vertex) != 0;
     if (NodeIf<CpliDo>(statement)) {
-        scratch = Transfer(statement, in[vertex]);  // the loop test sees its control variable set
+        // The loop test sees its control variable set.
+        scratch = Transfer(statement, pointsHere ? Entering(vertex, in[vertex]) : in[vertex]);
         return &scratch;
     }
-    if (reenterable.empty() || !statement || !Calls(statement)) return &in[vertex];
+    const bool callsHere = !reenterable.empty() && statement && Calls(statement);
+    if (!pointsHere && !callsHere) return &in[vertex];
+    scratch = Entering(vertex, in[vertex]);
     // A read beside a call may see what the call changed.
-    scratch = in[vertex];
-    for (int i : reenterable) scratch[i] = LatticeValue::Any();
+    if (callsHere)
+        for (int i : reenterable) scratch[i] = LatticeValue::Any();
     return &scratch;
 }
 
@@ -494,15 +660,17 @@ ProgCPInfo::ProgCPInfo(const ProgCFGBuilder& graph) : graph_(graph), analysis_(s
 
 ProgCPInfo::~ProgCPInfo() = default;
 
-void ProgCPInfo::SetPointValues(std::unordered_map<const CpliDeclare*, LatticeValue> points) {
+void ProgCPInfo::SetPointValues(std::vector<PointValue> points) {
     analysis_->points = std::move(points);
 }
 
 void ProgCPInfo::PropagateConstants() {
     Analysis& a = *analysis_;
     a.SelectTracked();
+    a.SelectPoints();
     const auto& nodes = graph_.Nodes();
-    if (nodes.size() * std::max<std::size_t>(a.declarations.size(), 1) > kMaxStateCells) return;
+    if (nodes.size() * std::max<std::size_t>(a.declarations.size() + a.pointSlots.size(), 1) > kMaxStateCells)
+        return;
     a.in.assign(nodes.size(), State());
     a.reached.assign(nodes.size(), false);
     a.unitOut.assign(nodes.size(), {});

@@ -88,10 +88,18 @@ public:
     ProgCPInfo(const ProgCPInfo&) = delete;
     ProgCPInfo& operator=(const ProgCPInfo&) = delete;
 
-    // Values a user asserts: wherever the program reads one of these
-    // variables (a member of a structure too), it holds one of its values.
-    // Call before PropagateConstants.
-    void SetPointValues(std::unordered_map<const CpliDeclare*, LatticeValue> points);
+    // Values a user asserts of a variable (a member of a structure too) at
+    // a point: a reference, where its statement reads it, or a declaration,
+    // as the value the variable has when its procedure is entered. They hold
+    // from there on like a definition: anything that may change the variable
+    // afterwards (an assignment, an argument passed by reference, a call
+    // that can reach it) kills them. Call before PropagateConstants.
+    struct PointValue {
+        const CNode* at = nullptr;
+        const CpliDeclare* declaration = nullptr;
+        LatticeValue values = LatticeValue::Unreached();
+    };
+    void SetPointValues(std::vector<PointValue> points);
     void PropagateConstants();
 
     bool IsTracked(const CpliDeclare* declaration) const;

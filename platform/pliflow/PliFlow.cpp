@@ -6,6 +6,7 @@
 #include "cicslib/CICSModel.h"
 #include "sqllib/SQLModel.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
@@ -398,6 +399,37 @@ const std::vector<CpliProcedure*>& GetProcedures() { return State().procedures; 
 std::vector<CpliDeclare*> GetCalledProcedures(const CNode* procedure) {
     const auto found = State().callees.find(procedure);
     return found == State().callees.end() ? std::vector<CpliDeclare*>{} : found->second;
+}
+
+CpliProcedure* ProcedureOfEntry(const CpliDeclare* declaration) {
+    auto* entry = NodeIf<CpliControlDeclare>(const_cast<CpliDeclare*>(declaration));
+    auto* implementation = entry ? NodeIf<CpliEntry>(entry->GetImplementation()) : nullptr;
+    return implementation ? implementation->GetProcedure() : nullptr;
+}
+
+ProcedureNames NameProcedures(CNode* root) {
+    ProcedureNames names;
+    std::unordered_map<const CpliProcedure*, std::unordered_set<const CpliProcedure*>> seen;
+    std::unordered_set<const CNode*> visited;
+    std::vector<std::pair<CNode*, CpliProcedure*>> walk;
+    if (root) walk.emplace_back(root, nullptr);
+    while (!walk.empty()) {
+        auto [node, within] = walk.back();
+        walk.pop_back();
+        if (auto* procedure = NodeIf<CpliProcedure>(node)) {
+            names.procedures.push_back(procedure);
+            names.enclosing.emplace(procedure, within);
+            within = procedure;
+        }
+        if (CpliProcedure* named = ProcedureOfEntry(DeclarationOf(node)); named && within)
+            if (seen[within].insert(named).second) names.named[within].push_back(named);
+        // Sons pushed in reverse so that they are visited in chain order.
+        const std::size_t first = walk.size();
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+            if (CNode* target = son->Get(); target && visited.insert(target).second) walk.emplace_back(target, within);
+        std::reverse(walk.begin() + std::ptrdiff_t(first), walk.end());
+    }
+    return names;
 }
 
 std::vector<CpliDeclare*> GetUsedGlobalVars(const CNode* procedure) {

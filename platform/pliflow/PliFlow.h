@@ -16,6 +16,7 @@
 #include "pliflow/Export.h"
 #include "baselib/String.h"
 
+#include <unordered_map>
 #include <vector>
 
 class CNode;
@@ -66,6 +67,25 @@ PLIFLOW_API const std::vector<CpliProcedure*>& GetProcedures();
 // procedures nested in it), each once, in order of first call: internal
 // entries (control declarations) and entry variables or externals alike.
 PLIFLOW_API std::vector<CpliDeclare*> GetCalledProcedures(const CNode* procedure);
+// Which procedures each procedure names, over the tree under `root` as it
+// stands (no analysis needed): a procedure's own statements, ON-units,
+// BEGIN blocks and declarations (not those of the procedures nested in it)
+// name a procedure when they use one of its entry constants in any way other
+// than declaring it: a call, an assignment to an entry variable, an
+// argument (a sort exit passed to PLISRTD, say), an INITIAL value. A
+// procedure of several ENTRY points is named through any of them. Every
+// rule that asks whether a procedure can run (local dead code, the removal
+// of unused procedures) reads this one table.
+struct PLIFLOW_API ProcedureNames {
+    std::vector<CpliProcedure*> procedures;  // in tree order (pre-order)
+    std::unordered_map<const CpliProcedure*, CpliProcedure*> enclosing;  // null for an outermost one
+    std::unordered_map<const CpliProcedure*, std::vector<CpliProcedure*>> named;  // each once
+};
+PLIFLOW_API ProcedureNames NameProcedures(CNode* root);
+// The procedure whose entry (main or secondary) `declaration` declares; null
+// for any other declaration.
+PLIFLOW_API CpliProcedure* ProcedureOfEntry(const CpliDeclare* declaration);
+
 // The variables that `procedure` (its nested blocks included) refers to but
 // that are declared outside it, each once, in order of first use.
 PLIFLOW_API std::vector<CpliDeclare*> GetUsedGlobalVars(const CNode* procedure);

@@ -46,7 +46,18 @@ const struct {
     bool decidedInSetMode;
     bool decidedInPruneMode;
 } kCases[] = {
-    {"IF false without ELSE goes with its labels", "L1: IF '0'B THEN\nX = 1;\nX = 0;", "X = 0;", "4", true, true},
+    {"IF false without ELSE leaves its labels on an empty statement", "L1: IF '0'B THEN\nX = 1;\nX = 0;",
+     "L1:; X = 0;", "4", true, true},
+    // Jump targets: a branch a GOTO can enter is never taken for dead, and a
+    // label that goes with its statement stays on an empty one.
+    {"a branch never taken that a GOTO enters stays", "IF '0'B THEN\nL4: X = 1;\nGOTO L4;", "", "", false, false},
+    {"DO WHILE false whose body a GOTO enters stays", "DO WHILE('0'B);\nL5: X = 6;\nEND;\nGOTO L5;", "", "", false,
+     false},
+    {"a labelled DO WHILE false leaves its label for the GOTO", "L6: DO WHILE('0'B);\nX = 6;\nEND;\nGOTO L6;",
+     "L6:; GOTO L6;", "4 5", false, true},
+    {"a SELECT clause a GOTO enters keeps its statement",
+     "SELECT;\nWHEN('0'B)\nL7: X = 13;\nWHEN(V = 2)\nX = 14;\nEND;\nGOTO L7;",
+     "", "", false, false},
     {"IF true becomes THEN, which takes the labels", "L2: IF '1'B THEN\nX = 2;\nELSE\nX = 3;", "L2: X = 2;", "6",
      true, true},
     {"a replacement is judged in turn", "IF '1'B THEN\nIF '0'B THEN\nX = 4;\nELSE\nX = 5;", "X = 5;", "5", true, true},

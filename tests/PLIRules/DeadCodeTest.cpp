@@ -111,6 +111,76 @@ END P;)",
     }
 }
 
+// Every use of an entry constant other than its declaration keeps its
+// procedure alive, as it keeps it in the specialization's removal of unused
+// procedures: the two share one rule.
+TEST_F(LocalDeadCodeTest, EntryValuesKeepProceduresAlive) {
+    const struct {
+        const char* name;
+        const char* source;
+        const char* dead;
+    } cases[] = {
+        {"assigned to an entry variable, and what that procedure calls",
+         R"(P: PROC OPTIONS(MAIN);
+  DCL EV ENTRY VARIABLE;
+  EV = H;
+  CALL EV;
+H: PROC; CALL I; END H;
+I: PROC; END I;
+J: PROC; END J;
+END P;)",
+         "J"},
+        {"passed as an argument",
+         R"(P: PROC OPTIONS(MAIN);
+  DCL SORTIT ENTRY(ENTRY) EXTERNAL;
+  CALL SORTIT(CMP);
+CMP: PROC(A, B) RETURNS(FIXED BIN(31)); DCL (A, B) CHAR(10); RETURN(0); END CMP;
+J: PROC; END J;
+END P;)",
+         "J"},
+        {"sort exits passed to PLISRTD",
+         R"(P: PROC OPTIONS(MAIN);
+  DCL RC FIXED BIN(31);
+  CALL PLISRTD(' SORT FIELDS=(1,10,CH,A) ',
+    ' RECORD TYPE=F,LENGTH=(80) ', 100000, RC, E15, E35);
+E15: PROC RETURNS(CHAR(80)); RETURN(''); END E15;
+E35: PROC(R); DCL R CHAR(80); END E35;
+J: PROC; END J;
+END P;)",
+         "J"},
+        {"in an INITIAL",
+         R"(P: PROC OPTIONS(MAIN);
+  DCL EV ENTRY VARIABLE INIT(H);
+  CALL EV;
+H: PROC; END H;
+J: PROC; END J;
+END P;)",
+         "J"},
+        {"a secondary ENTRY point keeps the whole procedure; what it holds and nobody names is dead",
+         R"(P: PROC OPTIONS(MAIN);
+  CALL E2;
+Q: PROC; PUT LIST('Q');
+E2: ENTRY; PUT LIST('E2');
+ R: PROC; END R;
+END Q;
+END P;)",
+         "R"},
+        {"an entry value inside a dead procedure keeps nothing alive",
+         R"(P: PROC OPTIONS(MAIN);
+D: PROC; DCL EV ENTRY VARIABLE; EV = H; CALL EV; END D;
+H: PROC; END H;
+END P;)",
+         "D H"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CpliProgram* program = Analyse(c.source);
+        EXPECT_EQ(Run(program), c.dead);
+        for (CpliProcedure* p : GetProcedures())
+            EXPECT_EQ(p->GetAttribute(7), dce_info->dceFlags->Find(p) != nullptr);
+    }
+}
+
 TEST_F(LocalDeadCodeTest, TheListKeepsOutermostProceduresWithDeadCode) {
     Analyse(R"(P: PROC OPTIONS(MAIN);
 D: PROC; END D;

@@ -91,9 +91,14 @@ TEST_F(DecisionsTest, CallsThroughAnEntryVariable) {
         const char* targets;
         const char* attributes;
         std::vector<int> messages;
+        const char* scope = " INTERNAL";  // of the entry variable EV
     } cases[] = {
         {"one of two external entries", "IF C THEN EV = PA;\nELSE EV = PB;\nCALL EV;",
          "PROGRAMENTRY:PA:ResolvesToPROGRAMENTRY PROGRAMENTRY:PB:ResolvesToPROGRAMENTRY", "Completed", {}},
+        // An entry variable without a scope attribute is INTERNAL: tracked.
+        {"a variable without a scope attribute", "EV = PA;\nCALL EV;", "PROGRAMENTRY:PA:ResolvesToPROGRAMENTRY",
+         "Completed", {}, ""},
+        {"an EXTERNAL variable another program may set", "EV = PA;\nCALL EV;", "", "", {}, " EXTERNAL"},
         {"an internal entry among them", "IF C THEN EV = PA;\nELSE EV = P;\nCALL EV;",
          "PROGRAMENTRY:PA:ResolvesToPROGRAMENTRY", "", {19501}},
         {"in code that never runs", "EV = PA;\nIF DEBUG THEN\nCALL EV;", "", "Dead", {19500}},
@@ -101,9 +106,8 @@ TEST_F(DecisionsTest, CallsThroughAnEntryVariable) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        Analyse(std::string("M: PROC OPTIONS(MAIN);\nDCL (PA, PB) ENTRY EXTERNAL;\nDCL EV ENTRY VARIABLE INTERNAL;\n"
-                            "DCL C BIT(1);\nDCL DEBUG BIT(1) STATIC INIT('0'B);\n") +
-                c.body + "\nP: PROC;\nEND P;\nEND M;");
+        Analyse(std::string("M: PROC OPTIONS(MAIN);\nDCL (PA, PB) ENTRY EXTERNAL;\nDCL EV ENTRY VARIABLE") + c.scope +
+                ";\nDCL C BIT(1);\nDCL DEBUG BIT(1) STATIC INIT('0'B);\n" + c.body + "\nP: PROC;\nEND P;\nEND M;");
         Erd->Reset();
         DecideOnTheCall("PROGRAMENTRY");
         ErrorTable->Reset();

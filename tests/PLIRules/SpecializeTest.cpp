@@ -59,10 +59,12 @@ protected:
     CpliProgram* result_ = nullptr;
 };
 
+// The points at MODE's declaration give its value on entry; nothing
+// assigns it afterwards.
 const char* const kModes =
-    "M: PROC OPTIONS(MAIN);\n"
+    "M: PROC(MODE) OPTIONS(MAIN);\n"
     "DCL MODE FIXED BIN(15);\n"
-    "GET LIST(MODE);\n"
+    "PUT LIST(MODE);\n"
     "SELECT(MODE);\n"
     "WHEN(1) CALL A;\n"
     "WHEN(2) CALL B;\n"
@@ -107,6 +109,61 @@ TEST_F(SpecializeTest, RefusalsAndWarnings) {
     ASSERT_EQ(ErrorTable->Messages().size(), 1u);
     EXPECT_EQ(ErrorTable->Messages()[0].number, 19202);
     EXPECT_FALSE(std::filesystem::exists(project_ / "out"));
+}
+
+// A point's values hold where the point is (its read, or on entry for a
+// declaration) and die where the program may change the variable, as any
+// other definition's would: the program's own assignment always wins.
+TEST_F(SpecializeTest, PointValuesHoldUntilTheProgramChangesTheVariable) {
+    const struct {
+        const char* what;
+        const char* source;
+        int row, col;
+        const char* value;
+        std::vector<std::string> present;
+        std::vector<std::string> absent;
+    } cases[] = {
+        {"an assignment after a read point",
+         "M: PROC OPTIONS(MAIN);\nDCL X FIXED BIN(15);\nGET LIST(X);\nIF X = 3 THEN PUT LIST('P');\nX = 5;\n"
+         "IF X = 5 THEN PUT LIST('A'); ELSE PUT LIST('B');\nEND M;",
+         4, 5, "3", {"'P'", "'A'"}, {"'B'"}},
+        {"an assignment to the member after its declaration's point",
+         "M: PROC OPTIONS(MAIN);\nDCL 1 S, 2 Z CHAR(1), 2 W FIXED BIN(15);\nS.Z = 'A';\nS.W = 1;\nSELECT;\n"
+         "WHEN (S.Z = 'A') CALL LA;\nWHEN (S.Z = 'B') CALL FA;\nOTHERWISE;\nEND;\n"
+         "LA: PROC; PUT LIST('LA'); END LA;\nFA: PROC; PUT LIST('FA'); END FA;\nEND M;",
+         2, 11, "'B'", {"CALL LA", "LA: PROC", "CALL FA"}, {}},
+        {"a declaration's point holds on entry while only another member changes",
+         "M: PROC OPTIONS(MAIN);\nDCL 1 S, 2 Z CHAR(1), 2 W FIXED BIN(15);\nS.W = 1;\nSELECT;\n"
+         "WHEN (S.Z = 'A') CALL LA;\nWHEN (S.Z = 'B') CALL FA;\nOTHERWISE;\nEND;\n"
+         "LA: PROC; PUT LIST('LA'); END LA;\nFA: PROC; PUT LIST('FA'); END FA;\nEND M;",
+         2, 11, "'B'", {"CALL FA", "FA: PROC"}, {"CALL LA", "LA: PROC"}},
+        {"the whole structure assigned",
+         "M: PROC OPTIONS(MAIN);\nDCL 1 S, 2 Z CHAR(1), 2 W CHAR(1);\nS = 'A';\n"
+         "IF S.Z = 'B' THEN PUT LIST('B'); ELSE PUT LIST('A');\nEND M;",
+         2, 11, "'B'", {"'B'", "'A'"}, {}},
+        {"an argument passed by reference",
+         "M: PROC OPTIONS(MAIN);\nDCL X FIXED BIN(15);\nDCL E ENTRY EXTERNAL;\nGET LIST(X);\n"
+         "IF X = 3 THEN PUT LIST('P');\nCALL E(X);\nIF X = 3 THEN PUT LIST('A'); ELSE PUT LIST('B');\nEND M;",
+         5, 5, "3", {"'P'", "'A'", "'B'"}, {}},
+        {"a call of a procedure that assigns it",
+         "M: PROC OPTIONS(MAIN);\nDCL X FIXED BIN(15);\nGET LIST(X);\nIF X = 3 THEN CALL SETX;\n"
+         "IF X = 3 THEN PUT LIST('A'); ELSE PUT LIST('B');\nSETX: PROC; X = 4; END SETX;\nEND M;",
+         4, 5, "3", {"CALL SETX", "'A'", "'B'"}, {}},
+        {"nothing changes it: the value holds at every later read",
+         "M: PROC OPTIONS(MAIN);\nDCL X FIXED BIN(15);\nGET LIST(X);\nIF X = 3 THEN PUT LIST('P');\n"
+         "PUT LIST('X');\nIF X = 3 THEN PUT LIST('A'); ELSE PUT LIST('B');\nEND M;",
+         4, 5, "3", {"'P'", "'A'"}, {"'B'"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_TRUE(Specialize(c.source, Point(c.row, c.col, {c.value})).empty());
+        const std::string text = Read("out/T_S.pli");
+        for (const std::string& p : c.present) EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const std::string& a : c.absent) EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+        ASSERT_NE(ParseFile("out/T_S.pli"), nullptr);
+        EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output << "\n" << text;
+        std::filesystem::remove_all(project_ / "out");
+    }
 }
 
 // Points and values from configured node lists: MODE's declaration is

@@ -150,6 +150,31 @@ TEST_F(StructureSliceTest, TheSliceRunWritesSliceComplementAndContainerList) {
     }
 }
 
+// A slice procedure whose parameter has "*" extents: no caller can declare
+// an AUTOMATIC copy of it, so the calls keep passing their arguments (by
+// reference) and no output declares a "*" extent outside a parameter.
+TEST_F(StructureSliceTest, StarExtentParametersAreNeverCopiedByTheCallers) {
+    // The assignment to N in P is the slice position (row 8, column 2).
+    const char* const sources[] = {
+        "M: PROC OPTIONS(MAIN);\nDCL C CHAR(8);\nDCL N FIXED BIN(31);\nC = 'ABC';\nCALL P(C);\n"
+        "P: PROC(S);\nDCL S CHAR(*);\nN = LENGTH(S);\nEND P;\nEND M;",
+        "M: PROC OPTIONS(MAIN);\nDCL T(5) FIXED BIN(31);\nDCL N FIXED BIN(31);\nCALL P(T);\n"
+        "P: PROC(A);\nDCL A(*) FIXED BIN(31);\nDCL I FIXED BIN(31);\nN = HBOUND(A, 1);\nEND P;\nEND M;",
+    };
+    for (const char* source : sources) {
+        SCOPED_TRACE(source);
+        EXPECT_TRUE(Slice(source, 8, 2).empty());
+        for (const char* name : {"out/T_S.pli", "out/T_S_Compl.pli"}) {
+            SCOPED_TRACE(name);
+            const std::string text = Squeezed(Read(name));
+            EXPECT_EQ(text.find("_PARAMETERS_"), std::string::npos) << text;
+            ASSERT_NE(ParseFile(name), nullptr);
+            EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+        }
+        std::filesystem::remove_all(project_ / "out");
+    }
+}
+
 }  // namespace
 
 namespace {

@@ -176,6 +176,33 @@ TEST_F(PliParseDefaultRules, BuiltinRulesCompleteUndeclaredAttributes) {
     }
 }
 
+// Only entry and file constants are EXTERNAL by default: an entry or file
+// variable (VARIABLE, or a storage class) is INTERNAL unless it says
+// otherwise.
+TEST_F(PliParseDefaultRules, EntryAndFileVariablesAreInternalByDefault) {
+    const struct {
+        Attrs declared;
+        Attr scope;
+        Attr other;
+    } cases[] = {
+        {{aENTRY}, aEXTERNAL, aINTERNAL},
+        {{aFILE}, aEXTERNAL, aINTERNAL},
+        {{aENTRY, aVARIABLE}, aINTERNAL, aEXTERNAL},
+        {{aFILE, aVARIABLE}, aINTERNAL, aEXTERNAL},
+        {{aENTRY, aSTATIC}, aINTERNAL, aEXTERNAL},
+        {{aENTRY, aAUTOMATIC}, aINTERNAL, aEXTERNAL},
+        {{aFILE, aCONTROLLED}, aINTERNAL, aEXTERNAL},
+        {{aENTRY, aPARAMETER}, aINTERNAL, aEXTERNAL},
+        {{aENTRY, aVARIABLE, aEXTERNAL}, aEXTERNAL, aINTERNAL},
+        {{aFILE, aVARIABLE, aEXTERNAL}, aEXTERNAL, aINTERNAL},
+    };
+    for (const auto& c : cases) {
+        PliAttr& set = Applied("E", Set(c.declared));
+        const std::string context = Names(AttrSet(c.declared));
+        ExpectAttributes(set, AttrSet({c.scope}), AttrSet({c.other}), context.c_str());
+    }
+}
+
 TEST_F(PliParseDefaultRules, EntriesGetAGeneratedReturnsDescriptor) {
     for (Attr a : {aENTRY, aGENERIC, aWHEN}) {
         PliAttr& set = Applied("E", Set({a}));
