@@ -1288,8 +1288,9 @@ void MainWindow::Impl::ShowErrors(const QString& objectId, int errorIndex) {
     else
         shown = window.OpenObjects(editable ? QStringLiteral("EditAll") : QStringLiteral("ShowErrors"), {objectId}).value(0);
     // The editor goes to the diagnostic the line named, else to the first one,
-    // not only with the list beside it.
-    if (shown && shown->ControlObject())
+    // not only with the list beside it; an errors-only list keeps its own
+    // current line unless one is named.
+    if (shown && shown->ControlObject() && (errorIndex > 0 || editable))
         QMetaObject::invokeMethod(shown->ControlObject(), "LocateError", Q_ARG(int, errorIndex > 0 ? errorIndex : 1));
 }
 

@@ -196,7 +196,7 @@ bool Driver::Do(const ScriptLine& line) {
     }
     if (verb == "wait") return Wait(args.value(0));
     if (verb == "during-progress") return DuringProgress(line);
-    if (IsPaneVerb(verb)) {
+    if (IsPaneVerb(verb, args)) {
         const bool done = PaneCommand(desk_->Window(), verb, args, [this](const QString& text) { Print(text); });
         Settle();
         return done;

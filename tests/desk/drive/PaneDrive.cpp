@@ -247,8 +247,11 @@ QModelIndex FindTreeNode(QTreeView& view, const QString& path) {
     return index;
 }
 
-bool IsPaneVerb(const QString& verb) {
-    static const QStringList kVerbs = {"keys", "context", "popup", "click", "drag", "clipboard"};
+bool IsPaneVerb(const QString& verb, const QStringList& args) {
+    static const QStringList kVerbs = {"keys", "context", "click", "drag", "clipboard"};
+    // "popup" alone, "popup close" and "popup ITEM" act on the open pop-up;
+    // "popup VIEW HOW ..." opens one (the pop-up verb of the driver).
+    if (verb == "popup") return args.size() <= 1;
     return kVerbs.contains(verb);
 }
 

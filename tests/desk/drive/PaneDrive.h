@@ -26,7 +26,7 @@
 class MainWindow;
 class QTreeView;
 
-bool IsPaneVerb(const QString& verb);
+bool IsPaneVerb(const QString& verb, const QStringList& args);
 bool PaneCommand(MainWindow& window, const QString& verb, const QStringList& args, const DrivePrint& print);
 // False when `part` is none of the dumps above.
 bool DumpPanePart(MainWindow& window, const QString& part, const DrivePrint& print);
