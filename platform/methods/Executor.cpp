@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <thread>
+#include <utility>
 
 namespace {
 
@@ -126,6 +127,7 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     exitCode_ = -1;
     cancelled_ = false;
     pending_.clear();
+    exitPending_.reset();
     frontEnd.SetCancelPressed(false);
     frontEnd.Progress().Show(int(objectIds.size()));
     ids_ = verify ? VerifyByComponents(*action, frontEnd, objectIds) : objectIds;
@@ -156,8 +158,8 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     process_->setProcessChannelMode(QProcess::SeparateChannels);
     connect(process_.get(), &QProcess::readyReadStandardOutput, this, &MethodExecutor::ConsumeOutput);
     connect(process_.get(), &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
+        exitPending_ = status == QProcess::NormalExit ? code : -1;
         ConsumeOutput();
-        Finish(status == QProcess::NormalExit ? code : -1);
     });
     process_->start(hostPath_, arguments_);
     if (!process_->waitForStarted()) {
@@ -171,10 +173,15 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
 void MethodExecutor::ConsumeOutput() {
     if (!process_) return;
     pending_ += process_->readAllStandardOutput();
+    if (consuming_) return;  // the running loop takes it
+    consuming_ = true;
     for (qsizetype end; (end = pending_.indexOf('\n')) >= 0;) {
-        Line(QString::fromUtf8(pending_.left(end)));
+        const QByteArray line = pending_.left(end);
         pending_.remove(0, end + 1);
+        Line(QString::fromUtf8(line));
     }
+    consuming_ = false;
+    if (exitPending_) Finish(*std::exchange(exitPending_, std::nullopt));
 }
 
 namespace {

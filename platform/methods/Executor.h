@@ -23,6 +23,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 
 class FrontEnd;
 
@@ -69,6 +70,11 @@ private:
     std::string operation_;  // the activity log's source of its entries
     targets::Target target_;  // what a regeneration writes
     QByteArray pending_;
+    // The progress pump lets the process's signals in while a line is being
+    // handled: output then waits in `pending_` for the loop that is running,
+    // and the end of the process for its last line.
+    bool consuming_ = false;
+    std::optional<int> exitPending_;
     int done_ = 0, exitCode_ = -1;
     int errors_ = 0, warnings_ = 0;  // of the source being reported
     std::array<int, 3> outcomes_{};  // sources good, relaxed, bad so far

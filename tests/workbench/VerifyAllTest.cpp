@@ -7,6 +7,9 @@
 #include "methods/Executor.h"
 #include "services/registration/Registration.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+
 #include <algorithm>
 
 namespace workbench_test {
@@ -217,6 +220,44 @@ TEST_F(VerifyAllTest, TheHostRefusesObjectsItCannotVerify) {
         const std::string err = host.readAllStandardError().toStdString();
         EXPECT_NE(err.find(c.error), std::string::npos) << err;
     }
+}
+
+// The window's progress lets pending events in while a source's line is
+// handled, so the host's next output (and its end) can arrive in the middle
+// of it: every source still gets its own outcome, and the summary comes last.
+TEST_F(VerifyAllTest, EachSourceKeepsItsOutcomeWhenTheProgressLetsEventsIn) {
+    struct PumpingProgress : RecordingProgress {
+        void Increase(int step) override {
+            RecordingProgress::Increase(step);
+            QCoreApplication::processEvents();
+        }
+    } pumping;
+    frontEnd.SetProgress(&pumping);
+    // Driven by the event loop, as in the window (not waited for).
+    MethodExecutor executor(ZVANALYZE_PATH);
+    QEventLoop loop;
+    int code = -2;
+    QObject::connect(&executor, &MethodExecutor::finished, [&](int exitCode) {
+        code = exitCode;
+        loop.quit();
+    });
+    QStringList ids;
+    for (const std::string& id : programIds) ids << QString::fromStdString(id);
+    ASSERT_TRUE(executor.Run("VerifyAll", frontEnd, ids));
+    if (code == -2) loop.exec();
+    EXPECT_EQ(code, 2);
+    frontEnd.SetProgress(&progress);
+    const std::string broken = IdOf("VAZ", "BROKEN.pli");
+    std::size_t sources = 0;
+    for (const RecordingLog::Entry& entry : log.entries) {
+        if (entry.operation != "Verify" || entry.objectId.empty()) continue;
+        ++sources;
+        const bool bad = entry.text.find(": bad") != std::string::npos;
+        EXPECT_EQ(bad, entry.objectId == broken) << entry.text;
+    }
+    EXPECT_EQ(sources, programIds.size());
+    ASSERT_FALSE(log.entries.empty());
+    EXPECT_EQ(log.entries.back().text.rfind("Verified ", 0), 0u) << log.entries.back().text;
 }
 
 TEST_F(VerifyAllTest, ACancelledRunLeavesEverySourceWholeAndIsLogged) {
