@@ -35,6 +35,18 @@ struct WriteCloser {
     void operator()(archive* a) const { archive_write_free(a); }
 };
 
+// A reader of the request's format (RAR in both its versions).
+std::unique_ptr<archive, ReadCloser> NewReader(ArchiveFormat format) {
+    std::unique_ptr<archive, ReadCloser> in(archive_read_new());
+    if (format == ArchiveFormat::Zip) {
+        archive_read_support_format_zip(in.get());
+    } else {
+        archive_read_support_format_rar(in.get());
+        archive_read_support_format_rar5(in.get());
+    }
+    return in;
+}
+
 // The process's working folder moved into the output folder while the
 // members are written, so libarchive's refusal of absolute paths and ".."
 // applies to the relative names it is given; put back on every way out.
@@ -106,13 +118,7 @@ QString CopyData(archive* in, archive* out, std::uint64_t memberLimit, std::uint
 // without a password: the extraction then counts as it writes.
 std::optional<std::size_t> CountMembers(const ExtractionRequest& request, const std::string& archivePath,
                                         std::size_t limit) {
-    std::unique_ptr<archive, ReadCloser> in(archive_read_new());
-    if (request.format == ArchiveFormat::Zip) {
-        archive_read_support_format_zip(in.get());
-    } else {
-        archive_read_support_format_rar(in.get());
-        archive_read_support_format_rar5(in.get());
-    }
+    std::unique_ptr<archive, ReadCloser> in = NewReader(request.format);
     if (archive_read_open_filename(in.get(), archivePath.c_str(), 64 * 1024) != ARCHIVE_OK) return std::nullopt;
     std::size_t members = 0;
     archive_entry* entry = nullptr;
@@ -150,13 +156,7 @@ std::string SafeMemberPath(const std::string& stored) {
 
 ExtractionOutcome ExtractArchive(const ExtractionRequest& request) {
     ExtractionOutcome outcome;
-    std::unique_ptr<archive, ReadCloser> in(archive_read_new());
-    if (request.format == ArchiveFormat::Zip) {
-        archive_read_support_format_zip(in.get());
-    } else {
-        archive_read_support_format_rar(in.get());
-        archive_read_support_format_rar5(in.get());
-    }
+    std::unique_ptr<archive, ReadCloser> in = NewReader(request.format);
     PasswordState password;
     password.request = &request;
     archive_read_set_passphrase_callback(in.get(), &password, AskPassword);
