@@ -40,6 +40,9 @@ void ResetParserState() {
     ResetDefaultRules();
     ResetContextualDeclares();
     ResetBlocks();
+    // The passes leave the last node they visited: a node of a program that
+    // may be gone, which an internal error must not report at.
+    __currentNode = nullptr;
 }
 
 void ApplyDialectOverrides() {

@@ -154,7 +154,7 @@ TEST_F(HostVerify, QueryRefusesWhatIsNoSoundWorkspace) {
         const char* error;
     };
     const Case cases[] = {
-        {"a text file", [](const std::filesystem::path& p) { WriteFile(p, std::string(4096, 'x')); }, "is not a repository"},
+        {"a text file", [](const std::filesystem::path& p) { WriteFile(p, std::string(4096, 'x')); }, "is not a database"},
         {"another program's database", [](const std::filesystem::path& p) { RunSql(p, "CREATE TABLE Notes(T TEXT);"); },
          "is not a repository"},
         {"a table of another schema", [](const std::filesystem::path& p) { RunSql(p, "CREATE TABLE ZvtObjects(K TEXT);"); },

@@ -76,7 +76,7 @@ TEST_F(ResolveDecisionTest, TheDecisionListShowsTheResolution) {
     };
     ASSERT_TRUE(session.LoadDecisions(error)) << error;
     const auto before = rows();
-    EXPECT_NE(std::find(before.begin(), before.end(), "DECIDE:RATER>Some PROGRAMENTRY"), before.end())
+    EXPECT_NE(std::find(before.begin(), before.end(), "DECIDE:RATER>Some Program Entry"), before.end())
         << ::testing::PrintToString(before);
     ASSERT_TRUE(session.RunAutoResolve(decisions::AutoResolveScope::All, error)) << error;
     ASSERT_TRUE(session.LoadDecisions(error)) << error;
