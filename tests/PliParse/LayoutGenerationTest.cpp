@@ -150,10 +150,8 @@ const Source kSources[] = {
      // ordinal VALUE, CALL options, OPEN and CLOSE lists split, PUT options
      // after the data list, format repetition
      {4, 44, 67, 68, 71, 72, 83, 84, 85, 88, 89},
-     {"2 CpliProgramBlock", "2 CpliProcedure", "17 CpliDeclareStatement", "18 CpliDeclareStatement",
-      "19 CpliDeclareStatement", "44 CpliDo", "68 CpliCallStatement"},
-     "the whole program; EVENT, TASK and ENTRY declarations written in another form; a DO list item repeats "
-     "its control variable; CALL options not written"},
+     {"17 CpliDeclareStatement", "18 CpliDeclareStatement", "44 CpliDo"},
+     "EVENT and TASK declarations written in another form; a DO list item repeats its control variable"},
 };
 
 class LayoutGenerationTest : public ParseTest {
@@ -505,7 +503,7 @@ TEST_F(LayoutGenerationTest, ARenameIsWrittenWhereTheNameStood) {
 // new name and the implied "*" of an empty position.
 TEST_F(LayoutGenerationTest, ARenameBesideAnImpliedDescriptorIsWritten) {
     const std::pair<const char*, const char*> cases[] = {
-        {"ENTRY(CHARACTER(*) VARYING,)", " DECLARE (AMOUNT, B) ENTRY (       VARYING CHARACTER (*), *);"},
+        {"ENTRY(CHARACTER(*) VARYING,)", " DECLARE (AMOUNT, B) ENTRY (       VARYING CHARACTER(*), *);"},
         {"ENTRY(FIXED)", " DECLARE (AMOUNT, B) ENTRY(FIXED (5));"},
         {"ENTRY(,)", " DECLARE (AMOUNT, B) ENTRY (* , *);"},
     };
