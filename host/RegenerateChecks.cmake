@@ -46,6 +46,17 @@ function(typed_tree source)
   set(messages "${stdout}" PARENT_SCOPE)
 endfunction()
 
+# A program's own settings (BASE.settings beside it, one NAME=VALUE a line,
+# kept in program_settings for the checks that follow) and its typed tree.
+macro(program_tree name)
+  get_filename_component(base ${name} NAME_WE)
+  set(program_settings)
+  if(EXISTS ${WORK}/${base}.settings)
+    file(STRINGS ${WORK}/${base}.settings program_settings)
+  endif()
+  typed_tree(${name})
+endmacro()
+
 # Keeping the layout (MODE layout) or the macro text as well (MODE macro):
 # the source under the header, and the same again from that output.
 function(check_kept mode)
