@@ -13,6 +13,8 @@ void Advance(QProgressBar& bar, int step) {
     if (bar.maximum() > 0)
         bar.setValue(std::clamp(bar.value() + step, 0, bar.maximum()));
 }
+
+void MoveTo(QProgressBar& bar, int value) { bar.setValue(std::clamp(value, 0, std::max(bar.maximum(), 0))); }
 }  // namespace
 
 ProgressControl::ProgressControl(QWidget* parent)
@@ -68,7 +70,7 @@ void ProgressControl::Increase(int step) {
 }
 
 void ProgressControl::Set(int value) {
-    bar_->setValue(std::clamp(value, 0, std::max(bar_->maximum(), 0)));
+    MoveTo(*bar_, value);
     Pump();
 }
 
@@ -101,7 +103,7 @@ void ProgressControl::IncreaseAdditional(int step) {
 }
 
 void ProgressControl::SetAdditional(int value) {
-    additional_->setValue(std::clamp(value, 0, std::max(additional_->maximum(), 0)));
+    MoveTo(*additional_, value);
     Pump();
 }
 
