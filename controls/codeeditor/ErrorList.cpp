@@ -247,9 +247,7 @@ void ErrorList::SelectIndex(int index) {
 }
 
 void ErrorList::UpdateErrorNavigation() {
-    const QTreeWidgetItem* current = list_->currentItem();
-    if (!current) return;
-    const int index = list_->indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(current));
+    const int index = ChosenIndex();
     EditMenu& menu = control_.Menu();
     if (menu.mnuPrevError) menu.mnuPrevError->setEnabled(index > 0);
     if (menu.mnuNextError) menu.mnuNextError->setEnabled(index < list_->topLevelItemCount() - 1);
@@ -393,8 +391,16 @@ void ErrorList::LocateError(int index) {
     ItemChosen(true);
 }
 
+// The view puts its cursor on the first row when it takes the focus; only a
+// chosen (selected) row is the error the user is at, so Next from a list
+// nobody chose in goes to the first error, whenever the focus arrived.
+int ErrorList::ChosenIndex() const {
+    QTreeWidgetItem* current = list_->currentItem();
+    return current && current->isSelected() ? list_->indexOfTopLevelItem(current) : -1;
+}
+
 void ErrorList::GoToNextError() {
-    const int next = list_->currentItem() ? list_->indexOfTopLevelItem(list_->currentItem()) + 1 : 0;
+    const int next = ChosenIndex() + 1;
     if (next < list_->topLevelItemCount()) {
         list_->setCurrentItem(list_->topLevelItem(next));
         ItemClicked(list_->currentItem());
@@ -404,7 +410,8 @@ void ErrorList::GoToNextError() {
 }
 
 void ErrorList::GoToPreviousError() {
-    const int previous = list_->currentItem() ? list_->indexOfTopLevelItem(list_->currentItem()) - 1 : -1;
+    const int chosen = ChosenIndex();
+    const int previous = chosen >= 0 ? chosen - 1 : -1;
     if (previous >= 0) {
         list_->setCurrentItem(list_->topLevelItem(previous));
         ItemClicked(list_->currentItem());

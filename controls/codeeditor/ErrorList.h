@@ -63,6 +63,7 @@ private:
     QString ErrorFilePath(const QString& objectId) const;
     void AddErrorItem(const QString& line);
     void UpdateErrorNavigation();
+    int ChosenIndex() const;
     void ClearErrorMark(int& line);
     void Refresh(const QString& id, const QString& changed);
     void ItemClicked(QTreeWidgetItem* item);

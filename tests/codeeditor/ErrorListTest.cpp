@@ -167,6 +167,24 @@ TEST_F(ErrorListTest, ADiagnosticOfAMemberIsShownInTheMembersEditor) {
     EXPECT_EQ(Errors(*programWindow).GetErrorSourceWindow("\"VAZ\" \"NONE\" 1 1 error Verify x", true), nullptr);
 }
 
+// The view's own cursor (put on the first row when it takes the focus) is
+// not a chosen error: Next Error from a list nobody chose in goes to the first.
+TEST_F(ErrorListTest, NextErrorStartsAtTheFirstUnlessARowWasChosen) {
+    WriteErrors(
+        "\"VAZ\" \"MAIN.pli\" 3 1 error Verify First.\r\n"
+        "\"VAZ\" \"MAIN.pli\" 4 1 error Verify Second.\r\n");
+    auto window = Open(program);
+    QTreeWidget& list = List(*window);
+    list.clearSelection();
+    list.selectionModel()->setCurrentIndex(list.model()->index(0, 0), QItemSelectionModel::NoUpdate);
+    Errors(*window).GoToNextError();
+    EXPECT_EQ(list.currentItem(), list.topLevelItem(0));
+    EXPECT_TRUE(list.topLevelItem(0)->isSelected());
+    Errors(*window).GoToNextError();
+    EXPECT_EQ(list.currentItem(), list.topLevelItem(1));
+    EXPECT_FALSE(window->Control().Menu().mnuNextError->isEnabled());
+}
+
 TEST_F(ErrorListTest, AChangedErrorFileIsReadAgainAndARemovedOneHidesTheList) {
     WriteErrors("\"VAZ\" \"MAIN.pli\" 3 12 error Verify One.\r\n");
     auto window = Open(program);
