@@ -70,9 +70,13 @@ String MemberWithExtensions(const lex& name) {
 String SearchedFolders() {
     String text;
     for (String folder : Conf().includeDirectories) {
+        const IncludeFolder place = PlaceOfIncludeFolder(folder);
         while (folder.len() > 1 && MBCS::SameChar(folder[folder.len() - 1], u'/')) folder = folder.Substr(0, folder.len() - 1);
         if (!text.isEmpty()) text += String(u", ");
         text += folder;
+        // A folder that was not looked in is not said to have been searched.
+        if (place == IncludeFolder::Missing) text += String(u" (no such folder)");
+        if (place == IncludeFolder::OutsideProject) text += String(u" (outside the project folder, not read)");
     }
     return text.isEmpty() ? String(u"(no include folder is set)") : text;
 }
@@ -872,16 +876,30 @@ const std::vector<std::string>& FolderSpellings(const std::string& folder, const
 
 }  // namespace
 
+// The include folder must lie inside the project folder, and a member
+// inside its include folder, by their real paths (symbolic links and "../"
+// in the include directories find nothing outside).
+IncludeFolder PlaceOfIncludeFolder(const String& dir, std::string* realFolder) {
+    std::string folder = ProjectFile(dir);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string real = RealPath(folder);
+    // The folders are read below the project folder: an absolute one that
+    // exists elsewhere is outside it, not missing.
+    if (real.empty() && dir.len() > 0 && dir[0] == u'/' && !RealPath(dir.ToConstChar()).empty())
+        return IncludeFolder::OutsideProject;
+    if (real.empty()) return IncludeFolder::Missing;
+    if (!PathInside(RealPath(ProjectFile(String())), real)) return IncludeFolder::OutsideProject;
+    if (realFolder) *realFolder = std::move(real);
+    return IncludeFolder::Inside;
+}
+
 std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension) {
     std::string folder = ProjectFile(dir);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::string exact;
     if (!ConfinePath(folder, name + extension, exact)) return std::nullopt;
-    // The include folder must lie inside the project folder, and the member
-    // inside the include folder, by their real paths (symbolic links and
-    // "../" in the include directories find nothing outside).
-    const std::string realFolder = RealPath(folder);
-    if (realFolder.empty() || !PathInside(RealPath(ProjectFile(String())), realFolder)) return std::nullopt;
+    std::string realFolder;
+    if (PlaceOfIncludeFolder(dir, &realFolder) != IncludeFolder::Inside) return std::nullopt;
     const auto confined = [&](const std::string& path) { return PathInside(realFolder, RealPath(path)); };
     // ConfinePath cleaned the name; keep the project-relative form of it.
     const std::string project = ProjectFile(String());
