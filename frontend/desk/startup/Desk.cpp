@@ -105,6 +105,7 @@ Desk::~Desk() {
         window_->SetDialogs(nullptr);
     }
     window_.reset();
+    executor_.reset();  // a run still going ends before its workspace closes
     if (frontEnd_) frontEnd_->CloseWorkspace();
 }
 

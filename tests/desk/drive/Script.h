@@ -18,6 +18,12 @@
 //   project ENTRY                choose an entry of the project combo ("(none)":
 //                                the whole workspace)
 //   wait method | wait MS        wait for the running method, or some time
+//   wait verified N              wait until the running verify has reported N sources
+//   kill                         end the workbench at once by SIGKILL (its runs end
+//                                with it); the scenario goes on in a new process
+//                                from the next line (zvdesk-drive --resume)
+//   integrity                    the workspace repository's integrity and foreign
+//                                key checks ("integrity: ok")
 //   window TITLE [type NAME TEXT] [check NAME on|off] [choose NAME] [press NAME]
 //          [shot FILE.png]...    act on a visible modeless window (Find and Replace)
 //   dump [caption menus tree list info log status dialogs files projects windows toolband
