@@ -109,6 +109,11 @@ Desk::~Desk() {
     if (frontEnd_) frontEnd_->CloseWorkspace();
 }
 
+void Desk::ReportStartFailure(const QString& error) {
+    DialogService::MessageBox(QString("%1 environment establishing error.\n%2").arg(DialogService::ProductName(), error),
+                              DialogService::ProductName(), {"OK"}, DialogIcon::Critical);
+}
+
 QString Desk::Text(int id) const { return QString::fromStdString(strings_->Text(id)); }
 
 bool Desk::Start(QString& error) {

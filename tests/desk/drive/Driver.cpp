@@ -357,9 +357,11 @@ bool Driver::Start(const QStringList& arguments) {
                                    QCoreApplication::applicationDirPath() + "/zvanalyze");
     QString error;
     if (!desk_->Start(error)) {
-        Print("! start failed: " + error);
+        // As the program does: the box, then the end.
         desk_.reset();
-        return false;
+        Desk::ReportStartFailure(error);
+        Print("  (the program ended)");
+        return true;
     }
     desk_->Window().resize(1100, 720);
     MethodExecutor& executor = desk_->Executor();
