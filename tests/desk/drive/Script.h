@@ -3,7 +3,8 @@
 // split as a command line is (double quotes keep blanks). $WORK and $SAMPLES
 // stand for the work folder and the samples folder.
 //
-//   start [WORKSPACE.zvp]        start the workbench (as `zivodesk [ARG]`)
+//   start [WORKSPACE.zvp]        start the workbench (as `zivodesk [ARG]`; a start
+//                                that fails shows its box and ends, as there)
 //   close                        close the main window (ends the program)
 //   dialog TITLE [text PART] [buttons A,B] [type NAME VALUE] [check NAME on|off]
 //          [choose NAME[=ITEM]] [key K] [shot FILE.png] ANSWER
