@@ -88,6 +88,9 @@ struct MacroRunValues {
     int replacementDepth = 0;     // nesting of replacements being rescanned
     long long replacedCharacters = 0;     // text the outermost replacement produced so far
     bool replacementCapReported = false;  // 9153 given in the outermost replacement
+    bool replacementSized = false;  // a replacement being made was sized whole and fits the limits
+    // Values of the outermost replacement that could not be sized in advance.
+    std::vector<std::pair<const MacroVariable*, String>> unsizableValues;
     bool misplacedProcessReported = false;  // a %PROCESS right of column 1 was reported
     int executedSteps = 0;        // statements run (bounded by MaxExecutionSteps)
     int groupDepth = 0;           // %DO groups of open text being run

@@ -109,6 +109,53 @@ TEST_F(MacroStatementsTest, SelfReplacementIsBounded) {
     EXPECT_EQ(EndedRun(u"%DCL A CHAR; %A = 'A+A'; A;"), "9154:100@27");  // before the depth is reached
 }
 
+// A replacement that grows at every rescan level is sized before it is made:
+// the run ends with the messages that making it would give, at the same place
+// and in the same order, after a handful of steps instead of millions.
+TEST_F(MacroStatementsTest, GrowingReplacementsEndBeforeTheyAreMade) {
+    struct Runaway {
+        const char16_t* source;
+        std::vector<const char*> settings;
+        const char* messages;
+    };
+    const Runaway cases[] = {
+        {u"%DCL A CHAR; %A = 'A+A'; A;", {}, "9153:A,256@27 9151:16777216@27"},
+        {u"%DCL (A, B) CHAR; %B = 'A+A'; %A = 'B B'; A;", {}, "9153:A,256@44 9151:16777216@44"},
+        {u"%DCL (A, B) CHAR; %B = 'x'; %A = 'B /* c */ ''q'' A A'; A;", {}, "9153:B,256@58 9151:16777216@58"},
+        {u"%DCL (A, K) CHAR; %A = 'K A K A'; %DEACTIVATE K; A;", {"MaxTextLength=100000"}, "9153:A,256@51 9151:100000@51"},
+        {u"%DCL A CHAR; %A = 'A+A'; A;", {"MaxCallDepth=8", "MaxTextLength=3840"}, "9153:A,8@27 9151:3840@27"},
+        // The step limit comes first: no level reaches the nesting cap.
+        {u"%DCL A CHAR; %A = 'A+A'; A;", {"MaxCallDepth=200", "MaxExecutionSteps=50"}, "9154:50@27"},
+    };
+    for (const Runaway& c : cases) {
+        SCOPED_TRACE(Utf8(String(c.source)));
+        MacroLimitSettings().Reset();
+        for (const char* setting : c.settings) ASSERT_TRUE(MacroLimitSettings().SetParameter(String(setting)));
+        EXPECT_EQ(EndedRun(c.source), c.messages);
+        if (MacroLimitSettings().MaxExecutionSteps > 1000) {
+            EXPECT_LT(Macro().executedSteps, 100);
+        }
+    }
+    // Every level's text counts, as when it is made: 3,841 characters in all
+    // at depth 8 (511 in the result), which fits a limit of 3,841.
+    MacroLimitSettings().Reset();
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=8")));
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxTextLength=3841")));
+    ResetMacroState();
+    ErrorTable->Reset();
+    EXPECT_EQ(Preprocess(u"%DCL A CHAR; %A = 'A+A'; A;").size(), 511u + 1);
+    EXPECT_EQ(Messages(), "9153:A,8@27");
+}
+
+// A value that runs a statement at every level cannot be sized in advance:
+// it is made, and ends at the same limit.
+TEST_F(MacroStatementsTest, GrowingReplacementsThatRunStatementsEndAtTheTextLimit) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=10")));
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxTextLength=2000")));
+    EXPECT_EQ(EndedRun(u"%DCL A CHAR; %DCL N FIXED; %A = 'A %N = N + 1; A'; A;"), "9153:A,10@53 9151:2000@53");
+    EXPECT_GT(Macro().executedSteps, 100);
+}
+
 }  // namespace
 
 namespace {
