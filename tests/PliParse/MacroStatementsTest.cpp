@@ -308,29 +308,43 @@ TEST_F(MacroStatementsTest, SelectRunsTheFirstMatchingClause) {
 
 // A loop pass keeps nothing of the statements it ran: the run's objects do
 // not grow with the passes (a million passes used to hold 1.3 GB of nodes,
-// and each labelled statement of a body made a label at every pass).
+// each labelled statement of a body made a label at every pass, and each
+// declaration, %REPLACE or undeclared name a variable).
 TEST_F(MacroStatementsTest, LoopPassesKeepNoObjects) {
-    const char16_t* bodies[] = {
-        u"%X = I + 1;",
-        u"%IF I > 1 %THEN %X = I; %ELSE %X = 0;",
-        u"%A(2) = I; %X = A(2) + LENGTH('ab');",
-        u"P(I)",  // an open-text call
-        u"%DO X = 1 TO 2; %END;",
+    const std::pair<const char16_t*, const char*> bodies[] = {
+        {u"%X = I + 1;", ""},
+        {u"%IF I > 1 %THEN %X = I; %ELSE %X = 0;", ""},
+        {u"%A(2) = I; %X = A(2) + LENGTH('ab');", ""},
+        {u"P(I)", ""},  // an open-text call
+        {u"%DO X = 1 TO 2; %END;", ""},
         // The labels of the body are defined again in the objects of the last pass.
-        u"%X = 0; %L: X = X + 1; %IF X < 3 %THEN %GOTO L;",
-        u"%M: DO X = 1 TO 2; %END M;",
+        {u"%X = 0; %L: X = X + 1; %IF X < 3 %THEN %GOTO L;", ""},
+        {u"%M: DO X = 1 TO 2; %END M;", ""},
+        // A declaration run again is a redeclaration: its records are freed.
+        {u"%DCL T CHAR, W(10) FIXED; %T = 'x' || SUBSTR('yz', 2);", "5605:T@122 5605:W@130"},
+        {u"%DCL X FIXED;", "5605:X@122"},
+        // The variables made for undeclared names are made again in the objects of the last pass.
+        {u"%REPLACE Z BY 5; %X = Z;", ""},
+        {u"%Y = I;", "5629:Y@118"},
+        {u"%DO J = 1 TO 1; %END;", "5628:J@121"},
     };
-    auto objectsAfter = [](const std::u16string& body, int passes) {
+    struct Kept {
+        std::size_t objects;
+        long long arrayElements;
+        bool operator==(const Kept&) const = default;
+    };
+    // The pass count is written with three digits: the messages keep their columns.
+    auto keptAfter = [](const std::u16string& body, const char16_t* passes, const char* messages) {
         ResetMacroState();
         ErrorTable->Reset();
         Preprocess(u"%DCL (I, X) FIXED, A(3) FIXED, P ENTRY; %P: PROC(N) RETURNS(CHAR); DCL N FIXED; RETURN(N);"
-                   u" %END; %DO I = 1 TO " + std::u16string(String(Whole(passes)).view()) + u"; " + body + u" %END;");
-        EXPECT_EQ(Messages(), "");
-        return Macro().pool.Size();
+                   u" %END; %DO I = 1 TO " + std::u16string(passes) + u"; " + body + u" %END;");
+        EXPECT_EQ(Messages(), messages);
+        return Kept{Macro().pool.Size(), LiveMacroArrayElements()};
     };
-    for (const char16_t* body : bodies) {
+    for (const auto& [body, messages] : bodies) {
         SCOPED_TRACE(Utf8(String(body)));
-        EXPECT_EQ(objectsAfter(body, 3), objectsAfter(body, 300));
+        EXPECT_EQ(keptAfter(body, u"003", messages), keptAfter(body, u"300", messages));
     }
 }
 
