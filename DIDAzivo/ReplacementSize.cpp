@@ -79,7 +79,8 @@ public:
     // replacement that fits taken whole, and gives the messages making it
     // would give up to the first limit passed (which ends the run).
     void Refuse(const MacroVariable& v, int level, long long& produced, long long& steps) {
-        if (++steps > limits_.MaxExecutionSteps) EndMacroRun(token_.start, msgMacroTooManySteps, Whole(limits_.MaxExecutionSteps));
+        if (++steps > limits_.MaxExecutionSteps)
+            EndMacroRun(token_.start, msgMacroTooManySteps, Whole(limits_.MaxExecutionSteps));
         long long length = 0;
         for (const Piece& piece : *Pieces(v)) {
             if (!piece.variable) {

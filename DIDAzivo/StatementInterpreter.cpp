@@ -1126,7 +1126,8 @@ void InterpretDeclare(MacroLexer& lexer, bool active) {
 MacroVariable* VariableAt(const lex& name, const MacroType& type, MacroLexer& lexer) {
     const void* text = lexer.Buffer().SharedText().get();
     if (!text) return NewMacroNode<MacroVariable>(type, name);
-    MacroVariable*& made = Macro().variablesByPlace[{text, lexer.Buffer().ReadPosition(), NormalizeMacroName(name.text)}];
+    MacroVariable*& made =
+        Macro().variablesByPlace[{text, lexer.Buffer().ReadPosition(), NormalizeMacroName(name.text)}];
     if (!made) return made = NewMacroNode<MacroVariable>(type, name);
     std::destroy_at(made);
     return std::construct_at(made, type, name);

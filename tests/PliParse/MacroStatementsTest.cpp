@@ -122,7 +122,8 @@ TEST_F(MacroStatementsTest, GrowingReplacementsEndBeforeTheyAreMade) {
         {u"%DCL A CHAR; %A = 'A+A'; A;", {}, "9153:A,256@27 9151:16777216@27"},
         {u"%DCL (A, B) CHAR; %B = 'A+A'; %A = 'B B'; A;", {}, "9153:A,256@44 9151:16777216@44"},
         {u"%DCL (A, B) CHAR; %B = 'x'; %A = 'B /* c */ ''q'' A A'; A;", {}, "9153:B,256@58 9151:16777216@58"},
-        {u"%DCL (A, K) CHAR; %A = 'K A K A'; %DEACTIVATE K; A;", {"MaxTextLength=100000"}, "9153:A,256@51 9151:100000@51"},
+        {u"%DCL (A, K) CHAR; %A = 'K A K A'; %DEACTIVATE K; A;", {"MaxTextLength=100000"},
+         "9153:A,256@51 9151:100000@51"},
         {u"%DCL A CHAR; %A = 'A+A'; A;", {"MaxCallDepth=8", "MaxTextLength=3840"}, "9153:A,8@27 9151:3840@27"},
         // The step limit comes first: no level reaches the nesting cap.
         {u"%DCL A CHAR; %A = 'A+A'; A;", {"MaxCallDepth=200", "MaxExecutionSteps=50"}, "9154:50@27"},
