@@ -352,9 +352,12 @@ private:
 
     // A variable's value, rescanned as its activation says, in place of its name.
     bool ReplaceByValue(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
-        // Sized first, unless a replacement around it was sized whole.
-        const bool sized = state_.replacementSized || (mode == 0 && v.rescan && MayNameVariables(v) &&
-                                                       SizeReplacement(v, token, lexer) == ReplacementFit::Fits);
+        // Sized first from a few levels of nesting on (a value that only
+        // nests deep can grow much), unless a replacement around it was sized whole.
+        constexpr int kSizedFromLevel = 4;
+        const bool sized = state_.replacementSized ||
+                           (mode == 0 && v.rescan && state_.replacementDepth + 1 >= kSizedFromLevel &&
+                            MayNameVariables(v) && SizeReplacement(v, token, lexer) == ReplacementFit::Fits);
         const FlagScope sizedScope(state_.replacementSized, sized);
         ReplacementDepth depth;
         const MacroNodeScope nodes;  // the call's nodes serve this call only

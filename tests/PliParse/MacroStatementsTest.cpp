@@ -111,7 +111,7 @@ TEST_F(MacroStatementsTest, SelfReplacementIsBounded) {
 
 // A replacement that grows at every rescan level is sized before it is made:
 // the run ends with the messages that making it would give, at the same place
-// and in the same order, after a handful of steps instead of millions.
+// and in the same order, after a few hundred steps at most instead of millions.
 TEST_F(MacroStatementsTest, GrowingReplacementsEndBeforeTheyAreMade) {
     struct Runaway {
         const char16_t* source;
@@ -134,7 +134,7 @@ TEST_F(MacroStatementsTest, GrowingReplacementsEndBeforeTheyAreMade) {
         for (const char* setting : c.settings) ASSERT_TRUE(MacroLimitSettings().SetParameter(String(setting)));
         EXPECT_EQ(EndedRun(c.source), c.messages);
         if (MacroLimitSettings().MaxExecutionSteps > 1000) {
-            EXPECT_LT(Macro().executedSteps, 100);
+            EXPECT_LT(Macro().executedSteps, 1000);
         }
     }
     // Every level's text counts, as when it is made: 3,841 characters in all
