@@ -14,6 +14,7 @@
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/ProcedureCompiler.h"
+#include "DIDAzivo/ReplacementSize.h"
 #include "DIDAzivo/StatementInterpreter.h"
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -355,6 +356,13 @@ private:
 
     // A variable's value, rescanned as its activation says, in place of its name.
     bool ReplaceByValue(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
+        // Sized first from a few levels of nesting on (a value that only
+        // nests deep can grow much), unless a replacement around it was sized whole.
+        constexpr int kSizedFromLevel = 4;
+        const bool sized = state_.replacementSized ||
+                           (mode == 0 && v.rescan && state_.replacementDepth + 1 >= kSizedFromLevel &&
+                            MayNameVariables(v) && SizeReplacement(v, token, lexer) == ReplacementFit::Fits);
+        const FlagScope sizedScope(state_.replacementSized, sized);
         ReplacementDepth depth;
         const MacroNodeScope nodes;  // the call's nodes serve this call only
         CountMacroStep(token.start);
@@ -366,6 +374,17 @@ private:
         ReplacementDepth::Produced(text, token.start);
         InsertText(text, token.start, token.stop, lexer);
         return true;
+    }
+
+    static bool IsNameSign(char16_t c) { return c == u'_' || c == u'#' || c == u'@' || c == u'$'; }
+
+    // A value without a letter or name sign (a FIXED one, most often) names nothing: its
+    // rescan cannot grow, and sizing it would be wasted.
+    static bool MayNameVariables(const MacroVariable& v) {
+        if (v.typeCode == mtFixed || !v.value) return false;
+        const std::u16string_view text = v.value->text.view();
+        return std::any_of(text.begin(), text.end(),
+                           [](char16_t c) { return c >= 0x80 || unsigned((c | 0x20) - u'a') < 26u || IsNameSign(c); });
     }
 
     // A replacement whose results (rescanned) call procedures again nests:
