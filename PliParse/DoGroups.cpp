@@ -67,6 +67,12 @@ void CheckIterativeOptions(CpliDoHeader* header, const Pos& excluding) {
     if (!header->To.IsEmpty() && header->By.IsEmpty()) {
         CpliConst* one = MakeFixedBinConst(1);
         MarkGenerated(one);
+        // An empty extent right after the TO operand: the step has no text.
+        const CNode* to = header->To.Get();
+        FileCoordinate after = to->NodeEnd();
+        after.SetColumn(after.Column() + 1);
+        one->SetNodeStart(after);
+        one->SetNodeEnd(to->NodeEnd());
         header->SetBy(one);
     }
 }

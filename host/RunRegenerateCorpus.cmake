@@ -21,6 +21,9 @@ set(known_failures
   layout:INCLUDES # include members are written in place (as documented; the macro
                   # and multi-file writers keep the %INCLUDE statements)
   layout:MACROS   # preprocessor statements are gone, their results written
+  # Plain writer:
+  plain:MULTIEND  # each group gets an END of its own for the one that closed them
+                  # all; the parser marks the ENDs it made, so the trees differ
 )
 
 file(REMOVE_RECURSE ${WORK})

@@ -130,6 +130,23 @@ void DescribeCpliEntry(GenSink& g, CpliEntry& n) {
     g.End();
 }
 
+// "END A;" closes the groups nested in A too: the parser gives each of them
+// an END of its own at that END's place. A writer that keeps the source has
+// the one END written; the plain writer closes each group.
+void DescribeCpliEnd(GenSink& g, CpliEnd& n) {
+    if (g.Prosynthesis(n)) return;
+    bool closedByOuterEnd = false;
+    g.OnText([&](OutText& out) {
+        closedByOuterEnd = out.Type() != OutText::Plain && IsSyntheticNode(&n) && !IsUndefinedPosition(n.NodeStart());
+    });
+    if (g.TextOmits(closedByOuterEnd)) return;
+    g.Back();
+    g.StatementPrefix(n);
+    g.Keyword(u"END", n.kEnd);
+    g.Son(n.Label.Get());
+    g.Semicolon(n.Semicolon);
+}
+
 void DescribeCpliDo(GenSink& g, CpliDo& n) {
     if (g.Prosynthesis(n)) return;
     g.Begin(ConstrLevel::Line, n);

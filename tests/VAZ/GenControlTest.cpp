@@ -88,6 +88,35 @@ TEST_F(GenControlTest, EndStatement) {
     EXPECT_EQ(Text(end), "");  // no Back: the written form stands for it
 }
 
+// "L: DO; DO; END L;": the parser gives the inner group an END of its own at
+// the place of END L. A layout-keeping writer has that one END written; the
+// plain writer closes every group, as does any writer an END the parser made
+// without a place (a program the source did not close).
+TEST_F(GenControlTest, EndMadeForAGroupAnOuterEndClosed) {
+    struct Case {
+        const char* name;
+        FileCoordinate at;
+        OutText::GeneratorType writer;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"placed, layout-keeping writer", FileCoordinate(0, 4, 4), OutText::KeepLayout, ""},
+        {"placed, multi-file writer", FileCoordinate(0, 4, 4), OutText::MultiFile, ""},
+        {"placed, plain writer", FileCoordinate(0, 4, 4), OutText::Plain, "back END ;"},
+        {"unplaced, layout-keeping writer", FileCoordinate::None(), OutText::KeepLayout, "back END ;"},
+    };
+    for (const Case& c : cases) {
+        CpliEnd made;
+        made.SetAttribute(kSyntheticAttribute);
+        made.SetNodeStart(c.at);
+        made.SetNodeEnd(c.at);
+        RecordingOut out(c.writer);
+        GenerateText(made, out);
+        EXPECT_EQ(out.Log(), c.text) << c.name;
+        EXPECT_EQ(Header(made), " END") << c.name;
+    }
+}
+
 TEST_F(GenControlTest, DoSpecifications) {
     struct Case {
         const char* name;
@@ -121,6 +150,35 @@ TEST_F(GenControlTest, DoSpecifications) {
              h.SetUpthru(Id(u"B"));
          },
          "<1 <1 A > UPTHRU <1 B > >", " A UPTHRU B"},
+        // DO J = 1, 4 in a data list: only the first iteration holds J.
+        {"later iteration of a list",
+         [](CpliDoHeader& h) {
+             h.type = CpliDoHeader::dtFOR;
+             h.SetInit(Id(u"A"));
+         },
+         "<1 <1 A > >", " A"},
+        {"BY written before TO",
+         [](CpliDoHeader& h) {
+             h.type = CpliDoHeader::dtFOR;
+             h.SetIterator(Id(u"I"));
+             h.SetInit(Id(u"A"));
+             h.SetBy(Id(u"S"));
+             h.ByKey = At(1, 10);
+             h.SetTo(Id(u"B"));
+             h.ToKey = At(1, 15);
+         },
+         "<1 <1 I > = <1 A > =BY <1 S > =TO <1 B > >", " I = A BY S TO B"},
+        {"TO written before BY",
+         [](CpliDoHeader& h) {
+             h.type = CpliDoHeader::dtFOR;
+             h.SetIterator(Id(u"I"));
+             h.SetInit(Id(u"A"));
+             h.SetTo(Id(u"B"));
+             h.ToKey = At(1, 10);
+             h.SetBy(Id(u"S"));
+             h.ByKey = At(1, 15);
+         },
+         "<1 <1 I > = <1 A > =TO <1 B > =BY <1 S > >", " I = A TO B BY S"},
     };
     for (const Case& c : cases) {
         CpliDoHeader header;

@@ -5,24 +5,23 @@
 from genschema import *
 
 
-def _prosynthesis_branch():
-    # The statement's prosynthesis, written in its place when it has one.
-    return Item('prosynthesis')
-
-
 # END opens no construct: Back() hands the line the indentation of the block
-# it closes, and the enclosing block's generator closes that block.
-generator('CpliEnd',
-          _prosynthesis_branch(), code('g.Back();'), prefix(),
-          kw('END', 'kEnd'), any_son('Label'), semicolon_key())
+# it closes, and the enclosing block's generator closes that block. Written
+# by hand (an END the parser made for a group an outer END closed too).
+generator('CpliEnd', custom=True)
 
+# Only the first of several iterations holds the control variable (DO I = 1,
+# 4); the later ones of a repetitive item have none, but their start value.
+# BY and TO keep their written order.
+_BY_FIRST = 'n.ByKey.Present() && n.ToKey.Present() && n.ByKey.Start() < n.ToKey.Start()'
 generator('CpliDoHeader',
           begin('Phrase'),
-          when('n.Iterator.Get()',
-               when('!IsImplicitNode(n.Iterator.Get())', son('Iterator'), kw('=', 'EqualKey')),
+          when('n.Iterator.Get() || (n.type == CpliDoHeader::dtFOR && n.Init.Get())',
+               when('n.Iterator.Get() && !IsImplicitNode(n.Iterator.Get())', son('Iterator'), kw('=', 'EqualKey')),
                son('Init'),
-               when('n.To.Get()', kw('TO', 'ToKey'), son('To')),
+               when('n.To.Get() && !(%s)' % _BY_FIRST, kw('TO', 'ToKey'), son('To')),
                when('n.By.Get() && !IsSyntheticNode(n.By.Get())', kw('BY', 'ByKey'), son('By')),
+               when('n.To.Get() && (%s)' % _BY_FIRST, kw('TO', 'ToKey'), son('To')),
                when('n.Upthru.Get()', kw('UPTHRU', 'UpthruKey'), son('Upthru')),
                when('n.Downthru.Get()', kw('DOWNTHRU', 'DownthruKey'), son('Downthru')),
                when('n.Repeat.Get()', kw('REPEAT', 'RepeatKey'), son('Repeat'))),
