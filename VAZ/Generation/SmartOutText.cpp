@@ -20,6 +20,8 @@ void CheckFailed(const char* unit, int line) {
     if (!DoDebug()) _Zv_ASSERT(unit, line);
 }
 
+bool IsLayoutBlank(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n'; }
+
 bool IsComment(std::u16string_view text) {
     return text.size() > 3 && text.substr(0, 2) == u"/*" && text.substr(text.size() - 2) == u"*/";
 }
@@ -129,6 +131,22 @@ void SmartOutText::SetLikePosition(const FileCoordinate& at, bool force) {
     }
 }
 
+// Text placed at a source position that new text before it (a longer name)
+// has already reached or passed follows that text directly. Where the source
+// kept the two apart (blanks, or a line break in front of it), one blank
+// does: `DCL TAXR ENTRY` renamed stays `DCL TAXR_DCE ENTRY`.
+void SmartOutText::KeepSeparation(const FileCoordinate& at) {
+    if (column_ == 0 || IsLayoutBlank(lastChar_) || !SourceSeparatedBefore(at)) return;
+    SkipSpacesTill(column_ + 1);
+}
+
+bool SmartOutText::SourceSeparatedBefore(const FileCoordinate& at) {
+    InputFileReader* file = ReaderOf(at);
+    if (!file || at.Column() <= 0) return true;
+    const std::u16string_view before = file->TextOf({FileCoordinate(at.File(), at.Line(), 0), at, true, false});
+    return before.empty() || IsLayoutBlank(before.back());
+}
+
 void SmartOutText::SetCurrMargins(const FileLayout::MARGINS& margins) {
     previousMargins_ = margins_;
     margins_ = margins;
@@ -213,8 +231,6 @@ void SmartOutText::OutNewText(int line, std::u16string_view text) {
     }
     lastChar_ = text.back();
 }
-
-static bool IsLayoutBlank(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n'; }
 
 void SmartOutText::WrapPushedCopy(std::u16string_view line, const int* columns) {
     if (line.empty() || column_ <= columns[0]) return;
@@ -366,6 +382,7 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     // past that column does the blank rule keep it apart from what precedes.
     if (!PLICfg->GetPreserveLegacyMacro() && column_ > 0) OutSpace(text[0]);
     SetLikePosition(range.start, keepLines);
+    KeepSeparation(range.start);
     OutSourceBuf(range.start.Line(), text, keepLines, columns.data());
     lastRange_ = range;
     lastOutLine_ = line_;
@@ -534,6 +551,7 @@ void SmartOutText::Out(const String& text, lex& token) {
         const std::u16string_view written = text.u16();
         if (!CopyGap({start, stop, true, true}) && column_ > 0) OutSpace(written.front());
         SetLikePosition(start, keepLines);
+        KeepSeparation(start);
         Output(start.Line(), written, false);
         // A keyword placed at a token of its own length stands where the token
         // stood: the text after it may be copied from there. (A keyword at a

@@ -89,6 +89,10 @@ private:
     void SkipSpacesTill(int column);
     void OutSpace(char16_t first);
     void SetLikePosition(const FileCoordinate& at, bool force);
+    // One blank between text already written and text for `at` that would
+    // otherwise touch it where the source had a separator in front of `at`.
+    void KeepSeparation(const FileCoordinate& at);
+    bool SourceSeparatedBefore(const FileCoordinate& at);
     void SetCurrMargins(const FileLayout::MARGINS& margins);
     void Output(int line, std::u16string_view text, bool raw);
     void OutNewText(int line, std::u16string_view text);
