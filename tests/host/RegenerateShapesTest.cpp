@@ -14,6 +14,9 @@ struct Shape {
     const char* name;
     const char* text;  // ends with a line end
     const char* setting;
+    // The text of MEM.pli beside the program; the layout-keeping writer
+    // writes members in place, so only the macro-keeping one writes it back.
+    const char* member = nullptr;
 };
 
 // Compound statements whose own parts name builtins and entries without
@@ -76,6 +79,20 @@ const Shape kShapes[] = {
      "Rightinmargin=8191"},
 };
 
+// The last END (or an include) after a blank line, a comment, blanks or a
+// tab: the macro-keeping writer ends the stretch in front of such a
+// statement at its line's right margin, past the line's text, and the
+// stretch after that must still start with every blank of the line.
+const Shape kEndings[] = {
+    {"ENDCOMMENT", " E1: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n   /* the end */\n\n   END E1;\n",
+     nullptr},
+    {"ENDTAB", " E2: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n\n\tEND E2;\n", nullptr},
+    {"ENDBLANKS", " E4: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n   \n   END;\n", nullptr},
+    {"ENDLABEL", " E3: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n\n L:  END E3;\n", nullptr},
+    {"INCLUDEGAP", " P3: PROC OPTIONS(MAIN);\n\n   %INCLUDE MEM;\n   M = 1;\n END P3;\n", "IncludeDirectories=.",
+     "  DCL M FIXED BIN(31);\n"},
+};
+
 const char* const kKeepingWriters[] = {"layout", "macro"};
 
 class RegenerateShapes : public host_test::HostTest {
@@ -93,13 +110,17 @@ protected:
 TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
     fs::create_directories(project / "out");
     fs::create_directories(project / "again");
-    for (const Shape& shape : kShapes) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.insert(shapes.end(), std::begin(kEndings), std::end(kEndings));
+    for (const Shape& shape : shapes) {
+        if (shape.member) WriteFile(project / "MEM.pli", shape.member);
         for (const bool lineEnd : {true, false}) {
             std::string text = shape.text;
             if (!lineEnd) text.pop_back();
             const std::string name = std::string(shape.name) + ".pli";
             WriteFile(project / name, text);
             for (const std::string writer : kKeepingWriters) {
+                if (shape.member && writer != "macro") continue;
                 SCOPED_TRACE(name + (lineEnd ? " with" : " without") + " a final line end, " + writer);
                 const host_test::HostRun first = Regenerate(shape, writer, name, "out/" + name);
                 ASSERT_EQ(first.code, 0) << first.out;
