@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace {
 
@@ -265,9 +266,22 @@ void SmartOutText::OutSourceBuf(int line, std::u16string_view text, bool raw, co
 // How a source line takes part in a listing control statement.
 enum class ListingLine { None, Whole, Open };
 
+// A compiler options line (`*PROCESS` or `%PROCESS` from column 1): no
+// node holds it either, and it ends with its line.
+static bool IsProcessLine(std::u16string_view line) {
+    constexpr std::u16string_view kWord = u"PROCESS";
+    if (line.size() <= kWord.size() || (line[0] != u'*' && line[0] != u'%')) return false;
+    auto upper = [](char16_t ch) { return ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch; };
+    for (std::size_t k = 0; k < kWord.size(); ++k)
+        if (upper(line[k + 1]) != kWord[k]) return false;
+    const std::u16string_view rest = line.substr(kWord.size() + 1);
+    return rest.empty() || rest[0] == u' ' || rest[0] == u'\t' || rest[0] == u';' || rest[0] == u'(';
+}
+
 // A line that starts a listing control statement: its ";" on it (Whole) or
 // on a following line (Open).
 static ListingLine ListingStart(std::u16string_view line) {
+    if (IsProcessLine(line)) return ListingLine::Whole;
     const std::size_t first = line.find_first_not_of(u" \t");
     if (first == std::u16string_view::npos || line[first] != u'%') return ListingLine::None;
     std::u16string word;
@@ -358,6 +372,7 @@ void SmartOutText::OutGap(int line, std::u16string_view gap, const std::vector<i
 }
 
 void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
+    CopyLeadingProcessLines();
     currentReader_ = ReaderOf(range.start);
     if (!currentReader_) return;
     SetCurrMargins(currentReader_->MarginsAt(range.start.Line()));
@@ -486,6 +501,7 @@ void SmartOutText::CopyComment(const FileLayout::COMMENT& comment, bool checkDel
 // copied, in source order, once.
 void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
     if (!copyComments_ || IsUndefinedPosition(at)) return;
+    CopyLeadingProcessLines();
     InputFileReader* file = ReaderOf(at);
     if (!file) return;
     currentReader_ = file;
@@ -763,6 +779,28 @@ void SmartOutText::SkipSourceHeader(const String& header) {
         file->NextComment();
 }
 
+// Compiler options lines that open the home source stand in front of its
+// first statement and comments: they are copied under the header, before
+// the first text copied from the source (the last one left open, so that
+// the source's line break after it is made by the next copy). The
+// macro-keeping writer copies them with the file's first stretch.
+void SmartOutText::CopyLeadingProcessLines() {
+    if (!leadingLinesPending_) return;
+    leadingLinesPending_ = false;
+    InputFileReader* file = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+    if (!file) return;
+    int line = 0;
+    for (;; ++line) {
+        std::u16string_view text =
+            file->TextOf({FileCoordinate(homeFile_, line, 0), FileCoordinate(homeFile_, line + 1, 0), true, false});
+        if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
+        if (!IsProcessLine(text)) break;
+        if (line > 0) UnsafeNewline();
+        OutRaw(text);
+    }
+    if (line > 0) SkipSourceTo(FileCoordinate(homeFile_, line - 1, 0));
+}
+
 bool SmartOutText::Open() {
     UsableOutputMargins(true);
     if (!out_.OpenOutput(ProjectFolder(), fileName_, true)) return false;
@@ -785,6 +823,7 @@ bool SmartOutText::Open() {
         SkipSourceTo(FileCoordinate(homeFile_, skippedHeaderLines_ - 1, 0));
     } else {
         OutString(header);
+        leadingLinesPending_ = copyComments_;
     }
     if (!noComponentList_) cmp_.Print("%s\n", String(u"//SOURCE:VAZ,") + spec.NameExt());
     return true;
@@ -813,6 +852,22 @@ bool SmartOutText::EndsWithUnendedSourceLine(std::size_t end) {
     return written.size() == line.size() || written[written.size() - line.size() - 1] == u'\n';
 }
 
+// The blank lines that end the home source, after the last text copied
+// from it with nothing written since: they are the file's and come along
+// (with the last line end). False when there are none to copy.
+bool SmartOutText::CopyTrailingBlankLines() {
+    InputFileReader* home = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+    if (!home || lastRange_.stop.File() != homeFile_ || IsUndefinedPosition(lastRange_.stop)) return false;
+    if (!copyEnd_.valid || copyEnd_.written != pending_.size() || line_ != lastOutLine_) return false;
+    const std::u16string_view rest =
+        home->TextOf({lastRange_.stop, FileCoordinate(homeFile_, std::numeric_limits<int>::max() / 2, 0), false, true});
+    if (std::count(rest.begin(), rest.end(), u'\n') < 2 || rest.back() != u'\n' ||
+        rest.find_first_not_of(u" \t\n") != std::u16string_view::npos)
+        return false;
+    OutRaw(rest);
+    return true;
+}
+
 bool SmartOutText::Close() {
     if (copyComments_ && currentReader_) {
         for (FileLayout::COMMENT* comment = currentReader_->CurrentComment(); comment;
@@ -825,11 +880,14 @@ bool SmartOutText::Close() {
         CarryMarginArea();
     }
     // A text file's last line is ended, unless it is the source's last line
-    // and the source left that without a line end.
-    if (!pending_.empty() && pending_.back() == u'\n' && EndsWithUnendedSourceLine(pending_.size() - 1))
-        pending_.pop_back();
-    else if (column_ > 0 && !EndsWithUnendedSourceLine(pending_.size()))
-        Emit(u"\n");
+    // and the source left that without a line end; blank lines that end the
+    // source end the output too.
+    if (!CopyTrailingBlankLines()) {
+        if (!pending_.empty() && pending_.back() == u'\n' && EndsWithUnendedSourceLine(pending_.size() - 1))
+            pending_.pop_back();
+        else if (column_ > 0 && !EndsWithUnendedSourceLine(pending_.size()))
+            Emit(u"\n");
+    }
     out_.PrintString(String(std::move(pending_)));
     pending_.clear();
     // The component list names the output: it is kept only with it.

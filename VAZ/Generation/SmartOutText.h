@@ -81,6 +81,8 @@ public:
 private:
     void OutLeftMarginArea(const FileCoordinate& at);
     bool EndsWithUnendedSourceLine(std::size_t end);
+    bool CopyTrailingBlankLines();
+    void CopyLeadingProcessLines();
     void SkipSourceHeader(const String& header);
     bool SourceHasHeader(const String& header);
     void Emit(std::u16string_view text);
@@ -163,6 +165,7 @@ private:
     bool copyComments_;
     int homeFile_ = 0;
     int skippedHeaderLines_ = 0;
+    bool leadingLinesPending_ = false;  // leading options lines not yet looked for
     std::u16string expanded_;  // tab-expanded new text, reused
     std::u16string pending_;   // output not yet handed to the file
     // The source columns of the last gap and the last copy, reused.

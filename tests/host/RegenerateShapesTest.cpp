@@ -79,16 +79,23 @@ const Shape kShapes[] = {
      "Rightinmargin=8191"},
 };
 
-// The last END (or an include) after a blank line, a comment, blanks or a
-// tab: the macro-keeping writer ends the stretch in front of such a
-// statement at its line's right margin, past the line's text, and the
-// stretch after that must still start with every blank of the line.
+// The ends of the text: the last END (or an include) after a blank line, a
+// comment, blanks or a tab (the macro-keeping writer ends the stretch in
+// front of such a statement at its line's right margin, past the line's
+// text, and the stretch after that must still start with every blank of the
+// line); lines before the first statement and after the last.
 const Shape kEndings[] = {
     {"ENDCOMMENT", " E1: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n   /* the end */\n\n   END E1;\n",
      nullptr},
     {"ENDTAB", " E2: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n\n\tEND E2;\n", nullptr},
     {"ENDBLANKS", " E4: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n   \n   END;\n", nullptr},
     {"ENDLABEL", " E3: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n\n L:  END E3;\n", nullptr},
+    // Compiler options lines in front of the first procedure and between
+    // two, and blank lines that end the file.
+    {"PROCESS",
+     "*PROCESS INTERRUPT;\n /* opens */\n P5: PROC OPTIONS(MAIN);\n   CALL Q5;\n END P5;\n*process;\n Q5: PROC;\n END Q5;\n",
+     nullptr},
+    {"TRAILING", " P6: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n END P6;\n\n\n", nullptr},
     {"INCLUDEGAP", " P3: PROC OPTIONS(MAIN);\n\n   %INCLUDE MEM;\n   M = 1;\n END P3;\n", "IncludeDirectories=.",
      "  DCL M FIXED BIN(31);\n"},
 };
