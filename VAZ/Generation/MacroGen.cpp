@@ -4,6 +4,7 @@
 
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenShared.h"
+#include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Layout/ProjectDump.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "VAZ/Layout/TextLayout.h"
@@ -177,6 +178,9 @@ void MacroGen::WriteDeleted(int file, const MacroPair& pair) {
     case 2: {
         const ProcInfo* info = InfoOf(node);
         if (!info || !info->mainEntry) return;
+        // A header nobody touched is its source, whatever typing added to
+        // its written form (the defaults of RETURNS).
+        if (SourceOfUntouchedProcedureHeader(*info->procedure, info->mainEntry)) return CopyOriginal(file, start, stop);
         const String header = HeaderStatement(node);
         if (SameTokens(file, start, stop, header)) return CopyOriginal(file, start, stop);
         const Pos after = NextPos(Pos(info->mainEntry->NodeEnd()));

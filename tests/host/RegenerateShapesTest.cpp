@@ -95,6 +95,9 @@ const Shape kEndings[] = {
     {"PROCESS",
      "*PROCESS INTERRUPT;\n /* opens */\n P5: PROC OPTIONS(MAIN);\n   CALL Q5;\n END P5;\n*process;\n Q5: PROC;\n END Q5;\n",
      nullptr},
+    // A procedure of its own whose RETURNS typing completes (FIXED DEC(7)
+    // is FIXED DECIMAL(7,0) to the analysis).
+    {"RETURNS", " TW: PROC(V) RETURNS(FIXED DEC(7));\n   DCL V FIXED DEC(5);\n   RETURN(V * 2);\n END TW;\n", nullptr},
     {"TRAILING", " P6: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n END P6;\n\n\n", nullptr},
     {"INCLUDEGAP", " P3: PROC OPTIONS(MAIN);\n\n   %INCLUDE MEM;\n   M = 1;\n END P3;\n", "IncludeDirectories=.",
      "  DCL M FIXED BIN(31);\n"},
