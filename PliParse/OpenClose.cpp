@@ -32,13 +32,14 @@ template <class Group>
 bool EatFileGroups(PliParser& parser, CSequence& statements, CSequence* labels, const lex& keyword,
                    Group&& eatGroup, int badSeparator, CpliMultiStatProsynthesis::apType type) {
     auto* groups = new CSequence();
+    lex separator;
     for (;;) {
         CpliIOStatement* statement = eatGroup(parser, keyword);
         if (!statement) return false;
         groups->AddNext(statement);
         StartAt(statement, keyword);
         EndAt(statement, parser.Previous());
-        const lex separator = parser.Next();
+        separator = parser.Next();
         if (separator.kind == ltSemicolon) break;
         if (separator.kind != ltComma) {
             SyntaxError(separator.start, badSeparator, separator.text);
@@ -48,6 +49,9 @@ bool EatFileGroups(PliParser& parser, CSequence& statements, CSequence* labels, 
     auto* first = static_cast<CpliStatement*>(groups->First()->Get());
     AttachLabelMarks(first, labels);
     if (groups->Count() == 1) {
+        // The statement as written ends at its ";" (the record of several
+        // groups holds theirs).
+        first->Semicolon = MarkOf(separator);
         statements.AddNext(first);
         return true;
     }

@@ -70,6 +70,21 @@ const Shape kShapes[] = {
      "   X = 3;\n"
      " END PICK;\n",
      nullptr},
+    // OPEN and CLOSE of one file with options in any order, and DO
+    // specifications with BY in front of TO.
+    {"OPTIONORDER",
+     " OO: PROC OPTIONS(MAIN);\n"
+     "   DCL (REG, OUT) FILE RECORD, I FIXED BIN(31), X FLOAT;\n"
+     "   OPEN FILE(REG) SEQUENTIAL OUTPUT;\n"
+     "   CLOSE FILE(REG);\n"
+     "   OPEN FILE(OUT) TITLE('REPORT') PAGESIZE(10);\n"
+     "   OPEN FILE(REG) DIRECT UPDATE, FILE(OUT) INPUT;\n"
+     "   DO I = 1 TO 3, 20 BY 5 TO 30;\n"
+     "   END;\n"
+     "   DO X = 1E0 BY 0.5E0 TO 2E0;\n"
+     "   END;\n"
+     " END OO;\n",
+     nullptr},
     {"WIDE",
      " WIDE: PROC OPTIONS(MAIN);\n"
      "   DCL X FIXED BIN(31);  DCL F ENTRY RETURNS(FIXED BIN(31));  DCL Y FIXED BIN(31);   DCL Z FIXED "
