@@ -118,7 +118,8 @@ const Shape kEndings[] = {
      "  DCL M FIXED BIN(31);\n"},
 };
 
-const char* const kKeepingWriters[] = {"layout", "macro"};
+// "multi-macro" is `regenerate --multi-file` keeping the macro text.
+const char* const kKeepingWriters[] = {"layout", "macro", "multi-macro"};
 
 class RegenerateShapes : public host_test::HostTest {
 protected:
@@ -126,8 +127,10 @@ protected:
                                   const std::string& out) {
         std::vector<std::string> args;
         if (shape.setting) args.insert(args.end(), {"--set", shape.setting});
-        if (writer == "macro") args.insert(args.end(), {"--set", "PreserveLegacyMacro=yes"});
-        args.insert(args.end(), {"regenerate", source, out});
+        if (writer != "layout") args.insert(args.end(), {"--set", "PreserveLegacyMacro=yes"});
+        args.push_back("regenerate");
+        if (writer == "multi-macro") args.push_back("--multi-file");
+        args.insert(args.end(), {source, out});
         return Host(args);
     }
 };
@@ -145,7 +148,7 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
             const std::string name = std::string(shape.name) + ".pli";
             WriteFile(project / name, text);
             for (const std::string writer : kKeepingWriters) {
-                if (shape.member && writer != "macro") continue;
+                if (shape.member && writer == "layout") continue;
                 SCOPED_TRACE(name + (lineEnd ? " with" : " without") + " a final line end, " + writer);
                 const host_test::HostRun first = Regenerate(shape, writer, name, "out/" + name);
                 ASSERT_EQ(first.code, 0) << first.out;
