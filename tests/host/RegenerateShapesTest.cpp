@@ -85,6 +85,23 @@ const Shape kShapes[] = {
      "   END;\n"
      " END OO;\n",
      nullptr},
+    // One END closing the groups inside the one it names, and a procedure's
+    // END closing a group left open.
+    {"CLOSURE",
+     " CL: PROC OPTIONS(MAIN);\n"
+     "   DCL (I, J, N) FIXED BIN(31);\n"
+     "   N = 0;\n"
+     "   A: DO I = 1 TO 2;\n"
+     "     DO J = 1 TO 2;\n"
+     "       N = N + 1;\n"
+     "   END A;\n"
+     "   CALL INNER;\n"
+     " INNER: PROC;\n"
+     "   DO I = 1 TO 2;\n"
+     "     N = N + I;\n"
+     " END INNER;\n"
+     " END CL;\n",
+     nullptr},
     {"WIDE",
      " WIDE: PROC OPTIONS(MAIN);\n"
      "   DCL X FIXED BIN(31);  DCL F ENTRY RETURNS(FIXED BIN(31));  DCL Y FIXED BIN(31);   DCL Z FIXED "
