@@ -230,7 +230,7 @@ private:
         MacroVariable* v = FindMacroObject(name.text);
         if (!v) {
             Report(name.start, msgControlUndeclared, name.text);
-            v = NewMacroNode<MacroVariable>(MacroType(mtFixed), name);
+            v = VariableAt(name, MacroType(mtFixed), lexer_);
             if (!DefineObject(v)) _Zv_ASSERT("DIDAzivo\\CtrlStmtInt", 1);
         }
         if (v->typeCode != mtFixed || v->dimensioned) EndMacroRun(name.start, msgControlNotFixed, name.text);

@@ -34,6 +34,14 @@ public:
         if constexpr (!std::is_base_of_v<MacroExpr, T>) keptFrom_ = owned_.size();
         return object;
     }
+    // Takes over an object made outside the pool (kept as New's are).
+    template <class T>
+    T* Adopt(std::unique_ptr<T> owned) {
+        T* object = owned.release();
+        owned_.push_back({object, [](void* p) { delete static_cast<T*>(p); }});
+        if constexpr (!std::is_base_of_v<MacroExpr, T>) keptFrom_ = owned_.size();
+        return object;
+    }
     void Clear() {
         ReleaseNewerThan(0);
         keptFrom_ = 0;
@@ -88,6 +96,9 @@ struct MacroRunValues {
     int replacementDepth = 0;     // nesting of replacements being rescanned
     long long replacedCharacters = 0;     // text the outermost replacement produced so far
     bool replacementCapReported = false;  // 9153 given in the outermost replacement
+    bool replacementSized = false;  // a replacement being made was sized whole and fits the limits
+    // Values of the outermost replacement that could not be sized in advance.
+    std::vector<std::pair<const MacroVariable*, String>> unsizableValues;
     bool misplacedProcessReported = false;  // a %PROCESS right of column 1 was reported
     int executedSteps = 0;        // statements run (bounded by MaxExecutionSteps)
     int groupDepth = 0;           // %DO groups of open text being run
@@ -107,6 +118,8 @@ struct MacroRunValues {
     // The open-text labels made, by place (text, read offset, key): a loop
     // pass defines the labels of its body again in the objects of the last.
     std::map<std::tuple<const void*, unsigned, String>, Label*> labelsByPlace;
+    // The same for the variables a statement makes for an undeclared name.
+    std::map<std::tuple<const void*, unsigned, String>, MacroVariable*> variablesByPlace;
     int doGroupCount = 0;         // compiled DO groups (their label numbers)
     int selectGroupCount = 0;     // compiled SELECT groups (their exit label numbers)
 };

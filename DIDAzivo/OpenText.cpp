@@ -14,6 +14,7 @@
 #include "DIDAzivo/MacroRun.h"
 #include "DIDAzivo/MacroState.h"
 #include "DIDAzivo/ProcedureCompiler.h"
+#include "DIDAzivo/ReplacementSize.h"
 #include "DIDAzivo/StatementInterpreter.h"
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -70,9 +71,13 @@ String MemberWithExtensions(const lex& name) {
 String SearchedFolders() {
     String text;
     for (String folder : Conf().includeDirectories) {
+        const IncludeFolder place = PlaceOfIncludeFolder(folder);
         while (folder.len() > 1 && MBCS::SameChar(folder[folder.len() - 1], u'/')) folder = folder.Substr(0, folder.len() - 1);
         if (!text.isEmpty()) text += String(u", ");
         text += folder;
+        // A folder that was not looked in is not said to have been searched.
+        if (place == IncludeFolder::Missing) text += String(u" (no such folder)");
+        if (place == IncludeFolder::OutsideProject) text += String(u" (outside the project folder, not read)");
     }
     return text.isEmpty() ? String(u"(no include folder is set)") : text;
 }
@@ -351,6 +356,13 @@ private:
 
     // A variable's value, rescanned as its activation says, in place of its name.
     bool ReplaceByValue(const lex& token, const MacroVariable& v, MacroLexer& lexer, int mode) {
+        // Sized first from a few levels of nesting on (a value that only
+        // nests deep can grow much), unless a replacement around it was sized whole.
+        constexpr int kSizedFromLevel = 4;
+        const bool sized = state_.replacementSized ||
+                           (mode == 0 && v.rescan && state_.replacementDepth + 1 >= kSizedFromLevel &&
+                            MayNameVariables(v) && SizeReplacement(v, token, lexer) == ReplacementFit::Fits);
+        const FlagScope sizedScope(state_.replacementSized, sized);
         ReplacementDepth depth;
         const MacroNodeScope nodes;  // the call's nodes serve this call only
         CountMacroStep(token.start);
@@ -362,6 +374,17 @@ private:
         ReplacementDepth::Produced(text, token.start);
         InsertText(text, token.start, token.stop, lexer);
         return true;
+    }
+
+    static bool IsNameSign(char16_t c) { return c == u'_' || c == u'#' || c == u'@' || c == u'$'; }
+
+    // A value without a letter or name sign (a FIXED one, most often) names nothing: its
+    // rescan cannot grow, and sizing it would be wasted.
+    static bool MayNameVariables(const MacroVariable& v) {
+        if (v.typeCode == mtFixed || !v.value) return false;
+        const std::u16string_view text = v.value->text.view();
+        return std::any_of(text.begin(), text.end(),
+                           [](char16_t c) { return c >= 0x80 || unsigned((c | 0x20) - u'a') < 26u || IsNameSign(c); });
     }
 
     // A replacement whose results (rescanned) call procedures again nests:
@@ -872,16 +895,30 @@ const std::vector<std::string>& FolderSpellings(const std::string& folder, const
 
 }  // namespace
 
+// The include folder must lie inside the project folder, and a member
+// inside its include folder, by their real paths (symbolic links and "../"
+// in the include directories find nothing outside).
+IncludeFolder PlaceOfIncludeFolder(const String& dir, std::string* realFolder) {
+    std::string folder = ProjectFile(dir);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::string real = RealPath(folder);
+    // The folders are read below the project folder: an absolute one that
+    // exists elsewhere is outside it, not missing.
+    if (real.empty() && dir.len() > 0 && dir[0] == u'/' && !RealPath(dir.ToConstChar()).empty())
+        return IncludeFolder::OutsideProject;
+    if (real.empty()) return IncludeFolder::Missing;
+    if (!PathInside(RealPath(ProjectFile(String())), real)) return IncludeFolder::OutsideProject;
+    if (realFolder) *realFolder = std::move(real);
+    return IncludeFolder::Inside;
+}
+
 std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension) {
     std::string folder = ProjectFile(dir);
     while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
     std::string exact;
     if (!ConfinePath(folder, name + extension, exact)) return std::nullopt;
-    // The include folder must lie inside the project folder, and the member
-    // inside the include folder, by their real paths (symbolic links and
-    // "../" in the include directories find nothing outside).
-    const std::string realFolder = RealPath(folder);
-    if (realFolder.empty() || !PathInside(RealPath(ProjectFile(String())), realFolder)) return std::nullopt;
+    std::string realFolder;
+    if (PlaceOfIncludeFolder(dir, &realFolder) != IncludeFolder::Inside) return std::nullopt;
     const auto confined = [&](const std::string& path) { return PathInside(realFolder, RealPath(path)); };
     // ConfinePath cleaned the name; keep the project-relative form of it.
     const std::string project = ProjectFile(String());

@@ -38,3 +38,7 @@ PLIPARSE_API String RescanMacroText(const String& text, const Pos& start, const 
 // that folder whose name matches ignoring case. A name that would leave the
 // directory (absolute, "..") finds nothing.
 std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension);
+// Where an include directory lies: members are read only from one inside the
+// project folder (by real path); `realFolder`, when given, receives its real path then.
+enum class IncludeFolder { Inside, OutsideProject, Missing };
+IncludeFolder PlaceOfIncludeFolder(const String& dir, std::string* realFolder = nullptr);

@@ -642,9 +642,9 @@ void DeclareLocal(Compilation& c, MacroVariable* r) {
 }
 
 void CompileDeclare(Compilation& c, MacroLexer& lexer) {
-    const std::vector<MacroVariable*> records = ParseDeclareList(lexer);
+    std::vector<std::unique_ptr<MacroVariable>> records = ParseDeclareList(lexer);
     if (!c.define) return;
-    for (MacroVariable* r : records) DeclareLocal(c, r);
+    for (std::unique_ptr<MacroVariable>& r : records) DeclareLocal(c, Macro().pool.Adopt(std::move(r)));
 }
 
 void CompileActivate(Compilation& c, MacroLexer& lexer, const Pos& at) {

@@ -16,6 +16,8 @@
 #include "VAZ/MacroTree/MacroTree.h"
 
 #include <initializer_list>
+#include <iterator>
+#include <memory>
 #include <optional>
 
 namespace {
@@ -172,7 +174,7 @@ void SimpleAssignment(MacroLexer& lexer, const lex& name, bool active) {
     bool declaredHere = false;
     if (!v && executing) {
         Report(name.start, msgAssignedUndeclared, name.text);
-        v = NewMacroNode<MacroVariable>(MacroType(mtChar), name);
+        v = VariableAt(name, MacroType(mtChar), lexer);
         if (!DefineObject(v)) _Zv_ASSERT("DIDAzivo\\StmtInt", 63);
         declaredHere = true;
     }
@@ -240,7 +242,7 @@ void InterpretReplace(MacroLexer& lexer, bool executing) {
     if (executing) {
         MacroVariable* v = FindMacroObject(name.text);
         if (!v) {
-            v = NewMacroNode<MacroVariable>(MacroType(mtChar), name);
+            v = VariableAt(name, MacroType(mtChar), lexer);
             if (!DefineObject(v)) _Zv_ASSERT("DIDAzivo\\StmtInt", 196);
             v->value = MacroValue(constant.text);
             v->unassigned = false;
@@ -418,7 +420,7 @@ std::vector<DeclaredName> ParseFactoredNames(MacroLexer& lexer) {
     }
 }
 
-MacroVariable* MakeDeclared(DeclaredName& n, const DeclaredAttributes& a) {
+std::unique_ptr<MacroVariable> MakeDeclared(DeclaredName& n, const DeclaredAttributes& a) {
     if (a.internal && n.starExtents) {
         Report(n.name.start, msgInternalStar, n.name.text);
         n.bounds.insert(n.bounds.end(), std::size_t(n.starCount), MacroBound());
@@ -432,18 +434,18 @@ MacroVariable* MakeDeclared(DeclaredName& n, const DeclaredAttributes& a) {
             Report(n.name.start, msgNotABuiltin, n.name.text);
             return nullptr;
         }
-        auto* v = NewMacroNode<MacroVariable>(MacroVariable::ProcedureTag{}, n.name, b);
+        auto v = std::make_unique<MacroVariable>(MacroVariable::ProcedureTag{}, n.name, b);
         v->active = v->rescan = true;
         return v;
     }
     if (a.type.typeCode == mtEntry) {
         if (n.hasDims) Report(n.name.start, msgDimensionedEntry, n.name.text);
-        return NewMacroNode<MacroVariable>(MacroVariable::ProcedureTag{}, n.name);
+        return std::make_unique<MacroVariable>(MacroVariable::ProcedureTag{}, n.name);
     }
     MacroType type = a.type;
     if (n.starExtents) type.SetStarDimensions(n.starCount);
     else if (n.hasDims) type.SetBounds(n.bounds);
-    auto* v = NewMacroNode<MacroVariable>(type, n.name);
+    auto v = std::make_unique<MacroVariable>(type, n.name);
     v->active = a.scan;
     v->rescan = a.scan && a.rescan;
     v->internal = a.internal;
@@ -451,7 +453,7 @@ MacroVariable* MakeDeclared(DeclaredName& n, const DeclaredAttributes& a) {
     return v;
 }
 
-std::vector<MacroVariable*> ParseDeclareItem(MacroLexer& lexer) {
+std::vector<std::unique_ptr<MacroVariable>> ParseDeclareItem(MacroLexer& lexer) {
     std::vector<DeclaredName> names;
     lex t = lexer.Next();
     if (t.kind == ltLParen) {
@@ -465,9 +467,9 @@ std::vector<MacroVariable*> ParseDeclareItem(MacroLexer& lexer) {
         lexer.Unget(t);
     }
     const DeclaredAttributes a = ParseDeclareAttributes(lexer);
-    std::vector<MacroVariable*> records;
+    std::vector<std::unique_ptr<MacroVariable>> records;
     for (DeclaredName& n : names)
-        if (MacroVariable* v = MakeDeclared(n, a)) records.insert(records.begin(), v);
+        if (std::unique_ptr<MacroVariable> v = MakeDeclared(n, a)) records.insert(records.begin(), std::move(v));
     return records;
 }
 
@@ -1097,22 +1099,38 @@ void Interpret(const std::vector<lex>& labels, MacroLexer& lexer, MacroOutput& o
 
 }  // namespace
 
-std::vector<MacroVariable*> ParseDeclareList(MacroLexer& lexer) {
-    std::vector<MacroVariable*> records;
+std::vector<std::unique_ptr<MacroVariable>> ParseDeclareList(MacroLexer& lexer) {
+    std::vector<std::unique_ptr<MacroVariable>> records;
     ReadList(lexer, msgDeclareItemEnd, [&] {
-        std::vector<MacroVariable*> item = ParseDeclareItem(lexer);
-        records.insert(records.end(), item.begin(), item.end());
+        std::vector<std::unique_ptr<MacroVariable>> item = ParseDeclareItem(lexer);
+        std::move(item.begin(), item.end(), std::back_inserter(records));
     });
     return records;
 }
 
+// A declaration run again (in a loop) redeclares its names: its records are
+// freed with the statement instead of staying in the run's pool.
 void InterpretDeclare(MacroLexer& lexer, bool active) {
-    const std::vector<MacroVariable*> records = ParseDeclareList(lexer);
+    std::vector<std::unique_ptr<MacroVariable>> records = ParseDeclareList(lexer);
     if (lexer.skipping) return;
-    for (MacroVariable* v : records) {
-        if (MacroVariable* e = FindMacroObject(v->name.text)) Redeclare(e, v, lexer, active);
-        else DeclareNew(v, lexer, active);
+    for (std::unique_ptr<MacroVariable>& v : records) {
+        if (MacroVariable* e = FindMacroObject(v->name.text)) Redeclare(e, v.get(), lexer, active);
+        else DeclareNew(Macro().pool.Adopt(std::move(v)), lexer, active);
     }
+}
+
+// The variable a statement makes for `name` (a %REPLACE, an assignment or a
+// %DO to an undeclared name) at the lexer's place: the one an earlier loop
+// pass made there, made anew in the same object (the name is not in force any
+// more: its pass's name level was left), else a new one.
+MacroVariable* VariableAt(const lex& name, const MacroType& type, MacroLexer& lexer) {
+    const void* text = lexer.Buffer().SharedText().get();
+    if (!text) return NewMacroNode<MacroVariable>(type, name);
+    MacroVariable*& made =
+        Macro().variablesByPlace[{text, lexer.Buffer().ReadPosition(), NormalizeMacroName(name.text)}];
+    if (!made) return made = NewMacroNode<MacroVariable>(type, name);
+    std::destroy_at(made);
+    return std::construct_at(made, type, name);
 }
 
 void InterpretActivate(MacroLexer& lexer, bool active) {

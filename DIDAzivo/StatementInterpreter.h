@@ -67,7 +67,12 @@ PLIPARSE_API std::optional<NoteArguments> ParseNoteArguments(MacroLexer& lexer, 
 PLIPARSE_API std::vector<lex> ParseIncludeList(MacroLexer& lexer);
 
 // The declarations of one %DECLARE list, and the statement.
-PLIPARSE_API std::vector<MacroVariable*> ParseDeclareList(MacroLexer& lexer);
+// The records are not in the run's pool yet: one that is defined is adopted
+// there; a redeclaration's record is only compared and then freed.
+PLIPARSE_API std::vector<std::unique_ptr<MacroVariable>> ParseDeclareList(MacroLexer& lexer);
 PLIPARSE_API void InterpretDeclare(MacroLexer& lexer, bool active);
+// The variable of `type` a statement at the lexer's place makes for the
+// undeclared `name`; a loop pass makes it again in the object of the last.
+PLIPARSE_API MacroVariable* VariableAt(const lex& name, const MacroType& type, MacroLexer& lexer);
 PLIPARSE_API void InterpretActivate(MacroLexer& lexer, bool active);
 PLIPARSE_API void InterpretDeactivate(MacroLexer& lexer, bool active);

@@ -18,9 +18,6 @@ set(known_failures
   # A bare iteration factor (`3 F(4)`) is written in parentheses, whose
   # constant types with another precision: the same format.
   plain:host/parse/STATEMENTS.pli
-  # A source that is not UTF-8 (read as Windows-1252, as the editor shows it)
-  # is written in UTF-8: its characters come back, its bytes do not.
-  layout:decisions/PRICING.pli
 )
 
 include(${CMAKE_CURRENT_LIST_DIR}/RegenerateChecks.cmake)

@@ -53,7 +53,8 @@ void InputFileReader::Load() {
         ErrorTable->Error(FileCoordinate(), kOriginalTextUnreadable, name_);
         throw OriginalTextUnavailable{name_};
     }
-    text_ = NormalisedLines(DecodeSourceText(bytes));
+    byteOrderMark_ = std::string_view(bytes).starts_with("\xEF\xBB\xBF");
+    text_ = NormalisedLines(DecodeSourceText(bytes, SourceEncoding::Auto, &encoding_));
     tabSize_ = std::max(1, PLICfg->GetTabsize());
     // Line starts and plain lines indexed once: a range is then found from
     // its line's start, without walking the units of a plain line.

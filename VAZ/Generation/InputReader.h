@@ -13,6 +13,7 @@
 // missing.
 #include "VAZ/Generation/GenTree.h"
 #include "VAZ/Layout/TextLayout.h"
+#include "baselib/TextDecode.h"
 
 #include <string>
 #include <string_view>
@@ -46,6 +47,11 @@ public:
         return text_.empty() || text_.back() == u'\n' ? -1 : int(lines_.size()) - 1;
     }
 
+    // How the file was read: its code page and whether a UTF-8 byte order
+    // mark led it (UTF-8 without one until the file is read).
+    SourceEncoding Encoding() const { return encoding_; }
+    bool HadByteOrderMark() const { return byteOrderMark_; }
+
     int CommentCount() const { return layout_ ? layout_->CommentsCount() : 0; }
     FileLayout::COMMENT* CommentAt(int i) const {
         return layout_ && i >= 0 && i < CommentCount() ? layout_->GetComment(i) : nullptr;
@@ -75,6 +81,8 @@ private:
     String name_;
     FileLayout* layout_;
     bool loaded_ = false;
+    SourceEncoding encoding_ = SourceEncoding::Utf8;
+    bool byteOrderMark_ = false;
     std::u16string text_;           // line ends normalised to one unit 10
     std::vector<std::size_t> lines_;  // the first unit of every line
     // Per line: no tab, no double-byte character and short enough for a

@@ -831,6 +831,7 @@ bool SmartOutText::Open() {
 
 bool SmartOutText::Append() {
     if (!out_.OpenOutput(ProjectFolder(), fileName_, true, true)) return false;
+    appending_ = true;
     if (!OpenComponentList(CSplitedSpec(String(out_.PathName()), '/'))) {
         out_.Discard();
         return false;
@@ -868,6 +869,22 @@ bool SmartOutText::CopyTrailingBlankLines() {
     return true;
 }
 
+// An untouched program comes back byte for byte: the output is written as
+// its source was read, in its single-byte code page (unless a rules run put
+// in a character that code page cannot hold: then in UTF-8, which keeps it)
+// and after the byte order mark the source began with.
+void SmartOutText::WritePending() {
+    const InputFileReader* home = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+    std::string bytes = home && home->HadByteOrderMark() && !appending_ ? "\xEF\xBB\xBF" : "";
+    const std::size_t start = bytes.size();
+    if (!home || home->Encoding() != SourceEncoding::Windows1252 || !EncodeWindows1252(pending_, bytes)) {
+        bytes.resize(start);
+        bytes += String(std::move(pending_)).ToConstChar();
+    }
+    pending_.clear();
+    out_.Write(bytes);
+}
+
 bool SmartOutText::Close() {
     if (copyComments_ && currentReader_) {
         for (FileLayout::COMMENT* comment = currentReader_->CurrentComment(); comment;
@@ -888,8 +905,7 @@ bool SmartOutText::Close() {
         else if (column_ > 0 && !EndsWithUnendedSourceLine(pending_.size()))
             Emit(u"\n");
     }
-    out_.PrintString(String(std::move(pending_)));
-    pending_.clear();
+    WritePending();
     // The component list names the output: it is kept only with it.
     const bool written = out_.Close();
     if (noComponentList_) return written;

@@ -150,6 +150,8 @@ private:
     int lastSourceLine_ = -1;
     SourceTextRange lastRange_;
     int lastOutLine_ = -1;
+    // Hands the output to the file in its source's encoding.
+    void WritePending();
     TextFile out_;
     int line_ = 0;    // output lines begun
     int column_ = 0;  // characters on the current output line
@@ -168,6 +170,7 @@ private:
     bool leadingLinesPending_ = false;  // leading options lines not yet looked for
     std::u16string expanded_;  // tab-expanded new text, reused
     std::u16string pending_;   // output not yet handed to the file
+    bool appending_ = false;   // the output goes on after a file's present text
     // The source columns of the last gap and the last copy, reused.
     std::vector<int> gapColumns_;
     std::vector<int> textColumns_;

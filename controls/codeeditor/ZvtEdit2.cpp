@@ -25,23 +25,6 @@ enum SaveError { kUnrepresentable = 1, kWriteFailed = 2 };
 
 QColor ColourOf(int colour) { return QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF); }
 
-// Windows-1252 bytes of a text; false at the first character it cannot hold.
-bool EncodeWindows1252(const QString& text, QByteArray& bytes) {
-    static const auto table = [] {
-        std::array<std::pair<char16_t, unsigned char>, 256> t{};
-        for (int b = 0; b < 256; ++b) t[b] = {Windows1252ToUnicode(static_cast<unsigned char>(b)), static_cast<unsigned char>(b)};
-        std::sort(t.begin(), t.end());
-        return t;
-    }();
-    bytes.reserve(text.size());
-    for (QChar c : text) {
-        const auto it = std::lower_bound(table.begin(), table.end(), std::pair<char16_t, unsigned char>(c.unicode(), 0));
-        if (it == table.end() || it->first != c.unicode()) return false;
-        bytes.append(char(it->second));
-    }
-    return true;
-}
-
 constexpr int kErrorTintAlpha = 70;
 
 }  // namespace
@@ -116,9 +99,15 @@ int ZvtEdit2::SaveFile(const QString& path, bool own) {
     if (savedAsUtf8_) {
         if (hadByteOrderMark_) out = kUtf8ByteOrderMark;
         out += units.left(length());
-    } else if (!EncodeWindows1252(QString::fromUtf8(units.constData(), length()), out)) {
-        lastErrorText_ = tr("The text holds characters that the file's code page Windows-1252 cannot hold.");
-        return kUnrepresentable;
+    } else {
+        const QString text = QString::fromUtf8(units.constData(), length());
+        std::string encoded;
+        if (!EncodeWindows1252(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), std::size_t(text.size())),
+                               encoded)) {
+            lastErrorText_ = tr("The text holds characters that the file's code page Windows-1252 cannot hold.");
+            return kUnrepresentable;
+        }
+        out = QByteArray(encoded.data(), qsizetype(encoded.size()));
     }
     // Written beside the file and moved over it: a failed write leaves the
     // old file whole.

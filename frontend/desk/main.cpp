@@ -1,6 +1,5 @@
 // zivodesk: the workbench. Arguments: [WORKSPACE.zvp].
 #include "baselib/DataPath.h"
-#include "dialogs/DialogService.h"
 #include "frontend/desk/startup/Desk.h"
 #include "frontend/desk/startup/SingleInstance.h"
 
@@ -19,8 +18,7 @@ int main(int argc, char** argv) {
     Desk desk(QString::fromStdString(DataDirectory()), QCoreApplication::applicationDirPath() + "/zvanalyze");
     QString error;
     if (!desk.Start(error)) {
-        DialogService::MessageBox(QString("%1 environment establishing error.\n%2").arg(DialogService::ProductName(), error),
-                                  DialogService::ProductName(), {"OK"}, DialogIcon::Critical);
+        Desk::ReportStartFailure(error);
         return 1;
     }
     QObject::connect(&instance, &SingleInstance::Activated, &desk, &Desk::BringForward);

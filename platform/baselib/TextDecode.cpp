@@ -1,6 +1,7 @@
 #include "baselib/TextDecode.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -51,6 +52,27 @@ std::string_view WithoutBom(std::string_view bytes) {
 
 char16_t Windows1252ToUnicode(unsigned char byte) {
     return byte >= 0x80 && byte <= 0x9F ? kCp1252High[byte - 0x80] : char16_t(byte);
+}
+
+bool EncodeWindows1252(std::u16string_view text, std::string& bytes) {
+    // Every character below 0x100 but the 32 of the high table is its own byte.
+    static const auto high = [] {
+        std::array<std::pair<char16_t, unsigned char>, 32> table{};
+        for (int i = 0; i < 32; ++i) table[std::size_t(i)] = {kCp1252High[i], static_cast<unsigned char>(0x80 + i)};
+        std::sort(table.begin(), table.end());
+        return table;
+    }();
+    bytes.reserve(bytes.size() + text.size());
+    for (const char16_t c : text) {
+        if (c < 0x80 || (c >= 0xA0 && c < 0x100)) {
+            bytes.push_back(char(c));
+            continue;
+        }
+        const auto it = std::lower_bound(high.begin(), high.end(), std::pair<char16_t, unsigned char>(c, 0));
+        if (it == high.end() || it->first != c) return false;
+        bytes.push_back(char(it->second));
+    }
+    return true;
 }
 
 bool DecodeUtf8(std::string_view bytes, std::u16string& out, InvalidUtf8 onInvalid) {

@@ -32,6 +32,9 @@ BASELIB_API void DecodeWindows1252(std::string_view bytes, std::u16string& out);
 // The character of one Windows-1252 byte; the five unassigned bytes 0x81,
 // 0x8D, 0x8F, 0x90 and 0x9D map to the control of the same code.
 BASELIB_API char16_t Windows1252ToUnicode(unsigned char byte);
+// The Windows-1252 bytes of a text, appended to `bytes`; false at the first
+// character the code page cannot hold (`bytes` then holds a partial result).
+BASELIB_API bool EncodeWindows1252(std::u16string_view text, std::string& bytes);
 
 // Decodes a file's bytes. `used`, when given, receives the encoding actually
 // used (Utf8 or Windows1252). A forced Utf8 replaces bad bytes by U+FFFD.

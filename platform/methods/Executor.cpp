@@ -12,9 +12,29 @@
 #include <thread>
 #include <utility>
 
+#ifdef __linux__
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// A run whose workbench is gone (killed, crashed) ends too rather than write
+// on into a workspace that the next workbench opens: each source is
+// committed in a transaction of its own, so what it leaves is consistent.
+void EndWithThisProcess(QProcess& process) {
+#ifdef __linux__
+    const pid_t parent = getpid();
+    process.setChildProcessModifier([parent] {
+        if (prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || getppid() != parent) _exit(127);
+    });
+#else
+    (void)process;
+#endif
+}
 
 constexpr const char* kOperation = "Verify";
 constexpr const char* kVerify = "verify";
@@ -81,6 +101,9 @@ MethodExecutor::MethodExecutor(QString hostPath, QObject* parent) : QObject(pare
 
 MethodExecutor::~MethodExecutor() {
     if (IsRunning()) {
+        // Ended, not finished: nothing is logged or signalled into a
+        // front end that may be gone already.
+        process_->disconnect(this);
         process_->kill();
         process_->waitForFinished();
     }
@@ -156,6 +179,7 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
                    << Q(folder + "/" + FrontEnd::kRepositoryFile) << "--objects" << ids_;
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::SeparateChannels);
+    EndWithThisProcess(*process_);
     connect(process_.get(), &QProcess::readyReadStandardOutput, this, &MethodExecutor::ConsumeOutput);
     connect(process_.get(), &QProcess::finished, this, [this](int code, QProcess::ExitStatus status) {
         exitPending_ = status == QProcess::NormalExit ? code : -1;

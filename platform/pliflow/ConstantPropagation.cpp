@@ -332,8 +332,9 @@ void ProgCPInfo::Analysis::SelectPoints() {
         const int vertex = VertexAt(point.at);
         if (vertex < 0) continue;
         auto& here = pointsAt[vertex];
-        auto same = std::find_if(here.begin(), here.end(), [&](const auto& p) { return p.first == slot->second; });
-        if (same == here.end()) here.emplace_back(slot->second, point.values);
+        const int slotIndex = slot->second;  // clang 14 lets no lambda capture a structured binding
+        auto same = std::find_if(here.begin(), here.end(), [&](const auto& p) { return p.first == slotIndex; });
+        if (same == here.end()) here.emplace_back(slotIndex, point.values);
         else same->second.Join(point.values);
     }
     if (pointSlots.empty()) return;

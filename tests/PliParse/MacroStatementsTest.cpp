@@ -109,6 +109,54 @@ TEST_F(MacroStatementsTest, SelfReplacementIsBounded) {
     EXPECT_EQ(EndedRun(u"%DCL A CHAR; %A = 'A+A'; A;"), "9154:100@27");  // before the depth is reached
 }
 
+// A replacement that grows at every rescan level is sized before it is made:
+// the run ends with the messages that making it would give, at the same place
+// and in the same order, after a few hundred steps at most instead of millions.
+TEST_F(MacroStatementsTest, GrowingReplacementsEndBeforeTheyAreMade) {
+    struct Runaway {
+        const char16_t* source;
+        std::vector<const char*> settings;
+        const char* messages;
+    };
+    const Runaway cases[] = {
+        {u"%DCL A CHAR; %A = 'A+A'; A;", {}, "9153:A,256@27 9151:16777216@27"},
+        {u"%DCL (A, B) CHAR; %B = 'A+A'; %A = 'B B'; A;", {}, "9153:A,256@44 9151:16777216@44"},
+        {u"%DCL (A, B) CHAR; %B = 'x'; %A = 'B /* c */ ''q'' A A'; A;", {}, "9153:B,256@58 9151:16777216@58"},
+        {u"%DCL (A, K) CHAR; %A = 'K A K A'; %DEACTIVATE K; A;", {"MaxTextLength=100000"},
+         "9153:A,256@51 9151:100000@51"},
+        {u"%DCL A CHAR; %A = 'A+A'; A;", {"MaxCallDepth=8", "MaxTextLength=3840"}, "9153:A,8@27 9151:3840@27"},
+        // The step limit comes first: no level reaches the nesting cap.
+        {u"%DCL A CHAR; %A = 'A+A'; A;", {"MaxCallDepth=200", "MaxExecutionSteps=50"}, "9154:50@27"},
+    };
+    for (const Runaway& c : cases) {
+        SCOPED_TRACE(Utf8(String(c.source)));
+        MacroLimitSettings().Reset();
+        for (const char* setting : c.settings) ASSERT_TRUE(MacroLimitSettings().SetParameter(String(setting)));
+        EXPECT_EQ(EndedRun(c.source), c.messages);
+        if (MacroLimitSettings().MaxExecutionSteps > 1000) {
+            EXPECT_LT(Macro().executedSteps, 1000);
+        }
+    }
+    // Every level's text counts, as when it is made: 3,841 characters in all
+    // at depth 8 (511 in the result), which fits a limit of 3,841.
+    MacroLimitSettings().Reset();
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=8")));
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxTextLength=3841")));
+    ResetMacroState();
+    ErrorTable->Reset();
+    EXPECT_EQ(Preprocess(u"%DCL A CHAR; %A = 'A+A'; A;").size(), 511u + 1);
+    EXPECT_EQ(Messages(), "9153:A,8@27");
+}
+
+// A value that runs a statement at every level cannot be sized in advance:
+// it is made, and ends at the same limit.
+TEST_F(MacroStatementsTest, GrowingReplacementsThatRunStatementsEndAtTheTextLimit) {
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxCallDepth=10")));
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxTextLength=2000")));
+    EXPECT_EQ(EndedRun(u"%DCL A CHAR; %DCL N FIXED; %A = 'A %N = N + 1; A'; A;"), "9153:A,10@53 9151:2000@53");
+    EXPECT_GT(Macro().executedSteps, 100);
+}
+
 }  // namespace
 
 namespace {
@@ -261,29 +309,43 @@ TEST_F(MacroStatementsTest, SelectRunsTheFirstMatchingClause) {
 
 // A loop pass keeps nothing of the statements it ran: the run's objects do
 // not grow with the passes (a million passes used to hold 1.3 GB of nodes,
-// and each labelled statement of a body made a label at every pass).
+// each labelled statement of a body made a label at every pass, and each
+// declaration, %REPLACE or undeclared name a variable).
 TEST_F(MacroStatementsTest, LoopPassesKeepNoObjects) {
-    const char16_t* bodies[] = {
-        u"%X = I + 1;",
-        u"%IF I > 1 %THEN %X = I; %ELSE %X = 0;",
-        u"%A(2) = I; %X = A(2) + LENGTH('ab');",
-        u"P(I)",  // an open-text call
-        u"%DO X = 1 TO 2; %END;",
+    const std::pair<const char16_t*, const char*> bodies[] = {
+        {u"%X = I + 1;", ""},
+        {u"%IF I > 1 %THEN %X = I; %ELSE %X = 0;", ""},
+        {u"%A(2) = I; %X = A(2) + LENGTH('ab');", ""},
+        {u"P(I)", ""},  // an open-text call
+        {u"%DO X = 1 TO 2; %END;", ""},
         // The labels of the body are defined again in the objects of the last pass.
-        u"%X = 0; %L: X = X + 1; %IF X < 3 %THEN %GOTO L;",
-        u"%M: DO X = 1 TO 2; %END M;",
+        {u"%X = 0; %L: X = X + 1; %IF X < 3 %THEN %GOTO L;", ""},
+        {u"%M: DO X = 1 TO 2; %END M;", ""},
+        // A declaration run again is a redeclaration: its records are freed.
+        {u"%DCL T CHAR, W(10) FIXED; %T = 'x' || SUBSTR('yz', 2);", "5605:T@122 5605:W@130"},
+        {u"%DCL X FIXED;", "5605:X@122"},
+        // The variables made for undeclared names are made again in the objects of the last pass.
+        {u"%REPLACE Z BY 5; %X = Z;", ""},
+        {u"%Y = I;", "5629:Y@118"},
+        {u"%DO J = 1 TO 1; %END;", "5628:J@121"},
     };
-    auto objectsAfter = [](const std::u16string& body, int passes) {
+    struct Kept {
+        std::size_t objects;
+        long long arrayElements;
+        bool operator==(const Kept&) const = default;
+    };
+    // The pass count is written with three digits: the messages keep their columns.
+    auto keptAfter = [](const std::u16string& body, const char16_t* passes, const char* messages) {
         ResetMacroState();
         ErrorTable->Reset();
         Preprocess(u"%DCL (I, X) FIXED, A(3) FIXED, P ENTRY; %P: PROC(N) RETURNS(CHAR); DCL N FIXED; RETURN(N);"
-                   u" %END; %DO I = 1 TO " + std::u16string(String(Whole(passes)).view()) + u"; " + body + u" %END;");
-        EXPECT_EQ(Messages(), "");
-        return Macro().pool.Size();
+                   u" %END; %DO I = 1 TO " + std::u16string(passes) + u"; " + body + u" %END;");
+        EXPECT_EQ(Messages(), messages);
+        return Kept{Macro().pool.Size(), LiveMacroArrayElements()};
     };
-    for (const char16_t* body : bodies) {
+    for (const auto& [body, messages] : bodies) {
         SCOPED_TRACE(Utf8(String(body)));
-        EXPECT_EQ(objectsAfter(body, 3), objectsAfter(body, 300));
+        EXPECT_EQ(keptAfter(body, u"003", messages), keptAfter(body, u"300", messages));
     }
 }
 

@@ -99,8 +99,8 @@ TEST_F(PreprocessFixtures, RealProgramShapes) {
          "UPPER = 1;", ""},
         // A member not found is named as written, its extension not repeated.
         {"missing member with its extension", {}, " %INCLUDE 'included.pli';\n X1 = 1;\n", "X1 = 1;",
-         "5631:included.pli,inc@11"},
-        {"missing member", {}, " %INCLUDE nowhere;\n X1 = 1;\n", "X1 = 1;", "5631:nowhere.pli,inc@11"},
+         "5631:included.pli,inc (no such folder)@11"},
+        {"missing member", {}, " %INCLUDE nowhere;\n X1 = 1;\n", "X1 = 1;", "5631:nowhere.pli,inc (no such folder)@11"},
     };
     for (const FixtureRow& row : rows) {
         SCOPED_TRACE(row.name);

@@ -168,3 +168,20 @@ TEST(BaselibTextDecode, SourceCopiesReadAsTheEditorShowsThem) {
     EXPECT_FALSE(ReadSourceCopy(testing::TempDir(), SourceEncoding::Auto, copy, error));
     EXPECT_EQ(error, "it is a folder");
 }
+
+// Every byte comes back as it was read; a character the code page has no
+// byte for stops the encoding.
+TEST(BaselibTextDecode, Windows1252EncodingGivesEveryByteBack) {
+    std::string all;
+    for (int b = 0; b < 256; ++b) all.push_back(char(b));
+    std::u16string units;
+    DecodeWindows1252(all, units);
+    std::string bytes;
+    ASSERT_TRUE(EncodeWindows1252(units, bytes));
+    EXPECT_EQ(bytes, all);
+
+    for (const std::u16string_view unrepresentable : {u"A\u0100", u"\u2603", u"\uFFFD"}) {
+        std::string partial;
+        EXPECT_FALSE(EncodeWindows1252(unrepresentable, partial));
+    }
+}

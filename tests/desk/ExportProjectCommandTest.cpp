@@ -25,7 +25,7 @@ protected:
         answerer.onUnexpected = [](const QString& what) { ADD_FAILURE() << what.toStdString(); };
         ASSERT_TRUE(desk.NewWorkspace(root.filePath("Bank.zvp")));
     }
-    void ChooseFile(const QString& path) { answerer.Expect({{"Export Project to New Workspace"}, {}, {{}, {path}}}); }
+    void ChooseFile(const QString& path) { answerer.Expect({{"Export Project to New Workspace", {}, {}}, {}, {{}, {path}}}); }
 
     QTemporaryDir root;
     Desk desk{ZIVO_DATA_DIR, "/nonexistent/zvanalyze"};

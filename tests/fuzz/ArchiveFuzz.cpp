@@ -23,15 +23,28 @@ std::uintmax_t FolderBytes(const fs::path& folder, std::size_t& files) {
     return bytes;
 }
 
-}  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0) return 0;
-    static const fs::path root = [] {
+// The process's own folder, removed when the process ends normally (a
+// crash leaves it with the input that caused it).
+const fs::path& WorkFolder() {
+    static const fs::path folder = [] {
         char pattern[] = "/tmp/zvfuzz-archive-XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
         return fs::path(pattern);
     }();
+    // Registered once the path is built, so it runs before the path dies.
+    static const bool removedAtExit = std::atexit([] {
+        std::error_code ignored;
+        fs::remove_all(folder, ignored);
+    }) == 0;
+    (void)removedAtExit;
+    return folder;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    static const fs::path& root = WorkFolder();
     const fs::path archive = root / "input.zip", output = root / "out";
     std::ofstream(archive, std::ios::binary).write(reinterpret_cast<const char*>(data + 1), std::streamsize(size - 1));
     fs::create_directories(output);

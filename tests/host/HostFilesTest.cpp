@@ -225,6 +225,23 @@ TEST_F(HostFiles, SourcesAndIncludesAreReadOnlyInsideTheProjectFolder) {
     }
 }
 
+// A member not found names every folder as it was treated: one outside the
+// project (absolute, "../", or linked there) was not read, nor one that is not there.
+TEST_F(HostFiles, AMissingMemberSaysWhichFoldersWereNotRead) {
+    WriteFile(outside / "MEMB.pli", " DCL X FIXED;\n");
+    fs::create_directory_symlink(outside, project / "linked");
+    WriteFile(project / "B.pli", " B: PROC;\n %INCLUDE MEMB;\n END B;\n");
+    const std::string absolute = outside.string();
+    const host_test::HostRun run =
+        Host({"--set", "IncludeDirectories=" + absolute + ",../outside,linked,nothere", "preprocess", "B.pli", "OUT.pp"});
+    EXPECT_TRUE(Reports(run, "5631")) << run.out;
+    const std::string notRead = " (outside the project folder, not read)";
+    EXPECT_NE(run.out.find("folders searched: " + absolute + notRead + ", ../outside" + notRead + ", linked" + notRead +
+                           ", nothere (no such folder)."),
+              std::string::npos)
+        << run.out;
+}
+
 TEST_F(HostFiles, OnlyRegularFilesOfABoundedSizeAreRead) {
     ASSERT_EQ(mkfifo((project / "FIFO.pli").c_str(), 0600), 0);
     fs::create_symlink("/dev/zero", project / "ZERO.pli");

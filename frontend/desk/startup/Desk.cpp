@@ -105,7 +105,13 @@ Desk::~Desk() {
         window_->SetDialogs(nullptr);
     }
     window_.reset();
+    executor_.reset();  // a run still going ends before its workspace closes
     if (frontEnd_) frontEnd_->CloseWorkspace();
+}
+
+void Desk::ReportStartFailure(const QString& error) {
+    DialogService::MessageBox(QString("%1 environment establishing error.\n%2").arg(DialogService::ProductName(), error),
+                              DialogService::ProductName(), {"OK"}, DialogIcon::Critical);
 }
 
 QString Desk::Text(int id) const { return QString::fromStdString(strings_->Text(id)); }

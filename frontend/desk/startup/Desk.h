@@ -75,6 +75,8 @@ public:
     // Reads the model, options, strings and methods and builds the window;
     // false with `error` set when something shipped is missing or broken.
     bool Start(QString& error);
+    // The box that ends a start that failed: what could not be read, named.
+    static void ReportStartFailure(const QString& error);
     // Shows the window and chooses the workspace (command line arguments
     // after the program's name); false when the program is to end.
     bool ChooseWorkspace(const QStringList& arguments);

@@ -22,6 +22,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -44,6 +45,11 @@
 #include <QMdiSubWindow>
 #include <QToolBar>
 #include <Qsci/qsciscintilla.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <unistd.h>
 
 #include "components/ToolWindow.h"
 #include "frontend/desk/MainWindow.h"
@@ -194,7 +200,9 @@ bool Driver::Do(const ScriptLine& line) {
         Settle();
         return true;
     }
-    if (verb == "wait") return Wait(args.value(0));
+    if (verb == "wait") return Wait(args);
+    if (verb == "kill") Kill(line.number);
+    if (verb == "integrity") return CheckIntegrity();
     if (verb == "during-progress") return DuringProgress(line);
     if (IsPaneVerb(verb, args)) {
         const bool done = PaneCommand(desk_->Window(), verb, args, [this](const QString& text) { Print(text); });
@@ -349,11 +357,16 @@ bool Driver::Start(const QStringList& arguments) {
                                    QCoreApplication::applicationDirPath() + "/zvanalyze");
     QString error;
     if (!desk_->Start(error)) {
-        Print("! start failed: " + error);
+        // As the program does: the box, then the end.
         desk_.reset();
-        return false;
+        Desk::ReportStartFailure(error);
+        Print("  (the program ended)");
+        return true;
     }
     desk_->Window().resize(1100, 720);
+    MethodExecutor& executor = desk_->Executor();
+    QObject::connect(&executor, &MethodExecutor::progressed, &executor, [this](int done, int) { verified_ = done; });
+    QObject::connect(&executor, &MethodExecutor::finished, &executor, [this](int) { verified_ = 0; });
     const bool running = desk_->ChooseWorkspace(arguments);
     Settle();
     if (!running) {
@@ -479,7 +492,23 @@ bool Driver::DuringProgress(const ScriptLine& line) {
     return true;
 }
 
-bool Driver::Wait(const QString& what) {
+bool Driver::Wait(const QStringList& words) {
+    const QString what = words.value(0);
+    MethodExecutor& executor = desk_->Executor();
+    if (what == "verified") {
+        // wait verified N: until the running verify has reported N sources.
+        bool ok = false;
+        const int count = words.value(1).toInt(&ok);
+        if (!ok) return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (verified_ < count && executor.IsRunning() && clock.elapsed() < kMethodTimeoutMs) Spin(5);
+        if (verified_ < count) {
+            Print(QString("! the verify reported %1 source(s), not %2").arg(verified_).arg(count));
+            return false;
+        }
+        return true;
+    }
     if (what != "method") {
         bool ok = false;
         const int milliseconds = what.toInt(&ok);
@@ -487,7 +516,6 @@ bool Driver::Wait(const QString& what) {
         Spin(milliseconds);
         return true;
     }
-    MethodExecutor& executor = desk_->Executor();
     if (executor.IsRunning()) {
         QEventLoop loop;
         QObject::connect(&executor, &MethodExecutor::finished, &loop, &QEventLoop::quit);
@@ -499,6 +527,49 @@ bool Driver::Wait(const QString& what) {
         }
     }
     Settle();
+    return true;
+}
+
+void Driver::Kill(int lineNumber) {
+    // The next process starts after this line.
+    QFile resume(QDir(work_).filePath(kResumeFile));
+    if (resume.open(QIODevice::WriteOnly | QIODevice::Truncate)) resume.write(QByteArray::number(lineNumber));
+    resume.close();
+    Print("  (the workbench ends by SIGKILL)");
+    out_.flush();
+    std::fflush(nullptr);
+    ::kill(::getpid(), SIGKILL);
+    std::abort();  // not reached
+}
+
+// The workspace repository's own checks: its pages and indexes, and the
+// references between its tables.
+bool Driver::CheckIntegrity() {
+    const std::string path =
+        desk_->Front().GetZivoName(FrontEnd::kWorkspaceFolder) + "/" + FrontEnd::kRepositoryFile;
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        Print(QString("! cannot open the repository: ") + sqlite3_errmsg(db));
+        sqlite3_close(db);
+        return false;
+    }
+    QStringList findings;
+    for (const char* check : {"PRAGMA integrity_check", "PRAGMA foreign_key_check"}) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, check, -1, &statement, nullptr) != SQLITE_OK) {
+            findings << QString("%1: %2").arg(check, sqlite3_errmsg(db));
+            continue;
+        }
+        while (sqlite3_step(statement) == SQLITE_ROW) {
+            QStringList cells;
+            for (int column = 0; column < sqlite3_column_count(statement); ++column)
+                cells << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(statement, column)));
+            if (cells != QStringList{"ok"}) findings << cells.join(' ');
+        }
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    Print("integrity: " + (findings.isEmpty() ? QString("ok") : findings.join("; ")));
     return true;
 }
 

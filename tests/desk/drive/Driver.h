@@ -16,6 +16,10 @@ class QWidget;
 
 class Driver {
 public:
+    // The file of the work folder where `kill` leaves the number of its line:
+    // a driver started with --resume goes on after it.
+    static constexpr const char* kResumeFile = "killed-at";
+
     Driver(QString work, QString samples, QString screenshot, QTextStream& out);
     ~Driver();
     // False when a line could not be carried out (the reason is printed).
@@ -27,7 +31,11 @@ private:
     void Close();
     bool ExpectDialog(const QStringList& words);
     bool Tree(const QString& verb, const QString& path);
-    bool Wait(const QString& what);
+    bool Wait(const QStringList& what);
+    // Ends this process at once by SIGKILL, as a crash or the system ends the
+    // workbench; the scenario goes on in a new process (DriveMain --resume).
+    [[noreturn]] void Kill(int lineNumber);
+    bool CheckIntegrity();
     // The rest of the line runs at the first turn the next progress run gives
     // to pending events.
     bool DuringProgress(const ScriptLine& line);
@@ -51,5 +59,6 @@ private:
     std::unique_ptr<DialogAnswerer> answerer_;
     std::unique_ptr<Desk> desk_;
     int screenshots_ = 0;
+    int verified_ = 0;  // sources the running verify has reported
     std::vector<ScriptLine> duringProgress_;
 };

@@ -3,7 +3,8 @@
 // split as a command line is (double quotes keep blanks). $WORK and $SAMPLES
 // stand for the work folder and the samples folder.
 //
-//   start [WORKSPACE.zvp]        start the workbench (as `zivodesk [ARG]`)
+//   start [WORKSPACE.zvp]        start the workbench (as `zivodesk [ARG]`; a start
+//                                that fails shows its box and ends, as there)
 //   close                        close the main window (ends the program)
 //   dialog TITLE [text PART] [buttons A,B] [type NAME VALUE] [check NAME on|off]
 //          [choose NAME[=ITEM]] [key K] [shot FILE.png] ANSWER
@@ -18,6 +19,12 @@
 //   project ENTRY                choose an entry of the project combo ("(none)":
 //                                the whole workspace)
 //   wait method | wait MS        wait for the running method, or some time
+//   wait verified N              wait until the running verify has reported N sources
+//   kill                         end the workbench at once by SIGKILL (its runs end
+//                                with it); the scenario goes on in a new process
+//                                from the next line (zvdesk-drive --resume)
+//   integrity                    the workspace repository's integrity and foreign
+//                                key checks ("integrity: ok")
 //   window TITLE [type NAME TEXT] [check NAME on|off] [choose NAME] [press NAME]
 //          [shot FILE.png]...    act on a visible modeless window (Find and Replace)
 //   dump [caption menus tree list info log status dialogs files projects windows toolband
