@@ -120,6 +120,13 @@ CNode* TestGeneration(CNode* node, const char* file, const char* mode) {
     for (char& ch : word) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     const std::u16string name = Wide(file);
     if (word == "SOURCE_BC") return GenTreeTextWithSourceBC(node, name.c_str(), false);
+    // Keeping the macro text is the macro-keeping writer's work, which
+    // writes each changed include file as a file of its own too; the
+    // multi-file writer alone would leave the comments to it.
+    if (word == "MULTI_FILE" && PLICfg->GetPreserveLegacyMacro()) {
+        inittranslation();
+        return GenTextWithMacro(node, name.c_str(), sliceDCE);
+    }
     if (word == "MULTI_FILE") return GenTreeMultiFile(node, name.c_str(), false);
     return GenTreeText(node, name.c_str());
 }

@@ -79,6 +79,13 @@ KeyLex NodeKeyLex(const CNode& node) {
     return key;
 }
 
+bool WrittenBefore(const KeyLex& later, const KeyLex& earlier) {
+    if (!later.Present() || !earlier.Present() || IsUndefinedPosition(later.Start()) ||
+        IsUndefinedPosition(earlier.Start()) || later.Start().File() != earlier.Start().File())
+        return false;
+    return later.Start() < earlier.Start();
+}
+
 const char16_t* WrittenSpelling(const KeyLex& key, const char16_t* full, const char16_t* shortForm) {
     if (!key.Present() || IsUndefinedPosition(key.Start())) return full;
     const FileCoordinate stop = key.Stop();

@@ -53,6 +53,11 @@ VAZ_API KeyLex NodeKeyLex(const CNode& node);
 // `full` (also for a keyword the source did not write).
 VAZ_API const char16_t* WrittenSpelling(const KeyLex& key, const char16_t* full, const char16_t* shortForm);
 
+// Whether the source wrote the keyword `later` in front of `earlier` (both
+// present, in one file): options a statement takes in any order are
+// written in the source's order (`DO I = 1 BY 2 TO 5`).
+VAZ_API bool WrittenBefore(const KeyLex& later, const KeyLex& earlier);
+
 // "/* " + message 5301 + "*/": written for what a generator cannot write.
 VAZ_API String PlaceholderComment();
 // "/* " + message 5302 + " */": written for a type taken from an expression,

@@ -120,6 +120,9 @@ std::u16string_view InputFileReader::TextOf(const SourceTextRange& range, std::v
     if (start == stop && !(range.includeStart && range.includeStop)) return {};
     int line = 0, column = 0, margin = 0;
     std::size_t from = Seek(start, line, column, margin);
+    // A start past the end of its line is no character of the text: the
+    // first one read then follows it and stays in.
+    const bool startIsRead = FileCoordinate(file_, line, column) == start;
     // Read through the character at stop: every character whose position is
     // not after it.
     std::size_t to = from;
@@ -146,7 +149,7 @@ std::u16string_view InputFileReader::TextOf(const SourceTextRange& range, std::v
         }
     }
     position_ = FileCoordinate(file_, line, column);
-    if (!range.includeStart && from < to) {
+    if (!range.includeStart && startIsRead && from < to) {
         ++from;
         if (columns) columns->erase(columns->begin());
     } else if (!range.includeStop && from < to && stop < position_) {

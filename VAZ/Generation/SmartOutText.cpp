@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 namespace {
 
@@ -19,6 +20,8 @@ constexpr int kTabStop = 8;
 void CheckFailed(const char* unit, int line) {
     if (!DoDebug()) _Zv_ASSERT(unit, line);
 }
+
+bool IsLayoutBlank(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n'; }
 
 bool IsComment(std::u16string_view text) {
     return text.size() > 3 && text.substr(0, 2) == u"/*" && text.substr(text.size() - 2) == u"*/";
@@ -129,6 +132,22 @@ void SmartOutText::SetLikePosition(const FileCoordinate& at, bool force) {
     }
 }
 
+// Text placed at a source position that new text before it (a longer name)
+// has already reached or passed follows that text directly. Where the source
+// kept the two apart (blanks, or a line break in front of it), one blank
+// does: `DCL TAXR ENTRY` renamed stays `DCL TAXR_DCE ENTRY`.
+void SmartOutText::KeepSeparation(const FileCoordinate& at) {
+    if (column_ == 0 || IsLayoutBlank(lastChar_) || !SourceSeparatedBefore(at)) return;
+    SkipSpacesTill(column_ + 1);
+}
+
+bool SmartOutText::SourceSeparatedBefore(const FileCoordinate& at) {
+    InputFileReader* file = ReaderOf(at);
+    if (!file || at.Column() <= 0) return true;
+    const std::u16string_view before = file->TextOf({FileCoordinate(at.File(), at.Line(), 0), at, true, false});
+    return before.empty() || IsLayoutBlank(before.back());
+}
+
 void SmartOutText::SetCurrMargins(const FileLayout::MARGINS& margins) {
     previousMargins_ = margins_;
     margins_ = margins;
@@ -214,8 +233,6 @@ void SmartOutText::OutNewText(int line, std::u16string_view text) {
     lastChar_ = text.back();
 }
 
-static bool IsLayoutBlank(char16_t ch) { return ch == u' ' || ch == u'\t' || ch == u'\n'; }
-
 void SmartOutText::WrapPushedCopy(std::u16string_view line, const int* columns) {
     if (line.empty() || column_ <= columns[0]) return;
     const int shift = column_ - columns[0];
@@ -249,9 +266,22 @@ void SmartOutText::OutSourceBuf(int line, std::u16string_view text, bool raw, co
 // How a source line takes part in a listing control statement.
 enum class ListingLine { None, Whole, Open };
 
+// A compiler options line (`*PROCESS` or `%PROCESS` from column 1): no
+// node holds it either, and it ends with its line.
+static bool IsProcessLine(std::u16string_view line) {
+    constexpr std::u16string_view kWord = u"PROCESS";
+    if (line.size() <= kWord.size() || (line[0] != u'*' && line[0] != u'%')) return false;
+    auto upper = [](char16_t ch) { return ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch; };
+    for (std::size_t k = 0; k < kWord.size(); ++k)
+        if (upper(line[k + 1]) != kWord[k]) return false;
+    const std::u16string_view rest = line.substr(kWord.size() + 1);
+    return rest.empty() || rest[0] == u' ' || rest[0] == u'\t' || rest[0] == u';' || rest[0] == u'(';
+}
+
 // A line that starts a listing control statement: its ";" on it (Whole) or
 // on a following line (Open).
 static ListingLine ListingStart(std::u16string_view line) {
+    if (IsProcessLine(line)) return ListingLine::Whole;
     const std::size_t first = line.find_first_not_of(u" \t");
     if (first == std::u16string_view::npos || line[first] != u'%') return ListingLine::None;
     std::u16string word;
@@ -342,6 +372,7 @@ void SmartOutText::OutGap(int line, std::u16string_view gap, const std::vector<i
 }
 
 void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
+    CopyLeadingProcessLines();
     currentReader_ = ReaderOf(range.start);
     if (!currentReader_) return;
     SetCurrMargins(currentReader_->MarginsAt(range.start.Line()));
@@ -366,6 +397,7 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     // past that column does the blank rule keep it apart from what precedes.
     if (!PLICfg->GetPreserveLegacyMacro() && column_ > 0) OutSpace(text[0]);
     SetLikePosition(range.start, keepLines);
+    KeepSeparation(range.start);
     OutSourceBuf(range.start.Line(), text, keepLines, columns.data());
     lastRange_ = range;
     lastOutLine_ = line_;
@@ -469,6 +501,7 @@ void SmartOutText::CopyComment(const FileLayout::COMMENT& comment, bool checkDel
 // copied, in source order, once.
 void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
     if (!copyComments_ || IsUndefinedPosition(at)) return;
+    CopyLeadingProcessLines();
     InputFileReader* file = ReaderOf(at);
     if (!file) return;
     currentReader_ = file;
@@ -534,6 +567,7 @@ void SmartOutText::Out(const String& text, lex& token) {
         const std::u16string_view written = text.u16();
         if (!CopyGap({start, stop, true, true}) && column_ > 0) OutSpace(written.front());
         SetLikePosition(start, keepLines);
+        KeepSeparation(start);
         Output(start.Line(), written, false);
         // A keyword placed at a token of its own length stands where the token
         // stood: the text after it may be copied from there. (A keyword at a
@@ -745,6 +779,28 @@ void SmartOutText::SkipSourceHeader(const String& header) {
         file->NextComment();
 }
 
+// Compiler options lines that open the home source stand in front of its
+// first statement and comments: they are copied under the header, before
+// the first text copied from the source (the last one left open, so that
+// the source's line break after it is made by the next copy). The
+// macro-keeping writer copies them with the file's first stretch.
+void SmartOutText::CopyLeadingProcessLines() {
+    if (!leadingLinesPending_) return;
+    leadingLinesPending_ = false;
+    InputFileReader* file = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+    if (!file) return;
+    int line = 0;
+    for (;; ++line) {
+        std::u16string_view text =
+            file->TextOf({FileCoordinate(homeFile_, line, 0), FileCoordinate(homeFile_, line + 1, 0), true, false});
+        if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
+        if (!IsProcessLine(text)) break;
+        if (line > 0) UnsafeNewline();
+        OutRaw(text);
+    }
+    if (line > 0) SkipSourceTo(FileCoordinate(homeFile_, line - 1, 0));
+}
+
 bool SmartOutText::Open() {
     UsableOutputMargins(true);
     if (!out_.OpenOutput(ProjectFolder(), fileName_, true)) return false;
@@ -767,6 +823,7 @@ bool SmartOutText::Open() {
         SkipSourceTo(FileCoordinate(homeFile_, skippedHeaderLines_ - 1, 0));
     } else {
         OutString(header);
+        leadingLinesPending_ = copyComments_;
     }
     if (!noComponentList_) cmp_.Print("%s\n", String(u"//SOURCE:VAZ,") + spec.NameExt());
     return true;
@@ -794,6 +851,22 @@ bool SmartOutText::EndsWithUnendedSourceLine(std::size_t end) {
     const std::u16string_view written = std::u16string_view(pending_).substr(0, end);
     if (line.empty() || !written.ends_with(line)) return false;
     return written.size() == line.size() || written[written.size() - line.size() - 1] == u'\n';
+}
+
+// The blank lines that end the home source, after the last text copied
+// from it with nothing written since: they are the file's and come along
+// (with the last line end). False when there are none to copy.
+bool SmartOutText::CopyTrailingBlankLines() {
+    InputFileReader* home = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+    if (!home || lastRange_.stop.File() != homeFile_ || IsUndefinedPosition(lastRange_.stop)) return false;
+    if (!copyEnd_.valid || copyEnd_.written != pending_.size() || line_ != lastOutLine_) return false;
+    const std::u16string_view rest =
+        home->TextOf({lastRange_.stop, FileCoordinate(homeFile_, std::numeric_limits<int>::max() / 2, 0), false, true});
+    if (std::count(rest.begin(), rest.end(), u'\n') < 2 || rest.back() != u'\n' ||
+        rest.find_first_not_of(u" \t\n") != std::u16string_view::npos)
+        return false;
+    OutRaw(rest);
+    return true;
 }
 
 // An untouched program comes back byte for byte: the output is written as
@@ -824,11 +897,14 @@ bool SmartOutText::Close() {
         CarryMarginArea();
     }
     // A text file's last line is ended, unless it is the source's last line
-    // and the source left that without a line end.
-    if (!pending_.empty() && pending_.back() == u'\n' && EndsWithUnendedSourceLine(pending_.size() - 1))
-        pending_.pop_back();
-    else if (column_ > 0 && !EndsWithUnendedSourceLine(pending_.size()))
-        Emit(u"\n");
+    // and the source left that without a line end; blank lines that end the
+    // source end the output too.
+    if (!CopyTrailingBlankLines()) {
+        if (!pending_.empty() && pending_.back() == u'\n' && EndsWithUnendedSourceLine(pending_.size() - 1))
+            pending_.pop_back();
+        else if (column_ > 0 && !EndsWithUnendedSourceLine(pending_.size()))
+            Emit(u"\n");
+    }
     WritePending();
     // The component list names the output: it is kept only with it.
     const bool written = out_.Close();

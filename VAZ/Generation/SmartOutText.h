@@ -81,6 +81,8 @@ public:
 private:
     void OutLeftMarginArea(const FileCoordinate& at);
     bool EndsWithUnendedSourceLine(std::size_t end);
+    bool CopyTrailingBlankLines();
+    void CopyLeadingProcessLines();
     void SkipSourceHeader(const String& header);
     bool SourceHasHeader(const String& header);
     void Emit(std::u16string_view text);
@@ -89,6 +91,10 @@ private:
     void SkipSpacesTill(int column);
     void OutSpace(char16_t first);
     void SetLikePosition(const FileCoordinate& at, bool force);
+    // One blank between text already written and text for `at` that would
+    // otherwise touch it where the source had a separator in front of `at`.
+    void KeepSeparation(const FileCoordinate& at);
+    bool SourceSeparatedBefore(const FileCoordinate& at);
     void SetCurrMargins(const FileLayout::MARGINS& margins);
     void Output(int line, std::u16string_view text, bool raw);
     void OutNewText(int line, std::u16string_view text);
@@ -161,6 +167,7 @@ private:
     bool copyComments_;
     int homeFile_ = 0;
     int skippedHeaderLines_ = 0;
+    bool leadingLinesPending_ = false;  // leading options lines not yet looked for
     std::u16string expanded_;  // tab-expanded new text, reused
     std::u16string pending_;   // output not yet handed to the file
     bool appending_ = false;   // the output goes on after a file's present text

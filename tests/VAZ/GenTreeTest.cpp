@@ -185,6 +185,10 @@ TEST_F(InputReaderTest, RangesAreReadAsTheLexerCounted) {
         {{0, 1, 0}, {0, 9, 0}, true, false, u"XYZ\n"},  // a stop past the end leaves nothing out
         {{0, 1, 0}, {0, 1, 2}, true, false, u"XY"},
         {{0, 0, 30}, {0, 1, 0}, true, false, u""},   // past the end of a line
+        // A start left out that lies past the end of its line is no character:
+        // the next line's first one stays.
+        {{0, 0, 30}, {0, 1, 1}, false, true, u"XY"},
+        {{0, 0, 30}, {0, 1, 1}, false, false, u"X"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(String(c.text).ToConstChar());

@@ -8,7 +8,9 @@
 #include "VAZ/Layout/SourceItem.h"
 #include "baselib/FileTable.h"
 
+#include <cctype>
 #include <functional>
+#include <vector>
 
 namespace {
 
@@ -17,6 +19,29 @@ lex Token(const char* text, int line, int column, int id = 0) {
               Pos(FileCoordinate(0, line, column + int(std::string(text).size()) - 1)));
     token.id = id;
     return token;
+}
+
+// The words and marks of a source text (blanks and line ends between them),
+// each with its position.
+std::vector<lex> SourceTokens(const std::string& source) {
+    std::vector<lex> tokens;
+    auto isWord = [](char ch) { return std::isalnum(static_cast<unsigned char>(ch)) || ch == '_'; };
+    int line = 0, column = 0;
+    for (std::size_t k = 0; k < source.size();) {
+        if (source[k] == '\n' || source[k] == ' ') {
+            line += source[k] == '\n';
+            column = source[k] == '\n' ? 0 : column + 1;
+            ++k;
+            continue;
+        }
+        std::size_t end = k + 1;
+        if (isWord(source[k]))
+            while (end < source.size() && isWord(source[end])) ++end;
+        tokens.push_back(Token(source.substr(k, end - k).c_str(), line, column));
+        column += int(end - k);
+        k = end;
+    }
+    return tokens;
 }
 
 class LayoutWritersTest : public ::testing::Test {
@@ -91,6 +116,55 @@ TEST_F(LayoutWritersTest, NewTextIsPlacedAtTheColumnOfWhatItReplaces) {
          " AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA \n BBBBBBBBBBBBBBB\n"},
     };
     for (const Case& c : cases) EXPECT_EQ(Written(c.write), c.text) << c.what;
+}
+
+// A name written anew (a rename) and the source text after it: the two never
+// run together where the source kept them apart, and no blank appears where
+// the source had none.
+TEST_F(LayoutWritersTest, ARenamedNameKeepsTheSeparationBehindIt) {
+    struct Rename {
+        const char* from;
+        const char* to;
+    };
+    struct Case {
+        const char* source;  // one statement on line 0 (a second line after "\n")
+        Rename rename;       // the name written anew; every other word is copied
+        const char* text;
+    };
+    const Case cases[] = {
+        {"      DCL TAXR ENTRY(FIXED DEC(9,2));\n", {"TAXR", "TAXR_DCE"}, "      DCL TAXR_DCE ENTRY(FIXED DEC(9,2));\n"},
+        {"      DCL SUBQ ENTRY;\n", {"SUBQ", "SUBQ_D"}, "      DCL SUBQ_D ENTRY;\n"},
+        {"      DCL AB ENTRY;\n", {"AB", "ABC"}, "      DCL ABC ENTRY;\n"},
+        {"      DCL (ROUTES, ZONE) ENTRY;\n", {"ZONE", "ZONE_DCE"}, "      DCL (ROUTES, ZONE_DCE) ENTRY;\n"},
+        {"      DCL (A, B) ENTRY;\n", {"A", "A_DCE"}, "      DCL (A_DCE, B) ENTRY;\n"},
+        {"      DCL HOOK ENTRY,SORTIT ENTRY;\n", {"HOOK", "HOOK_DCE"}, "      DCL HOOK_DCE ENTRY,SORTIT ENTRY;\n"},
+        {"      DCL (A,B)ENTRY;\n", {"B", "B_DCE"}, "      DCL (A,B_DCE)ENTRY;\n"},
+        // A word copied on its own follows on the line of the text before it.
+        {"      DCL LASTN\n          ENTRY;\n", {"LASTN", "LASTN_DCE"}, "      DCL LASTN_DCE ENTRY;\n"},
+        {"      DCL LONGNAME ENTRY;\n", {"LONGNAME", "L"}, "      DCL L        ENTRY;\n"},
+    };
+    const FileCoordinate none = FileCoordinate::None();
+    // The macro-keeping writer places copied text by position only.
+    for (const bool keepMacros : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(keepMacros ? "keeping macros: " : "") + c.source);
+            PLICfg->SetPreserveLegacyMacro(keepMacros);
+            std::ofstream(folder.dir / "S.pli", std::ios::binary | std::ios::trunc) << c.source;
+            std::vector<lex> tokens = SourceTokens(c.source);
+            const std::string written = Written([&](SmartOutText& out) {
+                out.Begin(ConstrLevel::Line, none, none);
+                for (lex& token : tokens) {
+                    if (std::string(token.text.ToConstChar()) == c.rename.from)
+                        out.Out(String(c.rename.to), token);
+                    else
+                        out.Out(token);
+                }
+                out.End();
+            });
+            EXPECT_EQ(written, c.text);
+        }
+    }
+    PLICfg->SetPreserveLegacyMacro(false);
 }
 
 TEST_F(LayoutWritersTest, OutputFilesStayInTheProjectAndAreListed) {

@@ -14,6 +14,9 @@ struct Shape {
     const char* name;
     const char* text;  // ends with a line end
     const char* setting;
+    // The text of MEM.pli beside the program; the layout-keeping writer
+    // writes members in place, so only the macro-keeping one writes it back.
+    const char* member = nullptr;
 };
 
 // Compound statements whose own parts name builtins and entries without
@@ -67,6 +70,38 @@ const Shape kShapes[] = {
      "   X = 3;\n"
      " END PICK;\n",
      nullptr},
+    // OPEN and CLOSE of one file with options in any order, and DO
+    // specifications with BY in front of TO.
+    {"OPTIONORDER",
+     " OO: PROC OPTIONS(MAIN);\n"
+     "   DCL (REG, OUT) FILE RECORD, I FIXED BIN(31), X FLOAT;\n"
+     "   OPEN FILE(REG) SEQUENTIAL OUTPUT;\n"
+     "   CLOSE FILE(REG);\n"
+     "   OPEN FILE(OUT) TITLE('REPORT') PAGESIZE(10);\n"
+     "   OPEN FILE(REG) DIRECT UPDATE, FILE(OUT) INPUT;\n"
+     "   DO I = 1 TO 3, 20 BY 5 TO 30;\n"
+     "   END;\n"
+     "   DO X = 1E0 BY 0.5E0 TO 2E0;\n"
+     "   END;\n"
+     " END OO;\n",
+     nullptr},
+    // One END closing the groups inside the one it names, and a procedure's
+    // END closing a group left open.
+    {"CLOSURE",
+     " CL: PROC OPTIONS(MAIN);\n"
+     "   DCL (I, J, N) FIXED BIN(31);\n"
+     "   N = 0;\n"
+     "   A: DO I = 1 TO 2;\n"
+     "     DO J = 1 TO 2;\n"
+     "       N = N + 1;\n"
+     "   END A;\n"
+     "   CALL INNER;\n"
+     " INNER: PROC;\n"
+     "   DO I = 1 TO 2;\n"
+     "     N = N + I;\n"
+     " END INNER;\n"
+     " END CL;\n",
+     nullptr},
     {"WIDE",
      " WIDE: PROC OPTIONS(MAIN);\n"
      "   DCL X FIXED BIN(31);  DCL F ENTRY RETURNS(FIXED BIN(31));  DCL Y FIXED BIN(31);   DCL Z FIXED "
@@ -76,7 +111,32 @@ const Shape kShapes[] = {
      "Rightinmargin=8191"},
 };
 
-const char* const kKeepingWriters[] = {"layout", "macro"};
+// The ends of the text: the last END (or an include) after a blank line, a
+// comment, blanks or a tab (the macro-keeping writer ends the stretch in
+// front of such a statement at its line's right margin, past the line's
+// text, and the stretch after that must still start with every blank of the
+// line); lines before the first statement and after the last.
+const Shape kEndings[] = {
+    {"ENDCOMMENT", " E1: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n   /* the end */\n\n   END E1;\n",
+     nullptr},
+    {"ENDTAB", " E2: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n\n\tEND E2;\n", nullptr},
+    {"ENDBLANKS", " E4: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n   \n   END;\n", nullptr},
+    {"ENDLABEL", " E3: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n\n L:  END E3;\n", nullptr},
+    // Compiler options lines in front of the first procedure and between
+    // two, and blank lines that end the file.
+    {"PROCESS",
+     "*PROCESS INTERRUPT;\n /* opens */\n P5: PROC OPTIONS(MAIN);\n   CALL Q5;\n END P5;\n*process;\n Q5: PROC;\n END Q5;\n",
+     nullptr},
+    // A procedure of its own whose RETURNS typing completes (FIXED DEC(7)
+    // is FIXED DECIMAL(7,0) to the analysis).
+    {"RETURNS", " TW: PROC(V) RETURNS(FIXED DEC(7));\n   DCL V FIXED DEC(5);\n   RETURN(V * 2);\n END TW;\n", nullptr},
+    {"TRAILING", " P6: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n END P6;\n\n\n", nullptr},
+    {"INCLUDEGAP", " P3: PROC OPTIONS(MAIN);\n\n   %INCLUDE MEM;\n   M = 1;\n END P3;\n", "IncludeDirectories=.",
+     "  DCL M FIXED BIN(31);\n"},
+};
+
+// "multi-macro" is `regenerate --multi-file` keeping the macro text.
+const char* const kKeepingWriters[] = {"layout", "macro", "multi-macro"};
 
 class RegenerateShapes : public host_test::HostTest {
 protected:
@@ -84,8 +144,10 @@ protected:
                                   const std::string& out) {
         std::vector<std::string> args;
         if (shape.setting) args.insert(args.end(), {"--set", shape.setting});
-        if (writer == "macro") args.insert(args.end(), {"--set", "PreserveLegacyMacro=yes"});
-        args.insert(args.end(), {"regenerate", source, out});
+        if (writer != "layout") args.insert(args.end(), {"--set", "PreserveLegacyMacro=yes"});
+        args.push_back("regenerate");
+        if (writer == "multi-macro") args.push_back("--multi-file");
+        args.insert(args.end(), {source, out});
         return Host(args);
     }
 };
@@ -93,13 +155,17 @@ protected:
 TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
     fs::create_directories(project / "out");
     fs::create_directories(project / "again");
-    for (const Shape& shape : kShapes) {
+    std::vector<Shape> shapes(std::begin(kShapes), std::end(kShapes));
+    shapes.insert(shapes.end(), std::begin(kEndings), std::end(kEndings));
+    for (const Shape& shape : shapes) {
+        if (shape.member) WriteFile(project / "MEM.pli", shape.member);
         for (const bool lineEnd : {true, false}) {
             std::string text = shape.text;
             if (!lineEnd) text.pop_back();
             const std::string name = std::string(shape.name) + ".pli";
             WriteFile(project / name, text);
             for (const std::string writer : kKeepingWriters) {
+                if (shape.member && writer == "layout") continue;
                 SCOPED_TRACE(name + (lineEnd ? " with" : " without") + " a final line end, " + writer);
                 const host_test::HostRun first = Regenerate(shape, writer, name, "out/" + name);
                 ASSERT_EQ(first.code, 0) << first.out;

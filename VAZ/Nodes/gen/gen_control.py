@@ -12,16 +12,17 @@ generator('CpliEnd', custom=True)
 
 # Only the first of several iterations holds the control variable (DO I = 1,
 # 4); the later ones of a repetitive item have none, but their start value.
-# BY and TO keep their written order.
-_BY_FIRST = 'n.ByKey.Present() && n.ToKey.Present() && n.ByKey.Start() < n.ToKey.Start()'
 generator('CpliDoHeader',
           begin('Phrase'),
           when('n.Iterator.Get() || (n.type == CpliDoHeader::dtFOR && n.Init.Get())',
                when('n.Iterator.Get() && !IsImplicitNode(n.Iterator.Get())', son('Iterator'), kw('=', 'EqualKey')),
                son('Init'),
-               when('n.To.Get() && !(%s)' % _BY_FIRST, kw('TO', 'ToKey'), son('To')),
-               when('n.By.Get() && !IsSyntheticNode(n.By.Get())', kw('BY', 'ByKey'), son('By')),
-               when('n.To.Get() && (%s)' % _BY_FIRST, kw('TO', 'ToKey'), son('To')),
+               # BY stays in front of TO where the source wrote it there.
+               when('n.By.Get() && !IsSyntheticNode(n.By.Get()) && WrittenBefore(n.ByKey, n.ToKey)',
+                    kw('BY', 'ByKey'), son('By')),
+               when('n.To.Get()', kw('TO', 'ToKey'), son('To')),
+               when('n.By.Get() && !IsSyntheticNode(n.By.Get()) && !WrittenBefore(n.ByKey, n.ToKey)',
+                    kw('BY', 'ByKey'), son('By')),
                when('n.Upthru.Get()', kw('UPTHRU', 'UpthruKey'), son('Upthru')),
                when('n.Downthru.Get()', kw('DOWNTHRU', 'DownthruKey'), son('Downthru')),
                when('n.Repeat.Get()', kw('REPEAT', 'RepeatKey'), son('Repeat'))),
