@@ -317,13 +317,6 @@ bool WrittenWithItsGroup(CNode& node, OutText& out) {
     return true;
 }
 
-// An END the parser set down for a group that the END of an enclosing one
-// closes (`END A;` closing the groups inside A) stands for no text: a
-// writer that keeps the source writes that one END, which closes them all.
-bool ClosedByAnEnclosingEnd(CNode& node, const OutText& out) {
-    return out.Type() != OutText::Plain && NodeIf<CpliEnd>(&node) && IsSyntheticNode(&node);
-}
-
 }  // namespace
 
 void GenerateText(CNode& node, OutText& out) {
@@ -331,7 +324,6 @@ void GenerateText(CNode& node, OutText& out) {
     if (!info) return Put(out, PlaceholderComment());
     const WritingScope writing(node);
     if (writing.ReachedAgain()) return Put(out, PlaceholderComment());
-    if (ClosedByAnEnclosingEnd(node, out)) return;
     GenTraceScope trace(node);
     WriteComments(node, out);
     if (CopiedAsItStands(node, out) || WrittenWithItsGroup(node, out)) return;
