@@ -5,6 +5,8 @@
 #  - layout: keeping the layout, the output is the source under the writer's
 #    header, and regenerating that output gives it back unchanged;
 #  - macro: the same keeping the macro text too (PreserveLegacyMacro=yes);
+#  - multi: the same through the multi-file writer (`--multi-file`, with
+#    PreserveLegacyMacro=yes, which no macro-keeping writer stands behind);
 #  - plain: the plain text parses cleanly to the same typed tree (the dump
 #    after typing without ids and positions) and regenerating it gives the
 #    same text again.
@@ -21,11 +23,16 @@ set(known_failures
   layout:INCLUDES # include members are written in place (as documented; the macro
                   # and multi-file writers keep the %INCLUDE statements)
   layout:MACROS   # preprocessor statements are gone, their results written
+  # Multi-file writer:
+  multi:INCLUDES  # the %INCLUDE statements name the members' outputs, written under
+                  # new names beside the program (as documented)
+  multi:MACROS    # the tree-driven writer expands the preprocessor statements, as the
+                  # layout-keeping writer does
 )
 
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${CORPUS}/ DESTINATION ${WORK})
-foreach(folder layout1 layout2 macro1 macro2 plain1 plain2 margins)
+foreach(folder layout1 layout2 macro1 macro2 multi1 multi2 plain1 plain2 margins)
   file(MAKE_DIRECTORY ${WORK}/${folder})
 endforeach()
 
@@ -74,7 +81,7 @@ foreach(name ${programs})
     list(APPEND faults "corpus:${base}: the source does not parse cleanly: ${messages}")
     continue()
   endif()
-  foreach(mode layout macro plain)
+  foreach(mode layout macro multi plain)
     cmake_language(CALL check_${mode})
     if("${mode}:${base}" IN_LIST known_failures)
       if(NOT mode_faults)

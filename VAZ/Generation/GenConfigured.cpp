@@ -42,6 +42,22 @@ TextLayout* LayoutOf(CpliProgram& program, const String& file) {
     return layout;
 }
 
+// The layout-keeping writers leave comments, and the blank that keeps copied
+// text apart from new text, to a macro-keeping writer above them: while one
+// writer runs, PreserveLegacyMacro says whether such a writer drives it.
+class MacroWriterAbove {
+public:
+    explicit MacroWriterAbove(bool above) : saved_(PLICfg->GetPreserveLegacyMacro()) {
+        PLICfg->SetPreserveLegacyMacro(above);
+    }
+    ~MacroWriterAbove() { PLICfg->SetPreserveLegacyMacro(saved_); }
+    MacroWriterAbove(const MacroWriterAbove&) = delete;
+    MacroWriterAbove& operator=(const MacroWriterAbove&) = delete;
+
+private:
+    bool saved_;
+};
+
 // Runs one layout-keeping generation: the reader and comparator live for
 // the run; a source that cannot be read again or an output that cannot be
 // opened ends it, and the writers are destroyed without committing.
@@ -52,6 +68,7 @@ CNode* GenerateKeepingLayout(CNode* node, const char16_t* file, bool append, con
     auto* program = NodeAs<CpliProgram>(node);
     TextLayout* layout = LayoutOf(*program, String(file));
     if (!layout) return node;
+    const MacroWriterAbove noMacroWriter(false);
     InputReader reader(layout);
     FCComparator comparator((*layout->Pool())[0]);
     try {
@@ -98,8 +115,7 @@ CNode* GenTextWithMacro(CNode* node, const char16_t* file, SliceType slice) {
     if (!layout) return node;
     // The macro-keeping writers copy comments with their stretches: the
     // layout-keeping writers under them must not copy them again.
-    const bool keepMacro = PLICfg->GetPreserveLegacyMacro();
-    PLICfg->SetPreserveLegacyMacro(true);
+    const MacroWriterAbove macroWriter(true);
     {
         InputReader reader(layout);
         FCComparator comparator((*layout->Pool())[0]);
@@ -110,7 +126,6 @@ CNode* GenTextWithMacro(CNode* node, const char16_t* file, SliceType slice) {
             ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, refused.name);
         }
     }
-    PLICfg->SetPreserveLegacyMacro(keepMacro);
     return node;
 }
 

@@ -176,7 +176,13 @@ String MultiFileText::OpenFile(int index) {
         cmpFile_.Print("%s\n", String(u"//SOURCE:") + (index == 0 ? u"VAZ" : u"PLIINCLUDE") + u"," +
                                    outputSpec.NameExt());
     const std::u16string written = outputSpec.NameExt().u16();
-    return String(written.substr(0, written.size() - IncludeExtensionLength(outputSpec.NameExt())));
+    const String bare(written.substr(0, written.size() - IncludeExtensionLength(outputSpec.NameExt())));
+    if (index == 0) return bare;
+    // A member the source named by a string ('DCLRACE.PLI') is named so
+    // again, with the output's extension where the source gave one.
+    const String member = IncludedMember(pool_, index + 1);
+    if (member.isEmpty() || AsIncludeMember(member) == member) return bare;
+    return AsIncludeMember(member.u16().find(u'.') == std::u16string::npos ? bare : outputSpec.NameExt());
 }
 
 void MultiFileText::SwitchToFile(int file) {
@@ -282,6 +288,30 @@ void MultiFileText::OutString(const String& text) {
 void MultiFileText::SetCurrentOffset(int column) {
     if (!Suppressed())
         if (OutText* out = Current()) out->SetCurrentOffset(column);
+}
+
+bool MultiFileText::CopySource(const FileCoordinate& start, const FileCoordinate& stop) {
+    return CopyInItsFile(start, stop, &SmartOutText::CopySource);
+}
+
+bool MultiFileText::CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) {
+    return CopyInItsFile(start, stop, &SmartOutText::CopySourcePart);
+}
+
+// The stretch goes to its own file's output (opening it, and the %INCLUDE
+// statements leading to it, on the way); without a layout-keeping writer
+// there the generators write it. Text of a suppressed include is dropped.
+// A macro-keeping writer above copies the source itself: what it hands down
+// is to be written anew.
+bool MultiFileText::CopyInItsFile(const FileCoordinate& start, const FileCoordinate& stop,
+                                  bool (SmartOutText::*copy)(const FileCoordinate&, const FileCoordinate&)) {
+    if (!reader_ || PLICfg->GetPreserveLegacyMacro() || NeedBufferizeCommand() || IsUndefinedPosition(start) || IsUndefinedPosition(stop) ||
+        start.File() != stop.File() || start.File() >= fileCount_)
+        return false;
+    SwitchToFile(start.File());
+    if (Suppressed()) return true;
+    SmartOutText* writer = LayoutWriter(current_);
+    return writer && (writer->*copy)(start, stop);
 }
 
 bool MultiFileText::Open() {
