@@ -1,6 +1,7 @@
 #include "VAZ/Generation/MultiFileText.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/GenShared.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "baselib/Check.h"
 #include "baselib/ConfinedFiles.h"
@@ -94,6 +95,22 @@ String SiblingFolder(const String& path, const String& name) {
 
 // Makes the folder inside the project; false (reported) when it would leave it.
 bool MakeProjectFolder(const String& folder) { return MakeConfinedFolder(ProjectFolder(), folder); }
+
+// Whether the source has a %-statement at `at` (a %INCLUDE, whose recorded
+// start is its "%"; other include forms record their member's name).
+bool StartsPercentStatement(InputReader* reader, const FileCoordinate& at) {
+    InputFileReader* file = reader && !IsUndefinedPosition(at) ? reader->GetFileReader(at.File()) : nullptr;
+    return file && file->GetText({at, at, true, true}).starts_with(u"%");
+}
+
+// The include statement that replaces a source's %INCLUDE is written at its
+// place, so that it keeps that statement's line and column.
+void WriteIncludeStatement(OutText& out, const String& text, const FileCoordinate& start, const FileCoordinate& stop,
+                           bool atItsPlace) {
+    if (!atItsPlace || IsUndefinedPosition(stop)) return out.Out(text);
+    lex statement = MakeKeywordLex(KeyLex(start, stop, start.File()), text);
+    out.Out(text, statement);
+}
 
 }  // namespace
 
@@ -200,7 +217,8 @@ void MultiFileText::SwitchToFile(int file) {
             if (!(parent != 0 && PLICfg->GetPreserveLegacyIncludes())) {
                 if (OutText* out = writers_[std::size_t(parent)].out) {
                     out->Begin(ConstrLevel::Paragraph, at, at);
-                    out->Out(u"%INCLUDE " + name + u";");
+                    WriteIncludeStatement(*out, u"%INCLUDE " + name + u";", at, (*FileTable)[f].GetIncludeStop(),
+                                          StartsPercentStatement(reader_, at));
                     out->End();
                 }
             }

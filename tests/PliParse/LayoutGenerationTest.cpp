@@ -334,7 +334,7 @@ TEST_F(LayoutGenerationTest, IncludeFilesComeBackAsTheyWere) {
     const Case cases[] = {
         {"PAYROLL.pli",
          {{"VAZ/EMPREC.pli", "out/EMPREC_PAYROLL.pli"}},
-         {4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 25, 29}},
+         {4, 5, 6, 7, 8, 9, 10, 11, 12, 20}},
         {"ONLINE.pli",
          {{"include/SQLCA.pli", "out/SQLCA_ONLINE.pli"},
           {"include/ORDTAB.pli", "out/ORDTAB_ONLINE.pli"},
@@ -451,8 +451,9 @@ TEST_F(LayoutGenerationTest, KeptIncludesNameTheMemberAsWritten) {
     EXPECT_EQ(again, shapes);
 }
 
-// A member written anew is named as the source named its member: a string
-// stays a string, with the output's extension where the source gave one.
+// A member written anew is named as the source named its member, in the
+// place and column of the source's statement: a string stays a string, with
+// the output's extension where the source gave one.
 TEST_F(LayoutGenerationTest, AMemberWrittenAnewIsNamedAsTheSourceNamedIt) {
     struct Case {
         const char* member;     // file in include/
@@ -461,9 +462,9 @@ TEST_F(LayoutGenerationTest, AMemberWrittenAnewIsNamedAsTheSourceNamedIt) {
         const char* output;     // the member's output
     };
     const Case cases[] = {
-        {"DCLRACE.PLI", "  %INCLUDE 'DCLRACE.PLI';", "%INCLUDE 'DCLRACE_T.PLI';", "out/DCLRACE_T.PLI"},
-        {"two-x.pli", "  %INCLUDE 'two-x';", "%INCLUDE 'two-x_T';", "out/two-x_T.pli"},
-        {"MEMB.pli", " %INCLUDE MEMB;", "%INCLUDE MEMB_T;", "out/MEMB_T.pli"},
+        {"DCLRACE.PLI", "  %INCLUDE 'DCLRACE.PLI';", "  %INCLUDE 'DCLRACE_T.PLI';", "out/DCLRACE_T.PLI"},
+        {"two-x.pli", "   %INCLUDE 'two-x';", "   %INCLUDE 'two-x_T';", "out/two-x_T.pli"},
+        {"MEMB.pli", " %INCLUDE MEMB;", " %INCLUDE MEMB_T;", "out/MEMB_T.pli"},
     };
     std::filesystem::create_directories(project_ / "include");
     std::string text = " P: PROC;\n";
@@ -478,8 +479,7 @@ TEST_F(LayoutGenerationTest, AMemberWrittenAnewIsNamedAsTheSourceNamedIt) {
     for (CNode* statement : Written()) shapes.push_back(Shape(statement));
 
     GenTreeMultiFile(program_, u"out/T.pli", false);
-    std::vector<std::string> main = Lines("out/T.pli");
-    for (std::string& line : main) line.erase(0, line.find_first_not_of(' '));
+    const std::vector<std::string> main = Lines("out/T.pli");
     for (const Case& c : cases) {
         EXPECT_NE(std::find(main.begin(), main.end(), c.written), main.end()) << testing::PrintToString(main);
         EXPECT_TRUE(std::filesystem::exists(project_ / c.output)) << c.output;
