@@ -57,20 +57,14 @@ macro(program_tree name)
   typed_tree(${name})
 endmacro()
 
-# Keeping the layout (MODE layout), the macro text as well (MODE macro) or
-# the layout file by file (MODE multi, the multi-file writer asked for while
-# the macro setting is on): the source under the header, and the same again
-# from that output.
+# Keeping the layout (MODE layout) or the macro text as well (MODE macro):
+# the source under the header, and the same again from that output.
 function(check_kept mode)
   set(mode_faults)
-  set(writer)
-  if(mode STREQUAL "macro" OR mode STREQUAL "multi")
+  if(mode STREQUAL "macro")
     list(APPEND program_settings PreserveLegacyMacro=yes)
   endif()
-  if(mode STREQUAL "multi")
-    set(writer --multi-file)
-  endif()
-  zvanalyze(regenerate ${writer} ${name} ${mode}1/${name})
+  zvanalyze(regenerate ${name} ${mode}1/${name})
   if(NOT rc EQUAL 0)
     fault(${mode} "regenerate exited with ${rc}: ${stdout}")
   else()
@@ -93,7 +87,7 @@ function(check_kept mode)
     if(NOT first STREQUAL "${mark}${header}${source}")
       fault(${mode} "${mode}1/${name} is not the source under the header")
     endif()
-    zvanalyze(regenerate ${writer} ${mode}1/${name} ${mode}2/${name})
+    zvanalyze(regenerate ${mode}1/${name} ${mode}2/${name})
     file(READ ${WORK}/${mode}2/${name} second)
     if(NOT rc EQUAL 0 OR NOT first STREQUAL second)
       fault(${mode} "regenerating ${mode}1/${name} changes it (${mode}2/${name})")
@@ -109,11 +103,6 @@ endfunction()
 
 function(check_macro)
   check_kept(macro)
-  set(mode_faults "${mode_faults}" PARENT_SCOPE)
-endfunction()
-
-function(check_multi)
-  check_kept(multi)
   set(mode_faults "${mode_faults}" PARENT_SCOPE)
 endfunction()
 

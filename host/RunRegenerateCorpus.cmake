@@ -5,8 +5,6 @@
 #  - layout: keeping the layout, the output is the source under the writer's
 #    header, and regenerating that output gives it back unchanged;
 #  - macro: the same keeping the macro text too (PreserveLegacyMacro=yes);
-#  - multi: the same through the multi-file writer (`--multi-file`, with
-#    PreserveLegacyMacro=yes, which no macro-keeping writer stands behind);
 #  - plain: the plain text parses cleanly to the same typed tree (the dump
 #    after typing without ids and positions) and regenerating it gives the
 #    same text again.
@@ -26,16 +24,11 @@ set(known_failures
   # Plain writer:
   plain:MULTIEND  # each group gets an END of its own for the one that closed them
                   # all; the parser marks the ENDs it made, so the trees differ
-  # Multi-file writer:
-  multi:INCLUDES  # the %INCLUDE statements name the members' outputs, written under
-                  # new names beside the program (as documented)
-  multi:MACROS    # the tree-driven writer expands the preprocessor statements, as the
-                  # layout-keeping writer does
 )
 
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${CORPUS}/ DESTINATION ${WORK})
-foreach(folder layout1 layout2 macro1 macro2 multi1 multi2 plain1 plain2 margins)
+foreach(folder layout1 layout2 macro1 macro2 plain1 plain2 margins)
   file(MAKE_DIRECTORY ${WORK}/${folder})
 endforeach()
 
@@ -84,7 +77,7 @@ foreach(name ${programs})
     list(APPEND faults "corpus:${base}: the source does not parse cleanly: ${messages}")
     continue()
   endif()
-  foreach(mode layout macro multi plain)
+  foreach(mode layout macro plain)
     cmake_language(CALL check_${mode})
     if("${mode}:${base}" IN_LIST known_failures)
       if(NOT mode_faults)

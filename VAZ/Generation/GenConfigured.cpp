@@ -42,22 +42,6 @@ TextLayout* LayoutOf(CpliProgram& program, const String& file) {
     return layout;
 }
 
-// The layout-keeping writers leave comments, and the blank that keeps copied
-// text apart from new text, to a macro-keeping writer above them: while one
-// writer runs, PreserveLegacyMacro says whether such a writer drives it.
-class MacroWriterAbove {
-public:
-    explicit MacroWriterAbove(bool above) : saved_(PLICfg->GetPreserveLegacyMacro()) {
-        PLICfg->SetPreserveLegacyMacro(above);
-    }
-    ~MacroWriterAbove() { PLICfg->SetPreserveLegacyMacro(saved_); }
-    MacroWriterAbove(const MacroWriterAbove&) = delete;
-    MacroWriterAbove& operator=(const MacroWriterAbove&) = delete;
-
-private:
-    bool saved_;
-};
-
 // Runs one layout-keeping generation: the reader and comparator live for
 // the run; a source that cannot be read again or an output that cannot be
 // opened ends it, and the writers are destroyed without committing.
@@ -68,7 +52,6 @@ CNode* GenerateKeepingLayout(CNode* node, const char16_t* file, bool append, con
     auto* program = NodeAs<CpliProgram>(node);
     TextLayout* layout = LayoutOf(*program, String(file));
     if (!layout) return node;
-    const MacroWriterAbove noMacroWriter(false);
     InputReader reader(layout);
     FCComparator comparator((*layout->Pool())[0]);
     try {
@@ -115,7 +98,8 @@ CNode* GenTextWithMacro(CNode* node, const char16_t* file, SliceType slice) {
     if (!layout) return node;
     // The macro-keeping writers copy comments with their stretches: the
     // layout-keeping writers under them must not copy them again.
-    const MacroWriterAbove macroWriter(true);
+    const bool keepMacro = PLICfg->GetPreserveLegacyMacro();
+    PLICfg->SetPreserveLegacyMacro(true);
     {
         InputReader reader(layout);
         FCComparator comparator((*layout->Pool())[0]);
@@ -126,6 +110,7 @@ CNode* GenTextWithMacro(CNode* node, const char16_t* file, SliceType slice) {
             ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, refused.name);
         }
     }
+    PLICfg->SetPreserveLegacyMacro(keepMacro);
     return node;
 }
 
@@ -135,6 +120,13 @@ CNode* TestGeneration(CNode* node, const char* file, const char* mode) {
     for (char& ch : word) ch = char(std::toupper(static_cast<unsigned char>(ch)));
     const std::u16string name = Wide(file);
     if (word == "SOURCE_BC") return GenTreeTextWithSourceBC(node, name.c_str(), false);
+    // Keeping the macro text is the macro-keeping writer's work, which
+    // writes each changed include file as a file of its own too; the
+    // multi-file writer alone would leave the comments to it.
+    if (word == "MULTI_FILE" && PLICfg->GetPreserveLegacyMacro()) {
+        inittranslation();
+        return GenTextWithMacro(node, name.c_str(), sliceDCE);
+    }
     if (word == "MULTI_FILE") return GenTreeMultiFile(node, name.c_str(), false);
     return GenTreeText(node, name.c_str());
 }

@@ -293,9 +293,6 @@ bool CopiedAsItStands(CNode& node, OutText& out) {
         return part && out.CopySourcePart(part->start, part->stop);
     }
     if (!IsUntouchedSimpleStatement(*statement) && !IsUntouchedMadeGroup(*statement)) return false;
-    // The member an EXEC SQL INCLUDE brought in stands for it: copied, the
-    // statement would include the member a second time.
-    if (auto* exec = NodeIf<CpliExec>(statement); exec && IsExecInclude(*exec)) return false;
     const std::optional<StatementSource> source = SourceOfStatement(*statement);
     return source && out.CopySource(source->start, source->stop);
 }

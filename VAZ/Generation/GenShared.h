@@ -14,7 +14,6 @@ class CpliNode;
 class CpliExpr;
 class CpliEntryConstructor;
 class CpliBuiltinSubroutine;
-class CpliExec;
 
 // Node attributes the generators test (they never set them).
 inline constexpr int kImplicitAttribute = 4;
@@ -31,8 +30,6 @@ VAZ_API bool IsEmbeddedGenerated(const CNode* node);
 // EXEC SQL INCLUDE, CSQLFileName): an EXEC whose body holds such a node has no
 // text of its own, the included member stands for it.
 VAZ_API int SqlStatementMark();
-// EXEC SQL INCLUDE: the body holds the SQL model's include node.
-VAZ_API bool IsExecInclude(CpliExec& exec);
 
 // True for null and for a sequence whose entries all hold no node or an empty
 // sequence (recursively); false for any other node.

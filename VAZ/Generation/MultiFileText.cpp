@@ -1,7 +1,6 @@
 #include "VAZ/Generation/MultiFileText.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
-#include "VAZ/Generation/GenShared.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "baselib/Check.h"
 #include "baselib/ConfinedFiles.h"
@@ -96,22 +95,6 @@ String SiblingFolder(const String& path, const String& name) {
 // Makes the folder inside the project; false (reported) when it would leave it.
 bool MakeProjectFolder(const String& folder) { return MakeConfinedFolder(ProjectFolder(), folder); }
 
-// Whether the source has a %-statement at `at` (a %INCLUDE, whose recorded
-// start is its "%"; other include forms record their member's name).
-bool StartsPercentStatement(InputReader* reader, const FileCoordinate& at) {
-    InputFileReader* file = reader && !IsUndefinedPosition(at) ? reader->GetFileReader(at.File()) : nullptr;
-    return file && file->GetText({at, at, true, true}).starts_with(u"%");
-}
-
-// The include statement that replaces a source's %INCLUDE is written at its
-// place, so that it keeps that statement's line and column.
-void WriteIncludeStatement(OutText& out, const String& text, const FileCoordinate& start, const FileCoordinate& stop,
-                           bool atItsPlace) {
-    if (!atItsPlace || IsUndefinedPosition(stop)) return out.Out(text);
-    lex statement = MakeKeywordLex(KeyLex(start, stop, start.File()), text);
-    out.Out(text, statement);
-}
-
 }  // namespace
 
 MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator* comparator, InputReader* reader)
@@ -193,13 +176,7 @@ String MultiFileText::OpenFile(int index) {
         cmpFile_.Print("%s\n", String(u"//SOURCE:") + (index == 0 ? u"VAZ" : u"PLIINCLUDE") + u"," +
                                    outputSpec.NameExt());
     const std::u16string written = outputSpec.NameExt().u16();
-    const String bare(written.substr(0, written.size() - IncludeExtensionLength(outputSpec.NameExt())));
-    if (index == 0) return bare;
-    // A member the source named by a string ('DCLRACE.PLI') is named so
-    // again, with the output's extension where the source gave one.
-    const String member = IncludedMember(pool_, index + 1);
-    if (member.isEmpty() || AsIncludeMember(member) == member) return bare;
-    return AsIncludeMember(member.u16().find(u'.') == std::u16string::npos ? bare : outputSpec.NameExt());
+    return String(written.substr(0, written.size() - IncludeExtensionLength(outputSpec.NameExt())));
 }
 
 void MultiFileText::SwitchToFile(int file) {
@@ -217,8 +194,7 @@ void MultiFileText::SwitchToFile(int file) {
             if (!(parent != 0 && PLICfg->GetPreserveLegacyIncludes())) {
                 if (OutText* out = writers_[std::size_t(parent)].out) {
                     out->Begin(ConstrLevel::Paragraph, at, at);
-                    WriteIncludeStatement(*out, u"%INCLUDE " + name + u";", at, (*FileTable)[f].GetIncludeStop(),
-                                          StartsPercentStatement(reader_, at));
+                    out->Out(u"%INCLUDE " + name + u";");
                     out->End();
                 }
             }
@@ -306,30 +282,6 @@ void MultiFileText::OutString(const String& text) {
 void MultiFileText::SetCurrentOffset(int column) {
     if (!Suppressed())
         if (OutText* out = Current()) out->SetCurrentOffset(column);
-}
-
-bool MultiFileText::CopySource(const FileCoordinate& start, const FileCoordinate& stop) {
-    return CopyInItsFile(start, stop, &SmartOutText::CopySource);
-}
-
-bool MultiFileText::CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) {
-    return CopyInItsFile(start, stop, &SmartOutText::CopySourcePart);
-}
-
-// The stretch goes to its own file's output (opening it, and the %INCLUDE
-// statements leading to it, on the way); without a layout-keeping writer
-// there the generators write it. Text of a suppressed include is dropped.
-// A macro-keeping writer above copies the source itself: what it hands down
-// is to be written anew.
-bool MultiFileText::CopyInItsFile(const FileCoordinate& start, const FileCoordinate& stop,
-                                  bool (SmartOutText::*copy)(const FileCoordinate&, const FileCoordinate&)) {
-    if (!reader_ || PLICfg->GetPreserveLegacyMacro() || NeedBufferizeCommand() || IsUndefinedPosition(start) || IsUndefinedPosition(stop) ||
-        start.File() != stop.File() || start.File() >= fileCount_)
-        return false;
-    SwitchToFile(start.File());
-    if (Suppressed()) return true;
-    SmartOutText* writer = LayoutWriter(current_);
-    return writer && (writer->*copy)(start, stop);
 }
 
 bool MultiFileText::Open() {

@@ -5,8 +5,6 @@
 // including file a "%INCLUDE" statement names the new file. Each output file
 // is written by a layout-keeping writer when an original-text reader is
 // given, else by the plain writer, and gets a line in the component list.
-// A statement nobody touched is copied by its file's layout-keeping writer
-// exactly as the one-file writer copies it.
 //
 // Output names stay inside the project folder (a name that would leave it,
 // as "../PLIINCLUDE/" beside an output at the project's top does, is refused
@@ -47,12 +45,9 @@ public:
     void ForceNewLine() override;
     void SetCurrentOffset(int column) override;
     void OutString(const String& text) override;
-    bool CopySource(const FileCoordinate& start, const FileCoordinate& stop) override;
-    bool CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) override;
 
-    // Opens the output of one source file; returns the name the %INCLUDE
-    // statement uses: its bare name (no folder, no extension), or, for a
-    // member the source named by a string, a string again.
+    // Opens the output of one source file; returns its bare name (no folder,
+    // no extension), the name the %INCLUDE statement uses.
     String OpenFile(int index);
     // Makes the file of a source file number current, opening it (and the
     // files that include it) on the way.
@@ -79,10 +74,6 @@ private:
         OutText* out = nullptr;
     };
     bool Suppressed() const;
-    // Hands an untouched stretch of one source file to the layout-keeping
-    // writer of that file (`copy` is its CopySource or CopySourcePart).
-    bool CopyInItsFile(const FileCoordinate& start, const FileCoordinate& stop,
-                       bool (SmartOutText::*copy)(const FileCoordinate&, const FileCoordinate&));
     OutText* Current() const;
     // The file that includes `file` (0 for the main file itself).
     static int ParentOf(int file);

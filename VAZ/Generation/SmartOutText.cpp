@@ -690,11 +690,11 @@ bool SmartOutText::CopySource(const FileCoordinate& start, const FileCoordinate&
     if (NeedBufferizeCommand()) return false;
     InputFileReader* file = reader_ ? reader_->GetFileReader(start.File()) : nullptr;
     if (!file) return false;
-    // A statement's extent ends at its ";"; where it does not (a statement a
-    // rules run made, at no source text), the generators write it.
+    if (start.File() == lastRange_.stop.File() && !(lastRange_.stop < start)) return !(lastRange_.stop < stop);
+    // A statement's extent ends at its ";"; where it does not, the
+    // generators write it.
     const std::u16string text = file->GetText({start, stop, true, true});
     if (text.empty() || text.back() != u';' || !Balanced(text)) return false;
-    if (start.File() == lastRange_.stop.File() && !(lastRange_.stop < start)) return !(lastRange_.stop < stop);
     currentReader_ = file;
     OutSourceCommentBefore(start);
     if (pendingLevel_ != 0 && !indents_.empty()) indents_.back().indent = start.Column();

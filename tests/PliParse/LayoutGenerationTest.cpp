@@ -334,7 +334,7 @@ TEST_F(LayoutGenerationTest, IncludeFilesComeBackAsTheyWere) {
     const Case cases[] = {
         {"PAYROLL.pli",
          {{"VAZ/EMPREC.pli", "out/EMPREC_PAYROLL.pli"}},
-         {4, 5, 6, 7, 8, 9, 10, 11, 12, 20}},
+         {4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 25, 29}},
         {"ONLINE.pli",
          {{"include/SQLCA.pli", "out/SQLCA_ONLINE.pli"},
           {"include/ORDTAB.pli", "out/ORDTAB_ONLINE.pli"},
@@ -364,65 +364,6 @@ TEST_F(LayoutGenerationTest, IncludeFilesComeBackAsTheyWere) {
     EXPECT_EQ(ReadFile(project_ / "out" / "bre.cmp"), components);
 }
 
-// The multi-file writer copies what nobody touched, and writes what was
-// touched, as the one-file writer does, with the macro setting on or off
-// (no macro-keeping writer stands behind either, so the comments and the
-// blanks between new tokens are theirs to write).
-TEST_F(LayoutGenerationTest, TheMultiFileWriterWritesWhatTheOneFileWriterWrites) {
-    const char* const lines[] = {
-        " P: PROC OPTIONS(MAIN);",
-        "   /* a comment line */",
-        "   DCL I FIXED BIN(31);          /* after a statement */",
-        "   DCL G ENTRY(CHAR(*) VARYING);",
-        "   DCL S CHAR(8) INIT('AB'), SYSPRINT FILE;",
-        "   PUT SKIP LIST('X', S);",
-        "   PUT SKIP EDIT('A', I) (A, F(4));",
-        "   DO I = 20 BY 5 TO 30;",
-        "      CALL Q;",
-        "   END;",
-        " L:",
-        "   /* between a label and its statement */",
-        "   CALL Q;",
-        " Q: PROC;",
-        "   I = 1;   /* inside */",
-        " END Q;",
-        " F: PROC(N) RETURNS(FIXED BIN(31)) RECURSIVE;",
-        "   DCL N FIXED BIN(31);",
-        "   RETURN(N);",
-        " END F;",
-        " END P;",
-    };
-    std::string text;
-    for (const char* line : lines) text += std::string(line) + "\n";
-    const std::set<int> regenerated = {8};  // a DO writes its BY after TO
-    // Statements written anew, by their first source line: their new tokens
-    // must stay apart (run together, "30BY" reads as another number).
-    const int touched[] = {4, 8, 17};
-    for (const bool keepMacro : {false, true}) {
-        SCOPED_TRACE(keepMacro ? "macro setting on" : "macro setting off");
-        PLICfg->SetPreserveLegacyMacro(keepMacro);
-        ASSERT_NE(ParseProgram(text), nullptr);
-        ASSERT_EQ(messages, std::vector<std::string>{});
-        GenTreeMultiFile(program_, u"out/T.pli", false);
-        const std::vector<std::string> untouched = Lines("out/T.pli");
-        for (const std::string& fault : UnexplainedHunks(Lines("T.pli"), untouched, regenerated)) ADD_FAILURE() << fault;
-        EXPECT_EQ(untouched, KeepLayout());
-
-        {
-            Invalidator marks(program_);
-            for (CNode* statement : AllStatements(program_))
-                if (std::find(std::begin(touched), std::end(touched), FirstLine(statement) + 1) != std::end(touched))
-                    marks.Invalidate(NodeAs<CpliNode>(statement), Invalidator::Touch);
-            marks.Commit();
-        }
-        GenTreeMultiFile(program_, u"out/T.pli", false);
-        const std::vector<std::string> written = Lines("out/T.pli");
-        EXPECT_EQ(written, KeepLayout());
-        ASSERT_NE(ParseFile("out/T.pli"), nullptr);
-        EXPECT_EQ(messages, std::vector<std::string>{});
-    }
-}
-
 // Kept includes name each member as the source wrote it, whatever the file
 // it was found in (another case, an extension added; a string member keeps
 // its quotes), so that the output includes the same members.
@@ -444,47 +385,6 @@ TEST_F(LayoutGenerationTest, KeptIncludesNameTheMemberAsWritten) {
         EXPECT_NE(std::find(main.begin(), main.end(), include), main.end()) << testing::PrintToString(main);
     EXPECT_FALSE(std::filesystem::exists(project_ / "out" / "mem.incl"));
 
-    ASSERT_NE(ParseFile("out/T.pli"), nullptr);
-    EXPECT_EQ(messages, std::vector<std::string>{});
-    std::vector<std::string> again;
-    for (CNode* statement : Written()) again.push_back(Shape(statement));
-    EXPECT_EQ(again, shapes);
-}
-
-// A member written anew is named as the source named its member, in the
-// place and column of the source's statement: a string stays a string, with
-// the output's extension where the source gave one.
-TEST_F(LayoutGenerationTest, AMemberWrittenAnewIsNamedAsTheSourceNamedIt) {
-    struct Case {
-        const char* member;     // file in include/
-        const char* statement;  // as the source writes it
-        const char* written;    // as the output writes it
-        const char* output;     // the member's output
-    };
-    const Case cases[] = {
-        {"DCLRACE.PLI", "  %INCLUDE 'DCLRACE.PLI';", "  %INCLUDE 'DCLRACE_T.PLI';", "out/DCLRACE_T.PLI"},
-        {"two-x.pli", "   %INCLUDE 'two-x';", "   %INCLUDE 'two-x_T';", "out/two-x_T.pli"},
-        {"MEMB.pli", " %INCLUDE MEMB;", " %INCLUDE MEMB_T;", "out/MEMB_T.pli"},
-    };
-    std::filesystem::create_directories(project_ / "include");
-    std::string text = " P: PROC;\n";
-    char name = 'A';
-    for (const Case& c : cases) {
-        std::ofstream(project_ / "include" / c.member) << " DCL " << name++ << " FIXED BIN(31);\n";
-        text += std::string(c.statement) + "\n";
-    }
-    ASSERT_NE(ParseProgram(text + " A = B + C;\n END P;\n"), nullptr);
-    ASSERT_EQ(messages, std::vector<std::string>{});
-    std::vector<std::string> shapes;
-    for (CNode* statement : Written()) shapes.push_back(Shape(statement));
-
-    GenTreeMultiFile(program_, u"out/T.pli", false);
-    const std::vector<std::string> main = Lines("out/T.pli");
-    for (const Case& c : cases) {
-        EXPECT_NE(std::find(main.begin(), main.end(), c.written), main.end()) << testing::PrintToString(main);
-        EXPECT_TRUE(std::filesystem::exists(project_ / c.output)) << c.output;
-    }
-    PLICfg->SetIncludeDirectories(u"out");
     ASSERT_NE(ParseFile("out/T.pli"), nullptr);
     EXPECT_EQ(messages, std::vector<std::string>{});
     std::vector<std::string> again;
