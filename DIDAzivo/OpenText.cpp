@@ -895,13 +895,18 @@ const std::vector<std::string>& FolderSpellings(const std::string& folder, const
 
 }  // namespace
 
+// An include directory as a path below the project folder, without a trailing "/".
+static std::string IncludeFolderPath(const String& dir) {
+    std::string folder = ProjectFile(dir);
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    return folder;
+}
+
 // The include folder must lie inside the project folder, and a member
 // inside its include folder, by their real paths (symbolic links and "../"
 // in the include directories find nothing outside).
 IncludeFolder PlaceOfIncludeFolder(const String& dir, std::string* realFolder) {
-    std::string folder = ProjectFile(dir);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    std::string real = RealPath(folder);
+    std::string real = RealPath(IncludeFolderPath(dir));
     // The folders are read below the project folder: an absolute one that
     // exists elsewhere is outside it, not missing.
     if (real.empty() && dir.len() > 0 && dir[0] == u'/' && !RealPath(dir.ToConstChar()).empty())
@@ -913,8 +918,7 @@ IncludeFolder PlaceOfIncludeFolder(const String& dir, std::string* realFolder) {
 }
 
 std::optional<String> FindIncludeFile(const String& dir, const String& name, const String& extension) {
-    std::string folder = ProjectFile(dir);
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::string folder = IncludeFolderPath(dir);
     std::string exact;
     if (!ConfinePath(folder, name + extension, exact)) return std::nullopt;
     std::string realFolder;

@@ -116,13 +116,20 @@ bool ReadOnlyDliArgument(const CpliCall* call, const CNode* reference) {
 // Whether the reference is passed to a call (by reference: the callee may
 // change it) or named inside a declaration (a DEFINED base, an ADDR in an
 // INITIAL: its storage is reached through another name).
+// Whether `node`, reached from `from` on the way up from `reference`, passes
+// the reference to a call as an argument (called through, an entry variable
+// is only read; a DL/I call's read-only arguments are not changed).
+bool PassedToACall(CNode* node, CNode* from, CNode* reference) {
+    if (auto* call = NodeIf<CpliCall>(node); call && call->GetValue() != from && !ReadOnlyDliArgument(call, reference))
+        return true;
+    auto* call = NodeIf<CpliCallOrSlice>(node);
+    return call && call->GetValue() != from;
+}
+
 bool EscapingReference(CNode* reference) {
     CNode* from = reference;
     for (CNode* node = TreeInfo::GetParent(reference); node; from = node, node = TreeInfo::GetParent(node)) {
-        if (auto* call = NodeIf<CpliCall>(node);
-            call && call->GetValue() != from && !ReadOnlyDliArgument(call, reference))
-            return true;
-        if (auto* call = NodeIf<CpliCallOrSlice>(node); call && call->GetValue() != from) return true;
+        if (PassedToACall(node, from, reference)) return true;
         if (NodeIf<CpliDeclare>(node)) return true;
         if (IsStatementLike(node)) return false;
     }
@@ -167,12 +174,8 @@ CNode* OwningUnit(CNode* node) {
 bool ConfinedReference(CpliVar* reference, const CpliProcedure* procedure) {
     CNode* from = reference;
     for (CNode* node = TreeInfo::GetParent(reference); node; from = node, node = TreeInfo::GetParent(node)) {
-        // Called through, an entry variable is read; as an argument anything
-        // may be changed by reference.
-        if (auto* call = NodeIf<CpliCall>(node);
-            call && call->GetValue() != from && !ReadOnlyDliArgument(call, reference))
-            return false;
-        if (auto* call = NodeIf<CpliCallOrSlice>(node); call && call->GetValue() != from) return false;
+        // As an argument anything may be changed by reference.
+        if (PassedToACall(node, from, reference)) return false;
         if (NodeIf<CpliDeclare>(node) || NodeIf<CpliOn>(node)) return false;
         if (NodeIf<CpliProcedure>(node)) return node == procedure;
     }
