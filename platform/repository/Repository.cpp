@@ -1,6 +1,7 @@
 #include "repository/Repository.h"
 
 #include "repository/Sqlite.h"
+#include "repository/XrefStore.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +30,7 @@ constexpr TableColumns kTables[] = {
     {"ZvtAttributes", "ObjectId, Source, Name, Value, Type, Position"},
     {"ZvtMetrics", "ObjectId, Source, Name, Value"},
     {"ZvtRelations", "Type, FromId, ToId, Source"},
+    {"ZvtXrefRecords", "Source, Records", true},
     {"ZvtFlowNodes", "Source, Id, Kind, Text", true},
     {"ZvtFlowConstructs", "Source, Position, Node, Name, Location, Size, Parent, Number, Several", true},
     {"ZvtFlowRelations",
@@ -87,11 +89,7 @@ public:
         for (const char* sql : {"DELETE FROM ZvtAttributes WHERE Source = ?1", "DELETE FROM ZvtMetrics WHERE Source = ?1",
                                 "DELETE FROM ZvtRelations WHERE Source = ?1",
                                 "DELETE FROM ZvtObjectSources WHERE Source = ?1",
-                                "DELETE FROM ZvtXrefEntities WHERE Source = ?1",
-                                "DELETE FROM ZvtXrefAttributes WHERE Source = ?1",
-                                "DELETE FROM ZvtXrefRelations WHERE Source = ?1",
-                                "DELETE FROM ZvtXrefFiles WHERE Source = ?1",
-                                "DELETE FROM ZvtXrefModules WHERE Source = ?1",
+                                "DELETE FROM ZvtXrefRecords WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowNodes WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowConstructs WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowRelations WHERE Source = ?1",
@@ -144,36 +142,14 @@ public:
         if (r.relation == kDefinesProgram) programs_.emplace_back(to, r.toName);
     }
 
-    // The cross-reference records; an attribute set twice keeps its first
-    // place and its last value.
+    // The cross-reference records, all in one stored record.
     void Xref(const XrefRecords& xref) {
-        static constexpr InsertInto kEntities{"ZvtXrefEntities",
-                                              "Source, Id, Position, Container, Parent, Kind, Text, File, Line, Col", 10};
-        static constexpr InsertInto kAttributes{
-            "ZvtXrefAttributes", "Source, Entity, Name, Value, Type, Position", 6,
-            " ON CONFLICT(Source, Entity, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
-        static constexpr InsertInto kRelations{"ZvtXrefRelations",
-                                               "Source, Position, Tag, FirstRole, SecondRole, First, Second", 7};
-        static constexpr InsertInto kFiles{"ZvtXrefFiles", "Source, Number, Name", 3};
-        Insert(kEntities, xref.entities, [](Statement& row, const XrefEntityRecord& e, long long position) {
-            row.Bind((long long)e.id).Bind(position).Bind((long long)e.container).Bind((long long)e.parent)
-                .BindKept(e.kind).BindKept(e.text).Bind((long long)e.file).Bind((long long)e.line)
-                .Bind((long long)e.column);
-        });
-        Insert(kAttributes, xref.attributes, [](Statement& row, const XrefAttrRecord& a, long long position) {
-            row.Bind((long long)a.entity).BindKept(a.name).BindKept(a.value).Bind((long long)a.type).Bind(position);
-        });
-        Insert(kRelations, xref.relations, [](Statement& row, const XrefRelationRecord& r, long long position) {
-            row.Bind(position).BindKept(r.tag).BindKept(r.firstRole).BindKept(r.secondRole)
-                .Bind((long long)r.first).Bind((long long)r.second);
-        });
-        Insert(kFiles, xref.files, [](Statement& row, const XrefFileRecord& f, long long) {
-            row.Bind((long long)f.number).BindKept(f.name);
-        });
-        if (xref.moduleKind.empty() && xref.moduleName.empty()) return;
-        Statement& module = Prepared("INSERT INTO ZvtXrefModules(Source, Kind, Name) VALUES(?1, ?2, ?3)");
-        module.Bind(source_).Bind(xref.moduleKind).Bind(xref.moduleName);
-        Row(module);
+        if (xref.IsEmpty()) return;
+        CountRows(XrefRowCount(xref));
+        const std::string stored = EncodeXrefRecords(xref);
+        Statement& insert = Prepared("INSERT INTO ZvtXrefRecords(Source, Records) VALUES(?1, ?2)");
+        insert.BindKept(source_).BindBlob(stored);
+        insert.Run();
     }
 
     void Flow(const FlowRecords& flow) {
@@ -368,11 +344,6 @@ private:
 };
 
 namespace {
-
-bool HasTable(sqlite3* db, const char* table) {
-    Statement find(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-    return find.Bind(std::string(table)).Step();
-}
 
 bool HasAnyTable(sqlite3* db) {
     Statement any(db, "SELECT 1 FROM sqlite_master WHERE type = 'table'");
@@ -704,66 +675,9 @@ bool Repository::ReplaceCrossReferenceLists(const CrossReferenceLists& lists, st
     }
 }
 
-namespace {
-
-// The owners of `source`'s records: the source itself and its rules runs
-// ("SOURCE:MODE"), the source first, then by name.
-std::vector<std::string> XrefOwners(sqlite3* db, const std::string& source) {
-    Statement owners(db,
-                     "SELECT Source FROM ZvtXrefEntities WHERE Source = ?1 OR substr(Source, 1, length(?1) + 1) = ?1 || ':' "
-                     "UNION SELECT Source FROM ZvtXrefAttributes WHERE Source = ?1 OR "
-                     "substr(Source, 1, length(?1) + 1) = ?1 || ':' "
-                     "UNION SELECT Source FROM ZvtXrefModules WHERE Source = ?1 ORDER BY 1");
-    owners.Bind(source);
-    std::vector<std::string> found;
-    while (owners.Step()) found.push_back(owners.Text(0));
-    std::stable_partition(found.begin(), found.end(), [&](const std::string& owner) { return owner == source; });
-    return found;
-}
-
-XrefRecords ReadOwnerXref(sqlite3* db, const std::string& owner) {
-    XrefRecords xref;
-    Statement entities(db,
-                       "SELECT Id, Container, Parent, Kind, Text, File, Line, Col FROM ZvtXrefEntities "
-                       "WHERE Source = ?1 ORDER BY Position");
-    entities.Bind(owner);
-    while (entities.Step())
-        xref.entities.push_back({unsigned(entities.Number(0)), unsigned(entities.Number(1)),
-                                 unsigned(entities.Number(2)), entities.Text(3), entities.Text(4),
-                                 int(entities.Number(5)), int(entities.Number(6)), int(entities.Number(7))});
-    Statement attributes(db,
-                         "SELECT Entity, Name, Value, Type FROM ZvtXrefAttributes WHERE Source = ?1 ORDER BY Position");
-    attributes.Bind(owner);
-    while (attributes.Step())
-        xref.attributes.push_back({unsigned(attributes.Number(0)), attributes.Text(1), attributes.Text(2),
-                                   int(attributes.Number(3))});
-    Statement relations(db,
-                        "SELECT Tag, FirstRole, SecondRole, First, Second FROM ZvtXrefRelations WHERE Source = ?1 "
-                        "ORDER BY Position");
-    relations.Bind(owner);
-    while (relations.Step())
-        xref.relations.push_back({relations.Text(0), relations.Text(1), relations.Text(2),
-                                  unsigned(relations.Number(3)), unsigned(relations.Number(4))});
-    Statement files(db, "SELECT Number, Name FROM ZvtXrefFiles WHERE Source = ?1 ORDER BY Number");
-    files.Bind(owner);
-    while (files.Step()) xref.files.push_back({int(files.Number(0)), files.Text(1)});
-    Statement module(db, "SELECT Kind, Name FROM ZvtXrefModules WHERE Source = ?1");
-    module.Bind(owner);
-    if (module.Step()) {
-        xref.moduleKind = module.Text(0);
-        xref.moduleName = module.Text(1);
-    }
-    return xref;
-}
-
-}  // namespace
-
 std::vector<std::pair<std::string, XrefRecords>> Repository::ReadXref(const std::string& source) const {
     return ReadInOneTransaction(db_, [&](sqlite3* db) {
-        std::vector<std::pair<std::string, XrefRecords>> owners;
-        if (!HasTable(db, "ZvtXrefEntities")) return owners;
-        for (const std::string& owner : XrefOwners(db, source)) owners.emplace_back(owner, ReadOwnerXref(db, owner));
-        return owners;
+        return ReadSourceXref(db, source);
     });
 }
 
