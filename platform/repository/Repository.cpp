@@ -109,7 +109,7 @@ public:
             "ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6,
             " ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
         const ModelEntityType* type = EntityType(entity.kind);
-        const std::string id = ObjectId(entity.kind, entity.name);
+        const std::string& id = ObjectId(entity.kind, entity.name);
         for (const RecordAttr& attr : entity.attrs) {
             auto defined = type->attributes.find(attr.name);
             if (defined == type->attributes.end())
@@ -122,7 +122,7 @@ public:
             row.BindKept(id).BindKept(attr.name).BindKept(attr.value).Bind((long long)attr.type).Bind(position);
         });
         for (const RecordMetric& metric : entity.metrics) {
-            metric_.Bind(id).Bind(source_).Bind(metric.name).Bind(metric.value);
+            metric_.BindKept(id).BindKept(source_).BindKept(metric.name).Bind(metric.value);
             Row(metric_);
         }
     }
@@ -135,9 +135,9 @@ public:
                           ", not from " + r.fromKind + " to " + r.toKind);
         EntityType(r.fromKind);
         EntityType(r.toKind);
-        const std::string from = ObjectId(r.fromKind, r.fromName);
-        const std::string to = ObjectId(r.toKind, r.toName);
-        relation_.Bind(r.relation).Bind(from).Bind(to).Bind(source_);
+        const std::string& from = ObjectId(r.fromKind, r.fromName);
+        const std::string& to = ObjectId(r.toKind, r.toName);
+        relation_.BindKept(r.relation).BindKept(from).BindKept(to).BindKept(source_);
         Row(relation_);
         if (r.relation == kDefinesProgram) programs_.emplace_back(to, r.toName);
     }
@@ -303,23 +303,34 @@ private:
         return type;
     }
 
-    // The object's id, made when it is new; the source mentions it.
-    std::string ObjectId(const std::string& kind, const std::string& name) {
+    // The object's id, made when it is new; the source mentions it. A
+    // source names most objects twice (an entity, then a relation's end):
+    // each is looked up and mentioned once a write.
+    const std::string& ObjectId(const std::string& kind, const std::string& name) {
+        std::string key;
+        key.reserve(kind.size() + 1 + name.size());
+        key.append(kind).append(1, '\0').append(name);
+        auto [known, added] = ids_.try_emplace(std::move(key));
+        if (added) known->second = LookUpObject(kind, name);
+        return known->second;
+    }
+
+    std::string LookUpObject(const std::string& kind, const std::string& name) {
         std::string id;
-        findObject_.Bind(kind).Bind(name);
+        findObject_.BindKept(kind).BindKept(name);
         if (findObject_.Step()) id = findObject_.Text(0);
         findObject_.Reset();
         if (id.empty()) {
-            nextNumber_.Bind(kind);
+            nextNumber_.BindKept(kind);
             nextNumber_.Step();
             const long long number = nextNumber_.Number(0);
             nextNumber_.Step();  // RETURNING: finish the statement
             nextNumber_.Reset();
             id = kind + "#" + std::to_string(number);
-            insertObject_.Bind(id).Bind(kind).Bind(number).Bind(name);
+            insertObject_.BindKept(id).BindKept(kind).Bind(number).BindKept(name);
             Row(insertObject_);
         }
-        mention_.Bind(id).Bind(source_);
+        mention_.BindKept(id).BindKept(source_);
         Row(mention_);
         return id;
     }
@@ -339,6 +350,7 @@ private:
     const std::string& source_;
     Statement &findObject_, &nextNumber_, &insertObject_, &mention_, &metric_, &relation_;
     std::vector<std::pair<std::string, std::string>> programs_;  // id, name
+    std::unordered_map<std::string, std::string> ids_;            // "KIND\0NAME": id
     std::vector<std::string> mentionedBefore_;
     int rows_ = 0;
 };
