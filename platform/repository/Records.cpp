@@ -82,11 +82,16 @@ std::string RepositoryKind(const String& kind) {
 }
 
 // The cross-reference records come as one field in their stored form.
-bool ApplyXrefLine(std::span<const std::string> f, XrefRecords& xref) {
-    if (f[0] != "xrecords" || f.size() != 2 || !xref.IsEmpty()) return false;
+bool ApplyXrefLine(std::span<std::string> f, ProgramRecords& records, XrefForm form) {
+    if (f[0] != "xrecords" || f.size() != 2 || !records.xref.IsEmpty() || !records.storedXref.empty()) return false;
+    static const std::string kHandedOver = "the hand-over";
     try {
-        static const std::string kHandedOver = "the hand-over";
-        xref = repository_sql::DecodeXrefRecords(f[1], kHandedOver);
+        if (form == XrefForm::Records) {
+            records.xref = repository_sql::DecodeXrefRecords(f[1], kHandedOver);
+        } else {
+            repository_sql::CheckXrefRecords(f[1], kHandedOver, false);
+            records.storedXref = std::move(f[1]);
+        }
     } catch (const repository_sql::DbError&) {
         return false;
     }
@@ -94,9 +99,9 @@ bool ApplyXrefLine(std::span<const std::string> f, XrefRecords& xref) {
 }
 
 // Applies one decoded line; false when it is malformed.
-bool ApplyLine(std::span<const std::string> f, ProgramRecords& records) {
+bool ApplyLine(std::span<std::string> f, ProgramRecords& records, XrefForm xrefForm) {
     const std::string& tag = f[0];
-    if (!tag.empty() && tag[0] == 'x') return ApplyXrefLine(f, records.xref);
+    if (!tag.empty() && tag[0] == 'x') return ApplyXrefLine(f, records, xrefForm);
     if (tag == "source" && f.size() == 2) {
         records.source = f[1];
     } else if (tag == "entity" && f.size() == 3) {
@@ -169,7 +174,7 @@ std::string EncodeRecords(const ProgramRecords& records) {
     return out;
 }
 
-bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& error) {
+bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& error, XrefForm xrefForm) {
     records = ProgramRecords();
     std::vector<std::string> fields;
     int lineNumber = 0;
@@ -182,7 +187,7 @@ bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& 
         }
         std::size_t count = 0;
         if (!SplitLine(text.substr(0, end), fields, count) ||
-            !ApplyLine(std::span<const std::string>(fields.data(), count), records)) {
+            !ApplyLine(std::span<std::string>(fields.data(), count), records, xrefForm)) {
             error = "record line " + std::to_string(lineNumber) + " is malformed";
             return false;
         }

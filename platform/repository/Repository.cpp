@@ -142,11 +142,22 @@ public:
         if (r.relation == kDefinesProgram) programs_.emplace_back(to, r.toName);
     }
 
-    // The cross-reference records, all in one stored record.
-    void Xref(const XrefRecords& xref) {
-        if (xref.IsEmpty()) return;
-        CountRows(XrefRowCount(xref));
-        const std::string stored = EncodeXrefRecords(xref);
+    // The cross-reference records, all in one stored record. A stored form
+    // handed over as the writer would make it is written as it is.
+    void Xref(const ProgramRecords& records) {
+        std::string encoded;
+        std::string_view stored = records.storedXref;
+        std::size_t rows = 0;
+        if (!stored.empty()) {
+            const XrefShape shape = CheckXrefRecords(stored, source_, true);
+            rows = shape.rows;
+            if (!shape.canonical) stored = encoded = EncodeXrefRecords(DecodeXrefRecords(stored, source_));
+        } else {
+            rows = XrefRowCount(records.xref);
+            if (rows > 0) stored = encoded = EncodeXrefRecords(records.xref);
+        }
+        if (rows == 0) return;
+        CountRows(rows);
         Statement& insert = Prepared("INSERT INTO ZvtXrefRecords(Source, Records) VALUES(?1, ?2)");
         insert.BindKept(source_).BindBlob(stored);
         insert.Run();
@@ -435,7 +446,7 @@ void Repository::WriteRecords(const ProgramRecords& records, std::vector<Program
     writer.Forget();
     for (const RecordEntity& entity : records.entities) writer.Entity(entity);
     for (const RecordRelation& relation : records.relations) writer.Relation(relation);
-    writer.Xref(records.xref);
+    writer.Xref(records);
     if (!records.flow.IsEmpty()) writer.Flow(records.flow);
     writer.DropUnmentioned();
     if (clashes) writer.Clashes(*clashes);

@@ -64,10 +64,12 @@ public:
         if (value < INT_MIN || value > INT_MAX) Damaged();
         return int(value);
     }
-    std::string Text() {
+    std::string Text() { return std::string(TextView()); }
+    // A text where the stored form holds it.
+    std::string_view TextView() {
         const std::uint64_t size = Number();
         if (size > std::uint64_t(end_ - at_)) Damaged();
-        std::string text(reinterpret_cast<const char*>(at_), std::size_t(size));
+        const std::string_view text(reinterpret_cast<const char*>(at_), std::size_t(size));
         at_ += size;
         return text;
     }
@@ -251,6 +253,59 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
     xref.moduleName = unpack.Text();
     unpack.End();
     return xref;
+}
+
+XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bool checkCanonical) {
+    Unpacker unpack(stored, owner);
+    unpack.Mark();
+    XrefShape shape;
+    std::vector<unsigned> ids(unpack.Count());
+    for (unsigned& id : ids) {
+        id = unpack.Id();
+        unpack.Id();
+        unpack.Id();
+        unpack.TextView();
+        unpack.TextView();
+        unpack.Int();
+        unpack.Int();
+        unpack.Int();
+    }
+    // An attribute by a hash of its entity and name: two equal hashes make
+    // the form count as not canonical, which costs only its encoding again.
+    std::vector<std::size_t> attributes(unpack.Count());
+    for (std::size_t& key : attributes) {
+        const unsigned entity = unpack.Id();
+        key = AttrKeyHash()(AttrKey{entity, unpack.TextView()});
+        unpack.TextView();
+        unpack.Int();
+    }
+    const std::size_t relations = unpack.Count();
+    for (std::size_t at = 0; at < relations; ++at) {
+        unpack.TextView();
+        unpack.TextView();
+        unpack.TextView();
+        unpack.Id();
+        unpack.Id();
+    }
+    const std::size_t files = unpack.Count();
+    bool filesAscending = true;
+    int last = 0;
+    for (std::size_t at = 0; at < files; ++at) {
+        const int number = unpack.Int();
+        unpack.TextView();
+        if (at > 0 && number <= last) filesAscending = false;
+        last = number;
+    }
+    const bool moduleKind = !unpack.TextView().empty();
+    const bool module = !unpack.TextView().empty() || moduleKind;
+    unpack.End();
+    shape.rows = ids.size() + attributes.size() + relations + files + (module ? 1 : 0);
+    if (!checkCanonical) return shape;
+    std::sort(ids.begin(), ids.end());
+    std::sort(attributes.begin(), attributes.end());
+    shape.canonical = filesAscending && std::adjacent_find(ids.begin(), ids.end()) == ids.end() &&
+                      std::adjacent_find(attributes.begin(), attributes.end()) == attributes.end();
+    return shape;
 }
 
 std::size_t XrefRowCount(const XrefRecords& xref) {

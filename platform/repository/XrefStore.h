@@ -25,6 +25,16 @@ std::string PackXrefRecords(const XrefRecords& xref);
 // The records of a stored form; DbError naming `owner` when it is damaged.
 XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner);
 
+// What a walk over a stored form found: the rows its records used to take,
+// and (when asked) whether it is the form EncodeXrefRecords makes, to be
+// stored as it is (no entity id twice, no attribute twice, the files by
+// number). DbError naming `owner` when it is damaged.
+struct XrefShape {
+    std::size_t rows = 0;
+    bool canonical = false;
+};
+XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bool checkCanonical);
+
 // How many rows the records of `xref` used to take (the test hook of a
 // failing write counts them).
 std::size_t XrefRowCount(const XrefRecords& xref);

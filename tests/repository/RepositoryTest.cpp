@@ -734,6 +734,61 @@ TEST_F(RepositoryTest, StoredCrossReferenceRecordsReadAsRowsDid) {
     }
 }
 
+// A hand-over decoded for writing keeps the records in their stored form;
+// written, they read back as the same records written from their lists
+// would, also when the form is not the one the writer makes (an attribute
+// twice, the files out of order), and a fault is refused alike.
+TEST_F(RepositoryTest, AHandOverInTheStoredFormIsWrittenAsItsRecordsWouldBe) {
+    struct Case {
+        const char* what;
+        void (*change)(XrefRecords&);
+        const char* error;  // null: written
+    };
+    for (const Case& c :
+         {Case{"as the writer makes it", [](XrefRecords&) {}, nullptr},
+          Case{"an attribute twice, the files out of order",
+               [](XrefRecords& x) {
+                   x.attributes.push_back({3, "Name", "Y", 1});
+                   std::swap(x.files[0], x.files[1]);
+               },
+               nullptr},
+          Case{"an entity id twice", [](XrefRecords& x) { x.entities[2].id = 1; },
+               "two cross-reference entities have the id 1"}}) {
+        SCOPED_TRACE(c.what);
+        ProgramRecords lists = Source("A.pli", "A", "IN", "B");
+        lists.xref = Xref("A = 1;");
+        c.change(lists.xref);
+        ProgramRecords stored;
+        std::string error;
+        ASSERT_TRUE(DecodeRecords(EncodeRecords(lists), stored, error, XrefForm::Stored)) << error;
+        EXPECT_TRUE(stored.xref.IsEmpty());
+        EXPECT_FALSE(stored.storedXref.empty());
+        stored.source = "B.pli";
+        std::string listsError, storedError;
+        EXPECT_EQ(repository->WriteProgram(lists, listsError), c.error == nullptr);
+        EXPECT_EQ(repository->WriteProgram(stored, storedError), c.error == nullptr);
+        if (c.error) {
+            EXPECT_NE(storedError.find(c.error), std::string::npos) << storedError;
+            EXPECT_EQ(listsError.substr(listsError.find(':')), storedError.substr(storedError.find(':')));
+            continue;
+        }
+        const auto a = repository->ReadXref("A.pli");
+        const auto b = repository->ReadXref("B.pli");
+        ASSERT_EQ(a.size(), 1u);
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_TRUE(a[0].second == b[0].second);
+    }
+    // A damaged stored form in a hand-over is refused by either decoding.
+    ProgramRecords records = Source("A.pli", "A", "IN", "B");
+    records.xref = Xref("A = 1;");
+    std::string text = EncodeRecords(records);
+    text.erase(text.rfind('\t') + 4, 2);
+    ProgramRecords decoded;
+    std::string error;
+    EXPECT_FALSE(DecodeRecords(text, decoded, error, XrefForm::Stored));
+    EXPECT_FALSE(DecodeRecords(text, decoded, error, XrefForm::Records));
+}
+
 // A stored record that is not what the writer wrote is reported with its
 // owner, never read past its end.
 TEST_F(RepositoryTest, DamagedCrossReferenceRecordsAreReported) {
