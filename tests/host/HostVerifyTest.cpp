@@ -351,12 +351,13 @@ std::string ReportOf(const std::string& out, const std::string& source) {
 // One worker verifies source after source: each gives what a worker of its
 // own gives, its report, its cross-reference records and its saved model,
 // whatever came before it: a source with errors, one whose macro variable,
-// include member, temporaries and names the next ones would see if they were
-// left over.
+// include member, temporaries, generated decision names and names the next
+// ones would see if they were left over.
 TEST_F(HostVerify, AWorkerTakingManySourcesGivesEachWhatAFreshWorkerGives) {
     WriteFile(project / "INC.inc", "   DCL FROMINC FIXED BIN;\n");
     const std::string program = " %DCL W CHAR;\n %W = 'Z';\n A: PROC OPTIONS(MAIN);\n"
-                                "   DCL (X, Y, Z) FIXED BIN;\n   %INCLUDE INC;\n"
+                                "   DCL (X, Y, Z) FIXED BIN, F FILE RECORD;\n   %INCLUDE INC;\n"
+                                "   WRITE FILE(F) FROM(X);\n"
                                 "   SELECT (X + 1);\n     WHEN (2) Y = W;\n     OTHERWISE Y = 0;\n   END;\n"
                                 "   Y, Z = X * 2;\n   FROMINC = Y;\n END A;\n";
     WriteFile(project / "A.pli", program);
