@@ -348,16 +348,32 @@ std::string ReportOf(const std::string& out, const std::string& source) {
     return end == std::string::npos ? std::string() : out.substr(start, end + 1 - start);
 }
 
+// The objects `query` prints for `source` (also those other sources share),
+// by type and name: their numbers and the other sources left out.
+std::string ObjectsOf(const std::string& query, const std::string& source) {
+    std::istringstream lines(query);
+    std::string objects;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t sources = line.find(" [");
+        if (!line.starts_with("object ") || line.find("[" + source + "]") == std::string::npos) continue;
+        const std::size_t number = line.find('#');
+        const std::size_t end = number == std::string::npos ? number : line.find(' ', number);
+        if (end == std::string::npos || sources == std::string::npos) continue;
+        objects += line.substr(0, number) + line.substr(end, sources - end) + "\n";
+    }
+    return objects;
+}
+
 // One worker verifies source after source: each gives what a worker of its
 // own gives, its report, its cross-reference records and its saved model,
 // whatever came before it: a source with errors, one whose macro variable,
-// include member, temporaries, generated decision names and names the next
-// ones would see if they were left over.
+// include member, temporaries, files and names the next ones would see if
+// they were left over.
 TEST_F(HostVerify, AWorkerTakingManySourcesGivesEachWhatAFreshWorkerGives) {
     WriteFile(project / "INC.inc", "   DCL FROMINC FIXED BIN;\n");
     const std::string program = " %DCL W CHAR;\n %W = 'Z';\n A: PROC OPTIONS(MAIN);\n"
                                 "   DCL (X, Y, Z) FIXED BIN, F FILE RECORD;\n   %INCLUDE INC;\n"
-                                "   WRITE FILE(F) FROM(X);\n"
+                                "   OPEN FILE(F) OUTPUT TITLE('OUT');\n   WRITE FILE(F) FROM(X);\n"
                                 "   SELECT (X + 1);\n     WHEN (2) Y = W;\n     OTHERWISE Y = 0;\n   END;\n"
                                 "   Y, Z = X * 2;\n   FROMINC = Y;\n END A;\n";
     WriteFile(project / "A.pli", program);
@@ -369,11 +385,12 @@ TEST_F(HostVerify, AWorkerTakingManySourcesGivesEachWhatAFreshWorkerGives) {
     WriteFile(project / "C.pli", program);
     const std::vector<std::string> sources{"A.pli", "BAD.pli", "B.pli", "C.pli"};
     struct Outcome {
-        std::string report, xref, model;
+        std::string report, objects, xref, model;
     };
     auto outcomeOf = [&](const HostRun& run, const std::string& source) {
         const HostRun xref = Host({"xref", "--workspace", (project / "ws.db").string(), source});
-        return Outcome{ReportOf(run.out, source), xref.out, ReadAll(project / "Models" / (source + ".tree"))};
+        return Outcome{ReportOf(run.out, source), ObjectsOf(Query(), source), xref.out,
+                       ReadAll(project / "Models" / (source + ".tree"))};
     };
     std::map<std::string, Outcome> alone;
     for (const std::string& source : sources) {
@@ -395,6 +412,7 @@ TEST_F(HostVerify, AWorkerTakingManySourcesGivesEachWhatAFreshWorkerGives) {
         SCOPED_TRACE(source);
         const Outcome after = outcomeOf(together, source);
         EXPECT_EQ(after.report, alone[source].report);
+        EXPECT_EQ(after.objects, alone[source].objects);
         EXPECT_EQ(after.xref, alone[source].xref);
         EXPECT_TRUE(after.model == alone[source].model) << "the saved models differ";
     }
