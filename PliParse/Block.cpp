@@ -51,6 +51,17 @@ BlockState& State() { return gBlockState; }
 
 int temporaryCounter = 0;  // runs on across parses: temporaries stay unique per process
 
+}  // namespace
+
+// A process that parses program after program (a verify worker) numbers each
+// one's temporaries as a fresh process would, and makes the default rules,
+// which outlive every program, before its first program, so that making
+// them takes no node numbers from any program.
+extern "C" PLIPARSE_API void StartFreshProgram() { temporaryCounter = 0; }
+extern "C" PLIPARSE_API void MakeSharedNodes() { BuiltinDefaultRules(); }
+
+namespace {
+
 void CloseLevelsTo(NameHashTable& table, int level) {
     while (table.Level() > level) table.CloseLevel();
 }

@@ -9,11 +9,14 @@
 #include "baselib/DataPath.h"
 #include "baselib/Erd.h"
 #include "baselib/FileTable.h"
+#include "baselib/Node.h"
+#include "baselib/NodeArena.h"
 #include "repository/Repository.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -35,36 +38,74 @@ extern char** environ;
 
 namespace {
 
-constexpr int kOutcomeFd = 3;
+// The worker's channel: the parent writes the sources on it, each ending in a
+// NUL, and the worker answers each with a frame.
+constexpr int kChannelFd = 3;
 
-// The outcome line in front of the records a worker hands over.
-std::string EncodeOutcome(const VerifyOutcome& outcome) {
-    return "outcome\t" + std::to_string(outcome.status) + '\t' + std::to_string(outcome.returnCode) + '\t' +
-           std::to_string(outcome.lines) + '\n' + EncodeRecords(outcome.records);
+// What a worker hands over for each source, in one frame: a head line of
+// numbers, then the source's report (what it printed) and its encoded
+// records:
+//   "frame\tOUTCOME\tSTATUS\tRETURNCODE\tLINES\tKEPTKIB\tREPORTBYTES\tRECORDBYTES\n"
+// OUTCOME is 0 when the source has no outcome; KEPTKIB is the resident memory
+// the worker holds after the source over what it held before its first.
+constexpr std::string_view kFrameWord = "frame\t";
+enum FrameField { kHasOutcome, kStatus, kReturnCode, kLines, kKeptKiB, kReportBytes, kRecordBytes, kFrameFields };
+// A head line longer than this is no head line.
+constexpr std::size_t kLongestHead = 256;
+
+std::string EncodeFrame(const VerifyOutcome* outcome, std::string_view report, long keptKiB) {
+    const std::string records = outcome ? EncodeRecords(outcome->records) : std::string();
+    const long long fields[kFrameFields] = {outcome != nullptr,
+                                            outcome ? outcome->status : 0,
+                                            outcome ? outcome->returnCode : 0,
+                                            outcome ? outcome->lines : 0,
+                                            keptKiB,
+                                            static_cast<long long>(report.size()),
+                                            static_cast<long long>(records.size())};
+    std::string frame(kFrameWord);
+    for (int i = 0; i < kFrameFields; ++i) {
+        frame += std::to_string(fields[i]);
+        frame += i + 1 < kFrameFields ? '\t' : '\n';
+    }
+    frame.reserve(frame.size() + report.size() + records.size());
+    frame += report;
+    frame += records;
+    return frame;
 }
 
-bool DecodeOutcome(std::string_view text, VerifyOutcome& outcome, std::string& error) {
-    const std::size_t end = text.find('\n');
-    int values[3] = {};
-    std::string_view head = text.substr(0, end);
-    if (end == std::string_view::npos || head.substr(0, 8) != "outcome\t") {
-        error = "the worker gave no outcome";
-        return false;
+// A frame at the front of `inbox`.
+struct Frame {
+    long long fields[kFrameFields] = {};
+    std::string_view report, records;
+    std::size_t size = 0;  // 0 while it has not all come
+    bool malformed = false;
+};
+
+Frame FrameAt(std::string_view inbox) {
+    Frame frame;
+    const std::size_t end = inbox.find('\n');
+    if (end == std::string_view::npos) {
+        frame.malformed = inbox.size() > kLongestHead;
+        return frame;
     }
-    head.remove_prefix(8);
-    for (int& value : values) {
+    std::string_view head = inbox.substr(0, end);
+    frame.malformed = !head.starts_with(kFrameWord);
+    head.remove_prefix(std::min(head.size(), kFrameWord.size()));
+    for (long long& value : frame.fields) {
         auto [next, ec] = std::from_chars(head.data(), head.data() + head.size(), value);
-        if (ec != std::errc()) {
-            error = "the worker's outcome is malformed";
-            return false;
-        }
+        frame.malformed |= ec != std::errc() || value < 0;
         head.remove_prefix(std::size_t(next - head.data()));
         if (!head.empty() && head.front() == '\t') head.remove_prefix(1);
     }
-    outcome.status = values[0];
-    outcome.returnCode = values[1];
-    outcome.lines = values[2];
-    return DecodeRecords(text.substr(end + 1), outcome.records, error, XrefForm::Stored);
+    frame.malformed |= !head.empty();
+    if (frame.malformed) return frame;
+    const auto reportBytes = std::size_t(frame.fields[kReportBytes]);
+    const auto recordBytes = std::size_t(frame.fields[kRecordBytes]);
+    if (inbox.size() - end - 1 < reportBytes || inbox.size() - end - 1 - reportBytes < recordBytes) return frame;
+    frame.report = inbox.substr(end + 1, reportBytes);
+    frame.records = inbox.substr(end + 1 + reportBytes, recordBytes);
+    frame.size = end + 1 + reportBytes + recordBytes;
+    return frame;
 }
 
 // A source's result as the parent prints and writes it.
@@ -74,28 +115,46 @@ struct SourceResult {
     std::string failure;  // why there is no outcome
 };
 
+SourceResult ResultOf(const Frame& frame) {
+    SourceResult result{std::string(frame.report), std::nullopt, {}};
+    if (!frame.fields[kHasOutcome]) {
+        result.failure = "the worker gave no outcome";
+        return result;
+    }
+    VerifyOutcome outcome;
+    outcome.status = int(frame.fields[kStatus]);
+    outcome.returnCode = int(frame.fields[kReturnCode]);
+    outcome.lines = int(frame.fields[kLines]);
+    if (DecodeRecords(frame.records, outcome.records, result.failure, XrefForm::Stored)) result.outcome = std::move(outcome);
+    return result;
+}
+
 void SetCloseOnExec(int fd) { fcntl(fd, F_SETFD, FD_CLOEXEC); }
 
 class WorkerStarter;
 
-// One worker process and the two pipes it writes.
+// One worker process: it verifies source after source, each handed over on
+// its channel, and prints each one's report into its output file, which the
+// parent reads only when the worker ends in the middle of a source.
 struct Worker {
-    std::size_t index = 0;
     pid_t pid = -1;
-    int reportFd = -1;
-    int outcomeFd = -1;
-    int exitFd = -1;  // readable once the process has ended (-1: unknown, wait for it)
+    int channel = -1;   // sources out, frames in; -1 once the worker is done with
+    int outputFd = -1;  // the worker's standard output: the report of the source in hand so far
+    int exitFd = -1;    // readable once the process has ended (-1: unknown, wait for it)
     bool exited = false;
-    std::string report, outcome;
-    std::chrono::steady_clock::time_point started;
-    std::string stopped;  // why the parent stopped it (a limit it passed)
-    WorkerStarter* starter = nullptr;  // that forked it; null: a child of this process
+    WorkerStarter* starter = nullptr;   // that forked it; null: a child of this process
+    std::optional<std::size_t> source;  // the source in hand
+    std::chrono::steady_clock::time_point started;  // of the source in hand
+    std::string inbox;                  // what came of the source in hand
+    std::string stopped;                // why the parent stopped it (a limit it passed)
+    long keptKiB = 0;                   // resident memory kept from the sources before
 
-    bool PipesEnded() const { return reportFd < 0 && outcomeFd < 0; }
-    // A worker that closed its pipes may still be tearing its memory down:
+    bool Busy() const { return channel >= 0 && source.has_value(); }
+    bool Idle() const { return channel >= 0 && !source.has_value(); }
+    // A worker whose channel is done may still be tearing its memory down:
     // the parent reaps it once it has ended rather than wait for it, and
     // goes on with the other workers meanwhile.
-    bool Finished() const { return PipesEnded() && (exited || exitFd < 0); }
+    bool Finished() const { return channel < 0 && (exited || exitFd < 0); }
 };
 
 // A descriptor that polls readable when `pid` ends; -1 where the system has none.
@@ -110,28 +169,27 @@ std::string SelfPath() {
     return path.empty() ? std::string("zvanalyze") : path;
 }
 
-// The two pipes a worker writes: its report and its outcome. The parent's
-// ends are closed on exec.
-struct WorkerPipes {
-    int report[2] = {-1, -1}, outcome[2] = {-1, -1};
+// The two ends a worker gets: its output file (a memory file of which the
+// parent keeps a descriptor, to read the report so far of a worker that
+// ends in the middle of a source) and its end of the channel. The parent's
+// descriptors are closed on exec.
+struct WorkerEnds {
+    int output = -1;
+    int channel[2] = {-1, -1};  // the parent's end, the worker's
 
     bool Open(std::string& error) {
-        if (pipe(report) != 0 || pipe(outcome) != 0) {
+        output = memfd_create("verify-report", MFD_CLOEXEC);
+        if (output < 0 || socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
             error = std::strerror(errno);
             CloseAll();
             return false;
         }
-        SetCloseOnExec(report[0]);
-        SetCloseOnExec(outcome[0]);
         return true;
     }
-    // The worker's ends, once it holds them (or failed to start).
-    void CloseWorkerEnds() {
-        for (int* fd : {&report[1], &outcome[1]}) CloseOnce(*fd);
-    }
+    // The worker's end, once it holds it (or failed to start).
+    void CloseWorkerEnd() { CloseOnce(channel[1]); }
     void CloseAll() {
-        CloseWorkerEnds();
-        for (int* fd : {&report[0], &outcome[0]}) CloseOnce(*fd);
+        for (int* fd : {&output, &channel[0], &channel[1]}) CloseOnce(*fd);
     }
     static void CloseOnce(int& fd) {
         if (fd >= 0) close(fd);
@@ -143,9 +201,9 @@ struct WorkerPipes {
 // the process that forked it, also when that one died before this line, and
 // writes its report and outcome into the given descriptors. Only
 // async-signal-safe calls.
-bool BecomeChild(pid_t parent, int reportFd, int outcomeFd) {
-    return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent && dup2(reportFd, STDOUT_FILENO) >= 0 &&
-           dup2(outcomeFd, kOutcomeFd) >= 0;
+bool BecomeChild(pid_t parent, int outputFd, int channelFd) {
+    return prctl(PR_SET_PDEATHSIG, SIGKILL) == 0 && getppid() == parent && dup2(outputFd, STDOUT_FILENO) >= 0 &&
+           dup2(channelFd, kChannelFd) >= 0;
 }
 
 // This process's environment with `extra` added (the words point into
@@ -236,8 +294,8 @@ bool ReceiveMessage(int socket, std::string& text, int (&fds)[2]) {
 }
 
 // The worker starter: a process that loaded the libraries and read the
-// catalogue once and forks one worker per source from that state, so a
-// worker pays for neither; each still starts from fresh library state.
+// catalogue once and forks the workers from that state, so a worker pays for
+// neither, also one that replaces a worker that ended.
 // The parent, which writes the repository, never forks a worker itself
 // while the starter lives: a fork of the writing parent copies every page it
 // writes while the worker lives.
@@ -265,11 +323,11 @@ public:
     }
     bool Running() const { return socket_ >= 0; }
 
-    // A worker on `source` writing into the given ends; -1 when the starter
-    // is gone (then it is stopped).
-    pid_t Fork(const std::string& source, const WorkerPipes& pipes) {
-        const int fds[2] = {pipes.report[1], pipes.outcome[1]};
-        return Answer(SendMessage(socket_, "fork\t" + source, fds, 2));
+    // A worker with the given ends; -1 when the starter is gone (then it is
+    // stopped).
+    pid_t Fork(const WorkerEnds& ends) {
+        const int fds[2] = {ends.output, ends.channel[1]};
+        return Answer(SendMessage(socket_, "fork", fds, 2));
     }
     // The status of an ended worker; false when the starter is gone.
     bool Wait(pid_t worker, int& status) {
@@ -302,41 +360,103 @@ private:
     int socket_ = -1;
 };
 
-// Starts a worker on one source: forked by the starter while it runs, else
-// by exec.
-bool StartWorker(const VerifyRequest& request, std::size_t index, WorkerStarter& starter, Worker& worker,
-                 std::string& error) {
-    WorkerPipes pipes;
-    if (!pipes.Open(error)) return false;
-    const std::string& source = request.sources[index];
-    pid_t pid = starter.Running() ? starter.Fork(source, pipes) : -1;
+// Starts a worker: forked by the starter while it runs, else by exec.
+bool StartWorker(const VerifyRequest& request, WorkerStarter& starter, Worker& worker, std::string& error) {
+    WorkerEnds ends;
+    if (!ends.Open(error)) return false;
+    pid_t pid = starter.Running() ? starter.Fork(ends) : -1;
     const bool forked = pid > 0;
-    if (!forked) pid = ExecSelf(request, {kVerifyWorkerCommand, source}, pipes.report[1], pipes.outcome[1], error);
-    pipes.CloseWorkerEnds();
+    if (!forked) pid = ExecSelf(request, {kVerifyWorkerCommand}, ends.output, ends.channel[1], error);
+    ends.CloseWorkerEnd();
     if (pid < 0) {
-        pipes.CloseAll();
+        ends.CloseAll();
         return false;
     }
-    worker = Worker{index, pid, pipes.report[0], pipes.outcome[0], ExitDescriptor(pid), false, {}, {},
-                    std::chrono::steady_clock::now(), {}, forked ? &starter : nullptr};
+    worker = Worker{};
+    worker.pid = pid;
+    worker.channel = ends.channel[0];
+    worker.outputFd = ends.output;
+    worker.exitFd = ExitDescriptor(pid);
+    worker.starter = forked ? &starter : nullptr;
     return true;
 }
 
-// Reads what is there; false at the end of the pipe.
-bool Drain(int& fd, std::string& into) {
-    char buffer[65536];
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n > 0) {
-        into.append(buffer, std::size_t(n));
-        return true;
-    }
-    if (n < 0 && errno == EINTR) return true;
-    close(fd);
-    fd = -1;
-    return false;
+// The parent is done with a worker's channel: the worker ends when it reads
+// the end, or has ended already.
+void EndChannel(Worker& worker) {
+    if (worker.channel >= 0) close(worker.channel);
+    worker.channel = -1;
 }
 
-SourceResult FinishWorker(Worker& worker) {
+bool SendAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = send(fd, text.data(), text.size(), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        text.remove_prefix(std::size_t(n));
+    }
+    return true;
+}
+
+// Hands source `index` to an idle worker; one that cannot take it is done
+// with, the source in hand.
+void Hand(const VerifyRequest& request, Worker& worker, std::size_t index) {
+    worker.source = index;
+    worker.started = std::chrono::steady_clock::now();
+    std::string message = request.sources[index];
+    message += '\0';
+    if (!SendAll(worker.channel, message)) EndChannel(worker);
+}
+
+// Takes what came on a busy worker's channel; a whole frame is the result of
+// the source in hand, which `done` gets. A worker that kept more memory than
+// `recycleKiB` from its sources is then done with, so the next source starts
+// in a fresh one.
+template <class Done>
+void Receive(Worker& worker, long recycleKiB, Done& done) {
+    char buffer[65536];
+    const ssize_t n = read(worker.channel, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) return;
+    if (n <= 0) {
+        EndChannel(worker);
+        return;
+    }
+    worker.inbox.append(buffer, std::size_t(n));
+    const Frame frame = FrameAt(worker.inbox);
+    if (frame.malformed || (frame.size && frame.size != worker.inbox.size())) {
+        worker.stopped = "the worker's outcome is malformed";
+        kill(worker.pid, SIGKILL);
+        EndChannel(worker);
+        return;
+    }
+    if (!frame.size) return;
+    const std::size_t index = *worker.source;
+    SourceResult result = ResultOf(frame);
+    worker.keptKiB = long(frame.fields[kKeptKiB]);
+    worker.inbox.clear();
+    worker.source.reset();
+    if (worker.keptKiB > recycleKiB) EndChannel(worker);
+    done(index, std::move(result));
+}
+
+// All that was written to `fd`, a file.
+std::string ReadAll(int fd) {
+    struct stat file {};
+    std::string text(fstat(fd, &file) == 0 && file.st_size > 0 ? std::size_t(file.st_size) : 0, '\0');
+    std::size_t at = 0;
+    while (at < text.size()) {
+        const ssize_t n = pread(fd, text.data() + at, text.size() - at, off_t(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += std::size_t(n);
+    }
+    text.resize(at);
+    return text;
+}
+
+// Reaps an ended worker; the result of the source it had in hand, if any:
+// its report so far and why it has none.
+std::optional<SourceResult> FinishWorker(Worker& worker) {
     int status = 0;
     bool waited = true;
     if (worker.starter)
@@ -345,86 +465,112 @@ SourceResult FinishWorker(Worker& worker) {
         while (waitpid(worker.pid, &status, 0) < 0 && errno == EINTR) {
         }
     if (worker.exitFd >= 0) close(worker.exitFd);
-    SourceResult result{std::move(worker.report), std::nullopt, {}};
-    VerifyOutcome outcome;
-    std::string error;
-    if (!worker.stopped.empty())
-        result.failure = worker.stopped;
-    else if (!waited)
-        result.failure = "the process that started its worker ended";
-    else if (WIFSIGNALED(status))
-        result.failure = "the worker ended with signal " + std::to_string(WTERMSIG(status));
-    else if (!DecodeOutcome(worker.outcome, outcome, error))
-        result.failure = error;
-    else
-        result.outcome = std::move(outcome);
+    std::optional<SourceResult> result;
+    if (worker.source) {
+        result = SourceResult{ReadAll(worker.outputFd), std::nullopt, {}};
+        if (!worker.stopped.empty())
+            result->failure = worker.stopped;
+        else if (!waited)
+            result->failure = "the process that started its worker ended";
+        else if (WIFSIGNALED(status))
+            result->failure = "the worker ended with signal " + std::to_string(WTERMSIG(status));
+        else
+            result->failure = "the worker gave no outcome";
+    }
+    close(worker.outputFd);
     return result;
 }
 
-// The worker's resident memory in MiB (0 when it cannot be read).
-long ResidentMiB(pid_t pid) {
+// The resident memory of process `pid` (0: this one) in KiB; 0 when it cannot be read.
+long ResidentKiB(pid_t pid) {
     char path[64];
-    std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
+    if (pid > 0)
+        std::snprintf(path, sizeof path, "/proc/%d/statm", int(pid));
+    else
+        std::snprintf(path, sizeof path, "/proc/self/statm");
     FILE* file = std::fopen(path, "r");
     if (!file) return 0;
     long size = 0, resident = 0;
     const bool read = std::fscanf(file, "%ld %ld", &size, &resident) == 2;
     std::fclose(file);
-    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) / 1024 : 0;
+    return read ? resident * (sysconf(_SC_PAGESIZE) / 1024) : 0;
 }
 
-// Stops a worker that has passed a limit; its pipes then end as for any worker.
+// Stops a worker whose source has passed a limit; its channel then ends as
+// for any worker. The memory a worker kept from the sources before is not
+// counted against the source in hand.
 void EnforceLimits(const VerifyRequest& request, Worker& worker) {
-    if (!worker.stopped.empty()) return;
+    if (!worker.Busy() || !worker.stopped.empty()) return;
     const auto elapsed = std::chrono::steady_clock::now() - worker.started;
     if (elapsed > std::chrono::seconds(request.timeLimitSeconds))
         worker.stopped = "it passed the time limit of " + std::to_string(request.timeLimitSeconds) + " s";
-    else if (ResidentMiB(worker.pid) > request.memoryLimitMiB)
+    else if (ResidentKiB(worker.pid) - worker.keptKiB > long(request.memoryLimitMiB) * 1024)
         worker.stopped = "it passed the memory limit of " + std::to_string(request.memoryLimitMiB) + " MiB";
     if (!worker.stopped.empty()) kill(worker.pid, SIGKILL);
 }
 
-// Verifies every source in up to `jobs` workers; `done` gets each result as
-// it comes, with its index. The workers are looked at every quarter second
-// for their limits.
+// How often the workers are looked at for their limits.
+constexpr auto kLimitInterval = std::chrono::milliseconds(250);
+
+// Verifies every source in up to `jobs` workers, each taking source after
+// source; `done` gets each result as it comes, with its index. A worker that
+// ends in the middle of a source (a crash, a limit) fails that source alone:
+// a fresh worker takes the rest. One that kept more than a quarter of the
+// memory limit from its sources is let go after its source and replaced.
 template <class Done>
 void RunWorkers(const VerifyRequest& request, Done done) {
     WorkerStarter starter;
     starter.Start(request);
-    std::vector<Worker> running;
+    const long recycleKiB = long(request.memoryLimitMiB) * 1024 / 4;
+    const std::size_t count = request.sources.size();
+    std::vector<Worker> workers;
     std::size_t next = 0;
-    while (next < request.sources.size() || !running.empty()) {
-        while (next < request.sources.size() && running.size() < std::size_t(request.jobs)) {
+    auto checked = std::chrono::steady_clock::now();
+    while (next < count || !workers.empty()) {
+        for (Worker& w : workers)
+            if (w.Idle() && next < count) Hand(request, w, next++);
+        std::size_t live = std::size_t(std::count_if(workers.begin(), workers.end(), [](const Worker& w) { return w.channel >= 0; }));
+        for (; next < count && live < std::size_t(request.jobs); ++live) {
             Worker worker;
             std::string error;
-            if (StartWorker(request, next, starter, worker, error))
-                running.push_back(std::move(worker));
-            else
-                done(next, SourceResult{{}, std::nullopt, "cannot start a worker: " + error});
-            ++next;
+            if (!StartWorker(request, starter, worker, error)) {
+                done(next++, SourceResult{{}, std::nullopt, "cannot start a worker: " + error});
+                continue;
+            }
+            Hand(request, worker, next++);
+            workers.push_back(std::move(worker));
         }
+        if (next == count)
+            for (Worker& w : workers)
+                if (w.Idle()) EndChannel(w);
         std::vector<pollfd> fds;
-        for (const Worker& w : running) {
-            for (int fd : {w.reportFd, w.outcomeFd})
-                if (fd >= 0) fds.push_back({fd, POLLIN, 0});
-            if (w.PipesEnded() && w.exitFd >= 0 && !w.exited) fds.push_back({w.exitFd, POLLIN, 0});
+        std::vector<std::size_t> owners;
+        for (std::size_t i = 0; i < workers.size(); ++i) {
+            const Worker& w = workers[i];
+            const int fd = w.Busy() ? w.channel : w.channel < 0 && w.exitFd >= 0 && !w.exited ? w.exitFd : -1;
+            if (fd < 0) continue;
+            fds.push_back({fd, POLLIN, 0});
+            owners.push_back(i);
         }
-        if (!fds.empty() && poll(fds.data(), fds.size(), 250) < 0 && errno != EINTR) break;
-        for (Worker& w : running) EnforceLimits(request, w);
-        for (auto it = running.begin(); it != running.end();) {
-            for (const pollfd& p : fds) {
-                if (!p.revents) continue;
-                if (p.fd == it->reportFd) Drain(it->reportFd, it->report);
-                else if (p.fd == it->outcomeFd) Drain(it->outcomeFd, it->outcome);
-                else if (p.fd == it->exitFd) it->exited = true;
-            }
-            if (it->Finished()) {
-                const std::size_t index = it->index;
-                done(index, FinishWorker(*it));
-                it = running.erase(it);
-            } else {
+        if (!fds.empty() && poll(fds.data(), fds.size(), int(kLimitInterval.count())) < 0 && errno != EINTR) break;
+        if (const auto now = std::chrono::steady_clock::now(); now - checked >= kLimitInterval) {
+            for (Worker& w : workers) EnforceLimits(request, w);
+            checked = now;
+        }
+        for (std::size_t i = 0; i < fds.size(); ++i) {
+            if (!fds[i].revents) continue;
+            Worker& w = workers[owners[i]];
+            if (fds[i].fd == w.exitFd) w.exited = true;
+            else if (w.Busy()) Receive(w, recycleKiB, done);
+        }
+        for (auto it = workers.begin(); it != workers.end();) {
+            if (!it->Finished()) {
                 ++it;
+                continue;
             }
+            const std::optional<std::size_t> source = it->source;
+            if (std::optional<SourceResult> result = FinishWorker(*it)) done(*source, std::move(*result));
+            it = workers.erase(it);
         }
     }
 }
@@ -635,9 +781,11 @@ int RunVerify(const VerifyRequest& request) {
     auto repository = OpenWorkspace(request.workspace, Repository::Access::Write);
     if (!repository) return 2;
     const auto started = std::chrono::steady_clock::now();
-    // Every source is verified in a worker process of its own, also with one
-    // job: each program starts from fresh library state (generated names and
-    // ids count per process), so what is written never depends on the jobs.
+    // Every source is verified in a worker process, also with one job, so a
+    // source that crashes its worker or passes a limit fails alone. A worker
+    // verifies source after source, each from the state a fresh worker has
+    // (its nodes in an arena of their own, the run state reset), so what is
+    // written never depends on the jobs or on the sources before.
     // Reports are printed and records written in the order the sources were
     // named, whichever worker ends first; the writing runs on a thread of its
     // own (the connection is used by that thread alone) while this one goes
@@ -667,45 +815,107 @@ int RunVerify(const VerifyRequest& request) {
     return writer.Written() ? summary.worst : 2;
 }
 
-int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne) {
-    VerifyOutcome outcome;
-    const bool ok = verifyOne(source, outcome);
+namespace {
+
+// The next source the parent hands over (each ends in a NUL), read through
+// `pending`; false at the end of the channel.
+bool NextSource(std::string& pending, std::string& source) {
+    for (;;) {
+        const std::size_t end = pending.find('\0');
+        if (end != std::string::npos) {
+            source.assign(pending, 0, end);
+            pending.erase(0, end + 1);
+            return true;
+        }
+        char buffer[4096];
+        const ssize_t n = read(kChannelFd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        pending.append(buffer, std::size_t(n));
+    }
+}
+
+// What this worker printed for the source, taken out of its output file,
+// which then starts empty for the next source.
+std::string TakeReport() {
     std::fflush(stdout);
-    if (!ok) return 2;
+    const off_t size = lseek(STDOUT_FILENO, 0, SEEK_CUR);
+    std::string report(size > 0 ? std::size_t(size) : 0, '\0');
+    std::size_t at = 0;
+    while (at < report.size()) {
+        const ssize_t n = pread(STDOUT_FILENO, report.data() + at, report.size() - at, off_t(at));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        at += std::size_t(n);
+    }
+    report.resize(at);
+    if (ftruncate(STDOUT_FILENO, 0) == 0) std::fseek(stdout, 0, SEEK_SET);
+    return report;
+}
+
+// One source with its records; false when the language libraries cannot be used.
+bool VerifySource(const std::string& source, VerifyOneFn verifyOne, VerifyOutcome& outcome) {
+    if (!verifyOne(source, outcome)) return false;
     int malformed = 0;
     outcome.records = RecordsFromErd(*Erd, NormalProjectPath(String(source)).ToConstChar(), &malformed);
     outcome.records.xref = TakeCollectedXref();
     // A relation that cannot be written fails the source; it is never dropped unseen.
     if (malformed > 0) {
         std::printf("zvanalyze: %d relations of %s cannot be written\n", malformed, source.c_str());
-        std::fflush(stdout);
         outcome.returnCode = 2;
     }
-    const std::string text = EncodeOutcome(outcome);
-    for (std::size_t at = 0; at < text.size();) {
-        const ssize_t n = write(kOutcomeFd, text.data() + at, text.size() - at);
+    return true;
+}
+
+bool WriteAll(int fd, std::string_view text) {
+    while (!text.empty()) {
+        const ssize_t n = write(fd, text.data(), text.size());
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return 2;
-        at += std::size_t(n);
+        if (n <= 0) return false;
+        text.remove_prefix(std::size_t(n));
     }
-    return outcome.returnCode;
+    return true;
+}
+
+}  // namespace
+
+int RunVerifyWorker(VerifyOneFn verifyOne) {
+    const long startKiB = ResidentKiB(0);
+    const unsigned firstNode = CNode::NextCreated();
+    std::string pending, source;
+    while (NextSource(pending, source)) {
+        VerifyOutcome outcome;
+        std::string report;
+        bool verified;
+        {
+            // The source's nodes go with it, and are numbered as in a fresh worker.
+            CNode::RestartNumbering(firstNode);
+            NodeArena arena;
+            NodeArena::Scope scope(arena);
+            verified = VerifySource(source, verifyOne, outcome);
+            report = TakeReport();
+        }
+        const long keptKiB = std::max(0L, ResidentKiB(0) - startKiB);
+        if (!WriteAll(kChannelFd, EncodeFrame(verified ? &outcome : nullptr, report, keptKiB))) return 2;
+    }
+    return 0;
 }
 
 int RunVerifyStarter(VerifyOneFn verifyOne) {
     std::string request;
     int fds[2];
     const pid_t self = getpid();
-    while (ReceiveMessage(kOutcomeFd, request, fds)) {
+    while (ReceiveMessage(kChannelFd, request, fds)) {
         std::string answer = "-1";
         const std::string_view text = request;
-        if (text.starts_with("fork\t") && fds[0] >= 0 && fds[1] >= 0) {
+        if (text == "fork" && fds[0] >= 0 && fds[1] >= 0) {
             std::fflush(nullptr);
             const pid_t pid = fork();
             if (pid == 0) {
                 if (!BecomeChild(self, fds[0], fds[1])) _exit(127);
                 close(fds[0]);
                 close(fds[1]);
-                std::exit(RunVerifyWorker(std::string(text.substr(5)), verifyOne));
+                std::exit(RunVerifyWorker(verifyOne));
             }
             answer = std::to_string(pid);
         } else if (text.starts_with("wait\t")) {
@@ -718,7 +928,7 @@ int RunVerifyStarter(VerifyOneFn verifyOne) {
         }
         for (int fd : fds)
             if (fd >= 0) close(fd);
-        if (!SendMessage(kOutcomeFd, answer)) break;
+        if (!SendMessage(kChannelFd, answer)) break;
     }
     return 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
-// The verify and query commands: every source verified in a worker process
-// of its own (up to N at a time), the records written into the workspace
-// repository by this process alone, in the order the sources were named.
+// The verify and query commands: the sources verified in up to N worker
+// processes, each taking source after source, the records written into the
+// workspace repository by this process alone, in the order the sources were
+// named.
 #include "repository/Records.h"
 
 #include <map>
@@ -65,12 +66,14 @@ bool ParseVerifyOperands(const std::vector<std::string>& operands, const std::st
 
 // The exit code is the worst return code (2 when the repository cannot be written).
 int RunVerify(const VerifyRequest& request);
-// A worker's side: verifies `source` and hands the outcome to its parent
-// through file descriptor 3.
-int RunVerifyWorker(const std::string& source, VerifyOneFn verifyOne);
+// A worker's side: verifies each source its parent hands over on file
+// descriptor 3 (a name ending in a NUL), printing its report to standard
+// output (a file the worker empties for each source), and answers each with
+// its report and outcome on the same descriptor; it ends at the end of it.
+int RunVerifyWorker(VerifyOneFn verifyOne);
 // The worker starter's side: loaded like a worker, it forks a worker per
-// request read from file descriptor 3 (a source and the worker's two pipe
-// ends) and answers its pid, and reaps an ended worker on request, answering
+// request read from file descriptor 3 (with the worker's output file and
+// channel end) and answers its pid, and reaps an ended worker on request, answering
 // its status; it ends when the parent closes its end.
 int RunVerifyStarter(VerifyOneFn verifyOne);
 // "query --workspace DB": prints the repository's objects and relations;
@@ -91,7 +94,7 @@ int RunFlow(const std::vector<std::string>& operands);
 struct VerifyCommands {
     bool (*parseOperands)(const std::vector<std::string>&, const std::string&, VerifyRequest&, std::string&);
     int (*run)(const VerifyRequest&);
-    int (*runWorker)(const std::string&, VerifyOneFn);
+    int (*runWorker)(VerifyOneFn);
     int (*runStarter)(VerifyOneFn);
     int (*query)(const std::vector<std::string>&);
     int (*xref)(const std::vector<std::string>&);

@@ -173,7 +173,8 @@ int PrintUsage(std::FILE* out) {
                  "                          rules paths and impact wrote: 2 control flow, 3\n"
                  "                          dependencies, 4 control dependences; and what rules\n"
                  "                          ims wrote: 5 the DL/I calls' ports, 6 port values\n"
-                 "  verify-worker SOURCE    (internal) one source of verify in a worker process\n"
+                 "  verify-worker           (internal) verify's worker process: verifies the\n"
+                 "                          sources it is handed on descriptor 3\n"
                  "  verify-starter          (internal) forks verify's worker processes\n"
                  "settings:\n"
                  "  --set Config.Key=VALUE  a key of the named configuration (e.g. VAZ.Tabsize=4)\n"
@@ -399,11 +400,33 @@ int Regenerate(const Options& options) {
 struct VerifyLibraries {
     LanguageLibrary parser{"PliParse"};
     LanguageLibrary bind{"PLIBind"};
+    LanguageLibrary vaz{"VAZ"};
+    LanguageLibrary passes{"RAROrer"};
     PliParseFn parse = nullptr;
     ParseStatusFn status = nullptr;
     BindErdFn bindErd = nullptr;
     CrosswebFn crossweb = nullptr;
+    // What a worker does before each source: the numbers the libraries hand
+    // out per process start again, as in a fresh worker.
+    std::vector<void (*)()> startFresh;
 };
+
+// The nodes the libraries make once per process and keep (the default rules,
+// the fixed types) are made before the first source, so that no source's
+// node numbers depend on whether a source before it made them; then the
+// per-source restarts. False when a library lacks one.
+bool PrepareSourceAfterSource(VerifyLibraries& libraries) {
+    using StepFn = void (*)();
+    const auto makeNodes = libraries.parser.EntryAs<StepFn>("MakeSharedNodes");
+    const auto makeTypes = libraries.passes.EntryAs<StepFn>("MakeSharedTypes");
+    const auto temporaries = libraries.parser.EntryAs<StepFn>("StartFreshProgram");
+    const auto names = libraries.vaz.EntryAs<StepFn>("StartFreshGeneratedNames");
+    if (!makeNodes || !makeTypes || !temporaries || !names) return false;
+    makeNodes();
+    makeTypes();
+    libraries.startFresh = {temporaries, names};
+    return true;
+}
 VerifyLibraries* verifyLibraries = nullptr;
 
 bool LoadVerifyLibraries(const Options& options) {
@@ -416,6 +439,8 @@ bool LoadVerifyLibraries(const Options& options) {
     libraries.crossweb = libraries.bind.EntryAs<CrosswebFn>("Crossweb");
     if (!libraries.parse || !libraries.status) return Fail(libraries.parser, "libPliParse.so"), false;
     if (!libraries.bindErd || !libraries.crossweb) return Fail(libraries.bind, "libPLIBind.so"), false;
+    if (!libraries.vaz.IsLoaded() || !libraries.passes.IsLoaded() || !PrepareSourceAfterSource(libraries))
+        return Fail(libraries.parser, "the language libraries cannot verify source after source"), false;
     if (!Configure(options)) return false;
     verifyLibraries = &libraries;
     return true;
@@ -461,6 +486,7 @@ bool VerifyOne(const std::string& source, VerifyOutcome& outcome) {
     constexpr int kBad = 2;
     VerifyLibraries& libraries = *verifyLibraries;
     ResetRunState();
+    for (auto startFresh : libraries.startFresh) startFresh();
     cfg->StartRun();
     // The source's records carry its name in the project, however it was spelled.
     const std::string name = NormalProjectPath(String(source)).ToConstChar();
@@ -516,10 +542,10 @@ int Verify(const Options& options) {
 }
 
 int VerifyWorker(const Options& options) {
-    if (options.command.size() != 2) return PrintUsage(stderr);
+    if (options.command.size() != 1) return PrintUsage(stderr);
     const VerifyCommands* commands = LoadVerifyCommands();
     if (!commands || !LoadVerifyLibraries(options)) return 2;
-    return commands->runWorker(options.command[1], VerifyOne);
+    return commands->runWorker(VerifyOne);
 }
 
 int VerifyStarter(const Options& options) {

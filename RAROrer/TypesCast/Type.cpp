@@ -322,6 +322,14 @@ CpliArithmetic* FixedBin31Type() {
     return type;
 }
 
+// Makes the fixed types before a process's first program (a verify worker),
+// so that making them takes no node numbers from any program.
+extern "C" RARORER_API void MakeSharedTypes() {
+    FixedBin15Type();
+    FixedBin31Type();
+    Bit1Type();
+}
+
 // The fixed types outlive every program: they and their length live in the
 // default arena, not in one program's type table.
 CpliString* Bit1Type() {

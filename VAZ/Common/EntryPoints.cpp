@@ -147,6 +147,13 @@ void ResetGeneratedNames() {
     if (NameCache* cache = Cache()) cache->Clear();
 }
 
+// A process that analyses program after program (a verify worker) numbers
+// each one's generated names as a fresh process would.
+extern "C" VAZ_API void StartFreshGeneratedNames() {
+    ResetGeneratedNames();
+    generatedNames = 0;
+}
+
 void AddPLIDecision(NodeRef* statement, NodeRef* var, String type, String id) {
     CpliProgram* program = GetProgram();
     if (!program) return;  // decisions belong to a program; without one there is nowhere to record it

@@ -341,6 +341,11 @@ public:
         }
         return nextId_.fetch_add(1, std::memory_order_relaxed);
     }
+    // The number the next node takes, and starting the numbering there again:
+    // a process that analyses program after program gives each the numbers
+    // a fresh process would, once the nodes of the one before are gone.
+    static unsigned NextCreated() { return nextId_.load(std::memory_order_relaxed); }
+    static void RestartNumbering(unsigned next) { nextId_.store(next, std::memory_order_relaxed); }
 
     // The number a family that numbers its classes gives the node's class (its
     // index + 1; 0: none, or a node copied as a value), so that a class test

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <map>
 #include <thread>
 
 namespace host_test {
@@ -334,6 +335,86 @@ TEST_F(HostVerify, AKilledWorkerOrStarterFailsOnlyItsSource) {
                   std::string::npos) << run.out;
         EXPECT_NE(run.out.find("verified 2 sources: 1 good, 0 relaxed, 1 bad; "), std::string::npos) << run.out;
         EXPECT_NE(Query().find("object PROGRAM#1 \"GOOD\" [GOOD.pli]"), std::string::npos);
+    }
+}
+
+// What the worker reported of `source` in a verify's output, up to its return
+// code (the parent's notes on the writing follow).
+std::string ReportOf(const std::string& out, const std::string& source) {
+    const std::string head = "--- verify " + source + "\n";
+    const std::size_t start = out.find(head);
+    const std::size_t code = start == std::string::npos ? start : out.find("return code ", start);
+    const std::size_t end = code == std::string::npos ? code : out.find('\n', code);
+    return end == std::string::npos ? std::string() : out.substr(start, end + 1 - start);
+}
+
+// The objects `query` prints for `source` (also those other sources share),
+// by type and name: their numbers and the other sources left out.
+std::string ObjectsOf(const std::string& query, const std::string& source) {
+    std::istringstream lines(query);
+    std::string objects;
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t sources = line.find(" [");
+        if (!line.starts_with("object ") || line.find("[" + source + "]") == std::string::npos) continue;
+        const std::size_t number = line.find('#');
+        const std::size_t end = number == std::string::npos ? number : line.find(' ', number);
+        if (end == std::string::npos || sources == std::string::npos) continue;
+        objects += line.substr(0, number) + line.substr(end, sources - end) + "\n";
+    }
+    return objects;
+}
+
+// One worker verifies source after source: each gives what a worker of its
+// own gives, its report, its cross-reference records and its saved model,
+// whatever came before it: a source with errors, one whose macro variable,
+// include member, temporaries, files and names the next ones would see if
+// they were left over.
+TEST_F(HostVerify, AWorkerTakingManySourcesGivesEachWhatAFreshWorkerGives) {
+    WriteFile(project / "INC.inc", "   DCL FROMINC FIXED BIN;\n");
+    const std::string program = " %DCL W CHAR;\n %W = 'Z';\n A: PROC OPTIONS(MAIN);\n"
+                                "   DCL (X, Y, Z) FIXED BIN, F FILE RECORD;\n   %INCLUDE INC;\n"
+                                "   OPEN FILE(F) OUTPUT TITLE('OUT');\n   WRITE FILE(F) FROM(X);\n"
+                                "   SELECT (X + 1);\n     WHEN (2) Y = W;\n     OTHERWISE Y = 0;\n   END;\n"
+                                "   Y, Z = X * 2;\n   FROMINC = Y;\n END A;\n";
+    WriteFile(project / "A.pli", program);
+    WriteFile(project / "BAD.pli", " BAD: PROC;\n   DCL X FIXED BIN;\n   X = = 1;\n   CALL ;\n END BAD;\n");
+    // The same names, no macro variable: W stays a name of its own.
+    WriteFile(project / "B.pli", " A: PROC OPTIONS(MAIN);\n   DCL (X, Y, Z, W) FIXED BIN;\n"
+                                 "   SELECT (X + 1);\n     WHEN (2) Y = W;\n     OTHERWISE Y = 0;\n   END;\n"
+                                 "   Y, Z = X * 2;\n   FROMINC = 1;\n END A;\n");
+    WriteFile(project / "C.pli", program);
+    const std::vector<std::string> sources{"A.pli", "BAD.pli", "B.pli", "C.pli"};
+    struct Outcome {
+        std::string report, objects, xref, model;
+    };
+    auto outcomeOf = [&](const HostRun& run, const std::string& source) {
+        const HostRun xref = Host({"xref", "--workspace", (project / "ws.db").string(), source});
+        return Outcome{ReportOf(run.out, source), ObjectsOf(Query(), source), xref.out,
+                       ReadAll(project / "Models" / (source + ".tree"))};
+    };
+    std::map<std::string, Outcome> alone;
+    for (const std::string& source : sources) {
+        std::filesystem::remove(project / "ws.db");
+        const HostRun run = Host({"--set", "IncludeDirectories=.", "--set", "IncludeExtensions=.inc", "verify",
+                                  "--workspace", (project / "ws.db").string(), "--jobs", "1", source});
+        alone[source] = outcomeOf(run, source);
+        ASSERT_FALSE(alone[source].report.empty()) << run.out << run.err;
+    }
+    EXPECT_NE(alone["A.pli"].xref, alone["B.pli"].xref);
+    EXPECT_NE(alone["BAD.pli"].report.find(" error "), std::string::npos) << alone["BAD.pli"].report;
+    std::filesystem::remove(project / "ws.db");
+    std::vector<std::string> args{"--set", "IncludeDirectories=.", "--set", "IncludeExtensions=.inc", "verify",
+                                  "--workspace", (project / "ws.db").string(), "--jobs", "1"};
+    args.insert(args.end(), sources.begin(), sources.end());
+    const HostRun together = Host(args);
+    EXPECT_NE(together.out.find("verified 4 sources: 3 good, 0 relaxed, 1 bad; "), std::string::npos) << together.out;
+    for (const std::string& source : sources) {
+        SCOPED_TRACE(source);
+        const Outcome after = outcomeOf(together, source);
+        EXPECT_EQ(after.report, alone[source].report);
+        EXPECT_EQ(after.objects, alone[source].objects);
+        EXPECT_EQ(after.xref, alone[source].xref);
+        EXPECT_TRUE(after.model == alone[source].model) << "the saved models differ";
     }
 }
 
