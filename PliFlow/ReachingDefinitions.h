@@ -15,7 +15,7 @@
 // overwrites nothing: it may be one element, nor does one through a pointer
 // that may point at several places). A use reads before its own statement
 // defines.
-#include "pliflow/Export.h"
+#include "PliFlow/Export.h"
 
 #include <memory>
 #include <span>

@@ -1,4 +1,4 @@
-#include "pliflow/PliFlow.h"
+#include "PliFlow/PliFlow.h"
 
 #include "VAZ/Nodes/Nodes.h"
 #include "VAZ/Nodes/TypeRefPList.h"

@@ -24,8 +24,8 @@
 // Every decision is taken over the tree as the propagation saw it, when the
 // folding is made; the operations then only rewrite. Changed statements and
 // removed ones are listed for the invalidator of the regeneration.
-#include "pliflow/ConstantPropagation.h"
-#include "pliflow/Export.h"
+#include "PliFlow/ConstantPropagation.h"
+#include "PliFlow/Export.h"
 
 #include <memory>
 #include <vector>

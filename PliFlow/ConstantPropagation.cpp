@@ -1,9 +1,9 @@
-#include "pliflow/ConstantPropagation.h"
+#include "PliFlow/ConstantPropagation.h"
 
+#include "PliEval/IMSCall.h"
+#include "PliFlow/PliFlow.h"
+#include "PliFlow/SubtreeVisit.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/PliFlow.h"
-#include "plievallib/IMSCall.h"
-#include "pliflow/SubtreeVisit.h"
 
 #include <algorithm>
 #include <cmath>

@@ -13,7 +13,7 @@
 //
 // Everything is computed for the current program by PliFlow and kept until
 // the next call: the host makes the program current before each entry.
-#include "pliflow/Export.h"
+#include "PliFlow/Export.h"
 #include "baselib/String.h"
 
 #include <unordered_map>

@@ -1,4 +1,4 @@
-#include "plievallib/CallTargets.h"
+#include "PliEval/CallTargets.h"
 
 #include "VAZ/Nodes/Nodes.h"
 

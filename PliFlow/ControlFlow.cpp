@@ -1,9 +1,9 @@
-#include "pliflow/ControlFlow.h"
+#include "PliFlow/ControlFlow.h"
 
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
 #include "cicslib/CICSModel.h"
-#include "pliflow/PliFlow.h"
 #include "servicelib/ErdPorts.h"
 #include "sqllib/SQLModel.h"
 

@@ -1,8 +1,8 @@
 // Compile-time values and the truth of constant conditions.
-#include "plievallib/Truth.h"
+#include "PliEval/Truth.h"
 
+#include "PliEval/Evaluate.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "plievallib/Evaluate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,5 @@
-// Structure and parameter queries that the repository export imports.
-#include "PLIRules/Driver.h"
-#include "PLIRules/Util/SliceContext.h"
+// Structure and parameter queries over the declarations of the model.
+#include "PliFlow/StructQueries.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
 
@@ -26,6 +25,12 @@ CpliDeclare* DeclarationOfExpression(CNode* expression) {
 
 }  // namespace
 
+CpliStructureConstructor* StructureOfDeclaration(const CpliDeclare* declaration) {
+    CpliConstructor* constructor = declaration ? declaration->GetTypeConstructor() : nullptr;
+    if (auto* array = NodeIf<CpliArrayConstructor>(constructor)) constructor = array->GetItem();
+    return NodeIf<CpliStructureConstructor>(constructor);
+}
+
 namespace {
 
 void GatherStructMembers(CpliStructureConstructor* structure, std::vector<CpliDeclare*>& out) {
@@ -36,7 +41,7 @@ void GatherStructMembers(CpliStructureConstructor* structure, std::vector<CpliDe
         auto* field = NodeIf<CpliDeclare>(item);
         if (!field) continue;
         out.push_back(field);
-        if (CpliStructureConstructor* inner = SliceContext::GetStructureConstructor(field))
+        if (CpliStructureConstructor* inner = StructureOfDeclaration(field))
             GatherStructMembers(inner, out);
     }
 }
@@ -45,7 +50,7 @@ void GatherStructMembers(CpliStructureConstructor* structure, std::vector<CpliDe
 
 std::vector<CpliDeclare*> StructMembers(CpliDeclare* head) {
     std::vector<CpliDeclare*> members{head};
-    GatherStructMembers(SliceContext::GetStructureConstructor(head), members);
+    GatherStructMembers(StructureOfDeclaration(head), members);
     return members;
 }
 

@@ -1,4 +1,4 @@
-#include "plievallib/WflPaths.h"
+#include "PliEval/WflPaths.h"
 
 #include <cctype>
 #include <cstdio>

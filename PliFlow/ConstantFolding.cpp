@@ -1,10 +1,10 @@
-#include "pliflow/ConstantFolding.h"
+#include "PliFlow/ConstantFolding.h"
 
+#include "PliFlow/PliFlow.h"
+#include "PliFlow/SubtreeVisit.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Generation/GenShared.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/PliFlow.h"
-#include "pliflow/SubtreeVisit.h"
 
 #include <cmath>
 #include <optional>

@@ -1,9 +1,9 @@
-#include "pliflow/ReachingDefinitions.h"
+#include "PliFlow/ReachingDefinitions.h"
 
+#include "PliFlow/ControlFlow.h"
+#include "PliFlow/MemoryLayout.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/ControlFlow.h"
-#include "pliflow/MemoryLayout.h"
-#include "pliflow/PliFlow.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // Constant evaluation over the PL/I expression nodes.
-#include "plievallib/Evaluate.h"
+#include "PliEval/Evaluate.h"
 
 #include "VAZ/Nodes/Nodes.h"
 

@@ -36,9 +36,9 @@
 //
 // The work is bounded: a unit's fixed point is reached in at most a
 // bounded number of passes per vertex (values only grow towards "any").
-#include "pliflow/ControlFlow.h"
-#include "pliflow/Export.h"
-#include "plievallib/Truth.h"
+#include "PliFlow/ControlFlow.h"
+#include "PliEval/Truth.h"
+#include "PliFlow/Export.h"
 
 #include <unordered_map>
 #include <unordered_set>

@@ -8,7 +8,7 @@
 // parameters their own slot. A location is an address above 0. BASED
 // declarations have no storage of their own: a reference to one touches
 // what its pointer may point at. DEFINED declarations lie on their base.
-#include "pliflow/Export.h"
+#include "PliFlow/Export.h"
 
 #include <memory>
 #include <unordered_map>

@@ -15,7 +15,7 @@
 // dependences of an arc are the vertices on the post-dominator tree from b
 // up to, not including, a's immediate post-dominator. An arc from a vertex
 // to itself gives none.
-#include "pliflow/Export.h"
+#include "PliFlow/Export.h"
 
 #include <cstdint>
 #include <span>

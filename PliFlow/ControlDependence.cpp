@@ -1,7 +1,7 @@
-#include "pliflow/ControlDependence.h"
+#include "PliFlow/ControlDependence.h"
 
+#include "PliFlow/ControlFlow.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/ControlFlow.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -5,7 +5,7 @@
 // open condition can be true and can be false; a constant one only one of
 // the two. "Unknown" is always the safe answer: nothing is judged constant
 // that the program could compute differently at run time.
-#include "plievallib/Export.h"
+#include "PliEval/Export.h"
 #include "baselib/String.h"
 
 #include <functional>
@@ -16,7 +16,7 @@ class CpliExpr;
 class CpliVar;
 
 // A value known at compile time.
-struct PLIEVALLIB_API ConstValue {
+struct PLIEVAL_API ConstValue {
     // Constant: an entry or file constant (its declaration).
     enum Kind { Number, Characters, Bits, Constant };
     Kind kind = Number;
@@ -38,28 +38,28 @@ struct PLIEVALLIB_API ConstValue {
 // comparisons, & and | over them; a reference to an entry or file constant
 // is that constant. False for anything else (variables,
 // conversions between kinds that could raise a condition, division by zero).
-PLIEVALLIB_API bool EvaluateConstant(const CNode* expression, ConstValue& value);
+PLIEVAL_API bool EvaluateConstant(const CNode* expression, ConstValue& value);
 // The same with the values of variables given: `variables` gives a
 // variable's value (for a qualified reference, its member's), or false when
 // it has none.
 using VariableValue = std::function<bool(const CpliVar*, ConstValue&)>;
-PLIEVALLIB_API bool EvaluateConstant(const CNode* expression, ConstValue& value, const VariableValue& variables);
+PLIEVAL_API bool EvaluateConstant(const CNode* expression, ConstValue& value, const VariableValue& variables);
 
 // A value written as a PL/I literal ('A', '1'B, 12, -3.5); false for
 // anything else.
-PLIEVALLIB_API bool ParseLiteral(const std::string& text, ConstValue& value);
+PLIEVAL_API bool ParseLiteral(const std::string& text, ConstValue& value);
 
 // The truth of a value as a condition: 1 true, 0 false, -1 not decidable
 // (a fraction, a character string that is not made of 0 and 1).
-PLIEVALLIB_API int TruthOf(const ConstValue& value);
+PLIEVAL_API int TruthOf(const ConstValue& value);
 
-PLIEVALLIB_API bool IsAlwaysTrue(CpliExpr* condition);
-PLIEVALLIB_API bool IsAlwaysFalse(CpliExpr* condition);
-PLIEVALLIB_API bool CanBeTrue(CpliExpr* condition);
-PLIEVALLIB_API bool CanBeFalse(CpliExpr* condition);
+PLIEVAL_API bool IsAlwaysTrue(CpliExpr* condition);
+PLIEVAL_API bool IsAlwaysFalse(CpliExpr* condition);
+PLIEVAL_API bool CanBeTrue(CpliExpr* condition);
+PLIEVAL_API bool CanBeFalse(CpliExpr* condition);
 
 // PL/I literals and their values.
-class PLIEVALLIB_API StringData {
+class PLIEVAL_API StringData {
 public:
     // The value of a literal: a quoted string ('...' or "...", doubled
     // quotes as one) with its suffix applied: none or C the characters, X

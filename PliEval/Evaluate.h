@@ -1,6 +1,6 @@
 #pragma once
 // Constant evaluation: the value of an expression known at compile time.
-#include "plievallib/Export.h"
+#include "PliEval/Export.h"
 
 class CExpr;
 
@@ -8,4 +8,4 @@ class CExpr;
 // or floating), a named constant declared with a value, or signs, operators
 // and parentheses over such; false, with `value` untouched, otherwise
 // (strings, variables, division by zero, results that are not finite).
-PLIEVALLIB_API bool Evaluate(CExpr* expression, double* value);
+PLIEVAL_API bool Evaluate(CExpr* expression, double* value);

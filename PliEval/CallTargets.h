@@ -2,14 +2,14 @@
 // Where a call of an entry constant goes: to an internal procedure of the
 // program, or out of it to another program (an entry outside this source,
 // or an outermost procedure of it: a source may hold several programs).
+#include "PliEval/Export.h"
 #include "baselib/String.h"
-#include "plievallib/Export.h"
 
 class CpliCall;
 class CpliControlDeclare;
 
-PLIEVALLIB_API bool ReachesAnotherProgram(const CpliControlDeclare* entry);
+PLIEVAL_API bool ReachesAnotherProgram(const CpliControlDeclare* entry);
 
 // The name, upper-cased, of the program a call reaches; empty when the call
 // stays in the program, goes through an entry variable or is a builtin.
-PLIEVALLIB_API String ProgramReachedBy(const CpliCall* call);
+PLIEVAL_API String ProgramReachedBy(const CpliCall* call);

@@ -48,7 +48,7 @@
 //
 // Building walks with explicit stacks and stops at PliFlowCfg.graphNodeLimit
 // vertices with message 19231 and an empty graph.
-#include "pliflow/Export.h"
+#include "PliFlow/Export.h"
 
 #include <cstdint>
 #include <memory>

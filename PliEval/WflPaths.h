@@ -1,7 +1,7 @@
 #pragma once
 // Helpers of the WFL job analysis: the canonical form of a title, and the
 // report of a function the analysis does not model.
-#include "plievallib/Export.h"
+#include "PliEval/Export.h"
 
 #include <string>
 
@@ -9,8 +9,8 @@
 // dropped, except the one blank on each side of an " ON " that names the
 // family ("(ops) a / b on pack" gives "(OPS)A/B ON PACK"). Text inside
 // double quotes is kept as written.
-PLIEVALLIB_API std::string CanonifyWFLPath(const std::string& title);
+PLIEVAL_API std::string CanonifyWFLPath(const std::string& title);
 
 // Notes on standard output that a job calls a function whose value the
 // analysis cannot know; the call is then an unknown value.
-PLIEVALLIB_API void UnsupportedBuiltin(const std::string& name);
+PLIEVAL_API void UnsupportedBuiltin(const std::string& name);

@@ -1,7 +1,8 @@
-#include "pliflow/MemoryLayout.h"
+#include "PliFlow/MemoryLayout.h"
 
+#include "PliFlow/PliFlow.h"
+#include "PliFlow/StructQueries.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/PliFlow.h"
 
 #include <algorithm>
 
@@ -22,12 +23,6 @@ CpliDeclare* DeclarationOf(CNode* node) {
 const CpliDeclare* Root(const CpliDeclare* declaration) {
     while (declaration->GetParent()) declaration = declaration->GetParent();
     return declaration;
-}
-
-CpliStructureConstructor* StructureOf(const CpliDeclare* declaration) {
-    CpliConstructor* constructor = declaration->GetTypeConstructor();
-    if (auto* array = NodeIf<CpliArrayConstructor>(constructor)) constructor = array->GetItem();
-    return NodeIf<CpliStructureConstructor>(constructor);
 }
 
 bool IsPointer(const CpliDeclare* declaration) {
@@ -86,7 +81,7 @@ private:
     long long Place(const CpliDeclare* declaration, long long at, int depth) {
         const long long size = GetSize(declaration);
         memory_.Place(declaration, at, size);
-        CpliStructureConstructor* structure = depth < kMaxChain * 4 ? StructureOf(declaration) : nullptr;
+        CpliStructureConstructor* structure = depth < kMaxChain * 4 ? StructureOfDeclaration(declaration) : nullptr;
         CSequence* fields = structure ? structure->GetFields() : nullptr;
         long long member = at;
         for (NodeRef* slot = fields ? fields->First() : nullptr; slot; slot = slot->Next()) {

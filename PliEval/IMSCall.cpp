@@ -1,4 +1,4 @@
-#include "plievallib/IMSCall.h"
+#include "PliEval/IMSCall.h"
 
 #include "VAZ/Nodes/Nodes.h"
 
