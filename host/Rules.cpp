@@ -5,7 +5,6 @@
 
 #include "WflJobs.h"
 #include "ModelPath.h"
-#include "WorkspaceAccess.h"
 #include "FlowRecords.h"
 #include "XrefRecords.h"
 
@@ -16,6 +15,7 @@
 #include "PLIRules/GDF/Gdf.h"
 #include "PLIRules/IMS/IMS.h"
 #include "PLIRules/Optimize/Decisions.h"
+#include "PLIRules/Util/RepositoryLookups.h"
 #include "PLIRules/Impact/ImpactAnalysis.h"
 #include "PLIBind/Crossweb/Export.h"
 #include "PliFlow/PliFlow.h"
@@ -29,6 +29,7 @@
 #include "baselib/FileTable.h"
 #include "baselib/NodeArena.h"
 #include "repository/Repository.h"
+#include "repository/WorkspaceAccess.h"
 #include "servicelib/DataSerializer.h"
 #include "servicelib/Crossweb.h"
 #include "servicelib/CrosswebIds.h"

@@ -1,4 +1,4 @@
-#include "WorkspaceAccess.h"
+#include "repository/WorkspaceAccess.h"
 
 #include "baselib/DataPath.h"
 #include "repository/Repository.h"

@@ -1,14 +1,15 @@
 #pragma once
-// The rules library's read access to the workspace repository: its look-up
-// vocabulary mapped onto the records verify writes, every look-up a bound
-// query on a read-only connection.
-#include "PLIRules/Util/RepositoryLookups.h"
+// Read access to the workspace repository for the analyses: the vocabulary of
+// `RepositoryAccess` mapped onto the records verify writes, every look-up a
+// bound query on a read-only connection.
+#include "repository/Export.h"
+#include "repository/RepositoryAccess.h"
 
 #include <memory>
 
 class Repository;
 
-class WorkspaceAccess final : public RepositoryAccess {
+class REPOSITORY_API WorkspaceAccess final : public RepositoryAccess {
 public:
     WorkspaceAccess();
     ~WorkspaceAccess() override;
