@@ -7,7 +7,7 @@
 // to), their source files, the relationships among them and the seeds'
 // membership in the new project. The source workspace stays open and
 // current throughout; the new one is never opened in the environment.
-#include "frontend/content/Export.h"
+#include "services/content/Export.h"
 
 #include <map>
 #include <set>

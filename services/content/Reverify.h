@@ -4,7 +4,7 @@
 // the saved text affects (the edited objects with a status, and the
 // programs that use them), and, once the user chose, the objects to verify
 // grouped by the project whose context they are verified in.
-#include "frontend/content/Export.h"
+#include "services/content/Export.h"
 
 #include <string>
 #include <vector>

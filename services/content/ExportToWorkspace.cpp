@@ -1,4 +1,4 @@
-#include "frontend/content/ExportToWorkspace.h"
+#include "services/content/ExportToWorkspace.h"
 
 #include "repository/ObjectModel.h"
 #include "repository/Query.h"

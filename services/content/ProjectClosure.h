@@ -5,7 +5,7 @@
 // referencing a member, and the compaction that drops used objects no legacy
 // member uses any more. The repository is read through queries, id lists
 // going in batches; every change of the membership is one transaction.
-#include "frontend/content/Export.h"
+#include "services/content/Export.h"
 
 #include <map>
 #include <set>

@@ -2,8 +2,8 @@
 // The workspace content operations under the workbench's windows: the
 // extension map of the Registration options, registering files by their
 // extension, project membership, and handing objects to verification.
-#include "frontend/content/Export.h"
 #include "repository/ObjectModel.h"
+#include "services/content/Export.h"
 
 #include <functional>
 #include <map>

@@ -1,4 +1,4 @@
-#include "frontend/content/Archivers.h"
+#include "services/content/Archivers.h"
 
 #include "components/Protocols.h"
 #include "components/Registry.h"

@@ -1,4 +1,4 @@
-#include "frontend/content/Reverify.h"
+#include "services/content/Reverify.h"
 
 #include "repository/ObjectModel.h"
 #include "workspace/Options.h"

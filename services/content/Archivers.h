@@ -5,7 +5,7 @@
 // extractor component or its command line. A command line is split into an
 // argv and run without a shell; what it writes is searched for links, which
 // are removed and reported.
-#include "frontend/content/Export.h"
+#include "services/content/Export.h"
 
 #include <QString>
 #include <QStringList>

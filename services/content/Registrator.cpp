@@ -1,4 +1,4 @@
-#include "frontend/content/Registrator.h"
+#include "services/content/Registrator.h"
 
 #include "methods/Executor.h"
 #include "services/registration/Registration.h"

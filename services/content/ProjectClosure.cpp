@@ -1,4 +1,4 @@
-#include "frontend/content/ProjectClosure.h"
+#include "services/content/ProjectClosure.h"
 
 #include "repository/ObjectModel.h"
 #include "repository/Query.h"
