@@ -123,12 +123,16 @@ def main():
                 for folder in unplaced(args.root, floors)]
     found = list(includes(args.root, floors))
     pairs = {(home, target) for _, _, _, home, target in found}
+    circles = set()
     for source, number, text, home, target in found:
         if floors[target] > floors[home]:
             failures.append(f'{source}:{number}: {text}: {home} (floor {floors[home]}) '
                             f'includes {target} (floor {floors[target]})')
-        elif (target, home) in pairs:
-            failures.append(f'{source}:{number}: {text}: {home} and {target} include each other')
+        elif floors[target] == floors[home] and (target, home) in pairs:
+            # A circle is one fault: named once, at the first include of it found.
+            if frozenset((home, target)) not in circles:
+                circles.add(frozenset((home, target)))
+                failures.append(f'{source}:{number}: {text}: {home} and {target} include each other')
     for failure in failures:
         print(failure, file=sys.stderr)
     return 1 if failures else 0

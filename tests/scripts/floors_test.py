@@ -61,7 +61,8 @@ class FloorsTest(unittest.TestCase):
             with self.subTest(what):
                 status, errors = run({**CLEAN, path: text})
                 self.assertEqual(status, 1)
-                self.assertIn(message, errors.splitlines())
+                # One message for the fault, none for the includes around it.
+                self.assertEqual(errors.splitlines(), [message])
 
     def test_a_malformed_table_is_rejected(self):
         for what, floors in [('no floor number', 'Model\n'), ('a folder on two floors', '0: Model\n1: Model\n')]:
