@@ -1,5 +1,6 @@
 // Structure and parameter queries over the declarations of the model.
 #include "PliFlow/StructQueries.h"
+
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
 
