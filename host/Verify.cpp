@@ -64,7 +64,7 @@ bool DecodeOutcome(std::string_view text, VerifyOutcome& outcome, std::string& e
     outcome.status = values[0];
     outcome.returnCode = values[1];
     outcome.lines = values[2];
-    return DecodeRecords(text.substr(end + 1), outcome.records, error);
+    return DecodeRecords(text.substr(end + 1), outcome.records, error, XrefForm::Stored);
 }
 
 // A source's result as the parent prints and writes it.

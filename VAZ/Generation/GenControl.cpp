@@ -12,18 +12,6 @@
 
 namespace {
 
-// The body part of a compound statement: the statements in order, the layout
-// writer told the column most of them start at. Text only.
-void WriteBody(GenSink& g, CpliCompound& compound) {
-    CSequence* body = AsSequence(compound.Body.Get());
-    g.OnText([&](OutText& out) {
-        if (!IsEmptySequence(body) && out.Type() != OutText::Plain) out.SetCurrentOffset(DominantColumn(body));
-    });
-    if (!body || !g.WritesText()) return;
-    for (NodeRef* entry = body->First(); entry; entry = entry->Next())
-        if (entry->Get()) g.Direct(RefToCpliNode(entry));
-}
-
 // "NOMAP ( ARG1 , ARG2 )" and its two siblings, when the list exists.
 void NomapList(GenSink& g, const char16_t* word, CNode* list) {
     CSequence* items = AsSequence(list);
@@ -154,7 +142,7 @@ void DescribeCpliDo(GenSink& g, CpliDo& n) {
     g.Keyword(u"DO", n.Key);
     g.Son(n.Header.Get());
     g.Semicolon(KeyLex());  // written without its position, always
-    WriteBody(g, n);
+    WriteCompoundBody(g, n, BodyWalk::Direct);
     g.End();
 }
 

@@ -37,6 +37,7 @@ class CpliExpr;
 class CpliType;
 class CpliStatement;
 class CpliProsynthesis;
+class CpliCompound;
 
 // Which checked cast a list entry passes before its generator runs.
 enum class ListItems { ByFamily, Exprs, Nodes };
@@ -134,6 +135,13 @@ VAZ_API void WriteComments(const CNode& node, OutText& out);
 
 // Description of a recorded placeholder class: the placeholder comment.
 VAZ_API void DescribePlaceholder(GenSink& sink, CNode& node);
+
+// A compound's body: its statements in order, a layout writer told the column
+// most of them start at. `AsSons`: each statement brings its own Begin and End
+// and the header walks them too; `Direct`: text only, for a statement whose
+// written form holds its body.
+enum class BodyWalk { AsSons, Direct };
+void WriteCompoundBody(GenSink& g, CpliCompound& compound, BodyWalk walk);
 
 // Runs a walk over a text sink on `out`, or over a header sink and returns
 // the header built: for tools and tests that drive the vocabulary directly.

@@ -34,14 +34,19 @@ void DescribeCpliAllocateNode(GenSink& g, CpliAllocateNode& n) {
     }
 }
 
-// The body's statements, each bringing its own Begin and End; a layout
-// writer is told the column most of them start in.
-void DescribeCpliCompound(GenSink& g, CpliCompound& n) {
-    CSequence* body = AsSequence(n.Body.Get());
+void WriteCompoundBody(GenSink& g, CpliCompound& compound, BodyWalk walk) {
+    CSequence* body = AsSequence(compound.Body.Get());
     g.OnText([&](OutText& out) {
         if (!IsEmptySequence(body) && out.Type() != OutText::Plain) out.SetCurrentOffset(DominantColumn(body));
     });
-    if (!body) return;
-    for (NodeRef* entry = body->First(); entry; entry = entry->Next())
-        if (entry->Get()) g.Son(RefToCpliNode(entry));
+    if (!body || (walk == BodyWalk::Direct && !g.WritesText())) return;
+    for (NodeRef* entry = body->First(); entry; entry = entry->Next()) {
+        if (!entry->Get()) continue;
+        if (walk == BodyWalk::Direct)
+            g.Direct(RefToCpliNode(entry));
+        else
+            g.Son(RefToCpliNode(entry));
+    }
 }
+
+void DescribeCpliCompound(GenSink& g, CpliCompound& n) { WriteCompoundBody(g, n, BodyWalk::AsSons); }

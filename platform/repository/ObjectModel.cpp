@@ -550,11 +550,7 @@ std::vector<DerivedFile> ObjectModel::Invalidate(const std::string& id) {
             "DELETE FROM ZvtMetrics WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
             "DELETE FROM ZvtRelations WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
             "DELETE FROM ZvtObjectSources WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
-            "DELETE FROM ZvtXrefEntities WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
-            "DELETE FROM ZvtXrefAttributes WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
-            "DELETE FROM ZvtXrefRelations WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
-            "DELETE FROM ZvtXrefFiles WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
-            "DELETE FROM ZvtXrefModules WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
+            "DELETE FROM ZvtXrefRecords WHERE Source = ?1 OR Source LIKE ?2 ESCAPE '\\'",
             "DELETE FROM ZvtDerivedFiles WHERE ObjectId = ?1 AND ?2 = ?2",
         };
         std::string rulesOwners;

@@ -1,6 +1,7 @@
 #include "repository/Records.h"
 
 #include "baselib/Erd.h"
+#include "repository/XrefStore.h"
 
 #include <charconv>
 #include <cstdio>
@@ -32,20 +33,19 @@ void AppendLine(std::string& out, const char* tag, std::initializer_list<std::st
 bool Unescape(std::string_view field, std::string& out) {
     std::size_t escape = field.find('\\');
     out.assign(field.substr(0, escape));
-    if (escape == std::string_view::npos) return true;
-    for (std::size_t i = escape; i < field.size(); ++i) {
-        if (field[i] != '\\') {
-            out += field[i];
-            continue;
-        }
-        if (++i == field.size()) return false;
-        switch (field[i]) {
+    while (escape != std::string_view::npos) {
+        if (++escape == field.size()) return false;
+        switch (field[escape]) {
         case 't': out += '\t'; break;
         case 'n': out += '\n'; break;
         case 'r': out += '\r'; break;
         case '\\': out += '\\'; break;
         default: return false;
         }
+        // The run up to the next escape, whole.
+        const std::size_t next = field.find('\\', ++escape);
+        out.append(field.substr(escape, next == std::string_view::npos ? std::string_view::npos : next - escape));
+        escape = next;
     }
     return true;
 }
@@ -81,45 +81,27 @@ std::string RepositoryKind(const String& kind) {
     return name;
 }
 
-bool ApplyXrefLine(std::span<const std::string> f, XrefRecords& xref) {
-    const std::string& tag = f[0];
-    if (tag == "xentity" && f.size() == 9) {
-        XrefEntityRecord& e = xref.entities.emplace_back();
-        e.kind = f[4];
-        e.text = f[5];
-        return ParseNumber(f[1], e.id) && ParseNumber(f[2], e.container) && ParseNumber(f[3], e.parent) &&
-               ParseNumber(f[6], e.file) && ParseNumber(f[7], e.line) && ParseNumber(f[8], e.column);
+// The cross-reference records come as one field in their stored form.
+bool ApplyXrefLine(std::span<std::string> f, ProgramRecords& records, XrefForm form) {
+    if (f[0] != "xrecords" || f.size() != 2 || !records.xref.IsEmpty() || !records.storedXref.empty()) return false;
+    static const std::string kHandedOver = "the hand-over";
+    try {
+        if (form == XrefForm::Records) {
+            records.xref = repository_sql::DecodeXrefRecords(f[1], kHandedOver);
+        } else {
+            repository_sql::CheckXrefRecords(f[1], kHandedOver, false);
+            records.storedXref = std::move(f[1]);
+        }
+    } catch (const repository_sql::DbError&) {
+        return false;
     }
-    if (tag == "xattr" && f.size() == 5) {
-        XrefAttrRecord& a = xref.attributes.emplace_back();
-        a.name = f[2];
-        a.value = f[3];
-        return ParseNumber(f[1], a.entity) && ParseNumber(f[4], a.type);
-    }
-    if (tag == "xrelation" && f.size() == 6) {
-        XrefRelationRecord& r = xref.relations.emplace_back();
-        r.tag = f[1];
-        r.firstRole = f[2];
-        r.secondRole = f[3];
-        return ParseNumber(f[4], r.first) && ParseNumber(f[5], r.second);
-    }
-    if (tag == "xfile" && f.size() == 3) {
-        XrefFileRecord& file = xref.files.emplace_back();
-        file.name = f[2];
-        return ParseNumber(f[1], file.number);
-    }
-    if (tag == "xmodule" && f.size() == 3) {
-        xref.moduleKind = f[1];
-        xref.moduleName = f[2];
-        return true;
-    }
-    return false;
+    return true;
 }
 
 // Applies one decoded line; false when it is malformed.
-bool ApplyLine(std::span<const std::string> f, ProgramRecords& records) {
+bool ApplyLine(std::span<std::string> f, ProgramRecords& records, XrefForm xrefForm) {
     const std::string& tag = f[0];
-    if (!tag.empty() && tag[0] == 'x') return ApplyXrefLine(f, records.xref);
+    if (!tag.empty() && tag[0] == 'x') return ApplyXrefLine(f, records, xrefForm);
     if (tag == "source" && f.size() == 2) {
         records.source = f[1];
     } else if (tag == "entity" && f.size() == 3) {
@@ -168,18 +150,7 @@ ProgramRecords RecordsFromErd(const ERD& store, const std::string& source, int* 
 namespace {
 
 void EncodeXref(const XrefRecords& xref, std::string& out) {
-    using std::to_string;
-    for (const XrefEntityRecord& e : xref.entities)
-        AppendLine(out, "xentity",
-                   {to_string(e.id), to_string(e.container), to_string(e.parent), e.kind, e.text, to_string(e.file),
-                    to_string(e.line), to_string(e.column)});
-    for (const XrefAttrRecord& a : xref.attributes)
-        AppendLine(out, "xattr", {to_string(a.entity), a.name, a.value, to_string(a.type)});
-    for (const XrefRelationRecord& r : xref.relations)
-        AppendLine(out, "xrelation", {r.tag, r.firstRole, r.secondRole, to_string(r.first), to_string(r.second)});
-    for (const XrefFileRecord& f : xref.files) AppendLine(out, "xfile", {to_string(f.number), f.name});
-    if (!xref.moduleKind.empty() || !xref.moduleName.empty())
-        AppendLine(out, "xmodule", {xref.moduleKind, xref.moduleName});
+    if (!xref.IsEmpty()) AppendLine(out, "xrecords", {repository_sql::PackXrefRecords(xref)});
 }
 
 }  // namespace
@@ -203,7 +174,7 @@ std::string EncodeRecords(const ProgramRecords& records) {
     return out;
 }
 
-bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& error) {
+bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& error, XrefForm xrefForm) {
     records = ProgramRecords();
     std::vector<std::string> fields;
     int lineNumber = 0;
@@ -216,7 +187,7 @@ bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& 
         }
         std::size_t count = 0;
         if (!SplitLine(text.substr(0, end), fields, count) ||
-            !ApplyLine(std::span<const std::string>(fields.data(), count), records)) {
+            !ApplyLine(std::span<std::string>(fields.data(), count), records, xrefForm)) {
             error = "record line " + std::to_string(lineNumber) + " is malformed";
             return false;
         }

@@ -160,6 +160,9 @@ struct ProgramRecords {
     std::vector<RecordEntity> entities;
     std::vector<RecordRelation> relations;
     XrefRecords xref;
+    // The cross-reference records in their stored form, in place of `xref`,
+    // when a hand-over was decoded for writing (XrefForm::Stored).
+    std::string storedXref;
     FlowRecords flow;
 };
 
@@ -171,4 +174,8 @@ REPOSITORY_API ProgramRecords RecordsFromErd(const ERD& store, const std::string
 // One record a line, fields separated by tabs, tabs, newlines and
 // backslashes escaped. Decode rejects anything it did not write.
 REPOSITORY_API std::string EncodeRecords(const ProgramRecords& records);
-REPOSITORY_API bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& error);
+// The cross-reference records decoded into their lists, or kept in their
+// stored form (checked) for the repository to write them as they are.
+enum class XrefForm { Records, Stored };
+REPOSITORY_API bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& error,
+                                  XrefForm xrefForm = XrefForm::Records);

@@ -1,6 +1,7 @@
 #include "repository/Repository.h"
 
 #include "repository/Sqlite.h"
+#include "repository/XrefStore.h"
 
 #include <algorithm>
 #include <charconv>
@@ -29,6 +30,7 @@ constexpr TableColumns kTables[] = {
     {"ZvtAttributes", "ObjectId, Source, Name, Value, Type, Position"},
     {"ZvtMetrics", "ObjectId, Source, Name, Value"},
     {"ZvtRelations", "Type, FromId, ToId, Source"},
+    {"ZvtXrefRecords", "Source, Records", true},
     {"ZvtFlowNodes", "Source, Id, Kind, Text", true},
     {"ZvtFlowConstructs", "Source, Position, Node, Name, Location, Size, Parent, Number, Several", true},
     {"ZvtFlowRelations",
@@ -87,11 +89,7 @@ public:
         for (const char* sql : {"DELETE FROM ZvtAttributes WHERE Source = ?1", "DELETE FROM ZvtMetrics WHERE Source = ?1",
                                 "DELETE FROM ZvtRelations WHERE Source = ?1",
                                 "DELETE FROM ZvtObjectSources WHERE Source = ?1",
-                                "DELETE FROM ZvtXrefEntities WHERE Source = ?1",
-                                "DELETE FROM ZvtXrefAttributes WHERE Source = ?1",
-                                "DELETE FROM ZvtXrefRelations WHERE Source = ?1",
-                                "DELETE FROM ZvtXrefFiles WHERE Source = ?1",
-                                "DELETE FROM ZvtXrefModules WHERE Source = ?1",
+                                "DELETE FROM ZvtXrefRecords WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowNodes WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowConstructs WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowRelations WHERE Source = ?1",
@@ -111,7 +109,7 @@ public:
             "ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6,
             " ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
         const ModelEntityType* type = EntityType(entity.kind);
-        const std::string id = ObjectId(entity.kind, entity.name);
+        const std::string& id = ObjectId(entity.kind, entity.name);
         for (const RecordAttr& attr : entity.attrs) {
             auto defined = type->attributes.find(attr.name);
             if (defined == type->attributes.end())
@@ -124,7 +122,7 @@ public:
             row.BindKept(id).BindKept(attr.name).BindKept(attr.value).Bind((long long)attr.type).Bind(position);
         });
         for (const RecordMetric& metric : entity.metrics) {
-            metric_.Bind(id).Bind(source_).Bind(metric.name).Bind(metric.value);
+            metric_.BindKept(id).BindKept(source_).BindKept(metric.name).Bind(metric.value);
             Row(metric_);
         }
     }
@@ -137,43 +135,32 @@ public:
                           ", not from " + r.fromKind + " to " + r.toKind);
         EntityType(r.fromKind);
         EntityType(r.toKind);
-        const std::string from = ObjectId(r.fromKind, r.fromName);
-        const std::string to = ObjectId(r.toKind, r.toName);
-        relation_.Bind(r.relation).Bind(from).Bind(to).Bind(source_);
+        const std::string& from = ObjectId(r.fromKind, r.fromName);
+        const std::string& to = ObjectId(r.toKind, r.toName);
+        relation_.BindKept(r.relation).BindKept(from).BindKept(to).BindKept(source_);
         Row(relation_);
         if (r.relation == kDefinesProgram) programs_.emplace_back(to, r.toName);
     }
 
-    // The cross-reference records; an attribute set twice keeps its first
-    // place and its last value.
-    void Xref(const XrefRecords& xref) {
-        static constexpr InsertInto kEntities{"ZvtXrefEntities",
-                                              "Source, Id, Position, Container, Parent, Kind, Text, File, Line, Col", 10};
-        static constexpr InsertInto kAttributes{
-            "ZvtXrefAttributes", "Source, Entity, Name, Value, Type, Position", 6,
-            " ON CONFLICT(Source, Entity, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
-        static constexpr InsertInto kRelations{"ZvtXrefRelations",
-                                               "Source, Position, Tag, FirstRole, SecondRole, First, Second", 7};
-        static constexpr InsertInto kFiles{"ZvtXrefFiles", "Source, Number, Name", 3};
-        Insert(kEntities, xref.entities, [](Statement& row, const XrefEntityRecord& e, long long position) {
-            row.Bind((long long)e.id).Bind(position).Bind((long long)e.container).Bind((long long)e.parent)
-                .BindKept(e.kind).BindKept(e.text).Bind((long long)e.file).Bind((long long)e.line)
-                .Bind((long long)e.column);
-        });
-        Insert(kAttributes, xref.attributes, [](Statement& row, const XrefAttrRecord& a, long long position) {
-            row.Bind((long long)a.entity).BindKept(a.name).BindKept(a.value).Bind((long long)a.type).Bind(position);
-        });
-        Insert(kRelations, xref.relations, [](Statement& row, const XrefRelationRecord& r, long long position) {
-            row.Bind(position).BindKept(r.tag).BindKept(r.firstRole).BindKept(r.secondRole)
-                .Bind((long long)r.first).Bind((long long)r.second);
-        });
-        Insert(kFiles, xref.files, [](Statement& row, const XrefFileRecord& f, long long) {
-            row.Bind((long long)f.number).BindKept(f.name);
-        });
-        if (xref.moduleKind.empty() && xref.moduleName.empty()) return;
-        Statement& module = Prepared("INSERT INTO ZvtXrefModules(Source, Kind, Name) VALUES(?1, ?2, ?3)");
-        module.Bind(source_).Bind(xref.moduleKind).Bind(xref.moduleName);
-        Row(module);
+    // The cross-reference records, all in one stored record. A stored form
+    // handed over as the writer would make it is written as it is.
+    void Xref(const ProgramRecords& records) {
+        std::string encoded;
+        std::string_view stored = records.storedXref;
+        std::size_t rows = 0;
+        if (!stored.empty()) {
+            const XrefShape shape = CheckXrefRecords(stored, source_, true);
+            rows = shape.rows;
+            if (!shape.canonical) stored = encoded = EncodeXrefRecords(DecodeXrefRecords(stored, source_));
+        } else {
+            rows = XrefRowCount(records.xref);
+            if (rows > 0) stored = encoded = EncodeXrefRecords(records.xref);
+        }
+        if (rows == 0) return;
+        CountRows(rows);
+        Statement& insert = Prepared("INSERT INTO ZvtXrefRecords(Source, Records) VALUES(?1, ?2)");
+        insert.BindKept(source_).BindBlob(stored);
+        insert.Run();
     }
 
     void Flow(const FlowRecords& flow) {
@@ -327,23 +314,34 @@ private:
         return type;
     }
 
-    // The object's id, made when it is new; the source mentions it.
-    std::string ObjectId(const std::string& kind, const std::string& name) {
+    // The object's id, made when it is new; the source mentions it. A
+    // source names most objects twice (an entity, then a relation's end):
+    // each is looked up and mentioned once a write.
+    const std::string& ObjectId(const std::string& kind, const std::string& name) {
+        std::string key;
+        key.reserve(kind.size() + 1 + name.size());
+        key.append(kind).append(1, '\0').append(name);
+        auto [known, added] = ids_.try_emplace(std::move(key));
+        if (added) known->second = LookUpObject(kind, name);
+        return known->second;
+    }
+
+    std::string LookUpObject(const std::string& kind, const std::string& name) {
         std::string id;
-        findObject_.Bind(kind).Bind(name);
+        findObject_.BindKept(kind).BindKept(name);
         if (findObject_.Step()) id = findObject_.Text(0);
         findObject_.Reset();
         if (id.empty()) {
-            nextNumber_.Bind(kind);
+            nextNumber_.BindKept(kind);
             nextNumber_.Step();
             const long long number = nextNumber_.Number(0);
             nextNumber_.Step();  // RETURNING: finish the statement
             nextNumber_.Reset();
             id = kind + "#" + std::to_string(number);
-            insertObject_.Bind(id).Bind(kind).Bind(number).Bind(name);
+            insertObject_.BindKept(id).BindKept(kind).Bind(number).BindKept(name);
             Row(insertObject_);
         }
-        mention_.Bind(id).Bind(source_);
+        mention_.BindKept(id).BindKept(source_);
         Row(mention_);
         return id;
     }
@@ -363,16 +361,12 @@ private:
     const std::string& source_;
     Statement &findObject_, &nextNumber_, &insertObject_, &mention_, &metric_, &relation_;
     std::vector<std::pair<std::string, std::string>> programs_;  // id, name
+    std::unordered_map<std::string, std::string> ids_;            // "KIND\0NAME": id
     std::vector<std::string> mentionedBefore_;
     int rows_ = 0;
 };
 
 namespace {
-
-bool HasTable(sqlite3* db, const char* table) {
-    Statement find(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
-    return find.Bind(std::string(table)).Step();
-}
 
 bool HasAnyTable(sqlite3* db) {
     Statement any(db, "SELECT 1 FROM sqlite_master WHERE type = 'table'");
@@ -452,7 +446,7 @@ void Repository::WriteRecords(const ProgramRecords& records, std::vector<Program
     writer.Forget();
     for (const RecordEntity& entity : records.entities) writer.Entity(entity);
     for (const RecordRelation& relation : records.relations) writer.Relation(relation);
-    writer.Xref(records.xref);
+    writer.Xref(records);
     if (!records.flow.IsEmpty()) writer.Flow(records.flow);
     writer.DropUnmentioned();
     if (clashes) writer.Clashes(*clashes);
@@ -704,66 +698,9 @@ bool Repository::ReplaceCrossReferenceLists(const CrossReferenceLists& lists, st
     }
 }
 
-namespace {
-
-// The owners of `source`'s records: the source itself and its rules runs
-// ("SOURCE:MODE"), the source first, then by name.
-std::vector<std::string> XrefOwners(sqlite3* db, const std::string& source) {
-    Statement owners(db,
-                     "SELECT Source FROM ZvtXrefEntities WHERE Source = ?1 OR substr(Source, 1, length(?1) + 1) = ?1 || ':' "
-                     "UNION SELECT Source FROM ZvtXrefAttributes WHERE Source = ?1 OR "
-                     "substr(Source, 1, length(?1) + 1) = ?1 || ':' "
-                     "UNION SELECT Source FROM ZvtXrefModules WHERE Source = ?1 ORDER BY 1");
-    owners.Bind(source);
-    std::vector<std::string> found;
-    while (owners.Step()) found.push_back(owners.Text(0));
-    std::stable_partition(found.begin(), found.end(), [&](const std::string& owner) { return owner == source; });
-    return found;
-}
-
-XrefRecords ReadOwnerXref(sqlite3* db, const std::string& owner) {
-    XrefRecords xref;
-    Statement entities(db,
-                       "SELECT Id, Container, Parent, Kind, Text, File, Line, Col FROM ZvtXrefEntities "
-                       "WHERE Source = ?1 ORDER BY Position");
-    entities.Bind(owner);
-    while (entities.Step())
-        xref.entities.push_back({unsigned(entities.Number(0)), unsigned(entities.Number(1)),
-                                 unsigned(entities.Number(2)), entities.Text(3), entities.Text(4),
-                                 int(entities.Number(5)), int(entities.Number(6)), int(entities.Number(7))});
-    Statement attributes(db,
-                         "SELECT Entity, Name, Value, Type FROM ZvtXrefAttributes WHERE Source = ?1 ORDER BY Position");
-    attributes.Bind(owner);
-    while (attributes.Step())
-        xref.attributes.push_back({unsigned(attributes.Number(0)), attributes.Text(1), attributes.Text(2),
-                                   int(attributes.Number(3))});
-    Statement relations(db,
-                        "SELECT Tag, FirstRole, SecondRole, First, Second FROM ZvtXrefRelations WHERE Source = ?1 "
-                        "ORDER BY Position");
-    relations.Bind(owner);
-    while (relations.Step())
-        xref.relations.push_back({relations.Text(0), relations.Text(1), relations.Text(2),
-                                  unsigned(relations.Number(3)), unsigned(relations.Number(4))});
-    Statement files(db, "SELECT Number, Name FROM ZvtXrefFiles WHERE Source = ?1 ORDER BY Number");
-    files.Bind(owner);
-    while (files.Step()) xref.files.push_back({int(files.Number(0)), files.Text(1)});
-    Statement module(db, "SELECT Kind, Name FROM ZvtXrefModules WHERE Source = ?1");
-    module.Bind(owner);
-    if (module.Step()) {
-        xref.moduleKind = module.Text(0);
-        xref.moduleName = module.Text(1);
-    }
-    return xref;
-}
-
-}  // namespace
-
 std::vector<std::pair<std::string, XrefRecords>> Repository::ReadXref(const std::string& source) const {
     return ReadInOneTransaction(db_, [&](sqlite3* db) {
-        std::vector<std::pair<std::string, XrefRecords>> owners;
-        if (!HasTable(db, "ZvtXrefEntities")) return owners;
-        for (const std::string& owner : XrefOwners(db, source)) owners.emplace_back(owner, ReadOwnerXref(db, owner));
-        return owners;
+        return ReadSourceXref(db, source);
     });
 }
 

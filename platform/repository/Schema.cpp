@@ -1,5 +1,6 @@
 // The repository's schema and its versions.
 #include "repository/Sqlite.h"
+#include "repository/XrefStore.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,8 +17,9 @@ namespace {
 // flow database's named cross-reference lists, kept between rules runs.
 // Version 4: the cross-reference records of each source. Version 5: the flow
 // database of each source. Version 6: its execution paths and dependencies.
-// Version 7: its port values.
-constexpr int kSchemaVersion = 7;
+// Version 7: its port values. Version 8: the cross-reference records of a
+// source in one stored record per owner in place of a row per record.
+constexpr int kSchemaVersion = 8;
 
 const char* const kVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtObjects(
@@ -53,22 +55,11 @@ CREATE TABLE IF NOT EXISTS ZvtCrossRefLists(
   Name TEXT NOT NULL, Position INTEGER NOT NULL, Record TEXT NOT NULL, PRIMARY KEY(Name, Position));
 )sql";
 
-// Rows of one source (the owner key of a verify or a rules run); ids are
-// the nodes' cross-reference ids, unique within the source.
-const char* const kVersion4 = R"sql(
-CREATE TABLE IF NOT EXISTS ZvtXrefEntities(
-  Source TEXT NOT NULL, Id INTEGER NOT NULL, Position INTEGER NOT NULL, Container INTEGER NOT NULL,
-  Parent INTEGER NOT NULL, Kind TEXT NOT NULL, Text TEXT NOT NULL, File INTEGER NOT NULL, Line INTEGER NOT NULL,
-  Col INTEGER NOT NULL, PRIMARY KEY(Source, Id));
-CREATE TABLE IF NOT EXISTS ZvtXrefAttributes(
-  Source TEXT NOT NULL, Entity INTEGER NOT NULL, Name TEXT NOT NULL, Value TEXT NOT NULL, Type INTEGER NOT NULL,
-  Position INTEGER NOT NULL, PRIMARY KEY(Source, Entity, Name));
-CREATE TABLE IF NOT EXISTS ZvtXrefRelations(
-  Source TEXT NOT NULL, Position INTEGER NOT NULL, Tag TEXT NOT NULL, FirstRole TEXT NOT NULL,
-  SecondRole TEXT NOT NULL, First INTEGER NOT NULL, Second INTEGER NOT NULL, PRIMARY KEY(Source, Position));
-CREATE TABLE IF NOT EXISTS ZvtXrefFiles(
-  Source TEXT NOT NULL, Number INTEGER NOT NULL, Name TEXT NOT NULL, PRIMARY KEY(Source, Number));
-CREATE TABLE IF NOT EXISTS ZvtXrefModules(Source TEXT PRIMARY KEY, Kind TEXT NOT NULL, Name TEXT NOT NULL);
+// Version 4 kept each cross-reference record in a row of its own
+// (ZvtXref*); version 8 holds a source's records as one stored record per
+// owner (XrefStore.h), and moves an older workspace's rows into them.
+const char* const kVersion8 = R"sql(
+CREATE TABLE IF NOT EXISTS ZvtXrefRecords(Source TEXT PRIMARY KEY, Records BLOB NOT NULL);
 )sql";
 
 // Rows of one source's flow database, in the order the export wrote them;
@@ -227,10 +218,13 @@ void PrepareSchema(sqlite3* db) {
         if (version <= 1) Exec(db, kVersion1);
         if (version < 2) Exec(db, kVersion2);
         if (version < 3) Exec(db, kVersion3);
-        if (version < 4) Exec(db, kVersion4);
         if (version < 5) Exec(db, kVersion5);
         if (version < 6) Exec(db, kVersion6);
         if (version < 7) Exec(db, kVersion7);
+        if (version < 8) {
+            Exec(db, kVersion8);
+            if (HasTable(db, "ZvtXrefEntities")) MoveXrefRowsIntoRecords(db);
+        }
         Exec(db, kSourceIndexes);
         if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");

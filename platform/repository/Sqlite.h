@@ -33,6 +33,11 @@ public:
         Check(sqlite3_bind_text(stmt_, ++bound_, text.data(), int(text.size()), SQLITE_STATIC));
         return *this;
     }
+    // Bytes that stay in place, unchanged, until the statement is reset.
+    Statement& BindBlob(std::string_view bytes) {
+        Check(sqlite3_bind_blob64(stmt_, ++bound_, bytes.data(), bytes.size(), SQLITE_STATIC));
+        return *this;
+    }
     Statement& Bind(long long number) {
         Check(sqlite3_bind_int64(stmt_, ++bound_, number));
         return *this;
@@ -72,6 +77,12 @@ public:
         const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
         return text ? std::string(text, std::size_t(sqlite3_column_bytes(stmt_, column))) : std::string();
     }
+    // The column's bytes, valid until the next step or reset.
+    std::string_view Blob(int column) const {
+        const void* bytes = sqlite3_column_blob(stmt_, column);
+        return bytes ? std::string_view(static_cast<const char*>(bytes), std::size_t(sqlite3_column_bytes(stmt_, column)))
+                     : std::string_view();
+    }
     bool IsNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
     long long Number(int column) const { return sqlite3_column_int64(stmt_, column); }
     double Real(int column) const { return sqlite3_column_double(stmt_, column); }
@@ -92,6 +103,11 @@ inline void Exec(sqlite3* db, const char* sql) {
         sqlite3_free(message);
         throw DbError(text);
     }
+}
+
+inline bool HasTable(sqlite3* db, const char* table) {
+    Statement find(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1");
+    return find.Bind(std::string(table)).Step();
 }
 
 // Brings the database to the current schema: a new file is made, an older

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <variant>
 
 namespace {
 
@@ -540,8 +541,7 @@ TEST_F(RepositoryTest, AnOlderWorkspaceGainsTheCrossReferenceTables) {
     repository.reset();
     const auto path = folder / "workspace.db";
     RunSql(path,
-           "DROP TABLE ZvtXrefEntities; DROP TABLE ZvtXrefAttributes; DROP TABLE ZvtXrefRelations; "
-           "DROP TABLE ZvtXrefFiles; DROP TABLE ZvtXrefModules; PRAGMA user_version = 3;");
+           "DROP TABLE ZvtXrefRecords; PRAGMA user_version = 3;");
     std::string error;
     auto reader = Repository::Open(path.string(), model, error, Repository::Access::Read);
     ASSERT_TRUE(reader) << error;
@@ -553,6 +553,277 @@ TEST_F(RepositoryTest, AnOlderWorkspaceGainsTheCrossReferenceTables) {
     a.xref = Xref("A = 1;");
     Write(a);
     EXPECT_TRUE(repository->ReadXref("A.pli").at(0).second == a.xref);
+}
+
+namespace {
+
+// The tables of a workspace that kept a row per cross-reference record.
+const char* const kXrefRowTables = R"sql(
+CREATE TABLE ZvtXrefEntities(
+  Source TEXT NOT NULL, Id INTEGER NOT NULL, Position INTEGER NOT NULL, Container INTEGER NOT NULL,
+  Parent INTEGER NOT NULL, Kind TEXT NOT NULL, Text TEXT NOT NULL, File INTEGER NOT NULL, Line INTEGER NOT NULL,
+  Col INTEGER NOT NULL, PRIMARY KEY(Source, Id));
+CREATE TABLE ZvtXrefAttributes(
+  Source TEXT NOT NULL, Entity INTEGER NOT NULL, Name TEXT NOT NULL, Value TEXT NOT NULL, Type INTEGER NOT NULL,
+  Position INTEGER NOT NULL, PRIMARY KEY(Source, Entity, Name));
+CREATE TABLE ZvtXrefRelations(
+  Source TEXT NOT NULL, Position INTEGER NOT NULL, Tag TEXT NOT NULL, FirstRole TEXT NOT NULL,
+  SecondRole TEXT NOT NULL, First INTEGER NOT NULL, Second INTEGER NOT NULL, PRIMARY KEY(Source, Position));
+CREATE TABLE ZvtXrefFiles(
+  Source TEXT NOT NULL, Number INTEGER NOT NULL, Name TEXT NOT NULL, PRIMARY KEY(Source, Number));
+CREATE TABLE ZvtXrefModules(Source TEXT PRIMARY KEY, Kind TEXT NOT NULL, Name TEXT NOT NULL);
+DROP TABLE ZvtXrefRecords;
+PRAGMA user_version = 7;
+)sql";
+
+// Runs `sql` with the values bound in order (texts and numbers).
+void RunBound(sqlite3* db, const char* sql, const std::vector<std::variant<std::string, long long>>& values) {
+    sqlite3_stmt* stmt = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    int at = 0;
+    for (const auto& value : values) {
+        if (const auto* text = std::get_if<std::string>(&value))
+            sqlite3_bind_text(stmt, ++at, text->c_str(), int(text->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_int64(stmt, ++at, std::get<long long>(value));
+    }
+    EXPECT_EQ(sqlite3_step(stmt), SQLITE_DONE) << sqlite3_errmsg(db);
+    sqlite3_finalize(stmt);
+}
+
+// Turns the workspace into one that keeps a row per cross-reference record,
+// holding `owners`' records (the files in the order given).
+void MakeRowForm(const std::filesystem::path& path, const std::vector<std::pair<std::string, XrefRecords>>& owners) {
+    RunSql(path, kXrefRowTables);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    for (const auto& [owner, x] : owners) {
+        long long at = 0;
+        for (const XrefEntityRecord& e : x.entities)
+            RunBound(db, "INSERT INTO ZvtXrefEntities VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                     {owner, (long long)e.id, at++, (long long)e.container, (long long)e.parent, e.kind, e.text,
+                      (long long)e.file, (long long)e.line, (long long)e.column});
+        at = 0;
+        for (const XrefAttrRecord& a : x.attributes)
+            RunBound(db, "INSERT INTO ZvtXrefAttributes VALUES(?, ?, ?, ?, ?, ?)",
+                     {owner, (long long)a.entity, a.name, a.value, (long long)a.type, at++});
+        at = 0;
+        for (const XrefRelationRecord& r : x.relations)
+            RunBound(db, "INSERT INTO ZvtXrefRelations VALUES(?, ?, ?, ?, ?, ?, ?)",
+                     {owner, at++, r.tag, r.firstRole, r.secondRole, (long long)r.first, (long long)r.second});
+        for (const XrefFileRecord& f : x.files)
+            RunBound(db, "INSERT INTO ZvtXrefFiles VALUES(?, ?, ?)", {owner, (long long)f.number, f.name});
+        if (!x.moduleKind.empty() || !x.moduleName.empty())
+            RunBound(db, "INSERT INTO ZvtXrefModules VALUES(?, ?, ?)", {owner, x.moduleKind, x.moduleName});
+    }
+    sqlite3_close(db);
+}
+
+long long SqlNumber(const std::filesystem::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* stmt = nullptr;
+    long long number = -1;
+    if (sqlite3_open(path.c_str(), &db) == SQLITE_OK && sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        number = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return number;
+}
+
+}  // namespace
+
+// A workspace that kept a row per cross-reference record is read as it is
+// (a reader changes nothing), and opened for writing it has its rows moved
+// into the stored records, every owner's read back as before.
+TEST_F(RepositoryTest, AWorkspaceWithARowPerCrossReferenceRecordKeepsThem) {
+    Write(Source("A.pli", "A", "IN", "B"));
+    repository.reset();
+    const auto path = folder / "workspace.db";
+    XrefRecords own = Xref("A = 1;");
+    own.files = {{1, "INC.pli"}, {0, "A.pli"}};  // the rows come back by number
+    XrefRecords rules;
+    rules.attributes = {{3, "Dead", "true", 3}};
+    XrefRecords other = Xref("B = 2;");
+    XrefRecords relationsOnly;  // never read back: no entity, attribute or module
+    relationsOnly.relations = {{"calls", "Caller", "Callee", 1, 2}};
+    MakeRowForm(path, {{"A.pli", own}, {"A.pli:deadcode", rules}, {"AB.pli", other}, {"A.pli:paths", relationsOnly}});
+    std::swap(own.files[0], own.files[1]);
+    const auto expectOwners = [&](const Repository& read) {
+        const auto owners = read.ReadXref("A.pli");
+        ASSERT_EQ(owners.size(), 2u);
+        EXPECT_EQ(owners[0].first, "A.pli");
+        EXPECT_TRUE(owners[0].second == own);
+        EXPECT_EQ(owners[1].first, "A.pli:deadcode");
+        EXPECT_TRUE(owners[1].second == rules);
+        EXPECT_TRUE(read.ReadXref("AB.pli").at(0).second == other);
+    };
+
+    const std::string before = Bytes(path);
+    std::string error;
+    auto reader = Repository::Open(path.string(), model, error, Repository::Access::Read);
+    ASSERT_TRUE(reader) << error;
+    expectOwners(*reader);
+    reader.reset();
+    EXPECT_TRUE(Bytes(path) == before);
+
+    repository = Repository::Open(path.string(), model, error);
+    ASSERT_TRUE(repository) << error;
+    expectOwners(*repository);
+    EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'ZvtXref%' AND name <> 'ZvtXrefRecords'"),
+              0);
+    EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM ZvtXrefRecords"), 4);
+    EXPECT_EQ(SqlNumber(path, "PRAGMA user_version"), 8);
+    // Verified again, the source's records are replaced, its rules run's stay.
+    ProgramRecords a = Source("A.pli", "A", "IN", "B");
+    a.xref = Xref("A = 3;");
+    Write(a);
+    const auto owners = repository->ReadXref("A.pli");
+    ASSERT_EQ(owners.size(), 2u);
+    EXPECT_TRUE(owners[0].second == a.xref);
+    EXPECT_TRUE(owners[1].second == rules);
+}
+
+// The stored records give back what a row per record gave: an attribute set
+// twice at its first place with its last value, the files by number, an
+// owner with neither entities, attributes nor a module of its own left out;
+// two entities of one id, or two files of one number, are refused and the
+// source's records stay as they were.
+TEST_F(RepositoryTest, StoredCrossReferenceRecordsReadAsRowsDid) {
+    ProgramRecords a = Source("A.pli", "A", "IN", "B");
+    a.xref = Xref("A = 1;");
+    a.xref.attributes.push_back({3, "Name", "Y", 1});
+    a.xref.files = {{1, "INC.pli"}, {0, "A.pli"}};
+    Write(a);
+    ProgramRecords relations;
+    relations.source = "A.pli:paths";
+    relations.xref.relations = {{"calls", "Caller", "Callee", 1, 2}};
+    relations.xref.files = {{0, "A.pli"}};
+    Write(relations);
+    ProgramRecords module;
+    module.source = "M.pli";
+    module.xref.moduleKind = "Program";
+    module.xref.moduleName = "M";
+    Write(module);
+
+    XrefRecords expected = Xref("A = 1;");
+    expected.attributes[0] = {3, "Name", "Y", 1};
+    auto owners = repository->ReadXref("A.pli");
+    ASSERT_EQ(owners.size(), 1u);
+    EXPECT_TRUE(owners[0].second == expected);
+    ASSERT_EQ(repository->ReadXref("M.pli").size(), 1u);
+    EXPECT_EQ(repository->ReadXref("M.pli")[0].second.moduleName, "M");
+
+    struct Case {
+        const char* what;
+        void (*damage)(XrefRecords&);
+        const char* error;
+    };
+    for (const Case& c : {Case{"an entity id twice", [](XrefRecords& x) { x.entities[2].id = 1; },
+                               "two cross-reference entities have the id 1"},
+                          Case{"a file number twice", [](XrefRecords& x) { x.files[1].number = 0; },
+                               "two cross-reference files have the number 0"}}) {
+        SCOPED_TRACE(c.what);
+        ProgramRecords bad = Source("A.pli", "A", "IN", "B");
+        bad.xref = Xref("A = 2;");
+        c.damage(bad.xref);
+        std::string error;
+        EXPECT_FALSE(repository->WriteProgram(bad, error));
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+        EXPECT_TRUE(repository->ReadXref("A.pli").at(0).second == expected);
+    }
+}
+
+// A hand-over decoded for writing keeps the records in their stored form;
+// written, they read back as the same records written from their lists
+// would, also when the form is not the one the writer makes (an attribute
+// twice, the files out of order), and a fault is refused alike.
+TEST_F(RepositoryTest, AHandOverInTheStoredFormIsWrittenAsItsRecordsWouldBe) {
+    struct Case {
+        const char* what;
+        void (*change)(XrefRecords&);
+        const char* error;  // null: written
+    };
+    for (const Case& c :
+         {Case{"as the writer makes it", [](XrefRecords&) {}, nullptr},
+          Case{"an attribute twice, the files out of order",
+               [](XrefRecords& x) {
+                   x.attributes.push_back({3, "Name", "Y", 1});
+                   std::swap(x.files[0], x.files[1]);
+               },
+               nullptr},
+          Case{"an entity id twice", [](XrefRecords& x) { x.entities[2].id = 1; },
+               "two cross-reference entities have the id 1"}}) {
+        SCOPED_TRACE(c.what);
+        ProgramRecords lists = Source("A.pli", "A", "IN", "B");
+        lists.xref = Xref("A = 1;");
+        c.change(lists.xref);
+        ProgramRecords stored;
+        std::string error;
+        ASSERT_TRUE(DecodeRecords(EncodeRecords(lists), stored, error, XrefForm::Stored)) << error;
+        EXPECT_TRUE(stored.xref.IsEmpty());
+        EXPECT_FALSE(stored.storedXref.empty());
+        stored.source = "B.pli";
+        std::string listsError, storedError;
+        EXPECT_EQ(repository->WriteProgram(lists, listsError), c.error == nullptr);
+        EXPECT_EQ(repository->WriteProgram(stored, storedError), c.error == nullptr);
+        if (c.error) {
+            EXPECT_NE(storedError.find(c.error), std::string::npos) << storedError;
+            EXPECT_EQ(listsError.substr(listsError.find(':')), storedError.substr(storedError.find(':')));
+            continue;
+        }
+        const auto a = repository->ReadXref("A.pli");
+        const auto b = repository->ReadXref("B.pli");
+        ASSERT_EQ(a.size(), 1u);
+        ASSERT_EQ(b.size(), 1u);
+        EXPECT_TRUE(a[0].second == b[0].second);
+    }
+    // A damaged stored form in a hand-over is refused by either decoding.
+    ProgramRecords records = Source("A.pli", "A", "IN", "B");
+    records.xref = Xref("A = 1;");
+    std::string text = EncodeRecords(records);
+    text.erase(text.rfind('\t') + 4, 2);
+    ProgramRecords decoded;
+    std::string error;
+    EXPECT_FALSE(DecodeRecords(text, decoded, error, XrefForm::Stored));
+    EXPECT_FALSE(DecodeRecords(text, decoded, error, XrefForm::Records));
+}
+
+// A stored record that is not what the writer wrote is reported with its
+// owner, never read past its end.
+TEST_F(RepositoryTest, DamagedCrossReferenceRecordsAreReported) {
+    ProgramRecords a = Source("A.pli", "A", "IN", "B");
+    a.xref = Xref("A = 1;");
+    Write(a);
+    repository.reset();
+    const auto path = folder / "workspace.db";
+    struct Case {
+        const char* what;
+        const char* records;  // an SQL expression of the stored record
+    };
+    for (const Case& c : {Case{"empty", "x''"}, Case{"another mark", "x'5A5802' || substr(Records, 4)"},
+                          Case{"cut short", "substr(Records, 1, length(Records) - 3)"},
+                          Case{"a byte more", "Records || x'00'"}, Case{"a count beyond its end", "x'5A5801FFFFFF7F'"},
+                          Case{"a number that never ends", "x'5A5801FFFFFFFFFFFFFFFFFFFFFF01'"},
+                          Case{"an id beyond 32 bits", "x'5A580101FFFFFFFF7F'"}, Case{"a text", "'ZX'"}}) {
+        SCOPED_TRACE(c.what);
+        RunSql(path, "DROP TABLE IF EXISTS Kept; CREATE TABLE Kept AS SELECT * FROM ZvtXrefRecords;");
+        RunSql(path, (std::string("UPDATE ZvtXrefRecords SET Records = ") +
+                      c.records + " WHERE Source = 'A.pli';")
+                         .c_str());
+        std::string error;
+        auto reader = Repository::Open(path.string(), model, error, Repository::Access::Read);
+        ASSERT_TRUE(reader) << error;
+        try {
+            reader->ReadXref("A.pli");
+            ADD_FAILURE() << "no error";
+        } catch (const RepositoryError& e) {
+            EXPECT_NE(std::string(e.what()).find("the cross-reference records of A.pli are damaged"), std::string::npos)
+                << e.what();
+        }
+        reader.reset();
+        RunSql(path, "DELETE FROM ZvtXrefRecords; INSERT INTO ZvtXrefRecords SELECT * FROM Kept;");
+    }
 }
 
 namespace {

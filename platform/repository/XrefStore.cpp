@@ -1,0 +1,419 @@
+#include "repository/XrefStore.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <unordered_map>
+
+namespace repository_sql {
+namespace {
+
+// The stored form: a mark with the form's number, then the entities, the
+// attributes, the relations and the files, each list its count first, then
+// the module's kind and name. Numbers are unsigned LEB128; those that may be
+// negative (file, line, column, type) are zigzagged first; a text is its
+// length, then its bytes.
+constexpr char kMark[] = {'Z', 'X', '\x01'};
+
+class Packer {
+public:
+    explicit Packer(std::string& out) : out_(out) {}
+
+    void Number(std::uint64_t value) {
+        while (value >= 0x80) {
+            out_ += char(value | 0x80);
+            value >>= 7;
+        }
+        out_ += char(value);
+    }
+    void Signed(long long value) { Number((std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63)); }
+    void Text(std::string_view text) {
+        Number(text.size());
+        out_ += text;
+    }
+
+private:
+    std::string& out_;
+};
+
+class Unpacker {
+public:
+    Unpacker(std::string_view stored, const std::string& owner)
+        : at_(reinterpret_cast<const unsigned char*>(stored.data())), end_(at_ + stored.size()), owner_(owner) {}
+
+    void Mark() {
+        if (std::size_t(end_ - at_) < sizeof kMark || !std::equal(kMark, kMark + sizeof kMark, at_)) Damaged();
+        at_ += sizeof kMark;
+    }
+    // A list's length: every entry takes a byte at least, so a count beyond
+    // the bytes left is damage (and no huge reservation).
+    std::size_t Count() {
+        const std::uint64_t count = Number();
+        if (count > std::uint64_t(end_ - at_)) Damaged();
+        return std::size_t(count);
+    }
+    unsigned Id() {
+        const std::uint64_t value = Number();
+        if (value > UINT_MAX) Damaged();
+        return unsigned(value);
+    }
+    int Int() {
+        const std::uint64_t raw = Number();
+        const long long value = (long long)(raw >> 1) ^ -(long long)(raw & 1);
+        if (value < INT_MIN || value > INT_MAX) Damaged();
+        return int(value);
+    }
+    std::string Text() { return std::string(TextView()); }
+    // A text where the stored form holds it.
+    std::string_view TextView() {
+        const std::uint64_t size = Number();
+        if (size > std::uint64_t(end_ - at_)) Damaged();
+        const std::string_view text(reinterpret_cast<const char*>(at_), std::size_t(size));
+        at_ += size;
+        return text;
+    }
+    void End() {
+        if (at_ != end_) Damaged();
+    }
+
+private:
+    std::uint64_t Number() {
+        std::uint64_t value = 0;
+        for (int shift = 0;; shift += 7) {
+            if (at_ == end_ || shift > 63) Damaged();
+            const unsigned char byte = *at_++;
+            value |= std::uint64_t(byte & 0x7f) << shift;
+            if (!(byte & 0x80)) return value;
+        }
+    }
+    [[noreturn]] void Damaged() const { throw DbError("the cross-reference records of " + owner_ + " are damaged"); }
+
+    const unsigned char* at_;
+    const unsigned char* end_;
+    const std::string& owner_;
+};
+
+struct AttrKey {
+    unsigned entity;
+    std::string_view name;
+    bool operator==(const AttrKey&) const = default;
+};
+
+struct AttrKeyHash {
+    std::size_t operator()(const AttrKey& key) const {
+        return std::hash<std::string_view>()(key.name) ^ (std::size_t(key.entity) * 0x9e3779b97f4a7c15ULL);
+    }
+};
+
+// Each (entity, name) once: at its first place, with its last value.
+std::vector<const XrefAttrRecord*> UniqueAttributes(const std::vector<XrefAttrRecord>& attributes) {
+    std::vector<const XrefAttrRecord*> kept;
+    kept.reserve(attributes.size());
+    std::unordered_map<AttrKey, std::size_t, AttrKeyHash> at;
+    at.reserve(attributes.size());
+    for (const XrefAttrRecord& attr : attributes) {
+        const auto [found, added] = at.try_emplace(AttrKey{attr.entity, attr.name}, kept.size());
+        if (added) kept.push_back(&attr);
+        else kept[found->second] = &attr;
+    }
+    return kept;
+}
+
+void CheckUniqueEntities(const std::vector<XrefEntityRecord>& entities) {
+    std::vector<unsigned> ids;
+    ids.reserve(entities.size());
+    for (const XrefEntityRecord& e : entities) ids.push_back(e.id);
+    std::sort(ids.begin(), ids.end());
+    const auto twice = std::adjacent_find(ids.begin(), ids.end());
+    if (twice != ids.end()) throw DbError("two cross-reference entities have the id " + std::to_string(*twice));
+}
+
+std::vector<const XrefFileRecord*> FilesByNumber(const std::vector<XrefFileRecord>& files) {
+    std::vector<const XrefFileRecord*> sorted;
+    sorted.reserve(files.size());
+    for (const XrefFileRecord& f : files) sorted.push_back(&f);
+    const auto byNumber = [](const XrefFileRecord* a, const XrefFileRecord* b) { return a->number < b->number; };
+    std::stable_sort(sorted.begin(), sorted.end(), byNumber);
+    const auto twice = std::adjacent_find(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) {
+        return a->number == b->number;
+    });
+    if (twice != sorted.end())
+        throw DbError("two cross-reference files have the number " + std::to_string((*twice)->number));
+    return sorted;
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<const XrefAttrRecord*> AllAttributes(const std::vector<XrefAttrRecord>& attributes) {
+    std::vector<const XrefAttrRecord*> all;
+    all.reserve(attributes.size());
+    for (const XrefAttrRecord& a : attributes) all.push_back(&a);
+    return all;
+}
+
+std::vector<const XrefFileRecord*> AllFiles(const std::vector<XrefFileRecord>& files) {
+    std::vector<const XrefFileRecord*> all;
+    all.reserve(files.size());
+    for (const XrefFileRecord& f : files) all.push_back(&f);
+    return all;
+}
+
+// The entities and relations of `xref` with the attributes and files given.
+std::string Pack(const XrefRecords& xref, const std::vector<const XrefAttrRecord*>& attributes,
+                 const std::vector<const XrefFileRecord*>& files) {
+    std::string out(kMark, sizeof kMark);
+    out.reserve(32 * (xref.entities.size() + attributes.size() + xref.relations.size() + files.size()) + 64);
+    Packer pack(out);
+    pack.Number(xref.entities.size());
+    for (const XrefEntityRecord& e : xref.entities) {
+        pack.Number(e.id);
+        pack.Number(e.container);
+        pack.Number(e.parent);
+        pack.Text(e.kind);
+        pack.Text(e.text);
+        pack.Signed(e.file);
+        pack.Signed(e.line);
+        pack.Signed(e.column);
+    }
+    pack.Number(attributes.size());
+    for (const XrefAttrRecord* a : attributes) {
+        pack.Number(a->entity);
+        pack.Text(a->name);
+        pack.Text(a->value);
+        pack.Signed(a->type);
+    }
+    pack.Number(xref.relations.size());
+    for (const XrefRelationRecord& r : xref.relations) {
+        pack.Text(r.tag);
+        pack.Text(r.firstRole);
+        pack.Text(r.secondRole);
+        pack.Number(r.first);
+        pack.Number(r.second);
+    }
+    pack.Number(files.size());
+    for (const XrefFileRecord* f : files) {
+        pack.Signed(f->number);
+        pack.Text(f->name);
+    }
+    pack.Text(xref.moduleKind);
+    pack.Text(xref.moduleName);
+    return out;
+}
+
+}  // namespace
+
+std::string EncodeXrefRecords(const XrefRecords& xref) {
+    CheckUniqueEntities(xref.entities);
+    return Pack(xref, UniqueAttributes(xref.attributes), FilesByNumber(xref.files));
+}
+
+std::string PackXrefRecords(const XrefRecords& xref) {
+    return Pack(xref, AllAttributes(xref.attributes), AllFiles(xref.files));
+}
+
+XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner) {
+    Unpacker unpack(stored, owner);
+    unpack.Mark();
+    XrefRecords xref;
+    xref.entities.resize(unpack.Count());
+    for (XrefEntityRecord& e : xref.entities) {
+        e.id = unpack.Id();
+        e.container = unpack.Id();
+        e.parent = unpack.Id();
+        e.kind = unpack.Text();
+        e.text = unpack.Text();
+        e.file = unpack.Int();
+        e.line = unpack.Int();
+        e.column = unpack.Int();
+    }
+    xref.attributes.resize(unpack.Count());
+    for (XrefAttrRecord& a : xref.attributes) {
+        a.entity = unpack.Id();
+        a.name = unpack.Text();
+        a.value = unpack.Text();
+        a.type = unpack.Int();
+    }
+    xref.relations.resize(unpack.Count());
+    for (XrefRelationRecord& r : xref.relations) {
+        r.tag = unpack.Text();
+        r.firstRole = unpack.Text();
+        r.secondRole = unpack.Text();
+        r.first = unpack.Id();
+        r.second = unpack.Id();
+    }
+    xref.files.resize(unpack.Count());
+    for (XrefFileRecord& f : xref.files) {
+        f.number = unpack.Int();
+        f.name = unpack.Text();
+    }
+    xref.moduleKind = unpack.Text();
+    xref.moduleName = unpack.Text();
+    unpack.End();
+    return xref;
+}
+
+XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bool checkCanonical) {
+    Unpacker unpack(stored, owner);
+    unpack.Mark();
+    XrefShape shape;
+    std::vector<unsigned> ids(unpack.Count());
+    for (unsigned& id : ids) {
+        id = unpack.Id();
+        unpack.Id();
+        unpack.Id();
+        unpack.TextView();
+        unpack.TextView();
+        unpack.Int();
+        unpack.Int();
+        unpack.Int();
+    }
+    // An attribute by a hash of its entity and name: two equal hashes make
+    // the form count as not canonical, which costs only its encoding again.
+    std::vector<std::size_t> attributes(unpack.Count());
+    for (std::size_t& key : attributes) {
+        const unsigned entity = unpack.Id();
+        key = AttrKeyHash()(AttrKey{entity, unpack.TextView()});
+        unpack.TextView();
+        unpack.Int();
+    }
+    const std::size_t relations = unpack.Count();
+    for (std::size_t at = 0; at < relations; ++at) {
+        unpack.TextView();
+        unpack.TextView();
+        unpack.TextView();
+        unpack.Id();
+        unpack.Id();
+    }
+    const std::size_t files = unpack.Count();
+    bool filesAscending = true;
+    int last = 0;
+    for (std::size_t at = 0; at < files; ++at) {
+        const int number = unpack.Int();
+        unpack.TextView();
+        if (at > 0 && number <= last) filesAscending = false;
+        last = number;
+    }
+    const bool moduleKind = !unpack.TextView().empty();
+    const bool module = !unpack.TextView().empty() || moduleKind;
+    unpack.End();
+    shape.rows = ids.size() + attributes.size() + relations + files + (module ? 1 : 0);
+    if (!checkCanonical) return shape;
+    std::sort(ids.begin(), ids.end());
+    std::sort(attributes.begin(), attributes.end());
+    shape.canonical = filesAscending && std::adjacent_find(ids.begin(), ids.end()) == ids.end() &&
+                      std::adjacent_find(attributes.begin(), attributes.end()) == attributes.end();
+    return shape;
+}
+
+std::size_t XrefRowCount(const XrefRecords& xref) {
+    const bool module = !xref.moduleKind.empty() || !xref.moduleName.empty();
+    return xref.entities.size() + xref.attributes.size() + xref.relations.size() + xref.files.size() + (module ? 1 : 0);
+}
+
+bool IsListedXref(const XrefRecords& xref, bool ownRecords) {
+    return !xref.entities.empty() || !xref.attributes.empty() ||
+           (ownRecords && (!xref.moduleKind.empty() || !xref.moduleName.empty()));
+}
+
+namespace {
+
+// The row tables of a workspace from before the compact records.
+constexpr const char* kRowTables[] = {"ZvtXrefEntities", "ZvtXrefAttributes", "ZvtXrefRelations", "ZvtXrefFiles",
+                                      "ZvtXrefModules"};
+
+XrefRecords ReadXrefRows(sqlite3* db, const std::string& owner) {
+    XrefRecords xref;
+    Statement entities(db,
+                       "SELECT Id, Container, Parent, Kind, Text, File, Line, Col FROM ZvtXrefEntities "
+                       "WHERE Source = ?1 ORDER BY Position");
+    entities.Bind(owner);
+    while (entities.Step())
+        xref.entities.push_back({unsigned(entities.Number(0)), unsigned(entities.Number(1)),
+                                 unsigned(entities.Number(2)), entities.Text(3), entities.Text(4),
+                                 int(entities.Number(5)), int(entities.Number(6)), int(entities.Number(7))});
+    Statement attributes(db,
+                         "SELECT Entity, Name, Value, Type FROM ZvtXrefAttributes WHERE Source = ?1 ORDER BY Position");
+    attributes.Bind(owner);
+    while (attributes.Step())
+        xref.attributes.push_back({unsigned(attributes.Number(0)), attributes.Text(1), attributes.Text(2),
+                                   int(attributes.Number(3))});
+    Statement relations(db,
+                        "SELECT Tag, FirstRole, SecondRole, First, Second FROM ZvtXrefRelations WHERE Source = ?1 "
+                        "ORDER BY Position");
+    relations.Bind(owner);
+    while (relations.Step())
+        xref.relations.push_back({relations.Text(0), relations.Text(1), relations.Text(2),
+                                  unsigned(relations.Number(3)), unsigned(relations.Number(4))});
+    Statement files(db, "SELECT Number, Name FROM ZvtXrefFiles WHERE Source = ?1 ORDER BY Number");
+    files.Bind(owner);
+    while (files.Step()) xref.files.push_back({int(files.Number(0)), files.Text(1)});
+    Statement module(db, "SELECT Kind, Name FROM ZvtXrefModules WHERE Source = ?1");
+    module.Bind(owner);
+    if (module.Step()) {
+        xref.moduleKind = module.Text(0);
+        xref.moduleName = module.Text(1);
+    }
+    return xref;
+}
+
+// The source first, its rules runs after it by name.
+void OwnFirst(std::vector<std::pair<std::string, XrefRecords>>& owners, const std::string& source) {
+    std::stable_partition(owners.begin(), owners.end(), [&](const auto& owner) { return owner.first == source; });
+}
+
+std::vector<std::pair<std::string, XrefRecords>> ReadXrefRowsOf(sqlite3* db, const std::string& source) {
+    std::vector<std::pair<std::string, XrefRecords>> owners;
+    Statement names(db,
+                    "SELECT Source FROM ZvtXrefEntities WHERE Source = ?1 OR substr(Source, 1, length(?1) + 1) = ?1 || ':' "
+                    "UNION SELECT Source FROM ZvtXrefAttributes WHERE Source = ?1 OR "
+                    "substr(Source, 1, length(?1) + 1) = ?1 || ':' "
+                    "UNION SELECT Source FROM ZvtXrefModules WHERE Source = ?1 ORDER BY 1");
+    names.Bind(source);
+    while (names.Step()) owners.emplace_back(names.Text(0), XrefRecords());
+    for (auto& [owner, xref] : owners) xref = ReadXrefRows(db, owner);
+    OwnFirst(owners, source);
+    return owners;
+}
+
+}  // namespace
+
+std::vector<std::pair<std::string, XrefRecords>> ReadSourceXref(sqlite3* db, const std::string& source) {
+    if (!HasTable(db, "ZvtXrefRecords")) {
+        if (HasTable(db, kRowTables[0])) return ReadXrefRowsOf(db, source);
+        return {};  // a workspace from before the cross-reference records
+    }
+    // The rules runs' owners are the names that start with "SOURCE:", those
+    // below "SOURCE;" in byte order.
+    Statement rows(db,
+                   "SELECT Source, Records FROM ZvtXrefRecords WHERE Source = ?1 OR (Source >= ?2 AND Source < ?3) "
+                   "ORDER BY Source");
+    rows.Bind(source).Bind(source + ':').Bind(source + ';');
+    std::vector<std::pair<std::string, XrefRecords>> owners;
+    while (rows.Step()) {
+        std::string owner = rows.Text(0);
+        XrefRecords xref = DecodeXrefRecords(rows.Blob(1), owner);
+        if (IsListedXref(xref, owner == source)) owners.emplace_back(std::move(owner), std::move(xref));
+    }
+    OwnFirst(owners, source);
+    return owners;
+}
+
+void MoveXrefRowsIntoRecords(sqlite3* db) {
+    std::vector<std::string> owners;
+    Statement names(db,
+                    "SELECT Source FROM ZvtXrefEntities UNION SELECT Source FROM ZvtXrefAttributes "
+                    "UNION SELECT Source FROM ZvtXrefRelations UNION SELECT Source FROM ZvtXrefFiles "
+                    "UNION SELECT Source FROM ZvtXrefModules");
+    while (names.Step()) owners.push_back(names.Text(0));
+    Statement insert(db, "INSERT INTO ZvtXrefRecords(Source, Records) VALUES(?1, ?2)");
+    for (const std::string& owner : owners) {
+        const std::string stored = EncodeXrefRecords(ReadXrefRows(db, owner));
+        insert.Bind(owner).BindBlob(stored).Run();
+    }
+    for (const char* table : kRowTables) Exec(db, (std::string("DROP TABLE ") + table).c_str());
+}
+
+}  // namespace repository_sql

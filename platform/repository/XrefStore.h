@@ -1,0 +1,54 @@
+#pragma once
+// How a source's cross-reference records are stored: one compact record per
+// owner (a source, or a rules run "SOURCE:MODE") in ZvtXrefRecords. A verify
+// writes thousands of them a source; a row each was most of its write.
+// Workspaces before that kept a row per record in ZvtXref* tables: they are
+// read as they are, and moved into the records when opened for writing.
+#include "repository/Records.h"
+#include "repository/Sqlite.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace repository_sql {
+
+// The stored form of `xref` as the rows held it: an attribute set twice once,
+// at its first place with its last value; the files by number. DbError when
+// two entities share an id or two files a number (the rows refused both).
+std::string EncodeXrefRecords(const XrefRecords& xref);
+
+// The same form of `xref` exactly as it is, for handing the records over
+// (DecodeXrefRecords gives every record back).
+std::string PackXrefRecords(const XrefRecords& xref);
+
+// The records of a stored form; DbError naming `owner` when it is damaged.
+XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner);
+
+// What a walk over a stored form found: the rows its records used to take,
+// and (when asked) whether it is the form EncodeXrefRecords makes, to be
+// stored as it is (no entity id twice, no attribute twice, the files by
+// number). DbError naming `owner` when it is damaged.
+struct XrefShape {
+    std::size_t rows = 0;
+    bool canonical = false;
+};
+XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bool checkCanonical);
+
+// How many rows the records of `xref` used to take (the test hook of a
+// failing write counts them).
+std::size_t XrefRowCount(const XrefRecords& xref);
+
+// Whether an owner's records are read back for `source`: an owner with
+// entities or attributes, and the source itself with a module record alone.
+bool IsListedXref(const XrefRecords& xref, bool ownRecords);
+
+// The records of `source` by owner (the source's own first, then its rules
+// runs' by name), from whichever form the workspace holds.
+std::vector<std::pair<std::string, XrefRecords>> ReadSourceXref(sqlite3* db, const std::string& source);
+
+// Moves the rows of a workspace from before the compact records into them
+// and drops the row tables; inside the caller's transaction.
+void MoveXrefRowsIntoRecords(sqlite3* db);
+
+}  // namespace repository_sql
