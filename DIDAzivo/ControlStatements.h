@@ -6,7 +6,7 @@
 // (handed over through GroupBody when read directly in the body, else thrown).
 #include "DIDAzivo/MacroLexer.h"
 #include "DIDAzivo/MacroOutput.h"
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 
 #include <optional>
 #include <vector>
@@ -29,11 +29,11 @@ struct DoHeader {
 };
 
 // After DO (not ";"): none after a reported fault (5591, 5532, 5916).
-PLIPARSE_API std::optional<DoHeader> ParseDoHeader(MacroLexer& lexer, bool active);
+DIDAZIVO_API std::optional<DoHeader> ParseDoHeader(MacroLexer& lexer, bool active);
 
 // Thrown by value; caught by the %DO whose depth it names, or by the input's
 // loop (5535) when no group takes it.
-struct PLIPARSE_API GroupRepeat {
+struct DIDAZIVO_API GroupRepeat {
     enum Kind : int { End = 0, Iterate = 1, Leave = 2 };
     int depth = 0;              // the group it ends or continues
     std::vector<lex> pending;   // the pass-over target it was met under, empty when executing
@@ -52,12 +52,12 @@ struct GroupBody {
     std::optional<GroupRepeat> repeat;
 };
 // True when the body of the innermost group read on `lexer` has its repeat.
-PLIPARSE_API bool GroupBodyEnded(const MacroLexer& lexer);
+DIDAZIVO_API bool GroupBodyEnded(const MacroLexer& lexer);
 
 // After the keyword; `pending` as for every statement (empty while the text runs).
-PLIPARSE_API void InterpretDo(MacroLexer& lexer, MacroOutput& output, const lex& keyword,
+DIDAZIVO_API void InterpretDo(MacroLexer& lexer, MacroOutput& output, const lex& keyword,
                               std::vector<lex>& pending, const std::vector<Label*>& labels);
-PLIPARSE_API void InterpretEnd(MacroLexer& lexer, const Pos& percent, const std::vector<lex>& pending);
-PLIPARSE_API void InterpretLoopControl(MacroLexer& lexer, const Pos& percent, const std::vector<lex>& pending,
+DIDAZIVO_API void InterpretEnd(MacroLexer& lexer, const Pos& percent, const std::vector<lex>& pending);
+DIDAZIVO_API void InterpretLoopControl(MacroLexer& lexer, const Pos& percent, const std::vector<lex>& pending,
                                        GroupRepeat::Kind kind);
-PLIPARSE_API void InterpretSelect(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending);
+DIDAZIVO_API void InterpretSelect(MacroLexer& lexer, MacroOutput& output, std::vector<lex>& pending);

@@ -6,7 +6,7 @@
 // text are released when it ends, the others with the run.
 #include "DIDAzivo/MacroObjects.h"
 #include "DIDAzivo/MacroValue.h"
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 #include "VAZ/Common/Lex.h"
 
 #include <functional>
@@ -19,7 +19,7 @@ enum MacroExprKind : int {
     mkConv = 7, mkDeferredRef = 8, mkSkip = 9, mkStepFits = 10,
 };
 
-class PLIPARSE_API MacroExpr {
+class DIDAZIVO_API MacroExpr {
 public:
     MacroExpr(const MacroType& type, int kind, const Pos& pos) : type(type), kind(kind), pos(pos) {}
     MacroExpr(const MacroExpr&) = delete;
@@ -41,7 +41,7 @@ public:
 
 using MacroExprList = std::vector<MacroExpr*>;
 
-class PLIPARSE_API BinopExpr : public MacroExpr {
+class DIDAZIVO_API BinopExpr : public MacroExpr {
 public:
     BinopExpr(int op, const MacroType& result, const MacroType& operandType, MacroExpr* left, MacroExpr* right,
               const Pos& pos);
@@ -54,7 +54,7 @@ public:
     MacroExpr* right;
 };
 
-class PLIPARSE_API UnopExpr : public MacroExpr {
+class DIDAZIVO_API UnopExpr : public MacroExpr {
 public:
     enum : int { Plus = 0, Minus = 1, NotOp = 2 };
     UnopExpr(int op, const MacroType& type, MacroExpr* operand, const Pos& pos);
@@ -65,7 +65,7 @@ public:
     MacroExpr* operand;
 };
 
-class PLIPARSE_API ConstExpr : public MacroExpr {
+class DIDAZIVO_API ConstExpr : public MacroExpr {
 public:
     ConstExpr(const MacroType& type, const lex& token);
     void Dump(std::u16string& out, int indent) const override;
@@ -75,7 +75,7 @@ public:
     std::optional<MacroValue> value;  // converted on the first evaluation
 };
 
-class PLIPARSE_API CompiledVarExpr : public MacroExpr {
+class DIDAZIVO_API CompiledVarExpr : public MacroExpr {
 public:
     CompiledVarExpr(MacroVariable* variable, const Pos& pos);
     CompiledVarExpr(const MacroType& type, MacroVariable* variable, const Pos& pos);
@@ -88,7 +88,7 @@ public:
     String name;
 };
 
-class PLIPARSE_API LocalExpr : public MacroExpr {
+class DIDAZIVO_API LocalExpr : public MacroExpr {
 public:
     LocalExpr(const MacroType& type, int local, const Pos& pos, bool isParameter = false);
     void Dump(std::u16string& out, int indent) const override;
@@ -108,7 +108,7 @@ public:
 // replacement of the name show it.
 String NameWithConstantArguments(const String& name, const MacroExprList& arguments);
 
-class PLIPARSE_API CallExpr : public MacroExpr {
+class DIDAZIVO_API CallExpr : public MacroExpr {
 public:
     CallExpr(const MacroRoutine* callee, MacroExprList extra, MacroExprList arguments, const Pos& pos);
     MacroValue Evaluate() override;
@@ -123,7 +123,7 @@ public:
     bool countReported = false;  // the parser reported the argument count (5549)
 };
 
-class PLIPARSE_API VarRefExpr : public MacroExpr {
+class DIDAZIVO_API VarRefExpr : public MacroExpr {
 public:
     VarRefExpr(const MacroType& type, MacroVariable* variable, MacroExprList subscripts, const Pos& pos);
     MacroValue Evaluate() override;
@@ -141,7 +141,7 @@ private:
     MacroValue* Element();
 };
 
-class PLIPARSE_API ConvExpr : public MacroExpr {
+class DIDAZIVO_API ConvExpr : public MacroExpr {
 public:
     ConvExpr(int conversion, MacroExpr* operand, const MacroType& target);
     void Dump(std::u16string& out, int indent) const override;
@@ -151,7 +151,7 @@ public:
     MacroExpr* operand;
 };
 
-class PLIPARSE_API SkipExpr : public MacroExpr {
+class DIDAZIVO_API SkipExpr : public MacroExpr {
 public:
     SkipExpr(const MacroType& type, const Pos& pos) : MacroExpr(type, mkSkip, pos) {}
     MacroValue Evaluate() override;
@@ -159,7 +159,7 @@ public:
 
 // A call of a macro procedure through its entry variable; its type is the
 // place's expected type until it runs.
-class PLIPARSE_API MacroProcCallExpr : public MacroExpr {
+class DIDAZIVO_API MacroProcCallExpr : public MacroExpr {
 public:
     MacroProcCallExpr(const MacroType& type, MacroVariable* callee, MacroExprList arguments, const Pos& pos);
     MacroValue Evaluate() override;
@@ -174,7 +174,7 @@ public:
 
 // A name that read as an undeclared variable; if a procedure of that name
 // is defined before it runs, it becomes a call (5982, once).
-class PLIPARSE_API DeferredRefExpr : public MacroExpr {
+class DIDAZIVO_API DeferredRefExpr : public MacroExpr {
 public:
     DeferredRefExpr(MacroVariable* variable, CompiledVarExpr* variableNode, MacroProcCallExpr* callNode,
                     const Pos& pos);
@@ -191,37 +191,37 @@ public:
 using MacroProcedureRunner = std::function<MacroValue(const MacroRoutine& routine, const MacroExprList& extra,
                                                       const MacroExprList& arguments, const String& text,
                                                       const Pos& at)>;
-PLIPARSE_API void SetMacroProcedureRunner(MacroProcedureRunner runner);
+DIDAZIVO_API void SetMacroProcedureRunner(MacroProcedureRunner runner);
 
 // Allocation in the run's pool.
 template <class T, class... A>
 T* NewMacroNode(A&&... args);
 
 // Token classes of the operators.
-PLIPARSE_API bool IsPrefixOperator(int kind);
-PLIPARSE_API bool IsComparisonOperator(int kind);
-PLIPARSE_API int UnopCodeForToken(int kind);
-PLIPARSE_API int BinopCodeForToken(int kind);
+DIDAZIVO_API bool IsPrefixOperator(int kind);
+DIDAZIVO_API bool IsComparisonOperator(int kind);
+DIDAZIVO_API int UnopCodeForToken(int kind);
+DIDAZIVO_API int BinopCodeForToken(int kind);
 
 // The conversion between two types (5861/5862 at `pos` for arrays).
-PLIPARSE_API int SelectConversion(const MacroType& from, const MacroType& to, const Pos& pos);
+DIDAZIVO_API int SelectConversion(const MacroType& from, const MacroType& to, const Pos& pos);
 // `node` converted to `to` when its type differs.
-PLIPARSE_API MacroExpr* ConvertTo(MacroExpr* node, const MacroType& to);
-PLIPARSE_API BinopExpr* BuildEquals(MacroExpr* left, MacroExpr* right, const Pos& pos);
-PLIPARSE_API MacroExpr* BuildOrChain(const MacroExprList& list, const Pos& pos);
+DIDAZIVO_API MacroExpr* ConvertTo(MacroExpr* node, const MacroType& to);
+DIDAZIVO_API BinopExpr* BuildEquals(MacroExpr* left, MacroExpr* right, const Pos& pos);
+DIDAZIVO_API MacroExpr* BuildOrChain(const MacroExprList& list, const Pos& pos);
 // The argument a parameter gets from its KEYS default (CHAR, converted for a
 // FIXED parameter), or null when it has none; 5906 for an array parameter.
-PLIPARSE_API MacroExpr* KeyDefaultArgument(const MacroRoutine& routine, std::size_t parameter);
+DIDAZIVO_API MacroExpr* KeyDefaultArgument(const MacroRoutine& routine, std::size_t parameter);
 // The call's arguments with the KEYS defaults in the places left empty.
-PLIPARSE_API void AddKeyDefaults(const MacroRoutine& routine, MacroExprList& arguments, const Pos& pos);
+DIDAZIVO_API void AddKeyDefaults(const MacroRoutine& routine, MacroExprList& arguments, const Pos& pos);
 // A builtin or procedure call with defaults, counts and conversions applied;
 // null when the call is dropped (HBOUND/LBOUND count).
-PLIPARSE_API MacroExpr* BuildCall(const MacroType& type, const MacroRoutine* callee, MacroExprList extra,
+DIDAZIVO_API MacroExpr* BuildCall(const MacroType& type, const MacroRoutine* callee, MacroExprList extra,
                                   MacroExprList arguments, const Pos& pos);
 // The value a builtin call yields.
-PLIPARSE_API MacroValue EvaluateBuiltin(CallExpr& call);
+DIDAZIVO_API MacroValue EvaluateBuiltin(CallExpr& call);
 // The trace of a tree as text.
-PLIPARSE_API String DumpMacroExpr(const MacroExpr& node, int indent = 0);
+DIDAZIVO_API String DumpMacroExpr(const MacroExpr& node, int indent = 0);
 
 #include "DIDAzivo/MacroState.h"
 

@@ -7,19 +7,19 @@
 // expression is reported once and read up to its statement's ";".
 #include "DIDAzivo/ExprNodes.h"
 #include "DIDAzivo/MacroLexer.h"
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 
-PLIPARSE_API MacroExpr* ParseMacroExpression(MacroLexer& lexer, const MacroType& expected, bool active);
-PLIPARSE_API MacroExpr* ParseMacroPrimary(MacroLexer& lexer, const MacroType& expected, bool active);
+DIDAZIVO_API MacroExpr* ParseMacroExpression(MacroLexer& lexer, const MacroType& expected, bool active);
+DIDAZIVO_API MacroExpr* ParseMacroPrimary(MacroLexer& lexer, const MacroType& expected, bool active);
 // The arguments up to (not including) the closing ")"; `types` are the
 // declared parameter types (the last stays in force), null for none.
-PLIPARSE_API MacroExprList ParseMacroArguments(MacroLexer& lexer, const std::vector<MacroType>* types, bool active);
+DIDAZIVO_API MacroExprList ParseMacroArguments(MacroLexer& lexer, const std::vector<MacroType>* types, bool active);
 // An assignment target or reference: a CHAR primary without a top-level
 // conversion; `quiet` parses it with messages suspended and names unresolved.
-PLIPARSE_API MacroExpr* ParseMacroReference(MacroLexer& lexer, bool quiet, bool active);
+DIDAZIVO_API MacroExpr* ParseMacroReference(MacroLexer& lexer, bool quiet, bool active);
 // The arguments of a builtin call after its "(" (the ")" is left).
-PLIPARSE_API MacroExpr* ParseBuiltinArguments(MacroLexer& lexer, const MacroType& expected, bool active,
+DIDAZIVO_API MacroExpr* ParseBuiltinArguments(MacroLexer& lexer, const MacroType& expected, bool active,
                                               const lex& name, const MacroRoutine* routine);
 // The array that DIMENSION, HBOUND and LBOUND take first.
-PLIPARSE_API MacroExpr* ParseArrayOperand(MacroLexer& lexer);
-PLIPARSE_API bool TypeDiffers(const MacroType& a, const MacroType& b);
+DIDAZIVO_API MacroExpr* ParseArrayOperand(MacroLexer& lexer);
+DIDAZIVO_API bool TypeDiffers(const MacroType& a, const MacroType& b);

@@ -4,7 +4,7 @@
 // macro and an autoinclude marker) and macros whose actual parameters are
 // recorded (VAZ/SaveMacroParams) and written, after each input, to
 // "<program>.macro.xml" inside the project folder.
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 #include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
 
@@ -32,26 +32,26 @@ struct MacroCallRecord {
 
 // Replaces the lists by what the legacy configuration says (the driver calls
 // it before each input).
-PLIPARSE_API void ReadForcedMacros();
-PLIPARSE_API void ReadSaveMacroParams();
+DIDAZIVO_API void ReadForcedMacros();
+DIDAZIVO_API void ReadSaveMacroParams();
 
-PLIPARSE_API bool FindForcedReplacement(const String& name, String& replacement);
-PLIPARSE_API bool FindForcedAutoinclude(const String& name, String& marker);
-PLIPARSE_API bool FindForcedAdd(const String& name, String& addedName, String& marker);
+DIDAZIVO_API bool FindForcedReplacement(const String& name, String& replacement);
+DIDAZIVO_API bool FindForcedAutoinclude(const String& name, String& marker);
+DIDAZIVO_API bool FindForcedAdd(const String& name, String& addedName, String& marker);
 // The forced-macro texts that run before the program (kind 1 entries).
-PLIPARSE_API std::vector<String> ForcedMacroTexts();
+DIDAZIVO_API std::vector<String> ForcedMacroTexts();
 
 // Records stay where they are while the list grows.
-PLIPARSE_API MacroCallRecord* FindOrRecordMacroCall(const lex& name);
-PLIPARSE_API void RecordMacroParam(MacroCallRecord& record, const String& name, const String& value);
+DIDAZIVO_API MacroCallRecord* FindOrRecordMacroCall(const lex& name);
+DIDAZIVO_API void RecordMacroParam(MacroCallRecord& record, const String& name, const String& value);
 // Writes the recorded calls (nothing when no call has a parameter) to the
 // file named after the program (the configured name, else that of `source`);
 // returns the path written, empty when nothing was written.
-PLIPARSE_API String WriteMacroParams(const String& source = String());
+DIDAZIVO_API String WriteMacroParams(const String& source = String());
 
 // Read access for tests and tools.
-PLIPARSE_API const std::vector<ForcedMacro>& ForcedMacroList();
-PLIPARSE_API const std::vector<SavedMacro>& SavedMacroList();
-PLIPARSE_API const std::deque<MacroCallRecord>& RecordedMacroCalls();
+DIDAZIVO_API const std::vector<ForcedMacro>& ForcedMacroList();
+DIDAZIVO_API const std::vector<SavedMacro>& SavedMacroList();
+DIDAZIVO_API const std::deque<MacroCallRecord>& RecordedMacroCalls();
 // Forgets every list (the start of a run).
-PLIPARSE_API void ClearForcedMacros();
+DIDAZIVO_API void ClearForcedMacros();

@@ -4,7 +4,7 @@
 // and run for every invocation. A jump holds the index of the instruction it
 // continues at, so taking it is one assignment.
 #include "DIDAzivo/ExprNodes.h"
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 
 #include <cstdint>
 #include <vector>
@@ -39,7 +39,7 @@ struct MacroActivation {
     bool rescan = true;
 };
 
-class PLIPARSE_API MacroCode {
+class DIDAZIVO_API MacroCode {
 public:
     explicit MacroCode(bool noReturns) : noReturns_(noReturns) {}
 
@@ -112,8 +112,8 @@ private:
 // default of the result type when the body cannot run. Invocations nest up
 // to MaxCallDepth; a deeper one stops the whole outermost expansion (9160,
 // once), whose result is then the default of its type.
-PLIPARSE_API MacroValue InvokeCompiledProcedure(const MacroRoutine& routine, const MacroExprList& extra,
+DIDAZIVO_API MacroValue InvokeCompiledProcedure(const MacroRoutine& routine, const MacroExprList& extra,
                                                 const MacroExprList& arguments, const String& callText,
                                                 const Pos& at);
 // The code of a %NOTE: 0 information, 4 warning, 8 and above error.
-PLIPARSE_API int NoteSeverity(int code);
+DIDAZIVO_API int NoteSeverity(int code);

@@ -3,7 +3,7 @@
 #include "baselib/Configuration.h"
 #include "baselib/ErrorTable.h"
 #include "DIDAzivo/MacroReport.h"
-#include "PliParse/TokenText.h"
+#include "DIDAzivo/TokenText.h"
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/ErrDescr.h"
 #include "VAZ/Common/PLIConfiguration.h"

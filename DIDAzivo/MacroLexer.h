@@ -5,13 +5,13 @@
 // and stamps each token with the lexer's id. Nested lexers (forced texts,
 // prelude, includes) are chained under their parent and get fresh ids.
 #include "DIDAzivo/SourceBuffer.h"
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 #include "VAZ/Common/Lex.h"
 
 #include <string>
 #include <vector>
 
-class PLIPARSE_API MacroLexer : public AbsLexer {
+class DIDAZIVO_API MacroLexer : public AbsLexer {
 public:
     explicit MacroLexer(const String& fileName);
     MacroLexer(String text, const Pos& start);

@@ -3,11 +3,11 @@
 // source must not exhaust memory or the fiber's stack: text results, array
 // sizes and expression nesting have caps, settable as the "Macro"
 // configuration (zvanalyze --set Macro.MaxTextLength=...).
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 #include "VAZ/Common/Lex.h"
 #include "baselib/Configuration.h"
 
-class PLIPARSE_API MacroLimits : public Configuration {
+class DIDAZIVO_API MacroLimits : public Configuration {
 public:
     MacroLimits();
     ~MacroLimits() override;
@@ -26,7 +26,7 @@ public:
 };
 
 // The live limits (registered with the configuration registry at load).
-PLIPARSE_API MacroLimits& MacroLimitSettings();
+DIDAZIVO_API MacroLimits& MacroLimitSettings();
 
 // Message numbers of the limits.
 enum MacroLimitMessage : int {
@@ -43,13 +43,13 @@ enum MacroLimitMessage : int {
 
 // Ends the run when a text of `length` characters would exceed the cap:
 // reports at `at` and throws the run-ending ErrDescr*.
-PLIPARSE_API void CheckMacroTextLength(long long length, const Pos& at);
+DIDAZIVO_API void CheckMacroTextLength(long long length, const Pos& at);
 // The same for the element count of an array, alone and with every array alive.
-PLIPARSE_API void CheckMacroArraySize(long long elements, const Pos& at);
+DIDAZIVO_API void CheckMacroArraySize(long long elements, const Pos& at);
 // Counts one level of statement nesting for its lifetime (a %DO group, the
 // unit of %IF or %SELECT): each level is a native call on the fiber's stack,
 // so beyond the cap the run ends.
-class PLIPARSE_API StatementNestingLevel {
+class DIDAZIVO_API StatementNestingLevel {
 public:
     explicit StatementNestingLevel(const Pos& at);
     ~StatementNestingLevel();
@@ -57,9 +57,9 @@ public:
     StatementNestingLevel& operator=(const StatementNestingLevel&) = delete;
 };
 // Reports message `number` at `at` and throws ErrDescr* without a second report.
-[[noreturn]] PLIPARSE_API void EndMacroRun(const Pos& at, int number, const String& argument);
+[[noreturn]] DIDAZIVO_API void EndMacroRun(const Pos& at, int number, const String& argument);
 // Throws the run-ending ErrDescr* of a message already reported.
-[[noreturn]] PLIPARSE_API void EndMacroRunReported(int number);
+[[noreturn]] DIDAZIVO_API void EndMacroRunReported(int number);
 // Counts one executed statement or compiled instruction; beyond
 // MaxExecutionSteps the run ends (a loop in the source never ends on its own).
-PLIPARSE_API void CountMacroStep(const Pos& at);
+DIDAZIVO_API void CountMacroStep(const Pos& at);

@@ -3,7 +3,7 @@
 // nesting levels. An inner definition hides an outer one of the same key
 // until its level is left. MacroSymbols (the run's table, see MacroState.h)
 // binds names to labels and to variable or procedure objects.
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 #include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
 
@@ -148,18 +148,18 @@ struct MacroSymbol {
 };
 
 // Upper-cased, then full width: the key of every symbol operation.
-PLIPARSE_API String NormalizeMacroName(const String& name);
+DIDAZIVO_API String NormalizeMacroName(const String& name);
 // True when the token is a name equal to one of `words` under that key.
-PLIPARSE_API bool IsMacroWord(const lex& token, std::initializer_list<const char16_t*> words);
-PLIPARSE_API Label* FindLabel(const String& name);
-PLIPARSE_API MacroVariable* FindMacroObject(const String& name);
-PLIPARSE_API bool IsLabelDefinedHere(const String& name);
-PLIPARSE_API bool IsObjectDefinedHere(const String& name);
+DIDAZIVO_API bool IsMacroWord(const lex& token, std::initializer_list<const char16_t*> words);
+DIDAZIVO_API Label* FindLabel(const String& name);
+DIDAZIVO_API MacroVariable* FindMacroObject(const String& name);
+DIDAZIVO_API bool IsLabelDefinedHere(const String& name);
+DIDAZIVO_API bool IsObjectDefinedHere(const String& name);
 // False when the name already has one at the current level (the caller reports).
-PLIPARSE_API bool DefineLabel(const String& name, Label* label);
-PLIPARSE_API bool DefineObject(MacroVariable* object);
+DIDAZIVO_API bool DefineLabel(const String& name, Label* label);
+DIDAZIVO_API bool DefineObject(MacroVariable* object);
 // As DefineObject, but a new entry goes to level 0 and outlives inner levels.
-PLIPARSE_API bool DefineGlobalObject(MacroVariable* object);
-PLIPARSE_API void EnterNameLevel();
-PLIPARSE_API void LeaveNameLevel();
-PLIPARSE_API unsigned CurrentNameLevel();
+DIDAZIVO_API bool DefineGlobalObject(MacroVariable* object);
+DIDAZIVO_API void EnterNameLevel();
+DIDAZIVO_API void LeaveNameLevel();
+DIDAZIVO_API unsigned CurrentNameLevel();

@@ -3,7 +3,7 @@
 // compiled macro procedures), variables, and the invocation record of a
 // running macro procedure.
 #include "DIDAzivo/MacroValue.h"
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 #include "VAZ/Common/Lex.h"
 
 #include <optional>
@@ -22,7 +22,7 @@ enum MacroBuiltin : int {
 
 class MacroCode;  // the compiled body of a macro procedure
 
-class PLIPARSE_API MacroRoutine {
+class DIDAZIVO_API MacroRoutine {
 public:
     int id = mbProcedure;
     String name;                              // upper-cased
@@ -50,10 +50,10 @@ public:
 // The builtin of that name that exists at the language level in force
 // (MacroDialectLevel), or null. Names are compared upper-cased and in full
 // width. The descriptors are constant and live for the process.
-PLIPARSE_API const MacroRoutine* DeclareBuiltin(const String& name);
+DIDAZIVO_API const MacroRoutine* DeclareBuiltin(const String& name);
 
 // ---------------------------------------------------------------------------
-class PLIPARSE_API MacroVariable : public MacroType {
+class DIDAZIVO_API MacroVariable : public MacroType {
 public:
     struct ParameterTag {};
     struct ProcedureTag {};
@@ -103,7 +103,7 @@ public:
 // The value a variable of that type starts with: an array value with its
 // storage for known bounds, else by code (CHAR/BIT empty text, FIXED 0);
 // none for ENTRY. Array sizes are bounded (the run ends above the cap).
-PLIPARSE_API std::optional<MacroValue> InitialValue(const MacroType& type, const Pos& at = Pos());
+DIDAZIVO_API std::optional<MacroValue> InitialValue(const MacroType& type, const Pos& at = Pos());
 
 // ---------------------------------------------------------------------------
 struct MacroStringHash {
@@ -111,7 +111,7 @@ struct MacroStringHash {
 };
 
 // One invocation of a macro procedure.
-struct PLIPARSE_API MacroInvocation {
+struct DIDAZIVO_API MacroInvocation {
     int number = 0;                    // MACINDEX
     String name;                       // the invocation text (MACECHO)
     int column = 0;                    // MACCOL: where the invocation started
@@ -122,5 +122,5 @@ struct PLIPARSE_API MacroInvocation {
     MacroInvocation* previous = nullptr;
 };
 
-PLIPARSE_API void SetLocalValue(MacroInvocation& invocation, const String& name, const MacroValue& value);
-PLIPARSE_API MacroValue* GetLocalValue(MacroInvocation& invocation, const String& name);
+DIDAZIVO_API void SetLocalValue(MacroInvocation& invocation, const String& name, const MacroValue& value);
+DIDAZIVO_API MacroValue* GetLocalValue(MacroInvocation& invocation, const String& name);

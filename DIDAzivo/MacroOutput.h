@@ -4,11 +4,11 @@
 // In gate mode every input ends with exactly one end-of-input token, also
 // when processing fails (the destructor sends it when SendEnd was not called).
 #include "DIDAzivo/MacroProcessor.h"
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 
 #include <string>
 
-class PLIPARSE_API MacroOutput {
+class DIDAZIVO_API MacroOutput {
 public:
     explicit MacroOutput(CallLexer* sink);  // gate mode
     MacroOutput();                          // text mode

@@ -14,7 +14,7 @@
 // never switch (the run's cleanup still hands over the end-of-input token).
 // Boost.Context's forced unwinding passes through MacroMain untouched, so a
 // fiber abandoned by its owner unwinds cleanly.
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 #include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
@@ -39,7 +39,7 @@ struct LexPair {
 // The filter between the preprocessor and its consumer: re-joins comments that
 // arrive in pieces (a "/" and "*" made by replacement, an include ending
 // inside a comment) and delivers everything else unchanged and in order.
-class PLIPARSE_API CallLexer {
+class DIDAZIVO_API CallLexer {
 public:
     CallLexer() = default;
     CallLexer(const CallLexer&) = delete;
@@ -79,7 +79,7 @@ struct MacroRunAbandoned {};
 
 // The run's settings block: the preprocessor's settings followed by the
 // consumer's callbacks and the token sink.
-struct PLIPARSE_API MacroConfiguration : DidAzivoConfiguration {
+struct DIDAZIVO_API MacroConfiguration : DidAzivoConfiguration {
     // (left, right, line, file): the input margins changed.
     std::function<void(unsigned, unsigned, unsigned, int)> onChangeMargins;
     std::function<ItemTree*()> currentItemTree;
@@ -95,16 +95,16 @@ struct PLIPARSE_API MacroConfiguration : DidAzivoConfiguration {
 // Runs the preprocessor over every input of the configuration. Never lets an
 // exception out (MacroRunAbandoned ends it silently, other failures are
 // reported), except Boost.Context's forced unwinding.
-PLIPARSE_API void MacroMain(MacroConfiguration& configuration);
+DIDAZIVO_API void MacroMain(MacroConfiguration& configuration);
 
 // Turns an argument vector (argv[0] skipped; "-name=value" options, other
 // arguments are input files) and the PL/I settings into the preprocessor's
 // settings. Throws ErrDescr* (already reported) on an invalid combination.
-PLIPARSE_API void ParseCommandLine(DidAzivoConfiguration& result, int argc, const char16_t* const* argv);
+DIDAZIVO_API void ParseCommandLine(DidAzivoConfiguration& result, int argc, const char16_t* const* argv);
 
 // 20, or 32 for the dialect "IBM_VISUAL_AGE_32"; set at the start of each run.
-extern PLIPARSE_API int MacroDialectLevel;
+extern DIDAZIVO_API int MacroDialectLevel;
 
 // Changes the input margins when 0 < left < right and tells the layout
 // through the run's margin callback; false (nothing changed) otherwise.
-PLIPARSE_API bool SetInputMargins(unsigned left, unsigned right, int line, int file);
+DIDAZIVO_API bool SetInputMargins(unsigned left, unsigned right, int line, int file);

@@ -8,7 +8,7 @@
 
 class MacroTreeInfo;
 
-struct PLIPARSE_API MacroRun {
+struct DIDAZIVO_API MacroRun {
     MacroConfiguration* configuration = nullptr;
     MacroTreeInfo* trace = nullptr;       // owned by the layout
     std::vector<String> includeNames;     // the includes currently open, innermost last
@@ -21,9 +21,9 @@ struct PLIPARSE_API MacroRun {
 };
 
 // The run in progress, or null outside a run.
-PLIPARSE_API MacroRun* CurrentMacroRun();
+DIDAZIVO_API MacroRun* CurrentMacroRun();
 // Installs a run for the lifetime of the scope.
-class PLIPARSE_API MacroRunScope {
+class DIDAZIVO_API MacroRunScope {
 public:
     explicit MacroRunScope(MacroRun& run);
     ~MacroRunScope();

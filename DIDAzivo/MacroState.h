@@ -5,7 +5,7 @@
 // ResetMacroState() starts a run with nothing of the previous one.
 #include "DIDAzivo/MacroNames.h"
 #include "DIDAzivo/MacroObjects.h"
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 
 #include <map>
 #include <memory>
@@ -20,7 +20,7 @@ class MacroExpr;
 // expression nodes a statement of open text makes are needed only while it
 // runs: ReleaseSince gives them back (a loop pass would otherwise keep the
 // nodes of every statement it ran until the run ends).
-class PLIPARSE_API MacroPool {
+class DIDAZIVO_API MacroPool {
 public:
     MacroPool() = default;
     MacroPool(const MacroPool&) = delete;
@@ -71,7 +71,7 @@ private:
 
 // The expression nodes made while it lives are released when it ends (see
 // MacroPool::ReleaseSince); scopes nest.
-class PLIPARSE_API MacroNodeScope {
+class DIDAZIVO_API MacroNodeScope {
 public:
     MacroNodeScope();
     ~MacroNodeScope();
@@ -124,14 +124,14 @@ struct MacroRunValues {
     int selectGroupCount = 0;     // compiled SELECT groups (their exit label numbers)
 };
 
-struct PLIPARSE_API MacroState : MacroRunValues {
+struct DIDAZIVO_API MacroState : MacroRunValues {
     MacroPool pool;
     MacroNameTable<MacroSymbol> symbols;
 };
 
 // The run's state (made on first use).
-PLIPARSE_API MacroState& Macro();
+DIDAZIVO_API MacroState& Macro();
 // Drops every object, name and value of the previous run.
-PLIPARSE_API void ResetMacroState();
+DIDAZIVO_API void ResetMacroState();
 
-PLIPARSE_API MacroInvocation* CurrentInvocation();
+DIDAZIVO_API MacroInvocation* CurrentInvocation();

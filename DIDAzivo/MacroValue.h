@@ -5,7 +5,7 @@
 // selects by code. No operation here reports a message: conversions and
 // FIXED arithmetic report failure through their flag, and every result is
 // defined (32-bit wrapping, division by zero gives 0).
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 #include "baselib/String.h"
 
 #include <memory>
@@ -19,7 +19,7 @@ struct MacroBound {
     friend bool operator==(const MacroBound&, const MacroBound&) = default;
 };
 
-class PLIPARSE_API MacroType {
+class DIDAZIVO_API MacroType {
 public:
     MacroType() = default;
     explicit MacroType(int code) : typeCode(code) {}
@@ -47,11 +47,11 @@ public:
 };
 
 // "CHAR", "FIXED", "BIT", "ENTRY"; empty for another code.
-PLIPARSE_API String MacroTypeName(int code);
+DIDAZIVO_API String MacroTypeName(int code);
 
 struct MacroArray;
 
-class PLIPARSE_API MacroValue {
+class DIDAZIVO_API MacroValue {
 public:
     MacroValue() = default;
     explicit MacroValue(String text) : text(std::move(text)) {}
@@ -69,27 +69,27 @@ public:
 
 // Arrays count their elements while they live: the elements of all arrays
 // of a run are bounded together (MacroLimits::MaxTotalArrayElements).
-struct PLIPARSE_API MacroArray {
+struct DIDAZIVO_API MacroArray {
     MacroType type;
     std::vector<MacroValue> elements;
     ~MacroArray();
 };
 // The elements of every array alive now.
-PLIPARSE_API long long LiveMacroArrayElements();
+DIDAZIVO_API long long LiveMacroArrayElements();
 
 // Bits: a BIT value from a truth.
 inline MacroValue BitValue(bool truth) { return MacroValue(String(truth ? u"1" : u"0")); }
 
 // ---------------------------------------------------------------------------
 // Construction and assignment.
-PLIPARSE_API MacroValue MakeValue(const MacroType& type);
+DIDAZIVO_API MacroValue MakeValue(const MacroType& type);
 // Text and number copied; an array is copied deeply (later changes of either
 // side do not show in the other).
-PLIPARSE_API void AssignValue(MacroValue& target, const MacroValue& source);
+DIDAZIVO_API void AssignValue(MacroValue& target, const MacroValue& source);
 // Storage of ElementCount() default elements; the caller has checked the size.
-PLIPARSE_API void CreateArrayStorage(MacroValue& value, const MacroType& type);
+DIDAZIVO_API void CreateArrayStorage(MacroValue& value, const MacroType& type);
 // True when the text holds a "1" (either width).
-PLIPARSE_API bool IsTrue(const MacroValue& value);
+DIDAZIVO_API bool IsTrue(const MacroValue& value);
 
 // ---------------------------------------------------------------------------
 // Conversions by code: 0 CHAR->FIXED, 1 CHAR->BIT, 2 FIXED->BIT, 3 FIXED->CHAR,
@@ -103,16 +103,16 @@ enum MacroConversion : int {
     mcBitToChar = 5,
     mcError = 6,
 };
-PLIPARSE_API String MacroConversionName(int code);  // "CHAR->FIXED", ..., "ERR"
+DIDAZIVO_API String MacroConversionName(int code);  // "CHAR->FIXED", ..., "ERR"
 
-PLIPARSE_API MacroValue CharToFixed(const MacroValue& value, bool& ok);
-PLIPARSE_API MacroValue CharToBit(const MacroValue& value, bool& ok);
-PLIPARSE_API MacroValue FixedToBit(const MacroValue& value);
-PLIPARSE_API MacroValue FixedToChar(const MacroValue& value);
-PLIPARSE_API MacroValue BitToFixed(const MacroValue& value, bool& ok);
-PLIPARSE_API MacroValue ConvertValue(int conversion, const MacroValue& value, bool& ok);
+DIDAZIVO_API MacroValue CharToFixed(const MacroValue& value, bool& ok);
+DIDAZIVO_API MacroValue CharToBit(const MacroValue& value, bool& ok);
+DIDAZIVO_API MacroValue FixedToBit(const MacroValue& value);
+DIDAZIVO_API MacroValue FixedToChar(const MacroValue& value);
+DIDAZIVO_API MacroValue BitToFixed(const MacroValue& value, bool& ok);
+DIDAZIVO_API MacroValue ConvertValue(int conversion, const MacroValue& value, bool& ok);
 // "% 8d": at least eight characters, a blank for the plus sign.
-PLIPARSE_API String FixedText(int number);
+DIDAZIVO_API String FixedText(int number);
 
 // ---------------------------------------------------------------------------
 // Operators by code (the spelling is what the trace writes).
@@ -121,23 +121,23 @@ enum MacroOperator : int {
     moEqual = 7, moNotEqual = 8, moLessEqual = 9, moGreaterEqual = 10, moLess = 11, moGreater = 12,
     moNotLess = 13, moNotGreater = 14,
 };
-PLIPARSE_API String MacroOperatorName(int op);  // "&", "|", ..., "~>"; empty outside
+DIDAZIVO_API String MacroOperatorName(int op);  // "&", "|", ..., "~>"; empty outside
 inline bool IsComparisonCode(int op) { return op >= moEqual && op <= moNotGreater; }
 inline bool IsArithmeticCode(int op) { return op >= moAdd && op <= moMultiply; }
 
 // 32-bit results reduced modulo 2^32; ok false when the exact result is
 // outside -2147483647..2147483647, or for a zero divisor (result 0).
-PLIPARSE_API int FixedArithmetic(int op, int left, int right, bool& ok);
+DIDAZIVO_API int FixedArithmetic(int op, int left, int right, bool& ok);
 // The range of FIXED values the arithmetic accepts: -2147483647 to 2147483647.
 constexpr bool InFixedRange(long long exact) { return exact >= -2147483647LL && exact <= 2147483647LL; }
-PLIPARSE_API MacroValue Negate(const MacroValue& value);
-PLIPARSE_API MacroValue Not(const MacroValue& value);
-PLIPARSE_API MacroValue And(const MacroValue& left, const MacroValue& right);
-PLIPARSE_API MacroValue Or(const MacroValue& left, const MacroValue& right);
-PLIPARSE_API MacroValue Concatenate(const MacroValue& left, const MacroValue& right);
+DIDAZIVO_API MacroValue Negate(const MacroValue& value);
+DIDAZIVO_API MacroValue Not(const MacroValue& value);
+DIDAZIVO_API MacroValue And(const MacroValue& left, const MacroValue& right);
+DIDAZIVO_API MacroValue Or(const MacroValue& left, const MacroValue& right);
+DIDAZIVO_API MacroValue Concatenate(const MacroValue& left, const MacroValue& right);
 // Blank-padded comparison of code units: negative, 0 or positive.
-PLIPARSE_API int CompareTexts(const String& left, const String& right);
+DIDAZIVO_API int CompareTexts(const String& left, const String& right);
 // A comparison operator applied to an ordering result (-1, 0, 1).
-PLIPARSE_API bool ComparisonHolds(int op, int order);
+DIDAZIVO_API bool ComparisonHolds(int op, int order);
 // Comparison by operand type: FIXED compares numbers, CHAR and BIT texts.
-PLIPARSE_API MacroValue Compare(int op, int operandType, const MacroValue& left, const MacroValue& right);
+DIDAZIVO_API MacroValue Compare(int op, int operandType, const MacroValue& left, const MacroValue& right);

@@ -5,7 +5,7 @@
 // consumer's requests (include a member, preprocess a text) are served here.
 #include "DIDAzivo/MacroLexer.h"
 #include "DIDAzivo/MacroOutput.h"
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 
 #include <functional>
 #include <optional>
@@ -13,24 +13,24 @@
 
 // Reads the whole input of `lexer` into `out`: %-statements run, active
 // preprocessor variables are replaced.
-PLIPARSE_API void ScanOpenText(MacroLexer& lexer, MacroOutput& out);
+DIDAZIVO_API void ScanOpenText(MacroLexer& lexer, MacroOutput& out);
 // Reads the input of `lexer` up to its end with the pending target given: the
 // body of a %DO group, which its %END leaves by a thrown GroupRepeat. A
 // backward %GOTO to a label of the same input inside the group resumes there.
-PLIPARSE_API void ScanMacroBlock(MacroLexer& lexer, MacroOutput& out, std::vector<lex>& pending);
+DIDAZIVO_API void ScanMacroBlock(MacroLexer& lexer, MacroOutput& out, std::vector<lex>& pending);
 // Puts the lexer back where the saved copy of it stands.
-PLIPARSE_API void ResumeLexerAt(MacroLexer& lexer, const MacroLexer& saved);
+DIDAZIVO_API void ResumeLexerAt(MacroLexer& lexer, const MacroLexer& saved);
 // Includes the members of a %INCLUDE statement (at `percent`) in turn. A
 // forward %GOTO that a member leaves searching is left in `pending` (the
 // includer's search goes on after the statement) and ends the list.
-PLIPARSE_API void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members,
+DIDAZIVO_API void IncludeMembers(MacroLexer& lexer, MacroOutput& out, const std::vector<lex>& members,
                                  const Pos& percent, std::vector<lex>& pending);
 // Looks a member up over the include directories and extensions and hands
 // the first one that opens to `read`; a member already open (5979) or none
 // found (5631) is reported and false returned.
-PLIPARSE_API bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, const String&)>& read);
+DIDAZIVO_API bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, const String&)>& read);
 // A text with its names replaced (mode 0 RESCAN, 1 SCAN), collected as text.
-PLIPARSE_API String RescanMacroText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent,
+DIDAZIVO_API String RescanMacroText(const String& text, const Pos& start, const Pos& stop, MacroLexer& parent,
                                     int mode);
 
 // The path, relative to the project folder, of the member `name + extension`

@@ -5,7 +5,7 @@
 // ends at %END). Nothing of the body runs while it is compiled.
 #include "DIDAzivo/MacroLexer.h"
 #include "DIDAzivo/MacroObjects.h"
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 
 #include <vector>
 
@@ -17,10 +17,10 @@ struct ProcedureFound {};
 // statement: while it holds a name that a "?" looks ahead for (the run's
 // procedureSearch is set), a procedure with that name is defined and ends
 // the look-ahead; while it holds anything else the body is only read.
-PLIPARSE_API void InterpretProcedure(const std::vector<lex>& labels, MacroLexer& lexer, const lex& keyword,
+DIDAZIVO_API void InterpretProcedure(const std::vector<lex>& labels, MacroLexer& lexer, const lex& keyword,
                                      std::vector<lex>& pending);
 
 // Reads the header after the keyword and the body through %END; with
 // `define` the descriptor (owned by the run) is complete, else the text is
 // only read and the result is null.
-PLIPARSE_API MacroRoutine* CompileMacroProcedure(MacroLexer& lexer, const std::vector<lex>& labels, bool define);
+DIDAZIVO_API MacroRoutine* CompileMacroProcedure(MacroLexer& lexer, const std::vector<lex>& labels, bool define);

@@ -4,7 +4,7 @@
 // text by text, it reaches the text-length limit only after millions of
 // replacements. Sizing it first, with each name's expansion at each level
 // worked out once, refuses it after a few dozen.
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 
 class MacroLexer;
 class MacroVariable;
@@ -19,4 +19,4 @@ enum class ReplacementFit {
 // When it would pass the text-length or step limit, gives the messages that
 // making it would give, in the same order and place (9153 where the nesting
 // cap comes first, then 9151 or 9154), and ends the run.
-PLIPARSE_API ReplacementFit SizeReplacement(const MacroVariable& variable, const lex& token, MacroLexer& parent);
+DIDAZIVO_API ReplacementFit SizeReplacement(const MacroVariable& variable, const lex& token, MacroLexer& parent);

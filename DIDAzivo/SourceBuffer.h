@@ -7,7 +7,7 @@
 // Files are decoded once (baselib/TextDecode.h); LF, CR LF and CR each end a
 // line. One sentinel unit follows the decoded text so that the end of input
 // reads as a last line end. Saved copies share the text (SourceText).
-#include "PliParse/Export.h"
+#include "DIDAzivo/Export.h"
 #include "VAZ/Common/Lex.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "baselib/String.h"
@@ -63,7 +63,7 @@ struct CharRecord {
     bool lineEnd = false;  // the blank that stands for a line end
 };
 
-class PLIPARSE_API SourceBuffer {
+class DIDAZIVO_API SourceBuffer {
 public:
     // Lexer modes kept with the buffer (the scanner's state machine).
     enum Mode : int { Normal = 0, InString = 1, InGraphic = 2, InComment = 3, InCommentGraphic = 4, Ended = 5 };

@@ -5,6 +5,7 @@
 #include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/DeadCode/GlobalDeadCode.h"
 #include "PLIRules/Util/SliceContext.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/Invalidator.h"
@@ -12,7 +13,6 @@
 #include "baselib/Erd.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
-#include "pliflow/PliFlow.h"
 #include "servicelib/DataSerializer.h"
 
 #include <exception>

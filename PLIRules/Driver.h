@@ -1,15 +1,12 @@
 #pragma once
 // The rules library's entries.
 #include "PLIRules/Export.h"
+// The structure and parameter queries the rules share with the repository export.
+#include "PliFlow/StructQueries.h"
 #include "baselib/String.h"
-
-#include <vector>
 
 class CNode;
 class CpliProgram;
-class CpliStructureConstructor;
-class CSequence;
-class CpliDeclare;
 
 extern "C" {
 // Runs the configured SliceType on `program` ("Gen" and "Comp" restore the
@@ -30,11 +27,3 @@ PLIRULES_API CpliProgram* DeadCodeStatistics(CpliProgram* program);
 PLIRULES_API bool IsListedDead(const String& name);
 PLIRULES_API String GetProcedureEntryName(const CNode* procedure);
 
-// Structure and parameter queries of the repository export.
-PLIRULES_API void GatherStructLeafsAndSubstucts(CpliStructureConstructor* structure, CSequence* out,
-                                                CpliDeclare* head);
-PLIRULES_API bool IsSameStructField(CNode* first, CNode* second);
-// The members of a structure, every level in declaration order, after
-// `head` (the structure's declaration, first in the list).
-PLIRULES_API std::vector<CpliDeclare*> StructMembers(CpliDeclare* head);
-PLIRULES_API bool IsByValue(CpliDeclare* entry, long position);

@@ -6,8 +6,8 @@
 // written again), so storing a token allocates nothing once the rings have
 // grown, and the ring costs 60 bytes a token plus its text instead of a whole
 // `lex` and a heap block for every text longer than a short string.
+#include "DIDAzivo/TokenText.h"
 #include "PliParse/Export.h"
-#include "PliParse/TokenText.h"
 #include "VAZ/Common/Lex.h"
 
 #include <cstddef>

@@ -4,12 +4,12 @@
 // Prints the time of the registration run and of the inclusion into the
 // project, each with its browser refreshes, and the peak memory.
 #include "baselib/DataPath.h"
-#include "frontend/content/Registrator.h"
 #include "frontend/desk/MainWindow.h"
 #include "frontend/desk/startup/Desk.h"
 #include "frontend/desk/startup/Registration.h"
 #include "methods/Executor.h"
 #include "methods/Methods.h"
+#include "services/content/Registrator.h"
 #include "workspace/FrontEnd.h"
 
 #include <QApplication>

@@ -5,7 +5,6 @@
 
 #include "WflJobs.h"
 #include "ModelPath.h"
-#include "WorkspaceAccess.h"
 #include "FlowRecords.h"
 #include "XrefRecords.h"
 
@@ -16,8 +15,10 @@
 #include "PLIRules/GDF/Gdf.h"
 #include "PLIRules/IMS/IMS.h"
 #include "PLIRules/Optimize/Decisions.h"
+#include "PLIRules/Util/RepositoryLookups.h"
 #include "PLIRules/Impact/ImpactAnalysis.h"
 #include "PLIBind/Crossweb/Export.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -27,8 +28,8 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/NodeArena.h"
-#include "pliflow/PliFlow.h"
 #include "repository/Repository.h"
+#include "repository/WorkspaceAccess.h"
 #include "servicelib/DataSerializer.h"
 #include "servicelib/Crossweb.h"
 #include "servicelib/CrosswebIds.h"

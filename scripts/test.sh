@@ -9,10 +9,10 @@ jobs=$(nproc)
 
 # First the programs as users run them, optimised: the script tests (the
 # host's commands "Host.*", the workbench scenarios, the replayed fuzz
-# findings) drive them end to end. The unit-test suites are built and run
-# once, under the sanitizers below; building them twice cost a 2-core
-# machine most of its time.
-scripts=(-R '^(Host\.|desk_scenario_|Fuzz\.)')
+# findings) drive them end to end, and the floors check "Layout.*" reads the
+# tree. The unit-test suites are built and run once, under the sanitizers
+# below; building them twice cost a 2-core machine most of its time.
+scripts=(-R '^(Host\.|desk_scenario_|Fuzz\.|Layout\.)')
 "$root/scripts/build.sh" "$root/build/ci" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVO_UNIT_TESTS=OFF \
   -DZIVO_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure "${scripts[@]}"

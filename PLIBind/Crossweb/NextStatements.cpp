@@ -1,8 +1,8 @@
 #include "PLIBind/Crossweb/NextStatements.h"
 
 #include "PLIBind/Crossweb/Walk.h"
+#include "PliFlow/ControlFlow.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/ControlFlow.h"
 #include "servicelib/Crossweb.h"
 
 #include <vector>

@@ -1,10 +1,10 @@
 // Declarations: one DECL entity each, with its name, dimensions, storage
 // length, level, structure and include facts and the attributes of its type.
 #include "PLIBind/Crossweb/WalkSupport.h"
+#include "PliFlow/PliFlow.h"
 #include "RAROrer/Process.h"
 #include "VAZ/Common/Helpers.h"
 #include "baselib/Configuration.h"
-#include "pliflow/PliFlow.h"
 
 namespace {
 

@@ -4,13 +4,13 @@
 // language modules.
 #include "PLIBind/Crossweb/WalkSupport.h"
 #include "PLIBind/ERD/BindState.h"
-#include "PLIRules/Driver.h"
+#include "PliFlow/PliFlow.h"
+#include "PliFlow/StructQueries.h"
 #include "RAROrer/Process.h"
 #include "RAROrer/RodaException.h"
 #include "RAROrer/TypesCast/TypesCast.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/GetProc.h"
-#include "pliflow/PliFlow.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // relation to its declaration; for control constants the relations to what
 // they stand for and the jumps of a GOTO through them.
 #include "PLIBind/Crossweb/WalkSupport.h"
-#include "pliflow/PliFlow.h"
+#include "PliFlow/PliFlow.h"
 
 #include <unordered_set>
 

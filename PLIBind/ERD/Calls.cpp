@@ -3,11 +3,11 @@
 // targets known only at run time, the environment flags, and the embedded
 // languages' own records.
 #include "PLIBind/ERD/BindState.h"
+#include "PliEval/CallTargets.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/GetProc.h"
-#include "plievallib/CallTargets.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // Dead-code statistics: what the dead internal procedures of each outermost
 // procedure hold, counted once per statement, declaration and source line.
 #include "PLIRules/Driver.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Erd.h"
-#include "pliflow/PliFlow.h"
 #include "servicelib/Crossweb.h"
 
 #include <set>

@@ -7,6 +7,7 @@
 #include "PLIRules/Driver.h"
 #include "PLIRules/Util/RepositoryLookups.h"
 #include "PLIRules/Util/SliceContext.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/Nodes.h"
@@ -16,7 +17,6 @@
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
 #include "baselib/NodeArena.h"
-#include "pliflow/PliFlow.h"
 #include "servicelib/DataSerializer.h"
 
 #include <algorithm>

@@ -3,11 +3,11 @@
 #include "PLIRules/Config/PLIRulesConfiguration.h"
 #include "PLIRules/Driver.h"
 #include "PLIRules/Util/SliceContext.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/StringPList.h"
-#include "pliflow/PliFlow.h"
 #include "servicelib/DataSerializer.h"
 
 #include <unistd.h>

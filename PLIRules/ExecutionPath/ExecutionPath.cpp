@@ -1,11 +1,11 @@
 #include "PLIRules/ExecutionPath/ExecutionPath.h"
 
+#include "PliFlow/ControlDependence.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Configuration.h"
 #include "baselib/Erd.h"
 #include "baselib/ErrorTable.h"
-#include "pliflow/ControlDependence.h"
-#include "pliflow/PliFlow.h"
 #include "servicelib/Crossweb.h"
 #include "servicelib/GdfDB.h"
 

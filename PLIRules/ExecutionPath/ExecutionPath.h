@@ -6,7 +6,7 @@
 // and calls ExportExecutionPath, which calls ExportInProcExecutionPath for
 // each unit of the graph.
 #include "PLIRules/Export.h"
-#include "pliflow/ControlFlow.h"
+#include "PliFlow/ControlFlow.h"
 
 #include <cstddef>
 #include <unordered_map>

@@ -6,11 +6,11 @@
 
 #include "PLIRules/Driver.h"
 #include "PLIRules/GDF/Relations.h"
+#include "PliFlow/MemoryLayout.h"
+#include "PliFlow/PliFlow.h"
 #include "RAROrer/GetByNode.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/MemoryLayout.h"
-#include "pliflow/PliFlow.h"
 
 #include <vector>
 

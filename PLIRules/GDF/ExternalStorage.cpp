@@ -6,13 +6,13 @@
 #include "PLIRules/GDF/FlowMaps.h"
 #include "PLIRules/GDF/Relations.h"
 #include "PLIRules/Util/SliceContext.h"
+#include "PliFlow/MemoryLayout.h"
+#include "PliFlow/PliFlow.h"
 #include "RAROrer/GetByNode.h"
 #include "RAROrer/Process.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Configuration.h"
-#include "pliflow/MemoryLayout.h"
-#include "pliflow/PliFlow.h"
 
 #include <algorithm>
 #include <unordered_set>

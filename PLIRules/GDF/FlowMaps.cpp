@@ -1,7 +1,7 @@
 #include "PLIRules/GDF/FlowMaps.h"
 
+#include "PliFlow/MemoryLayout.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/MemoryLayout.h"
 
 #include <algorithm>
 

@@ -4,11 +4,11 @@
 #include "PLIRules/Config/RunSettings.h"
 #include "PLIRules/GDF/FlowMaps.h"
 #include "PLIRules/GDF/Ports.h"
+#include "PliFlow/MemoryLayout.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Configuration.h"
 #include "baselib/Erd.h"
-#include "pliflow/MemoryLayout.h"
-#include "pliflow/PliFlow.h"
 #include "servicelib/Crossweb.h"
 #include "servicelib/GdfDB.h"
 

@@ -4,8 +4,8 @@
 // recorded (the embedded modules' ports) into records after that walk.
 #include "PLIRules/GDF/Ports.h"
 
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/PliFlow.h"
 #include "servicelib/Crossweb.h"
 #include "servicelib/GdfDB.h"
 #include "servicelib/Hooks.h"

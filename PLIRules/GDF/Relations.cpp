@@ -5,10 +5,10 @@
 #include "PLIRules/GDF/Ports.h"
 #include "PLIRules/GDF/Usage.h"
 #include "PLIRules/Util/SliceContext.h"
+#include "PliFlow/PliFlow.h"
 #include "RAROrer/GetByNode.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/PliFlow.h"
 #include "servicelib/GdfDB.h"
 
 #include <functional>

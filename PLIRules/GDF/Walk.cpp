@@ -6,11 +6,11 @@
 #include "PLIRules/GDF/Ports.h"
 #include "PLIRules/GDF/Relations.h"
 #include "PLIRules/GDF/Usage.h"
+#include "PliFlow/PliFlow.h"
 #include "RAROrer/GetByNode.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/PliFlow.h"
 #include "servicelib/GdfDB.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "PLIRules/Optimize/BranchPruning.h"
 
+#include "PliEval/Truth.h"
+#include "PliFlow/ConstantPropagation.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/ConstantPropagation.h"
-#include "pliflow/PliFlow.h"
-#include "plievallib/Truth.h"
 
 #include <unordered_set>
 #include <vector>

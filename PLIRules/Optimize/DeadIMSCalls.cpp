@@ -1,11 +1,11 @@
 #include "PLIRules/Optimize/DeadIMSCalls.h"
 
 #include "PLIRules/Optimize/BranchPruning.h"
+#include "PliEval/IMSCall.h"
+#include "PliFlow/ConstantPropagation.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
-#include "pliflow/ConstantPropagation.h"
-#include "pliflow/PliFlow.h"
-#include "plievallib/IMSCall.h"
 
 #include <algorithm>
 

@@ -1,13 +1,13 @@
 #include "PLIRules/Optimize/Decisions.h"
 
 #include "PLIRules/Config/RunSettings.h"
+#include "PliFlow/ConstantPropagation.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Common/EntryPoints.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Erd.h"
 #include "baselib/ErrorTable.h"
 #include "cicslib/CICSModel.h"
-#include "pliflow/ConstantPropagation.h"
-#include "pliflow/PliFlow.h"
 
 #include <initializer_list>
 #include <string>

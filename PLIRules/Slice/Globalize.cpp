@@ -6,12 +6,12 @@
 #include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/Util/SliceContext.h"
 #include "PLIRules/Util/SliceProjectModel.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Generation/Invalidator.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/NodeCopier.h"
-#include "pliflow/PliFlow.h"
 
 
 namespace {

@@ -5,10 +5,10 @@
 #include "PLIRules/Slice/SliceNodes.h"
 #include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/Util/SliceContext.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Generation/Invalidator.h"
 #include "baselib/Format.h"
 #include "baselib/NodeCopier.h"
-#include "pliflow/PliFlow.h"
 
 #include <map>
 #include <memory>

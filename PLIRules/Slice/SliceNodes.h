@@ -1,7 +1,7 @@
 #pragma once
 // Small node tests and collections that the structure slice shares.
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Nodes/Nodes.h"
-#include "pliflow/PliFlow.h"
 
 #include <unordered_set>
 #include <vector>

@@ -6,6 +6,7 @@
 #include "PLIRules/Slice/SliceNodes.h"
 #include "PLIRules/Util/SliceContext.h"
 #include "PLIRules/Util/SliceProjectModel.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Generation/Invalidator.h"
 #include "baselib/ConfinedFiles.h"
@@ -14,7 +15,6 @@
 #include "baselib/Files.h"
 #include "servicelib/DataSerializer.h"
 #include "baselib/NodeCopier.h"
-#include "pliflow/PliFlow.h"
 #include "servicelib/CrosswebIds.h"
 #include "servicelib/XMLDocument.h"
 

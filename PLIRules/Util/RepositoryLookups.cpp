@@ -29,8 +29,6 @@ std::vector<String> RelatedObjects(const String& object, const char* relation) {
 
 }  // namespace
 
-RepositoryAccess::~RepositoryAccess() = default;
-
 void SetRepositoryAccess(RepositoryAccess* access) { Access = access; }
 RepositoryAccess* GetRepositoryAccess() { return Access; }
 

@@ -2,6 +2,7 @@
 
 #include "PLIRules/Config/RunSettings.h"
 #include "PLIRules/Util/TreeWalks.h"
+#include "PliFlow/StructQueries.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenConfigured.h"
@@ -323,9 +324,7 @@ bool SliceContext::IsCallHolderStatement(const CNode* node) {
 }
 
 CpliStructureConstructor* SliceContext::GetStructureConstructor(const CpliDeclare* declaration) {
-    CpliConstructor* constructor = declaration ? declaration->GetTypeConstructor() : nullptr;
-    if (auto* array = NodeIf<CpliArrayConstructor>(constructor)) constructor = array->GetItem();
-    return NodeIf<CpliStructureConstructor>(constructor);
+    return StructureOfDeclaration(declaration);
 }
 
 bool SliceContext::Generate(CpliProgram* program, const String& file, Invalidator* invalidator, int kind, bool append,

@@ -3,14 +3,14 @@
 #include "PLIRules/Config/RunSettings.h"
 #include "PLIRules/Util/TreeWalks.h"
 #include "PLIRules/WFL/WflTranslator.h"
+#include "PliFlow/ConstantFolding.h"
+#include "PliFlow/ConstantPropagation.h"
+#include "PliFlow/PliFlow.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/Generation/GenExport.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ConfinedFiles.h"
 #include "baselib/Configuration.h"
-#include "pliflow/ConstantFolding.h"
-#include "pliflow/ConstantPropagation.h"
-#include "pliflow/PliFlow.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "PLIRules/WFL/WflTranslator.h"
 
-#include "plievallib/WflPaths.h"
+#include "PliEval/WflPaths.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -2,6 +2,7 @@
 // and the argument accessors.
 #include "RAROrer/TypesCast/BuiltinsFrame.h"
 
+#include "PliEval/Evaluate.h"
 #include "RAROrer/ContextStack.h"
 #include "RAROrer/TypesCast/Type.h"
 #include "RAROrer/TypesCast/TypesCast.h"
@@ -9,7 +10,6 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
-#include "plievallib/Evaluate.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,6 +2,7 @@
 // becomes an interned type; dimensions of enclosing structures wrap the
 // members' types; a type given by an expression is first replaced by a
 // constructor that describes it.
+#include "PliEval/Evaluate.h"
 #include "RAROrer/GetByNode.h"
 #include "RAROrer/RodaException.h"
 #include "RAROrer/TypesCast/Rules.h"
@@ -12,7 +13,6 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/Format.h"
 #include "baselib/NodeCopier.h"
-#include "plievallib/Evaluate.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "controls/codeeditor/EditorShared.h"
 #include "controls/codeeditor/VerifyDialog.h"
 #include "controls/codeeditor/ZvtEdit2.h"
-#include "frontend/content/Reverify.h"
+#include "services/content/Reverify.h"
 #include "services/registration/Registration.h"
 #include "workspace/FrontEnd.h"
 

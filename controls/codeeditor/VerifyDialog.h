@@ -6,7 +6,7 @@
 // It only records the choices, apart from assigning an object to a project
 // when the user agrees to it.
 #include "controls/codeeditor/Export.h"
-#include "frontend/content/Reverify.h"
+#include "services/content/Reverify.h"
 
 #include <QDialog>
 #include <QString>

@@ -2,8 +2,7 @@
 
 #include "dialogs/DialogService.h"
 #include "dialogs/ListSelection.h"
-#include "frontend/content/ProjectClosure.h"
-#include "frontend/content/Registrator.h"
+#include "services/content/ProjectClosure.h"
 #include "frontend/desk/MainWindow.h"
 #include "frontend/desk/ObjectNames.h"
 #include "frontend/desk/PaneFrame.h"
@@ -11,6 +10,7 @@
 #include "frontend/desk/SubtreeText.h"
 #include "guikit/RepositoryBrowser.h"
 #include "repository/ObjectModel.h"
+#include "services/content/Registrator.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/QtText.h"
 

@@ -1,11 +1,11 @@
 #include "frontend/desk/SourceCommands.h"
 
 #include "dialogs/DialogService.h"
-#include "frontend/content/Archivers.h"
-#include "frontend/content/Registrator.h"
+#include "services/content/Archivers.h"
 #include "frontend/desk/MainWindow.h"
 #include "frontend/desk/ToolWindows.h"
 #include "repository/ObjectModel.h"
+#include "services/content/Registrator.h"
 #include "services/registration/Registration.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/QtText.h"

@@ -4,7 +4,7 @@
 // collector, and the calls are read back as compact texts.
 #include "PLIBind/BindTestSupport.h"
 #include "PLIBind/Crossweb/Walk.h"
-#include "pliflow/PliFlow.h"
+#include "PliFlow/PliFlow.h"
 #include "servicelib/Crossweb.h"
 
 #include <algorithm>

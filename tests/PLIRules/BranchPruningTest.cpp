@@ -3,8 +3,8 @@
 #include "RulesTestSupport.h"
 
 #include "PLIRules/Optimize/BranchPruning.h"
+#include "PliFlow/ConstantPropagation.h"
 #include "VAZ/Generation/GenExport.h"
-#include "pliflow/ConstantPropagation.h"
 
 #include <fstream>
 #include <set>

@@ -1,7 +1,7 @@
 // Set-valued constant propagation: the values that reach a statement, the
 // branches they decide, and everything that must leave a value open.
+#include "PliFlow/ConstantPropagation.h"
 #include "RulesTestSupport.h"
-#include "pliflow/ConstantPropagation.h"
 
 #include <set>
 

@@ -2,7 +2,7 @@
 // branch pruning and decision resolution judge them.
 #include "RulesTestSupport.h"
 
-#include "plievallib/Truth.h"
+#include "PliEval/Truth.h"
 
 namespace {
 

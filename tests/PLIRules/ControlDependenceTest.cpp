@@ -1,6 +1,6 @@
 // Post-dominators and control dependence on hand-built graphs: the arms of a
 // branch, loops, nesting, a self-arc, an endless loop and the limit.
-#include "pliflow/ControlDependence.h"
+#include "PliFlow/ControlDependence.h"
 
 #include <gtest/gtest.h>
 

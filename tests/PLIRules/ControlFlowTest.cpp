@@ -1,8 +1,8 @@
 // The statement control-flow graph on small programs: arcs of the program
 // graph and of each unit's own graph, unreachable statements, next
 // statements, and the vertex limit.
+#include "PliFlow/ControlFlow.h"
 #include "RulesTestSupport.h"
-#include "pliflow/ControlFlow.h"
 
 namespace {
 

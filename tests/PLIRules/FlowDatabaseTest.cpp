@@ -5,8 +5,8 @@
 #include "PLIRules/GDF/FlowMaps.h"
 #include "PLIRules/GDF/Gdf.h"
 #include "PLIRules/GDF/Usage.h"
+#include "PliFlow/MemoryLayout.h"
 #include "baselib/Erd.h"
-#include "pliflow/MemoryLayout.h"
 #include "servicelib/CrosswebIds.h"
 #include "servicelib/GdfDB.h"
 

@@ -2,11 +2,11 @@
 // Rules over whole parses: the source is parsed with name resolution and
 // typing, then analysed by the data-flow layer as the rules entries expect.
 #include "PLIRules/Config/PLIRulesConfiguration.h"
+#include "PliFlow/PliFlow.h"
 #include "PliParse/ParseTestSupport.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "baselib/Erd.h"
-#include "pliflow/PliFlow.h"
 
 #include <fstream>
 #include <functional>

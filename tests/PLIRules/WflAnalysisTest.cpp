@@ -2,7 +2,7 @@
 // of the translation (title normalisation, string constants, static titles,
 // the operator codes) and the decisions the translation spawns or re-uses.
 #include "PLIRules/WFL/WflTranslator.h"
-#include "plievallib/WflPaths.h"
+#include "PliEval/WflPaths.h"
 #include "wfllib/WflReader.h"
 
 #include <gtest/gtest.h>

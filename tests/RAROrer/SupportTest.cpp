@@ -2,6 +2,7 @@
 // look-up, member index hash, constant evaluation.
 #include "support/TreeBuilder.h"
 
+#include "PliEval/Evaluate.h"
 #include "RAROrer/ContextStack.h"
 #include "RAROrer/Find.h"
 #include "RAROrer/GetByNode.h"
@@ -9,7 +10,6 @@
 #include "RAROrer/Passes.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/NodeArena.h"
-#include "plievallib/Evaluate.h"
 
 #include <gtest/gtest.h>
 

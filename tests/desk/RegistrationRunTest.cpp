@@ -3,8 +3,8 @@
 // failure report, over a fresh workspace.
 #include "DeskTestKit.h"
 #include "DialogAnswerer.h"
-#include "frontend/content/Archivers.h"
 #include "frontend/desk/startup/Registration.h"
+#include "services/content/Archivers.h"
 #include "workspace/FrontEnd.h"
 
 #include <QDir>

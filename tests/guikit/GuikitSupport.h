@@ -3,9 +3,9 @@
 // home and configuration folder, and a workspace "Bank" holding the sample
 // application, registered, included into its project and verified by the
 // real analysis host (made once per suite: a verify takes a while).
-#include "frontend/content/Registrator.h"
 #include "methods/Executor.h"
 #include "methods/Methods.h"
+#include "services/content/Registrator.h"
 #include "workspace/FrontEnd.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 #include "WorkbenchSupport.h"
 
 #include "components/Registry.h"
-#include "frontend/content/Archivers.h"
+#include "services/content/Archivers.h"
 #include "services/registration/Archives.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 // only what it made; targets that would overwrite the open workspace are
 // refused; stored paths never lead outside either folder.
 #include "WorkbenchSupport.h"
-#include "frontend/content/ExportToWorkspace.h"
 #include "repository/ObjectModel.h"
+#include "services/content/ExportToWorkspace.h"
 
 #include <algorithm>
 

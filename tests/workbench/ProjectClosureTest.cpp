@@ -3,7 +3,7 @@
 // use pass), the membership written in one go with its counts (copy, move
 // from one project or from all), exclusion and compaction.
 #include "WorkbenchSupport.h"
-#include "frontend/content/ProjectClosure.h"
+#include "services/content/ProjectClosure.h"
 
 using namespace workbench_test;
 using namespace project_closure;

@@ -1,7 +1,7 @@
 // The steps after a save: the verify option decides whether the affected
 // objects are collected and asked about; the saved object is invalidated in
 // every case; the chosen objects are verified project by project.
-#include "frontend/content/Reverify.h"
+#include "services/content/Reverify.h"
 
 #include "WorkbenchSupport.h"
 

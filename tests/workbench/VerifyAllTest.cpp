@@ -3,8 +3,8 @@
 // through the method executor running the real analysis host.
 #include "WorkbenchSupport.h"
 
-#include "frontend/content/Reverify.h"
 #include "methods/Executor.h"
+#include "services/content/Reverify.h"
 #include "services/registration/Registration.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 // The workbench tests' kit: Qt on the offscreen platform with a temporary
 // home and configuration folder, and a fresh workspace per test.
-#include "frontend/content/Registrator.h"
 #include "methods/Methods.h"
+#include "services/content/Registrator.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/OptionQueries.h"
 

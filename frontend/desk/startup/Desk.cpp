@@ -1,12 +1,11 @@
 #include "frontend/desk/startup/Desk.h"
 
-#include "frontend/content/Archivers.h"
 #include "frontend/desk/startup/WorkspaceLocale.h"
+#include "services/content/Archivers.h"
 #include "services/registration/EncodingSettings.h"
 #include "services/registration/Locales.h"
 
 #include "dialogs/DialogService.h"
-#include "frontend/content/Registrator.h"
 #include "frontend/desk/ExplorerWindow.h"
 #include "frontend/desk/startup/AskForVerify.h"
 #include "frontend/desk/startup/ExportProjectCommand.h"
@@ -17,6 +16,7 @@
 #include "frontend/desk/startup/StartupSequence.h"
 #include "methods/Executor.h"
 #include "methods/Methods.h"
+#include "services/content/Registrator.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Settings.h"
 

@@ -1,8 +1,8 @@
 #include "frontend/desk/startup/ExportProjectCommand.h"
 
 #include "dialogs/DialogService.h"
-#include "frontend/content/ExportToWorkspace.h"
 #include "frontend/desk/MainWindow.h"
+#include "services/content/ExportToWorkspace.h"
 #include "workspace/FrontEnd.h"
 
 #include <QApplication>

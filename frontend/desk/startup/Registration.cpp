@@ -1,9 +1,9 @@
 #include "frontend/desk/startup/Registration.h"
 
 #include "dialogs/DialogService.h"
-#include "frontend/content/Archivers.h"
-#include "frontend/content/Registrator.h"
+#include "services/content/Archivers.h"
 #include "frontend/desk/startup/OptionsDialog.h"
+#include "services/content/Registrator.h"
 #include "services/registration/Registration.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/OptionQueries.h"

@@ -1,0 +1,692 @@
+#include "PliFlow/ControlFlow.h"
+
+#include "PliFlow/PliFlow.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/ErrorTable.h"
+#include "cicslib/CICSModel.h"
+#include "servicelib/ErdPorts.h"
+#include "sqllib/SQLModel.h"
+
+#include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+constexpr int msgGraphTooLarge = 19231;
+constexpr int kNone = -1;
+
+// What the first pass learns of a vertex beyond what the graph shows.
+struct VertexInfo {
+    CNode* procedure = nullptr;  // the nearest procedure (an ON-unit's too)
+    int innermostDo = kNone;     // the DO group that holds it, in its unit
+};
+
+// Where LEAVE and ITERATE of a DO group go.
+struct LoopExits {
+    int leave = kNone;
+    int iterate = kNone;
+};
+
+// A flow statement waiting for its vertex, with its place in the nesting.
+struct Placement {
+    CNode* statement;
+    CNode* unit;
+    CNode* procedure;
+    int innermostDo;
+};
+
+// A statement waiting for its arcs, with where control goes after it.
+struct Continuation {
+    CNode* statement;
+    int next;
+};
+
+bool IsIterative(CpliDo* group) {
+    CpliDoHeader* header = group->GetHeader();
+    return header && header->type != CpliDoHeader::dtSIMPLE;
+}
+
+bool IsEndless(CpliDo* group) {
+    CpliDoHeader* header = group->GetHeader();
+    return header && header->type == CpliDoHeader::dtINFINITE;
+}
+
+// A BEGIN block: every block but procedures, packages and the program block.
+bool IsBeginBlock(CNode* node) {
+    return NodeIf<CpliBlock>(node) && !NodeIf<CpliProcedure>(node) && !NodeIf<CpliPackage>(node) &&
+           !NodeIf<CpliProgramBlock>(node);
+}
+
+// The statement a label constant names; null for anything else (a label
+// variable, a subscripted label).
+// The label or entry constant a reference names; null for anything else.
+CpliControlDeclare* ControlDeclarationOf(CNode* reference) {
+    CpliDeclare* declare = NodeIf<CpliDeclare>(reference);
+    if (auto* constant = NodeIf<CpliControlConst>(reference)) declare = constant->GetValue();
+    else if (auto* var = NodeIf<CpliVar>(reference)) declare = var->GetDeclare();
+    else if (auto* name = NodeIf<CpliVarNode>(reference)) declare = name->GetDeclare();
+    else if (auto* mark = NodeIf<CpliLabel>(reference)) declare = mark->GetDeclare();
+    return NodeIf<CpliControlDeclare>(declare);
+}
+
+bool HasLabel(CNode* statement) {
+    auto* s = NodeIf<CpliStatement>(statement);
+    if (!s) return false;
+    for (CSeqIterator it(s->GetLabelMarks()); it; ++it)
+        if (NodeIf<CpliLabel>(*it)) return true;
+    return false;
+}
+
+// The entry a call reaches when it names an internal entry constant.
+CpliEntry* InternalEntryOf(CNode* call) {
+    CNode* callee = call;
+    if (auto* statement = NodeIf<CpliCallStatement>(call)) callee = statement->GetCall();
+    if (auto* reference = NodeIf<CpliCall>(callee)) callee = reference->GetValue();
+    CpliControlDeclare* control = ControlDeclarationOf(callee);
+    return control ? NodeIf<CpliEntry>(control->GetImplementation()) : nullptr;
+}
+
+String Upper(String text) { return text.Upper(); }
+
+// Every command of an EXEC CICS statement, every statement of an EXEC SQL.
+std::vector<CNode*> EmbeddedNodes(CNode* exec, int mark) {
+    std::vector<CNode*> found;
+    ForEachEmbeddedNode(exec, mark, [&](CNode& node) {
+        found.push_back(&node);
+        return 0;
+    });
+    return found;
+}
+
+bool IsExec(CNode* statement, CpliExec::ExecType type) {
+    auto* exec = NodeIf<CpliExec>(statement);
+    return exec && exec->type == type;
+}
+
+// EXEC CICS RETURN, XCTL and ABEND give control back to CICS for good.
+bool EndsTask(CNode* statement) {
+    if (!IsExec(statement, CpliExec::etCICS)) return false;
+    for (CNode* node : EmbeddedNodes(statement, CCICSCommand::ClassMark())) {
+        const String& command = static_cast<CCICSCommand*>(node)->Command;
+        if (command == String(u"RETURN") || command == String(u"XCTL") || command == String(u"ABEND")) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct ProgCFGBuilder::Graph {
+    std::vector<CFGNode> nodes;
+    std::vector<CFGArc> arcs;
+    std::unordered_map<const CNode*, int> vertexOf;
+    std::vector<CNode*> units;
+    std::unordered_map<const CNode*, CFGraphType> unitGraphs;
+};
+
+namespace {
+
+class GraphMaker {
+public:
+    GraphMaker(ProgCFGBuilder::Graph& graph, int limit, const DynaCallInfo* dynamicCalls)
+        : graph_(graph), limit_(limit), dynamicCalls_(dynamicCalls) {}
+
+    bool Make(CNode* program) {
+        auto* root = NodeIf<CpliProgram>(program);
+        CpliProgramBlock* block = root ? root->GetProgramBlock() : nullptr;
+        if (!block) return true;
+        if (!PlaceVertices(block)) return false;
+        LinkUnits();
+        LinkEmbeddedHandlers();
+        LinkCalls();
+        WriteProgramArcs();
+        MakeUnitGraphs();
+        return true;
+    }
+
+private:
+    // --- vertices -----------------------------------------------------------
+
+    int Vertex(const CNode* statement) const {
+        const auto found = graph_.vertexOf.find(statement);
+        return found == graph_.vertexOf.end() ? kNone : found->second;
+    }
+
+    bool AddVertex(const Placement& at) {
+        if (static_cast<int>(graph_.nodes.size()) >= limit_) return false;
+        const int number = static_cast<int>(graph_.nodes.size());
+        if (!graph_.vertexOf.emplace(at.statement, number).second) return true;  // shared node
+        graph_.nodes.push_back(CFGNode{at.statement, at.unit, {}, {}});
+        info_.push_back(VertexInfo{at.procedure, at.innermostDo});
+        return true;
+    }
+
+    // Pre-order over the flow statements, procedures and ON-units becoming
+    // units of their own.
+    bool PlaceVertices(CpliProgramBlock* block) {
+        std::vector<Placement> pending;
+        std::vector<CNode*> containers{block};
+        while (!containers.empty()) {  // the program block and packages
+            CNode* container = containers.back();
+            containers.pop_back();
+            std::vector<CNode*> found;
+            for (CSeqIterator it(NodeAs<CpliCompound>(container)->GetBody()); it; ++it) {
+                if (NodeIf<CpliPackage>(*it)) containers.push_back(*it);
+                else if (NodeIf<CpliProcedure>(*it)) found.push_back(*it);
+            }
+            for (auto p = found.rbegin(); p != found.rend(); ++p) pending.push_back({*p, *p, *p, kNone});
+        }
+        while (!pending.empty()) {
+            Placement at = pending.back();
+            pending.pop_back();
+            if (!at.statement) continue;
+            const bool placed = graph_.vertexOf.count(at.statement);
+            if (!AddVertex(at)) return false;
+            if (placed) continue;
+            if (at.statement == at.unit) graph_.units.push_back(at.unit);
+            // An ENTRY's labels are entry names, no jump targets.
+            if (HasLabel(at.statement) && !NodeIf<CpliEntry>(at.statement)) AddLabelled(Vertex(at.statement));
+            if (NodeIf<CpliProcedure>(at.statement)) ProcedureEnd(at.statement);
+            PushSons(at, pending);
+        }
+        return true;
+    }
+
+    void AddLabelled(int vertex) {
+        labelled_.push_back(vertex);
+        for (CSeqIterator it(NodeAs<CpliStatement>(graph_.nodes[vertex].statement)->GetLabelMarks()); it; ++it)
+            if (auto* label = NodeIf<CpliLabel>(*it); label && label->GetDeclare()) labelOwner_[label->GetDeclare()] = vertex;
+    }
+
+    // The statement a label constant names; kNone for anything else (a
+    // label variable, a subscripted label).
+    int LabelTarget(CNode* reference) const {
+        const auto found = labelOwner_.find(ControlDeclarationOf(reference));
+        return found == labelOwner_.end() ? kNone : found->second;
+    }
+
+    // Remembers a procedure's END: where RETURN goes and calls come back from.
+    void ProcedureEnd(CNode* procedure) {
+        CSequence* body = NodeAs<CpliCompound>(procedure)->GetBody();
+        NodeRef* last = body ? body->Last() : nullptr;
+        if (last && NodeIf<CpliEnd>(last->Get())) procedureEnds_[procedure] = last->Get();
+    }
+
+    void PushSons(const Placement& at, std::vector<Placement>& pending) {
+        CNode* s = at.statement;
+        const int self = Vertex(s);
+        std::vector<Placement> sons;
+        auto inside = [&](CNode* son, int innermostDo) { sons.push_back({son, at.unit, at.procedure, innermostDo}); };
+        if (auto* on = NodeIf<CpliOn>(s)) {
+            if (CNode* unit = on->GetUnit()) sons.push_back({unit, unit, at.procedure, kNone});
+        } else if (auto* branch = NodeIf<CpliIf>(s)) {
+            inside(branch->GetThen(), at.innermostDo);
+            inside(branch->GetElse(), at.innermostDo);
+        } else if (auto* select = NodeIf<CpliSelect>(s)) {
+            for (CSeqIterator it(select->GetWhens()); it; ++it) {
+                if (auto* when = NodeIf<CpliWhen>(*it)) {
+                    inside(when, at.innermostDo);
+                    inside(when->GetStatement(), at.innermostDo);
+                }
+            }
+            for (CSeqIterator it(select->GetBody()); it; ++it) inside(*it, at.innermostDo);
+        } else if (NodeIf<CpliDo>(s) || IsBeginBlock(s) || NodeIf<CpliProcedure>(s)) {
+            const int innermostDo = NodeIf<CpliDo>(s) ? self : NodeIf<CpliProcedure>(s) ? kNone : at.innermostDo;
+            for (CSeqIterator it(NodeAs<CpliCompound>(s)->GetBody()); it; ++it) {
+                if (NodeIf<CpliProcedure>(*it)) {
+                    sons.push_back({*it, *it, *it, kNone});
+                    enclosing_[*it] = at.procedure;
+                }
+                else if (NodeIf<CpliStatement>(*it)) inside(*it, innermostDo);
+            }
+        }
+        for (auto p = sons.rbegin(); p != sons.rend(); ++p) pending.push_back(*p);
+    }
+
+    // --- arcs within units --------------------------------------------------
+
+    void Local(int source, int target) {
+        if (source == kNone || target == kNone) return;
+        auto& out = local_[source];
+        if (std::find(out.begin(), out.end(), target) == out.end()) out.push_back(target);
+    }
+
+    // The vertex that starts the statements of a body from `slot` on: nested
+    // procedures are stepped over; `after` when none is left.
+    int FirstFlowFrom(NodeRef* slot, int after) const {
+        for (; slot; slot = slot->Next()) {
+            CNode* statement = slot->Get();
+            if (!statement || NodeIf<CpliProcedure>(statement)) continue;
+            const int vertex = Vertex(statement);
+            if (vertex != kNone) return vertex;
+        }
+        return after;
+    }
+
+    // Queues the statements of a body, each continuing into the next.
+    void QueueBody(CSequence* body, int after, std::vector<Continuation>& pending) {
+        std::vector<Continuation> items;
+        for (NodeRef* slot = body ? body->First() : nullptr; slot; slot = slot->Next()) {
+            CNode* statement = slot->Get();
+            if (!statement || NodeIf<CpliProcedure>(statement) || Vertex(statement) == kNone) continue;
+            items.push_back({statement, FirstFlowFrom(slot->Next(), after)});
+        }
+        for (auto c = items.rbegin(); c != items.rend(); ++c) pending.push_back(*c);
+    }
+
+    void LinkUnits() {
+        local_.assign(graph_.nodes.size(), {});
+        std::vector<Continuation> pending;
+        for (auto u = graph_.units.rbegin(); u != graph_.units.rend(); ++u) pending.push_back({*u, kNone});
+        while (!pending.empty()) {
+            const Continuation c = pending.back();
+            pending.pop_back();
+            Link(c, pending);
+        }
+    }
+
+    // Out-arcs of one statement; the statements it holds are queued.
+    void Link(const Continuation& c, std::vector<Continuation>& pending) {
+        CNode* s = c.statement;
+        const int self = Vertex(s);
+        if (self == kNone) return;
+        if (NodeIf<CpliProcedure>(s)) {
+            CSequence* body = NodeAs<CpliCompound>(s)->GetBody();
+            Local(self, FirstFlowFrom(body ? body->First() : nullptr, kNone));
+            QueueBody(body, kNone, pending);
+        } else if (auto* group = NodeIf<CpliDo>(s)) {
+            LinkDo(group, self, c.next, pending);
+        } else if (IsBeginBlock(s)) {
+            CSequence* body = NodeAs<CpliCompound>(s)->GetBody();
+            Local(self, FirstFlowFrom(body ? body->First() : nullptr, c.next));
+            QueueBody(body, c.next, pending);
+        } else if (auto* select = NodeIf<CpliSelect>(s)) {
+            LinkSelect(select, self, c.next, pending);
+        } else if (auto* branch = NodeIf<CpliIf>(s)) {
+            for (CNode* arm : {static_cast<CNode*>(branch->GetThen()), static_cast<CNode*>(branch->GetElse())}) {
+                if (Vertex(arm) == kNone) {
+                    Local(self, c.next);
+                    continue;
+                }
+                Local(self, Vertex(arm));
+                pending.push_back({arm, c.next});
+            }
+        } else if (auto* on = NodeIf<CpliOn>(s)) {
+            Local(self, c.next);
+            if (on->GetUnit()) pending.push_back({on->GetUnit(), kNone});
+        } else if (auto* jump = NodeIf<CpliGoto>(s)) {
+            LinkGoto(jump, self);
+        } else if (auto* leave = NodeIf<CpliLeave>(s)) {
+            Local(self, Loop(leave->GetLabel(), self).leave);
+        } else if (auto* iterate = NodeIf<CpliIterate>(s)) {
+            Local(self, Loop(iterate->GetLabel(), self).iterate);
+        } else if (NodeIf<CpliReturn>(s)) {
+            const auto end = procedureEnds_.find(info_[self].procedure);
+            if (end != procedureEnds_.end()) Local(self, Vertex(end->second));
+        } else if (NodeIf<CpliStop>(s) || NodeIf<CpliExit>(s) || EndsTask(s)) {
+            // the program ends here
+        } else {
+            Local(self, c.next);
+        }
+    }
+
+    void LinkDo(CpliDo* group, int self, int next, std::vector<Continuation>& pending) {
+        CSequence* body = group->GetBody();
+        const bool iterative = IsIterative(group);
+        const int after = iterative ? self : next;
+        Local(self, FirstFlowFrom(body ? body->First() : nullptr, after));
+        if (iterative && !IsEndless(group)) Local(self, next);
+        NodeRef* last = body ? body->Last() : nullptr;
+        const int end = last && NodeIf<CpliEnd>(last->Get()) ? Vertex(last->Get()) : kNone;
+        loops_[self] = LoopExits{next, iterative ? self : end != kNone ? end : next};
+        QueueBody(body, after, pending);
+    }
+
+    void LinkSelect(CpliSelect* select, int self, int next, std::vector<Continuation>& pending) {
+        CSequence* body = select->GetBody();
+        const int end = FirstFlowFrom(body ? body->First() : nullptr, next);
+        std::vector<int> clauses;
+        for (CSeqIterator it(select->GetWhens()); it; ++it)
+            if (NodeIf<CpliWhen>(*it) && Vertex(*it) != kNone) clauses.push_back(Vertex(*it));
+        Local(self, clauses.empty() ? end : clauses.front());
+        for (std::size_t i = 0; i < clauses.size(); ++i) {
+            auto* when = NodeAs<CpliWhen>(graph_.nodes[clauses[i]].statement);
+            CNode* statement = when->GetStatement();
+            if (Vertex(statement) != kNone) {
+                Local(clauses[i], Vertex(statement));
+                pending.push_back({statement, end});
+            } else {
+                Local(clauses[i], end);
+            }
+            // OTHERWISE has no conditions; after the last WHEN nothing is
+            // chosen and ERROR ends the program.
+            if (when->GetConditions() && i + 1 < clauses.size()) Local(clauses[i], clauses[i + 1]);
+        }
+        QueueBody(body, next, pending);
+    }
+
+    // LEAVE and ITERATE: the named group, or the innermost one.
+    LoopExits Loop(CNode* label, int self) const {
+        const int group = label ? LabelTarget(label) : info_[self].innermostDo;
+        const auto found = loops_.find(group);
+        return found == loops_.end() ? LoopExits{} : found->second;
+    }
+
+    void LinkGoto(CpliGoto* jump, int self) {
+        if (ControlDeclarationOf(jump->GetLabel())) {  // a label constant
+            Local(self, LabelTarget(jump->GetLabel()));
+            return;
+        }
+        // Through a label variable: any labelled statement of the procedures
+        // that enclose the GOTO may be the target.
+        std::unordered_set<const CNode*> visible;
+        for (CNode* p = info_[self].procedure; p; p = Enclosing(p)) visible.insert(p);
+        for (int v : labelled_)
+            if (visible.count(info_[v].procedure)) Local(self, v);
+    }
+
+    CNode* Enclosing(CNode* procedure) const {
+        const auto found = enclosing_.find(procedure);
+        return found == enclosing_.end() ? nullptr : found->second;
+    }
+
+    // --- embedded handlers --------------------------------------------------
+
+    // EXEC CICS HANDLE CONDITION/AID/ABEND name labels that any later CICS
+    // command may go to, EXEC SQL WHENEVER ... GO TO labels that any later
+    // SQL statement may go to. Which command raises what is not known here,
+    // so every EXEC of the language may go to every such label.
+    void LinkEmbeddedHandlers() {
+        std::vector<int> sqlExecs, cicsExecs, sqlTargets, cicsTargets;
+        for (int v = 0; v < static_cast<int>(graph_.nodes.size()); ++v) {
+            CNode* statement = graph_.nodes[v].statement;
+            if (IsExec(statement, CpliExec::etSQL)) {
+                sqlExecs.push_back(v);
+                for (CNode* node : EmbeddedNodes(statement, CSQLStatement::ClassMark())) {
+                    const auto& sql = static_cast<const CSQLStatement&>(*node);
+                    if (sql.Verb == String(u"WHENEVER") && !sql.Target.isEmpty()) AddTarget(sqlTargets, LabelNamed(sql.Target));
+                }
+            } else if (IsExec(statement, CpliExec::etCICS)) {
+                cicsExecs.push_back(v);
+                for (CNode* node : EmbeddedNodes(statement, CCICSCommand::ClassMark())) {
+                    if (!static_cast<CCICSCommand*>(node)->Command.view().starts_with(u"HANDLE")) continue;
+                    for (NodeRef* option = node->FirstSon(); option; option = option->Next())
+                        if (auto* o = dynamic_cast<CCICSOption*>(option->Get()); o && !o->Text.isEmpty())
+                            AddTarget(cicsTargets, HandlerTarget(*o));
+                }
+            }
+        }
+        for (int v : sqlExecs)
+            for (int target : sqlTargets) Local(v, target);
+        for (int v : cicsExecs)
+            for (int target : cicsTargets) Local(v, target);
+    }
+
+    // A HANDLE option's label: its resolved argument, else the label of
+    // that name (an argument the name resolution did not reach).
+    int HandlerTarget(const CCICSOption& option) const {
+        const int resolved = LabelTarget(option.Argument.Get());
+        return resolved != kNone ? resolved : LabelNamed(option.Text.Strip());
+    }
+
+    static void AddTarget(std::vector<int>& targets, int vertex) {
+        if (vertex != kNone && std::find(targets.begin(), targets.end(), vertex) == targets.end())
+            targets.push_back(vertex);
+    }
+
+    // The statement labelled `name`, found by name (SQL names its labels as
+    // text); the first in tree order.
+    int LabelNamed(const String& name) const {
+        const String wanted = Upper(name);
+        for (int v : labelled_) {
+            auto* s = NodeAs<CpliStatement>(graph_.nodes[v].statement);
+            for (CSeqIterator it(s->GetLabelMarks()); it; ++it)
+                if (auto* label = NodeIf<CpliLabel>(*it); label && label->GetDeclare() && Upper(label->GetLabelName()) == wanted)
+                    return v;
+        }
+        return kNone;
+    }
+
+    // --- calls --------------------------------------------------------------
+
+    // The vertex an internal call enters and the callee's END.
+    struct CallTarget {
+        int entry;
+        int end;
+    };
+
+    CallTarget TargetOf(CpliEntry* entry) const {
+        CpliProcedure* procedure = entry->GetProcedure();
+        if (!procedure) return {kNone, kNone};
+        const int start = procedure->GetMainEntry() == entry ? Vertex(procedure) : Vertex(entry);
+        const auto end = procedureEnds_.find(procedure);
+        return {start, end == procedureEnds_.end() ? kNone : Vertex(end->second)};
+    }
+
+    // The internal calls a vertex's own expressions make (not those of the
+    // statements it holds).
+    std::vector<std::pair<CNode*, CpliEntry*>> CallsOf(CNode* statement) const {
+        std::vector<std::pair<CNode*, CpliEntry*>> calls;
+        std::vector<CNode*> pending;
+        auto pushSons = [&](CNode* node) {
+            std::vector<CNode*> sons;
+            for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+                if (CNode* n = son->Get(); n && !NodeIf<CpliStatement>(n) && !NodeIf<CpliWhen>(n) && !NodeIf<CpliDeclare>(n))
+                    sons.push_back(n);
+            pending.insert(pending.end(), sons.rbegin(), sons.rend());
+        };
+        if (CpliEntry* entry = NodeIf<CpliCallStatement>(statement) ? InternalEntryOf(statement) : nullptr)
+            calls.emplace_back(statement, entry);
+        pushSons(statement);
+        while (!pending.empty()) {
+            CNode* node = pending.back();
+            pending.pop_back();
+            if (NodeIf<CpliCall>(node) && !NodeIf<CpliBuiltinCall>(node)) {
+                if (CpliEntry* entry = InternalEntryOf(node)) calls.emplace_back(node, entry);
+                else AddDynamicCalls(statement, node, calls);
+            }
+            pushSons(node);
+        }
+        return calls;
+    }
+
+    // The internal targets recorded for a call through a variable. The CALL
+    // statement itself enters them (losing its sequence arc) only when no
+    // other target is possible.
+    void AddDynamicCalls(CNode* statement, CNode* call, std::vector<std::pair<CNode*, CpliEntry*>>& calls) const {
+        if (!dynamicCalls_) return;
+        bool onlyInternal = !dynamicCalls_->HasNonconstTarget(call);
+        const std::size_t first = calls.size();
+        for (CNode* target : dynamicCalls_->Targets(call)) {
+            if (CpliEntry* entry = InternalEntryOf(target)) calls.emplace_back(call, entry);
+            else onlyInternal = false;
+        }
+        auto* callStatement = NodeIf<CpliCallStatement>(statement);
+        if (onlyInternal && callStatement && callStatement->GetCall() == call)
+            for (std::size_t i = first; i < calls.size(); ++i) calls[i].first = statement;
+    }
+
+    void LinkCalls() {
+        program_ = local_;
+        for (int v = 0; v < static_cast<int>(graph_.nodes.size()); ++v) {
+            CNode* statement = graph_.nodes[v].statement;
+            if (NodeIf<CpliProcedure>(statement)) continue;
+            for (const auto& [call, entry] : CallsOf(statement)) {
+                const CallTarget target = TargetOf(entry);
+                if (target.entry == kNone) continue;
+                auto& out = program_[v];
+                // A CALL statement goes into its callee; a function reference
+                // may not be evaluated, so its statement keeps its own arcs.
+                if (call == statement) out.clear();
+                if (std::find(out.begin(), out.end(), target.entry) == out.end()) out.push_back(target.entry);
+                if (target.end == kNone) continue;
+                auto& back = program_[target.end];
+                for (int after : local_[v])
+                    if (std::find(back.begin(), back.end(), after) == back.end()) back.push_back(after);
+            }
+        }
+    }
+
+    void WriteProgramArcs() {
+        for (int v = 0; v < static_cast<int>(program_.size()); ++v) {
+            for (int target : program_[v]) {
+                const int arc = static_cast<int>(graph_.arcs.size());
+                graph_.arcs.push_back({v, target});
+                graph_.nodes[v].outArcs.push_back(arc);
+                graph_.nodes[target].inArcs.push_back(arc);
+            }
+        }
+    }
+
+    // --- units --------------------------------------------------------------
+
+    void MakeUnitGraphs() {
+        for (CNode* unit : graph_.units) graph_.unitGraphs[unit].unit = unit;
+        std::unordered_map<const CNode*, std::vector<int>> roots;
+        for (int v = 0; v < static_cast<int>(graph_.nodes.size()); ++v) {
+            const CFGNode& node = graph_.nodes[v];
+            CFGraphType& own = graph_.unitGraphs[node.unit];
+            own.vertices.push_back(v);
+            if (node.statement == node.unit || NodeIf<CpliEntry>(node.statement)) roots[node.unit].push_back(v);
+            for (int target : local_[v]) {
+                const CNode* targetUnit = graph_.nodes[target].unit;
+                if (targetUnit == node.unit) own.arcs.push_back({v, target});
+                else roots[targetUnit].push_back(target);  // entered from another unit
+            }
+        }
+        for (CNode* unit : graph_.units) MarkUnreachable(graph_.unitGraphs[unit], roots[unit]);
+    }
+
+    void MarkUnreachable(CFGraphType& unit, const std::vector<int>& roots) {
+        std::unordered_map<int, std::vector<int>> out;
+        for (const CFGArc& arc : unit.arcs) out[arc.source].push_back(arc.target);
+        std::unordered_set<int> reached(roots.begin(), roots.end());
+        std::vector<int> pending(roots.begin(), roots.end());
+        while (!pending.empty()) {
+            const int v = pending.back();
+            pending.pop_back();
+            for (int target : out[v])
+                if (reached.insert(target).second) pending.push_back(target);
+        }
+        for (int v : unit.vertices)
+            if (!reached.count(v)) unit.unreachable.push_back(graph_.nodes[v].statement);
+    }
+
+    ProgCFGBuilder::Graph& graph_;
+    const int limit_;
+    const DynaCallInfo* dynamicCalls_;
+    std::vector<VertexInfo> info_;
+    std::unordered_map<const CNode*, CNode*> procedureEnds_;
+    std::unordered_map<const CNode*, CNode*> enclosing_;  // procedure -> its parent
+    std::unordered_map<int, LoopExits> loops_;
+    std::vector<int> labelled_;  // vertices of labelled statements, in order
+    std::unordered_map<const CNode*, int> labelOwner_;  // label declaration -> its statement
+    std::vector<std::vector<int>> local_;    // arcs within the units' flow
+    std::vector<std::vector<int>> program_;  // with calls into callees and back
+};
+
+}  // namespace
+
+void DynaCallInfo::Init() {
+    targets_.clear();
+    nonconst_.clear();
+}
+
+void DynaCallInfo::AddDynaCall(CNode* call, CNode* target) {
+    std::vector<CNode*>& targets = targets_[call];
+    if (std::find(targets.begin(), targets.end(), target) == targets.end()) targets.push_back(target);
+}
+
+void DynaCallInfo::AddNonconstCall(CNode* call) { nonconst_.insert(call); }
+
+std::span<CNode* const> DynaCallInfo::Targets(const CNode* call) const {
+    const auto found = targets_.find(call);
+    if (found == targets_.end()) return {};
+    return found->second;
+}
+
+ProgCFGBuilder::ProgCFGBuilder(CNode* program, const DynaCallInfo* dynamicCalls)
+    : program_(program), dynamicCalls_(dynamicCalls) {}
+ProgCFGBuilder::~ProgCFGBuilder() = default;
+
+bool ProgCFGBuilder::ConstructProgCFGraph() {
+    if (graph_) return true;
+    graph_ = std::make_unique<Graph>();
+    if (GraphMaker(*graph_, PliFlowCfg.graphNodeLimit, dynamicCalls_).Make(program_)) return true;
+    graph_ = std::make_unique<Graph>();
+    ErrorTable->Error(program_, msgGraphTooLarge, PliFlowCfg.graphNodeLimit);
+    return false;
+}
+
+const std::vector<CFGNode>& ProgCFGBuilder::Nodes() const {
+    static const std::vector<CFGNode> none;
+    return graph_ ? graph_->nodes : none;
+}
+
+const std::vector<CFGArc>& ProgCFGBuilder::Arcs() const {
+    static const std::vector<CFGArc> none;
+    return graph_ ? graph_->arcs : none;
+}
+
+int ProgCFGBuilder::VertexOf(const CNode* statement) const {
+    if (!graph_) return kNone;
+    const auto found = graph_->vertexOf.find(statement);
+    return found == graph_->vertexOf.end() ? kNone : found->second;
+}
+
+const std::vector<CNode*>& ProgCFGBuilder::Units() const {
+    static const std::vector<CNode*> none;
+    return graph_ ? graph_->units : none;
+}
+
+const CFGraphType* ProgCFGBuilder::GetInProcCFGraph(const CNode* unit) const {
+    if (!graph_) return nullptr;
+    const auto found = graph_->unitGraphs.find(unit);
+    return found == graph_->unitGraphs.end() ? nullptr : &found->second;
+}
+
+std::span<CNode* const> ProgCFGBuilder::GetUnreachable(const CNode* unit) const {
+    const CFGraphType* graph = GetInProcCFGraph(unit);
+    return graph ? std::span<CNode* const>(graph->unreachable) : std::span<CNode* const>();
+}
+
+std::vector<CNode*> ProgCFGBuilder::NextStatements(const CNode* statement) const {
+    std::vector<CNode*> next;
+    const int start = VertexOf(statement);
+    if (start == kNone) return next;
+    const auto& nodes = graph_->nodes;
+    const auto& arcs = graph_->arcs;
+    std::unordered_set<int> entered{start};
+    std::vector<int> pending;
+    auto pushTargets = [&](int v) {
+        const auto& out = nodes[v].outArcs;
+        for (auto arc = out.rbegin(); arc != out.rend(); ++arc) pending.push_back(arcs[*arc].target);
+    };
+    pushTargets(start);
+    while (!pending.empty()) {
+        const int v = pending.back();
+        pending.pop_back();
+        if (!entered.insert(v).second) continue;
+        CNode* s = nodes[v].statement;
+        const bool lookThrough = !s || NodeIf<CpliEnd>(s) || NodeIf<CpliWhen>(s) || NodeIf<CpliProcedure>(s);
+        if (lookThrough) pushTargets(v);
+        else next.push_back(s);
+    }
+    return next;
+}
+
+ProgDFAInfo::ProgDFAInfo(CNode* program) : program_(program ? program : GetAnalysedProgram()) {
+    auto* root = NodeIf<CpliProgram>(program_);
+    if (root && root->GetDecisions() && !root->GetDecisions()->IsEmpty()) PliFlowCfg.dynamicCalls = true;
+}
+ProgDFAInfo::~ProgDFAInfo() = default;
+
+ProgCFGBuilder* ProgDFAInfo::BuildProgCFG() {
+    if (!builder_) {
+        builder_ = std::make_unique<ProgCFGBuilder>(program_, &dynamicCalls_);
+        builder_->ConstructProgCFGraph();
+    }
+    return builder_.get();
+}
+
+void ProgDFAInfo::Reset() { builder_.reset(); }

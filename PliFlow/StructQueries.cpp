@@ -1,0 +1,87 @@
+// Structure and parameter queries over the declarations of the model.
+#include "PliFlow/StructQueries.h"
+
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/ErrorTable.h"
+
+namespace {
+
+constexpr int msgNoDeclaration = 5010;
+
+// The declaration an expression refers to, through calls, casts, locators,
+// qualifications and slices; null (after message 5010) for another kind.
+CpliDeclare* DeclarationOfExpression(CNode* expression) {
+    for (CNode* at = expression; at;) {
+        if (auto* var = NodeIf<CpliVar>(at)) return var->GetDeclare();
+        if (auto* call = NodeIf<CpliCall>(at)) at = call->GetValue();
+        else if (auto* cast = NodeIf<CpliCast>(at)) at = cast->GetSource();
+        else if (auto* locator = NodeIf<CpliLocator>(at)) at = locator->GetRightPart();
+        else if (auto* of = NodeIf<CpliOf>(at)) at = of->GetField();
+        else if (auto* slice = NodeIf<CpliSlice>(at)) at = slice->GetValue();
+        else break;
+    }
+    ErrorTable->Error(expression, msgNoDeclaration);
+    return nullptr;
+}
+
+}  // namespace
+
+CpliStructureConstructor* StructureOfDeclaration(const CpliDeclare* declaration) {
+    CpliConstructor* constructor = declaration ? declaration->GetTypeConstructor() : nullptr;
+    if (auto* array = NodeIf<CpliArrayConstructor>(constructor)) constructor = array->GetItem();
+    return NodeIf<CpliStructureConstructor>(constructor);
+}
+
+namespace {
+
+void GatherStructMembers(CpliStructureConstructor* structure, std::vector<CpliDeclare*>& out) {
+    CSequence* fields = structure ? structure->GetFields() : nullptr;
+    for (CSeqIterator it(fields); it; ++it) {
+        CNode* item = *it;
+        if (!item || NodeIf<CpliCast>(item)) continue;
+        auto* field = NodeIf<CpliDeclare>(item);
+        if (!field) continue;
+        out.push_back(field);
+        if (CpliStructureConstructor* inner = StructureOfDeclaration(field))
+            GatherStructMembers(inner, out);
+    }
+}
+
+}  // namespace
+
+std::vector<CpliDeclare*> StructMembers(CpliDeclare* head) {
+    std::vector<CpliDeclare*> members{head};
+    GatherStructMembers(StructureOfDeclaration(head), members);
+    return members;
+}
+
+void GatherStructLeafsAndSubstucts(CpliStructureConstructor* structure, CSequence* out, CpliDeclare* head) {
+    std::vector<CpliDeclare*> members;
+    if (head) members.push_back(head);
+    GatherStructMembers(structure, members);
+    for (CpliDeclare* member : members) out->AddNext(member);
+}
+
+bool IsSameStructField(CNode* first, CNode* second) {
+    auto* a = NodeIf<CpliDeclare>(first);
+    auto* b = NodeIf<CpliDeclare>(second);
+    while (true) {
+        if (!a) return !b;
+        if (!b) return false;
+        if (!a->GetParent() && !b->GetParent()) return true;
+        if (!(String(a->Repr) == String(b->Repr))) return false;
+        a = a->GetParent();
+        b = b->GetParent();
+    }
+}
+
+bool IsByValue(CpliDeclare* entry, long position) {
+    auto* constructor = entry ? NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor()) : nullptr;
+    CSequence* descriptors = constructor ? constructor->GetSubDeclares() : nullptr;
+    NodeRef* slot = descriptors && position >= 0 ? descriptors->At(int(position)) : nullptr;
+    CNode* item = slot ? slot->Get() : nullptr;
+    if (!item) return false;
+    CpliDeclare* declaration = NodeIf<CpliDeclare>(item);
+    if (!declaration && NodeIf<CpliExpr>(item)) declaration = DeclarationOfExpression(item);
+    return declaration && declaration->GetKeyByValue().Present();
+}

@@ -1,0 +1,26 @@
+#pragma once
+// Structure and parameter queries over the declarations of the model, shared
+// by the rules and the repository export.
+#include "PliFlow/Export.h"
+
+#include <vector>
+
+class CNode;
+class CSequence;
+class CpliDeclare;
+class CpliStructureConstructor;
+
+// The structure a declaration (or each element of its array) is; null for
+// another type or no declaration.
+PLIFLOW_API CpliStructureConstructor* StructureOfDeclaration(const CpliDeclare* declaration);
+// Appends `head` (when given) and every member of `structure`, every level in
+// declaration order, to `out`.
+PLIFLOW_API void GatherStructLeafsAndSubstucts(CpliStructureConstructor* structure, CSequence* out,
+                                               CpliDeclare* head);
+// Whether two members have the same names up their structures.
+PLIFLOW_API bool IsSameStructField(CNode* first, CNode* second);
+// The members of a structure, every level in declaration order, after
+// `head` (the structure's declaration, first in the list).
+PLIFLOW_API std::vector<CpliDeclare*> StructMembers(CpliDeclare* head);
+// Whether the parameter at `position` of an entry is passed BYVALUE.
+PLIFLOW_API bool IsByValue(CpliDeclare* entry, long position);

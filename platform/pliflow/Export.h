@@ -1,3 +1,0 @@
-#pragma once
-// Export macro of libpliflow.so (built with hidden visibility).
-#define PLIFLOW_API __attribute__((visibility("default")))
