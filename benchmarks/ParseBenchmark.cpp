@@ -32,6 +32,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -298,16 +299,27 @@ struct Totals {
     bool save = false;
     int saves = 0;
     double saveSeconds = 0;
+    double saveCpuSeconds = 0;
     std::uintmax_t modelBytes = 0;
 };
 
-// Saves the program's model as verify does, timing the save alone.
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// Saves the program's model as verify does, timing the save alone (its wall
+// time and its CPU time, which a loaded machine leaves as it is).
 void SaveModel(const std::filesystem::path& project, CpliProgram* program, Totals& totals) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
     const bool saved = SaveTree(program, String("Models/model.tree"), String("DefaultTree"));
+    const double cpu = CpuSeconds() - cpuStart;
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     if (!saved) return;
     totals.saveSeconds += elapsed.count();
+    totals.saveCpuSeconds += cpu;
     ++totals.saves;
     totals.modelBytes += std::filesystem::file_size(project / "Models/model.tree");
 }
@@ -400,8 +412,9 @@ int main(int argc, char** argv) {
     if (std::getenv("ZVBENCH_ARENA")) std::printf("arena bytes    %zu\n", totals.arenaBytes);
     if (totals.census) census.Print();
     if (totals.save && totals.saves)
-        std::printf("model          %.1f bytes/line, %.1f us/save (%d saves)\n", double(totals.modelBytes) / double(totals.lines),
-                    1e6 * totals.saveSeconds / totals.saves, totals.saves);
+        std::printf("model          %.1f bytes/line, %.1f us/save, %.1f us CPU/save (%d saves)\n",
+                    double(totals.modelBytes) / double(totals.lines), 1e6 * totals.saveSeconds / totals.saves,
+                    1e6 * totals.saveCpuSeconds / totals.saves, totals.saves);
     if (std::getenv("ZVBENCH_KEEP"))
         std::printf("sources kept   %s\n", folder);
     else
