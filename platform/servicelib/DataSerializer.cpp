@@ -22,8 +22,9 @@ constexpr std::uint32_t kPlainVersion = 1;
 constexpr std::uint32_t kPackedVersion = 2;
 constexpr std::size_t kHashAt = sizeof kMagic + sizeof kPlainVersion;
 constexpr std::size_t kHeaderSize = kHashAt + sizeof(std::uint64_t);
-// zstd's fastest levels: a program's model packs in a fraction of the time
-// its verify takes, to about a third of the compact container.
+// zstd's level 1: a program's model packs in a fraction of the time its
+// verify takes (a few hundred microseconds for a 318-line program), to about
+// a fifth of the compact container.
 constexpr int kPackLevel = 1;
 // A packed body unpacks to at most this many times the size a saved file
 // may have (a file that unpacks to more is refused, not unpacked whole).
