@@ -135,7 +135,8 @@ ByteSink::~ByteSink() = default;
 //            bytes each), else units * 2 (then one byte each)
 //   coordinate  one number: the line's difference from the coordinate
 //            before (zigzagged) * 2 + 1 when the file differs from it (then
-//            the file), then the column zigzagged
+//            the file), then the column zigzagged: its difference from the
+//            one before when on the same line of the same file, else itself
 //   son      the count of slots met so far less the slot id (0: a new slot),
 //            object
 //   link     0 null | slot id + 1, as a number
