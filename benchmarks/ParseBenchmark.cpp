@@ -14,7 +14,9 @@
 // runs the semantic passes too; ZVBENCH_KEEP=1 keeps the generated sources;
 // ZVBENCH_ARENA=1 prints the node arena's bytes summed over the parses;
 // ZVBENCH_MEMBERS=1 prints, per node class, how many nodes hold each member with
-// a value other than the default one (the data behind seldom-set members).
+// a value other than the default one (the data behind seldom-set members);
+// ZVBENCH_SAVE=1 saves each parsed program's model as verify does and prints
+// the model's bytes and the time its saving took.
 #include "PliParse/ParseDriver.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Nodes/NodeClassInfo.h"
@@ -24,11 +26,13 @@
 #include "baselib/FileTable.h"
 #include "baselib/NodeArena.h"
 #include "baselib/ProcessHeap.h"
+#include "servicelib/DataSerializer.h"
 
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cctype>
+#include <ctime>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -292,7 +296,33 @@ struct Totals {
     size_t messages = 0;
     size_t arenaBytes = 0;
     Census* census = nullptr;
+    bool save = false;
+    int saves = 0;
+    double saveSeconds = 0;
+    double saveCpuSeconds = 0;
+    std::uintmax_t modelBytes = 0;
 };
+
+double CpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return double(now.tv_sec) + 1e-9 * double(now.tv_nsec);
+}
+
+// Saves the program's model as verify does, timing the save alone (its wall
+// time and its CPU time, which a loaded machine leaves as it is).
+void SaveModel(const std::filesystem::path& project, CpliProgram* program, Totals& totals) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = CpuSeconds();
+    const bool saved = SaveTree(program, String("Models/model.tree"), String("DefaultTree"));
+    const double cpu = CpuSeconds() - cpuStart;
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    if (!saved) return;
+    totals.saveSeconds += elapsed.count();
+    totals.saveCpuSeconds += cpu;
+    ++totals.saves;
+    totals.modelBytes += std::filesystem::file_size(project / "Models/model.tree");
+}
 
 // Writes the source into the project folder and parses it in its own arena.
 // The text is dropped before the parse: the parser reads the file, as it does
@@ -313,6 +343,7 @@ void ParseOne(const std::filesystem::path& project, const std::string& name, std
     totals.messages += ErrorTable->Messages().size();
     if (totals.census) totals.census->Add(program);
     totals.arenaBytes += arena.BytesAllocated();
+    if (totals.save && program) SaveModel(project, program, totals);
 }
 
 int Usage() {
@@ -341,6 +372,7 @@ int main(int argc, char** argv) {
     Totals totals;
     Census census;
     if (std::getenv("ZVBENCH_MEMBERS")) totals.census = &census;
+    totals.save = std::getenv("ZVBENCH_SAVE") != nullptr;
     if (mode == "package") ParseOne(project, "BENCH.pli", Package(int(orDefault(2000))), totals);
     else if (mode == "program") ParseOne(project, "ACCTS.pli", Program(orDefault(160000)), totals);
     else if (mode == "declare") ParseOne(project, "SHAPE.pli", OneDeclare(orDefault(100000), "    DECLARE\n", "       NAME", ""), totals);
@@ -379,6 +411,10 @@ int main(int argc, char** argv) {
     std::printf("status         %d, %zu messages\n", totals.lastStatus, totals.messages);
     if (std::getenv("ZVBENCH_ARENA")) std::printf("arena bytes    %zu\n", totals.arenaBytes);
     if (totals.census) census.Print();
+    if (totals.save && totals.saves)
+        std::printf("model          %.1f bytes/line, %.1f us/save, %.1f us CPU/save (%d saves)\n",
+                    double(totals.modelBytes) / double(totals.lines), 1e6 * totals.saveSeconds / totals.saves,
+                    1e6 * totals.saveCpuSeconds / totals.saves, totals.saves);
     if (std::getenv("ZVBENCH_KEEP"))
         std::printf("sources kept   %s\n", folder);
     else

@@ -28,8 +28,8 @@ cp "$root"/samples/include/*.pli "$project/include/"
 cp -r "$root"/samples/VAZ "$project/"
 includes=(--set IncludeDirectories=include,VAZ)
 "$host" --version
-# The sample programs by name: regeneration leaves its tree dumps ("gen.dump.NAME.pli")
-# beside them.
+# The sample programs by name: a regeneration with the generation dumps asked for
+# (DumpGenerationInfo) leaves its tree dumps ("gen.dump.NAME.pli") beside them.
 samples=()
 for source in "$root"/samples/*.pli; do samples+=("$(basename "$source")"); done
 for name in "${samples[@]}"; do

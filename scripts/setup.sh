@@ -8,6 +8,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev libsqlite3-dev sqlite3 libpugixml-dev libarchive-dev libicu-dev
   libboost-context-dev libqscintilla2-qt6-dev libgraphviz-dev qt6-svg-dev
+  # saved models are packed with zstd
+  libzstd-dev
   fonts-dejavu-core
   # the Java intake's build run
   openjdk-17-jdk-headless ant

@@ -4,6 +4,7 @@
 #include "baselib/Format.h"
 #include "baselib/NodeArena.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <stdexcept>
@@ -94,22 +95,48 @@ std::uint32_t KeyLex::FarIndex(const FileCoordinate& stop) { return TheFarStops(
 
 FileCoordinate KeyLex::FarStop(std::uint32_t index) { return TheFarStops().At(index); }
 
+// The compact form of a mark, most of which are keywords absent from their
+// statement: one number telling which parts differ from an empty mark, then
+// those parts (the extent as two positions, the id).
+namespace {
+enum CompactKeyParts { kKeyPresent = 1, kKeyChanged = 2, kKeyExtent = 4, kKeyId = 8 };
+}
+
 void KeyLex::Serialize(ObjectStore& store) {
-    int words[kKeyLexWords];
+    int words[kKeyLexWords] = {};
     if (store.IsStoring()) {
         CoordinateToWords(start_, words);
         CoordinateToWords(Stop(), words + 3);
         words[6] = id_;
         words[7] = Present() ? 1 : 0;
         words[8] = Changed() ? 1 : 0;
+    }
+    if (store.IsCompact()) {
+        const bool extent = std::any_of(words, words + 6, [](int w) { return w != 0; });
+        unsigned parts = (words[7] ? kKeyPresent : 0) | (words[8] ? kKeyChanged : 0) | (extent ? kKeyExtent : 0) |
+                         (words[6] ? kKeyId : 0);
+        store << parts;
+        if (parts & ~15u) store.Fail("bad keyword mark");
+        if (parts & kKeyExtent) {
+            // As coordinates (what the words were taken from): differences
+            // from the coordinate before.
+            FileCoordinate start = WordsToCoordinate(words), stop = WordsToCoordinate(words + 3);
+            store << start << stop;
+            CoordinateToWords(start, words);
+            CoordinateToWords(stop, words + 3);
+        }
+        if (parts & kKeyId) store << words[6];
+        words[7] = parts & kKeyPresent ? 1 : 0;
+        words[8] = parts & kKeyChanged ? 1 : 0;
+    } else {
         for (int& w : words) store << w;
-    } else if (store.IsRestoring()) {
-        for (int& w : words) store << w;
+    }
+    if (store.IsRestoring()) {
         SetExtent(WordsToCoordinate(words), WordsToCoordinate(words + 3));
         id_ = words[6];
         SetPresent(words[7] != 0);
         SetChanged(words[8] != 0);
-    } else if (!DoDebug()) {
+    } else if (!store.IsStoring() && !DoDebug()) {
         _Zv_ASSERT("VAZ\\Common\\KeyLex", 94);
     }
 }

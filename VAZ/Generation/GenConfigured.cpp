@@ -133,7 +133,9 @@ CNode* TestGeneration(CNode* node, const char* file, const char* mode) {
 
 CNode* GeneratePLI(CNode* node, const char* file, int slice) {
     const std::u16string name = Wide(file);
-    DumpTree(u"gen.dump." + CSplitedSpec(String(name), '/').Name(), node);
+    // The whole tree as text, many times the program's size: a debugging
+    // aid, written, like the writers' other dumps, only when asked for.
+    if (PLICfg->GetDumpGenerationInfo()) DumpTree(u"gen.dump." + CSplitedSpec(String(name), '/').Name(), node);
     if (!IsGeneratableProgram(node) || !file) return node;
     inittranslation();
     if (PLICfg->GetPreserveLegacyMacro()) return GenTextWithMacro(node, name.c_str(), SliceType(slice));

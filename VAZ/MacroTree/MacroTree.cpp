@@ -114,11 +114,38 @@ void PrintToken(TextFile& out, const TraceToken& token) {
     out.Print(") repr(%s)", token.kind == ltBlank ? String() : token.text.Get());
 }
 
+// The position streamed last in a compact container, which the next one is
+// written against; set back whenever a trace starts to be streamed.
+thread_local TracePos lastPosition;
+
+// A position; in a compact container as differences from the last one (the
+// column from the last one's when on its line), in wrapping 32-bit
+// arithmetic, so every position comes back as it was.
+void StreamPosition(ObjectStore& store, TracePos& pos) {
+    if (!store.IsCompact()) {
+        store << pos.file << pos.line << pos.column;
+        return;
+    }
+    const bool sameLine = pos.file == lastPosition.file && pos.line == lastPosition.line;
+    std::int32_t file = std::int32_t(std::uint32_t(pos.file) - std::uint32_t(lastPosition.file));
+    std::int32_t line = std::int32_t(pos.line - lastPosition.line);
+    std::int32_t column = std::int32_t(pos.column - (sameLine ? lastPosition.column : 0));
+    store << file << line << column;
+    if (store.IsRestoring()) {
+        pos.file = std::int32_t(std::uint32_t(lastPosition.file) + std::uint32_t(file));
+        pos.line = lastPosition.line + std::uint32_t(line);
+        const bool restoredSameLine = pos.file == lastPosition.file && pos.line == lastPosition.line;
+        pos.column = std::uint32_t(column) + (restoredSameLine ? lastPosition.column : 0);
+    }
+    lastPosition = pos;
+}
+
 // Kind and the two positions; the text is not kept.
 void StreamToken(ObjectStore& store, TraceToken& token) {
     int kind = int(token.kind);
-    store << kind << token.start.file << token.start.line << token.start.column << token.stop.file << token.stop.line
-          << token.stop.column;
+    store << kind;
+    StreamPosition(store, token.start);
+    StreamPosition(store, token.stop);
     if (store.IsRestoring()) token.kind = lextype(kind);
 }
 
@@ -1072,6 +1099,7 @@ bool IsPlainLexeme(const MacroTreeNode& node) {
 }  // namespace
 
 void MacroTreeInfo::Serialize(ObjectStore& store) {
+    lastPosition = TracePos();
     if (store.IsStoring()) {
         StreamCount(store, Top().size(), kMinNodeBytes);
         for (const TraceEntry& entry : Top()) {

@@ -104,6 +104,8 @@ SerialInfo Persistent::GetSerialInfo() const {
 }
 void Persistent::Serialize(ObjectStore&) {}
 
+ByteSink::~ByteSink() = default;
+
 // ---------------------------------------------------------------------------
 // Container layout (all numbers little-endian):
 //   header   "ZVOS", u32 version
@@ -121,10 +123,32 @@ void Persistent::Serialize(ObjectStore&) {}
 // (the node reached through another detached slot): that son then names the
 // same slot id and refers back to the same object, and the son slot takes
 // the detached slot's place.
+//
+// The compact form ("ZVOC", the same version) writes the same records with:
+//   number   every integer wider than a byte as unsigned LEB128 (signed ones
+//            zigzagged: 0, -1, 1, -2 ... as 0, 1, 2, 3 ...); bytes, truth
+//            values and doubles as in the fixed form
+//   object   one number: 0 null | id * 4 + 1 back reference
+//            | index * 4 + 2 known class, body | length * 4 + 3, name, body
+//   body     what the class's Serialize streams (no length)
+//   text     one number: units * 2 + 1 when a unit needs two bytes (then two
+//            bytes each), else units * 2 (then one byte each)
+//   coordinate  one number: the line's difference from the coordinate
+//            before (zigzagged) * 2 + 1 when the file differs from it (then
+//            the file), then the column zigzagged: its difference from the
+//            one before when on the same line of the same file, else itself
+//   son      the count of slots met so far less the slot id (0: a new slot),
+//            object
+//   link     0 null | slot id + 1, as a number
+// Records ('R', 'F', 'E') and root names are as in the fixed form, with the
+// detached slot's id a number.
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'V', 'O', 'S'};
+constexpr char kCompactMagic[4] = {'Z', 'V', 'O', 'C'};
 constexpr std::uint32_t kVersion = 1;
+// A streamed container's buffer: handed to the sink when full.
+constexpr std::size_t kStreamPiece = 64 * 1024;
 
 enum Record : std::uint8_t { kRoot = 'R', kFreeSlot = 'F', kEnd = 'E' };
 enum ObjectKind : std::uint8_t { kNull = 0, kBackRef = 1, kKnownClass = 2, kNewClass = 3 };
@@ -137,6 +161,10 @@ struct ObjectStore::Impl {
     int maxDepth = kDefaultMaxDepth;
     int depth = 0;
     std::vector<std::pair<String, Persistent*>> roots;
+    bool compact = false;
+    // Compact positions are differences from the last one streamed.
+    std::int64_t lastPosition[3] = {0, 0, 0};
+    ByteSink* sink = nullptr;  // storing a streamed container
 
     // Storing: `out` grows geometrically and is cut to `length` at the end.
     std::vector<std::uint8_t> out;
@@ -150,6 +178,7 @@ struct ObjectStore::Impl {
     // open to be claimed once by the son slot it turns out to be.
     enum SlotState : std::uint8_t { kPending, kWritten, kDetached };
     std::vector<SlotState> slotStates;
+    bool started = false;  // the header is written
     bool finished = false;
     bool failed = false;  // a write failed: the container is incomplete
 
@@ -181,8 +210,12 @@ struct ObjectStore::Impl {
     std::size_t Remaining() const { return Limit() - pos; }
 };
 
-ObjectStore::ObjectStore(Mode mode) : mode_(mode), impl_(std::make_unique<Impl>()) {}
+ObjectStore::ObjectStore(Mode mode, Wire wire) : mode_(mode), impl_(std::make_unique<Impl>()) {
+    impl_->compact = mode == Storing && wire == Wire::Compact;
+}
 ObjectStore::~ObjectStore() = default;
+
+bool ObjectStore::IsCompact() const { return impl_->compact; }
 
 void ObjectStore::SetMaxDepth(int depth) { impl_->maxDepth = depth > 0 ? depth : 1; }
 
@@ -211,10 +244,25 @@ private:
 // ---------------------------------------------------------------------------
 // Raw bytes
 
+void ObjectStore::MakeRoom(std::size_t size) {
+    Impl& m = *impl_;
+    if (m.out.size() - m.length >= size) return;
+    if (!m.sink) {
+        m.out.resize(std::max(m.out.size() * 2, m.length + size + 4096));
+        return;
+    }
+    if (m.length && !m.sink->Put(m.out.data(), m.length)) {
+        m.failed = true;
+        Fail("the container could not be written");
+    }
+    m.length = 0;
+    if (m.out.size() < std::max(size, kStreamPiece)) m.out.resize(std::max(size, kStreamPiece));
+}
+
 void ObjectStore::Raw(void* bytes, std::size_t size) {
     Impl& m = *impl_;
     if (mode_ == Storing) {
-        if (m.out.size() - m.length < size) m.out.resize(std::max(m.out.size() * 2, m.length + size + 4096));
+        MakeRoom(size);
         std::memcpy(m.out.data() + m.length, bytes, size);
         m.length += size;
     } else if (mode_ == Restoring) {
@@ -239,7 +287,65 @@ void ObjectStore::Fixed(void* bytes) {
     }
 }
 
-// Fixed-size numbers travel as their little-endian wire type.
+namespace {
+
+std::uint64_t Zigzag(std::int64_t value) { return (std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63); }
+std::int64_t Unzigzag(std::uint64_t value) { return std::int64_t(value >> 1) ^ -std::int64_t(value & 1); }
+
+}  // namespace
+
+void ObjectStore::PutVarint(std::uint64_t value) {
+    Impl& m = *impl_;
+    MakeRoom(10);
+    std::uint8_t* p = m.out.data() + m.length;
+    while (value >= 0x80) {
+        *p++ = std::uint8_t(value | 0x80);
+        value >>= 7;
+    }
+    *p++ = std::uint8_t(value);
+    m.length = std::size_t(p - m.out.data());
+}
+
+std::uint64_t ObjectStore::GetVarint(int bits) {
+    Impl& m = *impl_;
+    if (m.limits.empty()) Fail("truncated data");
+    const std::uint8_t* p = m.data + m.pos;
+    const std::uint8_t* const end = m.data + m.Limit();
+    std::uint64_t value = 0;
+    for (int shift = 0;; shift += 7) {
+        if (p == end) Fail("truncated data");
+        const std::uint8_t byte = *p++;
+        if (shift == 63 && byte > 1) Fail("number out of range");
+        value |= std::uint64_t(byte & 0x7f) << shift;
+        if (!(byte & 0x80)) break;
+    }
+    if (bits < 64 && value >> bits) Fail("number out of range");
+    m.pos = std::size_t(p - m.data);
+    return value;
+}
+
+template <class Number>
+Number ObjectStore::CompactNumber(Number value) {
+    constexpr int kBits = int(sizeof(Number) * 8);
+    if constexpr (std::is_signed_v<Number>) {
+        if (mode_ == Storing) PutVarint(Zigzag(value));
+        return mode_ == Restoring ? Number(Unzigzag(GetVarint(kBits))) : value;
+    } else {
+        if (mode_ == Storing) PutVarint(value);
+        return mode_ == Restoring ? Number(GetVarint(kBits)) : value;
+    }
+}
+
+// Numbers wider than a byte travel as their little-endian wire type, or
+// compact; bytes and doubles as they are.
+#define ZV_STORE_NUMBER(Type, Wire)                            \
+    ObjectStore& ObjectStore::operator<<(Type& v) {            \
+        Wire w = static_cast<Wire>(v);                         \
+        if (impl_->compact) w = CompactNumber(w);              \
+        else Fixed<sizeof w>(&w);                              \
+        v = static_cast<Type>(w);                              \
+        return *this;                                          \
+    }
 #define ZV_STORE_FIXED(Type, Wire)                  \
     ObjectStore& ObjectStore::operator<<(Type& v) { \
         Wire w = static_cast<Wire>(v);              \
@@ -248,19 +354,20 @@ void ObjectStore::Fixed(void* bytes) {
         return *this;                               \
     }
 
-ZV_STORE_FIXED(int, std::int32_t)
-ZV_STORE_FIXED(unsigned, std::uint32_t)
-ZV_STORE_FIXED(short, std::int16_t)
-ZV_STORE_FIXED(unsigned short, std::uint16_t)
-ZV_STORE_FIXED(long, std::int64_t)
-ZV_STORE_FIXED(unsigned long, std::uint64_t)
-ZV_STORE_FIXED(long long, std::int64_t)
-ZV_STORE_FIXED(unsigned long long, std::uint64_t)
+ZV_STORE_NUMBER(int, std::int32_t)
+ZV_STORE_NUMBER(unsigned, std::uint32_t)
+ZV_STORE_NUMBER(short, std::int16_t)
+ZV_STORE_NUMBER(unsigned short, std::uint16_t)
+ZV_STORE_NUMBER(long, std::int64_t)
+ZV_STORE_NUMBER(unsigned long, std::uint64_t)
+ZV_STORE_NUMBER(long long, std::int64_t)
+ZV_STORE_NUMBER(unsigned long long, std::uint64_t)
+ZV_STORE_NUMBER(char16_t, std::uint16_t)
 ZV_STORE_FIXED(char, std::int8_t)
 ZV_STORE_FIXED(signed char, std::int8_t)
 ZV_STORE_FIXED(unsigned char, std::uint8_t)
-ZV_STORE_FIXED(char16_t, std::uint16_t)
 ZV_STORE_FIXED(double, double)
+#undef ZV_STORE_NUMBER
 #undef ZV_STORE_FIXED
 
 ObjectStore& ObjectStore::operator<<(bool& v) {
@@ -273,23 +380,62 @@ ObjectStore& ObjectStore::operator<<(bool& v) {
 
 void ObjectStore::StoreText(std::u16string_view text) {
     std::uint32_t n = std::uint32_t(text.size());
-    Raw(&n, sizeof n);
-    if (n) Raw(const_cast<char16_t*>(text.data()), n * sizeof(char16_t));  // an empty view may have no data
+    auto* units = const_cast<char16_t*>(text.data());  // an empty view may have no data
+    if (!impl_->compact) {
+        Raw(&n, sizeof n);
+        if (n) Raw(units, n * sizeof(char16_t));
+        return;
+    }
+    const bool wide = std::any_of(text.begin(), text.end(), [](char16_t unit) { return unit > 0xff; });
+    PutVarint(std::uint64_t(n) * 2 + (wide ? 1 : 0));
+    if (wide) {
+        Raw(units, n * sizeof(char16_t));
+        return;
+    }
+    Impl& m = *impl_;
+    for (std::uint32_t done = 0; done < n;) {
+        const std::uint32_t piece = std::min<std::uint32_t>(n - done, 4096);
+        MakeRoom(piece);
+        std::uint8_t* to = m.out.data() + m.length;
+        for (std::uint32_t i = 0; i < piece; ++i) to[i] = std::uint8_t(units[done + i]);
+        m.length += piece;
+        done += piece;
+    }
 }
 
-std::uint32_t ObjectStore::RestoredTextLength() {
+std::uint32_t ObjectStore::RestoredTextLength(bool& wide) {
     std::uint32_t n = 0;
-    Raw(&n, sizeof n);
-    if (n > impl_->Remaining() / sizeof(char16_t)) Fail("absurd text length");
+    wide = true;
+    if (impl_->compact) {
+        const std::uint64_t head = GetVarint(33);
+        n = std::uint32_t(head >> 1);
+        wide = (head & 1) != 0;
+    } else {
+        Raw(&n, sizeof n);
+    }
+    if (n > impl_->Remaining() / (wide ? sizeof(char16_t) : 1)) Fail("absurd text length");
     return n;
+}
+
+void ObjectStore::RestoredTextUnits(char16_t* units, std::uint32_t count, bool wide) {
+    if (wide) {
+        Raw(units, count * sizeof(char16_t));
+        return;
+    }
+    Impl& m = *impl_;
+    if (m.Remaining() < count) Fail("truncated data");
+    const std::uint8_t* from = m.data + m.pos;
+    for (std::uint32_t i = 0; i < count; ++i) units[i] = from[i];
+    m.pos += count;
 }
 
 ObjectStore& ObjectStore::operator<<(String& v) {
     if (mode_ == Storing) {
         StoreText(v.view());
     } else if (mode_ == Restoring) {
-        std::u16string text(RestoredTextLength(), u'\0');
-        Raw(text.data(), text.size() * sizeof(char16_t));
+        bool wide = true;
+        std::u16string text(RestoredTextLength(wide), u'\0');
+        RestoredTextUnits(text.data(), std::uint32_t(text.size()), wide);
         v = String(std::move(text));
     }
     return *this;
@@ -299,13 +445,46 @@ ObjectStore& ObjectStore::operator<<(NodeText& v) {
     if (mode_ == Storing) {
         StoreText(v.view());
     } else if (mode_ == Restoring) {
-        const std::uint32_t n = RestoredTextLength();
-        if (char16_t* units = v.Reserve(n)) Raw(units, n * sizeof(char16_t));
+        bool wide = true;
+        const std::uint32_t n = RestoredTextLength(wide);
+        if (char16_t* units = v.Reserve(n)) RestoredTextUnits(units, n, wide);
     }
     return *this;
 }
 
+// The line as its difference from the last one, doubled, plus one when the
+// file differs (the file follows then); the column as its difference from
+// the last one on the same line of the same file, else as it stands.
+void ObjectStore::CompactCoordinate(FileCoordinate& v) {
+    std::int64_t (&last)[3] = impl_->lastPosition;
+    std::int64_t file = v.File(), line = v.Line(), column = v.Column();
+    if (mode_ == Storing) {
+        const bool otherFile = file != last[0];
+        PutVarint(Zigzag(line - last[1]) * 2 + (otherFile ? 1 : 0));
+        if (otherFile) PutVarint(std::uint64_t(file));
+        PutVarint(Zigzag(column - (otherFile || line != last[1] ? 0 : last[2])));
+    } else if (mode_ == Restoring) {
+        // Wrapping sums: a damaged difference must not overflow; the range
+        // checks refuse what it gives.
+        auto plus = [](std::int64_t a, std::int64_t b) { return std::int64_t(std::uint64_t(a) + std::uint64_t(b)); };
+        constexpr std::int64_t kColumnLimit = std::int64_t(1) << (FileCoordinate::kColumnBits - 1);
+        const std::uint64_t head = GetVarint(64);
+        const bool otherFile = head & 1;
+        file = otherFile ? std::int64_t(GetVarint(FileCoordinate::kFileBits)) : last[0];
+        line = plus(last[1], Unzigzag(head >> 1));
+        column = plus(Unzigzag(GetVarint(64)), otherFile || line != last[1] ? 0 : last[2]);
+        if (line < INT32_MIN || line > INT32_MAX || column < -kColumnLimit || column >= kColumnLimit)
+            Fail("bad coordinate");
+        v = FileCoordinate(int(file), int(line), int(column));
+    }
+    last[0] = file, last[1] = line, last[2] = column;
+}
+
 ObjectStore& ObjectStore::operator<<(FileCoordinate& v) {
+    if (impl_->compact) {
+        CompactCoordinate(v);
+        return *this;
+    }
     std::uint32_t word = v.Word();
     int line = v.Line();
     *this << word << line;
@@ -317,7 +496,8 @@ ObjectStore& ObjectStore::operator<<(FileCoordinate& v) {
 void ObjectStore::StreamCount(int& count, std::size_t minItemBytes) {
     *this << count;
     if (mode_ == Restoring) {
-        std::size_t per = minItemBytes ? minItemBytes : 1;
+        // A compact item may take as little as one byte.
+        std::size_t per = minItemBytes && !impl_->compact ? minItemBytes : 1;
         if (count < 0 || std::size_t(count) > impl_->Remaining() / per) Fail("absurd count");
     }
 }
@@ -336,34 +516,38 @@ ObjectStore& ObjectStore::EmbedRecord(void* record, void (*serialize)(void*, Obj
 // ---------------------------------------------------------------------------
 // Objects
 
+void ObjectStore::PutObjectHead(std::uint8_t kind, std::uint32_t value) {
+    if (impl_->compact) {
+        PutVarint(std::uint64_t(value) * 4 + kind);
+    } else if (kind == kNewClass) {
+        std::uint16_t len = std::uint16_t(value);
+        Raw(&kind, 1);
+        Raw(&len, sizeof len);
+    } else {
+        Fixed<1>(&kind);
+        if (kind != kNull) Fixed<sizeof value>(&value);
+    }
+}
+
 void ObjectStore::Store(Persistent* object) {
     if (mode_ != Storing) return;
     Impl& m = *impl_;
-    std::uint8_t kind = kNull;
     if (!object) {
-        Raw(&kind, 1);
+        PutObjectHead(kNull, 0);
         return;
     }
     if (const std::uint32_t* known = m.objectIds.Find(object)) {
-        kind = kBackRef;
-        std::uint32_t id = *known;
-        Fixed<1>(&kind);
-        Fixed<sizeof id>(&id);
+        PutObjectHead(kBackRef, *known);
         return;
     }
     int tag = object->GetSerialTag();
     if (auto it = m.classIndex.find(tag); it != m.classIndex.end()) {
-        kind = kKnownClass;
-        std::uint32_t index = it->second;
-        Fixed<1>(&kind);
-        Fixed<sizeof index>(&index);
+        PutObjectHead(kKnownClass, it->second);
     } else {
         const SerialInfo* info = FindSerialInfo(tag);
         if (!info || !info->name || !info->factory) Fail("object of an unregistered class");
-        kind = kNewClass;
-        std::uint16_t len = std::uint16_t(std::strlen(info->name));
-        Raw(&kind, 1);
-        Raw(&len, sizeof len);
+        const std::size_t len = std::strlen(info->name);
+        PutObjectHead(kNewClass, std::uint32_t(len));
         Raw(const_cast<char*>(info->name), len);
         std::uint32_t index = std::uint32_t(m.classIndex.size());
         m.classIndex.emplace(tag, index);
@@ -371,6 +555,10 @@ void ObjectStore::Store(Persistent* object) {
     m.objectIds.Insert(object, std::uint32_t(m.objectIds.Count()));
 
     DepthGuard guard(*this, m.depth, m.maxDepth);
+    if (m.compact) {
+        object->Serialize(*this);
+        return;
+    }
     std::size_t lengthAt = m.length;
     std::uint32_t length = 0;
     Fixed<sizeof length>(&length);
@@ -379,15 +567,35 @@ void ObjectStore::Store(Persistent* object) {
     std::memcpy(m.out.data() + lengthAt, &length, sizeof length);
 }
 
-Persistent* ObjectStore::ReadObject(Reference reference) {
-    Impl& m = *impl_;
+std::uint8_t ObjectStore::GetObjectHead(std::uint32_t& value) {
+    if (impl_->compact) {
+        const std::uint64_t head = GetVarint(34);
+        value = std::uint32_t(head >> 2);
+        const auto kind = std::uint8_t(head & 3);
+        if (kind == kNull && value) Fail("bad object reference");
+        return kind;
+    }
     std::uint8_t kind = 0;
     Fixed<1>(&kind);
+    value = 0;
+    if (kind == kNewClass) {
+        std::uint16_t len = 0;
+        Raw(&len, sizeof len);
+        value = len;
+    } else if (kind == kBackRef || kind == kKnownClass) {
+        Raw(&value, sizeof value);
+    }
+    return kind;
+}
+
+Persistent* ObjectStore::ReadObject(Reference reference) {
+    Impl& m = *impl_;
+    std::uint32_t value = 0;
+    const std::uint8_t kind = GetObjectHead(value);
     const SerialInfo* info = nullptr;
     if (kind == kNull) return nullptr;
     if (kind == kBackRef) {
-        std::uint32_t id = 0;
-        Raw(&id, sizeof id);
+        const std::uint32_t id = value;
         if (id >= m.objects.size()) Fail("bad object id");
         // A son or an owned object that is one of the objects still being
         // read closes a cycle: walks, copies and destructors would not end.
@@ -396,13 +604,11 @@ Persistent* ObjectStore::ReadObject(Reference reference) {
         return m.objects[id];
     }
     if (kind == kKnownClass) {
-        std::uint32_t index = 0;
-        Raw(&index, sizeof index);
+        const std::uint32_t index = value;
         if (index >= m.classes.size()) Fail("bad class index");
         info = m.classes[index];
     } else if (kind == kNewClass) {
-        std::uint16_t len = 0;
-        Raw(&len, sizeof len);
+        const std::uint32_t len = value;
         if (len == 0 || len > kMaxClassName) Fail("bad class name");
         std::string name(len, '\0');
         Raw(name.data(), len);
@@ -414,10 +620,13 @@ Persistent* ObjectStore::ReadObject(Reference reference) {
     }
 
     DepthGuard guard(*this, m.depth, m.maxDepth);
-    std::uint32_t length = 0;
-    Raw(&length, sizeof length);
-    if (length > m.Remaining()) Fail("bad object length");
-    m.limits.push_back(m.pos + length);
+    // A compact body has no length: it is read against the container's end.
+    if (!m.compact) {
+        std::uint32_t length = 0;
+        Raw(&length, sizeof length);
+        if (length > m.Remaining()) Fail("bad object length");
+        m.limits.push_back(m.pos + length);
+    }
 
     Persistent* object = info->factory(*this);
     if (!object) Fail(std::string("cannot create ") + info->name);
@@ -436,8 +645,10 @@ Persistent* ObjectStore::ReadObject(Reference reference) {
     object->Serialize(*this);
     m.chainTails.pop_back();
 
-    if (m.pos != m.Limit()) Fail(std::string("body length mismatch in ") + info->name);
-    m.limits.pop_back();
+    if (!m.compact) {
+        if (m.pos != m.Limit()) Fail(std::string("body length mismatch in ") + info->name);
+        m.limits.pop_back();
+    }
     m.open[id] = false;
     return object;
 }
@@ -457,6 +668,7 @@ void ObjectStore::StreamSon(NodeRef& slot) {
     Impl& m = *impl_;
     if (mode_ == Storing) {
         std::uint32_t id;
+        const auto met = std::uint32_t(m.slots.size());
         if (const std::uint32_t* known = m.slotIds.Find(&slot)) {
             id = *known;
             // A slot written on its own is claimed by its son: the node is
@@ -464,16 +676,15 @@ void ObjectStore::StreamSon(NodeRef& slot) {
             if (m.slotStates[id] == Impl::kWritten) Fail("son slot written twice");
             m.slotStates[id] = Impl::kWritten;
         } else {
-            id = std::uint32_t(m.slots.size());
+            id = met;
             m.slotIds.Insert(&slot, id);
             m.slots.push_back(&slot);
             m.slotStates.push_back(Impl::kWritten);
         }
-        Fixed<sizeof id>(&id);
+        PutSlotId(id, met);
         Store(slot.Get());
     } else if (mode_ == Restoring) {
-        std::uint32_t id = 0;
-        Fixed<sizeof id>(&id);
+        const std::uint32_t id = GetSlotId(std::uint32_t(m.readSlots.size()));
         if (id > m.readSlots.size()) Fail("bad slot id");
         if (id == m.readSlots.size()) m.readSlots.emplace_back();
         const Impl::Slot earlier = m.readSlots[id];
@@ -501,7 +712,7 @@ void ObjectStore::StreamEmptySon() {
     std::uint32_t id = std::uint32_t(m.slots.size());
     m.slots.push_back(nullptr);
     m.slotStates.push_back(Impl::kWritten);
-    Fixed<sizeof id>(&id);
+    PutSlotId(id, id);
     Store(nullptr);
 }
 
@@ -523,16 +734,37 @@ void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
             }
             wire = id + 1;
         }
-        Fixed<sizeof wire>(&wire);
+        if (m.compact) PutVarint(wire);
+        else Fixed<sizeof wire>(&wire);
     } else if (mode_ == Restoring) {
         FixLink(link, ReadLink(), accept);
     }
 }
 
 std::uint32_t ObjectStore::ReadLink() {
+    if (impl_->compact) return std::uint32_t(GetVarint(32));
     std::uint32_t wire = 0;
     Fixed<sizeof wire>(&wire);
     return wire;
+}
+
+void ObjectStore::PutSlotId(std::uint32_t id, std::uint32_t met) {
+    if (!impl_->compact) {
+        Fixed<sizeof id>(&id);
+        return;
+    }
+    PutVarint(met - id);
+}
+
+std::uint32_t ObjectStore::GetSlotId(std::uint32_t met) {
+    if (!impl_->compact) {
+        std::uint32_t id = 0;
+        Fixed<sizeof id>(&id);
+        return id;
+    }
+    const std::uint64_t distance = GetVarint(32);
+    if (distance > met) Fail("bad slot id");
+    return met - std::uint32_t(distance);
 }
 
 void ObjectStore::FixLink(NodeRef*& link, std::uint32_t wire, bool (*accept)(const CNode*)) {
@@ -559,18 +791,28 @@ ObjectStore& operator<<(ObjectStore& store, NodeRef*& link) {
 // Container
 
 void ObjectStore::WriteHeader() {
+    Impl& m = *impl_;
+    if (m.started) return;
+    m.started = true;
     char magic[sizeof kMagic];
-    std::memcpy(magic, kMagic, sizeof magic);
+    std::memcpy(magic, m.compact ? kCompactMagic : kMagic, sizeof magic);
     Raw(magic, sizeof magic);
     std::uint32_t version = kVersion;
     Raw(&version, sizeof version);
+}
+
+void ObjectStore::StreamTo(ByteSink& sink) {
+    Impl& m = *impl_;
+    if (mode_ != Storing || !m.compact) throw StoreError("only a compact container is streamed");
+    if (m.started) throw StoreError("the container is already started");
+    m.sink = &sink;
 }
 
 void ObjectStore::PutRoot(const String& name, Persistent* root) {
     if (mode_ != Storing) throw StoreError("PutRoot needs a storing store");
     Impl& m = *impl_;
     if (m.finished) throw StoreError("container already finished");
-    if (m.length == 0) WriteHeader();
+    WriteHeader();
     for (auto& [n, r] : m.roots)
         if (n == name) throw StoreError("root stored twice: " + name.ToConstChar());
     if (m.failed) throw StoreError("an earlier write failed");
@@ -591,7 +833,7 @@ const std::vector<std::uint8_t>& ObjectStore::Finish() {
     Impl& m = *impl_;
     if (m.failed) m.out.clear();
     if (mode_ != Storing || m.finished || m.failed) return m.out;
-    if (m.length == 0) WriteHeader();
+    WriteHeader();
     // Slots that links lead to but no stored node holds as a son: written on
     // their own. Writing their nodes may add more such slots, and may reach a
     // node holding one of them as a son after all (which then claims it).
@@ -600,15 +842,31 @@ const std::vector<std::uint8_t>& ObjectStore::Finish() {
         m.slotStates[id] = Impl::kWritten;  // a son inside its own node is met twice
         std::uint8_t record = kFreeSlot;
         Raw(&record, 1);
-        Raw(&id, sizeof id);
+        if (m.compact) PutVarint(id);
+        else Raw(&id, sizeof id);
         Store(m.slots[id]->Get());
         m.slotStates[id] = Impl::kDetached;
     }
     std::uint8_t end = kEnd;
     Raw(&end, 1);
-    m.out.resize(m.length);
+    // A streamed container keeps its last piece for FinishInto.
+    if (!m.sink) m.out.resize(m.length);
     m.finished = true;
     return m.out;
+}
+
+bool ObjectStore::FinishInto() {
+    Impl& m = *impl_;
+    if (!m.sink) return false;
+    try {
+        Finish();
+    } catch (const StoreError&) {
+        m.failed = true;
+    }
+    if (m.failed || !m.finished) return false;
+    if (m.length && !m.sink->Put(m.out.data(), m.length)) m.failed = true;
+    m.length = 0;
+    return !m.failed;
 }
 
 bool ObjectStore::WriteFile(const std::string& utf8Path) {
@@ -648,7 +906,8 @@ bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
     try {
         char magic[4] = {};
         Raw(magic, sizeof magic);
-        if (std::memcmp(magic, kMagic, sizeof magic) != 0) Fail("not an object store container");
+        m.compact = std::memcmp(magic, kCompactMagic, sizeof magic) == 0;
+        if (!m.compact && std::memcmp(magic, kMagic, sizeof magic) != 0) Fail("not an object store container");
         std::uint32_t version = 0;
         Raw(&version, sizeof version);
         if (version != kVersion) Fail("unsupported container version");
@@ -665,7 +924,8 @@ bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
                 m.roots.emplace_back(std::move(name), root);
             } else if (record == kFreeSlot) {
                 std::uint32_t id = 0;
-                Raw(&id, sizeof id);
+                if (m.compact) id = std::uint32_t(GetVarint(32));
+                else Raw(&id, sizeof id);
                 if (id >= m.readSlots.size() || m.readSlots[id].defined) Fail("bad detached slot");
                 NodeRef* slot = new NodeRef;
                 m.readSlots[id] = {slot, true};

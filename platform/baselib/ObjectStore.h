@@ -17,6 +17,12 @@
 // a son is claimed by that son (same slot id, a reference to the same object).
 // The reader checks every count, id, class, kind, body length and nesting
 // depth; on any fault it destroys what it made and reports.
+//
+// The same records have a compact form ("ZVOC"): numbers as variable-length
+// integers, texts of one-byte units as bytes, coordinates as the difference
+// from the one before, a son slot by its distance from the next new slot, no
+// body lengths. A compact container can be handed to a sink piece by piece as
+// it is written. The reader takes either form.
 #include "baselib/Export.h"
 #include "baselib/FileCoordinate.h"
 #include "baselib/NodeText.h"
@@ -43,6 +49,14 @@ public:
 };
 
 using PersistentFactory = Persistent* (*)(ObjectStore&);
+
+// Takes the bytes of a container as they are written; false when they could
+// not be taken (the store then fails).
+class BASELIB_API ByteSink {
+public:
+    virtual ~ByteSink();
+    virtual bool Put(const std::uint8_t* data, std::size_t size) = 0;
+};
 
 // Registration record: {persistent name, factory, 0, 0}. The name must live as
 // long as the process (a literal).
@@ -89,7 +103,10 @@ public:
     // nothing (Serialize can run without effect).
     enum Mode { Neutral, Storing, Restoring };
 
-    explicit ObjectStore(Mode mode = Neutral);
+    // The wire form a storing store writes (a restoring one reads either).
+    enum class Wire { Fixed, Compact };
+
+    explicit ObjectStore(Mode mode = Neutral, Wire wire = Wire::Fixed);
     ~ObjectStore();
     ObjectStore(const ObjectStore&) = delete;
     ObjectStore& operator=(const ObjectStore&) = delete;
@@ -97,6 +114,8 @@ public:
     Mode GetMode() const { return mode_; }
     bool IsStoring() const { return mode_ == Storing; }
     bool IsRestoring() const { return mode_ == Restoring; }
+    // Whether the container written or read is in the compact form.
+    bool IsCompact() const;
 
     // Nesting limit of objects and embedded records, for writing and reading.
     static constexpr int kDefaultMaxDepth = 2000;
@@ -110,6 +129,12 @@ public:
     void PutRoot(const String& name, Persistent* root);
     // Ends the container (detached slots, end record) and returns its bytes.
     const std::vector<std::uint8_t>& Finish();
+    // A compact container is handed to `sink` as it is written, in pieces of
+    // at most a few tens of KiB, instead of being kept whole: set before the
+    // first root. FinishInto ends it and hands the rest over; false when the
+    // container is incomplete or the sink refused a piece.
+    void StreamTo(ByteSink& sink);
+    bool FinishInto();
     bool WriteFile(const std::string& utf8Path);
 
     // --- Restoring -----------------------------------------------------------
@@ -258,15 +283,37 @@ private:
 
     ObjectStore& EmbedRecord(void* record, void (*serialize)(void*, ObjectStore&));
     Persistent* ReadObject(Reference reference);
+    // An object's kind and its number (id, class index or name length).
+    void PutObjectHead(std::uint8_t kind, std::uint32_t value);
+    std::uint8_t GetObjectHead(std::uint32_t& value);
     void Claim(const Persistent* object);
+    // A son slot's id; compact: its distance from `met`, the count of slots
+    // met so far (0 for a new slot).
+    void PutSlotId(std::uint32_t id, std::uint32_t met);
+    std::uint32_t GetSlotId(std::uint32_t met);
     // Remembers a pointer the reader set, so that a failed load can clear it
     // before destroying the objects it made.
     void Assigned(void* at, void (*clear)(void*));
     void Raw(void* bytes, std::size_t size);
+    // Storing: at least `size` free bytes at the end of the buffer (a
+    // streamed container hands its full buffer to the sink first).
+    void MakeRoom(std::size_t size);
+    // The compact form's numbers: unsigned LEB128, signed values zigzagged
+    // first. Restoring checks the value fits `bits`.
+    void PutVarint(std::uint64_t value);
+    std::uint64_t GetVarint(int bits);
+    template <class Number>
+    Number CompactNumber(Number value);
+    void CompactCoordinate(FileCoordinate& v);
+    void CompactTextUnits(char16_t* units, std::uint32_t count, bool wide);
     // A text's stored form, shared by String and NodeText: its length (32
-    // bits), then its units. RestoredTextLength reads and checks the length.
+    // bits), then its units; compact: the length and whether a unit needs
+    // two bytes in one number, then the units in one or two bytes each.
+    // RestoredTextLength reads and checks the length, RestoredTextUnits the
+    // units.
     void StoreText(std::u16string_view text);
-    std::uint32_t RestoredTextLength();
+    std::uint32_t RestoredTextLength(bool& wide);
+    void RestoredTextUnits(char16_t* units, std::uint32_t count, bool wide);
     template <std::size_t N>
     void Fixed(void* bytes);  // Raw with a size known at compile time
     void WriteHeader();

@@ -8,15 +8,39 @@
 #include "baselib/Node.h"
 #include "servicelib/CrosswebIds.h"
 
+#include <zstd.h>
+
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
 constexpr char kMagic[4] = {'Z', 'V', 'S', 'V'};
-constexpr std::uint32_t kVersion = 1;
-constexpr std::size_t kHeaderSize = sizeof kMagic + sizeof kVersion + sizeof(std::uint64_t);
+// 1: the body is a container as it stands; 2: the body is a compact
+// container packed as one zstd frame.
+constexpr std::uint32_t kPlainVersion = 1;
+constexpr std::uint32_t kPackedVersion = 2;
+constexpr std::size_t kHashAt = sizeof kMagic + sizeof kPlainVersion;
+constexpr std::size_t kHeaderSize = kHashAt + sizeof(std::uint64_t);
+// zstd's level 1: a program's model packs in a fraction of the time its
+// verify takes (a few hundred microseconds for a 318-line program), to about
+// a fifth of the compact container.
+constexpr int kPackLevel = 1;
+// A packed body unpacks to at most this many times the size a saved file
+// may have (a file that unpacks to more is refused, not unpacked whole).
+constexpr std::size_t kMaxUnpackedRatio = 16;
 const char16_t* const kFileTableRoot = u"FileTable";
 const char16_t* const kCrossRefIdsRoot = u"CrossRefIds";
+
+constexpr std::uint64_t kHashBasis = 0xcbf29ce484222325ULL;
+
+std::uint64_t ContinueHash(std::uint64_t hash, const std::uint8_t* data, std::size_t size) {
+    for (std::size_t i = 0; i < size; ++i) {
+        hash ^= data[i];
+        hash *= 0x100000001b3ULL;
+    }
+    return hash;
+}
 
 template <class T>
 void Put(std::vector<std::uint8_t>& out, T value) {
@@ -32,30 +56,145 @@ T Get(const std::uint8_t* at) {
     return value;
 }
 
-// Writes the framed bytes to the confined path; reports and fails otherwise.
-bool WriteSaved(const String& file, const std::vector<std::uint8_t>& body) {
-    const std::vector<std::uint8_t> framed = FrameSavedBody(body);
+// One packing and one unpacking context per thread, kept between files:
+// making one costs more than packing a small model.
+struct ZstdContexts {
+    ZSTD_CCtx* pack = ZSTD_createCCtx();
+    ZSTD_DCtx* unpack = ZSTD_createDCtx();
+    ZstdContexts() { ZSTD_CCtx_setParameter(pack, ZSTD_c_compressionLevel, kPackLevel); }
+    ~ZstdContexts() {
+        ZSTD_freeCCtx(pack);
+        ZSTD_freeDCtx(unpack);
+    }
+    ZstdContexts(const ZstdContexts&) = delete;
+    ZstdContexts& operator=(const ZstdContexts&) = delete;
+};
+
+ZstdContexts& Contexts() {
+    thread_local ZstdContexts contexts;
+    return contexts;
+}
+
+// Packs the container's pieces as they come and writes them to the output
+// behind the header, hashing what it writes.
+class PackingSink final : public ByteSink {
+public:
+    explicit PackingSink(OutputFile& output) : output_(output), pack_(Contexts().pack) {
+        ZSTD_CCtx_reset(pack_, ZSTD_reset_session_only);
+    }
+    bool Put(const std::uint8_t* data, std::size_t size) override { return Pack(data, size, ZSTD_e_continue); }
+    bool End() { return Pack(nullptr, 0, ZSTD_e_end); }
+    std::uint64_t Hash() const { return hash_; }
+
+private:
+    bool Pack(const std::uint8_t* data, std::size_t size, ZSTD_EndDirective directive) {
+        ZSTD_inBuffer in{data, size, 0};
+        for (;;) {
+            ZSTD_outBuffer out{packed_, sizeof packed_, 0};
+            const std::size_t left = ZSTD_compressStream2(pack_, &out, &in, directive);
+            if (ZSTD_isError(left)) return false;
+            hash_ = ContinueHash(hash_, packed_, out.pos);
+            output_.Write(packed_, out.pos);
+            if (directive == ZSTD_e_end ? left == 0 : in.pos == in.size) return true;
+        }
+    }
+
+    OutputFile& output_;
+    ZSTD_CCtx* pack_;
+    std::uint64_t hash_ = kHashBasis;
+    std::uint8_t packed_[64 * 1024];
+};
+
+void PutHeader(std::uint8_t* header, std::uint32_t version, std::uint64_t hash) {
+    std::memcpy(header, kMagic, sizeof kMagic);
+    for (std::size_t i = 0; i < sizeof version; ++i) header[sizeof kMagic + i] = std::uint8_t(version >> (8 * i));
+    for (std::size_t i = 0; i < sizeof hash; ++i) header[kHashAt + i] = std::uint8_t(hash >> (8 * i));
+}
+
+// Writes the roots as a packed compact container into the confined path,
+// streamed: the header first, the packed pieces as the store hands them
+// over, then the hash of the body into the header. Reports and fails when
+// nothing was written.
+bool WriteSaved(const String& file, const std::vector<std::pair<String, Persistent*>>& roots, std::string& error) {
     OutputFile output;
-    if (!output.Open(ProjectFolder(), file, true)) return false;
-    output.Write(framed.data(), framed.size());
+    if (!output.Open(ProjectFolder(), file, true)) {
+        error = "the file cannot be written";
+        return false;
+    }
+    std::uint8_t header[kHeaderSize];
+    PutHeader(header, kPackedVersion, 0);
+    output.Write(header, sizeof header);
+    PackingSink sink(output);
+    try {
+        ObjectStore store(ObjectStore::Storing, ObjectStore::Wire::Compact);
+        store.StreamTo(sink);
+        for (auto& [name, object] : roots) store.PutRoot(name, object);
+        if (!store.FinishInto() || !sink.End()) error = "the objects could not be written";
+    } catch (const StoreError& e) {
+        error = e.what();
+    }
+    if (!error.empty()) {
+        output.Discard();
+        ErrorTable->Error(FileCoordinate(), msgOutputNotWritten, file, String(error));
+        return false;
+    }
+    PutHeader(header, kPackedVersion, sink.Hash());
+    if (std::fseek(output.Stream(), long(kHashAt), SEEK_SET) != 0) output.NoteWriteFailure();
+    output.Write(header + kHashAt, kHeaderSize - kHashAt);
     return output.Commit();
+}
+
+// The compact container packed in `packed`, unpacked into `body`; false
+// (with the reason) for a frame that is damaged, cut, followed by anything
+// or larger unpacked than `limit`.
+bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std::vector<std::uint8_t>& body,
+            std::string& error) {
+    ZSTD_DCtx* unpack = Contexts().unpack;
+    ZSTD_DCtx_reset(unpack, ZSTD_reset_session_only);
+    const unsigned long long declared = ZSTD_getFrameContentSize(packed, size);
+    std::size_t capacity = size * 4 + 4096;
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR && declared < limit)
+        capacity = std::size_t(declared);
+    body.resize(std::min(capacity, limit));
+    ZSTD_inBuffer in{packed, size, 0};
+    std::size_t made = 0;
+    for (;;) {
+        ZSTD_outBuffer out{body.data() + made, body.size() - made, 0};
+        const std::size_t left = ZSTD_decompressStream(unpack, &out, &in);
+        made += out.pos;
+        if (ZSTD_isError(left)) {
+            error = std::string("damaged (") + ZSTD_getErrorName(left) + ")";
+            return false;
+        }
+        if (left == 0) break;  // the frame is complete
+        if (in.pos == in.size && out.pos < out.size) {
+            error = "damaged (cut short)";
+            return false;
+        }
+        if (made == body.size()) {
+            if (body.size() >= limit) {
+                error = "too large when unpacked";
+                return false;
+            }
+            body.resize(std::min(limit, body.size() * 2));
+        }
+    }
+    if (in.pos != in.size) {
+        error = "damaged (data after its end)";
+        return false;
+    }
+    body.resize(made);
+    return true;
 }
 
 }  // namespace
 
-std::uint64_t SavedBodyHash(const std::uint8_t* data, std::size_t size) {
-    std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= data[i];
-        hash *= 0x100000001b3ULL;
-    }
-    return hash;
-}
+std::uint64_t SavedBodyHash(const std::uint8_t* data, std::size_t size) { return ContinueHash(kHashBasis, data, size); }
 
 std::vector<std::uint8_t> FrameSavedBody(const std::vector<std::uint8_t>& body) {
     std::vector<std::uint8_t> out(kMagic, kMagic + sizeof kMagic);
     out.reserve(kHeaderSize + body.size());
-    Put(out, kVersion);
+    Put(out, kPlainVersion);
     Put(out, SavedBodyHash(body.data(), body.size()));
     out.insert(out.end(), body.begin(), body.end());
     return out;
@@ -67,17 +206,20 @@ bool UnframeSavedBody(const std::string& file, std::vector<std::uint8_t>& body, 
         error = "not a saved file";
         return false;
     }
-    if (Get<std::uint32_t>(bytes + sizeof kMagic) != kVersion) {
+    const std::uint32_t version = Get<std::uint32_t>(bytes + sizeof kMagic);
+    if (version != kPlainVersion && version != kPackedVersion) {
         error = "unknown version";
         return false;
     }
-    const std::uint64_t stored = Get<std::uint64_t>(bytes + sizeof kMagic + sizeof kVersion);
+    const std::uint64_t stored = Get<std::uint64_t>(bytes + kHashAt);
     const std::uint8_t* data = bytes + kHeaderSize;
     const std::size_t size = file.size() - kHeaderSize;
     if (SavedBodyHash(data, size) != stored) {
         error = "damaged (its hash differs)";
         return false;
     }
+    if (version == kPackedVersion)
+        return Unpack(data, size, std::size_t(cfg->GetMaxSourceSize()) * kMaxUnpackedRatio, body, error);
     body.assign(data, data + size);
     return true;
 }
@@ -101,22 +243,8 @@ void CDataSerializer::Register(const String& name, Persistent* object) {
 }
 
 bool CDataSerializer::Store(const String& file) {
-    std::vector<std::uint8_t> body;
-    try {
-        ObjectStore store(ObjectStore::Storing);
-        for (auto& [name, object] : registered_) store.PutRoot(name, object);
-        body = store.Finish();
-    } catch (const StoreError& e) {
-        error_ = e.what();
-        ErrorTable->Error(FileCoordinate(), msgOutputNotWritten, file, String(error_));
-        return false;
-    }
-    if (body.empty()) {
-        error_ = "the objects could not be written";
-        ErrorTable->Error(FileCoordinate(), msgOutputNotWritten, file, String(error_));
-        return false;
-    }
-    return WriteSaved(file, body);
+    error_.clear();
+    return WriteSaved(file, registered_, error_);
 }
 
 bool CDataSerializer::Load(const String& file) {

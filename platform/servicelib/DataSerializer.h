@@ -3,10 +3,14 @@
 // and the saved program trees built on them.
 //
 // A saved file is a header ("ZVSV", version), the 64-bit hash of the body and
-// the body: an object-store container. Reading recomputes the hash over the
-// bytes read and refuses the file when it differs, before the container is
-// decoded; the container reader then checks every record itself. Files are
-// named relative to the project folder and confined to it.
+// the body. Version 2, written now: the body is a compact object-store
+// container packed as one zstd frame, streamed to the file as the store makes
+// it. Version 1, of older files and still read: the body is the container as
+// it stands. Reading recomputes the hash over the bytes read and refuses the
+// file when it differs, before anything is unpacked or decoded; unpacking
+// refuses a frame that is damaged, cut or too large unpacked, and the
+// container reader then checks every record itself. Files are named relative
+// to the project folder and confined to it.
 #include "baselib/ObjectStore.h"
 #include "baselib/String.h"
 #include "servicelib/Export.h"
@@ -23,8 +27,10 @@ class CNode;
 // changes it.
 SERVICELIB_API std::uint64_t SavedBodyHash(const std::uint8_t* data, std::size_t size);
 
-// Frames a container as a saved file, and checks and strips the frame; false
-// (with the reason) for a file that is not one or whose hash differs.
+// Frames a container as a saved file of version 1, and checks and strips the
+// frame of either version (unpacking a packed body); false (with the reason)
+// for a file that is not one, whose hash differs or whose body does not
+// unpack.
 SERVICELIB_API std::vector<std::uint8_t> FrameSavedBody(const std::vector<std::uint8_t>& body);
 SERVICELIB_API bool UnframeSavedBody(const std::string& file, std::vector<std::uint8_t>& body, std::string& error);
 

@@ -172,3 +172,34 @@ TEST_F(PliParseCopyStore, CopiesOfBoundProgramsAndOfTheirProceduresStoreAndResto
         }
     }
 }
+
+// The compact form a model is saved in holds every member of a bound and
+// typed program (keyword marks, the source layout with its macro trace):
+// what it restores dumps as the program and stores, in the fixed form, as
+// the very bytes of the program's own fixed form.
+TEST_F(PliParseCopyStore, ABoundProgramComesBackFromTheCompactFormAsItWas) {
+    PLICfg->SetskipRoda(false);
+    const auto samples = std::filesystem::path(ZIVO_FIXTURES_DIR) / ".." / ".." / "samples";
+    for (const LinkCase& c : kLinkCases) {
+        SCOPED_TRACE(c.what);
+        if (c.source) {
+            ASSERT_NE(Parse(c.source), nullptr);
+        } else {
+            std::filesystem::copy_file(samples / c.what, project_ / c.what, std::filesystem::copy_options::overwrite_existing);
+            ASSERT_NE(ParseFile(c.what), nullptr);
+        }
+        ASSERT_TRUE(program_->SourceLayout);
+        const std::vector<std::uint8_t> fixed = StoreTree(program_);
+        ObjectStore compact(ObjectStore::Storing, ObjectStore::Wire::Compact);
+        compact.PutRoot(u"Tree", program_);
+        const std::vector<std::uint8_t> packed = compact.Finish();
+        EXPECT_LT(packed.size() * 3, fixed.size());
+
+        ObjectStore restore(ObjectStore::Restoring);
+        ASSERT_TRUE(restore.Load(packed)) << restore.Error();
+        auto* back = restore.GetRootAs<CNode>(u"Tree");
+        ASSERT_TRUE(back);
+        EXPECT_EQ(Xml(back), Xml(program_));
+        EXPECT_EQ(StoreTree(back), fixed);
+    }
+}

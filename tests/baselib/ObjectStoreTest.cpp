@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -726,4 +728,201 @@ TEST_F(BaselibObjectStore, ValueRecordsStreamLikeEmbeddedPersistents) {
     shallow.SetMaxDepth(1);
     EXPECT_FALSE(shallow.Load(bytes));
     EXPECT_EQ(shallow.Error(), "nesting too deep");
+}
+
+// --- The compact form ----------------------------------------------------------
+
+namespace {
+
+std::vector<std::uint8_t> StoreCompact(const std::vector<std::pair<const char*, Persistent*>>& roots) {
+    ObjectStore store(ObjectStore::Storing, ObjectStore::Wire::Compact);
+    for (auto& [name, root] : roots) store.PutRoot(name, root);
+    return store.Finish();
+}
+
+// Takes a streamed container's pieces, refusing any past `room` bytes.
+class PieceSink : public ByteSink {
+public:
+    bool Put(const std::uint8_t* data, std::size_t size) override {
+        if (bytes.size() + size > room) return false;
+        bytes.insert(bytes.end(), data, data + size);
+        ++pieces;
+        return true;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::size_t pieces = 0;
+    std::size_t room = SIZE_MAX;
+};
+
+// The hand-made start of a compact container: header and a root's name.
+Bytes CompactRoot() {
+    Bytes x;
+    x.b.insert(x.b.end(), {'Z', 'V', 'O', 'C'});
+    x.u32(1).u8('R').u8(2).u8('T');  // the name: one one-byte unit
+    return x;
+}
+
+// The head of a new class's object in the compact form.
+Bytes& CompactObject(Bytes& x, const char* cls) {
+    x.u8(std::uint8_t(std::strlen(cls) * 4 + 3));
+    x.b.insert(x.b.end(), cls, cls + std::strlen(cls));
+    // The node part: two coordinates (no change of line or file, column 0),
+    // attributes, id, no comments.
+    for (int i = 0; i < 7; ++i) x.u8(0);
+    return x;
+}
+
+}  // namespace
+
+// The compact form holds the same records: what it restores is stored again
+// as the very bytes the fixed form gives the original, and it takes far
+// fewer bytes.
+TEST_F(BaselibObjectStore, TheCompactFormRestoresWhatTheFixedFormDoes) {
+    Tree t;
+    const auto fixed = StoreRoots({{"Tree", t.r}, {"IDs", &t.ids}, {"Nothing", nullptr}});
+    const auto compact = StoreCompact({{"Tree", t.r}, {"IDs", &t.ids}, {"Nothing", nullptr}});
+    EXPECT_LT(compact.size() * 2, fixed.size());
+
+    ObjectStore in(ObjectStore::Restoring);
+    ASSERT_TRUE(in.Load(compact)) << in.Error();
+    EXPECT_TRUE(in.IsCompact());
+    std::unique_ptr<LNodeIDPList> ids(in.GetRootAs<LNodeIDPList>("IDs"));
+    EXPECT_EQ(StoreRoots({{"Tree", in.GetRoot("Tree")}, {"IDs", ids.get()}, {"Nothing", nullptr}}), fixed);
+}
+
+// Numbers are written by their size and coordinates as differences: the
+// extremes of every kind come back, one record after another (each
+// coordinate a difference from the record's before it).
+TEST_F(BaselibObjectStore, CompactNumbersTextsAndCoordinatesKeepTheirExtremes) {
+    struct Case {
+        const char* what;
+        void (*set)(TRecord&);
+    } cases[] = {
+        {"nothing set", [](TRecord&) {}},
+        {"the smallest",
+         [](TRecord& r) {
+             r.i = INT_MIN, r.sh = SHRT_MIN, r.ll = LLONG_MIN, r.c = CHAR_MIN;
+             r.pos = FileCoordinate(0, INT_MIN, -8192);
+         }},
+        {"the largest",
+         [](TRecord& r) {
+             r.i = INT_MAX, r.u = UINT_MAX, r.sh = SHRT_MAX, r.ll = LLONG_MAX, r.wc = u'\uFFFF';
+             r.pos = FileCoordinate(262143, INT_MAX, 8191);
+         }},
+        {"back to the start of another file", [](TRecord& r) { r.pos = FileCoordinate(3, -1, -1); }},
+        {"units of one byte", [](TRecord& r) { r.text = String(u"caf\u00e9 \u00ff"); }},
+        {"units of two bytes", [](TRecord& r) { r.text = String(u"Gr\u00fc\u00dfe \u2713"); }},
+        {"a long text", [](TRecord& r) { r.text = String(std::u16string(70000, u'x')); }},
+    };
+    std::vector<TRecord> records(std::size(cases));
+    std::vector<std::string> names;
+    std::vector<std::pair<const char*, Persistent*>> roots;
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        cases[i].set(records[i]);
+        names.push_back("R" + std::to_string(i));
+    }
+    for (std::size_t i = 0; i < records.size(); ++i) roots.emplace_back(names[i].c_str(), &records[i]);
+
+    ObjectStore in(ObjectStore::Restoring);
+    ASSERT_TRUE(in.Load(StoreCompact(roots))) << in.Error();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        std::unique_ptr<TRecord> back(in.GetRootAs<TRecord>(String(names[i])));
+        ASSERT_TRUE(back);
+        const TRecord& rec = records[i];
+        EXPECT_EQ(back->i, rec.i);
+        EXPECT_EQ(back->u, rec.u);
+        EXPECT_EQ(back->sh, rec.sh);
+        EXPECT_EQ(back->ll, rec.ll);
+        EXPECT_EQ(back->c, rec.c);
+        EXPECT_EQ(back->wc, rec.wc);
+        EXPECT_EQ(back->text, rec.text);
+        EXPECT_EQ(back->pos, rec.pos);
+    }
+}
+
+TEST_F(BaselibObjectStore, DamagedCompactContainersAreRejected) {
+    struct Case {
+        const char* error;
+        void (*build)(Bytes&);
+    } cases[] = {
+        {"number out of range",
+         [](Bytes& x) {
+             for (int i = 0; i < 9; ++i) x.u8(0xff);
+             x.u8(0x02);  // a 65th bit
+         }},
+        {"truncated data", [](Bytes& x) { x.u8(0x80); }},
+        {"number out of range", [](Bytes& x) { x.u8(0x80).u8(0x80).u8(0x80).u8(0x80).u8(0x80).u8(0x01); }},
+        {"bad object reference", [](Bytes& x) { x.u8(4).u8('E'); }},  // null with a number
+        {"bad object id", [](Bytes& x) { x.u8(1 + 4 * 7).u8('E'); }},
+        {"bad class index", [](Bytes& x) { x.u8(2 + 4 * 3).u8('E'); }},
+        {"bad slot id", [](Bytes& x) { CompactObject(x, "tstPair").u8(5).u8(0).u8('E'); }},
+        {"absurd text length",
+         [](Bytes& x) { CompactObject(x, "tstLeaf").u8(2).u8(0xd0).u8(0x0f).u8('x').u8('E'); }},
+        {"bad coordinate",
+         [](Bytes& x) {
+             // A line difference that leaves the 32-bit lines.
+             x.u8(std::uint8_t(std::strlen("tstLeaf") * 4 + 3));
+             x.b.insert(x.b.end(), {'t', 's', 't', 'L', 'e', 'a', 'f'});
+             x.u8(0xfe).u8(0xff).u8(0xff).u8(0xff).u8(0x3f).u8(0).u8('E');
+         }},
+    };
+    for (const Case& c : cases) {
+        Bytes x = CompactRoot();
+        c.build(x);
+        ObjectStore in(ObjectStore::Restoring);
+        EXPECT_FALSE(in.Load(x.b)) << c.error;
+        EXPECT_EQ(in.Error(), c.error);
+        EXPECT_TRUE(in.RootNames().empty()) << c.error;
+    }
+}
+
+TEST_F(BaselibObjectStore, EveryTruncationAndByteFlipOfACompactContainerIsHandledWithoutHarm) {
+    Tree t;
+    const auto bytes = StoreCompact({{"Tree", t.r}, {"IDs", &t.ids}});
+    for (std::size_t n = 0; n < bytes.size(); ++n) {
+        ObjectStore in(ObjectStore::Restoring);
+        ASSERT_FALSE(in.Load(bytes.data(), n)) << "prefix of " << n;
+    }
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        for (std::uint8_t flip : {std::uint8_t(0x5A), std::uint8_t(0x80), std::uint8_t(0x01)}) {
+            auto damaged = bytes;
+            damaged[i] ^= flip;
+            ObjectStore in(ObjectStore::Restoring);
+            if (!in.Load(damaged)) continue;
+            std::set<Persistent*> owned;
+            for (const String& name : in.RootNames())
+                if (Persistent* p = in.GetRoot(name); !dynamic_cast<CNode*>(p)) owned.insert(p);
+            for (Persistent* p : owned) delete p;
+        }
+    }
+}
+
+// A streamed container reaches its sink in pieces that make the very bytes
+// of the container kept whole; a sink that refuses a piece fails the store.
+TEST_F(BaselibObjectStore, AStreamedContainerIsTheWholeContainerInPieces) {
+    auto* leaves = new CSequence(nullptr);
+    for (int i = 0; i < 20000; ++i) leaves->AddNext(new TLeaf(i, "a leaf of the sequence"));
+    const auto whole = StoreCompact({{"S", leaves}});
+
+    PieceSink sink;
+    ObjectStore out(ObjectStore::Storing, ObjectStore::Wire::Compact);
+    out.StreamTo(sink);
+    out.PutRoot("S", leaves);
+    ASSERT_TRUE(out.FinishInto());
+    EXPECT_GT(sink.pieces, 2u);
+    EXPECT_EQ(sink.bytes, whole);
+
+    PieceSink full;
+    full.room = whole.size() / 2;
+    ObjectStore refused(ObjectStore::Storing, ObjectStore::Wire::Compact);
+    refused.StreamTo(full);
+    EXPECT_THROW(refused.PutRoot("S", leaves), StoreError);
+    EXPECT_FALSE(refused.FinishInto());
+
+    ObjectStore fixed(ObjectStore::Storing);
+    EXPECT_THROW(fixed.StreamTo(sink), StoreError);
+    ObjectStore started(ObjectStore::Storing, ObjectStore::Wire::Compact);
+    started.PutRoot("S", nullptr);
+    EXPECT_THROW(started.StreamTo(sink), StoreError);
 }

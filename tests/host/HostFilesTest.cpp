@@ -136,17 +136,22 @@ TEST_F(HostFiles, ARegeneratedProgramIsWrittenInsideTheProjectOnly) {
     }
 
     // Each file a writer makes, a link leading out: the output, the
-    // component list and the configured writer's tree dump.
+    // component list and the configured writer's tree dump (written when
+    // the generation dumps are asked for).
     struct Made {
         const char* name;
         bool configuredOnly;
+        std::vector<std::string> settings;
     };
-    for (const Made made : {Made{"A.gen", false}, Made{"bre.cmp", false}, Made{"gen.dump.A", true}}) {
+    for (const Made& made : {Made{"A.gen", false, {}}, Made{"bre.cmp", false, {}},
+                             Made{"gen.dump.A", true, {"--set", "DumpGenerationInfo=yes"}}}) {
         fs::remove(project / made.name);  // a dump of an earlier run
         fs::create_symlink(root / "victim.txt", project / made.name);
         for (const std::string writer : kWriters) {
             SCOPED_TRACE(std::string(made.name) + " " + writer);
-            const host_test::HostRun run = Host(Regenerate(writer, "A.pli", "A.gen"));
+            std::vector<std::string> args = made.settings;
+            for (std::string& word : Regenerate(writer, "A.pli", "A.gen")) args.push_back(std::move(word));
+            const host_test::HostRun run = Host(args);
             if (!made.configuredOnly || writer.empty()) {
                 EXPECT_EQ(run.code, 1);
                 EXPECT_TRUE(Reports(run, "9302")) << run.out;
@@ -163,6 +168,18 @@ TEST_F(HostFiles, ARegeneratedProgramIsWrittenInsideTheProjectOnly) {
     WriteFile(project / "bre.cmp", "//SOURCE:VAZ,OLD.gen\n");
     EXPECT_EQ(Host(Regenerate("--plain", "A.pli", "A.gen")).code, 0);
     EXPECT_EQ(ReadAll(project / "bre.cmp"), "//SOURCE:VAZ,OLD.gen\n//SOURCE:VAZ,A.gen\n");
+}
+
+// The configured writer's tree dump is a debugging aid: none unless the
+// generation dumps are asked for, then beside the output, named after it.
+TEST_F(HostFiles, TheTreeDumpIsWrittenOnlyWhenTheGenerationDumpsAreAskedFor) {
+    for (const std::string writer : kWriters) {
+        EXPECT_EQ(Host(Regenerate(writer, "A.pli", "A.gen")).code, 0) << writer;
+        EXPECT_FALSE(fs::exists(project / "gen.dump.A")) << writer;
+    }
+    const host_test::HostRun run = Host({"--set", "DumpGenerationInfo=yes", "regenerate", "A.pli", "A.gen"});
+    EXPECT_EQ(run.code, 0) << run.out;
+    EXPECT_NE(ReadAll(project / "gen.dump.A").find("Procedure"), std::string::npos);
 }
 
 TEST_F(HostFiles, ARegeneratedProgramIsNeverCutNorLeavesTemporaries) {

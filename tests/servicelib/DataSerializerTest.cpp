@@ -83,6 +83,65 @@ TEST_F(DataSerializerTest, NamesStayInsideTheProjectFolder) {
     EXPECT_EQ(RestoreTree(nullptr, String("missing.tree"), String("DefaultTree")), nullptr);
 }
 
+// What is written now is packed (version 2); a file of version 1 (the
+// container as it stands, as older runs wrote every saved file) is still
+// read.
+TEST_F(DataSerializerTest, FilesOfBothVersionsAreRead) {
+    ASSERT_TRUE(StoreNames("new.list", {"NEW"}));
+    EXPECT_EQ(Bytes("new.list").substr(0, 8), std::string("ZVSV\2\0\0\0", 8));
+
+    StringPList old;
+    old.Add(String("OLD"));
+    ObjectStore store(ObjectStore::Storing);
+    store.PutRoot(String("Deads"), &old);
+    const std::vector<std::uint8_t> framed = FrameSavedBody(store.Finish());
+    std::ofstream(dir_ / "old.list", std::ios::binary).write(reinterpret_cast<const char*>(framed.data()),
+                                                            std::streamsize(framed.size()));
+    for (const char* file : {"new.list", "old.list"}) {
+        CDataSerializer serializer;
+        ASSERT_TRUE(serializer.Load(String(file))) << file << ": " << serializer.Error();
+        std::unique_ptr<Persistent> root(serializer.GetRestored(String("Deads")));
+        auto* names = dynamic_cast<StringPList*>(root.get());
+        ASSERT_NE(names, nullptr) << file;
+        EXPECT_EQ((*names)[0].ToConstChar(), file == std::string("new.list") ? "NEW" : "OLD");
+    }
+}
+
+// A packed body whose hash is right but which does not unpack as a whole:
+// cut, followed by more bytes, or unpacking to more than sixteen times the
+// size a saved file may have.
+TEST_F(DataSerializerTest, APackedBodyThatDoesNotUnpackWholeIsRefused) {
+    ASSERT_TRUE(StoreNames("big.list", {std::string(100000, 'x').c_str()}));
+    const std::string good = Bytes("big.list");
+    const std::string body = good.substr(16);
+    auto rewrite = [&](const std::string& newBody) {
+        std::uint64_t hash = SavedBodyHash(reinterpret_cast<const std::uint8_t*>(newBody.data()), newBody.size());
+        std::string file = good.substr(0, 8);
+        for (int i = 0; i < 8; ++i) file += char(hash >> (8 * i));
+        std::ofstream(dir_ / "big.list", std::ios::binary) << file + newBody;
+    };
+    struct Case {
+        std::string body;
+        int maxSourceSize;
+        const char* error;
+    } cases[] = {
+        {body.substr(0, body.size() - 2), 0, "damaged"},
+        {body + "more", 0, "damaged (data after its end)"},
+        {body, 5000, "too large when unpacked"},
+    };
+    for (const Case& c : cases) {
+        rewrite(c.body);
+        if (c.maxSourceSize) cfg->SetMaxSourceSize(c.maxSourceSize);
+        CDataSerializer serializer;
+        EXPECT_FALSE(serializer.Load(String("big.list"))) << c.error;
+        EXPECT_EQ(serializer.Error().rfind(c.error, 0), 0u) << serializer.Error();
+        cfg->SetMaxSourceSize(KernelConfiguration::kDefaultMaxSourceSize);
+    }
+    rewrite(body);
+    CDataSerializer serializer;
+    EXPECT_TRUE(serializer.Load(String("big.list"))) << serializer.Error();
+}
+
 TEST(GdfDBTest, ListsAreWrittenWholeAndReadInOrder) {
     GdfDB::ResetCWLists();
     GdfDB::OpenCWList(String("Taken"));
