@@ -2,14 +2,48 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace {
 
 constexpr std::uint32_t kFirstTextCapacity = 1024;
+// The largest buffers a ring leaves to the next one: those of a program of a
+// few thousand lines. A larger ring's memory goes back to the heap, for the
+// work that follows the parse.
+constexpr int kKeptSlots = 4096;
+constexpr std::uint32_t kKeptTextUnits = 64 * 1024;
+
+// The buffers the thread's last ring left (the slots as raw memory).
+struct KeptBuffers {
+    void* slots = nullptr;
+    int slotCapacity = 0;
+    std::unique_ptr<char16_t[]> texts;
+    std::uint32_t textCapacity = 0;
+
+    ~KeptBuffers() { ::operator delete(slots); }
+};
+thread_local KeptBuffers tKept;
 
 }  // namespace
 
-TokenRing::TokenRing(int size) : size_(std::max(size, 1)), mask_((size_ & (size_ - 1)) == 0 ? size_ - 1 : -1) {}
+TokenRing::TokenRing(int size) : size_(std::max(size, 1)), mask_((size_ & (size_ - 1)) == 0 ? size_ - 1 : -1) {
+    slots_.reset(static_cast<Slot*>(std::exchange(tKept.slots, nullptr)));
+    slotCapacity_ = std::exchange(tKept.slotCapacity, 0);
+    texts_ = std::move(tKept.texts);
+    capacity_ = std::exchange(tKept.textCapacity, 0);
+}
+
+TokenRing::~TokenRing() {
+    if (slotCapacity_ <= kKeptSlots && slotCapacity_ > tKept.slotCapacity) {
+        ::operator delete(tKept.slots);
+        tKept.slots = slots_.release();
+        tKept.slotCapacity = slotCapacity_;
+    }
+    if (capacity_ <= kKeptTextUnits && capacity_ > tKept.textCapacity) {
+        tKept.texts = std::move(texts_);
+        tKept.textCapacity = capacity_;
+    }
+}
 
 // A small program fits the first slots. Past a larger one the slots take
 // their whole size at once: doubling would move every slot each time, and the
