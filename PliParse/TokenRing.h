@@ -6,7 +6,7 @@
 // written again), so storing a token allocates nothing once the rings have
 // grown, and the ring costs 60 bytes a token plus its text instead of a whole
 // `lex` and a heap block for every text longer than a short string. A ring
-// that goes leaves its buffers (up to a size) to the thread's next ring, so a
+// that goes leaves its buffers (up to a size) to the next ring made, so a
 // process that parses one program after another grows them once.
 #include "PliParse/Export.h"
 #include "PliParse/TokenText.h"

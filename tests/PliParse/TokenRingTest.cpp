@@ -91,7 +91,7 @@ TEST(PliParseTokenRing, HoldsAtLeastOneToken) {
     }
 }
 
-// A ring takes over the buffers the thread's last ring left, whatever its
+// A ring takes over the buffers the last ring left, whatever its
 // size against theirs: each ring of the sequence holds exactly its own
 // tokens, none of its predecessor's texts or fields.
 TEST(PliParseTokenRing, ARingAfterAnotherHoldsOnlyItsOwnTokens) {
