@@ -2,14 +2,59 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
+#include <utility>
 
 namespace {
 
 constexpr std::uint32_t kFirstTextCapacity = 1024;
+// The largest buffers a ring leaves to the next one: those of a program of
+// about a thousand lines. A larger ring's memory goes back to the heap, for the
+// work that follows the parse.
+constexpr int kKeptSlots = 4096;
+constexpr std::uint32_t kKeptTextUnits = 64 * 1024;
+
+// The buffers the last ring left (the slots as raw memory). One set for the
+// process, not one a thread: a thread-local heap buffer of a library the host
+// loads at run time trips the leak checker's scan at exit. Never destroyed:
+// a ring may go during the process's exit.
+struct KeptBuffers {
+    std::mutex mutex;
+    void* slots = nullptr;
+    int slotCapacity = 0;
+    std::unique_ptr<char16_t[]> texts;
+    std::uint32_t textCapacity = 0;
+};
+
+KeptBuffers& Kept() {
+    static KeptBuffers* kept = new KeptBuffers;
+    return *kept;
+}
 
 }  // namespace
 
-TokenRing::TokenRing(int size) : size_(std::max(size, 1)), mask_((size_ & (size_ - 1)) == 0 ? size_ - 1 : -1) {}
+TokenRing::TokenRing(int size) : size_(std::max(size, 1)), mask_((size_ & (size_ - 1)) == 0 ? size_ - 1 : -1) {
+    KeptBuffers& kept = Kept();
+    std::lock_guard lock(kept.mutex);
+    slots_.reset(static_cast<Slot*>(std::exchange(kept.slots, nullptr)));
+    slotCapacity_ = std::exchange(kept.slotCapacity, 0);
+    texts_ = std::move(kept.texts);
+    capacity_ = std::exchange(kept.textCapacity, 0);
+}
+
+TokenRing::~TokenRing() {
+    KeptBuffers& kept = Kept();
+    std::lock_guard lock(kept.mutex);
+    if (slotCapacity_ <= kKeptSlots && slotCapacity_ > kept.slotCapacity) {
+        ::operator delete(kept.slots);
+        kept.slots = slots_.release();
+        kept.slotCapacity = slotCapacity_;
+    }
+    if (capacity_ <= kKeptTextUnits && capacity_ > kept.textCapacity) {
+        kept.texts = std::move(texts_);
+        kept.textCapacity = capacity_;
+    }
+}
 
 // A small program fits the first slots. Past a larger one the slots take
 // their whole size at once: doubling would move every slot each time, and the

@@ -5,7 +5,9 @@
 // units that turns with the slots (a token's text is dropped when its slot is
 // written again), so storing a token allocates nothing once the rings have
 // grown, and the ring costs 60 bytes a token plus its text instead of a whole
-// `lex` and a heap block for every text longer than a short string.
+// `lex` and a heap block for every text longer than a short string. A ring
+// that goes leaves its buffers (up to a size) to the next ring made, so a
+// process that parses one program after another grows them once.
 #include "DIDAzivo/TokenText.h"
 #include "PliParse/Export.h"
 #include "VAZ/Common/Lex.h"
@@ -20,6 +22,9 @@ class PLIPARSE_API TokenRing {
 public:
     // `size` slots (at least 1).
     explicit TokenRing(int size);
+    ~TokenRing();
+    TokenRing(const TokenRing&) = delete;
+    TokenRing& operator=(const TokenRing&) = delete;
 
     int Size() const { return size_; }
     // Writes token number `number`, which must be the count written so far.

@@ -107,6 +107,10 @@ FileLayout& FileLayout::AddComment(const FileCoordinate& start, const FileCoordi
         if (!After(last.stop, start)) return *this;
     }
     const COMMENT record{start, stop, 1, 0, {0, 0}};
+    // The buffer's own growth is linear; a file of thousands of comments
+    // would move it thousands of times. Doubling moves it a few times
+    // (Commit cuts it to its records).
+    if (comments.len() + sizeof record >= comments.Capacity()) comments.extend(2 * comments.Capacity());
     comments.put(&record, sizeof record);
     return *this;
 }

@@ -55,16 +55,19 @@ namespace {
 constexpr std::size_t kPage = 4096;
 
 // The node space's blocks. Blocks that arenas gave back are kept by size for
-// the next arenas: small ones are cleared where they were used, up to a
-// budget, so a process that parses many small programs makes no system call
-// per arena; the rest have their pages dropped (they read as zero again).
+// the next arenas, committed, up to a budget: the next arena clears only the
+// part the last one wrote, so a process that parses one program after another
+// makes no system call and takes no fresh (kernel-zeroed) page per program.
+// Past the budget a block's pages are dropped (they read as zero again).
 class Space {
 public:
     void* Take(std::size_t bytes) {
-        std::lock_guard lock(mutex_);
-        if (char* at = Reuse(bytes)) {
-            Watch(at, bytes);
-            return at;
+        std::unique_lock lock(mutex_);
+        if (const Free kept = Reuse(bytes); kept.at) {
+            Watch(kept.at, bytes);
+            lock.unlock();
+            std::memset(kept.at, 0, kept.written);
+            return kept.at;
         }
         if (!base_) Reserve();
         const std::size_t align = bytes >= kHugeBlockSize ? kHugeBlockSize : kPage;
@@ -86,31 +89,34 @@ public:
 #if defined(__SANITIZE_ADDRESS__)
         __lsan_unregister_root_region(at, bytes);
 #endif
-        const bool resident = bytes < kHugeBlockSize && resident_ + bytes <= kMaxResident;
-        if (resident)
-            std::memset(at, 0, std::min(used, bytes));
-        else
+        if (resident_ + bytes <= kMaxResident) {
+            Keep(bytes, Free{at, std::min(used, bytes), true});
+        } else {
             madvise(at, bytes, MADV_DONTNEED);
-        Keep(at, bytes, resident);
+            Keep(bytes, Free{at, 0, false});
+        }
     }
 
     char* base_ = nullptr;
     std::size_t size_ = 0;
 
 private:
-    static constexpr std::size_t kMaxResident = 4 * 1024 * 1024;
+    // What stays committed for the next arenas: a program of some 50,000
+    // lines, or many small ones.
+    static constexpr std::size_t kMaxResident = 64 * 1024 * 1024;
     // Tried in turn: a machine that limits address space gets a smaller range.
     static constexpr std::size_t kLargest = std::size_t(16) << 30;
     static constexpr std::size_t kSmallest = std::size_t(256) << 20;
 
     struct Free {
-        char* at;
-        bool resident;
+        char* at = nullptr;
+        std::size_t written = 0;  // the first bytes, which the last arena may have left non-zero
+        bool resident = false;    // committed; else its pages were dropped
     };
 
-    // A kept block of that size; a huge request also takes the front of a
-    // larger huge block (both stay aligned to huge pages).
-    char* Reuse(std::size_t bytes) {
+    // A kept block of that size, with the bytes to clear; a huge request also
+    // takes the front of a larger huge block (both stay aligned to huge pages).
+    Free Reuse(std::size_t bytes) {
         const bool huge = bytes >= kHugeBlockSize;
         const auto end = huge ? free_.end() : free_.upper_bound(bytes);
         for (auto it = free_.lower_bound(bytes); it != end; ++it) {
@@ -121,15 +127,16 @@ private:
                 continue;
             free_.erase(it);
             if (block.resident) resident_ -= size;
-            if (size > bytes) Keep(block.at + bytes, size - bytes, block.resident);
-            return block.at;
+            if (size > bytes)
+                Keep(size - bytes, Free{block.at + bytes, block.written > bytes ? block.written - bytes : 0, block.resident});
+            return Free{block.at, std::min(block.written, bytes), block.resident};
         }
-        return nullptr;
+        return Free{};
     }
 
-    void Keep(char* at, std::size_t bytes, bool resident) {
-        free_.emplace(bytes, Free{at, resident});
-        if (resident) resident_ += bytes;
+    void Keep(std::size_t bytes, const Free& block) {
+        free_.emplace(bytes, block);
+        if (block.resident) resident_ += bytes;
     }
 
     // Arena memory holds the only pointers to some heap objects (node texts):

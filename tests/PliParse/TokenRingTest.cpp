@@ -90,3 +90,26 @@ TEST(PliParseTokenRing, HoldsAtLeastOneToken) {
         EXPECT_EQ(Fields(ring.Load(1)), Fields(Made(2)));
     }
 }
+
+// A ring takes over the buffers the last ring left, whatever its
+// size against theirs: each ring of the sequence holds exactly its own
+// tokens, none of its predecessor's texts or fields.
+TEST(PliParseTokenRing, ARingAfterAnotherHoldsOnlyItsOwnTokens) {
+    const struct {
+        int size;
+        int written;
+    } rings[] = {{4096, 5000}, {3, 40}, {64, 3000}, {5000, 700}, {1, 5}, {256, 900}};
+    int first = 0;
+    for (const auto& r : rings) {
+        SCOPED_TRACE("ring of " + std::to_string(r.size) + " after others");
+        TokenRing ring(r.size);
+        // Each ring's stream starts elsewhere, so a token left over reads wrong.
+        for (int n = 0; n < r.written; ++n) {
+            ring.Store(n, Made(first + n));
+            const int oldest = std::max(0, n - r.size + 1);
+            for (int k : {oldest, (oldest + n) / 2, n})
+                ASSERT_EQ(Fields(ring.Load(k)), Fields(Made(first + k))) << "token " << k << " after " << n;
+        }
+        first += 7919;
+    }
+}

@@ -768,3 +768,18 @@ TEST(BaselibNode, HugeBlocksOfAnEarlierArenaReadZero) {
         std::memset(p, 0xA5, size);
     }
 }
+
+// Blocks past what the node space keeps committed have their pages dropped:
+// an arena that uses more than that leaves every block reading zero for the
+// next one, kept and dropped alike.
+TEST(BaselibNode, BlocksOfAnArenaLargerThanTheKeptMemoryReadZero) {
+    constexpr std::size_t kChunk = 1024 * 1024;
+    for (int round = 0; round < 2; ++round) {
+        NodeArena arena;
+        for (std::size_t used = 0; used < 96 * kChunk; used += kChunk) {
+            auto* p = static_cast<unsigned char*>(arena.Allocate(kChunk));
+            for (std::size_t at = 0; at < kChunk; at += 4096) ASSERT_EQ(p[at] | p[at + 4095], 0) << "round " << round << ", megabyte " << used / kChunk;
+            std::memset(p, 0xA5, kChunk);
+        }
+    }
+}
