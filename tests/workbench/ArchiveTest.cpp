@@ -29,7 +29,10 @@ void WriteZip(const fs::path& path, const std::vector<Member>& members, const st
     archive* zip = archive_write_new();
     archive_write_set_format_zip(zip);
     if (!password.empty()) {
-        ASSERT_EQ(archive_write_set_options(zip, "zip:encryption=zipcrypt"), ARCHIVE_OK) << archive_error_string(zip);
+        // AES rather than the traditional cipher: its one-byte check lets a
+        // wrong password through once in 256 tries, which made the refusal
+        // tests fail now and then.
+        ASSERT_EQ(archive_write_set_options(zip, "zip:encryption=aes256"), ARCHIVE_OK) << archive_error_string(zip);
         archive_write_set_passphrase(zip, password.c_str());
     }
     ASSERT_EQ(archive_write_open_filename(zip, path.c_str()), ARCHIVE_OK);
