@@ -33,6 +33,7 @@ fi
 ticks=$(getconf CLK_TCK)
 cd "$project"
 sources=(P*.pli)
+lines=$(cat "${sources[@]}" | wc -l)
 for n in "${jobs[@]}"; do
     rm -f "$project/ws.db" "$project/ws.db-wal" "$project/ws.db-shm"
     start=$(date +%s.%N)
@@ -49,7 +50,9 @@ for n in "${jobs[@]}"; do
     done
     wait "$pid" || true
     end=$(date +%s.%N)
-    printf 'jobs %-3s wall %6.2f s  parent CPU %s s  peak %s KiB  %s\n' "$n" "$(echo "$end - $start" | bc)" \
-        "$cpu" "${peak:-0}" "$(tail -1 "$work/verify-$n.out")"
+    wall=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.2f", b - a}')
+    printf 'jobs %-3s wall %6.2f s  %7.0f lines/s  parent CPU %s s  peak %s KiB  %s\n' "$n" "$wall" \
+        "$(awk -v l="$lines" -v w="$wall" 'BEGIN {print (w > 0 ? l / w : 0)}')" "$cpu" "${peak:-0}" \
+        "$(tail -1 "$work/verify-$n.out")"
     mv "$project/ws.db" "$work/ws-$n.db"
 done

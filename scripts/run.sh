@@ -165,3 +165,8 @@ echo "--- parse the application in one process"
 "$host" --project "$project" "${includes[@]}" parse "${samples[@]}" | grep -E '^(source|status)'
 echo "--- parse throughput"
 "$root/build/release/bin/zvbench" program 40000
+# Verify throughput: 300 renamed copies of a generated 325-line program verified
+# into a fresh workspace with one and with two workers (lines per second, the
+# parent's CPU and peak memory, the run's summary line).
+echo "--- verify throughput"
+"$root/benchmarks/verify-jobs.sh" "$root/build/release/bin" "$root/build/run-verify" 300 1 2
