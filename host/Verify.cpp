@@ -439,10 +439,9 @@ void Receive(Worker& worker, long recycleKiB, Done& done) {
     done(index, std::move(result));
 }
 
-// All that was written to `fd`, a file.
-std::string ReadAll(int fd) {
-    struct stat file {};
-    std::string text(fstat(fd, &file) == 0 && file.st_size > 0 ? std::size_t(file.st_size) : 0, '\0');
+// The first `size` bytes of the file `fd` (fewer when it is shorter).
+std::string ReadFileStart(int fd, std::size_t size) {
+    std::string text(size, '\0');
     std::size_t at = 0;
     while (at < text.size()) {
         const ssize_t n = pread(fd, text.data() + at, text.size() - at, off_t(at));
@@ -452,6 +451,12 @@ std::string ReadAll(int fd) {
     }
     text.resize(at);
     return text;
+}
+
+// All that was written to `fd`, a file.
+std::string ReadAll(int fd) {
+    struct stat file {};
+    return ReadFileStart(fd, fstat(fd, &file) == 0 && file.st_size > 0 ? std::size_t(file.st_size) : 0);
 }
 
 // Reaps an ended worker; the result of the source it had in hand, if any:
@@ -840,15 +845,7 @@ bool NextSource(std::string& pending, std::string& source) {
 std::string TakeReport() {
     std::fflush(stdout);
     const off_t size = lseek(STDOUT_FILENO, 0, SEEK_CUR);
-    std::string report(size > 0 ? std::size_t(size) : 0, '\0');
-    std::size_t at = 0;
-    while (at < report.size()) {
-        const ssize_t n = pread(STDOUT_FILENO, report.data() + at, report.size() - at, off_t(at));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        at += std::size_t(n);
-    }
-    report.resize(at);
+    std::string report = ReadFileStart(STDOUT_FILENO, size > 0 ? std::size_t(size) : 0);
     if (ftruncate(STDOUT_FILENO, 0) == 0) std::fseek(stdout, 0, SEEK_SET);
     return report;
 }
