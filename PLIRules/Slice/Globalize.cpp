@@ -167,7 +167,30 @@ void MarkAccess(const CNode* node, const Access& access) {
         setWriting(node);
 }
 
-void AddGlobalAsParameter(CpliProcedure* procedure, CpliDeclare* declaration, const Dependencies& deps) {
+// How a global the slice procedure uses reaches it there.
+enum class Passing {
+    Copied,       // a parameter: a member of a parameter structure when grouped
+    ByReference,  // a parameter of its own that each call passes as it is
+    Declared,     // declared in the slice as it was, no parameter
+};
+
+// BASED data is a template on its locator (which is passed); EXTERNAL data
+// and files are shared by name, as SYSPRINT is. A "*" extent, CONTROLLED
+// data and a parameter of the enclosing procedure cannot be declared as a
+// caller's AUTOMATIC copy: they go across by reference.
+Passing PassingOf(CpliDeclare* global) {
+    auto* var = NodeIf<CpliVarDeclare>(global);
+    if ((var && var->storage == CpliVarDeclare::sBASED) || global->external) return Passing::Declared;
+    if (NodeIf<CpliFileDeclare>(global) || HasStarExtent(global)) return Passing::ByReference;
+    if (var && (var->storage == CpliVarDeclare::sCONTROLLED || var->storage == CpliVarDeclare::sPARAMETER))
+        return Passing::ByReference;
+    return global->parameter ? Passing::ByReference : Passing::Copied;
+}
+
+// Declares the global in the procedure; true when it became a parameter of
+// the procedure's entries (appended to their lists), which every call then
+// passes in the same place.
+bool AddGlobalAsParameter(CpliProcedure* procedure, CpliDeclare* declaration, const Dependencies& deps) {
     SliceState& state = *SliceState::Current;
     CpliDeclare* copy = nullptr;
     NodeRef* slot = nullptr;
@@ -175,9 +198,13 @@ void AddGlobalAsParameter(CpliProcedure* procedure, CpliDeclare* declaration, co
     state.ParameterCopies[declaration] = copy;
     MarkAccess(copy, AccessIn(deps, declaration));
     if (!RunCfg->PreserveIncludes) state.SliceInvalidator->Invalidate(copy, Invalidator::UnTrap);
+    const Passing passing = PassingOf(declaration);
+    if (passing == Passing::Declared) return false;
+    if (passing == Passing::ByReference) state.PassedByReference.insert(copy);
+    // A CONTROLLED parameter keeps its storage class: the calls pass their
+    // generations.
     auto* var = NodeIf<CpliVarDeclare>(copy);
-    if (var && var->storage == CpliVarDeclare::sBASED) return;  // a local based copy, not a parameter
-    MakeParameterDeclaration(copy);
+    if (!(var && var->storage == CpliVarDeclare::sCONTROLLED)) MakeParameterDeclaration(copy);
     ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
         if (auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor())) {
             constructor->GetParameters()->AddToTail(slot);
@@ -189,6 +216,7 @@ void AddGlobalAsParameter(CpliProcedure* procedure, CpliDeclare* declaration, co
             state.SliceInvalidator->Invalidate(implementation, Invalidator::UnTrap);
         }
     });
+    return true;
 }
 
 // Declarations of `procedure`'s entries, suffixed and external, for a
@@ -316,7 +344,10 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     NodeRef parentBlock(procedure->GetParent());
     CollectCallSites(&parentBlock, procedure, sites, nullptr, nullptr);
     for (const CallSite& site : sites) compl_info->structFlags->Insert(site.call, true);
-    for (CpliDeclare* declaration : deps.promoted.items) AddGlobalAsParameter(procedure, declaration, deps);
+    // The globals that became parameters, in their order: what every call passes.
+    std::vector<CpliDeclare*> passed;
+    for (CpliDeclare* declaration : deps.promoted.items)
+        if (AddGlobalAsParameter(procedure, declaration, deps)) passed.push_back(declaration);
     if (run.Parametherized) ParameterizeProcedure(procedure);
     MoveProcedureInto(state.SliceProgram->GetProgramBlock(), procedure);
     for (CpliProcedure* dependent : deps.procedures.items) {
@@ -335,8 +366,7 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     for (const CallSite& site : sites) {
         state.InvalidateBoth(site.call, Invalidator::Touch);
         if (!site.call->GetArguments()) site.call->SetArguments(new CSequence());
-        for (CpliDeclare* declaration : deps.promoted.items)
-            site.call->GetArguments()->AddNext(new CpliVar(declaration));
+        for (CpliDeclare* declaration : passed) site.call->GetArguments()->AddNext(new CpliVar(declaration));
     }
     if (run.Parametherized) {
         const String name = SliceContext::GetProcedureName(procedure);

@@ -56,6 +56,23 @@ void CollectAccess(CNode* node, const CpliDeclare* parameter, bool& read, bool& 
     for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectAccess(son->Get(), parameter, read, written);
 }
 
+// A declaration that joins a structure as a member: storage class and scope
+// belong to level 1, so their keywords go (STATIC, PARAMETER, INTERNAL on a
+// member is no PL/I).
+void DropLevelOneKeywords(CpliDeclare* declaration) {
+    if (auto* var = NodeIf<CpliVarDeclare>(declaration)) var->EditKeyStorage().SetPresent(false);
+    declaration->EditKeyExternal().SetPresent(false);
+    declaration->EditKeyParameter().SetPresent(false);
+}
+
+// A parameter that no structure may hold: a "*" extent or CONTROLLED data
+// has no AUTOMATIC copy, a file no copy at all.
+bool PassedAsItIs(CpliDeclare* parameter) {
+    if (SliceState::Current->PassedByReference.count(parameter) || NodeIf<CpliFileDeclare>(parameter)) return true;
+    auto* var = NodeIf<CpliVarDeclare>(parameter);
+    return (var && var->storage == CpliVarDeclare::sCONTROLLED) || HasStarExtent(parameter);
+}
+
 CpliVarDeclare* NewStructure(const String& name, CSequence* variables, NodeRef*& slot) {
     auto* structure = new CpliVarDeclare(name);
     structure->LevelValue = 1;
@@ -139,11 +156,17 @@ void AppendSuffixToMembers(CpliDeclare* declaration, const String& suffix) {
     ForEachMember(declaration, [&](CpliDeclare* member) { AppendSuffixToMembers(member, suffix); });
 }
 
+// The caller's copy is AUTOMATIC, its members too (they were parameters).
+void MakeAutomatic(CpliDeclare* declaration) {
+    if (auto* var = NodeIf<CpliVarDeclare>(declaration)) var->storage = CpliVarDeclare::sAUTOMATIC;
+    ForEachMember(declaration, MakeAutomatic);
+}
+
 CpliVarDeclare* CopyStructure(CpliVarDeclare* structure, const String& name, const String& suffix,
                               NodeCopier& copier, CSequence* variables) {
     auto* copy = NodeAs<CpliVarDeclare>(copier.Copy(structure));
     copy->Repr = Format("%s_%s", name, suffix);
-    copy->storage = CpliVarDeclare::sAUTOMATIC;
+    MakeAutomatic(copy);
     SliceState::Current->InvalidateBoth(copy, Invalidator::UnTrap);
     AppendSuffixToMembers(copy, suffix);
     variables->AddNext(copy);
@@ -239,6 +262,12 @@ void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, c
     state.InvalidateBoth(call->GetArguments(), Invalidator::Delete);
     auto* replaced = new CSequence();
     for (CpliVarDeclare* copy : {copies.in, copies.out, copies.inOut}) replaced->AddNext(new CpliVar(copy));
+    // What goes across as it is follows the structures, in the entry's order.
+    for (CpliDeclare* parameter : state.ByReferenceParameters) {
+        const auto k = ParameterIndex().find(parameter);
+        if (k == ParameterIndex().end() || k->second >= n || !arguments[k->second]) break;
+        replaced->AddNext(arguments[k->second]);
+    }
     call->SetArguments(replaced);
     state.InvalidateBoth(call, Invalidator::Touch);
     DropOldDescriptors(call, caller);
@@ -298,11 +327,20 @@ NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
     // Keyed by node address: the positions of an earlier run's (released)
     // declarations must not be read for this run's.
     ParameterIndex().clear();
+    state.ByReferenceParameters.clear();
+    std::vector<NodeRef*> byReferenceSlots;
     int index = 0;
     for (NodeRefPEntry* e = constructor ? constructor->GetParameters()->First() : nullptr; e; e = e->Next(), ++index) {
         auto* parameter = NodeIf<CpliDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
         if (!parameter) continue;
+        if (PassedAsItIs(parameter)) {
+            ParameterIndex()[parameter] = index;
+            state.ByReferenceParameters.push_back(parameter);
+            byReferenceSlots.push_back(e->GetItem());
+            continue;
+        }
         state.InvalidateBoth(parameter, Invalidator::UnTrap);
+        DropLevelOneKeywords(parameter);
         moved.insert(parameter);
         bool read = isReading(parameter), written = isWriting(parameter);
         CollectAccess(procedure->GetBody(), parameter, read, written);
@@ -316,11 +354,13 @@ NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
         auto* parameters = new CSequence();
         for (CpliVarDeclare* structure : {state.InParameters, state.OutParameters, state.InOutParameters})
             parameters->AddNext(new CpliVar(structure));
+        for (CpliDeclare* parameter : state.ByReferenceParameters) parameters->AddNext(new CpliVar(parameter));
         entry->SetParameters(parameters);
     }
     if (constructor) {
         constructor->GetParameters()->Reset();
         for (NodeRef* slot : {inSlot, outSlot, inOutSlot}) constructor->GetParameters()->AddToTail(slot);
+        for (NodeRef* slot : byReferenceSlots) constructor->GetParameters()->AddToTail(slot);
     }
     for (NodeRef* slot = procedure->GetBody()->First(); slot; slot = slot->Next())
         RewriteParameterReferences(slot, moved);

@@ -71,6 +71,21 @@ inline int SubEntryCount(CpliProcedure* procedure) {
     return count;
 }
 
+// Whether a string length or a bound in the declaration (its members'
+// included) is "*": only a parameter or a CONTROLLED variable may have one.
+inline bool HasStarExtent(CNode* declaration) {
+    std::vector<CNode*> pending{declaration};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (!node) continue;
+        if (auto* bound = NodeIf<CpliBound>(node); bound && (!bound->GetBound() || NodeIf<CpliAsterisk>(bound->GetBound())))
+            return true;
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
+    }
+    return false;
+}
+
 // Whether the block declares an entry constant of that name itself.
 inline bool DeclaresEntry(CpliBlock* block, const String& name) {
     NodeRefPList* declarations = block->GetSubDeclarations();

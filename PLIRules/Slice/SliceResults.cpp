@@ -15,14 +15,20 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
+#include "servicelib/CrosswebIds.h"
 #include "servicelib/DataSerializer.h"
+#include "VAZ/Generation/Invalidator.h"
+#include "baselib/NodeArena.h"
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 namespace {
+
+constexpr int msgTreeNotRestored = 19201;
 
 String M(int number) { return ErrorTable->GetMessage(number); }
 String Switch(bool on) { return M(on ? 19211 : 19212); }
@@ -191,6 +197,121 @@ void TakeTopLevelProcedures(const NameSet& names, bool recorded) {
 
 String ModelLine(const String& listPath) { return u"//MODEL:.\\" + CSplitedSpec(listPath).NameExt() + u"\n"; }
 
+// What the generation of one complement gives the container list: its
+// "//MODEL:" line; false when it was not written.
+struct WrittenComplement {
+    String listPath;
+    bool written = false;
+};
+
+// The complement's last renaming (its own procedures and the external
+// declarations of the source's entries take "_Compl"), its header, its file,
+// its SLICE entity. `write` false stops after the renaming and the header.
+WrittenComplement WriteComplement(const NameSet* limits, bool write) {
+    SliceState& state = *SliceState::Current;
+    SliceContext& context = *SliceCtx;
+    const RunSettings& run = *RunCfg;
+    context.RenameEntries(state.ComplementProgram, run.SliceName + run.NameSeparator + u"Compl", compl_info,
+                          &state.ProjectModel->AllPrograms, false, state.ComplementInvalidator.get(), false, limits);
+    SliceContext::AddComment(state.ComplementProgram, DescribeSlice(true));
+    const String complementFile = MakeComplementPath();
+    WrittenComplement result{WithoutExtension(complementFile) + u".cmp"};
+    const String listName = CSplitedSpec(result.listPath).Name();
+    PLICfg->SetCMPFileName(listName);
+    if (!write) return result;
+    result.written = context.Generate(state.ComplementProgram, complementFile, state.ComplementInvalidator.get(),
+                                      kGenerateComplement, false, false, false);
+    if (result.written) AddSliceEntity(listName, result.listPath);
+    return result;
+}
+
+// The file table and the cross-reference ids of the sliced program: a
+// further program's restore replaces both, and the run's messages and
+// records are about the sliced program.
+class KeptProgramTables {
+public:
+    KeptProgramTables() : files_(*FileTable) {
+        for (const LNodeIDPEntry* e = crossweb::IDs().First(); e; e = e->next) ids_.AddToTail(e->node, e->id);
+    }
+    ~KeptProgramTables() {
+        *FileTable = files_;
+        crossweb::SeedCWIDs(ids_);
+    }
+    KeptProgramTables(const KeptProgramTables&) = delete;
+    KeptProgramTables& operator=(const KeptProgramTables&) = delete;
+
+private:
+    CFileTable files_;
+    LNodeIDPList ids_;
+};
+
+// The saved model of a further source of the project with a fresh slice
+// program and invalidators for it; null when it has none or it cannot be
+// restored.
+CpliProgram* SwitchProjectProgram(const String& source) {
+    SliceState& state = *SliceState::Current;
+    state.SliceInvalidator.reset();
+    state.ComplementInvalidator.reset();
+    state.ComplementProgram = state.SliceProgram = nullptr;
+    String model;
+    if (!state.ProjectModel->GetProgramSource(source, model)) return nullptr;
+    auto* program = NodeIf<CpliProgram>(RestoreTree(nullptr, model, String("DefaultTree")));
+    RunCfg->RestoreSavedSettings();
+    if (!program) return nullptr;
+    state.SliceProgram = SliceContext::NewEmptyProgram(program);
+    state.SliceInvalidator = std::make_unique<Invalidator>(state.SliceProgram);
+    state.ComplementInvalidator = std::make_unique<Invalidator>(program);
+    return program;
+}
+
+// The further sources of the project (callers of the sliced entries, and
+// the sources of what the slice calls): a program there that calls into
+// the slice gets its complement, its calls going to the suffixed entries.
+// The procedures taken into such a source's own slice program are not
+// written. Each model's nodes go when it is done.
+void WriteFurtherPrograms(const String& firstComplementList, String& container) {
+    SliceState& state = *SliceState::Current;
+    SliceContext& context = *SliceCtx;
+    const RunSettings& run = *RunCfg;
+    SliceProjectModel& model = *state.ProjectModel;
+    if (model.ProgramsBySource.empty()) return;
+    const KeptProgramTables kept;
+    for (const auto& [source, programs] : model.ProgramsBySource) {
+        NodeArena arena;
+        NodeArena::Scope scope(arena);
+        // The state lets go of this model before its nodes go.
+        struct Release {
+            SliceState& state;
+            ~Release() {
+                state.SliceInvalidator.reset();
+                state.ComplementInvalidator.reset();
+                state.ComplementProgram = state.SliceProgram = nullptr;
+                compl_info->Reset();
+            }
+        } release{state};
+        CpliProgram* program = SwitchProjectProgram(source);
+        if (!program) {
+            ErrorTable->Error(FileCoordinate(), msgTreeNotRestored, source);
+            continue;
+        }
+        state.ComplementProgram = program;
+        compl_info->Reset();
+        state.ComplementPending = false;
+        TakeTopLevelProcedures(programs, true);
+        const NameSet* limits = model.GetEntries(source);
+        context.RenameEntries(state.SliceProgram, run.SliceName, range_info, &model.AllPrograms, false,
+                              state.SliceInvalidator.get(), true, nullptr);
+        context.RenameEntries(program, run.SliceName, compl_info, &model.AllPrograms, true,
+                              state.ComplementInvalidator.get(), false, nullptr);
+        PLICfg->SetCMPFileName(context.SliceListName);
+        if (!state.ComplementPending) continue;
+        // A source whose complement list is the first one's is renamed only.
+        const String listPath = WithoutExtension(MakeComplementPath()) + u".cmp";
+        const WrittenComplement complement = WriteComplement(limits, listPath != firstComplementList);
+        if (complement.written) container += ModelLine(complement.listPath);
+    }
+}
+
 }  // namespace
 
 int WriteSliceResults() {
@@ -230,20 +351,14 @@ int WriteSliceResults() {
         return 0;
     AddSliceEntity(context.SliceName, context.ContainerList);
     String container = ModelLine(context.SliceList);
+    String firstComplementList;
     if (state.ComplementPending) {
-        context.RenameEntries(state.ComplementProgram, run.SliceName + run.NameSeparator + u"Compl", compl_info,
-                              &model.AllPrograms, false, state.ComplementInvalidator.get(), false, limits);
-        SliceContext::AddComment(state.ComplementProgram, DescribeSlice(true));
-        const String complementFile = MakeComplementPath();
-        const String listPath = WithoutExtension(complementFile) + u".cmp";
-        const String listName = CSplitedSpec(listPath).Name();
-        PLICfg->SetCMPFileName(listName);
-        if (!context.Generate(state.ComplementProgram, complementFile, state.ComplementInvalidator.get(),
-                              kGenerateComplement, false, false, false))
-            return 0;
-        AddSliceEntity(listName, listPath);
-        container += ModelLine(listPath);
+        const WrittenComplement complement = WriteComplement(limits, true);
+        if (!complement.written) return 0;
+        firstComplementList = complement.listPath;
+        container += ModelLine(complement.listPath);
     }
+    WriteFurtherPrograms(firstComplementList, container);
     // Appended: the container list gathers the programs of every slice.
     OutputFile list;
     if (!list.Open(ProjectFolder(), context.ContainerList, true, OutputStart::Existing)) return 0;

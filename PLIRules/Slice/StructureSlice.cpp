@@ -57,25 +57,15 @@ String NormalSourcePath(String path) {
 String FirstSourcePath() { return FileTable->IsEmpty() ? String() : (*FileTable)[0].GetName(); }
 
 // Whether a parameter of the procedure's entries has a "*" extent (a string
-// length, a bound, a member's): only a parameter or a CONTROLLED variable may,
-// so no call site can declare a local copy of it.
+// length, a bound, a member's): no call site can declare a local copy of it.
 bool HasStarExtentParameter(CpliProcedure* procedure) {
     bool star = false;
     ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
         auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
         for (NodeRefPEntry* e = constructor && constructor->GetParameters() ? constructor->GetParameters()->First()
                                                                              : nullptr;
-             e && !star; e = e->Next()) {
-            std::vector<CNode*> pending{e->GetItem() ? e->GetItem()->Get() : nullptr};
-            while (!pending.empty() && !star) {
-                CNode* node = pending.back();
-                pending.pop_back();
-                if (!node) continue;
-                if (auto* bound = NodeIf<CpliBound>(node))
-                    star = !bound->GetBound() || NodeIf<CpliAsterisk>(bound->GetBound());
-                for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
-            }
-        }
+             e && !star; e = e->Next())
+            star = HasStarExtent(e->GetItem() ? e->GetItem()->Get() : nullptr);
     });
     return star;
 }

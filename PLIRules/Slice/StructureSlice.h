@@ -9,6 +9,8 @@
 
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 class CNode;
 class NodeRef;
@@ -38,6 +40,10 @@ struct PLIRULES_API SliceState {
     CpliVarDeclare* InOutParameters = nullptr;
     // Each global the slice procedure uses -> its parameter declaration.
     std::unordered_map<const CpliDeclare*, CpliDeclare*> ParameterCopies;
+    // Parameter declarations that no parameter structure may hold (passed
+    // as they are); those of the procedure last parameterized, in order.
+    std::unordered_set<const CpliDeclare*> PassedByReference;
+    std::vector<CpliDeclare*> ByReferenceParameters;
 
     SliceState();
     ~SliceState();

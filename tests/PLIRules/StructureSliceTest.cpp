@@ -13,7 +13,9 @@
 #include "baselib/Erd.h"
 #include "servicelib/DataSerializer.h"
 
+#include <algorithm>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 namespace {
@@ -39,6 +41,8 @@ protected:
     // (row, col) of T.pli; the messages' numbers.
     std::vector<int> Slice(const std::string& source, int row, int col) {
         CpliProgram* parsed = Analyse(source);
+        sourceMessages_.clear();
+        for (const ReportedMessage& m : ErrorTable->Messages()) sourceMessages_.push_back(m.number);
         EXPECT_TRUE(SaveTree(parsed, String("Models/T.tree"), String("DefaultTree")));
         std::ofstream(project_ / "slice.xml") << "<slice><definition><entry file=\"T.pli\" row=\"" << row
                                               << "\" col=\"" << col << "\"/></definition></slice>";
@@ -54,6 +58,8 @@ protected:
         for (const ReportedMessage& m : ErrorTable->Messages()) numbers.push_back(m.number);
         return numbers;
     }
+    // The numbers of the messages the sliced source's parse gave.
+    std::vector<int> sourceMessages_;
 };
 
 // The call CALL P(A, B, V, D) of a procedure whose parameters are read only
@@ -275,6 +281,109 @@ TEST_F(StructureSliceTest, ACallersDeclarationOfTheSlicedEntryMatchesTheRewritte
         EXPECT_NE(complement.find(c.written), std::string::npos) << complement;
         ASSERT_NE(ParseFile("out/T_S_Compl.pli"), nullptr);
         EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A slice and its complement that pair every argument with its parameter:
+// the call's arguments (the caller's copies named with "_S_Compl") name the
+// slice entry's parameters in order, and each copy-in assignment fills the
+// member of the global it reads (globals keep their names as members).
+class SlicePairingTest : public StructureSliceTest {
+protected:
+    // The text between the parentheses that follow `head`; "?" without one.
+    static std::string ListAfter(const std::string& text, const std::string& head) {
+        const std::size_t at = text.find(head);
+        if (at == std::string::npos) return "?";
+        const std::size_t open = text.find('(', at), close = text.find(')', open);
+        std::string list;
+        for (char c : text.substr(open + 1, close - open - 1))
+            if (c != ' ') list += c;
+        for (std::size_t s; (s = list.find("_S_Compl")) != std::string::npos;) list.erase(s, 8);
+        return list;
+    }
+    static std::vector<std::string> MismatchedCopies(const std::string& complement) {
+        std::vector<std::string> wrong;
+        static const std::regex copyIn("_PARAMETERS_S_Compl\\. (\\w+)_S_Compl = (\\w+);");
+        for (std::sregex_iterator m(complement.begin(), complement.end(), copyIn), end; m != end; ++m)
+            if ((*m)[1] != (*m)[2]) wrong.push_back(m->str());
+        return wrong;
+    }
+    // Both outputs parse good with no message the source did not have.
+    void ExpectCleanParses(const std::vector<int>& sourceMessages) {
+        for (const char* name : {"out/T_S.pli", "out/T_S_Compl.pli"}) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(ParseFile(name), nullptr);
+            EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+            for (const ReportedMessage& m : ErrorTable->Messages())
+                EXPECT_NE(std::count(sourceMessages.begin(), sourceMessages.end(), m.number), 0)
+                    << m.number << "\n" << output;
+        }
+    }
+};
+
+// The slice procedure SUB (the statement at row 2 of its body) reads or
+// writes globals that cannot all be copied into a parameter structure.
+TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParametersPaired) {
+    const struct {
+        const char* what;
+        const char* declarations;  // of the main procedure
+        const char* body;          // of SUB
+        const char* parameters;    // of SUB_S, grouped and not
+        const char* ungrouped;
+        std::vector<const char*> sliceHas;     // the grouped slice
+        std::vector<const char*> neverWritten;  // in any output
+    } cases[] = {
+        {"a BASED global is a local template; its locator is passed",
+         "DCL P PTR;\nDCL 1 REC BASED(P), 2 AMT FIXED DEC(7,2);\nDCL A FIXED DEC(7,2) INIT(5);\n"
+         "DCL TOTAL FIXED DEC(9,2) INIT(0);\nP = ADDR(A);",
+         "TOTAL = TOTAL + REC.AMT;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "TOTAL,P",
+         {"BASED (P)"}, {"2 REC_S_Compl"}},
+        {"an outer procedure's CHAR(*) parameter goes by reference", "DCL N FIXED BIN(31);",
+         "N = LENGTH(S);", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,S", "N,S", {}, {"2 S_S_Compl"}},
+        {"CONTROLLED data goes by reference, CONTROLLED",
+         "DCL C CHAR(8) CONTROLLED;\nDCL N FIXED BIN(31);\nALLOCATE C;\nC = 'AB';",
+         "N = LENGTH(C);\nFREE C;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,C", "N,C",
+         {"CONTROLLED"}, {"2 C_S_Compl"}},
+        {"an EXTERNAL item stays global, declared as it was",
+         "DCL X FIXED BIN(31) EXTERNAL;\nDCL N FIXED BIN(31);", "N = X;\nX = X + 1;",
+         "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "N", {"EXTERNAL"}, {"2 X_S_Compl"}},
+        {"a FILE constant stays global, declared as it was",
+         "DCL OUTF FILE STREAM OUTPUT;\nDCL N FIXED BIN(31) INIT(3);", "N = N + 1;\nPUT FILE(OUTF) LIST(N);",
+         "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "N", {"OUTF FILE STREAM OUTPUT"},
+         {"2 OUTF_S_Compl"}},
+        {"an INTERNAL file constant goes by reference",
+         "DCL OUTF FILE STREAM OUTPUT INTERNAL;\nDCL N FIXED BIN(31) INIT(3);", "N = N + 1;\nPUT FILE(OUTF) LIST(N);",
+         "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,OUTF", "N,OUTF", {}, {"2 OUTF_S_Compl"}},
+        {"a STATIC global is copied without its storage class", "DCL T FIXED BIN(31) STATIC INIT(0);",
+         "T = T + 1;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "T", {}, {"BINARY (31) STATIC"}},
+    };
+    for (const auto& c : cases) {
+        for (const bool grouped : {true, false}) {
+            SCOPED_TRACE(std::string(c.what) + (grouped ? ", grouped" : ", not grouped"));
+            std::filesystem::remove_all(project_ / "out");
+            PLIRulesCfg->SetParametherized(grouped);
+            const std::string source = std::string("M: PROC(S);\nDCL S CHAR(*);\n") + c.declarations +
+                                       "\nCALL SUB;\nPUT SKIP LIST(S);\nSUB: PROC;\n" + c.body + "\nEND SUB;\nEND M;";
+            const int row = int(std::count(source.begin(), source.begin() + source.find("SUB: PROC"), '\n')) + 2;
+            EXPECT_EQ(Slice(source, row, 2), std::vector<int>{});
+            const std::string slice = Squeezed(Read("out/T_S.pli"));
+            const std::string complement = Squeezed(Read("out/T_S_Compl.pli"));
+            const std::string parameters = ListAfter(slice, "SUB_S:");
+            EXPECT_EQ(parameters, grouped ? c.parameters : c.ungrouped) << slice;
+            EXPECT_EQ(ListAfter(complement, "CALL SUB_S"), parameters) << complement;
+            EXPECT_EQ(MismatchedCopies(complement), std::vector<std::string>{}) << complement;
+            for (const char* text : c.sliceHas)
+                if (grouped) EXPECT_NE(slice.find(text), std::string::npos) << text << "\n" << slice;
+            for (const char* text : c.neverWritten) {
+                EXPECT_EQ(slice.find(text), std::string::npos) << text << "\n" << slice;
+                EXPECT_EQ(complement.find(text), std::string::npos) << text << "\n" << complement;
+            }
+            ExpectCleanParses(sourceMessages_);
+        }
     }
 }
 
