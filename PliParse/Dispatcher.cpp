@@ -422,6 +422,10 @@ CpliStatement* MakeUnitStatement(CSequence* unit, CpliStatement*, const Pos& fir
     group->SetBody(unit);
     group->SetProsynthesis(firstStatement->Prosynthesis);
     Spanning(group, firstStatement, lastStatement);
-    unit->AddNext(new CpliEnd());
+    // The group's END stands for the unit's end.
+    auto* end = new CpliEnd();
+    end->SetNodeStart(lastStatement->NodeEnd());
+    end->SetNodeEnd(lastStatement->NodeEnd());
+    unit->AddNext(end);
     return group;
 }

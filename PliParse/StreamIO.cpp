@@ -227,7 +227,11 @@ CpliDo* SplitEditPairs(CpliPutGet* node, const std::vector<EditPair>& pairs) {
     node->SetFormatList(pairs.back().format);
     CopyStart(node, static_cast<const CpliExpr*>(pairs.back().data->First()->Get()));
     body->AddNext(node);
-    body->AddNext(new CpliEnd());
+    // The group's END stands for the statement's end.
+    auto* end = new CpliEnd();
+    end->SetNodeStart(node->NodeEnd());
+    end->SetNodeEnd(node->NodeEnd());
+    body->AddNext(end);
     auto* group = new CpliDo();
     group->SetBody(body);
     return group;

@@ -25,6 +25,9 @@ struct LabelArray {
     std::unordered_set<int> subscripts;
     int low = 0;
     int high = 0;
+    // The elements whose subscripts give the bounds.
+    const CpliLabel* lowest = nullptr;
+    const CpliLabel* highest = nullptr;
     NodeRef* declaration = nullptr;
 };
 
@@ -45,11 +48,14 @@ std::u16string ArrayKey(const CpliLabel& label) {
 void AddElement(LabelArray& array, CpliLabel* label) {
     const int subscript = label->SubscriptValue();
     if (!array.first) {
-        array.first = label;
+        array.first = array.lowest = array.highest = label;
         array.low = array.high = subscript;
-    } else {
-        array.low = std::min(array.low, subscript);
-        array.high = std::max(array.high, subscript);
+    } else if (subscript < array.low) {
+        array.low = subscript;
+        array.lowest = label;
+    } else if (subscript > array.high) {
+        array.high = subscript;
+        array.highest = label;
     }
     if (array.subscripts.insert(subscript).second) return;
     const Pos at(CErrorTable::PositionOf(label));
@@ -57,9 +63,14 @@ void AddElement(LabelArray& array, CpliLabel* label) {
                      label->GetLabelName() + String(u"(") + label->GetSubscript() + String(u")"));
 }
 
-CpliBound* BoundOf(int value) {
+// A bound of the array at the element whose subscript it is.
+CpliBound* BoundOf(int value, const CpliLabel& element) {
     CpliExpr* magnitude = MakeFixedBinConst(std::abs(value));
     CpliExpr* bound = value < 0 ? new CpliUnaryOp(CpliUnaryOp::Minus, magnitude) : magnitude;
+    for (CNode* node : {static_cast<CNode*>(magnitude), static_cast<CNode*>(bound)}) {
+        node->SetNodeStart(element.NodeStart());
+        node->SetNodeEnd(element.NodeEnd());
+    }
     return new CpliBound(bound, nullptr);
 }
 
@@ -70,7 +81,7 @@ CpliDeclare* MakeArrayDeclaration(const LabelArray& array) {
     attributes->AddAttribute(aLABEL, nullptr);
     attributes->AddAttribute(aINTERNAL, nullptr);
     attributes->AddAttribute(synm_dimension_attribute, nullptr);
-    attributes->SetDims(new CSequence(new CpliDimension(BoundOf(array.low), BoundOf(array.high))));
+    attributes->SetDims(new CSequence(new CpliDimension(BoundOf(array.low, *array.lowest), BoundOf(array.high, *array.highest))));
     CpliDeclare* declaration = attributes->CompleteDeclareAttributes(first.GetLabelName(), nullptr);
     declaration->SetNodeStart(first.NodeStart());
     declaration->SetNodeEnd(first.NodeEnd());

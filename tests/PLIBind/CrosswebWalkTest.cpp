@@ -353,3 +353,30 @@ TEST_F(CrosswebWalkTest, ImplicitDeclarationsAreReportedOncePerExport) {
 }
 
 }  // namespace
+
+namespace {
+
+// Nodes the parser makes stand where what they stand for was written: the
+// bounds of a label array made from its prefixes lie at the elements with
+// the lowest and highest subscript, the END of the group that a PUT EDIT
+// with several pairs becomes lies at that statement's end. No entity is at
+// the unset position (column 1 of line 1; the test sources start in column 2).
+TEST_F(CrosswebWalkTest, ParserMadeEntitiesLieWhereWhatTheyStandForWasWritten) {
+    Walk("T: PROC;\nDCL ACT(40) LABEL;\nDCL (A, B) FIXED BIN(15);\nGO TO ACT(2);\nACT(3):\n"
+         "PUT EDIT (A) (F(5)) (B) (F(3));\nACT(1): A = 1;\nEND T;");
+    Strings placed;
+    for (std::size_t i = 0; i < Calls().size() && InFirstWalk(i); ++i) {
+        const auto& call = Calls()[i];
+        if (call.operation != "GenEntity") continue;
+        const FileCoordinate& at = call.node->NodeStart();
+        const std::string kind = call.texts[0].ToConstChar();
+        EXPECT_NE(at.Column(), 0) << kind << " " << call.texts[1].ToConstChar();
+        if (kind == "CONST" || kind == "STAT")
+            placed.push_back(kind + " " + call.texts[1].ToConstChar() + " at line " + std::to_string(at.Line() + 1));
+    }
+    EXPECT_EQ(placed, (Strings{"CONST 40 at line 2", "CONST 2 at line 4", "CONST 5 at line 6", "CONST 3 at line 6",
+                               "STAT END at line 6", "CONST 1 at line 7", "STAT END  T at line 8",
+                               "CONST 1 at line 7", "CONST 3 at line 5"}));
+}
+
+}  // namespace
