@@ -57,3 +57,41 @@ foreach(line "object SLICE#1 \"S\" [TARIFF.pli:slice]" "Components = \"out/S_Con
   string(FIND "${query}" "${line}" at)
   expect("no ${line} in the workspace:\n${query}" NOT at EQUAL -1)
 endforeach()
+
+# A further program of a slice project: CALLER (its own source) calls the
+# external procedure POSTB of LIBB. The slice of POSTB writes CALLER's
+# complement too, calling POSTB_S through the parameter structures, with its
+# SLICE entity and its line in the container list; both programs parse good
+# and the call pairs N with POSTB's parameter K.
+set(project ${WORK}/project)
+file(MAKE_DIRECTORY ${project})
+file(WRITE ${project}/LIBB.pli
+     " POSTB: PROC(K);\n DCL K FIXED BIN(31);\n K = K + 1;\n END POSTB;\n")
+file(WRITE ${project}/CALLER.pli
+     " CALLER: PROC OPTIONS(MAIN);\n DCL POSTB ENTRY(FIXED BIN(31));\n DCL (M, N) FIXED BIN(31) INIT(1);\n"
+     " CALL POSTB(N);\n PUT SKIP LIST(M, N);\n END CALLER;\n")
+file(WRITE ${project}/libb.xml
+     "<slice><definition><entry file=\"LIBB.pli\" row=\"3\" col=\"2\"/></definition></slice>")
+set(outer_work ${WORK})
+set(WORK ${project})
+run(project_verify 0 verify --jobs 1 --workspace ${project}/ws.db LIBB.pli CALLER.pli)
+run(project_slice 0 ${settings} rules slice --workspace ${project}/ws.db --description libb.xml LIBB.pli)
+expect_text(${project}/out/CALLER_S_Compl.pli
+            "CALLER_S_Compl: PROC OPTIONS(MAIN);" "INOUT_PARAMETERS_S_Compl. K_S_Compl = N;"
+            "CALL POSTB_S (INPUT_PARAMETERS_S_Compl, OUTPUT_PARAMETERS_S_Compl, INOUT_PARAMETERS_S_Compl);"
+            "N = INOUT_PARAMETERS_S_Compl. K_S_Compl;")
+expect_text(${project}/out/LIBB_S.pli "POSTB_S: PROC (INPUT_PARAMETERS, OUTPUT_PARAMETERS, INOUT_PARAMETERS);")
+file(READ ${project}/out/S_Container.cmp container)
+expect("the project's container list reads:\n${container}"
+       container STREQUAL "//MODEL:.\\LIBB_S.cmp\n//MODEL:.\\CALLER_S_Compl.cmp\n")
+foreach(program out/LIBB_S.pli out/CALLER_S_Compl.pli)
+  run(parsed 0 parse ${program})
+  string(FIND "${parsed}" "status good" good)
+  expect("${program} does not parse good:\n${parsed}" NOT good EQUAL -1)
+endforeach()
+run(project_query 0 query --workspace ${project}/ws.db)
+foreach(line "\"CALLER_S_Compl\" [LIBB.pli:slice]" "Components = \"out/CALLER_S_Compl.cmp\"")
+  string(FIND "${project_query}" "${line}" at)
+  expect("no ${line} in the workspace:\n${project_query}" NOT at EQUAL -1)
+endforeach()
+set(WORK ${outer_work})
