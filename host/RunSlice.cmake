@@ -94,4 +94,11 @@ foreach(line "\"CALLER_S_Compl\" [LIBB.pli:slice]" "Components = \"out/CALLER_S_
   string(FIND "${project_query}" "${line}" at)
   expect("no ${line} in the workspace:\n${project_query}" NOT at EQUAL -1)
 endforeach()
+# Without parameter structures the call passes N itself, as declared.
+run(project_plain 0 --set PLIRules.OutPath=plain/ --set PLIRules.SliceName=S --set PLIRules.Parametherized=no
+    rules slice --workspace ${project}/ws.db --description libb.xml LIBB.pli)
+expect_text(${project}/plain/CALLER_S_Compl.pli "DCL POSTB_S ENTRY(FIXED BIN(31));" "CALL POSTB_S (N);")
+run(parsed 0 parse plain/CALLER_S_Compl.pli)
+string(FIND "${parsed}" "status good" good)
+expect("plain/CALLER_S_Compl.pli does not parse good:\n${parsed}" NOT good EQUAL -1)
 set(WORK ${outer_work})

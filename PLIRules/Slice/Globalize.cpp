@@ -201,6 +201,8 @@ bool AddGlobalAsParameter(CpliProcedure* procedure, CpliDeclare* declaration, co
     const Passing passing = PassingOf(declaration);
     if (passing == Passing::Declared) return false;
     if (passing == Passing::ByReference) state.PassedByReference.insert(copy);
+    // A FILE parameter takes no file description: the constant keeps it.
+    if (auto* file = NodeIf<CpliFileDeclare>(copy)) file->SetDescr(nullptr);
     // A CONTROLLED parameter keeps its storage class: the calls pass their
     // generations.
     auto* var = NodeIf<CpliVarDeclare>(copy);

@@ -357,7 +357,8 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
          {"2 OUTF_S_Compl"}},
         {"an INTERNAL file constant goes by reference",
          "DCL OUTF FILE STREAM OUTPUT INTERNAL;\nDCL N FIXED BIN(31) INIT(3);", "N = N + 1;\nPUT FILE(OUTF) LIST(N);",
-         "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,OUTF", "N,OUTF", {}, {"2 OUTF_S_Compl"}},
+         "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,OUTF", "N,OUTF", {"DECLARE OUTF FILE;"},
+         {"2 OUTF_S_Compl"}},
         {"a STATIC global is copied without its storage class", "DCL T FIXED BIN(31) STATIC INIT(0);",
          "T = T + 1;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "T", {}, {"BINARY (31) STATIC"}},
     };
