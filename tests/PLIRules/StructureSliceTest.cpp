@@ -377,8 +377,8 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
             EXPECT_EQ(parameters, grouped ? c.parameters : c.ungrouped) << slice;
             EXPECT_EQ(ListAfter(complement, "CALL SUB_S"), parameters) << complement;
             EXPECT_EQ(MismatchedCopies(complement), std::vector<std::string>{}) << complement;
-            for (const char* text : c.sliceHas)
-                if (grouped) EXPECT_NE(slice.find(text), std::string::npos) << text << "\n" << slice;
+            for (const char* text : grouped ? c.sliceHas : std::vector<const char*>{})
+                EXPECT_NE(slice.find(text), std::string::npos) << text << "\n" << slice;
             for (const char* text : c.neverWritten) {
                 EXPECT_EQ(slice.find(text), std::string::npos) << text << "\n" << slice;
                 EXPECT_EQ(complement.find(text), std::string::npos) << text << "\n" << complement;
