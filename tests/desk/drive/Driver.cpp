@@ -216,6 +216,17 @@ bool Driver::Do(const ScriptLine& line) {
     if (verb == "wait") return Wait(args);
     if (verb == "kill") Kill(line.number);
     if (verb == "integrity") return CheckIntegrity();
+    if (verb == "object") {
+        // An object an analysis met a reference to: known without a source,
+        // a member of the current project.
+        FrontEnd& front = desk_->Front();
+        if (args.size() != 2 || !front.Repository()) return false;
+        const std::string id = front.Repository()->NewObject(args[0].toStdString(), args[1].toStdString()).id;
+        if (!front.CurrentProjectId().empty()) front.Repository()->IncludeInFolder(front.CurrentProjectId(), {id});
+        desk_->Window().RefreshBrowsers();
+        Settle();
+        return true;
+    }
     if (verb == "throw") {
         // A command's handler that lets an exception out, as a fault would.
         const std::string what = args.join(u' ').toStdString();

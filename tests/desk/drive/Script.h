@@ -25,6 +25,8 @@
 //   kill                         end the workbench at once by SIGKILL (its runs end
 //                                with it); the scenario goes on in a new process
 //                                from the next line (zvdesk-drive --resume)
+//   object TYPE NAME             a repository object known without a source (as an
+//                                analysis makes one), in the current project
 //   throw TEXT                   an event handler of the window throws
 //                                std::runtime_error(TEXT), as a faulty command would
 //   integrity                    the workspace repository's integrity and foreign
