@@ -135,7 +135,7 @@ void Desk::ReportUnexpectedFailure(const QString& what, const QString& where) {
     if (progress && progress->Active() && !progress->Held() && !progress->InTurn() && !executor_->IsRunning())
         progress->Hide();
     const QString text = QStringLiteral("The command was stopped by an unexpected error in %1:\n%2").arg(where, what);
-    frontEnd_->Log().Add("Unexpected error", 2, {}, text.toStdString(), {});
+    frontEnd_->Log().Add("Unexpected error", 2, {}, QStringLiteral("%1: %2").arg(where, what).toStdString(), {});
     if (window_ && frontEnd_->Repository()) window_->RefreshBrowsers();
     DialogService::ErrorBox(QStringLiteral("Unexpected Error"), text);
 }
