@@ -7,6 +7,8 @@
 #include "services/registration/Registration.h"
 #include "workspace/FrontEnd.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 
 #include <deque>
@@ -100,11 +102,15 @@ std::vector<reverify::EditedObject> CountingEditors(ToolWindow& own) {
     return editors;
 }
 
-// A name that stays one file in its type's folder.
-bool PlainName(const QString& name) {
-    static const QString kForbidden = QStringLiteral("/\\:*?\"<>|");
-    return !name.isEmpty() && name != "." && name != ".." &&
-           std::none_of(name.begin(), name.end(), [](QChar c) { return kForbidden.contains(c) || c.unicode() < 32; });
+// The name of a source below its type's folder ('/' between folders), or
+// empty when it is none: a part that is no plain name, or a character a
+// source name never holds.
+QString SourceName(const QString& typed) {
+    static const QString kForbidden = QStringLiteral(":*?\"<>|");
+    const QString name = QString::fromStdString(RegistrationService::ObjectFileName(typed.toStdString()));
+    return std::any_of(name.begin(), name.end(), [](QChar c) { return kForbidden.contains(c) || c.unicode() < 32; })
+               ? QString()
+               : name;
 }
 
 }  // namespace
@@ -176,12 +182,18 @@ void SaveFlow::SaveAs() {
     name = name.trimmed();
     if (name.endsWith('.')) name.chop(1);
     if (name.isEmpty()) return;
-    if (!PlainName(name)) {
-        editor::MessageBox(QStringLiteral("'%1' cannot be the name of a source").arg(name), {"OK"}, DialogIcon::Warning,
+    // The name in the form registration gives it: a file name, or folders
+    // and a file name joined by '/' for a type that keeps folders; the new
+    // source goes into those folders below the type's folder.
+    const QString typed = name;
+    name = SourceName(name);
+    const std::string source = frontEnd->SourceDirectory(type) + "/" + name.toStdString();
+    const std::optional<std::string> target = name.isEmpty() ? std::nullopt : frontEnd->WorkspacePath(source);
+    if (!target || !QDir().mkpath(QFileInfo(QString::fromStdString(*target)).absolutePath())) {
+        editor::MessageBox(QStringLiteral("'%1' cannot be the name of a source").arg(typed), {"OK"}, DialogIcon::Warning,
                            editor::Text(554));
         return;
     }
-    const std::string source = frontEnd->SourceDirectory(type) + "/" + name.toStdString();
     std::optional<ObjectRef> object;
     try {
         if (repository.ObjectExists(type, name.toStdString())) {

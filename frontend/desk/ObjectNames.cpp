@@ -5,6 +5,7 @@
 #include "dialogs/DialogService.h"
 #include "repository/ObjectModel.h"
 #include "services/content/Registrator.h"
+#include "services/registration/Registration.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/OptionQueries.h"
 #include "workspace/Options.h"
@@ -24,8 +25,9 @@
 
 namespace names {
 namespace {
-// Never in a name; a backslash only where folders are kept.
-const QString kForbidden = QStringLiteral("/:*?<>|,\";");
+// Never in a name; '/' (or '\\') only between the folder parts of a type
+// that keeps folders.
+const QString kForbidden = QStringLiteral(":*?<>|,\";");
 const QString kNeverAllowed = QStringLiteral("![]=");
 
 bool HasControlCharacter(const QString& text) {
@@ -38,11 +40,12 @@ bool PlainNameRefused(const QString& name, bool folders) {
     if (std::any_of(name.begin(), name.end(), [](QChar c) { return kForbidden.contains(c); }))
         return true;
     if (!folders)
-        return name.contains(QLatin1Char('\\'));
-    // Folder parts: none empty, none reserved.
-    const QStringList parts = name.split(QLatin1Char('\\'));
-    return std::any_of(parts.begin(), parts.end(),
-                       [](const QString& part) { return part.trimmed().isEmpty() || IsReservedName(part); });
+        return name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char('/'));
+    // Folder parts: none empty, none reserved, none "." (".." is a dot rule's).
+    const QStringList parts = name.split(QLatin1Char('/'));
+    return std::any_of(parts.begin(), parts.end(), [](const QString& part) {
+        return part.trimmed().isEmpty() || part == QLatin1String(".") || IsReservedName(part);
+    });
 }
 }  // namespace
 
@@ -63,8 +66,15 @@ QString CutToLimit(const QString& name) {
     return cut;
 }
 
+QString Canonical(const QString& name, const Rules& rules) {
+    QString canonical = name.trimmed();
+    if (rules.preserveFolders)
+        canonical.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    return canonical;
+}
+
 Verdict Check(const QString& text, const Rules& rules, const std::function<bool(const QString&)>& used) {
-    QString name = text.trimmed();
+    QString name = Canonical(text, rules);
     if (name.isEmpty())
         return Verdict::Empty;
     if (name.endsWith(QLatin1Char('.')))
@@ -152,7 +162,9 @@ void ObjectNameDialog::SetSaveAs(const QString& name) {
     CheckName();
 }
 
-QString ObjectNameDialog::Name() const { return result() == QDialog::Accepted ? input_->text().trimmed() : QString(); }
+QString ObjectNameDialog::Name() const {
+    return result() == QDialog::Accepted ? names::Canonical(input_->text(), RulesOfType()) : QString();
+}
 
 void ObjectNameDialog::TakeTypeFromList() {
     if (types_->isVisible() || types_->count() > 0)
@@ -252,11 +264,20 @@ QString CreateNewObject(FrontEnd& frontEnd, const QString& type, const QString& 
         return {};
     }
     const std::string typeName = type.toStdString();
-    const QString fileName = QString(name).replace(QLatin1Char('\\'), QLatin1Char('/'));
+    const QString fileName = QString::fromStdString(RegistrationService::ObjectFileName(name.trimmed().toStdString()));
     const std::string relative = frontEnd.SourceDirectory(typeName) + "/" + fileName.toStdString();
-    const auto path = frontEnd.WorkspacePath(relative);
+    const auto path = fileName.isEmpty() ? std::nullopt : frontEnd.WorkspacePath(relative);
     if (!path) {
         error = QObject::tr("The name %1 leads outside the workspace").arg(name);
+        return {};
+    }
+    // A name in use is refused before anything is written: the object's
+    // source stays as it is.
+    const std::string objectName = fileName.toStdString();
+    const ObjectRef object = repository->FindObject(typeName, objectName).value_or(ObjectRef{});
+    if (!object.id.empty() && !entity->sourceAttribute.empty() &&
+        !repository->Attribute(object.id, entity->sourceAttribute).value_or("").empty()) {
+        error = QObject::tr("Warning! %1 name is already used").arg(Text(entity->caption)) + QStringLiteral(": ") + fileName;
         return {};
     }
     QString text;
@@ -270,8 +291,6 @@ QString CreateNewObject(FrontEnd& frontEnd, const QString& type, const QString& 
         error = QObject::tr("Cannot write %1: %2").arg(target.absoluteFilePath(), file.errorString());
         return {};
     }
-    const std::string objectName = fileName.toStdString();
-    const ObjectRef object = repository->FindObject(typeName, objectName).value_or(ObjectRef{});
     const std::string id = object.id.empty() ? repository->NewObject(typeName, objectName).id : object.id;
     if (!entity->sourceAttribute.empty())
         repository->Post(ObjectEdit(id).Set(entity->sourceAttribute, relative));
@@ -281,8 +300,9 @@ QString CreateNewObject(FrontEnd& frontEnd, const QString& type, const QString& 
         frontEnd.Log().Add(strings.Text(598).empty() ? "New" : strings.Text(598), 0, id, text, {});
     };
     say(599, "%1 %2 created", {entity->caption, objectName});
-    if (projectView && !frontEnd.CurrentProjectId().empty()) {
-        repository->Link(id, "BelongsTo", frontEnd.CurrentProjectId());
+    // An object the project already holds (one known without its source) stays a member once.
+    if (projectView && !frontEnd.CurrentProjectId().empty() &&
+        repository->IncludeInFolder(frontEnd.CurrentProjectId(), {id}) > 0) {
         say(600, "%1 %2 added to the project %3",
             {entity->caption, objectName, frontEnd.GetZivoName(FrontEnd::kCurrentProject)});
     }

@@ -28,11 +28,16 @@ enum class Verdict { Empty, Refused, Used, Free };
 
 struct Rules {
     bool allowExtension = true;   // single dots allowed (never "..")
-    bool preserveFolders = false; // backslashes separate folder parts
+    bool preserveFolders = false; // '/' (or '\\') separates folder parts
 };
 
-// The verdict on a name (trimmed, one final "." dropped); `used` says
-// whether the repository holds an object of that name with a source.
+// The one form of a name: trimmed, and for a type that keeps folders its
+// parts joined by '/' as registration names them ("sub/a/P.pli").
+ZIVODESK_API QString Canonical(const QString& name, const Rules& rules);
+
+// The verdict on a name (in its canonical form, one final "." dropped);
+// `used` says whether the repository holds an object of that name with a
+// source.
 ZIVODESK_API Verdict Check(const QString& name, const Rules& rules, const std::function<bool(const QString&)>& used);
 
 // The name cut to at most kMaxNameBytes bytes of UTF-8, at a character boundary.
@@ -50,6 +55,7 @@ public:
     // `type`: the preselected entity type ("FOLDER" for a project; empty:
     // the first type of the list).
     ObjectNameDialog(FrontEnd& frontEnd, const QString& type, bool showTypes, QWidget* parent = nullptr);
+    // The name chosen, in its canonical form.
     QString Name() const;
     QString Type() const { return type_; }
     // The save-as mode: the field starts with `name` (checked at once), and
@@ -74,8 +80,9 @@ private:
 // Makes a new object of `type` named `name`: its source file in the type's
 // source folder from the type's template (data: options/Sources/TYPE.txt,
 // every "%1" the name without its extension; no template gives an empty
-// file), the repository object (an existing one of that name takes the
-// source), membership in the current project, the log entries and the
+// file), the repository object (an existing one of that name without a
+// source takes the source; one with a source refuses the name, its file
+// untouched), membership in the current project, the log entries and the
 // language component's hook (`projectView`: the browser shows the current
 // project, not the whole workspace). The object's id, or empty with `error` set.
 ZIVODESK_API QString CreateNewObject(FrontEnd& frontEnd, const QString& type, const QString& name, bool projectView,

@@ -1,13 +1,13 @@
 // zivodesk: the workbench. Arguments: [WORKSPACE.zvp].
 #include "baselib/DataPath.h"
 #include "frontend/desk/startup/Desk.h"
+#include "frontend/desk/startup/DeskApplication.h"
 #include "frontend/desk/startup/SingleInstance.h"
 
-#include <QApplication>
 #include <QDir>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    DeskApplication app(argc, argv);
     QCoreApplication::setOrganizationName("Kelmora");
     QCoreApplication::setApplicationName("Zivolt");
     // A second start hands its command line to the running workbench and ends.

@@ -48,7 +48,7 @@ ProgressControl::ProgressControl(QWidget* parent)
 }
 
 void ProgressControl::Show(int maximum) {
-    if (maximum <= 0)
+    if (maximum <= 0 || pumping_)
         return;
     if (mainRunning_) {
         bar_->setMaximum(maximum);
@@ -75,6 +75,8 @@ void ProgressControl::Set(int value) {
 }
 
 void ProgressControl::Hide() {
+    if (pumping_)
+        return;
     const bool wasActive = Active();
     mainRunning_ = additionalRunning_ = false;
     additional_->setVisible(false);
@@ -83,6 +85,8 @@ void ProgressControl::Hide() {
 }
 
 void ProgressControl::ShowAdditional(int maximum) {
+    if (pumping_)
+        return;
     const bool wasActive = Active();
     additional_->setRange(0, std::max(maximum, 0));
     additional_->setValue(0);
@@ -108,6 +112,8 @@ void ProgressControl::SetAdditional(int value) {
 }
 
 void ProgressControl::HideAdditional() {
+    if (pumping_)
+        return;
     const bool wasActive = Active();
     additionalRunning_ = false;
     additional_->setVisible(false);

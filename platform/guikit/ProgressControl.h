@@ -7,7 +7,9 @@
 // Long operations run on the window's thread between their steps, so a step
 // lets pending events run (the Cancel button, the freeze button): on the
 // first step of a run and then at most every 150 ms, never while the run is
-// held for a question and never from inside such a turn.
+// held for a question and never from inside such a turn. Whatever runs in
+// such a turn runs inside the run: it neither starts nor ends a bar, so it
+// can never end the run whose step let it in.
 #include "guikit/Export.h"
 #include "workspace/FrontEnd.h"
 
@@ -48,6 +50,9 @@ public:
     // A bar runs.
     bool Active() const { return mainRunning_ || additionalRunning_; }
     bool Held() const { return held_; }
+    // Pending events are being let in from inside a run's step: the run
+    // goes on after them.
+    bool InTurn() const { return pumping_; }
     // The Cancel button was pressed during the current run.
     bool CancelPressed() const { return Active() && cancelled_; }
     int Value() const;

@@ -126,6 +126,14 @@ bool FrontEnd::OpenWorkspace(const std::string& dir, const std::string& name, st
         error = file + " is not a workspace file of this program";
         return false;
     }
+    // An existing workspace keeps its objects in its repository: one that is
+    // gone or cut to nothing is damage, never the start of a new one.
+    const std::string database = folder + "/" + kRepositoryFile;
+    if (!fs::is_regular_file(database, ec) || fs::file_size(database, ec) == 0 || ec) {
+        error = "the workspace repository " + database + " cannot be used: " +
+                (fs::exists(database, ec) ? "the file is empty" : "the file is missing");
+        return false;
+    }
     if (!OpenFolder(folder, error)) return false;
     workspaceFile_ = file;
     if (!ChooseProject(name)) {

@@ -166,6 +166,16 @@ public:
         if (holdBrowsers_) holdBrowsers_();
     }
     void SetBrowserHold(std::function<void()> hold) { holdBrowsers_ = std::move(hold); }
+    // Asks the user for a folder in the window's folder chooser under this
+    // title: the folder chosen, or nullopt when cancelled. Without a window
+    // there is no one to ask: nullopt, and `CanAskForFolder` is false.
+    std::optional<std::string> AskForFolder(const std::string& title) const {
+        return askForFolder_ ? askForFolder_(title) : std::nullopt;
+    }
+    bool CanAskForFolder() const { return bool(askForFolder_); }
+    void SetFolderQuestion(std::function<std::optional<std::string>(const std::string&)> ask) {
+        askForFolder_ = std::move(ask);
+    }
 
     const MethodsRegistry* Methods() const { return methods_; }
     void SetMethods(const MethodsRegistry* methods) { methods_ = methods; }
@@ -198,6 +208,7 @@ private:
     ProgressSink* progress_ = &defaultProgress_;
     bool cancelPressed_ = false;
     std::function<void()> holdBrowsers_;
+    std::function<std::optional<std::string>(const std::string&)> askForFolder_;
     bool wholeWorkspace_ = false;
     const MethodsRegistry* methods_ = nullptr;
     std::string toolData_;

@@ -1,13 +1,50 @@
 #include "workspace/Options.h"
 
 #include <filesystem>
+#include <string_view>
+#include <utility>
+
+namespace {
+
+// Deeper than any option page nests its settings.
+constexpr int kMaxDepth = 32;
+
+// Why a well-formed document is no option document: a document type (with
+// its entity declarations), a root other than OPTIONS, elements nested
+// beyond any page. Empty when it is one. The walk is iterative: a deep
+// document must not take the stack.
+std::string NotAnOptionsDocument(const pugi::xml_document& document) {
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling())
+        if (node.type() == pugi::node_doctype) return "a document type declaration is not allowed";
+    const pugi::xml_node root = document.document_element();
+    if (std::string_view(root.name()) != "OPTIONS") return "its root element is not OPTIONS";
+    int depth = 1;
+    for (pugi::xml_node node = root.first_child(); node && node != root;) {
+        if (node.first_child()) {
+            node = node.first_child();
+            if (++depth > kMaxDepth) return "its elements nest deeper than " + std::to_string(kMaxDepth) + " levels";
+            continue;
+        }
+        while (node != root && !node.next_sibling()) {
+            node = node.parent();
+            --depth;
+        }
+        if (node != root) node = node.next_sibling();
+    }
+    return {};
+}
+
+}  // namespace
 
 bool OptionsDocument::Load(const std::string& path, std::string& error) {
-    const pugi::xml_parse_result result = document_.load_file(path.c_str());
-    if (!result) {
-        error = "the option document " + path + " cannot be read: " + result.description();
+    pugi::xml_document loaded;
+    const pugi::xml_parse_result result = loaded.load_file(path.c_str(), pugi::parse_default | pugi::parse_doctype);
+    const std::string problem = result ? NotAnOptionsDocument(loaded) : result.description();
+    if (!problem.empty()) {
+        error = "the option document " + path + " cannot be read: " + problem;
         return false;
     }
+    document_ = std::move(loaded);
     path_ = path;
     return true;
 }

@@ -51,18 +51,6 @@ bool IsPlainName(const std::string& name) {
            name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
-// An object name is the copy's path below its type's folder: a file name,
-// or folder names and a file name joined by '/' ('\\' as in the name
-// dialog), each part a plain name; empty when the name is refused.
-std::string ObjectFileName(std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    for (std::size_t start = 0;;) {
-        const std::size_t slash = name.find('/', start);
-        if (!IsPlainName(name.substr(start, slash - start))) return {};
-        if (slash == std::string::npos) return name;
-        start = slash + 1;
-    }
-}
 
 bool IsBlank(char b) { return b == ' ' || b == '\t' || b == '\r' || b == '\n'; }
 
@@ -92,6 +80,16 @@ RegistrationResult RegistrationService::RegisterEx(FrontEnd& frontEnd, const std
     }
     useEncoding_ = false;
     return result;
+}
+
+std::string RegistrationService::ObjectFileName(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    for (std::size_t start = 0;;) {
+        const std::size_t slash = name.find('/', start);
+        if (!IsPlainName(name.substr(start, slash - start))) return {};
+        if (slash == std::string::npos) return name;
+        start = slash + 1;
+    }
 }
 
 RegistrationResult RegistrationService::Register(FrontEnd& frontEnd, const std::string& type, const std::string& name,

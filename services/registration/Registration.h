@@ -96,6 +96,11 @@ public:
     static std::string SearchSourceFile(const std::string& name, const std::string& folder,
                                         const std::vector<std::string>& extensions);
 
+    // The one form of an object name: the copy's path below its type's
+    // folder, a file name or folder names and a file name joined by '/'
+    // ('\\' is taken for '/'), each part a plain name; empty when refused.
+    static std::string ObjectFileName(std::string name);
+
     // The id the last successful registration produced; empty otherwise.
     const std::string& RegisteredObjectId() const { return registeredObjectId_; }
     // Why the last RegisterEx failed unexpectedly; empty otherwise.
@@ -123,6 +128,7 @@ private:
                                           const std::string& tableFile) const;
     static std::vector<char> ConvertPlainSource(const EncodingSettings& settings, std::vector<char> bytes);
     unsigned RefreshObjectSource(FrontEnd& frontEnd, const ObjectRef& object, std::string original);
+    std::string DefaultSourceDirectory(FrontEnd& frontEnd);
     // The object and the objects that use it unverified, the files derived
     // from them removed (inside the workspace). Errors reach the caller.
     void InvalidateObjectFiles(FrontEnd& frontEnd, const std::string& objectId);
@@ -131,4 +137,5 @@ private:
     // The table of the last EBCDIC conversion, loaded again only for another file.
     mutable std::unique_ptr<CCSID> codePageTable_;
     bool useEncoding_ = false;
+    bool defaultFolderAsked_ = false;  // the folder question of this refresh was asked
 };

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -85,13 +86,17 @@ bool IsFile(const fs::path& path) {
     return fs::is_regular_file(path, ec);
 }
 
-// The default folder of original sources, absolute (a relative one counts
-// from the workspace folder); empty when the options name none.
-std::string DefaultSourceFolder(FrontEnd& frontEnd) {
-    OptionsDocument* options = frontEnd.WorkspaceOptions();
-    const std::string folder = options ? options->Value("//CASE[@ID='Encoding']//FILE[@NAME='DefSourceDir']") : "";
-    if (folder.empty()) return folder;
-    return (WorkspaceFolder(frontEnd) / folder).lexically_normal().string();
+constexpr const char* kEncodingPage = "//CASE[@ID='Encoding']";
+constexpr const char* kDefaultSourceFolder = ".//FILE[@NAME='DefSourceDir']";
+
+// The option's element below the Encoding page, made when the page lacks it.
+pugi::xml_node DefaultSourceFolderElement(OptionsDocument& options, pugi::xml_node page) {
+    pugi::xml_node element = options.Select(kDefaultSourceFolder, {}, page);
+    if (element) return element;
+    element = page.append_child("FILE");
+    element.append_attribute("NAME") = "DefSourceDir";
+    element.append_attribute("CAPTION") = "Default folder of original sources";
+    return element;
 }
 
 // The extensions the Registration options list for a type, in their order.
@@ -200,9 +205,36 @@ bool RegistrationService::Unregister(FrontEnd& frontEnd, const std::string& obje
     return GroupUnregister(frontEnd, ids) && ids.size() == 1;
 }
 
+// The default folder of original sources, absolute (a relative one counts
+// from the workspace folder). An empty option asks the user once per
+// refresh and keeps the choice in the workspace options, so the question
+// comes once per workspace; Cancel sets CancelPressed. Empty when the
+// options have no Encoding page, or when no folder was chosen.
+std::string RegistrationService::DefaultSourceDirectory(FrontEnd& frontEnd) {
+    OptionsDocument* options = frontEnd.WorkspaceOptions();
+    const pugi::xml_node page = options ? options->Select(kEncodingPage) : pugi::xml_node();
+    if (!page) return {};
+    std::string folder = options->Select(kDefaultSourceFolder, {}, page).attribute("VALUE").value();
+    if (folder.empty()) {
+        if (std::exchange(defaultFolderAsked_, true) || !frontEnd.CanAskForFolder()) return {};
+        const std::optional<std::string> chosen = frontEnd.AskForFolder(RegistrationText(frontEnd, 513));
+        if (!chosen || chosen->empty()) {
+            frontEnd.SetCancelPressed(true);
+            return {};
+        }
+        folder = *chosen;
+        pugi::xml_node element = DefaultSourceFolderElement(*options, page);
+        (element.attribute("VALUE") ? element.attribute("VALUE") : element.append_attribute("VALUE")) = folder.c_str();
+        std::string error;
+        if (!options->Save(error)) frontEnd.Log().Add(RegistrationText(frontEnd, 504), 2, {}, error, {});
+    }
+    return (WorkspaceFolder(frontEnd) / folder).lexically_normal().string();
+}
+
 unsigned RegistrationService::RefreshSource(FrontEnd& frontEnd, const std::string& objectId, int& copied,
                                             const std::string& sourceFileName) {
     copied = 0;
+    defaultFolderAsked_ = false;
     registeredObjectId_ = objectId;
     ObjectModel* repository = frontEnd.Repository();
     if (!repository) return rUnexpectedRegistrationError;
@@ -255,7 +287,7 @@ unsigned RegistrationService::RefreshObjectSource(FrontEnd& frontEnd, const Obje
     // the file given, or else the one found in the default folder.
     if (source.empty()) {
         if (original.empty()) {
-            const std::string folder = DefaultSourceFolder(frontEnd);
+            const std::string folder = DefaultSourceDirectory(frontEnd);
             if (folder.empty()) return rOriginalSourceUnknown;
             const std::vector<std::string> extensions = TypeExtensions(frontEnd, object.type);
             if (extensions.empty() || !fs::is_directory(folder, ec)) return rSourceFileIsMissed;

@@ -1,5 +1,6 @@
 // The desktop suites run in one offscreen application with a temporary home.
 #include "DeskTestKit.h"
+#include "frontend/desk/startup/DeskApplication.h"
 
 #include <QDir>
 
@@ -11,7 +12,10 @@ class DeskEnvironment : public ::testing::Environment {
 public:
     void SetUp() override {
         home_ = DeskTestApplication::MakeTempFolder("zvdesk-home");
-        app_ = std::make_unique<DeskTestApplication>(home_);
+        // The workbench's own application, as zivodesk runs.
+        app_ = std::make_unique<DeskTestApplication>(home_, [](int& argc, char** argv) -> std::unique_ptr<QApplication> {
+            return std::make_unique<DeskApplication>(argc, argv);
+        });
     }
     void TearDown() override {
         app_.reset();

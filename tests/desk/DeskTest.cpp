@@ -3,15 +3,20 @@
 // project choice, and the failures' boxes.
 #include "DialogAnswerer.h"
 #include "frontend/desk/startup/Desk.h"
+#include "guikit/ActivityLogView.h"
+#include "guikit/ProgressControl.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Options.h"
 
+#include <QAction>
 #include <QEventLoop>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 
 namespace {
 
@@ -118,6 +123,42 @@ TEST_F(DeskTest, APostponedCommandRunsOnceAndOnlyTheLastRequestCounts) {
     desk.Window().show();
     Spin();
     EXPECT_EQ(ran.size(), 1);
+}
+
+// A command that throws out of its handler: the program goes on; the box
+// names the failure and where it came from, the activity log keeps it, and
+// the run the command had started is ended, so the window is unlocked. A
+// failure inside a run's turn leaves that run alone: its loop goes on.
+TEST_F(DeskTest, AnExceptionOutOfAHandlerIsShownLoggedAndEndsTheRunItLeftBehind) {
+    SetAutoRegCall("false");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Bank")));
+    auto* progress = desk.Window().findChild<ProgressControl*>(QStringLiteral("Progress"));
+    ASSERT_TRUE(progress);
+    QAction* closeWorkspace = desk.Window().Command(QStringLiteral("mnuFileCloseWorkspace"));
+    ASSERT_TRUE(closeWorkspace);
+    answerer.Expect({"Zivolt Tessaron - Unexpected Error", "disk on fire", {"OK"}}, "OK");
+    QTimer::singleShot(0, &desk.Window(), [&] {
+        desk.Front().Progress().Show(10);
+        throw std::runtime_error("disk on fire");
+    });
+    Spin();
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_FALSE(progress->Active());
+    EXPECT_TRUE(closeWorkspace->isEnabled());
+    auto* log = desk.Window().findChild<ActivityLogView*>();
+    ASSERT_TRUE(log);
+    EXPECT_TRUE(log->Lines().join(u'\n').contains(QStringLiteral("disk on fire"))) << log->Lines().join(u'\n').toStdString();
+
+    // Thrown in a turn of a run that goes on: the run keeps its bar and lock.
+    answerer.Expect({"Zivolt Tessaron - Unexpected Error", "second fault", {"OK"}}, "OK");
+    desk.Front().Progress().Show(10);
+    QTimer::singleShot(0, &desk.Window(), [] { throw std::runtime_error("second fault"); });
+    desk.Front().Progress().Increase(1);  // the turn lets the throwing event in
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_TRUE(progress->Active());
+    EXPECT_FALSE(closeWorkspace->isEnabled());
+    desk.Front().Progress().Hide();
+    EXPECT_TRUE(closeWorkspace->isEnabled());
 }
 
 }  // namespace

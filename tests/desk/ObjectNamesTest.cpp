@@ -39,10 +39,16 @@ TEST(ObjectNamesTest, NamesAreCheckedForCharactersReservedWordsDotsAndUse) {
         {"tab\there", object, Verdict::Refused},
         {"sub\\PAY.pli", object, Verdict::Refused},
         {"sub\\PAY.pli", folders, Verdict::Free},
+        {"sub/a/PAY.pli", folders, Verdict::Free},
         {"sub\\\\PAY.pli", folders, Verdict::Refused},  // an empty folder part
+        {"sub/./PAY.pli", folders, Verdict::Refused},
+        {"/PAY.pli", folders, Verdict::Refused},
+        {"sub\\USED.pli", folders, Verdict::Used},  // looked up in the "/" form
         {"USED.pli", object, Verdict::Used},
     };
-    auto used = [](const QString& name) { return name.compare("used.pli", Qt::CaseInsensitive) == 0; };
+    auto used = [](const QString& name) {
+        return name.compare("used.pli", Qt::CaseInsensitive) == 0 || name == QLatin1String("sub/USED.pli");
+    };
     for (const auto& c : cases)
         EXPECT_EQ(names::Check(QString::fromUtf8(c.name), c.rules, used), c.verdict) << c.name;
     EXPECT_EQ(names::CutToLimit(QString(50, QChar(0x00e9))).toUtf8().size(), 48);  // two bytes each
@@ -62,7 +68,7 @@ TEST(ObjectNamesTest, ANewObjectComesFromItsTemplateAndJoinsTheProject) {
         const char* firstLine;  // of the file; "" for an empty one
     } cases[] = {
         {"VAZ", "NEWPROG.pli", true, " /* NEWPROG: a new program. */"},
-        {"VAZ", "NEWPROG.pli", false, " /* NEWPROG: a new program. */"},  // again: the same object, the file replaced
+        {"VAZ", "sub\\a\\DEEP.pli", true, " /* DEEP: a new program. */"},  // named sub/a/DEEP.pli
         {"PROGRAM", "NOTEMPLATE", false, ""},
         {"JAVAFILE", "com.acme.Orders.java", false, "package com.acme;"},
     };
@@ -72,7 +78,7 @@ TEST(ObjectNamesTest, ANewObjectComesFromItsTemplateAndJoinsTheProject) {
         ObjectModel& repository = *front.Repository();
         const auto object = repository.Object(id.toStdString());
         ASSERT_TRUE(object);
-        EXPECT_EQ(object->name, c.name);
+        EXPECT_EQ(QString::fromStdString(object->name), QString::fromUtf8(c.name).replace(u'\\', u'/'));
         const ModelEntityType* type = front.Model().Entity(c.type);
         if (type->sourceAttribute.empty())
             continue;
@@ -82,7 +88,18 @@ TEST(ObjectNamesTest, ANewObjectComesFromItsTemplateAndJoinsTheProject) {
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << *source;
         EXPECT_EQ(QString::fromUtf8(file.readLine()).chopped(file.atEnd() ? 0 : 1).toStdString(), c.firstLine);
     }
-    EXPECT_EQ(front.Repository()->ObjectsOfType("VAZ").size(), 1u);
+    EXPECT_EQ(front.Repository()->ObjectsOfType("VAZ").size(), 2u);
+    // A name in use, in either form, is refused and its source left alone.
+    QFile deep(QString::fromStdString(*front.WorkspacePath("Sources/VAZ/sub/a/DEEP.pli")));
+    ASSERT_TRUE(deep.open(QIODevice::WriteOnly));
+    deep.write("kept");
+    deep.close();
+    for (const char* name : {"sub/a/DEEP.pli", "sub\\a\\DEEP.pli"}) {
+        EXPECT_TRUE(CreateNewObject(front, "VAZ", name, true, failure).isEmpty()) << name;
+        EXPECT_TRUE(failure.contains(QStringLiteral("already used"))) << failure.toStdString();
+    }
+    ASSERT_TRUE(deep.open(QIODevice::ReadOnly));
+    EXPECT_EQ(deep.readAll(), QByteArray("kept"));
     EXPECT_TRUE(CreateNewObject(front, "VAZ", "..\\..\\escape.pli", false, failure).isEmpty());
     EXPECT_TRUE(CreateNewObject(front, "NOSUCHTYPE", "X", false, failure).isEmpty());
 }

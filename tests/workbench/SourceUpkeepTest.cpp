@@ -264,18 +264,48 @@ TEST_F(SourceUpkeepTest, AProjectRefreshLogsEachMissingOriginalAndGoesOn) {
     EXPECT_EQ(log.entries[0].text, "Original source file not found");
 }
 
-TEST_F(SourceUpkeepTest, AnObjectWithoutASourceIsRegisteredFromTheDefaultFolder) {
-    const std::string id = Repository().NewObject("VAZ", "ORPHAN.pli").id;
+// The default folder of originals is asked for when the option is empty:
+// once per refresh (two objects in a project, one question), Cancel sets
+// CancelPressed, and a folder chosen is kept in the options file, so the
+// next refresh does not ask. Without a window nothing is asked.
+TEST_F(SourceUpkeepTest, AnObjectWithoutASourceIsRegisteredFromTheFolderTheUserChose) {
+    const std::string orphan = Repository().NewObject("VAZ", "ORPHAN.pli").id;
+    const std::string other = Repository().NewObject("VAZ", "OTHER.pli").id;
+    Repository().IncludeInFolder(frontEnd.CurrentProjectId(), {orphan, other});
     int copied = 0;
-    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK | rOriginalSourceUnknown));
-    frontEnd.WorkspaceOptions()->Select("//CASE[@ID='Encoding']/FILE[@NAME='DefSourceDir']").attribute("VALUE") =
-        (root / "library").c_str();
-    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK | rSourceFileIsMissed));
+    EXPECT_EQ(service.RefreshSource(frontEnd, orphan, copied), unsigned(rOK | rOriginalSourceUnknown));
+    EXPECT_FALSE(frontEnd.CancelPressed());
+
+    std::vector<std::string> titles;
+    std::optional<std::string> answer;  // nullopt: Cancel
+    frontEnd.SetFolderQuestion([&](const std::string& title) {
+        titles.push_back(title);
+        return answer;
+    });
+    EXPECT_EQ(service.RefreshSource(frontEnd, frontEnd.CurrentProjectId(), copied),
+              unsigned(rOK | rOriginalSourceUnknown));
+    EXPECT_EQ(titles, std::vector<std::string>{"Select Default Source Directory"});
+    EXPECT_TRUE(frontEnd.CancelPressed());
+    frontEnd.SetCancelPressed(false);
+
     WriteFile(root / "library/old/ORPHAN.pli", " O: PROC; END O;\n");
-    EXPECT_EQ(service.RefreshSource(frontEnd, id, copied), unsigned(rOK));
+    answer = (root / "library").string();
+    EXPECT_EQ(service.RefreshSource(frontEnd, frontEnd.CurrentProjectId(), copied), unsigned(rOK | rSourceFileIsMissed));
+    EXPECT_EQ(titles.size(), 2u);
+    EXPECT_FALSE(frontEnd.CancelPressed());
     EXPECT_EQ(copied, 1);
-    EXPECT_EQ(Attribute(id, "Source"), "Sources/VAZ/ORPHAN.pli");
+    EXPECT_EQ(Attribute(orphan, "Source"), "Sources/VAZ/ORPHAN.pli");
     EXPECT_EQ(ReadFile(workspace / "Sources/VAZ/ORPHAN.pli"), " O: PROC; END O;\n");
+
+    // Kept on disk: a fresh load of the options finds it, and no question follows.
+    OptionsDocument saved;
+    std::string error;
+    ASSERT_TRUE(saved.Load(frontEnd.WorkspaceOptions()->Path(), error)) << error;
+    EXPECT_EQ(saved.Value("//CASE[@ID='Encoding']//FILE[@NAME='DefSourceDir']"), (root / "library").string());
+    WriteFile(root / "library/OTHER.pli", " T: PROC; END T;\n");
+    EXPECT_EQ(service.RefreshSource(frontEnd, other, copied), unsigned(rOK));
+    EXPECT_EQ(titles.size(), 2u);
+    frontEnd.SetFolderQuestion({});
 }
 
 TEST_F(SourceUpkeepTest, UnregisterRemovesTheObjectItsCopyAndItsFilesButKeepsTheLastProject) {

@@ -50,6 +50,47 @@ TEST_F(WorkspaceTest, AFolderWithoutOurMarkerIsNotOpened) {
     for (const char* name : {"", "..", "a/b"}) EXPECT_FALSE(frontEnd.CreateWorkspace(root.string(), name, error)) << name;
 }
 
+// A damaged workspace is refused with the damaged file named and left as it
+// was: a repository cut to nothing or gone is never taken for a new one, and
+// workspace options that are well-formed XML but no option document (a
+// document type with entities, another root, nesting no page has, even a
+// million levels deep) are not taken.
+TEST_F(WorkspaceTest, DamagedWorkspaceFilesAreRefusedNamingTheFile) {
+    const std::string good = ReadFile(workspace / "Options.WorkSpace.xml");
+    std::string deep = "<OPTIONS>";
+    for (int i = 0; i < 1000000; ++i) deep += "<a>";
+    for (int i = 0; i < 1000000; ++i) deep += "</a>";
+    deep += "</OPTIONS>";
+    const struct {
+        const char* file;
+        std::string content;  // written over the file; "-" removes it
+        const char* why;
+    } cases[] = {
+        {"Repository.db", "", "the file is empty"},
+        {"Repository.db", "-", "the file is missing"},
+        {"Options.WorkSpace.xml", "<!DOCTYPE OPTIONS [<!ENTITY big 'x'>]><OPTIONS>&big;</OPTIONS>", "document type"},
+        {"Options.WorkSpace.xml", "<Options><CASE/></Options>", "root element is not OPTIONS"},
+        {"Options.WorkSpace.xml", deep, "nest deeper than 32 levels"},
+    };
+    ASSERT_TRUE(frontEnd.CloseWorkspace());
+    const std::string database = ReadFile(workspace / "Repository.db");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        if (c.content == "-") fs::remove(workspace / c.file);
+        else WriteFile(workspace / c.file, c.content);
+        std::string error;
+        EXPECT_FALSE(frontEnd.OpenWorkspace(root.string(), "Bank", error));
+        EXPECT_EQ(frontEnd.State(), 0);
+        EXPECT_NE(error.find((workspace / c.file).string()), std::string::npos) << error;
+        EXPECT_NE(error.find(c.why), std::string::npos) << error.substr(0, 300);
+        if (c.content != "-") EXPECT_EQ(ReadFile(workspace / c.file).size(), c.content.size());
+        WriteFile(workspace / "Repository.db", database);
+        WriteFile(workspace / "Options.WorkSpace.xml", good);
+    }
+    std::string error;
+    EXPECT_TRUE(frontEnd.OpenWorkspace(root.string(), "Bank", error)) << error;
+}
+
 // A workspace whose folder this user may not write opens for reading: its
 // project is found, the template's options stand in for a missing file,
 // and nothing is written (neither options nor the project choice). The

@@ -8,12 +8,14 @@
 #include "dialogs/DialogService.h"
 #include "frontend/desk/ExplorerWindow.h"
 #include "frontend/desk/startup/AskForVerify.h"
+#include "frontend/desk/startup/DeskApplication.h"
 #include "frontend/desk/startup/ExportProjectCommand.h"
 #include "frontend/desk/startup/OpenWorkspacePrompt.h"
 #include "frontend/desk/startup/OptionsDialog.h"
 #include "frontend/desk/startup/RecentWorkspaces.h"
 #include "frontend/desk/startup/Registration.h"
 #include "frontend/desk/startup/StartupSequence.h"
+#include "guikit/ProgressControl.h"
 #include "methods/Executor.h"
 #include "methods/Methods.h"
 #include "services/content/Registrator.h"
@@ -100,6 +102,7 @@ Desk::~Desk() {
     if (explorer_) explorer_->close();  // keeps its placement, layout and toolbars
     explorer_.reset();
     DialogService::SetOwner(nullptr);
+    DeskApplication::SetFailureHandler({});
     if (window_) {
         window_->SetWorkspaceShell(nullptr);
         window_->SetDialogs(nullptr);
@@ -107,6 +110,34 @@ Desk::~Desk() {
     window_.reset();
     executor_.reset();  // a run still going ends before its workspace closes
     if (frontEnd_) frontEnd_->CloseWorkspace();
+}
+
+// The services' folder question, in the folder chooser over the window; a
+// run's progress is held (the window unlocked) while it is open.
+std::optional<std::string> Desk::AskForFolder(const std::string& title) {
+    ProgressSink& progress = frontEnd_->Progress();
+    progress.Hold();
+    QString folder = QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kWorkspaceFolder));
+    const bool chosen = DialogService::ChooseDirectory(QString::fromStdString(title), folder);
+    progress.Release();
+    if (!chosen) return std::nullopt;
+    return folder.toStdString();
+}
+
+// An exception a command let out of its event handler: the repository has
+// rolled back what it was writing; a run whose step is gone is ended (its
+// end unlocks the window), the browsers show the repository again, and the
+// user and the activity log learn what failed. A run still on its way (the
+// failure came in one of its turns or questions) goes on.
+void Desk::ReportUnexpectedFailure(const QString& what, const QString& where) {
+    while (QApplication::overrideCursor()) QApplication::restoreOverrideCursor();
+    auto* progress = window_ ? window_->findChild<ProgressControl*>(QStringLiteral("Progress")) : nullptr;
+    if (progress && progress->Active() && !progress->Held() && !progress->InTurn() && !executor_->IsRunning())
+        progress->Hide();
+    const QString text = QStringLiteral("The command was stopped by an unexpected error in %1:\n%2").arg(where, what);
+    frontEnd_->Log().Add("Unexpected error", 2, {}, QStringLiteral("%1: %2").arg(where, what).toStdString(), {});
+    if (window_ && frontEnd_->Repository()) window_->RefreshBrowsers();
+    DialogService::ErrorBox(QStringLiteral("Unexpected Error"), text);
 }
 
 void Desk::ReportStartFailure(const QString& error) {
@@ -142,6 +173,9 @@ bool Desk::Start(QString& error) {
     window_->SetWorkspaceShell(this);
     window_->SetUserOptions(userOptions_.get());
     DialogService::SetOwner(window_.get());
+    DeskApplication::SetFailureHandler(
+        [this](const QString& what, const QString& where) { ReportUnexpectedFailure(what, where); });
+    frontEnd_->SetFolderQuestion([this](const std::string& title) { return AskForFolder(title); });
     AddExportProjectCommand(*window_, *frontEnd_);
     postponed_ = std::make_unique<PostponedCommands>(*window_);
     postponed_->run = [this](PostponedCommands::Code code, const QStringList& files) {
@@ -349,7 +383,8 @@ void Desk::RegisterFiles(const QStringList& paths, const QString& entityType) {
     }
     RegistrationRun run(*frontEnd_, *strings_);
     run.ReportUnpacking(collection);
-    run.pump = ProgressPump();
+    // The progress control's steps let events in (marked as the run's turns,
+    // never while a question holds it): no second pump of its own.
     run.showOptions = [this] { ShowOptions("Workspace"); };
     const QStringList ids = run.Register(collection, entityType);
     progress.Hide();

@@ -13,6 +13,8 @@
 #include <QTimer>
 
 #include <memory>
+#include <optional>
+#include <string>
 
 class ExplorerWindow;
 class FrontEnd;
@@ -118,6 +120,8 @@ private:
     void CheckWorkspaceEncoding();
     bool ReportFailure(int titleId, const std::string& error, int fallbackId);
     void RememberWorkspace(const QString& zvpPath);
+    std::optional<std::string> AskForFolder(const std::string& title);
+    void ReportUnexpectedFailure(const QString& what, const QString& where);
     QString Text(int id) const;
 
     QString dataFolder_, hostPath_;

@@ -2,6 +2,7 @@
 
 #include "dialogs/DialogService.h"
 #include "frontend/desk/MainWindow.h"
+#include "guikit/ProgressControl.h"
 #include "services/content/ExportToWorkspace.h"
 #include "workspace/FrontEnd.h"
 
@@ -80,8 +81,22 @@ void AddExportProjectCommand(MainWindow& window, FrontEnd& frontEnd) {
     project->addSeparator();
     QAction* item = project->addAction(QStringLiteral("&Export Project to New Workspace..."));
     item->setObjectName(QStringLiteral("mnuProjectExport"));
-    QObject::connect(item, &QAction::triggered, &window, [&frontEnd] { ExportProjectToNewWorkspace(frontEnd); });
-    QObject::connect(project, &QMenu::aboutToShow, item, [item, &frontEnd] {
-        item->setEnabled(frontEnd.State() != 0 && !frontEnd.CurrentProjectId().empty());
+    // Off while a run or a method holds the window, as every command of the
+    // window is: run inside a registration's step it would end that run.
+    auto* progress = window.findChild<ProgressControl*>(QStringLiteral("Progress"));
+    const auto busy = [&window, progress] { return window.ProgressWorking() || (progress && progress->Active()); };
+    const auto update = [item, &frontEnd, busy] {
+        item->setEnabled(frontEnd.State() != 0 && !frontEnd.CurrentProjectId().empty() && !busy());
+    };
+    QObject::connect(item, &QAction::triggered, &window, [&frontEnd, busy] {
+        if (!busy()) ExportProjectToNewWorkspace(frontEnd);
     });
+    QObject::connect(project, &QMenu::aboutToShow, item, update);
+    const auto follow = [item, busy] { item->setEnabled(!busy()); };
+    if (progress) {
+        QObject::connect(progress, &ProgressControl::started, item, follow);
+        QObject::connect(progress, &ProgressControl::ended, item, follow);
+    }
+    QObject::connect(&window, &MainWindow::methodStarted, item, follow);
+    QObject::connect(&window, &MainWindow::methodFinished, item, follow);
 }

@@ -224,7 +224,8 @@ QStringList RegistrationRun::Register(const Collection& collection, const QStrin
     for (std::size_t i = 0; i < count; ++i) {
         progress.Increase(1);
         if (pump) pump();
-        if (frontEnd_.CancelPressed()) break;
+        // The events a step lets in may have closed the workspace: nothing of it is touched again.
+        if (frontEnd_.CancelPressed() || !frontEnd_.Repository()) break;
         const CollectedFile& file = collection.files[i];
         if (!QFileInfo(file.path).isFile()) continue;
         const QString fileName = FileNameOf(file.path);

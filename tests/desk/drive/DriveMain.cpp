@@ -7,6 +7,7 @@
 #include "DeskTestKit.h"
 #include "Driver.h"
 #include "Script.h"
+#include "frontend/desk/startup/DeskApplication.h"
 
 #include <QDir>
 #include <QTextStream>
@@ -59,7 +60,9 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (!screenshot.isEmpty()) screenshot = QDir::current().absoluteFilePath(screenshot);
-    DeskTestApplication application(work + "/home");
+    DeskTestApplication application(work + "/home", [](int& argc, char** args) -> std::unique_ptr<QApplication> {
+        return std::make_unique<DeskApplication>(argc, args);
+    });
     std::vector<ScriptLine> lines;
     QString error;
     if (!ReadScript(scenario, work, samples.isEmpty() ? work : QDir(samples).absolutePath(), lines, error)) {

@@ -15,6 +15,7 @@
 #include "methods/Executor.h"
 #include "workspace/FrontEnd.h"
 
+#include <QPushButton>
 #include <QAbstractItemView>
 #include <algorithm>
 #include <QAction>
@@ -36,6 +37,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QTimer>
+
+#include <stdexcept>
 #include <QTreeView>
 #include <QTreeWidget>
 #include <QApplication>
@@ -137,6 +140,16 @@ Driver::Driver(QString work, QString samples, QString screenshot, QTextStream& o
         if (request.kind != DialogRequest::Kind::Form || !request.dialog) return;
         for (const QString& line : FormContents(*request.dialog)) Print("    | " + line);
     };
+    // The form after the actions before it: its contents and which buttons
+    // can be pressed.
+    answerer_->onShow = [this](QDialog& dialog) {
+        for (const QString& line : FormContents(dialog)) Print("    || " + line);
+        QStringList buttons;
+        for (QAbstractButton* button : dialog.findChildren<QPushButton*>())
+            if (button->isVisibleTo(&dialog))
+                buttons << "[" + Bare(button->text()) + "]" + (button->isEnabled() ? "" : " (off)");
+        Print("    || " + buttons.join(u' '));
+    };
 }
 
 Driver::~Driver() {
@@ -203,6 +216,24 @@ bool Driver::Do(const ScriptLine& line) {
     if (verb == "wait") return Wait(args);
     if (verb == "kill") Kill(line.number);
     if (verb == "integrity") return CheckIntegrity();
+    if (verb == "object") {
+        // An object an analysis met a reference to: known without a source,
+        // a member of the current project.
+        FrontEnd& front = desk_->Front();
+        if (args.size() != 2 || !front.Repository()) return false;
+        const std::string id = front.Repository()->NewObject(args[0].toStdString(), args[1].toStdString()).id;
+        if (!front.CurrentProjectId().empty()) front.Repository()->IncludeInFolder(front.CurrentProjectId(), {id});
+        desk_->Window().RefreshBrowsers();
+        Settle();
+        return true;
+    }
+    if (verb == "throw") {
+        // A command's handler that lets an exception out, as a fault would.
+        const std::string what = args.join(u' ').toStdString();
+        QTimer::singleShot(0, &desk_->Window(), [what] { throw std::runtime_error(what); });
+        Settle();
+        return true;
+    }
     if (verb == "during-progress") return DuringProgress(line);
     if (IsPaneVerb(verb, args)) {
         const bool done = PaneCommand(desk_->Window(), verb, args, [this](const QString& text) { Print(text); });
@@ -409,6 +440,7 @@ bool Driver::ExpectDialog(const QStringList& words) {
                                         equals < 0 ? QString() : chosen.mid(equals + 1)});
         }
         else if (word == "key") expected.actions.push_back({DialogAction::Key, {}, next()});
+        else if (word == "show") expected.actions.push_back({DialogAction::Show, {}, {}});
         else if (word == "shot") expected.actions.push_back({DialogAction::Shot, {}, QDir(work_).absoluteFilePath(next())});
         else if (word == "press") expected.answer.button = next();
         else if (word == "close") expected.answer = {};

@@ -11,7 +11,7 @@ const QStringList kCommands = {"start", "close",  "dialog", "action", "select", 
                                "drop",  "wait",   "dump",   "project",   "screenshot", "query", "type", "key", "row", "cat",
                                "write", "window", "menu", "header", "rows", "delete", "viewer", "zip", "ebcdic",
                                "diagram", "boxes", "tool", "batch", "bms", "compare", "decisions", "popup",
-                               "symlink", "during-progress", "kill", "integrity"};
+                               "symlink", "during-progress", "kill", "integrity", "throw", "object"};
 }
 
 bool ReadScript(const QString& path, const QString& work, const QString& samples, std::vector<ScriptLine>& lines,

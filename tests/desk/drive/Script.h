@@ -7,10 +7,12 @@
 //                                that fails shows its box and ends, as there)
 //   close                        close the main window (ends the program)
 //   dialog TITLE [text PART] [buttons A,B] [type NAME VALUE] [check NAME on|off]
-//          [choose NAME[=ITEM]] [key K] [shot FILE.png] ANSWER
+//          [choose NAME[=ITEM]] [key K] [show] [shot FILE.png] ANSWER
 //                                expect the next dialog and answer it; ANSWER is
 //                                press BUTTON | close | files PATH... [filter N] |
-//                                folder PATH | input TEXT
+//                                folder PATH | input TEXT; `show` prints the form
+//                                as the actions before it left it (buttons that
+//                                cannot be pressed marked "(off)")
 //   action ID                    trigger a command (menu item name, toolbar key,
 //                                method id)
 //   select PATH | expand PATH | double-click PATH
@@ -23,6 +25,10 @@
 //   kill                         end the workbench at once by SIGKILL (its runs end
 //                                with it); the scenario goes on in a new process
 //                                from the next line (zvdesk-drive --resume)
+//   object TYPE NAME             a repository object known without a source (as an
+//                                analysis makes one), in the current project
+//   throw TEXT                   an event handler of the window throws
+//                                std::runtime_error(TEXT), as a faulty command would
 //   integrity                    the workspace repository's integrity and foreign
 //                                key checks ("integrity: ok")
 //   window TITLE [type NAME TEXT] [check NAME on|off] [choose NAME] [press NAME]

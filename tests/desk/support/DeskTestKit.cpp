@@ -12,7 +12,7 @@ char g_name[] = "desk_tests";
 char* g_argv[] = {g_name, nullptr};
 }  // namespace
 
-DeskTestApplication::DeskTestApplication(const QString& home) : home_(home) {
+DeskTestApplication::DeskTestApplication(const QString& home, const Maker& make) : home_(home) {
     QDir().mkpath(home + "/.config");
     setenv("HOME", home.toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit().constData(), 1);
@@ -23,7 +23,7 @@ DeskTestApplication::DeskTestApplication(const QString& home) : home_(home) {
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     setenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit().constData(), 1);
-    app_ = std::make_unique<QApplication>(g_argc, g_argv);
+    app_ = make ? make(g_argc, g_argv) : std::make_unique<QApplication>(g_argc, g_argv);
     QCoreApplication::setOrganizationName("Kelmora");
     QCoreApplication::setApplicationName("Zivolt");
 }

@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -20,7 +21,10 @@ class DeskTestApplication {
 public:
     // Points HOME and XDG_CONFIG_HOME at `home` (made when missing) before
     // the application exists; QT_QPA_PLATFORM is offscreen.
-    explicit DeskTestApplication(const QString& home);
+    // `make` builds the application (the workbench's own, for the driver);
+    // a plain QApplication without it.
+    using Maker = std::function<std::unique_ptr<QApplication>(int& argc, char** argv)>;
+    explicit DeskTestApplication(const QString& home, const Maker& make = {});
     ~DeskTestApplication();
     QApplication& App() { return *app_; }
     const QString& Home() const { return home_; }

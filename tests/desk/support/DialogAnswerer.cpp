@@ -139,6 +139,10 @@ DialogAnswer DialogAnswerer::Answer(const DialogRequest& request) {
     ExpectedDialog expected = std::move(expected_.front());
     expected_.pop_front();
     for (const DialogAction& action : expected.actions) {
+        if (action.kind == DialogAction::Show && request.dialog) {
+            if (onShow) onShow(*request.dialog);
+            continue;
+        }
         QString error;
         if (!request.dialog || !Apply(*request.dialog, action, error)) {
             if (onUnexpected) onUnexpected(description + ": " + (error.isEmpty() ? "no form to act on" : error));

@@ -22,9 +22,10 @@ struct DialogMatcher {
 // What an expectation does to a form before it answers: "type NAME=TEXT",
 // "check NAME=on|off", "key K", "choose NAME=TEXT" (a radio button or check
 // box by object name; a combo box's item by text), "shot FILE" (a PNG of the
-// dialog as it is laid out).
+// dialog as it is laid out), "show" (the form as the actions so far left it,
+// through onShow).
 struct DialogAction {
-    enum Kind { Type, Check, Key, Choose, Shot } kind;
+    enum Kind { Type, Check, Key, Choose, Shot, Show } kind;
     QString target, value;
 };
 
@@ -50,6 +51,8 @@ public:
     std::function<void(const QString& line)> onSeen;
     // Called with every dialog before it is matched (to show its contents).
     std::function<void(const DialogRequest& request)> onRequest;
+    // Called by a "show" action with the form as it is then.
+    std::function<void(QDialog& dialog)> onShow;
 
     bool AllAnswered() const { return expected_.empty(); }
     std::size_t Pending() const { return expected_.size(); }
