@@ -159,6 +159,12 @@ void SmartOutText::Output(int line, std::u16string_view text, bool raw) {
     // again with the same settings, the output gives the same program and
     // the same text. New text starts inside the output margins.
     if (raw) return OutRaw(text);
+    // Compiler options lines stay first, in column 1, also when new text (a
+    // comment the rules add to the program) comes before the source's text.
+    if (leadingLinesPending_) {
+        CopyLeadingProcessLines();
+        if (column_ != 0) UnsafeNewline();
+    }
     if (column_ < LeftMargin() - 1) {
         Blanks(LeftMargin() - 1 - column_);
         column_ = LeftMargin() - 1;
