@@ -401,13 +401,22 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     if (text.empty()) return;
     // Copied text goes to its source column; only where the line already runs
     // past that column does the blank rule keep it apart from what precedes.
-    if (!PLICfg->GetPreserveLegacyMacro() && column_ > 0) OutSpace(text[0]);
+    // Keeping the macro text, pieces are joined as the source joined them,
+    // except words written in another order than the source's (`BIN FIXED`
+    // written `FIXED BIN`), which the source kept apart from their new
+    // neighbours.
+    if ((!PLICfg->GetPreserveLegacyMacro() || WrittenBefore(range.start)) && column_ > 0) OutSpace(text[0]);
     SetLikePosition(range.start, keepLines);
     KeepSeparation(range.start);
     OutSourceBuf(range.start.Line(), text, keepLines, columns.data());
     lastRange_ = range;
     lastOutLine_ = line_;
     NoteCopyEnd(lastRange_.stop);
+}
+
+bool SmartOutText::WrittenBefore(const FileCoordinate& start) const {
+    auto after = [&](const FileCoordinate& stop) { return stop.File() == start.File() && start < stop; };
+    return after(lastRange_.stop) || (copyEnd_.valid && after(copyEnd_.stop));
 }
 
 void SmartOutText::OutTextAfterRMargin(int line) {
@@ -506,7 +515,8 @@ void SmartOutText::CopyComment(const FileLayout::COMMENT& comment, bool checkDel
 // Every comment of the file that ends before `at` and is not deleted is
 // copied, in source order, once.
 void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
-    if (!copyComments_ || IsUndefinedPosition(at)) return;
+    if (IsUndefinedPosition(at)) return;
+    if (!copyComments_) return OutCommentsBetweenWords(at);
     CopyLeadingProcessLines();
     InputFileReader* file = ReaderOf(at);
     if (!file) return;
@@ -514,6 +524,29 @@ void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
     for (FileLayout::COMMENT* comment = file->CurrentComment(); comment && comment->stop < at;
          comment = file->CurrentComment()) {
         if (!comment->deleted) CopyComment(*comment, true);
+        currentReader_ = file;
+        file->NextComment();
+    }
+}
+
+// Keeping the macro text, the source's stretches are copied with their
+// comments; a statement written anew (a renamed declaration) keeps the
+// comments between its words: those after the last text written from the
+// file and before `at`.
+void SmartOutText::OutCommentsBetweenWords(const FileCoordinate& at) {
+    InputFileReader* file = ReaderOf(at);
+    FileCoordinate written = lastRange_.stop;
+    if (copyEnd_.valid && copyEnd_.stop.File() == at.File() && (written.File() != at.File() || written < copyEnd_.stop))
+        written = copyEnd_.stop;
+    if (!file || written.File() != at.File() || !(written < at)) return;
+    currentReader_ = file;
+    for (FileLayout::COMMENT* comment = file->CurrentComment(); comment && comment->stop < at;
+         comment = file->CurrentComment()) {
+        const SourceTextRange range{comment->start, comment->stop, true, true};
+        // In its place among the words, without the line break that a
+        // longer new name before it would otherwise force.
+        if (!comment->deleted && !(comment->start < written) && IsComment(file->GetText(range)))
+            OutSourceText(range, false);
         currentReader_ = file;
         file->NextComment();
     }

@@ -82,6 +82,10 @@ private:
     void OutLeftMarginArea(const FileCoordinate& at);
     bool EndsWithUnendedSourceLine(std::size_t end);
     bool CopyTrailingBlankLines();
+    // Whether text after `start` of its file has been written already: a
+    // copy from there is out of the source's order.
+    bool WrittenBefore(const FileCoordinate& start) const;
+    void OutCommentsBetweenWords(const FileCoordinate& at);
     void CopyLeadingProcessLines();
     void SkipSourceHeader(const String& header);
     bool SourceHasHeader(const String& header);
