@@ -161,10 +161,7 @@ void SmartOutText::Output(int line, std::u16string_view text, bool raw) {
     if (raw) return OutRaw(text);
     // Compiler options lines stay first, in column 1, also when new text (a
     // comment the rules add to the program) comes before the source's text.
-    if (leadingLinesPending_) {
-        CopyLeadingProcessLines();
-        if (column_ != 0) UnsafeNewline();
-    }
+    if (leadingLinesPending_ && CopyLeadingProcessLines()) UnsafeNewline();
     if (column_ < LeftMargin() - 1) {
         Blanks(LeftMargin() - 1 - column_);
         column_ = LeftMargin() - 1;
@@ -823,11 +820,11 @@ void SmartOutText::SkipSourceHeader(const String& header) {
 // the first text copied from the source (the last one left open, so that
 // the source's line break after it is made by the next copy). The
 // macro-keeping writer copies them with the file's first stretch.
-void SmartOutText::CopyLeadingProcessLines() {
-    if (!leadingLinesPending_) return;
+bool SmartOutText::CopyLeadingProcessLines() {
+    if (!leadingLinesPending_) return false;
     leadingLinesPending_ = false;
     InputFileReader* file = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
-    if (!file) return;
+    if (!file) return false;
     int line = 0;
     for (;; ++line) {
         std::u16string_view text =
@@ -838,6 +835,7 @@ void SmartOutText::CopyLeadingProcessLines() {
         OutRaw(text);
     }
     if (line > 0) SkipSourceTo(FileCoordinate(homeFile_, line - 1, 0));
+    return line > 0;
 }
 
 bool SmartOutText::Open() {

@@ -86,7 +86,8 @@ private:
     // copy from there is out of the source's order.
     bool WrittenBefore(const FileCoordinate& start) const;
     void OutCommentsBetweenWords(const FileCoordinate& at);
-    void CopyLeadingProcessLines();
+    // True when lines were copied (the last one left open).
+    bool CopyLeadingProcessLines();
     void SkipSourceHeader(const String& header);
     bool SourceHasHeader(const String& header);
     void Emit(std::u16string_view text);
