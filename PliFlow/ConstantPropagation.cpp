@@ -294,6 +294,66 @@ bool AssignsAnyVariable(CNode* statement) {
 
 }  // namespace
 
+namespace {
+
+bool EntryOrFileVariable(CpliVarDeclare* declaration) {
+    CType* type = declaration->Type.Get();
+    const bool storage = declaration->storage == CpliVarDeclare::sAUTOMATIC ||
+                         declaration->storage == CpliVarDeclare::sSTATIC;
+    return (dynamic_cast<CpliEntryType*>(type) || dynamic_cast<CpliFile*>(type)) && storage &&
+           !declaration->external && !declaration->parameter && declaration->normal && !declaration->GetParent() &&
+           !declaration->GetBased() && !declaration->GetDefined();
+}
+
+// The constant a plain assignment or an INITIAL gives; false for anything else.
+bool AssignedConstant(CpliVarDeclare* declaration, CNode* source, ConstValue& stored) {
+    ConstValue value;
+    return source && EvaluateConstant(source, value) && value.kind == ConstValue::Constant &&
+           AssignedValue(declaration->Type.Get(), value, stored);
+}
+
+LatticeValue InitialConstant(CpliVarDeclare* declaration) {
+    CpliConstructor* constructor = declaration->GetTypeConstructor();
+    CSequence* initial = constructor ? constructor->GetInitial() : nullptr;
+    if (!initial || !initial->First()) return LatticeValue::Unreached();
+    ConstValue stored;
+    if (initial->First()->Next() || !AssignedConstant(declaration, initial->First()->Get(), stored))
+        return LatticeValue::Any();
+    return LatticeValue::Of(std::move(stored));
+}
+
+}  // namespace
+
+AssignedConstants::AssignedConstants(CNode* program) {
+    VisitSubtree(program, [&](CNode* node) {
+        auto* var = NodeIf<CpliVar>(node);
+        auto* declaration = var ? NodeIf<CpliVarDeclare>(var->GetDeclare()) : nullptr;
+        if (!declaration || !EntryOrFileVariable(declaration)) return true;
+        auto [at, fresh] = values_.try_emplace(declaration, LatticeValue::Unreached());
+        LatticeValue& value = at->second;
+        if (fresh) value = InitialConstant(declaration);
+        if (value.IsAny()) return true;
+        auto* assignment = NodeIf<CpliAssignment>(TreeInfo::GetParent(var));
+        ConstValue stored;
+        if (assignment && assignment->GetDest() == var) {
+            if (assignment->Operation == CpliBinaryOp::Nop && !assignment->by_name &&
+                AssignedConstant(declaration, assignment->GetSrc(), stored))
+                value.Add(stored);
+            else
+                value = LatticeValue::Any();
+        } else if (isWriting(var) || EscapingReference(var)) {
+            value = LatticeValue::Any();
+        }
+        return true;
+    });
+}
+
+LatticeValue AssignedConstants::ValueOf(const CNode* expression) const {
+    auto* var = NodeIf<CpliVar>(const_cast<CNode*>(expression));
+    const auto found = var ? values_.find(var->GetDeclare()) : values_.end();
+    return found == values_.end() || found->second.IsUnreached() ? LatticeValue::Any() : found->second;
+}
+
 bool AssignedValue(CType* type, const ConstValue& value, ConstValue& stored) {
     return type && Converted(type, value, stored);
 }
