@@ -367,8 +367,23 @@ foreach(folder ${folders})
 endforeach()
 
 # ------------------------------------------------------------ the shapes
-# Each table: a file of the shapes' project, a text that must (+) or must not
-# (-) be in it, runs of blanks and line ends read as one blank.
+# Rows of the tables below that fail for a fault the slice code's own work
+# mends, as "PATH SIGN TEXT", each with its reason; a row that passes fails
+# the test.
+set(known_rows
+  # A BASED global is passed as its pointer, which is given the structure.
+  "sl/BASEDG_13_2/BASEDG_S_Compl.pli - P_S_Compl = REC;"
+  # Copies that are no PL/I: a file constant, a "*" extent, EXTERNAL members.
+  "sl/STAREXT_14_2/STAREXT_S_Compl.pli - OUTF_S_Compl = OUTF;"
+  "sl/STAREXT_14_2/STAREXT_S_Compl.pli - PARM_S_Compl CHARACTER (*)"
+  "sl/STAREXT_14_2/STAREXT_S_Compl.pli - ) EXTERNAL,"
+  # The caller of a sliced external procedure is not written.
+  "sl/LIBB_5_2/*.pli + CALL POSTB_S"
+)
+
+# Each table: a file of the shapes' project (a pattern: all its files), a
+# text that must (+) or must not (-) be in it, runs of blanks and line ends
+# read as one blank.
 function(expect_texts table)
   set(rows ${ARGN})
   list(LENGTH rows count)
@@ -379,17 +394,28 @@ function(expect_texts table)
     list(GET rows ${i} path)
     list(GET rows ${j} sign)
     list(GET rows ${k} text)
-    if(NOT EXISTS ${shapes_dir}/${path})
-      fault("${table}: no ${path}")
-      continue()
-    endif()
-    file(READ ${shapes_dir}/${path} content)
+    file(GLOB files ${shapes_dir}/${path})
+    set(content "")
+    foreach(each ${files})
+      file(READ ${each} one)
+      string(APPEND content "${one}")
+    endforeach()
     string(REGEX REPLACE "[ \n]+" " " content "${content}")
     string(FIND "${content}" "${text}" at)
-    if(sign STREQUAL "+" AND at EQUAL -1)
-      fault("${table}: no \"${text}\" in ${path}")
+    set(failure "")
+    if(NOT files)
+      set(failure "no ${path}")
+    elseif(sign STREQUAL "+" AND at EQUAL -1)
+      set(failure "no \"${text}\" in ${path}")
     elseif(sign STREQUAL "-" AND NOT at EQUAL -1)
-      fault("${table}: \"${text}\" in ${path}")
+      set(failure "\"${text}\" in ${path}")
+    endif()
+    if("${path} ${sign} ${text}" IN_LIST known_rows)
+      if(failure STREQUAL "")
+        fault("${table}: ${path} ${sign} ${text} passes now: remove it from the known rows")
+      endif()
+    elseif(NOT failure STREQUAL "")
+      fault("${table}: ${failure}")
     endif()
   endforeach()
   set(faults "${faults}" PARENT_SCOPE)
@@ -398,6 +424,18 @@ endfunction()
 if(NOT shapes_dir)
   fault("the shapes folder ${SHAPES} was not checked")
 else()
+  # Slices pass what the sliced procedure uses, argument by parameter.
+  expect_texts("BASED globals"
+    sl/BASEDG_13_2/BASEDG_S_Compl.pli - "P_S_Compl = REC;"
+    sl/BASEDG_13_2/BASEDG_S.pli + "TOTAL")
+  # No local copy of what cannot be copied.
+  expect_texts("files, EXTERNAL and \"*\" extents"
+    sl/STAREXT_14_2/STAREXT_S_Compl.pli - "OUTF_S_Compl = OUTF;"
+    sl/STAREXT_14_2/STAREXT_S_Compl.pli - "PARM_S_Compl CHARACTER (*)"
+    sl/STAREXT_14_2/STAREXT_S_Compl.pli - ") EXTERNAL,")
+  # A caller of the sliced external procedure calls the slice.
+  expect_texts("callers of a sliced external procedure"
+    "sl/LIBB_5_2/*.pli" + "CALL POSTB_S")
   # Pruning keeps what a group does before it tests WHILE.
   expect_texts("iterations with WHILE"
     spec/WHILEDO_S.pli + "I = 1;"
