@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -162,6 +164,78 @@ const CpliDeclare* OutermostStructure(const CpliDeclare* declaration) {
     return declaration;
 }
 
+// The declaration a reference designates: the member of a qualified name,
+// the array of a subscripted one, the based variable of a locator.
+const CpliDeclare* Designated(CNode* node) {
+    for (int depth = 0; node && depth < 64; ++depth) {
+        if (auto* var = NodeIf<CpliVar>(node)) return var->GetDeclare();
+        if (auto* slice = NodeIf<CpliSlice>(node)) node = slice->GetValue();
+        else if (auto* call = NodeIf<CpliCallOrSlice>(node)) node = call->GetValue();
+        else if (auto* member = NodeIf<CpliOf>(node)) node = member->GetField();
+        else if (auto* locator = NodeIf<CpliLocator>(node)) node = locator->GetRightPart();
+        else return nullptr;
+    }
+    return nullptr;
+}
+
+// Which names may share storage beyond a structure and its members: a
+// DEFINED variable and its base (followed to the outermost variable the
+// base names), the members of a structure that holds a UNION, and BASED
+// storage, which may lie over any variable whose address is taken (passed
+// by reference, ADDR, named in a declaration) and over other BASED storage.
+class StorageAliases {
+public:
+    // Every reference of the program, before the first question.
+    void Note(CpliVar* reference) {
+        if (const CpliDeclare* declaration = reference->GetDeclare(); declaration && EscapingReference(reference))
+            exposed_.insert(Root(declaration));
+    }
+
+    bool Alias(const CpliDeclare* a, const CpliDeclare* b) {
+        if (Overlapping(a, b)) return true;
+        const CpliDeclare* rootA = Root(a);
+        const CpliDeclare* rootB = Root(b);
+        const CpliDeclare* outerA = OutermostStructure(a);
+        if (rootA == rootB && (rootA != outerA || rootB != OutermostStructure(b) || HoldsUnion(outerA))) return true;
+        const bool wildA = Based(rootA), wildB = Based(rootB);
+        return (wildA && (wildB || exposed_.count(rootB))) || (wildB && exposed_.count(rootA));
+    }
+
+private:
+    const CpliDeclare* Root(const CpliDeclare* declaration) {
+        auto [at, fresh] = roots_.try_emplace(declaration, nullptr);
+        if (!fresh) return at->second;
+        const CpliDeclare* root = OutermostStructure(declaration);
+        for (int depth = 0; depth < 64; ++depth) {
+            auto* variable = NodeIf<CpliVarDeclare>(const_cast<CpliDeclare*>(root));
+            CpliDefined* defined = variable ? variable->GetDefined() : nullptr;
+            const CpliDeclare* base = defined ? Designated(defined->GetVariable()) : nullptr;
+            if (!base || OutermostStructure(base) == root) break;
+            root = OutermostStructure(base);
+        }
+        return roots_[declaration] = root;
+    }
+
+    static bool Based(const CpliDeclare* root) {
+        auto* variable = NodeIf<CpliVarDeclare>(const_cast<CpliDeclare*>(root));
+        return variable && (variable->GetBased() || variable->storage == CpliVarDeclare::sBASED);
+    }
+
+    bool HoldsUnion(const CpliDeclare* outermost) {
+        auto [at, fresh] = unions_.try_emplace(outermost, false);
+        if (fresh)
+            VisitSubtree(const_cast<CpliDeclare*>(outermost), [&](CNode* node) {
+                if (auto* member = NodeIf<CpliDeclare>(node); member && member->isunion) at->second = true;
+                return !at->second;
+            });
+        return at->second;
+    }
+
+    std::unordered_map<const CpliDeclare*, const CpliDeclare*> roots_;
+    std::unordered_map<const CpliDeclare*, bool> unions_;
+    std::unordered_set<const CpliDeclare*> exposed_;
+};
+
 // The procedure or ON-unit whose own statements hold the node.
 CNode* OwningUnit(CNode* node) {
     for (CNode* at = TreeInfo::GetParent(node); at; at = TreeInfo::GetParent(at))
@@ -219,6 +293,66 @@ bool AssignsAnyVariable(CNode* statement) {
 }
 
 }  // namespace
+
+namespace {
+
+bool EntryOrFileVariable(CpliVarDeclare* declaration) {
+    CType* type = declaration->Type.Get();
+    const bool storage = declaration->storage == CpliVarDeclare::sAUTOMATIC ||
+                         declaration->storage == CpliVarDeclare::sSTATIC;
+    return (dynamic_cast<CpliEntryType*>(type) || dynamic_cast<CpliFile*>(type)) && storage &&
+           !declaration->external && !declaration->parameter && declaration->normal && !declaration->GetParent() &&
+           !declaration->GetBased() && !declaration->GetDefined();
+}
+
+// The constant a plain assignment or an INITIAL gives; false for anything else.
+bool AssignedConstant(CpliVarDeclare* declaration, CNode* source, ConstValue& stored) {
+    ConstValue value;
+    return source && EvaluateConstant(source, value) && value.kind == ConstValue::Constant &&
+           AssignedValue(declaration->Type.Get(), value, stored);
+}
+
+LatticeValue InitialConstant(CpliVarDeclare* declaration) {
+    CpliConstructor* constructor = declaration->GetTypeConstructor();
+    CSequence* initial = constructor ? constructor->GetInitial() : nullptr;
+    if (!initial || !initial->First()) return LatticeValue::Unreached();
+    ConstValue stored;
+    if (initial->First()->Next() || !AssignedConstant(declaration, initial->First()->Get(), stored))
+        return LatticeValue::Any();
+    return LatticeValue::Of(std::move(stored));
+}
+
+}  // namespace
+
+AssignedConstants::AssignedConstants(CNode* program) {
+    VisitSubtree(program, [&](CNode* node) {
+        auto* var = NodeIf<CpliVar>(node);
+        auto* declaration = var ? NodeIf<CpliVarDeclare>(var->GetDeclare()) : nullptr;
+        if (!declaration || !EntryOrFileVariable(declaration)) return true;
+        auto [at, fresh] = values_.try_emplace(declaration, LatticeValue::Unreached());
+        LatticeValue& value = at->second;
+        if (fresh) value = InitialConstant(declaration);
+        if (value.IsAny()) return true;
+        auto* assignment = NodeIf<CpliAssignment>(TreeInfo::GetParent(var));
+        ConstValue stored;
+        if (assignment && assignment->GetDest() == var) {
+            if (assignment->Operation == CpliBinaryOp::Nop && !assignment->by_name &&
+                AssignedConstant(declaration, assignment->GetSrc(), stored))
+                value.Add(stored);
+            else
+                value = LatticeValue::Any();
+        } else if (isWriting(var) || EscapingReference(var)) {
+            value = LatticeValue::Any();
+        }
+        return true;
+    });
+}
+
+LatticeValue AssignedConstants::ValueOf(const CNode* expression) const {
+    auto* var = NodeIf<CpliVar>(const_cast<CNode*>(expression));
+    const auto found = var ? values_.find(var->GetDeclare()) : values_.end();
+    return found == values_.end() || found->second.IsUnreached() ? LatticeValue::Any() : found->second;
+}
 
 bool AssignedValue(CType* type, const ConstValue& value, ConstValue& stored) {
     return type && Converted(type, value, stored);
@@ -341,13 +475,18 @@ void ProgCPInfo::Analysis::SelectPoints() {
         else same->second.Join(point.values);
     }
     if (pointSlots.empty()) return;
+    std::vector<CpliVar*> references;
+    StorageAliases aliases;
     VisitSubtree(GetAnalysedProgram(), [&](CNode* node) {
-        if (auto* var = NodeIf<CpliVar>(node))
-            if (const CpliDeclare* declaration = var->GetDeclare())
-                for (PointSlot& slot : pointSlots)
-                    if (Overlapping(declaration, slot.declaration)) slot.references.insert(var);
+        if (auto* var = NodeIf<CpliVar>(node); var && var->GetDeclare()) {
+            references.push_back(var);
+            aliases.Note(var);
+        }
         return true;
     });
+    for (CpliVar* var : references)
+        for (PointSlot& slot : pointSlots)
+            if (aliases.Alias(var->GetDeclare(), slot.declaration)) slot.references.insert(var);
     for (PointSlot& slot : pointSlots) {
         const CpliDeclare* outermost = OutermostStructure(slot.declaration);
         slot.procedure = DeclaringProcedure(const_cast<CpliDeclare*>(outermost));

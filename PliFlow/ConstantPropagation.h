@@ -79,6 +79,22 @@ private:
     std::vector<ConstValue> values_;
 };
 
+// The entry or file constants that an entry or file variable can hold
+// wherever it is read, taken from every assignment and INITIAL of the
+// program, whatever path runs: for a variable the propagation does not
+// track (one an internal procedure assigns, say). Only for a variable that
+// nothing but such assignments changes (not an argument, an overlay, input
+// or EXTERNAL storage).
+class PLIFLOW_API AssignedConstants {
+public:
+    explicit AssignedConstants(CNode* program);
+    // "any" unless the expression is such a variable.
+    LatticeValue ValueOf(const CNode* expression) const;
+
+private:
+    std::unordered_map<const CpliDeclare*, LatticeValue> values_;
+};
+
 class PLIFLOW_API ProgCPInfo {
 public:
     // Over the graph of the program that PliFlow analysed last; the graph

@@ -4,6 +4,7 @@
 #include "PliFlow/ConstantPropagation.h"
 #include "PliFlow/PliFlow.h"
 #include "VAZ/Nodes/Nodes.h"
+#include "baselib/NodeCopier.h"
 
 #include <unordered_set>
 #include <vector>
@@ -90,8 +91,43 @@ private:
             Record(group->GetBody());
             return false;
         }
-        Replace(link, group, nullptr);
+        // An iterative group assigns its start value (and evaluates its
+        // limits) before it tests WHILE: the assignment stays in its place.
+        CpliAssignment* start = nullptr;
+        if (header->GetIterator() || header->GetInit()) {
+            start = StartAssignment(group);
+            if (!start) return false;
+        }
+        Replace(link, group, start);
         return true;
+    }
+
+    // `I = start;` for a group `DO I = start TO ... WHILE (...)`; null when
+    // the group does more before its test than that assignment (a limit
+    // that calls something) or is one of several iterations of one DO.
+    static CpliAssignment* StartAssignment(CpliDo* group) {
+        CpliDoHeader* header = group->GetHeader();
+        if (group->GetProsynthesis() || !header->GetIterator() || !header->GetInit()) return nullptr;
+        for (CNode* limit : {static_cast<CNode*>(header->GetTo()), static_cast<CNode*>(header->GetBy()),
+                             static_cast<CNode*>(header->GetUpthru()), static_cast<CNode*>(header->GetDownthru())})
+            if (MayCall(limit)) return nullptr;
+        NodeCopier copier;
+        auto* assignment = new CpliAssignment();
+        assignment->SetDest(NodeAs<CpliExpr>(copier.Copy(header->GetIterator())));
+        assignment->SetSrc(NodeAs<CpliExpr>(copier.Copy(header->GetInit())));
+        return assignment;
+    }
+
+    static bool MayCall(CNode* root) {
+        std::vector<CNode*> pending{root};
+        while (!pending.empty()) {
+            CNode* node = pending.back();
+            pending.pop_back();
+            if (!node) continue;
+            if (NodeIf<CpliCall>(node) || NodeIf<CpliCallOrSlice>(node)) return true;
+            for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
+        }
+        return false;
     }
 
     // The statements a GOTO or a label value names: a label used anywhere

@@ -97,8 +97,9 @@ bool DecisionValueName(const ConstValue& value, CpliDecision& decision, String& 
 // Resolves one operand of a decision into its targets.
 class DecisionResolver {
 public:
-    DecisionResolver(const ProgCPInfo& values, CpliDecision& decision, const String& type)
-        : values_(values), decision_(decision), type_(type), node_(DecisionNode(decision)),
+    DecisionResolver(const ProgCPInfo& values, const AssignedConstants& assigned, CpliDecision& decision,
+                     const String& type)
+        : values_(values), assigned_(assigned), decision_(decision), type_(type), node_(DecisionNode(decision)),
           command_(CicsCommand(node_)),
           relation_(u"ResolvesTo" + (type == u"DATAPORT" ? String(u"DataPort") : String(decision.Type))) {}
 
@@ -115,7 +116,10 @@ public:
             ErrorTable->Error(node_, msgDecisionDead, String(decision_.ID));
             return false;
         }
-        const LatticeValue set = values_.ValueOf(expression);
+        LatticeValue set = values_.ValueOf(expression);
+        // An entry or file variable that another procedure assigns is not
+        // followed along the paths; every constant assigned to it is.
+        if (set.IsAny()) set = assigned_.ValueOf(expression);
         if (set.Values().empty()) return false;
         decision_.Resolved = true;
         if (!decision_.GetResolvesTo()) decision_.SetResolvesTo(new CSequence());
@@ -218,6 +222,7 @@ private:
     }
 
     const ProgCPInfo& values_;
+    const AssignedConstants& assigned_;
     CpliDecision& decision_;
     const String& type_;
     CNode* node_;
@@ -240,13 +245,14 @@ CNode* AutoResolveDecisions(CNode* node) {
     if (!graph) return node;
     ProgCPInfo values(*graph);
     values.PropagateConstants();
+    const AssignedConstants assigned(program);
     for (NodeRef* slot = decisions->First(); slot; slot = slot->Next()) {
         auto* decision = NodeIf<CpliDecision>(slot->Get());
         if (!decision) break;
         CNode* operand = decision->Var ? decision->Var->Get() : nullptr;
         if (decision->Resolved || !operand || !DecisionNode(*decision)) continue;
         const String type = Upper(String(decision->Type));
-        DecisionResolver resolver(values, *decision, type);
+        DecisionResolver resolver(values, assigned, *decision, type);
         bool resolved = false;
         auto* sequence = NodeIf<CSequence>(operand);
         if (NodeIf<CpliExpr>(operand) || (sequence && type == u"MAP")) {

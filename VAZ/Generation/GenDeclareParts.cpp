@@ -71,5 +71,6 @@ void DescribeCpliGenericConstructor(GenSink& g, CpliGenericConstructor& n) {
 
 // "When" keeps its mixed case.
 void DescribeCpliWhenConstructor(GenSink& g, CpliWhenConstructor& n) {
+    const GenericDescriptorScope descriptors;
     ConstructorText(g, n, u"When", n.KeyWhen, [] {});
 }

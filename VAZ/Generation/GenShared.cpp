@@ -103,6 +103,14 @@ bool HasEntryOptions(const CpliEntryConstructor* e) {
            e->GetKeyCaller().Present() || e->GetKeyLinkage().Present() || e->GetKeyInter().Present();
 }
 
+namespace {
+thread_local int gGenericDescriptorDepth = 0;
+}  // namespace
+
+GenericDescriptorScope::GenericDescriptorScope() { ++gGenericDescriptorDepth; }
+GenericDescriptorScope::~GenericDescriptorScope() { --gGenericDescriptorDepth; }
+bool GenericDescriptorScope::Inside() { return gGenericDescriptorDepth > 0; }
+
 DominantColumnPass::DominantColumnPass() {
     if (gColumnCounts) return;
     gColumnCounts = new ColumnCounts(CompareInts, GetKeyFromInt);

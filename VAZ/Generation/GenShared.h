@@ -87,6 +87,19 @@ private:
     bool owner_ = false;  // a pass inside a pass keeps the outer map
 };
 
+// While the descriptors of a GENERIC alternative (WHEN) are written: such a
+// descriptor selects by the attributes it names, so a precision the source
+// left to its default stays unwritten (`WHEN (FIXED)` is not `WHEN (FIXED (5))`).
+class VAZ_API GenericDescriptorScope {
+public:
+    GenericDescriptorScope();
+    ~GenericDescriptorScope();
+    GenericDescriptorScope(const GenericDescriptorScope&) = delete;
+    GenericDescriptorScope& operator=(const GenericDescriptorScope&) = delete;
+
+    static bool Inside();
+};
+
 // The prosynthesis mark of a pass: a prosynthesis written in this pass
 // (text or header) holds it and writes nothing more until it is reset.
 inline constexpr int kWrittenMark = 555;

@@ -37,7 +37,8 @@ void DescribeCpliArithmetic(GenSink& g, CpliArithmetic& n) {
     // always shows it). A type the source did not write at all (a descriptor
     // of attributes such as ALIGNED alone) writes nothing: a list with no
     // keyword before it reads back as a dimension.
-    if (!written) return g.End();
+    // In a GENERIC alternative's descriptor only what the source wrote.
+    if (!written || (GenericDescriptorScope::Inside() && !n.Precision.Present())) return g.End();
     g.Text(u"(");
     g.Keyword(Whole(int(n.precision), 0), n.Precision);
     const bool scaleWritten = n.Scale.Present() || n.scale != 0 || !g.WritesText();

@@ -159,6 +159,9 @@ void SmartOutText::Output(int line, std::u16string_view text, bool raw) {
     // again with the same settings, the output gives the same program and
     // the same text. New text starts inside the output margins.
     if (raw) return OutRaw(text);
+    // Compiler options lines stay first, in column 1, also when new text (a
+    // comment the rules add to the program) comes before the source's text.
+    if (leadingLinesPending_ && CopyLeadingProcessLines()) UnsafeNewline();
     if (column_ < LeftMargin() - 1) {
         Blanks(LeftMargin() - 1 - column_);
         column_ = LeftMargin() - 1;
@@ -395,13 +398,22 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     if (text.empty()) return;
     // Copied text goes to its source column; only where the line already runs
     // past that column does the blank rule keep it apart from what precedes.
-    if (!PLICfg->GetPreserveLegacyMacro() && column_ > 0) OutSpace(text[0]);
+    // Keeping the macro text, pieces are joined as the source joined them,
+    // except words written in another order than the source's (`BIN FIXED`
+    // written `FIXED BIN`), which the source kept apart from their new
+    // neighbours.
+    if ((!PLICfg->GetPreserveLegacyMacro() || WrittenBefore(range.start)) && column_ > 0) OutSpace(text[0]);
     SetLikePosition(range.start, keepLines);
     KeepSeparation(range.start);
     OutSourceBuf(range.start.Line(), text, keepLines, columns.data());
     lastRange_ = range;
     lastOutLine_ = line_;
     NoteCopyEnd(lastRange_.stop);
+}
+
+bool SmartOutText::WrittenBefore(const FileCoordinate& start) const {
+    auto after = [&](const FileCoordinate& stop) { return stop.File() == start.File() && start < stop; };
+    return after(lastRange_.stop) || (copyEnd_.valid && after(copyEnd_.stop));
 }
 
 void SmartOutText::OutTextAfterRMargin(int line) {
@@ -500,7 +512,8 @@ void SmartOutText::CopyComment(const FileLayout::COMMENT& comment, bool checkDel
 // Every comment of the file that ends before `at` and is not deleted is
 // copied, in source order, once.
 void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
-    if (!copyComments_ || IsUndefinedPosition(at)) return;
+    if (IsUndefinedPosition(at)) return;
+    if (!copyComments_) return OutCommentsBetweenWords(at);
     CopyLeadingProcessLines();
     InputFileReader* file = ReaderOf(at);
     if (!file) return;
@@ -508,6 +521,29 @@ void SmartOutText::OutSourceCommentBefore(const FileCoordinate& at) {
     for (FileLayout::COMMENT* comment = file->CurrentComment(); comment && comment->stop < at;
          comment = file->CurrentComment()) {
         if (!comment->deleted) CopyComment(*comment, true);
+        currentReader_ = file;
+        file->NextComment();
+    }
+}
+
+// Keeping the macro text, the source's stretches are copied with their
+// comments; a statement written anew (a renamed declaration) keeps the
+// comments between its words: those after the last text written from the
+// file and before `at`.
+void SmartOutText::OutCommentsBetweenWords(const FileCoordinate& at) {
+    InputFileReader* file = ReaderOf(at);
+    FileCoordinate written = lastRange_.stop;
+    if (copyEnd_.valid && copyEnd_.stop.File() == at.File() && (written.File() != at.File() || written < copyEnd_.stop))
+        written = copyEnd_.stop;
+    if (!file || written.File() != at.File() || !(written < at)) return;
+    currentReader_ = file;
+    for (FileLayout::COMMENT* comment = file->CurrentComment(); comment && comment->stop < at;
+         comment = file->CurrentComment()) {
+        const SourceTextRange range{comment->start, comment->stop, true, true};
+        // In its place among the words, without the line break that a
+        // longer new name before it would otherwise force.
+        if (!comment->deleted && !(comment->start < written) && IsComment(file->GetText(range)))
+            OutSourceText(range, false);
         currentReader_ = file;
         file->NextComment();
     }
@@ -784,11 +820,11 @@ void SmartOutText::SkipSourceHeader(const String& header) {
 // the first text copied from the source (the last one left open, so that
 // the source's line break after it is made by the next copy). The
 // macro-keeping writer copies them with the file's first stretch.
-void SmartOutText::CopyLeadingProcessLines() {
-    if (!leadingLinesPending_) return;
+bool SmartOutText::CopyLeadingProcessLines() {
+    if (!leadingLinesPending_) return false;
     leadingLinesPending_ = false;
     InputFileReader* file = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
-    if (!file) return;
+    if (!file) return false;
     int line = 0;
     for (;; ++line) {
         std::u16string_view text =
@@ -799,6 +835,7 @@ void SmartOutText::CopyLeadingProcessLines() {
         OutRaw(text);
     }
     if (line > 0) SkipSourceTo(FileCoordinate(homeFile_, line - 1, 0));
+    return line > 0;
 }
 
 bool SmartOutText::Open() {

@@ -82,7 +82,12 @@ private:
     void OutLeftMarginArea(const FileCoordinate& at);
     bool EndsWithUnendedSourceLine(std::size_t end);
     bool CopyTrailingBlankLines();
-    void CopyLeadingProcessLines();
+    // Whether text after `start` of its file has been written already: a
+    // copy from there is out of the source's order.
+    bool WrittenBefore(const FileCoordinate& start) const;
+    void OutCommentsBetweenWords(const FileCoordinate& at);
+    // True when lines were copied (the last one left open).
+    bool CopyLeadingProcessLines();
     void SkipSourceHeader(const String& header);
     bool SourceHasHeader(const String& header);
     void Emit(std::u16string_view text);

@@ -62,6 +62,13 @@ const struct {
      true, true},
     {"a replacement is judged in turn", "IF '1'B THEN\nIF '0'B THEN\nX = 4;\nELSE\nX = 5;", "X = 5;", "5", true, true},
     {"DO WHILE false", "DO WHILE('0'B);\nX = 6;\nEND;\nX = 0;", "X = 0;", "4 5", false, true},
+    // An iterative group assigns its start value before it tests WHILE.
+    {"DO I = start WHILE false keeps the start assignment", "L8: DO X = V + 1 TO 10 WHILE('0'B);\nV = 6;\nEND;",
+     "L8: X = V + 1;", "4 5", false, true},
+    {"a limit that calls something keeps the group", "DO X = 1 TO F(V) WHILE('0'B);\nV = 6;\nEND;", "", "4 5",
+     false, false},
+    {"one of several iterations keeps the group", "DO X = 1, 2 WHILE('0'B);\nV = 6;\nEND;", "", "4 5", false,
+     false},
     {"SELECT becomes its always-taken clause", "SELECT;\nWHEN('0'B)\nX = 10;\nWHEN('1'B)\nX = 11;\nEND;",
      "X = 11;", "5", true, true},
     {"SELECT whose clauses never run, without OTHERWISE", "SELECT;\nWHEN('0'B)\nX = 12;\nEND;\nX = 0;", "X = 0;",

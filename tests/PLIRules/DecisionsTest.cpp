@@ -103,6 +103,13 @@ TEST_F(DecisionsTest, CallsThroughAnEntryVariable) {
          "PROGRAMENTRY:PA:ResolvesToPROGRAMENTRY", "", {19501}},
         {"in code that never runs", "EV = PA;\nIF DEBUG THEN\nCALL EV;", "", "Dead", {19500}},
         {"passed to an external call", "EV = PA;\nCALL PB(EV);\nCALL EV;", "", "", {}},
+        // Assigned in an internal procedure: every constant it is ever given.
+        {"assigned in an internal procedure", "CALL SETEV;\nCALL EV;\nSETEV: PROC;\nIF C THEN EV = PA; ELSE EV = PB;\n"
+         "END SETEV;",
+         "PROGRAMENTRY:PA:ResolvesToPROGRAMENTRY PROGRAMENTRY:PB:ResolvesToPROGRAMENTRY", "Completed", {}},
+        {"assigned something else in an internal procedure", "EV = PA;\nCALL SETEV;\nCALL EV;\nSETEV: PROC;\n"
+         "DCL EW ENTRY VARIABLE;\nEV = EW;\nEND SETEV;",
+         "", "", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -149,6 +149,28 @@ TEST_F(SpecializeTest, PointValuesHoldUntilTheProgramChangesTheVariable) {
          "M: PROC OPTIONS(MAIN);\nDCL X FIXED BIN(15);\nGET LIST(X);\nIF X = 3 THEN CALL SETX;\n"
          "IF X = 3 THEN PUT LIST('A'); ELSE PUT LIST('B');\nSETX: PROC; X = 4; END SETX;\nEND M;",
          4, 5, "3", {"CALL SETX", "'A'", "'B'"}, {}},
+        // Overlays: a write through another name of the storage kills the
+        // point (the overlay declared last, so no declaration lies between).
+        {"a write through a DEFINED alias",
+         "M: PROC OPTIONS(MAIN);\nDCL X CHAR(1);\nY = 'B';\nIF X = 'A' THEN PUT LIST('A'); ELSE PUT LIST('N');\n"
+         "DCL Y CHAR(1) DEFINED X;\nEND M;",
+         2, 6, "'A'", {"X[2:6] = 'A'", "'A'", "'N'"}, {}},
+        {"a write to the base of a DEFINED point",
+         "M: PROC OPTIONS(MAIN);\nDCL 1 S, 2 X CHAR(1);\nS.X = 'B';\nIF Y = 'A' THEN PUT LIST('A'); ELSE PUT LIST('N');\n"
+         "DCL Y CHAR(1) DEFINED S.X;\nEND M;",
+         5, 6, "'A'", {"Y[5:6] = 'A'", "'A'", "'N'"}, {}},
+        {"a write through BASED storage over a variable whose address is taken",
+         "M: PROC OPTIONS(MAIN);\nDCL X CHAR(1);\nB = 'B';\nIF X = 'A' THEN PUT LIST('A'); ELSE PUT LIST('N');\n"
+         "DCL B CHAR(1) BASED(PT);\nDCL PT POINTER INIT(ADDR(X));\nEND M;",
+         2, 6, "'A'", {"X[2:6] = 'A'", "'A'", "'N'"}, {}},
+        {"a write to another member of a UNION",
+         "M: PROC OPTIONS(MAIN);\nDCL 1 U UNION, 2 X CHAR(1), 2 Z CHAR(1);\nU.Z = 'B';\n"
+         "IF U.X = 'A' THEN PUT LIST('A'); ELSE PUT LIST('N');\nEND M;",
+         2, 17, "'A'", {"X[2:17] = 'A'", "'A'", "'N'"}, {}},
+        {"a write to a variable no overlay reaches",
+         "M: PROC OPTIONS(MAIN);\nDCL X CHAR(1);\nDCL W CHAR(1);\nW = 'B';\nIF X = 'A' THEN PUT LIST('A'); ELSE PUT LIST('N');\n"
+         "DCL B CHAR(1) BASED(PT);\nDCL PT POINTER;\nEND M;",
+         2, 6, "'A'", {"X[2:6] = 'A'", "'A'"}, {"'N'"}},
         {"nothing changes it: the value holds at every later read",
          "M: PROC OPTIONS(MAIN);\nDCL X FIXED BIN(15);\nGET LIST(X);\nIF X = 3 THEN PUT LIST('P');\n"
          "PUT LIST('X');\nIF X = 3 THEN PUT LIST('A'); ELSE PUT LIST('B');\nEND M;",
@@ -260,6 +282,9 @@ TEST_F(SpecializeTest, FoldingReplacesAndRemovesOnlyWhatCannotChange) {
         {"a procedure used as an entry value stays",
          "DCL EV ENTRY VARIABLE;\nEV = P;\nCALL EV;\nP: PROC;\nPUT LIST('P');\nEND P;\nQ: PROC;\nEND Q;\n",
          {"EV = P;", "P: PROC"}, {"Q: PROC"}},
+        {"a GENERIC alternative keeps its descriptor as written (FIXED (5) would select another)",
+         "DCL G GENERIC (GF WHEN (FIXED), GB WHEN (FIXED BIN(15)));\nDCL (GF, GB) ENTRY;\nCALL G(1);\n",
+         {"When (FIXED)", "When (FIXED BINARY (15))"}, {"FIXED (5)"}},
         // Kills: whatever may change the variable out of sight leaves it.
         {"an ON-unit",
          "DCL (X, Y) FIXED BIN(15);\nX = 1;\nON ENDFILE(SYSIN) X = 2;\nGET LIST(Y);\nIF X = 1 THEN PUT LIST('ONE');\n",

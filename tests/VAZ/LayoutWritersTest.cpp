@@ -167,6 +167,29 @@ TEST_F(LayoutWritersTest, ARenamedNameKeepsTheSeparationBehindIt) {
     PLICfg->SetPreserveLegacyMacro(false);
 }
 
+// Words copied in another order than the source's (the attributes of a
+// declaration written anew) stay apart, whichever writer keeps the layout.
+TEST_F(LayoutWritersTest, WordsWrittenInAnotherOrderStayApart) {
+    const char* const source = "      DCL S ENTRY(BIN FIXED(15)) RETURNS(CHAR(8) VAR);\n";
+    // The source's tokens by index, in the order they are written.
+    const int order[] = {0, 1, 2, 3, 5, 4, 6, 7, 8, 9, 10, 11, 16, 12, 13, 14, 15, 17, 18};
+    const FileCoordinate none = FileCoordinate::None();
+    for (const bool keepMacros : {false, true}) {
+        SCOPED_TRACE(keepMacros ? "keeping macros" : "keeping the layout");
+        PLICfg->SetPreserveLegacyMacro(keepMacros);
+        std::ofstream(folder.dir / "S.pli", std::ios::binary | std::ios::trunc) << source;
+        std::vector<lex> tokens = SourceTokens(source);
+        ASSERT_EQ(tokens.size(), std::size(order));
+        const std::string written = Written([&](SmartOutText& out) {
+            out.Begin(ConstrLevel::Line, none, none);
+            for (int k : order) out.Out(tokens[std::size_t(k)]);
+            out.End();
+        });
+        for (const char* glued : {"FIXEDBIN", "VARCHAR"}) EXPECT_EQ(written.find(glued), std::string::npos) << written;
+    }
+    PLICfg->SetPreserveLegacyMacro(false);
+}
+
 TEST_F(LayoutWritersTest, OutputFilesStayInTheProjectAndAreListed) {
     EXPECT_EQ(Written([](SmartOutText& out) { out.Out(u"X"); }), " X\n");
     EXPECT_EQ(folder.Read("bre.cmp"), "//SOURCE:VAZ,out.pli\n");
