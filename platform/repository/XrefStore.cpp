@@ -9,6 +9,13 @@
 namespace repository_sql {
 namespace {
 
+// The fewest bytes an entry of each list is stored in: one per number and
+// per text (its length, the text empty).
+constexpr std::size_t kEntityBytes = 8;    // id, container, parent, kind, text, file, line, column
+constexpr std::size_t kAttributeBytes = 4; // entity, name, value, type
+constexpr std::size_t kRelationBytes = 5;  // tag, two roles, two ends
+constexpr std::size_t kFileBytes = 2;      // number, name
+
 // The stored form: a mark with the form's number, then the entities, the
 // attributes, the relations and the files, each list its count first, then
 // the module's kind and name. Numbers are unsigned LEB128; those that may be
@@ -46,11 +53,12 @@ public:
         if (std::size_t(end_ - at_) < sizeof kMark || !std::equal(kMark, kMark + sizeof kMark, at_)) Damaged();
         at_ += sizeof kMark;
     }
-    // A list's length: every entry takes a byte at least, so a count beyond
-    // the bytes left is damage (and no huge reservation).
-    std::size_t Count() {
+    // A list's length: every entry takes `entryBytes` at least (a byte for
+    // each number and each text's length), so a count beyond what the bytes
+    // left can hold is damage, refused before anything is sized by it.
+    std::size_t Count(std::size_t entryBytes) {
         const std::uint64_t count = Number();
-        if (count > std::uint64_t(end_ - at_)) Damaged();
+        if (count > std::uint64_t(end_ - at_) / entryBytes) Damaged();
         return std::size_t(count);
     }
     unsigned Id() {
@@ -75,6 +83,11 @@ public:
     }
     void End() {
         if (at_ != end_) Damaged();
+    }
+    // Every id in `named` (0: none) is one of the sorted `entities`.
+    void NameEntities(const std::vector<unsigned>& entities, const std::vector<unsigned>& named) const {
+        for (const unsigned id : named)
+            if (id != 0 && !std::binary_search(entities.begin(), entities.end(), id)) Damaged();
     }
 
 private:
@@ -218,7 +231,7 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
     Unpacker unpack(stored, owner);
     unpack.Mark();
     XrefRecords xref;
-    xref.entities.resize(unpack.Count());
+    xref.entities.resize(unpack.Count(kEntityBytes));
     for (XrefEntityRecord& e : xref.entities) {
         e.id = unpack.Id();
         e.container = unpack.Id();
@@ -229,14 +242,14 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
         e.line = unpack.Int();
         e.column = unpack.Int();
     }
-    xref.attributes.resize(unpack.Count());
+    xref.attributes.resize(unpack.Count(kAttributeBytes));
     for (XrefAttrRecord& a : xref.attributes) {
         a.entity = unpack.Id();
         a.name = unpack.Text();
         a.value = unpack.Text();
         a.type = unpack.Int();
     }
-    xref.relations.resize(unpack.Count());
+    xref.relations.resize(unpack.Count(kRelationBytes));
     for (XrefRelationRecord& r : xref.relations) {
         r.tag = unpack.Text();
         r.firstRole = unpack.Text();
@@ -244,7 +257,7 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
         r.first = unpack.Id();
         r.second = unpack.Id();
     }
-    xref.files.resize(unpack.Count());
+    xref.files.resize(unpack.Count(kFileBytes));
     for (XrefFileRecord& f : xref.files) {
         f.number = unpack.Int();
         f.name = unpack.Text();
@@ -252,6 +265,16 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
     xref.moduleKind = unpack.Text();
     xref.moduleName = unpack.Text();
     unpack.End();
+    std::vector<unsigned> ids, named;
+    ids.reserve(xref.entities.size());
+    named.reserve(xref.entities.size() + 2 * xref.relations.size());
+    for (const XrefEntityRecord& e : xref.entities) {
+        ids.push_back(e.id);
+        named.push_back(e.parent);
+    }
+    for (const XrefRelationRecord& r : xref.relations) named.insert(named.end(), {r.first, r.second});
+    std::sort(ids.begin(), ids.end());
+    unpack.NameEntities(ids, named);
     return xref;
 }
 
@@ -259,11 +282,11 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     Unpacker unpack(stored, owner);
     unpack.Mark();
     XrefShape shape;
-    std::vector<unsigned> ids(unpack.Count());
+    std::vector<unsigned> ids(unpack.Count(kEntityBytes)), named;  // named: parents and relation ends
     for (unsigned& id : ids) {
         id = unpack.Id();
         unpack.Id();
-        unpack.Id();
+        named.push_back(unpack.Id());
         unpack.TextView();
         unpack.TextView();
         unpack.Int();
@@ -272,22 +295,22 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     }
     // An attribute by a hash of its entity and name: two equal hashes make
     // the form count as not canonical, which costs only its encoding again.
-    std::vector<std::size_t> attributes(unpack.Count());
+    std::vector<std::size_t> attributes(unpack.Count(kAttributeBytes));
     for (std::size_t& key : attributes) {
         const unsigned entity = unpack.Id();
         key = AttrKeyHash()(AttrKey{entity, unpack.TextView()});
         unpack.TextView();
         unpack.Int();
     }
-    const std::size_t relations = unpack.Count();
+    const std::size_t relations = unpack.Count(kRelationBytes);
     for (std::size_t at = 0; at < relations; ++at) {
         unpack.TextView();
         unpack.TextView();
         unpack.TextView();
-        unpack.Id();
-        unpack.Id();
+        named.push_back(unpack.Id());
+        named.push_back(unpack.Id());
     }
-    const std::size_t files = unpack.Count();
+    const std::size_t files = unpack.Count(kFileBytes);
     bool filesAscending = true;
     int last = 0;
     for (std::size_t at = 0; at < files; ++at) {
@@ -300,8 +323,9 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     const bool module = !unpack.TextView().empty() || moduleKind;
     unpack.End();
     shape.rows = ids.size() + attributes.size() + relations + files + (module ? 1 : 0);
-    if (!checkCanonical) return shape;
     std::sort(ids.begin(), ids.end());
+    unpack.NameEntities(ids, named);
+    if (!checkCanonical) return shape;
     std::sort(attributes.begin(), attributes.end());
     shape.canonical = filesAscending && std::adjacent_find(ids.begin(), ids.end()) == ids.end() &&
                       std::adjacent_find(attributes.begin(), attributes.end()) == attributes.end();
