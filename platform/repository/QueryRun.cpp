@@ -222,7 +222,7 @@ private:
     // One more object visited; false (and the walk stopped) past the limit.
     bool Visit() {
         if (records_.Truncated() || records_.WalkStopped()) return false;
-        if (++steps_ <= maxSteps_) return true;
+        if (++visited_ <= maxSteps_) return true;
         records_.StopWalk(maxSteps_);
         return false;
     }
@@ -417,7 +417,7 @@ private:
     const RepositoryModel& model_;
     std::string scope_;
     std::size_t maxSteps_;
-    std::size_t steps_ = 0;  // objects visited
+    std::size_t visited_ = 0;  // objects visited
     std::size_t kept_ = 0;   // looked-up objects kept
     Statement byId_, byType_, scopeByType_, inScope_, outgoing_, incoming_, attribute_, anyOfType_;
     RecordSet records_;

@@ -44,6 +44,10 @@ private:
     std::string& out_;
 };
 
+[[noreturn]] void XrefDamaged(const std::string& owner) {
+    throw DbError("the cross-reference records of " + owner + " are damaged");
+}
+
 class Unpacker {
 public:
     Unpacker(std::string_view stored, const std::string& owner)
@@ -84,12 +88,6 @@ public:
     void End() {
         if (at_ != end_) Damaged();
     }
-    // Every id in `named` (0: none) is one of the sorted `entities`.
-    void NameEntities(const std::vector<unsigned>& entities, const std::vector<unsigned>& named) const {
-        for (const unsigned id : named)
-            if (id != 0 && !std::binary_search(entities.begin(), entities.end(), id)) Damaged();
-    }
-
 private:
     std::uint64_t Number() {
         std::uint64_t value = 0;
@@ -100,7 +98,7 @@ private:
             if (!(byte & 0x80)) return value;
         }
     }
-    [[noreturn]] void Damaged() const { throw DbError("the cross-reference records of " + owner_ + " are damaged"); }
+    [[noreturn]] void Damaged() const { XrefDamaged(owner_); }
 
     const unsigned char* at_;
     const unsigned char* end_;
@@ -265,16 +263,6 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
     xref.moduleKind = unpack.Text();
     xref.moduleName = unpack.Text();
     unpack.End();
-    std::vector<unsigned> ids, named;
-    ids.reserve(xref.entities.size());
-    named.reserve(xref.entities.size() + 2 * xref.relations.size());
-    for (const XrefEntityRecord& e : xref.entities) {
-        ids.push_back(e.id);
-        named.push_back(e.parent);
-    }
-    for (const XrefRelationRecord& r : xref.relations) named.insert(named.end(), {r.first, r.second});
-    std::sort(ids.begin(), ids.end());
-    unpack.NameEntities(ids, named);
     return xref;
 }
 
@@ -282,11 +270,11 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     Unpacker unpack(stored, owner);
     unpack.Mark();
     XrefShape shape;
-    std::vector<unsigned> ids(unpack.Count(kEntityBytes)), named;  // named: parents and relation ends
+    std::vector<unsigned> ids(unpack.Count(kEntityBytes));
     for (unsigned& id : ids) {
         id = unpack.Id();
         unpack.Id();
-        named.push_back(unpack.Id());
+        unpack.Id();
         unpack.TextView();
         unpack.TextView();
         unpack.Int();
@@ -307,8 +295,8 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
         unpack.TextView();
         unpack.TextView();
         unpack.TextView();
-        named.push_back(unpack.Id());
-        named.push_back(unpack.Id());
+        unpack.Id();
+        unpack.Id();
     }
     const std::size_t files = unpack.Count(kFileBytes);
     bool filesAscending = true;
@@ -323,9 +311,8 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     const bool module = !unpack.TextView().empty() || moduleKind;
     unpack.End();
     shape.rows = ids.size() + attributes.size() + relations + files + (module ? 1 : 0);
-    std::sort(ids.begin(), ids.end());
-    unpack.NameEntities(ids, named);
     if (!checkCanonical) return shape;
+    std::sort(ids.begin(), ids.end());
     std::sort(attributes.begin(), attributes.end());
     shape.canonical = filesAscending && std::adjacent_find(ids.begin(), ids.end()) == ids.end() &&
                       std::adjacent_find(attributes.begin(), attributes.end()) == attributes.end();
@@ -388,6 +375,23 @@ void OwnFirst(std::vector<std::pair<std::string, XrefRecords>>& owners, const st
     std::stable_partition(owners.begin(), owners.end(), [&](const auto& owner) { return owner.first == source; });
 }
 
+// A parent or relation end (0: none) names an entity of the records read (a
+// rules run's records add to the source's entities); one that names none is
+// damage.
+void CheckNamedEntities(const std::vector<std::pair<std::string, XrefRecords>>& owners) {
+    std::vector<unsigned> ids;
+    for (const auto& [owner, xref] : owners)
+        for (const XrefEntityRecord& e : xref.entities) ids.push_back(e.id);
+    std::sort(ids.begin(), ids.end());
+    const auto names = [&](unsigned id) { return id == 0 || std::binary_search(ids.begin(), ids.end(), id); };
+    for (const auto& [owner, xref] : owners) {
+        for (const XrefEntityRecord& e : xref.entities)
+            if (!names(e.parent)) XrefDamaged(owner);
+        for (const XrefRelationRecord& r : xref.relations)
+            if (!names(r.first) || !names(r.second)) XrefDamaged(owner);
+    }
+}
+
 std::vector<std::pair<std::string, XrefRecords>> ReadXrefRowsOf(sqlite3* db, const std::string& source) {
     std::vector<std::pair<std::string, XrefRecords>> owners;
     Statement names(db,
@@ -399,6 +403,7 @@ std::vector<std::pair<std::string, XrefRecords>> ReadXrefRowsOf(sqlite3* db, con
     while (names.Step()) owners.emplace_back(names.Text(0), XrefRecords());
     for (auto& [owner, xref] : owners) xref = ReadXrefRows(db, owner);
     OwnFirst(owners, source);
+    CheckNamedEntities(owners);
     return owners;
 }
 
@@ -422,6 +427,7 @@ std::vector<std::pair<std::string, XrefRecords>> ReadSourceXref(sqlite3* db, con
         if (IsListedXref(xref, owner == source)) owners.emplace_back(std::move(owner), std::move(xref));
     }
     OwnFirst(owners, source);
+    CheckNamedEntities(owners);
     return owners;
 }
 

@@ -22,16 +22,15 @@ std::string EncodeXrefRecords(const XrefRecords& xref);
 // (DecodeXrefRecords gives every record back).
 std::string PackXrefRecords(const XrefRecords& xref);
 
-// The records of a stored form; DbError naming `owner` when it is damaged:
-// cut or followed by more, a list's count beyond what the bytes left can
-// hold, a parent or relation end naming an id no entity of the records has.
+// The records of a stored form; DbError naming `owner` when it is damaged
+// (cut or followed by more, a list's count beyond what the bytes left can
+// hold).
 XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner);
 
 // What a walk over a stored form found: the rows its records used to take,
 // and (when asked) whether it is the form EncodeXrefRecords makes, to be
 // stored as it is (no entity id twice, no attribute twice, the files by
-// number). DbError naming `owner` when it is damaged (as DecodeXrefRecords
-// finds it).
+// number). DbError naming `owner` when it is damaged.
 struct XrefShape {
     std::size_t rows = 0;
     bool canonical = false;

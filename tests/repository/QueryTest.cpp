@@ -299,7 +299,9 @@ TEST_F(BoundedWalkTest, AWalkEndsWithinItsStepsWithOrWithoutRows) {
         const RecordSet records = Run(c.text, c.maxSteps);
         EXPECT_EQ(records.Size(), c.rows) << c.what;
         EXPECT_EQ(records.WalkStopped(), c.stopped) << c.what;
-        if (c.stopped) EXPECT_EQ(records.MaxSteps(), c.maxSteps) << c.what;
+        if (c.stopped) {
+            EXPECT_EQ(records.MaxSteps(), c.maxSteps) << c.what;
+        }
     }
     EXPECT_EQ(StepLimitText(5000),
               "the query visited more than 5000 objects; the walk stopped and only the rows found by then are shown");

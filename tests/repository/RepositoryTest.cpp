@@ -810,7 +810,7 @@ TEST_F(RepositoryTest, DamagedCrossReferenceRecordsAreReported) {
                           Case{"a count beyond its bytes / 8", "x'5A5801C0843D' || zeroblob(1000000)"},
                           // Entity 5 (kind "X"), then a relation 5 -> 9 or a parent 7.
                           Case{"a relation to no entity", "x'5A5801010500000158000000000001017200000509000000'"},
-                          Case{"a parent that is no entity", "x'5A580101050007015800000000000000000000'"}}) {
+                          Case{"a parent that is no entity", "x'5A5801010500070158000000000000000000'"}}) {
         SCOPED_TRACE(c.what);
         RunSql(path, "DROP TABLE IF EXISTS Kept; CREATE TABLE Kept AS SELECT * FROM ZvtXrefRecords;");
         RunSql(path, (std::string("UPDATE ZvtXrefRecords SET Records = ") +
