@@ -418,7 +418,7 @@ private:
     std::string scope_;
     std::size_t maxSteps_;
     std::size_t visited_ = 0;  // objects visited
-    std::size_t kept_ = 0;   // looked-up objects kept
+    std::size_t kept_ = 0;     // looked-up objects kept
     Statement byId_, byType_, scopeByType_, inScope_, outgoing_, incoming_, attribute_, anyOfType_;
     RecordSet records_;
     std::unordered_map<std::string, std::vector<Found>> across_;  // by relation, direction and id
