@@ -18,6 +18,7 @@ constexpr ConfigParameter<MacroLimits> kLimitKeys[] = {
     {"MaxStatementNesting", &MacroLimits::MaxStatementNesting},
     {"MaxIncludeDepth", &MacroLimits::MaxIncludeDepth},
     {"MaxTotalArrayElements", &MacroLimits::MaxTotalArrayElements},
+    {"MaxOutputLength", &MacroLimits::MaxOutputLength},
 };
 
 // The largest value each limit accepts, in the order of kLimitKeys. The
@@ -33,6 +34,7 @@ constexpr int kLimitMaxima[] = {
     1000,        // MaxStatementNesting
     1000,        // MaxIncludeDepth
     1 << 26,     // MaxTotalArrayElements
+    0x7fffffff,  // MaxOutputLength
 };
 static_assert(std::size(kLimitMaxima) == std::size(kLimitKeys));
 

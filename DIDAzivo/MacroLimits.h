@@ -23,6 +23,9 @@ public:
     int MaxStatementNesting = 256;    // nested %DO groups and %IF/%SELECT units (open text and bodies)
     int MaxIncludeDepth = 256;        // include members open inside each other
     int MaxTotalArrayElements = 1 << 22;  // elements of all macro arrays alive at once
+    // Characters one run hands over (source text and what the macros make):
+    // twice the largest source a run reads.
+    int MaxOutputLength = 1 << 27;
 };
 
 // The live limits (registered with the configuration registry at load).
@@ -39,6 +42,7 @@ enum MacroLimitMessage : int {
     msgMacroArgumentTooDeep = 9170,    // the run ends
     msgMacroIncludeTooDeep = 9171,     // the run ends
     msgMacroArraysTooLarge = 9173,     // the run ends
+    msgMacroOutputTooLong = 9174,      // the run ends
 };
 
 // Ends the run when a text of `length` characters would exceed the cap:

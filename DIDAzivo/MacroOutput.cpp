@@ -1,7 +1,10 @@
 #include "DIDAzivo/MacroOutput.h"
 
 #include "DIDAzivo/MacroLexer.h"
+#include "DIDAzivo/MacroLimits.h"
 #include "DIDAzivo/MacroOutputInline.h"
+
+#include <climits>
 
 namespace {
 
@@ -94,7 +97,7 @@ LexPair CallLexer::FilterJoining(const lex& token) {
 }
 
 // ---------------------------------------------------------------------------
-MacroOutput::MacroOutput(CallLexer* sink) : sink_(sink) {}
+MacroOutput::MacroOutput(CallLexer* sink) : sink_(sink), outputCap_(MacroLimitSettings().MaxOutputLength) {}
 
 MacroOutput::MacroOutput() { text_.reserve(1024); }
 
@@ -109,6 +112,12 @@ MacroOutput::~MacroOutput() {
 
 void MacroOutput::AppendText(const lex& token) { text_ += token.text.view(); }
 
+void MacroOutput::EndTooLong(const Pos& at) {
+    const long long cap = outputCap_;
+    outputCap_ = LLONG_MAX;  // the end of input sent after the message is not counted again
+    EndMacroRun(at, msgMacroOutputTooLong, Whole(int(cap)));
+}
+
 LexPair MacroOutput::EmitText(std::u16string_view text, const Pos& fixedStart, const Pos& fixedStop) {
     if (suppressed) return LexPair();
     if (!sink_) {
@@ -118,7 +127,10 @@ LexPair MacroOutput::EmitText(std::u16string_view text, const Pos& fixedStart, c
     MacroLexer lexer{String(text), fixedStart, fixedStop};
     lexer.Buffer().Open();
     LexPair answer;
-    for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) answer = sink_->Filter(token);
+    for (lex token = lexer.NextRaw(); token.kind != ltEOF; token = lexer.NextRaw()) {
+        CountProduced(token);
+        answer = sink_->Filter(token);
+    }
     lexer.Buffer().Close();
     return answer;
 }

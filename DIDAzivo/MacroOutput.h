@@ -3,6 +3,8 @@
 // through the sink's filter; in text mode the texts are collected (rescans).
 // In gate mode every input ends with exactly one end-of-input token, also
 // when processing fails (the destructor sends it when SendEnd was not called).
+// The text a run hands over in gate mode is counted: past
+// Macro.MaxOutputLength characters the run ends (9174).
 #include "DIDAzivo/MacroProcessor.h"
 #include "DIDAzivo/Export.h"
 
@@ -19,7 +21,10 @@ public:
     // Inline: every produced token comes this way.
     LexPair Emit(const lex& token) {
         if (suppressed) return LexPair();
-        if (sink_) return sink_->Filter(token);
+        if (sink_) {
+            CountProduced(token);
+            return sink_->Filter(token);
+        }
         AppendText(token);
         return LexPair();
     }
@@ -39,8 +44,15 @@ public:
 
 private:
     void AppendText(const lex& token);
+    void CountProduced(const lex& token) {
+        produced_ += token.text.len();
+        if (produced_ > outputCap_) EndTooLong(token.start);
+    }
+    [[noreturn, gnu::cold]] void EndTooLong(const Pos& at);
 
     CallLexer* sink_ = nullptr;
     std::u16string text_;  // text mode
     bool endSent_ = false;
+    long long produced_ = 0;   // characters handed over (gate mode)
+    long long outputCap_ = 0;  // the most a run may hand over
 };

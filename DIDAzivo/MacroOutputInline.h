@@ -23,7 +23,10 @@
 
 [[gnu::always_inline]] inline LexPair MacroOutput::EmitInline(const lex& token) {
     if (suppressed) return LexPair();
-    if (sink_) return sink_->FilterInline(token);
+    if (sink_) {
+        CountProduced(token);
+        return sink_->FilterInline(token);
+    }
     AppendText(token);
     return LexPair();
 }

@@ -231,6 +231,12 @@ void SourceBuffer::NewLine(bool counted) {
     c.column = 1;
     c.margin = 1;
     if (!counted) return;
+    // A line read again (a loop's next pass) is no further source line.
+    if (!text_ || text_->FirstReadingOfLine(c.line - 1)) CountLine();
+    lineBlank = true;
+}
+
+void SourceBuffer::CountLine() {
     if (cfg) cfg->AddProcessedLine();
     if (statistics && position_.file > 0) {
         sourceStatistic& stat = Statistic();
@@ -238,7 +244,6 @@ void SourceBuffer::NewLine(bool counted) {
         if (mode == InComment) stat.commentLines += 1;
         else if (lineBlank) stat.blankLines += 1;
     }
-    lineBlank = true;
 }
 
 // Files end their lines with LF, CR LF or CR.

@@ -44,10 +44,19 @@ public:
     }
     // Units [from, from + count) as a String (count clipped to the stored units).
     String Piece(std::size_t from, std::size_t count) const;
+    // Whether line `line` (from 1) is read for the first time: a buffer read
+    // again over the same text (a loop's next pass, a %GOTO back) reads no
+    // further source lines.
+    bool FirstReadingOfLine(unsigned line) const {
+        if (line <= linesRead_) return false;
+        linesRead_ = line;
+        return true;
+    }
 
 private:
     bool narrow_;
     bool endCounts_;
+    mutable unsigned linesRead_ = 0;  // the last line read, counted once
     char16_t endUnit_;
     std::size_t units_;
     std::string narrowUnits_;
@@ -171,6 +180,7 @@ private:
     bool MatchFileNewline();
     bool MatchTextNewline();
     void NewLine(bool counted = true);
+    void CountLine();  // the line just ended, read for the first time
     bool CheckProcess();
     void Advance(char16_t ch);
     void Register();

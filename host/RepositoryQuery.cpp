@@ -76,14 +76,18 @@ int RunRepositoryQuery(const std::vector<std::string>& operands) {
     auto objects = ObjectModel::Open(database, model, error, ObjectModel::OpenFor::Reading);
     if (!objects) return Fail(error);
     try {
-        const auto records = repository_query::ExecuteQuery(*objects, set->Text(entry), options["--scope"], error,
-                                                            repository_query::kMaxQueryRows);
+        const auto records =
+            repository_query::ExecuteQuery(*objects, set->Text(entry), options["--scope"], error,
+                                           repository_query::kMaxQueryRows, repository_query::kMaxQuerySteps);
         if (!records) return Fail(set->Name(entry) + ": " + error);
         PrintLine(records->Columns());
         for (std::size_t row = 0; row < records->Size(); ++row) PrintLine(records->Row(row));
         if (records->Truncated())
             std::fprintf(stderr, "zvanalyze: %s: %s\n", set->Name(entry).c_str(),
                          repository_query::RowLimitText(records->MaxRows()).c_str());
+        if (records->WalkStopped())
+            std::fprintf(stderr, "zvanalyze: %s: %s\n", set->Name(entry).c_str(),
+                         repository_query::StepLimitText(records->MaxSteps()).c_str());
     } catch (const RepositoryError& e) {
         return Fail(database + ": " + e.what());
     }

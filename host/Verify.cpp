@@ -522,6 +522,8 @@ constexpr auto kLimitInterval = std::chrono::milliseconds(250);
 // ends in the middle of a source (a crash, a limit) fails that source alone:
 // a fresh worker takes the rest. One that kept more than a quarter of the
 // memory limit from its sources is let go after its source and replaced.
+// Fewer workers than asked for are not a failure: the sources wait for those
+// that started, and fail only while no worker can be started at all.
 template <class Done>
 void RunWorkers(const VerifyRequest& request, Done done) {
     WorkerStarter starter;
@@ -530,20 +532,27 @@ void RunWorkers(const VerifyRequest& request, Done done) {
     const std::size_t count = request.sources.size();
     std::vector<Worker> workers;
     std::size_t next = 0;
+    // The workers the system lets this run have: a start that fails (no
+    // descriptors, no processes left) while others run lowers it to those,
+    // and the rest of the sources wait for them.
+    std::size_t jobs = std::size_t(request.jobs);
     auto checked = std::chrono::steady_clock::now();
     while (next < count || !workers.empty()) {
         for (Worker& w : workers)
             if (w.Idle() && next < count) Hand(request, w, next++);
         std::size_t live = std::size_t(std::count_if(workers.begin(), workers.end(), [](const Worker& w) { return w.channel >= 0; }));
-        for (; next < count && live < std::size_t(request.jobs); ++live) {
+        while (next < count && live < jobs) {
             Worker worker;
             std::string error;
-            if (!StartWorker(request, starter, worker, error)) {
+            if (StartWorker(request, starter, worker, error)) {
+                Hand(request, worker, next++);
+                workers.push_back(std::move(worker));
+                ++live;
+            } else if (live > 0) {
+                jobs = live;
+            } else {  // a source fails only when no worker at all can take it
                 done(next++, SourceResult{{}, std::nullopt, "cannot start a worker: " + error});
-                continue;
             }
-            Hand(request, worker, next++);
-            workers.push_back(std::move(worker));
         }
         if (next == count)
             for (Worker& w : workers)

@@ -340,7 +340,8 @@ void ObjectList::RefreshQuery(const QStringList& ids) {
         try {
             if (auto rows = repository_query::ExecuteQuery(*frontEnd_->Repository(), instance.text,
                                                            frontEnd_->QueryScope(), error,
-                                                           repository_query::kMaxQueryRows))
+                                                           repository_query::kMaxQueryRows,
+                                                           repository_query::kMaxQuerySteps))
                 records = std::move(*rows);
             else
                 DialogService::MessageBox(QString::fromStdString(error), Text(513), {"OK"}, DialogIcon::Critical);
@@ -352,6 +353,10 @@ void ObjectList::RefreshQuery(const QStringList& ids) {
     if (records.Truncated())
         DialogService::MessageBox(
             QString::fromStdString(Texts().Fill(530, {std::to_string(records.MaxRows())})), Text(513), {"OK"},
+            DialogIcon::Warning);
+    if (records.WalkStopped())
+        DialogService::MessageBox(
+            QString::fromStdString(Texts().Fill(531, {std::to_string(records.MaxSteps())})), Text(513), {"OK"},
             DialogIcon::Warning);
     if (result_.RowCount() > 0) {
         queryXml_ = instance.text;

@@ -9,12 +9,17 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string_view>
 #include <utility>
@@ -127,16 +132,129 @@ std::string LastComponent(const std::string& name) {
     return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
+// ------------------------------------------------ temporary files
+// A temporary file is ".NAME.XXXXXX" beside its target NAME. Its writer holds
+// a lock on it while it lives, so one whose lock is free was left by a
+// process that ended without removing it (killed): the next output of NAME
+// removes it. A signal that ends the process (SIGINT, SIGTERM, SIGHUP, where
+// the program has not taken them over) and exit() remove the live ones.
+
+constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+constexpr std::size_t kTemporarySuffix = 6;
+
+// The temporaries of this process, for a signal handler: no allocation, no
+// lock. A slot's folder is -1 when free, -2 while it is being filled.
+struct LiveTemporary {
+    std::atomic<int> folder{-1};
+    pid_t owner = 0;  // a forked child that exits leaves its parent's files alone
+    char name[NAME_MAX + 1] = {};
+};
+LiveTemporary liveTemporaries[64];
+
+void RemoveLiveTemporaries() {
+    const pid_t self = getpid();
+    for (LiveTemporary& live : liveTemporaries) {
+        int folder = live.folder.load();
+        if (folder < 0 || live.owner != self || !live.folder.compare_exchange_strong(folder, -1)) continue;
+        unlinkat(folder, live.name, 0);
+    }
+}
+
+extern "C" void RemoveTemporariesOnSignal(int signal) {
+    const int saved = errno;
+    RemoveLiveTemporaries();
+    errno = saved;
+    // The handler was reset to the default action: the signal now ends the
+    // process as it would have.
+    raise(signal);
+}
+
+void InstallTemporaryCleanup() {
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        std::atexit(RemoveLiveTemporaries);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+            struct sigaction old {};
+            if (sigaction(signal, nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL)
+                continue;  // the program handles it (or ignores it) itself
+            struct sigaction action {};
+            action.sa_handler = RemoveTemporariesOnSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_RESETHAND;
+            sigaction(signal, &action, nullptr);
+        }
+    });
+}
+
+// The slot now holding `name` in `folder`; -1 when every slot is taken (the
+// file is then left to the next run's clean-up).
+int RegisterTemporary(int folder, const std::string& name) {
+    InstallTemporaryCleanup();
+    if (name.size() > NAME_MAX) return -1;
+    for (int slot = 0; slot < int(std::size(liveTemporaries)); ++slot) {
+        LiveTemporary& live = liveTemporaries[slot];
+        int free = -1;
+        if (!live.folder.compare_exchange_strong(free, -2)) continue;
+        std::memcpy(live.name, name.c_str(), name.size() + 1);
+        live.owner = getpid();
+        live.folder.store(folder);
+        return slot;
+    }
+    return -1;
+}
+
+void ForgetTemporary(int& slot) {
+    if (slot >= 0) liveTemporaries[slot].folder.store(-1);
+    slot = -1;
+}
+
+bool IsTemporaryOf(std::string_view entry, const std::string& name) {
+    if (entry.size() != name.size() + 2 + kTemporarySuffix || entry[0] != '.' ||
+        entry.compare(1, name.size(), name) != 0 || entry[name.size() + 1] != '.')
+        return false;
+    return entry.find_first_not_of(kLetters, name.size() + 2) == std::string_view::npos;
+}
+
+// Removes the temporary files of `name` in `folder` whose writers have ended.
+void RemoveStaleTemporaries(int folder, const std::string& name) {
+    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+    if (!dir) {
+        if (listing >= 0) close(listing);
+        return;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        if (!IsTemporaryOf(entry->d_name, name)) continue;
+        const int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat opened, named;
+        // Still the file that was opened, and no writer holds it.
+        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+            fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_ino == named.st_ino &&
+            opened.st_dev == named.st_dev)
+            unlinkat(folder, entry->d_name, 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
 // A temporary file beside `name` in the folder `folder`: ".NAME.XXXXXX",
-// made new (never an existing file, never through a link).
+// made new (never an existing file, never through a link) and locked for
+// the writer's lifetime.
 int MakeTemporary(int folder, const std::string& name, std::string& temp) {
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     static std::mt19937_64 random(std::random_device{}() ^ std::uint64_t(getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
         temp = "." + name + ".";
-        for (int i = 0; i < 6; ++i) temp += kLetters[random() % (sizeof kLetters - 1)];
+        for (std::size_t i = 0; i < kTemporarySuffix; ++i) temp += kLetters[random() % (sizeof kLetters - 1)];
         const int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (fd < 0) {
+            if (errno != EEXIST) return fd;
+            continue;
+        }
+        struct stat made;
+        // Another run's clean-up may have taken it between its making and the lock.
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &made) == 0 && made.st_nlink > 0) return fd;
+        close(fd);
     }
     errno = EEXIST;
     return -1;
@@ -253,6 +371,7 @@ std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool 
         CloseFolder();
         return nullptr;
     }
+    RemoveStaleTemporaries(folder_, name_);
     const int fd = MakeTemporary(folder_, name_, temp_);
     if (fd < 0) {
         Fail(walk.path, errno);
@@ -260,6 +379,10 @@ std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool 
         CloseFolder();
         return nullptr;
     }
+    // The lock lives with this second descriptor until the file is renamed
+    // or removed: closing the stream must not free it before.
+    lock_ = dup(fd);
+    slot_ = RegisterTemporary(folder_, temp_);
     if (start == OutputStart::Existing && !CopyExistingText(fd)) {
         close(fd);
         Discard();
@@ -302,6 +425,7 @@ bool OutputFile::Commit() {
         return false;
     }
     temp_.clear();
+    ReleaseTemporary();
     CloseFolder();
     return true;
 }
@@ -310,7 +434,14 @@ void OutputFile::Discard() {
     if (file_) std::fclose(std::exchange(file_, nullptr));
     if (!temp_.empty() && folder_ >= 0) unlinkat(folder_, temp_.c_str(), 0);
     temp_.clear();
+    ReleaseTemporary();
     CloseFolder();
+}
+
+void OutputFile::ReleaseTemporary() {
+    ForgetTemporary(slot_);
+    if (lock_ >= 0) close(lock_);
+    lock_ = -1;
 }
 
 // ---------------------------------------------------------------- inputs

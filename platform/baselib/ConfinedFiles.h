@@ -48,7 +48,8 @@ public:
     OutputFile& operator=(const OutputFile&) = delete;
 
     // Prepares the output `name` (relative, from data) inside `folder` (the
-    // working folder when empty) and opens its temporary file. Missing
+    // working folder when empty) and opens its temporary file, removing
+    // those of `name` that ended processes left behind. Missing
     // subfolders are made when `makeFolders`. Null, with the fault reported,
     // when the name is refused or nothing can be written there.
     std::FILE* Open(const std::string& folder, const String& name, bool makeFolders = false,
@@ -75,12 +76,16 @@ private:
     bool TargetAllowed();
     bool CopyExistingText(int into);
     void CloseFolder();
+    // The temporary file is renamed or removed: no signal removes it now.
+    void ReleaseTemporary();
 
     std::FILE* file_ = nullptr;
     int folder_ = -1;        // the target's folder, opened
     std::string name_;       // the target's name in it
     std::string target_;
     std::string temp_;       // the temporary file's name in the folder
+    int lock_ = -1;          // holds the temporary file's lock while it lives
+    int slot_ = -1;          // its place among the files a signal removes
     std::string displayName_;
     int writeError_ = 0;  // errno of the first failed write
 };

@@ -1,5 +1,6 @@
 #include "baselib/ObjectStore.h"
 
+#include "baselib/ContainerStart.h"
 #include "baselib/Node.h"
 #include "baselib/PointerMap.h"
 
@@ -886,6 +887,16 @@ bool ObjectStore::LoadFile(const std::string& utf8Path) {
     }
     std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
     return Load(bytes);
+}
+
+bool StartsObjectStoreContainer(const std::uint8_t* data, std::size_t size) {
+    static_assert(kContainerStartBytes == sizeof kMagic + sizeof kVersion);
+    if (size < kContainerStartBytes) return false;
+    if (std::memcmp(data, kMagic, sizeof kMagic) != 0 && std::memcmp(data, kCompactMagic, sizeof kMagic) != 0)
+        return false;
+    std::uint32_t version = 0;
+    for (std::size_t i = 0; i < sizeof version; ++i) version |= std::uint32_t(data[sizeof kMagic + i]) << (8 * i);
+    return version == kVersion;
 }
 
 bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {

@@ -164,10 +164,12 @@ public:
     // objects marked global='false' take only members of the project `scope`
     // (a folder id; the whole workspace when empty). No object is entered
     // twice along one path of related objects; rows past `maxRows` are left
-    // out (RecordSet::Truncated). RepositoryError when the database cannot be
-    // read.
+    // out (RecordSet::Truncated), and the walk stops once it has visited
+    // `maxSteps` objects (RecordSet::WalkStopped). RepositoryError when the
+    // database cannot be read.
     repository_query::RecordSet RunQuery(const repository_query::Query& query, const std::string& scope = {},
-                                         std::size_t maxRows = repository_query::kNoRowLimit) const;
+                                         std::size_t maxRows = repository_query::kNoRowLimit,
+                                         std::size_t maxSteps = repository_query::kNoStepLimit) const;
 
     using Listener = std::function<void(const RepositoryEvent&)>;
     // Returns a key for Unsubscribe.

@@ -300,6 +300,11 @@ std::string RowLimitText(std::size_t maxRows) {
            std::to_string(maxRows) + " are shown";
 }
 
+std::string StepLimitText(std::size_t maxSteps) {
+    return "the query visited more than " + std::to_string(maxSteps) +
+           " objects; the walk stopped and only the rows found by then are shown";
+}
+
 const std::string& RecordSet::Value(std::size_t row, const std::string& column) const {
     static const std::string kNone;
     const auto found = index_.find(column);

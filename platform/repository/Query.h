@@ -112,6 +112,14 @@ inline constexpr std::size_t kNoRowLimit = std::size_t(-1);
 inline constexpr std::size_t kMaxQueryRows = 100000;
 REPOSITORY_API std::string RowLimitText(std::size_t maxRows);
 
+inline constexpr std::size_t kNoStepLimit = std::size_t(-1);
+// The objects a walk over a user's query may visit (each object reached as a
+// candidate of an element counts once each time it is reached): a query can
+// walk every path through objects that relate to each other without ever
+// yielding a row. Beyond it the walk stops with the message StepLimitText.
+inline constexpr std::size_t kMaxQuerySteps = 10000000;
+REPOSITORY_API std::string StepLimitText(std::size_t maxSteps);
+
 // The rows of a run: columns in the order they first appear, each row one
 // value per column (empty where its top-level object fetches nothing there).
 // A column's type name comes from its first fetch: "ID", "TYPE" (an entity
@@ -137,10 +145,16 @@ public:
     // True when a row was dropped because the set was full.
     bool Truncated() const { return truncated_; }
     std::size_t MaxRows() const { return maxRows_; }
+    // For the engine: the walk stopped at its limit of `maxSteps` objects
+    // visited; the rows found by then are kept.
+    void StopWalk(std::size_t maxSteps) { maxSteps_ = maxSteps; }
+    bool WalkStopped() const { return maxSteps_ != kNoStepLimit; }
+    std::size_t MaxSteps() const { return maxSteps_; }
 
 private:
     std::size_t maxRows_;
     bool truncated_ = false;
+    std::size_t maxSteps_ = kNoStepLimit;  // set when the walk stopped
     std::vector<std::string> columns_;
     std::vector<std::string> types_;
     std::map<std::string, std::size_t> index_;
@@ -154,7 +168,8 @@ private:
 // read.
 REPOSITORY_API std::optional<RecordSet> ExecuteQuery(const ObjectModel& objects, const std::string& text,
                                                      const std::string& scope, std::string& error,
-                                                     std::size_t maxRows = kNoRowLimit);
+                                                     std::size_t maxRows = kNoRowLimit,
+                                                     std::size_t maxSteps = kNoStepLimit);
 
 // The texts the workbench runs. Values are set through the XML library, so
 // a name holding an apostrophe, "<" or "&" stays a value of its attribute.

@@ -198,7 +198,7 @@ std::string CopybookUsedInQuery(const std::string& key) {
 }
 
 std::optional<RecordSet> ExecuteQuery(const ObjectModel& objects, const std::string& text, const std::string& scope,
-                                      std::string& error, std::size_t maxRows) {
+                                      std::string& error, std::size_t maxRows, std::size_t maxSteps) {
     pugi::xml_document document;
     const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
     if (!parsed) {
@@ -207,7 +207,7 @@ std::optional<RecordSet> ExecuteQuery(const ObjectModel& objects, const std::str
     }
     const auto query = ReadQuery(document, error);
     if (!query) return std::nullopt;
-    return objects.RunQuery(*query, scope, maxRows);
+    return objects.RunQuery(*query, scope, maxRows, maxSteps);
 }
 
 }  // namespace repository_query

@@ -3,6 +3,11 @@
 // and directions a reltype accepts) is worked out once per element; each
 // object is then reached by an indexed look-up with bound values: objects by
 // id or type, relations by (type, from) or (to), attributes by object.
+// Nested related elements can walk every path through objects that relate to
+// each other: what the walk looks up again (an object's neighbours, whether a
+// candidate qualifies, scope membership) is kept for the run, up to a budget;
+// a level that can never match is found once and not entered; and the walk
+// itself stops after a number of objects visited.
 #include "repository/ObjectModel.h"
 
 #include "repository/Sqlite.h"
@@ -18,6 +23,9 @@ namespace {
 
 constexpr const char* kMembership = "BelongsTo";
 constexpr const char* kFolder = "FOLDER";
+// The looked-up objects a run keeps (neighbours, qualification, scope
+// membership) for the walk to use again; past it, it looks them up afresh.
+constexpr std::size_t kKeptLookups = 1 << 20;
 
 struct Found {
     std::string id, type, name;
@@ -64,8 +72,8 @@ const std::vector<long long>* PinnedIds(const ConditionExpr& condition) {
 
 class ObjectModel::QueryRun {
 public:
-    QueryRun(const ObjectModel& objects, std::string scope, std::size_t maxRows)
-        : model_(objects.model_), scope_(std::move(scope)),
+    QueryRun(const ObjectModel& objects, std::string scope, std::size_t maxRows, std::size_t maxSteps)
+        : model_(objects.model_), scope_(std::move(scope)), maxSteps_(maxSteps),
           byId_(objects.db_, "SELECT Id, Type, Name, Number FROM ZvtObjects WHERE Id = ?1"),
           byType_(objects.db_, "SELECT Id, Type, Name, Number FROM ZvtObjects WHERE Type = ?1 ORDER BY Number"),
           scopeByType_(objects.db_,
@@ -81,14 +89,16 @@ public:
           attribute_(objects.db_,
                      "SELECT Value FROM ZvtAttributes WHERE ObjectId = ?1 AND Name = ?2 "
                      "ORDER BY Source = ?3 DESC, rowid DESC LIMIT 1"),
+          anyOfType_(objects.db_, "SELECT 1 FROM ZvtObjects WHERE Type = ?1 LIMIT 1"),
           records_(maxRows) {}
 
     RecordSet Run(const repository_query::Query& query) {
         for (const QueryObject& object : query.objects) AssignColumns(object);
         for (const QueryObject& object : query.objects) {
+            if (!CanMatch(object)) continue;
             std::vector<std::string> row(records_.Columns().size());
             for (const Found& candidate : TopLevelCandidates(object)) {
-                if (records_.Truncated()) break;
+                if (!Visit()) break;
                 if (Qualifies(object, candidate)) Emit(object, candidate, row);
             }
         }
@@ -189,10 +199,79 @@ private:
         return entry->second;
     }
 
-    std::vector<Found> Across(const RelationStep& step, const std::string& id) {
+    // The objects across `step` from `id`: kept for the run while the budget
+    // lasts, else read into `scratch`.
+    const std::vector<Found>& Across(const RelationStep& step, const std::string& id, std::vector<Found>& scratch) {
+        std::string key = step.relation;
+        key += step.outgoing ? '>' : '<';
+        key += id;
+        if (const auto kept = across_.find(key); kept != across_.end()) return kept->second;
         Statement& statement = step.outgoing ? outgoing_ : incoming_;
         statement.Bind(step.relation).Bind(id);
-        return Collect(statement);
+        scratch = Collect(statement);
+        if (!Keep(scratch.size() + 1)) return scratch;
+        return across_.emplace(std::move(key), std::move(scratch)).first->second;
+    }
+
+    bool Keep(std::size_t lookups) {
+        if (kept_ + lookups > kKeptLookups) return false;
+        kept_ += lookups;
+        return true;
+    }
+
+    // One more object visited; false (and the walk stopped) past the limit.
+    bool Visit() {
+        if (records_.Truncated() || records_.WalkStopped()) return false;
+        if (++visited_ <= maxSteps_) return true;
+        records_.StopWalk(maxSteps_);
+        return false;
+    }
+
+    // Whether an element can yield a row at all: some object has a type it
+    // accepts, and for a related part some relation leads to an inner
+    // element that can. Worked out once per element, so the walk never
+    // enters a level that cannot match.
+    bool CanMatch(const QueryObject& object) {
+        if (const auto known = canMatch_.find(&object); known != canMatch_.end()) return known->second;
+        bool can = !LiveTypes(object).empty();
+        if (can && object.related) can = CanMatch(*object.related->object) && !LeadingSteps(object).empty();
+        canMatch_[&object] = can;
+        return can;
+    }
+
+    // The accepted types that some object has.
+    std::vector<std::string> LiveTypes(const QueryObject& object) {
+        std::vector<std::string> live;
+        for (const std::string& type : Types(object))
+            if (TypeHasObjects(type)) live.push_back(type);
+        return live;
+    }
+
+    bool TypeHasObjects(const std::string& type) {
+        const auto [known, added] = typeHasObjects_.try_emplace(type, false);
+        if (!added) return known->second;
+        anyOfType_.Bind(type);
+        known->second = anyOfType_.Step();
+        anyOfType_.Reset();
+        return known->second;
+    }
+
+    // The steps of an element's related part whose ends can be an object of
+    // the element and one of the inner element (by the model's end types).
+    const std::vector<RelationStep>& LeadingSteps(const QueryObject& object) {
+        const auto [entry, added] = leadingSteps_.try_emplace(&object);
+        if (!added) return entry->second;
+        const std::vector<std::string> near = LiveTypes(object), far = LiveTypes(*object.related->object);
+        const auto acceptsAny = [](const ModelRelationEnd& end, const std::vector<std::string>& types) {
+            return std::any_of(types.begin(), types.end(), [&](const std::string& t) { return end.Accepts(t); });
+        };
+        for (const RelationStep& step : Steps(object.related->relation)) {
+            const ModelRelationType& relation = model_.Relations().at(step.relation);
+            const ModelRelationEnd& from = step.outgoing ? relation.from : relation.to;
+            const ModelRelationEnd& to = step.outgoing ? relation.to : relation.from;
+            if (acceptsAny(from, near) && acceptsAny(to, far)) entry->second.push_back(step);
+        }
+        return entry->second;
     }
 
     std::vector<Found> TopLevelCandidates(const QueryObject& object) {
@@ -216,15 +295,22 @@ private:
     }
 
     bool InScope(const std::string& id) {
+        if (const auto kept = inScopeKept_.find(id); kept != inScopeKept_.end()) return kept->second;
         inScope_.Bind(scope_).Bind(id);
         const bool member = inScope_.Step();
         inScope_.Reset();
+        if (Keep(1)) inScopeKept_.emplace(id, member);
         return member;
     }
 
     bool Qualifies(const QueryObject& object, const Found& candidate) {
         if (!object.condition) return true;
-        return Holds(*object.condition, [&](const ConditionTest& t) { return ConditionHolds(t, candidate); });
+        const std::pair<const QueryObject*, std::string> key{&object, candidate.id};
+        if (const auto kept = qualifies_.find(key); kept != qualifies_.end()) return kept->second;
+        const bool holds =
+            Holds(*object.condition, [&](const ConditionTest& t) { return ConditionHolds(t, candidate); });
+        if (Keep(1)) qualifies_.emplace(key, holds);
+        return holds;
     }
 
     bool ConditionHolds(const ConditionTest& test, const Found& candidate) {
@@ -236,10 +322,12 @@ private:
         }
         case ConditionTest::Id:
             return std::binary_search(test.ids.begin(), test.ids.end(), candidate.number);
-        case ConditionTest::HasRelated:
+        case ConditionTest::HasRelated: {
+            std::vector<Found> scratch;
             for (const RelationStep& step : Steps(*test.relation))
-                if (!Across(step, candidate.id).empty()) return true;
+                if (!Across(step, candidate.id, scratch).empty()) return true;
             return false;
+        }
         }
         return false;
     }
@@ -267,7 +355,8 @@ private:
     std::string Origin(const Found& object) {
         for (const auto& [name, relation] : model_.Relations()) {
             if (!(relation.flagBits & kProduce) || !relation.to.Accepts(object.type)) continue;
-            auto producers = Across({name, false}, object.id);
+            std::vector<Found> scratch;
+            const auto& producers = Across({name, false}, object.id, scratch);
             if (!producers.empty()) return producers.front().id;
         }
         return "#0";
@@ -289,7 +378,8 @@ private:
     // relation to an inner object that has rows of its own. An object already
     // on the path from the top-level object is not entered again (programs
     // that call each other would multiply the rows at every nested level),
-    // and the walk ends once the record set is full.
+    // nor a level that cannot match; the walk ends once the record set is
+    // full or the objects visited pass the limit.
     void Emit(const QueryObject& object, const Found& found, std::vector<std::string>& row) {
         for (const Fetch& fetch : object.fetches) row[columns_.at(&fetch)] = Fetched(fetch, found);
         if (!object.related) {
@@ -298,11 +388,13 @@ private:
         }
         const repository_query::Related& related = *object.related;
         const QueryObject& inner = *related.object;
+        if (!CanMatch(object)) return;
         const bool scoped = !inner.global && !scope_.empty();
         path_.push_back(found.id);
-        for (const RelationStep& step : Steps(related.relation)) {
-            for (const Found& other : Across(step, found.id)) {
-                if (records_.Truncated()) break;
+        std::vector<Found> scratch;
+        for (const RelationStep& step : LeadingSteps(object)) {
+            for (const Found& other : Across(step, found.id, scratch)) {
+                if (!Visit()) break;
                 if (OnPath(other.id) || !AcceptsType(inner, other.type) || (scoped && !InScope(other.id)) ||
                     !Qualifies(inner, other))
                     continue;
@@ -316,10 +408,25 @@ private:
     // The path is as long as the query's nesting of related objects.
     bool OnPath(const std::string& id) const { return std::find(path_.begin(), path_.end(), id) != path_.end(); }
 
+    struct KeyHash {
+        std::size_t operator()(const std::pair<const QueryObject*, std::string>& key) const {
+            return std::hash<std::string>()(key.second) ^ std::hash<const void*>()(key.first);
+        }
+    };
+
     const RepositoryModel& model_;
     std::string scope_;
-    Statement byId_, byType_, scopeByType_, inScope_, outgoing_, incoming_, attribute_;
+    std::size_t maxSteps_;
+    std::size_t visited_ = 0;  // objects visited
+    std::size_t kept_ = 0;     // looked-up objects kept
+    Statement byId_, byType_, scopeByType_, inScope_, outgoing_, incoming_, attribute_, anyOfType_;
     RecordSet records_;
+    std::unordered_map<std::string, std::vector<Found>> across_;  // by relation, direction and id
+    std::unordered_map<std::string, bool> inScopeKept_;
+    std::unordered_map<std::pair<const QueryObject*, std::string>, bool, KeyHash> qualifies_;
+    std::unordered_map<const QueryObject*, bool> canMatch_;
+    std::unordered_map<const QueryObject*, std::vector<RelationStep>> leadingSteps_;
+    std::unordered_map<std::string, bool> typeHasObjects_;
     std::vector<std::string> path_;  // the objects Emit is inside of, outermost first
     std::unordered_map<const Fetch*, std::size_t> columns_;
     std::unordered_map<const QueryObject*, std::vector<std::string>> types_;
@@ -328,12 +435,12 @@ private:
 };
 
 RecordSet ObjectModel::RunQuery(const repository_query::Query& query, const std::string& scope,
-                                std::size_t maxRows) const {
+                                std::size_t maxRows, std::size_t maxSteps) const {
     try {
         Exec(db_, "BEGIN");
         RecordSet records;
         try {
-            records = QueryRun(*this, scope, maxRows).Run(query);
+            records = QueryRun(*this, scope, maxRows, maxSteps).Run(query);
         } catch (...) {
             sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
             throw;

@@ -9,6 +9,13 @@
 namespace repository_sql {
 namespace {
 
+// The fewest bytes an entry of each list is stored in: one per number and
+// per text (its length, the text empty).
+constexpr std::size_t kEntityBytes = 8;    // id, container, parent, kind, text, file, line, column
+constexpr std::size_t kAttributeBytes = 4; // entity, name, value, type
+constexpr std::size_t kRelationBytes = 5;  // tag, two roles, two ends
+constexpr std::size_t kFileBytes = 2;      // number, name
+
 // The stored form: a mark with the form's number, then the entities, the
 // attributes, the relations and the files, each list its count first, then
 // the module's kind and name. Numbers are unsigned LEB128; those that may be
@@ -37,6 +44,10 @@ private:
     std::string& out_;
 };
 
+[[noreturn]] void XrefDamaged(const std::string& owner) {
+    throw DbError("the cross-reference records of " + owner + " are damaged");
+}
+
 class Unpacker {
 public:
     Unpacker(std::string_view stored, const std::string& owner)
@@ -46,11 +57,12 @@ public:
         if (std::size_t(end_ - at_) < sizeof kMark || !std::equal(kMark, kMark + sizeof kMark, at_)) Damaged();
         at_ += sizeof kMark;
     }
-    // A list's length: every entry takes a byte at least, so a count beyond
-    // the bytes left is damage (and no huge reservation).
-    std::size_t Count() {
+    // A list's length: every entry takes `entryBytes` at least (a byte for
+    // each number and each text's length), so a count beyond what the bytes
+    // left can hold is damage, refused before anything is sized by it.
+    std::size_t Count(std::size_t entryBytes) {
         const std::uint64_t count = Number();
-        if (count > std::uint64_t(end_ - at_)) Damaged();
+        if (count > std::uint64_t(end_ - at_) / entryBytes) Damaged();
         return std::size_t(count);
     }
     unsigned Id() {
@@ -76,7 +88,6 @@ public:
     void End() {
         if (at_ != end_) Damaged();
     }
-
 private:
     std::uint64_t Number() {
         std::uint64_t value = 0;
@@ -87,7 +98,7 @@ private:
             if (!(byte & 0x80)) return value;
         }
     }
-    [[noreturn]] void Damaged() const { throw DbError("the cross-reference records of " + owner_ + " are damaged"); }
+    [[noreturn]] void Damaged() const { XrefDamaged(owner_); }
 
     const unsigned char* at_;
     const unsigned char* end_;
@@ -218,7 +229,7 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
     Unpacker unpack(stored, owner);
     unpack.Mark();
     XrefRecords xref;
-    xref.entities.resize(unpack.Count());
+    xref.entities.resize(unpack.Count(kEntityBytes));
     for (XrefEntityRecord& e : xref.entities) {
         e.id = unpack.Id();
         e.container = unpack.Id();
@@ -229,14 +240,14 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
         e.line = unpack.Int();
         e.column = unpack.Int();
     }
-    xref.attributes.resize(unpack.Count());
+    xref.attributes.resize(unpack.Count(kAttributeBytes));
     for (XrefAttrRecord& a : xref.attributes) {
         a.entity = unpack.Id();
         a.name = unpack.Text();
         a.value = unpack.Text();
         a.type = unpack.Int();
     }
-    xref.relations.resize(unpack.Count());
+    xref.relations.resize(unpack.Count(kRelationBytes));
     for (XrefRelationRecord& r : xref.relations) {
         r.tag = unpack.Text();
         r.firstRole = unpack.Text();
@@ -244,7 +255,7 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
         r.first = unpack.Id();
         r.second = unpack.Id();
     }
-    xref.files.resize(unpack.Count());
+    xref.files.resize(unpack.Count(kFileBytes));
     for (XrefFileRecord& f : xref.files) {
         f.number = unpack.Int();
         f.name = unpack.Text();
@@ -259,7 +270,7 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     Unpacker unpack(stored, owner);
     unpack.Mark();
     XrefShape shape;
-    std::vector<unsigned> ids(unpack.Count());
+    std::vector<unsigned> ids(unpack.Count(kEntityBytes));
     for (unsigned& id : ids) {
         id = unpack.Id();
         unpack.Id();
@@ -272,14 +283,14 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     }
     // An attribute by a hash of its entity and name: two equal hashes make
     // the form count as not canonical, which costs only its encoding again.
-    std::vector<std::size_t> attributes(unpack.Count());
+    std::vector<std::size_t> attributes(unpack.Count(kAttributeBytes));
     for (std::size_t& key : attributes) {
         const unsigned entity = unpack.Id();
         key = AttrKeyHash()(AttrKey{entity, unpack.TextView()});
         unpack.TextView();
         unpack.Int();
     }
-    const std::size_t relations = unpack.Count();
+    const std::size_t relations = unpack.Count(kRelationBytes);
     for (std::size_t at = 0; at < relations; ++at) {
         unpack.TextView();
         unpack.TextView();
@@ -287,7 +298,7 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
         unpack.Id();
         unpack.Id();
     }
-    const std::size_t files = unpack.Count();
+    const std::size_t files = unpack.Count(kFileBytes);
     bool filesAscending = true;
     int last = 0;
     for (std::size_t at = 0; at < files; ++at) {
@@ -364,6 +375,23 @@ void OwnFirst(std::vector<std::pair<std::string, XrefRecords>>& owners, const st
     std::stable_partition(owners.begin(), owners.end(), [&](const auto& owner) { return owner.first == source; });
 }
 
+// A parent or relation end (0: none) names an entity of the records read (a
+// rules run's records add to the source's entities); one that names none is
+// damage.
+void CheckNamedEntities(const std::vector<std::pair<std::string, XrefRecords>>& owners) {
+    std::vector<unsigned> ids;
+    for (const auto& [owner, xref] : owners)
+        for (const XrefEntityRecord& e : xref.entities) ids.push_back(e.id);
+    std::sort(ids.begin(), ids.end());
+    const auto names = [&](unsigned id) { return id == 0 || std::binary_search(ids.begin(), ids.end(), id); };
+    for (const auto& [owner, xref] : owners) {
+        for (const XrefEntityRecord& e : xref.entities)
+            if (!names(e.parent)) XrefDamaged(owner);
+        for (const XrefRelationRecord& r : xref.relations)
+            if (!names(r.first) || !names(r.second)) XrefDamaged(owner);
+    }
+}
+
 std::vector<std::pair<std::string, XrefRecords>> ReadXrefRowsOf(sqlite3* db, const std::string& source) {
     std::vector<std::pair<std::string, XrefRecords>> owners;
     Statement names(db,
@@ -375,6 +403,7 @@ std::vector<std::pair<std::string, XrefRecords>> ReadXrefRowsOf(sqlite3* db, con
     while (names.Step()) owners.emplace_back(names.Text(0), XrefRecords());
     for (auto& [owner, xref] : owners) xref = ReadXrefRows(db, owner);
     OwnFirst(owners, source);
+    CheckNamedEntities(owners);
     return owners;
 }
 
@@ -398,6 +427,7 @@ std::vector<std::pair<std::string, XrefRecords>> ReadSourceXref(sqlite3* db, con
         if (IsListedXref(xref, owner == source)) owners.emplace_back(std::move(owner), std::move(xref));
     }
     OwnFirst(owners, source);
+    CheckNamedEntities(owners);
     return owners;
 }
 

@@ -22,7 +22,9 @@ std::string EncodeXrefRecords(const XrefRecords& xref);
 // (DecodeXrefRecords gives every record back).
 std::string PackXrefRecords(const XrefRecords& xref);
 
-// The records of a stored form; DbError naming `owner` when it is damaged.
+// The records of a stored form; DbError naming `owner` when it is damaged
+// (cut or followed by more, a list's count beyond what the bytes left can
+// hold).
 XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner);
 
 // What a walk over a stored form found: the rows its records used to take,

@@ -2,6 +2,7 @@
 
 #include "baselib/Configuration.h"
 #include "baselib/ConfinedFiles.h"
+#include "baselib/ContainerStart.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
@@ -27,8 +28,19 @@ constexpr std::size_t kHeaderSize = kHashAt + sizeof(std::uint64_t);
 // a fifth of the compact container.
 constexpr int kPackLevel = 1;
 // A packed body unpacks to at most this many times the size a saved file
-// may have (a file that unpacks to more is refused, not unpacked whole).
+// may have: the largest model a source may have (a file that unpacks to more
+// is refused, not unpacked whole).
 constexpr std::size_t kMaxUnpackedRatio = 16;
+// What a frame can hold: zstd's densest block is 128 KiB of one byte value
+// stored in 4 bytes (a 3-byte block header and the byte), so no frame
+// unpacks to more than 32768 times its size.
+constexpr std::size_t kZstdMaxRatio = (128 * 1024) / 4;
+// The window a frame may ask the unpacker to keep: 16 MiB (the packer's
+// level 1 uses 512 KiB), so a frame's header cannot make it hold more.
+constexpr int kMaxWindowLog = 24;
+// The buffer a body is unpacked into starts at this size and doubles as the
+// data comes.
+constexpr std::size_t kFirstUnpackBytes = 256 * 1024;
 const char16_t* const kFileTableRoot = u"FileTable";
 const char16_t* const kCrossRefIdsRoot = u"CrossRefIds";
 
@@ -61,7 +73,10 @@ T Get(const std::uint8_t* at) {
 struct ZstdContexts {
     ZSTD_CCtx* pack = ZSTD_createCCtx();
     ZSTD_DCtx* unpack = ZSTD_createDCtx();
-    ZstdContexts() { ZSTD_CCtx_setParameter(pack, ZSTD_c_compressionLevel, kPackLevel); }
+    ZstdContexts() {
+        ZSTD_CCtx_setParameter(pack, ZSTD_c_compressionLevel, kPackLevel);
+        ZSTD_DCtx_setParameter(unpack, ZSTD_d_windowLogMax, kMaxWindowLog);
+    }
     ~ZstdContexts() {
         ZSTD_freeCCtx(pack);
         ZSTD_freeDCtx(unpack);
@@ -146,24 +161,35 @@ bool WriteSaved(const String& file, const std::vector<std::pair<String, Persiste
 
 // The compact container packed in `packed`, unpacked into `body`; false
 // (with the reason) for a frame that is damaged, cut, followed by anything
-// or larger unpacked than `limit`.
+// larger unpacked than `limit`, or whose first bytes are no container. The
+// size the frame's header declares is only a claim: one above the limit is
+// refused at once, and the buffer grows with what really comes out, never
+// sized by the claim.
 bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std::vector<std::uint8_t>& body,
             std::string& error) {
+    const unsigned long long declared = ZSTD_getFrameContentSize(packed, size);
+    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR && declared > limit) {
+        error = "too large when unpacked";
+        return false;
+    }
     ZSTD_DCtx* unpack = Contexts().unpack;
     ZSTD_DCtx_reset(unpack, ZSTD_reset_session_only);
-    const unsigned long long declared = ZSTD_getFrameContentSize(packed, size);
-    std::size_t capacity = size * 4 + 4096;
-    if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR && declared < limit)
-        capacity = std::size_t(declared);
-    body.resize(std::min(capacity, limit));
+    body.resize(std::min(limit, kFirstUnpackBytes));
     ZSTD_inBuffer in{packed, size, 0};
     std::size_t made = 0;
     for (;;) {
         ZSTD_outBuffer out{body.data() + made, body.size() - made, 0};
         const std::size_t left = ZSTD_decompressStream(unpack, &out, &in);
+        const bool started = made >= kContainerStartBytes;
         made += out.pos;
         if (ZSTD_isError(left)) {
             error = std::string("damaged (") + ZSTD_getErrorName(left) + ")";
+            return false;
+        }
+        // Bytes that do not start a container are refused as they come, not
+        // unpacked to the limit first.
+        if (!started && made >= kContainerStartBytes && !StartsObjectStoreContainer(body.data(), made)) {
+            error = "damaged (it does not unpack to a container)";
             return false;
         }
         if (left == 0) break;  // the frame is complete
@@ -176,7 +202,7 @@ bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std
                 error = "too large when unpacked";
                 return false;
             }
-            body.resize(std::min(limit, body.size() * 2));
+            body.resize(body.size() < limit / 2 ? body.size() * 2 : limit);
         }
     }
     if (in.pos != in.size) {
@@ -188,6 +214,11 @@ bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std
 }
 
 }  // namespace
+
+std::size_t UnpackedLimit(std::size_t packedSize) {
+    const std::size_t model = std::size_t(cfg->GetMaxSourceSize()) * kMaxUnpackedRatio;
+    return packedSize > model / kZstdMaxRatio ? model : packedSize * kZstdMaxRatio;
+}
 
 std::uint64_t SavedBodyHash(const std::uint8_t* data, std::size_t size) { return ContinueHash(kHashBasis, data, size); }
 
@@ -218,8 +249,7 @@ bool UnframeSavedBody(const std::string& file, std::vector<std::uint8_t>& body, 
         error = "damaged (its hash differs)";
         return false;
     }
-    if (version == kPackedVersion)
-        return Unpack(data, size, std::size_t(cfg->GetMaxSourceSize()) * kMaxUnpackedRatio, body, error);
+    if (version == kPackedVersion) return Unpack(data, size, UnpackedLimit(size), body, error);
     body.assign(data, data + size);
     return true;
 }

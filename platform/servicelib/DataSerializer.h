@@ -34,6 +34,10 @@ SERVICELIB_API std::uint64_t SavedBodyHash(const std::uint8_t* data, std::size_t
 SERVICELIB_API std::vector<std::uint8_t> FrameSavedBody(const std::vector<std::uint8_t>& body);
 SERVICELIB_API bool UnframeSavedBody(const std::string& file, std::vector<std::uint8_t>& body, std::string& error);
 
+// The most a packed body of `packedSize` bytes may unpack to: what a zstd
+// frame of that size can hold, and at most the largest model a source may
+// have (16 times the largest source).
+SERVICELIB_API std::size_t UnpackedLimit(std::size_t packedSize);
 // The project folder without a trailing separator ("" for the working folder).
 SERVICELIB_API std::string ProjectFolder();
 // The path of `name` inside the project folder, or false for a name that

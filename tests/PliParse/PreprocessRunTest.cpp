@@ -1,4 +1,5 @@
 #include "GateScript.h"
+#include "DIDAzivo/MacroLimits.h"
 #include "PliParse/PliParse.h"
 #include "PliParse/PreprocessWriter.h"
 #include "VAZ/Common/PLIConfiguration.h"
@@ -8,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -176,6 +178,29 @@ TEST_F(PliParsePreprocess, MarginsWithoutRoomFallBackToTheDefaults) {
         }
     }
     *PLICfg = saved;
+}
+
+// One run hands over at most Macro.MaxOutputLength characters: a 10,240-
+// character value put out 100,000 times (1 GB) ends the run with 9174 near
+// the cap, its output cut there and no temporary file left beside it.
+TEST_F(PliParsePreprocess, ARunEndsAtItsOutputCap) {
+    const MacroLimits saved = MacroLimitSettings();
+    const int cap = 100000;
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxOutputLength=" + std::to_string(cap))));
+    WriteSource("P.pli",
+                " %DCL S CHAR; %S = 'ABCDEFGHIJ';\n %DCL I FIXED;\n %DO I = 1 TO 10; %S = S || S; %END;\n"
+                " %DO I = 1 TO 100000; Y = S; %END;\n");
+    PreprocessSource(0, "P.pli", "");
+    const auto& messages = ErrorTable->Messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const ReportedMessage& m) {
+        return m.number == 9174 && m.severity == 4 && m.args.size() == 1 && m.args[0] == String("100000");
+    }));
+    const auto written = fs::file_size(project_ / "P.pli.pp");
+    EXPECT_GT(written, std::uintmax_t(cap) / 2);
+    EXPECT_LT(written, std::uintmax_t(cap) * 2);
+    for (const auto& entry : fs::directory_iterator(project_))
+        EXPECT_NE(entry.path().filename().string().front(), '.') << entry.path();
+    MacroLimitSettings() = saved;
 }
 
 // The blank rules between two tokens.

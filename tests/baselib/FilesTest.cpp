@@ -7,11 +7,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -183,6 +190,82 @@ TEST_F(BaselibFiles, ReadsOnlyFilesInsideTheFolderByTheirRealPath) {
             EXPECT_EQ(bytes, c.bytes) << c.path;
         }
     }
+}
+
+// The hidden temporary files ".NAME.XXXXXX" in `dir`.
+std::vector<std::string> Temporaries(const std::string& dir) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().filename().string().front() == '.') names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A process that writes an output and ends before it commits removes its
+// temporary file on every end it can catch: exit, and the signals that end
+// a program from outside. One killed outright leaves it, for the next output
+// of the same name to remove.
+TEST_F(BaselibFiles, AnOutputEndedBeforeItsCommitLeavesNoTemporaryFile) {
+    struct Case {
+        const char* what;
+        int signal;  // 0: exit
+        bool left;   // the temporary file stays after the process
+    };
+    for (const Case& c : {Case{"exit", 0, false}, Case{"SIGINT", SIGINT, false}, Case{"SIGTERM", SIGTERM, false},
+                          Case{"SIGHUP", SIGHUP, false}, Case{"SIGKILL", SIGKILL, true}}) {
+        SCOPED_TRACE(c.what);
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            OutputFile output;
+            if (!output.Open(dir, String("P.pli.pp"))) _exit(2);
+            output.Write("text", 4);
+            char done = 'x';
+            if (write(ready[1], &done, 1) != 1) _exit(2);
+            if (c.signal == 0) std::exit(3);
+            raise(c.signal);
+            _exit(4);
+        }
+        close(ready[1]);
+        char done = 0;
+        ASSERT_EQ(read(ready[0], &done, 1), 1);
+        close(ready[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (c.signal) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        }
+        EXPECT_EQ(Temporaries(dir).size(), c.left ? 1u : 0u);
+        EXPECT_FALSE(fs::exists(dir + "/P.pli.pp"));
+    }
+    // The next output of that name removes what the killed one left.
+    OutputFile next;
+    ASSERT_NE(next.Open(dir, String("P.pli.pp")), nullptr);
+    EXPECT_EQ(Temporaries(dir).size(), 1u);  // its own
+    EXPECT_TRUE(next.Commit());
+    EXPECT_TRUE(Temporaries(dir).empty());
+}
+
+// Only files of the temporary form for the name being written, and only
+// those no live writer holds, are stale.
+TEST_F(BaselibFiles, OnlyTheStaleTemporariesOfTheOutputAreRemoved) {
+    for (const char* name : {".P.pp.aB3xYz", ".P.pp.held01", ".P.pp.short", ".P.pp.aB3xYz7", ".Q.pp.aB3xYz",
+                             ".P.pp.a-3xYz", "P.pp.aB3xYz"})
+        std::ofstream(dir + "/" + name) << "x";
+    // A live writer's lock.
+    const int held = open((dir + "/.P.pp.held01").c_str(), O_RDONLY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    OutputFile output;
+    ASSERT_NE(output.Open(dir, String("P.pp")), nullptr);
+    output.Discard();
+    close(held);
+    EXPECT_EQ(Temporaries(dir), (std::vector<std::string>{".P.pp.a-3xYz", ".P.pp.aB3xYz7", ".P.pp.held01",
+                                                           ".P.pp.short", ".Q.pp.aB3xYz"}));
+    EXPECT_TRUE(fs::exists(dir + "/P.pp.aB3xYz"));
 }
 
 TEST(BaselibGetProc, FindsRegisteredProceduresOnly) {

@@ -60,8 +60,9 @@ protected:
     }
 
     // zvanalyze --project <project> ARGS...; `fileSizeLimit` (bytes, when
-    // not 0) limits the size of files the host may write.
-    HostRun Host(const std::vector<std::string>& args, long fileSizeLimit = 0) {
+    // not 0) limits the size of files the host may write, `openFiles` (when
+    // not 0) the descriptors it may hold.
+    HostRun Host(const std::vector<std::string>& args, long fileSizeLimit = 0, long openFiles = 0) {
         std::vector<std::string> words{executable, "--project", project.string()};
         words.insert(words.end(), args.begin(), args.end());
         std::vector<char*> argv;
@@ -84,6 +85,10 @@ protected:
                 // is by default: the host must not be killed by it.
                 setrlimit(RLIMIT_FSIZE, &limit);
                 signal(SIGXFSZ, SIG_DFL);
+            }
+            if (openFiles > 0) {
+                const rlimit limit{rlim_t(openFiles), rlim_t(openFiles)};
+                setrlimit(RLIMIT_NOFILE, &limit);
             }
             execve(argv[0], argv.data(), environ);
             _exit(127);

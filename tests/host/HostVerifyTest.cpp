@@ -418,6 +418,37 @@ TEST_F(HostVerify, AWorkerTakingManySourcesGivesEachWhatAFreshWorkerGives) {
     }
 }
 
+// With fewer descriptors than the workers asked for need, the workers that
+// start take every source: none fails for a worker that could not start.
+TEST_F(HostVerify, SourcesWaitForTheWorkersThatStarted) {
+    std::vector<std::string> args{"verify", "--jobs", "64", "--workspace", (project / "ws.db").string()};
+    for (int i = 0; i < 100; ++i) {
+        const std::string name = "P" + std::to_string(i);
+        WriteFile(project / (name + ".pli"), " " + name + ": PROC;\n END " + name + ";\n");
+        args.push_back(name + ".pli");
+    }
+    const HostRun run = Host(args, 0, 48);
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(run.out.find("cannot start a worker"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("verified 100 sources: 100 good, 0 relaxed, 0 bad; 200 lines; "), std::string::npos)
+        << run.out;
+}
+
+// The summary's lines are the sources' lines, each counted once: a macro
+// loop reads its body again at every pass.
+TEST_F(HostVerify, LinesAreTheSourceLines) {
+    struct Case {
+        const char* source;
+        const char* lines;
+    };
+    for (const Case& c : {Case{" A: PROC;\n DCL X FIXED;\n X = 1;\n END A;\n", "; 4 lines; "},
+                          Case{" %DCL I FIXED;\n %DO I = 1 TO 20000;\n\n %END;\n A: PROC;\n END A;\n", "; 6 lines; "}}) {
+        WriteFile(project / "A.pli", c.source);
+        const HostRun run = Verify({"A.pli"});
+        EXPECT_NE(run.out.find(c.lines), std::string::npos) << run.out;
+    }
+}
+
 TEST_F(HostVerify, MalformedCommandLinesAreRefused) {
     WriteFile(project / "A.pli", " A: PROC;\n END A;\n");
     struct Case {

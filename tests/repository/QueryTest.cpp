@@ -234,6 +234,79 @@ TEST_F(RelatedWalkTest, RowsBeyondTheLimitAreLeftOutAndTheSetSaysSo) {
     EXPECT_EQ(RowLimitText(3), "the result has more than 3 rows; only the first 3 are shown");
 }
 
+// Eight programs, each calling every other's entry: nested related elements
+// in both directions meet every path through them. A walk that can never
+// yield a row must not walk them all.
+class BoundedWalkTest : public QueryTest {
+protected:
+    void SetUp() override {
+        QueryTest::SetUp();
+        std::vector<std::string> programs, entries;
+        for (int i = 0; i < 8; ++i) {
+            programs.push_back(objects->NewObject("PROGRAM", "P" + std::to_string(i)).id);
+            entries.push_back(objects->NewObject("PROGRAMENTRY", "E" + std::to_string(i)).id);
+            objects->Link(programs[i], "Has", entries[i]);
+        }
+        for (int i = 0; i < 8; ++i)
+            for (int j = 0; j < 8; ++j)
+                if (i != j) objects->Link(programs[i], "Calls", entries[j]);
+    }
+    // One program, `depth` levels of any relation either way, the innermost
+    // level as `innermost` says.
+    static std::string Walk(int depth, const std::string& innermost) {
+        std::string inner = "<object>" + innermost + "<fetchdisplay as='Last'/></object>";
+        for (int level = depth - 1; level >= 1; --level)
+            inner = "<object><fetchdisplay as='N" + std::to_string(level) + "'/><related><reltype><or>"
+                    "<relset flag='*'/><relset flag='*' incoming='true'/></or></reltype>" + inner +
+                    "</related></object>";
+        return "<query><object><objecttype><type name='PROGRAM'/></objecttype><cond><id in='2'/></cond>"
+               "<fetchdisplay as='N0'/><related><reltype><or><relset flag='*'/><relset flag='*' incoming='true'/>"
+               "</or></reltype>" + inner + "</related></object></query>";
+    }
+    RecordSet Run(const std::string& text, std::size_t maxSteps) {
+        std::string error;
+        const auto query = ParseQuery(text, error);
+        EXPECT_TRUE(query) << error;
+        return query ? objects->RunQuery(*query, {}, kMaxQueryRows, maxSteps) : RecordSet();
+    }
+};
+
+TEST_F(BoundedWalkTest, AWalkEndsWithinItsStepsWithOrWithoutRows) {
+    const std::string noType = "<objecttype><type name='DECISION'/></objecttype>";  // no object has it
+    const std::string noMatch = "<objecttype><type name='PROGRAMENTRY'/></objecttype>"
+                                "<cond><attr name='ParseStatus' op='=' arg='9'/></cond>";  // none qualifies
+    struct Case {
+        const char* what;
+        std::string text;
+        std::size_t maxSteps;
+        std::size_t rows;
+        bool stopped;
+    };
+    const Case cases[] = {
+        // A level no object can match is known before the walk: one step (the
+        // top-level program), however deep, and no stop.
+        {"innermost type nothing has, depth 6", Walk(6, noType), 1, 0, false},
+        {"innermost type nothing has, depth 40", Walk(40, noType), 1, 0, false},
+        // A level that could match but never does is walked until the limit.
+        {"innermost condition nothing meets", Walk(6, noMatch), 5000, 0, true},
+        // P0, its entry and the seven it calls, each entry's eight programs
+        // (P0 itself on the path): 73 objects, 56 rows. Stopped at 20, it
+        // keeps the rows of E0 and E1.
+        {"a walk within its limit", Walk(2, ""), 73, 56, false},
+        {"rows before the stop", Walk(2, ""), 20, 14, true},
+    };
+    for (const Case& c : cases) {
+        const RecordSet records = Run(c.text, c.maxSteps);
+        EXPECT_EQ(records.Size(), c.rows) << c.what;
+        EXPECT_EQ(records.WalkStopped(), c.stopped) << c.what;
+        if (c.stopped) {
+            EXPECT_EQ(records.MaxSteps(), c.maxSteps) << c.what;
+        }
+    }
+    EXPECT_EQ(StepLimitText(5000),
+              "the query visited more than 5000 objects; the walk stopped and only the rows found by then are shown");
+}
+
 TEST_F(QueryTest, ColumnsKeepTheOrderAndTypeOfTheirFirstFetch) {
     std::string error;
     const auto records = ExecuteQuery(

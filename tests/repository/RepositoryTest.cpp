@@ -790,7 +790,7 @@ TEST_F(RepositoryTest, AHandOverInTheStoredFormIsWrittenAsItsRecordsWouldBe) {
 }
 
 // A stored record that is not what the writer wrote is reported with its
-// owner, never read past its end.
+// owner, never read past its end nor sized by a count its bytes cannot hold.
 TEST_F(RepositoryTest, DamagedCrossReferenceRecordsAreReported) {
     ProgramRecords a = Source("A.pli", "A", "IN", "B");
     a.xref = Xref("A = 1;");
@@ -805,7 +805,12 @@ TEST_F(RepositoryTest, DamagedCrossReferenceRecordsAreReported) {
                           Case{"cut short", "substr(Records, 1, length(Records) - 3)"},
                           Case{"a byte more", "Records || x'00'"}, Case{"a count beyond its end", "x'5A5801FFFFFF7F'"},
                           Case{"a number that never ends", "x'5A5801FFFFFFFFFFFFFFFFFFFFFF01'"},
-                          Case{"an id beyond 32 bits", "x'5A580101FFFFFFFF7F'"}, Case{"a text", "'ZX'"}}) {
+                          Case{"an id beyond 32 bits", "x'5A580101FFFFFFFF7F'"}, Case{"a text", "'ZX'"},
+                          // 1,000,000 entities in 1,000,000 bytes: an entity takes 8 bytes at least.
+                          Case{"a count beyond its bytes / 8", "x'5A5801C0843D' || zeroblob(1000000)"},
+                          // Entity 5 (kind "X"), then a relation 5 -> 9 or a parent 7.
+                          Case{"a relation to no entity", "x'5A5801010500000158000000000001017200000509000000'"},
+                          Case{"a parent that is no entity", "x'5A5801010500070158000000000000000000'"}}) {
         SCOPED_TRACE(c.what);
         RunSql(path, "DROP TABLE IF EXISTS Kept; CREATE TABLE Kept AS SELECT * FROM ZvtXrefRecords;");
         RunSql(path, (std::string("UPDATE ZvtXrefRecords SET Records = ") +

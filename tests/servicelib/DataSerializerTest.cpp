@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 namespace {
 
@@ -140,6 +141,80 @@ TEST_F(DataSerializerTest, APackedBodyThatDoesNotUnpackWholeIsRefused) {
     rewrite(body);
     CDataSerializer serializer;
     EXPECT_TRUE(serializer.Load(String("big.list"))) << serializer.Error();
+}
+
+// A zstd frame made by hand: its header (with or without a content size)
+// and its blocks, raw or a run of one byte value.
+class Frame {
+public:
+    explicit Frame(std::optional<std::uint32_t> declared = std::nullopt) : bytes_("\x28\xB5\x2F\xFD", 4) {
+        if (declared) {
+            bytes_ += char(0xA0);  // a 4-byte content size, one segment
+            for (int i = 0; i < 4; ++i) bytes_ += char(*declared >> (8 * i));
+        } else {
+            bytes_ += '\0';
+            bytes_ += char(0x38);  // a window of 128 KiB
+        }
+    }
+    Frame& Raw(const std::string& data, bool last = false) {
+        Block(data.size(), 0, last);
+        bytes_ += data;
+        return *this;
+    }
+    Frame& Run(std::size_t size, char value, bool last = false) {
+        Block(size, 1, last);
+        bytes_ += value;
+        return *this;
+    }
+    const std::string& Bytes() const { return bytes_; }
+
+private:
+    void Block(std::size_t size, unsigned type, bool last) {
+        const std::uint32_t header = std::uint32_t(size << 3 | type << 1 | (last ? 1 : 0));
+        for (int i = 0; i < 3; ++i) bytes_ += char(header >> (8 * i));
+    }
+    std::string bytes_;
+};
+
+// Hostile packed bodies end within what their file can hold (zstd's densest
+// block is 4 bytes for 128 KiB: 32768 times the file) and what a model may be
+// (sixteen times the largest source), whatever their headers claim.
+TEST_F(DataSerializerTest, APackedBodyUnpacksToNoMoreThanItsFileCanHold) {
+    const std::string containerStart = std::string("ZVOC\1\0\0\0", 8);
+    const std::size_t block = 128 * 1024;
+    auto runs = [&](Frame frame, int count) {
+        for (int i = 0; i < count; ++i) frame.Run(block, '\0', i + 1 == count);
+        return frame.Bytes();
+    };
+    struct Case {
+        const char* what;
+        std::string body;
+        int maxSourceSize;  // 0: the default
+        const char* error;
+    } cases[] = {
+        // 34 bytes claiming 1 GiB: refused before anything is unpacked.
+        {"a claim of 1 GiB", Frame(1u << 30).Run(block, '\0', true).Bytes(), 0, "too large when unpacked"},
+        // 1 KiB of packed zeros (32 MiB): refused at its first bytes.
+        {"packed zeros", runs(Frame(), 256), 0, "damaged (it does not unpack to a container)"},
+        // A container's start, then zeros: refused at the largest model, 1 MiB here.
+        {"a container's start, then zeros", runs(Frame().Raw(containerStart), 16), 64 * 1024,
+         "too large when unpacked"},
+    };
+    for (const Case& c : cases) {
+        if (c.maxSourceSize) cfg->SetMaxSourceSize(c.maxSourceSize);
+        const std::string file = std::string("ZVSV\2\0\0\0", 8) + std::string(8, '\0') + c.body;
+        std::string framed = file;
+        const std::uint64_t hash = SavedBodyHash(reinterpret_cast<const std::uint8_t*>(c.body.data()), c.body.size());
+        for (int i = 0; i < 8; ++i) framed[8 + i] = char(hash >> (8 * i));
+        std::vector<std::uint8_t> body;
+        std::string error;
+        EXPECT_FALSE(UnframeSavedBody(framed, body, error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+        cfg->SetMaxSourceSize(KernelConfiguration::kDefaultMaxSourceSize);
+    }
+    // The bound itself, in bytes.
+    EXPECT_EQ(UnpackedLimit(34), 34u * 32768);
+    EXPECT_EQ(UnpackedLimit(1 << 20), std::size_t(KernelConfiguration::kDefaultMaxSourceSize) * 16);
 }
 
 TEST(GdfDBTest, ListsAreWrittenWholeAndReadInOrder) {
