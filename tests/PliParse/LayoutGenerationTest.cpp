@@ -333,12 +333,12 @@ TEST_F(LayoutGenerationTest, IncludeFilesComeBackAsTheyWere) {
     };
     const Case cases[] = {
         {"PAYROLL.pli",
-         {{"VAZ/EMPREC.pli", "out/EMPREC_PAYROLL.pli"}},
+         {{"VAZ/EMPREC.pli", "out/EMPREC.pli"}},
          {4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 25, 29}},
         {"ONLINE.pli",
-         {{"include/SQLCA.pli", "out/SQLCA_ONLINE.pli"},
-          {"include/ORDTAB.pli", "out/ORDTAB_ONLINE.pli"},
-          {"include/ORDMAP.pli", "out/ORDMAP_ONLINE.pli"}},
+         {{"include/SQLCA.pli", "out/SQLCA.pli"},
+          {"include/ORDTAB.pli", "out/ORDTAB.pli"},
+          {"include/ORDMAP.pli", "out/ORDMAP.pli"}},
          {18, 19, 20, 21}},
     };
     std::string components;

@@ -252,7 +252,9 @@ TEST_F(MacroGenerationTest, AStatementWrittenAnewKeepsOneConditionPrefix) {
 
 namespace {
 
-TEST_F(MacroGenerationTest, AChangedIncludeFileIsWrittenAnewAndNamedByItsParent) {
+// The member keeps its name, written beside the output, where the output's
+// unchanged %INCLUDE finds it.
+TEST_F(MacroGenerationTest, AChangedIncludeFileIsWrittenAnewBesideItsOutput) {
     const std::string include =
         "    HELPER: PROCEDURE;\n"
         "       PUT SKIP LIST ('H');\n"
@@ -267,11 +269,9 @@ TEST_F(MacroGenerationTest, AChangedIncludeFileIsWrittenAnewAndNamedByItsParent)
     Write("T.pli", main);
     ASSERT_NE(ParseFile("T.pli"), nullptr);
     RemoveProcedure("HELPER");
-    std::string expected = main;
-    expected.replace(expected.find("%INCLUDE INC;"), 13, "%INCLUDE INC_OUT;");
-    EXPECT_EQ(Generate(), expected);
-    EXPECT_EQ(ReadFile(project_ / "INC_OUT.pli"), "    /* procedure HELPER deleted */\n");
-    EXPECT_EQ(ReadFile(project_ / "bre.cmp"), "//SOURCE:VAZ,OUT.pli\n//SOURCE:PLIINCLUDE,INC_OUT.pli\n");
+    EXPECT_EQ(Generate(), main);
+    EXPECT_EQ(ReadFile(project_ / "INC.pli"), "    /* procedure HELPER deleted */\n");
+    EXPECT_EQ(ReadFile(project_ / "bre.cmp"), "//SOURCE:VAZ,OUT.pli\n//SOURCE:PLIINCLUDE,INC.pli\n");
 }
 
 }  // namespace
