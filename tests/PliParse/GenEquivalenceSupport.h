@@ -11,6 +11,7 @@
 // one (also what `regenerate --multi-file` runs when the macro text is
 // kept), the plain one, and the multi-file one. Each output is written into
 // a folder of its own, under the source's name, the members beside it.
+#include "GenKnownDifferences.h"
 #include "ParseTestSupport.h"
 
 #include "VAZ/Common/AnalysisState.h"
@@ -38,14 +39,6 @@ inline constexpr GenWriterInfo kGenWriters[] = {
     {GenWriter::MultiFile, "multi-file"},
 };
 
-// A difference the oracle knows of: `program` is a fixture's file name, a
-// table row's name or a generated program's seed; `what` says in one line
-// what differs. `writer` is one of kGenWriters' names.
-struct KnownDifference {
-    const char* writer;
-    const char* program;
-    const char* what;
-};
 
 class GenEquivalenceTest : public ParseTest {
 protected:
@@ -90,21 +83,24 @@ protected:
 
     // Checks `name` through every writer against the known differences of
     // the program called `program`: an unknown difference fails, and so does
-    // a known one that no longer shows (its entry is to be removed).
-    void ExpectEquivalent(const std::string& program, const std::string& name,
-                          const std::vector<KnownDifference>& known) {
+    // a known one that no longer shows (its entry is to be removed). A
+    // source the parser does not take clean gives no meaning to compare:
+    // false, nothing checked.
+    bool ExpectEquivalent(const std::string& program, const std::string& name) {
+        if (!ParsesClean(name)) return false;
         for (const GenWriterInfo& info : kGenWriters) {
             SCOPED_TRACE(program + " through the " + info.name + " writer");
             const std::vector<std::string> differences = Differences(name, info.writer);
-            const auto entry = std::find_if(known.begin(), known.end(), [&](const KnownDifference& k) {
+            const auto entry = std::find_if(kKnownDifferences.begin(), kKnownDifferences.end(), [&](const KnownDifference& k) {
                 return program == k.program && std::string(info.name) == k.writer;
             });
-            if (entry == known.end()) {
+            if (entry == kKnownDifferences.end()) {
                 for (const std::string& difference : differences) ADD_FAILURE() << difference;
             } else {
                 EXPECT_FALSE(differences.empty()) << "known difference gone, remove its entry: " << entry->what;
             }
         }
+        return true;
     }
 
     // Whether `name` parses with no error.
