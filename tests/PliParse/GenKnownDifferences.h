@@ -39,17 +39,10 @@ inline const std::vector<KnownDifference> kKnownDifferences = {
     {"layout", "seed 10", "DO WHILE ((K - K) * 2 < 0) loses its inner parentheses"},
     {"layout", "seed 11", "IF (1 + K) + 81 > J loses its parentheses; INIT(((2)) '0'B) grows"},
     {"layout", "seed 12", "IF (1 + K) + 81 > J loses its parentheses; INIT((8)(1)' ') grows"},
-    // The multi-file writer: an OPEN or CLOSE of several files keeps the
-    // first file only; an IF whose line is filled to the right margin after
-    // a label with a comment loses its THEN or repeats its condition.
-    {"multi-file", "samples/BILLING.pli", "CLOSE FILE (ORDERS_IN), FILE (INVOICES) written CLOSE FILE (ORDERS_IN)"},
-    {"multi-file", "tests/fixtures/decisions/DISPATCH.pli", "CLOSE of two files keeps the first"},
-    {"multi-file", "tests/fixtures/host/corpus/RECIO.pli", "OPEN of two files keeps the first"},
-    {"multi-file", "tests/fixtures/host/parse/STATEMENTS.pli", "OPEN of two files keeps the first"},
-    {"multi-file", "shape OPTIONORDER", "OPEN of two files keeps the first"},
-    {"multi-file", "plain row OPEN of several files", "OPEN of two files keeps the first"},
-    {"multi-file", "plain row CLOSE of several files", "CLOSE of three files keeps the first"},
-    {"multi-file", "layout analysis row 2", "OPEN of two files keeps the first"},
+    // The layout engine under the multi-file writer moves a label behind its
+    // comment onto an IF whose line is filled to the right margin: the line
+    // overflows, and the condition loses its THEN or is cut (as item 2 of
+    // the layout-keeping writer).
     {"multi-file", "seed 2", "L1: IF C = 'C1'X THEN (line filled to the margin) written IF C = C = 'C1'X THEN"},
     {"multi-file", "seed 4", "filled IF line loses its THEN"},
     {"multi-file", "seed 5", "filled IF line loses its THEN"},
