@@ -4,7 +4,6 @@
 #include <vector>
 
 // `program` is a fixture's path below the source tree, a table row's name
-// or a generated program's seed ("seed N", GenEquivalenceTest's
 // GeneratedPrograms); `what` says in one line what differs. `writer` is
 // one of kGenWriters' names.
 struct KnownDifference {
@@ -15,7 +14,7 @@ struct KnownDifference {
 
 // KNOWN DIFFERENCES: faults of the writers not mended yet, one entry per
 // program and writer, removed when it is mended (the test fails on an
-// entry whose difference is gone). "Generated seed N" is the program the
+// entry whose difference is gone). "seed N" is the program the
 // generator makes from seed N (GeneratedPrograms).
 inline const std::vector<KnownDifference> kKnownDifferences = {
     // The layout-keeping writer writes the members of EXEC SQL INCLUDE and
@@ -27,28 +26,29 @@ inline const std::vector<KnownDifference> kKnownDifferences = {
     {"layout", "tests/fixtures/host/corpus/MACROS.pli", "TABLE_SIZE written for its value 12 (5822)"},
     // A copied part of an IF, DO or WHEN loses its parentheses; an INIT
     // item with iteration factors grows a pair of parentheses each pass.
-    {"layout", "seed 1", "DO WHILE ((I - 1) * 2 < 0) written DO WHILE ( I - 1 * 2 < 0); INIT((8)(1)' ') grows"},
+    {"layout", "seed 1", "DO WHILE ((K - K) * 2 < 0) loses its inner parentheses; INIT((8)(1)' ') grows"},
     {"layout", "seed 2", "DO I = 81 TO (1 * 1) * 80 loses its parentheses; INIT(((2)) '0'B) grows"},
-    {"layout", "seed 3", "DO WHILE ((81 + N) * 2 < 0) loses its inner parentheses"},
+    {"layout", "seed 3", "IF (K - J) + (N * N) ^= N loses its parentheses"},
     {"layout", "seed 4", "DO WHILE ((81 + N) * 2 < 0) loses its inner parentheses"},
-    {"layout", "seed 5", "IF (1 + K) + 81 > J loses its parentheses"},
+    {"layout", "seed 5", "DO WHILE ((I - 1) * 2 < 0) loses its inner parentheses; INIT(((2)) '0'B) grows"},
     {"layout", "seed 6", "DO WHILE ((81 + N) * 2 < 0) loses its inner parentheses; INIT((8)(1)' ') grows"},
-    {"layout", "seed 7", "DO WHILE ((K - K) * 2 < 0) loses its inner parentheses; INIT((8)(1)' ') grows"},
-    {"layout", "seed 8", "DO WHILE ((I - 1) * 2 < 0) loses its inner parentheses"},
+    {"layout", "seed 7", "INIT((8)(1)' ') grows a pair of parentheses each pass"},
+    {"layout", "seed 8", "IF (10 * 0) * 10B ^= 0 written IF  10 * 0  * 10  ^= 0 (parentheses and radix letter lost)"},
     {"layout", "seed 9", "DO I = 81 TO (I + I) * 80 loses its parentheses"},
     {"layout", "seed 10", "DO WHILE ((K - K) * 2 < 0) loses its inner parentheses"},
-    {"layout", "seed 11", "IF (1 + K) + 81 > J loses its parentheses; INIT(((2)) '0'B) grows"},
-    {"layout", "seed 12", "IF (1 + K) + 81 > J loses its parentheses; INIT((8)(1)' ') grows"},
+    {"layout", "seed 11", "DO WHILE ((N * 0) * 2 < 0) loses its inner parentheses; INIT(((2)) '0'B) grows"},
+    {"layout", "seed 12", "DO WHILE ((K - K) * 2 < 0) loses its inner parentheses; INIT((8)(1)' ') grows"},
     // The layout engine under the multi-file writer moves a label behind its
     // comment onto an IF whose line is filled to the right margin: the line
     // overflows, and the condition loses its THEN or is cut (as item 2 of
     // the layout-keeping writer).
-    {"multi-file", "seed 2", "L1: IF C = 'C1'X THEN (line filled to the margin) written IF C = C = 'C1'X THEN"},
+    {"multi-file", "seed 2", "L1: IF C = 'C1'X THEN on a filled line written IF C = C = 'C1'X THEN (5579, 5691, 5704)"},
     {"multi-file", "seed 4", "filled IF line loses its THEN"},
-    {"multi-file", "seed 5", "filled IF line loses its THEN"},
+    {"multi-file", "seed 5", "filled IF line cut: THEN lost, the group left open (5579, 5743)"},
     {"multi-file", "seed 6", "filled IF line loses its THEN"},
-    {"multi-file", "seed 7", "filled IF line loses its THEN"},
-    {"multi-file", "seed 8", "filled IF line loses its THEN"},
-    {"multi-file", "seed 9", "filled IF line cut inside its condition (5579, 5690, 5691)"},
+    {"multi-file", "seed 8", "filled IF line cut: THEN lost, the group left open (5579, 5743)"},
+    {"multi-file", "seed 9", "filled IF line cut inside its condition (5579, 5691, 5704)"},
     {"multi-file", "seed 10", "filled IF line loses its THEN"},
+    {"multi-file", "seed 11", "filled IF line cut inside its condition (5579, 5691)"},
+    {"multi-file", "seed 12", "filled IF line cut after its comparison operator (5579)"},
 };
