@@ -40,7 +40,6 @@ inline constexpr GenWriterInfo kGenWriters[] = {
     {GenWriter::MultiFile, "multi-file"},
 };
 
-
 class GenEquivalenceTest : public ParseTest {
 protected:
     void SetUp() override {
@@ -103,9 +102,10 @@ protected:
                 EXPECT_EQ(expanded, documented) << (expanded ? "preprocessor statements expanded, not documented"
                                                              : "documented expansion gone: remove its entry");
             }
-            const auto entry = std::find_if(kKnownDifferences.begin(), kKnownDifferences.end(), [&](const KnownDifference& k) {
-                return program == k.program && std::string(info.name) == k.writer;
-            });
+            const auto entry =
+                std::find_if(kKnownDifferences.begin(), kKnownDifferences.end(), [&](const KnownDifference& k) {
+                    return program == k.program && std::string(info.name) == k.writer;
+                });
             if (entry == kKnownDifferences.end()) {
                 for (const std::string& difference : differences) ADD_FAILURE() << difference;
             } else {
