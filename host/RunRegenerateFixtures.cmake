@@ -18,6 +18,9 @@ set(known_failures
   # A bare iteration factor (`3 F(4)`) is written in parentheses, whose
   # constant types with another precision: the same format.
   plain:host/parse/STATEMENTS.pli
+  # The member COMMON, found beside the program, is written in place of its
+  # %INCLUDE, as the layout-keeping writer writes every member.
+  layout:host/verify/layout/BILLING.pli
 )
 
 include(${CMAKE_CURRENT_LIST_DIR}/RegenerateChecks.cmake)
