@@ -26,7 +26,8 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     d_->BuildGlobalOptionPages();
     frontEnd_.SetLog(d_->frame->Log());
     frontEnd_.SetProgress(d_->progress);
-    frontEnd_.SetBrowserHold([this] { HoldBrowsers(true); });
+    // A long run's hold shows as the frozen (red) button, which releases it.
+    frontEnd_.SetBrowserHold([this] { d_->FreezeBrowsers(); });
     // A hold for a long run ends with the run's progress.
     connect(d_->progress, &ProgressControl::ended, this, [this] { HoldBrowsers(false); });
     connect(&executor, &MethodExecutor::finished, this, [this](int exitCode) {
@@ -56,6 +57,9 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
         d_->PlaceAtFirstStart();
     d_->RefreshRecent();
     UpdateCommandStates();
+    // Made last: the application's filters run newest first, and the menu
+    // bar's own takes Alt+letter presses for its mnemonics.
+    d_->heldKeys = new HeldKeys(this);
 }
 
 MainWindow::~MainWindow() {

@@ -9,6 +9,7 @@
 #include "components/Registry.h"
 #include "dialogs/DialogService.h"
 #include "frontend/desk/ExplorerWindow.h"
+#include "frontend/desk/HeldKeys.h"
 #include "frontend/desk/ListSearch.h"
 #include "frontend/desk/MethodDispatch.h"
 #include "frontend/desk/ObjectNames.h"
@@ -251,6 +252,9 @@ struct MainWindow::Impl : MethodDispatchHost {
     void ConnectPaneCommands();
     void RepositoryCloseClicked();
     void SetFreeze(PaneFrame::Freeze state);
+    // Red button, browsers held until it is pressed or the run ends.
+    void FreezeBrowsers();
+    HeldKeys* heldKeys = nullptr;
     void ShowObjectInfoPopup(bool fromMouse);
     void ShowBrowserPopup(QAbstractItemView& view, const QPoint& at);
     void ProgressEnded();

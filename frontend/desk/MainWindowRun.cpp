@@ -176,14 +176,19 @@ void MainWindow::Impl::SetFreeze(PaneFrame::Freeze state) {
     frame->SetFreeze(state, text ? Text(Front().Strings().Text(text)) : QString());
 }
 
+void MainWindow::Impl::FreezeBrowsers() {
+    SetFreeze(PaneFrame::Freeze::Frozen);
+    window.BrowserControl(QStringLiteral("Hold"));
+}
+
 // Plain: closes the Repository pane. During a long run (cyan) it freezes
-// the browsers' updates; frozen (red) it releases them.
+// the browsers' updates; frozen (red) it releases them. A click while Alt
+// and P are held does nothing.
 void MainWindow::Impl::RepositoryCloseClicked() {
+    if (heldKeys->AllHeld({Qt::Key_Alt, Qt::Key_P}))
+        return;
     switch (frame->FreezeState()) {
-    case PaneFrame::Freeze::Freezable:
-        SetFreeze(PaneFrame::Freeze::Frozen);
-        window.BrowserControl(QStringLiteral("Hold"));
-        break;
+    case PaneFrame::Freeze::Freezable: FreezeBrowsers(); break;
     case PaneFrame::Freeze::Frozen:
         SetFreeze(PaneFrame::Freeze::Freezable);
         window.BrowserControl(QStringLiteral("Release"));
