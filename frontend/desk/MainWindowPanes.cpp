@@ -157,11 +157,11 @@ void MainWindow::Impl::ShowErrors(const QString& objectId, int errorIndex) {
         shown->Activate();
     else
         shown = window.OpenObjects(editable ? QStringLiteral("EditAll") : QStringLiteral("ShowErrors"), {objectId}).value(0);
-    // The editor goes to the diagnostic the line named, else to the first one,
-    // not only with the list beside it; an errors-only list keeps its own
-    // current line unless one is named.
-    if (shown && shown->ControlObject() && (errorIndex > 0 || editable))
-        QMetaObject::invokeMethod(shown->ControlObject(), "LocateError", Q_ARG(int, errorIndex > 0 ? errorIndex : 1));
+    // Only a line that names a diagnostic locates one: the first row may be
+    // the filter's notice (which opens the user options) or lie in an
+    // include member (whose editor it would bring forward).
+    if (shown && shown->ControlObject() && errorIndex > 0)
+        QMetaObject::invokeMethod(shown->ControlObject(), "LocateError", Q_ARG(int, errorIndex));
 }
 
 void MainWindow::Impl::ScheduleRefresh() {
