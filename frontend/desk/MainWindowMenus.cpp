@@ -345,8 +345,10 @@ void MainWindow::Impl::BuildGlobalOptionPages() {
         QObject::connect(entry, &QAction::triggered, &window, [item] { item->trigger(); });
         optionsMenu->insertAction(globalEntry, entry);
     }
-    // Without pages the first element stands as a separator.
+    // Without pages the first element stands as a separator, without its
+    // caption (a menu shows a separator's text as a section label).
     if (n == 0) {
+        first->setText(QString());
         first->setSeparator(true);
         first->setVisible(true);
     }
