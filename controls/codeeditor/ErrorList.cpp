@@ -312,6 +312,7 @@ void ErrorList::DisplayErrorIndex(int index) {
     if (column && *column > 0) {
         pane.SetSelection({*column - 1, lineIndex, *column - 1, lineIndex});
         pane.GotoPosition(*column - 1, lineIndex, true);
+        pane.ShowCaretFromFirstColumn();  // the located line whole
     }
     pane.setFocus();
     control_.nCurrentError = *lineNo - 1;

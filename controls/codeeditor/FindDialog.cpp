@@ -538,21 +538,40 @@ void FindDialog::FindNext() {
     QGuiApplication::restoreOverrideCursor();
 }
 
-// The dialog moves off the line of the match it found: below the line when
-// there is room on the screen, else above it.
+// A match under the dialog is brought clear of it by scrolling the text
+// (the match's line above the dialog, else below it), so the dialog and the
+// button under the pointer stay where they are and the next click finds
+// them. Only when the text cannot scroll far enough does the dialog move:
+// below the line when there is room on the screen, else above it.
 void FindDialog::KeepClearOfMatch() {
     if (!pane_ || !isVisible()) return;
-    const long position = pane_->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
-    const int x = int(pane_->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position));
-    const int y = int(pane_->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position));
-    const int height = int(pane_->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
-    const QPoint top = pane_->viewport()->mapToGlobal(QPoint(0, y));
-    const QRect match(top.x(), top.y(), pane_->viewport()->width() + std::max(0, x), height);
+    constexpr int kGap = 8;
+    const int lineHeight = std::max(1, int(pane_->SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL)));
+    const auto matchRect = [&] {
+        const long position = pane_->SendScintilla(QsciScintilla::SCI_GETCURRENTPOS);
+        const int x = int(pane_->SendScintilla(QsciScintilla::SCI_POINTXFROMPOSITION, 0UL, position));
+        const int y = int(pane_->SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position));
+        const QPoint top = pane_->viewport()->mapToGlobal(QPoint(0, y));
+        return QRect(top.x(), top.y(), pane_->viewport()->width() + std::max(0, x), lineHeight);
+    };
     QRect frame = frameGeometry();
+    QRect match = matchRect();
     if (!frame.intersects(match)) return;
+    const QRect view(pane_->viewport()->mapToGlobal(QPoint(0, 0)), pane_->viewport()->size());
+    // Lines to scroll so that the match's top lands at `y` (positive: the
+    // text moves up).
+    const auto scrollTo = [&](int y) {
+        const int pixels = match.top() - y;
+        const int lines = pixels > 0 ? (pixels + lineHeight - 1) / lineHeight : -((-pixels + lineHeight - 1) / lineHeight);
+        pane_->SendScintilla(QsciScintilla::SCI_LINESCROLL, 0UL, long(lines));
+        match = matchRect();
+    };
+    if (frame.top() - kGap - lineHeight >= view.top()) scrollTo(frame.top() - kGap - lineHeight);
+    if (frame.intersects(match) && frame.bottom() + kGap + lineHeight <= view.bottom())
+        scrollTo(frame.bottom() + kGap);
+    if (!frame.intersects(match) && view.contains(match.topLeft())) return;
     const QScreen* screen = pane_->screen();
     const QRect room = screen ? screen->availableGeometry() : QRect();
-    constexpr int kGap = 8;
     if (room.isNull() || match.bottom() + kGap + frame.height() <= room.bottom())
         frame.moveTop(match.bottom() + kGap);
     else

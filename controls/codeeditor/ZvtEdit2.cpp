@@ -11,6 +11,7 @@
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QPrintDialog>
 #include <QSaveFile>
 
@@ -204,6 +205,19 @@ bool ZvtEdit2::GotoPosition(int x, int y, bool showLine) {
     SendScintilla(SCI_GOTOPOS, position);
     if (showLine) ensureLineVisible(y);
     return true;
+}
+
+void ZvtEdit2::ShowCaretFromFirstColumn() {
+    const auto fit = [this] {
+        const long offset = SendScintilla(SCI_GETXOFFSET);
+        if (offset == 0) return;
+        const long caret = SendScintilla(SCI_GETCURRENTPOS);
+        const long unscrolled = SendScintilla(SCI_POINTXFROMPOSITION, 0UL, caret) + offset;
+        const long room = viewport()->width() - SendScintilla(SCI_TEXTWIDTH, STYLE_DEFAULT, "W");
+        if (unscrolled < room) SendScintilla(SCI_SETXOFFSET, 0UL);
+    };
+    fit();
+    QTimer::singleShot(0, this, fit);
 }
 
 int ZvtEdit2::GetLineLength(int y) const {

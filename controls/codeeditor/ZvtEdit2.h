@@ -87,6 +87,10 @@ public:
     bool GetSelection(PaneRange& range) const;
     void SetSelection(const PaneRange& range);
     bool GotoPosition(int x, int y, bool showLine);
+    // Scrolls back to the lines' first column when the caret shows there too
+    // (a caret placed before the view had its width scrolls it sideways);
+    // checked again once the pending layout has run.
+    void ShowCaretFromFirstColumn();
     int GetLineLength(int y) const;
     // Lines joined by "\n".
     QString GetTextRange(const PaneRange& range) const;

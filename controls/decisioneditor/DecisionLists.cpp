@@ -49,7 +49,9 @@ void AutoSizeColumns(QTreeWidget& list) {
     std::vector<int> current(static_cast<std::size_t>(columns));
     for (int c = 0; c < columns; ++c) {
         auto& column = widths[static_cast<std::size_t>(c)];
-        column.push_back(geometry.ToTwips(metrics.horizontalAdvance(list.headerItem()->text(c))));
+        // The header's own hint holds its sort icon and margins beside the text.
+        column.push_back(geometry.ToTwips(std::max(metrics.horizontalAdvance(list.headerItem()->text(c)),
+                                                   list.header()->sectionSizeHint(c))));
         for (int r = 0; r < list.topLevelItemCount(); ++r)
             column.push_back(geometry.ToTwips(metrics.horizontalAdvance(list.topLevelItem(r)->text(c)) + 20));
         current[static_cast<std::size_t>(c)] = list.isColumnHidden(c) ? 0 : geometry.ToTwips(list.columnWidth(c));

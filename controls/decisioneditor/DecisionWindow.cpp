@@ -24,6 +24,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QScreen>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -70,8 +71,7 @@ DecisionWindow::DecisionWindow(FrontEnd& frontEnd, const QString& actionId, QWid
     setAttribute(Qt::WA_DeleteOnClose);
     LoadEditorTexts(frontEnd);
     setWindowTitle(ToolName());
-    const PaneGeometry geometry(logicalDpiX());
-    resize(geometry.ToPixels(13410), geometry.ToPixels(6825));
+    PlaceOnScreen(owner);
     BuildBands();
     BuildMenus();
     BuildLists();
@@ -91,6 +91,24 @@ DecisionWindow::DecisionWindow(FrontEnd& frontEnd, const QString& actionId, QWid
     ClearSourcePane();
     ArrangePanes();
     CurrentWindow() = this;
+}
+
+// The designed size is small for the lists' columns: the window takes most
+// of the screen the workbench is on, centred there (a window system that
+// places nothing would leave it in the screen's corner), never less than
+// the designed size.
+void DecisionWindow::PlaceOnScreen(QWidget* owner) {
+    const PaneGeometry geometry(logicalDpiX());
+    const QSize designed(geometry.ToPixels(13410), geometry.ToPixels(6825));
+    const QScreen* screen = owner && owner->screen() ? owner->screen() : QGuiApplication::primaryScreen();
+    if (!screen) {
+        resize(designed);
+        return;
+    }
+    const QRect area = screen->availableGeometry();
+    const QSize wanted = QSize(area.width() * 4 / 5, area.height() * 4 / 5).expandedTo(designed).boundedTo(area.size());
+    resize(wanted);
+    move(area.center() - QPoint(wanted.width() / 2, wanted.height() / 2));
 }
 
 DecisionWindow::~DecisionWindow() {

@@ -107,6 +107,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void PlaceOnScreen(QWidget* owner);
     // Shell (texts, bands, menus, lists, panes).
     void BuildBands();
     void BuildMenus();

@@ -649,16 +649,18 @@ void DiagramViewControl::BuildDiagram() {
     ShowDrawing();
     SetWindowCaption();
     UpdateCommandStates();
-    if (drawing_.EdgeCount() == 0) SayScopeFoundNothing(outcome, 582);
+    SayScopeOutcome(outcome, drawing_.EdgeCount() == 0, 582);
 }
 
 // A scope that adds nothing says so in the status text, rather than
-// leaving the drawing as it was without a word.
-void DiagramViewControl::SayScopeFoundNothing(const diagram::ExpansionOutcome& outcome, int textId) {
+// leaving the drawing as it was without a word; one that adds something
+// takes away what an earlier scope said.
+void DiagramViewControl::SayScopeOutcome(const diagram::ExpansionOutcome& outcome, bool foundNothing, int textId) {
     ToolWindowHost* host = Host();
-    if (!host || quiet_ || outcome.tooComplex || outcome.cancelled || !ViewShared::Instance().Scopes().FindByCaption(state_.currentScope))
-        return;
-    host->UpdateStatusBar(Text(textId, state_.currentScope), 2);
+    if (!host || quiet_ || outcome.tooComplex || outcome.cancelled) return;
+    if (!foundNothing) host->UpdateStatusBar(QString(), 2);
+    else if (ViewShared::Instance().Scopes().FindByCaption(state_.currentScope))
+        host->UpdateStatusBar(Text(textId, state_.currentScope), 2);
 }
 
 void DiagramViewControl::Rebuild() {
@@ -701,7 +703,7 @@ void DiagramViewControl::ExpandSelected(bool toLeft, bool toRight) {
     if (outcome.changed) state_.modified = true;
     ShowDrawing();
     UpdateCommandStates();
-    if (!outcome.changed) SayScopeFoundNothing(outcome, 583);
+    SayScopeOutcome(outcome, !outcome.changed, 583);
 }
 
 void DiagramViewControl::CollapseSelected(bool towardsLeft) {

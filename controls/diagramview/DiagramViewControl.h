@@ -135,7 +135,7 @@ public:
 
     // The view's numbered texts; %1 filled with `value` when given.
     static QString Text(int id, const QString& value = {});
-    void SayScopeFoundNothing(const diagram::ExpansionOutcome& outcome, int textId);
+    void SayScopeOutcome(const diagram::ExpansionOutcome& outcome, bool foundNothing, int textId);
 
 private:
     void BuildMenus();

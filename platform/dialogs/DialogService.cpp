@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QTimer>
 #include <QFileSystemModel>
 #include <QTreeView>
 #include <QFileInfo>
@@ -65,15 +66,24 @@ public:
         setOption(DontConfirmOverwrite);  // the check asks itself
         setNameFilters(NameFilters(filter));
         // Names, sizes and dates shown whole: the columns take what the
-        // folder's entries need once it is read.
+        // shown folder's entries need, again whenever another folder is
+        // entered or its entries (and their sizes, read later) come in.
         setViewMode(Detail);
         resize(820, 480);
-        if (auto* entries = findChild<QFileSystemModel*>())
-            connect(entries, &QFileSystemModel::directoryLoaded, this, [this] {
-                if (auto* view = findChild<QTreeView*>(QStringLiteral("treeView")))
-                    for (int column = 0; view->model() && column < view->model()->columnCount(); ++column)
-                        view->resizeColumnToContents(column);
-            });
+        fitColumns_.setSingleShot(true);
+        fitColumns_.setInterval(0);
+        connect(&fitColumns_, &QTimer::timeout, this, [this] {
+            if (auto* view = findChild<QTreeView*>(QStringLiteral("treeView")))
+                for (int column = 0; view->model() && column < view->model()->columnCount(); ++column)
+                    view->resizeColumnToContents(column);
+        });
+        const auto fit = [this] { fitColumns_.start(); };
+        connect(this, &QFileDialog::directoryEntered, this, fit);
+        if (auto* entries = findChild<QFileSystemModel*>()) {
+            connect(entries, &QFileSystemModel::directoryLoaded, this, fit);
+            connect(entries, &QAbstractItemModel::rowsInserted, this, fit);
+            connect(entries, &QAbstractItemModel::dataChanged, this, fit);
+        }
     }
     int FilterIndex() const { return int(nameFilters().indexOf(selectedNameFilter())) + 1; }
     QStringList paths;
@@ -103,6 +113,7 @@ private:
     int style_;
     bool multi_;
     QString filter_;
+    QTimer fitColumns_;
 };
 
 // The hook's answer to a chooser, checked as OK in the chooser would be;

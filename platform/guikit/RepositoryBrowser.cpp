@@ -48,8 +48,10 @@ QIcon ObjectIcon(const ObjectModel& repository, const ModelEntityType* type, con
     switch (VerificationOf(repository, id)) {
     case Verification::Unverified: return StandardIcon(QStyle::SP_FileIcon);
     case Verification::Verified: return StandardIcon(QStyle::SP_DialogApplyButton);
-    case Verification::Relaxed: return StandardIcon(QStyle::SP_MessageBoxInformation);
-    case Verification::Errors: return StandardIcon(QStyle::SP_MessageBoxWarning);
+    // The same marks as the activity log's verify lines: relaxed a warning,
+    // errors an error.
+    case Verification::Relaxed: return StandardIcon(QStyle::SP_MessageBoxWarning);
+    case Verification::Errors: return StandardIcon(QStyle::SP_MessageBoxCritical);
     }
     return {};
 }

@@ -120,6 +120,32 @@ TEST_F(FindReplaceTest, MovingTheCaretStartsANewCycle) {
     EXPECT_EQ(Selection(pane), (PaneRange{37, 1, 41, 1}));
 }
 
+// A match under the dialog is scrolled clear of it: the dialog stays where
+// it is, so a second click on Find Next lands on the button again.
+TEST_F(FindReplaceTest, AMatchUnderTheDialogIsScrolledClearWhileTheDialogStays) {
+    std::string text;
+    for (int line = 0; line < 120; ++line) text += line == 60 ? " RATE = 1;\n" : " X = 1;\n";
+    auto window = Open(text.c_str());
+    ASSERT_TRUE(dialog);
+    ZvtEdit2& pane = window->Control().ZvtEdit();
+    const auto lineRect = [&](int line) {
+        const long position = pane.SendScintilla(QsciScintilla::SCI_POSITIONFROMLINE, line);
+        const int y = int(pane.SendScintilla(QsciScintilla::SCI_POINTYFROMPOSITION, 0UL, position));
+        const int height = int(pane.SendScintilla(QsciScintilla::SCI_TEXTHEIGHT, 0UL));
+        return QRect(pane.viewport()->mapToGlobal(QPoint(0, y)), QSize(pane.viewport()->width(), height));
+    };
+    pane.SendScintilla(QsciScintilla::SCI_SETFIRSTVISIBLELINE, 55);
+    dialog->move(dialog->pos().x(), lineRect(60).top() - dialog->height() / 2);
+    ASSERT_TRUE(dialog->frameGeometry().intersects(lineRect(60)));
+    pane.SetSelection({0, 50, 0, 50});
+    Set(kPlainText, "RATE", false);
+    const QPoint placed = dialog->pos();
+    dialog->FindNext();
+    EXPECT_EQ(Selection(pane), (PaneRange{1, 60, 5, 60}));
+    EXPECT_EQ(dialog->pos(), placed);
+    EXPECT_FALSE(dialog->frameGeometry().intersects(lineRect(60)));
+}
+
 struct ModeCase {
     int mode;
     const char* findWhat;

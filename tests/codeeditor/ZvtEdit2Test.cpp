@@ -3,6 +3,7 @@
 #include "controls/codeeditor/ZvtEdit2.h"
 #include "support/QtTestHome.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -99,6 +100,27 @@ TEST_F(ZvtEdit2Test, PositionsCountCharacters) {
     pane_.GetSelection(range);
     EXPECT_EQ(range, (PaneRange{2, 1, 2, 1}));
     EXPECT_FALSE(pane_.GotoPosition(0, 9, true));
+}
+
+// A caret placed while the pane is still narrow scrolls the text sideways;
+// once the pane has its width, the located line shows from its first column
+// again. A caret that does not fit from there keeps the text scrolled.
+TEST_F(ZvtEdit2Test, ALocatedLineShowsFromItsFirstColumnWhenTheCaretFits) {
+    ASSERT_TRUE(pane_.LoadFile(Write("w.pli", "  DCL TOTAL FIXED BIN(31) INIT(0); /* the total of the day's orders */\n" + std::string(400, 'X') + "\n"), "VAZ"));
+    pane_.resize(200, 200);
+    pane_.show();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(pane_.GotoPosition(66, 0, true));
+    ASSERT_GT(pane_.SendScintilla(QsciScintilla::SCI_GETXOFFSET), 0);
+    pane_.resize(800, 200);
+    QCoreApplication::processEvents();
+    pane_.ShowCaretFromFirstColumn();
+    EXPECT_EQ(pane_.SendScintilla(QsciScintilla::SCI_GETXOFFSET), 0);
+
+    ASSERT_TRUE(pane_.GotoPosition(390, 1, true));
+    pane_.SendScintilla(QsciScintilla::SCI_SETXOFFSET, 2400UL);
+    pane_.ShowCaretFromFirstColumn();
+    EXPECT_EQ(pane_.SendScintilla(QsciScintilla::SCI_GETXOFFSET), 2400);
 }
 
 TEST_F(ZvtEdit2Test, FindsInsideTheRangeAndWraps) {

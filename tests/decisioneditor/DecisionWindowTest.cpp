@@ -189,10 +189,10 @@ TEST_F(DecisionWindowTest, CloseQuestionKeepsSavesOrUndoesTheChanges) {
     ASSERT_TRUE(window);
     ASSERT_EQ(Resolutions(), std::vector<std::string>({entry2_}));
     const auto close = [&] { window->CloseFromCode(); };
-    Answering("not saved yet", "Cancel", close);
+    Answering("not yet in the history", "Cancel", close);
     ASSERT_EQ(DecisionWindow::Current(), window);  // still open, the link kept
     EXPECT_EQ(Resolutions(), std::vector<std::string>({entry2_}));
-    Answering("not saved yet", "&No", close);
+    Answering("not yet in the history", "&No", close);
     EXPECT_TRUE(Resolutions().empty());  // No took the change back
 }
 

@@ -68,6 +68,19 @@ TEST_F(DeskTest, ANewWorkspaceAsksForFilesOnceTheCurrentEventIsOver) {
     EXPECT_EQ(desk.RecentWorkspaces().front(), Zvp("Quiet"));
 }
 
+// The deferred Hide of Object Information's pop-up hides the pane, whatever
+// View > Object Information (which only shows it) does.
+TEST_F(DeskTest, TheDeferredHideOfObjectInformationHidesThePane) {
+    SetAutoRegCall("false");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Bank")));
+    ASSERT_TRUE(desk.Window().RunCommand("mnuViewObjectInformation"));
+    QWidget* info = desk.Window().findChild<QWidget*>("BrowserHint");
+    ASSERT_TRUE(info->isVisibleTo(&desk.Window()));
+    desk.Postponed().Post(PostponedCommands::kHideObjectInfo);
+    SpinUntilIdle();
+    EXPECT_FALSE(info->isVisibleTo(&desk.Window()));
+}
+
 TEST_F(DeskTest, OpeningChoosesTheProjectTheFileNamesElseTheOneNamedLikeTheWorkspace) {
     SetAutoRegCall("false");
     ASSERT_TRUE(desk.NewWorkspace(Zvp("Bank")));

@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QTreeView>
 #include <QLabel>
 #include <QDir>
 #include <QFile>
@@ -64,6 +66,48 @@ TEST(DialogServiceTest, NamesAndPathsInABoxAreShownAsPlainText) {
     answerer.Expect({"Box", {}, {}}, "OK");
     DialogService::MessageBox("<b>A&B</b>", "Box", {"OK"});
     EXPECT_EQ(shown, "<b>A&B</b>");
+}
+
+// The chooser's columns follow the folder shown: entering a folder whose
+// names are longer than those of the folder it opened in widens the name
+// and size columns to them, also when that folder was read already (the
+// parent, read for the way to the folder it opened in) and its sizes come
+// after its names.
+TEST(DialogServiceTest, TheFileChooserFitsItsColumnsToEachFolderEntered) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("short");
+    const QString longName = "ACCOUNTS_RECEIVABLE_NIGHTLY_RECONCILIATION_MEMBER.pli";
+    QFile(dir.filePath("short/A.pli")).open(QIODevice::WriteOnly);
+    QFile big(dir.filePath(longName));
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+    big.write(QByteArray(7200, 'X'));
+    big.close();
+    bool fitted = false;
+    QTimer poll;
+    int rounds = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        auto* view = dialog->findChild<QTreeView*>("treeView");
+        if (rounds++ == 0) {
+            dialog->setDirectory(dir.path());
+            return;
+        }
+        // The name and the size (which the model reads after the names) whole.
+        QModelIndex row;
+        for (int r = 0; view && r < view->model()->rowCount(view->rootIndex()); ++r)
+            if (const QModelIndex name = view->model()->index(r, 0, view->rootIndex()); name.data().toString() == longName) row = name;
+        const QString size = row.siblingAtColumn(1).data().toString();
+        fitted = view && !size.isEmpty() && view->columnWidth(0) >= view->fontMetrics().horizontalAdvance(longName) &&
+                 view->columnWidth(1) >= view->fontMetrics().horizontalAdvance(size);
+        if (fitted || rounds > 250) dialog->reject();
+    });
+    poll.start(20);
+    QStringList files;
+    int index = 1;
+    QString folder = dir.filePath("short");
+    EXPECT_FALSE(DialogService::MultiFileDialog("Add Files", "PL/I (pli)|*.pli", files, index, folder));
+    EXPECT_TRUE(fitted);
 }
 
 TEST(DialogServiceTest, TheFilterDecidesTheDefaultExtension) {

@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -66,6 +67,27 @@ TEST(OptionsDialogTest, OkWritesTheControlsIntoTheDocument) {
     EXPECT_EQ(saved.Value("//LIST[@NAME='Mode']"), "a");
     EXPECT_EQ(saved.Select("//STRING[@VALUE='.inc']").attribute("CHECKED").value(), std::string("true"));
     EXPECT_EQ(saved.Value("//BOOL[@NAME='Secret']"), "true");  // untouched
+}
+
+// A text field under a long caption keeps room for a few folder names: it
+// goes below the caption rather than shrinking beside it.
+TEST(OptionsDialogTest, ATextFieldUnderALongCaptionKeepsItsWidth) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Options.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"xml(<OPTIONS><CASE NAME="PLI" CAPTION="PL/I Includes">
+      <TEXT NAME="IncludeDirectories" CAPTION="Include folders (comma-separated, relative to the workspace folder)" VALUE=""/>
+    </CASE></OPTIONS>)xml");
+    file.close();
+    OptionsDocument options;
+    std::string error;
+    ASSERT_TRUE(options.Load(path.toStdString(), error));
+    OptionsDialog dialog(nullptr, options, "Options");
+    dialog.show();
+    auto* field = dialog.findChild<QLineEdit*>("IncludeDirectories");
+    ASSERT_TRUE(field);
+    EXPECT_GE(field->width(), field->fontMetrics().averageCharWidth() * 30);
 }
 
 }  // namespace

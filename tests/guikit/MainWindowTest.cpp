@@ -13,6 +13,7 @@
 #include <QDialog>
 #include <QEventLoop>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -245,14 +246,22 @@ TEST_F(MainWindowTest, ReopeningBringsBackTheLayoutAndTheTree) {
     EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("LogPane"))->isVisible());
 }
 
-// Minimized and restored, the window gives the log pane its height back.
+// A window system may shrink a minimized window to almost nothing; the log
+// pane would give way to the title bars and keep that height after the
+// restore. Minimized, the window keeps its layout and gives the log pane its
+// height back when restored.
 TEST_F(MainWindowTest, MinimizingAndRestoringKeepsTheLogPaneHeight) {
     ASSERT_TRUE(window->OpenWorkspace(Zvp()));
     QWidget* log = window->findChild<QWidget*>(QStringLiteral("LogPane"));
+    const QSize size = window->size();
     const int height = log->height();
     ASSERT_GT(height, 0);
     window->showMinimized();
     QCoreApplication::processEvents();
+    ASSERT_TRUE(window->isMinimized());
+    window->resize(size.width(), size.height() - window->centralWidget()->height() + 90);
+    QCoreApplication::processEvents();
+    window->resize(size);  // the restore's size comes with its state change
     window->showNormal();
     QCoreApplication::processEvents();
     EXPECT_EQ(log->height(), height);
@@ -286,6 +295,35 @@ TEST_F(MainWindowTest, AProgressRunLocksTheWindowAndAQuestionHoldsIt) {
     EXPECT_TRUE(Tree().isEnabled());
     EXPECT_TRUE(Enabled("mnuFileDeleteWorkspace"));
     EXPECT_EQ(close->toolTip(), QStringLiteral("Hide"));
+}
+
+// A long run holds the browsers itself: the button shows the hold (red, the
+// release text), and one press lets them go. A click while Alt and P are
+// held does nothing, whichever the button's state.
+TEST_F(MainWindowTest, ARunsHoldShowsTheFrozenButtonThatOnePressReleases) {
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    auto* close = window->findChild<QToolButton*>(QStringLiteral("TitleBarRepositoryClose"));
+    const QString frozen = QStringLiteral("Browser is frozen. Press the button to release");
+    window->Front().Progress().Show(30);
+    window->Front().HoldBrowsers();
+    EXPECT_TRUE(window->BrowsersHeld());
+    EXPECT_EQ(close->toolTip(), frozen);
+
+    const auto key = [&](QEvent::Type type, int code) {
+        QKeyEvent event(type, code, type == QEvent::KeyPress || code != Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+        QCoreApplication::sendEvent(&Tree(), &event);
+    };
+    key(QEvent::KeyPress, Qt::Key_Alt);
+    key(QEvent::KeyPress, Qt::Key_P);
+    close->click();
+    EXPECT_TRUE(window->BrowsersHeld());
+    EXPECT_EQ(close->toolTip(), frozen);
+    key(QEvent::KeyRelease, Qt::Key_P);
+    close->click();  // Alt alone does not hold the click back
+    EXPECT_FALSE(window->BrowsersHeld());
+    EXPECT_EQ(close->toolTip(), QStringLiteral("Press the button to freeze Browser updates"));
+    key(QEvent::KeyRelease, Qt::Key_Alt);
+    window->Front().Progress().Hide();
 }
 
 }  // namespace

@@ -64,18 +64,41 @@ bool DecisionSession::DecisionsOfTypeExist(const std::string& type) {
     return rows && !rows->Empty();
 }
 
+// A project's decisions are those of its programs: the producers that are
+// members, and those a member produced (the programs its sources define),
+// which verify does not make members. So the rows are read over the whole
+// workspace and each producer is tested.
 bool DecisionSession::LoadType(const DecisionType& type, std::string& error) {
-    const auto rows = ExecuteQuery(objects_, DecisionsQuery(type.type, type.end), scope_, error);
+    const auto rows = ExecuteQuery(objects_, DecisionsQuery(type.type, type.end), {}, error);
     if (!rows) return true;
     for (std::size_t row = 0; row < rows->Size(); ++row) {
         if (Cancelled()) return false;
-        AddRow(*rows, row);
+        if (ProducerInScope(rows->Value(row, "pType") + "#" + rows->Value(row, "pID"))) AddRow(*rows, row);
     }
     return true;
 }
 
+bool DecisionSession::ProducerInScope(const std::string& id) {
+    if (scope_.empty()) return true;
+    if (const auto known = producerInScope_.find(id); known != producerInScope_.end()) return known->second;
+    bool in = members_.Contains(id);
+    const std::string type = ObjectModel::TypeOfId(id);
+    for (const auto& [name, relation] : objects_.Model().Relations()) {
+        if (in) break;
+        if (!(relation.flagBits & kProduce) || !relation.to.Accepts(type)) continue;
+        for (const ObjectRef& producer : objects_.RelatedBy(id, name, false))
+            if ((in = members_.Contains(producer.id))) break;
+    }
+    return producerInScope_[id] = in;
+}
+
 bool DecisionSession::LoadDecisions(std::string& error) {
     rows_.Clear();
+    // Memberships may have changed since the last load.
+    members_ = IdSet();
+    producerInScope_.clear();
+    if (!scope_.empty())
+        for (const ObjectRef& member : objects_.ContainedObjects(scope_)) members_.Add(member.id);
     IdSet loaded;  // each type's rows once, also the system programs'
     for (const DecisionType& type : types_) {
         if (Cancelled()) return !(loadCancelled = true);

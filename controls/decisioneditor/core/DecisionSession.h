@@ -17,6 +17,7 @@
 #include <QObject>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -154,6 +155,9 @@ signals:
 private:
     bool Cancelled() const;
     bool LoadType(const DecisionType& type, std::string& error);
+    // The producer of a decision is a member of the scope or was produced
+    // by one (always true over the whole workspace).
+    bool ProducerInScope(const std::string& id);
     void AddRow(const repository_query::RecordSet& rows, std::size_t at);
     void AddTypeTargets(const std::string& type, bool restricted);
     void AddProgramPorts(const std::string& programId);
@@ -187,6 +191,8 @@ private:
     DecisionRows rows_;
     std::vector<TargetRow> targets_;
     IdSetCache all_{false}, scoped_{true};
+    IdSet members_;  // the scope's members at the last load
+    std::map<std::string, bool> producerInScope_;
     ChangeLog changes_;
     std::vector<std::string> clipboard_;
 };

@@ -7,6 +7,7 @@
 
 #include "dialogs/DialogService.h"
 #include "frontend/desk/ExplorerWindow.h"
+#include "frontend/desk/PaneFrame.h"
 #include "frontend/desk/startup/AskForVerify.h"
 #include "frontend/desk/startup/DeskApplication.h"
 #include "frontend/desk/startup/ExportProjectCommand.h"
@@ -186,7 +187,8 @@ bool Desk::Start(QString& error) {
             break;
         case PostponedCommands::kDroppedFiles: RegisterFiles(files); break;
         case PostponedCommands::kHideObjectInfo:
-            if (QAction* info = window_->Command("mnuViewObjectInformation"); info && info->isChecked()) info->trigger();
+            // View > Object Information only ever shows the pane; the frame hides it.
+            if (auto* frame = window_->findChild<PaneFrame*>()) frame->HideObjectInfo();
             break;
         case PostponedCommands::kFocusRepository:
             if (auto* browser = window_->findChild<QWidget*>("ZvBrowser")) browser->setFocus();

@@ -50,6 +50,7 @@ void SetAttr(pugi::xml_node element, const char* name, const QString& value) {
 }
 
 constexpr int kHasSettingsRole = Qt::UserRole + 1;
+constexpr int kTextFieldCharacters = 32;  // the least a text field shows
 
 bool IsPage(const pugi::xml_node& element) { return std::string(element.name()) == "CASE" && IsVisibleCase(element); }
 
@@ -119,6 +120,10 @@ void OptionsDialog::AddPage(const pugi::xml_node& page, void* parentItem) {
 QWidget* OptionsDialog::BuildPage(const pugi::xml_node& page) {
     auto* body = new QWidget;
     auto* form = new QFormLayout(body);
+    // A text field is wide enough for a few folder names; one whose caption
+    // leaves it less room goes below its caption instead of shrinking.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
     if (!HasSettings(page)) form->addRow(new QLabel("Choose a page on the left."));
     for (const pugi::xml_node element : page.children()) AddSetting(element, *form);
     auto* scroll = new QScrollArea;
@@ -140,6 +145,7 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
     } else if (kind == "TEXT" || kind == "FILE") {
         auto* edit = new QLineEdit(Attr(element, "VALUE"));
         edit->setObjectName(Attr(element, "NAME"));
+        edit->setMinimumWidth(edit->fontMetrics().averageCharWidth() * kTextFieldCharacters);
         QWidget* field = edit;
         if (kind == "FILE") {
             field = new QWidget;

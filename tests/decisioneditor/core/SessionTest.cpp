@@ -43,6 +43,33 @@ TEST_F(SessionTest, SystemProgramsAreListedWithTheEntries) {
     }
 }
 
+// In a project the list holds the decisions of the project's programs:
+// those that are members and those a member source defines (verify does
+// not make them members); a program of another project's source is left
+// out. Over the whole workspace every decision is listed.
+TEST_F(SessionTest, AProjectListsTheDecisionsOfItsProgramsAndOfItsSourcesPrograms) {
+    const std::string project = Make("FOLDER", "P");
+    const std::string source = Make("VAZ", "MAIN.pli"), otherSource = Make("VAZ", "OTHER.pli");
+    const std::string defined = Make("PROGRAM", "MAIN"), member = Make("PROGRAM", "KEPT"), outside = Make("PROGRAM", "OTHER");
+    objects_->Link(source, "DefinesProgram", defined);
+    objects_->Link(otherSource, "DefinesProgram", outside);
+    objects_->IncludeInFolder(project, {source, member});
+    Decision(defined, "CallsDecision", "PROGRAMENTRY", "D");
+    Decision(member, "CallsDecision", "PROGRAMENTRY", "M");
+    Decision(outside, "CallsDecision", "PROGRAMENTRY", "O");
+    const auto listed = [&](const std::string& scope) {
+        DecisionSession& session = Session(scope);
+        std::string error;
+        EXPECT_TRUE(session.LoadDecisions(error)) << error;
+        std::vector<std::string> rows;
+        for (const DecisionRow& row : session.Decisions().Rows()) rows.push_back(row.variableName);
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    EXPECT_EQ(listed(project), (std::vector<std::string>{"D", "M"}));
+    EXPECT_EQ(listed({}), (std::vector<std::string>{"D", "M", "O"}));
+}
+
 TEST_F(SessionTest, AutomaticResolutionTakesEachProgramOnce) {
     const std::string p1 = Make("PROGRAM", "P1"), p2 = Make("PROGRAM", "P2"), p3 = Make("PROGRAM", "P3");
     std::vector<std::string> given;

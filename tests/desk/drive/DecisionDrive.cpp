@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 using decisioneditor::DecisionWindow;
@@ -29,6 +30,13 @@ void Dump(DecisionWindow& window, const DrivePrint& print) {
         if (window.Splitter()->PaneVisible(pane))
             print(QString("  pane %1 \"%2\"").arg(pane, window.Splitter()->Pane(pane)->Caption()));
     QTreeWidget* decisions = window.DecisionList();
+    // A shown column narrower than its header's text cuts the header.
+    QStringList cut;
+    for (int c = 0; c < decisions->columnCount(); ++c)
+        if (!decisions->isColumnHidden(c) && decisions->columnWidth(c) > 0 &&
+            decisions->columnWidth(c) < decisions->header()->sectionSizeHint(c))
+            cut << decisions->headerItem()->text(c);
+    if (!cut.isEmpty()) print("  headers cut: " + cut.join(", "));
     for (int i = 0; i < decisions->topLevelItemCount(); ++i) {
         const QTreeWidgetItem* row = decisions->topLevelItem(i);
         print(QString("  decision %1%2: %3").arg(i + 1).arg(row->isSelected() ? "*" : "").arg(Cells(row, decisions->columnCount())));

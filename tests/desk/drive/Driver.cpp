@@ -706,11 +706,13 @@ void Driver::Dump(const QStringList& what) {
             QStringList marked;
             for (int l = 0; l < edit->lines(); ++l)
                 if (edit->markersAtLine(l) != 0) marked << QString::number(l + 1);
-            Print(QString("editor: line %1 col %2%3%4 marked [%5]")
+            // A view scrolled sideways hides the lines' first columns.
+            const long offset = edit->SendScintilla(QsciScintilla::SCI_GETXOFFSET);
+            Print(QString("editor: line %1 col %2%3%4 marked [%5]%6")
                       .arg(line + 1)
                       .arg(column + 1)
                       .arg(edit->isModified() ? " modified" : "", edit->isReadOnly() ? " read-only" : "",
-                           marked.join(' ')));
+                           marked.join(' '), offset ? QString(" scrolled %1 px to the right").arg(offset) : QString()));
         } else if (part == "selection" || part == "colours" || part == "text") {
             auto* edit = activeTool ? activeTool->Widget()->findChild<QsciScintilla*>() : nullptr;
             for (const QString& line : edit ? DescribePane(*edit, part) : QStringList{part + ": (none)"}) Print(line);

@@ -12,12 +12,15 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMap>
 #include <QMenu>
 #include <QMimeData>
 #include <QTabBar>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QTreeWidget>
+#include <QKeyEvent>
 
 namespace {
 QString Bare(QString text) { return text.replace(QLatin1String("&&"), QString(QChar(1))).remove(u'&').replace(QChar(1), u'&'); }
@@ -106,6 +109,62 @@ bool Click(MainWindow& window, const QString& name, const DrivePrint& print) {
     }
     QTest::mouseClick(button, Qt::LeftButton);
     return true;
+}
+
+// A double click on the first line of the activity log whose text holds
+// TEXT, as the mouse gives it.
+bool LogDoubleClick(MainWindow& window, const QString& text, const DrivePrint& print) {
+    auto* log = window.findChild<QTreeWidget*>("Log");
+    const QList<QTreeWidgetItem*> found = log ? log->findItems(text, Qt::MatchContains | Qt::MatchRecursive, 2) : QList<QTreeWidgetItem*>{};
+    if (found.isEmpty()) {
+        print("! no log line with " + text);
+        return false;
+    }
+    log->scrollToItem(found.front());
+    const QPoint at = log->visualItemRect(found.front()).center();
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(log->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseRelease(log->viewport(), Qt::LeftButton, {}, at);  // the button goes up again
+    return true;
+}
+
+// Keys held down (pressed, not yet released) and let go again, as the
+// keyboard reports them: no shortcut runs, the window only learns which
+// keys are down.
+QList<int>& HeldKeyCodes() {
+    static QList<int> held;
+    return held;
+}
+
+void SendKey(MainWindow& window, QEvent::Type type, int code) {
+    QWidget* target = QApplication::focusWidget() ? QApplication::focusWidget() : &window;
+    const bool alt = HeldKeyCodes().contains(Qt::Key_Alt) && (type == QEvent::KeyPress || code != Qt::Key_Alt);
+    QKeyEvent event(type, code, alt ? Qt::AltModifier : Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+bool HoldKeys(MainWindow& window, const QStringList& names, const DrivePrint& print) {
+    for (const QString& name : names) {
+        // A modifier alone is no key sequence.
+        static const QMap<QString, int> kModifiers = {{"Alt", Qt::Key_Alt}, {"Ctrl", Qt::Key_Control}, {"Shift", Qt::Key_Shift}};
+        const QKeySequence sequence(name);
+        if (!kModifiers.contains(name) && sequence.isEmpty()) {
+            print("! no key " + name);
+            return false;
+        }
+        const int code = kModifiers.value(name, sequence.isEmpty() ? 0 : int(sequence[0].key()));
+        HeldKeyCodes().append(code);
+        SendKey(window, QEvent::KeyPress, code);
+        QCoreApplication::processEvents();  // a person's keys come one after the other
+    }
+    return true;
+}
+
+void ReleaseKeys(MainWindow& window) {
+    while (!HeldKeyCodes().isEmpty()) {
+        SendKey(window, QEvent::KeyRelease, HeldKeyCodes().last());
+        HeldKeyCodes().removeLast();
+    }
 }
 
 QStringList ObjectIds(MainWindow& window, const QStringList& paths, const DrivePrint& print) {
@@ -248,7 +307,8 @@ QModelIndex FindTreeNode(QTreeView& view, const QString& path) {
 }
 
 bool IsPaneVerb(const QString& verb, const QStringList& args) {
-    static const QStringList kVerbs = {"keys", "context", "click", "drag", "clipboard"};
+    static const QStringList kVerbs = {"keys", "context", "click", "drag", "clipboard", "hold", "release"};
+    if (verb == "log") return args.isEmpty() || args.front() == "double-click";
     // "popup" alone, "popup close" and "popup ITEM" act on the open pop-up;
     // "popup VIEW HOW ..." opens one (the pop-up verb of the driver).
     if (verb == "popup") return args.size() <= 1;
@@ -262,6 +322,9 @@ bool PaneCommand(MainWindow& window, const QString& verb, const QStringList& arg
     if (verb == "click") return Click(window, args.value(0), print);
     if (verb == "drag") return Drag(window, args, print);
     if (verb == "clipboard") return Clipboard(window, args, print);
+    if (verb == "log") return LogDoubleClick(window, args.mid(1).join(u' '), print);
+    if (verb == "hold") return HoldKeys(window, args, print);
+    if (verb == "release") return ReleaseKeys(window), true;
     return false;
 }
 

@@ -12,6 +12,10 @@
 //                                ("TitleBarRepositoryClose", "ProgressCancel")
 //   drag PATH... onto PATH       tree nodes (paths as for select) dragged and
 //                                dropped on a node of the tree
+//   log double-click TEXT        a double click on the first activity log line
+//                                whose text holds TEXT
+//   hold KEY... / release        keys held down (Alt, P, ...), as the keyboard
+//                                reports them, until released (no shortcut runs)
 //   clipboard files PATH... | clipboard objects PATH... | clipboard text TEXT
 //                                an object list (objects by tree path) or a text
 //                                put on the clipboard as another program would

@@ -16,7 +16,10 @@ DeskTestApplication::DeskTestApplication(const QString& home, const Maker& make)
     QDir().mkpath(home + "/.config");
     setenv("HOME", home.toLocal8Bit().constData(), 1);
     setenv("XDG_CONFIG_HOME", (home + "/.config").toLocal8Bit().constData(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // ZIVO_DESK_PLATFORM=xcb (under a virtual display, xvfb-run) shows the
+    // real windows to look at; the tests run offscreen.
+    const char* platform = getenv("ZIVO_DESK_PLATFORM");
+    setenv("QT_QPA_PLATFORM", platform && *platform ? platform : "offscreen", 1);
     // Font caches and the like stay inside the temporary home too.
     setenv("XDG_CACHE_HOME", (home + "/.cache").toLocal8Bit().constData(), 1);
     const QString runtime = home + "/.runtime";

@@ -1,0 +1,219 @@
+// The enabled states, captions and pop-up layout of the commands, by the
+// workspace, a run and the browsers' selection.
+#include "frontend/desk/MainWindowImpl.h"
+
+namespace {
+// Commands that need an open workspace; the others work without one.
+bool NeedsWorkspace(const QString& name) {
+    static const QStringList kFree = {
+        QStringLiteral("mnuFileNewWorkspace"), QStringLiteral("mnuFileOpenWorkspace"), QStringLiteral("mnuFileExit"),
+        QStringLiteral("mnuAbout"),            QStringLiteral("mnuHelpTopics"),        QStringLiteral("mnuCloseAll"),          QStringLiteral("mnuWindowsCascade"),
+        QStringLiteral("mnuWindowsTile"),      QStringLiteral("mnuToolsUserOptions"),
+    };
+    return !kFree.contains(name) && !name.startsWith(QLatin1String("mnuWks")) &&
+           !name.startsWith(QLatin1String("mnuToolsGlobalOptions"));
+}
+
+// Commands the tool windows enable: File > Close while one is open, Save,
+// Save As and Print by the active control.
+bool ToolWindowCommand(const QString& name) {
+    static const QStringList kTool = {QStringLiteral("mnuFileClose"), QStringLiteral("mnuFileSave"),
+                                      QStringLiteral("mnuFileSaveAs"), QStringLiteral("mnuFilePrint")};
+    return kTool.contains(name);
+}
+}  // namespace
+
+void MainWindow::UpdateCommandStates() {
+    const bool open = frontEnd_.State() != 0;
+    // A method or one of the window's own long runs.
+    const bool busy = d_->executor.IsRunning() || d_->locked;
+    for (const FixedMenu& menu : FixedMenus())
+        for (const FixedItem& item : menu.items) {
+            const QString name = QString::fromUtf8(item.name);
+            if (ToolWindowCommand(name))
+                continue;
+            if (QAction* action = Command(name); action && !action->isSeparator())
+                action->setEnabled((!NeedsWorkspace(name) || open) && !busy);
+        }
+    QStringList selected = open ? SelectedObjects() : QStringList();
+    if (!selected.isEmpty() && selected.front() == QString::fromStdString(frontEnd_.CurrentProjectId()))
+        selected.removeFirst();
+    Command(QStringLiteral("mnuEditCopy"))->setEnabled(!selected.isEmpty() && !busy);
+    const std::optional<BrowserState> browserState = d_->ApplyBrowserCommands(open && !busy);
+    std::vector<std::string> selectedTypes;
+    for (const QString& id : selected)
+        selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
+    for (const auto& item : d_->methodsMenu.Items()) {
+        const MethodAction* action = d_->methods.Action(item->key.toStdString());
+        item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));
+    }
+    d_->projectCombo->setEnabled(open && !busy);
+    Command(QStringLiteral("Options"))->setEnabled(open && !busy);
+    for (const char* name : {"mnuEditSearch", "mnuEditNewSearch", "mnuEditReplace"})
+        if (QAction* item = Command(QLatin1String(name)))
+            item->setEnabled(open && !busy);
+    if (d_->projects)
+        d_->projects->UpdateCommandStates(open, busy);
+    d_->ApplyProjectCaptions(browserState);
+    d_->ApplyPopupLayout();
+    // The Edit menu works on the browsers only while the Repository pane is
+    // the active one.
+    if (const PaneFrame::Pane pane = d_->frame->ActivePane(); pane == PaneFrame::Pane::ObjectInfo || pane == PaneFrame::Pane::Log)
+        for (const char* name : {"mnuEditCopy", "mnuEditPaste", "mnuEditSelectAll", "mnuEditUnselectAll", "mnuEditSelectUnverified",
+                                 "mnuEditSelectVerified", "mnuEditSelectVerifiedErrors", "mnuEditSelectVerifiedRelaxed"})
+            Command(QLatin1String(name))->setEnabled(false);
+}
+
+// What the active browser's current node and selection are, for the
+// commands on them.
+BrowserState MainWindow::Impl::CurrentBrowserState() {
+    BrowserState state;
+    state.tree = TreeActive();
+    state.projectScope = Front().State() == 1;
+    state.browserVisible = frame->RepositoryVisible();
+    QAbstractItemView& view = state.tree ? static_cast<QAbstractItemView&>(Tree()) : List();
+    const QModelIndex current = view.currentIndex().siblingAtColumn(0);
+    state.selectedCount = int(view.selectionModel()->selectedRows().size());
+    const RepositoryModel& model = Repository()->Model();
+    if (!state.tree) {
+        const QAbstractItemModel& rows = *List().model();
+        const MethodAction* verify = methods.Action("VerifyAll");
+        const MethodAction* copybook = methods.Action("Verify.Copybook");
+        state.verifiableListed = false;
+        for (int row = 0; row < rows.rowCount() && !state.verifiableListed; ++row) {
+            const std::string type = rows.index(row, 0).data(browser::kTypeRole).toString().toStdString();
+            state.verifiableListed = (verify && verify->AppliesTo(type)) || (copybook && copybook->AppliesTo(type));
+        }
+    }
+    if (!current.isValid())
+        return state;
+    const int sort = current.data(browser::kSortRole).toInt();
+    state.current = !state.tree || sort == browser::kObject ? CurrentNode::Object
+                    : sort == browser::kRoot                ? CurrentNode::Root
+                    : sort == browser::kEntityType          ? CurrentNode::Type
+                                                            : CurrentNode::Other;
+    state.hasChildren = view.model()->rowCount(current) > 0;
+    state.facts = FactsOf(model, window.SelectedEntityNames(), state.projectScope);
+    const std::string type = current.data(browser::kTypeRole).toString().toStdString();
+    const ModelEntityType* entity = model.Entity(type);
+    state.typeExportable = entity && !entity->sourceAttribute.empty();
+    if (state.current == CurrentNode::Object && entity && !entity->sourceAttribute.empty()) {
+        const std::string id = current.data(browser::kObjectIdRole).toString().toStdString();
+        state.sourceless = Repository()->Object(id) && Repository()->Attribute(id, entity->sourceAttribute).value_or("").empty();
+        state.componentType = type == "COMPONENT";
+    }
+    return state;
+}
+
+std::optional<BrowserState> MainWindow::Impl::ApplyBrowserCommands(bool usable) {
+    std::optional<BrowserState> state;
+    if (usable && Repository())
+        state = CurrentBrowserState();
+    const BrowserCommands commands = state ? CommandsFor(*state) : BrowserCommands{};
+    for (const auto& [name, enabled] :
+         {std::pair{"mnuFileReloadSources", commands.reloadSources}, std::pair{"mnuFileDeleteFromWorkspace", commands.deleteFromWorkspace},
+          std::pair{"mnuFileInvalidate", commands.invalidate}, std::pair{"mnuFileExportSources", commands.exportSources},
+          std::pair{"mnuEditSelectAll", commands.selectAll}, std::pair{"mnuEditSelectUnverified", commands.selectByState},
+          std::pair{"mnuEditSelectVerified", commands.selectByState}, std::pair{"mnuEditSelectVerifiedRelaxed", commands.selectByState},
+          std::pair{"mnuEditSelectVerifiedErrors", commands.selectByState}})
+        window.Command(QLatin1String(name))->setEnabled(enabled);
+    if (const QString caption = Text(Front().Strings().Text(commands.deleteCaption)); !caption.isEmpty())
+        window.Command(QStringLiteral("mnuFileDeleteFromWorkspace"))->setText(caption);
+    ApplyOpenCommands(state);
+    return state;
+}
+
+// What the one selected object's actions and files allow.
+OpenFacts MainWindow::Impl::CurrentOpenFacts() {
+    OpenFacts facts;
+    const QString id = CurrentObjectId();
+    if (id.isEmpty())
+        return facts;
+    const std::string type = ObjectModel::TypeOfId(id.toStdString());
+    const auto applies = [&](const char* actionId) {
+        const MethodAction* action = methods.Action(actionId);
+        return action && action->AppliesTo(type);
+    };
+    facts.editApplies = applies("EditAll");
+    facts.viewApplies = applies("ViewAll");
+    facts.errorsApplies = applies("ShowErrors");
+    const ModelEntityType* entity = Repository()->Model().Entity(type);
+    if (!entity || entity->sourceAttribute.empty())
+        return facts;
+    facts.fileSource = entity->storage == "file";
+    const std::string source = Repository()->Attribute(id.toStdString(), entity->sourceAttribute).value_or(std::string());
+    facts.hasSource = !source.empty();
+    const auto exists = [&](const std::string& relative) {
+        const auto path = Front().WorkspacePath(relative);
+        return path && QFileInfo(Text(*path)).isFile();
+    };
+    facts.sourceExists = facts.hasSource && exists(source);
+    facts.errorsExist = facts.hasSource && exists(source + ".errors");
+    return facts;
+}
+
+// Edit, View, Show Errors, Quick Diagram and Properties by the selection.
+void MainWindow::Impl::ApplyOpenCommands(const std::optional<BrowserState>& state) {
+    OpenCommands commands;
+    if (state) {
+        const bool diagramOffered = methods.Action("NewDiagram") && methods.Action("DiagramViewPopup");
+        commands = OpenCommandsFor(*state, CurrentOpenFacts(), int(window.SelectedEntityNames().size()), diagramOffered);
+    }
+    for (const auto& [name, item] : {std::pair{"mnuBrowserEdit", commands.edit}, std::pair{"mnuBrowserView", commands.view},
+                                     std::pair{"mnuBrowserDiag", commands.showErrors}}) {
+        QAction* action = window.Command(QLatin1String(name));
+        action->setVisible(item.visible);
+        action->setEnabled(item.enabled);
+    }
+    QAction* diagram = window.Command(QStringLiteral("mnuBrowserDiagramView"));
+    diagram->setVisible(commands.quickDiagram);
+    diagram->setEnabled(commands.quickDiagram);
+    window.Command(QStringLiteral("mnuViewProperties"))->setEnabled(commands.properties);
+    window.Command(QStringLiteral("mnuBrowserAttr"))->setVisible(commands.propertiesItem);
+    const DefaultItem preferred = DefaultItemOf(commands);
+    browserPopup->setDefaultAction(preferred == DefaultItem::Edit   ? window.Command(QStringLiteral("mnuBrowserEdit"))
+                                   : preferred == DefaultItem::View ? window.Command(QStringLiteral("mnuBrowserView"))
+                                                                    : nullptr);
+}
+
+// On the project's root the project commands copy and empty the project;
+// the pop-up's items read as their menu items.
+void MainWindow::Impl::ApplyProjectCaptions(const std::optional<BrowserState>& state) {
+    const ProjectCaptions captions = state ? CaptionsFor(*state) : ProjectCaptions{};
+    for (const auto& [menuItem, popupItem, number] :
+         {std::tuple{"mnuProjectAddTo", "mnuBrowserLinkObjects", captions.addTo},
+          std::tuple{"mnuProjectExcludeFrom", "mnuBrowserUnlinkObjects", captions.excludeFrom}}) {
+        const QString caption = Text(Front().Strings().Text(number));
+        QAction* item = window.Command(QLatin1String(menuItem));
+        if (!caption.isEmpty())
+            item->setText(caption);
+        if (QAction* popup = window.Command(QLatin1String(popupItem)))
+            popup->setText(item->text());
+    }
+    if (QAction* unregister = window.Command(QStringLiteral("mnuBrowserUnregister")))
+        unregister->setText(window.Command(QStringLiteral("mnuFileDeleteFromWorkspace"))->text());
+}
+
+// A separator of the pop-up shows only between two shown items.
+void MainWindow::Impl::ApplyPopupLayout() {
+    const QList<QAction*> items = browserPopup->actions();
+    std::vector<bool> separator, visible;
+    for (QAction* item : items) {
+        separator.push_back(item->isSeparator());
+        visible.push_back(!item->isSeparator() && item->isVisible());
+    }
+    const std::vector<bool> shown = SeparatorVisibility(separator, visible);
+    for (qsizetype i = 0; i < items.size(); ++i)
+        if (separator[std::size_t(i)])
+            items[i]->setVisible(shown[std::size_t(i)]);
+}
+
+// The command states of the active browser's current node, as a click on
+// it gives them.
+void MainWindow::Impl::ReapplyCommandStates() {
+    QAbstractItemView& view = TreeActive() ? static_cast<QAbstractItemView&>(Tree()) : List();
+    if (const QModelIndex current = view.currentIndex().siblingAtColumn(0); current.isValid())
+        ShowCurrentInformation(current);
+    else
+        window.UpdateCommandStates();
+}
