@@ -156,12 +156,16 @@ TEST_F(StructureSliceTest, TheSliceRunWritesSliceComplementAndContainerList) {
     }
 }
 
-// A slice procedure whose parameter has "*" extents: no caller can declare
-// an AUTOMATIC copy of it, so the calls keep passing their arguments (by
-// reference) and no output declares a "*" extent outside a parameter.
-TEST_F(StructureSliceTest, StarExtentParametersAreNeverCopiedByTheCallers) {
+// A slice procedure whose parameter has "*" extents (no caller can declare
+// an AUTOMATIC copy of it) or is a structure grouped before (a slice's
+// slice, whose callers hold the first grouping's copies): the calls keep
+// passing their arguments, by reference, and no caller copies them.
+TEST_F(StructureSliceTest, ParametersNoCallerCanCopyAreNeverCopiedByTheCallers) {
     // The assignment to N in P is the slice position (row 8, column 2).
     const char* const sources[] = {
+        "M: PROC OPTIONS(MAIN);\nDCL 1 S, 2 K FIXED BIN(31);\nDCL N FIXED BIN(31);\nCALL P(S);\n"
+        "P: PROC(INPUT_PARAMETERS);\nDCL 1 INPUT_PARAMETERS, 2 K FIXED BIN(31);\nDCL I FIXED BIN(31);\n"
+        "N = INPUT_PARAMETERS.K;\nEND P;\nEND M;",
         "M: PROC OPTIONS(MAIN);\nDCL C CHAR(8);\nDCL N FIXED BIN(31);\nC = 'ABC';\nCALL P(C);\n"
         "P: PROC(S);\nDCL S CHAR(*);\nN = LENGTH(S);\nEND P;\nEND M;",
         "M: PROC OPTIONS(MAIN);\nDCL T(5) FIXED BIN(31);\nDCL N FIXED BIN(31);\nCALL P(T);\n"
