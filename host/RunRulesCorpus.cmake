@@ -27,12 +27,6 @@ string(ASCII 4 backslash)
 # project), each with its reason; an entry that passes fails the test, so the
 # list cannot go stale.
 set(known_failures
-  # Slices (the slice code's items: the arguments and copies of parameter
-  # structures, further programs of a slice project):
-  sl:host/rules-corpus/sl/BASEDG_13_2/BASEDG_S_Compl.pli  # a BASED global's pointer gets the structure
-  sl:host/rules-corpus/sl/PROCS_8_2/PROCS_S_Compl.pli     # SYSPRINT copied into a parameter structure
-  sl:host/corpus/sl/NESTED_36_2/NESTED_S_Compl.pli        # SYSPRINT copied into a parameter structure
-  sl:rules/slice-outermost/sl/T_S_19_2/T_S_S.pli          # a slice's slice declares its parameter structures twice
   # The include-keeping writer after a rules run writes an OPEN or CLOSE of
   # several files one statement per file (the same program, another text):
   equivalent:decisions/gen/DISPATCH/DISPATCH.pli
@@ -367,19 +361,9 @@ foreach(folder ${folders})
 endforeach()
 
 # ------------------------------------------------------------ the shapes
-# Rows of the tables below that fail for a fault the slice code's own work
-# mends, as "PATH SIGN TEXT", each with its reason; a row that passes fails
-# the test.
-set(known_rows
-  # A BASED global is passed as its pointer, which is given the structure.
-  "sl/BASEDG_13_2/BASEDG_S_Compl.pli - P_S_Compl = REC;"
-  # Copies that are no PL/I: a file constant, a "*" extent, EXTERNAL members.
-  "sl/STAREXT_14_2/STAREXT_S_Compl.pli - OUTF_S_Compl = OUTF;"
-  "sl/STAREXT_14_2/STAREXT_S_Compl.pli - PARM_S_Compl CHARACTER (*)"
-  "sl/STAREXT_14_2/STAREXT_S_Compl.pli - ) EXTERNAL,"
-  # The caller of a sliced external procedure is not written.
-  "sl/LIBB_5_2/*.pli + CALL POSTB_S"
-)
+# Rows of the tables below known to fail, as "PATH SIGN TEXT", each with its
+# reason; a row that passes fails the test.
+set(known_rows)
 
 # Each table: a file of the shapes' project (a pattern: all its files), a
 # text that must (+) or must not (-) be in it, runs of blanks and line ends

@@ -101,4 +101,26 @@ expect_text(${project}/plain/CALLER_S_Compl.pli "DCL POSTB_S ENTRY(FIXED BIN(31)
 run(parsed 0 parse plain/CALLER_S_Compl.pli)
 string(FIND "${parsed}" "status good" good)
 expect("plain/CALLER_S_Compl.pli does not parse good:\n${parsed}" NOT good EQUAL -1)
+
+# Further sources without a clean model (parsed relaxed): one the slice only
+# calls (HELP) is not needed and gives no message; a caller's (CALLER) is,
+# its complement cannot be written: 19201 names it.
+file(WRITE ${project}/LIBB.pli
+     " POSTB: PROC(K);\n DCL K FIXED BIN(31);\n DCL HELPER ENTRY;\n K = K + 1;\n CALL HELPER;\n END POSTB;\n")
+file(WRITE ${project}/HELP.pli " HELPER: PROC;\n DCL X FIXED BIN(31);\n X = ;\n END HELPER;\n")
+file(WRITE ${project}/libb.xml
+     "<slice><definition><entry file=\"LIBB.pli\" row=\"4\" col=\"2\"/></definition></slice>")
+set(relaxed --set VAZ.RelaxedParsing=yes)
+run(relaxed_verify 1 ${relaxed} verify --jobs 1 --workspace ${project}/ws.db LIBB.pli HELP.pli)
+run(callee_relaxed 0 --set PLIRules.OutPath=relaxed/ --set PLIRules.SliceName=S rules slice
+    --workspace ${project}/ws.db --description libb.xml LIBB.pli)
+string(FIND "${callee_relaxed}" "19201" restored)
+expect("a source the slice only calls gave 19201:\n${callee_relaxed}" restored EQUAL -1)
+expect("no complement of CALLER" EXISTS ${project}/relaxed/CALLER_S_Compl.pli)
+file(APPEND ${project}/CALLER.pli " BAD: PROC;\n M = ;\n END BAD;\n")
+run(caller_verify 1 ${relaxed} verify --jobs 1 --workspace ${project}/ws.db CALLER.pli)
+run(caller_relaxed 1 --set PLIRules.OutPath=relaxed2/ --set PLIRules.SliceName=S rules slice
+    --workspace ${project}/ws.db --description libb.xml LIBB.pli)
+string(FIND "${caller_relaxed}" "19201 error LIBB.pli:1:1 The saved program tree CALLER.pli" restored)
+expect("no 19201 for the caller:\n${caller_relaxed}" NOT restored EQUAL -1)
 set(WORK ${outer_work})

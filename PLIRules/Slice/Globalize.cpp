@@ -23,6 +23,7 @@ struct Dependencies {
     NodeOrder<CpliProcedure> procedures;  // the slice procedure and the internal ones it reaches
     NodeOrder<CpliDeclare> promoted;      // top-level declarations of the globals used
     NodeOrder<CpliDeclare> externals;     // entry declarations without an implementation
+    NodeOrder<CpliDeclare> overlaid;      // top-level declarations a DEFINED global lies over
 };
 
 CpliDeclare* TopLevel(CpliDeclare* declaration) {
@@ -51,6 +52,24 @@ void CollectReferredDeclarations(CpliDeclare* declaration, NodeOrder<CpliDeclare
     for (NodeRef* son = declaration->FirstSon(); son; son = son->Next()) CollectReferredIn(son->Get(), initial, found);
 }
 
+CpliDefined* DefinedOf(CpliDeclare* declaration) {
+    auto* var = NodeIf<CpliVarDeclare>(declaration);
+    return var ? var->GetDefined() : nullptr;
+}
+
+// The declaration a DEFINED base names: the member of a qualified name, the
+// array of a subscripted one (not what its subscripts name).
+CpliDeclare* BaseDeclaration(CNode* base) {
+    for (int depth = 0; base && depth < 64; ++depth) {
+        if (auto* var = NodeIf<CpliVar>(base)) return var->GetDeclare();
+        if (auto* slice = NodeIf<CpliSlice>(base)) base = slice->GetValue();
+        else if (auto* call = NodeIf<CpliCallOrSlice>(base)) base = call->GetValue();
+        else if (auto* member = NodeIf<CpliOf>(base)) base = member->GetField();
+        else return nullptr;
+    }
+    return nullptr;
+}
+
 void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) {
     if (!deps.procedures.Add(procedure)) return;
     for (CpliDeclare* called : CalledEntries(procedure)) {
@@ -70,6 +89,12 @@ void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) 
         CollectReferredDeclarations(top, referred);
         for (CpliDeclare* other : referred.items) deps.promoted.Add(TopLevel(other));
     }
+}
+
+void CollectOverlaidBases(Dependencies& deps) {
+    for (CpliDeclare* global : deps.promoted.items)
+        if (CpliDefined* defined = DefinedOf(global))
+            deps.overlaid.Add(TopLevel(BaseDeclaration(defined->GetVariable())));
 }
 
 // Calls of `target` under `node`, each with the statement that holds it and
@@ -174,14 +199,19 @@ enum class Passing {
     Declared,     // declared in the slice as it was, no parameter
 };
 
-// BASED data is a template on its locator (which is passed); EXTERNAL data
-// and files are shared by name, as SYSPRINT is. A "*" extent, CONTROLLED
-// data and a parameter of the enclosing procedure cannot be declared as a
-// caller's AUTOMATIC copy: they go across by reference.
-Passing PassingOf(CpliDeclare* global) {
+// BASED data is a template on its locator (which is passed), DEFINED data
+// lies over its base as it did (the base is passed); EXTERNAL data and files
+// are shared by name, as SYSPRINT is. A "*" extent, CONTROLLED data and a
+// parameter of the enclosing procedure cannot be declared as a caller's
+// AUTOMATIC copy: they go across by reference. So does the base of DEFINED
+// data: separate copies of an overlay and its base would part what a write
+// through one does to the other, and copying both back would undo it.
+Passing PassingOf(CpliDeclare* global, const Dependencies& deps) {
     auto* var = NodeIf<CpliVarDeclare>(global);
-    if ((var && var->storage == CpliVarDeclare::sBASED) || global->external) return Passing::Declared;
-    if (NodeIf<CpliFileDeclare>(global) || HasStarExtent(global)) return Passing::ByReference;
+    if ((var && var->storage == CpliVarDeclare::sBASED) || global->external || DefinedOf(global))
+        return Passing::Declared;
+    if (NodeIf<CpliFileDeclare>(global) || HasStarExtent(global) || deps.overlaid.Contains(global))
+        return Passing::ByReference;
     if (var && (var->storage == CpliVarDeclare::sCONTROLLED || var->storage == CpliVarDeclare::sPARAMETER))
         return Passing::ByReference;
     return global->parameter ? Passing::ByReference : Passing::Copied;
@@ -198,7 +228,7 @@ bool AddGlobalAsParameter(CpliProcedure* procedure, CpliDeclare* declaration, co
     state.ParameterCopies[declaration] = copy;
     MarkAccess(copy, AccessIn(deps, declaration));
     if (!RunCfg->PreserveIncludes) state.SliceInvalidator->Invalidate(copy, Invalidator::UnTrap);
-    const Passing passing = PassingOf(declaration);
+    const Passing passing = PassingOf(declaration, deps);
     if (passing == Passing::Declared) return false;
     if (passing == Passing::ByReference) state.PassedByReference.insert(copy);
     // A FILE parameter takes no file description: the constant keeps it.
@@ -337,6 +367,7 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     }
     Dependencies deps;
     CollectProcedureDependencies(procedure, deps);
+    CollectOverlaidBases(deps);
     if (IntermediateDependency(procedure, deps)) {
         ErrorTable->Error(procedure, msgDependsOnIntermediate, SliceContext::GetProcedureName(procedure));
         return false;

@@ -58,11 +58,13 @@ void CollectAccess(CNode* node, const CpliDeclare* parameter, bool& read, bool& 
 
 // A declaration that joins a structure as a member: storage class and scope
 // belong to level 1, so their keywords go (STATIC, PARAMETER, INTERNAL on a
-// member is no PL/I).
+// member is no PL/I), its own members' too (an EXTERNAL the source put on a
+// member).
 void DropLevelOneKeywords(CpliDeclare* declaration) {
     if (auto* var = NodeIf<CpliVarDeclare>(declaration)) var->EditKeyStorage().SetPresent(false);
     declaration->EditKeyExternal().SetPresent(false);
     declaration->EditKeyParameter().SetPresent(false);
+    ForEachMember(declaration, DropLevelOneKeywords);
 }
 
 // A parameter that no structure may hold: a "*" extent or CONTROLLED data

@@ -266,7 +266,8 @@ CpliProgram* SwitchProjectProgram(const String& source) {
 
 // The further sources of the project (callers of the sliced entries, and
 // the sources of what the slice calls): a program there that calls into
-// the slice gets its complement, its calls going to the suffixed entries.
+// the slice gets its complement, its calls going to the suffixed entries;
+// a caller's source without a model that restores gives 19201.
 // The procedures taken into such a source's own slice program are not
 // written. Each model's nodes go when it is done.
 void WriteFurtherPrograms(const String& firstComplementList, String& container) {
@@ -291,7 +292,10 @@ void WriteFurtherPrograms(const String& firstComplementList, String& container) 
         } release{state};
         CpliProgram* program = SwitchProjectProgram(source);
         if (!program) {
-            ErrorTable->Error(FileCoordinate(), msgTreeNotRestored, source);
+            // Only a caller's complement is written: a source the slice
+            // merely calls contributes nothing written without its model.
+            if (model.HoldsCallers(source))
+                ErrorTable->Error(FileCoordinate(), msgTreeNotRestored, model.Spelling(source));
             continue;
         }
         state.ComplementProgram = program;

@@ -92,8 +92,13 @@ void SliceProjectModel::CollectProgramSources() {
 void SliceProjectModel::CollectCallers(const String& program) {
     NameSet callerSources;
     CallersByEntry = CallersOfEntries(program, callerSources, Entries);
-    for (const String& source : callerSources) AddSource(source);
+    for (const String& source : callerSources) {
+        AddSource(source);
+        CallerSources.insert(Key(source));
+    }
 }
+
+bool SliceProjectModel::HoldsCallers(const String& source) const { return CallerSources.contains(Key(source)); }
 
 bool SliceProjectModel::FindCallingEntry(const String& caller, String& entry) const {
     for (const auto& [name, callers] : CallersByEntry) {

@@ -39,8 +39,13 @@ public:
     // ProgramSources: each cleanly parsed source's saved model.
     void CollectProgramSources();
     // CallersByEntry and Entries from the program's entries; the callers'
-    // sources join ProgramsBySource.
+    // sources join ProgramsBySource and CallerSources.
     void CollectCallers(const String& program);
+    // Whether a program of the source calls into the slice: its complement
+    // is to be written.
+    bool HoldsCallers(const String& source) const;
+    // The source as first added (keys are upper-cased).
+    const String& Spelling(const String& key) const;
     // The first entry (in name order) that `caller` calls; false when none.
     bool FindCallingEntry(const String& caller, String& entry) const;
 
@@ -50,9 +55,8 @@ public:
     NameSet AllPrograms;
     std::map<String, NameSet> CallersByEntry;
     NameSet Entries;
+    NameSet CallerSources;
 
 private:
-    // The spelling of each source key as first added.
-    const String& Spelling(const String& key) const;
     std::map<String, String> spellings_;
 };

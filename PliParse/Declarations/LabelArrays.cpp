@@ -90,6 +90,28 @@ CpliDeclare* MakeArrayDeclaration(const LabelArray& array) {
     return declaration;
 }
 
+// Whether the declaration is a DECLAREd array of LABEL: `DCL L(40) LABEL;`
+// names the array whose elements the prefixes L(n): are.
+bool IsDeclaredLabelArray(const CpliDeclare& declaration) {
+    if (declaration.Implicit || declaration.GetParent()) return false;
+    if (auto* control = NodeIf<CpliControlDeclare>(&declaration); control && control->from_implementation) return false;
+    auto* array = NodeIf<CpliArrayConstructor>(declaration.GetTypeConstructor());
+    auto* item = array ? NodeIf<CpliSimpleConstructor>(array->GetItem()) : nullptr;
+    return item && NodeIf<CpliLabelType>(item->GetType());
+}
+
+// The names (upper-cased) of the block's DECLAREd label arrays.
+std::unordered_set<std::u16string> DeclaredLabelArrays(const NodeRefPList& declarations) {
+    std::unordered_set<std::u16string> names;
+    for (NodeRefPEntry* e = declarations.First(); e; e = e->Next()) {
+        auto* declaration = e->GetItem() ? NodeIf<CpliDeclare>(e->GetItem()->Get()) : nullptr;
+        if (!declaration || SubscriptedLabelOf(*e) || !IsDeclaredLabelArray(*declaration)) continue;
+        String name = declaration->Repr;
+        names.insert(std::u16string(name.Upper().view()));
+    }
+    return names;
+}
+
 bool HoldsSubscriptedLabels(const NodeRefPList& declarations) {
     for (NodeRefPEntry* e = declarations.First(); e; e = e->Next())
         if (SubscriptedLabelOf(*e)) return true;
@@ -119,6 +141,9 @@ void DeclareLabelArrays(CpliBlock& block) {
         arrayOf.push_back(found->second);
     }
 
+    // A name the block DECLAREs as a label array is that array: its
+    // elements' declarations leave the list and none is made.
+    const std::unordered_set<std::u16string> declared = DeclaredLabelArrays(*declarations);
     std::vector<NodeRef*> kept;
     kept.reserve(arrayOf.size());
     std::size_t index = 0;
@@ -128,7 +153,7 @@ void DeclareLabelArrays(CpliBlock& block) {
             continue;
         }
         LabelArray& array = arrays[arrayOf[index]];
-        if (array.declaration) continue;
+        if (array.declaration || declared.count(ArrayKey(*array.first))) continue;
         array.declaration = HoldImplicitDeclaration(&block, MakeArrayDeclaration(array));
         kept.push_back(array.declaration);
     }

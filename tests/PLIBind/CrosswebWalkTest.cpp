@@ -362,7 +362,7 @@ namespace {
 // with several pairs becomes lies at that statement's end. No entity is at
 // the unset position (column 1 of line 1; the test sources start in column 2).
 TEST_F(CrosswebWalkTest, ParserMadeEntitiesLieWhereWhatTheyStandForWasWritten) {
-    Walk("T: PROC;\nDCL ACT(40) LABEL;\nDCL (A, B) FIXED BIN(15);\nGO TO ACT(2);\nACT(3):\n"
+    Walk("T: PROC;\nDCL C FIXED BIN(15);\nDCL (A, B) FIXED BIN(15);\nGO TO ACT(2);\nACT(3):\n"
          "PUT EDIT (A) (F(5)) (B) (F(3));\nACT(1): A = 1;\nEND T;");
     Strings placed;
     for (std::size_t i = 0; i < Calls().size() && InFirstWalk(i); ++i) {
@@ -374,7 +374,7 @@ TEST_F(CrosswebWalkTest, ParserMadeEntitiesLieWhereWhatTheyStandForWasWritten) {
         if (kind == "CONST" || kind == "STAT")
             placed.push_back(kind + " " + call.texts[1].ToConstChar() + " at line " + std::to_string(at.Line() + 1));
     }
-    EXPECT_EQ(placed, (Strings{"CONST 40 at line 2", "CONST 2 at line 4", "CONST 5 at line 6", "CONST 3 at line 6",
+    EXPECT_EQ(placed, (Strings{"CONST 2 at line 4", "CONST 5 at line 6", "CONST 3 at line 6",
                                "STAT END at line 6", "CONST 1 at line 7", "STAT END  T at line 8",
                                "CONST 1 at line 7", "CONST 3 at line 5"}));
 }

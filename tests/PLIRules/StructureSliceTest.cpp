@@ -156,12 +156,16 @@ TEST_F(StructureSliceTest, TheSliceRunWritesSliceComplementAndContainerList) {
     }
 }
 
-// A slice procedure whose parameter has "*" extents: no caller can declare
-// an AUTOMATIC copy of it, so the calls keep passing their arguments (by
-// reference) and no output declares a "*" extent outside a parameter.
-TEST_F(StructureSliceTest, StarExtentParametersAreNeverCopiedByTheCallers) {
+// A slice procedure whose parameter has "*" extents (no caller can declare
+// an AUTOMATIC copy of it) or is a structure grouped before (a slice's
+// slice, whose callers hold the first grouping's copies): the calls keep
+// passing their arguments, by reference, and no caller copies them.
+TEST_F(StructureSliceTest, ParametersNoCallerCanCopyAreNeverCopiedByTheCallers) {
     // The assignment to N in P is the slice position (row 8, column 2).
     const char* const sources[] = {
+        "M: PROC OPTIONS(MAIN);\nDCL 1 S, 2 K FIXED BIN(31);\nDCL N FIXED BIN(31);\nCALL P(S);\n"
+        "P: PROC(INPUT_PARAMETERS);\nDCL 1 INPUT_PARAMETERS, 2 K FIXED BIN(31);\nDCL I FIXED BIN(31);\n"
+        "N = INPUT_PARAMETERS.K;\nEND P;\nEND M;",
         "M: PROC OPTIONS(MAIN);\nDCL C CHAR(8);\nDCL N FIXED BIN(31);\nC = 'ABC';\nCALL P(C);\n"
         "P: PROC(S);\nDCL S CHAR(*);\nN = LENGTH(S);\nEND P;\nEND M;",
         "M: PROC OPTIONS(MAIN);\nDCL T(5) FIXED BIN(31);\nDCL N FIXED BIN(31);\nCALL P(T);\n"
@@ -359,6 +363,10 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
          "DCL OUTF FILE STREAM OUTPUT INTERNAL;\nDCL N FIXED BIN(31) INIT(3);", "N = N + 1;\nPUT FILE(OUTF) LIST(N);",
          "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,OUTF", "N,OUTF", {"DECLARE OUTF FILE;"},
          {"2 OUTF_S_Compl"}},
+        {"a DEFINED global lies over its base, which goes by reference",
+         "DCL X CHAR(4) INIT('AAAA');\nDCL Y CHAR(1) DEFINED X;", "Y = 'B';\nPUT SKIP LIST(X);",
+         "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,X", "X", {"DEFINED (X)"},
+         {"2 X_S_Compl", "2 Y_S_Compl"}},
         {"a STATIC global is copied without its storage class", "DCL T FIXED BIN(31) STATIC INIT(0);",
          "T = T + 1;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "T", {}, {"BINARY (31) STATIC"}},
     };

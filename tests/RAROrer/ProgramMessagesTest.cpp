@@ -142,6 +142,8 @@ TEST_F(ProgramMessages, LabelArraysFromSubscriptedLabels) {
          "P: PROC;\nL(1): ;\n B: BEGIN;\nL(5): GO TO L(5);\n END B;\n GO TO L(1);\nEND P;", {}, true},
         {"an element labelled twice", "P: PROC;\nL(1): ;\nL(2): ;\nL(1): ;\nEND P;", {"5073 4:2"}, true},
         {"a plain label of the same name", "P: PROC;\nL: ;\nL(1): ;\nEND P;", {"5073 3:2"}, true},
+        {"elements of a DECLAREd label array",
+         "P: PROC;\n DCL L(40) LABEL;\n DCL I FIXED BIN(31);\n GO TO L(I);\nL(1): I = 1;\nL(2): ;\nEND P;", {}, true},
         {"a procedure named by an element", "P: PROC;\nQ(1): PROC;\nEND Q;\nEND P;", {"5996 2:2"}, false},
     });
 }
