@@ -194,7 +194,8 @@ bool HoldsTextOfNoSource(CNode& part) {
 class KeyExtentIter final : public Iter {
 public:
     explicit KeyExtentIter(StatementSource& source) : source_(source) {}
-    void Visit(KeyLex& key) override {
+    void Visit(KeyLex& key) override { Widen(key); }
+    void Widen(const KeyLex& key) {
         if (!key.Present() || IsEmptyExtentMark(key)) return;
         const FileCoordinate start = key.Start(), stop = key.Stop();
         if (!Defined(start) || !Defined(stop) || start.File() != source_.start.File() ||
@@ -210,6 +211,28 @@ public:
 private:
     StatementSource& source_;
 };
+
+// The parentheses the source wrote around an expression inside the part
+// belong to the text of the part even where they stand at its edge: typing
+// puts a conversion around `(N + 1)` whose extent is `N + 1`, and the part
+// copied without them means another thing. Types below expressions stand on
+// declarations elsewhere and are passed by.
+void WidenByInnerParentheses(CNode& part, KeyExtentIter& keys) {
+    std::vector<CNode*> pending;
+    for (NodeRef* slot = part.FirstSon(); slot; slot = slot->Next())
+        if (CNode* son = slot->Get()) pending.push_back(son);
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (NodeIf<CpliType>(node) || NodeIf<CpliStatement>(node)) continue;
+        if (auto* expr = NodeIf<CpliExpr>(node)) {
+            keys.Widen(expr->GetLp());
+            keys.Widen(expr->GetRp());
+        }
+        for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+            if (CNode* son = slot->Get()) pending.push_back(son);
+    }
+}
 
 // Expressions and conditions stand on their own source text; other parts
 // (types, attribute lists, declarations) may gather attributes written apart.
@@ -232,6 +255,7 @@ std::optional<StatementSource> SourceOfUntouchedPart(CNode& part) {
         expr->IterText(keys);
     else
         condition->IterText(keys);
+    WidenByInnerParentheses(part, keys);
     if (keys.apart || !NothingTouchedBelow(part) || HoldsTextOfNoSource(part)) return std::nullopt;
     return source;
 }

@@ -487,8 +487,25 @@ bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
 void SmartOutText::CarryMarginArea() {
     if (line_ == lastOutLine_ && !IsUndefinedPosition(lastRange_.stop)) {
         currentReader_ = ReaderOf(lastRange_.stop);
+        CopyListingTail();
         OutTextAfterRMargin(lastRange_.stop.Line() + 1);
     }
+}
+
+// A listing statement behind the last copy on its line (`RETURN; %PAGE;`)
+// belongs to no node: it is copied before the output leaves the line.
+void SmartOutText::CopyListingTail() {
+    if (!currentReader_) return;
+    const FileCoordinate& stop = lastRange_.stop;
+    std::vector<int>& columns = gapColumns_;
+    std::u16string_view tail = currentReader_->TextOf(
+        {stop, FileCoordinate(stop.File(), stop.Line() + 1, 0), !lastRange_.includeStop, false}, &columns);
+    std::size_t inside = 0;
+    while (inside < tail.size() && tail[inside] != u'\n' && columns[inside] < PLICfg->GetRightinmargin()) ++inside;
+    tail = tail.substr(0, inside);
+    const std::size_t first = tail.find_first_not_of(u" \t");
+    if (first == std::u16string_view::npos || tail[first] != u'%' || ListingStart(tail) != ListingLine::Whole) return;
+    OutRaw(tail.substr(0, tail.find_last_not_of(u" \t") + 1));
 }
 
 void SmartOutText::CopyComment(const FileLayout::COMMENT& comment, bool checkDelimiters) {
@@ -779,26 +796,37 @@ void SmartOutText::SkipSourceHeader(const String& header) {
         file->NextComment();
 }
 
-// Compiler options lines that open the home source stand in front of its
-// first statement and comments: they are copied under the header, before
-// the first text copied from the source (the last one left open, so that
-// the source's line break after it is made by the next copy). The
-// macro-keeping writer copies them with the file's first stretch.
+// Compiler options lines and listing statements that open the home source
+// stand in front of its first statement and comments: they are copied under
+// the header, before the first text copied from the source (the last one
+// left open, so that the source's line break after it is made by the next
+// copy, which also carries its margin area over: the line is written up to
+// the right input margin). The macro-keeping writer copies them with the
+// file's first stretch.
 void SmartOutText::CopyLeadingProcessLines() {
     if (!leadingLinesPending_) return;
     leadingLinesPending_ = false;
     InputFileReader* file = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
     if (!file) return;
     int line = 0;
+    std::u16string_view previous;
+    std::size_t inside = 0;  // its characters inside the margin
     for (;; ++line) {
-        std::u16string_view text =
-            file->TextOf({FileCoordinate(homeFile_, line, 0), FileCoordinate(homeFile_, line + 1, 0), true, false});
+        std::u16string_view text = file->TextOf(
+            {FileCoordinate(homeFile_, line, 0), FileCoordinate(homeFile_, line + 1, 0), true, false}, &textColumns_);
         if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
-        if (!IsProcessLine(text)) break;
-        if (line > 0) UnsafeNewline();
-        OutRaw(text);
+        if (ListingStart(text) != ListingLine::Whole) break;
+        if (line > 0) {
+            OutRaw(previous);
+            UnsafeNewline();
+        }
+        previous = text;
+        inside = 0;
+        while (inside < text.size() && textColumns_[inside] < PLICfg->GetRightinmargin()) ++inside;
     }
-    if (line > 0) SkipSourceTo(FileCoordinate(homeFile_, line - 1, 0));
+    if (line == 0) return;
+    OutRaw(previous.substr(0, inside));
+    SkipSourceTo(FileCoordinate(homeFile_, line - 1, 0));
 }
 
 bool SmartOutText::Open() {

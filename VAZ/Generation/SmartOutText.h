@@ -111,6 +111,7 @@ private:
     // The margin area of the source line the last copy ended on, while the
     // output is still on the line that copy ended.
     void CarryMarginArea();
+    void CopyListingTail();
     // Source line breaks before `start` not yet made; false when none.
     bool BreakLinesBefore(const FileCoordinate& start);
     // Writes the listing control statements among the source lines
