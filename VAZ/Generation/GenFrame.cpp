@@ -110,7 +110,18 @@ public:
     }
     void Placeholder() override { Put(out_, PlaceholderComment()); }
 
-    void Begin(ConstrLevel level, const CNode& node) override { out_.Begin(level, node.NodeStart(), node.NodeEnd()); }
+    // A statement begins at its first label: the comments between the label
+    // and the statement's word stay behind the label.
+    void Begin(ConstrLevel level, const CNode& node) override {
+        FileCoordinate start = node.NodeStart();
+        if (auto* statement = NodeIf<CpliStatement>(&node))
+            for (CSeqIterator it(statement->GetLabelMarks()); it; ++it) {
+                if (!*it) continue;
+                const FileCoordinate at = (*it)->NodeStart();
+                if (!IsUndefinedPosition(at) && at.File() == start.File() && at < start) start = at;
+            }
+        out_.Begin(level, start, node.NodeEnd());
+    }
     void End() override { out_.End(); }
     void Drop() override { out_.Drop(); }
     void Back() override { out_.Back(); }
@@ -292,7 +303,9 @@ bool CopiedAsItStands(CNode& node, OutText& out) {
         const std::optional<StatementSource> part = SourceOfUntouchedPart(node);
         return part && out.CopySourcePart(part->start, part->stop);
     }
-    if (!IsUntouchedSimpleStatement(*statement) && !IsUntouchedMadeGroup(*statement)) return false;
+    if (!IsUntouchedSimpleStatement(*statement) && !IsUntouchedMadeGroup(*statement) &&
+        !IsUntouchedDecision(*statement))
+        return false;
     const std::optional<StatementSource> source = SourceOfStatement(*statement);
     return source && out.CopySource(source->start, source->stop);
 }

@@ -78,9 +78,22 @@ private:
     unsigned walk_ = 0;
 };
 
-// Every node once (sons may be shared), depth first; a nested statement ends
-// the walk: a compound statement is written by its generator.
-bool NothingTouchedBelow(CNode& root) {
+// A node the analysis made (a conversion, the builtin an iSUB defining
+// calls) stands at a place of its own choosing, often the file's first
+// column: only one standing on the text of the statement looked at can be a
+// change of it.
+bool StandsWithin(const CNode& node, const CNode& root) {
+    const FileCoordinate start = node.NodeStart(), rootStart = root.NodeStart(), rootStop = root.NodeEnd();
+    if (start.File() != rootStart.File()) return false;
+    return !(start < rootStart) && !(rootStop < start);
+}
+
+// Every node once (sons may be shared), depth first. A nested statement ends
+// the walk (a compound statement is written by its generator) unless
+// `nested` lets the decisions IF and ON through with their units: only
+// simple statements and further decisions, none made of a source statement
+// with others (OPEN A, B).
+bool NothingTouchedBelow(CNode& root, bool nested = false) {
     // The regeneration runs on one thread.
     static SeenNodes seen;
     static std::vector<CNode*> pending;
@@ -90,10 +103,12 @@ bool NothingTouchedBelow(CNode& root) {
     while (!pending.empty()) {
         CNode* node = pending.back();
         pending.pop_back();
-        if (node != &root && NodeIf<CpliStatement>(node)) return false;
+        if (auto* statement = node != &root ? NodeIf<CpliStatement>(node) : nullptr) {
+            if (!nested || NodeIf<CpliCompound>(statement) || ProsynthesisOf(*statement)) return false;
+        }
         // A node made where the source implies it is no change, though a
         // change below it is.
-        const bool synthesized = IsSyntheticNode(node) && !StandsOnNoText(*node);
+        const bool synthesized = IsSyntheticNode(node) && !StandsOnNoText(*node) && StandsWithin(*node, root);
         if (synthesized || IsOmittedNode(node) || HasChangedKey(*node)) return false;
         // A prosynthesis leads to the statements made with this one: its own
         // marks count, the others' statements are theirs.
@@ -144,6 +159,15 @@ bool IsUntouchedSimpleStatement(CpliStatement& statement) {
         if (item && item != &statement && !NothingTouchedBelow(*item)) return false;
     }
     return true;
+}
+
+bool HoldsTextOfNoSource(CNode& part);
+
+// Text the preprocessor made inside (the value of a %-variable) has the
+// decision written, as its parts would be.
+bool IsUntouchedDecision(CpliStatement& statement) {
+    return (NodeIf<CpliIf>(&statement) || NodeIf<CpliOn>(&statement)) && !ProsynthesisOf(statement) &&
+           NothingTouchedBelow(statement, true) && !HoldsTextOfNoSource(statement);
 }
 
 bool IsUntouchedMadeGroup(CpliStatement& statement) {

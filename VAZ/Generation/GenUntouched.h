@@ -30,6 +30,9 @@ VAZ_API std::optional<StatementSource> SourceOfStatement(CpliStatement& statemen
 // True when nothing in the statement (nested statements aside, which make it
 // a compound one and never untouched) carries the mark of a change.
 VAZ_API bool IsUntouchedSimpleStatement(CpliStatement& statement);
+// An IF or ON statement nobody touched whose units are simple statements or
+// such decisions again: copied whole, units included.
+VAZ_API bool IsUntouchedDecision(CpliStatement& statement);
 // A DO group the parser made of one source statement (a PUT or GET with
 // several EDIT pairs: a statement per pair), none of whose statements holds a
 // change: the source statement is copied for all of them.

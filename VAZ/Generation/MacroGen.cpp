@@ -213,11 +213,17 @@ void MacroGen::WriteDeleted(int file, const MacroPair& pair) {
 // keeps its spelling, spacing and comments. Inside quotes case counts.
 bool MacroGen::SameTokens(int file, const Pos& start, const Pos& stop, const String& header) const {
     if (!reader_ || start.file != file || stop.file != file) return false;
-    auto squeezed = [](std::u16string_view text) {
+    // Text outside the input margins (carriage control, sequence areas)
+    // is no token: the copy keeps it.
+    const FileLayout::MARGINS margins = LineMargins(start);
+    auto squeezed = [&margins](std::u16string_view text, const std::vector<int>* columns) {
         std::u16string kept;
         char16_t quote = 0;
         for (std::size_t k = 0; k < text.size(); ++k) {
             const char16_t ch = text[k];
+            if (columns && ch != u'\n' &&
+                ((*columns)[k] < int(margins.left) - 1 || (*columns)[k] >= int(margins.right)))
+                continue;
             if (quote == 0 && (ch == u' ' || ch == u'\t' || ch == u'\n')) continue;
             if (quote == 0 && text.substr(k).starts_with(u"/*")) {
                 const std::size_t close = text.find(u"*/", k + 2);
@@ -230,7 +236,11 @@ bool MacroGen::SameTokens(int file, const Pos& start, const Pos& stop, const Str
         }
         return kept;
     };
-    return squeezed(reader_->GetText({start.ToFC(), stop.ToFC(), true, true})) == squeezed(header.u16());
+    InputFileReader* source = reader_->GetFileReader(start.ToFC().File());
+    if (!source) return false;
+    std::vector<int> columns;
+    const std::u16string_view text = source->TextOf({start.ToFC(), stop.ToFC(), true, true}, &columns);
+    return squeezed(text, &columns) == squeezed(header.u16(), nullptr);
 }
 
 bool MacroGen::LineIsBlankUpTo(const Pos& at) const {
