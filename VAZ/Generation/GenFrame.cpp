@@ -116,7 +116,7 @@ public:
         FileCoordinate start = node.NodeStart();
         if (auto* statement = NodeIf<CpliStatement>(&node))
             for (CSeqIterator it(statement->GetLabelMarks()); it; ++it) {
-                if (!*it) continue;
+                if (!NodeIf<CpliLabel>(*it)) continue;
                 const FileCoordinate at = (*it)->NodeStart();
                 if (!IsUndefinedPosition(at) && at.File() == start.File() && at < start) start = at;
             }
