@@ -262,10 +262,18 @@ bool MacroGen::RestOfLineIsBlank(const Pos& at) const {
 
 // The source's own margins: positions are source columns, so a line ends at
 // the input's right margin (the output's would cut a wider source's lines).
-FileLayout::MARGINS MacroGen::LineMargins(const Pos&) const {
-    const int left = std::max(1, PLICfg->GetLeftinmargin());
-    const int right = std::max(left, PLICfg->GetRightinmargin());
-    return {std::uint32_t(left), std::uint32_t(right)};
+FileLayout::MARGINS MacroGen::LineMargins(const Pos& at) const {
+    const FileCoordinate line = at.ToFC();
+    InputFileReader* file = reader_ && line.File() >= 0 && line.File() < reader_->FileCount()
+                                ? reader_->GetFileReader(line.File())
+                                : nullptr;
+    // A restored tree's process knows a file's own margins (*PROCESS
+    // MARGINS) only from the file.
+    const FileLayout::MARGINS source =
+        file ? file->InputMarginsAt(std::max(0, line.Line()))
+             : FileLayout::MARGINS{std::uint32_t(PLICfg->GetLeftinmargin()), std::uint32_t(PLICfg->GetRightinmargin())};
+    const std::uint32_t left = std::max<std::uint32_t>(1, source.left);
+    return {left, std::max(left, source.right)};
 }
 
 Pos MacroGen::PrevPos(const Pos& at) const {
@@ -307,7 +315,7 @@ Pos MacroGen::FileBegin(int file) {
 
 Pos MacroGen::FileEnd(int file) {
     SwitchToFile(file - 1);
-    return Pos(file, Coord(0, kLastLine, unsigned(LineMargins(Pos(file, Coord(0, 1, 1, 0))).right), 0));
+    return Pos(file, Coord(0, kLastLine, unsigned(LineMargins(Pos(file, Coord(0, kLastLine, 1, 0))).right), 0));
 }
 
 // The first of a statement's labels and condition prefixes, else the

@@ -94,6 +94,10 @@ void SmartOutText::SkipSpacesTill(int column) {
     lastChar_ = u' ';
 }
 
+int SmartOutText::InputRight(int line) const {
+    return currentReader_ ? int(currentReader_->InputMarginsAt(line).right) : PLICfg->GetRightinmargin();
+}
+
 void SmartOutText::OutSpace(char16_t first) {
     if (NeedBlank(first, lastChar_) != NoBlank) Output(-1, u" ", false);
 }
@@ -102,8 +106,8 @@ void SmartOutText::OutSpace(char16_t first) {
 // a listing, `1PICK: PROC`) goes with the first text of its source line,
 // also when that text is written anew: blanks would lose it.
 void SmartOutText::OutLeftMarginArea(const FileCoordinate& at) {
-    const int area = std::min(at.Column(), PLICfg->GetLeftinmargin() - 1);
     InputFileReader* file = reader_ ? reader_->GetFileReader(at.File()) : nullptr;
+    const int area = file ? std::min(at.Column(), int(file->InputMarginsAt(at.Line()).left) - 1) : 0;
     if (area <= 0 || !file || column_ > area || std::size_t(column_) > pending_.size()) return;
     // Only where the output line holds blanks so far.
     const std::size_t lineStart = pending_.size() - std::size_t(column_);
@@ -233,10 +237,10 @@ void SmartOutText::OutNewText(int line, std::u16string_view text) {
     lastChar_ = text.back();
 }
 
-void SmartOutText::WrapPushedCopy(std::u16string_view line, const int* columns) {
+void SmartOutText::WrapPushedCopy(int source, std::u16string_view line, const int* columns) {
     if (line.empty() || column_ <= columns[0]) return;
     const int shift = column_ - columns[0];
-    const int area = PLICfg->GetRightinmargin();
+    const int area = InputRight(source);
     int end = 0;  // the 1-based source column after the last character of text
     for (std::size_t k = 0; k < line.size(); ++k)
         if (!IsLayoutBlank(line[k]) && columns[k] < area) end = columns[k] + 1;
@@ -251,7 +255,7 @@ void SmartOutText::WrapPushedCopy(std::u16string_view line, const int* columns) 
 
 void SmartOutText::OutSourceBuf(int line, std::u16string_view text, bool raw, const int* columns) {
     std::size_t from = 0;
-    if (raw && columns) WrapPushedCopy(text.substr(0, std::min(text.find(u'\n'), text.size())), columns);
+    if (raw && columns) WrapPushedCopy(line, text.substr(0, std::min(text.find(u'\n'), text.size())), columns);
     for (std::size_t end = text.find(u'\n'); end != std::u16string_view::npos; end = text.find(u'\n', from)) {
         Output(line, text.substr(from, end - from), raw);
         lastChar_ = u'\n';
@@ -322,8 +326,9 @@ bool SmartOutText::CopyGap(const SourceTextRange& next) {
     std::u16string_view gap = currentReader_->TextOf({copyEnd_.stop, next.start, false, true}, &columns);
     if (!gap.empty()) gap.remove_suffix(1);  // the next text's first character
     // Text outside the input margins (sequence areas) is copied, not compared.
-    const int left = PLICfg->GetLeftinmargin() - 1;
-    const int right = PLICfg->GetRightinmargin();
+    const FileLayout::MARGINS margins = currentReader_->InputMarginsAt(copyEnd_.stop.Line());
+    const int left = int(margins.left) - 1;
+    const int right = int(margins.right);
     std::size_t matched = 0;
     for (std::size_t k = 0; k < gap.size(); ++k) {
         const char16_t ch = gap[k];
@@ -345,19 +350,19 @@ bool SmartOutText::CopyGap(const SourceTextRange& next) {
 // Copies a gap line by line. Its margin-area text goes to its own column, or
 // one blank after the line's text when that already runs past it.
 void SmartOutText::OutGap(int line, std::u16string_view gap, const std::vector<int>& columns) {
-    const int area = PLICfg->GetRightinmargin();
     std::size_t from = 0;
     while (true) {
         const std::size_t end = std::min(gap.find(u'\n', from), gap.size());
+        const int area = InputRight(line);
         std::size_t split = from;
         while (split < end && columns[split] < area) ++split;
         if (split == end) {
-            WrapPushedCopy(gap.substr(from, end - from), &columns[from]);
+            WrapPushedCopy(line, gap.substr(from, end - from), &columns[from]);
             Output(line, gap.substr(from, end - from), true);
         } else {
             std::size_t text = split;
             while (text > from && gap[text - 1] == u' ') --text;
-            WrapPushedCopy(gap.substr(from, text - from), &columns[from]);
+            WrapPushedCopy(line, gap.substr(from, text - from), &columns[from]);
             Output(line, gap.substr(from, text - from), true);
             // A line filled up to the margin is followed by its area directly.
             SkipSpacesTill(column_ > columns[split] ? column_ + 1 : columns[split]);
@@ -409,7 +414,7 @@ void SmartOutText::OutTextAfterRMargin(int line) {
     if (line == -1 || !currentReader_) return;
     const int source = line - 1;
     const int file = currentReader_->File();
-    const SourceTextRange range{FileCoordinate(file, source, PLICfg->GetRightinmargin()),
+    const SourceTextRange range{FileCoordinate(file, source, InputRight(source)),
                                 FileCoordinate(file, source + 1, 0), true, false};
     const std::u16string text = currentReader_->GetText(range);
     if (text.empty()) return;
@@ -501,7 +506,8 @@ void SmartOutText::CopyListingTail() {
     std::u16string_view tail = currentReader_->TextOf(
         {stop, FileCoordinate(stop.File(), stop.Line() + 1, 0), !lastRange_.includeStop, false}, &columns);
     std::size_t inside = 0;
-    while (inside < tail.size() && tail[inside] != u'\n' && columns[inside] < PLICfg->GetRightinmargin()) ++inside;
+    const int right = InputRight(stop.Line());
+    while (inside < tail.size() && tail[inside] != u'\n' && columns[inside] < right) ++inside;
     tail = tail.substr(0, inside);
     const std::size_t first = tail.find_first_not_of(u" \t");
     if (first == std::u16string_view::npos || tail[first] != u'%' || ListingStart(tail) != ListingLine::Whole) return;
@@ -822,7 +828,8 @@ void SmartOutText::CopyLeadingProcessLines() {
         }
         previous = text;
         inside = 0;
-        while (inside < text.size() && textColumns_[inside] < PLICfg->GetRightinmargin()) ++inside;
+        const int right = int(file->InputMarginsAt(line).right);
+        while (inside < text.size() && textColumns_[inside] < right) ++inside;
     }
     if (line == 0) return;
     OutRaw(previous.substr(0, inside));

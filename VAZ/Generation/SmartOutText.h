@@ -106,7 +106,9 @@ private:
     // that new text before it pushed right so far that its last character
     // would stand past the right output margin starts a new line at the
     // indent instead: the next reading would cut it off there.
-    void WrapPushedCopy(std::u16string_view line, const int* columns);
+    void WrapPushedCopy(int source, std::u16string_view line, const int* columns);
+    // The right input margin of a source line of the current file.
+    int InputRight(int line) const;
     void OutTextAfterRMargin(int line);
     // The margin area of the source line the last copy ended on, while the
     // output is still on the line that copy ended.

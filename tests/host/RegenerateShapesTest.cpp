@@ -19,6 +19,15 @@ struct Shape {
     const char* member = nullptr;
 };
 
+const char* const kWideProcess =
+    "*PROCESS MARGINS(1,250);\n"
+    " W: PROC OPTIONS(MAIN);\n"
+    "   DCL LONGNAME_ONE FIXED BIN(31), LONGNAME_TWO CHAR(20) INIT('ABCDEFGHIJ'), LL3 FLOAT, LL4 FLOAT;\n"
+    "/* yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy */\n"
+    "   LONGNAME_ONE = 1;\n"
+    "   /* xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx */\n"
+    " END W;\n";
+
 // Compound statements whose own parts name builtins and entries without
 // arguments, an ENDFILE whose file is implied, procedure headers with
 // options, RETURNS and a comment, a PUT of several EDIT pairs (the parser
@@ -109,6 +118,10 @@ const Shape kShapes[] = {
      "   X = 1; Y = 2; Z = 3; X = Y + Z; Y = X + Z; Z = X + Y; X = 1; Y = 2; Z = 3; X = Y + Z; Y = X + Z;\n"
      " END WIDE;\n",
      "Rightinmargin=8191"},
+    // Source margins 1 to 250 from the program's own options line: a
+    // declaration and comment lines wider than column 72 are text, not
+    // sequence areas.
+    {"WIDEPROCESS", kWideProcess, nullptr},
 };
 
 // The ends of the text: the last END (or an include) after a blank line, a
@@ -179,6 +192,22 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
             }
         }
     }
+}
+
+// The rules writer works on a model restored in a process of its own, which
+// never parsed the options line: the margins are taken from the source, so
+// a program with wide margins comes back whole (a declaration was cut at
+// column 72 and its pieces repeated; a wide comment line was lost).
+TEST_F(RegenerateShapes, WideMarginsOfTheSourceHoldForTheRulesWriter) {
+    WriteFile(project / "W.pli", kWideProcess);
+    const std::string workspace = (project / "ws.db").string();
+    const host_test::HostRun verify = Host({"verify", "--jobs", "1", "--workspace", workspace, "W.pli"});
+    ASSERT_EQ(verify.code, 0) << verify.out << verify.err;
+    const host_test::HostRun run = Host({"--set", "PLIRules.OutPath=out/", "--set", "PLIRules.SliceName=S", "rules",
+                                         "generate", "--workspace", workspace, "W.pli"});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(ReadAll(project / "out" / "S.pli"),
+              std::string(" /* S.pli */\n /*Regenerated from the program model.*/\n") + kWideProcess);
 }
 
 // An output written over by a second pass under another name names that
