@@ -817,6 +817,7 @@ void SmartOutText::CopyLeadingProcessLines() {
     int line = 0;
     std::u16string_view previous;
     std::size_t inside = 0;  // its characters inside the margin
+    int end = 0;             // the column of the last of them
     for (;; ++line) {
         std::u16string_view text = file->TextOf(
             {FileCoordinate(homeFile_, line, 0), FileCoordinate(homeFile_, line + 1, 0), true, false}, &textColumns_);
@@ -830,10 +831,11 @@ void SmartOutText::CopyLeadingProcessLines() {
         inside = 0;
         const int right = int(file->InputMarginsAt(line).right);
         while (inside < text.size() && textColumns_[inside] < right) ++inside;
+        end = inside > 0 ? textColumns_[inside - 1] : 0;
     }
     if (line == 0) return;
     OutRaw(previous.substr(0, inside));
-    SkipSourceTo(FileCoordinate(homeFile_, line - 1, 0));
+    SkipSourceTo(FileCoordinate(homeFile_, line - 1, end));
 }
 
 bool SmartOutText::Open() {

@@ -118,6 +118,88 @@ const Shape kShapes[] = {
      "   X = 1; Y = 2; Z = 3; X = Y + Z; Y = X + Z; Z = X + Y; X = 1; Y = 2; Z = 3; X = Y + Z; Y = X + Z;\n"
      " END WIDE;\n",
      "Rightinmargin=8191"},
+    // Parts of IF, WHEN, DO WHILE and TO copied with the parentheses inside
+    // them and their constants' base letters (they lost both: `(N + 1) * 2`
+    // came back as `N + 1 * 2`).
+    {"MEANING",
+     " P: PROC OPTIONS(MAIN);\n"
+     "   DCL (N, I, ROWS, OCT) FIXED BIN(31);\n"
+     "   IF (N + 1) * 2 > 0 THEN N = 0;\n"
+     "   IF N > 10B THEN N = 1;\n"
+     "   SELECT;\n"
+     "     WHEN ((N - 1) * 2 > 0) N = 2;\n"
+     "     OTHERWISE;\n"
+     "   END;\n"
+     "   DO WHILE ((N - 1) * 2 < 0);\n"
+     "   END;\n"
+     "   DO I = 81 TO (ROWS - 4) * 80 BY 80;\n"
+     "   END;\n"
+     "   if oct = 1000b then n = 3;\n"
+     "   IF N = 'FF'X /* c */ THEN N = 4;\n"
+     " END P;\n",
+     nullptr},
+    // A label and a comment with carriage control in front of an IF whose
+    // line is full to column 72, written whole and written by its generator
+    // (the THEN group): the label keeps its place, the sequence area its
+    // columns.
+    {"CARRIAGE",
+     " P: PROC OPTIONS(MAIN);                                                 00010000\n"
+     "   DCL (A, B) FIXED BIN(31);                                            00020000\n"
+     "-LABEL3: /* X */                                                        00030000\n"
+     "   IF A = 1 | A = 2 | A = 3 | A = 4 | A = 5 | A = 6 | A=7 THEN B = 7890100040000\n"
+     "     ; ELSE DO; B = 1; END;                                             00050000\n"
+     " END P;                                                                 00060000\n",
+     nullptr},
+    {"CARRIAGEGROUP",
+     " P: PROC OPTIONS(MAIN);                                                 00010000\n"
+     "   DCL (A, B) FIXED BIN(31);                                            00020000\n"
+     "-LABEL3: /* X */                                                        00030000\n"
+     "   IF A = 1 | A = 2 | A = 3 | A = 4 | A = 5 | A = 6 | A = 7 | A=8 THEN  00040000\n"
+     "     DO; B = 1; END;                                                    00050000\n"
+     " END P;                                                                 00060000\n",
+     nullptr},
+    // Declarations and statements the analysis completes (iSUB defining,
+    // default precision, the file of ENDFILE, iteration factors) are no
+    // change: copied as written.
+    {"DECLARATIONS",
+     " P: PROC OPTIONS(MAIN);\n"
+     "   DCL S CHAR(8) INIT((8)(1)' ');\n"
+     "   DCL E ENTRY(CHAR(*) VARYING);\n"
+     "   DCL A ENTRY OPTIONS(ASM,INTER);\n"
+     "   DCL T CHAR(4), PT PTR INIT((ADDR(T)));\n"
+     "   DCL B CHAR(4), D CHAR(4) DEF B;\n"
+     "   DCL MM(4,4) FIXED BIN(15), DG(4) FIXED BIN(15) DEFINED MM(1SUB,1SUB);\n"
+     "   dcl f entry(fixed bin);\n"
+     "   DCL G FILE;\n"
+     " L1: on endfile(G);\n"
+     " lab: n = 1;\n"
+     "   DCL N FIXED BIN(31);\n"
+     " END P;\n",
+     nullptr},
+    // %PAGE first in the file and behind a statement on its line.
+    {"PAGE",
+     " %PAGE;\n"
+     " P: PROC OPTIONS(MAIN);\n"
+     "   DCL N FIXED BIN(31);\n"
+     "   n = 1;%page;\n"
+     "   return;%page;\n"
+     " END P;\n",
+     nullptr},
+    // An options line with a sequence number keeps it once.
+    {"PROCESSSEQ",
+     "*PROCESS MARGINS(2,72);                                                 00010000\n"
+     " P: PROC OPTIONS(MAIN);                                                 00020000\n"
+     "   DCL N FIXED BIN(31);                                                 00030000\n"
+     " END P;                                                                 00040000\n",
+     nullptr},
+    // A label alone on the line before the last END, with sequence numbers.
+    {"EXITLABEL",
+     " CALC: PROC OPTIONS(MAIN);                                              00010000\n"
+     "   DCL N FIXED BIN(31);                                                 00020000\n"
+     "   N = 1;                                                               00030000\n"
+     " EXIT:                                                                  00040000\n"
+     " END CALC;                                                              00050000\n",
+     nullptr},
     // Source margins 1 to 250 from the program's own options line: a
     // declaration and comment lines wider than column 72 are text, not
     // sequence areas.
