@@ -812,6 +812,16 @@ void RegisterMissing(const lex& name) {
                         String(u"PLIINCLUDE"));
 }
 
+// The folders a member is looked for in: the program's own folder first,
+// where a regenerated program finds the members written beside it, then
+// the include folders in their configured order.
+std::vector<String> MemberFolders(const DidAzivoConfiguration& conf) {
+    std::vector<String> folders;
+    if (!conf.inputFiles.empty()) folders.push_back(CSplitedSpec(conf.inputFiles.Head(), '/').Path());
+    for (const String& dir : conf.includeDirectories) folders.push_back(dir);
+    return folders;
+}
+
 }  // namespace
 
 bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, const String&)>& read) {
@@ -820,7 +830,7 @@ bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, 
     if (const int cap = MacroLimitSettings().MaxIncludeDepth; run && int(run->includeNames.size()) >= cap)
         EndMacroRun(name.start, msgMacroIncludeTooDeep, Whole(cap));
     const DidAzivoConfiguration& conf = Conf();
-    for (const String& dir : conf.includeDirectories) {
+    for (const String& dir : MemberFolders(conf)) {
         for (const String& ext : conf.includeExtensions) {
             std::optional<String> path = FindIncludeFile(dir, name.text, ext);
             if (!path) continue;

@@ -9,6 +9,7 @@
 #include "baselib/FileTable.h"
 
 #include <algorithm>
+#include <filesystem>
 
 namespace {
 
@@ -92,6 +93,16 @@ String SiblingFolder(const String& path, const String& name) {
     return String(slash == std::u16string::npos ? std::u16string() : text.substr(0, slash + 1)) + name + u"/";
 }
 
+// Whether two names of the project folder are one file.
+bool SameProjectFile(const String& a, const String& b) {
+    const auto path = [](const String& name) {
+        const std::filesystem::path given(name.ToConstChar());
+        return given.is_absolute() ? given : std::filesystem::path(ProjectFolder()) / given;
+    };
+    std::error_code error;
+    return std::filesystem::equivalent(path(a), path(b), error);
+}
+
 // Makes the folder inside the project; false (reported) when it would leave it.
 bool MakeProjectFolder(const String& folder) { return MakeConfinedFolder(ProjectFolder(), folder); }
 
@@ -128,11 +139,6 @@ String MultiFileText::OpenFile(int index) {
     opened_[std::size_t(index)] = true;
     const String source = (*FileTable)[index].GetName();
     const CSplitedSpec sourceSpec(source, '/');
-    String suffix;
-    if (auto found = nameCount_.find(source); found == nameCount_.end())
-        nameCount_.emplace(source, 0);
-    else
-        suffix = Whole(found->second++);
 
     const bool keepIncludes = PLICfg->GetPreserveLegacyIncludes();
     String output;
@@ -150,11 +156,7 @@ String MultiFileText::OpenFile(int index) {
         const String member = IncludedMember(pool_, index + 1);
         output = member.isEmpty() ? sourceSpec.Name() : AsIncludeMember(member);
     } else {
-        const std::u16string file = sourceSpec.NameExt().u16();
-        const std::size_t extension = IncludeExtensionLength(sourceSpec.NameExt());
-        output = path_ + String(file.substr(0, file.size() - extension)) + u"_";
-        if (append_) output += CSplitedSpec((*FileTable)[0].GetName(), '/').Name() + u"_";
-        output += baseName_ + (suffix.isEmpty() ? String() : u"_" + suffix) + String(file.substr(file.size() - extension));
+        output = MemberOutput(source);
     }
     outputNames_[std::size_t(index)] = output;
     if (index != 0 && keepIncludes) return output;
@@ -177,6 +179,30 @@ String MultiFileText::OpenFile(int index) {
                                    outputSpec.NameExt());
     const std::u16string written = outputSpec.NameExt().u16();
     return String(written.substr(0, written.size() - IncludeExtensionLength(outputSpec.NameExt())));
+}
+
+// A member is written beside the output under its own name, where the
+// output's include statement finds it (members are looked for in the
+// program's own folder first) and where a second pass writes it under the
+// same name. A name used already (by another member of that name, or by the
+// same member included again; members are looked up ignoring case) gets
+// "_0", "_1", ...; a member that was read from the output's folder gets the
+// output's name, so that it is never written over. Appended programs share
+// one folder: their members carry the main source's and the output's names.
+String MultiFileText::MemberOutput(const String& source) {
+    const std::u16string file = CSplitedSpec(source, '/').NameExt().u16();
+    const std::size_t extensionLength = IncludeExtensionLength(String(file));
+    String stem(file.substr(0, file.size() - extensionLength));
+    const String extension(file.substr(file.size() - extensionLength));
+    if (append_) stem += u"_" + CSplitedSpec((*FileTable)[0].GetName(), '/').Name() + u"_" + baseName_;
+    else if (SameProjectFile(path_ + stem + extension, source)) stem += u"_" + baseName_;
+    std::u16string key = (stem + extension).u16();
+    for (char16_t& ch : key) ch = ToUpper(ch);
+    if (auto found = nameCount_.find(String(key)); found == nameCount_.end())
+        nameCount_.emplace(String(key), 0);
+    else
+        stem += u"_" + Whole(found->second++);
+    return path_ + stem + extension;
 }
 
 void MultiFileText::SwitchToFile(int file) {

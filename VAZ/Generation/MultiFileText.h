@@ -77,6 +77,8 @@ private:
     OutText* Current() const;
     // The file that includes `file` (0 for the main file itself).
     static int ParentOf(int file);
+    // The output name of an include file that is written as a file of its own.
+    String MemberOutput(const String& source);
 
     std::vector<int> beginStack_{0};
     bool append_ = false;

@@ -6,8 +6,8 @@
 // It runs over every top statement (every node class has its generator).
 // Statements holding a construct that a generator drops on purpose keep the
 // text fixpoint but are left out of the dump comparison.
+#include "GenEquivalenceSupport.h"
 #include "GenShapeSupport.h"
-#include "ParseTestSupport.h"
 
 #include "VAZ/DeclareAttributes/AttributeTable.h"
 #include "VAZ/Generation/FileText.h"
@@ -209,13 +209,8 @@ TEST_F(GenFixpointTest, ExpectedLossesAndShapes) {
 // one row per construct that once came back with another meaning or did not
 // parse. The output holds the expected text, reparses without errors into
 // statements of the same shape, and regenerates to itself.
-class PlainMeaningTest : public ParseTest {
+class PlainMeaningTest : public GenEquivalenceTest {
 protected:
-    void SetUp() override {
-        ParseTest::SetUp();
-        PLICfg->SetGenHeader(false);
-        PLICfg->SetskipRoda(false);
-    }
 
     static std::string Collapsed(const std::string& text) {
         return std::regex_replace(std::regex_replace(text, std::regex("\\s+"), " "), std::regex("^ | $"), "");
@@ -290,6 +285,7 @@ TEST_F(PlainMeaningTest, ConstructsComeBackAsTheyMean) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         CheckKeepsMeaning(std::string(" P: PROC;\n") + c.statements + "\n END P;\n", c.expected);
+        ExpectEquivalent(std::string("plain row ") + c.what, "T.pli");
     }
 }
 

@@ -10,8 +10,8 @@
 // order); those lines are listed per source with the reason. A touched
 // statement must parse back into the tree of the untouched output, unless its
 // generator writes another form once touched (listed likewise).
+#include "GenEquivalenceSupport.h"
 #include "GenShapeSupport.h"
-#include "ParseTestSupport.h"
 
 #include "VAZ/Generation/GenConfigured.h"
 #include "VAZ/Generation/Invalidator.h"
@@ -154,10 +154,10 @@ const Source kSources[] = {
      "EVENT and TASK declarations written in another form; a DO list item repeats its control variable"},
 };
 
-class LayoutGenerationTest : public ParseTest {
+class LayoutGenerationTest : public GenEquivalenceTest {
 protected:
     void SetUp() override {
-        ParseTest::SetUp();
+        GenEquivalenceTest::SetUp();
         PLICfg->SetGenHeader(false);
         PLICfg->SetIncludeDirectories(u"include,VAZ");
         PLICfg->SetskipRoda(false);  // names bound to their declarations
@@ -216,6 +216,7 @@ TEST_F(LayoutGenerationTest, MarginAreasTabsAndCommentsAreCopied) {
     std::ofstream(project_ / "M.pli") << text;
     ASSERT_NE(ParseFile("M.pli"), nullptr);
     EXPECT_EQ(KeepLayout(), TrimmedLines(text));
+    ExpectEquivalent("layout margin areas", "M.pli");
 }
 
 // A statement its generator writes longer than the source keeps the
@@ -262,6 +263,7 @@ TEST_F(LayoutGenerationTest, AnalysisReplacementsLeaveTheSourceAsItStood) {
         " P: PROCEDURE;\n    DECLARE SHOW ENTRY(CHARACTER(*) VARYING,);\n    DECLARE LOG_IT ENTRY(FIXED);\n"
         "    DECLARE BOTH ENTRY(,) RETURNS(FIXED);\n END P;\n",
     };
+    int row = 0;
     for (const char* program : programs) {
         SCOPED_TRACE(program);
         std::string text;
@@ -273,6 +275,7 @@ TEST_F(LayoutGenerationTest, AnalysisReplacementsLeaveTheSourceAsItStood) {
         }
         ASSERT_NE(ParseProgram(text), nullptr);
         EXPECT_EQ(KeepLayout(), TrimmedLines(text));
+        ExpectEquivalent("layout analysis row " + std::to_string(++row), "T.pli");
     }
 }
 
@@ -333,12 +336,12 @@ TEST_F(LayoutGenerationTest, IncludeFilesComeBackAsTheyWere) {
     };
     const Case cases[] = {
         {"PAYROLL.pli",
-         {{"VAZ/EMPREC.pli", "out/EMPREC_PAYROLL.pli"}},
+         {{"VAZ/EMPREC.pli", "out/EMPREC.pli"}},
          {4, 5, 6, 7, 8, 9, 10, 11, 12, 20, 21, 25, 29}},
         {"ONLINE.pli",
-         {{"include/SQLCA.pli", "out/SQLCA_ONLINE.pli"},
-          {"include/ORDTAB.pli", "out/ORDTAB_ONLINE.pli"},
-          {"include/ORDMAP.pli", "out/ORDMAP_ONLINE.pli"}},
+         {{"include/SQLCA.pli", "out/SQLCA.pli"},
+          {"include/ORDTAB.pli", "out/ORDTAB.pli"},
+          {"include/ORDMAP.pli", "out/ORDMAP.pli"}},
          {18, 19, 20, 21}},
     };
     std::string components;

@@ -3,7 +3,7 @@
 // procedure leaves its comment; a procedure the preprocessor built
 // is kept with its message; the event tables of a small macro program match
 // their golden dump.
-#include "ParseTestSupport.h"
+#include "GenEquivalenceSupport.h"
 
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Generation/GenConfigured.h"
@@ -37,19 +37,11 @@ CpliProcedure* FindProcedure(CNode* root, const std::string& name) {
     return nullptr;
 }
 
-class MacroGenerationTest : public ParseTest {
+class MacroGenerationTest : public GenEquivalenceTest {
 protected:
     void SetUp() override {
-        ParseTest::SetUp();
-        PLICfg->SetGenHeader(false);
+        GenEquivalenceTest::SetUp();  // an empty slice
         PLICfg->SetIncludeDirectories(u"include,VAZ");
-        PLICfg->SetskipRoda(false);  // names bound to their declarations
-        CreateInfoObjects();
-        dce_info->ResetAll();
-    }
-    void TearDown() override {
-        dce_info->ResetAll();
-        ParseTest::TearDown();
     }
     void Copy(const std::filesystem::path& from, const std::string& to) {
         std::filesystem::create_directories((project_ / to).parent_path());
@@ -100,6 +92,7 @@ TEST_F(MacroGenerationTest, ProgramsThatTheParserMendsComeBackAsWritten) {
         " P: PROCEDURE;\n %INCLUDE NOPE;\n X = 1;\n END P;\n",
         " %INCLUDE NOPE;\n",
     };
+    int row = 0;
     for (const char* program : programs) {
         SCOPED_TRACE(program);
         Write("T.pli", program);
@@ -107,6 +100,7 @@ TEST_F(MacroGenerationTest, ProgramsThatTheParserMendsComeBackAsWritten) {
         const long checks = AssertCount();
         EXPECT_EQ(Generate(), program);
         EXPECT_EQ(AssertCount(), checks);
+        ExpectEquivalent("macro mended row " + std::to_string(++row), "T.pli");
     }
 }
 
@@ -252,7 +246,9 @@ TEST_F(MacroGenerationTest, AStatementWrittenAnewKeepsOneConditionPrefix) {
 
 namespace {
 
-TEST_F(MacroGenerationTest, AChangedIncludeFileIsWrittenAnewAndNamedByItsParent) {
+// The member keeps its name, written beside the output, where the output's
+// unchanged %INCLUDE finds it.
+TEST_F(MacroGenerationTest, AChangedIncludeFileIsWrittenAnewBesideItsOutput) {
     const std::string include =
         "    HELPER: PROCEDURE;\n"
         "       PUT SKIP LIST ('H');\n"
@@ -267,11 +263,9 @@ TEST_F(MacroGenerationTest, AChangedIncludeFileIsWrittenAnewAndNamedByItsParent)
     Write("T.pli", main);
     ASSERT_NE(ParseFile("T.pli"), nullptr);
     RemoveProcedure("HELPER");
-    std::string expected = main;
-    expected.replace(expected.find("%INCLUDE INC;"), 13, "%INCLUDE INC_OUT;");
-    EXPECT_EQ(Generate(), expected);
-    EXPECT_EQ(ReadFile(project_ / "INC_OUT.pli"), "    /* procedure HELPER deleted */\n");
-    EXPECT_EQ(ReadFile(project_ / "bre.cmp"), "//SOURCE:VAZ,OUT.pli\n//SOURCE:PLIINCLUDE,INC_OUT.pli\n");
+    EXPECT_EQ(Generate(), main);
+    EXPECT_EQ(ReadFile(project_ / "INC.pli"), "    /* procedure HELPER deleted */\n");
+    EXPECT_EQ(ReadFile(project_ / "bre.cmp"), "//SOURCE:VAZ,OUT.pli\n//SOURCE:PLIINCLUDE,INC.pli\n");
 }
 
 }  // namespace

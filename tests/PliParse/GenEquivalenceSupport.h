@@ -1,0 +1,202 @@
+#pragma once
+// The oracle for meaning: a writer's output means what its source meant.
+//
+// A source that parses clean (no error) is written through a writer; the
+// output must parse with no message the source did not give, and its plain
+// regeneration must equal the plain regeneration of the source (the plain
+// writer writes the model, free of layout, so equal plain texts mean equal
+// programs). Written again, the output must come back as it is (fixpoint).
+//
+// Writers: the layout-keeping one (regenerate's default), the macro-keeping
+// one (also what `regenerate --multi-file` runs when the macro text is
+// kept), the plain one, and the multi-file one. Each output is written into
+// a folder of its own, under the source's name, the members beside it.
+#include "GenKnownDifferences.h"
+#include "ParseTestSupport.h"
+
+#include "VAZ/Common/AnalysisState.h"
+#include "VAZ/Generation/GenConfigured.h"
+#include "VAZ/Generation/GenExport.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+enum class GenWriter { Layout, Macro, Plain, MultiFile };
+
+struct GenWriterInfo {
+    GenWriter writer;
+    const char* name;
+};
+
+inline constexpr GenWriterInfo kGenWriters[] = {
+    {GenWriter::Layout, "layout"},
+    {GenWriter::Macro, "macro"},
+    {GenWriter::Plain, "plain"},
+    {GenWriter::MultiFile, "multi-file"},
+};
+
+
+class GenEquivalenceTest : public ParseTest {
+protected:
+    void SetUp() override {
+        ParseTest::SetUp();
+        PLICfg->SetGenHeader(false);
+        PLICfg->SetskipRoda(false);  // names bound and types set, as every writer sees them
+        CreateInfoObjects();
+        dce_info->ResetAll();  // an empty slice: the macro-keeping writer copies the program
+    }
+    void TearDown() override {
+        dce_info->ResetAll();
+        ParseTest::TearDown();
+    }
+
+    // What differs between the source `name` (relative to the project
+    // folder) and its output through `writer`; empty when the output means
+    // what the source meant and is a fixpoint. A source that does not parse
+    // clean gives the one line "not clean: ...".
+    std::vector<std::string> Differences(const std::string& name, GenWriter writer) {
+        PLICfg->SetPreserveLegacyMacro(writer == GenWriter::Macro);
+        const std::string leaf = std::filesystem::path(name).filename().string();
+        const std::string first = Folder(writer, 1) + "/" + leaf, second = Folder(writer, 2) + "/" + leaf;
+
+        const Reading source = Read(name);
+        if (!source.parsed || !source.errors.empty())
+            return {"not clean: " + (source.parsed ? source.errors.front() : std::string("no program"))};
+        std::vector<std::string> differences;
+        if (!Write(name, writer, first)) return {"the writer wrote no output"};
+        const Reading output = Read(first);
+        if (!output.parsed) return {"the output does not parse"};
+        for (const std::string& message : NewMessages(source.messages, output.messages))
+            differences.push_back("new message " + message);
+        if (output.plain != source.plain)
+            differences.push_back("plain forms differ at " + FirstDifference(source.plain, output.plain));
+        if (!Write(first, writer, second)) return {"the output written again wrote nothing"};
+        const std::map<std::string, std::string> once = FolderTexts(Folder(writer, 1));
+        const std::map<std::string, std::string> twice = FolderTexts(Folder(writer, 2));
+        if (once != twice) differences.push_back("no fixpoint: " + FirstFolderDifference(once, twice));
+        return differences;
+    }
+
+    // Checks `name` through every writer against the known differences of
+    // the program called `program`: an unknown difference fails, and so does
+    // a known one that no longer shows (its entry is to be removed). A
+    // source the parser does not take clean gives no meaning to compare:
+    // false, nothing checked.
+    bool ExpectEquivalent(const std::string& program, const std::string& name) {
+        if (!ParsesClean(name)) return false;
+        for (const GenWriterInfo& info : kGenWriters) {
+            SCOPED_TRACE(program + " through the " + info.name + " writer");
+            const std::vector<std::string> differences = Differences(name, info.writer);
+            const auto entry = std::find_if(kKnownDifferences.begin(), kKnownDifferences.end(), [&](const KnownDifference& k) {
+                return program == k.program && std::string(info.name) == k.writer;
+            });
+            if (entry == kKnownDifferences.end()) {
+                for (const std::string& difference : differences) ADD_FAILURE() << difference;
+            } else {
+                EXPECT_FALSE(differences.empty()) << "known difference gone, remove its entry: " << entry->what;
+            }
+        }
+        return true;
+    }
+
+    // Whether `name` parses with no error.
+    bool ParsesClean(const std::string& name) {
+        const Reading reading = Read(name);
+        return reading.parsed && reading.errors.empty();
+    }
+
+private:
+    struct Reading {
+        bool parsed = false;
+        std::vector<std::string> messages;  // "number severity text", sorted
+        std::vector<std::string> errors;
+        std::string plain;
+    };
+
+    static std::string Folder(GenWriter writer, int pass) {
+        return "eq-" + std::string(kGenWriters[int(writer)].name) + "-" + std::to_string(pass);
+    }
+
+    std::string ReadText(const std::filesystem::path& path) const {
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+
+    Reading Read(const std::string& name) {
+        Reading reading;
+        reading.parsed = ParseFile(name) != nullptr;
+        if (!reading.parsed) return reading;
+        for (const ReportedMessage& m : ErrorTable->Messages()) {
+            const std::string line =
+                std::to_string(m.number) + " " + std::to_string(m.severity) + " " + m.text.ToConstChar();
+            reading.messages.push_back(line);
+            if (m.severity >= sevError) reading.errors.push_back(line);
+        }
+        std::sort(reading.messages.begin(), reading.messages.end());
+        GenTreeText(program_, u"eq-plain.pli");
+        reading.plain = ReadText(project_ / "eq-plain.pli");
+        return reading;
+    }
+
+    // Parses `name` again and writes it through `writer` into `output`.
+    bool Write(const std::string& name, GenWriter writer, const std::string& output) {
+        const std::filesystem::path folder = project_ / std::filesystem::path(output).parent_path();
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        if (!ParseFile(name)) return false;
+        const String out(output);
+        const std::u16string wide(out.c_str());
+        switch (writer) {
+            case GenWriter::Layout: GenTreeTextWithSourceBC(program_, wide.c_str(), false); break;
+            case GenWriter::Macro: GeneratePLI(program_, output.c_str(), sliceDCE); break;
+            case GenWriter::Plain: GenTreeText(program_, wide.c_str()); break;
+            case GenWriter::MultiFile: GenTreeMultiFile(program_, wide.c_str(), false); break;
+        }
+        return std::filesystem::exists(project_ / output);
+    }
+
+    std::map<std::string, std::string> FolderTexts(const std::string& folder) const {
+        std::map<std::string, std::string> texts;
+        for (const auto& entry : std::filesystem::directory_iterator(project_ / folder))
+            texts[entry.path().filename().string()] = ReadText(entry.path());
+        return texts;
+    }
+
+    static std::vector<std::string> NewMessages(const std::vector<std::string>& before,
+                                                const std::vector<std::string>& after) {
+        std::vector<std::string> added;
+        std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+        return added;
+    }
+
+    // The line where two texts part, with both sides.
+    static std::string FirstDifference(const std::string& a, const std::string& b) {
+        std::istringstream left(a), right(b);
+        std::string l, r;
+        for (int line = 1;; ++line) {
+            const bool hasL = bool(std::getline(left, l)), hasR = bool(std::getline(right, r));
+            if (!hasL && !hasR) return "the line ends";
+            if (!hasL || !hasR || l != r)
+                return "line " + std::to_string(line) + ": \"" + (hasL ? l : "<end>") + "\" / \"" +
+                       (hasR ? r : "<end>") + "\"";
+        }
+    }
+
+    static std::string FirstFolderDifference(const std::map<std::string, std::string>& once,
+                                             const std::map<std::string, std::string>& twice) {
+        for (const auto& [file, text] : once) {
+            const auto other = twice.find(file);
+            if (other == twice.end()) return file + " not written again";
+            if (other->second != text) return file + " " + FirstDifference(text, other->second);
+        }
+        for (const auto& [file, text] : twice)
+            if (!once.count(file)) return file + " written only the second time";
+        return "";
+    }
+};

@@ -1,0 +1,208 @@
+#pragma once
+// Random well-formed PL/I programs for the writer tests, one per seed and
+// the same on every platform (a 64-bit mix of the seed, no library
+// distribution). They mix the shapes the writers once got wrong:
+// parenthesised leading operands in IF, WHEN and DO parts, bit, hex and
+// graphic constants and binary fixed ones, labels followed by comments,
+// carriage-control characters, sequence areas, *PROCESS lines, margins
+// other than 2 to 72, %PAGE, nested groups, declarations with iteration
+// factors, ENTRY descriptors, DEFINED and INITIAL.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GenProgramGenerator {
+public:
+    struct Program {
+        std::string text;
+        int rightMargin = 72;  // the setting the program is read with (Rightinmargin)
+    };
+
+    explicit GenProgramGenerator(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+
+    Program Make() {
+        Program program;
+        layout_ = Layout(Pick(4));
+        program.rightMargin = layout_.settingRight;
+        lines_.clear();
+        if (!layout_.process.empty()) lines_.push_back({layout_.process, ' ', true});
+        Add(kName + std::string(": PROC OPTIONS(MAIN);"));
+        Declarations();
+        const int statements = 3 + Pick(6);
+        for (int k = 0; k < statements; ++k) Statement(2);
+        Add(std::string("END ") + kName + ";");
+        program.text = Render();
+        return program;
+    }
+
+private:
+    static constexpr const char* kName = "GEN";
+
+    struct LayoutKind {
+        int left = 2, right = 72;  // the margins the text is laid out in
+        int settingRight = 72;
+        bool sequence = false;     // columns past the right margin hold a sequence number
+        bool control = false;      // column 1 holds carriage-control characters
+        std::string process;       // a *PROCESS line in front, if any
+    };
+    struct Line {
+        std::string text;
+        char control = ' ';
+        bool raw = false;   // written at column 1 as it stands (*PROCESS)
+        bool fill = false;  // blanks after its first word fill it up to the right margin
+    };
+
+    std::uint64_t state_;
+    LayoutKind layout_;
+    std::vector<Line> lines_;
+    int labels_ = 0;
+    int sequence_ = 0;
+
+    std::uint64_t Next() {
+        // splitmix64: the same numbers everywhere
+        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    }
+    int Pick(int n) { return int(Next() % std::uint64_t(n)); }
+    template <std::size_t N>
+    const char* OneOf(const char* const (&items)[N]) {
+        return items[Pick(int(N))];
+    }
+
+    static LayoutKind Layout(int kind) {
+        LayoutKind layout;
+        switch (kind) {
+            case 0: break;  // the default margins
+            case 1: layout.sequence = true, layout.control = true; break;
+            case 2:  // wide margins given by the program itself
+                layout.left = 1, layout.right = 100, layout.process = "*PROCESS MARGINS(1,100);";
+                break;
+            default:  // a wide right margin by setting, a *PROCESS line of no margins
+                layout.right = layout.settingRight = 120, layout.control = true, layout.process = "*PROCESS;";
+                break;
+        }
+        return layout;
+    }
+
+    void Add(const std::string& text, bool fill = false) {
+        const char* const controls[] = {" ", " ", " ", "0", "-", "+", "1"};
+        lines_.push_back({text, layout_.control ? OneOf(controls)[0] : ' ', false, fill});
+    }
+
+    // ------------------------------------------------------------ text
+
+    std::string Variable() {
+        const char* const names[] = {"N", "I", "J", "K"};
+        return OneOf(names);
+    }
+    std::string Constant() {
+        const char* const constants[] = {"1", "10", "81", "4", "10B", "1000B", "0", "2"};
+        return OneOf(constants);
+    }
+    // An arithmetic expression, a parenthesised operand first at times.
+    std::string Arithmetic(int depth) {
+        const char* const ops[] = {" + ", " - ", " * "};
+        std::string left = depth > 0 && Pick(2) ? "(" + Arithmetic(depth - 1) + ")" : Operand();
+        return left + OneOf(ops) + (depth > 0 && Pick(3) == 0 ? "(" + Arithmetic(depth - 1) + ")" : Operand());
+    }
+    std::string Operand() { return Pick(2) ? Variable() : Constant(); }
+    std::string Condition() {
+        const char* const comparisons[] = {" > ", " < ", " = ", " ^= "};
+        switch (Pick(5)) {
+            case 0: return "B = '1010'B";
+            case 1: return "H = 'F0'BX";
+            case 2: return "C = 'C1'X";
+            default: return Arithmetic(1) + OneOf(comparisons) + Operand();
+        }
+    }
+
+    void Declarations() {
+        Add("DCL (N, I, J, K) FIXED BIN(31) INIT(0);");
+        Add(Pick(2) ? "DCL B BIT(4) INIT('1010'B);" : "DCL B BIT(4) INITIAL((4)'1'B);");
+        Add("DCL H BIT(8) INIT('0F'BX);");
+        Add(Pick(2) ? "DCL C CHAR(1) INIT('C1'X);" : "DCL C CHAR(1) INIT((1)' ');");
+        Add("DCL G GRAPHIC(1) INIT('4040'GX);");
+        if (Pick(2)) Add("DCL T(8) CHAR(1) INIT((8)(1)' ');");
+        if (Pick(2)) {
+            Add("DCL 1 S,");
+            Add("  2 F CHAR(4) INIT('ABCD'),");
+            Add("  2 R,");
+            Add("    3 X FIXED DEC(5) INIT(0),");
+            Add("    3 Y(2) BIT(1) INIT((2)'0'B);");
+            Add(Pick(2) ? "DCL D CHAR(4) DEFINED F;" : "DCL D CHAR(2) DEF S.F POSITION(2);");
+        }
+        const char* const entries[] = {
+            "DCL E ENTRY(CHAR(*) VARYING, FIXED BIN(31));",
+            "DCL E ENTRY(FIXED BIN) RETURNS(FIXED BIN(31));",
+            "DCL E ENTRY(,) OPTIONS(ASM, INTER);",
+            "DCL E ENTRY(BIT(*), CHAR(8));",
+        };
+        if (Pick(2)) Add(OneOf(entries));
+    }
+
+    std::string Label() { return "L" + std::to_string(++labels_); }
+
+    void Statement(int depth) {
+        switch (Pick(depth > 0 ? 9 : 5)) {
+            case 0: Add(Variable() + " = " + Arithmetic(1) + ";"); break;
+            case 1: Add("IF " + Condition() + " THEN " + Variable() + " = " + Constant() + ";"); break;
+            case 2:  // the condition's line filled up to the right margin
+                Add(Label() + ": /* " + OneOf(kComments) + " */");
+                Add("IF " + Condition() + " THEN", true);
+                Add("  N = 0;");
+                break;
+            case 3: Add("%PAGE;"); break;
+            case 4: Add("B = '0101'B; H = 'A5'BX; G = '42C1'GX;"); break;
+            case 5: Group("DO WHILE ((" + Arithmetic(0) + ") * 2 < 0);", depth); break;
+            case 6: Group("DO I = 81 TO (" + Arithmetic(0) + ") * 80 BY 80;", depth); break;
+            case 7: Group(Label() + ": DO;", depth); break;
+            default: Select(); break;
+        }
+    }
+    static constexpr const char* kComments[] = {"X", "a label's comment", "ENTRY POINT"};
+
+    void Group(const std::string& head, int depth) {
+        Add(head);
+        for (int k = 1 + Pick(3); k > 0; --k) Statement(depth - 1);
+        Add("END;");
+    }
+    void Select() {
+        Add(Pick(2) ? "SELECT;" : "SELECT (N);");
+        const bool subject = lines_.back().text != "SELECT;";
+        for (int k = 1 + Pick(2); k > 0; --k) {
+            Add("WHEN (" + (subject ? Arithmetic(0) : Condition()) + ")");
+            Add("  " + Variable() + " = " + Constant() + ";");
+        }
+        Add("OTHERWISE;");
+        Add("END;");
+    }
+
+    // ------------------------------------------------------------ layout
+
+    // Each line indented inside its margins, padded to the right margin
+    // when a sequence area follows it.
+    std::string Render() {
+        std::string text;
+        for (const Line& line : lines_) {
+            if (line.raw) {
+                text += line.text + "\n";
+                continue;
+            }
+            std::string row = std::string(1, line.control);
+            if (layout_.left == 1) row.clear();
+            row += " " + line.text;
+            if (line.fill && row.size() < std::size_t(layout_.right))
+                row.insert(row.find(' ', row.find_first_not_of(' ', 1)), std::size_t(layout_.right) - row.size(), ' ');
+            if (layout_.sequence) {
+                row.resize(std::size_t(layout_.right), ' ');
+                sequence_ += 10;
+                const std::string number = std::to_string(sequence_);
+                row += std::string(8 - number.size(), '0') + number;
+            }
+            text += row + "\n";
+        }
+        return text;
+    }
+};

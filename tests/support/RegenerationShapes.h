@@ -1,0 +1,228 @@
+#pragma once
+// Program shapes that the layout- and macro-keeping writers once wrote anew,
+// lost or cut: the writer tests give each back byte for byte, and the
+// meaning oracle checks every writer's output of each.
+
+namespace regeneration_shapes {
+
+struct Shape {
+    const char* name;
+    const char* text;  // ends with a line end
+    const char* setting;
+    // The text of MEM.pli beside the program; the layout-keeping writer
+    // writes members in place, so only the macro-keeping one writes it back.
+    const char* member = nullptr;
+};
+
+inline const char* const kWideProcess =
+    "*PROCESS MARGINS(1,250);\n"
+    " W: PROC OPTIONS(MAIN);\n"
+    "   DCL LONGNAME_ONE FIXED BIN(31), LONGNAME_TWO CHAR(20) INIT('ABCDEFGHIJ'), LL3 FLOAT, LL4 FLOAT;\n"
+    "/* yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy */\n"
+    "   LONGNAME_ONE = 1;\n"
+    "   /* xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx */\n"
+    " END W;\n";
+
+// Compound statements whose own parts name builtins and entries without
+// arguments, an ENDFILE whose file is implied, procedure headers with
+// options, RETURNS and a comment, a PUT of several EDIT pairs (the parser
+// makes a group of it), carriage-control characters, listing statements
+// whose ";" stands on the next line, blank lines holding blanks, and lines
+// wider than the default margin.
+const Shape kShapes[] = {
+    {"COMPOUND",
+     " SHAPES: PROC OPTIONS(MAIN);\n"
+     "   DCL X FIXED BIN(31);\n"
+     "   DCL C CHAR(10);\n"
+     "   dcl sub entry;\n"
+     "   dcl subf entry returns(fixed bin(31));\n"
+     "   IF ONCODE = 3 THEN X = 1;\n"
+     "   if subf = 2 then x = 2;\n"
+     "   DO X = 1 TO LENGTH(C); END;\n"
+     "   do while(subf > 0); end;\n"
+     "   SELECT(ONCODE); WHEN(1) X = 1; OTHERWISE; END;\n"
+     "   ON ENDFILE X = 1;\n"
+     "   ON ERROR call sub;\n"
+     "   IF X > 0 THEN PUT SKIP LIST(X);\n"
+     " ASMP: PROC(S) OPTIONS(ASM,INTER) RETURNS(FIXED BIN);\n"
+     "   DCL S CHAR(*) VAR;\n"
+     "   RETURN(1);\n"
+     " END ASMP;\n"
+     " INNER: proc(s, t) returns(char(10) var);\n"
+     "   dcl s char(*) var, t entry(char(*) var);\n"
+     "   return(s);\n"
+     " end;\n"
+     " END SHAPES;\n",
+     nullptr},
+    {"HEADER",
+     " SCANNER: /* PDS SCAN ROUTINE */ PROC OPTIONS(MAIN) REORDER;\n"
+     "   DCL X FIXED BIN(31);\n"
+     "   PUT SKIP EDIT ('A') (A) ('B') (A);\n"
+     "   X = 1;\n"
+     "  \n"
+     " end SCANNER;\n",
+     nullptr},
+    {"LISTING",
+     "1PICK: PROCEDURE OPTIONS(MAIN);\n"
+     "   DCL X FIXED BIN(31);\n"
+     "0  IF X > 0 THEN X = 1;\n"
+     "   %PAGE\n"
+     "   ;\n"
+     "   X = 2;\n"
+     "   %NOPRINT\n"
+     "     ;\n"
+     "   X = 3;\n"
+     " END PICK;\n",
+     nullptr},
+    // OPEN and CLOSE of one file with options in any order, and DO
+    // specifications with BY in front of TO.
+    {"OPTIONORDER",
+     " OO: PROC OPTIONS(MAIN);\n"
+     "   DCL (REG, OUT) FILE RECORD, I FIXED BIN(31), X FLOAT;\n"
+     "   OPEN FILE(REG) SEQUENTIAL OUTPUT;\n"
+     "   CLOSE FILE(REG);\n"
+     "   OPEN FILE(OUT) TITLE('REPORT') PAGESIZE(10);\n"
+     "   OPEN FILE(REG) DIRECT UPDATE, FILE(OUT) INPUT;\n"
+     "   DO I = 1 TO 3, 20 BY 5 TO 30;\n"
+     "   END;\n"
+     "   DO X = 1E0 BY 0.5E0 TO 2E0;\n"
+     "   END;\n"
+     " END OO;\n",
+     nullptr},
+    // One END closing the groups inside the one it names, and a procedure's
+    // END closing a group left open.
+    {"CLOSURE",
+     " CL: PROC OPTIONS(MAIN);\n"
+     "   DCL (I, J, N) FIXED BIN(31);\n"
+     "   N = 0;\n"
+     "   A: DO I = 1 TO 2;\n"
+     "     DO J = 1 TO 2;\n"
+     "       N = N + 1;\n"
+     "   END A;\n"
+     "   CALL INNER;\n"
+     " INNER: PROC;\n"
+     "   DO I = 1 TO 2;\n"
+     "     N = N + I;\n"
+     " END INNER;\n"
+     " END CL;\n",
+     nullptr},
+    {"WIDE",
+     " WIDE: PROC OPTIONS(MAIN);\n"
+     "   DCL X FIXED BIN(31);  DCL F ENTRY RETURNS(FIXED BIN(31));  DCL Y FIXED BIN(31);   DCL Z FIXED "
+     "BIN(31); /* a long comment that runs far to the right of the usual margin */ X = 1;\n"
+     "   X = 1; Y = 2; Z = 3; X = Y + Z; Y = X + Z; Z = X + Y; X = 1; Y = 2; Z = 3; X = Y + Z; Y = X + Z;\n"
+     " END WIDE;\n",
+     "Rightinmargin=8191"},
+    // Parts of IF, WHEN, DO WHILE and TO copied with the parentheses inside
+    // them and their constants' base letters (they lost both: `(N + 1) * 2`
+    // came back as `N + 1 * 2`).
+    {"MEANING",
+     " P: PROC OPTIONS(MAIN);\n"
+     "   DCL (N, I, ROWS, OCT) FIXED BIN(31);\n"
+     "   IF (N + 1) * 2 > 0 THEN N = 0;\n"
+     "   IF N > 10B THEN N = 1;\n"
+     "   SELECT;\n"
+     "     WHEN ((N - 1) * 2 > 0) N = 2;\n"
+     "     OTHERWISE;\n"
+     "   END;\n"
+     "   DO WHILE ((N - 1) * 2 < 0);\n"
+     "   END;\n"
+     "   DO I = 81 TO (ROWS - 4) * 80 BY 80;\n"
+     "   END;\n"
+     "   if oct = 1000b then n = 3;\n"
+     "   IF N = 'FF'X /* c */ THEN N = 4;\n"
+     " END P;\n",
+     nullptr},
+    // A label and a comment with carriage control in front of an IF whose
+    // line is full to column 72, written whole and written by its generator
+    // (the THEN group): the label keeps its place, the sequence area its
+    // columns.
+    {"CARRIAGE",
+     " P: PROC OPTIONS(MAIN);                                                 00010000\n"
+     "   DCL (A, B) FIXED BIN(31);                                            00020000\n"
+     "-LABEL3: /* X */                                                        00030000\n"
+     "   IF A = 1 | A = 2 | A = 3 | A = 4 | A = 5 | A = 6 | A=7 THEN B = 7890100040000\n"
+     "     ; ELSE DO; B = 1; END;                                             00050000\n"
+     " END P;                                                                 00060000\n",
+     nullptr},
+    {"CARRIAGEGROUP",
+     " P: PROC OPTIONS(MAIN);                                                 00010000\n"
+     "   DCL (A, B) FIXED BIN(31);                                            00020000\n"
+     "-LABEL3: /* X */                                                        00030000\n"
+     "   IF A = 1 | A = 2 | A = 3 | A = 4 | A = 5 | A = 6 | A = 7 | A=8 THEN  00040000\n"
+     "     DO; B = 1; END;                                                    00050000\n"
+     " END P;                                                                 00060000\n",
+     nullptr},
+    // Declarations and statements the analysis completes (iSUB defining,
+    // default precision, the file of ENDFILE, iteration factors) are no
+    // change: copied as written.
+    {"DECLARATIONS",
+     " P: PROC OPTIONS(MAIN);\n"
+     "   DCL S CHAR(8) INIT((8)(1)' ');\n"
+     "   DCL E ENTRY(CHAR(*) VARYING);\n"
+     "   DCL A ENTRY OPTIONS(ASM,INTER);\n"
+     "   DCL T CHAR(4), PT PTR INIT((ADDR(T)));\n"
+     "   DCL B CHAR(4), D CHAR(4) DEF B;\n"
+     "   DCL MM(4,4) FIXED BIN(15), DG(4) FIXED BIN(15) DEFINED MM(1SUB,1SUB);\n"
+     "   dcl f entry(fixed bin);\n"
+     "   DCL G FILE;\n"
+     " L1: on endfile(G);\n"
+     " lab: n = 1;\n"
+     "   DCL N FIXED BIN(31);\n"
+     " END P;\n",
+     nullptr},
+    // %PAGE first in the file and behind a statement on its line.
+    {"PAGE",
+     " %PAGE;\n"
+     " P: PROC OPTIONS(MAIN);\n"
+     "   DCL N FIXED BIN(31);\n"
+     "   n = 1;%page;\n"
+     "   return;%page;\n"
+     " END P;\n",
+     nullptr},
+    // An options line with a sequence number keeps it once.
+    {"PROCESSSEQ",
+     "*PROCESS MARGINS(2,72);                                                 00010000\n"
+     " P: PROC OPTIONS(MAIN);                                                 00020000\n"
+     "   DCL N FIXED BIN(31);                                                 00030000\n"
+     " END P;                                                                 00040000\n",
+     nullptr},
+    // A label alone on the line before the last END, with sequence numbers.
+    {"EXITLABEL",
+     " CALC: PROC OPTIONS(MAIN);                                              00010000\n"
+     "   DCL N FIXED BIN(31);                                                 00020000\n"
+     "   N = 1;                                                               00030000\n"
+     " EXIT:                                                                  00040000\n"
+     " END CALC;                                                              00050000\n",
+     nullptr},
+    // Source margins 1 to 250 from the program's own options line: a
+    // declaration and comment lines wider than column 72 are text, not
+    // sequence areas.
+    {"WIDEPROCESS", kWideProcess, nullptr},
+};
+
+// The ends of the text: the last END (or an include) after a blank line, a
+// comment, blanks or a tab (the macro-keeping writer ends the stretch in
+// front of such a statement at its line's right margin, past the line's
+// text, and the stretch after that must still start with every blank of the
+// line); lines before the first statement and after the last.
+const Shape kEndings[] = {
+    {"ENDCOMMENT", " E1: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n   /* the end */\n\n   END E1;\n",
+     nullptr},
+    {"ENDTAB", " E2: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n\n\tEND E2;\n", nullptr},
+    {"ENDBLANKS", " E4: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n   \n   END;\n", nullptr},
+    {"ENDLABEL", " E3: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n\n L:  END E3;\n", nullptr},
+    // Compiler options lines in front of the first procedure and between
+    // two, and blank lines that end the file.
+    {"PROCESS",
+     "*PROCESS INTERRUPT;\n /* opens */\n P5: PROC OPTIONS(MAIN);\n   CALL Q5;\n END P5;\n*process;\n Q5: PROC;\n END Q5;\n",
+     nullptr},
+    // A procedure of its own whose RETURNS typing completes (FIXED DEC(7)
+    // is FIXED DECIMAL(7,0) to the analysis).
+    {"RETURNS", " TW: PROC(V) RETURNS(FIXED DEC(7));\n   DCL V FIXED DEC(5);\n   RETURN(V * 2);\n END TW;\n", nullptr},
+    {"TRAILING", " P6: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n END P6;\n\n\n", nullptr},
+    {"INCLUDEGAP", " P3: PROC OPTIONS(MAIN);\n\n   %INCLUDE MEM;\n   M = 1;\n END P3;\n", "IncludeDirectories=.",
+     "  DCL M FIXED BIN(31);\n"},
+};
+
+}  // namespace regeneration_shapes
