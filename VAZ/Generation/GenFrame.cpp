@@ -306,6 +306,9 @@ bool CopiedAsItStands(CNode& node, OutText& out) {
     if (!IsUntouchedSimpleStatement(*statement) && !IsUntouchedMadeGroup(*statement) &&
         !IsUntouchedDecision(*statement))
         return false;
+    // The value of a %-variable is written, not the name the source holds:
+    // this writer writes what the preprocessor made.
+    if (HoldsPreprocessorText(*statement)) return false;
     const std::optional<StatementSource> source = SourceOfStatement(*statement);
     return source && out.CopySource(source->start, source->stop);
 }

@@ -161,13 +161,9 @@ bool IsUntouchedSimpleStatement(CpliStatement& statement) {
     return true;
 }
 
-bool HoldsTextOfNoSource(CNode& part);
-
-// Text the preprocessor made inside (the value of a %-variable) has the
-// decision written, as its parts would be.
 bool IsUntouchedDecision(CpliStatement& statement) {
     return (NodeIf<CpliIf>(&statement) || NodeIf<CpliOn>(&statement)) && !ProsynthesisOf(statement) &&
-           NothingTouchedBelow(statement, true) && !HoldsTextOfNoSource(statement);
+           NothingTouchedBelow(statement, true);
 }
 
 bool IsUntouchedMadeGroup(CpliStatement& statement) {
@@ -207,6 +203,34 @@ bool HoldsTextOfNoSource(CNode& part) {
         if (auto* expr = NodeIf<CpliExpr>(node)) expr->IterText(keys);
         else if (auto* cpli = NodeIf<CpliNode>(node)) cpli->IterText(keys);
         if (keys.produced) return true;
+        for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+            if (CNode* son = slot->Get()) pending.push_back(son);
+    }
+    return false;
+}
+
+// A token the preprocessor put in the statement's text (the value of a
+// %-variable): an expression's present mark, flagged changed by the
+// parser, at an empty extent where the variable's name stood.
+class ExpandedKeyIter final : public Iter {
+public:
+    void Visit(KeyLex& key) override {
+        if (key.Present() && key.Changed() && IsEmptyExtentMark(key)) expanded = true;
+    }
+    bool expanded = false;
+};
+
+bool HoldsPreprocessorText(CNode& statement) {
+    std::vector<CNode*> pending{&statement};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (NodeIf<CpliType>(node)) continue;
+        if (auto* expr = NodeIf<CpliExpr>(node)) {
+            ExpandedKeyIter keys;
+            expr->IterText(keys);
+            if (keys.expanded) return true;
+        }
         for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
             if (CNode* son = slot->Get()) pending.push_back(son);
     }

@@ -42,6 +42,11 @@ VAZ_API bool IsUntouchedMadeGroup(CpliStatement& statement);
 // main entry's labels and parameters, the entry's declared name and its
 // options and RETURNS. Its body does not count.
 VAZ_API std::optional<StatementSource> SourceOfUntouchedProcedureHeader(CpliProcedure& procedure, CpliEntry* main);
+// True when an expression of the statement holds a token the preprocessor
+// put there (the value of a %-variable, standing where its name was): the
+// statement is written, not copied, as this writer writes what the
+// preprocessor made.
+VAZ_API bool HoldsPreprocessorText(CNode& statement);
 // The source of a part of a statement (an expression, a condition) that no
 // user or rule touched, parentheses included; none for a part that is not
 // copied that way, stands on no source text or holds a change.

@@ -141,16 +141,16 @@ const Shape kShapes[] = {
      " P: PROC OPTIONS(MAIN);                                                 00010000\n"
      "   DCL (A, B) FIXED BIN(31);                                            00020000\n"
      "-LABEL3: /* X */                                                        00030000\n"
-     "   IF A = 1 | A = 2 | A = 3 | A = 4 | A = 5 | A = 6 | A=7 THEN B = 7890100040000\n"
-     "     ; ELSE DO; B = 1; END;                                             00050000\n"
+     "   IF A = 1 | A = 2 THEN /* a comment that fills the line */   B = 7890100040000\n"
+     "     ; ELSE B = 1;                                                      00050000\n"
      " END P;                                                                 00060000\n",
      nullptr},
     {"CARRIAGEGROUP",
      " P: PROC OPTIONS(MAIN);                                                 00010000\n"
      "   DCL (A, B) FIXED BIN(31);                                            00020000\n"
      "-LABEL3: /* X */                                                        00030000\n"
-     "   IF A = 1 | A = 2 | A = 3 | A = 4 | A = 5 | A = 6 | A = 7 | A=8 THEN  00040000\n"
-     "     DO; B = 1; END;                                                    00050000\n"
+     "   IF A = 1 | A = 2 THEN /* a comment that fills the line */   B = 7890100040000\n"
+     "     ; ELSE DO; B = 1; END;                                             00050000\n"
      " END P;                                                                 00060000\n",
      nullptr},
     // Declarations and statements the analysis completes (iSUB defining,
