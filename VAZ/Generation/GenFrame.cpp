@@ -335,6 +335,17 @@ bool WrittenWithItsGroup(CNode& node, OutText& out) {
 
 }  // namespace
 
+void DescriptorText(GenSink& g, CNode* descriptor) {
+    if (!descriptor) return;
+    bool copied = false;
+    g.OnText([&](OutText& out) {
+        if (out.Type() == OutText::Plain) return;
+        const std::optional<StatementSource> source = SourceOfUntouchedDescriptor(*descriptor);
+        copied = source && out.CopySourcePart(source->start, source->stop);
+    });
+    if (!copied) g.Son(descriptor);
+}
+
 void GenerateText(CNode& node, OutText& out) {
     const GenClassInfo* info = ClassOf(node);
     if (!info) return Put(out, PlaceholderComment());

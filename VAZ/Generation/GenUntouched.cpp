@@ -308,6 +308,14 @@ std::optional<StatementSource> SourceOfUntouchedPart(CNode& part) {
     return source;
 }
 
+std::optional<StatementSource> SourceOfUntouchedDescriptor(CNode& descriptor) {
+    StatementSource source{descriptor.NodeStart(), descriptor.NodeEnd()};
+    if (!Defined(source.start) || !Defined(source.stop) || StandsOnNoText(descriptor)) return std::nullopt;
+    if (source.start.File() != source.stop.File() || source.stop < source.start) return std::nullopt;
+    if (!NothingTouchedBelow(descriptor) || HoldsTextOfNoSource(descriptor)) return std::nullopt;
+    return source;
+}
+
 std::optional<StatementSource> SourceOfUntouchedProcedureHeader(CpliProcedure& procedure, CpliEntry* main) {
     if (!procedure.Semicolon.Present()) return std::nullopt;
     StatementSource source{procedure.NodeStart(), procedure.Semicolon.Stop()};

@@ -51,3 +51,7 @@ VAZ_API bool HoldsPreprocessorText(CNode& statement);
 // user or rule touched, parentheses included; none for a part that is not
 // copied that way, stands on no source text or holds a change.
 VAZ_API std::optional<StatementSource> SourceOfUntouchedPart(CNode& part);
+// The source of a parameter descriptor of an ENTRY attribute (the text
+// between its "," or parentheses) that nobody touched; none for one the
+// parser supplied (an empty position) or that holds a change.
+VAZ_API std::optional<StatementSource> SourceOfUntouchedDescriptor(CNode& descriptor);
