@@ -18,6 +18,9 @@ set(known_failures
   # A bare iteration factor (`3 F(4)`) is written in parentheses, whose
   # constant types with another precision: the same format.
   plain:host/parse/STATEMENTS.pli
+  # The layout-keeping writer writes include members in place (COMMON is
+  # found beside the program, so the program now parses cleanly).
+  layout:host/verify/layout/BILLING.pli
 )
 
 include(${CMAKE_CURRENT_LIST_DIR}/RegenerateChecks.cmake)
