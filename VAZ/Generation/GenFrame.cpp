@@ -75,7 +75,7 @@ CNode* ProsynthesisTarget(CpliStatement& statement) {
 }
 
 // The labels a prosynthesis keeps (null when none).
-CSequence* LabelsOf(CpliProsynthesis& prosynthesis) {
+CSequence* LabelsOf(const CpliProsynthesis& prosynthesis) {
     return AsSequence(prosynthesis.Labels ? prosynthesis.Labels->Get() : nullptr);
 }
 
@@ -114,12 +114,16 @@ public:
     // and the statement's word stay behind the label.
     void Begin(ConstrLevel level, const CNode& node) override {
         FileCoordinate start = node.NodeStart();
+        CSequence* labels = nullptr;
         if (auto* statement = NodeIf<CpliStatement>(&node))
-            for (CSeqIterator it(statement->GetLabelMarks()); it; ++it) {
-                if (!NodeIf<CpliLabel>(*it)) continue;
-                const FileCoordinate at = (*it)->NodeStart();
-                if (!IsUndefinedPosition(at) && at.File() == start.File() && at < start) start = at;
-            }
+            labels = statement->GetLabelMarks();
+        else if (auto* prosynthesis = NodeIf<CpliProsynthesis>(&node))
+            labels = LabelsOf(*prosynthesis);
+        for (CSeqIterator it(labels); it; ++it) {
+            if (!NodeIf<CpliLabel>(*it)) continue;
+            const FileCoordinate at = (*it)->NodeStart();
+            if (!IsUndefinedPosition(at) && at.File() == start.File() && at < start) start = at;
+        }
         out_.Begin(level, start, node.NodeEnd());
     }
     void End() override { out_.End(); }

@@ -171,6 +171,25 @@ const Shape kShapes[] = {
      "   DCL N FIXED BIN(31);\n"
      " END P;\n",
      nullptr},
+    // Labels of groups as written, on their own lines, before a comment.
+    {"LABELS",
+     " p: proc options(main);\n"
+     "   dcl (i, n) fixed bin(31);\n"
+     " lab:\n"
+     "   do i = 1 to 2;\n"
+     "     n = i;\n"
+     "   end lab;\n"
+     " sel:  /* choose */\n"
+     "   select (n);\n"
+     "     when (1) n = 2;\n"
+     "     otherwise;\n"
+     "   end;\n"
+     " again:\n"
+     "   n = 3;\n"
+     " l1: l2: if n > 0 then do; n = 1; end;\n"
+     " exit:\n"
+     " end p;\n",
+     nullptr},
     // %PAGE first in the file and behind a statement on its line.
     {"PAGE",
      " %PAGE;\n"
