@@ -46,11 +46,14 @@ void Report(const std::vector<QueuedMessage>& queue) {
 }
 
 // Inside a speculative attempt the closed scope's messages move to the
-// enclosing scope, oldest at its head, in front of what it held already.
+// enclosing scope, oldest at its head, in front of what it held already. So
+// they do inside a choice whose earlier reading failed with messages: those
+// are the ones kept when no reading fits, and a later reading's messages
+// (WAIT (E1 E2); read as an assignment) would be a cascade of the same fault.
 void Flush(std::vector<QueuedMessage>& queue) {
     if (queue.empty()) return;  // most attempts raise nothing
     DiagnosticScope* enclosing = Top();
-    if (Scopes().speculative != 0 && enclosing) {
+    if (enclosing && (Scopes().speculative != 0 || enclosing->hasSaved)) {
         enclosing->queue.insert(enclosing->queue.end(), std::make_move_iterator(queue.rbegin()),
                                 std::make_move_iterator(queue.rend()));
         return;

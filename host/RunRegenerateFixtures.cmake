@@ -18,8 +18,8 @@ set(known_failures
   # A bare iteration factor (`3 F(4)`) is written in parentheses, whose
   # constant types with another precision: the same format.
   plain:host/parse/STATEMENTS.pli
-  # The layout-keeping writer writes include members in place (COMMON is
-  # found beside the program, so the program now parses cleanly).
+  # The member COMMON, found beside the program, is written in place of its
+  # %INCLUDE, as the layout-keeping writer writes every member.
   layout:host/verify/layout/BILLING.pli
 )
 

@@ -323,13 +323,16 @@ bool CopiedAsItStands(CNode& node, OutText& out) {
 // would read back as statements of their own). A statement written alone,
 // outside a program's pass, writes its own file only. A layout-keeping writer
 // copies an untouched group whole; a touched one is written per file, as
-// its copied words do not wrap at the margin.
+// its copied words do not wrap at the margin. The multi-file writer writes
+// an untouched group's words where they stood, so it writes the group too.
 bool WrittenWithItsGroup(CNode& node, OutText& out) {
-    if (out.Type() != OutText::Plain || !DominantColumnPass::Running()) return false;
+    if (out.Type() != OutText::Plain && out.Type() != OutText::MultiFile) return false;
+    if (!DominantColumnPass::Running()) return false;
     auto* statement = NodeIf<CpliStatement>(&node);
     auto* group = statement ? NodeIf<CpliMultiStatProsynthesis>(ProsynthesisTarget(*statement)) : nullptr;
     if (!group || (group->Type != CpliMultiStatProsynthesis::tOpen && group->Type != CpliMultiStatProsynthesis::tClose))
         return false;
+    if (out.Type() == OutText::MultiFile && !IsUntouchedSimpleStatement(*statement)) return false;
     if (!WrittenInThisPass(*group)) {
         MarkWrittenInThisPass(*group);
         GenerateText(*group, out);

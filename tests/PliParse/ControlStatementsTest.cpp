@@ -33,10 +33,10 @@ TEST_F(ControlStatements, ReadBothWaitForms) {
         {"WAIT (E1, E2);", "WAIT(E1,E2)", {}},
         {"WAIT (E1) (1);", "WAIT(E1)(1)", {}},
         {"WAIT E1;", "", {"5761 1:6"}},
-        // A parenthesis left open also fails the assignment reading inside
-        // its argument list, whose message is reported as well (5690).
-        {"WAIT (E1 E2);", "", {"5690 1:10", "5758 1:10"}},
-        {"WAIT (E1) (1 X;", "", {"5690 1:14", "5758 1:14"}},
+        // A parenthesis left open fails the assignment reading too, inside
+        // its argument list: that cascade (5690) is not reported.
+        {"WAIT (E1 E2);", "", {"5758 1:10"}},
+        {"WAIT (E1) (1 X;", "", {"5758 1:14"}},
         {"WAIT (E1) X;", "", {"5757 1:11"}},
         {"WAIT THREAD (T);", "WAIT THREAD(T)", {}},
         {"WAIT THREAD (T) X;", "", {"5761 1:6"}},

@@ -129,3 +129,22 @@ TEST_F(PliParseMessages, ARefusedDumpNameIsReported) {
     EXPECT_EQ(Numbers(), (std::vector<int>{1002, 1002}));
     EXPECT_FALSE(std::filesystem::exists(project_.parent_path() / "outside.xml"));
 }
+
+// What the system says it ignores is a warning: it does not make a program bad.
+TEST_F(PliParseMessages, IgnoredTextLeavesTheProgramGood) {
+    struct Case {
+        const char* what;
+        const char* source;  // shifted to column 2
+        int message;
+    };
+    const Case cases[] = {
+        {"%PROCESS right of column 1", "%PROCESS MARGINS(2,72);\nT: PROC;\nEND T;\n", 5991},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_NE(Parse(c.source), nullptr);
+        EXPECT_EQ(Numbers(), std::vector<int>{c.message});
+        EXPECT_EQ(ErrorTable->Messages().front().severity, sevWarning);
+        EXPECT_EQ(program_->ParseStatus, CpliProgram::Good);
+    }
+}

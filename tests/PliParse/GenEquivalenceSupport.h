@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <functional>
 #include <map>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -38,7 +39,6 @@ inline constexpr GenWriterInfo kGenWriters[] = {
     {GenWriter::Plain, "plain"},
     {GenWriter::MultiFile, "multi-file"},
 };
-
 
 class GenEquivalenceTest : public ParseTest {
 protected:
@@ -74,6 +74,9 @@ protected:
             differences.push_back("new message " + message);
         if (output.plain != source.plain)
             differences.push_back("plain forms differ at " + FirstDifference(source.plain, output.plain));
+        if (writer == GenWriter::Layout && PreprocessorStatements(ReadText(project_ / first)) <
+                                               PreprocessorStatements(ReadText(project_ / name)))
+            differences.push_back(kExpanded);
         if (!Write(first, writer, second)) return {"the output written again wrote nothing"};
         const std::map<std::string, std::string> once = FolderTexts(Folder(writer, 1));
         const std::map<std::string, std::string> twice = FolderTexts(Folder(writer, 2));
@@ -90,10 +93,19 @@ protected:
         if (!ParsesClean(name)) return false;
         for (const GenWriterInfo& info : kGenWriters) {
             SCOPED_TRACE(program + " through the " + info.name + " writer");
-            const std::vector<std::string> differences = Differences(name, info.writer);
-            const auto entry = std::find_if(kKnownDifferences.begin(), kKnownDifferences.end(), [&](const KnownDifference& k) {
-                return program == k.program && std::string(info.name) == k.writer;
-            });
+            std::vector<std::string> differences = Differences(name, info.writer);
+            const bool expanded = std::erase(differences, kExpanded) != 0;
+            if (info.writer == GenWriter::Layout) {
+                const bool documented =
+                    std::any_of(kDocumentedExpansions.begin(), kDocumentedExpansions.end(),
+                                [&](const DocumentedExpansion& e) { return program == e.program; });
+                EXPECT_EQ(expanded, documented) << (expanded ? "preprocessor statements expanded, not documented"
+                                                             : "documented expansion gone: remove its entry");
+            }
+            const auto entry =
+                std::find_if(kKnownDifferences.begin(), kKnownDifferences.end(), [&](const KnownDifference& k) {
+                    return program == k.program && std::string(info.name) == k.writer;
+                });
             if (entry == kKnownDifferences.end()) {
                 for (const std::string& difference : differences) ADD_FAILURE() << difference;
             } else {
@@ -110,6 +122,20 @@ protected:
     }
 
 private:
+    static constexpr const char* kExpanded = "preprocessor statements expanded";
+
+    // The preprocessor statements of a text, listing control (%PAGE, ...),
+    // which every writer keeps, aside: a rough count (comments and strings
+    // are not told apart), enough to see that an output has fewer.
+    static int PreprocessorStatements(const std::string& text) {
+        static const std::regex kStatement("%\\s*([A-Za-z_@#$][A-Za-z0-9_@#$]*)");
+        static const std::regex kListing("PAGE|SKIP|PRINT|NOPRINT|PROCESS", std::regex::icase);
+        int count = 0;
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), kStatement); it != std::sregex_iterator(); ++it)
+            count += !std::regex_match((*it)[1].str(), kListing);
+        return count;
+    }
+
     struct Reading {
         bool parsed = false;
         std::vector<std::string> messages;  // "number severity text", sorted

@@ -26,10 +26,12 @@ public:
         program.rightMargin = layout_.settingRight;
         lines_.clear();
         if (!layout_.process.empty()) lines_.push_back({layout_.process, ' ', true});
+        else if (Pick(4) == 0) Add("%PAGE;");  // the file's first line
         Add(kName + std::string(": PROC OPTIONS(MAIN);"));
         Declarations();
         const int statements = 3 + Pick(6);
         for (int k = 0; k < statements; ++k) Statement(2);
+        if (Pick(3) == 0) Add("EXIT:");  // a label alone before the last END
         Add(std::string("END ") + kName + ";");
         program.text = Render();
         return program;
@@ -75,7 +77,9 @@ private:
         LayoutKind layout;
         switch (kind) {
             case 0: break;  // the default margins
-            case 1: layout.sequence = true, layout.control = true; break;
+            case 1:  // a *PROCESS line with a sequence number too
+                layout.sequence = true, layout.control = true, layout.process = "*PROCESS;";
+                break;
             case 2:  // wide margins given by the program itself
                 layout.left = 1, layout.right = 100, layout.process = "*PROCESS MARGINS(1,100);";
                 break;
@@ -140,6 +144,10 @@ private:
             "DCL E ENTRY(BIT(*), CHAR(8));",
         };
         if (Pick(2)) Add(OneOf(entries));
+        if (layout_.right > 72) {  // a declaration and a comment past column 72
+            Add("DCL WIDE_ITEM_WITH_A_NAME_THAT_RUNS_PAST_THE_USUAL_MARGIN FIXED BIN(31) INIT(0);");
+            Add("/* a comment line that runs past the usual right margin of column 72 */");
+        }
     }
 
     std::string Label() { return "L" + std::to_string(++labels_); }
@@ -153,7 +161,7 @@ private:
                 Add("IF " + Condition() + " THEN", true);
                 Add("  N = 0;");
                 break;
-            case 3: Add("%PAGE;"); break;
+            case 3: Add(Pick(2) ? "%PAGE;" : Variable() + " = 1;%PAGE;"); break;
             case 4: Add("B = '0101'B; H = 'A5'BX; G = '42C1'GX;"); break;
             case 5: Group("DO WHILE ((" + Arithmetic(0) + ") * 2 < 0);", depth); break;
             case 6: Group("DO I = 81 TO (" + Arithmetic(0) + ") * 80 BY 80;", depth); break;
@@ -186,13 +194,13 @@ private:
     std::string Render() {
         std::string text;
         for (const Line& line : lines_) {
+            std::string row;
             if (line.raw) {
-                text += line.text + "\n";
-                continue;
+                row = line.text;
+            } else {
+                row = layout_.left == 1 ? std::string() : std::string(1, line.control);
+                row += " " + line.text;
             }
-            std::string row = std::string(1, line.control);
-            if (layout_.left == 1) row.clear();
-            row += " " + line.text;
             if (line.fill && row.size() < std::size_t(layout_.right))
                 row.insert(row.find(' ', row.find_first_not_of(' ', 1)), std::size_t(layout_.right) - row.size(), ' ');
             if (layout_.sequence) {

@@ -199,7 +199,8 @@ TEST_F(LayoutWritersTest, MultiFileOutputNames) {
         const char* second;
     };
     const Case cases[] = {
-        {"out/MY-PROG.pli", false, false, "COPY-A_MY_PROG", "out/COPY-A_MY_PROG.inc", "COPY-A_MY_PROG_0"},
+        // the member's own name beside the output; a second of that name numbered
+        {"out/MY-PROG.pli", false, false, "COPY-A", "out/COPY-A.inc", "COPY-A_0"},
         {"out/MY-PROG.pli", true, false, "COPY-A", "", "COPY-A"},
         {"out/MY-PROG.pli", false, true, "COPY-A", "PLIINCLUDE/COPY-A.inc", ""},
     };

@@ -127,7 +127,8 @@ TEST_F(RegenerateShapes, MultiFileMembersHaveStableNamesTheOutputFinds) {
     // Written beside its source member, the output leaves it as it was.
     ASSERT_EQ(with({"regenerate", "--multi-file", "P.pli", "inc/Q.pli"}).code, 0);
     EXPECT_EQ(ReadAll(project / "inc" / "mem.incl.pl1"), member);
-    EXPECT_EQ(ReadAll(project / "inc" / "mem_Q.incl.pl1"), " /* mem_Q.incl.pl1 */\n /*Regenerated from the program model.*/\n" + member);
+    EXPECT_EQ(ReadAll(project / "inc" / "mem_Q.incl.pl1"),
+              " /* mem_Q.incl.pl1 */\n /*Regenerated from the program model.*/\n" + member);
 }
 
 // The layout-keeping writer writes what the preprocessor made: a label in
