@@ -311,6 +311,15 @@ static ListingLine ListingContinuation(std::u16string_view line) {
     return line.find(u';', semicolon + 1) == std::u16string_view::npos ? ListingLine::Whole : ListingLine::None;
 }
 
+// The part of a source line inside its right margin (`columns` gives each
+// unit's column).
+static std::u16string_view InsideRightMargin(std::u16string_view line, const std::vector<int>& columns, int right) {
+    std::size_t inside = 0;
+    while (inside < line.size() && line[inside] != u'\n' && inside < columns.size() && columns[inside] < right)
+        ++inside;
+    return line.substr(0, inside);
+}
+
 void SmartOutText::NoteCopyEnd(const FileCoordinate& stop) {
     copyEnd_ = {true, stop, pending_.size(), line_, column_, lastSourceLine_, lastChar_, wrapped_};
     newSinceCopy_.clear();
@@ -427,7 +436,7 @@ void SmartOutText::OutTextAfterRMargin(int line) {
 // preprocessor's: no node holds them. Source lines first..last-1 lie between
 // two copies; when one of them is such a statement, each of those lines is
 // written as it stands (the others blank) and the output is at line last.
-bool SmartOutText::CopyListingLines(int first, int last) {
+bool SmartOutText::CopyListingLines(int first, int last, bool fresh) {
     if (!currentReader_ || last - first > kMaxListingGap) return false;
     const int file = currentReader_->File();
     std::vector<std::u16string> lines;
@@ -435,16 +444,19 @@ bool SmartOutText::CopyListingLines(int first, int last) {
     // The lines of a statement whose ";" is not yet read: kept once it is.
     std::size_t open = 0;
     bool opened = false;
+    std::vector<int>& columns = gapColumns_;
     for (int line = first; line < last; ++line) {
-        std::u16string text =
-            currentReader_->GetText({FileCoordinate(file, line, 0), FileCoordinate(file, line + 1, 0), true, false});
+        std::u16string text = currentReader_->GetText(
+            {FileCoordinate(file, line, 0), FileCoordinate(file, line + 1, 0), true, false}, &columns);
         while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
-        ListingLine kind = opened ? ListingContinuation(text) : ListingLine::None;
+        // The sequence area is no part of the statement.
+        const std::u16string_view inside = InsideRightMargin(text, columns, InputRight(line));
+        ListingLine kind = opened ? ListingContinuation(inside) : ListingLine::None;
         if (kind == ListingLine::None) {
             // An open statement that does not go on is no listing statement.
             for (std::size_t k = open; opened && k < lines.size(); ++k) lines[k].clear();
             opened = false;
-            kind = ListingStart(text);
+            kind = ListingStart(inside);
             open = lines.size();
         }
         lines.push_back(kind == ListingLine::None ? std::u16string() : std::move(text));
@@ -457,8 +469,10 @@ bool SmartOutText::CopyListingLines(int first, int last) {
     }
     for (std::size_t k = open; opened && k < lines.size(); ++k) lines[k].clear();
     if (!listing) return false;
+    bool lineBegun = fresh;
     for (const std::u16string& text : lines) {
-        UnsafeNewline();
+        if (!lineBegun) UnsafeNewline();
+        lineBegun = false;
         if (!text.empty()) OutRaw(text);
     }
     UnsafeNewline();
@@ -474,7 +488,10 @@ bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
     if (outLines < 0) CheckFailed("VAZ\\Generation\\SmartOutText-LowLevel", 582);
     const int sourceLines = start.Line() - lastRange_.stop.Line();
     if (sourceLines <= outLines) return false;
-    if (outLines == 0 && CopyListingLines(lastRange_.stop.Line() + 1, start.Line())) return true;
+    // Still on the line of the last copy, or at the start of the next one
+    // (its margin area carried over).
+    const bool fresh = outLines == 1 && column_ == 0;
+    if ((outLines == 0 || fresh) && CopyListingLines(lastRange_.stop.Line() + 1, start.Line(), fresh)) return true;
     int breaks = sourceLines - outLines;
     if (breaks > 3) breaks = 1;
     // The blank lines in between keep their blanks.
@@ -505,10 +522,7 @@ void SmartOutText::CopyListingTail() {
     std::vector<int>& columns = gapColumns_;
     std::u16string_view tail = currentReader_->TextOf(
         {stop, FileCoordinate(stop.File(), stop.Line() + 1, 0), !lastRange_.includeStop, false}, &columns);
-    std::size_t inside = 0;
-    const int right = InputRight(stop.Line());
-    while (inside < tail.size() && tail[inside] != u'\n' && columns[inside] < right) ++inside;
-    tail = tail.substr(0, inside);
+    tail = InsideRightMargin(tail, columns, InputRight(stop.Line()));
     const std::size_t first = tail.find_first_not_of(u" \t");
     if (first == std::u16string_view::npos || tail[first] != u'%' || ListingStart(tail) != ListingLine::Whole) return;
     OutRaw(tail.substr(0, tail.find_last_not_of(u" \t") + 1));
@@ -822,15 +836,15 @@ void SmartOutText::CopyLeadingProcessLines() {
         std::u16string_view text = file->TextOf(
             {FileCoordinate(homeFile_, line, 0), FileCoordinate(homeFile_, line + 1, 0), true, false}, &textColumns_);
         if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
-        if (ListingStart(text) != ListingLine::Whole) break;
+        const std::u16string_view margined =
+            InsideRightMargin(text, textColumns_, int(file->InputMarginsAt(line).right));
+        if (ListingStart(margined) != ListingLine::Whole) break;
         if (line > 0) {
             OutRaw(previous);
             UnsafeNewline();
         }
         previous = text;
-        inside = 0;
-        const int right = int(file->InputMarginsAt(line).right);
-        while (inside < text.size() && textColumns_[inside] < right) ++inside;
+        inside = margined.size();
         end = inside > 0 ? textColumns_[inside - 1] : 0;
     }
     if (line == 0) return;

@@ -118,7 +118,8 @@ private:
     bool BreakLinesBefore(const FileCoordinate& start);
     // Writes the listing control statements among the source lines
     // first..last-1 between two copies; false when none stands there.
-    bool CopyListingLines(int first, int last);
+    // `fresh`: the output stands at the start of the first line's place.
+    bool CopyListingLines(int first, int last, bool fresh);
     static constexpr int kMaxListingGap = 64;  // longer gaps are not searched
     void OutSourceCommentBefore(const FileCoordinate& at);
     void CopyComment(const FileLayout::COMMENT& comment, bool checkDelimiters);
