@@ -589,6 +589,25 @@ void SmartOutText::Out(lex& token) {
     pendingLevel_ = 0;
 }
 
+// The source's text at `start` when it is `text` but for the case of its
+// letters and is a whole word there; empty otherwise.
+std::u16string_view SmartOutText::SourceSpelling(const FileCoordinate& start, std::u16string_view text) {
+    InputFileReader* file = reader_ ? reader_->GetFileReader(start.File()) : nullptr;
+    if (!file || text.empty()) return {};
+    const FileCoordinate stop(start.File(), start.Line(), start.Column() + int(text.size()));
+    const std::u16string_view source = file->TextOf({start, stop, true, true});
+    if (source.size() < text.size()) return {};
+    auto upper = [](char16_t ch) { return ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch; };
+    auto wordUnit = [&](char16_t ch) {
+        const char16_t u = upper(ch);
+        return (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'#' || u == u'@' || u == u'$';
+    };
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (upper(source[k]) != upper(text[k])) return {};
+    if (source.size() > text.size() && wordUnit(text.back()) && wordUnit(source[text.size()])) return {};
+    return source.substr(0, text.size());
+}
+
 void SmartOutText::Out(const String& text, lex& token) {
     FileCoordinate start, stop;
     if (!PlaceToken(token, start, stop, text)) return;
@@ -601,7 +620,10 @@ void SmartOutText::Out(const String& text, lex& token) {
     if (token.id == -1) {
         Out(text);
     } else if (!text.isEmpty()) {
-        const std::u16string_view written = text.u16();
+        // A word the source spells there in another case (`on` for ON, a
+        // keyword written at its statement's place) keeps the source's spelling.
+        const std::u16string_view source = SourceSpelling(start, text.u16());
+        const std::u16string_view written = source.empty() ? text.u16() : source;
         if (!CopyGap({start, stop, true, true}) && column_ > 0) OutSpace(written.front());
         SetLikePosition(start, keepLines);
         KeepSeparation(start);

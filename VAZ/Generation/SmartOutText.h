@@ -114,6 +114,7 @@ private:
     // output is still on the line that copy ended.
     void CarryMarginArea();
     void CopyListingTail();
+    std::u16string_view SourceSpelling(const FileCoordinate& start, std::u16string_view text);
     // Source line breaks before `start` not yet made; false when none.
     bool BreakLinesBefore(const FileCoordinate& start);
     // Writes the listing control statements among the source lines

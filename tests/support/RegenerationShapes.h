@@ -190,6 +190,21 @@ const Shape kShapes[] = {
      " exit:\n"
      " end p;\n",
      nullptr},
+    // Keywords a statement written anew writes at its place keep the
+    // source's case (`on`, `signal`).
+    {"LOWERCASE",
+     " low: proc options(main);\n"
+     "    dcl (n, code) fixed bin(15);\n"
+     "    on conversion begin;\n"
+     "       n = 0;\n"
+     "    end;\n"
+     "    if code = 1 then         /* first kind */\n"
+     "       do;\n"
+     "          n = n + 1;\n"
+     "       end;\n"
+     "    else signal error;\n"
+     " end low;\n",
+     nullptr},
     // %PAGE first in the file and behind a statement on its line.
     {"PAGE",
      " %PAGE;\n"
