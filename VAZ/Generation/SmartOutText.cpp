@@ -320,6 +320,18 @@ static std::u16string_view InsideRightMargin(std::u16string_view line, const std
     return line.substr(0, inside);
 }
 
+// How a whole source line starts a listing statement: an options line from
+// column 1, or a listing statement inside the margins (a carriage-control
+// character in front of the left one, a sequence area behind the right).
+static ListingLine ListingStartInMargins(std::u16string_view line, const std::vector<int>& columns,
+                                         const FileLayout::MARGINS& margins) {
+    const std::u16string_view inside = InsideRightMargin(line, columns, int(margins.right));
+    if (IsProcessLine(inside)) return ListingLine::Whole;
+    std::size_t from = 0;
+    while (from < inside.size() && columns[from] < int(margins.left) - 1) ++from;
+    return ListingStart(inside.substr(from));
+}
+
 void SmartOutText::NoteCopyEnd(const FileCoordinate& stop) {
     copyEnd_ = {true, stop, pending_.size(), line_, column_, lastSourceLine_, lastChar_, wrapped_};
     newSinceCopy_.clear();
@@ -450,13 +462,14 @@ bool SmartOutText::CopyListingLines(int first, int last, bool fresh) {
             {FileCoordinate(file, line, 0), FileCoordinate(file, line + 1, 0), true, false}, &columns);
         while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
         // The sequence area is no part of the statement.
-        const std::u16string_view inside = InsideRightMargin(text, columns, InputRight(line));
-        ListingLine kind = opened ? ListingContinuation(inside) : ListingLine::None;
+        const FileLayout::MARGINS margins = currentReader_->InputMarginsAt(line);
+        ListingLine kind =
+            opened ? ListingContinuation(InsideRightMargin(text, columns, int(margins.right))) : ListingLine::None;
         if (kind == ListingLine::None) {
             // An open statement that does not go on is no listing statement.
             for (std::size_t k = open; opened && k < lines.size(); ++k) lines[k].clear();
             opened = false;
-            kind = ListingStart(inside);
+            kind = ListingStartInMargins(text, columns, margins);
             open = lines.size();
         }
         lines.push_back(kind == ListingLine::None ? std::u16string() : std::move(text));
@@ -858,9 +871,9 @@ void SmartOutText::CopyLeadingProcessLines() {
         std::u16string_view text = file->TextOf(
             {FileCoordinate(homeFile_, line, 0), FileCoordinate(homeFile_, line + 1, 0), true, false}, &textColumns_);
         if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
-        const std::u16string_view margined =
-            InsideRightMargin(text, textColumns_, int(file->InputMarginsAt(line).right));
-        if (ListingStart(margined) != ListingLine::Whole) break;
+        const FileLayout::MARGINS margins = file->InputMarginsAt(line);
+        if (ListingStartInMargins(text, textColumns_, margins) != ListingLine::Whole) break;
+        const std::u16string_view margined = InsideRightMargin(text, textColumns_, int(margins.right));
         if (line > 0) {
             OutRaw(previous);
             UnsafeNewline();

@@ -214,13 +214,14 @@ const Shape kShapes[] = {
      "   return;%page;\n"
      " END P;\n",
      nullptr},
-    // Listing statements on lines of their own with sequence numbers.
+    // Listing statements on lines of their own with sequence numbers and a
+    // carriage-control character.
     {"PAGESEQ",
      " SQ: PROC OPTIONS(MAIN);                                                00000010\n"
      "   DCL X FIXED BIN(31);                                                 00000020\n"
      "   %SKIP(2);                                                            00000030\n"
      "   X = 1;                                                               00000040\n"
-     "   %PAGE;                                                               00000050\n"
+     "0  %PAGE;                                                               00000050\n"
      "\n"
      " END SQ;                                                                00000070\n",
      nullptr},
