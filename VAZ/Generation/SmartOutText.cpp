@@ -643,8 +643,12 @@ void SmartOutText::Out(const String& text, lex& token) {
         Output(start.Line(), written, false);
         // A keyword placed at a token of its own length stands where the token
         // stood: the text after it may be copied from there. (A keyword at a
-        // node's place spans the whole node and is no such anchor.)
-        if (stop.Line() == start.Line() && stop.Column() - start.Column() + 1 == text.len()) NoteCopyEnd(stop);
+        // node's place spans the whole node and is such an anchor only where
+        // the source spells it there.)
+        if (stop.Line() == start.Line() && stop.Column() - start.Column() + 1 == text.len())
+            NoteCopyEnd(stop);
+        else if (!source.empty())
+            NoteCopyEnd(FileCoordinate(start.File(), start.Line(), start.Column() + int(source.size()) - 1));
     }
     pendingLevel_ = 0;
 }

@@ -205,6 +205,20 @@ const Shape kShapes[] = {
      "    else signal error;\n"
      " end low;\n",
      nullptr},
+    // Condition names and the keywords of ON and REVERT written anew keep
+    // the source's spelling.
+    {"CONDITIONS",
+     " p9: proc options(main);\n"
+     "   dcl g file, eof bit(1) init('0'b);\n"
+     "   on endfile(g) begin;\n"
+     "      eof = '1'b;\n"
+     "   end;\n"
+     "   on conversion snap system;\n"
+     "   if ^eof then do;\n"
+     "      revert endfile(g);\n"
+     "   end;\n"
+     " end p9;\n",
+     nullptr},
     // %PAGE first in the file and behind a statement on its line.
     {"PAGE",
      " %PAGE;\n"
