@@ -209,9 +209,13 @@ void DeclareLabels(CpliStatement*, CSequence* labels) {
     for (NodeRef* slot = labels->First(); slot; slot = slot->Next()) {
         CpliLabel* label = NodeIf<CpliLabel>(slot->Get());
         if (!label) continue;
+        const CpliControlDeclare* written = label->GetDeclare();
         CpliDeclare* made = attributes.CompleteDeclareAttributes(label->GetLabelName(), nullptr);
         auto* declaration = ToCpliControlDeclare(made);
         if (!declaration) continue;
+        // The name's mark stays: a writer keeping the source copies the
+        // label as written (`lab:` came back `LAB:`).
+        if (written) declaration->Ident = written->Ident;
         declaration->SetImplementation(slot);
         declaration->from_implementation = true;
         declaration->SetNodeStart(label->NodeStart());

@@ -302,7 +302,10 @@ CpliExpr* EatAtom(PliParser& parser, bool allowISub) {
         const lex sub = parser.Next();
         if (sub.kind == ltIdent && EqualNoCase(sub.text, String("SUB"))) {
             auto* isub = FromToken(new CpliISub(EatIntegerConst(token), FixedBinary15()), token);
-            isub->Key = MarkOf(token);
+            // The mark spans `1SUB`, the text its generator writes.
+            lex written = token;
+            written.stop = sub.stop;
+            isub->Key = MarkOf(written);
             isub->SetNodeEnd(sub.stop.ToFC());
             isub->SetstopID(unsigned(sub.id));
             return isub;

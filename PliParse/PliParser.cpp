@@ -372,9 +372,12 @@ lex PliParser::JoinNumber(lex cur, lex n) {
     }
     cur.kind = exponent ? ltDecFloat : ltDecFixed;
 
+    // The token ends with the letters that say its base and its kind: a
+    // writer copying the constant's text copies them with it.
     bool binary = false;
     if (StartsWithLetter(n, u'B')) {
         n = SplitNumberSuffix(n, 1);
+        cur.stop = n.start;
         for (char16_t c : cur.text.view()) {
             if (c == u'E') break;
             if (c == u'+' || c == u'-' || c == u'.' || c == u'0' || c == u'1') continue;
@@ -386,9 +389,10 @@ lex PliParser::JoinNumber(lex cur, lex n) {
         n = NextRaw();
     }
 
-    if (IsWord(n, u"I"))
+    if (IsWord(n, u"I")) {
         cur.kind = lextype(ltDecFixedImag + (exponent ? 1 : 0) + (binary ? 2 : 0));
-    else
+        cur.stop = n.stop;
+    } else
         PushBack(std::move(n));
     return cur;
 }

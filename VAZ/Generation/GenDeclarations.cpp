@@ -122,6 +122,33 @@ String KeywordOf(Attr a) {
     }
 }
 
+// Whether the source wrote the base of DEFINED in parentheses: the parser
+// ends the node at the ")" then, at the keyword otherwise. Without source
+// text, they are written.
+bool BracketsWritten(CNode* defined) {
+    auto* node = NodeIf<CpliDefined>(defined);
+    CNode* base = node ? node->Variable.Get() : nullptr;
+    if (!base || node->Position.Get() || IsUndefinedPosition(node->NodeEnd()) || IsUndefinedPosition(base->NodeEnd()))
+        return true;
+    return base->NodeEnd() < node->NodeEnd();
+}
+
+// The base of DEFINED in its brackets, text only; a writer keeping the
+// source leaves out those the source did not write (`DEF B`, not
+// `DEF ( B)`).
+void DefinedBase(GenSink& g, CNode* defined, bool written, bool shown) {
+    const bool bracketed = written && BracketsWritten(defined);
+    auto bracket = [&](const char16_t* text) {
+        if (!written) return;
+        g.OnText([&](OutText& out) {
+            if (bracketed || out.Type() == OutText::Plain) out.Out(String(text));
+        });
+    };
+    bracket(u"(");
+    if (shown) g.Son(defined);
+    bracket(u")");
+}
+
 class AttrListWriter {
 public:
     AttrListWriter(GenSink& g, CpliAttrBase& n) : g_(g), n_(n) {}
@@ -158,7 +185,13 @@ public:
             case Shape::Entry:
                 K();
                 if (son) Parenthesised([&] {
-                        if (LiveCount(AsSequence(son)) > 0) g_.List(AsSequence(son));
+                        bool first = true;
+                        for (CSeqIterator it(AsSequence(son)); it; ++it) {
+                            if (!*it) continue;
+                            if (!first) g_.Text(u",");
+                            first = false;
+                            DescriptorText(g_, *it);
+                        }
                     });
                 return;
             case Shape::Nomap:
@@ -168,9 +201,7 @@ public:
                 return;
             case Shape::Defined:
                 K();
-                g_.TextOnly(u"(");
-                g_.Son(son);
-                g_.TextOnly(u")");
+                DefinedBase(g_, son, true, true);
                 return;
             case Shape::Imported: return Parenthesised(K);
             case Shape::ExternalName: return Parenthesised([&] { g_.Text(n_.Getexternalname()); });
@@ -333,9 +364,7 @@ void StorageClass(GenSink& g, CpliVarDeclare& n) {
             g.KeywordIfPresent(u"DEFINED", n.GetKeyStorage());
             // The brackets stand in the text even without a base; the
             // header shows the base alone.
-            if (written) g.TextOnly(u"(");
-            if (shown) g.Son(n.Defined.Get());
-            if (written) g.TextOnly(u")");
+            DefinedBase(g, n.Defined.Get(), written, shown);
             return;
         case CpliVarDeclare::sSTATIC: return g.KeywordIfPresent(u"STATIC", n.GetKeyStorage());
         case CpliVarDeclare::sPARAMETER: return g.KeywordIfPresent(u"PARAMETER", n.GetKeyStorage());

@@ -21,7 +21,7 @@ void Descriptors(GenSink& g, NodeRefPList* parameters) {
         if (!descriptor) continue;
         g.Text(first ? u"(" : u",");
         first = false;
-        g.Son(ToCpliNode(descriptor));
+        DescriptorText(g, descriptor);
     }
     if (!first) g.Text(u")");
 }

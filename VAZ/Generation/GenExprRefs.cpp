@@ -15,6 +15,26 @@ void DeclaredName(GenSink& g, CNode* declaration) {
     g.Keyword(name, declare->Ident);
 }
 
+// The count's parentheses: the parser may have read them as the count's own
+// (`(1)' '` inside an item list), and a writer copying the count writes them
+// with it; they are then the count's keys, so the count is written once in
+// one pair whichever way it is written.
+template <class F>
+void ParenthesisedCount(GenSink& g, CNode& node, CNode* count, F&& rest) {
+    auto* expr = NodeIf<CpliExpr>(count);
+    const bool own = expr && expr->GetLp().Present() && expr->GetRp().Present();
+    if (own)
+        g.Keyword(u"(", expr->GetLp());
+    else
+        g.NodeKeyword(u"(", node);
+    g.Direct(expr);
+    if (own)
+        g.Keyword(u")", expr->GetRp());
+    else
+        g.Text(u")");
+    rest();
+}
+
 }  // namespace
 
 void DescribeCpliControlConst(GenSink& g, CpliControlConst& n) { DeclaredName(g, n.Value.Get()); }
@@ -29,11 +49,16 @@ void DescribeCpliDuplicate(GenSink& g, CpliDuplicate& n) {
     for (NodeRef* entry = items ? items->First() : nullptr; entry && live < 2; entry = entry->Next())
         if (entry->Get()) ++live;
     g.Begin(ConstrLevel::Phrase, n);
-    g.NodeKeyword(u"(", n);
-    g.Direct(ToCpliExpr(n.Count.Get()));
-    g.Text(u")");
-    if (live >= 2) g.Text(u"(");
-    g.List(items, ListItems::Exprs, Omitted::Skipped);
-    if (live >= 2) g.Text(u")");
+    ParenthesisedCount(g, n, n.Count.Get(), [&] {
+        if (live >= 2) g.Text(u"(");
+        g.List(items, ListItems::Exprs, Omitted::Skipped);
+        if (live >= 2) g.Text(u")");
+    });
+    g.End();
+}
+
+void DescribeCpliDupStr(GenSink& g, CpliDupStr& n) {
+    g.Begin(ConstrLevel::Phrase, n);
+    ParenthesisedCount(g, n, n.Count.Get(), [&] { g.Son(n.Item.Get()); });
     g.End();
 }

@@ -75,7 +75,7 @@ CNode* ProsynthesisTarget(CpliStatement& statement) {
 }
 
 // The labels a prosynthesis keeps (null when none).
-CSequence* LabelsOf(CpliProsynthesis& prosynthesis) {
+CSequence* LabelsOf(const CpliProsynthesis& prosynthesis) {
     return AsSequence(prosynthesis.Labels ? prosynthesis.Labels->Get() : nullptr);
 }
 
@@ -110,7 +110,22 @@ public:
     }
     void Placeholder() override { Put(out_, PlaceholderComment()); }
 
-    void Begin(ConstrLevel level, const CNode& node) override { out_.Begin(level, node.NodeStart(), node.NodeEnd()); }
+    // A statement begins at its first label: the comments between the label
+    // and the statement's word stay behind the label.
+    void Begin(ConstrLevel level, const CNode& node) override {
+        FileCoordinate start = node.NodeStart();
+        CSequence* labels = nullptr;
+        if (auto* statement = NodeIf<CpliStatement>(&node))
+            labels = statement->GetLabelMarks();
+        else if (auto* prosynthesis = NodeIf<CpliProsynthesis>(&node))
+            labels = LabelsOf(*prosynthesis);
+        for (CSeqIterator it(labels); it; ++it) {
+            if (!NodeIf<CpliLabel>(*it)) continue;
+            const FileCoordinate at = (*it)->NodeStart();
+            if (!IsUndefinedPosition(at) && at.File() == start.File() && at < start) start = at;
+        }
+        out_.Begin(level, start, node.NodeEnd());
+    }
     void End() override { out_.End(); }
     void Drop() override { out_.Drop(); }
     void Back() override { out_.Back(); }
@@ -292,7 +307,12 @@ bool CopiedAsItStands(CNode& node, OutText& out) {
         const std::optional<StatementSource> part = SourceOfUntouchedPart(node);
         return part && out.CopySourcePart(part->start, part->stop);
     }
-    if (!IsUntouchedSimpleStatement(*statement) && !IsUntouchedMadeGroup(*statement)) return false;
+    if (!IsUntouchedSimpleStatement(*statement) && !IsUntouchedMadeGroup(*statement) &&
+        !IsUntouchedDecision(*statement))
+        return false;
+    // The value of a %-variable is written, not the name the source holds:
+    // this writer writes what the preprocessor made.
+    if (HoldsPreprocessorText(*statement)) return false;
     const std::optional<StatementSource> source = SourceOfStatement(*statement);
     return source && out.CopySource(source->start, source->stop);
 }
@@ -321,6 +341,17 @@ bool WrittenWithItsGroup(CNode& node, OutText& out) {
 }
 
 }  // namespace
+
+void DescriptorText(GenSink& g, CNode* descriptor) {
+    if (!descriptor) return;
+    bool copied = false;
+    g.OnText([&](OutText& out) {
+        if (out.Type() == OutText::Plain) return;
+        const std::optional<StatementSource> source = SourceOfUntouchedDescriptor(*descriptor);
+        copied = source && out.CopySourcePart(source->start, source->stop);
+    });
+    if (!copied) g.Son(descriptor);
+}
 
 void GenerateText(CNode& node, OutText& out) {
     const GenClassInfo* info = ClassOf(node);

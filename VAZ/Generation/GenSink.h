@@ -130,6 +130,11 @@ VAZ_API const GenClassInfo* GenClasses();
 VAZ_API void GenerateText(CNode& node, OutText& out);
 VAZ_API String GenerateHeader(CNode& node);
 
+// A parameter descriptor of an ENTRY attribute: under a writer that keeps
+// the source, one nobody touched is its source text (typing completes its
+// attributes: FIXED BIN is FIXED BINARY(15)); else its generator writes it.
+VAZ_API void DescriptorText(GenSink& g, CNode* descriptor);
+
 // The comment step: every flagged comment as "/*" + text + "*/" and a new line.
 VAZ_API void WriteComments(const CNode& node, OutText& out);
 

@@ -78,9 +78,22 @@ private:
     unsigned walk_ = 0;
 };
 
-// Every node once (sons may be shared), depth first; a nested statement ends
-// the walk: a compound statement is written by its generator.
-bool NothingTouchedBelow(CNode& root) {
+// A node the analysis made (a conversion, the builtin an iSUB defining
+// calls) stands at a place of its own choosing, often the file's first
+// column: only one standing on the text of the statement looked at can be a
+// change of it.
+bool StandsWithin(const CNode& node, const CNode& root) {
+    const FileCoordinate start = node.NodeStart(), rootStart = root.NodeStart(), rootStop = root.NodeEnd();
+    if (start.File() != rootStart.File()) return false;
+    return !(start < rootStart) && !(rootStop < start);
+}
+
+// Every node once (sons may be shared), depth first. A nested statement ends
+// the walk (a compound statement is written by its generator) unless
+// `nested` lets the decisions IF and ON through with their units: only
+// simple statements and further decisions, none made of a source statement
+// with others (OPEN A, B).
+bool NothingTouchedBelow(CNode& root, bool nested = false) {
     // The regeneration runs on one thread.
     static SeenNodes seen;
     static std::vector<CNode*> pending;
@@ -90,10 +103,12 @@ bool NothingTouchedBelow(CNode& root) {
     while (!pending.empty()) {
         CNode* node = pending.back();
         pending.pop_back();
-        if (node != &root && NodeIf<CpliStatement>(node)) return false;
+        if (auto* statement = node != &root ? NodeIf<CpliStatement>(node) : nullptr) {
+            if (!nested || NodeIf<CpliCompound>(statement) || ProsynthesisOf(*statement)) return false;
+        }
         // A node made where the source implies it is no change, though a
         // change below it is.
-        const bool synthesized = IsSyntheticNode(node) && !StandsOnNoText(*node);
+        const bool synthesized = IsSyntheticNode(node) && !StandsOnNoText(*node) && StandsWithin(*node, root);
         if (synthesized || IsOmittedNode(node) || HasChangedKey(*node)) return false;
         // A prosynthesis leads to the statements made with this one: its own
         // marks count, the others' statements are theirs.
@@ -146,6 +161,11 @@ bool IsUntouchedSimpleStatement(CpliStatement& statement) {
     return true;
 }
 
+bool IsUntouchedDecision(CpliStatement& statement) {
+    return (NodeIf<CpliIf>(&statement) || NodeIf<CpliOn>(&statement)) && !ProsynthesisOf(statement) &&
+           NothingTouchedBelow(statement, true);
+}
+
 bool IsUntouchedMadeGroup(CpliStatement& statement) {
     auto* group = NodeIf<CpliDo>(&statement);
     if (!group || group->Key.Present()) return false;
@@ -189,12 +209,41 @@ bool HoldsTextOfNoSource(CNode& part) {
     return false;
 }
 
+// A token the preprocessor put in the statement's text (the value of a
+// %-variable): an expression's present mark, flagged changed by the
+// parser, at an empty extent where the variable's name stood.
+class ExpandedKeyIter final : public Iter {
+public:
+    void Visit(KeyLex& key) override {
+        if (key.Present() && key.Changed() && IsEmptyExtentMark(key)) expanded = true;
+    }
+    bool expanded = false;
+};
+
+bool HoldsPreprocessorText(CNode& statement) {
+    std::vector<CNode*> pending{&statement};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (NodeIf<CpliType>(node)) continue;
+        if (auto* expr = NodeIf<CpliExpr>(node)) {
+            ExpandedKeyIter keys;
+            expr->IterText(keys);
+            if (keys.expanded) return true;
+        }
+        for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+            if (CNode* son = slot->Get()) pending.push_back(son);
+    }
+    return false;
+}
+
 // The extent of a part's own keywords that stand in the source (the
 // parentheses around an expression, the ")" after a condition's file).
 class KeyExtentIter final : public Iter {
 public:
     explicit KeyExtentIter(StatementSource& source) : source_(source) {}
-    void Visit(KeyLex& key) override {
+    void Visit(KeyLex& key) override { Widen(key); }
+    void Widen(const KeyLex& key) {
         if (!key.Present() || IsEmptyExtentMark(key)) return;
         const FileCoordinate start = key.Start(), stop = key.Stop();
         if (!Defined(start) || !Defined(stop) || start.File() != source_.start.File() ||
@@ -210,6 +259,28 @@ public:
 private:
     StatementSource& source_;
 };
+
+// The parentheses the source wrote around an expression inside the part
+// belong to the text of the part even where they stand at its edge: typing
+// puts a conversion around `(N + 1)` whose extent is `N + 1`, and the part
+// copied without them means another thing. Types below expressions stand on
+// declarations elsewhere and are passed by.
+void WidenByInnerParentheses(CNode& part, KeyExtentIter& keys) {
+    std::vector<CNode*> pending;
+    for (NodeRef* slot = part.FirstSon(); slot; slot = slot->Next())
+        if (CNode* son = slot->Get()) pending.push_back(son);
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (NodeIf<CpliType>(node) || NodeIf<CpliStatement>(node)) continue;
+        if (auto* expr = NodeIf<CpliExpr>(node)) {
+            keys.Widen(expr->GetLp());
+            keys.Widen(expr->GetRp());
+        }
+        for (NodeRef* slot = node->FirstSon(); slot; slot = slot->Next())
+            if (CNode* son = slot->Get()) pending.push_back(son);
+    }
+}
 
 // Expressions and conditions stand on their own source text; other parts
 // (types, attribute lists, declarations) may gather attributes written apart.
@@ -232,7 +303,16 @@ std::optional<StatementSource> SourceOfUntouchedPart(CNode& part) {
         expr->IterText(keys);
     else
         condition->IterText(keys);
+    WidenByInnerParentheses(part, keys);
     if (keys.apart || !NothingTouchedBelow(part) || HoldsTextOfNoSource(part)) return std::nullopt;
+    return source;
+}
+
+std::optional<StatementSource> SourceOfUntouchedDescriptor(CNode& descriptor) {
+    StatementSource source{descriptor.NodeStart(), descriptor.NodeEnd()};
+    if (!Defined(source.start) || !Defined(source.stop) || StandsOnNoText(descriptor)) return std::nullopt;
+    if (source.start.File() != source.stop.File() || source.stop < source.start) return std::nullopt;
+    if (!NothingTouchedBelow(descriptor) || HoldsTextOfNoSource(descriptor)) return std::nullopt;
     return source;
 }
 

@@ -30,6 +30,9 @@ VAZ_API std::optional<StatementSource> SourceOfStatement(CpliStatement& statemen
 // True when nothing in the statement (nested statements aside, which make it
 // a compound one and never untouched) carries the mark of a change.
 VAZ_API bool IsUntouchedSimpleStatement(CpliStatement& statement);
+// An IF or ON statement nobody touched whose units are simple statements or
+// such decisions again: copied whole, units included.
+VAZ_API bool IsUntouchedDecision(CpliStatement& statement);
 // A DO group the parser made of one source statement (a PUT or GET with
 // several EDIT pairs: a statement per pair), none of whose statements holds a
 // change: the source statement is copied for all of them.
@@ -39,7 +42,16 @@ VAZ_API bool IsUntouchedMadeGroup(CpliStatement& statement);
 // main entry's labels and parameters, the entry's declared name and its
 // options and RETURNS. Its body does not count.
 VAZ_API std::optional<StatementSource> SourceOfUntouchedProcedureHeader(CpliProcedure& procedure, CpliEntry* main);
+// True when an expression of the statement holds a token the preprocessor
+// put there (the value of a %-variable, standing where its name was): the
+// statement is written, not copied, as this writer writes what the
+// preprocessor made.
+VAZ_API bool HoldsPreprocessorText(CNode& statement);
 // The source of a part of a statement (an expression, a condition) that no
 // user or rule touched, parentheses included; none for a part that is not
 // copied that way, stands on no source text or holds a change.
 VAZ_API std::optional<StatementSource> SourceOfUntouchedPart(CNode& part);
+// The source of a parameter descriptor of an ENTRY attribute (the text
+// between its "," or parentheses) that nobody touched; none for one the
+// parser supplied (an empty position) or that holds a change.
+VAZ_API std::optional<StatementSource> SourceOfUntouchedDescriptor(CNode& descriptor);

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 namespace {
 
@@ -43,6 +44,48 @@ bool IsPlainUnit(char16_t ch) { return (ch >= 0x20 && ch < 0x7F) || (!MBCS::IsTa
 
 }  // namespace
 
+namespace {
+
+char16_t Upper(char16_t ch) { return ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch; }
+
+// The margins a compiler options line sets (`*PROCESS MARGINS(2, 72)`, also
+// `%PROCESS` and the short form MAR); none when it sets none.
+std::optional<FileLayout::MARGINS> OptionsLineMargins(std::u16string_view line) {
+    if (line.size() < 2 || (line[0] != u'*' && line[0] != u'%')) return std::nullopt;
+    std::u16string upper;
+    upper.reserve(line.size());
+    for (char16_t ch : line.substr(1)) upper.push_back(Upper(ch));
+    if (upper.find(u"PROCESS") == std::u16string::npos) return std::nullopt;
+    auto isWordChar = [](char16_t ch) { return (ch >= u'A' && ch <= u'Z') || (ch >= u'0' && ch <= u'9') || ch == u'_'; };
+    for (std::size_t at = upper.find(u"MAR"); at != std::u16string::npos; at = upper.find(u"MAR", at + 1)) {
+        if (at > 0 && isWordChar(upper[at - 1])) continue;
+        std::size_t k = at + 3;
+        if (std::u16string_view(upper).substr(k).starts_with(u"GINS")) k += 4;
+        auto blanks = [&] {
+            while (k < upper.size() && (upper[k] == u' ' || upper[k] == u'\t')) ++k;
+        };
+        auto number = [&](std::uint32_t& value) {
+            blanks();
+            const std::size_t first = k;
+            value = 0;
+            while (k < upper.size() && upper[k] >= u'0' && upper[k] <= u'9' && k - first < 6)
+                value = value * 10 + std::uint32_t(upper[k++] - u'0');
+            return k > first;
+        };
+        auto mark = [&](char16_t ch) {
+            blanks();
+            return k < upper.size() && upper[k] == ch ? (++k, true) : false;
+        };
+        FileLayout::MARGINS margins{};
+        if (mark(u'(') && number(margins.left) && mark(u',') && number(margins.right) && mark(u')') &&
+            margins.left > 0 && margins.left < margins.right)
+            return margins;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 void InputFileReader::Load() {
     loaded_ = true;
     std::string bytes;
@@ -62,6 +105,8 @@ void InputFileReader::Load() {
     bool plain = true;
     for (std::size_t i = 0; i <= text_.size(); ++i) {
         if (i == text_.size() || text_[i] == u'\n') {
+            if (const auto margins = OptionsLineMargins(std::u16string_view(text_).substr(start, i - start)))
+                marginChanges_.push_back({int(lines_.size()) + 1, *margins});
             lines_.push_back(start);
             plain_.push_back(plain && i - start < kPackedColumns);
             start = i + 1;
@@ -160,6 +205,17 @@ std::u16string_view InputFileReader::TextOf(const SourceTextRange& range, std::v
         if (columns) columns->pop_back();
     }
     return std::u16string_view(text_).substr(from, to - from);
+}
+
+FileLayout::MARGINS InputFileReader::InputMarginsAt(int line) {
+    if (!loaded_) Load();
+    FileLayout::MARGINS margins{std::uint32_t(std::max(1, PLICfg->GetLeftinmargin())),
+                                std::uint32_t(std::max(1, PLICfg->GetRightinmargin()))};
+    for (const MarginChange& change : marginChanges_) {
+        if (change.line > line) break;
+        margins = change.margins;
+    }
+    return margins;
 }
 
 FileLayout::MARGINS InputFileReader::MarginsAt(int) const {

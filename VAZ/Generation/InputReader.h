@@ -37,6 +37,10 @@ public:
     std::u16string_view TextOf(const SourceTextRange& range, std::vector<int>* columns = nullptr);
     // The margins in force at a line: the configured output margins.
     FileLayout::MARGINS MarginsAt(int line) const;
+    // The input margins of a line: the configured ones, as the file's own
+    // compiler options lines (`*PROCESS MARGINS(1,250)`) before it set them.
+    // A tree restored in another process than its parse's knows them only so.
+    FileLayout::MARGINS InputMarginsAt(int line);
     // Where the next character would be read (the end of the last read).
     FileCoordinate GetPosition() const { return position_; }
     int File() const { return file_; }
@@ -89,6 +93,12 @@ private:
     // packed column, so a unit's column is its offset in the line.
     std::vector<bool> plain_;
     int tabSize_ = 1;
+    // The margins set by an options line, in force from the line after it.
+    struct MarginChange {
+        int line;
+        FileLayout::MARGINS margins;
+    };
+    std::vector<MarginChange> marginChanges_;
     FileCoordinate position_;
     int commentCursor_ = 0;
 };

@@ -213,11 +213,17 @@ void MacroGen::WriteDeleted(int file, const MacroPair& pair) {
 // keeps its spelling, spacing and comments. Inside quotes case counts.
 bool MacroGen::SameTokens(int file, const Pos& start, const Pos& stop, const String& header) const {
     if (!reader_ || start.file != file || stop.file != file) return false;
-    auto squeezed = [](std::u16string_view text) {
+    // Text outside the input margins (carriage control, sequence areas)
+    // is no token: the copy keeps it.
+    const FileLayout::MARGINS margins = LineMargins(start);
+    auto squeezed = [&margins](std::u16string_view text, const std::vector<int>* columns) {
         std::u16string kept;
         char16_t quote = 0;
         for (std::size_t k = 0; k < text.size(); ++k) {
             const char16_t ch = text[k];
+            if (columns && ch != u'\n' &&
+                ((*columns)[k] < int(margins.left) - 1 || (*columns)[k] >= int(margins.right)))
+                continue;
             if (quote == 0 && (ch == u' ' || ch == u'\t' || ch == u'\n')) continue;
             if (quote == 0 && text.substr(k).starts_with(u"/*")) {
                 const std::size_t close = text.find(u"*/", k + 2);
@@ -230,7 +236,11 @@ bool MacroGen::SameTokens(int file, const Pos& start, const Pos& stop, const Str
         }
         return kept;
     };
-    return squeezed(reader_->GetText({start.ToFC(), stop.ToFC(), true, true})) == squeezed(header.u16());
+    InputFileReader* source = reader_->GetFileReader(start.ToFC().File());
+    if (!source) return false;
+    std::vector<int> columns;
+    const std::u16string_view text = source->TextOf({start.ToFC(), stop.ToFC(), true, true}, &columns);
+    return squeezed(text, &columns) == squeezed(header.u16(), nullptr);
 }
 
 bool MacroGen::LineIsBlankUpTo(const Pos& at) const {
@@ -252,10 +262,18 @@ bool MacroGen::RestOfLineIsBlank(const Pos& at) const {
 
 // The source's own margins: positions are source columns, so a line ends at
 // the input's right margin (the output's would cut a wider source's lines).
-FileLayout::MARGINS MacroGen::LineMargins(const Pos&) const {
-    const int left = std::max(1, PLICfg->GetLeftinmargin());
-    const int right = std::max(left, PLICfg->GetRightinmargin());
-    return {std::uint32_t(left), std::uint32_t(right)};
+FileLayout::MARGINS MacroGen::LineMargins(const Pos& at) const {
+    const FileCoordinate line = at.ToFC();
+    InputFileReader* file = reader_ && line.File() >= 0 && line.File() < reader_->FileCount()
+                                ? reader_->GetFileReader(line.File())
+                                : nullptr;
+    // A restored tree's process knows a file's own margins (*PROCESS
+    // MARGINS) only from the file.
+    const FileLayout::MARGINS source =
+        file ? file->InputMarginsAt(std::max(0, line.Line()))
+             : FileLayout::MARGINS{std::uint32_t(PLICfg->GetLeftinmargin()), std::uint32_t(PLICfg->GetRightinmargin())};
+    const std::uint32_t left = std::max<std::uint32_t>(1, source.left);
+    return {left, std::max(left, source.right)};
 }
 
 Pos MacroGen::PrevPos(const Pos& at) const {
@@ -297,7 +315,7 @@ Pos MacroGen::FileBegin(int file) {
 
 Pos MacroGen::FileEnd(int file) {
     SwitchToFile(file - 1);
-    return Pos(file, Coord(0, kLastLine, unsigned(LineMargins(Pos(file, Coord(0, 1, 1, 0))).right), 0));
+    return Pos(file, Coord(0, kLastLine, unsigned(LineMargins(Pos(file, Coord(0, kLastLine, 1, 0))).right), 0));
 }
 
 // The first of a statement's labels and condition prefixes, else the

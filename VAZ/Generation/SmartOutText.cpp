@@ -94,6 +94,10 @@ void SmartOutText::SkipSpacesTill(int column) {
     lastChar_ = u' ';
 }
 
+int SmartOutText::InputRight(int line) const {
+    return currentReader_ ? int(currentReader_->InputMarginsAt(line).right) : PLICfg->GetRightinmargin();
+}
+
 void SmartOutText::OutSpace(char16_t first) {
     if (NeedBlank(first, lastChar_) != NoBlank) Output(-1, u" ", false);
 }
@@ -102,8 +106,8 @@ void SmartOutText::OutSpace(char16_t first) {
 // a listing, `1PICK: PROC`) goes with the first text of its source line,
 // also when that text is written anew: blanks would lose it.
 void SmartOutText::OutLeftMarginArea(const FileCoordinate& at) {
-    const int area = std::min(at.Column(), PLICfg->GetLeftinmargin() - 1);
     InputFileReader* file = reader_ ? reader_->GetFileReader(at.File()) : nullptr;
+    const int area = file ? std::min(at.Column(), int(file->InputMarginsAt(at.Line()).left) - 1) : 0;
     if (area <= 0 || !file || column_ > area || std::size_t(column_) > pending_.size()) return;
     // Only where the output line holds blanks so far.
     const std::size_t lineStart = pending_.size() - std::size_t(column_);
@@ -236,10 +240,10 @@ void SmartOutText::OutNewText(int line, std::u16string_view text) {
     lastChar_ = text.back();
 }
 
-void SmartOutText::WrapPushedCopy(std::u16string_view line, const int* columns) {
+void SmartOutText::WrapPushedCopy(int source, std::u16string_view line, const int* columns) {
     if (line.empty() || column_ <= columns[0]) return;
     const int shift = column_ - columns[0];
-    const int area = PLICfg->GetRightinmargin();
+    const int area = InputRight(source);
     int end = 0;  // the 1-based source column after the last character of text
     for (std::size_t k = 0; k < line.size(); ++k)
         if (!IsLayoutBlank(line[k]) && columns[k] < area) end = columns[k] + 1;
@@ -254,7 +258,7 @@ void SmartOutText::WrapPushedCopy(std::u16string_view line, const int* columns) 
 
 void SmartOutText::OutSourceBuf(int line, std::u16string_view text, bool raw, const int* columns) {
     std::size_t from = 0;
-    if (raw && columns) WrapPushedCopy(text.substr(0, std::min(text.find(u'\n'), text.size())), columns);
+    if (raw && columns) WrapPushedCopy(line, text.substr(0, std::min(text.find(u'\n'), text.size())), columns);
     for (std::size_t end = text.find(u'\n'); end != std::u16string_view::npos; end = text.find(u'\n', from)) {
         Output(line, text.substr(from, end - from), raw);
         lastChar_ = u'\n';
@@ -310,6 +314,27 @@ static ListingLine ListingContinuation(std::u16string_view line) {
     return line.find(u';', semicolon + 1) == std::u16string_view::npos ? ListingLine::Whole : ListingLine::None;
 }
 
+// The part of a source line inside its right margin (`columns` gives each
+// unit's column).
+static std::u16string_view InsideRightMargin(std::u16string_view line, const std::vector<int>& columns, int right) {
+    std::size_t inside = 0;
+    while (inside < line.size() && line[inside] != u'\n' && inside < columns.size() && columns[inside] < right)
+        ++inside;
+    return line.substr(0, inside);
+}
+
+// How a whole source line starts a listing statement: an options line from
+// column 1, or a listing statement inside the margins (a carriage-control
+// character in front of the left one, a sequence area behind the right).
+static ListingLine ListingStartInMargins(std::u16string_view line, const std::vector<int>& columns,
+                                         const FileLayout::MARGINS& margins) {
+    const std::u16string_view inside = InsideRightMargin(line, columns, int(margins.right));
+    if (IsProcessLine(inside)) return ListingLine::Whole;
+    std::size_t from = 0;
+    while (from < inside.size() && columns[from] < int(margins.left) - 1) ++from;
+    return ListingStart(inside.substr(from));
+}
+
 void SmartOutText::NoteCopyEnd(const FileCoordinate& stop) {
     copyEnd_ = {true, stop, pending_.size(), line_, column_, lastSourceLine_, lastChar_, wrapped_};
     newSinceCopy_.clear();
@@ -325,8 +350,9 @@ bool SmartOutText::CopyGap(const SourceTextRange& next) {
     std::u16string_view gap = currentReader_->TextOf({copyEnd_.stop, next.start, false, true}, &columns);
     if (!gap.empty()) gap.remove_suffix(1);  // the next text's first character
     // Text outside the input margins (sequence areas) is copied, not compared.
-    const int left = PLICfg->GetLeftinmargin() - 1;
-    const int right = PLICfg->GetRightinmargin();
+    const FileLayout::MARGINS margins = currentReader_->InputMarginsAt(copyEnd_.stop.Line());
+    const int left = int(margins.left) - 1;
+    const int right = int(margins.right);
     std::size_t matched = 0;
     for (std::size_t k = 0; k < gap.size(); ++k) {
         const char16_t ch = gap[k];
@@ -348,19 +374,19 @@ bool SmartOutText::CopyGap(const SourceTextRange& next) {
 // Copies a gap line by line. Its margin-area text goes to its own column, or
 // one blank after the line's text when that already runs past it.
 void SmartOutText::OutGap(int line, std::u16string_view gap, const std::vector<int>& columns) {
-    const int area = PLICfg->GetRightinmargin();
     std::size_t from = 0;
     while (true) {
         const std::size_t end = std::min(gap.find(u'\n', from), gap.size());
+        const int area = InputRight(line);
         std::size_t split = from;
         while (split < end && columns[split] < area) ++split;
         if (split == end) {
-            WrapPushedCopy(gap.substr(from, end - from), &columns[from]);
+            WrapPushedCopy(line, gap.substr(from, end - from), &columns[from]);
             Output(line, gap.substr(from, end - from), true);
         } else {
             std::size_t text = split;
             while (text > from && gap[text - 1] == u' ') --text;
-            WrapPushedCopy(gap.substr(from, text - from), &columns[from]);
+            WrapPushedCopy(line, gap.substr(from, text - from), &columns[from]);
             Output(line, gap.substr(from, text - from), true);
             // A line filled up to the margin is followed by its area directly.
             SkipSpacesTill(column_ > columns[split] ? column_ + 1 : columns[split]);
@@ -421,7 +447,7 @@ void SmartOutText::OutTextAfterRMargin(int line) {
     if (line == -1 || !currentReader_) return;
     const int source = line - 1;
     const int file = currentReader_->File();
-    const SourceTextRange range{FileCoordinate(file, source, PLICfg->GetRightinmargin()),
+    const SourceTextRange range{FileCoordinate(file, source, InputRight(source)),
                                 FileCoordinate(file, source + 1, 0), true, false};
     const std::u16string text = currentReader_->GetText(range);
     if (text.empty()) return;
@@ -434,7 +460,7 @@ void SmartOutText::OutTextAfterRMargin(int line) {
 // preprocessor's: no node holds them. Source lines first..last-1 lie between
 // two copies; when one of them is such a statement, each of those lines is
 // written as it stands (the others blank) and the output is at line last.
-bool SmartOutText::CopyListingLines(int first, int last) {
+bool SmartOutText::CopyListingLines(int first, int last, bool fresh) {
     if (!currentReader_ || last - first > kMaxListingGap) return false;
     const int file = currentReader_->File();
     std::vector<std::u16string> lines;
@@ -442,16 +468,20 @@ bool SmartOutText::CopyListingLines(int first, int last) {
     // The lines of a statement whose ";" is not yet read: kept once it is.
     std::size_t open = 0;
     bool opened = false;
+    std::vector<int>& columns = gapColumns_;
     for (int line = first; line < last; ++line) {
-        std::u16string text =
-            currentReader_->GetText({FileCoordinate(file, line, 0), FileCoordinate(file, line + 1, 0), true, false});
+        std::u16string text = currentReader_->GetText(
+            {FileCoordinate(file, line, 0), FileCoordinate(file, line + 1, 0), true, false}, &columns);
         while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r')) text.pop_back();
-        ListingLine kind = opened ? ListingContinuation(text) : ListingLine::None;
+        // The sequence area is no part of the statement.
+        const FileLayout::MARGINS margins = currentReader_->InputMarginsAt(line);
+        ListingLine kind =
+            opened ? ListingContinuation(InsideRightMargin(text, columns, int(margins.right))) : ListingLine::None;
         if (kind == ListingLine::None) {
             // An open statement that does not go on is no listing statement.
             for (std::size_t k = open; opened && k < lines.size(); ++k) lines[k].clear();
             opened = false;
-            kind = ListingStart(text);
+            kind = ListingStartInMargins(text, columns, margins);
             open = lines.size();
         }
         lines.push_back(kind == ListingLine::None ? std::u16string() : std::move(text));
@@ -464,8 +494,10 @@ bool SmartOutText::CopyListingLines(int first, int last) {
     }
     for (std::size_t k = open; opened && k < lines.size(); ++k) lines[k].clear();
     if (!listing) return false;
+    bool lineBegun = fresh;
     for (const std::u16string& text : lines) {
-        UnsafeNewline();
+        if (!lineBegun) UnsafeNewline();
+        lineBegun = false;
         if (!text.empty()) OutRaw(text);
     }
     UnsafeNewline();
@@ -481,7 +513,10 @@ bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
     if (outLines < 0) CheckFailed("VAZ\\Generation\\SmartOutText-LowLevel", 582);
     const int sourceLines = start.Line() - lastRange_.stop.Line();
     if (sourceLines <= outLines) return false;
-    if (outLines == 0 && CopyListingLines(lastRange_.stop.Line() + 1, start.Line())) return true;
+    // Still on the line of the last copy, or at the start of the next one
+    // (its margin area carried over).
+    const bool fresh = outLines == 1 && column_ == 0;
+    if ((outLines == 0 || fresh) && CopyListingLines(lastRange_.stop.Line() + 1, start.Line(), fresh)) return true;
     int breaks = sourceLines - outLines;
     if (breaks > 3) breaks = 1;
     // The blank lines in between keep their blanks.
@@ -499,8 +534,23 @@ bool SmartOutText::BreakLinesBefore(const FileCoordinate& start) {
 void SmartOutText::CarryMarginArea() {
     if (line_ == lastOutLine_ && !IsUndefinedPosition(lastRange_.stop)) {
         currentReader_ = ReaderOf(lastRange_.stop);
+        CopyListingTail();
         OutTextAfterRMargin(lastRange_.stop.Line() + 1);
     }
+}
+
+// A listing statement behind the last copy on its line (`RETURN; %PAGE;`)
+// belongs to no node: it is copied before the output leaves the line.
+void SmartOutText::CopyListingTail() {
+    if (!currentReader_) return;
+    const FileCoordinate& stop = lastRange_.stop;
+    std::vector<int>& columns = gapColumns_;
+    std::u16string_view tail = currentReader_->TextOf(
+        {stop, FileCoordinate(stop.File(), stop.Line() + 1, 0), !lastRange_.includeStop, false}, &columns);
+    tail = InsideRightMargin(tail, columns, InputRight(stop.Line()));
+    const std::size_t first = tail.find_first_not_of(u" \t");
+    if (first == std::u16string_view::npos || tail[first] != u'%' || ListingStart(tail) != ListingLine::Whole) return;
+    OutRaw(tail.substr(0, tail.find_last_not_of(u" \t") + 1));
 }
 
 void SmartOutText::CopyComment(const FileLayout::COMMENT& comment, bool checkDelimiters) {
@@ -588,6 +638,25 @@ void SmartOutText::Out(lex& token) {
     pendingLevel_ = 0;
 }
 
+// The source's text at `start` when it is `text` but for the case of its
+// letters and is a whole word there; empty otherwise.
+std::u16string_view SmartOutText::SourceSpelling(const FileCoordinate& start, std::u16string_view text) {
+    InputFileReader* file = reader_ ? reader_->GetFileReader(start.File()) : nullptr;
+    if (!file || text.empty()) return {};
+    const FileCoordinate stop(start.File(), start.Line(), start.Column() + int(text.size()));
+    const std::u16string_view source = file->TextOf({start, stop, true, true});
+    if (source.size() < text.size()) return {};
+    auto upper = [](char16_t ch) { return ch >= u'a' && ch <= u'z' ? char16_t(ch - u'a' + u'A') : ch; };
+    auto wordUnit = [&](char16_t ch) {
+        const char16_t u = upper(ch);
+        return (u >= u'A' && u <= u'Z') || (u >= u'0' && u <= u'9') || u == u'_' || u == u'#' || u == u'@' || u == u'$';
+    };
+    for (std::size_t k = 0; k < text.size(); ++k)
+        if (upper(source[k]) != upper(text[k])) return {};
+    if (source.size() > text.size() && wordUnit(text.back()) && wordUnit(source[text.size()])) return {};
+    return source.substr(0, text.size());
+}
+
 void SmartOutText::Out(const String& text, lex& token) {
     FileCoordinate start, stop;
     if (!PlaceToken(token, start, stop, text)) return;
@@ -600,15 +669,22 @@ void SmartOutText::Out(const String& text, lex& token) {
     if (token.id == -1) {
         Out(text);
     } else if (!text.isEmpty()) {
-        const std::u16string_view written = text.u16();
+        // A word the source spells there in another case (`on` for ON, a
+        // keyword written at its statement's place) keeps the source's spelling.
+        const std::u16string_view source = SourceSpelling(start, text.u16());
+        const std::u16string_view written = source.empty() ? text.u16() : source;
         if (!CopyGap({start, stop, true, true}) && column_ > 0) OutSpace(written.front());
         SetLikePosition(start, keepLines);
         KeepSeparation(start);
         Output(start.Line(), written, false);
         // A keyword placed at a token of its own length stands where the token
         // stood: the text after it may be copied from there. (A keyword at a
-        // node's place spans the whole node and is no such anchor.)
-        if (stop.Line() == start.Line() && stop.Column() - start.Column() + 1 == text.len()) NoteCopyEnd(stop);
+        // node's place spans the whole node and is such an anchor only where
+        // the source spells it there.)
+        if (stop.Line() == start.Line() && stop.Column() - start.Column() + 1 == text.len())
+            NoteCopyEnd(stop);
+        else if (!source.empty())
+            NoteCopyEnd(FileCoordinate(start.File(), start.Line(), start.Column() + int(source.size()) - 1));
     }
     pendingLevel_ = 0;
 }
@@ -815,27 +891,41 @@ void SmartOutText::SkipSourceHeader(const String& header) {
         file->NextComment();
 }
 
-// Compiler options lines that open the home source stand in front of its
-// first statement and comments: they are copied under the header, before
-// the first text copied from the source (the last one left open, so that
-// the source's line break after it is made by the next copy). The
-// macro-keeping writer copies them with the file's first stretch.
+// Compiler options lines and listing statements that open the home source
+// stand in front of its first statement and comments: they are copied under
+// the header, before the first text copied from the source (the last one
+// left open, so that the source's line break after it is made by the next
+// copy, which also carries its margin area over: the line is written up to
+// the right input margin). The macro-keeping writer copies them with the
+// file's first stretch.
 bool SmartOutText::CopyLeadingProcessLines() {
     if (!leadingLinesPending_) return false;
     leadingLinesPending_ = false;
     InputFileReader* file = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
     if (!file) return false;
     int line = 0;
+    std::u16string_view previous;
+    std::size_t inside = 0;  // its characters inside the margin
+    int end = 0;             // the column of the last of them
     for (;; ++line) {
-        std::u16string_view text =
-            file->TextOf({FileCoordinate(homeFile_, line, 0), FileCoordinate(homeFile_, line + 1, 0), true, false});
+        std::u16string_view text = file->TextOf(
+            {FileCoordinate(homeFile_, line, 0), FileCoordinate(homeFile_, line + 1, 0), true, false}, &textColumns_);
         if (!text.empty() && text.back() == u'\n') text.remove_suffix(1);
-        if (!IsProcessLine(text)) break;
-        if (line > 0) UnsafeNewline();
-        OutRaw(text);
+        const FileLayout::MARGINS margins = file->InputMarginsAt(line);
+        if (ListingStartInMargins(text, textColumns_, margins) != ListingLine::Whole) break;
+        const std::u16string_view margined = InsideRightMargin(text, textColumns_, int(margins.right));
+        if (line > 0) {
+            OutRaw(previous);
+            UnsafeNewline();
+        }
+        previous = text;
+        inside = margined.size();
+        end = inside > 0 ? textColumns_[inside - 1] : 0;
     }
-    if (line > 0) SkipSourceTo(FileCoordinate(homeFile_, line - 1, 0));
-    return line > 0;
+    if (line == 0) return false;
+    OutRaw(previous.substr(0, inside));
+    SkipSourceTo(FileCoordinate(homeFile_, line - 1, end));
+    return true;
 }
 
 bool SmartOutText::Open() {

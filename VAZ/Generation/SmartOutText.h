@@ -111,16 +111,21 @@ private:
     // that new text before it pushed right so far that its last character
     // would stand past the right output margin starts a new line at the
     // indent instead: the next reading would cut it off there.
-    void WrapPushedCopy(std::u16string_view line, const int* columns);
+    void WrapPushedCopy(int source, std::u16string_view line, const int* columns);
+    // The right input margin of a source line of the current file.
+    int InputRight(int line) const;
     void OutTextAfterRMargin(int line);
     // The margin area of the source line the last copy ended on, while the
     // output is still on the line that copy ended.
     void CarryMarginArea();
+    void CopyListingTail();
+    std::u16string_view SourceSpelling(const FileCoordinate& start, std::u16string_view text);
     // Source line breaks before `start` not yet made; false when none.
     bool BreakLinesBefore(const FileCoordinate& start);
     // Writes the listing control statements among the source lines
     // first..last-1 between two copies; false when none stands there.
-    bool CopyListingLines(int first, int last);
+    // `fresh`: the output stands at the start of the first line's place.
+    bool CopyListingLines(int first, int last, bool fresh);
     static constexpr int kMaxListingGap = 64;  // longer gaps are not searched
     void OutSourceCommentBefore(const FileCoordinate& at);
     void CopyComment(const FileLayout::COMMENT& comment, bool checkDelimiters);

@@ -224,7 +224,8 @@ TEST_F(PliParseExpressions, ISubOnlyWhereAllowed) {
     }
     CpliExpr* isub = EatExpressionFlagged(Feed("12 SUB"));
     EXPECT_EQ(isub->NodeEnd(), Tok(ltIdent, "SUB", 1, 4).stop.ToFC());
-    EXPECT_EQ(static_cast<CpliISub*>(isub)->Key.Stop(), Tok(ltNumber, "12", 1, 1).stop.ToFC());
+    // The mark spans the written `12 SUB`: a writer copying it copies both.
+    EXPECT_EQ(static_cast<CpliISub*>(isub)->Key.Stop(), Tok(ltIdent, "SUB", 1, 4).stop.ToFC());
 }
 
 // Positions, marks and the written spelling survive in the nodes.

@@ -503,26 +503,44 @@ TEST_F(LayoutGenerationTest, ARenameIsWrittenWhereTheNameStood) {
 
 // What the parser implies in an entry descriptor is no change, but a rename
 // in the same statement still is: the statement is written anew, with the
-// new name and the implied "*" of an empty position.
+// new name and the implied "*" of an empty position. What typing completes
+// (a descriptor's default precision) is no change either: an untouched
+// descriptor is copied as written, DEFINED keeps the source's brackets or
+// their absence, and an iteration factor whose count the parser read in
+// parentheses of its own gets no second pair, written again or not. (The
+// OPTIONS items' separator and an INITIAL item's extra parentheses are not
+// kept: the same program.)
 TEST_F(LayoutGenerationTest, ARenameBesideAnImpliedDescriptorIsWritten) {
-    const std::pair<const char*, const char*> cases[] = {
-        {"ENTRY(CHARACTER(*) VARYING,)", " DECLARE (AMOUNT, B) ENTRY (       VARYING CHARACTER(*), *);"},
-        {"ENTRY(FIXED)", " DECLARE (AMOUNT, B) ENTRY(FIXED (5));"},
-        {"ENTRY(,)", " DECLARE (AMOUNT, B) ENTRY (* , *);"},
+    const struct {
+        const char* attributes;
+        const char* use;
+        const char* rewritten;
+    } cases[] = {
+        {"ENTRY(CHARACTER(*) VARYING,)", " CALL A;", " DECLARE (AMOUNT, B) ENTRY(CHARACTER(*) VARYING, *);"},
+        {"ENTRY(FIXED)", " CALL A;", " DECLARE (AMOUNT, B) ENTRY(FIXED);"},
+        {"ENTRY(,)", " CALL A;", " DECLARE (AMOUNT, B) ENTRY (* , *);"},
+        {"ENTRY(fixed bin, CHAR(*) VARYING)", " CALL A;", " DECLARE (AMOUNT, B) ENTRY(fixed bin, CHAR(*) VARYING);"},
+        {"ENTRY OPTIONS(ASM,INTER)", " CALL A;", " DECLARE (AMOUNT, B) ENTRY OPTIONS(ASM INTER);"},
+        {"CHAR(8) INIT((8)(1)' ')", " A = A;", " DECLARE (AMOUNT, B) CHAR(8) INIT((8)(1)' ');"},
+        {"CHAR(4) DEF T", " A = A;", " DECLARE (AMOUNT, B) CHAR(4) DEF T;"},
+        {"PTR INIT((ADDR(T)))", " A = A;", " DECLARE (AMOUNT, B) PTR INIT (ADDR(T));"},
     };
-    for (const auto& [descriptor, rewritten] : cases) {
-        SCOPED_TRACE(descriptor);
-        const std::string declaration = std::string(" DECLARE (A, B) ") + descriptor + ";\n";
-        ASSERT_NE(ParseProgram(" P: PROCEDURE;\n" + declaration + " CALL A;\n END P;\n"), nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.attributes);
+        const std::string declaration = std::string(" DECLARE (A, B) ") + c.attributes + ";\n";
+        ASSERT_NE(ParseProgram(" P: PROCEDURE;\n DECLARE T CHARACTER(4);\n" + declaration + c.use + "\n END P;\n"), nullptr);
         CpliDeclare* a = DeclarationOf(program_, u"A");
         ASSERT_NE(a, nullptr);
         a->Repr = u"AMOUNT";
         a->Ident.Touch();
         Invalidator(program_).Commit();
-        const std::vector<std::string> written = KeepLayout();
-        ASSERT_EQ(written.size(), 4u);
-        EXPECT_EQ(written[1], rewritten);
-        EXPECT_EQ(written[2], " CALL AMOUNT ();");
+        std::vector<std::string> written = KeepLayout();
+        ASSERT_EQ(written.size(), 5u);
+        EXPECT_EQ(written[2], c.rewritten);
+        // Written again, the output is its own fixpoint.
+        std::ofstream(project_ / "T.pli") << ReadFile(project_ / "OUT.pli");
+        ASSERT_NE(ParseFile("T.pli"), nullptr);
+        EXPECT_EQ(KeepLayout(), written);
     }
 }
 

@@ -100,6 +100,29 @@ TEST_F(PliParseTokenSource, JoinsConstantsAndChecksDigits) {
     EXPECT_TRUE(checks_.reports.empty());
 }
 
+// A joined number ends at its last letter, the base and imaginary ones
+// included: a writer copying the constant's text copied `10` for `10B`.
+TEST_F(PliParseTokenSource, AJoinedNumberEndsAtItsLastLetter) {
+    const struct {
+        const char* name;
+        std::vector<lex> raw;
+        unsigned lastColumn;
+    } table[] = {
+        {"binary", {Tok(ltNumber, "101", 1, 1), Tok(ltIdent, "B", 1, 4)}, 4},
+        {"imaginary", {Tok(ltNumber, "12", 1, 1), Tok(ltIdent, "I", 1, 3)}, 3},
+        {"binary float imaginary", {Tok(ltNumber, "1", 1, 1), Tok(ltIdent, "E3BI", 1, 2)}, 5},
+        {"decimal", {Tok(ltNumber, "12", 1, 1), Tok(ltSemicolon, ";", 1, 3)}, 2},
+    };
+    for (const auto& c : table) {
+        SCOPED_TRACE(c.name);
+        PliParser parser(16);
+        Feed(parser, c.raw);
+        const lex constant = parser.Next();
+        EXPECT_EQ(constant.stop.ToFC(), Tok(ltIdent, "X", 1, c.lastColumn).stop.ToFC());
+        parser.Stop();
+    }
+}
+
 // A message of a joined constant stands at the constant's start; 5670 names
 // the token after the E. The error table holds zero-based coordinates, as
 // for every other message.

@@ -426,14 +426,14 @@ TEST_F(GenClassesTest, Types) {
              c->SetParameters(Seq({Leaf("F"), Omitted(Leaf("G"))}));
              return c;
          },
-         "<1 ENDFILE ( <1 F > ) >", " ENDFILE (  F )"},
+         "<1 +ENDFILE ( <1 F > ) >", " ENDFILE (  F )"},
         {"condition whose operands are all empty",
          [] {
              auto* c = new CpliCondition(CpliCondition::ctENDFILE);
              c->SetParameters(Seq({nullptr}));
              return c;
          },
-         "<1 ENDFILE >", " ENDFILE"},
+         "<1 +ENDFILE >", " ENDFILE"},
     };
     Run(cases);
 }

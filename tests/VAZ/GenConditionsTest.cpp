@@ -46,20 +46,20 @@ TEST_F(GenConditionsTest, ConditionStatements) {
     CpliOn system;
     system.SetCondition(Endfile());
     system.snap = true;
-    EXPECT_EQ(Text(system), "<2 +ON <1 ENDFILE > SNAP SYSTEM ; >");
+    EXPECT_EQ(Text(system), "<2 +ON <1 +ENDFILE > SNAP SYSTEM ; >");
     EXPECT_EQ(Header(system), " ON  ENDFILE SNAP SYSTEM");
 
     // An on-unit writes its own ";".
     CpliOn unit;
     unit.SetCondition(Endfile());
     unit.SetUnit(new CpliStop());
-    EXPECT_EQ(Text(unit), "<2 +ON <1 ENDFILE > <2 STOP ; > >");
+    EXPECT_EQ(Text(unit), "<2 +ON <1 +ENDFILE > <2 STOP ; > >");
     EXPECT_EQ(Header(unit), " ON  ENDFILE  STOP");
 
     CpliRevert revert;
     revert.Key = At(1, 1);  // not read: the keyword takes the statement's place
     revert.SetCondition(Endfile());
-    EXPECT_EQ(Text(revert), "<2 +REVERT <1 ENDFILE > ; >");
+    EXPECT_EQ(Text(revert), "<2 +REVERT <1 +ENDFILE > ; >");
     EXPECT_EQ(Header(revert), " REVERT  ENDFILE");
 
     CpliSignal signal;

@@ -103,7 +103,7 @@ TEST_F(GenFrameTest, StatementPrefixWritesLabelsAndConditionPrefixesInOrder) {
     marks->AddNext(new CpliCondition(CpliCondition::ctZERODIVIDE));
     marks->AddNext(new CpliLabel());
     call.SetLabelMarks(marks);
-    EXPECT_EQ(Text(call), "<2 " + P + " ( <1 ZERODIVIDE > ): " + P + " CALL ; >");
+    EXPECT_EQ(Text(call), "<2 " + P + " ( <1 +ZERODIVIDE > ): " + P + " CALL ; >");
     const std::string label = "  " + P;  // " " + the label's header " " + P
     EXPECT_EQ(Header(call), label + " (  ZERODIVIDE ):" + label + " CALL");
 

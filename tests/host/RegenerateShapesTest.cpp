@@ -12,6 +12,7 @@ using host_test::ReadAll;
 using host_test::WriteFile;
 using regeneration_shapes::kEndings;
 using regeneration_shapes::kShapes;
+using regeneration_shapes::kWideProcess;
 using regeneration_shapes::Shape;
 
 // "multi-macro" is `regenerate --multi-file` keeping the macro text.
@@ -58,6 +59,22 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
             }
         }
     }
+}
+
+// The rules writer works on a model restored in a process of its own, which
+// never parsed the options line: the margins are taken from the source, so
+// a program with wide margins comes back whole (a declaration was cut at
+// column 72 and its pieces repeated; a wide comment line was lost).
+TEST_F(RegenerateShapes, WideMarginsOfTheSourceHoldForTheRulesWriter) {
+    WriteFile(project / "W.pli", kWideProcess);
+    const std::string workspace = (project / "ws.db").string();
+    const host_test::HostRun verify = Host({"verify", "--jobs", "1", "--workspace", workspace, "W.pli"});
+    ASSERT_EQ(verify.code, 0) << verify.out << verify.err;
+    const host_test::HostRun run = Host({"--set", "PLIRules.OutPath=out/", "--set", "PLIRules.SliceName=S", "rules",
+                                         "generate", "--workspace", workspace, "W.pli"});
+    ASSERT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_EQ(ReadAll(project / "out" / "S.pli"),
+              std::string(" /* S.pli */\n /*Regenerated from the program model.*/\n") + kWideProcess);
 }
 
 // An output written over by a second pass under another name names that

@@ -14,6 +14,15 @@ struct Shape {
     const char* member = nullptr;
 };
 
+inline const char* const kWideProcess =
+    "*PROCESS MARGINS(1,250);\n"
+    " W: PROC OPTIONS(MAIN);\n"
+    "   DCL LONGNAME_ONE FIXED BIN(31), LONGNAME_TWO CHAR(20) INIT('ABCDEFGHIJ'), LL3 FLOAT, LL4 FLOAT;\n"
+    "/* yyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyyy */\n"
+    "   LONGNAME_ONE = 1;\n"
+    "   /* xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx */\n"
+    " END W;\n";
+
 // Compound statements whose own parts name builtins and entries without
 // arguments, an ENDFILE whose file is implied, procedure headers with
 // options, RETURNS and a comment, a PUT of several EDIT pairs (the parser
@@ -104,6 +113,151 @@ const Shape kShapes[] = {
      "   X = 1; Y = 2; Z = 3; X = Y + Z; Y = X + Z; Z = X + Y; X = 1; Y = 2; Z = 3; X = Y + Z; Y = X + Z;\n"
      " END WIDE;\n",
      "Rightinmargin=8191"},
+    // Parts of IF, WHEN, DO WHILE and TO copied with the parentheses inside
+    // them and their constants' base letters (they lost both: `(N + 1) * 2`
+    // came back as `N + 1 * 2`).
+    {"MEANING",
+     " P: PROC OPTIONS(MAIN);\n"
+     "   DCL (N, I, ROWS, OCT) FIXED BIN(31);\n"
+     "   IF (N + 1) * 2 > 0 THEN N = 0;\n"
+     "   IF N > 10B THEN N = 1;\n"
+     "   SELECT;\n"
+     "     WHEN ((N - 1) * 2 > 0) N = 2;\n"
+     "     OTHERWISE;\n"
+     "   END;\n"
+     "   DO WHILE ((N - 1) * 2 < 0);\n"
+     "   END;\n"
+     "   DO I = 81 TO (ROWS - 4) * 80 BY 80;\n"
+     "   END;\n"
+     "   if oct = 1000b then n = 3;\n"
+     "   IF N = 'FF'X /* c */ THEN N = 4;\n"
+     " END P;\n",
+     nullptr},
+    // A label and a comment with carriage control in front of an IF whose
+    // line is full to column 72, written whole and written by its generator
+    // (the THEN group): the label keeps its place, the sequence area its
+    // columns.
+    {"CARRIAGE",
+     " P: PROC OPTIONS(MAIN);                                                 00010000\n"
+     "   DCL (A, B) FIXED BIN(31);                                            00020000\n"
+     "-LABEL3: /* X */                                                        00030000\n"
+     "   IF A = 1 | A = 2 THEN /* a comment that fills the line */   B = 7890100040000\n"
+     "     ; ELSE B = 1;                                                      00050000\n"
+     " END P;                                                                 00060000\n",
+     nullptr},
+    {"CARRIAGEGROUP",
+     " P: PROC OPTIONS(MAIN);                                                 00010000\n"
+     "   DCL (A, B) FIXED BIN(31);                                            00020000\n"
+     "-LABEL3: /* X */                                                        00030000\n"
+     "   IF A = 1 | A = 2 THEN /* a comment that fills the line */   B = 7890100040000\n"
+     "     ; ELSE DO; B = 1; END;                                             00050000\n"
+     " END P;                                                                 00060000\n",
+     nullptr},
+    // Declarations and statements the analysis completes (iSUB defining,
+    // default precision, the file of ENDFILE, iteration factors) are no
+    // change: copied as written.
+    {"DECLARATIONS",
+     " P: PROC OPTIONS(MAIN);\n"
+     "   DCL S CHAR(8) INIT((8)(1)' ');\n"
+     "   DCL E ENTRY(CHAR(*) VARYING);\n"
+     "   DCL A ENTRY OPTIONS(ASM,INTER);\n"
+     "   DCL T CHAR(4), PT PTR INIT((ADDR(T)));\n"
+     "   DCL B CHAR(4), D CHAR(4) DEF B;\n"
+     "   DCL MM(4,4) FIXED BIN(15), DG(4) FIXED BIN(15) DEFINED MM(1SUB,1SUB);\n"
+     "   dcl f entry(fixed bin);\n"
+     "   DCL G FILE;\n"
+     " L1: on endfile(G);\n"
+     " lab: n = 1;\n"
+     "   DCL N FIXED BIN(31);\n"
+     " END P;\n",
+     nullptr},
+    // Labels of groups as written, on their own lines, before a comment.
+    {"LABELS",
+     " p: proc options(main);\n"
+     "   dcl (i, n) fixed bin(31);\n"
+     " lab:\n"
+     "   do i = 1 to 2;\n"
+     "     n = i;\n"
+     "   end lab;\n"
+     " sel:  /* choose */\n"
+     "   select (n);\n"
+     "     when (1) n = 2;\n"
+     "     otherwise;\n"
+     "   end;\n"
+     " again:\n"
+     "   n = 3;\n"
+     " l1: l2: if n > 0 then do; n = 1; end;\n"
+     " exit:\n"
+     " end p;\n",
+     nullptr},
+    // Keywords a statement written anew writes at its place keep the
+    // source's case (`on`, `signal`).
+    {"LOWERCASE",
+     " low: proc options(main);\n"
+     "    dcl (n, code) fixed bin(15);\n"
+     "    on conversion begin;\n"
+     "       n = 0;\n"
+     "    end;\n"
+     "    if code = 1 then         /* first kind */\n"
+     "       do;\n"
+     "          n = n + 1;\n"
+     "       end;\n"
+     "    else signal error;\n"
+     " end low;\n",
+     nullptr},
+    // Condition names and the keywords of ON and REVERT written anew keep
+    // the source's spelling.
+    {"CONDITIONS",
+     " p9: proc options(main);\n"
+     "   dcl g file, eof bit(1) init('0'b);\n"
+     "   on endfile(g) begin;\n"
+     "      eof = '1'b;\n"
+     "   end;\n"
+     "   on conversion snap system;\n"
+     "   if ^eof then do;\n"
+     "      revert endfile(g);\n"
+     "   end;\n"
+     " end p9;\n",
+     nullptr},
+    // %PAGE first in the file and behind a statement on its line.
+    {"PAGE",
+     " %PAGE;\n"
+     " P: PROC OPTIONS(MAIN);\n"
+     "   DCL N FIXED BIN(31);\n"
+     "   n = 1;%page;\n"
+     "   return;%page;\n"
+     " END P;\n",
+     nullptr},
+    // Listing statements on lines of their own with sequence numbers and a
+    // carriage-control character.
+    {"PAGESEQ",
+     " SQ: PROC OPTIONS(MAIN);                                                00000010\n"
+     "   DCL X FIXED BIN(31);                                                 00000020\n"
+     "   %SKIP(2);                                                            00000030\n"
+     "   X = 1;                                                               00000040\n"
+     "0  %PAGE;                                                               00000050\n"
+     "\n"
+     " END SQ;                                                                00000070\n",
+     nullptr},
+    // An options line with a sequence number keeps it once.
+    {"PROCESSSEQ",
+     "*PROCESS MARGINS(2,72);                                                 00010000\n"
+     " P: PROC OPTIONS(MAIN);                                                 00020000\n"
+     "   DCL N FIXED BIN(31);                                                 00030000\n"
+     " END P;                                                                 00040000\n",
+     nullptr},
+    // A label alone on the line before the last END, with sequence numbers.
+    {"EXITLABEL",
+     " CALC: PROC OPTIONS(MAIN);                                              00010000\n"
+     "   DCL N FIXED BIN(31);                                                 00020000\n"
+     "   N = 1;                                                               00030000\n"
+     " EXIT:                                                                  00040000\n"
+     " END CALC;                                                              00050000\n",
+     nullptr},
+    // Source margins 1 to 250 from the program's own options line: a
+    // declaration and comment lines wider than column 72 are text, not
+    // sequence areas.
+    {"WIDEPROCESS", kWideProcess, nullptr},
 };
 
 // The ends of the text: the last END (or an include) after a blank line, a

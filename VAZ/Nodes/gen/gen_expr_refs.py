@@ -28,10 +28,9 @@ generator('CpliHandle',
 generator('CpliLocator',
           begin('Phrase'), son('LeftPart'), kw('->', 'Key'), son('RightPart'), end())
 
-# (n)item; (n)(a,b) for two items or more: written by hand.
+# (n)item; (n)(a,b) for two items or more; (n)'string': written by hand.
 generator('CpliDuplicate', custom=True)
-generator('CpliDupStr',
-          begin('Phrase'), node_kw('('), son('Count'), text(')'), son('Item'), end())
+generator('CpliDupStr', custom=True)
 generator('CpliDoDuplicate',
           begin('Phrase'), node_kw('('), lst('Items', items='expr', omitted=True), text('DO'),
           lst('Header'), text(')'), end())

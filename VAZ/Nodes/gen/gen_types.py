@@ -16,9 +16,11 @@ generator('CpliDate',
           when('n.Pattern.Get()', text('('), son('Pattern'), text(')')),
           code('g.Son(n.Type.Get());'))
 
+# The name at the condition's place: where the source spells it there, a
+# writer keeping the source keeps its spelling.
 generator('CpliCondition',
           begin('Phrase'),
-          text_of('n.GetName()'),
+          code('g.NodeKeyword(n.GetName(), n);'),
           when('LiveCount(AsSequence(n.Parameters.Get())) > 0',
                text('('), lst('Parameters', items='expr', omitted=True), text(')')),
           end())
