@@ -11,17 +11,28 @@ namespace {
 
 std::string Narrow(const String& text) { return text.ToConstChar(); }
 
+// The escape of a character a field cannot hold as it is; null for the others.
+const char* EscapeOf(char c) {
+    switch (c) {
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\\': return "\\\\";
+    default: return nullptr;
+    }
+}
+
+// The runs between escapes are appended whole (a packed record is a long field).
 void AppendField(std::string& out, std::string_view field) {
     out += '\t';
-    for (char c : field) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < field.size(); ++at) {
+        const char* escape = EscapeOf(field[at]);
+        if (!escape) continue;
+        out.append(field.substr(run, at - run)).append(escape);
+        run = at + 1;
     }
+    out.append(field.substr(run));
 }
 
 void AppendLine(std::string& out, const char* tag, std::initializer_list<std::string_view> fields) {

@@ -46,12 +46,16 @@ String CCrossweb::AddLazyCWID(const String&, const String&, const String&, const
     return CWIDToString(crossweb::CreateCWID(node));
 }
 
-void CCrossweb::Notify(CollectorCall call) {
-    if (watcher_) watcher_(call);
+void CCrossweb::Notify(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts,
+                       int number) {
+    if (!watcher_) return;  // unwatched (every export but a test's): the call is not copied
+    CollectorCall call{operation, node, other, {}, number};
+    for (const String* text : texts) call.texts.push_back(*text);
+    watcher_(call);
 }
 
 unsigned CCrossweb::CreateCWID(CNode* node) {
-    Notify({"CreateCWID", node, nullptr, {}, 0});
+    Notify("CreateCWID", node, nullptr, {}, 0);
     return crossweb::CreateCWID(node);
 }
 
@@ -61,7 +65,7 @@ bool CCrossweb::HasEntity(CNode* node) const {
 }
 
 void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags) {
-    Notify({"GenEntity", node, parent, {kind, text}, flags});
+    Notify("GenEntity", node, parent, {&kind, &text}, flags);
     if (!node) return;
     const unsigned id = crossweb::CreateCWID(node);
     if (!entityAt_.try_emplace(id, records_.entities.size()).second) return;
@@ -96,7 +100,7 @@ void CCrossweb::SetAttribute(CNode* node, const String& name, const String& valu
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {
-    Notify({"GenAttr", node, nullptr, {name, value}, 0});
+    Notify("GenAttr", node, nullptr, {&name, &value}, 0);
     SetAttribute(node, name, value, AttrType::Text);
 }
 
@@ -105,17 +109,20 @@ void CCrossweb::GenAttr(CNode* node, const String& name, const char* value) {
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, int value) {
-    Notify({"GenAttr", node, nullptr, {name, Whole(value)}, 0});
-    SetAttribute(node, name, Whole(value), AttrType::Integer);
+    const String text = Whole(value);
+    Notify("GenAttr", node, nullptr, {&name, &text}, 0);
+    SetAttribute(node, name, text, AttrType::Integer);
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, bool value) {
-    Notify({"GenAttr", node, nullptr, {name, BoolText(value)}, 0});
-    SetAttribute(node, name, BoolText(value), AttrType::Boolean);
+    const String text = BoolText(value);
+    Notify("GenAttr", node, nullptr, {&name, &text}, 0);
+    SetAttribute(node, name, text, AttrType::Boolean);
 }
 
 void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNode* second) {
-    Notify({"GenRelation", first, second, {relationship ? relationship->tag : String()}, 0});
+    static const String kNoTag;
+    Notify("GenRelation", first, second, {relationship ? &relationship->tag : &kNoTag}, 0);
     if (!relationship || !first) return;
     const unsigned from = crossweb::CreateCWID(first);
     const unsigned to = crossweb::CreateCWID(second);
@@ -130,7 +137,7 @@ void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNod
 void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const String& portType,
                                  const String& portName, CNode* parent, const String& value, int flags,
                                  const String& text) {
-    Notify({"GenPortWithAttrs", node, parent, {direction, portType, portName, value, text}, flags});
+    Notify("GenPortWithAttrs", node, parent, {&direction, &portType, &portName, &value, &text}, flags);
     auto watcher = std::move(watcher_);  // the port's parts are not calls of their own
     GenEntity(String("PORT"), node, parent, text, flags);
     SetAttribute(node, String("DIRECT"), direction, AttrType::Text);
@@ -141,28 +148,28 @@ void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const Str
 }
 
 void CCrossweb::IncOffset(CNode* node) {
-    Notify({"IncOffset", node, nullptr, {}, 0});
+    Notify("IncOffset", node, nullptr, {}, 0);
     levels_.push_back(crossweb::CreateCWID(node));
 }
 
 void CCrossweb::DecOffset() {
-    Notify({"DecOffset", nullptr, nullptr, {}, 0});
+    Notify("DecOffset", nullptr, nullptr, {}, 0);
     if (!levels_.empty()) levels_.pop_back();
 }
 
 void CCrossweb::SetModule(const String& kind, const String& name) {
-    Notify({"SetModule", nullptr, nullptr, {kind, name}, 0});
+    Notify("SetModule", nullptr, nullptr, {&kind, &name}, 0);
     records_.moduleKind = kind;
     records_.moduleName = name;
 }
 
 void CCrossweb::GenFile(int number, const String& name) {
-    Notify({"GenFile", nullptr, nullptr, {name}, number});
+    Notify("GenFile", nullptr, nullptr, {&name}, number);
     records_.files.push_back({number, name});
 }
 
 void CCrossweb::ConvertToStatic() {
-    Notify({"ConvertToStatic", nullptr, nullptr, {}, 0});
+    Notify("ConvertToStatic", nullptr, nullptr, {}, 0);
     levels_.clear();
 }
 

@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -145,7 +146,8 @@ public:
     void Watch(std::function<void(const CollectorCall&)> watcher) { watcher_ = std::move(watcher); }
 
 private:
-    void Notify(CollectorCall call);
+    // Hands the call to the watcher, when there is one.
+    void Notify(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts, int number);
     void SetAttribute(CNode* node, const String& name, const String& value, AttrType type);
 
     Records records_;
