@@ -483,9 +483,10 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error,
 bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     try {
-        for (ProgramWrite& write : writes) {
-            write.clashes.clear();
-            WriteRecords(*write.records, &write.clashes);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            writes[i].clashes.clear();
+            WriteRecords(*writes[i].records, &writes[i].clashes);
+            if (afterGroupSource_) afterGroupSource_(i);
         }
         if (failGroupCommit_) throw DbError("commit failure (test)");
         Exec(db_, "COMMIT");
