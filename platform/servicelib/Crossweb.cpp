@@ -87,15 +87,16 @@ void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const 
 void CCrossweb::SetAttribute(CNode* node, const String& name, const String& value, AttrType type) {
     if (!node) return;
     const unsigned id = crossweb::CreateCWID(node);
-    std::vector<std::size_t>& indices = attributesOf_[id];
-    for (const std::size_t index : indices) {
+    const auto last = lastAttributeOf_.try_emplace(id, kNone).first;
+    for (std::size_t index = last->second; index != kNone; index = earlierAttribute_[index]) {
         Attribute& attribute = records_.attributes[index];
         if (attribute.name != name) continue;
         attribute.value = value;
         attribute.type = type;
         return;
     }
-    indices.push_back(records_.attributes.size());
+    earlierAttribute_.push_back(last->second);
+    last->second = records_.attributes.size();
     records_.attributes.push_back({id, name, value, type});
 }
 
@@ -126,10 +127,11 @@ void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNod
     if (!relationship || !first) return;
     const unsigned from = crossweb::CreateCWID(first);
     const unsigned to = crossweb::CreateCWID(second);
-    std::vector<std::size_t>& indices = relationsOf_[EndsKey(from, to)];
-    for (const std::size_t index : indices)
+    const auto last = lastRelationOf_.try_emplace(EndsKey(from, to), kNone).first;
+    for (std::size_t index = last->second; index != kNone; index = earlierRelation_[index])
         if (records_.relations[index].tag == relationship->tag) return;
-    indices.push_back(records_.relations.size());
+    earlierRelation_.push_back(last->second);
+    last->second = records_.relations.size();
     records_.relations.push_back(
         {relationship->tag, relationship->firstRole, relationship->secondRole, from, to});
 }
@@ -182,8 +184,10 @@ Records CCrossweb::TakeRecords() {
 void CCrossweb::Reset() {
     records_ = Records();
     entityAt_.clear();
-    attributesOf_.clear();
-    relationsOf_.clear();
+    lastAttributeOf_.clear();
+    lastRelationOf_.clear();
+    earlierAttribute_.clear();
+    earlierRelation_.clear();
     levels_.clear();
 }
 
