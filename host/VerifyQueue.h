@@ -29,7 +29,7 @@ public:
         put_.notify_one();
     }
     // Every item waiting, in order, once `wanted` are waiting, the queue is
-    // closed, or `patience` has passed since the first came; waits for one;
+    // closed, or `patience` has passed since the first was there; waits for one;
     // empty once closed and emptied. `wanted` above the capacity counts as
     // the capacity (a full queue takes no more).
     template <class Duration>
