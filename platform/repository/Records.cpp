@@ -100,7 +100,8 @@ bool ApplyXrefLine(std::span<std::string> f, ProgramRecords& records, XrefForm f
         if (form == XrefForm::Records) {
             records.xref = repository_sql::DecodeXrefRecords(f[1], kHandedOver);
         } else {
-            repository_sql::CheckXrefRecords(f[1], kHandedOver, false);
+            const repository_sql::XrefShape shape = repository_sql::CheckXrefRecords(f[1], kHandedOver, true);
+            records.storedXrefShape = StoredXrefShape{shape.rows, shape.canonical};
             records.storedXref = std::move(f[1]);
         }
     } catch (const repository_sql::DbError&) {

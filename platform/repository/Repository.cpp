@@ -143,13 +143,16 @@ public:
     }
 
     // The cross-reference records, all in one stored record. A stored form
-    // handed over as the writer would make it is written as it is.
+    // handed over as the writer would make it is written as it is; one the
+    // decode walked already is not walked again.
     void Xref(const ProgramRecords& records) {
         std::string encoded;
         std::string_view stored = records.storedXref;
         std::size_t rows = 0;
         if (!stored.empty()) {
-            const XrefShape shape = CheckXrefRecords(stored, source_, true);
+            const std::optional<StoredXrefShape>& decoded = records.storedXrefShape;
+            const XrefShape shape =
+                decoded ? XrefShape{decoded->rows, decoded->canonical} : CheckXrefRecords(stored, source_, true);
             rows = shape.rows;
             if (!shape.canonical) stored = encoded = EncodeXrefRecords(DecodeXrefRecords(stored, source_));
         } else {

@@ -820,20 +820,31 @@ TEST_F(RepositoryTest, AHandOverInTheStoredFormIsWrittenAsItsRecordsWouldBe) {
         ASSERT_TRUE(DecodeRecords(EncodeRecords(lists), stored, error, XrefForm::Stored)) << error;
         EXPECT_TRUE(stored.xref.IsEmpty());
         EXPECT_FALSE(stored.storedXref.empty());
+        EXPECT_TRUE(stored.storedXrefShape.has_value());
         stored.source = "B.pli";
-        std::string listsError, storedError;
+        // The same form as a caller that did not decode it hands it over: the
+        // writer walks it itself.
+        ProgramRecords unwalked = stored;
+        unwalked.source = "C.pli";
+        unwalked.storedXrefShape.reset();
+        std::string listsError, storedError, unwalkedError;
         EXPECT_EQ(repository->WriteProgram(lists, listsError), c.error == nullptr);
         EXPECT_EQ(repository->WriteProgram(stored, storedError), c.error == nullptr);
+        EXPECT_EQ(repository->WriteProgram(unwalked, unwalkedError), c.error == nullptr);
         if (c.error) {
             EXPECT_NE(storedError.find(c.error), std::string::npos) << storedError;
             EXPECT_EQ(listsError.substr(listsError.find(':')), storedError.substr(storedError.find(':')));
+            EXPECT_EQ(unwalkedError.substr(unwalkedError.find(':')), storedError.substr(storedError.find(':')));
             continue;
         }
         const auto a = repository->ReadXref("A.pli");
         const auto b = repository->ReadXref("B.pli");
+        const auto unwalkedBack = repository->ReadXref("C.pli");
         ASSERT_EQ(a.size(), 1u);
         ASSERT_EQ(b.size(), 1u);
+        ASSERT_EQ(unwalkedBack.size(), 1u);
         EXPECT_TRUE(a[0].second == b[0].second);
+        EXPECT_TRUE(a[0].second == unwalkedBack[0].second);
     }
     // A damaged stored form in a hand-over is refused by either decoding.
     ProgramRecords records = Source("A.pli", "A", "IN", "B");
