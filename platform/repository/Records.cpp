@@ -3,6 +3,7 @@
 #include "baselib/Erd.h"
 #include "repository/XrefStore.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <span>
@@ -22,14 +23,20 @@ const char* EscapeOf(char c) {
     }
 }
 
+// The bytes EscapeOf escapes, as a table: one look-up a byte.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> escaped{};
+    for (const char c : {'\t', '\n', '\r', '\\'}) escaped[static_cast<unsigned char>(c)] = true;
+    return escaped;
+}();
+
 // The runs between escapes are appended whole (a packed record is a long field).
 void AppendField(std::string& out, std::string_view field) {
     out += '\t';
     std::size_t run = 0;
     for (std::size_t at = 0; at < field.size(); ++at) {
-        const char* escape = EscapeOf(field[at]);
-        if (!escape) continue;
-        out.append(field.substr(run, at - run)).append(escape);
+        if (!kEscaped[static_cast<unsigned char>(field[at])]) continue;
+        out.append(field.substr(run, at - run)).append(EscapeOf(field[at]));
         run = at + 1;
     }
     out.append(field.substr(run));
