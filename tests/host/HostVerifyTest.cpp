@@ -418,6 +418,28 @@ TEST_F(HostVerify, AWorkerTakingManySourcesGivesEachWhatAFreshWorkerGives) {
     }
 }
 
+TEST_F(HostVerify, MalformedCommandLinesAreRefused) {
+    WriteFile(project / "A.pli", " A: PROC;\n END A;\n");
+    struct Case {
+        std::vector<std::string> args;
+        const char* error;
+    };
+    for (const Case& c : {Case{{"verify", "--jobs", "0", "A.pli"}, "--jobs takes a number from 1 to 256"},
+                          Case{{"verify", "--jobs", "x", "A.pli"}, "--jobs takes a number from 1 to 256"},
+                          Case{{"verify", "--time-limit", "0", "A.pli"}, "--time-limit takes a number from 1 to 86400"},
+                          Case{{"verify", "--memory-limit", "63", "A.pli"}, "--memory-limit takes a number from 64 to"},
+                          Case{{"verify", "--colour", "red", "A.pli"}, "unknown option --colour"},
+                          Case{{"verify", "--workspace"}, "--workspace needs a value"},
+                          Case{{"verify"}, "no source to verify"},
+                          Case{{"query", "--workspace", (root / "none.db").string()}, "no workspace"},
+                          Case{{"query"}, "usage: zvanalyze query --workspace DB"}}) {
+        const HostRun run = Host(c.args);
+        EXPECT_EQ(run.code, 2) << c.error;
+        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(root / "none.db"));
+}
+
 // Sources written in groups (one run: several sources finish while the writer
 // waits, and share a transaction) give the workspace that a run per source
 // gives (a transaction each), in the same order: the same `query` and `xref`,
@@ -463,28 +485,6 @@ TEST_F(HostVerify, SourcesWrittenInGroupsGiveWhatSourcesWrittenOneByOneGive) {
               std::string::npos)
         << grouped.out;
     EXPECT_EQ(contentOf(grouped.out), oneByOne);
-}
-
-TEST_F(HostVerify, MalformedCommandLinesAreRefused) {
-    WriteFile(project / "A.pli", " A: PROC;\n END A;\n");
-    struct Case {
-        std::vector<std::string> args;
-        const char* error;
-    };
-    for (const Case& c : {Case{{"verify", "--jobs", "0", "A.pli"}, "--jobs takes a number from 1 to 256"},
-                          Case{{"verify", "--jobs", "x", "A.pli"}, "--jobs takes a number from 1 to 256"},
-                          Case{{"verify", "--time-limit", "0", "A.pli"}, "--time-limit takes a number from 1 to 86400"},
-                          Case{{"verify", "--memory-limit", "63", "A.pli"}, "--memory-limit takes a number from 64 to"},
-                          Case{{"verify", "--colour", "red", "A.pli"}, "unknown option --colour"},
-                          Case{{"verify", "--workspace"}, "--workspace needs a value"},
-                          Case{{"verify"}, "no source to verify"},
-                          Case{{"query", "--workspace", (root / "none.db").string()}, "no workspace"},
-                          Case{{"query"}, "usage: zvanalyze query --workspace DB"}}) {
-        const HostRun run = Host(c.args);
-        EXPECT_EQ(run.code, 2) << c.error;
-        EXPECT_NE(run.err.find(c.error), std::string::npos) << run.err;
-    }
-    EXPECT_FALSE(std::filesystem::exists(root / "none.db"));
 }
 
 }  // namespace
