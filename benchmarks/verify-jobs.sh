@@ -4,7 +4,11 @@
 # UPDk -> UnnnXk), so no source clashes with another, then verified with each
 # number of jobs into a fresh workspace. Prints the wall time, the parent's
 # own CPU (user + sys, from /proc/PID/stat, its threads included, its
-# children not) and its peak resident memory.
+# children not) and its peak resident memory; then, for each number of jobs,
+# the instructions a source of the parent (its threads) and of the workers,
+# counted by callgrind over the first CALLGRIND_SOURCES programs (20 unless
+# set; 0 skips it): counts hold from one machine to the next where the wall
+# time of a shared machine does not.
 #   usage: verify-jobs.sh BIN_FOLDER WORK_FOLDER [COUNT] [JOBS...]
 #   e.g.   taskset -c 2-7 benchmarks/verify-jobs.sh build/rel/bin /tmp/vjobs 1000 1 2 4 8
 set -euo pipefail
@@ -56,3 +60,28 @@ for n in "${jobs[@]}"; do
         "$(tail -1 "$work/verify-$n.out")"
     mv "$project/ws.db" "$work/ws-$n.db"
 done
+
+# Instructions a source: callgrind follows every process (the starter and the
+# workers it forks by its own name); the parent is the one that ran verify.
+sample=${CALLGRIND_SOURCES:-20}
+[ "$sample" -gt "$count" ] && sample=$count
+if [ "$sample" -gt 0 ] && command -v valgrind >/dev/null; then
+    for n in "${jobs[@]}"; do
+        counts=$work/callgrind-$n
+        rm -rf "$counts" "$project/cg.db" "$project/cg.db-wal" "$project/cg.db-shm"
+        mkdir -p "$counts"
+        valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$counts/cg.%p" \
+            "$bin/zvanalyze" --project "$project" verify --workspace "$project/cg.db" --jobs "$n" \
+            "${sources[@]:0:$sample}" >"$counts/verify.out" 2>"$counts/valgrind.err" || true
+        parent=0
+        workers=0
+        for f in "$counts"/cg.*; do
+            total=$(awk '/^summary:/ {print $2; exit}' "$f")
+            if grep -q '^cmd:.* verify --workspace' "$f"; then parent=$((parent + total)); else workers=$((workers + total)); fi
+        done
+        printf 'jobs %-3s instructions a source (callgrind, %s programs): parent %.2f M, workers %.2f M\n' "$n" \
+            "$sample" "$(awk -v i="$parent" -v s="$sample" 'BEGIN {print i / s / 1e6}')" \
+            "$(awk -v i="$workers" -v s="$sample" 'BEGIN {print i / s / 1e6}')"
+        rm -f "$project/cg.db" "$project/cg.db-wal" "$project/cg.db-shm"
+    done
+fi

@@ -730,17 +730,27 @@ struct PendingSource {
     const ProgramRecords* Records() const { return result.outcome ? &result.outcome->records : nullptr; }
 };
 
-// The writer thread's side of a run: it takes every source waiting, writes
-// them in one transaction on a connection of its own, and only then prints
-// each source's outcome, in order, so no source is reported written before
-// its commit has returned.
+// Sources waiting for the writer at most: enough for the writer to group
+// many into one commit, few enough that waiting records stay small.
+constexpr std::size_t kWaitingSources = 16;
+// A writer faster than the workers waits this long after a source comes for
+// others to join it (up to a full queue): a commit, its sync and the work of
+// a transaction are paid once for the group, and the reports come late by
+// this much at most.
+constexpr std::size_t kGroupSources = kWaitingSources;
+constexpr auto kGroupPatience = std::chrono::milliseconds(30);
+
+// The writer thread's side of a run: it takes the sources waiting as a group,
+// writes them in one transaction on a connection of its own, and only then
+// prints each source's outcome, in order, so no source is reported written
+// before its commit has returned.
 class SourceWriter {
 public:
     SourceWriter(const VerifyRequest& request, Repository& repository)
         : request_(request), repository_(repository), progress_(request.sources.size()) {}
 
     void Run(BoundedQueue<PendingSource>& queue) {
-        for (std::vector<PendingSource> group; !(group = queue.TakeAll()).empty();) {
+        for (std::vector<PendingSource> group; !(group = queue.TakeGroup(kGroupSources, kGroupPatience)).empty();) {
             std::vector<ProgramWrite> writes;
             for (const PendingSource& pending : group)
                 if (const ProgramRecords* records = pending.Records()) writes.push_back({records, false, {}, {}});
@@ -784,10 +794,6 @@ private:
     std::size_t reported_ = 0;
     const Progress progress_;
 };
-
-// Sources waiting for the writer at most: enough for the writer to group
-// many into one commit, few enough that waiting records stay small.
-constexpr std::size_t kWaitingSources = 16;
 
 }  // namespace
 

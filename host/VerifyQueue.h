@@ -1,7 +1,10 @@
 #pragma once
 // A bounded hand-over from one thread to another: the taker takes every
 // item waiting at once, so a slow taker works in ever larger groups while
-// the giver, once the queue is full, waits instead of piling up memory.
+// the giver, once the queue is full, waits instead of piling up memory. A
+// taker faster than the giver can wait a little for a group to fill.
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -25,18 +28,27 @@ public:
         closed_ = true;
         put_.notify_one();
     }
-    // Every item waiting, in order; waits for one; empty once closed and
-    // emptied.
-    std::vector<Item> TakeAll() {
+    // Every item waiting, in order, once `wanted` are waiting, the queue is
+    // closed, or `patience` has passed since the first was there; waits for one;
+    // empty once closed and emptied. `wanted` above the capacity counts as
+    // the capacity (a full queue takes no more).
+    template <class Duration>
+    std::vector<Item> TakeGroup(std::size_t wanted, Duration patience) {
         std::unique_lock lock(mutex_);
         put_.wait(lock, [&] { return !items_.empty() || closed_; });
+        const std::size_t enough = std::min(wanted, capacity_);
+        put_.wait_for(lock, patience, [&] { return items_.size() >= enough || closed_; });
+        return TakeWaiting();
+    }
+
+private:
+    std::vector<Item> TakeWaiting() {
         std::vector<Item> taken;
         taken.swap(items_);
         taken_.notify_one();
         return taken;
     }
 
-private:
     std::mutex mutex_;
     std::condition_variable put_, taken_;
     std::vector<Item> items_;

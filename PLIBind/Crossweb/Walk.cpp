@@ -79,6 +79,10 @@ bool OpenEntity(const String& kind, CNode* node, CNode* parent, const String& te
     return true;
 }
 
+// The header text an entity is opened with: only the first walk sends it,
+// so the second makes none (a statement's header is generated text).
+String EntityText(CNode* node) { return FirstWalk() ? HeaderText(node) : String(); }
+
 void CloseEntity() {
     if (FirstWalk()) Collector().DecOffset();
 }
@@ -92,7 +96,7 @@ void WalkInside(CNode* holder, CNode* node, CNode* parent) {
 
 // The entity of the common rows: kind, header text and the son chain.
 void PlainEntity(const String& kind, CNode* node, CNode* parent) {
-    if (!OpenEntity(kind, node, parent, HeaderText(node))) return;
+    if (!OpenEntity(kind, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     CloseEntity();
 }
@@ -138,7 +142,7 @@ void ProcedureRule(CNode* node, CNode* parent) {
 void LabelRule(CNode* node, CNode* statement) {
     CpliControlDeclare* declaration = NodeAs<CpliLabel>(node)->GetDeclare();
     if (!declaration) return;
-    if (OpenEntity(String(u"LABEL"), declaration, statement, HeaderText(declaration))) {
+    if (OpenEntity(String(u"LABEL"), declaration, statement, EntityText(declaration))) {
         if (FirstWalk()) {
             Collector().GenAttr(declaration, String(u"LabelName"), NameOf(declaration));
             if (NodeIf<CpliEnd>(statement) || NodeIf<CpliEmpty>(statement))
@@ -198,7 +202,7 @@ void BranchPart(CpliIf* statement, MadePart part, const KeyLex& keyword, CpliSta
 
 void IfRule(CNode* node, CNode* parent) {
     auto* statement = NodeAs<CpliIf>(node);
-    if (!OpenEntity(String(u"IF"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"IF"), node, parent, EntityText(node))) return;
     ConditionPart(statement);
     BranchPart(statement, kThenPart, statement->ThenKey, statement->GetThen(), u"THEN");
     BranchPart(statement, kElsePart, statement->ElseKey, statement->GetElse(), u"ELSE");
@@ -220,7 +224,7 @@ void DoRelations(CNode* loop, CpliDoHeader* header) {
 void DoRule(CNode* node, CNode* parent) {
     CpliDoHeader* header = NodeAs<CpliDo>(node)->GetHeader();
     const bool loop = header && header->type != CpliDoHeader::dtSIMPLE;
-    if (!OpenEntity(String(loop ? u"DO" : u"BLOCK"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(loop ? u"DO" : u"BLOCK"), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     DoRelations(node, header);
     CloseEntity();
@@ -231,7 +235,7 @@ void DoProsynthesisRule(CNode* node, CNode* parent) {
     NodeRefPList* headers = prosynthesis->GetHeaders();
     const NodeRefPEntry* first = headers ? headers->First() : nullptr;
     const bool loop = first && first->GetItem() && first->GetItem()->Get();
-    if (!OpenEntity(String(loop ? u"DO" : u"BLOCK"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(loop ? u"DO" : u"BLOCK"), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     if (!headers) _Zv_ASSERT(kCheckPath, 1050);
     for (NodeRefPEntry* e = headers ? headers->First() : nullptr; e; e = e->Next()) {
@@ -256,7 +260,7 @@ void Expand(const CNode* assignment, CNode* source, CNode* target, bool byName) 
 
 void AssignmentRule(CNode* node, CNode* parent) {
     auto* assignment = NodeAs<CpliAssignment>(node);
-    if (!OpenEntity(String(u"ASSIGN"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"ASSIGN"), node, parent, EntityText(node))) return;
     CrosswebWalk(assignment->GetDest(), node);
     CrosswebWalk(assignment->GetSrc(), node);
     if (FirstWalk()) Expand(assignment, assignment->GetSrc(), assignment->GetDest(), assignment->by_name);
@@ -265,7 +269,7 @@ void AssignmentRule(CNode* node, CNode* parent) {
 
 void AssnProsynthesisRule(CNode* node, CNode* parent) {
     auto* prosynthesis = NodeAs<CpliAssnProsynthesis>(node);
-    if (!OpenEntity(String(u"ASSIGN"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"ASSIGN"), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     NodeRefPList* targets = prosynthesis->GetLefts();
     if (!targets) _Zv_ASSERT(kCheckPath, 900);
@@ -281,7 +285,7 @@ void AssnProsynthesisRule(CNode* node, CNode* parent) {
 
 void BuiltinCallRule(CNode* node, CNode* parent) {
     auto* call = NodeAs<CpliBuiltinCall>(node);
-    if (!OpenEntity(String(u"BUILTIN"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"BUILTIN"), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     CrosswebWalk(FindDeclare(call->Repr.ToString()), node);
     if (FirstWalk()) {
@@ -318,7 +322,7 @@ void WhenRule(CNode* node, CNode* parent) {
 }
 
 void SelectRule(CNode* node, CNode* parent) {
-    if (!OpenEntity(String(u"SELECT"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"SELECT"), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     if (FirstWalk())
         for (CSeqIterator it(NodeAs<CpliSelect>(node)->GetWhens()); it; ++it)
@@ -329,7 +333,7 @@ void SelectRule(CNode* node, CNode* parent) {
 void WhenProsynthesisPart(CpliWhenProsynthesis* when, CNode* select) {
     NodeRefPList* conditions = when->GetConditions();
     const bool otherwise = !conditions || conditions->IsEmpty();
-    if (OpenEntity(String(otherwise ? u"OTHER" : u"WHEN"), when, select, HeaderText(when))) {
+    if (OpenEntity(String(otherwise ? u"OTHER" : u"WHEN"), when, select, EntityText(when))) {
         WalkSons(when, when);
         for (NodeRefPEntry* e = otherwise ? nullptr : conditions->First(); e; e = e->Next())
             CrosswebWalk(e->GetItem() ? e->GetItem()->Get() : nullptr, when);
@@ -341,7 +345,7 @@ void WhenProsynthesisPart(CpliWhenProsynthesis* when, CNode* select) {
 
 void SelectProsynthesisRule(CNode* node, CNode* parent) {
     auto* select = NodeAs<CpliSelectProsynthesis>(node);
-    if (!OpenEntity(String(u"SELECT"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"SELECT"), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     CrosswebWalk(select->GetExpression(), node);
     if (FirstWalk()) Relate(rSelcond, node, Representative(bind::VariableOf(select->GetExpression())));
@@ -380,7 +384,7 @@ void BuildCicsRelationships(CpliExec* exec) {
 
 void ExecRule(CNode* node, CNode* parent) {
     auto* exec = NodeAs<CpliExec>(node);
-    if (!OpenEntity(String(u"BLOCK"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"BLOCK"), node, parent, EntityText(node))) return;
     if (CSequence* labels = exec->GetLabelMarks()) WalkSons(labels, exec);
     const char* module = exec->type == CpliExec::etSQL ? "SQL" : exec->type == CpliExec::etCICS ? "CICS" : nullptr;
     if (module && FirstWalk()) {
@@ -397,7 +401,7 @@ void MultiStatRule(CNode* node, CNode* parent) {
     auto* prosynthesis = NodeAs<CpliMultiStatProsynthesis>(node);
     const int type = prosynthesis->Type;
     const String kind(type >= 0 && type < 4 ? kKinds[type] : u"STAT");
-    if (!OpenEntity(kind, node, parent, HeaderText(node))) return;
+    if (!OpenEntity(kind, node, parent, EntityText(node))) return;
     NodeRefPList* statements = prosynthesis->GetStatements();
     if (!statements) _Zv_ASSERT(kCheckPath, 1297);
     for (NodeRefPEntry* e = statements ? statements->First() : nullptr; e; e = e->Next())
@@ -413,7 +417,7 @@ void CallRule(CNode* node, CNode* parent) {
     const bool decision = !(called && NodeIf<CpliControlDeclare>(called->GetDeclare()));
     CpliDeclare* entry = call->GetArguments() ? FindReferencedDeclare(call) : nullptr;
     if (!entry || !(entry->external || decision)) return PlainEntity(String(u"CALL"), node, parent);
-    if (!OpenEntity(String(u"PORT"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"PORT"), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     PortAttributes(node, NameOf(entry), "CALL", "INOUT");
     Collector().GenAttr(node, String(u"Decision"), decision);
@@ -425,7 +429,7 @@ void CallRule(CNode* node, CNode* parent) {
 
 void EntryRule(CNode* node, CNode* parent) {
     auto* entry = NodeAs<CpliEntry>(node);
-    if (!OpenEntity(String(u"PORT"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"PORT"), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     PortAttributes(node, entry->GetEntryName(), "USING", "INOUT");
     IgnoredByFlow(node);
@@ -438,7 +442,7 @@ void EntryRule(CNode* node, CNode* parent) {
 }
 
 void ReturnRule(CNode* node, CNode* parent) {
-    if (!OpenEntity(String(u"PORT"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"PORT"), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     CpliProcedure* procedure = GetProcedure();
     PortAttributes(node, procedure ? bind::ProgramNameOf(procedure) : String(), "RETURN", "OUT");
@@ -452,7 +456,7 @@ String FileName(CpliIOStatement* statement) { return DeclaredName(FindReferenced
 // READ, WRITE, REWRITE and DELETE.
 void RecordPortRule(CNode* node, CNode* parent) {
     auto* statement = NodeAs<CpliIOStatement>(node);
-    if (!OpenEntity(String(u"PORT"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"PORT"), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     const bool reading = IsExactly<CpliRead>(node);
     PortAttributes(node, FileName(statement), "FILE", reading ? "IN" : "OUT");
@@ -503,7 +507,7 @@ void DefaultRule(CNode* node, CNode* parent) {
         return RecordPortRule(node, parent);
     auto* statement = NodeIf<CpliStatement>(node);
     if (!statement) return WalkSons(node, parent);
-    if (!OpenEntity(String(u"STAT"), node, parent, HeaderText(node))) return;
+    if (!OpenEntity(String(u"STAT"), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     CSequence* labels = statement->GetLabelMarks();
     auto* end = NodeIf<CpliEnd>(node);

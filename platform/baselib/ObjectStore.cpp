@@ -295,9 +295,11 @@ std::int64_t Unzigzag(std::uint64_t value) { return std::int64_t(value >> 1) ^ -
 
 }  // namespace
 
-void ObjectStore::PutVarint(std::uint64_t value) {
+// Inline: a saved model writes about a hundred thousand numbers, most of them
+// one byte; the call was a good part of each.
+inline void ObjectStore::PutVarint(std::uint64_t value) {
     Impl& m = *impl_;
-    MakeRoom(10);
+    if (m.out.size() - m.length < 10) MakeRoom(10);  // a call only when the buffer is full
     std::uint8_t* p = m.out.data() + m.length;
     while (value >= 0x80) {
         *p++ = std::uint8_t(value | 0x80);

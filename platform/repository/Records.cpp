@@ -3,6 +3,7 @@
 #include "baselib/Erd.h"
 #include "repository/XrefStore.h"
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <span>
@@ -11,17 +12,34 @@ namespace {
 
 std::string Narrow(const String& text) { return text.ToConstChar(); }
 
+// The escape of a character a field cannot hold as it is; null for the others.
+const char* EscapeOf(char c) {
+    switch (c) {
+    case '\t': return "\\t";
+    case '\n': return "\\n";
+    case '\r': return "\\r";
+    case '\\': return "\\\\";
+    default: return nullptr;
+    }
+}
+
+// The bytes EscapeOf escapes, as a table: one look-up a byte.
+constexpr std::array<bool, 256> kEscaped = [] {
+    std::array<bool, 256> escaped{};
+    for (const char c : {'\t', '\n', '\r', '\\'}) escaped[static_cast<unsigned char>(c)] = true;
+    return escaped;
+}();
+
+// The runs between escapes are appended whole (a packed record is a long field).
 void AppendField(std::string& out, std::string_view field) {
     out += '\t';
-    for (char c : field) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
+    std::size_t run = 0;
+    for (std::size_t at = 0; at < field.size(); ++at) {
+        if (!kEscaped[static_cast<unsigned char>(field[at])]) continue;
+        out.append(field.substr(run, at - run)).append(EscapeOf(field[at]));
+        run = at + 1;
     }
+    out.append(field.substr(run));
 }
 
 void AppendLine(std::string& out, const char* tag, std::initializer_list<std::string_view> fields) {
@@ -89,7 +107,8 @@ bool ApplyXrefLine(std::span<std::string> f, ProgramRecords& records, XrefForm f
         if (form == XrefForm::Records) {
             records.xref = repository_sql::DecodeXrefRecords(f[1], kHandedOver);
         } else {
-            repository_sql::CheckXrefRecords(f[1], kHandedOver, false);
+            const repository_sql::XrefShape shape = repository_sql::CheckXrefRecords(f[1], kHandedOver, true);
+            records.storedXrefShape = StoredXrefShape{shape.rows, shape.canonical};
             records.storedXref = std::move(f[1]);
         }
     } catch (const repository_sql::DbError&) {

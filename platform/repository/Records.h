@@ -3,6 +3,8 @@
 // writes, and what a verify worker process hands its parent as text.
 #include "repository/Export.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -155,6 +157,13 @@ struct FlowRecords {
     }
 };
 
+// What the walk over a stored form found: the rows its records used to take,
+// and whether it is the form the repository stores as it is.
+struct StoredXrefShape {
+    std::size_t rows = 0;
+    bool canonical = false;
+};
+
 struct ProgramRecords {
     std::string source;  // the source entity name the records belong to
     std::vector<RecordEntity> entities;
@@ -163,6 +172,9 @@ struct ProgramRecords {
     // The cross-reference records in their stored form, in place of `xref`,
     // when a hand-over was decoded for writing (XrefForm::Stored).
     std::string storedXref;
+    // The decode's walk over `storedXref`, kept so the writer does not walk
+    // it again; unset when the form was not decoded here (it is walked then).
+    std::optional<StoredXrefShape> storedXrefShape;
     FlowRecords flow;
 };
 

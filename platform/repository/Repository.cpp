@@ -143,13 +143,16 @@ public:
     }
 
     // The cross-reference records, all in one stored record. A stored form
-    // handed over as the writer would make it is written as it is.
+    // handed over as the writer would make it is written as it is; one the
+    // decode walked already is not walked again.
     void Xref(const ProgramRecords& records) {
         std::string encoded;
         std::string_view stored = records.storedXref;
         std::size_t rows = 0;
         if (!stored.empty()) {
-            const XrefShape shape = CheckXrefRecords(stored, source_, true);
+            const std::optional<StoredXrefShape>& decoded = records.storedXrefShape;
+            const XrefShape shape =
+                decoded ? XrefShape{decoded->rows, decoded->canonical} : CheckXrefRecords(stored, source_, true);
             rows = shape.rows;
             if (!shape.canonical) stored = encoded = EncodeXrefRecords(DecodeXrefRecords(stored, source_));
         } else {
@@ -483,9 +486,10 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error,
 bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
     if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     try {
-        for (ProgramWrite& write : writes) {
-            write.clashes.clear();
-            WriteRecords(*write.records, &write.clashes);
+        for (std::size_t i = 0; i < writes.size(); ++i) {
+            writes[i].clashes.clear();
+            WriteRecords(*writes[i].records, &writes[i].clashes);
+            if (afterGroupSource_) afterGroupSource_(i);
         }
         if (failGroupCommit_) throw DbError("commit failure (test)");
         Exec(db_, "COMMIT");

@@ -9,6 +9,7 @@
 #include "repository/Records.h"
 #include "repository/RepositoryError.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -148,6 +149,10 @@ public:
     void FailWriteAfterRows(int rows) { failAfterRows_ = rows; }
     // Tests: the commit of a group (WritePrograms) fails.
     void FailGroupCommit(bool fail) { failGroupCommit_ = fail; }
+    // Tests: called inside a group's transaction once each source's records
+    // are in it, with the source's place in the group (a test ends the
+    // process there to show a group is seen whole or not at all).
+    void AfterGroupSource(std::function<void(std::size_t)> hook) { afterGroupSource_ = std::move(hook); }
 
 private:
     Repository(sqlite3* db, const RepositoryModel& model);
@@ -163,6 +168,7 @@ private:
     RepositoryModel model_;
     int failAfterRows_ = -1;
     bool failGroupCommit_ = false;
+    std::function<void(std::size_t)> afterGroupSource_;
     // The writer's statements, prepared on first use and kept for the
     // connection's life (a verify writes many sources through one).
     std::unique_ptr<PreparedStatements> prepared_;

@@ -28,11 +28,11 @@ public:
     explicit Packer(std::string& out) : out_(out) {}
 
     void Number(std::uint64_t value) {
-        while (value >= 0x80) {
-            out_ += char(value | 0x80);
-            value >>= 7;
-        }
-        out_ += char(value);
+        char bytes[10];  // a 64-bit number takes ten at most
+        std::size_t size = 0;
+        for (; value >= 0x80; value >>= 7) bytes[size++] = char(value | 0x80);
+        bytes[size++] = char(value);
+        out_.append(bytes, size);
     }
     void Signed(long long value) { Number((std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63)); }
     void Text(std::string_view text) {

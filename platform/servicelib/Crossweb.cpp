@@ -46,12 +46,16 @@ String CCrossweb::AddLazyCWID(const String&, const String&, const String&, const
     return CWIDToString(crossweb::CreateCWID(node));
 }
 
-void CCrossweb::Notify(CollectorCall call) {
-    if (watcher_) watcher_(call);
+void CCrossweb::Notify(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts,
+                       int number) {
+    if (!watcher_) return;  // unwatched (every export but a test's): the call is not copied
+    CollectorCall call{operation, node, other, {}, number};
+    for (const String* text : texts) call.texts.push_back(*text);
+    watcher_(call);
 }
 
 unsigned CCrossweb::CreateCWID(CNode* node) {
-    Notify({"CreateCWID", node, nullptr, {}, 0});
+    Notify("CreateCWID", node, nullptr, {}, 0);
     return crossweb::CreateCWID(node);
 }
 
@@ -61,7 +65,7 @@ bool CCrossweb::HasEntity(CNode* node) const {
 }
 
 void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags) {
-    Notify({"GenEntity", node, parent, {kind, text}, flags});
+    Notify("GenEntity", node, parent, {&kind, &text}, flags);
     if (!node) return;
     const unsigned id = crossweb::CreateCWID(node);
     if (!entityAt_.try_emplace(id, records_.entities.size()).second) return;
@@ -83,20 +87,21 @@ void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const 
 void CCrossweb::SetAttribute(CNode* node, const String& name, const String& value, AttrType type) {
     if (!node) return;
     const unsigned id = crossweb::CreateCWID(node);
-    std::vector<std::size_t>& indices = attributesOf_[id];
-    for (const std::size_t index : indices) {
+    const auto last = lastAttributeOf_.try_emplace(id, kNone).first;
+    for (std::size_t index = last->second; index != kNone; index = earlierAttribute_[index]) {
         Attribute& attribute = records_.attributes[index];
         if (attribute.name != name) continue;
         attribute.value = value;
         attribute.type = type;
         return;
     }
-    indices.push_back(records_.attributes.size());
+    earlierAttribute_.push_back(last->second);
+    last->second = records_.attributes.size();
     records_.attributes.push_back({id, name, value, type});
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {
-    Notify({"GenAttr", node, nullptr, {name, value}, 0});
+    Notify("GenAttr", node, nullptr, {&name, &value}, 0);
     SetAttribute(node, name, value, AttrType::Text);
 }
 
@@ -105,24 +110,28 @@ void CCrossweb::GenAttr(CNode* node, const String& name, const char* value) {
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, int value) {
-    Notify({"GenAttr", node, nullptr, {name, Whole(value)}, 0});
-    SetAttribute(node, name, Whole(value), AttrType::Integer);
+    const String text = Whole(value);
+    Notify("GenAttr", node, nullptr, {&name, &text}, 0);
+    SetAttribute(node, name, text, AttrType::Integer);
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, bool value) {
-    Notify({"GenAttr", node, nullptr, {name, BoolText(value)}, 0});
-    SetAttribute(node, name, BoolText(value), AttrType::Boolean);
+    const String text = BoolText(value);
+    Notify("GenAttr", node, nullptr, {&name, &text}, 0);
+    SetAttribute(node, name, text, AttrType::Boolean);
 }
 
 void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNode* second) {
-    Notify({"GenRelation", first, second, {relationship ? relationship->tag : String()}, 0});
+    static const String kNoTag;
+    Notify("GenRelation", first, second, {relationship ? &relationship->tag : &kNoTag}, 0);
     if (!relationship || !first) return;
     const unsigned from = crossweb::CreateCWID(first);
     const unsigned to = crossweb::CreateCWID(second);
-    std::vector<std::size_t>& indices = relationsOf_[EndsKey(from, to)];
-    for (const std::size_t index : indices)
+    const auto last = lastRelationOf_.try_emplace(EndsKey(from, to), kNone).first;
+    for (std::size_t index = last->second; index != kNone; index = earlierRelation_[index])
         if (records_.relations[index].tag == relationship->tag) return;
-    indices.push_back(records_.relations.size());
+    earlierRelation_.push_back(last->second);
+    last->second = records_.relations.size();
     records_.relations.push_back(
         {relationship->tag, relationship->firstRole, relationship->secondRole, from, to});
 }
@@ -130,7 +139,7 @@ void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNod
 void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const String& portType,
                                  const String& portName, CNode* parent, const String& value, int flags,
                                  const String& text) {
-    Notify({"GenPortWithAttrs", node, parent, {direction, portType, portName, value, text}, flags});
+    Notify("GenPortWithAttrs", node, parent, {&direction, &portType, &portName, &value, &text}, flags);
     auto watcher = std::move(watcher_);  // the port's parts are not calls of their own
     GenEntity(String("PORT"), node, parent, text, flags);
     SetAttribute(node, String("DIRECT"), direction, AttrType::Text);
@@ -141,28 +150,28 @@ void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const Str
 }
 
 void CCrossweb::IncOffset(CNode* node) {
-    Notify({"IncOffset", node, nullptr, {}, 0});
+    Notify("IncOffset", node, nullptr, {}, 0);
     levels_.push_back(crossweb::CreateCWID(node));
 }
 
 void CCrossweb::DecOffset() {
-    Notify({"DecOffset", nullptr, nullptr, {}, 0});
+    Notify("DecOffset", nullptr, nullptr, {}, 0);
     if (!levels_.empty()) levels_.pop_back();
 }
 
 void CCrossweb::SetModule(const String& kind, const String& name) {
-    Notify({"SetModule", nullptr, nullptr, {kind, name}, 0});
+    Notify("SetModule", nullptr, nullptr, {&kind, &name}, 0);
     records_.moduleKind = kind;
     records_.moduleName = name;
 }
 
 void CCrossweb::GenFile(int number, const String& name) {
-    Notify({"GenFile", nullptr, nullptr, {name}, number});
+    Notify("GenFile", nullptr, nullptr, {&name}, number);
     records_.files.push_back({number, name});
 }
 
 void CCrossweb::ConvertToStatic() {
-    Notify({"ConvertToStatic", nullptr, nullptr, {}, 0});
+    Notify("ConvertToStatic", nullptr, nullptr, {}, 0);
     levels_.clear();
 }
 
@@ -175,8 +184,10 @@ Records CCrossweb::TakeRecords() {
 void CCrossweb::Reset() {
     records_ = Records();
     entityAt_.clear();
-    attributesOf_.clear();
-    relationsOf_.clear();
+    lastAttributeOf_.clear();
+    lastRelationOf_.clear();
+    earlierAttribute_.clear();
+    earlierRelation_.clear();
     levels_.clear();
 }
 

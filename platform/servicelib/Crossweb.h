@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -145,16 +146,21 @@ public:
     void Watch(std::function<void(const CollectorCall&)> watcher) { watcher_ = std::move(watcher); }
 
 private:
-    void Notify(CollectorCall call);
+    // Hands the call to the watcher, when there is one.
+    void Notify(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts, int number);
     void SetAttribute(CNode* node, const String& name, const String& value, AttrType type);
 
     Records records_;
     // Look-ups by id: an entity has a handful of attributes and a pair of
-    // ends a relation or two, so a short list searched in place beats a map
-    // per entity.
-    std::unordered_map<unsigned, std::size_t> entityAt_;                   // id -> index in entities
-    std::unordered_map<unsigned, std::vector<std::size_t>> attributesOf_;  // id -> indices in attributes
-    std::unordered_map<std::uint64_t, std::vector<std::size_t>> relationsOf_;  // (first, second) -> indices
+    // ends a relation or two, so a short chain searched in place beats a map
+    // per entity. A chain runs from the last record added back through the
+    // earlier ones (`earlier*_`, by index; kNone ends it): no list of its own
+    // to allocate per entity.
+    static constexpr std::size_t kNone = ~std::size_t(0);
+    std::unordered_map<unsigned, std::size_t> entityAt_;              // id -> index in entities
+    std::unordered_map<unsigned, std::size_t> lastAttributeOf_;       // id -> index in attributes
+    std::unordered_map<std::uint64_t, std::size_t> lastRelationOf_;   // (first, second) -> index in relations
+    std::vector<std::size_t> earlierAttribute_, earlierRelation_;
     std::vector<unsigned> levels_;  // ids of the open levels, innermost last
     std::function<void(const CollectorCall&)> watcher_;
 };

@@ -471,5 +471,52 @@ TEST_F(HostVerify, MalformedCommandLinesAreRefused) {
     EXPECT_FALSE(std::filesystem::exists(root / "none.db"));
 }
 
+// Sources written in groups (one run: several sources finish while the writer
+// waits, and share a transaction) give the workspace that a run per source
+// gives (a transaction each), in the same order: the same `query` and `xref`,
+// the same clash warning for a program two sources define, the same reports.
+TEST_F(HostVerify, SourcesWrittenInGroupsGiveWhatSourcesWrittenOneByOneGive) {
+    std::vector<std::string> sources;
+    for (int i = 0; i < 8; ++i) {
+        const std::string name = "S" + std::to_string(i);
+        sources.push_back(name + ".pli");
+        WriteFile(project / sources.back(), " " + name + ": PROC OPTIONS(MAIN);\n   DCL (X, Y) FIXED BIN;\n"
+                                            "   IF X > 1 THEN Y = X; ELSE CALL SUB" + std::to_string(i % 3) +
+                                            "(Y);\n END " + name + ";\n");
+    }
+    WriteFile(project / "TWICE.pli", " S1: PROC;\n   DCL N FIXED BIN;\n   N = 1;\n END S1;\n");
+    WriteFile(project / "BAD.pli", " BAD: PROC;\n   X = = 1;\n END BAD;\n");
+    sources.insert(sources.begin() + 3, "TWICE.pli");
+    sources.insert(sources.begin() + 5, "BAD.pli");
+    const std::string workspace = (project / "ws.db").string();
+    auto contentOf = [&](const std::string& out) {
+        std::string content = Query();
+        for (const std::string& source : sources) {
+            content += ReportOf(out, source);
+            content += Host({"xref", "--workspace", workspace, source}).out;
+        }
+        return content;
+    };
+    std::string oneByOneOut;
+    for (const std::string& source : sources) {
+        const HostRun run = Host({"verify", "--jobs", "1", "--workspace", workspace, source});
+        ASSERT_FALSE(ReportOf(run.out, source).empty()) << run.out << run.err;
+        oneByOneOut += run.out;
+    }
+    const std::string oneByOne = contentOf(oneByOneOut);
+    EXPECT_NE(oneByOneOut.find("zvanalyze: warning: TWICE.pli defines the program S1, which S1.pli defines as well"),
+              std::string::npos)
+        << oneByOneOut;
+    std::filesystem::remove(workspace);
+    std::vector<std::string> args{"verify", "--jobs", "4", "--workspace", workspace};
+    args.insert(args.end(), sources.begin(), sources.end());
+    const HostRun grouped = Host(args);
+    EXPECT_NE(grouped.out.find("verified 10 sources: 9 good, 0 relaxed, 1 bad; "), std::string::npos) << grouped.out;
+    EXPECT_NE(grouped.out.find("zvanalyze: warning: TWICE.pli defines the program S1, which S1.pli defines as well"),
+              std::string::npos)
+        << grouped.out;
+    EXPECT_EQ(contentOf(grouped.out), oneByOne);
+}
+
 }  // namespace
 }  // namespace host_test

@@ -6,12 +6,16 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
 #include <variant>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +212,59 @@ TEST_F(RepositoryTest, AGroupOfSourcesKeepsEachSourceAllOrNothing) {
             }
         }
         EXPECT_EQ(repository->Describe(), c.failAfterRows == 0 ? before : alone->Describe());
+    }
+}
+
+// A group's sources become visible together: a writer killed between two
+// of them, or before its commit, leaves every source as it was; killed after
+// the commit, every source is new. No source is ever half old, half new.
+TEST_F(RepositoryTest, AWriterKilledInAGroupLeavesEachSourceWhollyOldOrNew) {
+    const std::vector<ProgramRecords> old{Source("A.pli", "A", "IN", "X"), Source("B.pli", "B", "IN", "Y"),
+                                          Source("C.pli", "C", "IN", "Z")};
+    const std::vector<ProgramRecords> fresh{Source("A.pli", "A", "OUT", "Q"), Source("B.pli", "B2", "OUT", "R"),
+                                            Source("C.pli", "C", "LOG", "S")};
+    std::string error;
+    auto alone = Repository::Open((folder / "alone.db").string(), model, error);
+    ASSERT_TRUE(alone) << error;
+    for (const ProgramRecords& records : old) ASSERT_TRUE(alone->WriteProgram(records, error)) << error;
+    const std::string before = alone->Describe();
+    for (const ProgramRecords& records : fresh) ASSERT_TRUE(alone->WriteProgram(records, error)) << error;
+    const std::string after = alone->Describe();
+    alone.reset();
+    struct Case {
+        const char* what;
+        int killAfterSource;  // -1: after the commit
+    };
+    for (const Case& c : {Case{"after the first source", 0}, Case{"after the second", 1},
+                          Case{"after the last, before the commit", 2}, Case{"after the commit", -1}}) {
+        SCOPED_TRACE(c.what);
+        repository.reset();  // no connection crosses the fork
+        std::filesystem::remove(folder / "workspace.db");
+        std::filesystem::remove(folder / "workspace.db-wal");
+        std::filesystem::remove(folder / "workspace.db-shm");
+        repository = Repository::Open((folder / "workspace.db").string(), model, error);
+        ASSERT_TRUE(repository) << error;
+        for (const ProgramRecords& records : old) Write(records);
+        repository.reset();
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            auto writer = Repository::Open((folder / "workspace.db").string(), model, error);
+            if (!writer) _exit(3);
+            writer->AfterGroupSource([&](std::size_t source) {
+                if (int(source) == c.killAfterSource) raise(SIGKILL);
+            });
+            std::vector<ProgramWrite> writes;
+            for (const ProgramRecords& records : fresh) writes.push_back({&records, false, {}, {}});
+            writer->WritePrograms(writes);
+            raise(SIGKILL);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        repository = Repository::Open((folder / "workspace.db").string(), model, error);
+        ASSERT_TRUE(repository) << error;
+        EXPECT_EQ(repository->Describe(), c.killAfterSource < 0 ? after : before);
     }
 }
 
@@ -763,20 +820,31 @@ TEST_F(RepositoryTest, AHandOverInTheStoredFormIsWrittenAsItsRecordsWouldBe) {
         ASSERT_TRUE(DecodeRecords(EncodeRecords(lists), stored, error, XrefForm::Stored)) << error;
         EXPECT_TRUE(stored.xref.IsEmpty());
         EXPECT_FALSE(stored.storedXref.empty());
+        EXPECT_TRUE(stored.storedXrefShape.has_value());
         stored.source = "B.pli";
-        std::string listsError, storedError;
+        // The same form as a caller that did not decode it hands it over: the
+        // writer walks it itself.
+        ProgramRecords unwalked = stored;
+        unwalked.source = "C.pli";
+        unwalked.storedXrefShape.reset();
+        std::string listsError, storedError, unwalkedError;
         EXPECT_EQ(repository->WriteProgram(lists, listsError), c.error == nullptr);
         EXPECT_EQ(repository->WriteProgram(stored, storedError), c.error == nullptr);
+        EXPECT_EQ(repository->WriteProgram(unwalked, unwalkedError), c.error == nullptr);
         if (c.error) {
             EXPECT_NE(storedError.find(c.error), std::string::npos) << storedError;
             EXPECT_EQ(listsError.substr(listsError.find(':')), storedError.substr(storedError.find(':')));
+            EXPECT_EQ(unwalkedError.substr(unwalkedError.find(':')), storedError.substr(storedError.find(':')));
             continue;
         }
         const auto a = repository->ReadXref("A.pli");
         const auto b = repository->ReadXref("B.pli");
+        const auto unwalkedBack = repository->ReadXref("C.pli");
         ASSERT_EQ(a.size(), 1u);
         ASSERT_EQ(b.size(), 1u);
+        ASSERT_EQ(unwalkedBack.size(), 1u);
         EXPECT_TRUE(a[0].second == b[0].second);
+        EXPECT_TRUE(a[0].second == unwalkedBack[0].second);
     }
     // A damaged stored form in a hand-over is refused by either decoding.
     ProgramRecords records = Source("A.pli", "A", "IN", "B");
