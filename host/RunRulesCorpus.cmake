@@ -26,13 +26,7 @@ string(ASCII 4 backslash)
 # Known failures, as RUN:FOLDER/OUTPUT (the output's path under the folder's
 # project), each with its reason; an entry that passes fails the test, so the
 # list cannot go stale.
-set(known_failures
-  # The include-keeping writer after a rules run writes an OPEN or CLOSE of
-  # several files one statement per file (the same program, another text):
-  equivalent:decisions/gen/DISPATCH/DISPATCH.pli
-  equivalent:host/corpus/gen/RECIO/RECIO.pli
-  equivalent:host/parse/gen/STATEMENTS/STATEMENTS.pli
-)
+set(known_failures)
 
 set(word "[A-Za-z0-9_#@$]")
 set(faults)
@@ -234,7 +228,9 @@ foreach(folder ${folders})
       endforeach()
     endif()
   endforeach()
-  list(APPEND settings --set IncludeDirectories=include)
+  # A member beside its program is found there; the outputs, written in
+  # folders below, find it through the project folder.
+  list(APPEND settings --set IncludeDirectories=include,.)
   parse_all(${dir} ${names})
   set(clean)
   foreach(name ${names})

@@ -365,7 +365,7 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
          {"2 OUTF_S_Compl"}},
         {"a DEFINED global lies over its base, which goes by reference",
          "DCL X CHAR(4) INIT('AAAA');\nDCL Y CHAR(1) DEFINED X;", "Y = 'B';\nPUT SKIP LIST(X);",
-         "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,X", "X", {"DEFINED (X)"},
+         "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,X", "X", {"DEFINED X"},
          {"2 X_S_Compl", "2 Y_S_Compl"}},
         {"a STATIC global is copied without its storage class", "DCL T FIXED BIN(31) STATIC INIT(0);",
          "T = T + 1;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "T", {}, {"BINARY (31) STATIC"}},
