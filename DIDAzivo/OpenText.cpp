@@ -66,6 +66,18 @@ String MemberWithExtensions(const lex& name) {
     return name.text + PLICfg->GetIncludeExtensions();
 }
 
+// The extensions a missing member was tried with, for its message: ".inc,
+// .pli or as written" (the name as written is tried last).
+String TriedExtensions() {
+    String text;
+    for (const String& extension : Conf().includeExtensions) {
+        if (extension.isEmpty()) continue;
+        if (!text.isEmpty()) text += String(u", ");
+        text += extension;
+    }
+    return text.isEmpty() ? String(u"none, as written") : text + String(u" or as written");
+}
+
 // The include folders a missing member was looked for in, as the user
 // gave them, for its message.
 String SearchedFolders() {
@@ -847,7 +859,7 @@ bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, 
         }
     }
     RegisterMissing(name);
-    Report(name.start, 5631, MemberWithExtensions(name), SearchedFolders());
+    Report(name.start, 5631, name.text, TriedExtensions(), SearchedFolders());
     return false;
 }
 
