@@ -53,8 +53,8 @@ bool IsRegularFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// The member as the not-found messages name it: followed by the configured
-// extensions as one text, unless it is written with one of them already.
+// The member as the recursive-inclusion message names it: followed by the
+// configured extensions as one text, unless it is written with one of them.
 String MemberWithExtensions(const lex& name) {
     String upper = name.text;
     upper.Upper();

@@ -88,8 +88,9 @@ TEST_F(UserSourcesTest, TheRegisteredSourcesAreTheIncludeSearchList) {
     EXPECT_EQ(Attribute(report, "ParseStatus"), "2");
     const std::string errors = ReadFile(workspace / "Sources/VAZ/ACCTRPT.pli.errors");
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
-    EXPECT_NE(errors.find("\" 1 3 error Verify %PROCESS must start in column 1"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("The include member TXNSTR.inc,.pli,.cpy was not found; folders searched: Sources/PLIINCLUDE, "
+    EXPECT_NE(errors.find("\" 1 3 warning Verify %PROCESS must start in column 1"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("The include member TXNSTR was not found with the extensions .inc, .pli, .cpy or as written; "
+                          "folders searched: Sources/PLIINCLUDE, "
                           "Sources/VAZ."),
               std::string::npos)
         << errors;
@@ -100,7 +101,7 @@ TEST_F(UserSourcesTest, TheRegisteredSourcesAreTheIncludeSearchList) {
 TEST_F(UserSourcesTest, TheVerifyLogCountsAndSummarises) {
     const std::string update = IdOf("VAZ", "ACCTUPD.pli"), report = IdOf("VAZ", "ACCTRPT.pli");
     EXPECT_EQ(Verify({update, report}), 2);
-    EXPECT_EQ(LogTexts(), (std::vector<std::string>{"ACCTUPD.pli: good", "ACCTRPT.pli: bad, 2 errors",
+    EXPECT_EQ(LogTexts(), (std::vector<std::string>{"ACCTUPD.pli: good", "ACCTRPT.pli: bad, 1 error, 1 warning",
                                                     "Verified 2 of 2 sources: 1 good, 0 relaxed, 1 bad, 0 failed"}));
     EXPECT_EQ(log.entries.back().kind, 2);
     Verify({update});

@@ -56,8 +56,9 @@ const IdSet& DecisionSession::CachedObjectsOfTypeScoped(const std::string& type)
 }
 
 // The project's programs are its members and what they produce (the
-// programs a member source defines; decisions aside, whose resolutions are
-// what the list offers); the reach is every object related to one of them.
+// programs a member source defines); the reach is every object related to
+// one of them. Decisions are left aside: what they resolve to is what the
+// list offers, not what decides it.
 const IdSet& DecisionSession::ScopeReach() {
     if (scopeReach_) return *scopeReach_;
     scopeReach_.emplace();
@@ -66,6 +67,7 @@ const IdSet& DecisionSession::ScopeReach() {
             for (const ObjectRef& object : objects) scopeReach_->Add(object.id);
     };
     for (const ObjectRef& member : objects_.ContainedObjects(scope_)) {
+        if (SameText(member.type, kDecision)) continue;
         reachFrom(member.id);
         for (const auto& [name, relation] : objects_.Model().Relations()) {
             if (!(relation.flagBits & kProduce) || !relation.from.Accepts(member.type)) continue;

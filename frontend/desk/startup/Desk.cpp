@@ -297,6 +297,8 @@ bool Desk::NewWorkspace(const QString& zvpPath) {
 
 bool Desk::CloseWorkspace() {
     if (frontEnd_->State() == 0) return true;
+    // Not from inside a run's turn: the run works on this workspace.
+    if (window_->RunGoingOn()) return false;
     if (!window_->CloseToolWindows()) return false;
     window_->WorkspaceClosing();
     g_encodingCheck.Remember(WorkspaceLocale(*frontEnd_));
@@ -323,7 +325,7 @@ void Desk::RememberWorkspace(const QString& zvpPath) {
 }
 
 void Desk::AddFilesToWorkspace(const QString& entityType) {
-    if (frontEnd_->State() == 0) return;
+    if (frontEnd_->State() == 0 || window_->RunGoingOn()) return;
     const FileFilter filter = BuildFileFilter(*frontEnd_, entityType, Archivers(*userOptions_).Extensions());
     QString folder = UserSettings::Value("Registration", "Directory", QDir::homePath());
     int index = filter.index;
@@ -373,7 +375,9 @@ void Desk::ShowProjectOptions() {
 void Desk::RegisterDroppedFiles(const QStringList& paths) { postponed_->Post(PostponedCommands::kDroppedFiles, paths); }
 
 void Desk::RegisterFiles(const QStringList& paths, const QString& entityType) {
-    if (frontEnd_->State() == 0) return;
+    // A registration never starts inside another run (files dropped by a
+    // program meanwhile are not taken).
+    if (frontEnd_->State() == 0 || window_->RunGoingOn()) return;
     ProgressSink& progress = frontEnd_->Progress();
     progress.Status(Text(525).toStdString(), 1);
     const Archivers archivers(*userOptions_);
