@@ -240,7 +240,11 @@ QString Desk::PromptForWorkspace(bool, bool& showAgain) {
 }
 
 bool Desk::ReportFailure(int titleId, const std::string& error, int fallbackId) {
-    DialogService::ErrorBox(Text(titleId), QString::fromStdString(error.empty() ? strings_->Text(fallbackId) : error));
+    // The services' reasons are phrases ("the workspace repository ..."); in
+    // a box of their own they read as a sentence.
+    QString text = QString::fromStdString(error.empty() ? strings_->Text(fallbackId) : error);
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    DialogService::ErrorBox(Text(titleId), text);
     return false;
 }
 
