@@ -53,8 +53,8 @@ bool IsRegularFile(const std::string& path) {
     return std::filesystem::is_regular_file(path, ec);
 }
 
-// The member as the not-found messages name it: followed by the configured
-// extensions as one text, unless it is written with one of them already.
+// The member as the recursive-inclusion message names it: followed by the
+// configured extensions as one text, unless it is written with one of them.
 String MemberWithExtensions(const lex& name) {
     String upper = name.text;
     upper.Upper();
@@ -64,6 +64,18 @@ String MemberWithExtensions(const lex& name) {
         if (!ending.empty() && written.size() > ending.size() && written.ends_with(ending)) return name.text;
     }
     return name.text + PLICfg->GetIncludeExtensions();
+}
+
+// The extensions a missing member was tried with, for its message: ".inc,
+// .pli or as written" (the name as written is tried last).
+String TriedExtensions() {
+    String text;
+    for (const String& extension : Conf().includeExtensions) {
+        if (extension.isEmpty()) continue;
+        if (!text.isEmpty()) text += String(u", ");
+        text += extension;
+    }
+    return text.isEmpty() ? String(u"none, as written") : text + String(u" or as written");
 }
 
 // The include folders a missing member was looked for in, as the user
@@ -847,7 +859,7 @@ bool SearchIncludeMember(const lex& name, const std::function<void(MacroLexer&, 
         }
     }
     RegisterMissing(name);
-    Report(name.start, 5631, MemberWithExtensions(name), SearchedFolders());
+    Report(name.start, 5631, name.text, TriedExtensions(), SearchedFolders());
     return false;
 }
 

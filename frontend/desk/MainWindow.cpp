@@ -60,6 +60,7 @@ MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, Metho
     // Made last: the application's filters run newest first, and the menu
     // bar's own takes Alt+letter presses for its mnemonics.
     d_->heldKeys = new HeldKeys(this);
+    d_->commandLock = new CommandLock(*this);
 }
 
 MainWindow::~MainWindow() {

@@ -165,6 +165,11 @@ public:
     // Disables (true) or enables again the toolbars, browsers, the log and
     // the tool windows while a long operation runs; the menu bar stays.
     void LockUserInterface(bool lock);
+    // A run goes on: a method, a progress run (held for a question too) or
+    // a lock of the window's own. Every command is off meanwhile, and the
+    // entries that bypass the commands (ExecuteAction, the shell's
+    // workspace and registration commands) refuse.
+    bool RunGoingOn() const;
     // The user options document (the editor's verification option); not owned.
     void SetUserOptions(OptionsDocument* options);
     OptionsDocument* UserOptions() const override;

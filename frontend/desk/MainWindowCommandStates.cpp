@@ -26,7 +26,7 @@ bool ToolWindowCommand(const QString& name) {
 void MainWindow::UpdateCommandStates() {
     const bool open = frontEnd_.State() != 0;
     // A method or one of the window's own long runs.
-    const bool busy = d_->executor.IsRunning() || d_->locked;
+    const bool busy = RunGoingOn();
     for (const FixedMenu& menu : FixedMenus())
         for (const FixedItem& item : menu.items) {
             const QString name = QString::fromUtf8(item.name);

@@ -9,6 +9,7 @@
 #include "components/Registry.h"
 #include "dialogs/DialogService.h"
 #include "frontend/desk/ExplorerWindow.h"
+#include "frontend/desk/CommandLock.h"
 #include "frontend/desk/HeldKeys.h"
 #include "frontend/desk/ListSearch.h"
 #include "frontend/desk/MethodDispatch.h"
@@ -255,6 +256,8 @@ struct MainWindow::Impl : MethodDispatchHost {
     // Red button, browsers held until it is pressed or the run ends.
     void FreezeBrowsers();
     HeldKeys* heldKeys = nullptr;
+    // Every command off while a run goes on (questions in the middle of it too).
+    CommandLock* commandLock = nullptr;
     void ShowObjectInfoPopup(bool fromMouse);
     void ShowBrowserPopup(QAbstractItemView& view, const QPoint& at);
     void ProgressEnded();

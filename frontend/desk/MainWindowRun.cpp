@@ -75,9 +75,12 @@ bool MainWindow::RunActionComponent(const MethodAction& action, const QStringLis
     return true;
 }
 
+bool MainWindow::RunGoingOn() const { return d_->executor.IsRunning() || d_->locked || d_->progress->Active(); }
+
 bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objectIds, std::function<void(bool ok)> finished) {
     const MethodAction* action = d_->methods.Action(actionId.toStdString());
-    if (!action) {
+    // Nothing runs nested in a run: it would end the run's progress.
+    if (!action || RunGoingOn()) {
         if (finished)
             finished(false);
         return false;
@@ -123,6 +126,11 @@ bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objec
 // during any other the Repository close button becomes the freeze button.
 void MainWindow::LockUserInterface(bool lock) {
     d_->locked = lock;
+    // A question in the middle of a run unlocks the panes, not the commands.
+    if (lock)
+        d_->commandLock->Lock();
+    else if (!d_->progress->Held())
+        d_->commandLock->Unlock();
     // The window itself takes the focus, so that it does not wander into
     // whichever pane is still enabled; the unlock gives it back.
     if (QWidget* focus = QApplication::focusWidget(); lock && focus && focus != this && isAncestorOf(focus) && !d_->focusBeforeLock) {

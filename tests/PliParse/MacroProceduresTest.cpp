@@ -303,7 +303,7 @@ TEST_F(MacroProceduresTest, IncludeCompilesTheMembersIntoTheBody) {
     WriteFile("inc/LOOP.cpy", " INCLUDE LOOP;\n");
     RunCases(*this, {
         {u"%DCL P ENTRY; %P: PROC; ANSWER('a'); INCLUDE PART, NONE; ANSWER('b'); %END; P", "APARTB",
-         "5631:NONE.cpy,inc@53"},
+         "5631:NONE,.cpy or as written,inc@53"},
         {u"%DCL P ENTRY; %P: PROC; INCLUDE LOOP; %END; P", "", "5979:LOOP.cpy@10"},
     });
 }

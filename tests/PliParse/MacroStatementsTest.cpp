@@ -196,7 +196,7 @@ TEST_F(MacroStatementsTest, IncludeSearchesDirectoriesAndExtensionsInOrder) {
     WriteFile("lib/SELF.cpy", " s %INCLUDE SELF;");
     RunCases(*this, {
         {u"%INCLUDE A, 'B'; V %INCLUDE SYSLIB(SELF); %INCLUDE NOPE; %INCLUDE (C) X; end",
-         "A1 B1 VA S C1 END", "5603@36 5979:SELF.cpy@13 5631:NOPE.cpy,inc, lib@53 5558@72"},
+         "A1 B1 VA S C1 END", "5603@36 5979:SELF.cpy@13 5631:NOPE,.cpy or as written,inc, lib@53 5558@72"},
         {u"%IF 0 %THEN %INCLUDE A; %INCLUDE 5; end", "END", "5557@35"},
         {u"%INCLUDE ../A; end", "END", "5557@11"},
     });

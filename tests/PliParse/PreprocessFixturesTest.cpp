@@ -97,10 +97,10 @@ TEST_F(PreprocessFixtures, RealProgramShapes) {
          " %include cobol_type19;\n", "LOWER = 1;", ""},
         {"member in another case", {{"COBOL_TYPE19.pli", " UPPER = 1;\n"}}, " %include cobol_type19;\n",
          "UPPER = 1;", ""},
-        // A member not found is named as written, its extension not repeated.
+        // A member not found is named as written, apart from the extensions tried.
         {"missing member with its extension", {}, " %INCLUDE 'included.pli';\n X1 = 1;\n", "X1 = 1;",
-         "5631:included.pli,inc (no such folder)@11"},
-        {"missing member", {}, " %INCLUDE nowhere;\n X1 = 1;\n", "X1 = 1;", "5631:nowhere.pli,inc (no such folder)@11"},
+         "5631:included.pli,.pli or as written,inc (no such folder)@11"},
+        {"missing member", {}, " %INCLUDE nowhere;\n X1 = 1;\n", "X1 = 1;", "5631:nowhere,.pli or as written,inc (no such folder)@11"},
     };
     for (const FixtureRow& row : rows) {
         SCOPED_TRACE(row.name);
@@ -135,7 +135,7 @@ TEST_F(PreprocessFixtures, MembersInAnotherCaseFollowTheFolder) {
     settle();
     const FixtureRow removed{"member removed", {}, " %include alpha;\n", "", ""};
     EXPECT_EQ(PreprocessFile(removed), "");
-    EXPECT_EQ(Messages(), "5631:alpha.pli,inc@11");
+    EXPECT_EQ(Messages(), "5631:alpha,.pli or as written,inc@11");
 }
 
 // Texts without files.

@@ -89,7 +89,8 @@ TEST_F(UserSourcesTest, TheRegisteredSourcesAreTheIncludeSearchList) {
     const std::string errors = ReadFile(workspace / "Sources/VAZ/ACCTRPT.pli.errors");
     EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 2) << errors;
     EXPECT_NE(errors.find("\" 1 3 warning Verify %PROCESS must start in column 1"), std::string::npos) << errors;
-    EXPECT_NE(errors.find("The include member TXNSTR.inc,.pli,.cpy was not found; folders searched: Sources/PLIINCLUDE, "
+    EXPECT_NE(errors.find("The include member TXNSTR was not found with the extensions .inc, .pli, .cpy or as written; "
+                          "folders searched: Sources/PLIINCLUDE, "
                           "Sources/VAZ."),
               std::string::npos)
         << errors;

@@ -40,8 +40,47 @@ DecisionSession::~DecisionSession() { objects_.Unsubscribe(subscription_); }
 
 const IdSet& DecisionSession::CachedObjectsOfType(const std::string& type) { return all_.Ids(objects_, type, {}); }
 
+// In a project: the members of the type and the objects of the type its
+// programs reach (the entries they have and call, ...), in the workspace's
+// order. Verify does not make the programs and entries it writes members,
+// so the members alone leave the list empty on the default road.
 const IdSet& DecisionSession::CachedObjectsOfTypeScoped(const std::string& type) {
-    return scoped_.Ids(objects_, type, scope_);
+    const IdSet& members = scoped_.Ids(objects_, type, scope_);
+    if (scope_.empty()) return members;
+    auto [entry, added] = scopeTargets_.try_emplace(FoldedText(type));
+    if (!added) return entry->second;
+    const IdSet& reached = ScopeReach();
+    for (const std::string& id : CachedObjectsOfType(type).Ids())
+        if (members.Contains(id) || reached.Contains(id)) entry->second.Add(id);
+    return entry->second;
+}
+
+// The project's programs are its members and what they produce (the
+// programs a member source defines); the reach is every object related to
+// one of them. Decisions are left aside: what they resolve to is what the
+// list offers, not what decides it.
+const IdSet& DecisionSession::ScopeReach() {
+    if (scopeReach_) return *scopeReach_;
+    scopeReach_.emplace();
+    const auto reachFrom = [this](const std::string& id) {
+        for (const auto& objects : {objects_.Referenced(id), objects_.Referring(id)})
+            for (const ObjectRef& object : objects) scopeReach_->Add(object.id);
+    };
+    for (const ObjectRef& member : objects_.ContainedObjects(scope_)) {
+        if (SameText(member.type, kDecision)) continue;
+        reachFrom(member.id);
+        for (const auto& [name, relation] : objects_.Model().Relations()) {
+            if (!(relation.flagBits & kProduce) || !relation.from.Accepts(member.type)) continue;
+            for (const ObjectRef& produced : objects_.RelatedBy(member.id, name, true))
+                if (!SameText(produced.type, kDecision)) reachFrom(produced.id);
+        }
+    }
+    return *scopeReach_;
+}
+
+void DecisionSession::DropScopeTargets() {
+    scopeTargets_.clear();
+    scopeReach_.reset();
 }
 
 std::string DecisionSession::CaptionOf(const std::string& type) const {
@@ -97,6 +136,7 @@ bool DecisionSession::LoadDecisions(std::string& error) {
     // Memberships may have changed since the last load.
     members_ = IdSet();
     producerInScope_.clear();
+    DropScopeTargets();
     if (!scope_.empty())
         for (const ObjectRef& member : objects_.ContainedObjects(scope_)) members_.Add(member.id);
     IdSet loaded;  // each type's rows once, also the system programs'
@@ -428,6 +468,7 @@ bool DecisionSession::RunAutoResolve(AutoResolveScope scope, std::string& error)
     // The resolution may have made objects of any type in another process.
     all_.Clear();
     scoped_.Clear();
+    DropScopeTargets();
     currentTargetType.clear();
     return ran;
 }
@@ -479,6 +520,7 @@ void DecisionSession::DropCaches(const std::string& id) {
     const std::string type = ObjectModel::TypeOfId(id);
     all_.Drop(type);
     scoped_.Drop(type);
+    scopeTargets_.erase(FoldedText(type));
 }
 
 void DecisionSession::OnDeleted(const std::string& id) {
@@ -546,6 +588,7 @@ void DecisionSession::OnUnlinked(const std::string& from, const std::string& rel
 void DecisionSession::OnChangedElsewhere() {
     all_.Clear();
     scoped_.Clear();
+    DropScopeTargets();
     // A bulk operation of the editor reloads when it ends.
     if (ignoreEvents) return;
     std::vector<std::pair<std::string, std::string>> selected;

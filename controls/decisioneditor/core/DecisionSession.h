@@ -85,7 +85,8 @@ public:
     ChangeLog& Changes() { return changes_; }
     const std::vector<DecisionType>& Types() const { return types_; }
 
-    // Cached id sets (all objects of a type; those of the scope).
+    // Cached id sets (all objects of a type; those of the scope: in a
+    // project its members and what its programs reach).
     const IdSet& CachedObjectsOfType(const std::string& type);
     const IdSet& CachedObjectsOfTypeScoped(const std::string& type);
 
@@ -158,6 +159,8 @@ private:
     // The producer of a decision is a member of the scope or was produced
     // by one (always true over the whole workspace).
     bool ProducerInScope(const std::string& id);
+    const IdSet& ScopeReach();
+    void DropScopeTargets();
     void AddRow(const repository_query::RecordSet& rows, std::size_t at);
     void AddTypeTargets(const std::string& type, bool restricted);
     void AddProgramPorts(const std::string& programId);
@@ -193,6 +196,8 @@ private:
     IdSetCache all_{false}, scoped_{true};
     IdSet members_;  // the scope's members at the last load
     std::map<std::string, bool> producerInScope_;
+    std::map<std::string, IdSet> scopeTargets_;  // by type in upper case
+    std::optional<IdSet> scopeReach_;
     ChangeLog changes_;
     std::vector<std::string> clipboard_;
 };

@@ -240,7 +240,11 @@ QString Desk::PromptForWorkspace(bool, bool& showAgain) {
 }
 
 bool Desk::ReportFailure(int titleId, const std::string& error, int fallbackId) {
-    DialogService::ErrorBox(Text(titleId), QString::fromStdString(error.empty() ? strings_->Text(fallbackId) : error));
+    // The services' reasons are phrases ("the workspace repository ..."); in
+    // a box of their own they read as a sentence.
+    QString text = QString::fromStdString(error.empty() ? strings_->Text(fallbackId) : error);
+    if (!text.isEmpty()) text[0] = text[0].toUpper();
+    DialogService::ErrorBox(Text(titleId), text);
     return false;
 }
 
@@ -297,6 +301,8 @@ bool Desk::NewWorkspace(const QString& zvpPath) {
 
 bool Desk::CloseWorkspace() {
     if (frontEnd_->State() == 0) return true;
+    // Not from inside a run's turn: the run works on this workspace.
+    if (window_->RunGoingOn()) return false;
     if (!window_->CloseToolWindows()) return false;
     window_->WorkspaceClosing();
     g_encodingCheck.Remember(WorkspaceLocale(*frontEnd_));
@@ -323,7 +329,7 @@ void Desk::RememberWorkspace(const QString& zvpPath) {
 }
 
 void Desk::AddFilesToWorkspace(const QString& entityType) {
-    if (frontEnd_->State() == 0) return;
+    if (frontEnd_->State() == 0 || window_->RunGoingOn()) return;
     const FileFilter filter = BuildFileFilter(*frontEnd_, entityType, Archivers(*userOptions_).Extensions());
     QString folder = UserSettings::Value("Registration", "Directory", QDir::homePath());
     int index = filter.index;
@@ -373,7 +379,9 @@ void Desk::ShowProjectOptions() {
 void Desk::RegisterDroppedFiles(const QStringList& paths) { postponed_->Post(PostponedCommands::kDroppedFiles, paths); }
 
 void Desk::RegisterFiles(const QStringList& paths, const QString& entityType) {
-    if (frontEnd_->State() == 0) return;
+    // A registration never starts inside another run (files dropped by a
+    // program meanwhile are not taken).
+    if (frontEnd_->State() == 0 || window_->RunGoingOn()) return;
     ProgressSink& progress = frontEnd_->Progress();
     progress.Status(Text(525).toStdString(), 1);
     const Archivers archivers(*userOptions_);

@@ -70,6 +70,48 @@ TEST_F(SessionTest, AProjectListsTheDecisionsOfItsProgramsAndOfItsSourcesProgram
     EXPECT_EQ(listed({}), (std::vector<std::string>{"D", "M", "O"}));
 }
 
+// Restricted to a project, the targets are its members and the objects its
+// programs reach (a member program's, and a program a member source
+// defines): the entries they have and call. An entry only another
+// project's program has, and one only a decision resolves to, stay out.
+TEST_F(SessionTest, AProjectOffersTheTargetsItsProgramsReach) {
+    const std::string project = Make("FOLDER", "P");
+    const std::string source = Make("VAZ", "MAIN.pli"), defined = Make("PROGRAM", "MAIN");
+    const std::string memberProgram = Make("PROGRAM", "KEPT"), outside = Make("PROGRAM", "OTHER");
+    objects_->Link(source, "DefinesProgram", defined);
+    objects_->IncludeInFolder(project, {source, memberProgram});
+    const std::string own = Make("PROGRAMENTRY", "MAIN"), called = Make("PROGRAMENTRY", "SUB"),
+                      kept = Make("PROGRAMENTRY", "KEPT"), far = Make("PROGRAMENTRY", "FAR"),
+                      resolved = Make("PROGRAMENTRY", "RESOLVED"), member = Make("PROGRAMENTRY", "MEMBER");
+    objects_->Link(defined, "Has", own);
+    objects_->Link(defined, "Calls", called);
+    objects_->Link(memberProgram, "Has", kept);
+    objects_->Link(outside, "Has", far);
+    objects_->Link(outside, "Has", called);
+    objects_->IncludeInFolder(project, {member});
+    const std::string decision = Decision(defined, "CallsDecision", "PROGRAMENTRY", "V");
+    objects_->Link(decision, "ResolvesToPROGRAMENTRY", resolved);
+    DecisionSession& session = Session(project);
+    std::string error;
+    ASSERT_TRUE(session.LoadDecisions(error)) << error;
+    ASSERT_EQ(session.Decisions().Rows().size(), 1u);
+    const DecisionRow row = session.Decisions().Rows()[0];
+    EXPECT_FALSE(row.targetInScope);
+    const auto shown = [&](bool restricted) {
+        EXPECT_TRUE(session.FillTargets(row, restricted, error)) << error;
+        std::vector<std::string> targets;
+        for (const TargetRow& t : session.Targets()) targets.push_back(t.text + (t.checked ? "+" : "") + (t.grey ? "-" : ""));
+        return targets;
+    };
+    EXPECT_EQ(shown(true), (std::vector<std::string>{"MAIN", "SUB", "KEPT", "MEMBER"}));
+    EXPECT_EQ(shown(false), (std::vector<std::string>{"MAIN", "SUB", "KEPT", "FAR-", "RESOLVED+-", "MEMBER"}));
+    // A link made meanwhile (a later verify) is seen after the next load.
+    const std::string later = Make("PROGRAMENTRY", "LATER");
+    objects_->Link(defined, "Calls", later);
+    ASSERT_TRUE(session.LoadDecisions(error)) << error;
+    EXPECT_EQ(shown(true), (std::vector<std::string>{"MAIN", "SUB", "KEPT", "MEMBER", "LATER"}));
+}
+
 TEST_F(SessionTest, AutomaticResolutionTakesEachProgramOnce) {
     const std::string p1 = Make("PROGRAM", "P1"), p2 = Make("PROGRAM", "P2"), p3 = Make("PROGRAM", "P3");
     std::vector<std::string> given;

@@ -17,6 +17,7 @@
 #include <QMimeData>
 #include <QTabBar>
 #include <QTest>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QTreeWidget>
@@ -101,6 +102,24 @@ bool Click(MainWindow& window, const QString& name, const DrivePrint& print) {
     auto* button = window.findChild<QAbstractButton*>(name);
     if (!button || !button->isVisibleTo(&window)) {
         print("! no button " + name);
+        return false;
+    }
+    if (!button->isEnabled()) {
+        print("  (disabled)");
+        return true;
+    }
+    QTest::mouseClick(button, Qt::LeftButton);
+    return true;
+}
+
+// A click on the toolbar button of a command (its toolbar key or item name).
+bool ToolbarClick(MainWindow& window, const QString& key, const DrivePrint& print) {
+    QAction* action = window.Command(key);
+    QWidget* button = nullptr;
+    for (QToolBar* bar : window.findChildren<QToolBar*>())
+        if (QWidget* shown = action ? bar->widgetForAction(action) : nullptr; shown && shown->isVisibleTo(&window)) button = shown;
+    if (!button) {
+        print("! no toolbar button " + key);
         return false;
     }
     if (!button->isEnabled()) {
@@ -307,7 +326,7 @@ QModelIndex FindTreeNode(QTreeView& view, const QString& path) {
 }
 
 bool IsPaneVerb(const QString& verb, const QStringList& args) {
-    static const QStringList kVerbs = {"keys", "context", "click", "drag", "clipboard", "hold", "release"};
+    static const QStringList kVerbs = {"keys", "context", "click", "drag", "clipboard", "hold", "release", "toolbar"};
     if (verb == "log") return args.isEmpty() || args.front() == "double-click";
     // "popup" alone, "popup close" and "popup ITEM" act on the open pop-up;
     // "popup VIEW HOW ..." opens one (the pop-up verb of the driver).
@@ -320,6 +339,7 @@ bool PaneCommand(MainWindow& window, const QString& verb, const QStringList& arg
     if (verb == "context") return ContextMenu(window, args.value(0), print);
     if (verb == "popup") return Popup(args.value(0), print);
     if (verb == "click") return Click(window, args.value(0), print);
+    if (verb == "toolbar") return ToolbarClick(window, args.value(0), print);
     if (verb == "drag") return Drag(window, args, print);
     if (verb == "clipboard") return Clipboard(window, args, print);
     if (verb == "log") return LogDoubleClick(window, args.mid(1).join(u' '), print);
