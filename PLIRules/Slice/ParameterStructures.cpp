@@ -212,31 +212,15 @@ CpliDeclareStatement* DeclaringStatement(CpliBlock* block, const CpliDeclare* de
 // slice adds for its other callers do. The statement is written from its
 // declarations from then on, not in its form as written, which still holds
 // the old descriptors.
-void DropDescriptors(CpliControlDeclare* entry, CpliBlock* caller) {
+void DropOldDescriptors(CpliCall* call, CpliBlock* caller) {
+    auto* callee = NodeIf<CpliVar>(call->GetValue());
+    auto* entry = callee ? NodeIf<CpliControlDeclare>(callee->GetDeclare()) : nullptr;
+    if (!entry || !entry->external) return;
     auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
     if (!constructor || !constructor->GetParameters() || constructor->GetParameters()->IsEmpty()) return;
     constructor->GetParameters()->Reset();
     SliceState::Current->InvalidateBoth(entry, Invalidator::Touch);
     if (CpliDeclareStatement* statement = DeclaringStatement(caller, entry)) statement->SetProsynthesis(nullptr);
-}
-
-// The callee's declarations that no procedure implements: its own external
-// one, and one a block around the call makes beside an internal procedure
-// of the same name (declared twice, the procedure is called; the DECLARE,
-// renamed with it, would still describe the old parameters).
-void DropOldDescriptors(CpliCall* call, CpliBlock* caller) {
-    auto* callee = NodeIf<CpliVar>(call->GetValue());
-    auto* called = callee ? NodeIf<CpliControlDeclare>(callee->GetDeclare()) : nullptr;
-    if (!called) return;
-    if (called->external) DropDescriptors(called, caller);
-    for (CpliBlock* block = caller; block; block = block->GetParent()) {
-        NodeRefPList* declarations = block->GetSubDeclarations();
-        for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next()) {
-            auto* entry = NodeIf<CpliControlDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
-            if (entry && entry != called && entry->Repr == called->Repr && !NodeIf<CpliEntry>(entry->GetImplementation()))
-                DropDescriptors(entry, caller);
-        }
-    }
 }
 
 void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, const String& suffix, int ordinal,

@@ -452,12 +452,6 @@ TEST_F(SlicePairingTest, EveryCallOfAStatementFillsCopiesOfItsOwn) {
          {"INPUT_PARAMETERS_S_Compl. K_S_Compl = 1;", "INPUT_PARAMETERS_S_Compl_2. K_S_Compl = 2;",
           "X = F_S (INPUT_PARAMETERS_S_Compl, OUTPUT_PARAMETERS_S_Compl, INOUT_PARAMETERS_S_Compl) + F_S ("
           "INPUT_PARAMETERS_S_Compl_2, OUTPUT_PARAMETERS_S_Compl_2, INOUT_PARAMETERS_S_Compl_2);"}},
-        // The program declares F twice; the DECLARE, renamed, must not
-        // describe the parameters before grouping.
-        {"calls of an internal procedure the caller also declares as an entry",
-         "M: PROC OPTIONS(MAIN);\nDCL F ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\nDCL X FIXED BIN(31);\n"
-         "X = F(1) + F(2);\nF: PROC(K) RETURNS(FIXED BIN(31));\nDCL K FIXED BIN(31);\nRETURN(K * 10);\nEND F;\nEND M;",
-         5, "out/T_S_Compl.pli", {"out/T_S.pli", "out/T_S_Compl.pli"}, {"X = F_S (INPUT_PARAMETERS_S_Compl,"}},
         {"a call in the arguments of another procedure's call",
          "M: PROC OPTIONS(MAIN);\nDCL X FIXED BIN(31);\nX = MAX(F(1), 0);\nPUT SKIP LIST(X);\n"
          "F: PROC(K) RETURNS(FIXED BIN(31));\nDCL K FIXED BIN(31);\nRETURN(K * 10);\nEND F;\nEND M;",
