@@ -164,10 +164,13 @@ void MakeAutomatic(CpliDeclare* declaration) {
     ForEachMember(declaration, MakeAutomatic);
 }
 
-CpliVarDeclare* CopyStructure(CpliVarDeclare* structure, const String& name, const String& suffix,
+// The copies of the first call of a statement are NAME_SUFFIX, those of
+// its n-th call NAME_SUFFIX_n.
+CpliVarDeclare* CopyStructure(CpliVarDeclare* structure, const String& name, const String& suffix, int ordinal,
                               NodeCopier& copier, CSequence* variables) {
     auto* copy = NodeAs<CpliVarDeclare>(copier.Copy(structure));
     copy->Repr = Format("%s_%s", name, suffix);
+    if (ordinal > 0) copy->Repr = String(copy->Repr) + u"_" + Whole(ordinal + 1);
     MakeAutomatic(copy);
     SliceState::Current->InvalidateBoth(copy, Invalidator::UnTrap);
     AppendSuffixToMembers(copy, suffix);
@@ -220,7 +223,7 @@ void DropOldDescriptors(CpliCall* call, CpliBlock* caller) {
     if (CpliDeclareStatement* statement = DeclaringStatement(caller, entry)) statement->SetProsynthesis(nullptr);
 }
 
-void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, const String& suffix,
+void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, const String& suffix, int ordinal,
                      BlockCopies& copies) {
     SliceState& state = *SliceState::Current;
     const RunSettings& run = *RunCfg;
@@ -234,9 +237,10 @@ void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, c
         auto* declare = new CpliDeclareStatement(new CSequence());
         body->AddNext(declare);
         CSequence* variables = declare->GetVariables();
-        copies.inOut = CopyStructure(state.InOutParameters, run.InOutStructure, suffix, copies.inOutCopier, variables);
-        copies.in = CopyStructure(state.InParameters, run.InStructure, suffix, copies.inCopier, variables);
-        copies.out = CopyStructure(state.OutParameters, run.OutStructure, suffix, copies.outCopier, variables);
+        copies.inOut = CopyStructure(state.InOutParameters, run.InOutStructure, suffix, ordinal, copies.inOutCopier,
+                                     variables);
+        copies.in = CopyStructure(state.InParameters, run.InStructure, suffix, ordinal, copies.inCopier, variables);
+        copies.out = CopyStructure(state.OutParameters, run.OutStructure, suffix, ordinal, copies.outCopier, variables);
     }
     auto copyIn = [&](CpliVarDeclare* structure, CpliVarDeclare* copy, NodeCopier& copier) {
         ForEachMember(structure, [&](CpliDeclare* member) {
@@ -302,10 +306,23 @@ void CollectCallStatements(NodeRef* ref, const String& name, CpliBlock* block, N
             std::vector<CpliCall*>& calls = found.calls[statement];
             if (std::find(calls.begin(), calls.end(), call) == calls.end()) calls.push_back(call);
         }
-        return;
+        // Calls in its arguments follow it: each is rewritten too.
     }
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         CollectCallStatements(son, name, block, statement, found);
+}
+
+// The slot of the innermost statement under `ref` that holds the call: once
+// an enclosing call was rewritten, a call in its arguments stands in the
+// assignment that copies that argument in.
+NodeRef* HolderOf(NodeRef* ref, const CpliCall* call, NodeRef* holder) {
+    CNode* node = ref ? ref->Get() : nullptr;
+    if (!node) return nullptr;
+    if (SliceContext::IsCallHolderStatement(node)) holder = ref;
+    if (node == call) return holder;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (NodeRef* found = HolderOf(son, call, holder)) return found;
+    return nullptr;
 }
 
 }  // namespace
@@ -375,8 +392,18 @@ void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffi
     for (NodeRef* slot = block->GetBody()->First(); slot; slot = slot->Next())
         CollectCallStatements(slot, entryName, block, nullptr, found);
     for (CpliBlock* caller : found.blocks) {
-        BlockCopies copies;
-        for (NodeRef* statement : found.statements[caller])
-            for (CpliCall* call : found.calls[statement]) RewriteCallSite(call, caller, statement, suffix, copies);
+        // The calls of one statement (a call in another's arguments, two
+        // calls in one expression) each fill copies of their own: shared
+        // copies would hand every call the arguments copied in last.
+        std::vector<std::unique_ptr<BlockCopies>> copies;
+        for (NodeRef* statement : found.statements[caller]) {
+            const std::vector<CpliCall*>& calls = found.calls[statement];
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                NodeRef* holder = HolderOf(statement, calls[i], statement);
+                if (!holder) continue;
+                if (copies.size() <= i) copies.push_back(std::make_unique<BlockCopies>());
+                RewriteCallSite(calls[i], caller, holder, suffix, int(i), *copies[i]);
+            }
+        }
     }
 }
