@@ -145,12 +145,23 @@ void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved) {
 
 // ---- call sites
 
-// The local copies of the three structures in one caller block.
-struct BlockCopies {
+// Local copies of the three structures in one caller block.
+struct CopySet {
     CpliVarDeclare* in = nullptr;
     CpliVarDeclare* out = nullptr;
     CpliVarDeclare* inOut = nullptr;
-    NodeCopier inCopier, outCopier, inOutCopier;
+    NodeCopier inCopier, outCopier, ownInOutCopier;
+    NodeCopier* inOutCopier = &ownInOutCopier;  // the first set's when inOut is shared
+};
+
+// The copies of one caller block: the n-th call of the entry within one
+// statement uses the n-th set, so two calls in one statement
+// (`PUT LIST(F(A), F(10))`) do not both read the arguments copied in last.
+// The read-and-written structure stays shared when it holds a global: the
+// calls of one statement then see each other's writes to it, as they saw the
+// global's.
+struct BlockCopies {
+    std::vector<std::unique_ptr<CopySet>> sets;
 };
 
 void AppendSuffixToMembers(CpliDeclare* declaration, const String& suffix) {
@@ -204,40 +215,56 @@ CpliDeclareStatement* DeclaringStatement(CpliBlock* block, const CpliDeclare* de
 }
 
 // A caller's own external declaration of the entry describes the parameters
-// before grouping; the call now passes the three structures. Without a
-// descriptor list the entry takes them as they are, as the declarations the
-// slice adds for its other callers do. The statement is written from its
-// declarations from then on, not in its form as written, which still holds
-// the old descriptors.
+// before grouping; the call now passes the three structures.
 void DropOldDescriptors(CpliCall* call, CpliBlock* caller) {
     auto* callee = NodeIf<CpliVar>(call->GetValue());
     auto* entry = callee ? NodeIf<CpliControlDeclare>(callee->GetDeclare()) : nullptr;
-    if (!entry || !entry->external) return;
-    auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
-    if (!constructor || !constructor->GetParameters() || constructor->GetParameters()->IsEmpty()) return;
-    constructor->GetParameters()->Reset();
-    SliceState::Current->InvalidateBoth(entry, Invalidator::Touch);
-    if (CpliDeclareStatement* statement = DeclaringStatement(caller, entry)) statement->SetProsynthesis(nullptr);
+    if (entry && entry->external) DropEntryDescriptors(entry, caller);
 }
 
-void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, const String& suffix,
-                     BlockCopies& copies) {
+// Whether a member of the read-and-written structure stands for a global.
+bool HoldsGlobal(CpliVarDeclare* structure) {
+    bool global = false;
+    ForEachMember(structure, [&](CpliDeclare* member) {
+        for (const auto& [original, copy] : SliceState::Current->ParameterCopies) global |= copy == member;
+    });
+    return global;
+}
+
+// The `ordinal`-th set of copies of the block (0 for a statement's first
+// call), declared at the head of `body` when it is new.
+CopySet& CopiesFor(BlockCopies& block, std::size_t ordinal, const String& suffix, CSequence* body) {
     SliceState& state = *SliceState::Current;
     const RunSettings& run = *RunCfg;
+    while (block.sets.size() <= ordinal) block.sets.push_back(nullptr);
+    std::unique_ptr<CopySet>& set = block.sets[ordinal];
+    if (set) return *set;
+    set = std::make_unique<CopySet>();
+    const String name = ordinal == 0 ? suffix : Format("%s_%d", suffix, int(ordinal + 1));
+    auto* declare = new CpliDeclareStatement(new CSequence());
+    body->AddNext(declare);
+    CSequence* variables = declare->GetVariables();
+    if (ordinal > 0 && HoldsGlobal(state.InOutParameters)) {
+        CopySet& first = *block.sets.front();  // the statement's first call made it
+        set->inOut = first.inOut;
+        set->inOutCopier = first.inOutCopier;
+    } else {
+        set->inOut = CopyStructure(state.InOutParameters, run.InOutStructure, name, set->ownInOutCopier, variables);
+    }
+    set->in = CopyStructure(state.InParameters, run.InStructure, name, set->inCopier, variables);
+    set->out = CopyStructure(state.OutParameters, run.OutStructure, name, set->outCopier, variables);
+    return *set;
+}
+
+// The DO group that copies the arguments of `call` in, makes the call with
+// the copies, and copies the results back.
+void FillCallGroup(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, CpliDo* group, CopySet& copies) {
+    SliceState& state = *SliceState::Current;
     std::vector<CpliExpr*> arguments;
     for (NodeRef* a = call->GetArguments() ? call->GetArguments()->First() : nullptr; a; a = a->Next())
         arguments.push_back(NodeIf<CpliExpr>(a->Get()));
     const int n = int(arguments.size());
-    auto* group = new CpliDo();
     CSequence* body = group->GetBody();
-    if (!copies.in) {
-        auto* declare = new CpliDeclareStatement(new CSequence());
-        body->AddNext(declare);
-        CSequence* variables = declare->GetVariables();
-        copies.inOut = CopyStructure(state.InOutParameters, run.InOutStructure, suffix, copies.inOutCopier, variables);
-        copies.in = CopyStructure(state.InParameters, run.InStructure, suffix, copies.inCopier, variables);
-        copies.out = CopyStructure(state.OutParameters, run.OutStructure, suffix, copies.outCopier, variables);
-    }
     auto copyIn = [&](CpliVarDeclare* structure, CpliVarDeclare* copy, NodeCopier& copier) {
         ForEachMember(structure, [&](CpliDeclare* member) {
             const auto k = ParameterIndex().find(member);
@@ -254,11 +281,11 @@ void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, c
         });
     };
     copyIn(state.InParameters, copies.in, copies.inCopier);
-    copyIn(state.InOutParameters, copies.inOut, copies.inOutCopier);
+    copyIn(state.InOutParameters, copies.inOut, *copies.inOutCopier);
     CNode* statement = statementRef->Get();
     body->AddNext(statement);
     copyOut(state.OutParameters, copies.out, copies.outCopier);
-    copyOut(state.InOutParameters, copies.inOut, copies.inOutCopier);
+    copyOut(state.InOutParameters, copies.inOut, *copies.inOutCopier);
     body->AddNext(new CpliEnd());
     statementRef->Set(group);
     state.InvalidateBoth(call->GetArguments(), Invalidator::Delete);
@@ -309,6 +336,18 @@ void CollectCallStatements(NodeRef* ref, const String& name, CpliBlock* block, N
 }
 
 }  // namespace
+
+// Without a descriptor list the entry takes the arguments as they are, as the
+// declarations the slice adds for its other callers do. The statement is
+// written from its declarations from then on, not in its form as written,
+// which still holds the old descriptors.
+void DropEntryDescriptors(CpliControlDeclare* entry, CpliBlock* block) {
+    auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
+    if (!constructor || !constructor->GetParameters() || constructor->GetParameters()->IsEmpty()) return;
+    constructor->GetParameters()->Reset();
+    SliceState::Current->InvalidateBoth(entry, Invalidator::Touch);
+    if (CpliDeclareStatement* statement = DeclaringStatement(block, entry)) statement->SetProsynthesis(nullptr);
+}
 
 NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
     SliceState& state = *SliceState::Current;
@@ -369,6 +408,13 @@ NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
     return SliceContext::AddToBlockBody(procedure, statement);
 }
 
+void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, const String& suffix,
+                     BlockCopies& block, std::size_t ordinal) {
+    auto* group = new CpliDo();
+    CopySet& copies = CopiesFor(block, ordinal, suffix, group->GetBody());
+    FillCallGroup(call, caller, statementRef, group, copies);
+}
+
 void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffix) {
     if (!block || !SliceState::Current->InParameters) return;
     CollectedCalls found;
@@ -376,7 +422,10 @@ void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffi
         CollectCallStatements(slot, entryName, block, nullptr, found);
     for (CpliBlock* caller : found.blocks) {
         BlockCopies copies;
-        for (NodeRef* statement : found.statements[caller])
-            for (CpliCall* call : found.calls[statement]) RewriteCallSite(call, caller, statement, suffix, copies);
+        for (NodeRef* statement : found.statements[caller]) {
+            std::size_t ordinal = 0;
+            for (CpliCall* call : found.calls[statement])
+                RewriteCallSite(call, caller, statement, suffix, copies, ordinal++);
+        }
     }
 }
