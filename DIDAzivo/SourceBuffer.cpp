@@ -288,8 +288,10 @@ bool SourceBuffer::MatchNewline() { return isFile_ ? MatchFileNewline() : MatchT
 
 // A '*' in column 1 followed by a text holding PROCESS, or "%PROCESS" (its
 // other spelling): the whole line is recorded and consumed; PROCESS
-// MARGINS(l,r) sets the input margins.
-bool SourceBuffer::CheckProcess() {
+// MARGINS(l,r) sets the input margins. When column 1 lies inside the margins
+// it holds program text, so a '*' there must be followed by the word PROCESS
+// (not a product such as "*PROCESS_RATE" that continues an expression).
+bool SourceBuffer::CheckProcess(bool wordOnly) {
     const SourceText& text = *text_;
     if (!ProcessMarkAt(text, read_)) return false;
     const bool percent = !MBCS::SameChar(text[read_], u'*');
@@ -300,7 +302,7 @@ bool SourceBuffer::CheckProcess() {
         ++end;
     String line = text.Piece(read_ + 1, end - read_ - 1);
     line.Upper();
-    if (percent ? !IsPercentProcess(line.view()) : line.IndexOf(String(u"PROCESS")) < 0) return false;
+    if (percent || wordOnly ? !IsPercentProcess(line.view()) : line.IndexOf(String(u"PROCESS")) < 0) return false;
 
     const unsigned lineNo = position_.coord.line;
     if (MacroTreeInfo* trace = CurrentMacroTrace()) trace->AddProcess(lineNo, position_.file, line);
@@ -347,6 +349,14 @@ Pos SourceBuffer::TakeLineEnd() {
 CharRecord SourceBuffer::GetChar() {
     Check(opened_, 7);
     if (!text_) return {0, position_, false};  // never opened: nothing to read
+    // An options line is read in column 1 whatever the left margin: with
+    // margin 1 the loop below, which takes it outside the margins, never
+    // sees it. Not inside a comment or a string that runs on to this line.
+    if (position_.coord.margin == 1 && isFile_ && !fixedPositions_ && mode == Normal && !OutsideMargins() &&
+        ProcessMarkAt(*text_, read_) && CheckProcess(/*wordOnly=*/true)) {
+        NewLine();
+        return {kBlank, position_, true, true};
+    }
     if (isFile_ && !fixedPositions_ && read_ < text_->Size() && IsPlain((*text_)[read_]) && !OutsideMargins()) {
         // The common case, as the general path below would read it.
         const CharRecord r{(*text_)[read_], position_, false};

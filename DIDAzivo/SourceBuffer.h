@@ -133,7 +133,8 @@ public:
     bool NarrowText() const { return text_ && text_->IsNarrow(); }
     template <class Unit>
     std::span<const Unit> PlainAhead() const {
-        if (!plainRuns_ || OutsideMargins()) return {};
+        // Column 1 inside the margins may start an options line: GetChar reads it.
+        if (!plainRuns_ || OutsideMargins() || position_.coord.margin == 1) return {};
         // Up to the right margin; the stored units end before the sentinel,
         // as a unit that is not plain would.
         const unsigned right = unsigned(PLICfg->GetRightinmargin());
@@ -181,7 +182,7 @@ private:
     bool MatchTextNewline();
     void NewLine(bool counted = true);
     void CountLine();  // the line just ended, read for the first time
-    bool CheckProcess();
+    bool CheckProcess(bool wordOnly = false);
     void Advance(char16_t ch);
     void Register();
     // The line statistics of this buffer's file.

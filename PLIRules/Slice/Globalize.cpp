@@ -17,6 +17,7 @@
 namespace {
 
 constexpr int msgDependsOnIntermediate = 19302;
+constexpr int msgLabelOutside = 19313;
 
 // What the slice procedure needs, each in the order first met.
 struct Dependencies {
@@ -119,8 +120,38 @@ void CollectCallSites(NodeRef* ref, CpliProcedure* target, std::vector<CallSite>
         CollectCallSites(son, target, sites, call, statement);
 }
 
+class ForgetTokens final : public Iter {
+public:
+    void Visit(KeyLex& key) override {
+        key.SetExtent(FileCoordinate::None(), FileCoordinate::None());
+        key.UnTrap();
+    }
+};
+
+// A copy of what an include member declares is written out in full where it
+// lands: positions in the member would have the writer switch to the member
+// there, which it does by writing an %INCLUDE of it (a whole DECLARE
+// statement in the middle of another, or nothing where the member was
+// included already).
+void ForgetPositions(CNode* copy) {
+    ForgetTokens forget;
+    IterateKey(copy, forget);
+    std::vector<CNode*> pending{copy};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        node->SetNodeStart(FileCoordinate::None());
+        node->SetNodeEnd(FileCoordinate::None());
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+            if (son->Get()) pending.push_back(son->Get());
+    }
+}
+
+bool InIncludedMember(const CNode* node) { return node->NodeStart().File() != 0 || node->NodeEnd().File() != 0; }
+
 // The DECLARE statement that gives a copy of `declaration` to `procedure`,
-// placed where the declaration was written.
+// placed where the declaration was written when that is the program's own
+// text.
 CpliDeclareStatement* DeclareCopy(CpliProcedure* procedure, CpliDeclare* declaration, CpliDeclare*& copy,
                                   NodeRef*& slot) {
     auto* statement = new CpliDeclareStatement(new CSequence());
@@ -129,8 +160,12 @@ CpliDeclareStatement* DeclareCopy(CpliProcedure* procedure, CpliDeclare* declara
     copy = NodeAs<CpliDeclare>(copier.Copy(declaration));
     copy->Ident.SetChanged(true);
     copy->Level.SetChanged(true);
-    statement->NodeStart() = declaration->NodeStart();
-    statement->NodeEnd() = declaration->NodeEnd();
+    if (InIncludedMember(declaration)) {
+        ForgetPositions(copy);
+    } else {
+        statement->NodeStart() = declaration->NodeStart();
+        statement->NodeEnd() = declaration->NodeEnd();
+    }
     for (KeyLex* key : {&statement->Key, &statement->Semicolon}) {
         key->UnTrap();
         key->SetPresent(true);
@@ -340,6 +375,45 @@ void MoveProcedureInto(CpliBlock* target, CpliProcedure* procedure) {
     procedure->SetParent(new NodeRef(target));
 }
 
+// Label and format constants the procedures taken into the slice define,
+// and the first reference of theirs to one defined elsewhere (a GO TO out
+// of the procedure to a label of its container, say): the slice is a
+// program of its own, where no such label exists.
+struct LabelUse {
+    std::unordered_set<const CpliDeclare*> defined;
+    CpliControlDeclare* outside = nullptr;
+};
+
+void CollectDefinedLabels(CNode* node, LabelUse& use) {
+    if (!node) return;
+    if (auto* statement = NodeIf<CpliStatement>(node))
+        for (CSeqIterator it(statement->GetLabelMarks()); it; ++it)
+            if (auto* label = NodeIf<CpliLabel>(*it); label && label->GetDeclare()) use.defined.insert(label->GetDeclare());
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectDefinedLabels(son->Get(), use);
+}
+
+void FindOutsideLabel(CNode* node, LabelUse& use) {
+    if (!node || use.outside) return;
+    CpliDeclare* named = nullptr;
+    if (auto* constant = NodeIf<CpliControlConst>(node)) named = constant->GetValue();
+    else if (auto* var = NodeIf<CpliVar>(node)) named = var->GetDeclare();
+    // A label constant is implemented by the statement it labels.
+    auto* label = NodeIf<CpliControlDeclare>(named);
+    CNode* labelled = label ? label->GetImplementation() : nullptr;
+    if (labelled && !NodeIf<CpliEntry>(labelled) && !use.defined.count(label)) {
+        use.outside = label;
+        return;
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) FindOutsideLabel(son->Get(), use);
+}
+
+CpliControlDeclare* LabelOutside(const Dependencies& deps) {
+    LabelUse use;
+    for (CpliProcedure* procedure : deps.procedures.items) CollectDefinedLabels(procedure, use);
+    for (CpliProcedure* procedure : deps.procedures.items) FindOutsideLabel(procedure, use);
+    return use.outside;
+}
+
 // The enclosing procedure of `procedure` that it depends on, when that one is
 // not the outermost.
 CpliProcedure* IntermediateDependency(CpliProcedure* procedure, const Dependencies& deps) {
@@ -387,6 +461,10 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     CollectOverlaidBases(deps);
     if (IntermediateDependency(procedure, deps)) {
         ErrorTable->Error(procedure, msgDependsOnIntermediate, SliceContext::GetProcedureName(procedure));
+        return false;
+    }
+    if (CpliControlDeclare* label = LabelOutside(deps)) {
+        ErrorTable->Error(procedure, msgLabelOutside, SliceContext::GetProcedureName(procedure), String(label->Repr));
         return false;
     }
     state.ComplementPending = true;

@@ -145,23 +145,12 @@ void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved) {
 
 // ---- call sites
 
-// Local copies of the three structures in one caller block.
-struct CopySet {
+// The local copies of the three structures in one caller block.
+struct BlockCopies {
     CpliVarDeclare* in = nullptr;
     CpliVarDeclare* out = nullptr;
     CpliVarDeclare* inOut = nullptr;
-    NodeCopier inCopier, outCopier, ownInOutCopier;
-    NodeCopier* inOutCopier = &ownInOutCopier;  // the first set's when inOut is shared
-};
-
-// The copies of one caller block: the n-th call of the entry within one
-// statement uses the n-th set, so two calls in one statement
-// (`PUT LIST(F(A), F(10))`) do not both read the arguments copied in last.
-// The read-and-written structure stays shared when it holds a global: the
-// calls of one statement then see each other's writes to it, as they saw the
-// global's.
-struct BlockCopies {
-    std::vector<std::unique_ptr<CopySet>> sets;
+    NodeCopier inCopier, outCopier, inOutCopier;
 };
 
 void AppendSuffixToMembers(CpliDeclare* declaration, const String& suffix) {
@@ -175,10 +164,13 @@ void MakeAutomatic(CpliDeclare* declaration) {
     ForEachMember(declaration, MakeAutomatic);
 }
 
-CpliVarDeclare* CopyStructure(CpliVarDeclare* structure, const String& name, const String& suffix,
+// The copies of the first call of a statement are NAME_SUFFIX, those of
+// its n-th call NAME_SUFFIX_n.
+CpliVarDeclare* CopyStructure(CpliVarDeclare* structure, const String& name, const String& suffix, int ordinal,
                               NodeCopier& copier, CSequence* variables) {
     auto* copy = NodeAs<CpliVarDeclare>(copier.Copy(structure));
     copy->Repr = Format("%s_%s", name, suffix);
+    if (ordinal > 0) copy->Repr = String(copy->Repr) + u"_" + Whole(ordinal + 1);
     MakeAutomatic(copy);
     SliceState::Current->InvalidateBoth(copy, Invalidator::UnTrap);
     AppendSuffixToMembers(copy, suffix);
@@ -222,49 +214,25 @@ void DropOldDescriptors(CpliCall* call, CpliBlock* caller) {
     if (entry && entry->external) DropEntryDescriptors(entry, caller);
 }
 
-// Whether a member of the read-and-written structure stands for a global.
-bool HoldsGlobal(CpliVarDeclare* structure) {
-    bool global = false;
-    ForEachMember(structure, [&](CpliDeclare* member) {
-        for (const auto& [original, copy] : SliceState::Current->ParameterCopies) global |= copy == member;
-    });
-    return global;
-}
-
-// The `ordinal`-th set of copies of the block (0 for a statement's first
-// call), declared at the head of `body` when it is new.
-CopySet& CopiesFor(BlockCopies& block, std::size_t ordinal, const String& suffix, CSequence* body) {
+void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, const String& suffix, int ordinal,
+                     BlockCopies& copies) {
     SliceState& state = *SliceState::Current;
     const RunSettings& run = *RunCfg;
-    while (block.sets.size() <= ordinal) block.sets.push_back(nullptr);
-    std::unique_ptr<CopySet>& set = block.sets[ordinal];
-    if (set) return *set;
-    set = std::make_unique<CopySet>();
-    const String name = ordinal == 0 ? suffix : Format("%s_%d", suffix, int(ordinal + 1));
-    auto* declare = new CpliDeclareStatement(new CSequence());
-    body->AddNext(declare);
-    CSequence* variables = declare->GetVariables();
-    if (ordinal > 0 && HoldsGlobal(state.InOutParameters)) {
-        CopySet& first = *block.sets.front();  // the statement's first call made it
-        set->inOut = first.inOut;
-        set->inOutCopier = first.inOutCopier;
-    } else {
-        set->inOut = CopyStructure(state.InOutParameters, run.InOutStructure, name, set->ownInOutCopier, variables);
-    }
-    set->in = CopyStructure(state.InParameters, run.InStructure, name, set->inCopier, variables);
-    set->out = CopyStructure(state.OutParameters, run.OutStructure, name, set->outCopier, variables);
-    return *set;
-}
-
-// The DO group that copies the arguments of `call` in, makes the call with
-// the copies, and copies the results back.
-void FillCallGroup(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, CpliDo* group, CopySet& copies) {
-    SliceState& state = *SliceState::Current;
     std::vector<CpliExpr*> arguments;
     for (NodeRef* a = call->GetArguments() ? call->GetArguments()->First() : nullptr; a; a = a->Next())
         arguments.push_back(NodeIf<CpliExpr>(a->Get()));
     const int n = int(arguments.size());
+    auto* group = new CpliDo();
     CSequence* body = group->GetBody();
+    if (!copies.in) {
+        auto* declare = new CpliDeclareStatement(new CSequence());
+        body->AddNext(declare);
+        CSequence* variables = declare->GetVariables();
+        copies.inOut = CopyStructure(state.InOutParameters, run.InOutStructure, suffix, ordinal, copies.inOutCopier,
+                                     variables);
+        copies.in = CopyStructure(state.InParameters, run.InStructure, suffix, ordinal, copies.inCopier, variables);
+        copies.out = CopyStructure(state.OutParameters, run.OutStructure, suffix, ordinal, copies.outCopier, variables);
+    }
     auto copyIn = [&](CpliVarDeclare* structure, CpliVarDeclare* copy, NodeCopier& copier) {
         ForEachMember(structure, [&](CpliDeclare* member) {
             const auto k = ParameterIndex().find(member);
@@ -281,11 +249,11 @@ void FillCallGroup(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, Cpl
         });
     };
     copyIn(state.InParameters, copies.in, copies.inCopier);
-    copyIn(state.InOutParameters, copies.inOut, *copies.inOutCopier);
+    copyIn(state.InOutParameters, copies.inOut, copies.inOutCopier);
     CNode* statement = statementRef->Get();
     body->AddNext(statement);
     copyOut(state.OutParameters, copies.out, copies.outCopier);
-    copyOut(state.InOutParameters, copies.inOut, *copies.inOutCopier);
+    copyOut(state.InOutParameters, copies.inOut, copies.inOutCopier);
     body->AddNext(new CpliEnd());
     statementRef->Set(group);
     state.InvalidateBoth(call->GetArguments(), Invalidator::Delete);
@@ -329,10 +297,23 @@ void CollectCallStatements(NodeRef* ref, const String& name, CpliBlock* block, N
             std::vector<CpliCall*>& calls = found.calls[statement];
             if (std::find(calls.begin(), calls.end(), call) == calls.end()) calls.push_back(call);
         }
-        return;
+        // Calls in its arguments follow it: each is rewritten too.
     }
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         CollectCallStatements(son, name, block, statement, found);
+}
+
+// The slot of the innermost statement under `ref` that holds the call: once
+// an enclosing call was rewritten, a call in its arguments stands in the
+// assignment that copies that argument in.
+NodeRef* HolderOf(NodeRef* ref, const CpliCall* call, NodeRef* holder) {
+    CNode* node = ref ? ref->Get() : nullptr;
+    if (!node) return nullptr;
+    if (SliceContext::IsCallHolderStatement(node)) holder = ref;
+    if (node == call) return holder;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (NodeRef* found = HolderOf(son, call, holder)) return found;
+    return nullptr;
 }
 
 }  // namespace
@@ -408,24 +389,24 @@ NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
     return SliceContext::AddToBlockBody(procedure, statement);
 }
 
-void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, const String& suffix,
-                     BlockCopies& block, std::size_t ordinal) {
-    auto* group = new CpliDo();
-    CopySet& copies = CopiesFor(block, ordinal, suffix, group->GetBody());
-    FillCallGroup(call, caller, statementRef, group, copies);
-}
-
 void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffix) {
     if (!block || !SliceState::Current->InParameters) return;
     CollectedCalls found;
     for (NodeRef* slot = block->GetBody()->First(); slot; slot = slot->Next())
         CollectCallStatements(slot, entryName, block, nullptr, found);
     for (CpliBlock* caller : found.blocks) {
-        BlockCopies copies;
+        // The calls of one statement (a call in another's arguments, two
+        // calls in one expression) each fill copies of their own: shared
+        // copies would hand every call the arguments copied in last.
+        std::vector<std::unique_ptr<BlockCopies>> copies;
         for (NodeRef* statement : found.statements[caller]) {
-            std::size_t ordinal = 0;
-            for (CpliCall* call : found.calls[statement])
-                RewriteCallSite(call, caller, statement, suffix, copies, ordinal++);
+            const std::vector<CpliCall*>& calls = found.calls[statement];
+            for (std::size_t i = 0; i < calls.size(); ++i) {
+                NodeRef* holder = HolderOf(statement, calls[i], statement);
+                if (!holder) continue;
+                if (copies.size() <= i) copies.push_back(std::make_unique<BlockCopies>());
+                RewriteCallSite(calls[i], caller, holder, suffix, int(i), *copies[i]);
+            }
         }
     }
 }

@@ -115,6 +115,19 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          5, 2, {19305}, true},
         {"a comment line", "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\n/* note */\nN = 1;\nEND M;", 3, 2,
          {19202}, false},
+        // The slice is a program of its own: no label of its container is there.
+        {"a GO TO out of the procedure",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nEOJ: N = 0;\nP: PROC;\nN = 1;\n"
+         "IF N > 0 THEN GO TO EOJ;\nEND P;\nEND M;",
+         6, 2, {19313}, false},
+        {"a GO TO out of a procedure the slice calls",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nEOJ: N = 0;\nP: PROC;\nN = 1;\nCALL Q;\n"
+         "END P;\nQ: PROC;\nGO TO EOJ;\nEND Q;\nEND M;",
+         6, 2, {19313}, false},
+        {"a GO TO inside the procedure",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\nN = 1;\nGO TO DONE;\n"
+         "N = 2;\nDONE: N = N + 1;\nEND P;\nEND M;",
+         5, 2, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -297,11 +310,11 @@ TEST_F(StructureSliceTest, CallsSharingAStatementEachPassTheirOwnArguments) {
         const char* declaration;
         std::vector<const char*> written;
     } cases[] = {
-        {"", {"INPUT_PARAMETERS_S_Compl. N_S_Compl = A;", "INPUT_PARAMETERS_S_Compl_2. N_S_Compl_2 = 10;",
+        {"", {"INPUT_PARAMETERS_S_Compl. N_S_Compl = A;", "INPUT_PARAMETERS_S_Compl_2. N_S_Compl = 10;",
               "F_S (INPUT_PARAMETERS_S_Compl, OUTPUT_PARAMETERS_S_Compl, INOUT_PARAMETERS_S_Compl), "
               "F_S (INPUT_PARAMETERS_S_Compl_2, OUTPUT_PARAMETERS_S_Compl_2, INOUT_PARAMETERS_S_Compl_2)"}},
         {"DCL F ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\n",
-         {"INPUT_PARAMETERS_S_Compl_2. N_S_Compl_2 = 10;", "DCL F_S ENTRY RETURNS"}},
+         {"INPUT_PARAMETERS_S_Compl_2. N_S_Compl = 10;", "DCL F_S ENTRY RETURNS"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.declaration);
@@ -354,8 +367,9 @@ protected:
         return wrong;
     }
     // Both outputs parse good with no message the source did not have.
-    void ExpectCleanParses(const std::vector<int>& sourceMessages) {
-        for (const char* name : {"out/T_S.pli", "out/T_S_Compl.pli"}) {
+    void ExpectCleanParses(const std::vector<int>& sourceMessages,
+                           const std::vector<const char*>& names = {"out/T_S.pli", "out/T_S_Compl.pli"}) {
+        for (const char* name : names) {
             SCOPED_TRACE(name);
             ASSERT_NE(ParseFile(name), nullptr);
             EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
@@ -377,6 +391,7 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
         const char* ungrouped;
         std::vector<const char*> sliceHas;     // the grouped slice
         std::vector<const char*> neverWritten;  // in any output
+        const char* member = nullptr;           // include member REC, when given
     } cases[] = {
         {"a BASED global is a local template; its locator is passed",
          "DCL P PTR;\nDCL 1 REC BASED(P), 2 AMT FIXED DEC(7,2);\nDCL A FIXED DEC(7,2) INIT(5);\n"
@@ -406,12 +421,22 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
          {"2 X_S_Compl", "2 Y_S_Compl"}},
         {"a STATIC global is copied without its storage class", "DCL T FIXED BIN(31) STATIC INIT(0);",
          "T = T + 1;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "T", {}, {"BINARY (31) STATIC"}},
+        // Its copy is written out where it lands, not as an %INCLUDE there.
+        {"a global declared in an include member is copied like one of the program's own",
+         "%INCLUDE REC;\nDCL N FIXED BIN(15);", "N = A + 1;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS",
+         "N,REC", {"1 INPUT_PARAMETERS, 2 REC, 3 A FIXED BINARY (15), 3 B CHARACTER (4),"}, {},
+         " DCL 1 REC STATIC, 2 A FIXED BIN(15), 2 B CHAR(4);\n"},
     };
     for (const auto& c : cases) {
         for (const bool grouped : {true, false}) {
             SCOPED_TRACE(std::string(c.what) + (grouped ? ", grouped" : ", not grouped"));
             std::filesystem::remove_all(project_ / "out");
             PLIRulesCfg->SetParametherized(grouped);
+            if (c.member) {
+                std::filesystem::create_directories(project_ / "inc");
+                std::ofstream(project_ / "inc" / "REC.pli") << c.member;
+                PLICfg->SetIncludeDirectories(String("inc"));
+            }
             const std::string source = std::string("M: PROC(S);\nDCL S CHAR(*);\n") + c.declarations +
                                        "\nCALL SUB;\nPUT SKIP LIST(S);\nSUB: PROC;\n" + c.body + "\nEND SUB;\nEND M;";
             const int row = int(std::count(source.begin(), source.begin() + source.find("SUB: PROC"), '\n')) + 2;
@@ -430,6 +455,53 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
             }
             ExpectCleanParses(sourceMessages_);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every call of the sliced entry is rewritten, a call in another's arguments
+// too, and each call of one statement fills copies of its own: shared copies
+// would hand both calls the arguments copied in last.
+TEST_F(SlicePairingTest, EveryCallOfAStatementFillsCopiesOfItsOwn) {
+    const struct {
+        const char* what;
+        const char* source;
+        int row;  // of the procedure statement
+        const char* output;
+        std::vector<const char*> outputs;  // all written
+        std::vector<const char*> written;
+    } cases[] = {
+        {"a recursive call in a recursive call's arguments",
+         "A: PROC(M, N) RETURNS(FIXED BIN(31)) RECURSIVE;\nDCL (M, N) FIXED BIN(31);\n"
+         "IF M = 0 THEN RETURN(N + 1);\nRETURN(A(M - 1, A(M, N - 1)));\nEND A;",
+         1, "out/T_S.pli", {"out/T_S.pli"},
+         {"INPUT_PARAMETERS_S. M_S = INPUT_PARAMETERS. M - 1; DO;",
+          "INPUT_PARAMETERS_S_2. M_S = INPUT_PARAMETERS. M; INPUT_PARAMETERS_S_2. N_S = INPUT_PARAMETERS. N - 1; "
+          "INPUT_PARAMETERS_S. N_S = A_S (INPUT_PARAMETERS_S_2, OUTPUT_PARAMETERS_S_2, INOUT_PARAMETERS_S_2); END;",
+          "RETURN(A_S (INPUT_PARAMETERS_S, OUTPUT_PARAMETERS_S, INOUT_PARAMETERS_S"}},
+        {"two calls in one expression",
+         "M: PROC OPTIONS(MAIN);\nDCL X FIXED BIN(31);\nX = F(1) + F(2);\nPUT SKIP LIST(X);\n"
+         "F: PROC(K) RETURNS(FIXED BIN(31));\nDCL K FIXED BIN(31);\nRETURN(K * 10);\nEND F;\nEND M;",
+         5, "out/T_S_Compl.pli", {"out/T_S.pli", "out/T_S_Compl.pli"},
+         {"INPUT_PARAMETERS_S_Compl. K_S_Compl = 1;", "INPUT_PARAMETERS_S_Compl_2. K_S_Compl = 2;",
+          "X = F_S (INPUT_PARAMETERS_S_Compl, OUTPUT_PARAMETERS_S_Compl, INOUT_PARAMETERS_S_Compl) + F_S ("
+          "INPUT_PARAMETERS_S_Compl_2, OUTPUT_PARAMETERS_S_Compl_2, INOUT_PARAMETERS_S_Compl_2);"}},
+        {"a call in the arguments of another procedure's call",
+         "M: PROC OPTIONS(MAIN);\nDCL X FIXED BIN(31);\nX = MAX(F(1), 0);\nPUT SKIP LIST(X);\n"
+         "F: PROC(K) RETURNS(FIXED BIN(31));\nDCL K FIXED BIN(31);\nRETURN(K * 10);\nEND F;\nEND M;",
+         5, "out/T_S_Compl.pli", {"out/T_S.pli", "out/T_S_Compl.pli"},
+         {"INPUT_PARAMETERS_S_Compl. K_S_Compl = 1; X = MAX(F_S (INPUT_PARAMETERS_S_Compl,"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(project_ / "out");
+        EXPECT_EQ(Slice(c.source, c.row, 2), std::vector<int>{});
+        const std::string text = Squeezed(Read(c.output));
+        for (const char* expected : c.written) EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
+        ExpectCleanParses(sourceMessages_, c.outputs);
     }
 }
 

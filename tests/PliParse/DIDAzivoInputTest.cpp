@@ -15,6 +15,7 @@ struct LineCase {
     std::string source;
     std::string tokens;
     std::string starts;
+    int left = 2;  // the left input margin
 };
 
 TEST_F(DIDAzivoLineReading, MarginsTabsAndProcessLines) {
@@ -30,9 +31,19 @@ TEST_F(DIDAzivoLineReading, MarginsTabsAndProcessLines) {
         {"lower case PROCESS too", "*process margins ( 1 , 80 );\nX\n", "33' ' 18'X' 33' '", "2.1 2.1 2.2"},
         {"other PROCESS lines change nothing", "*process xopt;\n X\n", "33' ' 18'X' 33' '", "2.1 2.2 2.3"},
         {"a star without PROCESS is dropped", "*X=1;\n", "18'X' 11'=' 20'1' 40';' 33' '", "1.2 1.3 1.4 1.5 1.6"},
+        // Column 1 inside the margins: options lines are still read there,
+        // what only looks like one is program text.
+        {"PROCESS in column 1 with margin 1", "*process xopt;\n X\n", "33'  ' 18'X' 33' '", "2.1 2.2 2.3", 1},
+        {"%PROCESS in column 1 with margin 1", "%PROCESS XOPT;\n X\n", "33'  ' 18'X' 33' '", "2.1 2.2 2.3", 1},
+        {"PROCESS MARGINS after a line with margin 1", " A\n*PROCESS MARGINS(2,72);\nXB\n", "33' ' 18'A' 33' ' 33' ' 18'B' 33' '",
+         "1.1 1.2 1.3 3.1 3.2 3.3", 1},
+        {"a comment line starting with *PROCESS", "/*\n*PROCESS */X\n", "32'/*\\n*PROCESS */' 18'X' 33' '", "1.1 2.12 2.13", 1},
+        {"a product continued on the next line", "X=A\n*PROCESSES;\n", "18'X' 11'=' 18'A' 33' ' 3'*' 18'PROCESSES' 40';' 33' '",
+         "1.1 1.2 1.3 1.4 2.1 2.2 2.11 2.12", 1},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
+        PLICfg->SetLeftinmargin(c.left);
         const std::vector<lex> tokens = ScanFile("p.pli", c.source);
         EXPECT_EQ(Dump(tokens), c.tokens);
         EXPECT_EQ(Starts(tokens), c.starts);
