@@ -413,6 +413,13 @@ else()
     sl/STAREXT_14_2/STAREXT_S_Compl.pli - "OUTF_S_Compl = OUTF;"
     sl/STAREXT_14_2/STAREXT_S_Compl.pli - "PARM_S_Compl CHARACTER (*)"
     sl/STAREXT_14_2/STAREXT_S_Compl.pli - ") EXTERNAL,")
+  # Two calls of the sliced function in one statement pass copies of their own.
+  expect_texts("calls sharing a statement"
+    sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "INPUT_PARAMETERS_S_Compl_2. N_S_Compl = 10;"
+    sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "INPUT_PARAMETERS_S_Compl. N_S_Compl = A;")
+  # A program renamed beside an inner procedure of its own name.
+  expect_texts("inner procedures named as the program"
+    spec/SAMENAME_S.pli + "END SAMENAME_S;")
   # A caller of the sliced external procedure calls the slice.
   expect_texts("callers of a sliced external procedure"
     "sl/LIBB_5_2/*.pli" + "CALL POSTB_S")

@@ -286,13 +286,30 @@ bool AddGlobalAsParameter(CpliProcedure* procedure, CpliDeclare* declaration, co
     return true;
 }
 
+// The receiver's own external declaration of `name` (`DCL F ENTRY(...)` beside
+// the internal procedure F), not the procedure's entry itself.
+CpliControlDeclare* OwnExternalDeclaration(CpliBlock* receiver, const String& name) {
+    NodeRefPList* declarations = receiver->GetSubDeclarations();
+    for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next()) {
+        auto* d = NodeIf<CpliControlDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
+        if (d && d->external && d->Repr == name && !d->GetImplementation()) return d;
+    }
+    return nullptr;
+}
+
 // Declarations of `procedure`'s entries, suffixed and external, for a
-// procedure that still calls them.
+// procedure that still calls them. A declaration the receiver has of its own
+// stands for the new one (two would declare the name twice) and loses its
+// descriptors as the new one does.
 void DeclareSliceEntries(CpliProcedure* procedure, CpliProcedure* receiver, bool skipDeclared) {
     SliceState& state = *SliceState::Current;
     const RunSettings& run = *RunCfg;
     auto* statement = new CpliDeclareStatement(new CSequence());
     ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
+        if (CpliControlDeclare* own = skipDeclared ? nullptr : OwnExternalDeclaration(receiver, entry->Repr)) {
+            DropEntryDescriptors(own, receiver);
+            return;
+        }
         NodeCopier copier;
         auto* copy = NodeAs<CpliControlDeclare>(copier.Copy(entry));
         const String name = entry->Repr;

@@ -207,20 +207,11 @@ CpliDeclareStatement* DeclaringStatement(CpliBlock* block, const CpliDeclare* de
 }
 
 // A caller's own external declaration of the entry describes the parameters
-// before grouping; the call now passes the three structures. Without a
-// descriptor list the entry takes them as they are, as the declarations the
-// slice adds for its other callers do. The statement is written from its
-// declarations from then on, not in its form as written, which still holds
-// the old descriptors.
+// before grouping; the call now passes the three structures.
 void DropOldDescriptors(CpliCall* call, CpliBlock* caller) {
     auto* callee = NodeIf<CpliVar>(call->GetValue());
     auto* entry = callee ? NodeIf<CpliControlDeclare>(callee->GetDeclare()) : nullptr;
-    if (!entry || !entry->external) return;
-    auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
-    if (!constructor || !constructor->GetParameters() || constructor->GetParameters()->IsEmpty()) return;
-    constructor->GetParameters()->Reset();
-    SliceState::Current->InvalidateBoth(entry, Invalidator::Touch);
-    if (CpliDeclareStatement* statement = DeclaringStatement(caller, entry)) statement->SetProsynthesis(nullptr);
+    if (entry && entry->external) DropEntryDescriptors(entry, caller);
 }
 
 void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, const String& suffix, int ordinal,
@@ -326,6 +317,18 @@ NodeRef* HolderOf(NodeRef* ref, const CpliCall* call, NodeRef* holder) {
 }
 
 }  // namespace
+
+// Without a descriptor list the entry takes the arguments as they are, as the
+// declarations the slice adds for its other callers do. The statement is
+// written from its declarations from then on, not in its form as written,
+// which still holds the old descriptors.
+void DropEntryDescriptors(CpliControlDeclare* entry, CpliBlock* block) {
+    auto* constructor = NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor());
+    if (!constructor || !constructor->GetParameters() || constructor->GetParameters()->IsEmpty()) return;
+    constructor->GetParameters()->Reset();
+    SliceState::Current->InvalidateBoth(entry, Invalidator::Touch);
+    if (CpliDeclareStatement* statement = DeclaringStatement(block, entry)) statement->SetProsynthesis(nullptr);
+}
 
 NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
     SliceState& state = *SliceState::Current;

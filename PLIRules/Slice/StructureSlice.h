@@ -15,6 +15,7 @@
 class CNode;
 class NodeRef;
 class CpliBlock;
+class CpliControlDeclare;
 class CpliProgram;
 class CpliProcedure;
 class CpliVarDeclare;
@@ -70,6 +71,10 @@ PLIRULES_API NodeRef* ParameterizeProcedure(CpliProcedure* procedure);
 // the arguments into local copies of the parameter structures (named with
 // `suffix`), calls with them and copies the results back.
 PLIRULES_API void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffix);
+
+// Drops the descriptor list of an external declaration of a sliced entry in
+// `block` (a caller's, which described the parameters before the slice).
+PLIRULES_API void DropEntryDescriptors(CpliControlDeclare* entry, CpliBlock* block);
 
 // Appends `procedure` (the same node) to the program's program block, with
 // copies of its entry declarations.

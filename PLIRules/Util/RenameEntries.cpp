@@ -74,16 +74,40 @@ NodeRefPList* SubBlocksOf(CNode* node) {
     return block ? block->GetSubBlocks() : nullptr;
 }
 
+// The END's label names the procedure it closes, but is bound to what the
+// name means in the block around it: an inner procedure of the same name
+// there (`A: PROC; ... A: PROC; END A; END A;`) would keep the outer END
+// under the old name once the outer one is renamed.
+void BindEndLabel(CpliEnd* end, CpliProcedure* procedure) {
+    CNode* label = end->GetLabel();
+    auto* var = NodeIf<CpliVar>(label);
+    auto* varNode = var ? nullptr : NodeIf<CpliVarNode>(label);
+    CpliDeclare* bound = var ? var->GetDeclare() : varNode ? varNode->GetDeclare() : nullptr;
+    NodeRefPList* entries = procedure->GetSubEntries();
+    if (!bound || !entries) return;
+    NodeRef* own = nullptr;
+    for (NodeRefPEntry* e = entries->First(); e; e = e->Next()) {
+        auto* declaration = NodeIf<CpliControlDeclare>(e->GetItem());
+        if (declaration == bound) return;
+        if (declaration && !own && String(declaration->Repr) == String(bound->Repr)) own = e->GetItem();
+    }
+    if (!own) return;
+    if (var) var->SetDeclare(own);
+    else varNode->SetDeclare(own);
+}
+
 void SuffixProcedure(const Renaming& renaming, CpliProcedure* procedure) {
+    CSequence* body = procedure->GetBody();
+    NodeRef* last = body ? body->Last() : nullptr;
+    auto* end = NodeIf<CpliEnd>(last);
+    if (end) BindEndLabel(end, procedure);
     if (NodeRefPList* entries = procedure->GetSubEntries())
         for (NodeRefPEntry* e = entries->First(); e; e = e->Next())
             if (auto* declaration = NodeIf<CpliControlDeclare>(e->GetItem())) {
                 renaming.Suffix(declaration);
                 if (renaming.info) Flag(renaming.info->nodeFlags2, declaration);  // suffixed entries
             }
-    CSequence* body = procedure->GetBody();
-    NodeRef* last = body ? body->Last() : nullptr;
-    if (auto* end = NodeIf<CpliEnd>(last)) renaming.invalidator->Invalidate(end, Invalidator::Touch);
+    if (end) renaming.invalidator->Invalidate(end, Invalidator::Touch);
 }
 
 void SuffixPackageLabels(const Renaming& renaming, CpliPackage* package) {

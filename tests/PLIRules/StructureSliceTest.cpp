@@ -301,6 +301,43 @@ TEST_F(StructureSliceTest, ACallersDeclarationOfTheSlicedEntryMatchesTheRewritte
     }
 }
 
+// Two calls of the sliced function in one statement: each call's arguments
+// go into copies of its own (sharing one, both calls read the argument copied
+// in last); the program's own declaration of the entry stands for the
+// complement's, without the descriptors of the parameters before grouping.
+TEST_F(StructureSliceTest, CallsSharingAStatementEachPassTheirOwnArguments) {
+    const struct {
+        const char* declaration;
+        std::vector<const char*> written;
+    } cases[] = {
+        {"", {"INPUT_PARAMETERS_S_Compl. N_S_Compl = A;", "INPUT_PARAMETERS_S_Compl_2. N_S_Compl = 10;",
+              "F_S (INPUT_PARAMETERS_S_Compl, OUTPUT_PARAMETERS_S_Compl, INOUT_PARAMETERS_S_Compl), "
+              "F_S (INPUT_PARAMETERS_S_Compl_2, OUTPUT_PARAMETERS_S_Compl_2, INOUT_PARAMETERS_S_Compl_2)"}},
+        {"DCL F ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\n",
+         {"INPUT_PARAMETERS_S_Compl_2. N_S_Compl = 10;", "DCL F_S ENTRY RETURNS"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.declaration);
+        std::filesystem::remove_all(project_ / "out");
+        EXPECT_EQ(Slice(std::string("M: PROC OPTIONS(MAIN);\n") + c.declaration +
+                            "DCL A FIXED BIN(31) INIT(5);\nPUT SKIP LIST(F(A), F(10));\n"
+                            "F: PROC(N) RETURNS(FIXED BIN(31));\nDCL N FIXED BIN(31);\nRETURN(N * 2);\nEND F;\n"
+                            "END M;",
+                        c.declaration[0] ? 5 : 4, 2),
+                  std::vector<int>{});
+        const std::string complement = Squeezed(Read("out/T_S_Compl.pli"));
+        for (const char* text : c.written) EXPECT_NE(complement.find(text), std::string::npos) << text << "\n" << complement;
+        for (const char* name : {"out/T_S.pli", "out/T_S_Compl.pli"}) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(ParseFile(name), nullptr);
+            EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
+            for (const ReportedMessage& m : ErrorTable->Messages())
+                EXPECT_NE(std::count(sourceMessages_.begin(), sourceMessages_.end(), m.number), 0)
+                    << m.number << "\n" << output;
+        }
+    }
+}
+
 }  // namespace
 
 namespace {
