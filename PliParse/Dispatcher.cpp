@@ -222,7 +222,7 @@ CSequence* EatPrefixes(PliParser& parser) {
         const int mark = parser.GetPosition();
         const lextype kind = parser.PeekKind();
         if (kind == ltLParen) {
-            parser.SkipToken();
+            const lex open = parser.Next();
             CSequence* conditions = nullptr;
             for (;;) {
                 OpenDiagnosticScope();
@@ -236,10 +236,14 @@ CSequence* EatPrefixes(PliParser& parser) {
                 AppendListItem(conditions, condition);
                 const lex separator = parser.Next();
                 if (separator.kind == ltComma) continue;
-                if (separator.kind == ltRParen && parser.Next().kind == ltColon) break;
+                if (separator.kind == ltRParen && parser.PeekKind() == ltColon) break;
                 parser.SetPosition(mark);
                 return prefixes;
             }
+            // The prefix stands from its "(" to its ":", so that a statement
+            // copied from its source takes the whole prefix along.
+            conditions->SetNodeStart(open.start.ToFC());
+            conditions->SetNodeEnd(parser.Next().stop.ToFC());
             AppendListItem(prefixes, conditions);
             continue;
         }

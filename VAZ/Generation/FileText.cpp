@@ -90,8 +90,10 @@ bool FileText::Open(int left, int right, const char* mode) {
     const CSplitedSpec spec(String(text_.PathName()), '/');
 
     FlushPending();
-    if (create && (left != 2 || right != usable.right))
-        text_.Print("* PROCESS MARGINS (%d, %d);\n", left, right);
+    const bool ownMargins = left != 2 || right != usable.right;
+    readLeft_ = ownMargins ? left : std::max(1, PLICfg->GetLeftinmargin());
+    readRight_ = ownMargins ? right : std::max(readLeft_, PLICfg->GetRightinmargin());
+    if (create && ownMargins) text_.Print("* PROCESS MARGINS (%d, %d);\n", left, right);
     Write(prefix_);
     if (create) OutString(GenFileHeader(spec.NameExt()));
 
@@ -204,35 +206,36 @@ void FileText::OutputFitting(const String& text, int width, bool splittable) {
     breaks_ = 0;
 }
 
-// A token wider than a line is not cut anywhere: the reader joins a line
-// that ends before the right input margin to the next with one blank, and a
-// line filled up to that margin with none. So a string constant is broken at
-// its own blanks, each line end standing for the blank it replaces and the
-// rest going on at the left margin (a blank before it would be part of the
-// constant); where no blank is left, it is cut at the right margin when that
-// is the margin it will be read with. Anything else stands whole on a line
-// of its own, past the margin if it must.
+// A token wider than a line is not cut anywhere but in a string constant,
+// and there only where rereading gives the same value: the reader joins a
+// line that ends before its right margin to the next with one blank, and a
+// line filled up to that margin with none. So a constant goes on within the
+// margins the output is read with (past the writer's own right margin when
+// those are wider), is broken at one of its blanks (the line end stands for
+// it) or else cut at that right margin, and each further line starts at
+// that left margin (a blank in front would be part of the constant).
+// Anything else stands whole on a line of its own, past the margin if it
+// must.
 void FileText::WriteWideToken(const String& text, int width) {
     std::u16string_view rest = text.view();
     const bool constant = rest.size() > 1 && rest.front() == u'\'' && int(rest.size()) == width;
-    const bool cutAtMargin = constant && right_ == PLICfg->GetRightinmargin();
     if (column_ > left_) Newline();
-    while (constant && column_ + int(rest.size()) - 1 > right_) {
-        const std::size_t room = std::size_t(right_ - column_ + 1);
-        // The line must end before the margin: at most room - 1 units.
-        const std::size_t blank = rest.substr(0, room).find_last_of(u' ');
-        std::size_t piece = 0, skip = 0;
-        if (blank != std::u16string_view::npos && blank > 0) {
-            piece = blank;
-            skip = 1;
-        } else if (cutAtMargin) {
-            piece = room;
-        } else {
-            break;
+    const String readPrefix(readLeft_ - 1, u' ');
+    while (constant && column_ + int(rest.size()) - 1 > readRight_) {
+        if (column_ >= readRight_) {
+            Write(u"\n" + readPrefix);
+            column_ = readLeft_;
+            continue;
         }
-        Write(String(rest.substr(0, piece)) + u"\n" + prefix_);
-        column_ = left_;
-        rest = rest.substr(piece + skip);
+        const std::size_t room = std::size_t(readRight_ - column_ + 1);
+        // A line broken at a blank must end before the margin: the blank
+        // stands at most at the last column.
+        const std::size_t blank = rest.substr(0, room).find_last_of(u' ');
+        const bool atBlank = blank != std::u16string_view::npos && blank > 0;
+        const std::size_t piece = atBlank ? blank : room;
+        Write(String(rest.substr(0, piece)) + u"\n" + readPrefix);
+        column_ = readLeft_;
+        rest = rest.substr(piece + (atBlank ? 1 : 0));
     }
     Write(String(rest));
     column_ += int(rest.size());

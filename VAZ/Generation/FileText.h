@@ -86,6 +86,11 @@ private:
     char16_t lastChar_ = u' ';
     int left_ = 2;
     int right_ = 72;
+    // The margins the output is read with: its own options line's, else
+    // the input margins of the settings (a string constant is continued
+    // within them, as a reader joins its lines).
+    int readLeft_ = 2;
+    int readRight_ = 72;
     int column_ = 2;
     String prefix_;
     bool atStart_ = true;

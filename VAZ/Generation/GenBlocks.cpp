@@ -124,7 +124,7 @@ void DescribeCpliProcedure(GenSink& g, CpliProcedure& n) {
     g.OnText([&](OutText& out) {
         if (out.Type() == OutText::Plain) return;
         const std::optional<StatementSource> header = SourceOfUntouchedProcedureHeader(n, main);
-        copied = header && out.CopySourcePart(header->start, header->stop);
+        copied = header && out.CopySourceHeader(header->start, header->stop);
     });
     if (!copied) ProcedureHeader(g, n, main, c);
     Body(g, n);

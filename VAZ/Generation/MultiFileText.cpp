@@ -305,6 +305,14 @@ void MultiFileText::OutString(const String& text) {
         if (OutText* out = Current()) out->OutString(text);
 }
 
+bool MultiFileText::CopySourceHeader(const FileCoordinate& start, const FileCoordinate& stop) {
+    if (NeedBufferizeCommand() || IsUndefinedPosition(start) || start.File() >= fileCount_) return false;
+    SwitchToFile(start.File());
+    if (Suppressed()) return false;
+    OutText* out = Current();
+    return out && out->CopySourceHeader(start, stop);
+}
+
 void MultiFileText::SetCurrentOffset(int column) {
     if (!Suppressed())
         if (OutText* out = Current()) out->SetCurrentOffset(column);

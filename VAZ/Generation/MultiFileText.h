@@ -45,6 +45,9 @@ public:
     void ForceNewLine() override;
     void SetCurrentOffset(int column) override;
     void OutString(const String& text) override;
+    // An untouched procedure header is copied by the layout-keeping writer
+    // of its file.
+    bool CopySourceHeader(const FileCoordinate& start, const FileCoordinate& stop) override;
 
     // Opens the output of one source file; returns its bare name (no folder,
     // no extension), the name the %INCLUDE statement uses.

@@ -64,6 +64,13 @@ public:
     // The same for a part of a statement written anew (an expression, a
     // condition nobody touched): its source text from start to stop.
     virtual bool CopySourcePart(const FileCoordinate&, const FileCoordinate&) { return false; }
+    // The same for a PROCEDURE statement nobody touched, whose body the
+    // generators write: also copied by a writer that writes statements
+    // token by token, as their words alone do not keep a condition prefix's
+    // lines and spelling.
+    virtual bool CopySourceHeader(const FileCoordinate& start, const FileCoordinate& stop) {
+        return CopySourcePart(start, stop);
+    }
 
 protected:
     // A writer is always used and destroyed as its concrete class.

@@ -89,6 +89,7 @@ TEST_F(GenEquivalence, GeneratedPrograms) {
     for (std::uint64_t seed = first; seed < first + count; ++seed) {
         const GenProgramGenerator::Program program = GenProgramGenerator(seed).Make();
         *PLICfg = plain;
+        PLICfg->SetLeftinmargin(program.leftMargin);
         PLICfg->SetRightinmargin(program.rightMargin);
         std::ofstream(project_ / "GEN.pli", std::ios::binary) << program.text;
         const std::string id = "seed " + std::to_string(seed);

@@ -6,7 +6,9 @@
 // graphic constants and binary fixed ones, labels followed by comments,
 // carriage-control characters, sequence areas, *PROCESS lines, margins
 // other than 2 to 72, %PAGE, nested groups, declarations with iteration
-// factors, ENTRY descriptors, DEFINED and INITIAL.
+// factors, ENTRY descriptors, DEFINED and INITIAL, condition prefixes before
+// PROCEDURE (a comment in front at times) and string constants wider than a
+// line of the usual margins.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,19 +17,21 @@ class GenProgramGenerator {
 public:
     struct Program {
         std::string text;
-        int rightMargin = 72;  // the setting the program is read with (Rightinmargin)
+        int leftMargin = 2;    // the settings the program is read with (Leftinmargin,
+        int rightMargin = 72;  // Rightinmargin)
     };
 
     explicit GenProgramGenerator(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
 
     Program Make() {
         Program program;
-        layout_ = Layout(Pick(4));
+        layout_ = Layout(Pick(5));
+        program.leftMargin = layout_.settingLeft;
         program.rightMargin = layout_.settingRight;
         lines_.clear();
         if (!layout_.process.empty()) lines_.push_back({layout_.process, ' ', true});
         else if (Pick(4) == 0) Add("%PAGE;");  // the file's first line
-        Add(kName + std::string(": PROC OPTIONS(MAIN);"));
+        ProcedureStatement();
         Declarations();
         const int statements = 3 + Pick(6);
         for (int k = 0; k < statements; ++k) Statement(2);
@@ -42,7 +46,7 @@ private:
 
     struct LayoutKind {
         int left = 2, right = 72;  // the margins the text is laid out in
-        int settingRight = 72;
+        int settingLeft = 2, settingRight = 72;
         bool sequence = false;     // columns past the right margin hold a sequence number
         bool control = false;      // column 1 holds carriage-control characters
         std::string process;       // a *PROCESS line in front, if any
@@ -83,8 +87,11 @@ private:
             case 2:  // wide margins given by the program itself
                 layout.left = 1, layout.right = 100, layout.process = "*PROCESS MARGINS(1,100);";
                 break;
-            default:  // a wide right margin by setting, a *PROCESS line of no margins
+            case 3:  // a wide right margin by setting, a *PROCESS line of no margins
                 layout.right = layout.settingRight = 120, layout.control = true, layout.process = "*PROCESS;";
+                break;
+            default:  // wide margins by setting, from column 1
+                layout.left = layout.settingLeft = 1, layout.right = layout.settingRight = 200;
                 break;
         }
         return layout;
@@ -147,7 +154,22 @@ private:
         if (layout_.right > 72) {  // a declaration and a comment past column 72
             Add("DCL WIDE_ITEM_WITH_A_NAME_THAT_RUNS_PAST_THE_USUAL_MARGIN FIXED BIN(31) INIT(0);");
             Add("/* a comment line that runs past the usual right margin of column 72 */");
+            Add("DCL LS CHAR(90) STATIC INIT");
+            Add("  ('NO.|   NAME              |  SIGNATURE             |  ACCEPT PENALTY  |');");
         }
+    }
+
+    // A condition prefix on the line before the PROCEDURE or on its line,
+    // with a comment in front at times.
+    void ProcedureStatement() {
+        const std::string header = kName + std::string(": PROC OPTIONS(MAIN);");
+        if (Pick(3) == 0) Add("/* " + std::string(OneOf(kComments)) + " */");
+        const char* const prefixes[] = {"", "", "(SIZE):", "(fofl, size, subrg):", "(NOSIZE, ZERODIVIDE):"};
+        const std::string prefix = OneOf(prefixes);
+        if (prefix.empty()) return Add(header);
+        if (Pick(2)) return Add(prefix + " " + header);
+        Add(prefix);
+        Add(header);
     }
 
     std::string Label() { return "L" + std::to_string(++labels_); }

@@ -180,15 +180,38 @@ TEST_F(FileTextTest, LinesFillToTheRightMarginAndLongTokensStandWhole) {
     // A string constant breaks at its blanks, each line end standing for the
     // blank it replaces; the rest goes on at the left margin.
     EXPECT_EQ(Tokens({"'AAAAAAAAAA BBBBBBBBBB CCCC'"}, 2, 20), process + " 'AAAAAAAAAA\n BBBBBBBBBB CCCC'");
+    // Read with the output's own margins (its options line), a line filled
+    // up to the right one joins the next without a blank: a constant with
+    // no blank left is cut there.
     const std::string unbroken = "'" + std::string(30, 'Z') + "'";
-    EXPECT_EQ(Tokens({unbroken.c_str()}, 2, 20), process + " " + unbroken);
-    // Read with the same right margin, a line filled up to it joins the next
-    // without a blank: a constant with no blank left is cut there.
-    const int inputMargin = PLICfg->GetRightinmargin();
-    PLICfg->SetRightinmargin(20);
     EXPECT_EQ(Tokens({unbroken.c_str()}, 2, 20),
               process + " '" + std::string(18, 'Z') + "\n " + std::string(12, 'Z') + "'");
-    PLICfg->SetRightinmargin(inputMargin);
+}
+
+// With no options line of its own the output is read with the input margins
+// of the settings: a constant goes on within them, and its further lines
+// start at their left margin (a blank in front would be part of it).
+TEST_F(FileTextTest, WideConstantsGoOnWithinTheMarginsTheyAreReadWith) {
+    const int left = PLICfg->GetLeftinmargin(), right = PLICfg->GetRightinmargin();
+    const std::string words = "'" + std::string(40, 'A') + " " + std::string(40, 'B') + "'";
+    const std::string unbroken = "'" + std::string(80, 'Z') + "'";
+    struct Case {
+        int left, right;
+        const char* token;
+        std::string text;
+    } const cases[] = {
+        {2, 72, words.c_str(), " '" + std::string(40, 'A') + "\n " + std::string(40, 'B') + "'"},
+        {1, 72, words.c_str(), " '" + std::string(40, 'A') + "\n" + std::string(40, 'B') + "'"},
+        {1, 72, unbroken.c_str(), " '" + std::string(70, 'Z') + "\n" + std::string(10, 'Z') + "'"},
+        {1, 200, words.c_str(), " " + words},
+    };
+    for (const Case& c : cases) {
+        PLICfg->SetLeftinmargin(c.left);
+        PLICfg->SetRightinmargin(c.right);
+        EXPECT_EQ(Tokens({c.token}), c.text) << c.left << ".." << c.right << " " << c.token;
+    }
+    PLICfg->SetLeftinmargin(left);
+    PLICfg->SetRightinmargin(right);
 }
 
 TEST_F(FileTextTest, ConstructsIndentTheirLines) {

@@ -258,6 +258,27 @@ const Shape kShapes[] = {
     // declaration and comment lines wider than column 72 are text, not
     // sequence areas.
     {"WIDEPROCESS", kWideProcess, nullptr},
+    // Condition prefixes before PROCEDURE statements, the first after a
+    // comment and from column 1, read from column 1: written anew, the
+    // prefix moved and OPTIONS came out in capitals.
+    {"PREFIXPROC",
+     "/* c */\n"
+     "(fofl, size, subrg):\n"
+     "P: procedure options(main);                /* 20 October 2013 */\n"
+     " (size): q: proc;\n"
+     " end q;\n"
+     "end P;\n",
+     "Leftinmargin=1"},
+    // A string constant wider than a line of the writer's margins, read
+    // from column 1: continued at column 2, it gained a blank each pass.
+    {"LONGSTRING",
+     "P: PROC;\n"
+     " DCL S CHAR(80) STATIC INIT\n"
+     "   ('SAIL NO.|   HELM              |  SIGNATURE             |  ACCEPT\n"
+     "PENALTY|');\n"
+     " PUT SKIP LIST(S);\n"
+     "END P;\n",
+     "Leftinmargin=1"},
 };
 
 // The ends of the text: the last END (or an include) after a blank line, a
