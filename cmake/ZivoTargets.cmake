@@ -31,7 +31,7 @@ function(zivo_precompile name)
   # GCC 12 loses the system-header mark of precompiled headers, and its flow
   # warnings below then fire on the standard library's own inlined string code
   # (known false positives); the plain builds keep them.
-  target_compile_options(${name} PRIVATE "$<$<NOT:$<CONFIG:Debug>>:-Wno-array-bounds;-Wno-stringop-overflow>")
+  target_compile_options(${name} PRIVATE "$<$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>:-Wno-array-bounds;-Wno-stringop-overflow>")
   target_precompile_headers(${name} PRIVATE ${ZIVO_PCH_STD} ${ARGN}
     "$<${qtCore}:<QObject$<ANGLE-R>;<QString$<ANGLE-R>;<QStringList$<ANGLE-R>;<QDir$<ANGLE-R>;<QFileInfo$<ANGLE-R>>"
     "$<${qtWidgets}:<QWidget$<ANGLE-R>;<QAction$<ANGLE-R>;<QMenu$<ANGLE-R>>"
