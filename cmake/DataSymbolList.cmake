@@ -4,6 +4,8 @@
 # Listed symbols stay interposable, so that a program copying an exported
 # variable and the library share it; the rest (functions, vtables, type
 # information) bind inside the library and need no symbol look-up at load.
+# A precompiled header (ZIVO_PCH) is listed among the objects; it holds no code.
+list(FILTER OBJECTS EXCLUDE REGEX "\\.gch$")
 execute_process(COMMAND ${NM} -g --defined-only ${OBJECTS}
                 OUTPUT_VARIABLE symbols RESULT_VARIABLE failed)
 if(failed)

@@ -7,6 +7,15 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
 jobs=$(nproc)
 
+# A cold build (compiler cache off, absent or empty) precompiles each target's
+# common headers, about a quarter of its compile time; a warm cache serves the
+# objects of plain builds, which a precompiled header would keep it from.
+pch=ON
+if [[ -z ${CCACHE_DISABLE+set} ]] && command -v ccache >/dev/null &&
+   (($(ccache --print-stats 2>/dev/null | awk '$1 == "files_in_cache" {print $2}') + 0 > 0)); then
+  pch=OFF
+fi
+
 # First the programs as users run them, optimised: the script tests (the
 # host's commands "Host.*", the workbench scenarios, the replayed fuzz
 # findings) drive them end to end, and the floors check "Layout.*" reads the
@@ -14,13 +23,13 @@ jobs=$(nproc)
 # below; building them twice cost a 2-core machine most of its time.
 scripts=(-R '^(Host\.|desk_scenario_|Fuzz\.|Layout\.)')
 "$root/scripts/build.sh" "$root/build/ci" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZIVO_UNIT_TESTS=OFF \
-  -DZIVO_BENCHMARKS=OFF "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  -DZIVO_BENCHMARKS=OFF -DZIVO_PCH=$pch "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
 ctest --test-dir "$root/build/ci" -j "$jobs" --output-on-failure "${scripts[@]}"
 
 # Line tables are all a sanitizer report needs, and they build much faster
 # than full debug information; the benchmarks are measured, not tested.
 "$root/scripts/build.sh" "$root/build/asan" -DCMAKE_BUILD_TYPE=Debug -DZIVO_SANITIZE=ON \
-  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZIVO_BENCHMARKS=OFF
+  -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DZIVO_BENCHMARKS=OFF -DZIVO_PCH=$pch
 # Under the sanitizers each unit-test suite runs whole in one process: starting
 # a sanitized process costs more than most of its tests. The script tests (the
 # host's commands "Host.*", the workbench scenarios, the replayed fuzz findings)

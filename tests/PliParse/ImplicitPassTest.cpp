@@ -97,7 +97,7 @@ TEST(PliParseNameHashTable, ManyNamesFindTheirOwnEntries) {
             table.OpenLevel();
             for (int i = 1; i <= count; ++i) table.Insert(name(i), Value(i + round));
             for (int i = 1; i <= count; ++i) ASSERT_EQ(Tag(table.Find(name(i), false)), i + round) << count << ' ' << i;
-            for (const std::string absent : {std::string("N0"), "N" + std::to_string(count + 1), std::string("N"),
+            for (const std::string& absent : {std::string("N0"), "N" + std::to_string(count + 1), std::string("N"),
                                              std::string("M1"), std::string("N1 ")})
                 EXPECT_EQ(table.Find(String(absent), true), nullptr) << count << ' ' << absent;
             // A node's text finds a name as a String does.

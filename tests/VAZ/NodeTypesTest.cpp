@@ -83,7 +83,9 @@ TEST_F(VAZNodeTypes, EqualityFollowsEachClassRule) {
         auto [a, b] = c.make(table);
         EXPECT_EQ(TypesEqual(a, b), c.equal) << c.name;
         // The type table interns exactly the equal ones: equal types hash alike.
-        if (a && b) EXPECT_EQ(table.Register(a) == table.Register(b), c.equal) << c.name;
+        if (a && b) {
+            EXPECT_EQ(table.Register(a) == table.Register(b), c.equal) << c.name;
+        }
     }
     // The three classes that are never equal, not even to themselves.
     for (CpliType* t : {any, handle, ordinal}) EXPECT_FALSE(t->IsEqualTo(t));

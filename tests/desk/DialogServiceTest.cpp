@@ -162,7 +162,9 @@ TEST(DialogServiceTest, TheNameCheckAtOk) {
         const auto outcome = file_check::CheckName(c.style, false, filter, c.index, c.typed, folder, never);
         EXPECT_EQ(outcome.accepted, c.message.isEmpty()) << c.typed.toStdString();
         EXPECT_EQ(outcome.message, c.message) << c.typed.toStdString();
-        if (outcome.accepted) EXPECT_EQ(outcome.selection.path, c.path) << c.typed.toStdString();
+        if (outcome.accepted) {
+            EXPECT_EQ(outcome.selection.path, c.path) << c.typed.toStdString();
+        }
     }
     // A pattern of two parts keeps a name that has them, and completes one that has not.
     for (const auto& [typed, path] : {std::pair{"D.dgm.xml", "/D.dgm.xml"}, std::pair{"D", "/D.dgm.xml"},

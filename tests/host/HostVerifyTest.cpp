@@ -124,7 +124,9 @@ TEST_F(HostVerify, ASourceThatCannotBeWrittenFailsAlone) {
             const std::string failure = "zvanalyze: the records of " + source + " were not written: refused\n";
             const std::size_t first = run.out.find(failure);
             EXPECT_EQ(first != std::string::npos, fails) << source << "\n" << run.out;
-            if (fails) EXPECT_EQ(run.out.find(failure, first + 1), std::string::npos) << run.out;
+            if (fails) {
+                EXPECT_EQ(run.out.find(failure, first + 1), std::string::npos) << run.out;
+            }
         }
         EXPECT_NE(run.out.find("verified 3 sources: 3 good, 0 relaxed, 0 bad; "), std::string::npos) << run.out;
         const std::string content = Query();
@@ -270,8 +272,9 @@ TEST_F(HostVerify, AWorkerPastItsLimitIsStoppedAndTheOthersGoOn) {
                   std::string::npos) << run.out;
         EXPECT_NE(run.out.find("--- verify GOOD.pli\n"), std::string::npos) << run.out;
         // GOOD may pass a one-second limit on a slow (sanitizer) build: its outcome is asserted under the memory limit.
-        if (c.limits.front() == "--memory-limit")
+        if (c.limits.front() == "--memory-limit") {
             EXPECT_NE(run.out.find("verified 2 sources: 1 good, 0 relaxed, 1 bad; "), std::string::npos) << run.out;
+        }
     }
 }
 

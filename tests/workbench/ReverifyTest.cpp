@@ -120,7 +120,9 @@ TEST_F(ReverifyTest, TheVerifyOptionDecidesWhatASaveCollectsAsksAndVerifies) {
         const auto affected = AfterSave(Repository(), &userOptions, {{member, member}}, member, "Bank",
                                         frontEnd.CurrentProjectId(), steps);
         EXPECT_EQ(steps.asked.empty(), !c.asks);
-        if (c.asks) EXPECT_EQ(steps.asked, (Lines{main, other}));
+        if (c.asks) {
+            EXPECT_EQ(steps.asked, (Lines{main, other}));
+        }
         EXPECT_EQ(steps.invalidated, Lines{member});
         EXPECT_EQ(steps.verified, c.verified);
         EXPECT_EQ(steps.restored, c.verified.empty() ? Lines{} : Lines{"Bank"});

@@ -95,7 +95,7 @@ bool PopupCommand(MainWindow& window, ToolWindow* active, const QStringList& arg
     // run gets it later: click only once it is there, so every run clicks alike.
     target->activateWindow();
     target->setFocus();
-    QTest::qWaitFor([target] { return target->hasFocus(); }, 2000);
+    (void)QTest::qWaitFor([target] { return target->hasFocus(); }, 2000);
     if (args[1] == "right") {
         auto* view = qobject_cast<QAbstractItemView*>(target);
         QWidget* surface = view ? view->viewport() : target;
