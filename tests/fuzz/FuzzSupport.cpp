@@ -1,14 +1,20 @@
 #include "FuzzSupport.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Debug/DebugStore.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/Check.h"
 #include "baselib/Configuration.h"
+#include "baselib/NodeCopier.h"
+#include "baselib/ObjectStore.h"
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
+#include <vector>
 #include <unistd.h>
 
 namespace zivo_fuzz {
@@ -98,6 +104,29 @@ Settings::~Settings() {
 void WriteProjectFile(const std::string& name, std::string_view text) {
     std::ofstream out(ProjectPath() + "/" + name, std::ios::binary | std::ios::trunc);
     out.write(text.data(), std::streamsize(text.size()));
+}
+
+void ExerciseLoadedStore(ObjectStore& in, bool storeAgain) {
+    std::vector<std::unique_ptr<Persistent>> owned;
+    for (const String& name : in.RootNames()) {
+        Persistent* root = in.GetRoot(name);
+        if (!root) continue;
+        if (CNode* node = root->AsNode()) {
+            NodeXMLText(node);
+            NodeCopier copier;
+            copier.Copy(node);
+        }
+        if (storeAgain) {
+            ObjectStore out(ObjectStore::Storing);
+            out.PutRoot(name, root);
+            out.Finish();
+        }
+    }
+    for (const String& name : in.RootNames()) {
+        Persistent* root = in.GetRoot(name);
+        const bool seen = std::any_of(owned.begin(), owned.end(), [root](const auto& o) { return o.get() == root; });
+        if (root && !root->AsNode() && !seen) owned.emplace_back(root);
+    }
 }
 
 }  // namespace zivo_fuzz

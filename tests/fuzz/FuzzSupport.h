@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+class ObjectStore;
+
 namespace zivo_fuzz {
 
 // Once per process: the project folder, checks that abort, the model's
@@ -41,5 +43,11 @@ private:
 
 // Writes `text` as the project file `name`.
 void WriteProjectFile(const std::string& name, std::string_view text);
+
+// Whatever a stored-tree reader accepted must be a sound tree: every root
+// that is a node is dumped and copied (and, with `storeAgain`, stored again);
+// roots that are not nodes are the caller's and are released here (one object
+// may be two roots). The nodes belong to the caller's arena.
+void ExerciseLoadedStore(ObjectStore& in, bool storeAgain);
 
 }  // namespace zivo_fuzz

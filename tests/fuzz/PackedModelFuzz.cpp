@@ -6,15 +6,11 @@
 // can hold.
 #include "FuzzSupport.h"
 
-#include "VAZ/Debug/DebugStore.h"
 #include "baselib/NodeArena.h"
-#include "baselib/NodeCopier.h"
 #include "baselib/ObjectStore.h"
 #include "servicelib/DataSerializer.h"
 
-#include <algorithm>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,19 +32,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     NodeArena::Scope scope(arena);
     ObjectStore in(ObjectStore::Restoring);
     if (!in.Load(body)) return 0;
-    std::vector<std::unique_ptr<Persistent>> owned;
-    for (const String& name : in.RootNames()) {
-        Persistent* root = in.GetRoot(name);
-        if (!root) continue;
-        if (CNode* node = root->AsNode()) {
-            NodeXMLText(node);
-            NodeCopier copier;
-            copier.Copy(node);
-            continue;
-        }
-        // Roots that are not nodes are the caller's (one object may be two roots).
-        const bool seen = std::any_of(owned.begin(), owned.end(), [root](const auto& o) { return o.get() == root; });
-        if (!seen) owned.emplace_back(root);
-    }
+    zivo_fuzz::ExerciseLoadedStore(in, false);
     return 0;
 }

@@ -98,18 +98,23 @@ bool Popup(const QString& item, const DrivePrint& print) {
     return true;
 }
 
-bool Click(MainWindow& window, const QString& name, const DrivePrint& print) {
-    auto* button = window.findChild<QAbstractButton*>(name);
-    if (!button || !button->isVisibleTo(&window)) {
-        print("! no button " + name);
-        return false;
-    }
+// A mouse click on a shown button; one that is off says so and takes none.
+bool ClickIfEnabled(QWidget* button, const DrivePrint& print) {
     if (!button->isEnabled()) {
         print("  (disabled)");
         return true;
     }
     QTest::mouseClick(button, Qt::LeftButton);
     return true;
+}
+
+bool Click(MainWindow& window, const QString& name, const DrivePrint& print) {
+    auto* button = window.findChild<QAbstractButton*>(name);
+    if (!button || !button->isVisibleTo(&window)) {
+        print("! no button " + name);
+        return false;
+    }
+    return ClickIfEnabled(button, print);
 }
 
 // A click on the toolbar button of a command (its toolbar key or item name).
@@ -122,12 +127,7 @@ bool ToolbarClick(MainWindow& window, const QString& key, const DrivePrint& prin
         print("! no toolbar button " + key);
         return false;
     }
-    if (!button->isEnabled()) {
-        print("  (disabled)");
-        return true;
-    }
-    QTest::mouseClick(button, Qt::LeftButton);
-    return true;
+    return ClickIfEnabled(button, print);
 }
 
 // A double click on the first line of the activity log whose text holds
