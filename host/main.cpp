@@ -92,7 +92,7 @@ int PrintUsage(std::FILE* out) {
                  "                          keeps the %%INCLUDE statements); --plain writes plain\n"
                  "                          PL/I text; --multi-file keeps the layout and writes\n"
                  "                          each include file as a file of its own beside OUT,\n"
-                 "                          named INCLUDE_OUTNAME, with a %%INCLUDE statement\n"
+                 "                          under its own name, with a %%INCLUDE statement\n"
                  "                          (--set PreserveLegacyMacro=yes keeps the macro text:\n"
                  "                          %%-statements, macro calls and %%INCLUDE statements\n"
                  "                          stay as written, changed include files are written\n"
