@@ -156,9 +156,13 @@ std::vector<std::string> SaveFlow::AfterSave() {
             userOptions = &fromDisk;
     }
     EditorSaveSteps steps(*frontEnd, own->Host());
+    // The current project takes an object of its own only while it is the
+    // scope; in the whole workspace's view the object's projects decide. It
+    // is opened again at the end either way (it stays named in that view).
+    const std::string scopeProject = frontEnd->State() == 1 ? frontEnd->CurrentProjectId() : std::string();
     return reverify::AfterSave(*frontEnd->Repository(), userOptions, CountingEditors(*own),
                                control_.zvtEditedObjectID().toStdString(),
-                               frontEnd->GetZivoName(FrontEnd::kCurrentProject), frontEnd->CurrentProjectId(), steps);
+                               frontEnd->GetZivoName(FrontEnd::kCurrentProject), scopeProject, steps);
 }
 
 void SaveFlow::SaveAs() {

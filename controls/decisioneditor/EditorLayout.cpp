@@ -20,14 +20,39 @@ int BandWidth(const std::vector<int>& visibleButtonWidths) {
     return std::accumulate(visibleButtonWidths.begin(), visibleButtonWidths.end(), 0);
 }
 
+namespace {
+
+// Columns too wide together for the list give up width, each in proportion
+// to what it has beyond its floor; a hidden column takes no room here.
+void NarrowToList(std::vector<int>& widths, const std::vector<int>& floors, const std::vector<int>& current,
+                  int room) {
+    int used = 0, spare = 0;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        if (current[c] == 0 && c + 1 < widths.size()) continue;
+        used += widths[c];
+        spare += std::max(widths[c] - floors[c], 0);
+    }
+    const int excess = used - room;
+    if (excess <= 0 || spare <= 0) return;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        if (current[c] == 0 && c + 1 < widths.size()) continue;
+        const int give = std::max(widths[c] - floors[c], 0);
+        widths[c] -= excess >= spare ? give : static_cast<int>(std::lround(double(give) * excess / spare));
+    }
+}
+
+}  // namespace
+
 std::vector<int> FitColumns(const std::vector<std::vector<int>>& textWidths, const std::vector<int>& current,
                             int listWidth) {
     std::vector<int> widths(current);
     const std::size_t n = std::min(textWidths.size(), current.size());
     if (n == 0) return widths;
-    std::vector<int> widest(n, 0);
-    for (std::size_t c = 0; c < n; ++c)
+    std::vector<int> widest(n, 0), headers(n, 0);
+    for (std::size_t c = 0; c < n; ++c) {
         for (int w : textWidths[c]) widest[c] = std::max(widest[c], w);
+        if (!textWidths[c].empty()) headers[c] = textWidths[c].front();
+    }
     int used = 0;
     for (std::size_t c = 0; c + 1 < n; ++c) {
         const int fitted = widest[c] + kColumnPadding;
@@ -37,6 +62,12 @@ std::vector<int> FitColumns(const std::vector<std::vector<int>>& textWidths, con
     const int last = widest[n - 1] + kColumnPadding;
     const int spare = std::max(0, listWidth - (used + kListReserve + last));
     widths[n - 1] = last + spare;
+    // Too narrow a list: the padding goes first, then the cells' texts are
+    // cut, never a header.
+    if (listWidth > 0 && spare == 0) {
+        NarrowToList(widths, widest, current, listWidth - kListReserve);
+        NarrowToList(widths, headers, current, listWidth - kListReserve);
+    }
     return widths;
 }
 

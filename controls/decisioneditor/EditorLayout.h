@@ -29,9 +29,10 @@ ZVDECISIONEDITOR_API int ComboWidth(double bandWidth);
 ZVDECISIONEDITOR_API int BandWidth(const std::vector<int>& visibleButtonWidths);
 
 // The column widths that fit a report list to its texts (all in twips).
-// `textWidths[c]` are the measured widths of column c's header and cells;
-// `current` the columns' present widths (0 keeps a column hidden).
-// The last column also takes the list's spare width.
+// `textWidths[c]` are the measured widths of column c's header (first) and
+// cells; `current` the columns' present widths (0 keeps a column hidden).
+// The last column also takes the list's spare width; a list too narrow for
+// the fitted columns narrows them, none below its header.
 ZVDECISIONEDITOR_API std::vector<int> FitColumns(const std::vector<std::vector<int>>& textWidths,
                                                  const std::vector<int>& current, int listWidth);
 

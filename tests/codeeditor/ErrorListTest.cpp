@@ -261,10 +261,13 @@ TEST_F(ErrorListTest, AQueryTextThatIsNoQueryIsReportedOnceAndGivesNoRows) {
 struct RecordingHost : TestHost {
     bool ExecuteAction(const QString& actionId, const QStringList& ids, std::function<void(bool)> finished) override {
         runs << actionId + ":" + ids.join(",");
+        if (frontEnd) projects << QString::fromStdString(frontEnd->GetZivoName(FrontEnd::kCurrentProject));
         if (finished) finished(true);
         return true;
     }
     QStringList runs;
+    FrontEnd* frontEnd = nullptr;  // when set, the project current at each run
+    QStringList projects;
 };
 
 class SaveFlowTest : public ::testing::Test {
@@ -341,6 +344,36 @@ TEST_F(SaveFlowTest, ASavedProgramIsOfferedInTheVerifyDialogAndVerifiedAfterYes)
         std::string error;
         ASSERT_TRUE(EnsureOptionsFile(optionsFile, std::string(ZIVO_DATA_DIR) + "/options/Options.User.xml", error));
     }
+}
+
+// A program in two projects is verified in the current project while that
+// project is the scope; in the whole workspace's view, in the first of its
+// projects by name. The current project is open again afterwards.
+TEST_F(SaveFlowTest, TheScopeDecidesTheProjectAProgramIsVerifiedIn) {
+    ObjectModel& repository = *ws.frontEnd.Repository();
+    const std::string current = ws.frontEnd.CurrentProjectId();
+    ASSERT_TRUE(ws.frontEnd.CreateProject("Archive"));
+    ASSERT_TRUE(ws.frontEnd.OpenProject("ws"));
+    ASSERT_EQ(ws.frontEnd.CurrentProjectId(), current);
+    repository.Link(program.toStdString(), "BelongsTo", repository.FindObject("FOLDER", "Archive")->id);
+    host.frontEnd = &ws.frontEnd;
+    for (const auto& [state, project] : {std::pair{1, "ws"}, std::pair{2, "Archive"}}) {
+        SCOPED_TRACE(state);
+        ws.frontEnd.SetState(state);
+        Verified();
+        host.projects.clear();
+        TestWindow window(ws.frontEnd, host, "EditSource", "Edit", program);
+        ASSERT_EQ(window.Start(), 0);
+        window.Control().ZvtEdit().setText(QString(kProgram) + " /* saved */\n");
+        DialogAnswerer answers;
+        answers.Expect(DialogMatcher{"Verify", "", {}}, "Yes");
+        window.Control().Menu().mnuSave->trigger();
+        EXPECT_TRUE(answers.AllAnswered());
+        EXPECT_EQ(host.projects, QStringList{project});
+        EXPECT_EQ(ws.frontEnd.CurrentProjectId(), current);
+        EXPECT_EQ(ws.frontEnd.State(), state);
+    }
+    host.frontEnd = nullptr;
 }
 
 }  // namespace

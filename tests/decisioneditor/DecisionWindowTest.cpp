@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -115,6 +116,15 @@ TEST_F(DecisionWindowTest, StartListsTheProjectsDecisionsByType) {
     EXPECT_EQ(row->text(2), "ENTRYVAR");
     EXPECT_TRUE(row->text(5).startsWith("Some "));
     EXPECT_EQ(window->Splitter()->Pane("Decisions")->Caption(), "Decision List [ 1 ]");
+    // At the opening size every column's header shows whole, the last one
+    // ("Resolved To") too, with no sideways scrolling.
+    QTreeWidget* list = window->DecisionList();
+    int used = 0;
+    for (int c = 0; c < list->columnCount(); ++c) {
+        EXPECT_GE(list->columnWidth(c), list->header()->sectionSizeHint(c)) << list->headerItem()->text(c).toStdString();
+        used += list->columnWidth(c);
+    }
+    EXPECT_LE(used, list->viewport()->width());
 }
 
 TEST_F(DecisionWindowTest, CheckingATargetLinksAtOnceAndUndoAllTakesItBack) {

@@ -38,8 +38,29 @@ TEST(DecisionEditorLayout, ColumnsFitTheirTextsAndTheLastTakesTheRest) {
     const std::vector<int> fitted = FitColumns({{1000}, {2000}, {500}}, {900, 0, 900}, 8000);
     EXPECT_EQ(fitted[1], 0);
     EXPECT_EQ(fitted[2], 500 + 650 + (8000 - (1650 + 2650 + 400 + 1150)));
-    // A list too narrow for its texts gives the last column no spare width.
-    EXPECT_EQ(FitColumns({{3000}, {3000}}, {1, 1}, 2000).back(), 3650);
+}
+
+// A list too narrow for the fitted columns narrows them, each by its share
+// of what it has beyond its floor: first the padding goes, then the cells'
+// texts are cut, never a header. A hidden column takes no room.
+TEST(DecisionEditorLayout, ColumnsTooWideForTheListNarrowDownToTheirHeaders) {
+    const struct {
+        const char* what;
+        std::vector<std::vector<int>> texts;  // header first, then cells
+        std::vector<int> current;
+        int listWidth;
+        std::vector<int> widths;
+    } cases[] = {
+        // Fitted 2650 + 1650 + 400 = 4700: 700 too wide, half of each padding goes.
+        {"padding first", {{1000, 2000}, {1000}}, {1, 1}, 4000, {2300, 1300}},
+        // No padding left, 500 more come out of the first column's cells.
+        {"then the cells", {{1000, 2000}, {1000}}, {1, 1}, 2900, {1500, 1000}},
+        {"headers alone do not fit", {{1000, 2000}, {1000}}, {1, 1}, 1000, {1000, 1000}},
+        {"a hidden column takes no room", {{1000, 2000}, {5000}, {1000}}, {1, 0, 1}, 4000, {2300, 0, 1300}},
+        {"room enough", {{1000, 2000}, {1000}}, {1, 1}, 4700, {2650, 1650}},
+        {"before the list has a width", {{1000, 2000}, {1000}}, {1, 1}, 0, {2650, 1650}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FitColumns(c.texts, c.current, c.listWidth), c.widths) << c.what;
 }
 
 TEST(DecisionEditorLayout, SourceViewTakesThePaneBelowItsBar) {

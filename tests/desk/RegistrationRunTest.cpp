@@ -98,6 +98,19 @@ TEST_F(RegistrationRunTest, OnlyVisibleLegacyTypesAreFilterEntries) {
               "All Zivolt Tessaron files ()|*;*.ZIP;*.RAR|PL/I Include ()|*;*.ZIP;*.RAR");
 }
 
+// The all-types entry lists the patterns while they take at most 255
+// characters; longer, it offers every file.
+TEST_F(RegistrationRunTest, TheAllTypesEntryListsItsPatternsUpTo255Characters) {
+    for (const auto& [length, all] : {std::pair{253, true}, std::pair{254, false}}) {
+        const QString extension(length, QChar('x'));  // its pattern "*." + extension
+        SetExtensionList(QString(R"(<LIST NAME="Extension"><CASE NAME="VAZ"><STRINGS>
+            <STRING CHECKED="true" VALUE="%1"/></STRINGS></CASE></LIST>)").arg(extension).toStdString().c_str());
+        const QString first = BuildFileFilter(frontEnd, "").filter.section('|', 0, 1);
+        EXPECT_EQ(first, all ? QString("All Zivolt Tessaron files (%1)|*.%1").arg(extension) : QString("All files |*"))
+            << length;
+    }
+}
+
 TEST_F(RegistrationRunTest, AnExistingObjectIsReloadedOnlyAfterTheQuestion) {
     Write(Source("a/P.pli"));
     Write(Source("b/P.pli"), " P: PROC; /* newer */ END P;\n");

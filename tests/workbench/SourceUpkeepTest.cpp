@@ -250,6 +250,41 @@ TEST_F(InvalidationTest, StrongInvalidateTakesOneObjectWithoutHooksOrLog) {
     EXPECT_NE(log.entries[0].text.find("../outside.txt"), std::string::npos);
 }
 
+// The copy itself given as the original changes nothing; a file with the
+// copy's bytes becomes the original without an invalidation; a copy that
+// went missing is written again and its users go unverified.
+TEST_F(SourceUpkeepTest, TheCopyItselfAnEqualFileAndAMissingCopy) {
+    const std::string id = Register("MAIN.pli", " A: PROC; END A;\n");
+    const fs::path copy = workspace / "Sources/VAZ/MAIN.pli";
+    const fs::path equal = root / "elsewhere/MAIN.pli";
+    WriteFile(equal, " A: PROC; END A;\n");
+    const std::string first = Attribute(id, "OriginalSource");
+    const struct {
+        const char* what;
+        fs::path given;
+        bool removeCopy;
+        unsigned result;
+        int copied;
+        std::string original;  // "OriginalSource" afterwards
+        bool invalidated;
+    } cases[] = {
+        {"the copy itself", copy, false, rOK, 0, first, false},
+        {"a file with the same bytes", equal, false, rOK, 0, equal.string(), false},
+        {"a missing copy", {}, true, rOK, 1, equal.string(), true},
+    };
+    for (const auto& c : cases) {
+        MarkVerified(id, "Sources/VAZ/MAIN.pli.errors");
+        if (c.removeCopy) fs::remove(copy);
+        int copied = -1;
+        EXPECT_EQ(service.RefreshSource(frontEnd, id, copied, c.given.string()), c.result) << c.what;
+        EXPECT_EQ(copied, c.copied) << c.what;
+        EXPECT_EQ(Attribute(id, "OriginalSource"), c.original) << c.what;
+        EXPECT_EQ(ReadFile(copy), " A: PROC; END A;\n") << c.what;
+        EXPECT_EQ(fs::exists(workspace / "Sources/VAZ/MAIN.pli.errors"), !c.invalidated) << c.what;
+    }
+    EXPECT_TRUE(log.entries.empty());
+}
+
 TEST_F(SourceUpkeepTest, AProjectRefreshLogsEachMissingOriginalAndGoesOn) {
     const std::string gone = Register("GONE.pli", " G: PROC; END G;\n");
     const std::string kept = Register("KEPT.pli", " K: PROC; END K;\n");
