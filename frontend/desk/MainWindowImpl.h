@@ -165,6 +165,7 @@ struct MainWindow::Impl : MethodDispatchHost {
     bool projectsStale = false;
     int subscription = 0;
     bool refreshPending = false;
+    bool browsersStale = false;  // changes the browsers missed while the pane was closed
     std::unique_ptr<QObject> optionsWatcher;  // "JavaIntake.Daemon" while a workspace is open
 
     FrontEnd& Front() { return window.frontEnd_; }

@@ -69,6 +69,11 @@ void MainWindow::Impl::ConnectPanes() {
     QObject::connect(&Tree(), &RepositoryTree::selectionChangedByUser, &window, selectionChanged);
     QObject::connect(&List(), &RepositoryList::selectionChangedByUser, &window, selectionChanged);
     QObject::connect(frame, &PaneFrame::activeBrowserChanged, &window, [this](const QString&) { window.UpdateCommandStates(); });
+    // A closed Repository pane holds its browsers; they catch up when it is
+    // shown again.
+    QObject::connect(frame, &PaneFrame::browsersShownChanged, &window, [this] {
+        if (frame->RepositoryVisible() && std::exchange(browsersStale, false)) window.RefreshBrowsers();
+    });
     QObject::connect(frame, &PaneFrame::objectInfoVisibilityChanged, &window, [this](bool visible) {
         window.Command(QStringLiteral("mnuViewObjectInformation"))->setChecked(visible);
     });
@@ -204,6 +209,10 @@ QString MainWindow::ActiveBrowser() const {
 void MainWindow::RefreshBrowsers() {
     if (!frontEnd_.Repository())
         return;
+    if (!d_->frame->RepositoryVisible()) {
+        d_->browsersStale = true;
+        return;
+    }
     RepositoryTree& tree = d_->Tree();
     const QStringList expanded = tree.ExpandedPaths();
     const QStringList current = tree.PathOf(tree.currentIndex());

@@ -15,6 +15,8 @@
 #include <QTabBar>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 const QString kTree = QStringLiteral("Tree");
 const QString kList = QStringLiteral("List");
@@ -263,6 +265,7 @@ void PaneFrame::ShowBrowser(const QString& view) {
     const int tab = TabOf(shown);
     tabs_->setCurrentIndex(tab >= 0 ? tab : AddBrowserTab(shown));
     Relayout();
+    if (tab < 0) emit browsersShownChanged();
 }
 
 void PaneFrame::HideActiveBrowser() {
@@ -274,13 +277,15 @@ void PaneFrame::HideActiveBrowser() {
     tabs_->setCurrentIndex(hidden == 0 ? 1 : 0);
     tabs_->removeTab(hidden);
     Relayout();
+    emit browsersShownChanged();
 }
 
 void PaneFrame::SetRepositoryVisible(bool visible) {
-    repositoryVisible_ = visible;
+    const bool changed = std::exchange(repositoryVisible_, visible) != visible;
     layout_.SetControlPaneVisible(visible);
     controlPane_->setVisible(visible);
     Relayout();
+    if (changed) emit browsersShownChanged();
 }
 
 void PaneFrame::SetObjectInfoVisible(bool visible) {

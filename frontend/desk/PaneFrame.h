@@ -124,6 +124,8 @@ public:
 
 signals:
     void activeBrowserChanged(const QString& view);
+    // The pane was opened or closed, or a browser's tab removed or made again.
+    void browsersShownChanged();
     void objectInfoVisibilityChanged(bool visible);
     void logVisibilityChanged(bool visible);
     void activePaneChanged(PaneFrame::Pane pane);

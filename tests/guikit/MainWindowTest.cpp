@@ -326,5 +326,22 @@ TEST_F(MainWindowTest, ARunsHoldShowsTheFrozenButtonThatOnePressReleases) {
     window->Front().Progress().Hide();
 }
 
+// A closed Repository pane holds its browsers: a refresh while it is closed
+// waits, and showing the pane again brings the browsers up to date once.
+TEST_F(MainWindowTest, AClosedRepositoryPaneCatchesUpWhenShownAgain) {
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    int resets = 0;
+    QObject::connect(Tree().model(), &QAbstractItemModel::modelReset, window.get(), [&] { ++resets; });
+    window->findChild<QToolButton*>(QStringLiteral("TitleBarRepositoryClose"))->click();
+    ASSERT_EQ(window->ActiveBrowser(), QStringLiteral("None"));
+    window->RefreshBrowsers();
+    window->RefreshBrowsers();
+    EXPECT_EQ(resets, 0);
+    window->Command(QStringLiteral("mnuViewTreeBrowser"))->trigger();
+    EXPECT_EQ(resets, 1);
+    window->RefreshBrowsers();  // shown: at once
+    EXPECT_EQ(resets, 2);
+}
+
 }  // namespace
 }  // namespace guikit_test
