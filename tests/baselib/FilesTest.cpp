@@ -201,10 +201,19 @@ std::vector<std::string> Temporaries(const std::string& dir) {
     return names;
 }
 
+// Whether this process was started with `signal` ignored (a background job
+// ignores SIGINT, nohup SIGHUP): the program's own choice then stands.
+bool IgnoredSignal(int signal) {
+    struct sigaction current {};
+    return sigaction(signal, nullptr, &current) == 0 && !(current.sa_flags & SA_SIGINFO) &&
+           current.sa_handler == SIG_IGN;
+}
+
 // A process that writes an output and ends before it commits removes its
 // temporary file on every end it can catch: exit, and the signals that end
 // a program from outside. One killed outright leaves it, for the next output
-// of the same name to remove.
+// of the same name to remove. A signal the process was started ignoring
+// stays ignored: it does not end the process.
 TEST_F(BaselibFiles, AnOutputEndedBeforeItsCommitLeavesNoTemporaryFile) {
     struct Case {
         const char* what;
@@ -233,6 +242,11 @@ TEST_F(BaselibFiles, AnOutputEndedBeforeItsCommitLeavesNoTemporaryFile) {
         close(ready[0]);
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
+        if (c.signal && IgnoredSignal(c.signal)) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 4) << status;
+            for (const std::string& name : Temporaries(dir)) fs::remove(dir + "/" + name);
+            continue;
+        }
         if (c.signal) {
             EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == c.signal) << status;
         } else {
