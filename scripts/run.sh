@@ -4,7 +4,8 @@
 # status, return code) with the tree written to NAME.afterpsr.xml, once its
 # names are resolved to NAME.afteridnt.xml and, once typed, to NAME.aftercast.xml;
 # then the program regenerated keeping its layout (NAME.gen), keeping its macro
-# text (NAME.macro) and as plain PL/I (NAME.plain). At the end the whole application
+# text (NAME.macro) and as plain PL/I (NAME.plain), each keeping form checked
+# to mean what the source means (its plain regeneration equals the source's). At the end the whole application
 # is verified into a new workspace repository and its objects and relations are printed,
 # the rules runs (dead code, regeneration) are shown on the TARIFF sample's saved model
 # with its cross-reference records, the flow database of three samples is written and printed
@@ -47,6 +48,18 @@ for name in "${samples[@]}"; do
   echo "--- regenerate --plain $name"
   "$host" --project "$project" "${includes[@]}" regenerate --plain "$name" "$name.plain" >/dev/null
   cat "$project/$name.plain"; echo
+  # Each regenerated form means what the source means: its own plain
+  # regeneration equals the source's.
+  for form in gen macro; do
+    "$host" --project "$project" "${includes[@]}" regenerate --plain "$name.$form" "$name.$form.plain" >/dev/null
+    # (the first two lines are the plain writer's header, naming its file)
+    if cmp -s <(tail -n +3 "$project/$name.plain") <(tail -n +3 "$project/$name.$form.plain"); then
+      echo "--- $name.$form means what $name means"
+    else
+      echo "--- $name.$form differs in meaning from $name:"
+      diff <(tail -n +3 "$project/$name.plain") <(tail -n +3 "$project/$name.$form.plain") || true
+    fi
+  done
 done
 
 echo "--- verify the application"
