@@ -105,11 +105,13 @@ public:
     // inserted together; one set twice keeps its first place and its last
     // value.
     void Entity(const RecordEntity& entity) {
-        static constexpr InsertInto kAttributes{
+        static constexpr InsertInto kAttributes{"ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6};
+        static constexpr InsertInto kAttributesAgain{
             "ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6,
             " ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
         const ModelEntityType* type = EntityType(entity.kind);
-        const std::string& id = ObjectId(entity.kind, entity.name);
+        bool seenBefore = false;
+        const std::string& id = ObjectId(entity.kind, entity.name, &seenBefore);
         for (const RecordAttr& attr : entity.attrs) {
             auto defined = type->attributes.find(attr.name);
             if (defined == type->attributes.end())
@@ -118,9 +120,16 @@ public:
                 throw DbError("the attribute " + attr.name + " of " + entity.kind + " is " + AttributeTypeName(defined->second) +
                               ", not " + AttributeTypeName(attr.type));
         }
-        Insert(kAttributes, entity.attrs, [&id](Statement& row, const RecordAttr& attr, long long position) {
-            row.BindKept(id).BindKept(attr.name).BindKept(attr.value).Bind((long long)attr.type).Bind(position);
-        });
+        // An attribute set twice keeps its first place and its last value.
+        // Within the entity that is settled here, so its rows go in with a
+        // plain insert; only an object a source names in two entities needs
+        // the upsert (SQLite runs an upsert of many rows with a statement
+        // journal: a copy of every page it changes).
+        const auto bindRow = [&id](Statement& row, const AttrRow& attr, long long) {
+            row.BindKept(id).BindKept(attr.first->name).BindKept(attr.last->value).Bind((long long)attr.last->type)
+                .Bind(attr.position);
+        };
+        Insert(seenBefore ? kAttributesAgain : kAttributes, AttrRows(entity.attrs), bindRow);
         for (const RecordMetric& metric : entity.metrics) {
             metric_.BindKept(id).BindKept(source_).BindKept(metric.name).Bind(metric.value);
             Row(metric_);
@@ -297,7 +306,11 @@ private:
         std::string row = "(?";
         for (int column = 1; column < into.count; ++column) row += ", ?";
         row += ')';
-        std::string sql = std::string("INSERT INTO ") + into.table + '(' + into.columns + ") VALUES" + row;
+        // OR FAIL: a row that breaks a constraint ends the statement without
+        // undoing its earlier rows, so SQLite keeps no statement journal (a
+        // copy of every page the statement changes); the failure rolls the
+        // whole transaction back anyway.
+        std::string sql = std::string("INSERT OR FAIL INTO ") + into.table + '(' + into.columns + ") VALUES" + row;
         for (std::size_t more = 1; more < rows; ++more) sql += ", " + row;
         sql += into.tail;
         return sql;
@@ -317,14 +330,39 @@ private:
         return type;
     }
 
+    // An attribute row: the record that set it first (its name and place) and
+    // the one that set it last (its value).
+    struct AttrRow {
+        const RecordAttr* first;
+        const RecordAttr* last;
+        long long position;
+    };
+
+    // The entity's attribute rows, one a name. The names are the entity
+    // type's, checked before: the search runs over a handful.
+    const std::vector<AttrRow>& AttrRows(const std::vector<RecordAttr>& attrs) {
+        attrRows_.clear();
+        long long position = 0;
+        for (const RecordAttr& attr : attrs) {
+            auto same = std::find_if(attrRows_.begin(), attrRows_.end(),
+                                     [&attr](const AttrRow& row) { return row.first->name == attr.name; });
+            if (same == attrRows_.end()) attrRows_.push_back({&attr, &attr, position});
+            else same->last = &attr;
+            ++position;
+        }
+        return attrRows_;
+    }
+
     // The object's id, made when it is new; the source mentions it. A
     // source names most objects twice (an entity, then a relation's end):
-    // each is looked up and mentioned once a write.
-    const std::string& ObjectId(const std::string& kind, const std::string& name) {
+    // each is looked up and mentioned once a write (`seenBefore`: whether
+    // this write named it before).
+    const std::string& ObjectId(const std::string& kind, const std::string& name, bool* seenBefore = nullptr) {
         std::string key;
         key.reserve(kind.size() + 1 + name.size());
         key.append(kind).append(1, '\0').append(name);
         auto [known, added] = ids_.try_emplace(std::move(key));
+        if (seenBefore) *seenBefore = !added;
         if (added) known->second = LookUpObject(kind, name);
         return known->second;
     }
@@ -365,11 +403,17 @@ private:
     Statement &findObject_, &nextNumber_, &insertObject_, &mention_, &metric_, &relation_;
     std::vector<std::pair<std::string, std::string>> programs_;  // id, name
     std::unordered_map<std::string, std::string> ids_;            // "KIND\0NAME": id
+    std::vector<AttrRow> attrRows_;                               // an entity's, reused
     std::vector<std::string> mentionedBefore_;
     int rows_ = 0;
 };
 
 namespace {
+
+bool InWalMode(sqlite3* db) {
+    Statement mode(db, "PRAGMA journal_mode");
+    return mode.Step() && mode.Text(0) == "wal";
+}
 
 bool HasAnyTable(sqlite3* db) {
     Statement any(db, "SELECT 1 FROM sqlite_master WHERE type = 'table'");
@@ -431,6 +475,12 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
             // stay in the cache until the commit instead of being spilled
             // into the log, and written again, while the transaction runs.
             Exec(db, "PRAGMA cache_size = -16384");
+            // Under WAL a commit is whole on disk once its log frames are
+            // written: a killed process loses nothing it committed. The log is
+            // synced at each checkpoint, not at each commit, so only a power
+            // loss may drop the last commits, never leave a source half
+            // written. A journal other than WAL keeps its full syncs.
+            if (InWalMode(db)) Exec(db, "PRAGMA synchronous = NORMAL");
         }
     } catch (const DbError& e) {
         error = "the workspace " + path + " is not a repository: " + e.what();

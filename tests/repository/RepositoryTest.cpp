@@ -315,6 +315,37 @@ std::string Bytes(const std::filesystem::path& path) {
     return text.str();
 }
 
+// The rows `sql` gives on the database file, a line each, columns apart by a space.
+std::string Rows(const std::filesystem::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string rows;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const auto addRow = [](void* out, int columns, char** values, char**) {
+        auto& text = *static_cast<std::string*>(out);
+        for (int i = 0; i < columns; ++i) text.append(i ? " " : "").append(values[i] ? values[i] : "NULL");
+        text += '\n';
+        return 0;
+    };
+    EXPECT_EQ(sqlite3_exec(db, sql, addRow, &rows, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return rows;
+}
+
+// An attribute set twice keeps its first place and its last value (and type),
+// within one entity and across two entities of one object in a source; the
+// rows go in in the order their names are first set.
+TEST_F(RepositoryTest, AnAttributeSetTwiceKeepsItsFirstPlaceAndItsLastValue) {
+    ProgramRecords r;
+    r.source = "A.pli";
+    r.entities.push_back(
+        {"DATAPORT", "A.IN", {{"Direction", "IN", 0}, {"PortType", "FILE", 0}, {"Direction", "INOUT", 0}}, {}});
+    r.entities.push_back({"DATAPORT", "A.IN", {{"PortName", "IN", 0}, {"PortType", "DB", 0}}, {}});
+    r.entities.push_back({"PROGRAM", "A", {{"MainProgram", "false", 3}, {"MainProgram", "true", 3}}, {}});
+    Write(r);
+    EXPECT_EQ(Rows(folder / "workspace.db", "SELECT Name, Value, Type, Position FROM ZvtAttributes ORDER BY rowid"),
+              "Direction INOUT 0 0\nPortType DB 0 1\nPortName IN 0 0\nMainProgram true 3 0\n");
+}
+
 // A database that is not a workspace is refused by either access, and
 // reading leaves every file as it was.
 TEST_F(RepositoryTest, ForeignDatabasesAreRefusedAndNeverChanged) {
