@@ -61,8 +61,53 @@ struct Repository::PreparedStatements {
     std::map<std::pair<const void*, std::size_t>, std::unique_ptr<Statement>> inserts;
 };
 
+// What the writers know beyond one source.
+struct Repository::WriteCache {
+    // The last number given to each type in the open transaction, in the
+    // order the types were first used: written back before the commit (one
+    // row a type, not an update an object).
+    std::vector<std::pair<std::string, long long>> counters;
+    // "KIND\0NAME": the id of an object known to be there, as of the last
+    // commit or in the open transaction; a run names most shared objects
+    // (called programs, files) in many sources.
+    std::unordered_map<std::string, std::string> ids;
+    // Past this many objects the known ones are forgotten and found again.
+    static constexpr std::size_t kMaxIds = std::size_t(1) << 18;
+    // PRAGMA data_version when this connection's last transaction began:
+    // another connection's commit changes it.
+    long long dataVersion = -1;
+};
+
 Repository::Repository(sqlite3* db, const RepositoryModel& model)
-    : db_(db), model_(model), prepared_(std::make_unique<PreparedStatements>()) {}
+    : db_(db), model_(model), prepared_(std::make_unique<PreparedStatements>()),
+      cache_(std::make_unique<WriteCache>()) {}
+
+void Repository::Begin() {
+    Exec(db_, "BEGIN IMMEDIATE");
+    cache_->counters.clear();
+    Statement version(db_, "PRAGMA data_version");
+    const long long now = version.Step() ? version.Number(0) : -1;
+    if (now != cache_->dataVersion || now < 0) cache_->ids.clear();
+    cache_->dataVersion = now;
+}
+
+void Repository::Commit() {
+    if (!cache_->counters.empty()) {
+        Statement save(db_, "INSERT INTO ZvtTypeCounters(Type, Last) VALUES(?1, ?2) "
+                            "ON CONFLICT(Type) DO UPDATE SET Last = excluded.Last");
+        for (const auto& [type, last] : cache_->counters) {
+            save.BindKept(type).Bind(last);
+            save.Run();
+        }
+        cache_->counters.clear();
+    }
+    Exec(db_, "COMMIT");
+}
+
+void Repository::RollBack() {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    cache_->ids.clear();  // some may have been made in the transaction
+}
 
 // The writes of one source inside one transaction.
 class Repository::Writer {
@@ -71,8 +116,7 @@ public:
         : repo_(repository),
           source_(source),
           findObject_(Prepared("SELECT Id FROM ZvtObjects WHERE Type = ?1 AND Name = ?2")),
-          nextNumber_(Prepared("INSERT INTO ZvtTypeCounters(Type, Last) VALUES(?1, 1) "
-                               "ON CONFLICT(Type) DO UPDATE SET Last = Last + 1 RETURNING Last")),
+          lastNumber_(Prepared("SELECT Last FROM ZvtTypeCounters WHERE Type = ?1")),
           insertObject_(Prepared("INSERT INTO ZvtObjects(Id, Type, Number, Name) VALUES(?1, ?2, ?3, ?4)")),
           mention_(Prepared("INSERT OR IGNORE INTO ZvtObjectSources(ObjectId, Source) VALUES(?1, ?2)")),
           metric_(Prepared("INSERT INTO ZvtMetrics(ObjectId, Source, Name, Value) VALUES(?1, ?2, ?3, ?4) "
@@ -262,7 +306,10 @@ public:
     void DropUnmentioned() {
         Statement& drop = Prepared(
             "DELETE FROM ZvtObjects WHERE Id = ?1 AND NOT EXISTS (SELECT 1 FROM ZvtObjectSources WHERE ObjectId = ?1)");
-        for (const std::string& id : mentionedBefore_) drop.Bind(id).Run();
+        for (const std::string& id : mentionedBefore_) {
+            drop.Bind(id).Run();
+            if (sqlite3_changes(repo_.db_) > 0) repo_.cache_->ids.clear();
+        }
     }
 
 private:
@@ -363,8 +410,23 @@ private:
         key.append(kind).append(1, '\0').append(name);
         auto [known, added] = ids_.try_emplace(std::move(key));
         if (seenBefore) *seenBefore = !added;
-        if (added) known->second = LookUpObject(kind, name);
+        if (added) {
+            known->second = KnownObject(known->first, kind, name);
+            mention_.BindKept(known->second).BindKept(source_);
+            Row(mention_);
+        }
         return known->second;
+    }
+
+    // The id of the object `key` names (made when it is new), known from an
+    // earlier source of the run when it can be.
+    std::string KnownObject(const std::string& key, const std::string& kind, const std::string& name) {
+        WriteCache& cache = *repo_.cache_;
+        if (auto known = cache.ids.find(key); known != cache.ids.end()) return known->second;
+        std::string id = LookUpObject(kind, name);
+        if (cache.ids.size() >= WriteCache::kMaxIds) cache.ids.clear();
+        cache.ids.emplace(key, id);
+        return id;
     }
 
     std::string LookUpObject(const std::string& kind, const std::string& name) {
@@ -373,18 +435,27 @@ private:
         if (findObject_.Step()) id = findObject_.Text(0);
         findObject_.Reset();
         if (id.empty()) {
-            nextNumber_.BindKept(kind);
-            nextNumber_.Step();
-            const long long number = nextNumber_.Number(0);
-            nextNumber_.Step();  // RETURNING: finish the statement
-            nextNumber_.Reset();
+            const long long number = NextNumber(kind);
             id = kind + "#" + std::to_string(number);
             insertObject_.BindKept(id).BindKept(kind).Bind(number).BindKept(name);
             Row(insertObject_);
         }
-        mention_.BindKept(id).BindKept(source_);
-        Row(mention_);
         return id;
+    }
+
+    // The type's next object number, counted in the transaction (the
+    // counters are written back before its commit).
+    long long NextNumber(const std::string& kind) {
+        auto& counters = repo_.cache_->counters;
+        auto counter = std::find_if(counters.begin(), counters.end(),
+                                    [&kind](const auto& c) { return c.first == kind; });
+        if (counter == counters.end()) {
+            lastNumber_.BindKept(kind);
+            const long long last = lastNumber_.Step() ? lastNumber_.Number(0) : 0;
+            lastNumber_.Reset();
+            counter = counters.insert(counters.end(), {kind, last});
+        }
+        return ++counter->second;
     }
 
     void Row(Statement& statement) {
@@ -400,7 +471,7 @@ private:
 
     Repository& repo_;
     const std::string& source_;
-    Statement &findObject_, &nextNumber_, &insertObject_, &mention_, &metric_, &relation_;
+    Statement &findObject_, &lastNumber_, &insertObject_, &mention_, &metric_, &relation_;
     std::vector<std::pair<std::string, std::string>> programs_;  // id, name
     std::unordered_map<std::string, std::string> ids_;            // "KIND\0NAME": id
     std::vector<AttrRow> attrRows_;                               // an entity's, reused
@@ -515,36 +586,37 @@ std::string NotWritten(const ProgramRecords& records, const DbError& e) {
 
 bool Repository::WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes) {
     try {
-        Exec(db_, "BEGIN IMMEDIATE");
+        Begin();
     } catch (const DbError& e) {
         error = e.what();
+        RollBack();
         return false;
     }
     try {
         std::vector<ProgramClash> found;
         WriteRecords(records, clashes ? &found : nullptr);
-        Exec(db_, "COMMIT");
+        Commit();
         if (clashes) *clashes = std::move(found);
         return true;
     } catch (const DbError& e) {
         error = NotWritten(records, e);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        RollBack();
         return false;
     }
 }
 
 bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     try {
+        Begin();
         for (std::size_t i = 0; i < writes.size(); ++i) {
             writes[i].clashes.clear();
             WriteRecords(*writes[i].records, &writes[i].clashes);
             if (afterGroupSource_) afterGroupSource_(i);
         }
         if (failGroupCommit_) throw DbError("commit failure (test)");
-        Exec(db_, "COMMIT");
+        Commit();
     } catch (const DbError&) {
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        RollBack();
         return false;
     }
     for (ProgramWrite& write : writes) write.written = true;

@@ -129,6 +129,33 @@ TEST_F(RepositoryTest, AFailedWriteLeavesTheRepositoryUnchanged) {
     }
 }
 
+// The writer keeps the ids of objects earlier sources named: an object dropped
+// since (by this connection or by another) or made by a write that failed is
+// made again, numbered on from what the workspace holds.
+TEST_F(RepositoryTest, AnObjectGoneSinceAnEarlierSourceIsMadeAgain) {
+    Write(Source("A.pli", "A", "IN", "B"));  // PROGRAMENTRY#1 B
+    Write(Source("A.pli", "A", "IN", "C"));  // #2 C; B dropped here
+    Write(Source("D.pli", "D", "IN", "B"));  // #3 B
+    {
+        std::string error;
+        auto other = Repository::Open((folder / "workspace.db").string(), model, error);
+        ASSERT_TRUE(other) << error;
+        ASSERT_TRUE(other->WriteProgram(Source("D.pli", "D", "IN", "C"), error)) << error;  // B dropped there
+    }
+    Write(Source("E.pli", "E", "IN", "B"));  // #4 B
+    // Fails at the row after X's object and its mention (the 16th row).
+    repository->FailWriteAfterRows(16);
+    std::string error;
+    EXPECT_FALSE(repository->WriteProgram(Source("F.pli", "F", "IN", "X"), error));
+    repository->FailWriteAfterRows(-1);
+    Write(Source("G.pli", "G", "IN", "X"));  // #5 X
+    const std::string content = repository->Describe();
+    for (const char* line : {"object PROGRAMENTRY#2 \"C\" [A.pli] [D.pli]\n", "object PROGRAMENTRY#4 \"B\" [E.pli]\n",
+                             "object PROGRAMENTRY#5 \"X\" [G.pli]\n"})
+        EXPECT_NE(content.find(line), std::string::npos) << line << content;
+    EXPECT_EQ(content.find("PROGRAMENTRY#3"), std::string::npos) << content;
+}
+
 // Two sources defining one program: one PROGRAM object, each source's set
 // apart and named, and the clash reported to the later source, naming the
 // earlier one.
