@@ -118,10 +118,7 @@ public:
           findObject_(Prepared("SELECT Id FROM ZvtObjects WHERE Type = ?1 AND Name = ?2")),
           lastNumber_(Prepared("SELECT Last FROM ZvtTypeCounters WHERE Type = ?1")),
           insertObject_(Prepared("INSERT INTO ZvtObjects(Id, Type, Number, Name) VALUES(?1, ?2, ?3, ?4)")),
-          mention_(Prepared("INSERT OR IGNORE INTO ZvtObjectSources(ObjectId, Source) VALUES(?1, ?2)")),
-          metric_(Prepared("INSERT INTO ZvtMetrics(ObjectId, Source, Name, Value) VALUES(?1, ?2, ?3, ?4) "
-                           "ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value")),
-          relation_(Prepared("INSERT OR IGNORE INTO ZvtRelations(Type, FromId, ToId, Source) VALUES(?1, ?2, ?3, ?4)")) {}
+          mention_(Prepared("INSERT OR IGNORE INTO ZvtObjectSources(ObjectId, Source) VALUES(?1, ?2)")) {}
 
     // Drops what the source wrote before, keeping the objects it mentioned:
     // those no source mentions after this write are removed at its end.
@@ -145,54 +142,25 @@ public:
             Prepared(sql).Bind(source_).Run();
     }
 
-    // The entity's attributes, checked against the model first, then
-    // inserted together; one set twice keeps its first place and its last
-    // value.
-    void Entity(const RecordEntity& entity) {
-        static constexpr InsertInto kAttributes{"ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6};
-        static constexpr InsertInto kAttributesAgain{
-            "ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6,
-            " ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
-        const ModelEntityType* type = EntityType(entity.kind);
-        bool seenBefore = false;
-        const std::string& id = ObjectId(entity.kind, entity.name, &seenBefore);
-        for (const RecordAttr& attr : entity.attrs) {
-            auto defined = type->attributes.find(attr.name);
-            if (defined == type->attributes.end())
-                throw DbError("the attribute " + attr.name + " is not defined for " + entity.kind);
-            if (defined->second != attr.type)
-                throw DbError("the attribute " + attr.name + " of " + entity.kind + " is " + AttributeTypeName(defined->second) +
-                              ", not " + AttributeTypeName(attr.type));
-        }
-        // An attribute set twice keeps its first place and its last value.
-        // Within the entity that is settled here, so its rows go in with a
-        // plain insert; only an object a source names in two entities needs
-        // the upsert (SQLite runs an upsert of many rows with a statement
-        // journal: a copy of every page it changes).
-        const auto bindRow = [&id](Statement& row, const AttrRow& attr, long long) {
-            row.BindKept(id).BindKept(attr.first->name).BindKept(attr.last->value).Bind((long long)attr.last->type)
-                .Bind(attr.position);
-        };
-        Insert(seenBefore ? kAttributesAgain : kAttributes, AttrRows(entity.attrs), bindRow);
-        for (const RecordMetric& metric : entity.metrics) {
-            metric_.BindKept(id).BindKept(source_).BindKept(metric.name).Bind(metric.value);
-            Row(metric_);
-        }
+    // The source's entities, their metrics inserted together after them.
+    void Entities(const std::vector<RecordEntity>& entities) {
+        static constexpr InsertInto kMetrics{"ZvtMetrics", "Source, ObjectId, Name, Value", 4};
+        for (const RecordEntity& entity : entities) Entity(entity);
+        Insert(kMetrics, metricRows_, [](Statement& row, const MetricRow& m, long long) {
+            row.BindKept(*m.id).BindKept(m.metric->name).Bind(m.metric->value);
+        });
     }
 
-    void Relation(const RecordRelation& r) {
-        const ModelRelationType* type = repo_.model_.Relation(r.relation);
-        if (!type) throw DbError("the relation " + r.relation + " is not defined");
-        if (type->from.type != r.fromKind || type->to.type != r.toKind)
-            throw DbError("the relation " + r.relation + " goes from " + type->from.type + " to " + type->to.type +
-                          ", not from " + r.fromKind + " to " + r.toKind);
-        EntityType(r.fromKind);
-        EntityType(r.toKind);
-        const std::string& from = ObjectId(r.fromKind, r.fromName);
-        const std::string& to = ObjectId(r.toKind, r.toName);
-        relation_.BindKept(r.relation).BindKept(from).BindKept(to).BindKept(source_);
-        Row(relation_);
-        if (r.relation == kDefinesProgram) programs_.emplace_back(to, r.toName);
+    // The source's relations, inserted together once their ends are known;
+    // a relation named twice is one row.
+    void Relations(const std::vector<RecordRelation>& relations) {
+        static constexpr InsertInto kRelations{"ZvtRelations", "Source, Type, FromId, ToId", 4, "",
+                                               "INSERT OR IGNORE INTO "};
+        relationRows_.clear();
+        for (const RecordRelation& relation : relations) Relation(relation);
+        Insert(kRelations, relationRows_, [](Statement& row, const RelationRow& r, long long) {
+            row.BindKept(r.relation->relation).BindKept(*r.from).BindKept(*r.to);
+        });
     }
 
     // The cross-reference records, all in one stored record. A stored form
@@ -313,6 +281,60 @@ public:
     }
 
 private:
+    // The entity's attributes, checked against the model first, then
+    // inserted together; one set twice keeps its first place and its last
+    // value.
+    void Entity(const RecordEntity& entity) {
+        static constexpr InsertInto kAttributes{"ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6};
+        static constexpr InsertInto kAttributesAgain{
+            "ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6,
+            " ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
+        const ModelEntityType* type = EntityType(entity.kind);
+        bool seenBefore = false;
+        const std::string& id = ObjectId(entity.kind, entity.name, &seenBefore);
+        for (const RecordAttr& attr : entity.attrs) {
+            auto defined = type->attributes.find(attr.name);
+            if (defined == type->attributes.end())
+                throw DbError("the attribute " + attr.name + " is not defined for " + entity.kind);
+            if (defined->second != attr.type)
+                throw DbError("the attribute " + attr.name + " of " + entity.kind + " is " + AttributeTypeName(defined->second) +
+                              ", not " + AttributeTypeName(attr.type));
+        }
+        // An attribute set twice keeps its first place and its last value.
+        // Within the entity that is settled here, so its rows go in with a
+        // plain insert; only an object a source names in two entities needs
+        // the upsert (SQLite runs an upsert of many rows with a statement
+        // journal: a copy of every page it changes).
+        const auto bindRow = [&id](Statement& row, const AttrRow& attr, long long) {
+            row.BindKept(id).BindKept(attr.first->name).BindKept(attr.last->value).Bind((long long)attr.last->type)
+                .Bind(attr.position);
+        };
+        Insert(seenBefore ? kAttributesAgain : kAttributes, AttrRows(entity.attrs), bindRow);
+        // A metric set twice keeps its first place and its last value: a
+        // row of this entity's, or (an object named again) of the source's.
+        const std::size_t searchFrom = seenBefore ? 0 : metricRows_.size();
+        for (const RecordMetric& metric : entity.metrics) {
+            auto same = std::find_if(metricRows_.begin() + std::ptrdiff_t(searchFrom), metricRows_.end(),
+                                     [&](const MetricRow& row) { return row.id == &id && row.metric->name == metric.name; });
+            if (same == metricRows_.end()) metricRows_.push_back({&id, &metric});
+            else same->metric = &metric;
+        }
+    }
+
+    void Relation(const RecordRelation& r) {
+        const ModelRelationType* type = repo_.model_.Relation(r.relation);
+        if (!type) throw DbError("the relation " + r.relation + " is not defined");
+        if (type->from.type != r.fromKind || type->to.type != r.toKind)
+            throw DbError("the relation " + r.relation + " goes from " + type->from.type + " to " + type->to.type +
+                          ", not from " + r.fromKind + " to " + r.toKind);
+        EntityType(r.fromKind);
+        EntityType(r.toKind);
+        const std::string& from = ObjectId(r.fromKind, r.fromName);
+        const std::string& to = ObjectId(r.toKind, r.toName);
+        relationRows_.push_back({&r, &from, &to});
+        if (r.relation == kDefinesProgram) programs_.emplace_back(to, r.toName);
+    }
+
     // A table's insert of one source's rows: the columns (the source first),
     // their count and what follows the values.
     struct InsertInto {
@@ -320,6 +342,11 @@ private:
         const char* columns;
         int count;
         const char* tail = "";
+        // OR FAIL: a row that breaks a constraint ends the statement without
+        // undoing its earlier rows, so SQLite keeps no statement journal (a
+        // copy of every page the statement changes); the failure rolls the
+        // whole transaction back anyway. OR IGNORE keeps none either.
+        const char* verb = "INSERT OR FAIL INTO ";
     };
 
     // Rows per insert statement: each run of a statement (its cursors, its
@@ -353,11 +380,7 @@ private:
         std::string row = "(?";
         for (int column = 1; column < into.count; ++column) row += ", ?";
         row += ')';
-        // OR FAIL: a row that breaks a constraint ends the statement without
-        // undoing its earlier rows, so SQLite keeps no statement journal (a
-        // copy of every page the statement changes); the failure rolls the
-        // whole transaction back anyway.
-        std::string sql = std::string("INSERT OR FAIL INTO ") + into.table + '(' + into.columns + ") VALUES" + row;
+        std::string sql = std::string(into.verb) + into.table + '(' + into.columns + ") VALUES" + row;
         for (std::size_t more = 1; more < rows; ++more) sql += ", " + row;
         sql += into.tail;
         return sql;
@@ -376,6 +399,18 @@ private:
         if (!type) throw DbError("the entity type " + kind + " is not defined");
         return type;
     }
+
+    // A metric row: its object's id and the record that set it last.
+    struct MetricRow {
+        const std::string* id;
+        const RecordMetric* metric;
+    };
+    // A relation row with its ends' ids.
+    struct RelationRow {
+        const RecordRelation* relation;
+        const std::string* from;
+        const std::string* to;
+    };
 
     // An attribute row: the record that set it first (its name and place) and
     // the one that set it last (its value).
@@ -471,10 +506,12 @@ private:
 
     Repository& repo_;
     const std::string& source_;
-    Statement &findObject_, &lastNumber_, &insertObject_, &mention_, &metric_, &relation_;
+    Statement &findObject_, &lastNumber_, &insertObject_, &mention_;
     std::vector<std::pair<std::string, std::string>> programs_;  // id, name
     std::unordered_map<std::string, std::string> ids_;            // "KIND\0NAME": id
     std::vector<AttrRow> attrRows_;                               // an entity's, reused
+    std::vector<MetricRow> metricRows_;                           // the source's
+    std::vector<RelationRow> relationRows_;                       // the source's
     std::vector<std::string> mentionedBefore_;
     int rows_ = 0;
 };
@@ -568,8 +605,8 @@ Repository::~Repository() {
 void Repository::WriteRecords(const ProgramRecords& records, std::vector<ProgramClash>* clashes) {
     Writer writer(*this, records.source);
     writer.Forget();
-    for (const RecordEntity& entity : records.entities) writer.Entity(entity);
-    for (const RecordRelation& relation : records.relations) writer.Relation(relation);
+    writer.Entities(records.entities);
+    writer.Relations(records.relations);
     writer.Xref(records);
     if (!records.flow.IsEmpty()) writer.Flow(records.flow);
     writer.DropUnmentioned();

@@ -358,19 +358,30 @@ std::string Rows(const std::filesystem::path& path, const char* sql) {
     return rows;
 }
 
-// An attribute set twice keeps its first place and its last value (and type),
-// within one entity and across two entities of one object in a source; the
-// rows go in in the order their names are first set.
+// An attribute or metric set twice keeps its first place and its last value
+// (and type), within one entity and across two entities of one object in a
+// source; the rows go in in the order their names are first set. A relation
+// named twice is one row.
 TEST_F(RepositoryTest, AnAttributeSetTwiceKeepsItsFirstPlaceAndItsLastValue) {
     ProgramRecords r;
     r.source = "A.pli";
+    r.entities.push_back({"DATAPORT",
+                          "A.IN",
+                          {{"Direction", "IN", 0}, {"PortType", "FILE", 0}, {"Direction", "INOUT", 0}},
+                          {{"Lines", 1}, {"Size", 2}, {"Lines", 3}}});
+    r.entities.push_back({"PROGRAM", "A", {{"MainProgram", "false", 3}, {"MainProgram", "true", 3}}, {{"Lines", 9}}});
     r.entities.push_back(
-        {"DATAPORT", "A.IN", {{"Direction", "IN", 0}, {"PortType", "FILE", 0}, {"Direction", "INOUT", 0}}, {}});
-    r.entities.push_back({"DATAPORT", "A.IN", {{"PortName", "IN", 0}, {"PortType", "DB", 0}}, {}});
-    r.entities.push_back({"PROGRAM", "A", {{"MainProgram", "false", 3}, {"MainProgram", "true", 3}}, {}});
+        {"DATAPORT", "A.IN", {{"PortName", "IN", 0}, {"PortType", "DB", 0}}, {{"Size", 4}, {"Calls", 5}}});
+    r.relations.push_back({"PROGRAM", "A", "DATAPORT", "A.IN", "ReadsDataPort"});
+    r.relations.push_back({"PROGRAM", "A", "DATAPORT", "A.IN", "ReadsDataPort"});
     Write(r);
-    EXPECT_EQ(Rows(folder / "workspace.db", "SELECT Name, Value, Type, Position FROM ZvtAttributes ORDER BY rowid"),
-              "Direction INOUT 0 0\nPortType DB 0 1\nPortName IN 0 0\nMainProgram true 3 0\n");
+    const auto workspace = folder / "workspace.db";
+    EXPECT_EQ(Rows(workspace, "SELECT ObjectId, Name, Value, Type, Position FROM ZvtAttributes ORDER BY rowid"),
+              "DATAPORT#1 Direction INOUT 0 0\nDATAPORT#1 PortType DB 0 1\nPROGRAM#1 MainProgram true 3 0\n"
+              "DATAPORT#1 PortName IN 0 0\n");
+    EXPECT_EQ(Rows(workspace, "SELECT ObjectId, Name, Value FROM ZvtMetrics ORDER BY rowid"),
+              "DATAPORT#1 Lines 3.0\nDATAPORT#1 Size 4.0\nPROGRAM#1 Lines 9.0\nDATAPORT#1 Calls 5.0\n");
+    EXPECT_EQ(Rows(workspace, "SELECT Type, FromId, ToId FROM ZvtRelations"), "ReadsDataPort PROGRAM#1 DATAPORT#1\n");
 }
 
 // A database that is not a workspace is refused by either access, and
