@@ -373,6 +373,15 @@ ZV_STORE_FIXED(double, double)
 #undef ZV_STORE_NUMBER
 #undef ZV_STORE_FIXED
 
+void ObjectStore::StoreInts(const std::int32_t* values, std::size_t count) {
+    if (mode_ != Storing) return;
+    if (!impl_->compact) {
+        Raw(const_cast<std::int32_t*>(values), count * sizeof *values);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) PutVarint(Zigzag(values[i]));
+}
+
 ObjectStore& ObjectStore::operator<<(bool& v) {
     std::uint8_t b = v ? 1 : 0;
     Fixed<1>(&b);

@@ -229,6 +229,9 @@ public:
 
     // Writes an object reference (storing only).
     void Store(Persistent* object);
+    // Writes `count` 32-bit numbers exactly as `<<` on each would (storing
+    // only): one call for a run of numbers a record writes many of.
+    void StoreInts(const std::int32_t* values, std::size_t count);
 
     // A count of items that follow, each taking at least `minItemBytes` bytes:
     // restoring rejects a negative count or one the remaining body cannot hold.
