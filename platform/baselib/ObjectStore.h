@@ -304,6 +304,12 @@ private:
     // The compact form's numbers: unsigned LEB128, signed values zigzagged
     // first. Restoring checks the value fits `bits`.
     void PutVarint(std::uint64_t value);
+    // Storing a compact container with room in the buffer: writes the
+    // number (zigzagged when signed) and returns true; else false.
+    bool PutNumberFast(std::uint64_t value);
+    // A number of any form or mode, the way the fast path does not take.
+    template <class Type, class Wire>
+    ObjectStore& StreamNumber(Type& v);
     std::uint64_t GetVarint(int bits);
     template <class Number>
     Number CompactNumber(Number value);
