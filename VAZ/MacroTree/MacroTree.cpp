@@ -140,8 +140,36 @@ void StreamPosition(ObjectStore& store, TracePos& pos) {
     lastPosition = pos;
 }
 
+// Storing a compact container: the numbers StreamPosition writes for `pos`,
+// against `last`, which then becomes `pos`.
+void PositionNumbers(const TracePos& pos, TracePos& last, std::int32_t* numbers) {
+    const bool sameLine = pos.file == last.file && pos.line == last.line;
+    numbers[0] = std::int32_t(std::uint32_t(pos.file) - std::uint32_t(last.file));
+    numbers[1] = std::int32_t(pos.line - last.line);
+    numbers[2] = std::int32_t(pos.column - (sameLine ? last.column : 0));
+    last = pos;
+}
+
+// The numbers StreamToken writes: the kind and the two positions.
+constexpr std::size_t kTokenNumbers = 7;
+void TokenNumbers(const TraceToken& token, std::int32_t* numbers) {
+    TracePos last = lastPosition;
+    numbers[0] = std::int32_t(token.kind);
+    PositionNumbers(token.start, last, numbers + 1);
+    PositionNumbers(token.stop, last, numbers + 4);
+    lastPosition = last;
+}
+
+bool StoringCompact(const ObjectStore& store) { return store.IsStoring() && store.IsCompact(); }
+
 // Kind and the two positions; the text is not kept.
 void StreamToken(ObjectStore& store, TraceToken& token) {
+    if (StoringCompact(store)) {
+        std::int32_t numbers[kTokenNumbers];
+        TokenNumbers(token, numbers);
+        store.StoreInts(numbers, kTokenNumbers);
+        return;
+    }
     int kind = int(token.kind);
     store << kind;
     StreamPosition(store, token.start);
@@ -197,6 +225,14 @@ void MacroTreeNode::Dump(TextFile& out, int indent) const {
 void MacroTreeNode::DumpLexeme(TextFile& out, const TraceToken& token) { DumpHead(out, 0, mkLexem, token); }
 
 void MacroTreeNode::StoreLexeme(ObjectStore& store, TraceToken token) {
+    if (StoringCompact(store)) {
+        // Most of a trace: its node's kind, the token, no produced tokens
+        // and no children, in one write.
+        std::int32_t numbers[1 + kTokenNumbers + 2] = {mkLexem};
+        TokenNumbers(token, numbers + 1);
+        store.StoreInts(numbers, std::size(numbers));
+        return;
+    }
     int kind = mkLexem;
     StreamHead(store, kind, token);
     StreamCount(store, 0, kMinTokenBytes);

@@ -339,15 +339,44 @@ Number ObjectStore::CompactNumber(Number value) {
     }
 }
 
+// A model's writes are mostly numbers stored compact: that case alone is
+// inline in each number operator, which otherwise hands over (a tail call)
+// to the general one, so the common path saves no registers and makes no
+// call.
+inline bool ObjectStore::PutNumberFast(std::uint64_t value) {
+    Impl& m = *impl_;
+    if (mode_ != Storing || !m.compact || m.out.size() - m.length < 10) return false;
+    std::uint8_t* p = m.out.data() + m.length;
+    while (value >= 0x80) {
+        *p++ = std::uint8_t(value | 0x80);
+        value >>= 7;
+    }
+    *p++ = std::uint8_t(value);
+    m.length = std::size_t(p - m.out.data());
+    return true;
+}
+
+template <class Type, class Wire>
+[[gnu::noinline]] ObjectStore& ObjectStore::StreamNumber(Type& v) {
+    Wire w = static_cast<Wire>(v);
+    if (impl_->compact) w = CompactNumber(w);
+    else Fixed<sizeof w>(&w);
+    v = static_cast<Type>(w);
+    return *this;
+}
+
+template <class Wire>
+std::uint64_t CompactWire(Wire value) {
+    if constexpr (std::is_signed_v<Wire>) return Zigzag(value);
+    else return value;
+}
+
 // Numbers wider than a byte travel as their little-endian wire type, or
 // compact; bytes and doubles as they are.
-#define ZV_STORE_NUMBER(Type, Wire)                            \
-    ObjectStore& ObjectStore::operator<<(Type& v) {            \
-        Wire w = static_cast<Wire>(v);                         \
-        if (impl_->compact) w = CompactNumber(w);              \
-        else Fixed<sizeof w>(&w);                              \
-        v = static_cast<Type>(w);                              \
-        return *this;                                          \
+#define ZV_STORE_NUMBER(Type, Wire)                                                 \
+    ObjectStore& ObjectStore::operator<<(Type& v) {                                 \
+        if (PutNumberFast(CompactWire(static_cast<Wire>(v)))) return *this;         \
+        return StreamNumber<Type, Wire>(v);                                         \
     }
 #define ZV_STORE_FIXED(Type, Wire)                  \
     ObjectStore& ObjectStore::operator<<(Type& v) { \
@@ -372,6 +401,15 @@ ZV_STORE_FIXED(unsigned char, std::uint8_t)
 ZV_STORE_FIXED(double, double)
 #undef ZV_STORE_NUMBER
 #undef ZV_STORE_FIXED
+
+void ObjectStore::StoreInts(const std::int32_t* values, std::size_t count) {
+    if (mode_ != Storing) return;
+    if (!impl_->compact) {
+        Raw(const_cast<std::int32_t*>(values), count * sizeof *values);
+        return;
+    }
+    for (std::size_t i = 0; i < count; ++i) PutVarint(Zigzag(values[i]));
+}
 
 ObjectStore& ObjectStore::operator<<(bool& v) {
     std::uint8_t b = v ? 1 : 0;

@@ -229,6 +229,9 @@ public:
 
     // Writes an object reference (storing only).
     void Store(Persistent* object);
+    // Writes `count` 32-bit numbers exactly as `<<` on each would (storing
+    // only): one call for a run of numbers a record writes many of.
+    void StoreInts(const std::int32_t* values, std::size_t count);
 
     // A count of items that follow, each taking at least `minItemBytes` bytes:
     // restoring rejects a negative count or one the remaining body cannot hold.
@@ -301,6 +304,12 @@ private:
     // The compact form's numbers: unsigned LEB128, signed values zigzagged
     // first. Restoring checks the value fits `bits`.
     void PutVarint(std::uint64_t value);
+    // Storing a compact container with room in the buffer: writes the
+    // number (zigzagged when signed) and returns true; else false.
+    bool PutNumberFast(std::uint64_t value);
+    // A number of any form or mode, the way the fast path does not take.
+    template <class Type, class Wire>
+    ObjectStore& StreamNumber(Type& v);
     std::uint64_t GetVarint(int bits);
     template <class Number>
     Number CompactNumber(Number value);

@@ -61,8 +61,53 @@ struct Repository::PreparedStatements {
     std::map<std::pair<const void*, std::size_t>, std::unique_ptr<Statement>> inserts;
 };
 
+// What the writers know beyond one source.
+struct Repository::WriteCache {
+    // The last number given to each type in the open transaction, in the
+    // order the types were first used: written back before the commit (one
+    // row a type, not an update an object).
+    std::vector<std::pair<std::string, long long>> counters;
+    // "KIND\0NAME": the id of an object known to be there, as of the last
+    // commit or in the open transaction; a run names most shared objects
+    // (called programs, files) in many sources.
+    std::unordered_map<std::string, std::string> ids;
+    // Past this many objects the known ones are forgotten and found again.
+    static constexpr std::size_t kMaxIds = std::size_t(1) << 18;
+    // PRAGMA data_version when this connection's last transaction began:
+    // another connection's commit changes it.
+    long long dataVersion = -1;
+};
+
 Repository::Repository(sqlite3* db, const RepositoryModel& model)
-    : db_(db), model_(model), prepared_(std::make_unique<PreparedStatements>()) {}
+    : db_(db), model_(model), prepared_(std::make_unique<PreparedStatements>()),
+      cache_(std::make_unique<WriteCache>()) {}
+
+void Repository::Begin() {
+    Exec(db_, "BEGIN IMMEDIATE");
+    cache_->counters.clear();
+    Statement version(db_, "PRAGMA data_version");
+    const long long now = version.Step() ? version.Number(0) : -1;
+    if (now != cache_->dataVersion || now < 0) cache_->ids.clear();
+    cache_->dataVersion = now;
+}
+
+void Repository::Commit() {
+    if (!cache_->counters.empty()) {
+        Statement save(db_, "INSERT INTO ZvtTypeCounters(Type, Last) VALUES(?1, ?2) "
+                            "ON CONFLICT(Type) DO UPDATE SET Last = excluded.Last");
+        for (const auto& [type, last] : cache_->counters) {
+            save.BindKept(type).Bind(last);
+            save.Run();
+        }
+        cache_->counters.clear();
+    }
+    Exec(db_, "COMMIT");
+}
+
+void Repository::RollBack() {
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    cache_->ids.clear();  // some may have been made in the transaction
+}
 
 // The writes of one source inside one transaction.
 class Repository::Writer {
@@ -71,13 +116,9 @@ public:
         : repo_(repository),
           source_(source),
           findObject_(Prepared("SELECT Id FROM ZvtObjects WHERE Type = ?1 AND Name = ?2")),
-          nextNumber_(Prepared("INSERT INTO ZvtTypeCounters(Type, Last) VALUES(?1, 1) "
-                               "ON CONFLICT(Type) DO UPDATE SET Last = Last + 1 RETURNING Last")),
+          lastNumber_(Prepared("SELECT Last FROM ZvtTypeCounters WHERE Type = ?1")),
           insertObject_(Prepared("INSERT INTO ZvtObjects(Id, Type, Number, Name) VALUES(?1, ?2, ?3, ?4)")),
-          mention_(Prepared("INSERT OR IGNORE INTO ZvtObjectSources(ObjectId, Source) VALUES(?1, ?2)")),
-          metric_(Prepared("INSERT INTO ZvtMetrics(ObjectId, Source, Name, Value) VALUES(?1, ?2, ?3, ?4) "
-                           "ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value")),
-          relation_(Prepared("INSERT OR IGNORE INTO ZvtRelations(Type, FromId, ToId, Source) VALUES(?1, ?2, ?3, ?4)")) {}
+          mention_(Prepared("INSERT OR IGNORE INTO ZvtObjectSources(ObjectId, Source) VALUES(?1, ?2)")) {}
 
     // Drops what the source wrote before, keeping the objects it mentioned:
     // those no source mentions after this write are removed at its end.
@@ -101,45 +142,25 @@ public:
             Prepared(sql).Bind(source_).Run();
     }
 
-    // The entity's attributes, checked against the model first, then
-    // inserted together; one set twice keeps its first place and its last
-    // value.
-    void Entity(const RecordEntity& entity) {
-        static constexpr InsertInto kAttributes{
-            "ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6,
-            " ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
-        const ModelEntityType* type = EntityType(entity.kind);
-        const std::string& id = ObjectId(entity.kind, entity.name);
-        for (const RecordAttr& attr : entity.attrs) {
-            auto defined = type->attributes.find(attr.name);
-            if (defined == type->attributes.end())
-                throw DbError("the attribute " + attr.name + " is not defined for " + entity.kind);
-            if (defined->second != attr.type)
-                throw DbError("the attribute " + attr.name + " of " + entity.kind + " is " + AttributeTypeName(defined->second) +
-                              ", not " + AttributeTypeName(attr.type));
-        }
-        Insert(kAttributes, entity.attrs, [&id](Statement& row, const RecordAttr& attr, long long position) {
-            row.BindKept(id).BindKept(attr.name).BindKept(attr.value).Bind((long long)attr.type).Bind(position);
+    // The source's entities, their metrics inserted together after them.
+    void Entities(const std::vector<RecordEntity>& entities) {
+        static constexpr InsertInto kMetrics{"ZvtMetrics", "Source, ObjectId, Name, Value", 4};
+        for (const RecordEntity& entity : entities) Entity(entity);
+        Insert(kMetrics, metricRows_, [](Statement& row, const MetricRow& m, long long) {
+            row.BindKept(*m.id).BindKept(m.metric->name).Bind(m.metric->value);
         });
-        for (const RecordMetric& metric : entity.metrics) {
-            metric_.BindKept(id).BindKept(source_).BindKept(metric.name).Bind(metric.value);
-            Row(metric_);
-        }
     }
 
-    void Relation(const RecordRelation& r) {
-        const ModelRelationType* type = repo_.model_.Relation(r.relation);
-        if (!type) throw DbError("the relation " + r.relation + " is not defined");
-        if (type->from.type != r.fromKind || type->to.type != r.toKind)
-            throw DbError("the relation " + r.relation + " goes from " + type->from.type + " to " + type->to.type +
-                          ", not from " + r.fromKind + " to " + r.toKind);
-        EntityType(r.fromKind);
-        EntityType(r.toKind);
-        const std::string& from = ObjectId(r.fromKind, r.fromName);
-        const std::string& to = ObjectId(r.toKind, r.toName);
-        relation_.BindKept(r.relation).BindKept(from).BindKept(to).BindKept(source_);
-        Row(relation_);
-        if (r.relation == kDefinesProgram) programs_.emplace_back(to, r.toName);
+    // The source's relations, inserted together once their ends are known;
+    // a relation named twice is one row.
+    void Relations(const std::vector<RecordRelation>& relations) {
+        static constexpr InsertInto kRelations{"ZvtRelations", "Source, Type, FromId, ToId", 4, "",
+                                               "INSERT OR IGNORE INTO "};
+        relationRows_.clear();
+        for (const RecordRelation& relation : relations) Relation(relation);
+        Insert(kRelations, relationRows_, [](Statement& row, const RelationRow& r, long long) {
+            row.BindKept(r.relation->relation).BindKept(*r.from).BindKept(*r.to);
+        });
     }
 
     // The cross-reference records, all in one stored record. A stored form
@@ -253,10 +274,67 @@ public:
     void DropUnmentioned() {
         Statement& drop = Prepared(
             "DELETE FROM ZvtObjects WHERE Id = ?1 AND NOT EXISTS (SELECT 1 FROM ZvtObjectSources WHERE ObjectId = ?1)");
-        for (const std::string& id : mentionedBefore_) drop.Bind(id).Run();
+        for (const std::string& id : mentionedBefore_) {
+            drop.Bind(id).Run();
+            if (sqlite3_changes(repo_.db_) > 0) repo_.cache_->ids.clear();
+        }
     }
 
 private:
+    // The entity's attributes, checked against the model first, then
+    // inserted together; one set twice keeps its first place and its last
+    // value.
+    void Entity(const RecordEntity& entity) {
+        static constexpr InsertInto kAttributes{"ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6};
+        static constexpr InsertInto kAttributesAgain{
+            "ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6,
+            " ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
+        const ModelEntityType* type = EntityType(entity.kind);
+        bool seenBefore = false;
+        const std::string& id = ObjectId(entity.kind, entity.name, &seenBefore);
+        for (const RecordAttr& attr : entity.attrs) {
+            auto defined = type->attributes.find(attr.name);
+            if (defined == type->attributes.end())
+                throw DbError("the attribute " + attr.name + " is not defined for " + entity.kind);
+            if (defined->second != attr.type)
+                throw DbError("the attribute " + attr.name + " of " + entity.kind + " is " + AttributeTypeName(defined->second) +
+                              ", not " + AttributeTypeName(attr.type));
+        }
+        // An attribute set twice keeps its first place and its last value.
+        // Within the entity that is settled here, so its rows go in with a
+        // plain insert; only an object a source names in two entities needs
+        // the upsert (SQLite runs an upsert of many rows with a statement
+        // journal: a copy of every page it changes).
+        const auto bindRow = [&id](Statement& row, const AttrRow& attr, long long) {
+            row.BindKept(id).BindKept(attr.first->name).BindKept(attr.last->value).Bind((long long)attr.last->type)
+                .Bind(attr.position);
+        };
+        Insert(seenBefore ? kAttributesAgain : kAttributes, AttrRows(entity.attrs), bindRow);
+        // A metric set twice keeps its first place and its last value: a
+        // row of this entity's, or (an object named again) of the source's.
+        const std::size_t searchFrom = seenBefore ? 0 : metricRows_.size();
+        for (const RecordMetric& metric : entity.metrics) {
+            auto same = std::find_if(metricRows_.begin() + std::ptrdiff_t(searchFrom), metricRows_.end(),
+                                     [&](const MetricRow& row) { return row.id == &id && row.metric->name == metric.name; });
+            if (same == metricRows_.end()) metricRows_.push_back({&id, &metric});
+            else same->metric = &metric;
+        }
+    }
+
+    void Relation(const RecordRelation& r) {
+        const ModelRelationType* type = repo_.model_.Relation(r.relation);
+        if (!type) throw DbError("the relation " + r.relation + " is not defined");
+        if (type->from.type != r.fromKind || type->to.type != r.toKind)
+            throw DbError("the relation " + r.relation + " goes from " + type->from.type + " to " + type->to.type +
+                          ", not from " + r.fromKind + " to " + r.toKind);
+        EntityType(r.fromKind);
+        EntityType(r.toKind);
+        const std::string& from = ObjectId(r.fromKind, r.fromName);
+        const std::string& to = ObjectId(r.toKind, r.toName);
+        relationRows_.push_back({&r, &from, &to});
+        if (r.relation == kDefinesProgram) programs_.emplace_back(to, r.toName);
+    }
+
     // A table's insert of one source's rows: the columns (the source first),
     // their count and what follows the values.
     struct InsertInto {
@@ -264,6 +342,11 @@ private:
         const char* columns;
         int count;
         const char* tail = "";
+        // OR FAIL: a row that breaks a constraint ends the statement without
+        // undoing its earlier rows, so SQLite keeps no statement journal (a
+        // copy of every page the statement changes); the failure rolls the
+        // whole transaction back anyway. OR IGNORE keeps none either.
+        const char* verb = "INSERT OR FAIL INTO ";
     };
 
     // Rows per insert statement: each run of a statement (its cursors, its
@@ -297,7 +380,7 @@ private:
         std::string row = "(?";
         for (int column = 1; column < into.count; ++column) row += ", ?";
         row += ')';
-        std::string sql = std::string("INSERT INTO ") + into.table + '(' + into.columns + ") VALUES" + row;
+        std::string sql = std::string(into.verb) + into.table + '(' + into.columns + ") VALUES" + row;
         for (std::size_t more = 1; more < rows; ++more) sql += ", " + row;
         sql += into.tail;
         return sql;
@@ -317,16 +400,68 @@ private:
         return type;
     }
 
+    // A metric row: its object's id and the record that set it last.
+    struct MetricRow {
+        const std::string* id;
+        const RecordMetric* metric;
+    };
+    // A relation row with its ends' ids.
+    struct RelationRow {
+        const RecordRelation* relation;
+        const std::string* from;
+        const std::string* to;
+    };
+
+    // An attribute row: the record that set it first (its name and place) and
+    // the one that set it last (its value).
+    struct AttrRow {
+        const RecordAttr* first;
+        const RecordAttr* last;
+        long long position;
+    };
+
+    // The entity's attribute rows, one a name. The names are the entity
+    // type's, checked before: the search runs over a handful.
+    const std::vector<AttrRow>& AttrRows(const std::vector<RecordAttr>& attrs) {
+        attrRows_.clear();
+        long long position = 0;
+        for (const RecordAttr& attr : attrs) {
+            auto same = std::find_if(attrRows_.begin(), attrRows_.end(),
+                                     [&attr](const AttrRow& row) { return row.first->name == attr.name; });
+            if (same == attrRows_.end()) attrRows_.push_back({&attr, &attr, position});
+            else same->last = &attr;
+            ++position;
+        }
+        return attrRows_;
+    }
+
     // The object's id, made when it is new; the source mentions it. A
     // source names most objects twice (an entity, then a relation's end):
-    // each is looked up and mentioned once a write.
-    const std::string& ObjectId(const std::string& kind, const std::string& name) {
+    // each is looked up and mentioned once a write (`seenBefore`: whether
+    // this write named it before).
+    const std::string& ObjectId(const std::string& kind, const std::string& name, bool* seenBefore = nullptr) {
         std::string key;
         key.reserve(kind.size() + 1 + name.size());
         key.append(kind).append(1, '\0').append(name);
         auto [known, added] = ids_.try_emplace(std::move(key));
-        if (added) known->second = LookUpObject(kind, name);
+        if (seenBefore) *seenBefore = !added;
+        if (added) {
+            known->second = KnownObject(known->first, kind, name);
+            mention_.BindKept(known->second).BindKept(source_);
+            Row(mention_);
+        }
         return known->second;
+    }
+
+    // The id of the object `key` names (made when it is new), known from an
+    // earlier source of the run when it can be.
+    std::string KnownObject(const std::string& key, const std::string& kind, const std::string& name) {
+        WriteCache& cache = *repo_.cache_;
+        if (auto known = cache.ids.find(key); known != cache.ids.end()) return known->second;
+        std::string id = LookUpObject(kind, name);
+        if (cache.ids.size() >= WriteCache::kMaxIds) cache.ids.clear();
+        cache.ids.emplace(key, id);
+        return id;
     }
 
     std::string LookUpObject(const std::string& kind, const std::string& name) {
@@ -335,18 +470,27 @@ private:
         if (findObject_.Step()) id = findObject_.Text(0);
         findObject_.Reset();
         if (id.empty()) {
-            nextNumber_.BindKept(kind);
-            nextNumber_.Step();
-            const long long number = nextNumber_.Number(0);
-            nextNumber_.Step();  // RETURNING: finish the statement
-            nextNumber_.Reset();
+            const long long number = NextNumber(kind);
             id = kind + "#" + std::to_string(number);
             insertObject_.BindKept(id).BindKept(kind).Bind(number).BindKept(name);
             Row(insertObject_);
         }
-        mention_.BindKept(id).BindKept(source_);
-        Row(mention_);
         return id;
+    }
+
+    // The type's next object number, counted in the transaction (the
+    // counters are written back before its commit).
+    long long NextNumber(const std::string& kind) {
+        auto& counters = repo_.cache_->counters;
+        auto counter = std::find_if(counters.begin(), counters.end(),
+                                    [&kind](const auto& c) { return c.first == kind; });
+        if (counter == counters.end()) {
+            lastNumber_.BindKept(kind);
+            const long long last = lastNumber_.Step() ? lastNumber_.Number(0) : 0;
+            lastNumber_.Reset();
+            counter = counters.insert(counters.end(), {kind, last});
+        }
+        return ++counter->second;
     }
 
     void Row(Statement& statement) {
@@ -362,14 +506,22 @@ private:
 
     Repository& repo_;
     const std::string& source_;
-    Statement &findObject_, &nextNumber_, &insertObject_, &mention_, &metric_, &relation_;
+    Statement &findObject_, &lastNumber_, &insertObject_, &mention_;
     std::vector<std::pair<std::string, std::string>> programs_;  // id, name
     std::unordered_map<std::string, std::string> ids_;            // "KIND\0NAME": id
+    std::vector<AttrRow> attrRows_;                               // an entity's, reused
+    std::vector<MetricRow> metricRows_;                           // the source's
+    std::vector<RelationRow> relationRows_;                       // the source's
     std::vector<std::string> mentionedBefore_;
     int rows_ = 0;
 };
 
 namespace {
+
+bool InWalMode(sqlite3* db) {
+    Statement mode(db, "PRAGMA journal_mode");
+    return mode.Step() && mode.Text(0) == "wal";
+}
 
 bool HasAnyTable(sqlite3* db) {
     Statement any(db, "SELECT 1 FROM sqlite_master WHERE type = 'table'");
@@ -431,6 +583,12 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
             // stay in the cache until the commit instead of being spilled
             // into the log, and written again, while the transaction runs.
             Exec(db, "PRAGMA cache_size = -16384");
+            // Under WAL a commit is whole on disk once its log frames are
+            // written: a killed process loses nothing it committed. The log is
+            // synced at each checkpoint, not at each commit, so only a power
+            // loss may drop the last commits, never leave a source half
+            // written. A journal other than WAL keeps its full syncs.
+            if (InWalMode(db)) Exec(db, "PRAGMA synchronous = NORMAL");
         }
     } catch (const DbError& e) {
         error = "the workspace " + path + " is not a repository: " + e.what();
@@ -447,8 +605,8 @@ Repository::~Repository() {
 void Repository::WriteRecords(const ProgramRecords& records, std::vector<ProgramClash>* clashes) {
     Writer writer(*this, records.source);
     writer.Forget();
-    for (const RecordEntity& entity : records.entities) writer.Entity(entity);
-    for (const RecordRelation& relation : records.relations) writer.Relation(relation);
+    writer.Entities(records.entities);
+    writer.Relations(records.relations);
     writer.Xref(records);
     if (!records.flow.IsEmpty()) writer.Flow(records.flow);
     writer.DropUnmentioned();
@@ -465,36 +623,37 @@ std::string NotWritten(const ProgramRecords& records, const DbError& e) {
 
 bool Repository::WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes) {
     try {
-        Exec(db_, "BEGIN IMMEDIATE");
+        Begin();
     } catch (const DbError& e) {
         error = e.what();
+        RollBack();
         return false;
     }
     try {
         std::vector<ProgramClash> found;
         WriteRecords(records, clashes ? &found : nullptr);
-        Exec(db_, "COMMIT");
+        Commit();
         if (clashes) *clashes = std::move(found);
         return true;
     } catch (const DbError& e) {
         error = NotWritten(records, e);
-        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        RollBack();
         return false;
     }
 }
 
 bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
-    if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
     try {
+        Begin();
         for (std::size_t i = 0; i < writes.size(); ++i) {
             writes[i].clashes.clear();
             WriteRecords(*writes[i].records, &writes[i].clashes);
             if (afterGroupSource_) afterGroupSource_(i);
         }
         if (failGroupCommit_) throw DbError("commit failure (test)");
-        Exec(db_, "COMMIT");
+        Commit();
     } catch (const DbError&) {
-        if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        RollBack();
         return false;
     }
     for (ProgramWrite& write : writes) write.written = true;

@@ -158,6 +158,15 @@ private:
     Repository(sqlite3* db, const RepositoryModel& model);
     class Writer;
     struct PreparedStatements;
+    struct WriteCache;
+    // A write transaction: Begin (DbError when it cannot), Commit (DbError
+    // when it fails), RollBack. What the writers keep beyond a source lives
+    // as long as what it describes: the type counters for the transaction,
+    // the known objects until a rollback, a dropped object or another
+    // connection's commit.
+    void Begin();
+    void Commit();
+    void RollBack();
     // One source's records into the open transaction; DbError on a failure.
     void WriteRecords(const ProgramRecords& records, std::vector<ProgramClash>* clashes);
     // Writes the group in one transaction; false when any of it failed
@@ -172,4 +181,5 @@ private:
     // The writer's statements, prepared on first use and kept for the
     // connection's life (a verify writes many sources through one).
     std::unique_ptr<PreparedStatements> prepared_;
+    std::unique_ptr<WriteCache> cache_;
 };

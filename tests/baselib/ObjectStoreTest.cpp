@@ -730,6 +730,52 @@ TEST_F(BaselibObjectStore, ValueRecordsStreamLikeEmbeddedPersistents) {
     EXPECT_EQ(shallow.Error(), "nesting too deep");
 }
 
+namespace {
+
+// Numbers a record writes as a run (storing) and reads one by one.
+class TNumberRun : public Persistent {
+public:
+    static inline bool asRun = true;
+    static int Tag() {
+        static const int tag = RegisterPersistent(
+            "tests", SerialInfo{"tstNumberRun", [](ObjectStore&) -> Persistent* { return new TNumberRun; }, 0, 0});
+        return tag;
+    }
+    int GetSerialTag() const override { return Tag(); }
+    void Serialize(ObjectStore& s) override {
+        if (asRun && s.IsStoring()) {
+            s.StoreInts(numbers, std::size(numbers));
+            return;
+        }
+        for (std::int32_t& n : numbers) s << n;
+    }
+    std::int32_t numbers[6] = {0, -1, 1, INT_MIN, INT_MAX, 300};
+};
+
+}  // namespace
+
+// A run of numbers written at once is the very bytes of its numbers written
+// one by one, in either form, and reads back as them.
+TEST_F(BaselibObjectStore, ARunOfNumbersIsWrittenAsEachNumberAlone) {
+    TNumberRun run;
+    for (ObjectStore::Wire wire : {ObjectStore::Wire::Fixed, ObjectStore::Wire::Compact}) {
+        std::vector<std::vector<std::uint8_t>> containers;
+        for (bool asRun : {false, true}) {
+            TNumberRun::asRun = asRun;
+            ObjectStore out(ObjectStore::Storing, wire);
+            out.PutRoot("N", &run);
+            containers.push_back(out.Finish());
+        }
+        EXPECT_EQ(containers[1], containers[0]);
+        ObjectStore in(ObjectStore::Restoring);
+        ASSERT_TRUE(in.Load(containers[1])) << in.Error();
+        std::unique_ptr<TNumberRun> back(in.GetRootAs<TNumberRun>("N"));
+        ASSERT_TRUE(back);
+        EXPECT_TRUE(std::equal(std::begin(back->numbers), std::end(back->numbers), std::begin(run.numbers)));
+    }
+    TNumberRun::asRun = true;
+}
+
 // --- The compact form ----------------------------------------------------------
 
 namespace {

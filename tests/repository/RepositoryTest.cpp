@@ -129,6 +129,33 @@ TEST_F(RepositoryTest, AFailedWriteLeavesTheRepositoryUnchanged) {
     }
 }
 
+// The writer keeps the ids of objects earlier sources named: an object dropped
+// since (by this connection or by another) or made by a write that failed is
+// made again, numbered on from what the workspace holds.
+TEST_F(RepositoryTest, AnObjectGoneSinceAnEarlierSourceIsMadeAgain) {
+    Write(Source("A.pli", "A", "IN", "B"));  // PROGRAMENTRY#1 B
+    Write(Source("A.pli", "A", "IN", "C"));  // #2 C; B dropped here
+    Write(Source("D.pli", "D", "IN", "B"));  // #3 B
+    {
+        std::string error;
+        auto other = Repository::Open((folder / "workspace.db").string(), model, error);
+        ASSERT_TRUE(other) << error;
+        ASSERT_TRUE(other->WriteProgram(Source("D.pli", "D", "IN", "C"), error)) << error;  // B dropped there
+    }
+    Write(Source("E.pli", "E", "IN", "B"));  // #4 B
+    // Fails at the row after X's object and its mention (the 16th row).
+    repository->FailWriteAfterRows(16);
+    std::string error;
+    EXPECT_FALSE(repository->WriteProgram(Source("F.pli", "F", "IN", "X"), error));
+    repository->FailWriteAfterRows(-1);
+    Write(Source("G.pli", "G", "IN", "X"));  // #5 X
+    const std::string content = repository->Describe();
+    for (const char* line : {"object PROGRAMENTRY#2 \"C\" [A.pli] [D.pli]\n", "object PROGRAMENTRY#4 \"B\" [E.pli]\n",
+                             "object PROGRAMENTRY#5 \"X\" [G.pli]\n"})
+        EXPECT_NE(content.find(line), std::string::npos) << line << content;
+    EXPECT_EQ(content.find("PROGRAMENTRY#3"), std::string::npos) << content;
+}
+
 // Two sources defining one program: one PROGRAM object, each source's set
 // apart and named, and the clash reported to the later source, naming the
 // earlier one.
@@ -313,6 +340,48 @@ std::string Bytes(const std::filesystem::path& path) {
     std::ostringstream text;
     text << in.rdbuf();
     return text.str();
+}
+
+// The rows `sql` gives on the database file, a line each, columns apart by a space.
+std::string Rows(const std::filesystem::path& path, const char* sql) {
+    sqlite3* db = nullptr;
+    std::string rows;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const auto addRow = [](void* out, int columns, char** values, char**) {
+        auto& text = *static_cast<std::string*>(out);
+        for (int i = 0; i < columns; ++i) text.append(i ? " " : "").append(values[i] ? values[i] : "NULL");
+        text += '\n';
+        return 0;
+    };
+    EXPECT_EQ(sqlite3_exec(db, sql, addRow, &rows, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return rows;
+}
+
+// An attribute or metric set twice keeps its first place and its last value
+// (and type), within one entity and across two entities of one object in a
+// source; the rows go in in the order their names are first set. A relation
+// named twice is one row.
+TEST_F(RepositoryTest, AnAttributeSetTwiceKeepsItsFirstPlaceAndItsLastValue) {
+    ProgramRecords r;
+    r.source = "A.pli";
+    r.entities.push_back({"DATAPORT",
+                          "A.IN",
+                          {{"Direction", "IN", 0}, {"PortType", "FILE", 0}, {"Direction", "INOUT", 0}},
+                          {{"Lines", 1}, {"Size", 2}, {"Lines", 3}}});
+    r.entities.push_back({"PROGRAM", "A", {{"MainProgram", "false", 3}, {"MainProgram", "true", 3}}, {{"Lines", 9}}});
+    r.entities.push_back(
+        {"DATAPORT", "A.IN", {{"PortName", "IN", 0}, {"PortType", "DB", 0}}, {{"Size", 4}, {"Calls", 5}}});
+    r.relations.push_back({"PROGRAM", "A", "DATAPORT", "A.IN", "ReadsDataPort"});
+    r.relations.push_back({"PROGRAM", "A", "DATAPORT", "A.IN", "ReadsDataPort"});
+    Write(r);
+    const auto workspace = folder / "workspace.db";
+    EXPECT_EQ(Rows(workspace, "SELECT ObjectId, Name, Value, Type, Position FROM ZvtAttributes ORDER BY rowid"),
+              "DATAPORT#1 Direction INOUT 0 0\nDATAPORT#1 PortType DB 0 1\nPROGRAM#1 MainProgram true 3 0\n"
+              "DATAPORT#1 PortName IN 0 0\n");
+    EXPECT_EQ(Rows(workspace, "SELECT ObjectId, Name, Value FROM ZvtMetrics ORDER BY rowid"),
+              "DATAPORT#1 Lines 3.0\nDATAPORT#1 Size 4.0\nPROGRAM#1 Lines 9.0\nDATAPORT#1 Calls 5.0\n");
+    EXPECT_EQ(Rows(workspace, "SELECT Type, FromId, ToId FROM ZvtRelations"), "ReadsDataPort PROGRAM#1 DATAPORT#1\n");
 }
 
 // A database that is not a workspace is refused by either access, and
