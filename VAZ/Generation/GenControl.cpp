@@ -64,16 +64,6 @@ bool IsMainEntry(CpliEntry& entry) {
     return procedure && procedure->GetMainEntry() == &entry;
 }
 
-// EXEC SQL INCLUDE: the body holds the SQL model's include node.
-bool IsExecInclude(CpliExec& exec) {
-    CSequence* body = AsSequence(exec.Body.Get());
-    if (!body) return false;
-    const int include = SqlStatementMark();
-    for (NodeRef* entry = body->First(); entry; entry = entry->Next())
-        if (entry->Get() && entry->Get()->IsKindOf(include)) return true;
-    return false;
-}
-
 }  // namespace
 
 void GenEntryOptionsText(CpliEntryConstructor* constructor, OutText& out) {

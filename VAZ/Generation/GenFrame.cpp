@@ -1,5 +1,6 @@
 // The two sinks of the generator frame and the whole generators that every
 // node's GenText and GenHeader run.
+#include "VAZ/Generation/GenShared.h"
 #include "VAZ/Generation/GenSink.h"
 
 #include "VAZ/Generation/GenTrace.h"
@@ -311,8 +312,10 @@ bool CopiedAsItStands(CNode& node, OutText& out) {
         !IsUntouchedDecision(*statement))
         return false;
     // The value of a %-variable is written, not the name the source holds:
-    // this writer writes what the preprocessor made.
+    // this writer writes what the preprocessor made; likewise the members of
+    // an EXEC SQL INCLUDE stand in its place (both would declare twice).
     if (HoldsPreprocessorText(*statement)) return false;
+    if (auto* exec = NodeIf<CpliExec>(statement); exec && IsExecInclude(*exec)) return false;
     const std::optional<StatementSource> source = SourceOfStatement(*statement);
     return source && out.CopySource(source->start, source->stop);
 }

@@ -42,6 +42,15 @@ bool IsEmbeddedGenerated(const CNode* node) { return node->GetAttribute(kEmbedde
 
 int SqlStatementMark() { return CSQLFileName::ClassMark(); }
 
+bool IsExecInclude(CpliExec& exec) {
+    CSequence* body = AsSequence(exec.Body.Get());
+    if (!body) return false;
+    const int include = SqlStatementMark();
+    for (NodeRef* entry = body->First(); entry; entry = entry->Next())
+        if (entry->Get() && entry->Get()->IsKindOf(include)) return true;
+    return false;
+}
+
 bool IsEmptySequence(const CNode* node) {
     if (!node) return true;
     if (!node->IsKindOf(CSequence::ClassMark())) return false;

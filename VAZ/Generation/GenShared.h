@@ -12,6 +12,7 @@ class CSequence;
 class NodeRef;
 class CpliNode;
 class CpliExpr;
+class CpliExec;
 class CpliEntryConstructor;
 class CpliBuiltinSubroutine;
 
@@ -30,6 +31,9 @@ VAZ_API bool IsEmbeddedGenerated(const CNode* node);
 // EXEC SQL INCLUDE, CSQLFileName): an EXEC whose body holds such a node has no
 // text of its own, the included member stands for it.
 VAZ_API int SqlStatementMark();
+// EXEC SQL INCLUDE: the body holds the SQL model's include node; the
+// writers write its members in its place.
+bool IsExecInclude(CpliExec& exec);
 
 // True for null and for a sequence whose entries all hold no node or an empty
 // sequence (recursively); false for any other node.

@@ -42,7 +42,4 @@ inline const std::vector<DocumentedExpansion> kDocumentedExpansions = {
 // entry whose difference is gone). "seed N" is the program the
 // generator makes from seed N (GeneratedPrograms).
 inline const std::vector<KnownDifference> kKnownDifferences = {
-    // The layout-keeping writer writes the members of EXEC SQL INCLUDE and
-    // keeps the statement too: every member is declared twice.
-    {"layout", "samples/ONLINE.pli", "EXEC SQL INCLUDE kept beside its expanded members (5073, 5008)"},
 };
