@@ -119,15 +119,7 @@ private:
     }
 
     static bool MayCall(CNode* root) {
-        std::vector<CNode*> pending{root};
-        while (!pending.empty()) {
-            CNode* node = pending.back();
-            pending.pop_back();
-            if (!node) continue;
-            if (NodeIf<CpliCall>(node) || NodeIf<CpliCallOrSlice>(node)) return true;
-            for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
-        }
-        return false;
+        return AnyNodeBelow(root, [](CNode* node) { return NodeIf<CpliCall>(node) || NodeIf<CpliCallOrSlice>(node); });
     }
 
     // The statements a GOTO or a label value names: a label used anywhere
@@ -149,15 +141,7 @@ private:
     }
 
     bool HoldsJumpTarget(CNode* root) const {
-        std::vector<CNode*> pending{root};
-        while (!pending.empty()) {
-            CNode* node = pending.back();
-            pending.pop_back();
-            if (!node) continue;
-            if (jumpTargets_.count(node)) return true;
-            for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
-        }
-        return false;
+        return AnyNodeBelow(root, [this](CNode* node) { return jumpTargets_.count(node) > 0; });
     }
 
     // The link takes the replacement in place of the statement, with its

@@ -74,16 +74,10 @@ inline int SubEntryCount(CpliProcedure* procedure) {
 // Whether a string length or a bound in the declaration (its members'
 // included) is "*": only a parameter or a CONTROLLED variable may have one.
 inline bool HasStarExtent(CNode* declaration) {
-    std::vector<CNode*> pending{declaration};
-    while (!pending.empty()) {
-        CNode* node = pending.back();
-        pending.pop_back();
-        if (!node) continue;
-        if (auto* bound = NodeIf<CpliBound>(node); bound && (!bound->GetBound() || NodeIf<CpliAsterisk>(bound->GetBound())))
-            return true;
-        for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
-    }
-    return false;
+    return AnyNodeBelow(declaration, [](CNode* node) {
+        auto* bound = NodeIf<CpliBound>(node);
+        return bound && (!bound->GetBound() || NodeIf<CpliAsterisk>(bound->GetBound()));
+    });
 }
 
 // Whether the block declares an entry constant of that name itself.

@@ -40,6 +40,7 @@
 #include <sys/single_threaded.h>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 class CNode;
 class CType;
@@ -752,3 +753,18 @@ private:
     struct Impl;
     Impl* impl_;
 };
+
+// Whether `holds` is true of `root` or of a node below it along the son
+// chains; iterative, since trees can be deep.
+template <class Predicate>
+bool AnyNodeBelow(CNode* root, Predicate&& holds) {
+    std::vector<CNode*> pending{root};
+    while (!pending.empty()) {
+        CNode* node = pending.back();
+        pending.pop_back();
+        if (!node) continue;
+        if (holds(node)) return true;
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
+    }
+    return false;
+}
