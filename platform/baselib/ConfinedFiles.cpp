@@ -208,34 +208,100 @@ void ForgetTemporary(int& slot) {
     slot = -1;
 }
 
-bool IsTemporaryOf(std::string_view entry, const std::string& name) {
-    if (entry.size() != name.size() + 2 + kTemporarySuffix || entry[0] != '.' ||
-        entry.compare(1, name.size(), name) != 0 || entry[name.size() + 1] != '.')
-        return false;
-    return entry.find_first_not_of(kLetters, name.size() + 2) == std::string_view::npos;
+// The target NAME of a temporary ".NAME.XXXXXX"; empty for any other entry.
+std::string_view TargetOfTemporary(std::string_view entry) {
+    if (entry.size() < 3 + kTemporarySuffix || entry[0] != '.' || entry[entry.size() - kTemporarySuffix - 1] != '.')
+        return {};
+    if (entry.find_first_not_of(kLetters, entry.size() - kTemporarySuffix) != std::string_view::npos) return {};
+    return entry.substr(1, entry.size() - kTemporarySuffix - 2);
 }
+
+// Removes `entry` from `folder` when it is still a regular file no writer
+// holds (its writer ended without removing it).
+void RemoveIfStale(int folder, const char* entry) {
+    const int fd = openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat opened, named;
+    // Still the file that was opened, and no writer holds it.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
+        fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named))
+        unlinkat(folder, entry, 0);
+    close(fd);
+}
+
+// The stale temporaries a process has found in a folder, by target name. A
+// folder is listed once a process: listing it again for every output would
+// make writing N files into it cost N squared. Temporaries left after that
+// listing (by a process killed meanwhile) are the next process's to remove.
+// The folder stays open while it is known so that its identity (device and
+// inode) cannot pass to another folder.
+struct SweptFolder {
+    dev_t device = 0;
+    ino_t inode = 0;
+    int fd = -1;
+    std::vector<std::pair<std::string, std::string>> left;  // target, entry
+};
+
+class SweptFolders {
+public:
+    // Removes the stale temporaries of `name` in `folder`.
+    void RemoveStaleOf(int folder, const std::string& name) {
+        struct stat identity;
+        if (fstat(folder, &identity) != 0) return;
+        std::lock_guard<std::mutex> hold(lock_);
+        SweptFolder& swept = Find(folder, identity);
+        auto& left = swept.left;
+        for (std::size_t at = 0; at < left.size();) {
+            if (left[at].first != name) {
+                ++at;
+                continue;
+            }
+            RemoveIfStale(folder, left[at].second.c_str());
+            left[at] = std::move(left.back());
+            left.pop_back();
+        }
+    }
+
+private:
+    static constexpr std::size_t kKept = 32;
+
+    SweptFolder& Find(int folder, const struct stat& identity) {
+        for (SweptFolder& known : folders_)
+            if (known.device == identity.st_dev && known.inode == identity.st_ino) return known;
+        if (folders_.size() == kKept) {
+            close(folders_.front().fd);
+            folders_.erase(folders_.begin());
+        }
+        SweptFolder& listed = folders_.emplace_back();
+        listed.device = identity.st_dev;
+        listed.inode = identity.st_ino;
+        listed.fd = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+        List(folder, listed.left);
+        return listed;
+    }
+
+    static void List(int folder, std::vector<std::pair<std::string, std::string>>& left) {
+        const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
+        if (!dir) {
+            if (listing >= 0) close(listing);
+            return;
+        }
+        while (const dirent* entry = readdir(dir)) {
+            const std::string_view target = TargetOfTemporary(entry->d_name);
+            if (!target.empty()) left.emplace_back(target, entry->d_name);
+        }
+        closedir(dir);
+    }
+
+    std::mutex lock_;
+    std::vector<SweptFolder> folders_;
+};
 
 // Removes the temporary files of `name` in `folder` whose writers have ended.
 void RemoveStaleTemporaries(int folder, const std::string& name) {
-    const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
-    if (!dir) {
-        if (listing >= 0) close(listing);
-        return;
-    }
-    while (const dirent* entry = readdir(dir)) {
-        if (!IsTemporaryOf(entry->d_name, name)) continue;
-        const int fd = openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-        if (fd < 0) continue;
-        struct stat opened, named;
-        // Still the file that was opened, and no writer holds it.
-        if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-            fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && opened.st_ino == named.st_ino &&
-            opened.st_dev == named.st_dev)
-            unlinkat(folder, entry->d_name, 0);
-        close(fd);
-    }
-    closedir(dir);
+    static SweptFolders* const swept = new SweptFolders;  // lives past exit: outputs may be written at exit
+    swept->RemoveStaleOf(folder, name);
 }
 
 // A temporary file beside `name` in the folder `folder`: ".NAME.XXXXXX",

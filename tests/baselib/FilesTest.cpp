@@ -280,6 +280,16 @@ TEST_F(BaselibFiles, OnlyTheStaleTemporariesOfTheOutputAreRemoved) {
     EXPECT_EQ(Temporaries(dir), (std::vector<std::string>{".P.pp.a-3xYz", ".P.pp.aB3xYz7", ".P.pp.held01",
                                                            ".P.pp.short", ".Q.pp.aB3xYz"}));
     EXPECT_TRUE(fs::exists(dir + "/P.pp.aB3xYz"));
+    // The folder is listed once; what that listing found for another name is
+    // removed by that name's output, and an output never removes its own.
+    OutputFile other;
+    ASSERT_NE(other.Open(dir, String("Q.pp")), nullptr);
+    OutputFile again;
+    ASSERT_NE(again.Open(dir, String("Q.pp")), nullptr);
+    EXPECT_EQ(Temporaries(dir).size(), 6u);  // the four kept above, and the two live ones
+    EXPECT_FALSE(fs::exists(dir + "/.Q.pp.aB3xYz"));
+    other.Discard();
+    again.Discard();
 }
 
 TEST(BaselibGetProc, FindsRegisteredProceduresOnly) {
