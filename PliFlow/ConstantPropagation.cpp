@@ -164,20 +164,6 @@ const CpliDeclare* OutermostStructure(const CpliDeclare* declaration) {
     return declaration;
 }
 
-// The declaration a reference designates: the member of a qualified name,
-// the array of a subscripted one, the based variable of a locator.
-const CpliDeclare* Designated(CNode* node) {
-    for (int depth = 0; node && depth < 64; ++depth) {
-        if (auto* var = NodeIf<CpliVar>(node)) return var->GetDeclare();
-        if (auto* slice = NodeIf<CpliSlice>(node)) node = slice->GetValue();
-        else if (auto* call = NodeIf<CpliCallOrSlice>(node)) node = call->GetValue();
-        else if (auto* member = NodeIf<CpliOf>(node)) node = member->GetField();
-        else if (auto* locator = NodeIf<CpliLocator>(node)) node = locator->GetRightPart();
-        else return nullptr;
-    }
-    return nullptr;
-}
-
 // Which names may share storage beyond a structure and its members: a
 // DEFINED variable and its base (followed to the outermost variable the
 // base names), the members of a structure that holds a UNION, and BASED
@@ -209,7 +195,7 @@ private:
         for (int depth = 0; depth < 64; ++depth) {
             auto* variable = NodeIf<CpliVarDeclare>(const_cast<CpliDeclare*>(root));
             CpliDefined* defined = variable ? variable->GetDefined() : nullptr;
-            const CpliDeclare* base = defined ? Designated(defined->GetVariable()) : nullptr;
+            const CpliDeclare* base = defined ? DesignatedDeclaration(defined->GetVariable()) : nullptr;
             if (!base || OutermostStructure(base) == root) break;
             root = OutermostStructure(base);
         }
@@ -850,4 +836,18 @@ bool ProgCPInfo::isUnreachable(const CNode* statement) const {
     const Analysis& a = *analysis_;
     const int vertex = a.propagated ? graph_.VertexOf(statement) : -1;
     return vertex >= 0 && !a.reached[vertex];
+}
+
+CpliDeclare* DesignatedDeclaration(CNode* node) {
+    for (int depth = 0; node && depth < 64; ++depth) {
+        if (auto* declaration = NodeIf<CpliDeclare>(node)) return declaration;
+        if (auto* var = NodeIf<CpliVar>(node)) return var->GetDeclare();
+        if (auto* call = NodeIf<CpliCall>(node)) node = call->GetValue();
+        else if (auto* unresolved = NodeIf<CpliCallOrSlice>(node)) node = unresolved->GetValue();
+        else if (auto* slice = NodeIf<CpliSlice>(node)) node = slice->GetValue();
+        else if (auto* member = NodeIf<CpliOf>(node)) node = member->GetField();
+        else if (auto* locator = NodeIf<CpliLocator>(node)) node = locator->GetRightPart();
+        else return nullptr;
+    }
+    return nullptr;
 }

@@ -46,21 +46,6 @@ struct Point {
 String M(int number) { return ErrorTable->GetMessage(number); }
 String Switch(bool on) { return M(on ? 19211 : 19212); }
 
-// The declaration a point names: through calls, subscripts, qualification
-// and locators to the variable's declaration.
-CpliDeclare* DeclarationOfPoint(CNode* node) {
-    for (int depth = 0; node && depth < 64; ++depth) {
-        if (auto* declaration = NodeIf<CpliDeclare>(node)) return declaration;
-        if (auto* var = NodeIf<CpliVar>(node)) return var->GetDeclare();
-        if (auto* call = NodeIf<CpliCall>(node)) node = call->GetValue();
-        else if (auto* slice = NodeIf<CpliSlice>(node)) node = slice->GetValue();
-        else if (auto* member = NodeIf<CpliOf>(node)) node = member->GetField();
-        else if (auto* locator = NodeIf<CpliLocator>(node)) node = locator->GetRightPart();
-        else return nullptr;
-    }
-    return nullptr;
-}
-
 // The "value" attributes of the children's first children of "values".
 std::vector<String> ValueTexts(const ZvXML::CXMLNode& values) {
     std::vector<String> texts;
@@ -100,7 +85,7 @@ void AddPoint(std::vector<Point>& points, CNode* node, const std::vector<String>
     auto found = std::find_if(points.begin(), points.end(), [&](const Point& p) { return p.node == node; });
     Point& point = found != points.end()
                        ? *found
-                       : points.emplace_back(Point{node, DeclarationOfPoint(node), {}, LatticeValue::Unreached()});
+                       : points.emplace_back(Point{node, DesignatedDeclaration(node), {}, LatticeValue::Unreached()});
     for (const String& text : texts) {
         point.texts.push_back(text);
         ConstValue value;
