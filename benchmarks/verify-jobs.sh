@@ -2,8 +2,8 @@
 # Verify on many cores: the benchmark's program of 325 lines copied COUNT
 # times with its package and procedure names made unique (ACCTS -> ACnnn,
 # UPDk -> UnnnXk), so no source clashes with another, then verified with each
-# number of jobs into a fresh workspace. Prints the wall time, the parent's
-# own CPU (user + sys, from /proc/PID/stat, its threads included, its
+# number of jobs into a fresh workspace. Prints the wall time, the speed-up
+# over the list's first run (jobs 1 when it comes first), the parent's own CPU (user + sys, from /proc/PID/stat, its threads included, its
 # children not) and its peak resident memory; then, for each number of jobs,
 # the instructions a source of the parent (its threads) and of the workers,
 # counted by callgrind over the first CALLGRIND_SOURCES programs (20 unless
@@ -55,8 +55,11 @@ for n in "${jobs[@]}"; do
     wait "$pid" || true
     end=$(date +%s.%N)
     wall=$(awk -v a="$start" -v b="$end" 'BEGIN {printf "%.2f", b - a}')
-    printf 'jobs %-3s wall %6.2f s  %7.0f lines/s  parent CPU %s s  peak %s KiB  %s\n' "$n" "$wall" \
-        "$(awk -v l="$lines" -v w="$wall" 'BEGIN {print (w > 0 ? l / w : 0)}')" "$cpu" "${peak:-0}" \
+    # The speed-up over the first run of the list (jobs 1 when it comes first).
+    [ -n "${first_wall:-}" ] || first_wall=$wall
+    speedup=$(awk -v a="$first_wall" -v b="$wall" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}')
+    printf 'jobs %-3s wall %6.2f s  %7.0f lines/s  %5sx  parent CPU %s s  peak %s KiB  %s\n' "$n" "$wall" \
+        "$(awk -v l="$lines" -v w="$wall" 'BEGIN {print (w > 0 ? l / w : 0)}')" "$speedup" "$cpu" "${peak:-0}" \
         "$(tail -1 "$work/verify-$n.out")"
     mv "$project/ws.db" "$work/ws-$n.db"
 done

@@ -179,7 +179,10 @@ echo "--- parse the application in one process"
 echo "--- parse throughput"
 "$root/build/release/bin/zvbench" program 40000
 # Verify throughput: 300 renamed copies of a generated 325-line program verified
-# into a fresh workspace with one and with two workers (lines per second, the
-# parent's CPU and peak memory, the run's summary line).
+# into a fresh workspace with one, two and as many workers as there are cores
+# (lines per second, the speed-up over one worker, the parent's CPU and peak
+# memory, the run's summary line).
 echo "--- verify throughput"
-"$root/benchmarks/verify-jobs.sh" "$root/build/release/bin" "$root/build/run-verify" 300 1 2
+jobs=(1 2)
+[ "$(nproc)" -gt 2 ] && jobs+=("$(nproc)")
+"$root/benchmarks/verify-jobs.sh" "$root/build/release/bin" "$root/build/run-verify" 300 "${jobs[@]}"
