@@ -3,8 +3,9 @@
 # times with its package and procedure names made unique (ACCTS -> ACnnn,
 # UPDk -> UnnnXk), so no source clashes with another, then verified with each
 # number of jobs into a fresh workspace. Prints the wall time, the speed-up
-# over the list's first run (jobs 1 when it comes first), the parent's own CPU (user + sys, from /proc/PID/stat, its threads included, its
-# children not) and its peak resident memory; then, for each number of jobs,
+# over the list's first run (jobs 1 when it comes first), the parent's own
+# CPU (user + sys, from /proc/PID/stat, its threads included, its children
+# not) and its peak resident memory; then, for each number of jobs,
 # the instructions a source of the parent (its threads) and of the workers,
 # counted by callgrind over the first CALLGRIND_SOURCES programs (20 unless
 # set; 0 skips it): counts hold from one machine to the next where the wall
