@@ -408,12 +408,17 @@ void Hand(const VerifyRequest& request, Worker& worker, std::size_t index) {
     if (!SendAll(worker.channel, message)) EndChannel(worker);
 }
 
+// A whole frame a worker handed over for a source, not yet decoded.
+struct ArrivedFrame {
+    std::size_t source;
+    std::string bytes;
+};
+
 // Takes what came on a busy worker's channel; a whole frame is the result of
-// the source in hand, which `done` gets. A worker that kept more memory than
-// `recycleKiB` from its sources is then done with, so the next source starts
-// in a fresh one.
-template <class Done>
-void Receive(Worker& worker, long recycleKiB, Done& done) {
+// the source in hand, added to `arrived` and the worker left idle. A worker
+// that kept more memory than `recycleKiB` from its sources is then done
+// with, so the next source starts in a fresh one.
+void Receive(Worker& worker, long recycleKiB, std::vector<ArrivedFrame>& arrived) {
     char buffer[65536];
     const ssize_t n = read(worker.channel, buffer, sizeof buffer);
     if (n < 0 && errno == EINTR) return;
@@ -430,13 +435,11 @@ void Receive(Worker& worker, long recycleKiB, Done& done) {
         return;
     }
     if (!frame.size) return;
-    const std::size_t index = *worker.source;
-    SourceResult result = ResultOf(frame);
     worker.keptKiB = long(frame.fields[kKeptKiB]);
+    arrived.push_back({*worker.source, std::move(worker.inbox)});
     worker.inbox.clear();
     worker.source.reset();
     if (worker.keptKiB > recycleKiB) EndChannel(worker);
-    done(index, std::move(result));
 }
 
 // The first `size` bytes of the file `fd` (fewer when it is shorter).
@@ -537,9 +540,13 @@ void RunWorkers(const VerifyRequest& request, Done done) {
     // and the rest of the sources wait for them.
     std::size_t jobs = std::size_t(request.jobs);
     auto checked = std::chrono::steady_clock::now();
-    while (next < count || !workers.empty()) {
+    const auto handIdle = [&] {
         for (Worker& w : workers)
             if (w.Idle() && next < count) Hand(request, w, next++);
+    };
+    std::vector<ArrivedFrame> arrived;
+    while (next < count || !workers.empty()) {
+        handIdle();
         std::size_t live = std::size_t(std::count_if(workers.begin(), workers.end(), [](const Worker& w) { return w.channel >= 0; }));
         while (next < count && live < jobs) {
             Worker worker;
@@ -575,8 +582,14 @@ void RunWorkers(const VerifyRequest& request, Done done) {
             if (!fds[i].revents) continue;
             Worker& w = workers[owners[i]];
             if (fds[i].fd == w.exitFd) w.exited = true;
-            else if (w.Busy()) Receive(w, recycleKiB, done);
+            else if (w.Busy()) Receive(w, recycleKiB, arrived);
         }
+        // A worker goes on with its next source before the parent decodes
+        // what it handed over: the decode (and a writer that is behind) never
+        // keeps a worker waiting.
+        handIdle();
+        for (ArrivedFrame& frame : arrived) done(frame.source, ResultOf(FrameAt(frame.bytes)));
+        arrived.clear();
         for (auto it = workers.begin(); it != workers.end();) {
             if (!it->Finished()) {
                 ++it;
