@@ -384,6 +384,46 @@ TEST_F(RepositoryTest, AnAttributeSetTwiceKeepsItsFirstPlaceAndItsLastValue) {
     EXPECT_EQ(Rows(workspace, "SELECT Type, FromId, ToId FROM ZvtRelations"), "ReadsDataPort PROGRAM#1 DATAPORT#1\n");
 }
 
+// A source written again leaves none of its earlier attributes and metrics,
+// also in an older workspace, which had an index of their source; another
+// source's rows on the same object stay.
+TEST_F(RepositoryTest, WritingASourceAgainReplacesItsAttributesAndMetrics) {
+    const auto workspace = folder / "workspace.db";
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older workspace" : "new workspace");
+        if (older) {
+            repository.reset();
+            for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(workspace.string() + suffix);
+            std::string error;
+            repository = Repository::Open(workspace.string(), model, error);
+            ASSERT_TRUE(repository) << error;
+            repository.reset();
+            RunSql(workspace, "CREATE INDEX ZvxAttributesSource ON ZvtAttributes(Source);"
+                              "CREATE INDEX ZvxMetricsSource ON ZvtMetrics(Source);");
+            repository.reset();
+            repository = Repository::Open(workspace.string(), model, error);
+            ASSERT_TRUE(repository) << error;
+        }
+        ProgramRecords b = Source("B.pli", "B", "IN", "C");
+        b.entities.push_back({"PROGRAM", "A", {{"StatementsNum", "7", 1}}, {{"Lines", 7}}});
+        b.relations.push_back({"VAZ", "B.pli", "PROGRAM", "A", "DefinesProgram"});
+        Write(Source("A.pli", "A", "IN", "B"));
+        Write(b);
+        ProgramRecords a = Source("A.pli", "A", "IN", "B");
+        a.entities[1].attrs = {{"StatementsNum", "9", 1}};
+        a.entities[1].metrics.clear();
+        Write(a);
+        EXPECT_EQ(Rows(workspace, "SELECT ObjectId, Source, Name, Value FROM ZvtAttributes "
+                                  "WHERE ObjectId = 'PROGRAM#1' ORDER BY rowid"),
+                  "PROGRAM#1 B.pli StatementsNum 7\nPROGRAM#1 A.pli StatementsNum 9\n");
+        EXPECT_EQ(Rows(workspace, "SELECT ObjectId, Source, Name FROM ZvtMetrics WHERE ObjectId = 'PROGRAM#1'"),
+                  "PROGRAM#1 B.pli Lines\n");
+        EXPECT_EQ(Rows(workspace, "SELECT count(*) FROM sqlite_master WHERE name IN "
+                                  "('ZvxAttributesSource', 'ZvxMetricsSource')"),
+                  "0\n");
+    }
+}
+
 // A database that is not a workspace is refused by either access, and
 // reading leaves every file as it was.
 TEST_F(RepositoryTest, ForeignDatabasesAreRefusedAndNeverChanged) {
