@@ -966,6 +966,43 @@ TEST_F(RepositoryTest, AHandOverInTheStoredFormIsWrittenAsItsRecordsWouldBe) {
     EXPECT_FALSE(DecodeRecords(text, decoded, error, XrefForm::Records));
 }
 
+// The decode tells a stored form the writer may keep as it is from one with an
+// entity id or an attribute twice, at any size and wherever the second comes.
+TEST(RecordsTest, TheDecodeFindsAnEntityOrAnAttributeTwice) {
+    struct Case {
+        const char* what;
+        unsigned entities;
+        void (*change)(XrefRecords&);
+        bool canonical;
+    };
+    for (const Case& c : {Case{"one entity", 1, [](XrefRecords&) {}, true},
+                          Case{"thousands", 3000, [](XrefRecords&) {}, true},
+                          Case{"the first id again last", 3000,
+                               [](XrefRecords& x) { x.entities.back().id = x.entities.front().id; }, false},
+                          Case{"two neighbours' ids the same", 3000,
+                               [](XrefRecords& x) { x.entities[1501].id = x.entities[1500].id; }, false},
+                          Case{"an attribute again last", 3000,
+                               [](XrefRecords& x) { x.attributes.push_back(x.attributes[7]); }, false},
+                          Case{"an attribute named again with another value", 3000,
+                               [](XrefRecords& x) { x.attributes.push_back({x.entities[9].id, "Name", "Z", 0}); }, false}}) {
+        SCOPED_TRACE(c.what);
+        ProgramRecords records;
+        records.source = "A.pli";
+        for (unsigned at = 0; at < c.entities; ++at) {
+            const unsigned id = (at * 7919u) % 100003u + 1;  // neither in order nor dense
+            records.xref.entities.push_back({id, 0, 0, "DECL", "X", 0, 1, 1});
+            records.xref.attributes.push_back({id, "Name", "X", 0});
+            records.xref.attributes.push_back({id, "IsIndex", "true", 3});
+        }
+        c.change(records.xref);
+        ProgramRecords decoded;
+        std::string error;
+        ASSERT_TRUE(DecodeRecords(EncodeRecords(records), decoded, error, XrefForm::Stored)) << error;
+        ASSERT_TRUE(decoded.storedXrefShape.has_value());
+        EXPECT_EQ(decoded.storedXrefShape->canonical, c.canonical);
+    }
+}
+
 // A stored record that is not what the writer wrote is reported with its
 // owner, never read past its end nor sized by a count its bytes cannot hold.
 TEST_F(RepositoryTest, DamagedCrossReferenceRecordsAreReported) {
