@@ -127,7 +127,12 @@ public:
         mentioned.Bind(source_);
         while (mentioned.Step()) mentionedBefore_.push_back(mentioned.Text(0));
         mentioned.Reset();
-        for (const char* sql : {"DELETE FROM ZvtAttributes WHERE Source = ?1", "DELETE FROM ZvtMetrics WHERE Source = ?1",
+        // A source's attributes and metrics are those of the objects it
+        // mentions: found by their keys, without an index of the source.
+        for (const char* sql : {"DELETE FROM ZvtAttributes WHERE Source = ?1 AND ObjectId IN "
+                                "(SELECT ObjectId FROM ZvtObjectSources WHERE Source = ?1)",
+                                "DELETE FROM ZvtMetrics WHERE Source = ?1 AND ObjectId IN "
+                                "(SELECT ObjectId FROM ZvtObjectSources WHERE Source = ?1)",
                                 "DELETE FROM ZvtRelations WHERE Source = ?1",
                                 "DELETE FROM ZvtObjectSources WHERE Source = ?1",
                                 "DELETE FROM ZvtXrefRecords WHERE Source = ?1",

@@ -105,10 +105,13 @@ CREATE TABLE IF NOT EXISTS ZvtFlowPortValues(
 
 // A write replaces one source's rows: without these, each write would read
 // the whole of every table it clears. Indexes change no reader, so a
-// workspace of any version gets them when it is opened for writing.
+// workspace of any version gets them when it is opened for writing. The
+// attributes and metrics of a source are found through the objects it
+// mentions (their keys start with the object and the source), so an index
+// of their source, a third b-tree for every row written, is dropped.
 const char* const kSourceIndexes = R"sql(
-CREATE INDEX IF NOT EXISTS ZvxAttributesSource ON ZvtAttributes(Source);
-CREATE INDEX IF NOT EXISTS ZvxMetricsSource ON ZvtMetrics(Source);
+DROP INDEX IF EXISTS ZvxAttributesSource;
+DROP INDEX IF EXISTS ZvxMetricsSource;
 CREATE INDEX IF NOT EXISTS ZvxRelationsSource ON ZvtRelations(Source);
 CREATE INDEX IF NOT EXISTS ZvxObjectSourcesSource ON ZvtObjectSources(Source);
 )sql";

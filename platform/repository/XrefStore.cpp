@@ -90,6 +90,8 @@ public:
     }
 private:
     std::uint64_t Number() {
+        // Most numbers and text lengths take one byte.
+        if (at_ != end_ && *at_ < 0x80) return *at_++;
         std::uint64_t value = 0;
         for (int shift = 0;; shift += 7) {
             if (at_ == end_ || shift > 63) Damaged();
@@ -266,13 +268,38 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
     return xref;
 }
 
+namespace {
+
+// Whether no two keys are equal (none of them 0, the empty slot): a table
+// of twice their number, open-addressed by a multiplicative hash. Sorting a
+// source's thousands of keys took a third of the walk over its records.
+bool NoneTwice(const std::vector<std::uint64_t>& keys) {
+    int bits = 4;
+    while ((std::size_t(1) << bits) < 2 * keys.size()) ++bits;
+    std::vector<std::uint64_t> slots(std::size_t(1) << bits);
+    const std::size_t last = slots.size() - 1;
+    for (const std::uint64_t key : keys) {
+        for (auto at = std::size_t((key * 0x9e3779b97f4a7c15ULL) >> (64 - bits));; at = (at + 1) & last) {
+            if (slots[at] == key) return false;
+            if (slots[at] == 0) {
+                slots[at] = key;
+                break;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bool checkCanonical) {
     Unpacker unpack(stored, owner);
     unpack.Mark();
     XrefShape shape;
-    std::vector<unsigned> ids(unpack.Count(kEntityBytes));
-    for (unsigned& id : ids) {
-        id = unpack.Id();
+    // An entity by its id + 1 (never 0).
+    std::vector<std::uint64_t> ids(unpack.Count(kEntityBytes));
+    for (std::uint64_t& id : ids) {
+        id = std::uint64_t(unpack.Id()) + 1;
         unpack.Id();
         unpack.Id();
         unpack.TextView();
@@ -281,12 +308,13 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
         unpack.Int();
         unpack.Int();
     }
-    // An attribute by a hash of its entity and name: two equal hashes make
-    // the form count as not canonical, which costs only its encoding again.
-    std::vector<std::size_t> attributes(unpack.Count(kAttributeBytes));
-    for (std::size_t& key : attributes) {
+    // An attribute by a hash of its entity and name (0 taken as 1): two
+    // equal hashes make the form count as not canonical, which costs only
+    // its encoding again.
+    std::vector<std::uint64_t> attributes(unpack.Count(kAttributeBytes));
+    for (std::uint64_t& key : attributes) {
         const unsigned entity = unpack.Id();
-        key = AttrKeyHash()(AttrKey{entity, unpack.TextView()});
+        key = std::max<std::uint64_t>(AttrKeyHash()(AttrKey{entity, unpack.TextView()}), 1);
         unpack.TextView();
         unpack.Int();
     }
@@ -312,10 +340,7 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     unpack.End();
     shape.rows = ids.size() + attributes.size() + relations + files + (module ? 1 : 0);
     if (!checkCanonical) return shape;
-    std::sort(ids.begin(), ids.end());
-    std::sort(attributes.begin(), attributes.end());
-    shape.canonical = filesAscending && std::adjacent_find(ids.begin(), ids.end()) == ids.end() &&
-                      std::adjacent_find(attributes.begin(), attributes.end()) == attributes.end();
+    shape.canonical = filesAscending && NoneTwice(ids) && NoneTwice(attributes);
     return shape;
 }
 

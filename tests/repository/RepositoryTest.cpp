@@ -384,6 +384,46 @@ TEST_F(RepositoryTest, AnAttributeSetTwiceKeepsItsFirstPlaceAndItsLastValue) {
     EXPECT_EQ(Rows(workspace, "SELECT Type, FromId, ToId FROM ZvtRelations"), "ReadsDataPort PROGRAM#1 DATAPORT#1\n");
 }
 
+// A source written again leaves none of its earlier attributes and metrics,
+// also in an older workspace, which had an index of their source; another
+// source's rows on the same object stay.
+TEST_F(RepositoryTest, WritingASourceAgainReplacesItsAttributesAndMetrics) {
+    const auto workspace = folder / "workspace.db";
+    for (const bool older : {false, true}) {
+        SCOPED_TRACE(older ? "older workspace" : "new workspace");
+        if (older) {
+            repository.reset();
+            for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(workspace.string() + suffix);
+            std::string error;
+            repository = Repository::Open(workspace.string(), model, error);
+            ASSERT_TRUE(repository) << error;
+            repository.reset();
+            RunSql(workspace, "CREATE INDEX ZvxAttributesSource ON ZvtAttributes(Source);"
+                              "CREATE INDEX ZvxMetricsSource ON ZvtMetrics(Source);");
+            repository.reset();
+            repository = Repository::Open(workspace.string(), model, error);
+            ASSERT_TRUE(repository) << error;
+        }
+        ProgramRecords b = Source("B.pli", "B", "IN", "C");
+        b.entities.push_back({"PROGRAM", "A", {{"StatementsNum", "7", 1}}, {{"Lines", 7}}});
+        b.relations.push_back({"VAZ", "B.pli", "PROGRAM", "A", "DefinesProgram"});
+        Write(Source("A.pli", "A", "IN", "B"));
+        Write(b);
+        ProgramRecords a = Source("A.pli", "A", "IN", "B");
+        a.entities[1].attrs = {{"StatementsNum", "9", 1}};
+        a.entities[1].metrics.clear();
+        Write(a);
+        EXPECT_EQ(Rows(workspace, "SELECT ObjectId, Source, Name, Value FROM ZvtAttributes "
+                                  "WHERE ObjectId = 'PROGRAM#1' ORDER BY rowid"),
+                  "PROGRAM#1 B.pli StatementsNum 7\nPROGRAM#1 A.pli StatementsNum 9\n");
+        EXPECT_EQ(Rows(workspace, "SELECT ObjectId, Source, Name FROM ZvtMetrics WHERE ObjectId = 'PROGRAM#1'"),
+                  "PROGRAM#1 B.pli Lines\n");
+        EXPECT_EQ(Rows(workspace, "SELECT count(*) FROM sqlite_master WHERE name IN "
+                                  "('ZvxAttributesSource', 'ZvxMetricsSource')"),
+                  "0\n");
+    }
+}
+
 // A database that is not a workspace is refused by either access, and
 // reading leaves every file as it was.
 TEST_F(RepositoryTest, ForeignDatabasesAreRefusedAndNeverChanged) {
@@ -924,6 +964,43 @@ TEST_F(RepositoryTest, AHandOverInTheStoredFormIsWrittenAsItsRecordsWouldBe) {
     std::string error;
     EXPECT_FALSE(DecodeRecords(text, decoded, error, XrefForm::Stored));
     EXPECT_FALSE(DecodeRecords(text, decoded, error, XrefForm::Records));
+}
+
+// The decode tells a stored form the writer may keep as it is from one with an
+// entity id or an attribute twice, at any size and wherever the second comes.
+TEST(RecordsTest, TheDecodeFindsAnEntityOrAnAttributeTwice) {
+    struct Case {
+        const char* what;
+        unsigned entities;
+        void (*change)(XrefRecords&);
+        bool canonical;
+    };
+    for (const Case& c : {Case{"one entity", 1, [](XrefRecords&) {}, true},
+                          Case{"thousands", 3000, [](XrefRecords&) {}, true},
+                          Case{"the first id again last", 3000,
+                               [](XrefRecords& x) { x.entities.back().id = x.entities.front().id; }, false},
+                          Case{"two neighbours' ids the same", 3000,
+                               [](XrefRecords& x) { x.entities[1501].id = x.entities[1500].id; }, false},
+                          Case{"an attribute again last", 3000,
+                               [](XrefRecords& x) { x.attributes.push_back(x.attributes[7]); }, false},
+                          Case{"an attribute named again with another value", 3000,
+                               [](XrefRecords& x) { x.attributes.push_back({x.entities[9].id, "Name", "Z", 0}); }, false}}) {
+        SCOPED_TRACE(c.what);
+        ProgramRecords records;
+        records.source = "A.pli";
+        for (unsigned at = 0; at < c.entities; ++at) {
+            const unsigned id = (at * 7919u) % 100003u + 1;  // neither in order nor dense
+            records.xref.entities.push_back({id, 0, 0, "DECL", "X", 0, 1, 1});
+            records.xref.attributes.push_back({id, "Name", "X", 0});
+            records.xref.attributes.push_back({id, "IsIndex", "true", 3});
+        }
+        c.change(records.xref);
+        ProgramRecords decoded;
+        std::string error;
+        ASSERT_TRUE(DecodeRecords(EncodeRecords(records), decoded, error, XrefForm::Stored)) << error;
+        ASSERT_TRUE(decoded.storedXrefShape.has_value());
+        EXPECT_EQ(decoded.storedXrefShape->canonical, c.canonical);
+    }
 }
 
 // A stored record that is not what the writer wrote is reported with its
