@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <unordered_set>
 #include <utility>
@@ -20,11 +21,13 @@ namespace {
 // allocates or frees per id.
 struct Ids {
     PointerMap<unsigned> byNode;  // 0 once forgotten
-    // In the order given, the node null once forgotten; the ids rise unless a
-    // seeded list did not (found by halving while they do).
+    // In the order given, the node null once forgotten. The ids rise unless a
+    // seeded list did not: then `byId` orders them (ids given after a seed
+    // are above every seeded one, so they join it at its end).
     std::vector<std::pair<unsigned, CNode*>> given;
     bool rising = true;
-    bool forgot = false;  // the list is then in id order, else in the order given
+    std::vector<std::uint32_t> byId;  // indices into `given`
+    bool forgot = false;              // the list is then in id order, else in the order given
     LNodeIDPList list;
     bool listStale = false;
     unsigned last = 0;  // the highest id ever given, kept or forgotten
@@ -34,17 +37,27 @@ struct Ids {
         slot = id;
         rising = rising && (given.empty() || given.back().first < id);
         given.emplace_back(id, node);
+        if (!rising) byId.push_back(std::uint32_t(given.size() - 1));
         listStale = true;
     }
 
+    // After a seed that did not rise.
+    void OrderById() {
+        byId.resize(given.size());
+        for (std::uint32_t i = 0; i < byId.size(); ++i) byId[i] = i;
+        std::sort(byId.begin(), byId.end(), [this](auto a, auto b) { return given[a].first < given[b].first; });
+    }
+
+    // The entry of `id`, found by halving.
     std::pair<unsigned, CNode*>* Entry(unsigned id) {
         if (rising) {
             auto at = std::lower_bound(given.begin(), given.end(), id,
                                        [](const auto& entry, unsigned wanted) { return entry.first < wanted; });
             return at != given.end() && at->first == id ? &*at : nullptr;
         }
-        auto at = std::find_if(given.begin(), given.end(), [id](const auto& entry) { return entry.first == id; });
-        return at != given.end() ? &*at : nullptr;
+        auto at = std::lower_bound(byId.begin(), byId.end(), id,
+                                   [this](std::uint32_t index, unsigned wanted) { return given[index].first < wanted; });
+        return at != byId.end() && given[*at].first == id ? &given[*at] : nullptr;
     }
 };
 
@@ -75,6 +88,7 @@ void ResetCWIDs() {
     ids.byNode.Clear();
     ids.given.clear();
     ids.rising = true;
+    ids.byId.clear();
     ids.forgot = false;
     ids.list.Reset();
     ids.listStale = false;
@@ -101,16 +115,15 @@ unsigned HighestCWID() { return TheIds().last; }
 const LNodeIDPList& IDs() {
     Ids& ids = TheIds();
     if (ids.listStale) {
-        std::vector<std::pair<unsigned, CNode*>> kept;
-        const std::vector<std::pair<unsigned, CNode*>>* order = &ids.given;
-        if (ids.forgot && !ids.rising) {
-            kept = ids.given;
-            std::sort(kept.begin(), kept.end());
-            order = &kept;
-        }
         ids.list.Reset();
-        for (const auto& [id, node] : *order)
-            if (node) ids.list.AddToTail(node, id);
+        auto add = [&ids](const std::pair<unsigned, CNode*>& entry) {
+            if (entry.second) ids.list.AddToTail(entry.second, entry.first);
+        };
+        if (ids.forgot && !ids.rising) {
+            for (std::uint32_t index : ids.byId) add(ids.given[index]);
+        } else {
+            for (const auto& entry : ids.given) add(entry);
+        }
         ids.listStale = false;
     }
     return ids.list;
@@ -135,6 +148,7 @@ void SeedCWIDs(const LNodeIDPList& saved) {
         ids.last = std::max(ids.last, entry->id);
     }
     ids.last = std::max(ids.last, highest);
+    if (!ids.rising) ids.OrderById();
 }
 
 String CWIDToString(unsigned id) {
