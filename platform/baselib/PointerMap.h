@@ -1,6 +1,7 @@
 #pragma once
 // Internal: an open-addressing map from non-null pointers to small values, for
 // the per-node look-ups of copying and storing (no allocation per entry).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -35,6 +36,12 @@ public:
     }
 
     std::size_t Count() const { return count_; }
+
+    // Forgets every entry; the table keeps its room for the next run of keys.
+    void Clear() {
+        std::fill(slots_.begin(), slots_.end(), Slot{});
+        count_ = 0;
+    }
 
     // Keeps the entries for which keep(key, value) holds, in one walk.
     template <class Keep>

@@ -1,24 +1,64 @@
 #include "servicelib/CrosswebIds.h"
 
 #include "baselib/Node.h"
+#include "baselib/PointerMap.h"
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
-#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace crossweb {
 namespace {
 
+// An export asks for a node's id about ten times for each id it makes, and a
+// worker forgets every id before each source: the look-up is an
+// open-addressing table, the ids a vector, and the list of ids is made only
+// when asked for (once a model is saved), so neither a look-up nor a reset
+// allocates or frees per id.
 struct Ids {
-    std::unordered_map<const CNode*, unsigned> byNode;
-    // By number in a map, not a vector: a restored model's ids may be sparse
-    // (the ids of nodes an export made and freed are never given again).
-    std::unordered_map<unsigned, CNode*> byId;
+    PointerMap<unsigned> byNode;  // 0 once forgotten
+    // In the order given, the node null once forgotten. The ids rise unless a
+    // seeded list did not: then `byId` orders them (ids given after a seed
+    // are above every seeded one, so they join it at its end).
+    std::vector<std::pair<unsigned, CNode*>> given;
+    bool rising = true;
+    std::vector<std::uint32_t> byId;  // indices into `given`
+    bool forgot = false;              // the list is then in id order, else in the order given
     LNodeIDPList list;
     bool listStale = false;
     unsigned last = 0;  // the highest id ever given, kept or forgotten
+
+    // Gives `node`, whose slot in byNode is `slot`, the id `id`.
+    void Give(CNode* node, unsigned& slot, unsigned id) {
+        slot = id;
+        rising = rising && (given.empty() || given.back().first < id);
+        given.emplace_back(id, node);
+        if (!rising) byId.push_back(std::uint32_t(given.size() - 1));
+        listStale = true;
+    }
+
+    // After a seed that did not rise.
+    void OrderById() {
+        byId.resize(given.size());
+        for (std::uint32_t i = 0; i < byId.size(); ++i) byId[i] = i;
+        std::sort(byId.begin(), byId.end(), [this](auto a, auto b) { return given[a].first < given[b].first; });
+    }
+
+    // The entry of `id`, found by halving.
+    std::pair<unsigned, CNode*>* Entry(unsigned id) {
+        if (rising) {
+            auto at = std::lower_bound(given.begin(), given.end(), id,
+                                       [](const auto& entry, unsigned wanted) { return entry.first < wanted; });
+            return at != given.end() && at->first == id ? &*at : nullptr;
+        }
+        auto at = std::lower_bound(byId.begin(), byId.end(), id,
+                                   [this](std::uint32_t index, unsigned wanted) { return given[index].first < wanted; });
+        return at != byId.end() && given[*at].first == id ? &given[*at] : nullptr;
+    }
 };
 
 // Made on first use, so no load order matters.
@@ -32,25 +72,24 @@ Ids& TheIds() {
 unsigned CreateCWID(CNode* node) {
     if (!node) return 0;
     Ids& ids = TheIds();
-    auto [at, made] = ids.byNode.try_emplace(node, ids.last + 1);
-    if (made) {
-        ++ids.last;
-        ids.byId.emplace(ids.last, node);
-        ids.list.AddToTail(node, ids.last);
-    }
-    return at->second;
+    if (const unsigned* known = ids.byNode.Find(node); known && *known) return *known;  // most calls
+    unsigned& id = ids.byNode.Insert(node, 0);
+    ids.Give(node, id, ++ids.last);
+    return id;
 }
 
 String GetCWID(CNode* node) {
-    const Ids& ids = TheIds();
-    auto at = ids.byNode.find(node);
-    return at == ids.byNode.end() ? String() : CWIDToString(at->second);
+    const unsigned* id = TheIds().byNode.Find(node);
+    return id && *id ? CWIDToString(*id) : String();
 }
 
 void ResetCWIDs() {
     Ids& ids = TheIds();
-    ids.byNode.clear();
+    ids.byNode.Clear();
+    ids.given.clear();
+    ids.rising = true;
     ids.byId.clear();
+    ids.forgot = false;
     ids.list.Reset();
     ids.listStale = false;
     ids.last = 0;
@@ -58,17 +97,17 @@ void ResetCWIDs() {
 
 void ForgetCWID(CNode* node) {
     Ids& ids = TheIds();
-    const auto at = ids.byNode.find(node);
-    if (at == ids.byNode.end()) return;
-    ids.byId.erase(at->second);
-    ids.byNode.erase(at);
-    ids.listStale = true;  // rebuilt when next asked for: forgetting many nodes stays linear
+    unsigned* id = ids.byNode.Find(node);
+    if (!id || !*id) return;
+    if (auto* entry = ids.Entry(*id)) entry->second = nullptr;
+    *id = 0;
+    ids.forgot = true;
+    ids.listStale = true;
 }
 
 CNode* GetNodeByCWID(unsigned id) {
-    const Ids& ids = TheIds();
-    const auto at = ids.byId.find(id);
-    return at == ids.byId.end() ? nullptr : at->second;
+    const auto* entry = TheIds().Entry(id);
+    return entry ? entry->second : nullptr;
 }
 
 unsigned HighestCWID() { return TheIds().last; }
@@ -76,10 +115,15 @@ unsigned HighestCWID() { return TheIds().last; }
 const LNodeIDPList& IDs() {
     Ids& ids = TheIds();
     if (ids.listStale) {
-        std::vector<std::pair<unsigned, CNode*>> kept(ids.byId.begin(), ids.byId.end());
-        std::sort(kept.begin(), kept.end());
         ids.list.Reset();
-        for (const auto& [id, node] : kept) ids.list.AddToTail(node, id);
+        auto add = [&ids](const std::pair<unsigned, CNode*>& entry) {
+            if (entry.second) ids.list.AddToTail(entry.second, entry.first);
+        };
+        if (ids.forgot && !ids.rising) {
+            for (std::uint32_t index : ids.byId) add(ids.given[index]);
+        } else {
+            for (const auto& entry : ids.given) add(entry);
+        }
         ids.listStale = false;
     }
     return ids.list;
@@ -96,15 +140,15 @@ void SeedCWIDs(const LNodeIDPList& saved) {
     for (const LNodeIDPEntry* entry = saved.First(); entry; entry = entry->next, ++entries)
         if (!entry->node) highest = std::max(highest, entry->id);
     const unsigned bound = std::max(highest, entries);
+    std::unordered_set<unsigned> seeded;
     for (const LNodeIDPEntry* entry = saved.First(); entry; entry = entry->next) {
         if (!entry->node || entry->id == 0 || entry->id > bound) continue;
-        if (ids.byNode.count(entry->node) || ids.byId.count(entry->id)) continue;  // the first entry wins
-        ids.byNode.emplace(entry->node, entry->id);
-        ids.byId.emplace(entry->id, entry->node);
-        ids.list.AddToTail(entry->node, entry->id);
+        if (ids.byNode.Find(entry->node) || !seeded.insert(entry->id).second) continue;  // the first entry wins
+        ids.Give(entry->node, ids.byNode.Insert(entry->node, 0), entry->id);
         ids.last = std::max(ids.last, entry->id);
     }
     ids.last = std::max(ids.last, highest);
+    if (!ids.rising) ids.OrderById();
 }
 
 String CWIDToString(unsigned id) {

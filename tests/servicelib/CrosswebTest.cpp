@@ -12,6 +12,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -180,6 +182,43 @@ TEST_F(CrosswebTest, IdsHaveOneTextFormAndAreReseededFromASavedList) {
     EXPECT_EQ(crossweb::GetNodeByCWID(2), nullptr);
     EXPECT_EQ(crossweb::IDs().Count(), 2);
     EXPECT_EQ(crossweb::IDs().FindID(2), nullptr);
+}
+
+// The list of ids a model saves: in the order given while every id is kept,
+// in id order once one is forgotten; a node forgotten and met again gets a
+// new id, and its old one names nothing.
+TEST_F(CrosswebTest, TheListOfIdsKeepsItsOrderAndAForgottenNodeGetsANewId) {
+    auto listed = [] {
+        std::vector<std::pair<unsigned, CNode*>> entries;
+        for (const LNodeIDPEntry* e = crossweb::IDs().First(); e; e = e->next) entries.emplace_back(e->id, e->node);
+        return entries;
+    };
+    CNode *a = Node(), *b = Node(), *c = Node(), *d = Node();
+    LNodeIDPList saved;
+    saved.AddToTail(c, 3);
+    saved.AddToTail(a, 1);
+    saved.AddToTail(b, 2);
+    crossweb::SeedCWIDs(saved);
+    EXPECT_EQ(Id(d), 4u);
+    using Entries = std::vector<std::pair<unsigned, CNode*>>;
+    EXPECT_EQ(listed(), (Entries{{3, c}, {1, a}, {2, b}, {4, d}}));
+    EXPECT_EQ(crossweb::GetNodeByCWID(3), c);
+
+    crossweb::ForgetCWID(a);
+    EXPECT_EQ(listed(), (Entries{{2, b}, {3, c}, {4, d}}));
+    EXPECT_EQ(Id(a), 5u);
+    EXPECT_EQ(crossweb::GetNodeByCWID(1), nullptr);
+    EXPECT_EQ(crossweb::GetNodeByCWID(5), a);
+    EXPECT_EQ(Id(b), 2u);
+
+    crossweb::ResetCWIDs();
+    for (CNode* node : {d, c, b, a}) Id(node);
+    crossweb::ForgetCWID(c);
+    crossweb::ForgetCWID(c);  // twice: nothing more
+    EXPECT_EQ(listed(), (Entries{{1, d}, {3, b}, {4, a}}));
+    EXPECT_EQ(crossweb::GetCWID(c).ToConstChar(), "");
+    EXPECT_EQ(crossweb::GetNodeByCWID(2), nullptr);
+    EXPECT_EQ(crossweb::HighestCWID(), 4u);
 }
 
 TEST_F(CrosswebTest, ASavedModelKeepsTheIdsOfItsNodes) {
