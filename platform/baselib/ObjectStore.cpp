@@ -171,7 +171,11 @@ struct ObjectStore::Impl {
     std::vector<std::uint8_t> out;
     std::size_t length = 0;
     PointerMap<std::uint32_t> objectIds;
-    std::unordered_map<int, std::uint32_t> classIndex;  // tag -> index in this container
+    // By tag: the class's index in this container, or kNoClass before its
+    // first object (tags are small numbers handed out in order).
+    static constexpr std::uint32_t kNoClass = ~0u;
+    std::vector<std::uint32_t> classIndex;
+    std::uint32_t classCount = 0;
     PointerMap<std::uint32_t> slotIds;
     std::vector<const NodeRef*> slots;
     // Per slot id: not written yet, written (as a son, or as a detached slot
@@ -408,7 +412,23 @@ void ObjectStore::StoreInts(const std::int32_t* values, std::size_t count) {
         Raw(const_cast<std::int32_t*>(values), count * sizeof *values);
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) PutVarint(Zigzag(values[i]));
+    // One room check for the run: a zigzagged 32-bit number takes at most 5 bytes.
+    Impl& m = *impl_;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t piece = std::min<std::size_t>(count - done, 256);
+        if (m.out.size() - m.length < piece * 5) MakeRoom(piece * 5);
+        std::uint8_t* p = m.out.data() + m.length;
+        for (std::size_t i = done; i < done + piece; ++i) {
+            std::uint32_t value = std::uint32_t(Zigzag(values[i]));
+            while (value >= 0x80) {
+                *p++ = std::uint8_t(value | 0x80);
+                value >>= 7;
+            }
+            *p++ = std::uint8_t(value);
+        }
+        m.length = std::size_t(p - m.out.data());
+        done += piece;
+    }
 }
 
 ObjectStore& ObjectStore::operator<<(bool& v) {
@@ -577,23 +597,24 @@ void ObjectStore::Store(Persistent* object) {
         PutObjectHead(kNull, 0);
         return;
     }
-    if (const std::uint32_t* known = m.objectIds.Find(object)) {
-        PutObjectHead(kBackRef, *known);
+    // Numbered as met: a failure below fails the whole container.
+    const auto [id, added] = m.objectIds.FindOrInsert(object, std::uint32_t(m.objectIds.Count()));
+    if (!added) {
+        PutObjectHead(kBackRef, *id);
         return;
     }
-    int tag = object->GetSerialTag();
-    if (auto it = m.classIndex.find(tag); it != m.classIndex.end()) {
-        PutObjectHead(kKnownClass, it->second);
+    const int tag = object->GetSerialTag();
+    if (tag > 0 && std::size_t(tag) < m.classIndex.size() && m.classIndex[std::size_t(tag)] != Impl::kNoClass) {
+        PutObjectHead(kKnownClass, m.classIndex[std::size_t(tag)]);
     } else {
         const SerialInfo* info = FindSerialInfo(tag);
         if (!info || !info->name || !info->factory) Fail("object of an unregistered class");
         const std::size_t len = std::strlen(info->name);
         PutObjectHead(kNewClass, std::uint32_t(len));
         Raw(const_cast<char*>(info->name), len);
-        std::uint32_t index = std::uint32_t(m.classIndex.size());
-        m.classIndex.emplace(tag, index);
+        if (std::size_t(tag) >= m.classIndex.size()) m.classIndex.resize(std::size_t(tag) + 1, Impl::kNoClass);
+        m.classIndex[std::size_t(tag)] = m.classCount++;
     }
-    m.objectIds.Insert(object, std::uint32_t(m.objectIds.Count()));
 
     DepthGuard guard(*this, m.depth, m.maxDepth);
     if (m.compact) {
@@ -708,19 +729,17 @@ void ObjectStore::Assigned(void* at, void (*clear)(void*)) { impl_->assigned.emp
 void ObjectStore::StreamSon(NodeRef& slot) {
     Impl& m = *impl_;
     if (mode_ == Storing) {
-        std::uint32_t id;
         const auto met = std::uint32_t(m.slots.size());
-        if (const std::uint32_t* known = m.slotIds.Find(&slot)) {
-            id = *known;
+        const auto [known, added] = m.slotIds.FindOrInsert(&slot, met);
+        const std::uint32_t id = *known;
+        if (added) {
+            m.slots.push_back(&slot);
+            m.slotStates.push_back(Impl::kWritten);
+        } else {
             // A slot written on its own is claimed by its son: the node is
             // written again as a reference to the object stored there.
             if (m.slotStates[id] == Impl::kWritten) Fail("son slot written twice");
             m.slotStates[id] = Impl::kWritten;
-        } else {
-            id = met;
-            m.slotIds.Insert(&slot, id);
-            m.slots.push_back(&slot);
-            m.slotStates.push_back(Impl::kWritten);
         }
         PutSlotId(id, met);
         Store(slot.Get());
@@ -762,18 +781,14 @@ void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
     if (mode_ == Storing) {
         std::uint32_t wire = 0;
         if (link) {
-            std::uint32_t id;
-            if (const std::uint32_t* known = m.slotIds.Find(link)) {
-                id = *known;
-            } else {
+            const auto [known, added] = m.slotIds.FindOrInsert(link, std::uint32_t(m.slots.size()));
+            if (added) {
                 // Not written yet: a son written later takes this id, or the
                 // slot is written on its own at the end.
-                id = std::uint32_t(m.slots.size());
-                m.slotIds.Insert(link, id);
                 m.slots.push_back(link);
                 m.slotStates.push_back(Impl::kPending);
             }
-            wire = id + 1;
+            wire = *known + 1;
         }
         if (m.compact) PutVarint(wire);
         else Fixed<sizeof wire>(&wire);

@@ -3,6 +3,7 @@
 // the per-node look-ups of copying and storing (no allocation per entry).
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 template <class V>
@@ -20,18 +21,27 @@ public:
     const V* Find(const void* key) const { return const_cast<PointerMap*>(this)->Find(key); }
 
     // Adds `key` (not null) unless present; returns the value kept.
-    V& Insert(const void* key, V value) {
+    V& Insert(const void* key, V value) { return *FindOrInsert(key, value).first; }
+
+    // One probe for the look-up and the insertion: the value kept for `key`
+    // (not null), and whether it was added now with `value`.
+    std::pair<V*, bool> FindOrInsert(const void* key, V value) {
         if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
         for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
-            if (s.key == key) return s.value;
+            if (s.key == key) return {&s.value, false};
             if (!s.key) {
                 s.key = key;
                 s.value = value;
                 ++count_;
-                return s.value;
+                return {&s.value, true};
             }
         }
+    }
+
+    // Room for `count` entries without growing.
+    void Reserve(std::size_t count) {
+        while (count * 4 > slots_.size() * 3) Grow();
     }
 
     std::size_t Count() const { return count_; }
