@@ -148,6 +148,9 @@ namespace {
 constexpr char kMagic[4] = {'Z', 'V', 'O', 'S'};
 constexpr char kCompactMagic[4] = {'Z', 'V', 'O', 'C'};
 constexpr std::uint32_t kVersion = 1;
+// The objects (and slots) the pointer maps of a compact store make room for
+// at once: a model of a few hundred lines.
+constexpr std::size_t kModelObjects = 4096;
 // A streamed container's buffer: handed to the sink when full.
 constexpr std::size_t kStreamPiece = 64 * 1024;
 
@@ -217,6 +220,12 @@ struct ObjectStore::Impl {
 
 ObjectStore::ObjectStore(Mode mode, Wire wire) : mode_(mode), impl_(std::make_unique<Impl>()) {
     impl_->compact = mode == Storing && wire == Wire::Compact;
+    if (impl_->compact) {
+        // A saved model (the compact form's use) has thousands of objects and
+        // slots: its maps start at that size instead of growing to it.
+        impl_->objectIds.Reserve(kModelObjects);
+        impl_->slotIds.Reserve(kModelObjects);
+    }
 }
 ObjectStore::~ObjectStore() = default;
 

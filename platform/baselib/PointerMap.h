@@ -41,7 +41,9 @@ public:
 
     // Room for `count` entries without growing.
     void Reserve(std::size_t count) {
-        while (count * 4 > slots_.size() * 3) Grow();
+        std::size_t size = slots_.empty() ? 16 : slots_.size();
+        while (count * 4 > size * 3) size *= 2;
+        if (size > slots_.size()) Rehash(size);
     }
 
     std::size_t Count() const { return count_; }
@@ -63,15 +65,16 @@ private:
     };
 
     std::size_t Home(const void* key) const {
-        auto bits = reinterpret_cast<std::uintptr_t>(key) >> 4;
+        auto bits = reinterpret_cast<std::uintptr_t>(key) >> 3;  // son slots lie 8 bytes apart
         return std::size_t((bits * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
     }
 
-    void Grow() {
+    // Most maps are a copier's of a few nodes: a small first table.
+    void Grow() { Rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+    void Rehash(std::size_t size) {
         std::vector<Slot> old;
         old.swap(slots_);
-        // Most maps are a copier's of a few nodes: a small first table.
-        std::size_t size = old.empty() ? 16 : old.size() * 2;
         slots_.resize(size);
         mask_ = size - 1;
         shift_ = 64;
