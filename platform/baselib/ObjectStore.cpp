@@ -162,8 +162,6 @@ constexpr std::size_t kMaxClassName = 1024;
 }  // namespace
 
 struct ObjectStore::Impl {
-    int maxDepth = kDefaultMaxDepth;
-    int depth = 0;
     std::vector<std::pair<String, Persistent*>> roots;
     bool compact = false;
     // Compact positions are differences from the last one streamed.
@@ -231,29 +229,9 @@ ObjectStore::~ObjectStore() = default;
 
 bool ObjectStore::IsCompact() const { return impl_->compact; }
 
-void ObjectStore::SetMaxDepth(int depth) { impl_->maxDepth = depth > 0 ? depth : 1; }
+void ObjectStore::SetMaxDepth(int depth) { maxDepth_ = depth > 0 ? depth : 1; }
 
 void ObjectStore::Fail(const std::string& reason) { throw StoreError(reason); }
-
-namespace {
-
-class DepthGuard {
-public:
-    DepthGuard(ObjectStore& store, int& depth, int max) : depth_(depth) {
-        if (++depth_ > max) {
-            --depth_;
-            store.Fail("nesting too deep");
-        }
-    }
-    ~DepthGuard() { --depth_; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-
-private:
-    int& depth_;
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Raw bytes
@@ -306,6 +284,17 @@ namespace {
 std::uint64_t Zigzag(std::int64_t value) { return (std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63); }
 std::int64_t Unzigzag(std::uint64_t value) { return std::int64_t(value >> 1) ^ -std::int64_t(value & 1); }
 
+// Writes `value` as unsigned LEB128 at `p` (room for 10 bytes) and returns
+// the end.
+inline std::uint8_t* PutLeb128(std::uint8_t* p, std::uint64_t value) {
+    while (value >= 0x80) {
+        *p++ = std::uint8_t(value | 0x80);
+        value >>= 7;
+    }
+    *p++ = std::uint8_t(value);
+    return p;
+}
+
 }  // namespace
 
 // Inline: a saved model writes about a hundred thousand numbers, most of them
@@ -313,13 +302,7 @@ std::int64_t Unzigzag(std::uint64_t value) { return std::int64_t(value >> 1) ^ -
 inline void ObjectStore::PutVarint(std::uint64_t value) {
     Impl& m = *impl_;
     if (m.out.size() - m.length < 10) MakeRoom(10);  // a call only when the buffer is full
-    std::uint8_t* p = m.out.data() + m.length;
-    while (value >= 0x80) {
-        *p++ = std::uint8_t(value | 0x80);
-        value >>= 7;
-    }
-    *p++ = std::uint8_t(value);
-    m.length = std::size_t(p - m.out.data());
+    m.length = std::size_t(PutLeb128(m.out.data() + m.length, value) - m.out.data());
 }
 
 std::uint64_t ObjectStore::GetVarint(int bits) {
@@ -359,13 +342,7 @@ Number ObjectStore::CompactNumber(Number value) {
 inline bool ObjectStore::PutNumberFast(std::uint64_t value) {
     Impl& m = *impl_;
     if (mode_ != Storing || !m.compact || m.out.size() - m.length < 10) return false;
-    std::uint8_t* p = m.out.data() + m.length;
-    while (value >= 0x80) {
-        *p++ = std::uint8_t(value | 0x80);
-        value >>= 7;
-    }
-    *p++ = std::uint8_t(value);
-    m.length = std::size_t(p - m.out.data());
+    m.length = std::size_t(PutLeb128(m.out.data() + m.length, value) - m.out.data());
     return true;
 }
 
@@ -427,14 +404,7 @@ void ObjectStore::StoreInts(const std::int32_t* values, std::size_t count) {
         const std::size_t piece = std::min<std::size_t>(count - done, 256);
         if (m.out.size() - m.length < piece * 5) MakeRoom(piece * 5);
         std::uint8_t* p = m.out.data() + m.length;
-        for (std::size_t i = done; i < done + piece; ++i) {
-            std::uint32_t value = std::uint32_t(Zigzag(values[i]));
-            while (value >= 0x80) {
-                *p++ = std::uint8_t(value | 0x80);
-                value >>= 7;
-            }
-            *p++ = std::uint8_t(value);
-        }
+        for (std::size_t i = done; i < done + piece; ++i) p = PutLeb128(p, std::uint32_t(Zigzag(values[i])));
         m.length = std::size_t(p - m.out.data());
         done += piece;
     }
@@ -529,10 +499,14 @@ void ObjectStore::CompactCoordinate(FileCoordinate& v) {
     std::int64_t (&last)[3] = impl_->lastPosition;
     std::int64_t file = v.File(), line = v.Line(), column = v.Column();
     if (mode_ == Storing) {
+        // Three numbers at most, behind one room check.
+        Impl& m = *impl_;
+        if (m.out.size() - m.length < 30) MakeRoom(30);
         const bool otherFile = file != last[0];
-        PutVarint(Zigzag(line - last[1]) * 2 + (otherFile ? 1 : 0));
-        if (otherFile) PutVarint(std::uint64_t(file));
-        PutVarint(Zigzag(column - (otherFile || line != last[1] ? 0 : last[2])));
+        std::uint8_t* p = PutLeb128(m.out.data() + m.length, Zigzag(line - last[1]) * 2 + (otherFile ? 1 : 0));
+        if (otherFile) p = PutLeb128(p, std::uint64_t(file));
+        p = PutLeb128(p, Zigzag(column - (otherFile || line != last[1] ? 0 : last[2])));
+        m.length = std::size_t(p - m.out.data());
     } else if (mode_ == Restoring) {
         // Wrapping sums: a damaged difference must not overflow; the range
         // checks refuse what it gives.
@@ -578,7 +552,7 @@ ObjectStore& ObjectStore::operator<<(Persistent& embedded) {
 
 ObjectStore& ObjectStore::EmbedRecord(void* record, void (*serialize)(void*, ObjectStore&)) {
     if (mode_ == Neutral) return *this;
-    DepthGuard guard(*this, impl_->depth, impl_->maxDepth);
+    Nesting nesting(*this);
     serialize(record, *this);
     return *this;
 }
@@ -586,7 +560,7 @@ ObjectStore& ObjectStore::EmbedRecord(void* record, void (*serialize)(void*, Obj
 // ---------------------------------------------------------------------------
 // Objects
 
-void ObjectStore::PutObjectHead(std::uint8_t kind, std::uint32_t value) {
+inline void ObjectStore::PutObjectHead(std::uint8_t kind, std::uint32_t value) {
     if (impl_->compact) {
         PutVarint(std::uint64_t(value) * 4 + kind);
     } else if (kind == kNewClass) {
@@ -625,7 +599,7 @@ void ObjectStore::Store(Persistent* object) {
         m.classIndex[std::size_t(tag)] = m.classCount++;
     }
 
-    DepthGuard guard(*this, m.depth, m.maxDepth);
+    Nesting nesting(*this);
     if (m.compact) {
         object->Serialize(*this);
         return;
@@ -690,7 +664,7 @@ Persistent* ObjectStore::ReadObject(Reference reference) {
         Fail("bad object reference");
     }
 
-    DepthGuard guard(*this, m.depth, m.maxDepth);
+    Nesting nesting(*this);
     // A compact body has no length: it is read against the container's end.
     if (!m.compact) {
         std::uint32_t length = 0;
@@ -813,7 +787,7 @@ std::uint32_t ObjectStore::ReadLink() {
     return wire;
 }
 
-void ObjectStore::PutSlotId(std::uint32_t id, std::uint32_t met) {
+inline void ObjectStore::PutSlotId(std::uint32_t id, std::uint32_t met) {
     if (!impl_->compact) {
         Fixed<sizeof id>(&id);
         return;
