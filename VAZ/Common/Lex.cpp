@@ -103,6 +103,25 @@ enum CompactKeyParts { kKeyPresent = 1, kKeyChanged = 2, kKeyExtent = 4, kKeyId 
 }
 
 void KeyLex::Serialize(ObjectStore& store) {
+    if (store.IsStoring() && store.IsCompact()) {
+        // A saved model's most frequent record: straight from the mark, the
+        // bytes the general path below writes.
+        const FileCoordinate stop = Stop();
+        const bool extent =
+            (start_.Word() | std::uint32_t(start_.Line()) | stop.Word() | std::uint32_t(stop.Line())) != 0;
+        unsigned parts = (Present() ? kKeyPresent : 0) | (Changed() ? kKeyChanged : 0) | (extent ? kKeyExtent : 0) |
+                         (id_ ? kKeyId : 0);
+        store << parts;
+        if (extent) {
+            FileCoordinate start = start_, end = stop;
+            store << start << end;
+        }
+        if (id_) {
+            int id = id_;
+            store << id;
+        }
+        return;
+    }
     int words[kKeyLexWords] = {};
     if (store.IsStoring()) {
         CoordinateToWords(start_, words);

@@ -1134,16 +1134,31 @@ bool IsPlainLexeme(const MacroTreeNode& node) {
 }
 }  // namespace
 
+// What the top level's iterator gives, without its entries' copies: most of a
+// saved model's trace is plain tokens of the stream, each written as read.
+void MacroTreeInfo::StoreTop(ObjectStore& store) {
+    TraceLexemes::Cursor cursor = lexemes_.At(table_, 0);
+    HeldReplacement held;  // a replacement of the stream, read into it one after another
+    std::size_t node = 0;
+    for (std::size_t lexeme = 0; lexeme < lexemes_.size() || node < topNodes_.size();) {
+        if (node < topNodes_.size() && topNodes_[node].at == lexeme + node) {
+            topNodes_[node++].node->Serialize(store, kMaxTraceDepth);
+        } else if (lexemes_.AtReplacement(cursor)) {
+            lexemes_.Read(table_, cursor, &held);
+            held.node.Serialize(store, kMaxTraceDepth);
+            ++lexeme;
+        } else {
+            MacroTreeNode::StoreLexeme(store, lexemes_.Read(table_, cursor).lexeme);
+            ++lexeme;
+        }
+    }
+}
+
 void MacroTreeInfo::Serialize(ObjectStore& store) {
     lastPosition = TracePos();
     if (store.IsStoring()) {
         StreamCount(store, Top().size(), kMinNodeBytes);
-        for (const TraceEntry& entry : Top()) {
-            if (entry.node)
-                entry.node->Serialize(store, kMaxTraceDepth);
-            else
-                MacroTreeNode::StoreLexeme(store, entry.lexeme);
-        }
+        StoreTop(store);
         return;
     }
     if (!store.IsRestoring()) return;

@@ -619,6 +619,8 @@ public:
     void Serialize(ObjectStore& store);
 
 private:
+    // Storing: the top-level entries in order, read where they lie.
+    void StoreTop(ObjectStore& store);
     void Start(int kind, const lex& token);
     void End();
     void AddToInnermost(const lex& token);

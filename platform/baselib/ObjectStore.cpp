@@ -148,6 +148,9 @@ namespace {
 constexpr char kMagic[4] = {'Z', 'V', 'O', 'S'};
 constexpr char kCompactMagic[4] = {'Z', 'V', 'O', 'C'};
 constexpr std::uint32_t kVersion = 1;
+// The objects (and slots) the pointer maps of a compact store make room for
+// at once: a model of a few hundred lines.
+constexpr std::size_t kModelObjects = 4096;
 // A streamed container's buffer: handed to the sink when full.
 constexpr std::size_t kStreamPiece = 64 * 1024;
 
@@ -159,8 +162,6 @@ constexpr std::size_t kMaxClassName = 1024;
 }  // namespace
 
 struct ObjectStore::Impl {
-    int maxDepth = kDefaultMaxDepth;
-    int depth = 0;
     std::vector<std::pair<String, Persistent*>> roots;
     bool compact = false;
     // Compact positions are differences from the last one streamed.
@@ -171,7 +172,11 @@ struct ObjectStore::Impl {
     std::vector<std::uint8_t> out;
     std::size_t length = 0;
     PointerMap<std::uint32_t> objectIds;
-    std::unordered_map<int, std::uint32_t> classIndex;  // tag -> index in this container
+    // By tag: the class's index in this container, or kNoClass before its
+    // first object (tags are small numbers handed out in order).
+    static constexpr std::uint32_t kNoClass = ~0u;
+    std::vector<std::uint32_t> classIndex;
+    std::uint32_t classCount = 0;
     PointerMap<std::uint32_t> slotIds;
     std::vector<const NodeRef*> slots;
     // Per slot id: not written yet, written (as a son, or as a detached slot
@@ -213,34 +218,20 @@ struct ObjectStore::Impl {
 
 ObjectStore::ObjectStore(Mode mode, Wire wire) : mode_(mode), impl_(std::make_unique<Impl>()) {
     impl_->compact = mode == Storing && wire == Wire::Compact;
+    if (impl_->compact) {
+        // A saved model (the compact form's use) has thousands of objects and
+        // slots: its maps start at that size instead of growing to it.
+        impl_->objectIds.Reserve(kModelObjects);
+        impl_->slotIds.Reserve(kModelObjects);
+    }
 }
 ObjectStore::~ObjectStore() = default;
 
 bool ObjectStore::IsCompact() const { return impl_->compact; }
 
-void ObjectStore::SetMaxDepth(int depth) { impl_->maxDepth = depth > 0 ? depth : 1; }
+void ObjectStore::SetMaxDepth(int depth) { maxDepth_ = depth > 0 ? depth : 1; }
 
 void ObjectStore::Fail(const std::string& reason) { throw StoreError(reason); }
-
-namespace {
-
-class DepthGuard {
-public:
-    DepthGuard(ObjectStore& store, int& depth, int max) : depth_(depth) {
-        if (++depth_ > max) {
-            --depth_;
-            store.Fail("nesting too deep");
-        }
-    }
-    ~DepthGuard() { --depth_; }
-    DepthGuard(const DepthGuard&) = delete;
-    DepthGuard& operator=(const DepthGuard&) = delete;
-
-private:
-    int& depth_;
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------
 // Raw bytes
@@ -293,6 +284,17 @@ namespace {
 std::uint64_t Zigzag(std::int64_t value) { return (std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63); }
 std::int64_t Unzigzag(std::uint64_t value) { return std::int64_t(value >> 1) ^ -std::int64_t(value & 1); }
 
+// Writes `value` as unsigned LEB128 at `p` (room for 10 bytes) and returns
+// the end.
+inline std::uint8_t* PutLeb128(std::uint8_t* p, std::uint64_t value) {
+    while (value >= 0x80) {
+        *p++ = std::uint8_t(value | 0x80);
+        value >>= 7;
+    }
+    *p++ = std::uint8_t(value);
+    return p;
+}
+
 }  // namespace
 
 // Inline: a saved model writes about a hundred thousand numbers, most of them
@@ -300,13 +302,7 @@ std::int64_t Unzigzag(std::uint64_t value) { return std::int64_t(value >> 1) ^ -
 inline void ObjectStore::PutVarint(std::uint64_t value) {
     Impl& m = *impl_;
     if (m.out.size() - m.length < 10) MakeRoom(10);  // a call only when the buffer is full
-    std::uint8_t* p = m.out.data() + m.length;
-    while (value >= 0x80) {
-        *p++ = std::uint8_t(value | 0x80);
-        value >>= 7;
-    }
-    *p++ = std::uint8_t(value);
-    m.length = std::size_t(p - m.out.data());
+    m.length = std::size_t(PutLeb128(m.out.data() + m.length, value) - m.out.data());
 }
 
 std::uint64_t ObjectStore::GetVarint(int bits) {
@@ -346,13 +342,7 @@ Number ObjectStore::CompactNumber(Number value) {
 inline bool ObjectStore::PutNumberFast(std::uint64_t value) {
     Impl& m = *impl_;
     if (mode_ != Storing || !m.compact || m.out.size() - m.length < 10) return false;
-    std::uint8_t* p = m.out.data() + m.length;
-    while (value >= 0x80) {
-        *p++ = std::uint8_t(value | 0x80);
-        value >>= 7;
-    }
-    *p++ = std::uint8_t(value);
-    m.length = std::size_t(p - m.out.data());
+    m.length = std::size_t(PutLeb128(m.out.data() + m.length, value) - m.out.data());
     return true;
 }
 
@@ -408,7 +398,16 @@ void ObjectStore::StoreInts(const std::int32_t* values, std::size_t count) {
         Raw(const_cast<std::int32_t*>(values), count * sizeof *values);
         return;
     }
-    for (std::size_t i = 0; i < count; ++i) PutVarint(Zigzag(values[i]));
+    // One room check for the run: a zigzagged 32-bit number takes at most 5 bytes.
+    Impl& m = *impl_;
+    for (std::size_t done = 0; done < count;) {
+        const std::size_t piece = std::min<std::size_t>(count - done, 256);
+        if (m.out.size() - m.length < piece * 5) MakeRoom(piece * 5);
+        std::uint8_t* p = m.out.data() + m.length;
+        for (std::size_t i = done; i < done + piece; ++i) p = PutLeb128(p, std::uint32_t(Zigzag(values[i])));
+        m.length = std::size_t(p - m.out.data());
+        done += piece;
+    }
 }
 
 ObjectStore& ObjectStore::operator<<(bool& v) {
@@ -500,10 +499,14 @@ void ObjectStore::CompactCoordinate(FileCoordinate& v) {
     std::int64_t (&last)[3] = impl_->lastPosition;
     std::int64_t file = v.File(), line = v.Line(), column = v.Column();
     if (mode_ == Storing) {
+        // Three numbers at most, behind one room check.
+        Impl& m = *impl_;
+        if (m.out.size() - m.length < 30) MakeRoom(30);
         const bool otherFile = file != last[0];
-        PutVarint(Zigzag(line - last[1]) * 2 + (otherFile ? 1 : 0));
-        if (otherFile) PutVarint(std::uint64_t(file));
-        PutVarint(Zigzag(column - (otherFile || line != last[1] ? 0 : last[2])));
+        std::uint8_t* p = PutLeb128(m.out.data() + m.length, Zigzag(line - last[1]) * 2 + (otherFile ? 1 : 0));
+        if (otherFile) p = PutLeb128(p, std::uint64_t(file));
+        p = PutLeb128(p, Zigzag(column - (otherFile || line != last[1] ? 0 : last[2])));
+        m.length = std::size_t(p - m.out.data());
     } else if (mode_ == Restoring) {
         // Wrapping sums: a damaged difference must not overflow; the range
         // checks refuse what it gives.
@@ -549,7 +552,7 @@ ObjectStore& ObjectStore::operator<<(Persistent& embedded) {
 
 ObjectStore& ObjectStore::EmbedRecord(void* record, void (*serialize)(void*, ObjectStore&)) {
     if (mode_ == Neutral) return *this;
-    DepthGuard guard(*this, impl_->depth, impl_->maxDepth);
+    Nesting nesting(*this);
     serialize(record, *this);
     return *this;
 }
@@ -557,7 +560,7 @@ ObjectStore& ObjectStore::EmbedRecord(void* record, void (*serialize)(void*, Obj
 // ---------------------------------------------------------------------------
 // Objects
 
-void ObjectStore::PutObjectHead(std::uint8_t kind, std::uint32_t value) {
+inline void ObjectStore::PutObjectHead(std::uint8_t kind, std::uint32_t value) {
     if (impl_->compact) {
         PutVarint(std::uint64_t(value) * 4 + kind);
     } else if (kind == kNewClass) {
@@ -577,25 +580,26 @@ void ObjectStore::Store(Persistent* object) {
         PutObjectHead(kNull, 0);
         return;
     }
-    if (const std::uint32_t* known = m.objectIds.Find(object)) {
-        PutObjectHead(kBackRef, *known);
+    // Numbered as met: a failure below fails the whole container.
+    const auto [id, added] = m.objectIds.FindOrInsert(object, std::uint32_t(m.objectIds.Count()));
+    if (!added) {
+        PutObjectHead(kBackRef, *id);
         return;
     }
-    int tag = object->GetSerialTag();
-    if (auto it = m.classIndex.find(tag); it != m.classIndex.end()) {
-        PutObjectHead(kKnownClass, it->second);
+    const int tag = object->GetSerialTag();
+    if (tag > 0 && std::size_t(tag) < m.classIndex.size() && m.classIndex[std::size_t(tag)] != Impl::kNoClass) {
+        PutObjectHead(kKnownClass, m.classIndex[std::size_t(tag)]);
     } else {
         const SerialInfo* info = FindSerialInfo(tag);
         if (!info || !info->name || !info->factory) Fail("object of an unregistered class");
         const std::size_t len = std::strlen(info->name);
         PutObjectHead(kNewClass, std::uint32_t(len));
         Raw(const_cast<char*>(info->name), len);
-        std::uint32_t index = std::uint32_t(m.classIndex.size());
-        m.classIndex.emplace(tag, index);
+        if (std::size_t(tag) >= m.classIndex.size()) m.classIndex.resize(std::size_t(tag) + 1, Impl::kNoClass);
+        m.classIndex[std::size_t(tag)] = m.classCount++;
     }
-    m.objectIds.Insert(object, std::uint32_t(m.objectIds.Count()));
 
-    DepthGuard guard(*this, m.depth, m.maxDepth);
+    Nesting nesting(*this);
     if (m.compact) {
         object->Serialize(*this);
         return;
@@ -660,7 +664,7 @@ Persistent* ObjectStore::ReadObject(Reference reference) {
         Fail("bad object reference");
     }
 
-    DepthGuard guard(*this, m.depth, m.maxDepth);
+    Nesting nesting(*this);
     // A compact body has no length: it is read against the container's end.
     if (!m.compact) {
         std::uint32_t length = 0;
@@ -708,19 +712,17 @@ void ObjectStore::Assigned(void* at, void (*clear)(void*)) { impl_->assigned.emp
 void ObjectStore::StreamSon(NodeRef& slot) {
     Impl& m = *impl_;
     if (mode_ == Storing) {
-        std::uint32_t id;
         const auto met = std::uint32_t(m.slots.size());
-        if (const std::uint32_t* known = m.slotIds.Find(&slot)) {
-            id = *known;
+        const auto [known, added] = m.slotIds.FindOrInsert(&slot, met);
+        const std::uint32_t id = *known;
+        if (added) {
+            m.slots.push_back(&slot);
+            m.slotStates.push_back(Impl::kWritten);
+        } else {
             // A slot written on its own is claimed by its son: the node is
             // written again as a reference to the object stored there.
             if (m.slotStates[id] == Impl::kWritten) Fail("son slot written twice");
             m.slotStates[id] = Impl::kWritten;
-        } else {
-            id = met;
-            m.slotIds.Insert(&slot, id);
-            m.slots.push_back(&slot);
-            m.slotStates.push_back(Impl::kWritten);
         }
         PutSlotId(id, met);
         Store(slot.Get());
@@ -762,18 +764,14 @@ void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
     if (mode_ == Storing) {
         std::uint32_t wire = 0;
         if (link) {
-            std::uint32_t id;
-            if (const std::uint32_t* known = m.slotIds.Find(link)) {
-                id = *known;
-            } else {
+            const auto [known, added] = m.slotIds.FindOrInsert(link, std::uint32_t(m.slots.size()));
+            if (added) {
                 // Not written yet: a son written later takes this id, or the
                 // slot is written on its own at the end.
-                id = std::uint32_t(m.slots.size());
-                m.slotIds.Insert(link, id);
                 m.slots.push_back(link);
                 m.slotStates.push_back(Impl::kPending);
             }
-            wire = id + 1;
+            wire = *known + 1;
         }
         if (m.compact) PutVarint(wire);
         else Fixed<sizeof wire>(&wire);
@@ -789,7 +787,7 @@ std::uint32_t ObjectStore::ReadLink() {
     return wire;
 }
 
-void ObjectStore::PutSlotId(std::uint32_t id, std::uint32_t met) {
+inline void ObjectStore::PutSlotId(std::uint32_t id, std::uint32_t met) {
     if (!impl_->compact) {
         Fixed<sizeof id>(&id);
         return;

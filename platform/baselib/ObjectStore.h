@@ -190,10 +190,15 @@ public:
     // many of). Streamed in place under the same nesting guard as an embedded
     // Persistent, so it writes and reads exactly what a Persistent with that
     // Serialize would; a neutral store does nothing.
+    // Inline: a model holds a keyword mark or a type reference in nearly
+    // every node.
     template <class R>
         requires(!std::derived_from<R, Persistent>)
     ObjectStore& Embed(R& record) {
-        return EmbedRecord(&record, [](void* at, ObjectStore& store) { static_cast<R*>(at)->Serialize(store); });
+        if (mode_ == Neutral) return *this;
+        Nesting nesting(*this);
+        record.Serialize(*this);
+        return *this;
     }
 
     // A record pointer: the object is written once; every pointer to it is
@@ -262,6 +267,24 @@ public:
     [[noreturn]] void Fail(const std::string& reason);
 
 private:
+    // One more level of objects and embedded records for its lifetime;
+    // fails the store past the nesting limit.
+    class Nesting {
+    public:
+        explicit Nesting(ObjectStore& store) : depth_(store.depth_) {
+            if (++depth_ > store.maxDepth_) {
+                --depth_;
+                store.Fail("nesting too deep");
+            }
+        }
+        ~Nesting() { --depth_; }
+        Nesting(const Nesting&) = delete;
+        Nesting& operator=(const Nesting&) = delete;
+
+    private:
+        int& depth_;
+    };
+
     // How the object being read is referred to: a record pointer may lead
     // back to an object whose body is still being read (a parent); a son or
     // an owned object may not, or the tree would contain itself.
@@ -329,6 +352,8 @@ private:
 
     struct Impl;
     Mode mode_;
+    int maxDepth_ = kDefaultMaxDepth;
+    int depth_ = 0;
     std::unique_ptr<Impl> impl_;
     std::string error_;
 };

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 template <class V>
@@ -21,18 +22,29 @@ public:
     const V* Find(const void* key) const { return const_cast<PointerMap*>(this)->Find(key); }
 
     // Adds `key` (not null) unless present; returns the value kept.
-    V& Insert(const void* key, V value) {
+    V& Insert(const void* key, V value) { return *FindOrInsert(key, value).first; }
+
+    // One probe for the look-up and the insertion: the value kept for `key`
+    // (not null), and whether it was added now with `value`.
+    std::pair<V*, bool> FindOrInsert(const void* key, V value) {
         if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
         for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
-            if (s.key == key) return s.value;
+            if (s.key == key) return {&s.value, false};
             if (!s.key) {
                 s.key = key;
                 s.value = value;
                 ++count_;
-                return s.value;
+                return {&s.value, true};
             }
         }
+    }
+
+    // Room for `count` entries without growing.
+    void Reserve(std::size_t count) {
+        std::size_t size = slots_.empty() ? 16 : slots_.size();
+        while (count * 4 > size * 3) size *= 2;
+        if (size > slots_.size()) Rehash(size);
     }
 
     std::size_t Count() const { return count_; }
@@ -60,15 +72,16 @@ private:
     };
 
     std::size_t Home(const void* key) const {
-        auto bits = reinterpret_cast<std::uintptr_t>(key) >> 4;
+        auto bits = reinterpret_cast<std::uintptr_t>(key) >> 3;  // son slots lie 8 bytes apart
         return std::size_t((bits * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
     }
 
-    void Grow() {
+    // Most maps are a copier's of a few nodes: a small first table.
+    void Grow() { Rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+    void Rehash(std::size_t size) {
         std::vector<Slot> old;
         old.swap(slots_);
-        // Most maps are a copier's of a few nodes: a small first table.
-        std::size_t size = old.empty() ? 16 : old.size() * 2;
         slots_.resize(size);
         mask_ = size - 1;
         shift_ = 64;

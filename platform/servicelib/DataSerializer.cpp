@@ -213,6 +213,30 @@ bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std
     return true;
 }
 
+// The ids the program's records name, so a later run on the restored model
+// names the same entities, and after them the highest id ever given (an entry
+// without a node): the records also name nodes the export made and freed,
+// whose ids a later run must not give again. Written as the list it is
+// restored into (LNodeIDPList) straight from the run's list, not from a copy.
+class SavedCrossRefIds final : public Persistent {
+public:
+    int GetSerialTag() const override { return LNodeIDPList::kSerialTag; }
+    void Serialize(ObjectStore& store) override {
+        if (!store.IsStoring()) return;
+        const LNodeIDPList& ids = crossweb::IDs();
+        int count = ids.Count() + 1;
+        store.StreamCount(count);
+        for (const LNodeIDPEntry* entry = ids.First(); entry; entry = entry->next) Put(store, entry->node, entry->id);
+        Put(store, nullptr, crossweb::HighestCWID());
+    }
+
+private:
+    static void Put(ObjectStore& store, CNode* node, unsigned id) {
+        store.Store(node);
+        store << id;
+    }
+};
+
 }  // namespace
 
 std::size_t UnpackedLimit(std::size_t packedSize) {
@@ -325,14 +349,7 @@ bool SaveTree(CNode* program, const String& file, const String& rootName) {
     CDataSerializer serializer;
     serializer.Register(rootName, program);
     serializer.Register(String(kFileTableRoot), FileTable);
-    // The ids the program's records name, so a later run on the restored
-    // model names the same entities, and after them the highest id ever
-    // given (an entry without a node): the records also name nodes the
-    // export made and freed, whose ids a later run must not give again.
-    LNodeIDPList ids;
-    for (const LNodeIDPEntry* entry = crossweb::IDs().First(); entry; entry = entry->next)
-        ids.AddToTail(entry->node, entry->id);
-    ids.AddToTail(nullptr, crossweb::HighestCWID());
+    SavedCrossRefIds ids;
     serializer.Register(String(kCrossRefIdsRoot), &ids);
     return serializer.Store(file);
 }

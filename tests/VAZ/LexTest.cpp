@@ -221,6 +221,7 @@ TEST(VAZLex, KeyLexKeepsEveryExtentExactly) {
         {FileCoordinate(3, INT_MAX, -8192), FileCoordinate(3, INT_MIN, 0), 2, false, false},
         {FileCoordinate(3, INT_MAX - 5, 8191), FileCoordinate(3, INT_MAX, -8192), 3, true, true},
         {FileCoordinate(3, -5, 0), FileCoordinate(3, 3, -1), 4, true, false},
+        {FileCoordinate(0, 0, 0), FileCoordinate(0, 3, 2), 5, true, false},               // a stop only
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(KeyLex(c.start, c.stop, c.id).ToString().ToConstChar());
@@ -260,6 +261,15 @@ TEST(VAZLex, KeyLexKeepsEveryExtentExactly) {
         auto back = RoundTrip<RawKeyLex>(words);
         ASSERT_NE(back, nullptr);
         EXPECT_EQ(back->key, key);
+
+        // The compact form a model is saved in restores the same mark.
+        ObjectStore compact(ObjectStore::Storing, ObjectStore::Wire::Compact);
+        compact.PutRoot("k", &embedded);
+        ObjectStore in(ObjectStore::Restoring);
+        ASSERT_TRUE(in.Load(compact.Finish())) << in.Error();
+        std::unique_ptr<RawKeyLex> fromCompact(in.GetRootAs<RawKeyLex>("k"));
+        ASSERT_NE(fromCompact, nullptr);
+        EXPECT_EQ(fromCompact->key, key);
     }
 }
 
