@@ -72,11 +72,12 @@ bool WalkTree(CNode* root, Analysis& state) {
             if (CpliDeclare* callee = CalleeOf(node)) state.calls.emplace_back(node, callee);
         }
         if (NodeIf<CpliVar>(node) || NodeIf<CpliVarNode>(node)) state.references.push_back(node);
-        // Sons pushed in reverse so that they are visited in chain order.
-        std::vector<CNode*> sons;
+        // Sons pushed, then turned round, so that they are visited in chain order.
+        const std::size_t first = pending.size();
         for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-            if (CNode* target = son->Get(); target && state.parents.emplace(target, node).second) sons.push_back(target);
-        pending.insert(pending.end(), sons.rbegin(), sons.rend());
+            if (CNode* target = son->Get(); target && state.parents.emplace(target, node).second)
+                pending.push_back(target);
+        std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
     }
     return true;
 }

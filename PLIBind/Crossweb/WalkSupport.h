@@ -6,9 +6,24 @@
 #include "baselib/String.h"
 #include "servicelib/Crossweb.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <unordered_map>
 
 namespace xref {
+
+// The fixed texts the walk sends (kinds, attribute names) for every node:
+// u"PORT"_text is a String made once, not at every call.
+template <std::size_t N>
+struct FixedText {
+    char16_t units[N];
+    constexpr FixedText(const char16_t (&text)[N]) { std::copy_n(text, N, units); }
+};
+template <FixedText text>
+const String& operator""_text() {
+    static const String made(text.units);
+    return made;
+}
 
 // 0 in the first walk, 1 in the second.
 extern int pass;

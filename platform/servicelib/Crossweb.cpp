@@ -9,6 +9,14 @@ namespace {
 
 String BoolText(bool value) { return String(value ? "true" : "false"); }
 
+std::string Narrow(const String& text) { return text.ToConstChar(); }
+
+bool IsAscii(const char* text) {
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+    return true;
+}
+
 std::string NodeText(CNode* node) {
     if (!node) return "-";
     const String id = GetCWID(node);
@@ -19,12 +27,12 @@ std::uint64_t EndsKey(unsigned first, unsigned second) { return std::uint64_t(fi
 
 }  // namespace
 
-Relationship::Relationship(String tag, String firstRole, String secondRole)
-    : tag(std::move(tag)), firstRole(std::move(firstRole)), secondRole(std::move(secondRole)) {}
+Relationship::Relationship(const String& tag, const String& firstRole, const String& secondRole)
+    : tag(Narrow(tag)), firstRole(Narrow(firstRole)), secondRole(Narrow(secondRole)) {}
 
 bool Records::IsEmpty() const {
-    return entities.empty() && attributes.empty() && relations.empty() && files.empty() && moduleKind.isEmpty() &&
-           moduleName.isEmpty();
+    return entities.empty() && attributes.empty() && relations.empty() && files.empty() && moduleKind.empty() &&
+           moduleName.empty();
 }
 
 std::string CollectorCall::Text() const {
@@ -73,8 +81,8 @@ void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const 
     entity.id = id;
     entity.container = levels_.empty() ? 0 : levels_.back();
     entity.parent = crossweb::CreateCWID(parent);
-    entity.kind = kind;
-    entity.text = text;
+    entity.kind = Narrow(kind);
+    entity.text = Narrow(text);
     const FileCoordinate& start = node->NodeStart();
     if (start.Line() >= 0 && start.Column() >= 0) {
         entity.file = start.File();
@@ -84,46 +92,55 @@ void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const 
     records_.entities.push_back(std::move(entity));
 }
 
-void CCrossweb::SetAttribute(CNode* node, const String& name, const String& value, AttrType type) {
+void CCrossweb::SetAttribute(CNode* node, std::string name, std::string value, AttrType type) {
     if (!node) return;
     const unsigned id = crossweb::CreateCWID(node);
     const auto last = lastAttributeOf_.try_emplace(id, kNone).first;
     for (std::size_t index = last->second; index != kNone; index = earlierAttribute_[index]) {
         Attribute& attribute = records_.attributes[index];
         if (attribute.name != name) continue;
-        attribute.value = value;
+        attribute.value = std::move(value);
         attribute.type = type;
         return;
     }
     earlierAttribute_.push_back(last->second);
     last->second = records_.attributes.size();
-    records_.attributes.push_back({id, name, value, type});
+    records_.attributes.push_back({id, std::move(name), std::move(value), type});
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {
     Notify("GenAttr", node, nullptr, {&name, &value}, 0);
-    SetAttribute(node, name, value, AttrType::Text);
+    if (node) SetAttribute(node, Narrow(name), Narrow(value), AttrType::Text);
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, const char* value) {
-    GenAttr(node, name, String(value ? value : ""));
+    if (!value) value = "";
+    // ASCII is its own UTF-8; other bytes are read as String reads them.
+    if (watcher_ || !IsAscii(value)) return GenAttr(node, name, String(value));
+    if (node) SetAttribute(node, Narrow(name), value, AttrType::Text);
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, int value) {
-    const String text = Whole(value);
-    Notify("GenAttr", node, nullptr, {&name, &text}, 0);
-    SetAttribute(node, name, text, AttrType::Integer);
+    if (watcher_) {
+        const String text = Whole(value);
+        Notify("GenAttr", node, nullptr, {&name, &text}, 0);
+    }
+    if (node) SetAttribute(node, Narrow(name), std::to_string(value), AttrType::Integer);
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, bool value) {
-    const String text = BoolText(value);
-    Notify("GenAttr", node, nullptr, {&name, &text}, 0);
-    SetAttribute(node, name, text, AttrType::Boolean);
+    if (watcher_) {
+        const String text = BoolText(value);
+        Notify("GenAttr", node, nullptr, {&name, &text}, 0);
+    }
+    if (node) SetAttribute(node, Narrow(name), value ? "true" : "false", AttrType::Boolean);
 }
 
 void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNode* second) {
-    static const String kNoTag;
-    Notify("GenRelation", first, second, {relationship ? &relationship->tag : &kNoTag}, 0);
+    if (watcher_) {
+        const String tag(relationship ? relationship->tag : std::string());
+        Notify("GenRelation", first, second, {&tag}, 0);
+    }
     if (!relationship || !first) return;
     const unsigned from = crossweb::CreateCWID(first);
     const unsigned to = crossweb::CreateCWID(second);
@@ -142,10 +159,12 @@ void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const Str
     Notify("GenPortWithAttrs", node, parent, {&direction, &portType, &portName, &value, &text}, flags);
     auto watcher = std::move(watcher_);  // the port's parts are not calls of their own
     GenEntity(String("PORT"), node, parent, text, flags);
-    SetAttribute(node, String("DIRECT"), direction, AttrType::Text);
-    SetAttribute(node, String("PORTTYPE"), portType, AttrType::Text);
-    SetAttribute(node, String("PORTNAME"), portName, AttrType::Text);
-    if (!value.isEmpty()) SetAttribute(node, String("PortValue"), value, AttrType::Text);
+    if (node) {
+        SetAttribute(node, "DIRECT", Narrow(direction), AttrType::Text);
+        SetAttribute(node, "PORTTYPE", Narrow(portType), AttrType::Text);
+        SetAttribute(node, "PORTNAME", Narrow(portName), AttrType::Text);
+        if (!value.isEmpty()) SetAttribute(node, "PortValue", Narrow(value), AttrType::Text);
+    }
     watcher_ = std::move(watcher);
 }
 
@@ -161,13 +180,13 @@ void CCrossweb::DecOffset() {
 
 void CCrossweb::SetModule(const String& kind, const String& name) {
     Notify("SetModule", nullptr, nullptr, {&kind, &name}, 0);
-    records_.moduleKind = kind;
-    records_.moduleName = name;
+    records_.moduleKind = Narrow(kind);
+    records_.moduleName = Narrow(name);
 }
 
 void CCrossweb::GenFile(int number, const String& name) {
     Notify("GenFile", nullptr, nullptr, {&name}, number);
-    records_.files.push_back({number, name});
+    records_.files.push_back({number, Narrow(name)});
 }
 
 void CCrossweb::ConvertToStatic() {
@@ -223,7 +242,7 @@ CTBase::CTBase() : records_(Crossweb.Collected()) {}
 
 namespace {
 
-int IndexOf(std::vector<String>& names, const String& name, bool add) {
+int IndexOf(std::vector<std::string>& names, const std::string& name, bool add) {
     const auto at = std::find(names.begin(), names.end(), name);
     if (at != names.end()) return int(at - names.begin());
     if (!add) return -1;
@@ -236,6 +255,7 @@ int IndexOf(std::vector<String>& names, const String& name, bool add) {
 void CTBase::BuildArrays() {
     built_ = true;
     types_.clear();
+    typeNames_.clear();
     tags_.clear();
     names_.clear();
     seqById_.clear();
@@ -250,10 +270,11 @@ void CTBase::BuildArrays() {
         entities_[seq].type = IndexOf(types_, entity.kind, true);
         entities_[seq].container = entity.container == 0 ? -1 : int(entity.container);
     }
+    for (const std::string& type : types_) typeNames_.emplace_back(type);
     for (const Attribute& attribute : records_.attributes) {
         const int attr = IndexOf(names_, attribute.name, true);
         const auto at = seqById_.find(attribute.entity);
-        if (at != seqById_.end()) values_[std::size_t(at->second)][attr] = attribute.value;
+        if (at != seqById_.end()) values_[std::size_t(at->second)][attr] = &attribute.value;
     }
     for (const Relation& relation : records_.relations) {
         const int tag = IndexOf(tags_, relation.tag, true);
@@ -267,26 +288,27 @@ void CTBase::BuildArrays() {
 
 int CTBase::GetIndexRel(const String& tag) {
     if (!built_) BuildArrays();
-    return IndexOf(tags_, tag, false);
+    return IndexOf(tags_, Narrow(tag), false);
 }
 
 int CTBase::GetIndexAttr(const String& name) {
     if (!built_) BuildArrays();
-    return IndexOf(names_, name, false);
+    return IndexOf(names_, Narrow(name), false);
 }
 
 const String& CTBase::GetEntityType(int type) {
     static const String none;
     if (!built_) BuildArrays();
-    return type >= 0 && std::size_t(type) < types_.size() ? types_[std::size_t(type)] : none;
+    return type >= 0 && std::size_t(type) < typeNames_.size() ? typeNames_[std::size_t(type)] : none;
 }
 
 std::vector<int> CTBase::GetFileEtities(int file, const String& type, int, int& count) {
     if (!built_) BuildArrays();
     std::vector<int> found;
+    const std::string kind = Narrow(type);
     for (std::size_t seq = 0; seq < records_.entities.size(); ++seq) {
         const Entity& entity = records_.entities[seq];
-        if (!type.isEmpty() && entity.kind != type) continue;
+        if (!kind.empty() && entity.kind != kind) continue;
         if (file >= 0 && entity.file != file) continue;
         found.push_back(int(seq));
     }
@@ -309,7 +331,7 @@ String CTBase::GetAttrValue(int seq, int attr) {
     if (seq < 0 || std::size_t(seq) >= values_.size()) return String();
     const auto& values = values_[std::size_t(seq)];
     const auto at = values.find(attr);
-    return at == values.end() ? String() : at->second;
+    return at == values.end() ? String() : String(*at->second);
 }
 
 const CTBase::CTEntity& CTBase::GetEntity(int seq) {

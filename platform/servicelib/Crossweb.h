@@ -9,6 +9,9 @@
 // model (whose ids are re-seeded from the saved ones) can add attributes to
 // entities written before.
 //
+// The records keep their texts as UTF-8, the form the host stores and
+// prints: a text is narrowed once, when it is sent.
+//
 // Nesting: IncOffset(node) opens the level of the node's entity and DecOffset
 // closes the innermost one. An entity's container is the entity whose level is
 // innermost open when the entity is made (0 at the top); its parent is the
@@ -31,11 +34,11 @@ namespace crossweb {
 // A relation kind: its tag and the roles of its first and second end.
 class SERVICELIB_API Relationship {
 public:
-    Relationship(String tag, String firstRole, String secondRole);
+    Relationship(const String& tag, const String& firstRole, const String& secondRole);
 
-    String tag;
-    String firstRole;
-    String secondRole;
+    std::string tag;
+    std::string firstRole;
+    std::string secondRole;
 };
 
 // Value types of attributes, numbered as the entity-relationship store
@@ -44,8 +47,8 @@ enum class AttrType : int { Text = 0, Integer = 1, Boolean = 3 };
 
 struct Attribute {
     unsigned entity = 0;  // the id of the node the attribute belongs to
-    String name;
-    String value;         // integers in decimal, booleans "true"/"false"
+    std::string name;
+    std::string value;    // integers in decimal, booleans "true"/"false"
     AttrType type = AttrType::Text;
 };
 
@@ -53,20 +56,20 @@ struct Entity {
     unsigned id = 0;         // the node's cross-reference id
     unsigned container = 0;  // the innermost open level when it was made; 0 for none
     unsigned parent = 0;     // the id of the parent node given; 0 for none
-    String kind;
-    String text;
+    std::string kind;
+    std::string text;
     int file = -1, line = -1, column = -1;  // the node's start, counted from 0; -1 when unknown
 };
 
 struct Relation {
-    String tag, firstRole, secondRole;
+    std::string tag, firstRole, secondRole;
     unsigned first = 0;
     unsigned second = 0;  // 0 when no second node was given
 };
 
 struct File {
     int number = 0;
-    String name;
+    std::string name;
 };
 
 // Everything one export sent, in the order it was sent. Entities are unique
@@ -78,7 +81,7 @@ struct SERVICELIB_API Records {
     std::vector<Attribute> attributes;
     std::vector<Relation> relations;
     std::vector<File> files;
-    String moduleKind, moduleName;
+    std::string moduleKind, moduleName;
 
     bool IsEmpty() const;
 };
@@ -148,7 +151,7 @@ public:
 private:
     // Hands the call to the watcher, when there is one.
     void Notify(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts, int number);
-    void SetAttribute(CNode* node, const String& name, const String& value, AttrType type);
+    void SetAttribute(CNode* node, std::string name, std::string value, AttrType type);
 
     Records records_;
     // Look-ups by id: an entity has a handful of attributes and a pair of
@@ -225,10 +228,11 @@ public:
 private:
     const Records& records_;
     bool built_ = false;
-    std::vector<String> types_, tags_, names_;
+    std::vector<std::string> types_, tags_, names_;
+    std::vector<String> typeNames_;  // types_ as GetEntityType hands them out
     std::vector<CTEntity> entities_;
     std::unordered_map<unsigned, int> seqById_;
-    std::vector<std::unordered_map<int, String>> values_;  // per entity: attribute index -> value
+    std::vector<std::unordered_map<int, const std::string*>> values_;  // per entity: attribute index -> value
     std::vector<std::vector<std::pair<int, int>>> outgoing_, incoming_;  // per entity: (relation, entity)
 };
 
