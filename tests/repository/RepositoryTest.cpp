@@ -572,6 +572,28 @@ TEST(RecordsTest, EncodingRoundTripsEveryCharacter) {
 
 }  // namespace
 
+// Long fields are searched for special characters many bytes at a time: each
+// one is escaped wherever it stands in such a block, the first, the last, several
+// in one block, one in the short tail.
+TEST(RecordsTest, AFieldIsEscapedWhereverItsSpecialCharactersStand) {
+    const std::pair<char, const char*> kEscapes[] = {{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\\', "\\\\"}};
+    for (const auto& [special, escape] : kEscapes) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            ProgramRecords r;
+            r.source = std::string(20, 'x');
+            r.source[at] = special;
+            if (at % 3 == 0) r.source[19 - at] = special;  // a second one, in another word or the same
+            std::string escaped;
+            for (const char c : r.source) escaped += c == special ? std::string(escape) : std::string(1, c);
+            EXPECT_EQ(EncodeRecords(r), "source\t" + escaped + "\n") << int(special) << " at " << at;
+            ProgramRecords back;
+            std::string error;
+            ASSERT_TRUE(DecodeRecords(EncodeRecords(r), back, error)) << error;
+            EXPECT_EQ(back.source, r.source);
+        }
+    }
+}
+
 namespace {
 
 // A source's cross-reference records: a program holding a statement that
