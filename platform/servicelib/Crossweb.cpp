@@ -9,7 +9,18 @@ namespace {
 
 String BoolText(bool value) { return String(value ? "true" : "false"); }
 
-std::string Narrow(const String& text) { return text.ToConstChar(); }
+// UTF-8 of the text; ASCII (nearly every text the export sends) unit by unit
+// in one pass.
+std::string Narrow(const String& text) {
+    const std::u16string& units = text.u16();
+    std::string narrow(units.size(), '\0');
+    char* to = narrow.data();
+    for (const char16_t unit : units) {
+        if (unit >= 0x80) return text.ToConstChar();
+        *to++ = char(unit);
+    }
+    return narrow;
+}
 
 bool IsAscii(const char* text) {
     for (; *text; ++text)
@@ -54,9 +65,8 @@ String CCrossweb::AddLazyCWID(const String&, const String&, const String&, const
     return CWIDToString(crossweb::CreateCWID(node));
 }
 
-void CCrossweb::Notify(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts,
-                       int number) {
-    if (!watcher_) return;  // unwatched (every export but a test's): the call is not copied
+void CCrossweb::Tell(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts,
+                     int number) {
     CollectorCall call{operation, node, other, {}, number};
     for (const String* text : texts) call.texts.push_back(*text);
     watcher_(call);

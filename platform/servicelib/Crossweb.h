@@ -149,8 +149,13 @@ public:
     void Watch(std::function<void(const CollectorCall&)> watcher) { watcher_ = std::move(watcher); }
 
 private:
-    // Hands the call to the watcher, when there is one.
-    void Notify(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts, int number);
+    // Hands the call to the watcher, when there is one (tests only: an
+    // export's call is not copied).
+    void Notify(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts,
+                int number) {
+        if (watcher_) Tell(operation, node, other, texts, number);
+    }
+    void Tell(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts, int number);
     void SetAttribute(CNode* node, std::string name, std::string value, AttrType type);
 
     Records records_;

@@ -13,6 +13,10 @@ namespace {
 
 struct Ids {
     std::unordered_map<const CNode*, unsigned> byNode;
+    // The node asked for last and its id: an export asks for one node's id
+    // several times in a row (its entity, its level, its attributes).
+    const CNode* lastNode = nullptr;
+    unsigned lastId = 0;
     // By number in a map, not a vector: a restored model's ids may be sparse
     // (the ids of nodes an export made and freed are never given again).
     std::unordered_map<unsigned, CNode*> byId;
@@ -32,12 +36,15 @@ Ids& TheIds() {
 unsigned CreateCWID(CNode* node) {
     if (!node) return 0;
     Ids& ids = TheIds();
+    if (node == ids.lastNode) return ids.lastId;
     auto [at, made] = ids.byNode.try_emplace(node, ids.last + 1);
     if (made) {
         ++ids.last;
         ids.byId.emplace(ids.last, node);
         ids.list.AddToTail(node, ids.last);
     }
+    ids.lastNode = node;
+    ids.lastId = at->second;
     return at->second;
 }
 
@@ -49,6 +56,7 @@ String GetCWID(CNode* node) {
 
 void ResetCWIDs() {
     Ids& ids = TheIds();
+    ids.lastNode = nullptr;
     ids.byNode.clear();
     ids.byId.clear();
     ids.list.Reset();
@@ -58,6 +66,7 @@ void ResetCWIDs() {
 
 void ForgetCWID(CNode* node) {
     Ids& ids = TheIds();
+    if (node == ids.lastNode) ids.lastNode = nullptr;
     const auto at = ids.byNode.find(node);
     if (at == ids.byNode.end()) return;
     ids.byId.erase(at->second);

@@ -180,6 +180,13 @@ TEST_F(CrosswebTest, IdsHaveOneTextFormAndAreReseededFromASavedList) {
     EXPECT_EQ(crossweb::GetNodeByCWID(2), nullptr);
     EXPECT_EQ(crossweb::IDs().Count(), 2);
     EXPECT_EQ(crossweb::IDs().FindID(2), nullptr);
+
+    // The node asked for last, forgotten or reset, gets a new id.
+    EXPECT_EQ(Id(b), 5u);
+    crossweb::ForgetCWID(b);
+    EXPECT_EQ(Id(b), 6u);
+    crossweb::ResetCWIDs();
+    EXPECT_EQ(Id(b), 1u);
 }
 
 TEST_F(CrosswebTest, ASavedModelKeepsTheIdsOfItsNodes) {
