@@ -78,15 +78,17 @@ unsigned CCrossweb::CreateCWID(CNode* node) {
 }
 
 bool CCrossweb::HasEntity(CNode* node) const {
-    unsigned id = 0;
-    return crossweb::ParseCWID(crossweb::GetCWID(node), id) && entityAt_.count(id) > 0;
+    const NodeRecords* records = node ? byNode_.Find(node) : nullptr;
+    return records && records->entity != kNone;
 }
 
 void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags) {
     Notify("GenEntity", node, parent, {&kind, &text}, flags);
     if (!node) return;
+    std::size_t& at = byNode_.Insert(node, {}).entity;
+    if (at != kNone) return;
+    at = records_.entities.size();
     const unsigned id = crossweb::CreateCWID(node);
-    if (!entityAt_.try_emplace(id, records_.entities.size()).second) return;
     Entity entity;
     entity.id = id;
     entity.container = levels_.empty() ? 0 : levels_.back();
@@ -105,16 +107,16 @@ void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const 
 void CCrossweb::SetAttribute(CNode* node, std::string name, std::string value, AttrType type) {
     if (!node) return;
     const unsigned id = crossweb::CreateCWID(node);
-    const auto last = lastAttributeOf_.try_emplace(id, kNone).first;
-    for (std::size_t index = last->second; index != kNone; index = earlierAttribute_[index]) {
+    std::size_t& last = byNode_.Insert(node, {}).lastAttribute;
+    for (std::size_t index = last; index != kNone; index = earlierAttribute_[index]) {
         Attribute& attribute = records_.attributes[index];
         if (attribute.name != name) continue;
         attribute.value = std::move(value);
         attribute.type = type;
         return;
     }
-    earlierAttribute_.push_back(last->second);
-    last->second = records_.attributes.size();
+    earlierAttribute_.push_back(last);
+    last = records_.attributes.size();
     records_.attributes.push_back({id, std::move(name), std::move(value), type});
 }
 
@@ -212,8 +214,7 @@ Records CCrossweb::TakeRecords() {
 
 void CCrossweb::Reset() {
     records_ = Records();
-    entityAt_.clear();
-    lastAttributeOf_.clear();
+    byNode_ = PointerMap<NodeRecords>();
     lastRelationOf_.clear();
     earlierAttribute_.clear();
     earlierRelation_.clear();

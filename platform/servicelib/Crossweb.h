@@ -16,6 +16,7 @@
 // closes the innermost one. An entity's container is the entity whose level is
 // innermost open when the entity is made (0 at the top); its parent is the
 // node the caller names.
+#include "baselib/PointerMap.h"
 #include "baselib/String.h"
 #include "servicelib/CrosswebIds.h"
 #include "servicelib/Export.h"
@@ -159,14 +160,17 @@ private:
     void SetAttribute(CNode* node, std::string name, std::string value, AttrType type);
 
     Records records_;
-    // Look-ups by id: an entity has a handful of attributes and a pair of
-    // ends a relation or two, so a short chain searched in place beats a map
-    // per entity. A chain runs from the last record added back through the
-    // earlier ones (`earlier*_`, by index; kNone ends it): no list of its own
-    // to allocate per entity.
+    // Look-ups by node (a node and its id go together): an entity has a
+    // handful of attributes and a pair of ends a relation or two, so a short
+    // chain searched in place beats a map per entity. A chain runs from the
+    // last record added back through the earlier ones (`earlier*_`, by
+    // index; kNone ends it): no list of its own to allocate per entity.
     static constexpr std::size_t kNone = ~std::size_t(0);
-    std::unordered_map<unsigned, std::size_t> entityAt_;              // id -> index in entities
-    std::unordered_map<unsigned, std::size_t> lastAttributeOf_;       // id -> index in attributes
+    struct NodeRecords {
+        std::size_t entity = kNone;         // index in entities
+        std::size_t lastAttribute = kNone;  // index in attributes
+    };
+    PointerMap<NodeRecords> byNode_;
     std::unordered_map<std::uint64_t, std::size_t> lastRelationOf_;   // (first, second) -> index in relations
     std::vector<std::size_t> earlierAttribute_, earlierRelation_;
     std::vector<unsigned> levels_;  // ids of the open levels, innermost last
