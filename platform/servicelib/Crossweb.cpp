@@ -209,12 +209,17 @@ void CCrossweb::ConvertToStatic() {
 Records CCrossweb::TakeRecords() {
     Records taken = std::move(records_);
     Reset();
+    // The next program's records are about as many: room for them now, not
+    // moved over and over as they come.
+    records_.entities.reserve(taken.entities.size());
+    records_.attributes.reserve(taken.attributes.size());
+    records_.relations.reserve(taken.relations.size());
     return taken;
 }
 
 void CCrossweb::Reset() {
     records_ = Records();
-    byNode_ = PointerMap<NodeRecords>();
+    byNode_.Clear();
     lastRelationOf_.clear();
     earlierAttribute_.clear();
     earlierRelation_.clear();

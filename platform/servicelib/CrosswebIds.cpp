@@ -1,6 +1,7 @@
 #include "servicelib/CrosswebIds.h"
 
 #include "baselib/Node.h"
+#include "baselib/PointerMap.h"
 
 #include <algorithm>
 #include <charconv>
@@ -12,14 +13,17 @@ namespace crossweb {
 namespace {
 
 struct Ids {
-    std::unordered_map<const CNode*, unsigned> byNode;
+    PointerMap<unsigned> byNode;  // no allocation per id
     // The node asked for last and its id: an export asks for one node's id
     // several times in a row (its entity, its level, its attributes).
     const CNode* lastNode = nullptr;
     unsigned lastId = 0;
     // By number in a map, not a vector: a restored model's ids may be sparse
     // (the ids of nodes an export made and freed are never given again).
+    // Made from byNode when asked after ids were given (an export gives
+    // thousands and asks for nodes by id seldom, if ever).
     std::unordered_map<unsigned, CNode*> byId;
+    bool byIdStale = false;
     LNodeIDPList list;
     bool listStale = false;
     unsigned last = 0;  // the highest id ever given, kept or forgotten
@@ -31,34 +35,47 @@ Ids& TheIds() {
     return *ids;
 }
 
+const std::unordered_map<unsigned, CNode*>& ById(Ids& ids) {
+    if (ids.byIdStale) {
+        ids.byId.clear();
+        ids.byId.reserve(ids.byNode.Count());
+        ids.byNode.ForEach([&](const void* node, unsigned id) {
+            ids.byId.emplace(id, static_cast<CNode*>(const_cast<void*>(node)));
+        });
+        ids.byIdStale = false;
+    }
+    return ids.byId;
+}
+
 }  // namespace
 
 unsigned CreateCWID(CNode* node) {
     if (!node) return 0;
     Ids& ids = TheIds();
     if (node == ids.lastNode) return ids.lastId;
-    auto [at, made] = ids.byNode.try_emplace(node, ids.last + 1);
-    if (made) {
+    const std::size_t known = ids.byNode.Count();
+    const unsigned id = ids.byNode.Insert(node, ids.last + 1);
+    if (ids.byNode.Count() > known) {
         ++ids.last;
-        ids.byId.emplace(ids.last, node);
+        ids.byIdStale = true;
         ids.list.AddToTail(node, ids.last);
     }
     ids.lastNode = node;
-    ids.lastId = at->second;
-    return at->second;
+    ids.lastId = id;
+    return id;
 }
 
 String GetCWID(CNode* node) {
-    const Ids& ids = TheIds();
-    auto at = ids.byNode.find(node);
-    return at == ids.byNode.end() ? String() : CWIDToString(at->second);
+    const unsigned* id = node ? TheIds().byNode.Find(node) : nullptr;
+    return id ? CWIDToString(*id) : String();
 }
 
 void ResetCWIDs() {
     Ids& ids = TheIds();
     ids.lastNode = nullptr;
-    ids.byNode.clear();
+    ids.byNode.Clear();
     ids.byId.clear();
+    ids.byIdStale = false;
     ids.list.Reset();
     ids.listStale = false;
     ids.last = 0;
@@ -67,17 +84,17 @@ void ResetCWIDs() {
 void ForgetCWID(CNode* node) {
     Ids& ids = TheIds();
     if (node == ids.lastNode) ids.lastNode = nullptr;
-    const auto at = ids.byNode.find(node);
-    if (at == ids.byNode.end()) return;
-    ids.byId.erase(at->second);
-    ids.byNode.erase(at);
+    const unsigned* id = node ? ids.byNode.Find(node) : nullptr;
+    if (!id) return;
+    if (!ids.byIdStale) ids.byId.erase(*id);
+    ids.byNode.Erase(node);
     ids.listStale = true;  // rebuilt when next asked for: forgetting many nodes stays linear
 }
 
 CNode* GetNodeByCWID(unsigned id) {
-    const Ids& ids = TheIds();
-    const auto at = ids.byId.find(id);
-    return at == ids.byId.end() ? nullptr : at->second;
+    const auto& byId = ById(TheIds());
+    const auto at = byId.find(id);
+    return at == byId.end() ? nullptr : at->second;
 }
 
 unsigned HighestCWID() { return TheIds().last; }
@@ -85,7 +102,11 @@ unsigned HighestCWID() { return TheIds().last; }
 const LNodeIDPList& IDs() {
     Ids& ids = TheIds();
     if (ids.listStale) {
-        std::vector<std::pair<unsigned, CNode*>> kept(ids.byId.begin(), ids.byId.end());
+        std::vector<std::pair<unsigned, CNode*>> kept;
+        kept.reserve(ids.byNode.Count());
+        ids.byNode.ForEach([&](const void* node, unsigned id) {
+            kept.emplace_back(id, static_cast<CNode*>(const_cast<void*>(node)));
+        });
         std::sort(kept.begin(), kept.end());
         ids.list.Reset();
         for (const auto& [id, node] : kept) ids.list.AddToTail(node, id);
@@ -107,8 +128,8 @@ void SeedCWIDs(const LNodeIDPList& saved) {
     const unsigned bound = std::max(highest, entries);
     for (const LNodeIDPEntry* entry = saved.First(); entry; entry = entry->next) {
         if (!entry->node || entry->id == 0 || entry->id > bound) continue;
-        if (ids.byNode.count(entry->node) || ids.byId.count(entry->id)) continue;  // the first entry wins
-        ids.byNode.emplace(entry->node, entry->id);
+        if (ids.byNode.Find(entry->node) || ids.byId.count(entry->id)) continue;  // the first entry wins
+        ids.byNode.Insert(entry->node, entry->id);
         ids.byId.emplace(entry->id, entry->node);
         ids.list.AddToTail(entry->node, entry->id);
         ids.last = std::max(ids.last, entry->id);
