@@ -24,8 +24,12 @@ struct Ids {
     // thousands and asks for nodes by id seldom, if ever).
     std::unordered_map<unsigned, CNode*> byId;
     bool byIdStale = false;
+    // The ids in the order they were given or seeded. Ids given since the
+    // last reset come in increasing order, so the list is the nodes sorted by
+    // id and is made only when asked (IDs); a seeded list keeps the saved
+    // order, and ids given after it are added as they come.
     LNodeIDPList list;
-    bool listStale = false;
+    bool listStale = true;
     unsigned last = 0;  // the highest id ever given, kept or forgotten
 };
 
@@ -58,7 +62,7 @@ unsigned CreateCWID(CNode* node) {
     if (ids.byNode.Count() > known) {
         ++ids.last;
         ids.byIdStale = true;
-        ids.list.AddToTail(node, ids.last);
+        if (!ids.listStale) ids.list.AddToTail(node, ids.last);
     }
     ids.lastNode = node;
     ids.lastId = id;
@@ -77,7 +81,7 @@ void ResetCWIDs() {
     ids.byId.clear();
     ids.byIdStale = false;
     ids.list.Reset();
-    ids.listStale = false;
+    ids.listStale = true;
     ids.last = 0;
 }
 
@@ -118,6 +122,7 @@ const LNodeIDPList& IDs() {
 void SeedCWIDs(const LNodeIDPList& saved) {
     ResetCWIDs();
     Ids& ids = TheIds();
+    ids.listStale = false;
     // An entry without a node is the highest id the model ever gave: no id
     // up to it is given again. A list saved without one bounds its ids by
     // its length, as ids were made 1, 2, ... then.
