@@ -8,6 +8,7 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/GetProc.h"
+#include "baselib/PointerMap.h"
 
 #include <array>
 #include <map>
@@ -38,6 +39,19 @@ bool depthReported = false;
 // asks for and the attributes it repeats name the same records.
 enum MadePart { kConditionHolder, kThenPart, kElsePart, kReference };
 std::map<std::pair<const CNode*, int>, CNode*> madeFor;
+
+// The texts of the conditions, made by the first walk: the second sends
+// them again (their "Text" attribute) without generating them anew.
+std::vector<String> conditionTexts;
+PointerMap<std::size_t> conditionTextAt;
+
+String ConditionText(CNode* node) {
+    if (!node) return String();
+    if (const std::size_t* at = conditionTextAt.Find(node)) return conditionTexts[*at];
+    conditionTextAt.Insert(node, conditionTexts.size());
+    conditionTexts.push_back(HeaderText(node));
+    return conditionTexts.back();
+}
 
 template <class T, class Make>
 T* MadeFor(const CNode* origin, MadePart part, Make&& make) {
@@ -155,7 +169,7 @@ void LabelRule(CNode* node, CNode* statement) {
 
 void ConditionPart(CpliIf* statement) {
     CNode* condition = statement->GetCondition();
-    const String text = HeaderText(condition);
+    const String text = ConditionText(condition);
     if (auto* cast = NodeIf<CpliCast>(condition)) condition = cast->GetSource();
     if (!condition) return;
     if (NodeIf<CpliVar>(condition)) {
@@ -298,14 +312,15 @@ void BuiltinCallRule(CNode* node, CNode* parent) {
 }
 
 void ConditionRule(CNode* node, CNode* parent) {
-    const String text = HeaderText(node);
+    const String text = ConditionText(node);
     if (!OpenEntity(u"COND"_text, node, parent, text)) return;
     Collector().GenAttr(node, u"Text"_text, text);
     CloseEntity();
 }
 
 void ConstRule(CNode* node, CNode* parent) {
-    const String value = NodeAs<CpliConst>(node)->Value.ToString();
+    // The value is the entity's text and attribute: the first walk's only.
+    const String value = FirstWalk() ? NodeAs<CpliConst>(node)->Value.ToString() : String();
     if (!OpenEntity(u"CONST"_text, node, parent, value)) return;
     WalkSons(node, node);
     if (FirstWalk()) Collector().GenAttr(node, u"Value"_text, value);
@@ -624,7 +639,11 @@ struct DepthGuard {
 
 namespace xref {
 
-void ForgetMadeParts() { madeFor.clear(); }
+void ForgetMadeParts() {
+    madeFor.clear();
+    conditionTexts.clear();
+    conditionTextAt.Clear();
+}
 
 bool HasValidPosition(const CNode* node) {
     if (!node) return false;

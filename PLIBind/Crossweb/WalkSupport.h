@@ -90,7 +90,8 @@ T* Made(T* node) {
     RegisterMade(node);
     return node;
 }
-// Forgets the nodes made for parts of the tree (EndWalks).
+// Forgets the nodes made for parts of the tree and the condition texts the
+// first walk made (EndWalks).
 void ForgetMadeParts();
 // The first walk of an export starts without anything an earlier export kept.
 void StartExport();

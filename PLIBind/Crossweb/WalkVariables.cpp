@@ -32,6 +32,7 @@ void ForEachImplementationTarget(CNode* implementation, Emit&& emit) {
     }
 }
 
+// `text` is the entity's: only the first walk sends it (the second passes none).
 void Open(const String& kind, CpliVar* reference, CNode* parent, const String& text) {
     if (FirstWalk()) {
         Collector().GenEntity(kind, reference, parent, text, -1);
@@ -50,7 +51,7 @@ void Close(CpliVar* reference, CpliDeclare* declaration) {
 }
 
 void ControlUsage(CpliVar* reference, CpliControlDeclare* declaration, CNode* parent) {
-    Open(u"CNTRL"_text, reference, parent, HeaderText(reference));
+    Open(u"CNTRL"_text, reference, parent, FirstWalk() ? HeaderText(reference) : String());
     GenImplicitDeclaration(reference);
     if (CpliNode* implementation = declaration->GetImplementation(); implementation && FirstWalk()) {
         if (NodeIf<CpliGoto>(parent))
@@ -61,7 +62,7 @@ void ControlUsage(CpliVar* reference, CpliControlDeclare* declaration, CNode* pa
 }
 
 void DataUsage(CpliVar* reference, CpliDeclare* declaration, CNode* parent) {
-    Open(u"VAR"_text, reference, parent, NameOf(declaration));
+    Open(u"VAR"_text, reference, parent, FirstWalk() ? NameOf(declaration) : String());
     String usage;
     if (isWriting(reference)) usage = u"IN"_text;
     if (isReading(reference)) usage += u"OUT"_text;
