@@ -284,15 +284,17 @@ namespace {
 // stands for it. The chain is as deep as the tree, so a search is cheap.
 class WritingScope {
 public:
+    // The chain is found once: a thread's own variable is a call away in a
+    // shared library.
     explicit WritingScope(const CNode& node)
-        : entered_(std::find(Chain().begin(), Chain().end(), &node) == Chain().end()) {
+        : chain_(Chain()), entered_(std::find(chain_.begin(), chain_.end(), &node) == chain_.end()) {
         if (entered_)
-            Chain().push_back(&node);
+            chain_.push_back(&node);
         else if (!DoDebug())
             _Zv_ASSERT("VAZ\\Generation\\GenText", 1);
     }
     ~WritingScope() {
-        if (entered_) Chain().pop_back();
+        if (entered_) chain_.pop_back();
     }
     WritingScope(const WritingScope&) = delete;
     WritingScope& operator=(const WritingScope&) = delete;
@@ -303,6 +305,7 @@ private:
         thread_local std::vector<const CNode*> chain;
         return chain;
     }
+    std::vector<const CNode*>& chain_;
     bool entered_;
 };
 
