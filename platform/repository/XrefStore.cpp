@@ -28,8 +28,10 @@ constexpr char kMark[] = {'Z', 'X', '\x01'};
 // no capacity check per number or text.
 class Packer {
 public:
-    // The most bytes a number takes: ten for 64 bits.
+    // The most bytes a number takes: ten for 64 bits (a count, a text's
+    // length), five for 32 (an id, a zigzagged int).
     static constexpr std::size_t kLongestNumber = 10;
+    static constexpr std::size_t kLongestNumber32 = 5;
 
     Packer(std::string& out, std::size_t room) : out_(out), start_(out.size()) {
         out_.resize(start_ + room);
@@ -184,17 +186,21 @@ std::vector<const XrefFileRecord*> AllFiles(const std::vector<XrefFileRecord>& f
 }
 
 // The most bytes the records take packed: every number at its longest,
-// every text whole.
+// every text whole. (The room is zeroed before it is written: no more than
+// needed.)
 std::size_t PackedRoom(const XrefRecords& xref, const std::vector<const XrefAttrRecord*>& attributes,
                        const std::vector<const XrefFileRecord*>& files) {
-    std::size_t numbers = 4 + 2 + 8 * xref.entities.size() + 4 * attributes.size() + 5 * xref.relations.size() +
-                          2 * files.size();
+    // Counts and text lengths; 32-bit numbers (ids, file, line, column, type, file number).
+    const std::size_t numbers = 4 + 2 + 2 * xref.entities.size() + 2 * attributes.size() +
+                                3 * xref.relations.size() + files.size();
+    const std::size_t numbers32 = 6 * xref.entities.size() + 2 * attributes.size() + 2 * xref.relations.size() +
+                                  files.size();
     std::size_t texts = xref.moduleKind.size() + xref.moduleName.size();
     for (const XrefEntityRecord& e : xref.entities) texts += e.kind.size() + e.text.size();
     for (const XrefAttrRecord* a : attributes) texts += a->name.size() + a->value.size();
     for (const XrefRelationRecord& r : xref.relations) texts += r.tag.size() + r.firstRole.size() + r.secondRole.size();
     for (const XrefFileRecord* f : files) texts += f->name.size();
-    return numbers * Packer::kLongestNumber + texts;
+    return numbers * Packer::kLongestNumber + numbers32 * Packer::kLongestNumber32 + texts;
 }
 
 // The entities and relations of `xref` with the attributes and files given.

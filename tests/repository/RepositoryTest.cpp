@@ -3,6 +3,8 @@
 #include "repository/Repository.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -676,6 +678,18 @@ TEST_F(RepositoryTest, CrossReferenceRecordsSurviveTheirTextForm) {
     std::string error;
     ASSERT_TRUE(DecodeRecords(EncodeRecords(records), decoded, error)) << error;
     EXPECT_TRUE(decoded.xref == records.xref);
+    // Numbers at their longest, texts empty: the packed form is nearly all numbers.
+    ProgramRecords extremes;
+    extremes.source = "A.pli";
+    for (const int number : {INT_MIN, INT_MAX, -1}) {
+        extremes.xref.entities.push_back({UINT_MAX, UINT_MAX, UINT_MAX, "", "", number, number, number});
+        extremes.xref.attributes.push_back({UINT_MAX, "", "", number});
+        extremes.xref.relations.push_back({"", "", "", UINT_MAX, UINT_MAX});
+        extremes.xref.files.push_back({number, ""});
+    }
+    ProgramRecords back;
+    ASSERT_TRUE(DecodeRecords(EncodeRecords(extremes), back, error)) << error;
+    EXPECT_TRUE(back.xref == extremes.xref);
     EXPECT_EQ(decoded.entities.size(), records.entities.size());
     for (const char* bad : {"xentity\t1\t0\t0\tSTAT\ttext\t0\tx\t0\n", "xattr\t1\tName\n", "xrelation\t\t\t\t1\t-\n"}) {
         EXPECT_FALSE(DecodeRecords(bad, decoded, error)) << bad;
