@@ -39,6 +39,20 @@ struct Analysis {
     // asked, dropped when a mark changes.
     std::unordered_map<const CNode*, std::uint8_t> declarationAccess;
     bool declarationAccessKnown = false;
+
+    // Starts a program: everything forgotten, the room of the maps kept.
+    void Restart(CNode* root) {
+        program = root;
+        parents.Clear();
+        nodes.clear();
+        procedures.clear();
+        marks.Clear();
+        calls.clear();
+        references.clear();
+        callees.clear();
+        declarationAccess.clear();
+        declarationAccessKnown = false;
+    }
 };
 
 Analysis& State() {
@@ -380,9 +394,8 @@ void GroupCallsByProcedure(Analysis& state) {
 
 CNode* PliFlow(CNode* program) {
     Analysis& state = State();
-    state = Analysis{};
+    state.Restart(program);
     if (!program) return program;
-    state.program = program;
     if (!WalkTree(program, state)) {
         state = Analysis{};
         ErrorTable->Error(program, msgTreeTooLarge, PliFlowCfg.nodeLimit);

@@ -85,12 +85,16 @@ CNode* FindDataPorts(CNode* program) {
     auto& tables = CursorTables();
     tables.clear();
     std::vector<CNode*> pending{program};
-    PointerMap<bool> seen;  // no allocation per node
+    // No allocation per node, and the room made for one program kept for the next.
+    static PointerMap<bool> seen;
+    seen.Clear();
     while (!pending.empty()) {
         CNode* node = pending.back();
         pending.pop_back();
-        if (!node || seen.Find(node)) continue;
+        if (!node) continue;
+        const std::size_t known = seen.Count();
         seen.Insert(node, true);
+        if (seen.Count() == known) continue;  // met before
         if (IsSQLStatement(node)) {
             const auto& statement = static_cast<const CSQLStatement&>(*node);
             if (statement.Verb == String(u"DECLARE CURSOR") && !statement.Object.isEmpty())
