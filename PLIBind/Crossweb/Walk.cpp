@@ -80,7 +80,7 @@ bool IsPliNode(const CNode* node) { return node->Family() == CpliNode::ClassMark
 // Opens the node's entity: false, with nothing sent, when the node or its
 // parent has no valid position or the node was made by the embedded-language
 // bridge or the parser.
-bool OpenEntity(const String& kind, CNode* node, CNode* parent, const String& text) {
+bool OpenEntity(const Word& kind, CNode* node, CNode* parent, const String& text) {
     if (!HasValidPosition(node) || !ParentAllows(parent)) return false;
     if (node->GetAttribute(kEmbeddedGenerated) || node->GetAttribute(kSynthetic)) return false;
     if (FirstWalk()) {
@@ -109,20 +109,16 @@ void WalkInside(CNode* holder, CNode* node, CNode* parent) {
 }
 
 // The entity of the common rows: kind, header text and the son chain.
-void PlainEntity(const String& kind, CNode* node, CNode* parent) {
+void PlainEntity(const Word& kind, CNode* node, CNode* parent) {
     if (!OpenEntity(kind, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     CloseEntity();
 }
 
-void SendText(CNode* node, const char* name, const char* value) {
-    Collector().GenAttr(node, String(name), value);
-}
-
 void PortAttributes(CNode* port, const String& name, const char* type, const char* direction) {
     Collector().GenAttr(port, u"PORTNAME"_text, name);
-    SendText(port, "PORTTYPE", type);
-    SendText(port, "DIRECT", direction);
+    Collector().GenAttr(port, u"PORTTYPE"_text, type);
+    Collector().GenAttr(port, u"DIRECT"_text, direction);
 }
 
 void IgnoredByFlow(CNode* port) { Collector().GenAttr(port, u"-GDFIgnored"_text, true); }
@@ -412,10 +408,10 @@ void ExecRule(CNode* node, CNode* parent) {
 }
 
 void MultiStatRule(CNode* node, CNode* parent) {
-    static const char16_t* const kKinds[] = {u"ALLOC", u"CLOSE", u"FREE", u"OPEN"};
+    static const Word* const kKinds[] = {&u"ALLOC"_text, &u"CLOSE"_text, &u"FREE"_text, &u"OPEN"_text};
     auto* prosynthesis = NodeAs<CpliMultiStatProsynthesis>(node);
     const int type = prosynthesis->Type;
-    const String kind(type >= 0 && type < 4 ? kKinds[type] : u"STAT");
+    const Word& kind = type >= 0 && type < 4 ? *kKinds[type] : u"STAT"_text;
     if (!OpenEntity(kind, node, parent, EntityText(node))) return;
     NodeRefPList* statements = prosynthesis->GetStatements();
     if (!statements) _Zv_ASSERT(kCheckPath, 1297);
@@ -502,8 +498,8 @@ void StreamPortRule(CNode* node, CNode* parent) {
     }
     IgnoredByFlow(node);
     if (bind::WrittenFile(statement)) {
-        SendText(node, "DIRECT", direction);
-        SendText(node, "PORTTYPE", "FILE");
+        Collector().GenAttr(node, u"DIRECT"_text, direction);
+        Collector().GenAttr(node, u"PORTTYPE"_text, "FILE");
         Collector().GenAttr(node, u"PORTNAME"_text, FileName(statement));
         PortUses(node, statement->GetDataList());
     }
@@ -534,7 +530,7 @@ void DefaultRule(CNode* node, CNode* parent) {
 using Rule = void (*)(CNode* node, CNode* parent);
 
 struct RuleRow {
-    const String* entity;    // a plain entity of this kind, or
+    const Word* entity;      // a plain entity of this kind, or
     Rule rule;               // a rule of its own
 };
 
@@ -548,7 +544,7 @@ int IndexOf() {
 const std::array<RuleRow, 256>& Rules() {
     static const std::array<RuleRow, 256> table = [] {
         std::array<RuleRow, 256> t{};
-        auto entity = [&t](int index, const String& kind) { t[std::size_t(index)].entity = &kind; };
+        auto entity = [&t](int index, const Word& kind) { t[std::size_t(index)].entity = &kind; };
         auto rule = [&t](int index, Rule r) { t[std::size_t(index)].rule = r; };
         entity(IndexOf<CpliAllocate>(), u"ALLOC"_text);
         entity(IndexOf<CpliBlock>(), u"BLOCK"_text);

@@ -10,10 +10,10 @@ namespace {
 
 using namespace xref;
 
-void SendAttr(CNode* node, const String& name, const String& value) { Collector().GenAttr(node, name, value); }
-void SendAttr(CNode* node, const String& name, const char* value) { Collector().GenAttr(node, name, value); }
-void SendAttr(CNode* node, const String& name, int value) { Collector().GenAttr(node, name, value); }
-void SendAttr(CNode* node, const String& name, bool value) { Collector().GenAttr(node, name, value); }
+void SendAttr(CNode* node, const Word& name, const String& value) { Collector().GenAttr(node, name, value); }
+void SendAttr(CNode* node, const Word& name, const char* value) { Collector().GenAttr(node, name, value); }
+void SendAttr(CNode* node, const Word& name, int value) { Collector().GenAttr(node, name, value); }
+void SendAttr(CNode* node, const Word& name, bool value) { Collector().GenAttr(node, name, value); }
 
 const CpliInt* ConstantBound(const TypeRef& bound) { return NodeIf<CpliInt>(bound.Get()); }
 

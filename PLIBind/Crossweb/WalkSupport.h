@@ -13,15 +13,16 @@
 namespace xref {
 
 // The fixed texts the walk sends (kinds, attribute names) for every node:
-// u"PORT"_text is a String made once, not at every call.
+// u"PORT"_text is made once, with its UTF-8 form, not at every call.
+using Word = crossweb::Word;
 template <std::size_t N>
 struct FixedText {
     char16_t units[N];
     constexpr FixedText(const char16_t (&text)[N]) { std::copy_n(text, N, units); }
 };
 template <FixedText text>
-const String& operator""_text() {
-    static const String made(text.units);
+const Word& operator""_text() {
+    static const Word made(text.units);
     return made;
 }
 

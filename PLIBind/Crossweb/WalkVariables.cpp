@@ -33,7 +33,7 @@ void ForEachImplementationTarget(CNode* implementation, Emit&& emit) {
 }
 
 // `text` is the entity's: only the first walk sends it (the second passes none).
-void Open(const String& kind, CpliVar* reference, CNode* parent, const String& text) {
+void Open(const Word& kind, CpliVar* reference, CNode* parent, const String& text) {
     if (FirstWalk()) {
         Collector().GenEntity(kind, reference, parent, text, -1);
         MarkFaked(reference);

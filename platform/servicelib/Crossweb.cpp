@@ -82,7 +82,18 @@ bool CCrossweb::HasEntity(CNode* node) const {
     return records && records->entity != kNone;
 }
 
+Word::Word(const char16_t* units) : text(units), narrow(text.ToConstChar()) {}
+
 void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags) {
+    AddEntity(kind, nullptr, node, parent, text, flags);
+}
+
+void CCrossweb::GenEntity(const Word& kind, CNode* node, CNode* parent, const String& text, int flags) {
+    AddEntity(kind.text, &kind.narrow, node, parent, text, flags);
+}
+
+void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* node, CNode* parent,
+                       const String& text, int flags) {
     Notify("GenEntity", node, parent, {&kind, &text}, flags);
     if (!node) return;
     std::size_t& at = byNode_.Insert(node, {}).entity;
@@ -93,7 +104,7 @@ void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const 
     entity.id = id;
     entity.container = levels_.empty() ? 0 : levels_.back();
     entity.parent = crossweb::CreateCWID(parent);
-    entity.kind = Narrow(kind);
+    entity.kind = narrow ? *narrow : Narrow(kind);
     entity.text = Narrow(text);
     const FileCoordinate& start = node->NodeStart();
     if (start.Line() >= 0 && start.Column() >= 0) {
@@ -120,32 +131,41 @@ void CCrossweb::SetAttribute(CNode* node, std::string name, std::string value, A
     records_.attributes.push_back({id, std::move(name), std::move(value), type});
 }
 
-void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {
+void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) { AddAttr(node, name, Narrow(name), value); }
+void CCrossweb::GenAttr(CNode* node, const String& name, const char* value) { AddAttr(node, name, Narrow(name), value); }
+void CCrossweb::GenAttr(CNode* node, const String& name, int value) { AddAttr(node, name, Narrow(name), value); }
+void CCrossweb::GenAttr(CNode* node, const String& name, bool value) { AddAttr(node, name, Narrow(name), value); }
+void CCrossweb::GenAttr(CNode* node, const Word& name, const String& value) { AddAttr(node, name, name.narrow, value); }
+void CCrossweb::GenAttr(CNode* node, const Word& name, const char* value) { AddAttr(node, name, name.narrow, value); }
+void CCrossweb::GenAttr(CNode* node, const Word& name, int value) { AddAttr(node, name, name.narrow, value); }
+void CCrossweb::GenAttr(CNode* node, const Word& name, bool value) { AddAttr(node, name, name.narrow, value); }
+
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string narrow, const String& value) {
     Notify("GenAttr", node, nullptr, {&name, &value}, 0);
-    if (node) SetAttribute(node, Narrow(name), Narrow(value), AttrType::Text);
+    if (node) SetAttribute(node, std::move(narrow), Narrow(value), AttrType::Text);
 }
 
-void CCrossweb::GenAttr(CNode* node, const String& name, const char* value) {
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string narrow, const char* value) {
     if (!value) value = "";
     // ASCII is its own UTF-8; other bytes are read as String reads them.
-    if (watcher_ || !IsAscii(value)) return GenAttr(node, name, String(value));
-    if (node) SetAttribute(node, Narrow(name), value, AttrType::Text);
+    if (watcher_ || !IsAscii(value)) return AddAttr(node, name, std::move(narrow), String(value));
+    if (node) SetAttribute(node, std::move(narrow), value, AttrType::Text);
 }
 
-void CCrossweb::GenAttr(CNode* node, const String& name, int value) {
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string narrow, int value) {
     if (watcher_) {
         const String text = Whole(value);
         Notify("GenAttr", node, nullptr, {&name, &text}, 0);
     }
-    if (node) SetAttribute(node, Narrow(name), std::to_string(value), AttrType::Integer);
+    if (node) SetAttribute(node, std::move(narrow), std::to_string(value), AttrType::Integer);
 }
 
-void CCrossweb::GenAttr(CNode* node, const String& name, bool value) {
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string narrow, bool value) {
     if (watcher_) {
         const String text = BoolText(value);
         Notify("GenAttr", node, nullptr, {&name, &text}, 0);
     }
-    if (node) SetAttribute(node, Narrow(name), value ? "true" : "false", AttrType::Boolean);
+    if (node) SetAttribute(node, std::move(narrow), value ? "true" : "false", AttrType::Boolean);
 }
 
 void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNode* second) {

@@ -42,6 +42,16 @@ public:
     std::string secondRole;
 };
 
+// A kind or attribute name an export sends many times, with its UTF-8 form
+// made once (a String argument is narrowed at every call).
+struct SERVICELIB_API Word {
+    explicit Word(const char16_t* units);
+    operator const String&() const { return text; }
+
+    String text;
+    std::string narrow;
+};
+
 // Value types of attributes, numbered as the entity-relationship store
 // numbers them.
 enum class AttrType : int { Text = 0, Integer = 1, Boolean = 3 };
@@ -114,11 +124,16 @@ public:
     // An entity of `kind` for `node`, under `parent` (may be null), with a
     // one-line text. `flags` is accepted and kept for callers that pass -1.
     void GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags);
+    void GenEntity(const Word& kind, CNode* node, CNode* parent, const String& text, int flags);
     // An attribute of the node's entity; a second value of a name replaces the first.
     void GenAttr(CNode* node, const String& name, const String& value);
     void GenAttr(CNode* node, const String& name, const char* value);
     void GenAttr(CNode* node, const String& name, int value);
     void GenAttr(CNode* node, const String& name, bool value);
+    void GenAttr(CNode* node, const Word& name, const String& value);
+    void GenAttr(CNode* node, const Word& name, const char* value);
+    void GenAttr(CNode* node, const Word& name, int value);
+    void GenAttr(CNode* node, const Word& name, bool value);
     // A relation of the record's kind; `second` may be null. A null record is ignored.
     void GenRelation(const Relationship* relationship, CNode* first, CNode* second);
     // A "PORT" entity with its "DIRECT", "PORTTYPE" and "PORTNAME"
@@ -157,6 +172,14 @@ private:
         if (watcher_) Tell(operation, node, other, texts, number);
     }
     void Tell(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts, int number);
+    // The calls of both forms of a kind or name (`narrow`: null to narrow
+    // `kind` when an entity is made).
+    void AddEntity(const String& kind, const std::string* narrow, CNode* node, CNode* parent, const String& text,
+                int flags);
+    void AddAttr(CNode* node, const String& name, std::string narrow, const String& value);
+    void AddAttr(CNode* node, const String& name, std::string narrow, const char* value);
+    void AddAttr(CNode* node, const String& name, std::string narrow, int value);
+    void AddAttr(CNode* node, const String& name, std::string narrow, bool value);
     void SetAttribute(CNode* node, std::string name, std::string value, AttrType type);
 
     Records records_;
