@@ -37,7 +37,8 @@ TEST_F(CrosswebTest, AnAttributeIsKeptOncePerEntityAndNameWithItsLastValue) {
     Crossweb.GenEntity(String("DECL"), node, nullptr, String("X"), -1);
     Crossweb.GenAttr(node, String("Name"), "X");
     Crossweb.GenAttr(node, String("Length"), 4);
-    Crossweb.GenAttr(node, String("Name"), String("Y"));  // the second walk sends it again
+    const crossweb::Word name(u"Name");  // the walk's form of a name: the same name
+    Crossweb.GenAttr(node, name, String("Y"));  // the second walk sends it again
     Crossweb.GenAttr(node, String("IsIndex"), true);
     Crossweb.GenAttr(node, String("Length"), false);
 
