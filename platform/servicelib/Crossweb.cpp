@@ -238,7 +238,13 @@ Records CCrossweb::TakeRecords() {
 }
 
 void CCrossweb::Reset() {
-    records_ = Records();
+    // Emptied, the room kept: a run resets before every program.
+    records_.entities.clear();
+    records_.attributes.clear();
+    records_.relations.clear();
+    records_.files.clear();
+    records_.moduleKind.clear();
+    records_.moduleName.clear();
     byNode_.Clear();
     lastRelationOf_.clear();
     earlierAttribute_.clear();
