@@ -100,7 +100,7 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
     if (at != kNone) return;
     at = records_.entities.size();
     const unsigned id = crossweb::CreateCWID(node);
-    Entity entity;
+    Entity& entity = records_.entities.emplace_back();  // filled in place: its texts are not moved again
     entity.id = id;
     entity.container = levels_.empty() ? 0 : levels_.back();
     entity.parent = crossweb::CreateCWID(parent);
@@ -112,10 +112,9 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
         entity.line = start.Line();
         entity.column = start.Column();
     }
-    records_.entities.push_back(std::move(entity));
 }
 
-void CCrossweb::SetAttribute(CNode* node, std::string name, std::string value, AttrType type) {
+void CCrossweb::SetAttribute(CNode* node, std::string_view name, std::string&& value, AttrType type) {
     if (!node) return;
     const unsigned id = crossweb::CreateCWID(node);
     std::size_t& last = byNode_.Insert(node, {}).lastAttribute;
@@ -128,7 +127,7 @@ void CCrossweb::SetAttribute(CNode* node, std::string name, std::string value, A
     }
     earlierAttribute_.push_back(last);
     last = records_.attributes.size();
-    records_.attributes.push_back({id, std::move(name), std::move(value), type});
+    records_.attributes.emplace_back(id, std::string(name), std::move(value), type);
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) { AddAttr(node, name, Narrow(name), value); }
@@ -140,32 +139,32 @@ void CCrossweb::GenAttr(CNode* node, const Word& name, const char* value) { AddA
 void CCrossweb::GenAttr(CNode* node, const Word& name, int value) { AddAttr(node, name, name.narrow, value); }
 void CCrossweb::GenAttr(CNode* node, const Word& name, bool value) { AddAttr(node, name, name.narrow, value); }
 
-void CCrossweb::AddAttr(CNode* node, const String& name, std::string narrow, const String& value) {
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, const String& value) {
     Notify("GenAttr", node, nullptr, {&name, &value}, 0);
-    if (node) SetAttribute(node, std::move(narrow), Narrow(value), AttrType::Text);
+    if (node) SetAttribute(node, narrow, Narrow(value), AttrType::Text);
 }
 
-void CCrossweb::AddAttr(CNode* node, const String& name, std::string narrow, const char* value) {
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value) {
     if (!value) value = "";
     // ASCII is its own UTF-8; other bytes are read as String reads them.
-    if (watcher_ || !IsAscii(value)) return AddAttr(node, name, std::move(narrow), String(value));
-    if (node) SetAttribute(node, std::move(narrow), value, AttrType::Text);
+    if (watcher_ || !IsAscii(value)) return AddAttr(node, name, narrow, String(value));
+    if (node) SetAttribute(node, narrow, std::string(value), AttrType::Text);
 }
 
-void CCrossweb::AddAttr(CNode* node, const String& name, std::string narrow, int value) {
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, int value) {
     if (watcher_) {
         const String text = Whole(value);
         Notify("GenAttr", node, nullptr, {&name, &text}, 0);
     }
-    if (node) SetAttribute(node, std::move(narrow), std::to_string(value), AttrType::Integer);
+    if (node) SetAttribute(node, narrow, std::to_string(value), AttrType::Integer);
 }
 
-void CCrossweb::AddAttr(CNode* node, const String& name, std::string narrow, bool value) {
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, bool value) {
     if (watcher_) {
         const String text = BoolText(value);
         Notify("GenAttr", node, nullptr, {&name, &text}, 0);
     }
-    if (node) SetAttribute(node, std::move(narrow), value ? "true" : "false", AttrType::Boolean);
+    if (node) SetAttribute(node, narrow, std::string(value ? "true" : "false"), AttrType::Boolean);
 }
 
 void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNode* second) {

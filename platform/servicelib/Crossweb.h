@@ -25,6 +25,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -176,11 +177,12 @@ private:
     // `kind` when an entity is made).
     void AddEntity(const String& kind, const std::string* narrow, CNode* node, CNode* parent, const String& text,
                 int flags);
-    void AddAttr(CNode* node, const String& name, std::string narrow, const String& value);
-    void AddAttr(CNode* node, const String& name, std::string narrow, const char* value);
-    void AddAttr(CNode* node, const String& name, std::string narrow, int value);
-    void AddAttr(CNode* node, const String& name, std::string narrow, bool value);
-    void SetAttribute(CNode* node, std::string name, std::string value, AttrType type);
+    void AddAttr(CNode* node, const String& name, std::string_view narrow, const String& value);
+    void AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value);
+    void AddAttr(CNode* node, const String& name, std::string_view narrow, int value);
+    void AddAttr(CNode* node, const String& name, std::string_view narrow, bool value);
+    // The name is copied only for a new attribute.
+    void SetAttribute(CNode* node, std::string_view name, std::string&& value, AttrType type);
 
     Records records_;
     // Look-ups by node (a node and its id go together): an entity has a
