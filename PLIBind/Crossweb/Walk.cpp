@@ -612,7 +612,8 @@ const std::array<RuleRow, 256>& Rules() {
 
 void Dispatch(CNode* node, CNode* parent) {
     const std::size_t index = std::size_t(node->LocalMark());
-    const RuleRow row = index < Rules().size() ? Rules()[index] : RuleRow{};
+    const auto& rules = Rules();
+    const RuleRow row = index < rules.size() ? rules[index] : RuleRow{};
     if (row.rule) return row.rule(node, parent);
     if (row.entity) return PlainEntity(*row.entity, node, parent);
     DefaultRule(node, parent);
