@@ -560,19 +560,27 @@ private:
         for (CNode* unit : graph_.units) MarkUnreachable(graph_.unitGraphs[unit], roots[unit]);
     }
 
+    // The unit's arcs come in the order of their source vertex (MakeUnitGraphs
+    // adds them vertex by vertex): a vertex's out-arcs are one run of them.
     void MarkUnreachable(CFGraphType& unit, const std::vector<int>& roots) {
-        std::unordered_map<int, std::vector<int>> out;
-        for (const CFGArc& arc : unit.arcs) out[arc.source].push_back(arc.target);
-        std::unordered_set<int> reached(roots.begin(), roots.end());
+        std::vector<char> reached(graph_.nodes.size(), 0);
+        for (int root : roots) reached[std::size_t(root)] = 1;
         std::vector<int> pending(roots.begin(), roots.end());
+        const auto bySource = [](const CFGArc& arc, int vertex) { return arc.source < vertex; };
         while (!pending.empty()) {
             const int v = pending.back();
             pending.pop_back();
-            for (int target : out[v])
-                if (reached.insert(target).second) pending.push_back(target);
+            for (auto arc = std::lower_bound(unit.arcs.begin(), unit.arcs.end(), v, bySource);
+                 arc != unit.arcs.end() && arc->source == v; ++arc) {
+                char& seen = reached[std::size_t(arc->target)];
+                if (!seen) {
+                    seen = 1;
+                    pending.push_back(arc->target);
+                }
+            }
         }
         for (int v : unit.vertices)
-            if (!reached.count(v)) unit.unreachable.push_back(graph_.nodes[v].statement);
+            if (!reached[std::size_t(v)]) unit.unreachable.push_back(graph_.nodes[v].statement);
     }
 
     ProgCFGBuilder::Graph& graph_;
