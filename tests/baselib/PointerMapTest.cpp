@@ -30,7 +30,9 @@ TEST(PointerMapTest, ErasedEntriesLeaveTheOthersFindable) {
             const int* found = map.Find(keys[i]);
             const auto at = expected.find(keys[i]);
             ASSERT_EQ(found != nullptr, at != expected.end()) << "step " << step << ", key " << i;
-            if (found) EXPECT_EQ(*found, at->second);
+            if (found) {
+                EXPECT_EQ(*found, at->second);
+            }
         }
     }
     std::map<const void*, int> visited;
