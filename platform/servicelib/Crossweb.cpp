@@ -180,8 +180,7 @@ void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNod
         if (records_.relations[index].tag == relationship->tag) return;
     earlierRelation_.push_back(last->second);
     last->second = records_.relations.size();
-    records_.relations.push_back(
-        {relationship->tag, relationship->firstRole, relationship->secondRole, from, to});
+    records_.relations.emplace_back(relationship->tag, relationship->firstRole, relationship->secondRole, from, to);
 }
 
 void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const String& portType,
@@ -217,7 +216,7 @@ void CCrossweb::SetModule(const String& kind, const String& name) {
 
 void CCrossweb::GenFile(int number, const String& name) {
     Notify("GenFile", nullptr, nullptr, {&name}, number);
-    records_.files.push_back({number, Narrow(name)});
+    records_.files.emplace_back(number, Narrow(name));
 }
 
 void CCrossweb::ConvertToStatic() {
