@@ -3,6 +3,7 @@
 #include "PliFlow/PliFlow.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
+#include "baselib/PointerMap.h"
 #include "cicslib/CICSModel.h"
 #include "servicelib/ErdPorts.h"
 #include "sqllib/SQLModel.h"
@@ -119,7 +120,7 @@ bool EndsTask(CNode* statement) {
 struct ProgCFGBuilder::Graph {
     std::vector<CFGNode> nodes;
     std::vector<CFGArc> arcs;
-    std::unordered_map<const CNode*, int> vertexOf;
+    PointerMap<int> vertexOf;  // no allocation per vertex
     std::vector<CNode*> units;
     std::unordered_map<const CNode*, CFGraphType> unitGraphs;
 };
@@ -148,14 +149,15 @@ private:
     // --- vertices -----------------------------------------------------------
 
     int Vertex(const CNode* statement) const {
-        const auto found = graph_.vertexOf.find(statement);
-        return found == graph_.vertexOf.end() ? kNone : found->second;
+        const int* found = statement ? graph_.vertexOf.Find(statement) : nullptr;
+        return found ? *found : kNone;
     }
 
     bool AddVertex(const Placement& at) {
         if (static_cast<int>(graph_.nodes.size()) >= limit_) return false;
         const int number = static_cast<int>(graph_.nodes.size());
-        if (!graph_.vertexOf.emplace(at.statement, number).second) return true;  // shared node
+        if (graph_.vertexOf.Find(at.statement)) return true;  // shared node
+        graph_.vertexOf.Insert(at.statement, number);
         graph_.nodes.push_back(CFGNode{at.statement, at.unit, {}, {}});
         info_.push_back(VertexInfo{at.procedure, at.innermostDo});
         return true;
@@ -180,7 +182,7 @@ private:
             Placement at = pending.back();
             pending.pop_back();
             if (!at.statement) continue;
-            const bool placed = graph_.vertexOf.count(at.statement);
+            const bool placed = graph_.vertexOf.Find(at.statement) != nullptr;
             if (!AddVertex(at)) return false;
             if (placed) continue;
             if (at.statement == at.unit) graph_.units.push_back(at.unit);
@@ -467,13 +469,14 @@ private:
     // statements it holds).
     std::vector<std::pair<CNode*, CpliEntry*>> CallsOf(CNode* statement) const {
         std::vector<std::pair<CNode*, CpliEntry*>> calls;
-        std::vector<CNode*> pending;
+        std::vector<CNode*>& pending = callsPending_;  // empty between calls, its room kept
+        // Sons pushed, then turned round, so that they are visited in chain order.
         auto pushSons = [&](CNode* node) {
-            std::vector<CNode*> sons;
+            const std::size_t first = pending.size();
             for (NodeRef* son = node->FirstSon(); son; son = son->Next())
                 if (CNode* n = son->Get(); n && !NodeIf<CpliStatement>(n) && !NodeIf<CpliWhen>(n) && !NodeIf<CpliDeclare>(n))
-                    sons.push_back(n);
-            pending.insert(pending.end(), sons.rbegin(), sons.rend());
+                    pending.push_back(n);
+            std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
         };
         if (CpliEntry* entry = NodeIf<CpliCallStatement>(statement) ? InternalEntryOf(statement) : nullptr)
             calls.emplace_back(statement, entry);
@@ -557,19 +560,27 @@ private:
         for (CNode* unit : graph_.units) MarkUnreachable(graph_.unitGraphs[unit], roots[unit]);
     }
 
+    // The unit's arcs come in the order of their source vertex (MakeUnitGraphs
+    // adds them vertex by vertex): a vertex's out-arcs are one run of them.
     void MarkUnreachable(CFGraphType& unit, const std::vector<int>& roots) {
-        std::unordered_map<int, std::vector<int>> out;
-        for (const CFGArc& arc : unit.arcs) out[arc.source].push_back(arc.target);
-        std::unordered_set<int> reached(roots.begin(), roots.end());
+        std::vector<char> reached(graph_.nodes.size(), 0);
+        for (int root : roots) reached[std::size_t(root)] = 1;
         std::vector<int> pending(roots.begin(), roots.end());
+        const auto bySource = [](const CFGArc& arc, int vertex) { return arc.source < vertex; };
         while (!pending.empty()) {
             const int v = pending.back();
             pending.pop_back();
-            for (int target : out[v])
-                if (reached.insert(target).second) pending.push_back(target);
+            for (auto arc = std::lower_bound(unit.arcs.begin(), unit.arcs.end(), v, bySource);
+                 arc != unit.arcs.end() && arc->source == v; ++arc) {
+                char& seen = reached[std::size_t(arc->target)];
+                if (!seen) {
+                    seen = 1;
+                    pending.push_back(arc->target);
+                }
+            }
         }
         for (int v : unit.vertices)
-            if (!reached.count(v)) unit.unreachable.push_back(graph_.nodes[v].statement);
+            if (!reached[std::size_t(v)]) unit.unreachable.push_back(graph_.nodes[v].statement);
     }
 
     ProgCFGBuilder::Graph& graph_;
@@ -583,6 +594,7 @@ private:
     std::unordered_map<const CNode*, int> labelOwner_;  // label declaration -> its statement
     std::vector<std::vector<int>> local_;    // arcs within the units' flow
     std::vector<std::vector<int>> program_;  // with calls into callees and back
+    mutable std::vector<CNode*> callsPending_;  // CallsOf's nodes to visit
 };
 
 }  // namespace
@@ -630,8 +642,8 @@ const std::vector<CFGArc>& ProgCFGBuilder::Arcs() const {
 
 int ProgCFGBuilder::VertexOf(const CNode* statement) const {
     if (!graph_) return kNone;
-    const auto found = graph_->vertexOf.find(statement);
-    return found == graph_->vertexOf.end() ? kNone : found->second;
+    const int* found = statement ? graph_->vertexOf.Find(statement) : nullptr;
+    return found ? *found : kNone;
 }
 
 const std::vector<CNode*>& ProgCFGBuilder::Units() const {

@@ -3,6 +3,7 @@
 #include "VAZ/Nodes/Nodes.h"
 #include "VAZ/Nodes/TypeRefPList.h"
 #include "baselib/ErrorTable.h"
+#include "baselib/PointerMap.h"
 #include "cicslib/CICSModel.h"
 #include "sqllib/SQLModel.h"
 
@@ -23,9 +24,12 @@ enum Access : std::uint8_t { kRead = 1, kWrite = 2 };
 // nothing keyed by a node outlives the tree it was made for.
 struct Analysis {
     CNode* program = nullptr;
-    std::unordered_map<const CNode*, CNode*> parents;
+    // Every node's father (null for the root), and the nodes in the order
+    // they were visited: no allocation per node.
+    PointerMap<CNode*> parents;
+    std::vector<CNode*> nodes;
     std::vector<CpliProcedure*> procedures;
-    std::unordered_map<const CNode*, std::uint8_t> marks;
+    PointerMap<std::uint8_t> marks;
     // Call sites in tree order: the call node and its callee's declaration.
     std::vector<std::pair<CNode*, CpliDeclare*>> calls;
     std::vector<CNode*> references;  // CpliVar and CpliVarNode, in tree order
@@ -35,6 +39,20 @@ struct Analysis {
     // asked, dropped when a mark changes.
     std::unordered_map<const CNode*, std::uint8_t> declarationAccess;
     bool declarationAccessKnown = false;
+
+    // Starts a program: everything forgotten, the room of the maps kept.
+    void Restart(CNode* root) {
+        program = root;
+        parents.Clear();
+        nodes.clear();
+        procedures.clear();
+        marks.Clear();
+        calls.clear();
+        references.clear();
+        callees.clear();
+        declarationAccess.clear();
+        declarationAccessKnown = false;
+    }
 };
 
 Analysis& State() {
@@ -61,45 +79,52 @@ CpliDeclare* CalleeOf(CNode* call) {
 // the tree is larger than the limit.
 bool WalkTree(CNode* root, Analysis& state) {
     std::vector<CNode*> pending{root};
-    state.parents.emplace(root, nullptr);
+    state.parents.Insert(root, nullptr);
     long visited = 0;
     while (!pending.empty()) {
         CNode* node = pending.back();
         pending.pop_back();
         if (++visited > PliFlowCfg.nodeLimit) return false;
+        state.nodes.push_back(node);
         if (auto* procedure = NodeIf<CpliProcedure>(node)) state.procedures.push_back(procedure);
         if (NodeIf<CpliCallStatement>(node) || NodeIf<CpliCall>(node)) {
             if (CpliDeclare* callee = CalleeOf(node)) state.calls.emplace_back(node, callee);
         }
         if (NodeIf<CpliVar>(node) || NodeIf<CpliVarNode>(node)) state.references.push_back(node);
-        // Sons pushed in reverse so that they are visited in chain order.
-        std::vector<CNode*> sons;
-        for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-            if (CNode* target = son->Get(); target && state.parents.emplace(target, node).second) sons.push_back(target);
-        pending.insert(pending.end(), sons.rbegin(), sons.rend());
+        // Sons pushed, then turned round, so that they are visited in chain order.
+        const std::size_t first = pending.size();
+        for (NodeRef* son = node->FirstSon(); son; son = son->Next()) {
+            CNode* target = son->Get();
+            if (!target) continue;
+            const std::size_t known = state.parents.Count();
+            state.parents.Insert(target, node);
+            if (state.parents.Count() > known) pending.push_back(target);
+        }
+        std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
     }
     return true;
 }
 
 CpliProcedure* EnclosingProcedure(const CNode* node) {
     const auto& parents = State().parents;
-    for (auto it = parents.find(node); it != parents.end() && it->second; it = parents.find(it->second))
-        if (auto* procedure = NodeIf<CpliProcedure>(it->second)) return procedure;
+    for (CNode* const* up = parents.Find(node); up && *up; up = parents.Find(*up))
+        if (auto* procedure = NodeIf<CpliProcedure>(*up)) return procedure;
     return nullptr;
 }
 
 // Whether `node` lies inside `procedure` (the procedure itself included).
 bool Inside(const CNode* node, const CNode* procedure) {
     const auto& parents = State().parents;
-    for (auto it = parents.find(node); it != parents.end(); it = parents.find(it->second)) {
-        if (it->first == procedure) return true;
-        if (!it->second) break;
+    for (CNode* const* up = parents.Find(node); up; up = parents.Find(node)) {
+        if (node == procedure) return true;
+        if (!*up) break;
+        node = *up;
     }
     return false;
 }
 
 void Mark(const CNode* node, std::uint8_t access) {
-    if (node) State().marks[node] |= access;
+    if (node) State().marks.Insert(node, 0) |= access;
 }
 
 // Marks the storage an assignment-like target writes: the reference and the
@@ -158,8 +183,7 @@ void MarkCICSTargets(const CCICSCommand& command) {
 // READ INTO/KEYTO/SET, GET items, the stored options of CICS commands and
 // the INTO host variables (and their indicators) of SQL statements.
 void MarkStatementTargets(const Analysis& state) {
-    for (const auto& [node, father] : state.parents) {
-        auto* statement = const_cast<CNode*>(node);
+    for (CNode* statement : state.nodes) {
         if (auto* assignment = NodeIf<CpliAssignment>(statement)) {
             MarkTarget(assignment->GetDest());
         } else if (auto* header = NodeIf<CpliDoHeader>(statement)) {
@@ -190,8 +214,8 @@ CpliDeclare* ParameterOf(CpliDeclare* entryDeclare, int position) {
 std::unordered_set<const CpliDeclare*> WrittenDeclarations(const Analysis& state) {
     std::unordered_set<const CpliDeclare*> written;
     for (CNode* reference : state.references) {
-        const auto mark = state.marks.find(reference);
-        if (mark != state.marks.end() && (mark->second & kWrite)) written.insert(DeclarationOf(reference));
+        const std::uint8_t* mark = state.marks.Find(reference);
+        if (mark && (*mark & kWrite)) written.insert(DeclarationOf(reference));
     }
     return written;
 }
@@ -223,18 +247,18 @@ void MarkWrittenArguments(Analysis& state) {
 
 // A name in an entry's parameter list declares, it does not access.
 bool IsParameterName(const CNode* reference, const Analysis& state) {
-    const auto list = state.parents.find(reference);
-    if (list == state.parents.end() || !list->second) return false;
-    const auto owner = state.parents.find(list->second);
-    auto* entry = owner != state.parents.end() ? NodeIf<CpliEntry>(owner->second) : nullptr;
-    return entry && entry->GetParameters() == list->second;
+    CNode* const* list = state.parents.Find(reference);
+    if (!list || !*list) return false;
+    CNode* const* owner = state.parents.Find(*list);
+    auto* entry = owner ? NodeIf<CpliEntry>(*owner) : nullptr;
+    return entry && entry->GetParameters() == *list;
 }
 
 // Every reference that no statement writes is read.
 void MarkReads(Analysis& state) {
     for (CNode* reference : state.references) {
         if (IsParameterName(reference, state)) continue;
-        std::uint8_t& mark = state.marks[reference];
+        std::uint8_t& mark = state.marks.Insert(reference, 0);
         if (!(mark & kWrite)) mark |= kRead;
     }
 }
@@ -370,9 +394,8 @@ void GroupCallsByProcedure(Analysis& state) {
 
 CNode* PliFlow(CNode* program) {
     Analysis& state = State();
-    state = Analysis{};
+    state.Restart(program);
     if (!program) return program;
-    state.program = program;
     if (!WalkTree(program, state)) {
         state = Analysis{};
         ErrorTable->Error(program, msgTreeTooLarge, PliFlowCfg.nodeLimit);
@@ -388,8 +411,8 @@ CNode* PliFlow(CNode* program) {
 CNode* GetAnalysedProgram() { return State().program; }
 
 CNode* TreeInfo::GetParent(const CNode* node) {
-    const auto found = State().parents.find(node);
-    return found == State().parents.end() ? nullptr : found->second;
+    CNode* const* found = State().parents.Find(node);
+    return found ? *found : nullptr;
 }
 
 CpliProcedure* GetParentProcedure(const CNode* procedure) { return EnclosingProcedure(procedure); }
@@ -440,26 +463,27 @@ std::vector<CpliDeclare*> GetUsedGlobalVars(const CNode* procedure) {
         if (!declare || NodeIf<CpliControlDeclare>(declare) || !Inside(reference, procedure)) continue;
         while (declare->GetParent()) declare = declare->GetParent();  // the whole structure
         // Declarations outside the tree (builtins) are nobody's globals.
-        if (!State().parents.count(declare) || Inside(declare, procedure)) continue;
+        if (!State().parents.Find(declare) || Inside(declare, procedure)) continue;
         if (seen.insert(declare).second) used.push_back(declare);
     }
     return used;
 }
 
 bool isReading(const CNode* node) {
-    const auto found = State().marks.find(node);
-    return found != State().marks.end() && (found->second & kRead);
+    const std::uint8_t* found = State().marks.Find(node);
+    return found && (*found & kRead);
 }
 
 bool isWriting(const CNode* node) {
-    const auto found = State().marks.find(node);
-    return found != State().marks.end() && (found->second & kWrite);
+    const std::uint8_t* found = State().marks.Find(node);
+    return found && (*found & kWrite);
 }
 
 namespace {
 
 void SetMark(const CNode* node, std::uint8_t access) {
-    State().marks[node] = access;
+    if (!node) return;
+    State().marks.Insert(node, 0) = access;
     State().declarationAccessKnown = false;
 }
 
@@ -468,8 +492,8 @@ std::uint8_t DeclarationAccess(const CNode* declaration) {
     if (!state.declarationAccessKnown) {
         state.declarationAccess.clear();
         for (CNode* reference : state.references) {
-            const auto mark = state.marks.find(reference);
-            if (mark != state.marks.end()) state.declarationAccess[DeclarationOf(reference)] |= mark->second;
+            if (const std::uint8_t* mark = state.marks.Find(reference))
+                state.declarationAccess[DeclarationOf(reference)] |= *mark;
         }
         state.declarationAccessKnown = true;
     }

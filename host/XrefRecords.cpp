@@ -120,19 +120,23 @@ private:
 }  // namespace
 
 XrefRecords TakeCollectedXref() {
-    const crossweb::Records taken = crossweb::Crossweb.TakeRecords();
+    // The collector keeps its texts as UTF-8 already: they are moved (once,
+    // straight into place), not copied.
+    crossweb::Records taken = crossweb::Crossweb.TakeRecords();
     XrefRecords xref;
     xref.entities.reserve(taken.entities.size());
-    for (const crossweb::Entity& e : taken.entities)
-        xref.entities.push_back({e.id, e.container, e.parent, Narrow(e.kind), Narrow(e.text), e.file, e.line, e.column});
+    for (crossweb::Entity& e : taken.entities)
+        xref.entities.emplace_back(e.id, e.container, e.parent, std::move(e.kind), std::move(e.text), e.file, e.line,
+                                   e.column);
     xref.attributes.reserve(taken.attributes.size());
-    for (const crossweb::Attribute& a : taken.attributes)
-        xref.attributes.push_back({a.entity, Narrow(a.name), Narrow(a.value), int(a.type)});
-    for (const crossweb::Relation& r : taken.relations)
-        xref.relations.push_back({Narrow(r.tag), Narrow(r.firstRole), Narrow(r.secondRole), r.first, r.second});
-    for (const crossweb::File& f : taken.files) xref.files.push_back({f.number, Narrow(f.name)});
-    xref.moduleKind = Narrow(taken.moduleKind);
-    xref.moduleName = Narrow(taken.moduleName);
+    for (crossweb::Attribute& a : taken.attributes)
+        xref.attributes.emplace_back(a.entity, std::move(a.name), std::move(a.value), int(a.type));
+    xref.relations.reserve(taken.relations.size());
+    for (crossweb::Relation& r : taken.relations)
+        xref.relations.emplace_back(std::move(r.tag), std::move(r.firstRole), std::move(r.secondRole), r.first, r.second);
+    for (crossweb::File& f : taken.files) xref.files.emplace_back(f.number, std::move(f.name));
+    xref.moduleKind = std::move(taken.moduleKind);
+    xref.moduleName = std::move(taken.moduleName);
     return xref;
 }
 

@@ -8,6 +8,7 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
 #include "baselib/GetProc.h"
+#include "baselib/PointerMap.h"
 
 #include <array>
 #include <map>
@@ -39,6 +40,19 @@ bool depthReported = false;
 enum MadePart { kConditionHolder, kThenPart, kElsePart, kReference };
 std::map<std::pair<const CNode*, int>, CNode*> madeFor;
 
+// The texts of the conditions, made by the first walk: the second sends
+// them again (their "Text" attribute) without generating them anew.
+std::vector<String> conditionTexts;
+PointerMap<std::size_t> conditionTextAt;
+
+String ConditionText(CNode* node) {
+    if (!node) return String();
+    if (const std::size_t* at = conditionTextAt.Find(node)) return conditionTexts[*at];
+    conditionTextAt.Insert(node, conditionTexts.size());
+    conditionTexts.push_back(HeaderText(node));
+    return conditionTexts.back();
+}
+
 template <class T, class Make>
 T* MadeFor(const CNode* origin, MadePart part, Make&& make) {
     CNode*& slot = madeFor[{origin, part}];
@@ -66,7 +80,7 @@ bool IsPliNode(const CNode* node) { return node->Family() == CpliNode::ClassMark
 // Opens the node's entity: false, with nothing sent, when the node or its
 // parent has no valid position or the node was made by the embedded-language
 // bridge or the parser.
-bool OpenEntity(const String& kind, CNode* node, CNode* parent, const String& text) {
+bool OpenEntity(const Word& kind, CNode* node, CNode* parent, const String& text) {
     if (!HasValidPosition(node) || !ParentAllows(parent)) return false;
     if (node->GetAttribute(kEmbeddedGenerated) || node->GetAttribute(kSynthetic)) return false;
     if (FirstWalk()) {
@@ -95,23 +109,19 @@ void WalkInside(CNode* holder, CNode* node, CNode* parent) {
 }
 
 // The entity of the common rows: kind, header text and the son chain.
-void PlainEntity(const String& kind, CNode* node, CNode* parent) {
+void PlainEntity(const Word& kind, CNode* node, CNode* parent) {
     if (!OpenEntity(kind, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     CloseEntity();
 }
 
-void SendText(CNode* node, const char* name, const char* value) {
-    Collector().GenAttr(node, String(name), value);
-}
-
 void PortAttributes(CNode* port, const String& name, const char* type, const char* direction) {
-    Collector().GenAttr(port, String(u"PORTNAME"), name);
-    SendText(port, "PORTTYPE", type);
-    SendText(port, "DIRECT", direction);
+    Collector().GenAttr(port, u"PORTNAME"_text, name);
+    Collector().GenAttr(port, u"PORTTYPE"_text, type);
+    Collector().GenAttr(port, u"DIRECT"_text, direction);
 }
 
-void IgnoredByFlow(CNode* port) { Collector().GenAttr(port, String(u"-GDFIgnored"), true); }
+void IgnoredByFlow(CNode* port) { Collector().GenAttr(port, u"-GDFIgnored"_text, true); }
 
 void PortUses(CNode* port, const CSequence* items) {
     for (CSeqIterator it(items); it; ++it) GenDataPortUses(port, *it);
@@ -128,13 +138,13 @@ void ProcedureRule(CNode* node, CNode* parent) {
         enclosing = NodeIf<CpliProcedure>(block);
     if (!enclosing) SetProcedure(procedure);
     const String name = bind::ProgramNameOf(procedure);
-    if (!OpenEntity(String(enclosing ? u"PROC" : u"PROGRAM"), node, parent, name)) return;
+    if (!OpenEntity((enclosing ? u"PROC"_text : u"PROGRAM"_text), node, parent, name)) return;
     WalkSons(node, node);
     if (FirstWalk()) {
         if (enclosing)
             Relate(rParproc, enclosing, Representative(procedure));
         else
-            Collector().GenAttr(procedure, String(u"Name"), name);
+            Collector().GenAttr(procedure, u"Name"_text, name);
     }
     CloseEntity();
 }
@@ -142,11 +152,11 @@ void ProcedureRule(CNode* node, CNode* parent) {
 void LabelRule(CNode* node, CNode* statement) {
     CpliControlDeclare* declaration = NodeAs<CpliLabel>(node)->GetDeclare();
     if (!declaration) return;
-    if (OpenEntity(String(u"LABEL"), declaration, statement, EntityText(declaration))) {
+    if (OpenEntity(u"LABEL"_text, declaration, statement, EntityText(declaration))) {
         if (FirstWalk()) {
-            Collector().GenAttr(declaration, String(u"LabelName"), NameOf(declaration));
+            Collector().GenAttr(declaration, u"LabelName"_text, NameOf(declaration));
             if (NodeIf<CpliEnd>(statement) || NodeIf<CpliEmpty>(statement))
-                Collector().GenAttr(statement, String(u"Faked"), false);
+                Collector().GenAttr(statement, u"Faked"_text, false);
         }
         CloseEntity();
     }
@@ -155,7 +165,7 @@ void LabelRule(CNode* node, CNode* statement) {
 
 void ConditionPart(CpliIf* statement) {
     CNode* condition = statement->GetCondition();
-    const String text = HeaderText(condition);
+    const String text = ConditionText(condition);
     if (auto* cast = NodeIf<CpliCast>(condition)) condition = cast->GetSource();
     if (!condition) return;
     if (NodeIf<CpliVar>(condition)) {
@@ -168,8 +178,8 @@ void ConditionPart(CpliIf* statement) {
             return holder;
         });
     }
-    if (OpenEntity(String(u"COND"), condition, statement, text)) {
-        Collector().GenAttr(condition, String(u"Text"), text);
+    if (OpenEntity(u"COND"_text, condition, statement, text)) {
+        Collector().GenAttr(condition, u"Text"_text, text);
         CloseEntity();
     }
     for (NodeRef* son = condition->FirstSon(); son; son = son->Next()) WalkInside(condition, son->Get(), condition);
@@ -177,7 +187,7 @@ void ConditionPart(CpliIf* statement) {
 
 // The THEN or ELSE part: a block from the keyword to the end of the branch.
 void BranchPart(CpliIf* statement, MadePart part, const KeyLex& keyword, CpliStatement* branch,
-                const char16_t* text) {
+                const String& text) {
     if (!keyword.Present()) return;
     auto* block = MadeFor<CpliBlock>(statement, part, [&] {
         auto* made = new CpliBlock();
@@ -187,8 +197,8 @@ void BranchPart(CpliIf* statement, MadePart part, const KeyLex& keyword, CpliSta
     });
     if (HasValidPosition(block) && ParentAllows(statement)) {
         if (FirstWalk()) {
-            Collector().GenEntity(String(u"BLOCK"), block, statement, String(text), -1);
-            MarkFromInclude(block, String(u"BLOCK"));
+            Collector().GenEntity(u"BLOCK"_text, block, statement, text, -1);
+            MarkFromInclude(block, u"BLOCK"_text);
             MarkFaked(block);
         }
         Collector().CreateCWID(block);
@@ -202,10 +212,10 @@ void BranchPart(CpliIf* statement, MadePart part, const KeyLex& keyword, CpliSta
 
 void IfRule(CNode* node, CNode* parent) {
     auto* statement = NodeAs<CpliIf>(node);
-    if (!OpenEntity(String(u"IF"), node, parent, EntityText(node))) return;
+    if (!OpenEntity(u"IF"_text, node, parent, EntityText(node))) return;
     ConditionPart(statement);
-    BranchPart(statement, kThenPart, statement->ThenKey, statement->GetThen(), u"THEN");
-    BranchPart(statement, kElsePart, statement->ElseKey, statement->GetElse(), u"ELSE");
+    BranchPart(statement, kThenPart, statement->ThenKey, statement->GetThen(), u"THEN"_text);
+    BranchPart(statement, kElsePart, statement->ElseKey, statement->GetElse(), u"ELSE"_text);
     if (FirstWalk()) {
         Relate(rIfcond, statement, Representative(bind::VariableOf(statement->GetCondition())));
         Relate(rThen, statement, Representative(statement->GetThen()));
@@ -224,7 +234,7 @@ void DoRelations(CNode* loop, CpliDoHeader* header) {
 void DoRule(CNode* node, CNode* parent) {
     CpliDoHeader* header = NodeAs<CpliDo>(node)->GetHeader();
     const bool loop = header && header->type != CpliDoHeader::dtSIMPLE;
-    if (!OpenEntity(String(loop ? u"DO" : u"BLOCK"), node, parent, EntityText(node))) return;
+    if (!OpenEntity((loop ? u"DO"_text : u"BLOCK"_text), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     DoRelations(node, header);
     CloseEntity();
@@ -235,7 +245,7 @@ void DoProsynthesisRule(CNode* node, CNode* parent) {
     NodeRefPList* headers = prosynthesis->GetHeaders();
     const NodeRefPEntry* first = headers ? headers->First() : nullptr;
     const bool loop = first && first->GetItem() && first->GetItem()->Get();
-    if (!OpenEntity(String(loop ? u"DO" : u"BLOCK"), node, parent, EntityText(node))) return;
+    if (!OpenEntity((loop ? u"DO"_text : u"BLOCK"_text), node, parent, EntityText(node))) return;
     WalkSons(node, node);
     if (!headers) _Zv_ASSERT(kCheckPath, 1050);
     for (NodeRefPEntry* e = headers ? headers->First() : nullptr; e; e = e->Next()) {
@@ -260,7 +270,7 @@ void Expand(const CNode* assignment, CNode* source, CNode* target, bool byName) 
 
 void AssignmentRule(CNode* node, CNode* parent) {
     auto* assignment = NodeAs<CpliAssignment>(node);
-    if (!OpenEntity(String(u"ASSIGN"), node, parent, EntityText(node))) return;
+    if (!OpenEntity(u"ASSIGN"_text, node, parent, EntityText(node))) return;
     CrosswebWalk(assignment->GetDest(), node);
     CrosswebWalk(assignment->GetSrc(), node);
     if (FirstWalk()) Expand(assignment, assignment->GetSrc(), assignment->GetDest(), assignment->by_name);
@@ -269,7 +279,7 @@ void AssignmentRule(CNode* node, CNode* parent) {
 
 void AssnProsynthesisRule(CNode* node, CNode* parent) {
     auto* prosynthesis = NodeAs<CpliAssnProsynthesis>(node);
-    if (!OpenEntity(String(u"ASSIGN"), node, parent, EntityText(node))) return;
+    if (!OpenEntity(u"ASSIGN"_text, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     NodeRefPList* targets = prosynthesis->GetLefts();
     if (!targets) _Zv_ASSERT(kCheckPath, 900);
@@ -285,44 +295,45 @@ void AssnProsynthesisRule(CNode* node, CNode* parent) {
 
 void BuiltinCallRule(CNode* node, CNode* parent) {
     auto* call = NodeAs<CpliBuiltinCall>(node);
-    if (!OpenEntity(String(u"BUILTIN"), node, parent, EntityText(node))) return;
+    if (!OpenEntity(u"BUILTIN"_text, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     CrosswebWalk(FindDeclare(call->Repr.ToString()), node);
     if (FirstWalk()) {
         const int id = call->description;
         const bool named = id >= 0 && id < CpliBuiltinCall::NOT_BUILTIN;
-        Collector().GenAttr(call, String(u"BuiltInType"),
-                            named ? String(CpliBuiltinCall::Names[id]) : String(u"NOT A BUILTIN"));
+        Collector().GenAttr(call, u"BuiltInType"_text,
+                            named ? String(CpliBuiltinCall::Names[id]) : u"NOT A BUILTIN"_text);
     }
     CloseEntity();
 }
 
 void ConditionRule(CNode* node, CNode* parent) {
-    const String text = HeaderText(node);
-    if (!OpenEntity(String(u"COND"), node, parent, text)) return;
-    Collector().GenAttr(node, String(u"Text"), text);
+    const String text = ConditionText(node);
+    if (!OpenEntity(u"COND"_text, node, parent, text)) return;
+    Collector().GenAttr(node, u"Text"_text, text);
     CloseEntity();
 }
 
 void ConstRule(CNode* node, CNode* parent) {
-    const String value = NodeAs<CpliConst>(node)->Value.ToString();
-    if (!OpenEntity(String(u"CONST"), node, parent, value)) return;
+    // The value is the entity's text and attribute: the first walk's only.
+    const String value = FirstWalk() ? NodeAs<CpliConst>(node)->Value.ToString() : String();
+    if (!OpenEntity(u"CONST"_text, node, parent, value)) return;
     WalkSons(node, node);
-    if (FirstWalk()) Collector().GenAttr(node, String(u"Value"), value);
+    if (FirstWalk()) Collector().GenAttr(node, u"Value"_text, value);
     CloseEntity();
 }
 
 void WhenRule(CNode* node, CNode* parent) {
     auto* when = NodeAs<CpliWhen>(node);
     CSequence* conditions = when->GetConditions();
-    if (!conditions || conditions->IsEmpty()) return PlainEntity(String(u"OTHER"), node, parent);
+    if (!conditions || conditions->IsEmpty()) return PlainEntity(u"OTHER"_text, node, parent);
     if (FirstWalk())
         for (CSeqIterator it(conditions); it; ++it) Relate(rWhencond, when, Representative(*it));
-    PlainEntity(String(u"WHEN"), node, parent);
+    PlainEntity(u"WHEN"_text, node, parent);
 }
 
 void SelectRule(CNode* node, CNode* parent) {
-    if (!OpenEntity(String(u"SELECT"), node, parent, EntityText(node))) return;
+    if (!OpenEntity(u"SELECT"_text, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     if (FirstWalk())
         for (CSeqIterator it(NodeAs<CpliSelect>(node)->GetWhens()); it; ++it)
@@ -333,7 +344,7 @@ void SelectRule(CNode* node, CNode* parent) {
 void WhenProsynthesisPart(CpliWhenProsynthesis* when, CNode* select) {
     NodeRefPList* conditions = when->GetConditions();
     const bool otherwise = !conditions || conditions->IsEmpty();
-    if (OpenEntity(String(otherwise ? u"OTHER" : u"WHEN"), when, select, EntityText(when))) {
+    if (OpenEntity((otherwise ? u"OTHER"_text : u"WHEN"_text), when, select, EntityText(when))) {
         WalkSons(when, when);
         for (NodeRefPEntry* e = otherwise ? nullptr : conditions->First(); e; e = e->Next())
             CrosswebWalk(e->GetItem() ? e->GetItem()->Get() : nullptr, when);
@@ -345,7 +356,7 @@ void WhenProsynthesisPart(CpliWhenProsynthesis* when, CNode* select) {
 
 void SelectProsynthesisRule(CNode* node, CNode* parent) {
     auto* select = NodeAs<CpliSelectProsynthesis>(node);
-    if (!OpenEntity(String(u"SELECT"), node, parent, EntityText(node))) return;
+    if (!OpenEntity(u"SELECT"_text, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     CrosswebWalk(select->GetExpression(), node);
     if (FirstWalk()) Relate(rSelcond, node, Representative(bind::VariableOf(select->GetExpression())));
@@ -360,7 +371,7 @@ void VarRule(CpliVar* reference, CNode* parent) {
     CpliDeclare* declaration = FindReferencedDeclare(reference);
     if (!declaration || !FirstWalk() || !NodeIf<CpliSlice>(parent)) return;
     CType* type = declaration->Type.Get();
-    if (type && !NodeIf<CpliArray>(type)) Collector().GenAttr(declaration, String(u"IsIndex"), true);
+    if (type && !NodeIf<CpliArray>(type)) Collector().GenAttr(declaration, u"IsIndex"_text, true);
 }
 
 void VarNodeRule(CNode* node, CNode* parent) {
@@ -384,7 +395,7 @@ void BuildCicsRelationships(CpliExec* exec) {
 
 void ExecRule(CNode* node, CNode* parent) {
     auto* exec = NodeAs<CpliExec>(node);
-    if (!OpenEntity(String(u"BLOCK"), node, parent, EntityText(node))) return;
+    if (!OpenEntity(u"BLOCK"_text, node, parent, EntityText(node))) return;
     if (CSequence* labels = exec->GetLabelMarks()) WalkSons(labels, exec);
     const char* module = exec->type == CpliExec::etSQL ? "SQL" : exec->type == CpliExec::etCICS ? "CICS" : nullptr;
     if (module && FirstWalk()) {
@@ -397,10 +408,10 @@ void ExecRule(CNode* node, CNode* parent) {
 }
 
 void MultiStatRule(CNode* node, CNode* parent) {
-    static const char16_t* const kKinds[] = {u"ALLOC", u"CLOSE", u"FREE", u"OPEN"};
+    static const Word* const kKinds[] = {&u"ALLOC"_text, &u"CLOSE"_text, &u"FREE"_text, &u"OPEN"_text};
     auto* prosynthesis = NodeAs<CpliMultiStatProsynthesis>(node);
     const int type = prosynthesis->Type;
-    const String kind(type >= 0 && type < 4 ? kKinds[type] : u"STAT");
+    const Word& kind = type >= 0 && type < 4 ? *kKinds[type] : u"STAT"_text;
     if (!OpenEntity(kind, node, parent, EntityText(node))) return;
     NodeRefPList* statements = prosynthesis->GetStatements();
     if (!statements) _Zv_ASSERT(kCheckPath, 1297);
@@ -416,11 +427,11 @@ void CallRule(CNode* node, CNode* parent) {
     auto* called = NodeIf<CpliVar>(call->GetValue());
     const bool decision = !(called && NodeIf<CpliControlDeclare>(called->GetDeclare()));
     CpliDeclare* entry = call->GetArguments() ? FindReferencedDeclare(call) : nullptr;
-    if (!entry || !(entry->external || decision)) return PlainEntity(String(u"CALL"), node, parent);
-    if (!OpenEntity(String(u"PORT"), node, parent, EntityText(node))) return;
+    if (!entry || !(entry->external || decision)) return PlainEntity(u"CALL"_text, node, parent);
+    if (!OpenEntity(u"PORT"_text, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     PortAttributes(node, NameOf(entry), "CALL", "INOUT");
-    Collector().GenAttr(node, String(u"Decision"), decision);
+    Collector().GenAttr(node, u"Decision"_text, decision);
     IgnoredByFlow(node);
     PortUses(node, call->GetArguments());
     GenDataPortUses(node, call->GetValue());
@@ -429,7 +440,7 @@ void CallRule(CNode* node, CNode* parent) {
 
 void EntryRule(CNode* node, CNode* parent) {
     auto* entry = NodeAs<CpliEntry>(node);
-    if (!OpenEntity(String(u"PORT"), node, parent, EntityText(node))) return;
+    if (!OpenEntity(u"PORT"_text, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     PortAttributes(node, entry->GetEntryName(), "USING", "INOUT");
     IgnoredByFlow(node);
@@ -442,7 +453,7 @@ void EntryRule(CNode* node, CNode* parent) {
 }
 
 void ReturnRule(CNode* node, CNode* parent) {
-    if (!OpenEntity(String(u"PORT"), node, parent, EntityText(node))) return;
+    if (!OpenEntity(u"PORT"_text, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     CpliProcedure* procedure = GetProcedure();
     PortAttributes(node, procedure ? bind::ProgramNameOf(procedure) : String(), "RETURN", "OUT");
@@ -456,7 +467,7 @@ String FileName(CpliIOStatement* statement) { return DeclaredName(FindReferenced
 // READ, WRITE, REWRITE and DELETE.
 void RecordPortRule(CNode* node, CNode* parent) {
     auto* statement = NodeAs<CpliIOStatement>(node);
-    if (!OpenEntity(String(u"PORT"), node, parent, EntityText(node))) return;
+    if (!OpenEntity(u"PORT"_text, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     const bool reading = IsExactly<CpliRead>(node);
     PortAttributes(node, FileName(statement), "FILE", reading ? "IN" : "OUT");
@@ -479,7 +490,7 @@ void StreamPortRule(CNode* node, CNode* parent) {
     const bool get = IsExactly<CpliGet>(node);
     const char* direction = get ? "IN" : "OUT";
     if (FirstWalk()) {
-        Collector().GenPortWithAttrs(node, String(direction), String(u"CONSOLE"), String(get ? u"GET" : u"PUT"),
+        Collector().GenPortWithAttrs(node, String(direction), u"CONSOLE"_text, (get ? u"GET"_text : u"PUT"_text),
                                      parent, String(), -1, HeaderText(node));
         if (HasValidPosition(node)) Collector().CreateCWID(node);
         Collector().IncOffset(node);
@@ -487,9 +498,9 @@ void StreamPortRule(CNode* node, CNode* parent) {
     }
     IgnoredByFlow(node);
     if (bind::WrittenFile(statement)) {
-        SendText(node, "DIRECT", direction);
-        SendText(node, "PORTTYPE", "FILE");
-        Collector().GenAttr(node, String(u"PORTNAME"), FileName(statement));
+        Collector().GenAttr(node, u"DIRECT"_text, direction);
+        Collector().GenAttr(node, u"PORTTYPE"_text, "FILE");
+        Collector().GenAttr(node, u"PORTNAME"_text, FileName(statement));
         PortUses(node, statement->GetDataList());
     }
     CloseEntity();
@@ -507,19 +518,19 @@ void DefaultRule(CNode* node, CNode* parent) {
         return RecordPortRule(node, parent);
     auto* statement = NodeIf<CpliStatement>(node);
     if (!statement) return WalkSons(node, parent);
-    if (!OpenEntity(String(u"STAT"), node, parent, EntityText(node))) return;
+    if (!OpenEntity(u"STAT"_text, node, parent, EntityText(node))) return;
     WalkSons(node, node);
     CSequence* labels = statement->GetLabelMarks();
     auto* end = NodeIf<CpliEnd>(node);
     if (FirstWalk() && (!labels || labels->IsEmpty()) && ((end && !end->GetLabel()) || NodeIf<CpliEmpty>(node)))
-        Collector().GenAttr(node, String(u"Faked"), true);
+        Collector().GenAttr(node, u"Faked"_text, true);
     CloseEntity();
 }
 
 using Rule = void (*)(CNode* node, CNode* parent);
 
 struct RuleRow {
-    const char16_t* entity;  // a plain entity of this kind, or
+    const Word* entity;      // a plain entity of this kind, or
     Rule rule;               // a rule of its own
 };
 
@@ -533,29 +544,29 @@ int IndexOf() {
 const std::array<RuleRow, 256>& Rules() {
     static const std::array<RuleRow, 256> table = [] {
         std::array<RuleRow, 256> t{};
-        auto entity = [&t](int index, const char16_t* kind) { t[std::size_t(index)].entity = kind; };
+        auto entity = [&t](int index, const Word& kind) { t[std::size_t(index)].entity = &kind; };
         auto rule = [&t](int index, Rule r) { t[std::size_t(index)].rule = r; };
-        entity(IndexOf<CpliAllocate>(), u"ALLOC");
-        entity(IndexOf<CpliBlock>(), u"BLOCK");
-        entity(IndexOf<CpliBinaryOp>(), u"EXPR");
-        entity(IndexOf<CpliUnaryOp>(), u"EXPR");
-        entity(IndexOf<CpliBuiltinSubroutine>(), u"CALL");
-        entity(IndexOf<CpliCallStatement>(), u"CALLST");
-        entity(IndexOf<CpliClose>(), u"CLOSE");
-        entity(IndexOf<CpliDefaultProsynthesis>(), u"STAT");
-        entity(IndexOf<CpliDefaultStatement>(), u"STAT");
-        entity(IndexOf<CpliExit>(), u"EXIT");
-        entity(IndexOf<CpliFree>(), u"FREE");
-        entity(IndexOf<CpliGoto>(), u"GOTO");
-        entity(IndexOf<CpliLeave>(), u"LEAVE");
-        entity(IndexOf<CpliOn>(), u"ON");
-        entity(IndexOf<CpliOpen>(), u"OPEN");
-        entity(IndexOf<CpliPackage>(), u"PACKAGE");
-        entity(IndexOf<CpliSignal>(), u"SIGNAL");
-        entity(IndexOf<CpliSlice>(), u"SLICE");
-        entity(IndexOf<CpliStop>(), u"STOP");
+        entity(IndexOf<CpliAllocate>(), u"ALLOC"_text);
+        entity(IndexOf<CpliBlock>(), u"BLOCK"_text);
+        entity(IndexOf<CpliBinaryOp>(), u"EXPR"_text);
+        entity(IndexOf<CpliUnaryOp>(), u"EXPR"_text);
+        entity(IndexOf<CpliBuiltinSubroutine>(), u"CALL"_text);
+        entity(IndexOf<CpliCallStatement>(), u"CALLST"_text);
+        entity(IndexOf<CpliClose>(), u"CLOSE"_text);
+        entity(IndexOf<CpliDefaultProsynthesis>(), u"STAT"_text);
+        entity(IndexOf<CpliDefaultStatement>(), u"STAT"_text);
+        entity(IndexOf<CpliExit>(), u"EXIT"_text);
+        entity(IndexOf<CpliFree>(), u"FREE"_text);
+        entity(IndexOf<CpliGoto>(), u"GOTO"_text);
+        entity(IndexOf<CpliLeave>(), u"LEAVE"_text);
+        entity(IndexOf<CpliOn>(), u"ON"_text);
+        entity(IndexOf<CpliOpen>(), u"OPEN"_text);
+        entity(IndexOf<CpliPackage>(), u"PACKAGE"_text);
+        entity(IndexOf<CpliSignal>(), u"SIGNAL"_text);
+        entity(IndexOf<CpliSlice>(), u"SLICE"_text);
+        entity(IndexOf<CpliStop>(), u"STOP"_text);
         rule(IndexOf<CpliDoHeader>(), [](CNode* node, CNode* parent) {
-            if (HasNodes(node)) PlainEntity(String(u"DOSPEC"), node, parent);
+            if (HasNodes(node)) PlainEntity(u"DOSPEC"_text, node, parent);
         });
         rule(IndexOf<CpliSelect>(), SelectRule);
         rule(IndexOf<CpliWhen>(), WhenRule);
@@ -601,9 +612,10 @@ const std::array<RuleRow, 256>& Rules() {
 
 void Dispatch(CNode* node, CNode* parent) {
     const std::size_t index = std::size_t(node->LocalMark());
-    const RuleRow row = index < Rules().size() ? Rules()[index] : RuleRow{};
+    const auto& rules = Rules();
+    const RuleRow row = index < rules.size() ? rules[index] : RuleRow{};
     if (row.rule) return row.rule(node, parent);
-    if (row.entity) return PlainEntity(String(row.entity), node, parent);
+    if (row.entity) return PlainEntity(*row.entity, node, parent);
     DefaultRule(node, parent);
 }
 
@@ -624,7 +636,11 @@ struct DepthGuard {
 
 namespace xref {
 
-void ForgetMadeParts() { madeFor.clear(); }
+void ForgetMadeParts() {
+    madeFor.clear();
+    conditionTexts.clear();
+    conditionTextAt.Clear();
+}
 
 bool HasValidPosition(const CNode* node) {
     if (!node) return false;
@@ -644,7 +660,7 @@ String HeaderText(CNode* node) {
 }
 
 void MarkFaked(CNode* node) {
-    if (FirstWalk() && node->GetAttribute(kOmitted)) Collector().GenAttr(node, String(u"Faked"), true);
+    if (FirstWalk() && node->GetAttribute(kOmitted)) Collector().GenAttr(node, u"Faked"_text, true);
 }
 
 void WalkSons(CNode* node, CNode* parent) {

@@ -10,10 +10,10 @@ namespace {
 
 using namespace xref;
 
-void SendAttr(CNode* node, const char16_t* name, const String& value) { Collector().GenAttr(node, String(name), value); }
-void SendAttr(CNode* node, const char16_t* name, const char* value) { Collector().GenAttr(node, String(name), value); }
-void SendAttr(CNode* node, const char16_t* name, int value) { Collector().GenAttr(node, String(name), value); }
-void SendAttr(CNode* node, const char16_t* name, bool value) { Collector().GenAttr(node, String(name), value); }
+void SendAttr(CNode* node, const Word& name, const String& value) { Collector().GenAttr(node, name, value); }
+void SendAttr(CNode* node, const Word& name, const char* value) { Collector().GenAttr(node, name, value); }
+void SendAttr(CNode* node, const Word& name, int value) { Collector().GenAttr(node, name, value); }
+void SendAttr(CNode* node, const Word& name, bool value) { Collector().GenAttr(node, name, value); }
 
 const CpliInt* ConstantBound(const TypeRef& bound) { return NodeIf<CpliInt>(bound.Get()); }
 
@@ -43,19 +43,19 @@ bool HasDescribedType(const CpliDeclare* declaration, const CType* type) {
 }
 
 void DeclarationAttributes(CpliDeclare* declaration, CType* type) {
-    SendAttr(declaration, u"Name", NameOf(declaration));
-    if (auto* array = NodeIf<CpliArray>(type)) SendAttr(declaration, u"Dimensions", DimensionsText(array));
+    SendAttr(declaration, u"Name"_text, NameOf(declaration));
+    if (auto* array = NodeIf<CpliArray>(type)) SendAttr(declaration, u"Dimensions"_text, DimensionsText(array));
     const auto size = static_cast<unsigned long>(GetSize(declaration));
-    SendAttr(declaration, u"Length", int(size / static_cast<unsigned long>(cfg->GetSizeUnit())));
+    SendAttr(declaration, u"Length"_text, int(size / static_cast<unsigned long>(cfg->GetSizeUnit())));
     if (declaration->Level.Present()) {
-        SendAttr(declaration, u"Level", int(declaration->LevelValue));
-        if (declaration->LevelValue == 1) SendAttr(declaration, u"TopLevel", true);
+        SendAttr(declaration, u"Level"_text, int(declaration->LevelValue));
+        if (declaration->LevelValue == 1) SendAttr(declaration, u"TopLevel"_text, true);
     } else {
-        SendAttr(declaration, u"TopLevel", true);
+        SendAttr(declaration, u"TopLevel"_text, true);
     }
-    if (IsStructureConstructor(declaration->GetTypeConstructor())) SendAttr(declaration, u"Elementary", false);
+    if (IsStructureConstructor(declaration->GetTypeConstructor())) SendAttr(declaration, u"Elementary"_text, false);
     if (declaration->NodeStart().File() != 0 || declaration->NodeEnd().File() != 0)
-        SendAttr(declaration, u"FromInclude", true);
+        SendAttr(declaration, u"FromInclude"_text, true);
     GenTypeAttributes(declaration, nullptr);
 }
 
@@ -67,12 +67,12 @@ void FieldTypeAttributes(CpliDeclare* declaration) {
 
 void ArithmeticAttributes(CNode* node, const CpliArithmetic* type) {
     if (type->fixed) {
-        SendAttr(node, u"Digits", type->precision);
-        SendAttr(node, u"Fraction", int(type->scale));
+        SendAttr(node, u"Digits"_text, type->precision);
+        SendAttr(node, u"Fraction"_text, int(type->scale));
     }
-    SendAttr(node, u"FixedOrFloat", type->fixed ? "FIXED" : "FLOAT");
-    SendAttr(node, u"RealOrComplex", type->real ? "REAL" : "COMPLEX");
-    SendAttr(node, u"DecimalOrBinary", type->decimal ? "DECIMAL" : "BINARY");
+    SendAttr(node, u"FixedOrFloat"_text, type->fixed ? "FIXED" : "FLOAT");
+    SendAttr(node, u"RealOrComplex"_text, type->real ? "REAL" : "COMPLEX");
+    SendAttr(node, u"DecimalOrBinary"_text, type->decimal ? "DECIMAL" : "BINARY");
 }
 
 }  // namespace
@@ -84,7 +84,7 @@ void GenDeclaration(CpliDeclare* declaration, CNode* parent) {
     if (!HasValidPosition(declaration) || !ParentAllows(parent) || declaration->GetAttribute(kEmbeddedGenerated))
         return;
     if (FirstWalk()) {
-        Collector().GenEntity(String(u"DECL"), declaration, parent, NameOf(declaration), -1);
+        Collector().GenEntity(u"DECL"_text, declaration, parent, NameOf(declaration), -1);
         MarkFaked(declaration);
     }
     Collector().CreateCWID(declaration);
@@ -108,14 +108,14 @@ void GenTypeAttributes(CNode* node, CNode* type) {
         ArithmeticAttributes(node, arithmetic);
     } else if (auto* string = NodeIf<CpliString>(type)) {
         static const char* const kKinds[] = {"CHARACTER", "BIT", "GRAPHIC"};
-        if (string->kind >= 0 && string->kind < 3) SendAttr(node, u"StringKind", kKinds[string->kind]);
+        if (string->kind >= 0 && string->kind < 3) SendAttr(node, u"StringKind"_text, kKinds[string->kind]);
     } else if (auto* picture = NodeIf<CpliPicture>(type)) {
-        SendAttr(node, u"Picture", GetPicture(node));
-        SendAttr(node, u"NormalizedPicture", NormalizePicture(picture->Repr.ToString()));
+        SendAttr(node, u"Picture"_text, GetPicture(node));
+        SendAttr(node, u"NormalizedPicture"_text, NormalizePicture(picture->Repr.ToString()));
         auto* arithmetic = NodeIf<CpliArithmetic>(picture->ArithmeticType.Get());
         if (arithmetic && arithmetic->fixed) {
-            SendAttr(node, u"Digits", arithmetic->precision);
-            SendAttr(node, u"Fraction", int(arithmetic->scale));
+            SendAttr(node, u"Digits"_text, arithmetic->precision);
+            SendAttr(node, u"Fraction"_text, int(arithmetic->scale));
         }
     } else if (auto* array = NodeIf<CpliArray>(type)) {
         auto* declaration = NodeIf<CpliDeclare>(node);
@@ -134,8 +134,8 @@ void MarkFromInclude(CNode* node, const String& kind) {
                                               u"CALL",        u"CNTRL", u"CONST",  u"EXPR",  u"SLICE", u"VAR"};
     if (node->NodeStart().File() == 0) return;
     for (const char16_t* exempt : kExempt)
-        if (kind == String(exempt)) return;
-    Collector().GenAttr(node, String(u"FromInclude"), true);
+        if (kind.view() == exempt) return;
+    Collector().GenAttr(node, u"FromInclude"_text, true);
 }
 
 }  // namespace xref

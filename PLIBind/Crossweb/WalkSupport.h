@@ -6,9 +6,25 @@
 #include "baselib/String.h"
 #include "servicelib/Crossweb.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <unordered_map>
 
 namespace xref {
+
+// The fixed texts the walk sends (kinds, attribute names) for every node:
+// u"PORT"_text is made once, with its UTF-8 form, not at every call.
+using Word = crossweb::Word;
+template <std::size_t N>
+struct FixedText {
+    char16_t units[N];
+    constexpr FixedText(const char16_t (&text)[N]) { std::copy_n(text, N, units); }
+};
+template <FixedText text>
+const Word& operator""_text() {
+    static const Word made(text.units);
+    return made;
+}
 
 // 0 in the first walk, 1 in the second.
 extern int pass;
@@ -75,7 +91,8 @@ T* Made(T* node) {
     RegisterMade(node);
     return node;
 }
-// Forgets the nodes made for parts of the tree (EndWalks).
+// Forgets the nodes made for parts of the tree and the condition texts the
+// first walk made (EndWalks).
 void ForgetMadeParts();
 // The first walk of an export starts without anything an earlier export kept.
 void StartExport();

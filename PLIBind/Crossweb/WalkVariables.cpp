@@ -32,9 +32,10 @@ void ForEachImplementationTarget(CNode* implementation, Emit&& emit) {
     }
 }
 
-void Open(const char* kind, CpliVar* reference, CNode* parent, const String& text) {
+// `text` is the entity's: only the first walk sends it (the second passes none).
+void Open(const Word& kind, CpliVar* reference, CNode* parent, const String& text) {
     if (FirstWalk()) {
-        Collector().GenEntity(String(kind), reference, parent, text, -1);
+        Collector().GenEntity(kind, reference, parent, text, -1);
         MarkFaked(reference);
     }
     Collector().CreateCWID(reference);
@@ -45,12 +46,12 @@ void Open(const char* kind, CpliVar* reference, CNode* parent, const String& tex
 void Close(CpliVar* reference, CpliDeclare* declaration) {
     if (!FirstWalk()) return;
     Relate(rVardecl, reference, Representative(declaration));
-    Collector().GenAttr(reference, String(u"VarName"), NameOf(declaration));
+    Collector().GenAttr(reference, u"VarName"_text, NameOf(declaration));
     Collector().DecOffset();
 }
 
 void ControlUsage(CpliVar* reference, CpliControlDeclare* declaration, CNode* parent) {
-    Open("CNTRL", reference, parent, HeaderText(reference));
+    Open(u"CNTRL"_text, reference, parent, FirstWalk() ? HeaderText(reference) : String());
     GenImplicitDeclaration(reference);
     if (CpliNode* implementation = declaration->GetImplementation(); implementation && FirstWalk()) {
         if (NodeIf<CpliGoto>(parent))
@@ -61,11 +62,11 @@ void ControlUsage(CpliVar* reference, CpliControlDeclare* declaration, CNode* pa
 }
 
 void DataUsage(CpliVar* reference, CpliDeclare* declaration, CNode* parent) {
-    Open("VAR", reference, parent, NameOf(declaration));
+    Open(u"VAR"_text, reference, parent, FirstWalk() ? NameOf(declaration) : String());
     String usage;
-    if (isWriting(reference)) usage = String(u"IN");
-    if (isReading(reference)) usage += String(u"OUT");
-    Collector().GenAttr(reference, String(u"VarUsage"), usage);
+    if (isWriting(reference)) usage = u"IN"_text;
+    if (isReading(reference)) usage += u"OUT"_text;
+    Collector().GenAttr(reference, u"VarUsage"_text, usage);
     GenImplicitDeclaration(reference);
     Close(reference, declaration);
 }

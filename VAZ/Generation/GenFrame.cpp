@@ -177,12 +177,20 @@ private:
 };
 
 // ---------------------------------------------------------------------------
+void AppendHeader(CNode& node, String& header);
+
+// Appends to the header being built: a node's sons append to their
+// father's text, no text of their own is made and copied in.
 class HeaderSink final : public GenSink {
 public:
-    String Take() { return std::move(header_); }
+    explicit HeaderSink(String& header) : header_(header) {}
+
     void AppendHeaderOf(CNode& node) {
         header_ += u' ';
-        header_ += HasPliFamily(node) ? GenerateHeader(node) : PlaceholderComment();
+        if (HasPliFamily(node))
+            AppendHeader(node, header_);
+        else
+            header_ += PlaceholderComment();
     }
 
     void Keyword(const String& text, const KeyLex&) override { Text(text); }
@@ -212,7 +220,7 @@ public:
         CNode* target = ProsynthesisTarget(statement);
         if (target) {
             header_ += u' ';
-            header_ += GenerateHeader(*target);
+            AppendHeader(*target, header_);
         }
         return target != nullptr;
     }
@@ -229,7 +237,7 @@ public:
             const bool condition = IsNodeKind(mark, CpliCondition::ClassMark());
             if (condition) Text(u"(");
             header_ += u' ';
-            header_ += GenerateHeader(*mark);
+            AppendHeader(*mark, header_);
             if (condition) Text(u"):");
         }
     }
@@ -239,7 +247,7 @@ public:
         for (NodeRef* entry = labels->First(); entry; entry = entry->Next()) {
             if (CpliNode* label = NodeIf<CpliNode>(entry->Get())) {
                 header_ += u' ';
-                header_ += GenerateHeader(*label);
+                AppendHeader(*label, header_);
             }
         }
     }
@@ -252,10 +260,10 @@ protected:
 
 private:
     void DirectSon(CNode* son) {
-        if (son) header_ += GenerateHeader(*son);
+        if (son) AppendHeader(*son, header_);
     }
 
-    String header_;
+    String& header_;
 };
 
 }  // namespace
@@ -276,15 +284,17 @@ namespace {
 // stands for it. The chain is as deep as the tree, so a search is cheap.
 class WritingScope {
 public:
+    // The chain is found once: a thread's own variable is a call away in a
+    // shared library.
     explicit WritingScope(const CNode& node)
-        : entered_(std::find(Chain().begin(), Chain().end(), &node) == Chain().end()) {
+        : chain_(Chain()), entered_(std::find(chain_.begin(), chain_.end(), &node) == chain_.end()) {
         if (entered_)
-            Chain().push_back(&node);
+            chain_.push_back(&node);
         else if (!DoDebug())
             _Zv_ASSERT("VAZ\\Generation\\GenText", 1);
     }
     ~WritingScope() {
-        if (entered_) Chain().pop_back();
+        if (entered_) chain_.pop_back();
     }
     WritingScope(const WritingScope&) = delete;
     WritingScope& operator=(const WritingScope&) = delete;
@@ -295,6 +305,7 @@ private:
         thread_local std::vector<const CNode*> chain;
         return chain;
     }
+    std::vector<const CNode*>& chain_;
     bool entered_;
 };
 
@@ -368,15 +379,29 @@ void GenerateText(CNode& node, OutText& out) {
     info->description(sink, node);
 }
 
-String GenerateHeader(CNode& node) {
+namespace {
+
+// The node's header appended to `header`.
+void AppendHeader(CNode& node, String& header) {
+    const auto placeholder = [&header] {
+        header += u' ';
+        header += PlaceholderComment();
+    };
     const GenClassInfo* info = ClassOf(node);
-    if (!info) return u" " + PlaceholderComment();
+    if (!info) return placeholder();
     const WritingScope writing(node);
-    if (writing.ReachedAgain()) return u" " + PlaceholderComment();
+    if (writing.ReachedAgain()) return placeholder();
     GenTraceScope trace(node);
-    HeaderSink sink;
+    HeaderSink sink(header);
     info->description(sink, node);
-    return sink.Take();
+}
+
+}  // namespace
+
+String GenerateHeader(CNode& node) {
+    String header;
+    AppendHeader(node, header);
+    return header;
 }
 
 void DescribePlaceholder(GenSink& sink, CNode&) { sink.Placeholder(); }
@@ -387,9 +412,10 @@ void WithTextSink(OutText& out, const std::function<void(GenSink&)>& walk) {
 }
 
 String WithHeaderSink(const std::function<void(GenSink&)>& walk) {
-    HeaderSink sink;
+    String header;
+    HeaderSink sink(header);
     walk(sink);
-    return sink.Take();
+    return header;
 }
 
 // The virtual generators of the three roots: every class runs the frame's.

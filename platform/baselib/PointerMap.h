@@ -49,10 +49,36 @@ public:
 
     std::size_t Count() const { return count_; }
 
-    // Forgets every entry; the table keeps its room for the next run of keys.
+    // Removes `key`; false when it was not there. The entries after it in
+    // its run move back, so a look-up never needs a marker of a removed one.
+    bool Erase(const void* key) {
+        if (slots_.empty()) return false;
+        std::size_t hole = Home(key);
+        for (; slots_[hole].key != key; hole = (hole + 1) & mask_)
+            if (!slots_[hole].key) return false;
+        for (std::size_t next = (hole + 1) & mask_; slots_[next].key; next = (next + 1) & mask_) {
+            // An entry may fill the hole when its home is no nearer to it than the hole.
+            if (((next - Home(slots_[next].key)) & mask_) >= ((next - hole) & mask_)) {
+                slots_[hole] = slots_[next];
+                hole = next;
+            }
+        }
+        slots_[hole] = Slot();
+        --count_;
+        return true;
+    }
+
+    // Empties the map; its room stays for the next entries.
     void Clear() {
-        std::fill(slots_.begin(), slots_.end(), Slot{});
+        std::fill(slots_.begin(), slots_.end(), Slot());
         count_ = 0;
+    }
+
+    // Calls visit(key, value) for every entry, in no particular order.
+    template <class Visit>
+    void ForEach(Visit visit) const {
+        for (const Slot& s : slots_)
+            if (s.key) visit(s.key, s.value);
     }
 
     // Keeps the entries for which keep(key, value) holds, in one walk.

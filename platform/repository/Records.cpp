@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <span>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 std::string Narrow(const String& text) { return text.ToConstChar(); }
@@ -30,12 +34,29 @@ constexpr std::array<bool, 256> kEscaped = [] {
     return escaped;
 }();
 
-// The runs between escapes are appended whole (a packed record is a long field).
+// The place of the first byte at or after `at` that EscapeOf escapes;
+// field.size() when there is none. Sixteen bytes are compared at once where
+// the processor has the instructions for it (a packed record is a long field).
+std::size_t NextEscaped(std::string_view field, std::size_t at) {
+#if defined(__SSE2__)
+    const __m128i tab = _mm_set1_epi8('\t'), newline = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),
+                  backslash = _mm_set1_epi8('\\');
+    for (; at + 16 <= field.size(); at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(field.data() + at));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, newline)),
+                                          _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, backslash)));
+        if (const int mask = _mm_movemask_epi8(hits)) return at + std::size_t(__builtin_ctz(unsigned(mask)));
+    }
+#endif
+    while (at < field.size() && !kEscaped[static_cast<unsigned char>(field[at])]) ++at;
+    return at;
+}
+
+// The runs between escapes are appended whole.
 void AppendField(std::string& out, std::string_view field) {
     out += '\t';
     std::size_t run = 0;
-    for (std::size_t at = 0; at < field.size(); ++at) {
-        if (!kEscaped[static_cast<unsigned char>(field[at])]) continue;
+    for (std::size_t at = NextEscaped(field, 0); at < field.size(); at = NextEscaped(field, at + 1)) {
         out.append(field.substr(run, at - run)).append(EscapeOf(field[at]));
         run = at + 1;
     }
@@ -169,7 +190,12 @@ ProgramRecords RecordsFromErd(const ERD& store, const std::string& source, int* 
 namespace {
 
 void EncodeXref(const XrefRecords& xref, std::string& out) {
-    if (!xref.IsEmpty()) AppendLine(out, "xrecords", {repository_sql::PackXrefRecords(xref)});
+    if (xref.IsEmpty()) return;
+    const std::string packed = repository_sql::PackXrefRecords(xref);
+    // Room for the line with an escape in every sixteenth byte: the field is
+    // long, and growing to it step by step copies it again at every step.
+    out.reserve(out.size() + packed.size() + packed.size() / 16 + 16);
+    AppendLine(out, "xrecords", {packed});
 }
 
 }  // namespace

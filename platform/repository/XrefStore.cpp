@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <unordered_map>
 
@@ -23,25 +24,37 @@ constexpr std::size_t kFileBytes = 2;      // number, name
 // length, then its bytes.
 constexpr char kMark[] = {'Z', 'X', '\x01'};
 
+// Writes into room made beforehand (Room gives the most a list can take):
+// no capacity check per number or text.
 class Packer {
 public:
-    explicit Packer(std::string& out) : out_(out) {}
+    // The most bytes a number takes: ten for 64 bits (a count, a text's
+    // length), five for 32 (an id, a zigzagged int).
+    static constexpr std::size_t kLongestNumber = 10;
+    static constexpr std::size_t kLongestNumber32 = 5;
+
+    Packer(std::string& out, std::size_t room) : out_(out), start_(out.size()) {
+        out_.resize(start_ + room);
+        at_ = out_.data() + start_;
+    }
+    // Cuts the room not used.
+    void Finish() { out_.resize(std::size_t(at_ - out_.data())); }
 
     void Number(std::uint64_t value) {
-        char bytes[10];  // a 64-bit number takes ten at most
-        std::size_t size = 0;
-        for (; value >= 0x80; value >>= 7) bytes[size++] = char(value | 0x80);
-        bytes[size++] = char(value);
-        out_.append(bytes, size);
+        for (; value >= 0x80; value >>= 7) *at_++ = char(value | 0x80);
+        *at_++ = char(value);
     }
     void Signed(long long value) { Number((std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63)); }
     void Text(std::string_view text) {
         Number(text.size());
-        out_ += text;
+        std::memcpy(at_, text.data(), text.size());
+        at_ += text.size();
     }
 
 private:
     std::string& out_;
+    std::size_t start_;
+    char* at_ = nullptr;
 };
 
 [[noreturn]] void XrefDamaged(const std::string& owner) {
@@ -174,12 +187,29 @@ std::vector<const XrefFileRecord*> AllFiles(const std::vector<XrefFileRecord>& f
     return all;
 }
 
+// The most bytes the records take packed: every number at its longest,
+// every text whole. (The room is zeroed before it is written: no more than
+// needed.)
+std::size_t PackedRoom(const XrefRecords& xref, const std::vector<const XrefAttrRecord*>& attributes,
+                       const std::vector<const XrefFileRecord*>& files) {
+    // Counts and text lengths; 32-bit numbers (ids, file, line, column, type, file number).
+    const std::size_t numbers = 4 + 2 + 2 * xref.entities.size() + 2 * attributes.size() +
+                                3 * xref.relations.size() + files.size();
+    const std::size_t numbers32 = 6 * xref.entities.size() + 2 * attributes.size() + 2 * xref.relations.size() +
+                                  files.size();
+    std::size_t texts = xref.moduleKind.size() + xref.moduleName.size();
+    for (const XrefEntityRecord& e : xref.entities) texts += e.kind.size() + e.text.size();
+    for (const XrefAttrRecord* a : attributes) texts += a->name.size() + a->value.size();
+    for (const XrefRelationRecord& r : xref.relations) texts += r.tag.size() + r.firstRole.size() + r.secondRole.size();
+    for (const XrefFileRecord* f : files) texts += f->name.size();
+    return numbers * Packer::kLongestNumber + numbers32 * Packer::kLongestNumber32 + texts;
+}
+
 // The entities and relations of `xref` with the attributes and files given.
 std::string Pack(const XrefRecords& xref, const std::vector<const XrefAttrRecord*>& attributes,
                  const std::vector<const XrefFileRecord*>& files) {
     std::string out(kMark, sizeof kMark);
-    out.reserve(32 * (xref.entities.size() + attributes.size() + xref.relations.size() + files.size()) + 64);
-    Packer pack(out);
+    Packer pack(out, PackedRoom(xref, attributes, files));
     pack.Number(xref.entities.size());
     for (const XrefEntityRecord& e : xref.entities) {
         pack.Number(e.id);
@@ -213,6 +243,7 @@ std::string Pack(const XrefRecords& xref, const std::vector<const XrefAttrRecord
     }
     pack.Text(xref.moduleKind);
     pack.Text(xref.moduleName);
+    pack.Finish();
     return out;
 }
 

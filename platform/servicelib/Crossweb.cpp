@@ -9,6 +9,25 @@ namespace {
 
 String BoolText(bool value) { return String(value ? "true" : "false"); }
 
+// UTF-8 of the text; ASCII (nearly every text the export sends) unit by unit
+// in one pass.
+std::string Narrow(const String& text) {
+    const std::u16string& units = text.u16();
+    std::string narrow(units.size(), '\0');
+    char* to = narrow.data();
+    for (const char16_t unit : units) {
+        if (unit >= 0x80) return text.ToConstChar();
+        *to++ = char(unit);
+    }
+    return narrow;
+}
+
+bool IsAscii(const char* text) {
+    for (; *text; ++text)
+        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+    return true;
+}
+
 std::string NodeText(CNode* node) {
     if (!node) return "-";
     const String id = GetCWID(node);
@@ -19,12 +38,12 @@ std::uint64_t EndsKey(unsigned first, unsigned second) { return std::uint64_t(fi
 
 }  // namespace
 
-Relationship::Relationship(String tag, String firstRole, String secondRole)
-    : tag(std::move(tag)), firstRole(std::move(firstRole)), secondRole(std::move(secondRole)) {}
+Relationship::Relationship(const String& tag, const String& firstRole, const String& secondRole)
+    : tag(Narrow(tag)), firstRole(Narrow(firstRole)), secondRole(Narrow(secondRole)) {}
 
 bool Records::IsEmpty() const {
-    return entities.empty() && attributes.empty() && relations.empty() && files.empty() && moduleKind.isEmpty() &&
-           moduleName.isEmpty();
+    return entities.empty() && attributes.empty() && relations.empty() && files.empty() && moduleKind.empty() &&
+           moduleName.empty();
 }
 
 std::string CollectorCall::Text() const {
@@ -46,9 +65,8 @@ String CCrossweb::AddLazyCWID(const String&, const String&, const String&, const
     return CWIDToString(crossweb::CreateCWID(node));
 }
 
-void CCrossweb::Notify(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts,
-                       int number) {
-    if (!watcher_) return;  // unwatched (every export but a test's): the call is not copied
+void CCrossweb::Tell(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts,
+                     int number) {
     CollectorCall call{operation, node, other, {}, number};
     for (const String* text : texts) call.texts.push_back(*text);
     watcher_(call);
@@ -60,70 +78,100 @@ unsigned CCrossweb::CreateCWID(CNode* node) {
 }
 
 bool CCrossweb::HasEntity(CNode* node) const {
-    unsigned id = 0;
-    return crossweb::ParseCWID(crossweb::GetCWID(node), id) && entityAt_.count(id) > 0;
+    const NodeRecords* records = node ? byNode_.Find(node) : nullptr;
+    return records && records->entity != kNone;
 }
 
+Word::Word(const char16_t* units) : text(units), narrow(text.ToConstChar()) {}
+
 void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags) {
+    AddEntity(kind, nullptr, node, parent, text, flags);
+}
+
+void CCrossweb::GenEntity(const Word& kind, CNode* node, CNode* parent, const String& text, int flags) {
+    AddEntity(kind.text, &kind.narrow, node, parent, text, flags);
+}
+
+void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* node, CNode* parent,
+                       const String& text, int flags) {
     Notify("GenEntity", node, parent, {&kind, &text}, flags);
     if (!node) return;
+    std::size_t& at = byNode_.Insert(node, {}).entity;
+    if (at != kNone) return;
+    at = records_.entities.size();
     const unsigned id = crossweb::CreateCWID(node);
-    if (!entityAt_.try_emplace(id, records_.entities.size()).second) return;
-    Entity entity;
+    Entity& entity = records_.entities.emplace_back();  // filled in place: its texts are not moved again
     entity.id = id;
     entity.container = levels_.empty() ? 0 : levels_.back();
     entity.parent = crossweb::CreateCWID(parent);
-    entity.kind = kind;
-    entity.text = text;
+    entity.kind = narrow ? *narrow : Narrow(kind);
+    entity.text = Narrow(text);
     const FileCoordinate& start = node->NodeStart();
     if (start.Line() >= 0 && start.Column() >= 0) {
         entity.file = start.File();
         entity.line = start.Line();
         entity.column = start.Column();
     }
-    records_.entities.push_back(std::move(entity));
 }
 
-void CCrossweb::SetAttribute(CNode* node, const String& name, const String& value, AttrType type) {
+void CCrossweb::SetAttribute(CNode* node, std::string_view name, std::string&& value, AttrType type) {
     if (!node) return;
     const unsigned id = crossweb::CreateCWID(node);
-    const auto last = lastAttributeOf_.try_emplace(id, kNone).first;
-    for (std::size_t index = last->second; index != kNone; index = earlierAttribute_[index]) {
+    std::size_t& last = byNode_.Insert(node, {}).lastAttribute;
+    for (std::size_t index = last; index != kNone; index = earlierAttribute_[index]) {
         Attribute& attribute = records_.attributes[index];
         if (attribute.name != name) continue;
-        attribute.value = value;
+        attribute.value = std::move(value);
         attribute.type = type;
         return;
     }
-    earlierAttribute_.push_back(last->second);
-    last->second = records_.attributes.size();
-    records_.attributes.push_back({id, name, value, type});
+    earlierAttribute_.push_back(last);
+    last = records_.attributes.size();
+    records_.attributes.emplace_back(id, std::string(name), std::move(value), type);
 }
 
-void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {
+void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) { AddAttr(node, name, Narrow(name), value); }
+void CCrossweb::GenAttr(CNode* node, const String& name, const char* value) { AddAttr(node, name, Narrow(name), value); }
+void CCrossweb::GenAttr(CNode* node, const String& name, int value) { AddAttr(node, name, Narrow(name), value); }
+void CCrossweb::GenAttr(CNode* node, const String& name, bool value) { AddAttr(node, name, Narrow(name), value); }
+void CCrossweb::GenAttr(CNode* node, const Word& name, const String& value) { AddAttr(node, name, name.narrow, value); }
+void CCrossweb::GenAttr(CNode* node, const Word& name, const char* value) { AddAttr(node, name, name.narrow, value); }
+void CCrossweb::GenAttr(CNode* node, const Word& name, int value) { AddAttr(node, name, name.narrow, value); }
+void CCrossweb::GenAttr(CNode* node, const Word& name, bool value) { AddAttr(node, name, name.narrow, value); }
+
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, const String& value) {
     Notify("GenAttr", node, nullptr, {&name, &value}, 0);
-    SetAttribute(node, name, value, AttrType::Text);
+    if (node) SetAttribute(node, narrow, Narrow(value), AttrType::Text);
 }
 
-void CCrossweb::GenAttr(CNode* node, const String& name, const char* value) {
-    GenAttr(node, name, String(value ? value : ""));
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value) {
+    if (!value) value = "";
+    // ASCII is its own UTF-8; other bytes are read as String reads them.
+    if (watcher_ || !IsAscii(value)) return AddAttr(node, name, narrow, String(value));
+    if (node) SetAttribute(node, narrow, std::string(value), AttrType::Text);
 }
 
-void CCrossweb::GenAttr(CNode* node, const String& name, int value) {
-    const String text = Whole(value);
-    Notify("GenAttr", node, nullptr, {&name, &text}, 0);
-    SetAttribute(node, name, text, AttrType::Integer);
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, int value) {
+    if (watcher_) {
+        const String text = Whole(value);
+        Notify("GenAttr", node, nullptr, {&name, &text}, 0);
+    }
+    if (node) SetAttribute(node, narrow, std::to_string(value), AttrType::Integer);
 }
 
-void CCrossweb::GenAttr(CNode* node, const String& name, bool value) {
-    const String text = BoolText(value);
-    Notify("GenAttr", node, nullptr, {&name, &text}, 0);
-    SetAttribute(node, name, text, AttrType::Boolean);
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, bool value) {
+    if (watcher_) {
+        const String text = BoolText(value);
+        Notify("GenAttr", node, nullptr, {&name, &text}, 0);
+    }
+    if (node) SetAttribute(node, narrow, std::string(value ? "true" : "false"), AttrType::Boolean);
 }
 
 void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNode* second) {
-    static const String kNoTag;
-    Notify("GenRelation", first, second, {relationship ? &relationship->tag : &kNoTag}, 0);
+    if (watcher_) {
+        const String tag(relationship ? relationship->tag : std::string());
+        Notify("GenRelation", first, second, {&tag}, 0);
+    }
     if (!relationship || !first) return;
     const unsigned from = crossweb::CreateCWID(first);
     const unsigned to = crossweb::CreateCWID(second);
@@ -132,8 +180,7 @@ void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNod
         if (records_.relations[index].tag == relationship->tag) return;
     earlierRelation_.push_back(last->second);
     last->second = records_.relations.size();
-    records_.relations.push_back(
-        {relationship->tag, relationship->firstRole, relationship->secondRole, from, to});
+    records_.relations.emplace_back(relationship->tag, relationship->firstRole, relationship->secondRole, from, to);
 }
 
 void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const String& portType,
@@ -142,10 +189,12 @@ void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const Str
     Notify("GenPortWithAttrs", node, parent, {&direction, &portType, &portName, &value, &text}, flags);
     auto watcher = std::move(watcher_);  // the port's parts are not calls of their own
     GenEntity(String("PORT"), node, parent, text, flags);
-    SetAttribute(node, String("DIRECT"), direction, AttrType::Text);
-    SetAttribute(node, String("PORTTYPE"), portType, AttrType::Text);
-    SetAttribute(node, String("PORTNAME"), portName, AttrType::Text);
-    if (!value.isEmpty()) SetAttribute(node, String("PortValue"), value, AttrType::Text);
+    if (node) {
+        SetAttribute(node, "DIRECT", Narrow(direction), AttrType::Text);
+        SetAttribute(node, "PORTTYPE", Narrow(portType), AttrType::Text);
+        SetAttribute(node, "PORTNAME", Narrow(portName), AttrType::Text);
+        if (!value.isEmpty()) SetAttribute(node, "PortValue", Narrow(value), AttrType::Text);
+    }
     watcher_ = std::move(watcher);
 }
 
@@ -161,13 +210,13 @@ void CCrossweb::DecOffset() {
 
 void CCrossweb::SetModule(const String& kind, const String& name) {
     Notify("SetModule", nullptr, nullptr, {&kind, &name}, 0);
-    records_.moduleKind = kind;
-    records_.moduleName = name;
+    records_.moduleKind = Narrow(kind);
+    records_.moduleName = Narrow(name);
 }
 
 void CCrossweb::GenFile(int number, const String& name) {
     Notify("GenFile", nullptr, nullptr, {&name}, number);
-    records_.files.push_back({number, name});
+    records_.files.emplace_back(number, Narrow(name));
 }
 
 void CCrossweb::ConvertToStatic() {
@@ -178,13 +227,23 @@ void CCrossweb::ConvertToStatic() {
 Records CCrossweb::TakeRecords() {
     Records taken = std::move(records_);
     Reset();
+    // The next program's records are about as many: room for them now, not
+    // moved over and over as they come.
+    records_.entities.reserve(taken.entities.size());
+    records_.attributes.reserve(taken.attributes.size());
+    records_.relations.reserve(taken.relations.size());
     return taken;
 }
 
 void CCrossweb::Reset() {
-    records_ = Records();
-    entityAt_.clear();
-    lastAttributeOf_.clear();
+    // Emptied, the room kept: a run resets before every program.
+    records_.entities.clear();
+    records_.attributes.clear();
+    records_.relations.clear();
+    records_.files.clear();
+    records_.moduleKind.clear();
+    records_.moduleName.clear();
+    byNode_.Clear();
     lastRelationOf_.clear();
     earlierAttribute_.clear();
     earlierRelation_.clear();
@@ -223,7 +282,7 @@ CTBase::CTBase() : records_(Crossweb.Collected()) {}
 
 namespace {
 
-int IndexOf(std::vector<String>& names, const String& name, bool add) {
+int IndexOf(std::vector<std::string>& names, const std::string& name, bool add) {
     const auto at = std::find(names.begin(), names.end(), name);
     if (at != names.end()) return int(at - names.begin());
     if (!add) return -1;
@@ -236,6 +295,7 @@ int IndexOf(std::vector<String>& names, const String& name, bool add) {
 void CTBase::BuildArrays() {
     built_ = true;
     types_.clear();
+    typeNames_.clear();
     tags_.clear();
     names_.clear();
     seqById_.clear();
@@ -250,10 +310,11 @@ void CTBase::BuildArrays() {
         entities_[seq].type = IndexOf(types_, entity.kind, true);
         entities_[seq].container = entity.container == 0 ? -1 : int(entity.container);
     }
+    for (const std::string& type : types_) typeNames_.emplace_back(type);
     for (const Attribute& attribute : records_.attributes) {
         const int attr = IndexOf(names_, attribute.name, true);
         const auto at = seqById_.find(attribute.entity);
-        if (at != seqById_.end()) values_[std::size_t(at->second)][attr] = attribute.value;
+        if (at != seqById_.end()) values_[std::size_t(at->second)][attr] = &attribute.value;
     }
     for (const Relation& relation : records_.relations) {
         const int tag = IndexOf(tags_, relation.tag, true);
@@ -267,26 +328,27 @@ void CTBase::BuildArrays() {
 
 int CTBase::GetIndexRel(const String& tag) {
     if (!built_) BuildArrays();
-    return IndexOf(tags_, tag, false);
+    return IndexOf(tags_, Narrow(tag), false);
 }
 
 int CTBase::GetIndexAttr(const String& name) {
     if (!built_) BuildArrays();
-    return IndexOf(names_, name, false);
+    return IndexOf(names_, Narrow(name), false);
 }
 
 const String& CTBase::GetEntityType(int type) {
     static const String none;
     if (!built_) BuildArrays();
-    return type >= 0 && std::size_t(type) < types_.size() ? types_[std::size_t(type)] : none;
+    return type >= 0 && std::size_t(type) < typeNames_.size() ? typeNames_[std::size_t(type)] : none;
 }
 
 std::vector<int> CTBase::GetFileEtities(int file, const String& type, int, int& count) {
     if (!built_) BuildArrays();
     std::vector<int> found;
+    const std::string kind = Narrow(type);
     for (std::size_t seq = 0; seq < records_.entities.size(); ++seq) {
         const Entity& entity = records_.entities[seq];
-        if (!type.isEmpty() && entity.kind != type) continue;
+        if (!kind.empty() && entity.kind != kind) continue;
         if (file >= 0 && entity.file != file) continue;
         found.push_back(int(seq));
     }
@@ -309,7 +371,7 @@ String CTBase::GetAttrValue(int seq, int attr) {
     if (seq < 0 || std::size_t(seq) >= values_.size()) return String();
     const auto& values = values_[std::size_t(seq)];
     const auto at = values.find(attr);
-    return at == values.end() ? String() : at->second;
+    return at == values.end() ? String() : String(*at->second);
 }
 
 const CTBase::CTEntity& CTBase::GetEntity(int seq) {

@@ -9,10 +9,14 @@
 // model (whose ids are re-seeded from the saved ones) can add attributes to
 // entities written before.
 //
+// The records keep their texts as UTF-8, the form the host stores and
+// prints: a text is narrowed once, when it is sent.
+//
 // Nesting: IncOffset(node) opens the level of the node's entity and DecOffset
 // closes the innermost one. An entity's container is the entity whose level is
 // innermost open when the entity is made (0 at the top); its parent is the
 // node the caller names.
+#include "baselib/PointerMap.h"
 #include "baselib/String.h"
 #include "servicelib/CrosswebIds.h"
 #include "servicelib/Export.h"
@@ -21,6 +25,7 @@
 #include <functional>
 #include <initializer_list>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -31,11 +36,21 @@ namespace crossweb {
 // A relation kind: its tag and the roles of its first and second end.
 class SERVICELIB_API Relationship {
 public:
-    Relationship(String tag, String firstRole, String secondRole);
+    Relationship(const String& tag, const String& firstRole, const String& secondRole);
 
-    String tag;
-    String firstRole;
-    String secondRole;
+    std::string tag;
+    std::string firstRole;
+    std::string secondRole;
+};
+
+// A kind or attribute name an export sends many times, with its UTF-8 form
+// made once (a String argument is narrowed at every call).
+struct SERVICELIB_API Word {
+    explicit Word(const char16_t* units);
+    operator const String&() const { return text; }
+
+    String text;
+    std::string narrow;
 };
 
 // Value types of attributes, numbered as the entity-relationship store
@@ -44,8 +59,8 @@ enum class AttrType : int { Text = 0, Integer = 1, Boolean = 3 };
 
 struct Attribute {
     unsigned entity = 0;  // the id of the node the attribute belongs to
-    String name;
-    String value;         // integers in decimal, booleans "true"/"false"
+    std::string name;
+    std::string value;    // integers in decimal, booleans "true"/"false"
     AttrType type = AttrType::Text;
 };
 
@@ -53,20 +68,20 @@ struct Entity {
     unsigned id = 0;         // the node's cross-reference id
     unsigned container = 0;  // the innermost open level when it was made; 0 for none
     unsigned parent = 0;     // the id of the parent node given; 0 for none
-    String kind;
-    String text;
+    std::string kind;
+    std::string text;
     int file = -1, line = -1, column = -1;  // the node's start, counted from 0; -1 when unknown
 };
 
 struct Relation {
-    String tag, firstRole, secondRole;
+    std::string tag, firstRole, secondRole;
     unsigned first = 0;
     unsigned second = 0;  // 0 when no second node was given
 };
 
 struct File {
     int number = 0;
-    String name;
+    std::string name;
 };
 
 // Everything one export sent, in the order it was sent. Entities are unique
@@ -78,7 +93,7 @@ struct SERVICELIB_API Records {
     std::vector<Attribute> attributes;
     std::vector<Relation> relations;
     std::vector<File> files;
-    String moduleKind, moduleName;
+    std::string moduleKind, moduleName;
 
     bool IsEmpty() const;
 };
@@ -110,11 +125,16 @@ public:
     // An entity of `kind` for `node`, under `parent` (may be null), with a
     // one-line text. `flags` is accepted and kept for callers that pass -1.
     void GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags);
+    void GenEntity(const Word& kind, CNode* node, CNode* parent, const String& text, int flags);
     // An attribute of the node's entity; a second value of a name replaces the first.
     void GenAttr(CNode* node, const String& name, const String& value);
     void GenAttr(CNode* node, const String& name, const char* value);
     void GenAttr(CNode* node, const String& name, int value);
     void GenAttr(CNode* node, const String& name, bool value);
+    void GenAttr(CNode* node, const Word& name, const String& value);
+    void GenAttr(CNode* node, const Word& name, const char* value);
+    void GenAttr(CNode* node, const Word& name, int value);
+    void GenAttr(CNode* node, const Word& name, bool value);
     // A relation of the record's kind; `second` may be null. A null record is ignored.
     void GenRelation(const Relationship* relationship, CNode* first, CNode* second);
     // A "PORT" entity with its "DIRECT", "PORTTYPE" and "PORTNAME"
@@ -146,19 +166,36 @@ public:
     void Watch(std::function<void(const CollectorCall&)> watcher) { watcher_ = std::move(watcher); }
 
 private:
-    // Hands the call to the watcher, when there is one.
-    void Notify(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts, int number);
-    void SetAttribute(CNode* node, const String& name, const String& value, AttrType type);
+    // Hands the call to the watcher, when there is one (tests only: an
+    // export's call is not copied).
+    void Notify(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts,
+                int number) {
+        if (watcher_) Tell(operation, node, other, texts, number);
+    }
+    void Tell(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts, int number);
+    // The calls of both forms of a kind or name (`narrow`: null to narrow
+    // `kind` when an entity is made).
+    void AddEntity(const String& kind, const std::string* narrow, CNode* node, CNode* parent, const String& text,
+                int flags);
+    void AddAttr(CNode* node, const String& name, std::string_view narrow, const String& value);
+    void AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value);
+    void AddAttr(CNode* node, const String& name, std::string_view narrow, int value);
+    void AddAttr(CNode* node, const String& name, std::string_view narrow, bool value);
+    // The name is copied only for a new attribute.
+    void SetAttribute(CNode* node, std::string_view name, std::string&& value, AttrType type);
 
     Records records_;
-    // Look-ups by id: an entity has a handful of attributes and a pair of
-    // ends a relation or two, so a short chain searched in place beats a map
-    // per entity. A chain runs from the last record added back through the
-    // earlier ones (`earlier*_`, by index; kNone ends it): no list of its own
-    // to allocate per entity.
+    // Look-ups by node (a node and its id go together): an entity has a
+    // handful of attributes and a pair of ends a relation or two, so a short
+    // chain searched in place beats a map per entity. A chain runs from the
+    // last record added back through the earlier ones (`earlier*_`, by
+    // index; kNone ends it): no list of its own to allocate per entity.
     static constexpr std::size_t kNone = ~std::size_t(0);
-    std::unordered_map<unsigned, std::size_t> entityAt_;              // id -> index in entities
-    std::unordered_map<unsigned, std::size_t> lastAttributeOf_;       // id -> index in attributes
+    struct NodeRecords {
+        std::size_t entity = kNone;         // index in entities
+        std::size_t lastAttribute = kNone;  // index in attributes
+    };
+    PointerMap<NodeRecords> byNode_;
     std::unordered_map<std::uint64_t, std::size_t> lastRelationOf_;   // (first, second) -> index in relations
     std::vector<std::size_t> earlierAttribute_, earlierRelation_;
     std::vector<unsigned> levels_;  // ids of the open levels, innermost last
@@ -225,10 +262,11 @@ public:
 private:
     const Records& records_;
     bool built_ = false;
-    std::vector<String> types_, tags_, names_;
+    std::vector<std::string> types_, tags_, names_;
+    std::vector<String> typeNames_;  // types_ as GetEntityType hands them out
     std::vector<CTEntity> entities_;
     std::unordered_map<unsigned, int> seqById_;
-    std::vector<std::unordered_map<int, String>> values_;  // per entity: attribute index -> value
+    std::vector<std::unordered_map<int, const std::string*>> values_;  // per entity: attribute index -> value
     std::vector<std::vector<std::pair<int, int>>> outgoing_, incoming_;  // per entity: (relation, entity)
 };
 

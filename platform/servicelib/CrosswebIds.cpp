@@ -25,6 +25,10 @@ struct Ids {
     // seeded list did not: then `byId` orders them (ids given after a seed
     // are above every seeded one, so they join it at its end).
     std::vector<std::pair<unsigned, CNode*>> given;
+    // The node asked for last and its id: an export asks for one node's id
+    // several times in a row (its entity, its level, its attributes).
+    const CNode* lastNode = nullptr;
+    unsigned lastId = 0;
     bool rising = true;
     std::vector<std::uint32_t> byId;  // indices into `given`
     bool forgot = false;              // the list is then in id order, else in the order given
@@ -72,10 +76,15 @@ Ids& TheIds() {
 unsigned CreateCWID(CNode* node) {
     if (!node) return 0;
     Ids& ids = TheIds();
-    if (const unsigned* known = ids.byNode.Find(node); known && *known) return *known;  // most calls
-    unsigned& id = ids.byNode.Insert(node, 0);
-    ids.Give(node, id, ++ids.last);
-    return id;
+    if (node == ids.lastNode) return ids.lastId;
+    unsigned* known = ids.byNode.Find(node);  // most calls find it
+    if (!known || !*known) {
+        known = &ids.byNode.Insert(node, 0);
+        ids.Give(node, *known, ++ids.last);
+    }
+    ids.lastNode = node;
+    ids.lastId = *known;
+    return *known;
 }
 
 String GetCWID(CNode* node) {
@@ -85,6 +94,7 @@ String GetCWID(CNode* node) {
 
 void ResetCWIDs() {
     Ids& ids = TheIds();
+    ids.lastNode = nullptr;
     ids.byNode.Clear();
     ids.given.clear();
     ids.rising = true;
@@ -97,6 +107,7 @@ void ResetCWIDs() {
 
 void ForgetCWID(CNode* node) {
     Ids& ids = TheIds();
+    if (node == ids.lastNode) ids.lastNode = nullptr;
     unsigned* id = ids.byNode.Find(node);
     if (!id || !*id) return;
     if (auto* entry = ids.Entry(*id)) entry->second = nullptr;

@@ -1,13 +1,13 @@
 // The SQL model's part of the cross-reference export: every statement that
 // reads or changes a table is a TABLE port, linked to the host variables
 // whose data pass through it.
+#include "baselib/PointerMap.h"
 #include "servicelib/Crossweb.h"
 #include "servicelib/ErdPorts.h"
 #include "servicelib/Hooks.h"
 #include "sqllib/SQLModel.h"
 
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -85,11 +85,16 @@ CNode* FindDataPorts(CNode* program) {
     auto& tables = CursorTables();
     tables.clear();
     std::vector<CNode*> pending{program};
-    std::unordered_set<const CNode*> seen;
+    // No allocation per node, and the room made for one program kept for the next.
+    static PointerMap<bool> seen;
+    seen.Clear();
     while (!pending.empty()) {
         CNode* node = pending.back();
         pending.pop_back();
-        if (!node || !seen.insert(node).second) continue;
+        if (!node) continue;
+        const std::size_t known = seen.Count();
+        seen.Insert(node, true);
+        if (seen.Count() == known) continue;  // met before
         if (IsSQLStatement(node)) {
             const auto& statement = static_cast<const CSQLStatement&>(*node);
             if (statement.Verb == String(u"DECLARE CURSOR") && !statement.Object.isEmpty())

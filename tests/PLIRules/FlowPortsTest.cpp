@@ -239,13 +239,13 @@ protected:
 
     unsigned Id(CNode* node) { return crossweb::CreateCWID(node); }
     void Entity(CNode* node, const char* kind, CNode* container) {
-        records.entities.push_back({Id(node), container ? Id(container) : 0, 0, String(kind), String(), 0, 0, 0});
+        records.entities.push_back({Id(node), container ? Id(container) : 0, 0, kind, {}, 0, 0, 0});
     }
     void Attr(CNode* node, const char* name, const char* value) {
-        records.attributes.push_back({Id(node), String(name), String(value)});
+        records.attributes.push_back({Id(node), name, value});
     }
     void Relation(const char* tag, CNode* first, CNode* second) {
-        records.relations.push_back({String(tag), String(), String(), Id(first), Id(second)});
+        records.relations.push_back({tag, {}, {}, Id(first), Id(second)});
     }
     // A port with a "ports" link to each reference, each reference with its
     // "vardecl" link.

@@ -3,6 +3,8 @@
 #include "repository/Repository.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -612,6 +614,28 @@ TEST(RecordsTest, EncodingRoundTripsEveryCharacter) {
 
 }  // namespace
 
+// Long fields are searched for special characters many bytes at a time: each
+// one is escaped wherever it stands in such a block, the first, the last, several
+// in one block, one in the short tail.
+TEST(RecordsTest, AFieldIsEscapedWhereverItsSpecialCharactersStand) {
+    const std::pair<char, const char*> kEscapes[] = {{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\\', "\\\\"}};
+    for (const auto& [special, escape] : kEscapes) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            ProgramRecords r;
+            r.source = std::string(20, 'x');
+            r.source[at] = special;
+            if (at % 3 == 0) r.source[19 - at] = special;  // a second one, in another word or the same
+            std::string escaped;
+            for (const char c : r.source) escaped += c == special ? std::string(escape) : std::string(1, c);
+            EXPECT_EQ(EncodeRecords(r), "source\t" + escaped + "\n") << int(special) << " at " << at;
+            ProgramRecords back;
+            std::string error;
+            ASSERT_TRUE(DecodeRecords(EncodeRecords(r), back, error)) << error;
+            EXPECT_EQ(back.source, r.source);
+        }
+    }
+}
+
 namespace {
 
 // A source's cross-reference records: a program holding a statement that
@@ -694,6 +718,18 @@ TEST_F(RepositoryTest, CrossReferenceRecordsSurviveTheirTextForm) {
     std::string error;
     ASSERT_TRUE(DecodeRecords(EncodeRecords(records), decoded, error)) << error;
     EXPECT_TRUE(decoded.xref == records.xref);
+    // Numbers at their longest, texts empty: the packed form is nearly all numbers.
+    ProgramRecords extremes;
+    extremes.source = "A.pli";
+    for (const int number : {INT_MIN, INT_MAX, -1}) {
+        extremes.xref.entities.push_back({UINT_MAX, UINT_MAX, UINT_MAX, "", "", number, number, number});
+        extremes.xref.attributes.push_back({UINT_MAX, "", "", number});
+        extremes.xref.relations.push_back({"", "", "", UINT_MAX, UINT_MAX});
+        extremes.xref.files.push_back({number, ""});
+    }
+    ProgramRecords back;
+    ASSERT_TRUE(DecodeRecords(EncodeRecords(extremes), back, error)) << error;
+    EXPECT_TRUE(back.xref == extremes.xref);
     EXPECT_EQ(decoded.entities.size(), records.entities.size());
     for (const char* bad : {"xentity\t1\t0\t0\tSTAT\ttext\t0\tx\t0\n", "xattr\t1\tName\n", "xrelation\t\t\t\t1\t-\n"}) {
         EXPECT_FALSE(DecodeRecords(bad, decoded, error)) << bad;

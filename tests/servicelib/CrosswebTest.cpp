@@ -39,7 +39,8 @@ TEST_F(CrosswebTest, AnAttributeIsKeptOncePerEntityAndNameWithItsLastValue) {
     Crossweb.GenEntity(String("DECL"), node, nullptr, String("X"), -1);
     Crossweb.GenAttr(node, String("Name"), "X");
     Crossweb.GenAttr(node, String("Length"), 4);
-    Crossweb.GenAttr(node, String("Name"), String("Y"));  // the second walk sends it again
+    const crossweb::Word name(u"Name");  // the walk's form of a name: the same name
+    Crossweb.GenAttr(node, name, String("Y"));  // the second walk sends it again
     Crossweb.GenAttr(node, String("IsIndex"), true);
     Crossweb.GenAttr(node, String("Length"), false);
 
@@ -182,6 +183,13 @@ TEST_F(CrosswebTest, IdsHaveOneTextFormAndAreReseededFromASavedList) {
     EXPECT_EQ(crossweb::GetNodeByCWID(2), nullptr);
     EXPECT_EQ(crossweb::IDs().Count(), 2);
     EXPECT_EQ(crossweb::IDs().FindID(2), nullptr);
+
+    // The node asked for last, forgotten or reset, gets a new id.
+    EXPECT_EQ(Id(b), 5u);
+    crossweb::ForgetCWID(b);
+    EXPECT_EQ(Id(b), 6u);
+    crossweb::ResetCWIDs();
+    EXPECT_EQ(Id(b), 1u);
 }
 
 // The list of ids a model saves: in the order given while every id is kept,

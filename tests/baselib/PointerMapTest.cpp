@@ -1,0 +1,50 @@
+// The open-addressing pointer map: entries removed from the middle of a run
+// of neighbours leave every other entry findable.
+#include "baselib/PointerMap.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+TEST(PointerMapTest, ErasedEntriesLeaveTheOthersFindable) {
+    // Keys a byte apart: sixteen of them share one home slot, so the table
+    // holds long runs of neighbours and removals from inside a run move
+    // entries back.
+    static char bytes[600];
+    const char* keys[600];
+    for (int i = 0; i < 600; ++i) keys[i] = &bytes[i];
+    PointerMap<int> map;
+    std::map<const void*, int> expected;
+    for (int i = 0; i < 600; ++i) {
+        map.Insert(keys[i], i);
+        expected[keys[i]] = i;
+    }
+    for (int step : {3, 7, 2}) {
+        for (int i = 0; i < 600; i += step) {
+            EXPECT_EQ(map.Erase(keys[i]), expected.erase(keys[i]) == 1) << i;
+        }
+        EXPECT_EQ(map.Count(), expected.size());
+        for (int i = 0; i < 600; ++i) {
+            const int* found = map.Find(keys[i]);
+            const auto at = expected.find(keys[i]);
+            ASSERT_EQ(found != nullptr, at != expected.end()) << "step " << step << ", key " << i;
+            if (found) {
+                EXPECT_EQ(*found, at->second);
+            }
+        }
+    }
+    std::map<const void*, int> visited;
+    map.ForEach([&](const void* key, int value) { visited[key] = value; });
+    EXPECT_EQ(visited, expected);
+
+    map.Clear();
+    EXPECT_EQ(map.Count(), 0u);
+    EXPECT_EQ(map.Find(keys[1]), nullptr);
+    EXPECT_FALSE(map.Erase(keys[1]));
+    map.Insert(keys[1], 5);
+    EXPECT_EQ(*map.Find(keys[1]), 5);
+}
+
+}  // namespace
