@@ -2,6 +2,7 @@
 
 #include "PliEval/IMSCall.h"
 #include "PliFlow/PliFlow.h"
+#include "PliFlow/StructQueries.h"
 #include "PliFlow/SubtreeVisit.h"
 #include "VAZ/Nodes/Nodes.h"
 
@@ -836,18 +837,4 @@ bool ProgCPInfo::isUnreachable(const CNode* statement) const {
     const Analysis& a = *analysis_;
     const int vertex = a.propagated ? graph_.VertexOf(statement) : -1;
     return vertex >= 0 && !a.reached[vertex];
-}
-
-CpliDeclare* DesignatedDeclaration(CNode* node) {
-    for (int depth = 0; node && depth < 64; ++depth) {
-        if (auto* declaration = NodeIf<CpliDeclare>(node)) return declaration;
-        if (auto* var = NodeIf<CpliVar>(node)) return var->GetDeclare();
-        if (auto* call = NodeIf<CpliCall>(node)) node = call->GetValue();
-        else if (auto* unresolved = NodeIf<CpliCallOrSlice>(node)) node = unresolved->GetValue();
-        else if (auto* slice = NodeIf<CpliSlice>(node)) node = slice->GetValue();
-        else if (auto* member = NodeIf<CpliOf>(node)) node = member->GetField();
-        else if (auto* locator = NodeIf<CpliLocator>(node)) node = locator->GetRightPart();
-        else return nullptr;
-    }
-    return nullptr;
 }

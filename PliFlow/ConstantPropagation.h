@@ -44,14 +44,8 @@
 #include <unordered_set>
 #include <vector>
 
-class CNode;
 class CpliDeclare;
 class CType;
-
-// The declaration a reference designates: the variable's declaration
-// through calls, subscripts (resolved or not), qualification and locators;
-// a declaration designates itself. Null for anything else.
-PLIFLOW_API CpliDeclare* DesignatedDeclaration(CNode* node);
 
 // The value a variable of `type` holds once `value` is assigned to it
 // (strings padded or truncated, whole numbers within the precision, entry

@@ -8,20 +8,12 @@ namespace {
 
 constexpr int msgNoDeclaration = 5010;
 
-// The declaration an expression refers to, through calls, casts, locators,
-// qualifications and slices; null (after message 5010) for another kind.
+// The declaration an expression refers to; null (after message 5010) for
+// another kind.
 CpliDeclare* DeclarationOfExpression(CNode* expression) {
-    for (CNode* at = expression; at;) {
-        if (auto* var = NodeIf<CpliVar>(at)) return var->GetDeclare();
-        if (auto* call = NodeIf<CpliCall>(at)) at = call->GetValue();
-        else if (auto* cast = NodeIf<CpliCast>(at)) at = cast->GetSource();
-        else if (auto* locator = NodeIf<CpliLocator>(at)) at = locator->GetRightPart();
-        else if (auto* of = NodeIf<CpliOf>(at)) at = of->GetField();
-        else if (auto* slice = NodeIf<CpliSlice>(at)) at = slice->GetValue();
-        else break;
-    }
-    ErrorTable->Error(expression, msgNoDeclaration);
-    return nullptr;
+    CpliDeclare* declaration = DesignatedDeclaration(expression);
+    if (!declaration) ErrorTable->Error(expression, msgNoDeclaration);
+    return declaration;
 }
 
 }  // namespace
@@ -84,4 +76,19 @@ bool IsByValue(CpliDeclare* entry, long position) {
     CpliDeclare* declaration = NodeIf<CpliDeclare>(item);
     if (!declaration && NodeIf<CpliExpr>(item)) declaration = DeclarationOfExpression(item);
     return declaration && declaration->GetKeyByValue().Present();
+}
+
+CpliDeclare* DesignatedDeclaration(CNode* node) {
+    for (int depth = 0; node && depth < 64; ++depth) {
+        if (auto* declaration = NodeIf<CpliDeclare>(node)) return declaration;
+        if (auto* var = NodeIf<CpliVar>(node)) return var->GetDeclare();
+        if (auto* call = NodeIf<CpliCall>(node)) node = call->GetValue();
+        else if (auto* unresolved = NodeIf<CpliCallOrSlice>(node)) node = unresolved->GetValue();
+        else if (auto* slice = NodeIf<CpliSlice>(node)) node = slice->GetValue();
+        else if (auto* cast = NodeIf<CpliCast>(node)) node = cast->GetSource();
+        else if (auto* member = NodeIf<CpliOf>(node)) node = member->GetField();
+        else if (auto* locator = NodeIf<CpliLocator>(node)) node = locator->GetRightPart();
+        else return nullptr;
+    }
+    return nullptr;
 }

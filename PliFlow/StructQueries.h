@@ -12,6 +12,11 @@ class CpliStructureConstructor;
 
 // The structure a declaration (or each element of its array) is; null for
 // another type or no declaration.
+// The declaration a reference designates: the variable's declaration
+// through calls, subscripts (resolved or not), casts, qualification and
+// locators; a declaration designates itself. Null for anything else.
+PLIFLOW_API CpliDeclare* DesignatedDeclaration(CNode* node);
+
 PLIFLOW_API CpliStructureConstructor* StructureOfDeclaration(const CpliDeclare* declaration);
 // Appends `head` (when given) and every member of `structure`, every level in
 // declaration order, to `out`.

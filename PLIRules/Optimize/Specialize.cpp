@@ -8,6 +8,7 @@
 #include "PliFlow/ConstantFolding.h"
 #include "PliFlow/ConstantPropagation.h"
 #include "PliFlow/PliFlow.h"
+#include "PliFlow/StructQueries.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/Invalidator.h"
