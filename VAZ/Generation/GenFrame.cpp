@@ -177,18 +177,20 @@ private:
 };
 
 // ---------------------------------------------------------------------------
-void AppendHeader(CNode& node, String& header);
+using WritingChain = std::vector<const CNode*>;
+void AppendHeader(CNode& node, String& header, WritingChain& chain);
 
 // Appends to the header being built: a node's sons append to their
 // father's text, no text of their own is made and copied in.
 class HeaderSink final : public GenSink {
 public:
-    explicit HeaderSink(String& header) : header_(header) {}
+    // `chain`: the nodes being written, found once for the whole header.
+    HeaderSink(String& header, WritingChain& chain) : header_(header), chain_(chain) {}
 
     void AppendHeaderOf(CNode& node) {
         header_ += u' ';
         if (HasPliFamily(node))
-            AppendHeader(node, header_);
+            AppendHeader(node, header_, chain_);
         else
             header_ += PlaceholderComment();
     }
@@ -220,7 +222,7 @@ public:
         CNode* target = ProsynthesisTarget(statement);
         if (target) {
             header_ += u' ';
-            AppendHeader(*target, header_);
+            AppendHeader(*target, header_, chain_);
         }
         return target != nullptr;
     }
@@ -237,7 +239,7 @@ public:
             const bool condition = IsNodeKind(mark, CpliCondition::ClassMark());
             if (condition) Text(u"(");
             header_ += u' ';
-            AppendHeader(*mark, header_);
+            AppendHeader(*mark, header_, chain_);
             if (condition) Text(u"):");
         }
     }
@@ -247,7 +249,7 @@ public:
         for (NodeRef* entry = labels->First(); entry; entry = entry->Next()) {
             if (CpliNode* label = NodeIf<CpliNode>(entry->Get())) {
                 header_ += u' ';
-                AppendHeader(*label, header_);
+                AppendHeader(*label, header_, chain_);
             }
         }
     }
@@ -260,10 +262,11 @@ protected:
 
 private:
     void DirectSon(CNode* son) {
-        if (son) AppendHeader(*son, header_);
+        if (son) AppendHeader(*son, header_, chain_);
     }
 
     String& header_;
+    WritingChain& chain_;
 };
 
 }  // namespace
@@ -284,10 +287,16 @@ namespace {
 // stands for it. The chain is as deep as the tree, so a search is cheap.
 class WritingScope {
 public:
-    // The chain is found once: a thread's own variable is a call away in a
-    // shared library.
-    explicit WritingScope(const CNode& node)
-        : chain_(Chain()), entered_(std::find(chain_.begin(), chain_.end(), &node) == chain_.end()) {
+    // The chain is a thread's own variable, a call away in a shared library:
+    // a header finds it once and hands it down.
+    static WritingChain& Chain() {
+        thread_local WritingChain chain;
+        return chain;
+    }
+
+    explicit WritingScope(const CNode& node) : WritingScope(node, Chain()) {}
+    WritingScope(const CNode& node, WritingChain& chain)
+        : chain_(chain), entered_(std::find(chain_.begin(), chain_.end(), &node) == chain_.end()) {
         if (entered_)
             chain_.push_back(&node);
         else if (!DoDebug())
@@ -301,11 +310,7 @@ public:
     bool ReachedAgain() const { return !entered_; }
 
 private:
-    static std::vector<const CNode*>& Chain() {
-        thread_local std::vector<const CNode*> chain;
-        return chain;
-    }
-    std::vector<const CNode*>& chain_;
+    WritingChain& chain_;
     bool entered_;
 };
 
@@ -382,25 +387,31 @@ void GenerateText(CNode& node, OutText& out) {
 namespace {
 
 // The node's header appended to `header`.
-void AppendHeader(CNode& node, String& header) {
+void AppendHeader(CNode& node, String& header, WritingChain& chain) {
     const auto placeholder = [&header] {
         header += u' ';
         header += PlaceholderComment();
     };
     const GenClassInfo* info = ClassOf(node);
     if (!info) return placeholder();
-    const WritingScope writing(node);
+    const WritingScope writing(node, chain);
     if (writing.ReachedAgain()) return placeholder();
     GenTraceScope trace(node);
-    HeaderSink sink(header);
+    HeaderSink sink(header, chain);
     info->description(sink, node);
 }
 
 }  // namespace
 
+// Room a header starts with: most statements' headers fit, so the text grows
+// without copying itself over again.
+constexpr std::size_t kHeaderRoom = 128;
+
 String GenerateHeader(CNode& node) {
-    String header;
-    AppendHeader(node, header);
+    std::u16string room;
+    room.reserve(kHeaderRoom);
+    String header(std::move(room));
+    AppendHeader(node, header, WritingScope::Chain());
     return header;
 }
 
@@ -413,7 +424,7 @@ void WithTextSink(OutText& out, const std::function<void(GenSink&)>& walk) {
 
 String WithHeaderSink(const std::function<void(GenSink&)>& walk) {
     String header;
-    HeaderSink sink(header);
+    HeaderSink sink(header, WritingScope::Chain());
     walk(sink);
     return header;
 }

@@ -2,9 +2,24 @@
 // qualifications, slices, unary operators, type names and structure casts.
 #include "VAZ/Nodes/GeneratedGen.h"
 
+#include <algorithm>
+
 namespace {
 
 CpliDeclare* LinkedDeclare(NodeRef* link) { return link ? NodeIf<CpliDeclare>(link->Get()) : nullptr; }
+
+// A name as a keyword, its shift codes rebuilt around its double-byte runs.
+// Most names hold neither and are written as they stand, not copied.
+void NameKeyword(GenSink& g, const String& name, const KeyLex& key) {
+    const std::u16string_view text = name.view();
+    const bool plain = std::none_of(text.begin(), text.end(), [](char16_t c) {
+        return c == String::SO || c == String::SI || (c >= 0x1100 && IsDoubleByte(c));  // none lie lower
+    });
+    if (plain) return g.Keyword(name, key);
+    String balanced = name;
+    balanced.RepairSOSIBalance(false);
+    g.Keyword(balanced, key);
+}
 
 // A reference writes its declaration's name. A declaration renamed by a
 // transformation marks its name changed, and every reference takes the mark
@@ -13,9 +28,7 @@ CpliDeclare* LinkedDeclare(NodeRef* link) { return link ? NodeIf<CpliDeclare>(li
 void DeclaredName(GenSink& g, PackedKey& key, CpliDeclare* declare) {
     if (!declare) return g.Placeholder();
     if (declare->Ident.Changed()) key.SetChanged(true);
-    String name = declare->Repr;
-    name.RepairSOSIBalance(false);
-    g.Keyword(name, key);
+    NameKeyword(g, declare->Repr, key);
 }
 
 // The first declaration of a DEFINE node.
@@ -57,11 +70,7 @@ void DescribeCpliVarNode(GenSink& g, CpliVarNode& n) {
 
 void DescribeCpliTypeRef(GenSink& g, CpliTypeRef& n) { DeclaredName(g, n.Key, DefinedDeclare(n.Define)); }
 
-void DescribeCpliTypeName(GenSink& g, CpliTypeName& n) {
-    String name = n.Repr;
-    name.RepairSOSIBalance(false);
-    g.Keyword(name, n.Key);
-}
+void DescribeCpliTypeName(GenSink& g, CpliTypeName& n) { NameKeyword(g, n.Repr, n.Key); }
 
 // The structure is written first, though the field is stored first.
 void DescribeCpliOf(GenSink& g, CpliOf& n) { Qualification(g, n, n.Struct.Get(), n.Of, n.Field.Get()); }

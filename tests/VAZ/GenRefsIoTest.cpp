@@ -29,6 +29,25 @@ TEST_F(GenRefsIoTest, VariableWritesItsDeclarationsName) {
     EXPECT_EQ(Text(orphan), "<1 " + PlaceholderText() + " >");
 }
 
+// A name's shift codes are rebuilt around its double-byte runs, whether the
+// name needed it or not; a plain name is written as it stands.
+TEST_F(GenRefsIoTest, ReferencesWriteTheirNameWithBalancedShiftCodes) {
+    struct Case {
+        const char16_t* name;
+        const char16_t* written;
+    };
+    for (const Case& c : {Case{u"TOTAL", u"TOTAL"}, Case{u"A\x0e", u"A"}, Case{u"\x0e" u"B\x0f", u"B"},
+                          Case{u"X\u4e00", u"X\x0e\u4e00\x0f"}, Case{u"\x0e\u4e00\x0f", u"\x0e\u4e00\x0f"}}) {
+        auto* declare = new CpliVarDeclare(c.name);
+        CpliVar var(declare);
+        CpliTypeName type;
+        type.Repr = c.name;
+        const std::string expected = std::string(" ") + String(c.written).ToConstChar();
+        EXPECT_EQ(Header(var), expected);
+        EXPECT_EQ(Header(type), expected);
+    }
+}
+
 TEST_F(GenRefsIoTest, QualificationsSlicesAndUnaryOperators) {
     CpliOf of;
     of.SetField(Id(u"F"));
