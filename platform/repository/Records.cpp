@@ -191,7 +191,9 @@ namespace {
 
 void EncodeXref(const XrefRecords& xref, std::string& out) {
     if (xref.IsEmpty()) return;
-    const std::string packed = repository_sql::PackXrefRecords(xref);
+    // Packed by zstd here, in the worker: the parent stores the bytes as they
+    // come and only unpacks them to check them.
+    const std::string packed = repository_sql::PackedXrefRecords(repository_sql::PackXrefRecords(xref));
     // Room for the line with an escape in every sixteenth byte: the field is
     // long, and growing to it step by step copies it again at every step.
     out.reserve(out.size() + packed.size() + packed.size() / 16 + 16);
