@@ -601,12 +601,20 @@ TEST(RecordsTest, EncodingRoundTripsEveryCharacter) {
     r.source = "dir/A.pli";
     r.entities.push_back({"PROGRAM", "A\tB\nC\\D", {{"Source", "line1\r\nline2", 0}}, {{"HalsteadVolume", 12.25}}});
     r.relations.push_back({"VAZ", "dir/A.pli", "PROGRAM", "A\tB\nC\\D", "DefinesProgram"});
+    // Every field of a line escaped, short and long (each is unescaped into a
+    // room of its own that later fields must not move).
+    r.relations.push_back({"a\tb", std::string(40, '\\'), "\n", "x\ry" + std::string(30, 'z'), "\t\t"});
     ProgramRecords back;
     std::string error;
     ASSERT_TRUE(DecodeRecords(EncodeRecords(r), back, error)) << error;
     EXPECT_EQ(EncodeRecords(back), EncodeRecords(r));
     EXPECT_EQ(back.entities[0].name, "A\tB\nC\\D");
     EXPECT_EQ(back.entities[0].metrics[0].value, 12.25);
+    ASSERT_EQ(back.relations.size(), 2u);
+    EXPECT_EQ(back.relations[1].fromKind, "a\tb");
+    EXPECT_EQ(back.relations[1].fromName, std::string(40, '\\'));
+    EXPECT_EQ(back.relations[1].toName, "x\ry" + std::string(30, 'z'));
+    EXPECT_EQ(back.relations[1].relation, "\t\t");
     for (const char* bad : {"entity\tA\n", "attr\tX\t1\t1\n", "source\tA", "relation\ta\tb\n", "entity\tA\tB\\q\n"}) {
         EXPECT_FALSE(DecodeRecords(bad, back, error)) << bad;
     }
