@@ -883,7 +883,7 @@ TEST_F(RepositoryTest, AWorkspaceWithARowPerCrossReferenceRecordKeepsThem) {
     EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'ZvtXref%' AND name <> 'ZvtXrefRecords'"),
               0);
     EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM ZvtXrefRecords"), 4);
-    EXPECT_EQ(SqlNumber(path, "PRAGMA user_version"), 8);
+    EXPECT_EQ(SqlNumber(path, "PRAGMA user_version"), 9);
     // Verified again, the source's records are replaced, its rules run's stay.
     ProgramRecords a = Source("A.pli", "A", "IN", "B");
     a.xref = Xref("A = 3;");
