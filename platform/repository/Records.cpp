@@ -6,6 +6,7 @@
 #include <array>
 #include <charconv>
 #include <cstdio>
+#include <deque>
 #include <span>
 
 #if defined(__SSE2__)
@@ -89,24 +90,44 @@ bool Unescape(std::string_view field, std::string& out) {
     return true;
 }
 
-// The fields of a line into `fields`, whose strings keep their storage from
-// line to line (a hand-over has thousands of lines).
-bool SplitLine(std::string_view line, std::vector<std::string>& fields, std::size_t& count) {
-    count = 0;
-    std::size_t from = 0;
-    for (;;) {
-        const std::size_t tab = line.find('\t', from);
-        if (count == fields.size()) fields.emplace_back();
-        if (!Unescape(line.substr(from, tab == std::string_view::npos ? std::string_view::npos : tab - from),
-                      fields[count++]))
-            return false;
-        if (tab == std::string_view::npos) return true;
-        from = tab + 1;
+// The fields of a line, each a view: into the line where the field holds no
+// escape, else into a string of its own that keeps its storage from line to
+// line (a hand-over has thousands of lines, few of them with an escape). One
+// pass over the line finds both the tabs and the escapes.
+class LineFields {
+public:
+    bool Split(std::string_view line) {
+        fields_.clear();
+        std::size_t from = 0, unescaped = 0;
+        bool escaped = false;
+        for (std::size_t at = NextEscaped(line, 0);; at = NextEscaped(line, at + 1)) {
+            if (at < line.size() && line[at] != '\t') {
+                escaped |= line[at] == '\\';
+                continue;
+            }
+            std::string_view field = line.substr(from, at - from);
+            if (escaped) {
+                if (unescaped == unescaped_.size()) unescaped_.emplace_back();
+                std::string& room = unescaped_[unescaped++];
+                if (!Unescape(field, room)) return false;
+                field = room;
+            }
+            fields_.push_back(field);
+            if (at == line.size()) return true;
+            from = at + 1;
+            escaped = false;
+        }
     }
-}
+    std::span<const std::string_view> Fields() const { return fields_; }
+
+private:
+    std::vector<std::string_view> fields_;
+    // A deque: a field's view stays valid while later fields are added.
+    std::deque<std::string> unescaped_;
+};
 
 template <class T>
-bool ParseNumber(const std::string& text, T& value) {
+bool ParseNumber(std::string_view text, T& value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     return ec == std::errc() && end == text.data() + text.size();
 }
@@ -121,7 +142,7 @@ std::string RepositoryKind(const String& kind) {
 }
 
 // The cross-reference records come as one field in their stored form.
-bool ApplyXrefLine(std::span<std::string> f, ProgramRecords& records, XrefForm form) {
+bool ApplyXrefLine(std::span<const std::string_view> f, ProgramRecords& records, XrefForm form) {
     if (f[0] != "xrecords" || f.size() != 2 || !records.xref.IsEmpty() || !records.storedXref.empty()) return false;
     static const std::string kHandedOver = "the hand-over";
     try {
@@ -130,7 +151,7 @@ bool ApplyXrefLine(std::span<std::string> f, ProgramRecords& records, XrefForm f
         } else {
             const repository_sql::XrefShape shape = repository_sql::CheckXrefRecords(f[1], kHandedOver, true);
             records.storedXrefShape = StoredXrefShape{shape.rows, shape.canonical};
-            records.storedXref = std::move(f[1]);
+            records.storedXref = f[1];
         }
     } catch (const repository_sql::DbError&) {
         return false;
@@ -139,23 +160,24 @@ bool ApplyXrefLine(std::span<std::string> f, ProgramRecords& records, XrefForm f
 }
 
 // Applies one decoded line; false when it is malformed.
-bool ApplyLine(std::span<std::string> f, ProgramRecords& records, XrefForm xrefForm) {
-    const std::string& tag = f[0];
+bool ApplyLine(std::span<const std::string_view> f, ProgramRecords& records, XrefForm xrefForm) {
+    const std::string_view tag = f[0];
     if (!tag.empty() && tag[0] == 'x') return ApplyXrefLine(f, records, xrefForm);
     if (tag == "source" && f.size() == 2) {
         records.source = f[1];
     } else if (tag == "entity" && f.size() == 3) {
-        records.entities.push_back({f[1], f[2], {}, {}});
+        records.entities.push_back({std::string(f[1]), std::string(f[2]), {}, {}});
     } else if (tag == "attr" && f.size() == 4 && !records.entities.empty()) {
         int type = 0;
         if (!ParseNumber(f[3], type)) return false;
-        records.entities.back().attrs.push_back({f[1], f[2], type});
+        records.entities.back().attrs.push_back({std::string(f[1]), std::string(f[2]), type});
     } else if (tag == "metric" && f.size() == 3 && !records.entities.empty()) {
         double value = 0;
         if (!ParseNumber(f[2], value)) return false;
-        records.entities.back().metrics.push_back({f[1], value});
+        records.entities.back().metrics.push_back({std::string(f[1]), value});
     } else if (tag == "relation" && f.size() == 6) {
-        records.relations.push_back({f[1], f[2], f[3], f[4], f[5]});
+        records.relations.push_back(
+            {std::string(f[1]), std::string(f[2]), std::string(f[3]), std::string(f[4]), std::string(f[5])});
     } else {
         return false;
     }
@@ -191,7 +213,9 @@ namespace {
 
 void EncodeXref(const XrefRecords& xref, std::string& out) {
     if (xref.IsEmpty()) return;
-    const std::string packed = repository_sql::PackXrefRecords(xref);
+    // Packed by zstd here, in the worker: the parent stores the bytes as they
+    // come and only unpacks them to check them.
+    const std::string packed = repository_sql::PackedXrefRecords(repository_sql::PackXrefRecords(xref));
     // Room for the line with an escape in every sixteenth byte: the field is
     // long, and growing to it step by step copies it again at every step.
     out.reserve(out.size() + packed.size() + packed.size() / 16 + 16);
@@ -221,7 +245,7 @@ std::string EncodeRecords(const ProgramRecords& records) {
 
 bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& error, XrefForm xrefForm) {
     records = ProgramRecords();
-    std::vector<std::string> fields;
+    LineFields fields;
     int lineNumber = 0;
     while (!text.empty()) {
         ++lineNumber;
@@ -230,9 +254,7 @@ bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& 
             error = "record line " + std::to_string(lineNumber) + " is not ended";
             return false;
         }
-        std::size_t count = 0;
-        if (!SplitLine(text.substr(0, end), fields, count) ||
-            !ApplyLine(std::span<std::string>(fields.data(), count), records, xrefForm)) {
+        if (!fields.Split(text.substr(0, end)) || !ApplyLine(fields.Fields(), records, xrefForm)) {
             error = "record line " + std::to_string(lineNumber) + " is malformed";
             return false;
         }

@@ -19,7 +19,11 @@ namespace {
 // database of each source. Version 6: its execution paths and dependencies.
 // Version 7: its port values. Version 8: the cross-reference records of a
 // source in one stored record per owner in place of a row per record.
-constexpr int kSchemaVersion = 8;
+// Version 9: that record may be packed (zstd) behind a mark of its own; no
+// table changes, and the plain records of version 8 read as they are, but a
+// program that knows only the plain form refuses the workspace as newer
+// rather than calling its records damaged.
+constexpr int kSchemaVersion = 9;
 
 const char* const kVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtObjects(

@@ -7,6 +7,8 @@
 #include <functional>
 #include <unordered_map>
 
+#include <zstd.h>
+
 namespace repository_sql {
 namespace {
 
@@ -23,6 +25,40 @@ constexpr std::size_t kFileBytes = 2;      // number, name
 // negative (file, line, column, type) are zigzagged first; a text is its
 // length, then its bytes.
 constexpr char kMark[] = {'Z', 'X', '\x01'};
+
+// The same form packed by zstd (level 1: a quarter of its bytes), behind a
+// mark of its own; records written before it was used keep reading as they
+// are. One frame, its size and a checksum in it: damage is found before the
+// form is read.
+constexpr char kPackedMark[] = {'Z', 'X', 'Z'};
+constexpr int kPackLevel = 1;
+// No record unpacks beyond this (a damaged frame header may claim anything).
+constexpr unsigned long long kLongestUnpacked = 1ull << 30;
+
+bool StartsWith(std::string_view stored, const char (&mark)[3]) {
+    return stored.size() >= sizeof mark && std::equal(mark, mark + sizeof mark, stored.data());
+}
+
+// zstd's contexts, made once a thread (each holds its tables and windows).
+struct ZstdContexts {
+    ZSTD_CCtx* pack = ZSTD_createCCtx();
+    ZSTD_DCtx* unpack = ZSTD_createDCtx();
+    ZstdContexts() {
+        ZSTD_CCtx_setParameter(pack, ZSTD_c_compressionLevel, kPackLevel);
+        ZSTD_CCtx_setParameter(pack, ZSTD_c_checksumFlag, 1);
+    }
+    ~ZstdContexts() {
+        ZSTD_freeCCtx(pack);
+        ZSTD_freeDCtx(unpack);
+    }
+    ZstdContexts(const ZstdContexts&) = delete;
+    ZstdContexts& operator=(const ZstdContexts&) = delete;
+};
+
+ZstdContexts& Contexts() {
+    thread_local ZstdContexts contexts;
+    return contexts;
+}
 
 // Writes into room made beforehand (Room gives the most a list can take):
 // no capacity check per number or text.
@@ -59,6 +95,23 @@ private:
 
 [[noreturn]] void XrefDamaged(const std::string& owner) {
     throw DbError("the cross-reference records of " + owner + " are damaged");
+}
+
+// The plain form of a stored record: the record itself, or what its packed
+// form unpacks to (into `room`).
+std::string_view PlainForm(std::string_view stored, const std::string& owner, std::string& room) {
+    if (!StartsWith(stored, kPackedMark)) return stored;
+    const std::string_view frame = stored.substr(sizeof kPackedMark);
+    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
+    if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR || size > kLongestUnpacked ||
+        ZSTD_findFrameCompressedSize(frame.data(), frame.size()) != frame.size())
+        XrefDamaged(owner);
+    room.resize(std::size_t(size));
+    ZSTD_DCtx* unpack = Contexts().unpack;
+    ZSTD_DCtx_reset(unpack, ZSTD_reset_session_only);
+    const std::size_t unpacked = ZSTD_decompressDCtx(unpack, room.data(), room.size(), frame.data(), frame.size());
+    if (ZSTD_isError(unpacked) || unpacked != room.size()) XrefDamaged(owner);
+    return room;
 }
 
 class Unpacker {
@@ -258,8 +311,23 @@ std::string PackXrefRecords(const XrefRecords& xref) {
     return Pack(xref, AllAttributes(xref.attributes), AllFiles(xref.files));
 }
 
+std::string PackedXrefRecords(std::string_view plain) {
+    std::string packed(kPackedMark, sizeof kPackedMark);
+    packed.resize(sizeof kPackedMark + ZSTD_compressBound(plain.size()));
+    ZSTD_CCtx* pack = Contexts().pack;
+    ZSTD_CCtx_reset(pack, ZSTD_reset_session_only);
+    ZSTD_CCtx_setPledgedSrcSize(pack, plain.size());
+    const std::size_t size = ZSTD_compress2(pack, packed.data() + sizeof kPackedMark,
+                                            packed.size() - sizeof kPackedMark, plain.data(), plain.size());
+    if (ZSTD_isError(size)) throw DbError(std::string("the cross-reference records could not be packed: ") +
+                                          ZSTD_getErrorName(size));
+    packed.resize(sizeof kPackedMark + size);
+    return packed;
+}
+
 XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner) {
-    Unpacker unpack(stored, owner);
+    std::string room;
+    Unpacker unpack(PlainForm(stored, owner, room), owner);
     unpack.Mark();
     XrefRecords xref;
     xref.entities.resize(unpack.Count(kEntityBytes));
@@ -324,7 +392,9 @@ bool NoneTwice(const std::vector<std::uint64_t>& keys) {
 }  // namespace
 
 XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bool checkCanonical) {
-    Unpacker unpack(stored, owner);
+    // The room a thread unpacks into, kept from record to record.
+    thread_local std::string room;
+    Unpacker unpack(PlainForm(stored, owner, room), owner);
     unpack.Mark();
     XrefShape shape;
     // An entity by its id + 1 (never 0).

@@ -22,7 +22,11 @@ std::string EncodeXrefRecords(const XrefRecords& xref);
 // (DecodeXrefRecords gives every record back).
 std::string PackXrefRecords(const XrefRecords& xref);
 
-// The records of a stored form; DbError naming `owner` when it is damaged
+// A stored form (as PackXrefRecords or EncodeXrefRecords make it) packed by
+// zstd behind a mark of its own; every reader of a stored form reads both.
+std::string PackedXrefRecords(std::string_view plain);
+
+// The records of a stored form, plain or packed; DbError naming `owner` when it is damaged
 // (cut or followed by more, a list's count beyond what the bytes left can
 // hold).
 XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner);

@@ -601,12 +601,20 @@ TEST(RecordsTest, EncodingRoundTripsEveryCharacter) {
     r.source = "dir/A.pli";
     r.entities.push_back({"PROGRAM", "A\tB\nC\\D", {{"Source", "line1\r\nline2", 0}}, {{"HalsteadVolume", 12.25}}});
     r.relations.push_back({"VAZ", "dir/A.pli", "PROGRAM", "A\tB\nC\\D", "DefinesProgram"});
+    // Every field of a line escaped, short and long (each is unescaped into a
+    // room of its own that later fields must not move).
+    r.relations.push_back({"a\tb", std::string(40, '\\'), "\n", "x\ry" + std::string(30, 'z'), "\t\t"});
     ProgramRecords back;
     std::string error;
     ASSERT_TRUE(DecodeRecords(EncodeRecords(r), back, error)) << error;
     EXPECT_EQ(EncodeRecords(back), EncodeRecords(r));
     EXPECT_EQ(back.entities[0].name, "A\tB\nC\\D");
     EXPECT_EQ(back.entities[0].metrics[0].value, 12.25);
+    ASSERT_EQ(back.relations.size(), 2u);
+    EXPECT_EQ(back.relations[1].fromKind, "a\tb");
+    EXPECT_EQ(back.relations[1].fromName, std::string(40, '\\'));
+    EXPECT_EQ(back.relations[1].toName, "x\ry" + std::string(30, 'z'));
+    EXPECT_EQ(back.relations[1].relation, "\t\t");
     for (const char* bad : {"entity\tA\n", "attr\tX\t1\t1\n", "source\tA", "relation\ta\tb\n", "entity\tA\tB\\q\n"}) {
         EXPECT_FALSE(DecodeRecords(bad, back, error)) << bad;
     }
@@ -875,7 +883,7 @@ TEST_F(RepositoryTest, AWorkspaceWithARowPerCrossReferenceRecordKeepsThem) {
     EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'ZvtXref%' AND name <> 'ZvtXrefRecords'"),
               0);
     EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM ZvtXrefRecords"), 4);
-    EXPECT_EQ(SqlNumber(path, "PRAGMA user_version"), 8);
+    EXPECT_EQ(SqlNumber(path, "PRAGMA user_version"), 9);
     // Verified again, the source's records are replaced, its rules run's stay.
     ProgramRecords a = Source("A.pli", "A", "IN", "B");
     a.xref = Xref("A = 3;");
@@ -1039,17 +1047,51 @@ TEST(RecordsTest, TheDecodeFindsAnEntityOrAnAttributeTwice) {
     }
 }
 
+// A record written by the hand-over is stored packed as the worker packed it;
+// it reads back as the same records stored plain (as builds before wrote
+// them) do.
+TEST_F(RepositoryTest, PackedAndPlainCrossReferenceRecordsReadBackAlike) {
+    ProgramRecords lists = Source("A.pli", "A", "IN", "B");
+    lists.xref = Xref("A = 1;");
+    Write(lists);
+    ProgramRecords handedOver;
+    std::string error;
+    ASSERT_TRUE(DecodeRecords(EncodeRecords(lists), handedOver, error, XrefForm::Stored)) << error;
+    handedOver.source = "B.pli";
+    Write(handedOver);
+    repository.reset();
+    const auto path = folder / "workspace.db";
+    EXPECT_EQ(SqlNumber(path, "SELECT substr(Records, 1, 3) = x'5A5801' FROM ZvtXrefRecords WHERE Source = 'A.pli'"), 1);
+    EXPECT_EQ(SqlNumber(path, "SELECT substr(Records, 1, 3) = x'5A585A' FROM ZvtXrefRecords WHERE Source = 'B.pli'"), 1);
+    EXPECT_LT(SqlNumber(path, "SELECT length(Records) FROM ZvtXrefRecords WHERE Source = 'B.pli'"),
+              SqlNumber(path, "SELECT length(Records) FROM ZvtXrefRecords WHERE Source = 'A.pli'"));
+    auto reader = Repository::Open(path.string(), model, error, Repository::Access::Read);
+    ASSERT_TRUE(reader) << error;
+    const auto a = reader->ReadXref("A.pli");
+    const auto b = reader->ReadXref("B.pli");
+    ASSERT_EQ(a.size(), 1u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_TRUE(a[0].second == b[0].second);
+}
+
 // A stored record that is not what the writer wrote is reported with its
-// owner, never read past its end nor sized by a count its bytes cannot hold.
+// owner, never read past its end nor sized by a count its bytes cannot hold,
+// plain (A.pli) or packed (P.pli, written by the hand-over).
 TEST_F(RepositoryTest, DamagedCrossReferenceRecordsAreReported) {
     ProgramRecords a = Source("A.pli", "A", "IN", "B");
     a.xref = Xref("A = 1;");
     Write(a);
+    ProgramRecords packed;
+    std::string decodeError;
+    ASSERT_TRUE(DecodeRecords(EncodeRecords(a), packed, decodeError, XrefForm::Stored)) << decodeError;
+    packed.source = "P.pli";
+    Write(packed);
     repository.reset();
     const auto path = folder / "workspace.db";
     struct Case {
         const char* what;
         const char* records;  // an SQL expression of the stored record
+        const char* source = "A.pli";
     };
     for (const Case& c : {Case{"empty", "x''"}, Case{"another mark", "x'5A5802' || substr(Records, 4)"},
                           Case{"cut short", "substr(Records, 1, length(Records) - 3)"},
@@ -1060,20 +1102,33 @@ TEST_F(RepositoryTest, DamagedCrossReferenceRecordsAreReported) {
                           Case{"a count beyond its bytes / 8", "x'5A5801C0843D' || zeroblob(1000000)"},
                           // Entity 5 (kind "X"), then a relation 5 -> 9 or a parent 7.
                           Case{"a relation to no entity", "x'5A5801010500000158000000000001017200000509000000'"},
-                          Case{"a parent that is no entity", "x'5A5801010500070158000000000000000000'"}}) {
+                          Case{"a parent that is no entity", "x'5A5801010500070158000000000000000000'"},
+                          Case{"packed, cut short", "substr(Records, 1, length(Records) - 3)", "P.pli"},
+                          Case{"packed, a byte more", "Records || x'00'", "P.pli"},
+                          Case{"packed, a second frame after it", "Records || substr(Records, 4)", "P.pli"},
+                          Case{"packed, the mark alone", "x'5A585A'", "P.pli"},
+                          Case{"packed, its checksum changed", "substr(Records, 1, length(Records) - 4) || x'00000000'",
+                               "P.pli"},
+                          Case{"packed, a byte inside changed",
+                               "substr(Records, 1, 20) || x'A5' || substr(Records, 22)", "P.pli"},
+                          // A frame that claims 2^40 bytes and holds none: refused before anything is sized by it.
+                          Case{"packed, a size beyond any record",
+                               "x'5A585A' || x'28B52FFDE0' || x'0000000000010000' || x'010000'", "P.pli"}}) {
         SCOPED_TRACE(c.what);
         RunSql(path, "DROP TABLE IF EXISTS Kept; CREATE TABLE Kept AS SELECT * FROM ZvtXrefRecords;");
-        RunSql(path, (std::string("UPDATE ZvtXrefRecords SET Records = ") +
-                      c.records + " WHERE Source = 'A.pli';")
+        RunSql(path, (std::string("UPDATE ZvtXrefRecords SET Records = ") + c.records + " WHERE Source = '" +
+                      c.source + "';")
                          .c_str());
         std::string error;
         auto reader = Repository::Open(path.string(), model, error, Repository::Access::Read);
         ASSERT_TRUE(reader) << error;
         try {
-            reader->ReadXref("A.pli");
+            reader->ReadXref(c.source);
             ADD_FAILURE() << "no error";
         } catch (const RepositoryError& e) {
-            EXPECT_NE(std::string(e.what()).find("the cross-reference records of A.pli are damaged"), std::string::npos)
+            EXPECT_NE(std::string(e.what()).find(std::string("the cross-reference records of ") + c.source +
+                                                 " are damaged"),
+                      std::string::npos)
                 << e.what();
         }
         reader.reset();
