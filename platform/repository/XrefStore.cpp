@@ -4,7 +4,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <unordered_map>
 
 #include <zstd.h>
@@ -179,9 +178,35 @@ struct AttrKey {
     bool operator==(const AttrKey&) const = default;
 };
 
+// Eight bytes of a name at `at`, as one number.
+std::uint64_t Word(const char* at) {
+    std::uint64_t word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// A word at a time, the last word read where it ends (so overlapping the one
+// before it): attribute names are short, and the library's byte-wise hash was
+// a third of the check's walk over a record.
 struct AttrKeyHash {
+    static constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
+
+    static std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
+        hash = (hash ^ word) * kMultiplier;
+        return hash ^ (hash >> 29);
+    }
     std::size_t operator()(const AttrKey& key) const {
-        return std::hash<std::string_view>()(key.name) ^ (std::size_t(key.entity) * 0x9e3779b97f4a7c15ULL);
+        const std::string_view name = key.name;
+        std::uint64_t hash = Mix(std::uint64_t(key.entity) << 32, name.size());
+        if (name.size() >= 8) {
+            for (std::size_t at = 0; at + 8 < name.size(); at += 8) hash = Mix(hash, Word(name.data() + at));
+            hash = Mix(hash, Word(name.data() + name.size() - 8));
+        } else {
+            std::uint64_t tail = 0;
+            for (const char c : name) tail = (tail << 8) | static_cast<unsigned char>(c);
+            hash = Mix(hash, tail);
+        }
+        return std::size_t(hash * kMultiplier);
     }
 };
 
@@ -375,7 +400,9 @@ namespace {
 bool NoneTwice(const std::vector<std::uint64_t>& keys) {
     int bits = 4;
     while ((std::size_t(1) << bits) < 2 * keys.size()) ++bits;
-    std::vector<std::uint64_t> slots(std::size_t(1) << bits);
+    // The table kept from record to record: only emptied, never made anew.
+    thread_local std::vector<std::uint64_t> slots;
+    slots.assign(std::size_t(1) << bits, 0);
     const std::size_t last = slots.size() - 1;
     for (const std::uint64_t key : keys) {
         for (auto at = std::size_t((key * 0x9e3779b97f4a7c15ULL) >> (64 - bits));; at = (at + 1) & last) {
@@ -397,8 +424,11 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     Unpacker unpack(PlainForm(stored, owner, room), owner);
     unpack.Mark();
     XrefShape shape;
+    // The keys' lists are kept from record to record, and every key is
+    // written before it is read: grown, never emptied.
+    thread_local std::vector<std::uint64_t> ids, attributes;
     // An entity by its id + 1 (never 0).
-    std::vector<std::uint64_t> ids(unpack.Count(kEntityBytes));
+    ids.resize(unpack.Count(kEntityBytes));
     for (std::uint64_t& id : ids) {
         id = std::uint64_t(unpack.Id()) + 1;
         unpack.Id();
@@ -412,7 +442,7 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     // An attribute by a hash of its entity and name (0 taken as 1): two
     // equal hashes make the form count as not canonical, which costs only
     // its encoding again.
-    std::vector<std::uint64_t> attributes(unpack.Count(kAttributeBytes));
+    attributes.resize(unpack.Count(kAttributeBytes));
     for (std::uint64_t& key : attributes) {
         const unsigned entity = unpack.Id();
         key = std::max<std::uint64_t>(AttrKeyHash()(AttrKey{entity, unpack.TextView()}), 1);

@@ -1010,6 +1010,22 @@ TEST_F(RepositoryTest, AHandOverInTheStoredFormIsWrittenAsItsRecordsWouldBe) {
     EXPECT_FALSE(DecodeRecords(text, decoded, error, XrefForm::Records));
 }
 
+namespace {
+
+// Names of one entity, as long as a few words, each a byte apart from
+// another at every place of the name.
+void AddLongNames(XrefRecords& xref) {
+    const std::string base = "Attribute.Name.Long.";
+    for (std::size_t at = 0; at < base.size(); ++at)
+        for (const char c : {'x', 'y'}) {
+            std::string name = base;
+            name[at] = c;
+            xref.attributes.push_back({xref.entities[3].id, name, "1", 0});
+        }
+}
+
+}  // namespace
+
 // The decode tells a stored form the writer may keep as it is from one with an
 // entity id or an attribute twice, at any size and wherever the second comes.
 TEST(RecordsTest, TheDecodeFindsAnEntityOrAnAttributeTwice) {
@@ -1028,7 +1044,14 @@ TEST(RecordsTest, TheDecodeFindsAnEntityOrAnAttributeTwice) {
                           Case{"an attribute again last", 3000,
                                [](XrefRecords& x) { x.attributes.push_back(x.attributes[7]); }, false},
                           Case{"an attribute named again with another value", 3000,
-                               [](XrefRecords& x) { x.attributes.push_back({x.entities[9].id, "Name", "Z", 0}); }, false}}) {
+                               [](XrefRecords& x) { x.attributes.push_back({x.entities[9].id, "Name", "Z", 0}); }, false},
+                          Case{"long names a byte apart, at every place", 3000, AddLongNames, true},
+                          Case{"a long name again", 3000,
+                               [](XrefRecords& x) {
+                                   AddLongNames(x);
+                                   x.attributes.push_back(x.attributes.back());
+                               },
+                               false}}) {
         SCOPED_TRACE(c.what);
         ProgramRecords records;
         records.source = "A.pli";
