@@ -9,6 +9,7 @@
 #include "sqllib/SQLModel.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -122,6 +123,10 @@ struct ProgCFGBuilder::Graph {
     std::vector<CFGArc> arcs;
     PointerMap<int> vertexOf;  // no allocation per vertex
     std::vector<CNode*> units;
+    // The units' own graphs are made when first asked for (from `local`, the
+    // arcs within the units): the successor relations never ask.
+    std::vector<std::vector<int>> local;
+    std::once_flag unitGraphsMade;
     std::unordered_map<const CNode*, CFGraphType> unitGraphs;
 };
 
@@ -141,7 +146,7 @@ public:
         LinkEmbeddedHandlers();
         LinkCalls();
         WriteProgramArcs();
-        MakeUnitGraphs();
+        graph_.local = std::move(local_);
         return true;
     }
 
@@ -541,48 +546,6 @@ private:
         }
     }
 
-    // --- units --------------------------------------------------------------
-
-    void MakeUnitGraphs() {
-        for (CNode* unit : graph_.units) graph_.unitGraphs[unit].unit = unit;
-        std::unordered_map<const CNode*, std::vector<int>> roots;
-        for (int v = 0; v < static_cast<int>(graph_.nodes.size()); ++v) {
-            const CFGNode& node = graph_.nodes[v];
-            CFGraphType& own = graph_.unitGraphs[node.unit];
-            own.vertices.push_back(v);
-            if (node.statement == node.unit || NodeIf<CpliEntry>(node.statement)) roots[node.unit].push_back(v);
-            for (int target : local_[v]) {
-                const CNode* targetUnit = graph_.nodes[target].unit;
-                if (targetUnit == node.unit) own.arcs.push_back({v, target});
-                else roots[targetUnit].push_back(target);  // entered from another unit
-            }
-        }
-        for (CNode* unit : graph_.units) MarkUnreachable(graph_.unitGraphs[unit], roots[unit]);
-    }
-
-    // The unit's arcs come in the order of their source vertex (MakeUnitGraphs
-    // adds them vertex by vertex): a vertex's out-arcs are one run of them.
-    void MarkUnreachable(CFGraphType& unit, const std::vector<int>& roots) {
-        std::vector<char> reached(graph_.nodes.size(), 0);
-        for (int root : roots) reached[std::size_t(root)] = 1;
-        std::vector<int> pending(roots.begin(), roots.end());
-        const auto bySource = [](const CFGArc& arc, int vertex) { return arc.source < vertex; };
-        while (!pending.empty()) {
-            const int v = pending.back();
-            pending.pop_back();
-            for (auto arc = std::lower_bound(unit.arcs.begin(), unit.arcs.end(), v, bySource);
-                 arc != unit.arcs.end() && arc->source == v; ++arc) {
-                char& seen = reached[std::size_t(arc->target)];
-                if (!seen) {
-                    seen = 1;
-                    pending.push_back(arc->target);
-                }
-            }
-        }
-        for (int v : unit.vertices)
-            if (!reached[std::size_t(v)]) unit.unreachable.push_back(graph_.nodes[v].statement);
-    }
-
     ProgCFGBuilder::Graph& graph_;
     const int limit_;
     const DynaCallInfo* dynamicCalls_;
@@ -596,6 +559,46 @@ private:
     std::vector<std::vector<int>> program_;  // with calls into callees and back
     mutable std::vector<CNode*> callsPending_;  // CallsOf's nodes to visit
 };
+
+// The unit's arcs come in the order of their source vertex (MakeUnitGraphs
+// adds them vertex by vertex): a vertex's out-arcs are one run of them.
+void MarkUnreachable(const ProgCFGBuilder::Graph& graph, CFGraphType& unit, const std::vector<int>& roots) {
+    std::vector<char> reached(graph.nodes.size(), 0);
+    for (int root : roots) reached[std::size_t(root)] = 1;
+    std::vector<int> pending(roots.begin(), roots.end());
+    const auto bySource = [](const CFGArc& arc, int vertex) { return arc.source < vertex; };
+    while (!pending.empty()) {
+        const int v = pending.back();
+        pending.pop_back();
+        for (auto arc = std::lower_bound(unit.arcs.begin(), unit.arcs.end(), v, bySource);
+             arc != unit.arcs.end() && arc->source == v; ++arc) {
+            char& seen = reached[std::size_t(arc->target)];
+            if (!seen) {
+                seen = 1;
+                pending.push_back(arc->target);
+            }
+        }
+    }
+    for (int v : unit.vertices)
+        if (!reached[std::size_t(v)]) unit.unreachable.push_back(graph.nodes[v].statement);
+}
+
+void MakeUnitGraphs(ProgCFGBuilder::Graph& graph) {
+    for (CNode* unit : graph.units) graph.unitGraphs[unit].unit = unit;
+    std::unordered_map<const CNode*, std::vector<int>> roots;
+    for (int v = 0; v < static_cast<int>(graph.nodes.size()); ++v) {
+        const CFGNode& node = graph.nodes[v];
+        CFGraphType& own = graph.unitGraphs[node.unit];
+        own.vertices.push_back(v);
+        if (node.statement == node.unit || NodeIf<CpliEntry>(node.statement)) roots[node.unit].push_back(v);
+        for (int target : graph.local[v]) {
+            const CNode* targetUnit = graph.nodes[target].unit;
+            if (targetUnit == node.unit) own.arcs.push_back({v, target});
+            else roots[targetUnit].push_back(target);  // entered from another unit
+        }
+    }
+    for (CNode* unit : graph.units) MarkUnreachable(graph, graph.unitGraphs[unit], roots[unit]);
+}
 
 }  // namespace
 
@@ -653,6 +656,7 @@ const std::vector<CNode*>& ProgCFGBuilder::Units() const {
 
 const CFGraphType* ProgCFGBuilder::GetInProcCFGraph(const CNode* unit) const {
     if (!graph_) return nullptr;
+    std::call_once(graph_->unitGraphsMade, [this] { MakeUnitGraphs(*graph_); });
     const auto found = graph_->unitGraphs.find(unit);
     return found == graph_->unitGraphs.end() ? nullptr : &found->second;
 }
