@@ -9,6 +9,7 @@
 #include "sqllib/SQLModel.h"
 
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -122,6 +123,10 @@ struct ProgCFGBuilder::Graph {
     std::vector<CFGArc> arcs;
     PointerMap<int> vertexOf;  // no allocation per vertex
     std::vector<CNode*> units;
+    // The units' own graphs are made when first asked for (from `local`, the
+    // arcs within the units): the successor relations never ask.
+    std::vector<std::vector<int>> local;
+    std::once_flag unitGraphsMade;
     std::unordered_map<const CNode*, CFGraphType> unitGraphs;
 };
 
@@ -141,7 +146,7 @@ public:
         LinkEmbeddedHandlers();
         LinkCalls();
         WriteProgramArcs();
-        MakeUnitGraphs();
+        graph_.local = std::move(local_);
         return true;
     }
 
@@ -217,10 +222,11 @@ private:
     void PushSons(const Placement& at, std::vector<Placement>& pending) {
         CNode* s = at.statement;
         const int self = Vertex(s);
-        std::vector<Placement> sons;
-        auto inside = [&](CNode* son, int innermostDo) { sons.push_back({son, at.unit, at.procedure, innermostDo}); };
+        // Sons pushed, then turned round, so that they are taken in order.
+        const std::size_t first = pending.size();
+        auto inside = [&](CNode* son, int innermostDo) { pending.push_back({son, at.unit, at.procedure, innermostDo}); };
         if (auto* on = NodeIf<CpliOn>(s)) {
-            if (CNode* unit = on->GetUnit()) sons.push_back({unit, unit, at.procedure, kNone});
+            if (CNode* unit = on->GetUnit()) pending.push_back({unit, unit, at.procedure, kNone});
         } else if (auto* branch = NodeIf<CpliIf>(s)) {
             inside(branch->GetThen(), at.innermostDo);
             inside(branch->GetElse(), at.innermostDo);
@@ -236,13 +242,13 @@ private:
             const int innermostDo = NodeIf<CpliDo>(s) ? self : NodeIf<CpliProcedure>(s) ? kNone : at.innermostDo;
             for (CSeqIterator it(NodeAs<CpliCompound>(s)->GetBody()); it; ++it) {
                 if (NodeIf<CpliProcedure>(*it)) {
-                    sons.push_back({*it, *it, *it, kNone});
+                    pending.push_back({*it, *it, *it, kNone});
                     enclosing_[*it] = at.procedure;
                 }
                 else if (NodeIf<CpliStatement>(*it)) inside(*it, innermostDo);
             }
         }
-        for (auto p = sons.rbegin(); p != sons.rend(); ++p) pending.push_back(*p);
+        std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
     }
 
     // --- arcs within units --------------------------------------------------
@@ -267,13 +273,13 @@ private:
 
     // Queues the statements of a body, each continuing into the next.
     void QueueBody(CSequence* body, int after, std::vector<Continuation>& pending) {
-        std::vector<Continuation> items;
+        const std::size_t first = pending.size();
         for (NodeRef* slot = body ? body->First() : nullptr; slot; slot = slot->Next()) {
             CNode* statement = slot->Get();
             if (!statement || NodeIf<CpliProcedure>(statement) || Vertex(statement) == kNone) continue;
-            items.push_back({statement, FirstFlowFrom(slot->Next(), after)});
+            pending.push_back({statement, FirstFlowFrom(slot->Next(), after)});
         }
-        for (auto c = items.rbegin(); c != items.rend(); ++c) pending.push_back(*c);
+        std::reverse(pending.begin() + std::ptrdiff_t(first), pending.end());
     }
 
     void LinkUnits() {
@@ -509,78 +515,61 @@ private:
             for (std::size_t i = first; i < calls.size(); ++i) calls[i].first = statement;
     }
 
+    // A vertex's program arcs: its arcs within its unit until a call
+    // changes them (few do, so only those are copied).
+    const std::vector<int>& ProgramArcs(int v) const { return changed_[v] ? program_[v] : local_[v]; }
+    std::vector<int>& ChangedArcs(int v) {
+        if (!changed_[v]) {
+            program_[v] = local_[v];
+            changed_[v] = 1;
+        }
+        return program_[v];
+    }
+
     void LinkCalls() {
-        program_ = local_;
+        program_.assign(graph_.nodes.size(), {});
+        changed_.assign(graph_.nodes.size(), 0);
         for (int v = 0; v < static_cast<int>(graph_.nodes.size()); ++v) {
             CNode* statement = graph_.nodes[v].statement;
             if (NodeIf<CpliProcedure>(statement)) continue;
             for (const auto& [call, entry] : CallsOf(statement)) {
                 const CallTarget target = TargetOf(entry);
                 if (target.entry == kNone) continue;
-                auto& out = program_[v];
+                auto& out = ChangedArcs(v);
                 // A CALL statement goes into its callee; a function reference
                 // may not be evaluated, so its statement keeps its own arcs.
                 if (call == statement) out.clear();
                 if (std::find(out.begin(), out.end(), target.entry) == out.end()) out.push_back(target.entry);
                 if (target.end == kNone) continue;
-                auto& back = program_[target.end];
+                auto& back = ChangedArcs(target.end);
                 for (int after : local_[v])
                     if (std::find(back.begin(), back.end(), after) == back.end()) back.push_back(after);
             }
         }
     }
 
+    // Each list gets its room once: the arcs, a vertex's out-arcs and in-arcs.
     void WriteProgramArcs() {
-        for (int v = 0; v < static_cast<int>(program_.size()); ++v) {
-            for (int target : program_[v]) {
+        const int count = static_cast<int>(graph_.nodes.size());
+        std::vector<int> inDegree(graph_.nodes.size(), 0);
+        std::size_t arcs = 0;
+        for (int v = 0; v < count; ++v) {
+            arcs += ProgramArcs(v).size();
+            for (int target : ProgramArcs(v)) ++inDegree[std::size_t(target)];
+        }
+        graph_.arcs.reserve(arcs);
+        for (int v = 0; v < count; ++v) {
+            graph_.nodes[v].outArcs.reserve(ProgramArcs(v).size());
+            graph_.nodes[v].inArcs.reserve(std::size_t(inDegree[std::size_t(v)]));
+        }
+        for (int v = 0; v < count; ++v) {
+            for (int target : ProgramArcs(v)) {
                 const int arc = static_cast<int>(graph_.arcs.size());
                 graph_.arcs.push_back({v, target});
                 graph_.nodes[v].outArcs.push_back(arc);
                 graph_.nodes[target].inArcs.push_back(arc);
             }
         }
-    }
-
-    // --- units --------------------------------------------------------------
-
-    void MakeUnitGraphs() {
-        for (CNode* unit : graph_.units) graph_.unitGraphs[unit].unit = unit;
-        std::unordered_map<const CNode*, std::vector<int>> roots;
-        for (int v = 0; v < static_cast<int>(graph_.nodes.size()); ++v) {
-            const CFGNode& node = graph_.nodes[v];
-            CFGraphType& own = graph_.unitGraphs[node.unit];
-            own.vertices.push_back(v);
-            if (node.statement == node.unit || NodeIf<CpliEntry>(node.statement)) roots[node.unit].push_back(v);
-            for (int target : local_[v]) {
-                const CNode* targetUnit = graph_.nodes[target].unit;
-                if (targetUnit == node.unit) own.arcs.push_back({v, target});
-                else roots[targetUnit].push_back(target);  // entered from another unit
-            }
-        }
-        for (CNode* unit : graph_.units) MarkUnreachable(graph_.unitGraphs[unit], roots[unit]);
-    }
-
-    // The unit's arcs come in the order of their source vertex (MakeUnitGraphs
-    // adds them vertex by vertex): a vertex's out-arcs are one run of them.
-    void MarkUnreachable(CFGraphType& unit, const std::vector<int>& roots) {
-        std::vector<char> reached(graph_.nodes.size(), 0);
-        for (int root : roots) reached[std::size_t(root)] = 1;
-        std::vector<int> pending(roots.begin(), roots.end());
-        const auto bySource = [](const CFGArc& arc, int vertex) { return arc.source < vertex; };
-        while (!pending.empty()) {
-            const int v = pending.back();
-            pending.pop_back();
-            for (auto arc = std::lower_bound(unit.arcs.begin(), unit.arcs.end(), v, bySource);
-                 arc != unit.arcs.end() && arc->source == v; ++arc) {
-                char& seen = reached[std::size_t(arc->target)];
-                if (!seen) {
-                    seen = 1;
-                    pending.push_back(arc->target);
-                }
-            }
-        }
-        for (int v : unit.vertices)
-            if (!reached[std::size_t(v)]) unit.unreachable.push_back(graph_.nodes[v].statement);
     }
 
     ProgCFGBuilder::Graph& graph_;
@@ -593,9 +582,50 @@ private:
     std::vector<int> labelled_;  // vertices of labelled statements, in order
     std::unordered_map<const CNode*, int> labelOwner_;  // label declaration -> its statement
     std::vector<std::vector<int>> local_;    // arcs within the units' flow
-    std::vector<std::vector<int>> program_;  // with calls into callees and back
+    std::vector<std::vector<int>> program_;  // with calls into callees and back, where changed_
+    std::vector<char> changed_;
     mutable std::vector<CNode*> callsPending_;  // CallsOf's nodes to visit
 };
+
+// The unit's arcs come in the order of their source vertex (MakeUnitGraphs
+// adds them vertex by vertex): a vertex's out-arcs are one run of them.
+void MarkUnreachable(const ProgCFGBuilder::Graph& graph, CFGraphType& unit, const std::vector<int>& roots) {
+    std::vector<char> reached(graph.nodes.size(), 0);
+    for (int root : roots) reached[std::size_t(root)] = 1;
+    std::vector<int> pending(roots.begin(), roots.end());
+    const auto bySource = [](const CFGArc& arc, int vertex) { return arc.source < vertex; };
+    while (!pending.empty()) {
+        const int v = pending.back();
+        pending.pop_back();
+        for (auto arc = std::lower_bound(unit.arcs.begin(), unit.arcs.end(), v, bySource);
+             arc != unit.arcs.end() && arc->source == v; ++arc) {
+            char& seen = reached[std::size_t(arc->target)];
+            if (!seen) {
+                seen = 1;
+                pending.push_back(arc->target);
+            }
+        }
+    }
+    for (int v : unit.vertices)
+        if (!reached[std::size_t(v)]) unit.unreachable.push_back(graph.nodes[v].statement);
+}
+
+void MakeUnitGraphs(ProgCFGBuilder::Graph& graph) {
+    for (CNode* unit : graph.units) graph.unitGraphs[unit].unit = unit;
+    std::unordered_map<const CNode*, std::vector<int>> roots;
+    for (int v = 0; v < static_cast<int>(graph.nodes.size()); ++v) {
+        const CFGNode& node = graph.nodes[v];
+        CFGraphType& own = graph.unitGraphs[node.unit];
+        own.vertices.push_back(v);
+        if (node.statement == node.unit || NodeIf<CpliEntry>(node.statement)) roots[node.unit].push_back(v);
+        for (int target : graph.local[v]) {
+            const CNode* targetUnit = graph.nodes[target].unit;
+            if (targetUnit == node.unit) own.arcs.push_back({v, target});
+            else roots[targetUnit].push_back(target);  // entered from another unit
+        }
+    }
+    for (CNode* unit : graph.units) MarkUnreachable(graph, graph.unitGraphs[unit], roots[unit]);
+}
 
 }  // namespace
 
@@ -653,6 +683,7 @@ const std::vector<CNode*>& ProgCFGBuilder::Units() const {
 
 const CFGraphType* ProgCFGBuilder::GetInProcCFGraph(const CNode* unit) const {
     if (!graph_) return nullptr;
+    std::call_once(graph_->unitGraphsMade, [this] { MakeUnitGraphs(*graph_); });
     const auto found = graph_->unitGraphs.find(unit);
     return found == graph_->unitGraphs.end() ? nullptr : &found->second;
 }

@@ -122,7 +122,9 @@ public:
 
     // The units in tree order: procedures and ON-unit statements.
     const std::vector<CNode*>& Units() const;
-    // A unit's own graph; null for a node that is not a unit.
+    // A unit's own graph; null for a node that is not a unit. The units'
+    // graphs and unreachable sets are made at the first call of this or
+    // GetUnreachable (once, also when threads ask together).
     const CFGraphType* GetInProcCFGraph(const CNode* unit) const;
     // The unit's statements that its graph never reaches (empty for a node
     // that is not a unit).

@@ -6,7 +6,9 @@
 #include "baselib/String.h"
 
 #include <array>
+#include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace bind {
@@ -39,16 +41,25 @@ enum Metric : int {
 };
 extern const char* const kMetricNames[kMetricCount];
 
-// Counts of one outermost procedure.
+// Counts of one outermost procedure. The operand names are views into the
+// tree's texts, which outlive a run; the sets keep their room from one
+// procedure to the next.
 struct MetricsRecord {
     std::array<int, kMetricCount> counts{};
     String envFlags;
-    std::unordered_map<String, int> operands;
-    std::unordered_map<String, int> conditionOperands;
-    std::unordered_map<int, int> kinds;      // statement class index -> occurrences
-    std::unordered_map<int, int> operators;  // operation code -> occurrences
+    std::unordered_set<std::u16string_view> operands;
+    std::unordered_set<std::u16string_view> conditionOperands;
+    std::unordered_set<int> kinds;      // statement class indexes met
+    std::unordered_set<int> operators;  // operation codes met
 
-    void Reset() { *this = MetricsRecord(); }
+    void Reset() {
+        counts.fill(0);
+        envFlags = String();
+        operands.clear();
+        conditionOperands.clear();
+        kinds.clear();
+        operators.clear();
+    }
     int& operator[](Metric m) { return counts[m]; }
 };
 

@@ -39,8 +39,8 @@ bool Is(int mark) {
 }
 
 template <class Key>
-void CountIn(std::unordered_map<Key, int>& table, const Key& key, int& distinct) {
-    if (table[key]++ == 0) ++distinct;
+void CountIn(std::unordered_set<Key>& met, const Key& key, int& distinct) {
+    if (met.insert(key).second) ++distinct;
 }
 
 void WalkSons(CNode* node) {
@@ -63,18 +63,18 @@ bool CountsAsStatement(const CNode* node) {
 }
 
 // The operand a node names: a variable's declared name or a constant's text.
-String OperandName(CNode* node) {
+std::u16string_view OperandName(CNode* node) {
     if (auto* var = NodeIf<CpliVar>(node)) {
         const CpliDeclare* declaration = var->GetDeclare();
-        return declaration ? declaration->Repr.ToString() : String();
+        return declaration ? declaration->Repr.view() : std::u16string_view();
     }
-    if (auto* constant = NodeIf<CpliConst>(node)) return constant->Value;
-    return String();
+    if (auto* constant = NodeIf<CpliConst>(node)) return constant->Value.view();
+    return {};
 }
 
-void CountOperand(CNode* node, std::unordered_map<String, int>& table, int& total, int& distinct) {
-    const String name = OperandName(node);
-    if (name.isEmpty()) return;
+void CountOperand(CNode* node, std::unordered_set<std::u16string_view>& table, int& total, int& distinct) {
+    const std::u16string_view name = OperandName(node);
+    if (name.empty()) return;
     ++total;
     CountIn(table, name, distinct);
 }
@@ -112,13 +112,23 @@ void NestingStep(CNode* node) {
     --walk.nestingDepth;
 }
 
+// The attribute name of a metric, made once.
+const String& MetricName(int m) {
+    static const std::array<String, kMetricCount> names = [] {
+        std::array<String, kMetricCount> made;
+        for (int i = 0; i < kMetricCount; ++i) made[std::size_t(i)] = String(kMetricNames[i]);
+        return made;
+    }();
+    return names[std::size_t(m)];
+}
+
 void WriteMetrics(CpliProcedure* procedure) {
     const String name = ProgramNameOf(procedure);
     CErdEntity& entity = Erd->Entities.AddProduced(String(u"PROGRAM"), name, ERD::Location(procedure));
     metrics[LinesOfCode] = procedure->SourceLinesNum;
     metrics[CallStatementsNum] += entity.GetIntAttrValue(String(u"CallStatementsNum"));
     metrics[DataElementsNum] += walk.outerDeclarationCount;
-    for (int m = 0; m < kMetricCount; ++m) entity << Attr(String(kMetricNames[m]), metrics.counts[m], CErdAttr::Integer);
+    for (int m = 0; m < kMetricCount; ++m) entity << Attr(MetricName(m), metrics.counts[m], CErdAttr::Integer);
     EvaluateErdProgramMetrics(name);
     AppendEnvFlags(entity);
 }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -123,22 +124,44 @@ CNode* GetNodeByCWID(unsigned id) {
 
 unsigned HighestCWID() { return TheIds().last; }
 
+namespace {
+
+// The kept ids in the list's order: as given while every id is kept, by id
+// once one is forgotten after a seed that did not rise. By index, so a visit
+// that gives an id moves nothing under the loop.
+template <class Visit>
+void EachKept(const Ids& ids, Visit visit) {
+    auto one = [&visit](const std::pair<unsigned, CNode*>& entry) {
+        if (entry.second) visit(entry.second, entry.first);
+    };
+    if (ids.forgot && !ids.rising) {
+        const std::size_t count = ids.byId.size();
+        for (std::size_t i = 0; i < count; ++i) one(ids.given[ids.byId[i]]);
+    } else {
+        const std::size_t count = ids.given.size();
+        for (std::size_t i = 0; i < count; ++i) one(ids.given[i]);
+    }
+}
+
+}  // namespace
+
 const LNodeIDPList& IDs() {
     Ids& ids = TheIds();
     if (ids.listStale) {
         ids.list.Reset();
-        auto add = [&ids](const std::pair<unsigned, CNode*>& entry) {
-            if (entry.second) ids.list.AddToTail(entry.second, entry.first);
-        };
-        if (ids.forgot && !ids.rising) {
-            for (std::uint32_t index : ids.byId) add(ids.given[index]);
-        } else {
-            for (const auto& entry : ids.given) add(entry);
-        }
+        EachKept(ids, [&ids](CNode* node, unsigned id) { ids.list.AddToTail(node, id); });
         ids.listStale = false;
     }
     return ids.list;
 }
+
+int CountCWIDs() {
+    int count = 0;
+    EachKept(TheIds(), [&count](CNode*, unsigned) { ++count; });
+    return count;
+}
+
+void ForEachCWID(const std::function<void(CNode*, unsigned)>& visit) { EachKept(TheIds(), visit); }
 
 void SeedCWIDs(const LNodeIDPList& saved) {
     ResetCWIDs();

@@ -6,6 +6,8 @@
 #include "baselib/String.h"
 #include "servicelib/Export.h"
 
+#include <functional>
+
 class CNode;
 class LNodeIDPList;
 
@@ -24,6 +26,9 @@ SERVICELIB_API void ForgetCWID(CNode* node);
 SERVICELIB_API CNode* GetNodeByCWID(unsigned id);
 // Every id kept, in order of creation.
 SERVICELIB_API const LNodeIDPList& IDs();
+// The entries of IDs(), counted or visited as (node, id) without making the list.
+SERVICELIB_API int CountCWIDs();
+SERVICELIB_API void ForEachCWID(const std::function<void(CNode*, unsigned)>& visit);
 // The highest id given since the last reset or seed, also when its node was
 // forgotten: new ids are always above it.
 SERVICELIB_API unsigned HighestCWID();

@@ -217,16 +217,16 @@ bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std
 // names the same entities, and after them the highest id ever given (an entry
 // without a node): the records also name nodes the export made and freed,
 // whose ids a later run must not give again. Written as the list it is
-// restored into (LNodeIDPList) straight from the run's list, not from a copy.
+// restored into (LNodeIDPList) straight from the run's ids, without making
+// the list.
 class SavedCrossRefIds final : public Persistent {
 public:
     int GetSerialTag() const override { return LNodeIDPList::kSerialTag; }
     void Serialize(ObjectStore& store) override {
         if (!store.IsStoring()) return;
-        const LNodeIDPList& ids = crossweb::IDs();
-        int count = ids.Count() + 1;
+        int count = crossweb::CountCWIDs() + 1;
         store.StreamCount(count);
-        for (const LNodeIDPEntry* entry = ids.First(); entry; entry = entry->next) Put(store, entry->node, entry->id);
+        crossweb::ForEachCWID([&store](CNode* node, unsigned id) { Put(store, node, id); });
         Put(store, nullptr, crossweb::HighestCWID());
     }
 

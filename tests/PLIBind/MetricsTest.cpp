@@ -81,6 +81,15 @@ TEST_F(BindTest, EveryOutermostProcedureHasItsOwnMetricsInOrder) {
               "StatementsNum MainProgram Language CWID Source ");
 }
 
+TEST_F(BindTest, DistinctOperandsAreCountedAnewForEachOutermostProcedure) {
+    // B's X and 1 were met in A already; B counts them again, by name.
+    Bind("A: PROC;\nDCL X FIXED BIN;\nIF X > 1 THEN X = 1;\nEND A;\n"
+         "B: PROC;\nDCL X FIXED BIN;\nIF X > 1 THEN X = 2;\nEND B;");
+    EXPECT_EQ(Attr("PROGRAM", "B", "UniqueOperandsNum"), "3");
+    EXPECT_EQ(Attr("PROGRAM", "B", "UniqueOperandsInConditionsNum"), "2");
+    EXPECT_EQ(Attr("PROGRAM", "B", "OperandsNum"), "4");
+}
+
 TEST_F(BindTest, ACallCountAlreadyOnTheProgramIsAddedTo) {
     Erd->Reset();
     Erd->Entities.Add(String("PROGRAM"), String("T")) << ::Attr(String("CallStatementsNum"), 3, CErdAttr::Integer);

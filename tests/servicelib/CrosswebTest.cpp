@@ -196,9 +196,13 @@ TEST_F(CrosswebTest, IdsHaveOneTextFormAndAreReseededFromASavedList) {
 // in id order once one is forgotten; a node forgotten and met again gets a
 // new id, and its old one names nothing.
 TEST_F(CrosswebTest, TheListOfIdsKeepsItsOrderAndAForgottenNodeGetsANewId) {
+    // The saved model writes the visited entries: they must be the list's.
     auto listed = [] {
-        std::vector<std::pair<unsigned, CNode*>> entries;
+        std::vector<std::pair<unsigned, CNode*>> entries, visited;
         for (const LNodeIDPEntry* e = crossweb::IDs().First(); e; e = e->next) entries.emplace_back(e->id, e->node);
+        crossweb::ForEachCWID([&visited](CNode* node, unsigned id) { visited.emplace_back(id, node); });
+        EXPECT_EQ(visited, entries);
+        EXPECT_EQ(crossweb::CountCWIDs(), int(entries.size()));
         return entries;
     };
     CNode *a = Node(), *b = Node(), *c = Node(), *d = Node();
