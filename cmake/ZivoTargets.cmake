@@ -2,6 +2,20 @@
 
 set(ZIVO_WARNINGS -Wall -Wextra -Wno-unused-parameter)
 
+if(ZIVO_SANITIZE OR ZIVO_FUZZ)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+if(ZIVO_FUZZ)
+  # Coverage for libFuzzer in every library; the fuzzer's main comes only
+  # with the fuzz targets. Under clang the sanitizer runtimes live in the
+  # executable, so the libraries keep undefined references to them.
+  add_compile_options(-fsanitize=fuzzer-no-link)
+  set(ZIVO_NO_UNDEFINED "")
+else()
+  set(ZIVO_NO_UNDEFINED -Wl,--no-undefined)
+endif()
+
 # Cold builds (CI without a compiler cache) precompile, per target, the
 # headers most of its files parse: the standard library, the test framework in
 # the suites, Qt's core and widgets where the target links them, and the node

@@ -331,7 +331,8 @@ TEST_F(MainWindowTest, ARunsHoldShowsTheFrozenButtonThatOnePressReleases) {
 TEST_F(MainWindowTest, AClosedRepositoryPaneCatchesUpWhenShownAgain) {
     ASSERT_TRUE(window->OpenWorkspace(Zvp()));
     int resets = 0;
-    QObject::connect(Tree().model(), &QAbstractItemModel::modelReset, window.get(), [&] { ++resets; });
+    QObject counting;  // ends the connection with the test, before the workspace closes
+    QObject::connect(Tree().model(), &QAbstractItemModel::modelReset, &counting, [&] { ++resets; });
     window->findChild<QToolButton*>(QStringLiteral("TitleBarRepositoryClose"))->click();
     ASSERT_EQ(window->ActiveBrowser(), QStringLiteral("None"));
     window->RefreshBrowsers();
