@@ -1,12 +1,12 @@
 #include "repository/XrefStore.h"
 
+#include "baselib/ZstdContexts.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
-
-#include <zstd.h>
 
 namespace repository_sql {
 namespace {
@@ -31,6 +31,8 @@ constexpr char kMark[] = {'Z', 'X', '\x01'};
 // form is read.
 constexpr char kPackedMark[] = {'Z', 'X', 'Z'};
 constexpr int kPackLevel = 1;
+// The largest window a packed record may ask for (level 1 packs with 2^19 at most).
+constexpr int kMaxWindowLog = 24;
 // No record unpacks beyond this (a damaged frame header may claim anything).
 constexpr unsigned long long kLongestUnpacked = 1ull << 30;
 
@@ -39,23 +41,8 @@ bool StartsWith(std::string_view stored, const char (&mark)[3]) {
 }
 
 // zstd's contexts, made once a thread (each holds its tables and windows).
-struct ZstdContexts {
-    ZSTD_CCtx* pack = ZSTD_createCCtx();
-    ZSTD_DCtx* unpack = ZSTD_createDCtx();
-    ZstdContexts() {
-        ZSTD_CCtx_setParameter(pack, ZSTD_c_compressionLevel, kPackLevel);
-        ZSTD_CCtx_setParameter(pack, ZSTD_c_checksumFlag, 1);
-    }
-    ~ZstdContexts() {
-        ZSTD_freeCCtx(pack);
-        ZSTD_freeDCtx(unpack);
-    }
-    ZstdContexts(const ZstdContexts&) = delete;
-    ZstdContexts& operator=(const ZstdContexts&) = delete;
-};
-
 ZstdContexts& Contexts() {
-    thread_local ZstdContexts contexts;
+    thread_local ZstdContexts contexts(kPackLevel, true, kMaxWindowLog);
     return contexts;
 }
 

@@ -7,9 +7,9 @@
 #include "baselib/FileTable.h"
 #include "baselib/Files.h"
 #include "baselib/Node.h"
+#include "baselib/ZstdContexts.h"
 #include "servicelib/CrosswebIds.h"
 
-#include <zstd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -70,23 +70,8 @@ T Get(const std::uint8_t* at) {
 
 // One packing and one unpacking context per thread, kept between files:
 // making one costs more than packing a small model.
-struct ZstdContexts {
-    ZSTD_CCtx* pack = ZSTD_createCCtx();
-    ZSTD_DCtx* unpack = ZSTD_createDCtx();
-    ZstdContexts() {
-        ZSTD_CCtx_setParameter(pack, ZSTD_c_compressionLevel, kPackLevel);
-        ZSTD_DCtx_setParameter(unpack, ZSTD_d_windowLogMax, kMaxWindowLog);
-    }
-    ~ZstdContexts() {
-        ZSTD_freeCCtx(pack);
-        ZSTD_freeDCtx(unpack);
-    }
-    ZstdContexts(const ZstdContexts&) = delete;
-    ZstdContexts& operator=(const ZstdContexts&) = delete;
-};
-
 ZstdContexts& Contexts() {
-    thread_local ZstdContexts contexts;
+    thread_local ZstdContexts contexts(kPackLevel, false, kMaxWindowLog);
     return contexts;
 }
 
