@@ -51,6 +51,15 @@ protected:
         return r;
     }
 
+    // Writes `records` under `source` as a worker hands them over (their
+    // cross-reference record packed).
+    void WriteHandedOver(const ProgramRecords& records, const char* source) {
+        ProgramRecords handedOver;
+        std::string error;
+        ASSERT_TRUE(DecodeRecords(EncodeRecords(records), handedOver, error, XrefForm::Stored)) << error;
+        handedOver.source = source;
+        Write(handedOver);
+    }
     void Write(const ProgramRecords& records) {
         std::string error;
         ASSERT_TRUE(repository->WriteProgram(records, error)) << error;
@@ -1077,11 +1086,8 @@ TEST_F(RepositoryTest, PackedAndPlainCrossReferenceRecordsReadBackAlike) {
     ProgramRecords lists = Source("A.pli", "A", "IN", "B");
     lists.xref = Xref("A = 1;");
     Write(lists);
-    ProgramRecords handedOver;
+    WriteHandedOver(lists, "B.pli");
     std::string error;
-    ASSERT_TRUE(DecodeRecords(EncodeRecords(lists), handedOver, error, XrefForm::Stored)) << error;
-    handedOver.source = "B.pli";
-    Write(handedOver);
     repository.reset();
     const auto path = folder / "workspace.db";
     EXPECT_EQ(SqlNumber(path, "SELECT substr(Records, 1, 3) = x'5A5801' FROM ZvtXrefRecords WHERE Source = 'A.pli'"), 1);
@@ -1104,11 +1110,7 @@ TEST_F(RepositoryTest, DamagedCrossReferenceRecordsAreReported) {
     ProgramRecords a = Source("A.pli", "A", "IN", "B");
     a.xref = Xref("A = 1;");
     Write(a);
-    ProgramRecords packed;
-    std::string decodeError;
-    ASSERT_TRUE(DecodeRecords(EncodeRecords(a), packed, decodeError, XrefForm::Stored)) << decodeError;
-    packed.source = "P.pli";
-    Write(packed);
+    WriteHandedOver(a, "P.pli");
     repository.reset();
     const auto path = folder / "workspace.db";
     struct Case {
