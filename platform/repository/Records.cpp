@@ -141,17 +141,21 @@ std::string RepositoryKind(const String& kind) {
     return name;
 }
 
-// The cross-reference records come as one field in their stored form.
+// The cross-reference records come as their shape (rows, canonical: 1 or 0)
+// and their stored form.
 bool ApplyXrefLine(std::span<const std::string_view> f, ProgramRecords& records, XrefForm form) {
-    if (f[0] != "xrecords" || f.size() != 2 || !records.xref.IsEmpty() || !records.storedXref.empty()) return false;
+    if (f[0] != "xrecords" || f.size() != 4 || !records.xref.IsEmpty() || !records.storedXref.empty()) return false;
+    repository_sql::XrefShape claimed;
+    if (!ParseNumber(f[1], claimed.rows) || (f[2] != "0" && f[2] != "1")) return false;
+    claimed.canonical = f[2] == "1";
     static const std::string kHandedOver = "the hand-over";
     try {
         if (form == XrefForm::Records) {
-            records.xref = repository_sql::DecodeXrefRecords(f[1], kHandedOver);
+            records.xref = repository_sql::DecodeXrefRecords(f[3], kHandedOver);
         } else {
-            const repository_sql::XrefShape shape = repository_sql::CheckXrefRecords(f[1], kHandedOver, true);
+            const repository_sql::XrefShape shape = repository_sql::CheckHandedOverXref(f[3], kHandedOver, claimed);
             records.storedXrefShape = StoredXrefShape{shape.rows, shape.canonical};
-            records.storedXref = f[1];
+            records.storedXref = f[3];
         }
     } catch (const repository_sql::DbError&) {
         return false;
@@ -213,13 +217,15 @@ namespace {
 
 void EncodeXref(const XrefRecords& xref, std::string& out) {
     if (xref.IsEmpty()) return;
-    // Packed by zstd here, in the worker: the parent stores the bytes as they
-    // come and only unpacks them to check them.
+    // Packed by zstd here, in the worker, with the shape the parent would
+    // otherwise unpack the record to learn: the parent checks the frame and
+    // stores the bytes as they come.
+    const repository_sql::XrefShape shape = repository_sql::ShapeOfXref(xref);
     const std::string packed = repository_sql::PackedXrefRecords(repository_sql::PackXrefRecords(xref));
     // Room for the line with an escape in every sixteenth byte: the field is
     // long, and growing to it step by step copies it again at every step.
-    out.reserve(out.size() + packed.size() + packed.size() / 16 + 16);
-    AppendLine(out, "xrecords", {packed});
+    out.reserve(out.size() + packed.size() + packed.size() / 16 + 48);
+    AppendLine(out, "xrecords", {std::to_string(shape.rows), shape.canonical ? "1" : "0", packed});
 }
 
 }  // namespace

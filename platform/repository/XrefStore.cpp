@@ -83,16 +83,30 @@ private:
     throw DbError("the cross-reference records of " + owner + " are damaged");
 }
 
+// The frame of a packed record, its structure checked without unpacking it:
+// one whole zstd frame (no skippable one), nothing after it, its plain size
+// declared, no shorter than the plain form's mark and no longer than any
+// record. The plain size is given in `size`.
+std::string_view PackedFrame(std::string_view stored, const std::string& owner, std::size_t& size) {
+    static constexpr unsigned char kFrameMagic[] = {0x28, 0xB5, 0x2F, 0xFD};
+    const std::string_view frame = stored.substr(sizeof kPackedMark);
+    if (frame.size() < sizeof kFrameMagic || std::memcmp(frame.data(), kFrameMagic, sizeof kFrameMagic) != 0)
+        XrefDamaged(owner);
+    const unsigned long long declared = ZSTD_getFrameContentSize(frame.data(), frame.size());
+    if (declared == ZSTD_CONTENTSIZE_UNKNOWN || declared == ZSTD_CONTENTSIZE_ERROR || declared < sizeof kMark ||
+        declared > kLongestUnpacked || ZSTD_findFrameCompressedSize(frame.data(), frame.size()) != frame.size())
+        XrefDamaged(owner);
+    size = std::size_t(declared);
+    return frame;
+}
+
 // The plain form of a stored record: the record itself, or what its packed
 // form unpacks to (into `room`).
 std::string_view PlainForm(std::string_view stored, const std::string& owner, std::string& room) {
     if (!StartsWith(stored, kPackedMark)) return stored;
-    const std::string_view frame = stored.substr(sizeof kPackedMark);
-    const unsigned long long size = ZSTD_getFrameContentSize(frame.data(), frame.size());
-    if (size == ZSTD_CONTENTSIZE_UNKNOWN || size == ZSTD_CONTENTSIZE_ERROR || size > kLongestUnpacked ||
-        ZSTD_findFrameCompressedSize(frame.data(), frame.size()) != frame.size())
-        XrefDamaged(owner);
-    room.resize(std::size_t(size));
+    std::size_t size = 0;
+    const std::string_view frame = PackedFrame(stored, owner, size);
+    room.resize(size);
     ZSTD_DCtx* unpack = Contexts().unpack;
     ZSTD_DCtx_reset(unpack, ZSTD_reset_session_only);
     const std::size_t unpacked = ZSTD_decompressDCtx(unpack, room.data(), room.size(), frame.data(), frame.size());
@@ -403,6 +417,13 @@ bool NoneTwice(const std::vector<std::uint64_t>& keys) {
     return true;
 }
 
+// An attribute's key in the tables of NoneTwice: a hash of its entity and
+// name, 0 taken as 1. Two equal hashes make a form count as not canonical,
+// which costs only its encoding again.
+std::uint64_t AttrSlotKey(unsigned entity, std::string_view name) {
+    return std::max<std::uint64_t>(AttrKeyHash()(AttrKey{entity, name}), 1);
+}
+
 }  // namespace
 
 XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bool checkCanonical) {
@@ -426,13 +447,10 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
         unpack.Int();
         unpack.Int();
     }
-    // An attribute by a hash of its entity and name (0 taken as 1): two
-    // equal hashes make the form count as not canonical, which costs only
-    // its encoding again.
     attributes.resize(unpack.Count(kAttributeBytes));
     for (std::uint64_t& key : attributes) {
         const unsigned entity = unpack.Id();
-        key = std::max<std::uint64_t>(AttrKeyHash()(AttrKey{entity, unpack.TextView()}), 1);
+        key = AttrSlotKey(entity, unpack.TextView());
         unpack.TextView();
         unpack.Int();
     }
@@ -460,6 +478,27 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     if (!checkCanonical) return shape;
     shape.canonical = filesAscending && NoneTwice(ids) && NoneTwice(attributes);
     return shape;
+}
+
+XrefShape ShapeOfXref(const XrefRecords& xref) {
+    thread_local std::vector<std::uint64_t> ids, attributes;
+    ids.resize(xref.entities.size());
+    for (std::size_t at = 0; at < ids.size(); ++at) ids[at] = std::uint64_t(xref.entities[at].id) + 1;
+    attributes.resize(xref.attributes.size());
+    for (std::size_t at = 0; at < attributes.size(); ++at)
+        attributes[at] = AttrSlotKey(xref.attributes[at].entity, xref.attributes[at].name);
+    const bool filesAscending =
+        std::adjacent_find(xref.files.begin(), xref.files.end(),
+                           [](const XrefFileRecord& a, const XrefFileRecord& b) { return b.number <= a.number; }) ==
+        xref.files.end();
+    return {XrefRowCount(xref), filesAscending && NoneTwice(ids) && NoneTwice(attributes)};
+}
+
+XrefShape CheckHandedOverXref(std::string_view stored, const std::string& owner, XrefShape claimed) {
+    if (!claimed.canonical || !StartsWith(stored, kPackedMark)) return CheckXrefRecords(stored, owner, true);
+    std::size_t size = 0;
+    PackedFrame(stored, owner, size);
+    return claimed;
 }
 
 std::size_t XrefRowCount(const XrefRecords& xref) {

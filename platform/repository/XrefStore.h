@@ -41,6 +41,19 @@ struct XrefShape {
 };
 XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bool checkCanonical);
 
+// The shape of `xref` as CheckXrefRecords finds it in the form PackXrefRecords
+// makes of it, taken from the lists themselves (a worker sends it with the
+// packed form, so its parent need not unpack the form to learn it).
+XrefShape ShapeOfXref(const XrefRecords& xref);
+
+// The shape of a stored form handed over by a worker with the shape it
+// claims. A packed form claimed canonical has only its frame checked: one
+// whole zstd frame, nothing after it, its plain size declared and within
+// what a reader unpacks; damage inside the frame is found when the record
+// is read. Any other form is walked as CheckXrefRecords walks it. DbError
+// naming `owner` when it is damaged.
+XrefShape CheckHandedOverXref(std::string_view stored, const std::string& owner, XrefShape claimed);
+
 // How many rows the records of `xref` used to take (the test hook of a
 // failing write counts them).
 std::size_t XrefRowCount(const XrefRecords& xref);

@@ -1021,6 +1021,91 @@ TEST_F(RepositoryTest, AHandOverInTheStoredFormIsWrittenAsItsRecordsWouldBe) {
 
 namespace {
 
+// A field as a hand-over line holds it.
+std::string Escaped(std::string_view field) {
+    std::string out;
+    for (const char c : field) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\\': out += "\\\\"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+// A worker hands its packed record over with its shape; the parent checks the
+// frame, not what is inside it. A frame cut, extended, followed by another or
+// claiming more than any record, and a malformed shape, are refused at the
+// hand-over; damage inside a whole frame is refused when the record is read,
+// or at the hand-over when the worker claims a form to be walked.
+TEST_F(RepositoryTest, AHandOverChecksThePackedFrameAndTheShapeItCameWith) {
+    ProgramRecords lists = Source("A.pli", "A", "IN", "B");
+    lists.xref = Xref("A = 1;");
+    ProgramRecords first;
+    std::string error;
+    ASSERT_TRUE(DecodeRecords(EncodeRecords(lists), first, error, XrefForm::Stored)) << error;
+    ASSERT_TRUE(first.storedXrefShape.has_value());
+    EXPECT_EQ(first.storedXrefShape->rows, 11u);
+    EXPECT_TRUE(first.storedXrefShape->canonical);
+    const std::string packed = first.storedXref;
+    ProgramRecords others = lists;
+    others.xref = {};
+    const std::string head = EncodeRecords(others);
+    std::string inside = packed;
+    inside[20] = char(inside[20] ^ 0x5A);
+    const std::string checksum = packed.substr(0, packed.size() - 4) + std::string(4, '\0');
+    using namespace std::string_literals;
+    struct Case {
+        const char* what;
+        std::string rows, canonical, stored;
+        bool handedOver;  // accepted at the hand-over (and then refused when read)
+    };
+    for (const Case& c :
+         {Case{"cut short", "11", "1", packed.substr(0, packed.size() - 3), false},
+          Case{"a byte more", "11", "1", packed + '\0', false},
+          Case{"a second frame after it", "11", "1", packed + packed.substr(3), false},
+          Case{"the mark alone", "11", "1", packed.substr(0, 3), false},
+          Case{"no frame", "11", "1", "ZXZ" + std::string(40, 'x'), false},
+          // A frame that claims 2^40 bytes and holds none.
+          Case{"a size beyond any record", "11", "1",
+               "ZXZ\x28\xB5\x2F\xFD\xE0"s + std::string(5, '\0') + "\x01"s + std::string(2, '\0') + "\x01"s +
+                   std::string(2, '\0'),
+               false},
+          Case{"rows not a number", "x", "1", packed, false}, Case{"rows below zero", "-1", "1", packed, false},
+          Case{"canonical neither 0 nor 1", "11", "2", packed, false},
+          Case{"a byte inside changed, claimed to be walked", "11", "0", inside, false},
+          Case{"a byte inside changed", "11", "1", inside, true},
+          Case{"its checksum changed", "11", "1", checksum, true}}) {
+        SCOPED_TRACE(c.what);
+        const std::string text =
+            head + "xrecords\t" + c.rows + '\t' + c.canonical + '\t' + Escaped(c.stored) + '\n';
+        ProgramRecords decoded;
+        EXPECT_EQ(DecodeRecords(text, decoded, error, XrefForm::Stored), c.handedOver) << error;
+        if (!c.handedOver) {
+            EXPECT_FALSE(DecodeRecords(text, decoded, error, XrefForm::Records));
+            continue;
+        }
+        decoded.source = "D.pli";
+        Write(decoded);
+        try {
+            repository->ReadXref("D.pli");
+            ADD_FAILURE() << "no error";
+        } catch (const RepositoryError& e) {
+            EXPECT_NE(std::string(e.what()).find("the cross-reference records of D.pli are damaged"), std::string::npos)
+                << e.what();
+        }
+    }
+    // Three fields, as the line was before it held the shape.
+    EXPECT_FALSE(DecodeRecords(head + "xrecords\t1\t" + Escaped(packed) + '\n', first, error, XrefForm::Stored));
+}
+
+namespace {
+
 // Names of one entity, as long as a few words, each a byte apart from
 // another at every place of the name.
 void AddLongNames(XrefRecords& xref) {
