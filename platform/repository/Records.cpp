@@ -141,21 +141,25 @@ std::string RepositoryKind(const String& kind) {
     return name;
 }
 
-// The cross-reference records come as their shape (rows, canonical: 1 or 0)
-// and their stored form.
-bool ApplyXrefLine(std::span<const std::string_view> f, ProgramRecords& records, XrefForm form) {
-    if (f[0] != "xrecords" || f.size() != 4 || !records.xref.IsEmpty() || !records.storedXref.empty()) return false;
+constexpr std::string_view kXrefTag = "xrecords\t";
+
+// The cross-reference records come as a line of their shape (rows,
+// canonical: 1 or 0) and their stored form's length, then the stored form's
+// bytes as they are and a newline: the form is long and binary, and escaping
+// it cost both sides a pass over it.
+bool ApplyXref(std::span<const std::string_view> f, std::string_view stored, ProgramRecords& records, XrefForm form) {
+    if (f.size() != 4 || !records.xref.IsEmpty() || !records.storedXref.empty()) return false;
     repository_sql::XrefShape claimed;
     if (!ParseNumber(f[1], claimed.rows) || (f[2] != "0" && f[2] != "1")) return false;
     claimed.canonical = f[2] == "1";
     static const std::string kHandedOver = "the hand-over";
     try {
         if (form == XrefForm::Records) {
-            records.xref = repository_sql::DecodeXrefRecords(f[3], kHandedOver);
+            records.xref = repository_sql::DecodeXrefRecords(stored, kHandedOver);
         } else {
-            const repository_sql::XrefShape shape = repository_sql::CheckHandedOverXref(f[3], kHandedOver, claimed);
+            const repository_sql::XrefShape shape = repository_sql::CheckHandedOverXref(stored, kHandedOver, claimed);
             records.storedXrefShape = StoredXrefShape{shape.rows, shape.canonical};
-            records.storedXref = f[3];
+            records.storedXref = stored;
         }
     } catch (const repository_sql::DbError&) {
         return false;
@@ -164,9 +168,8 @@ bool ApplyXrefLine(std::span<const std::string_view> f, ProgramRecords& records,
 }
 
 // Applies one decoded line; false when it is malformed.
-bool ApplyLine(std::span<const std::string_view> f, ProgramRecords& records, XrefForm xrefForm) {
+bool ApplyLine(std::span<const std::string_view> f, ProgramRecords& records) {
     const std::string_view tag = f[0];
-    if (!tag.empty() && tag[0] == 'x') return ApplyXrefLine(f, records, xrefForm);
     if (tag == "source" && f.size() == 2) {
         records.source = f[1];
     } else if (tag == "entity" && f.size() == 3) {
@@ -222,10 +225,9 @@ void EncodeXref(const XrefRecords& xref, std::string& out) {
     // stores the bytes as they come.
     const repository_sql::XrefShape shape = repository_sql::ShapeOfXref(xref);
     const std::string packed = repository_sql::PackedXrefRecords(repository_sql::PackXrefRecords(xref));
-    // Room for the line with an escape in every sixteenth byte: the field is
-    // long, and growing to it step by step copies it again at every step.
-    out.reserve(out.size() + packed.size() + packed.size() / 16 + 48);
-    AppendLine(out, "xrecords", {std::to_string(shape.rows), shape.canonical ? "1" : "0", packed});
+    out.reserve(out.size() + packed.size() + 64);
+    AppendLine(out, "xrecords", {std::to_string(shape.rows), shape.canonical ? "1" : "0", std::to_string(packed.size())});
+    out.append(packed) += '\n';
 }
 
 }  // namespace
@@ -260,11 +262,23 @@ bool DecodeRecords(std::string_view text, ProgramRecords& records, std::string& 
             error = "record line " + std::to_string(lineNumber) + " is not ended";
             return false;
         }
-        if (!fields.Split(text.substr(0, end)) || !ApplyLine(fields.Fields(), records, xrefForm)) {
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end + 1);
+        bool applied = fields.Split(line);
+        if (applied && line.starts_with(kXrefTag)) {
+            // The stored form's bytes follow the line, then a newline.
+            std::size_t length = 0;
+            applied = fields.Fields().size() == 4 && ParseNumber(fields.Fields()[3], length) &&
+                      length < text.size() && text[length] == '\n' &&
+                      ApplyXref(fields.Fields(), text.substr(0, length), records, xrefForm);
+            if (applied) text.remove_prefix(length + 1);
+        } else {
+            applied = applied && ApplyLine(fields.Fields(), records);
+        }
+        if (!applied) {
             error = "record line " + std::to_string(lineNumber) + " is malformed";
             return false;
         }
-        text.remove_prefix(end + 1);
     }
     return true;
 }

@@ -184,7 +184,8 @@ struct ProgramRecords {
 REPOSITORY_API ProgramRecords RecordsFromErd(const ERD& store, const std::string& source, int* malformed = nullptr);
 
 // One record a line, fields separated by tabs, tabs, newlines and
-// backslashes escaped. Decode rejects anything it did not write.
+// backslashes escaped; the packed cross-reference record's bytes follow
+// their line as they are. Decode rejects anything it did not write.
 REPOSITORY_API std::string EncodeRecords(const ProgramRecords& records);
 // The cross-reference records decoded into their lists, or kept in their
 // stored form (checked) for the repository to write them as they are.

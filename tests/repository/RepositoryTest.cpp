@@ -1012,31 +1012,12 @@ TEST_F(RepositoryTest, AHandOverInTheStoredFormIsWrittenAsItsRecordsWouldBe) {
     ProgramRecords records = Source("A.pli", "A", "IN", "B");
     records.xref = Xref("A = 1;");
     std::string text = EncodeRecords(records);
-    text.erase(text.rfind('\t') + 4, 2);
+    text[text.find("ZXZ") + 3] ^= 0x5A;  // the frame's first byte
     ProgramRecords decoded;
     std::string error;
     EXPECT_FALSE(DecodeRecords(text, decoded, error, XrefForm::Stored));
     EXPECT_FALSE(DecodeRecords(text, decoded, error, XrefForm::Records));
 }
-
-namespace {
-
-// A field as a hand-over line holds it.
-std::string Escaped(std::string_view field) {
-    std::string out;
-    for (const char c : field) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\\': out += "\\\\"; break;
-        default: out += c;
-        }
-    }
-    return out;
-}
-
-}  // namespace
 
 // A worker hands its packed record over with its shape; the parent checks the
 // frame, not what is inside it. A frame cut, extended, followed by another or
@@ -1082,8 +1063,8 @@ TEST_F(RepositoryTest, AHandOverChecksThePackedFrameAndTheShapeItCameWith) {
           Case{"a byte inside changed", "11", "1", inside, true},
           Case{"its checksum changed", "11", "1", checksum, true}}) {
         SCOPED_TRACE(c.what);
-        const std::string text =
-            head + "xrecords\t" + c.rows + '\t' + c.canonical + '\t' + Escaped(c.stored) + '\n';
+        const std::string text = head + "xrecords\t" + c.rows + '\t' + c.canonical + '\t' +
+                                 std::to_string(c.stored.size()) + '\n' + c.stored + '\n';
         ProgramRecords decoded;
         EXPECT_EQ(DecodeRecords(text, decoded, error, XrefForm::Stored), c.handedOver) << error;
         if (!c.handedOver) {
@@ -1100,8 +1081,13 @@ TEST_F(RepositoryTest, AHandOverChecksThePackedFrameAndTheShapeItCameWith) {
                 << e.what();
         }
     }
-    // Three fields, as the line was before it held the shape.
-    EXPECT_FALSE(DecodeRecords(head + "xrecords\t1\t" + Escaped(packed) + '\n', first, error, XrefForm::Stored));
+    // The bytes not as long as the line says, or the line without its length.
+    const std::string length = std::to_string(packed.size());
+    for (const std::string& bad : {head + "xrecords\t11\t1\t" + length + '\n' + packed,
+                                   head + "xrecords\t11\t1\t" + length + '\n' + packed + "x\n",
+                                   head + "xrecords\t11\t1\t" + length + '\n' + packed.substr(1) + '\n',
+                                   head + "xrecords\t11\t1\n" + packed + '\n'})
+        EXPECT_FALSE(DecodeRecords(bad, first, error, XrefForm::Stored));
 }
 
 namespace {
