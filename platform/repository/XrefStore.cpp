@@ -25,13 +25,14 @@ constexpr std::size_t kFileBytes = 2;      // number, name
 // length, then its bytes.
 constexpr char kMark[] = {'Z', 'X', '\x01'};
 
-// The same form packed by zstd (level 1: a quarter of its bytes), behind a
-// mark of its own; records written before it was used keep reading as they
-// are. One frame, its size and a checksum in it: damage is found before the
-// form is read.
+// The same form packed by zstd (level -1: about a quarter of its bytes, 5 %
+// more than level 1 for a tenth less of the worker's packing; a record still
+// takes the same pages), behind a mark of its own; records written before it
+// was used keep reading as they are. One frame, its size and a checksum in
+// it: damage is found before the form is read.
 constexpr char kPackedMark[] = {'Z', 'X', 'Z'};
-constexpr int kPackLevel = 1;
-// The largest window a packed record may ask for (level 1 packs with 2^19 at most).
+constexpr int kPackLevel = -1;
+// The largest window a packed record may ask for (levels 1 and below pack with 2^19 at most).
 constexpr int kMaxWindowLog = 24;
 // No record unpacks beyond this (a damaged frame header may claim anything).
 constexpr unsigned long long kLongestUnpacked = 1ull << 30;

@@ -1155,7 +1155,9 @@ TEST(RecordsTest, TheDecodeFindsAnEntityOrAnAttributeTwice) {
 // them) do.
 TEST_F(RepositoryTest, PackedAndPlainCrossReferenceRecordsReadBackAlike) {
     ProgramRecords lists = Source("A.pli", "A", "IN", "B");
-    lists.xref = Xref("A = 1;");
+    // A statement long enough that packing pays (a record of a few dozen
+    // bytes packs into more).
+    lists.xref = Xref("A = " + std::string(200, '1') + ";");
     Write(lists);
     WriteHandedOver(lists, "B.pli");
     std::string error;
