@@ -105,15 +105,15 @@ enum CompactKeyParts { kKeyPresent = 1, kKeyChanged = 2, kKeyExtent = 4, kKeyId 
 void KeyLex::Serialize(ObjectStore& store) {
     if (store.IsStoring() && store.IsCompact()) {
         // A saved model's most frequent record: straight from the mark, the
-        // bytes the general path below writes.
-        const FileCoordinate stop = Stop();
-        const bool extent =
-            (start_.Word() | std::uint32_t(start_.Line()) | stop.Word() | std::uint32_t(stop.Line())) != 0;
+        // bytes the general path below writes. The extent is all zero when
+        // the start is and the stop is near at no distance (a far stop is
+        // never the zero coordinate after a zero start).
+        const bool extent = (start_.Word() | std::uint32_t(start_.Line()) | (word_ & (kFar | kPayload))) != 0;
         unsigned parts = (Present() ? kKeyPresent : 0) | (Changed() ? kKeyChanged : 0) | (extent ? kKeyExtent : 0) |
                          (id_ ? kKeyId : 0);
         store << parts;
         if (extent) {
-            FileCoordinate start = start_, end = stop;
+            FileCoordinate start = start_, end = Stop();
             store << start << end;
         }
         if (id_) {

@@ -224,13 +224,23 @@ void MacroTreeNode::Dump(TextFile& out, int indent) const {
 
 void MacroTreeNode::DumpLexeme(TextFile& out, const TraceToken& token) { DumpHead(out, 0, mkLexem, token); }
 
+namespace {
+// Most of a trace, a plain lexeme node as StreamHead and the two counts write
+// it: its kind, the token, no produced tokens and no children.
+constexpr std::size_t kLexemeNumbers = 1 + kTokenNumbers + 2;
+void LexemeNumbers(const TraceToken& token, std::int32_t* numbers) {
+    numbers[0] = MacroTreeNode::mkLexem;
+    TokenNumbers(token, numbers + 1);
+    numbers[1 + kTokenNumbers] = 0;
+    numbers[2 + kTokenNumbers] = 0;
+}
+}  // namespace
+
 void MacroTreeNode::StoreLexeme(ObjectStore& store, TraceToken token) {
     if (StoringCompact(store)) {
-        // Most of a trace: its node's kind, the token, no produced tokens
-        // and no children, in one write.
-        std::int32_t numbers[1 + kTokenNumbers + 2] = {mkLexem};
-        TokenNumbers(token, numbers + 1);
-        store.StoreInts(numbers, std::size(numbers));
+        std::int32_t numbers[kLexemeNumbers];
+        LexemeNumbers(token, numbers);
+        store.StoreInts(numbers, kLexemeNumbers);
         return;
     }
     int kind = mkLexem;
@@ -890,6 +900,18 @@ bool TraceLexemes::AtReplacement(Cursor& cursor) const {
     return cursor.index < size_ && (*EntryAt(cursor) & kKindBits) == kReplacement;
 }
 
+bool TraceLexemes::ReadPlain(const TraceTable& table, Cursor& cursor, TraceToken& token) const {
+    if (cursor.index >= size_) return false;
+    const std::uint8_t* const begin = EntryAt(cursor);
+    if ((*begin & kKindBits) == kReplacement) return false;
+    if (cursor.index % kRestart == 0) cursor.last = TracePos();
+    const std::uint8_t* at = begin;
+    token = GetToken(table, at, cursor.last);
+    cursor.offset += std::size_t(at - begin);
+    ++cursor.index;
+    return true;
+}
+
 TraceEntry TraceLexemes::Read(const TraceTable& table, Cursor& cursor, HeldReplacement* held) const {
     if (cursor.index % kRestart == 0) cursor.last = TracePos();
     const std::uint8_t* const begin = EntryAt(cursor);
@@ -1139,19 +1161,37 @@ bool IsPlainLexeme(const MacroTreeNode& node) {
 void MacroTreeInfo::StoreTop(ObjectStore& store) {
     TraceLexemes::Cursor cursor = lexemes_.At(table_, 0);
     HeldReplacement held;  // a replacement of the stream, read into it one after another
+    const bool compact = StoringCompact(store);
     std::size_t node = 0;
     for (std::size_t lexeme = 0; lexeme < lexemes_.size() || node < topNodes_.size();) {
-        if (node < topNodes_.size() && topNodes_[node].at == lexeme + node) {
+        // The stream's entries before the next node kept aside.
+        const std::size_t streamEnd =
+            node < topNodes_.size() ? std::min(topNodes_[node].at - node, lexemes_.size()) : lexemes_.size();
+        if (lexeme >= streamEnd && node < topNodes_.size()) {
             topNodes_[node++].node->Serialize(store, kMaxTraceDepth);
         } else if (lexemes_.AtReplacement(cursor)) {
             lexemes_.Read(table_, cursor, &held);
             held.node.Serialize(store, kMaxTraceDepth);
             ++lexeme;
+        } else if (compact) {
+            lexeme += StorePlainRun(store, cursor, streamEnd - lexeme);
         } else {
             MacroTreeNode::StoreLexeme(store, lexemes_.Read(table_, cursor).lexeme);
             ++lexeme;
         }
     }
+}
+
+// A run of loose tokens, their numbers gathered and written at once: most of
+// a saved model's trace.
+std::size_t MacroTreeInfo::StorePlainRun(ObjectStore& store, TraceLexemes::Cursor& cursor, std::size_t count) const {
+    constexpr std::size_t kRun = 64;
+    std::int32_t numbers[kRun * kLexemeNumbers];
+    std::size_t n = 0;
+    for (TraceToken token; n < std::min(count, kRun) && lexemes_.ReadPlain(table_, cursor, token); ++n)
+        LexemeNumbers(token, numbers + n * kLexemeNumbers);
+    store.StoreInts(numbers, n * kLexemeNumbers);
+    return n;
 }
 
 void MacroTreeInfo::Serialize(ObjectStore& store) {

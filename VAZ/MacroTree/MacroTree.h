@@ -471,6 +471,9 @@ public:
     TraceEntry Read(const TraceTable& table, Cursor& cursor, HeldReplacement* held = nullptr) const;
     // Whether the entry at the cursor is a replacement.
     bool AtReplacement(Cursor& cursor) const;
+    // The loose token at the cursor into `token`, the cursor moving past it;
+    // false, with nothing read, at a replacement or the end.
+    bool ReadPlain(const TraceTable& table, Cursor& cursor, TraceToken& token) const;
 
     // Appends a replacement `node` of `table` (kind mkProcSubst, mkProcCall
     // or mkVarSubst; a procedure replacement may hold its call, a node with
@@ -621,6 +624,9 @@ public:
 private:
     // Storing: the top-level entries in order, read where they lie.
     void StoreTop(ObjectStore& store);
+    // Compact storing: the loose tokens from `cursor` on, at most `count`,
+    // up to the first replacement; the number written.
+    std::size_t StorePlainRun(ObjectStore& store, TraceLexemes::Cursor& cursor, std::size_t count) const;
     void Start(int kind, const lex& token);
     void End();
     void AddToInnermost(const lex& token);

@@ -163,7 +163,6 @@ constexpr std::size_t kMaxClassName = 1024;
 
 struct ObjectStore::Impl {
     std::vector<std::pair<String, Persistent*>> roots;
-    bool compact = false;
     // Compact positions are differences from the last one streamed.
     std::int64_t lastPosition[3] = {0, 0, 0};
     ByteSink* sink = nullptr;  // storing a streamed container
@@ -217,8 +216,8 @@ struct ObjectStore::Impl {
 };
 
 ObjectStore::ObjectStore(Mode mode, Wire wire) : mode_(mode), impl_(std::make_unique<Impl>()) {
-    impl_->compact = mode == Storing && wire == Wire::Compact;
-    if (impl_->compact) {
+    compact_ = mode == Storing && wire == Wire::Compact;
+    if (compact_) {
         // A saved model (the compact form's use) has thousands of objects and
         // slots: its maps start at that size instead of growing to it.
         impl_->objectIds.Reserve(kModelObjects);
@@ -227,7 +226,6 @@ ObjectStore::ObjectStore(Mode mode, Wire wire) : mode_(mode), impl_(std::make_un
 }
 ObjectStore::~ObjectStore() = default;
 
-bool ObjectStore::IsCompact() const { return impl_->compact; }
 
 void ObjectStore::SetMaxDepth(int depth) { maxDepth_ = depth > 0 ? depth : 1; }
 
@@ -341,7 +339,7 @@ Number ObjectStore::CompactNumber(Number value) {
 // call.
 inline bool ObjectStore::PutNumberFast(std::uint64_t value) {
     Impl& m = *impl_;
-    if (mode_ != Storing || !m.compact || m.out.size() - m.length < 10) return false;
+    if (mode_ != Storing || !compact_ || m.out.size() - m.length < 10) return false;
     m.length = std::size_t(PutLeb128(m.out.data() + m.length, value) - m.out.data());
     return true;
 }
@@ -349,7 +347,7 @@ inline bool ObjectStore::PutNumberFast(std::uint64_t value) {
 template <class Type, class Wire>
 [[gnu::noinline]] ObjectStore& ObjectStore::StreamNumber(Type& v) {
     Wire w = static_cast<Wire>(v);
-    if (impl_->compact) w = CompactNumber(w);
+    if (compact_) w = CompactNumber(w);
     else Fixed<sizeof w>(&w);
     v = static_cast<Type>(w);
     return *this;
@@ -394,7 +392,7 @@ ZV_STORE_FIXED(double, double)
 
 void ObjectStore::StoreInts(const std::int32_t* values, std::size_t count) {
     if (mode_ != Storing) return;
-    if (!impl_->compact) {
+    if (!compact_) {
         Raw(const_cast<std::int32_t*>(values), count * sizeof *values);
         return;
     }
@@ -421,7 +419,7 @@ ObjectStore& ObjectStore::operator<<(bool& v) {
 void ObjectStore::StoreText(std::u16string_view text) {
     std::uint32_t n = std::uint32_t(text.size());
     auto* units = const_cast<char16_t*>(text.data());  // an empty view may have no data
-    if (!impl_->compact) {
+    if (!compact_) {
         Raw(&n, sizeof n);
         if (n) Raw(units, n * sizeof(char16_t));
         return;
@@ -446,7 +444,7 @@ void ObjectStore::StoreText(std::u16string_view text) {
 std::uint32_t ObjectStore::RestoredTextLength(bool& wide) {
     std::uint32_t n = 0;
     wide = true;
-    if (impl_->compact) {
+    if (compact_) {
         const std::uint64_t head = GetVarint(33);
         n = std::uint32_t(head >> 1);
         wide = (head & 1) != 0;
@@ -524,24 +522,19 @@ void ObjectStore::CompactCoordinate(FileCoordinate& v) {
     last[0] = file, last[1] = line, last[2] = column;
 }
 
-ObjectStore& ObjectStore::operator<<(FileCoordinate& v) {
-    if (impl_->compact) {
-        CompactCoordinate(v);
-        return *this;
-    }
+void ObjectStore::WordCoordinate(FileCoordinate& v) {
     std::uint32_t word = v.Word();
     int line = v.Line();
     *this << word << line;
     v.SetWord(word);
     v.SetLine(line);
-    return *this;
 }
 
 void ObjectStore::StreamCount(int& count, std::size_t minItemBytes) {
     *this << count;
     if (mode_ == Restoring) {
         // A compact item may take as little as one byte.
-        std::size_t per = minItemBytes && !impl_->compact ? minItemBytes : 1;
+        std::size_t per = minItemBytes && !compact_ ? minItemBytes : 1;
         if (count < 0 || std::size_t(count) > impl_->Remaining() / per) Fail("absurd count");
     }
 }
@@ -561,7 +554,7 @@ ObjectStore& ObjectStore::EmbedRecord(void* record, void (*serialize)(void*, Obj
 // Objects
 
 inline void ObjectStore::PutObjectHead(std::uint8_t kind, std::uint32_t value) {
-    if (impl_->compact) {
+    if (compact_) {
         PutVarint(std::uint64_t(value) * 4 + kind);
     } else if (kind == kNewClass) {
         std::uint16_t len = std::uint16_t(value);
@@ -600,7 +593,7 @@ void ObjectStore::Store(Persistent* object) {
     }
 
     Nesting nesting(*this);
-    if (m.compact) {
+    if (compact_) {
         object->Serialize(*this);
         return;
     }
@@ -613,7 +606,7 @@ void ObjectStore::Store(Persistent* object) {
 }
 
 std::uint8_t ObjectStore::GetObjectHead(std::uint32_t& value) {
-    if (impl_->compact) {
+    if (compact_) {
         const std::uint64_t head = GetVarint(34);
         value = std::uint32_t(head >> 2);
         const auto kind = std::uint8_t(head & 3);
@@ -666,7 +659,7 @@ Persistent* ObjectStore::ReadObject(Reference reference) {
 
     Nesting nesting(*this);
     // A compact body has no length: it is read against the container's end.
-    if (!m.compact) {
+    if (!compact_) {
         std::uint32_t length = 0;
         Raw(&length, sizeof length);
         if (length > m.Remaining()) Fail("bad object length");
@@ -690,7 +683,7 @@ Persistent* ObjectStore::ReadObject(Reference reference) {
     object->Serialize(*this);
     m.chainTails.pop_back();
 
-    if (!m.compact) {
+    if (!compact_) {
         if (m.pos != m.Limit()) Fail(std::string("body length mismatch in ") + info->name);
         m.limits.pop_back();
     }
@@ -773,7 +766,7 @@ void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
             }
             wire = *known + 1;
         }
-        if (m.compact) PutVarint(wire);
+        if (compact_) PutVarint(wire);
         else Fixed<sizeof wire>(&wire);
     } else if (mode_ == Restoring) {
         FixLink(link, ReadLink(), accept);
@@ -781,14 +774,14 @@ void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
 }
 
 std::uint32_t ObjectStore::ReadLink() {
-    if (impl_->compact) return std::uint32_t(GetVarint(32));
+    if (compact_) return std::uint32_t(GetVarint(32));
     std::uint32_t wire = 0;
     Fixed<sizeof wire>(&wire);
     return wire;
 }
 
 inline void ObjectStore::PutSlotId(std::uint32_t id, std::uint32_t met) {
-    if (!impl_->compact) {
+    if (!compact_) {
         Fixed<sizeof id>(&id);
         return;
     }
@@ -796,7 +789,7 @@ inline void ObjectStore::PutSlotId(std::uint32_t id, std::uint32_t met) {
 }
 
 std::uint32_t ObjectStore::GetSlotId(std::uint32_t met) {
-    if (!impl_->compact) {
+    if (!compact_) {
         std::uint32_t id = 0;
         Fixed<sizeof id>(&id);
         return id;
@@ -834,7 +827,7 @@ void ObjectStore::WriteHeader() {
     if (m.started) return;
     m.started = true;
     char magic[sizeof kMagic];
-    std::memcpy(magic, m.compact ? kCompactMagic : kMagic, sizeof magic);
+    std::memcpy(magic, compact_ ? kCompactMagic : kMagic, sizeof magic);
     Raw(magic, sizeof magic);
     std::uint32_t version = kVersion;
     Raw(&version, sizeof version);
@@ -842,7 +835,7 @@ void ObjectStore::WriteHeader() {
 
 void ObjectStore::StreamTo(ByteSink& sink) {
     Impl& m = *impl_;
-    if (mode_ != Storing || !m.compact) throw StoreError("only a compact container is streamed");
+    if (mode_ != Storing || !compact_) throw StoreError("only a compact container is streamed");
     if (m.started) throw StoreError("the container is already started");
     m.sink = &sink;
 }
@@ -881,7 +874,7 @@ const std::vector<std::uint8_t>& ObjectStore::Finish() {
         m.slotStates[id] = Impl::kWritten;  // a son inside its own node is met twice
         std::uint8_t record = kFreeSlot;
         Raw(&record, 1);
-        if (m.compact) PutVarint(id);
+        if (compact_) PutVarint(id);
         else Raw(&id, sizeof id);
         Store(m.slots[id]->Get());
         m.slotStates[id] = Impl::kDetached;
@@ -955,8 +948,8 @@ bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
     try {
         char magic[4] = {};
         Raw(magic, sizeof magic);
-        m.compact = std::memcmp(magic, kCompactMagic, sizeof magic) == 0;
-        if (!m.compact && std::memcmp(magic, kMagic, sizeof magic) != 0) Fail("not an object store container");
+        compact_ = std::memcmp(magic, kCompactMagic, sizeof magic) == 0;
+        if (!compact_ && std::memcmp(magic, kMagic, sizeof magic) != 0) Fail("not an object store container");
         std::uint32_t version = 0;
         Raw(&version, sizeof version);
         if (version != kVersion) Fail("unsupported container version");
@@ -973,7 +966,7 @@ bool ObjectStore::Load(const std::uint8_t* data, std::size_t size) {
                 m.roots.emplace_back(std::move(name), root);
             } else if (record == kFreeSlot) {
                 std::uint32_t id = 0;
-                if (m.compact) id = std::uint32_t(GetVarint(32));
+                if (compact_) id = std::uint32_t(GetVarint(32));
                 else Raw(&id, sizeof id);
                 if (id >= m.readSlots.size() || m.readSlots[id].defined) Fail("bad detached slot");
                 NodeRef* slot = new NodeRef;

@@ -115,7 +115,7 @@ public:
     bool IsStoring() const { return mode_ == Storing; }
     bool IsRestoring() const { return mode_ == Restoring; }
     // Whether the container written or read is in the compact form.
-    bool IsCompact() const;
+    bool IsCompact() const { return compact_; }
 
     // Nesting limit of objects and embedded records, for writing and reading.
     static constexpr int kDefaultMaxDepth = 2000;
@@ -170,7 +170,12 @@ public:
     ObjectStore& operator<<(String& v);
     // As a String; restored into the arena of the text's holder.
     ObjectStore& operator<<(NodeText& v);
-    ObjectStore& operator<<(FileCoordinate& v);
+    // Inline: a model's nodes and keyword marks write about ten thousand.
+    ObjectStore& operator<<(FileCoordinate& v) {
+        if (compact_) CompactCoordinate(v);
+        else WordCoordinate(v);
+        return *this;
+    }
 
     // Enumerations are stored as their numbers (32-bit).
     template <class E>
@@ -337,6 +342,7 @@ private:
     template <class Number>
     Number CompactNumber(Number value);
     void CompactCoordinate(FileCoordinate& v);
+    void WordCoordinate(FileCoordinate& v);  // the fixed form: the word and the line
     void CompactTextUnits(char16_t* units, std::uint32_t count, bool wide);
     // A text's stored form, shared by String and NodeText: its length (32
     // bits), then its units; compact: the length and whether a unit needs
@@ -352,6 +358,7 @@ private:
 
     struct Impl;
     Mode mode_;
+    bool compact_ = false;  // the compact form: set when storing starts or a container is read
     int maxDepth_ = kDefaultMaxDepth;
     int depth_ = 0;
     std::unique_ptr<Impl> impl_;

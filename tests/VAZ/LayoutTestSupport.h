@@ -41,8 +41,8 @@ inline void RegisterLayoutClasses() {
     }
 }
 
-inline std::vector<std::uint8_t> Store(Persistent& root) {
-    ObjectStore out(ObjectStore::Storing);
+inline std::vector<std::uint8_t> Store(Persistent& root, ObjectStore::Wire wire = ObjectStore::Wire::Fixed) {
+    ObjectStore out(ObjectStore::Storing, wire);
     out.PutRoot("root", &root);
     return out.Finish();
 }

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -436,6 +437,41 @@ TEST(VAZMacroTree, LooseTokensReadBackInOrderAndByPlace) {
     for (std::size_t at : {std::size_t(0), std::size_t(63), std::size_t(64), std::size_t(65), tokens.size() - 1})
         EXPECT_TRUE(same(trace.Top()[at], at)) << "by place, token " << at;
     for (std::size_t at = 1; at < tokens.size(); at += 997) EXPECT_TRUE(same(trace.Top()[at], at)) << "by place, token " << at;
+}
+
+// Loose tokens are stored in runs (in the compact form): runs cut by nodes
+// kept aside (includes around the run and restart lengths) and by
+// replacements kept in the stream restore in order, and store again to the
+// same bytes, in either form.
+TEST_F(VAZMacroTreeFiles, LooseTokenRunsCutByNodesStoreAndRestoreInOrder) {
+    TextLayout text;
+    auto* trace = new MacroTreeInfo;
+    text.SetMacroTree(trace);
+    trace->recording = true;
+    const int includesBefore[] = {0, 63, 64, 65, 129, 200, 299};
+    unsigned column = 1;
+    for (int i = 0; i < 300; ++i) {
+        if (std::find(std::begin(includesBefore), std::end(includesBefore), i) != std::end(includesBefore)) {
+            trace->StartInclude(Token(ltIdent, "COPY1", 1, 1, column));
+            trace->AddProduced(Token(ltIdent, "C", 2, 1, unsigned(i + 1)));
+            trace->EndInclude();
+        }
+        if (i % 97 == 50) {  // a loop's value, kept in the stream
+            trace->StartVarSubst(Token(ltIdent, "I", 1, 1, column));
+            trace->AddProduced(Token(ltNumber, "7", 1, 1, column));
+            trace->AddRetVal(String("7"));
+            trace->EndVarSubst();
+        }
+        trace->AddProduced(Token(i % 2 ? ltIdent : ltComma, i % 2 ? "N" : ",", 1, 2 + unsigned(i / 40), column++));
+    }
+
+    for (const auto wire : {ObjectStore::Wire::Fixed, ObjectStore::Wire::Compact}) {
+        const auto bytes = layout_test::Store(text, wire);
+        auto restored = layout_test::Restore<TextLayout>(bytes);
+        ASSERT_NE(restored, nullptr) << int(wire);
+        EXPECT_EQ(Shape(*restored->MacroTree()), Shape(*trace)) << int(wire);
+        EXPECT_EQ(layout_test::Store(*restored, wire), bytes) << int(wire);
+    }
 }
 
 // A token is kept as following the one before only when its file, line and
