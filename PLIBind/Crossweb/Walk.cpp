@@ -154,7 +154,7 @@ void LabelRule(CNode* node, CNode* statement) {
     if (!declaration) return;
     if (OpenEntity(u"LABEL"_text, declaration, statement, EntityText(declaration))) {
         if (FirstWalk()) {
-            Collector().GenAttr(declaration, u"LabelName"_text, NameOf(declaration));
+            Collector().GenAttr(declaration, u"LabelName"_text, NameView(declaration));
             if (NodeIf<CpliEnd>(statement) || NodeIf<CpliEmpty>(statement))
                 Collector().GenAttr(statement, u"Faked"_text, false);
         }

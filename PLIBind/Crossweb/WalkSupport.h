@@ -54,8 +54,9 @@ inline bool ParentAllows(const CNode* parent) { return !parent || HasValidPositi
 // The node's one-line regenerated text, stripped; empty for a node that is
 // not of the PL/I model.
 String HeaderText(CNode* node);
-// The declared name.
+// The declared name; NameView where the collector takes it as it stands.
 inline String NameOf(const CpliDeclare* declaration) { return declaration->Repr.ToString(); }
+inline std::u16string_view NameView(const CpliDeclare* declaration) { return declaration->Repr.view(); }
 // "Faked" = true on the node's entity when the node is omitted from
 // regenerated text (first walk).
 void MarkFaked(CNode* node);
