@@ -61,7 +61,7 @@ bool IsSameStructField(CNode* first, CNode* second) {
         if (!a) return !b;
         if (!b) return false;
         if (!a->GetParent() && !b->GetParent()) return true;
-        if (!(String(a->Repr) == String(b->Repr))) return false;
+        if (a->Repr.view() != b->Repr.view()) return false;
         a = a->GetParent();
         b = b->GetParent();
     }
