@@ -51,8 +51,8 @@ void Close(CpliVar* reference, CpliDeclare* declaration) {
 }
 
 void ControlUsage(CpliVar* reference, CpliControlDeclare* declaration, CNode* parent) {
-    const String header = FirstWalk() ? HeaderText(reference) : String();
-    Open(u"CNTRL"_text, reference, parent, header.view());
+    const Header header = FirstWalk() ? HeaderText(reference) : Header();
+    Open(u"CNTRL"_text, reference, parent, header.View());
     GenImplicitDeclaration(reference);
     if (CpliNode* implementation = declaration->GetImplementation(); implementation && FirstWalk()) {
         if (NodeIf<CpliGoto>(parent))
