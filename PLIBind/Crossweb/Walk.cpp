@@ -55,6 +55,15 @@ std::u16string_view ConditionText(CNode* node) {
     return conditionTexts.back().View();
 }
 
+// The declarations of the builtins called, as the first walk found them in
+// scope (null for none): the second walk, in the same scope, asks again.
+PointerMap<CNode*> builtinDeclarations;
+
+CNode* BuiltinDeclaration(CpliBuiltinCall* call) {
+    if (CNode* const* found = builtinDeclarations.Find(call)) return *found;
+    return builtinDeclarations.Insert(call, FindDeclare(call->Repr.ToString()));
+}
+
 template <class T, class Make>
 T* MadeFor(const CNode* origin, MadePart part, Make&& make) {
     CNode*& slot = madeFor[{origin, part}];
@@ -303,7 +312,7 @@ void BuiltinCallRule(CNode* node, CNode* parent) {
     auto* call = NodeAs<CpliBuiltinCall>(node);
     if (!OpenEntity(u"BUILTIN"_text, node, parent, EntityText(node))) return;
     WalkSons(node, node);
-    CrosswebWalk(FindDeclare(call->Repr.ToString()), node);
+    CrosswebWalk(BuiltinDeclaration(call), node);
     if (FirstWalk()) {
         const int id = call->description;
         const bool named = id >= 0 && id < CpliBuiltinCall::NOT_BUILTIN;
@@ -646,6 +655,7 @@ void ForgetMadeParts() {
     madeFor.clear();
     conditionTexts.clear();
     conditionTextAt.Clear();
+    builtinDeclarations.Clear();
 }
 
 bool HasValidPosition(const CNode* node) {
