@@ -270,7 +270,7 @@ constexpr long kEntrySize = 8;       // entry and label variables
 constexpr long kAreaOverhead = 16;   // the area's control block
 
 long IntOf(const TypeRef& type) {
-    auto* number = dynamic_cast<CpliInt*>(type.Get());
+    auto* number = NodeIf<CpliInt>(type.Get());
     return number ? number->Int : -1;
 }
 
@@ -331,16 +331,16 @@ long TypeSize(CType* type, int depth = 0);
 // their own types (as typing gives them): then the members' sizes already
 // count every element.
 bool MembersCarryDimensions(CType* item) {
-    auto* structure = dynamic_cast<CpliStructure*>(item);
+    auto* structure = NodeIf<CpliStructure>(item);
     TypeRefPEntry* first = structure && structure->Fields ? structure->Fields->First() : nullptr;
-    return first && dynamic_cast<CpliArray*>(first->GetItem().Get());
+    return first && NodeIf<CpliArray>(first->GetItem().Get());
 }
 
 long ArraySize(CpliArray& array, int depth) {
     if (MembersCarryDimensions(array.Item.Get())) return TypeSize(array.Item.Get(), depth + 1);
     long count = 1;
     for (TypeRefPEntry* d = array.Dims ? array.Dims->First() : nullptr; d; d = d->next) {
-        auto* dim = dynamic_cast<CpliDim*>(d->GetItem().Get());
+        auto* dim = NodeIf<CpliDim>(d->GetItem().Get());
         const long lower = dim && !dim->Lower.IsEmpty() ? IntOf(dim->Lower) : 1;
         const long upper = dim ? IntOf(dim->Upper) : -1;
         if (upper < lower) return 0;
@@ -351,11 +351,11 @@ long ArraySize(CpliArray& array, int depth) {
 
 long TypeSize(CType* type, int depth) {
     if (!type || depth > 64) return 0;
-    if (auto* a = dynamic_cast<CpliArithmetic*>(type)) return ArithmeticSize(*a);
-    if (auto* s = dynamic_cast<CpliString*>(type)) return StringSize(*s);
-    if (auto* p = dynamic_cast<CpliPicture*>(type)) return PictureSize(Unquoted(String(p->Repr)));
-    if (auto* array = dynamic_cast<CpliArray*>(type)) return ArraySize(*array, depth);
-    if (auto* structure = dynamic_cast<CpliStructure*>(type)) {
+    if (auto* a = NodeIf<CpliArithmetic>(type)) return ArithmeticSize(*a);
+    if (auto* s = NodeIf<CpliString>(type)) return StringSize(*s);
+    if (auto* p = NodeIf<CpliPicture>(type)) return PictureSize(Unquoted(String(p->Repr)));
+    if (auto* array = NodeIf<CpliArray>(type)) return ArraySize(*array, depth);
+    if (auto* structure = NodeIf<CpliStructure>(type)) {
         long size = 0;
         for (TypeRefPEntry* f = structure->Fields ? structure->Fields->First() : nullptr; f; f = f->next) {
             const long field = TypeSize(f->GetItem().Get(), depth + 1);
@@ -364,14 +364,14 @@ long TypeSize(CType* type, int depth) {
         }
         return size;
     }
-    if (auto* area = dynamic_cast<CpliArea*>(type)) {
+    if (auto* area = NodeIf<CpliArea>(type)) {
         const long size = IntOf(area->Size);
         return size < 0 ? 0 : size + kAreaOverhead;
     }
-    if (auto* date = dynamic_cast<CpliDate*>(type)) return TypeSize(date->Type.Get(), depth + 1);
-    if (dynamic_cast<CpliPointer*>(type) || dynamic_cast<CpliOffset*>(type) || dynamic_cast<CpliHandleType*>(type))
+    if (auto* date = NodeIf<CpliDate>(type)) return TypeSize(date->Type.Get(), depth + 1);
+    if (NodeIf<CpliPointer>(type) || NodeIf<CpliOffset>(type) || NodeIf<CpliHandleType>(type))
         return kPointerSize;
-    if (dynamic_cast<CpliEntryType*>(type) || dynamic_cast<CpliLabelType*>(type)) return kEntrySize;
+    if (NodeIf<CpliEntryType>(type) || NodeIf<CpliLabelType>(type)) return kEntrySize;
     return 0;
 }
 

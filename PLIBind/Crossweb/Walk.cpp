@@ -11,6 +11,7 @@
 #include "baselib/PointerMap.h"
 
 #include <array>
+#include <deque>
 #include <map>
 #include <unordered_set>
 
@@ -41,16 +42,26 @@ enum MadePart { kConditionHolder, kThenPart, kElsePart, kReference };
 std::map<std::pair<const CNode*, int>, CNode*> madeFor;
 
 // The texts of the conditions, made by the first walk: the second sends
-// them again (their "Text" attribute) without generating them anew.
-std::vector<String> conditionTexts;
+// them again (their "Text" attribute) without generating them anew. A deque:
+// a text stays in place while a condition inside it adds its own.
+std::deque<Header> conditionTexts;
 PointerMap<std::size_t> conditionTextAt;
 
-String ConditionText(CNode* node) {
-    if (!node) return String();
-    if (const std::size_t* at = conditionTextAt.Find(node)) return conditionTexts[*at];
+std::u16string_view ConditionText(CNode* node) {
+    if (!node) return {};
+    if (const std::size_t* at = conditionTextAt.Find(node)) return conditionTexts[*at].View();
     conditionTextAt.Insert(node, conditionTexts.size());
     conditionTexts.push_back(HeaderText(node));
-    return conditionTexts.back();
+    return conditionTexts.back().View();
+}
+
+// The declarations of the builtins called, as the first walk found them in
+// scope (null for none): the second walk, in the same scope, asks again.
+PointerMap<CNode*> builtinDeclarations;
+
+CNode* BuiltinDeclaration(CpliBuiltinCall* call) {
+    if (CNode* const* found = builtinDeclarations.Find(call)) return *found;
+    return builtinDeclarations.Insert(call, FindDeclare(call->Repr.ToString()));
 }
 
 template <class T, class Make>
@@ -80,7 +91,7 @@ bool IsPliNode(const CNode* node) { return node->Family() == CpliNode::ClassMark
 // Opens the node's entity: false, with nothing sent, when the node or its
 // parent has no valid position or the node was made by the embedded-language
 // bridge or the parser.
-bool OpenEntity(const Word& kind, CNode* node, CNode* parent, const String& text) {
+bool OpenEntity(const Word& kind, CNode* node, CNode* parent, std::u16string_view text) {
     if (!HasValidPosition(node) || !ParentAllows(parent)) return false;
     if (node->GetAttribute(kEmbeddedGenerated) || node->GetAttribute(kSynthetic)) return false;
     if (FirstWalk()) {
@@ -93,9 +104,13 @@ bool OpenEntity(const Word& kind, CNode* node, CNode* parent, const String& text
     return true;
 }
 
+bool OpenEntity(const Word& kind, CNode* node, CNode* parent, const Header& text) {
+    return OpenEntity(kind, node, parent, text.View());
+}
+
 // The header text an entity is opened with: only the first walk sends it,
 // so the second makes none (a statement's header is generated text).
-String EntityText(CNode* node) { return FirstWalk() ? HeaderText(node) : String(); }
+Header EntityText(CNode* node) { return FirstWalk() ? HeaderText(node) : Header(); }
 
 void CloseEntity() {
     if (FirstWalk()) Collector().DecOffset();
@@ -138,7 +153,7 @@ void ProcedureRule(CNode* node, CNode* parent) {
         enclosing = NodeIf<CpliProcedure>(block);
     if (!enclosing) SetProcedure(procedure);
     const String name = bind::ProgramNameOf(procedure);
-    if (!OpenEntity((enclosing ? u"PROC"_text : u"PROGRAM"_text), node, parent, name)) return;
+    if (!OpenEntity((enclosing ? u"PROC"_text : u"PROGRAM"_text), node, parent, name.view())) return;
     WalkSons(node, node);
     if (FirstWalk()) {
         if (enclosing)
@@ -154,7 +169,7 @@ void LabelRule(CNode* node, CNode* statement) {
     if (!declaration) return;
     if (OpenEntity(u"LABEL"_text, declaration, statement, EntityText(declaration))) {
         if (FirstWalk()) {
-            Collector().GenAttr(declaration, u"LabelName"_text, NameOf(declaration));
+            Collector().GenAttr(declaration, u"LabelName"_text, NameView(declaration));
             if (NodeIf<CpliEnd>(statement) || NodeIf<CpliEmpty>(statement))
                 Collector().GenAttr(statement, u"Faked"_text, false);
         }
@@ -165,7 +180,7 @@ void LabelRule(CNode* node, CNode* statement) {
 
 void ConditionPart(CpliIf* statement) {
     CNode* condition = statement->GetCondition();
-    const String text = ConditionText(condition);
+    const std::u16string_view text = ConditionText(condition);
     if (auto* cast = NodeIf<CpliCast>(condition)) condition = cast->GetSource();
     if (!condition) return;
     if (NodeIf<CpliVar>(condition)) {
@@ -297,7 +312,7 @@ void BuiltinCallRule(CNode* node, CNode* parent) {
     auto* call = NodeAs<CpliBuiltinCall>(node);
     if (!OpenEntity(u"BUILTIN"_text, node, parent, EntityText(node))) return;
     WalkSons(node, node);
-    CrosswebWalk(FindDeclare(call->Repr.ToString()), node);
+    CrosswebWalk(BuiltinDeclaration(call), node);
     if (FirstWalk()) {
         const int id = call->description;
         const bool named = id >= 0 && id < CpliBuiltinCall::NOT_BUILTIN;
@@ -308,7 +323,7 @@ void BuiltinCallRule(CNode* node, CNode* parent) {
 }
 
 void ConditionRule(CNode* node, CNode* parent) {
-    const String text = ConditionText(node);
+    const std::u16string_view text = ConditionText(node);
     if (!OpenEntity(u"COND"_text, node, parent, text)) return;
     Collector().GenAttr(node, u"Text"_text, text);
     CloseEntity();
@@ -316,7 +331,7 @@ void ConditionRule(CNode* node, CNode* parent) {
 
 void ConstRule(CNode* node, CNode* parent) {
     // The value is the entity's text and attribute: the first walk's only.
-    const String value = FirstWalk() ? NodeAs<CpliConst>(node)->Value.ToString() : String();
+    const std::u16string_view value = FirstWalk() ? NodeAs<CpliConst>(node)->Value.view() : std::u16string_view();
     if (!OpenEntity(u"CONST"_text, node, parent, value)) return;
     WalkSons(node, node);
     if (FirstWalk()) Collector().GenAttr(node, u"Value"_text, value);
@@ -491,7 +506,7 @@ void StreamPortRule(CNode* node, CNode* parent) {
     const char* direction = get ? "IN" : "OUT";
     if (FirstWalk()) {
         Collector().GenPortWithAttrs(node, String(direction), u"CONSOLE"_text, (get ? u"GET"_text : u"PUT"_text),
-                                     parent, String(), -1, HeaderText(node));
+                                     parent, String(), -1, String(HeaderText(node).View()));
         if (HasValidPosition(node)) Collector().CreateCWID(node);
         Collector().IncOffset(node);
         WalkSons(node, node);
@@ -640,6 +655,7 @@ void ForgetMadeParts() {
     madeFor.clear();
     conditionTexts.clear();
     conditionTextAt.Clear();
+    builtinDeclarations.Clear();
 }
 
 bool HasValidPosition(const CNode* node) {
@@ -654,9 +670,18 @@ CNode* Representative(CNode* node) {
     return prosynthesis ? prosynthesis : node;
 }
 
-String HeaderText(CNode* node) {
+Header::Header(String text) : text_(std::move(text)) {
+    constexpr std::u16string_view kBlanks = u" \t\r\n\u3000";  // what String::Strip removes
+    const std::u16string_view units = text_.view();
+    const std::size_t first = units.find_first_not_of(kBlanks);
+    if (first == std::u16string_view::npos) return;
+    begin_ = first;
+    length_ = units.find_last_not_of(kBlanks) + 1 - first;
+}
+
+Header HeaderText(CNode* node) {
     auto* pli = node && IsPliNode(node) ? NodeAs<CpliNode>(node) : nullptr;
-    return pli ? pli->GenHeader().Strip() : String();
+    return pli ? Header(pli->GenHeader()) : Header();
 }
 
 void MarkFaked(CNode* node) {

@@ -11,6 +11,7 @@ namespace {
 using namespace xref;
 
 void SendAttr(CNode* node, const Word& name, const String& value) { Collector().GenAttr(node, name, value); }
+void SendAttr(CNode* node, const Word& name, std::u16string_view value) { Collector().GenAttr(node, name, value); }
 void SendAttr(CNode* node, const Word& name, const char* value) { Collector().GenAttr(node, name, value); }
 void SendAttr(CNode* node, const Word& name, int value) { Collector().GenAttr(node, name, value); }
 void SendAttr(CNode* node, const Word& name, bool value) { Collector().GenAttr(node, name, value); }
@@ -38,12 +39,12 @@ bool IsStructureConstructor(CpliConstructor* constructor) {
 }
 
 bool HasDescribedType(const CpliDeclare* declaration, const CType* type) {
-    if (NameOf(declaration) == String(u"*") || !type || NodeIf<CpliBuiltin>(type)) return false;
+    if (NameView(declaration) == u"*" || !type || NodeIf<CpliBuiltin>(type)) return false;
     return !NodeIf<CpliEntryType>(type) || NodeIf<CpliVarDeclare>(declaration);
 }
 
 void DeclarationAttributes(CpliDeclare* declaration, CType* type) {
-    SendAttr(declaration, u"Name"_text, NameOf(declaration));
+    SendAttr(declaration, u"Name"_text, NameView(declaration));
     if (auto* array = NodeIf<CpliArray>(type)) SendAttr(declaration, u"Dimensions"_text, DimensionsText(array));
     const auto size = static_cast<unsigned long>(GetSize(declaration));
     SendAttr(declaration, u"Length"_text, int(size / static_cast<unsigned long>(cfg->GetSizeUnit())));
@@ -84,7 +85,7 @@ void GenDeclaration(CpliDeclare* declaration, CNode* parent) {
     if (!HasValidPosition(declaration) || !ParentAllows(parent) || declaration->GetAttribute(kEmbeddedGenerated))
         return;
     if (FirstWalk()) {
-        Collector().GenEntity(u"DECL"_text, declaration, parent, NameOf(declaration), -1);
+        Collector().GenEntity(u"DECL"_text, declaration, parent, NameView(declaration), -1);
         MarkFaked(declaration);
     }
     Collector().CreateCWID(declaration);

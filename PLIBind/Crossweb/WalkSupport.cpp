@@ -38,6 +38,15 @@ std::vector<CpliDeclare*> Gather(CpliDeclare* declaration) {
 
 bool IsSubstructure(CpliDeclare* field) { return GetStructureConstructor(field) != nullptr; }
 
+// The gathered fields past the first (the structure itself) that are no
+// substructures, in order.
+std::vector<CpliDeclare*> Leaves(const std::vector<CpliDeclare*>& fields) {
+    std::vector<CpliDeclare*> leaves;
+    for (std::size_t i = 1; i < fields.size(); ++i)
+        if (!IsSubstructure(fields[i])) leaves.push_back(fields[i]);
+    return leaves;
+}
+
 CpliVar* NewReference(CpliDeclare* declaration, const CNode* at) {
     auto* reference = Made(new CpliVar(declaration));
     reference->SetNodeStart(at->NodeStart());
@@ -56,11 +65,11 @@ void PairFields(CpliVar* source, CpliVar* target, ReferenceMap& map, bool byName
     const std::vector<CpliDeclare*> targets = Gather(target->GetDeclare());
     if (FirstWalk()) Collector().IncOffset(source);
     if (byName) {
-        for (std::size_t s = 1; s < sources.size(); ++s)
-            for (std::size_t t = 1; t < targets.size(); ++t)
-                if (!IsSubstructure(sources[s]) && !IsSubstructure(targets[t]) &&
-                    IsSameStructField(sources[s], targets[t]))
-                    Append(result, MakeFakeAssignment(sources[s], source, targets[t], target, map));
+        const std::vector<CpliDeclare*> targetLeaves = Leaves(targets);
+        for (CpliDeclare* sourceLeaf : Leaves(sources))
+            for (CpliDeclare* targetLeaf : targetLeaves)
+                if (IsSameStructField(sourceLeaf, targetLeaf))
+                    Append(result, MakeFakeAssignment(sourceLeaf, source, targetLeaf, target, map));
     } else if (sources.size() == targets.size()) {
         for (std::size_t i = 1; i < sources.size(); ++i)
             if (!IsSubstructure(sources[i]) && !IsSubstructure(targets[i]))

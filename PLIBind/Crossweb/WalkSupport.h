@@ -51,11 +51,23 @@ bool IsExactly(const CNode* node) {
 
 // The parent names no node, or one with a valid position.
 inline bool ParentAllows(const CNode* parent) { return !parent || HasValidPosition(parent); }
-// The node's one-line regenerated text, stripped; empty for a node that is
-// not of the PL/I model.
-String HeaderText(CNode* node);
-// The declared name.
+// A node's one-line regenerated text as sent: the blanks at its ends are left
+// out of the view, not copied away (the text is narrowed once, when sent).
+class Header {
+public:
+    Header() = default;
+    explicit Header(String text);
+    std::u16string_view View() const { return text_.view().substr(begin_, length_); }
+
+private:
+    String text_;
+    std::size_t begin_ = 0, length_ = 0;
+};
+// The node's header; empty for a node that is not of the PL/I model.
+Header HeaderText(CNode* node);
+// The declared name; NameView where the collector takes it as it stands.
 inline String NameOf(const CpliDeclare* declaration) { return declaration->Repr.ToString(); }
+inline std::u16string_view NameView(const CpliDeclare* declaration) { return declaration->Repr.view(); }
 // "Faked" = true on the node's entity when the node is omitted from
 // regenerated text (first walk).
 void MarkFaked(CNode* node);

@@ -33,7 +33,7 @@ void ForEachImplementationTarget(CNode* implementation, Emit&& emit) {
 }
 
 // `text` is the entity's: only the first walk sends it (the second passes none).
-void Open(const Word& kind, CpliVar* reference, CNode* parent, const String& text) {
+void Open(const Word& kind, CpliVar* reference, CNode* parent, std::u16string_view text) {
     if (FirstWalk()) {
         Collector().GenEntity(kind, reference, parent, text, -1);
         MarkFaked(reference);
@@ -46,12 +46,13 @@ void Open(const Word& kind, CpliVar* reference, CNode* parent, const String& tex
 void Close(CpliVar* reference, CpliDeclare* declaration) {
     if (!FirstWalk()) return;
     Relate(rVardecl, reference, Representative(declaration));
-    Collector().GenAttr(reference, u"VarName"_text, NameOf(declaration));
+    Collector().GenAttr(reference, u"VarName"_text, NameView(declaration));
     Collector().DecOffset();
 }
 
 void ControlUsage(CpliVar* reference, CpliControlDeclare* declaration, CNode* parent) {
-    Open(u"CNTRL"_text, reference, parent, FirstWalk() ? HeaderText(reference) : String());
+    const Header header = FirstWalk() ? HeaderText(reference) : Header();
+    Open(u"CNTRL"_text, reference, parent, header.View());
     GenImplicitDeclaration(reference);
     if (CpliNode* implementation = declaration->GetImplementation(); implementation && FirstWalk()) {
         if (NodeIf<CpliGoto>(parent))
@@ -62,7 +63,7 @@ void ControlUsage(CpliVar* reference, CpliControlDeclare* declaration, CNode* pa
 }
 
 void DataUsage(CpliVar* reference, CpliDeclare* declaration, CNode* parent) {
-    Open(u"VAR"_text, reference, parent, FirstWalk() ? NameOf(declaration) : String());
+    Open(u"VAR"_text, reference, parent, FirstWalk() ? NameView(declaration) : std::u16string_view());
     String usage;
     if (isWriting(reference)) usage = u"IN"_text;
     if (isReading(reference)) usage += u"OUT"_text;

@@ -14,9 +14,11 @@
 namespace {
 
 // Every plain text a generator writes goes to the trace hook first.
-void Put(OutText& out, const String& text) {
-    TraceGenText(text);
-    out.Out(text);
+void Put(OutText& out, SinkText text) {
+    String room;
+    const String& written = text.AsString(room);
+    TraceGenText(written);
+    out.Out(written);
 }
 
 // A condition prefix of several conditions, "( SIZE , NOFIXEDOVERFLOW ):",
@@ -85,16 +87,18 @@ class TextSink final : public GenSink {
 public:
     explicit TextSink(OutText& out) : out_(out) {}
 
-    void Keyword(const String& text, const KeyLex& key) override {
+    void Keyword(SinkText text, const KeyLex& key) override {
         if (!key.Present()) return Put(out_, text);
-        lex token = MakeKeywordLex(key, text);
+        String room;
+        const String& keyword = text.AsString(room);
+        lex token = MakeKeywordLex(key, keyword);
         if (key.Changed())
-            out_.Out(text, token);
+            out_.Out(keyword, token);
         else
             out_.Out(token);
     }
-    void Text(const String& text) override { Put(out_, text); }
-    void TextOnly(const String& text) override { Put(out_, text); }
+    void Text(SinkText text) override { Put(out_, text); }
+    void TextOnly(SinkText text) override { Put(out_, text); }
     void Son(CNode* son) override {
         if (!son) return;
         if (HasPliFamily(*son))
@@ -105,7 +109,7 @@ public:
     void Direct(CpliNode* son) override { DirectSon(son); }
     void Direct(CpliExpr* son) override { DirectSon(son); }
     void Direct(CpliType* son) override { DirectSon(son); }
-    void List(CSequence* list, ListItems items, Omitted omitted, const String& separator) override {
+    void List(CSequence* list, ListItems items, Omitted omitted, SinkText separator) override {
         ForEachListItem(list, items, omitted, [&] { Put(out_, separator); },
                         [&](CNode& item) { GenerateText(item, out_); });
     }
@@ -195,10 +199,10 @@ public:
             header_ += PlaceholderComment();
     }
 
-    void Keyword(const String& text, const KeyLex&) override { Text(text); }
-    void Text(const String& text) override {
+    void Keyword(SinkText text, const KeyLex&) override { Text(text); }
+    void Text(SinkText text) override {
         header_ += u' ';
-        header_ += text;
+        text.AppendTo(header_);
     }
     void Son(CNode* son) override {
         if (son) AppendHeaderOf(*son);
@@ -206,7 +210,7 @@ public:
     void Direct(CpliNode* son) override { DirectSon(son); }
     void Direct(CpliExpr* son) override { DirectSon(son); }
     void Direct(CpliType* son) override { DirectSon(son); }
-    void List(CSequence* list, ListItems items, Omitted omitted, const String& separator) override {
+    void List(CSequence* list, ListItems items, Omitted omitted, SinkText separator) override {
         ForEachListItem(list, items, omitted, [&] { Text(separator); },
                         [&](CNode& item) { AppendHeaderOf(item); });
     }

@@ -10,13 +10,13 @@ CpliDeclare* LinkedDeclare(NodeRef* link) { return link ? NodeIf<CpliDeclare>(li
 
 // A name as a keyword, its shift codes rebuilt around its double-byte runs.
 // Most names hold neither and are written as they stand, not copied.
-void NameKeyword(GenSink& g, const String& name, const KeyLex& key) {
+void NameKeyword(GenSink& g, const NodeText& name, const KeyLex& key) {
     const std::u16string_view text = name.view();
     const bool plain = std::none_of(text.begin(), text.end(), [](char16_t c) {
         return c == String::SO || c == String::SI || (c >= 0x1100 && IsDoubleByte(c));  // none lie lower
     });
     if (plain) return g.Keyword(name, key);
-    String balanced = name;
+    String balanced = name.ToString();
     balanced.RepairSOSIBalance(false);
     g.Keyword(balanced, key);
 }

@@ -30,7 +30,10 @@
 #include "VAZ/Generation/GenShared.h"
 #include "VAZ/Generation/OutText.h"
 
+#include "baselib/NodeText.h"
+
 #include <functional>
+#include <string_view>
 
 class CpliNode;
 class CpliExpr;
@@ -38,6 +41,36 @@ class CpliType;
 class CpliStatement;
 class CpliProsynthesis;
 class CpliCompound;
+
+// A text a description hands the sink: a literal or a node's text stays a
+// view (a header appends its units; no String is made for each of the
+// thousands of keywords and names a program's headers hold), a String is
+// passed on as it is.
+class SinkText {
+public:
+    // A literal or a table's text (null: the empty text).
+    SinkText(const char16_t* units) : view_(units ? std::u16string_view(units) : std::u16string_view()) {}
+    SinkText(const NodeText& text) : view_(text.view()) {}
+    SinkText(const String& text) : view_(text.view()), string_(&text) {}
+    // Units that outlive the call.
+    explicit SinkText(std::u16string_view units) : view_(units) {}
+
+    // The text as a String: the one given, else one made in `room`.
+    const String& AsString(String& room) const { return string_ ? *string_ : (room = String(view_)); }
+    // Appends the text: a String whole, a view unit by unit (a String
+    // appends no view; a keyword or name is a few units).
+    void AppendTo(String& to) const {
+        if (string_) {
+            to += *string_;
+            return;
+        }
+        for (const char16_t unit : view_) to += unit;
+    }
+
+private:
+    std::u16string_view view_;
+    const String* string_ = nullptr;
+};
 
 // Which checked cast a list entry passes before its generator runs.
 enum class ListItems { ByFamily, Exprs, Nodes };
@@ -48,21 +81,24 @@ class VAZ_API GenSink {
 public:
     virtual ~GenSink() = default;
 
-    virtual void Keyword(const String& text, const KeyLex& key) = 0;
-    void KeywordIfPresent(const String& text, const KeyLex& key) {
+    virtual void Keyword(SinkText text, const KeyLex& key) = 0;
+    void KeywordIfPresent(SinkText text, const KeyLex& key) {
         if (key.Present()) Keyword(text, key);
     }
-    void NodeKeyword(const String& text, const CNode& node) { Keyword(text, NodeKeyLex(node)); }
-    virtual void Text(const String& text) = 0;
-    virtual void TextOnly(const String& text) {
-        OnText([&](OutText& out) { out.Out(text); });
+    void NodeKeyword(SinkText text, const CNode& node) { Keyword(text, NodeKeyLex(node)); }
+    virtual void Text(SinkText text) = 0;
+    virtual void TextOnly(SinkText text) {
+        OnText([&](OutText& out) {
+            String room;
+            out.Out(text.AsString(room));
+        });
     }
     virtual void Son(CNode* son) = 0;
     virtual void Direct(CpliNode* son) = 0;
     virtual void Direct(CpliExpr* son) = 0;
     virtual void Direct(CpliType* son) = 0;
     virtual void List(CSequence* list, ListItems items = ListItems::ByFamily, Omitted omitted = Omitted::Written,
-                      const String& separator = u",") = 0;
+                      SinkText separator = u",") = 0;
     virtual void Placeholder() = 0;
 
     virtual void Begin(ConstrLevel level, const CNode& node) = 0;

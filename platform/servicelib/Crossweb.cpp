@@ -11,16 +11,17 @@ String BoolText(bool value) { return String(value ? "true" : "false"); }
 
 // UTF-8 of the text; ASCII (nearly every text the export sends) unit by unit
 // in one pass.
-std::string Narrow(const String& text) {
-    const std::u16string& units = text.u16();
+std::string Narrow(std::u16string_view units) {
     std::string narrow(units.size(), '\0');
     char* to = narrow.data();
     for (const char16_t unit : units) {
-        if (unit >= 0x80) return text.ToConstChar();
+        if (unit >= 0x80) return String(units).ToConstChar();
         *to++ = char(unit);
     }
     return narrow;
 }
+
+std::string Narrow(const String& text) { return Narrow(text.view()); }
 
 bool IsAscii(const char* text) {
     for (; *text; ++text)
@@ -85,16 +86,23 @@ bool CCrossweb::HasEntity(CNode* node) const {
 Word::Word(const char16_t* units) : text(units), narrow(text.ToConstChar()) {}
 
 void CCrossweb::GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags) {
-    AddEntity(kind, nullptr, node, parent, text, flags);
+    AddEntity(kind, nullptr, node, parent, text.view(), flags);
 }
 
 void CCrossweb::GenEntity(const Word& kind, CNode* node, CNode* parent, const String& text, int flags) {
+    AddEntity(kind.text, &kind.narrow, node, parent, text.view(), flags);
+}
+
+void CCrossweb::GenEntity(const Word& kind, CNode* node, CNode* parent, std::u16string_view text, int flags) {
     AddEntity(kind.text, &kind.narrow, node, parent, text, flags);
 }
 
 void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* node, CNode* parent,
-                       const String& text, int flags) {
-    Notify("GenEntity", node, parent, {&kind, &text}, flags);
+                          std::u16string_view text, int flags) {
+    if (watcher_) {
+        const String shown(text);
+        Notify("GenEntity", node, parent, {&kind, &shown}, flags);
+    }
     if (!node) return;
     std::size_t& at = byNode_.Insert(node, {}).entity;
     if (at != kNone) return;
@@ -130,24 +138,34 @@ void CCrossweb::SetAttribute(CNode* node, std::string_view name, std::string&& v
     records_.attributes.emplace_back(id, std::string(name), std::move(value), type);
 }
 
-void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) { AddAttr(node, name, Narrow(name), value); }
+void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {
+    AddAttr(node, name, Narrow(name), value.view());
+}
 void CCrossweb::GenAttr(CNode* node, const String& name, const char* value) { AddAttr(node, name, Narrow(name), value); }
 void CCrossweb::GenAttr(CNode* node, const String& name, int value) { AddAttr(node, name, Narrow(name), value); }
 void CCrossweb::GenAttr(CNode* node, const String& name, bool value) { AddAttr(node, name, Narrow(name), value); }
-void CCrossweb::GenAttr(CNode* node, const Word& name, const String& value) { AddAttr(node, name, name.narrow, value); }
+void CCrossweb::GenAttr(CNode* node, const Word& name, const String& value) {
+    AddAttr(node, name, name.narrow, value.view());
+}
+void CCrossweb::GenAttr(CNode* node, const Word& name, std::u16string_view value) {
+    AddAttr(node, name, name.narrow, value);
+}
 void CCrossweb::GenAttr(CNode* node, const Word& name, const char* value) { AddAttr(node, name, name.narrow, value); }
 void CCrossweb::GenAttr(CNode* node, const Word& name, int value) { AddAttr(node, name, name.narrow, value); }
 void CCrossweb::GenAttr(CNode* node, const Word& name, bool value) { AddAttr(node, name, name.narrow, value); }
 
-void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, const String& value) {
-    Notify("GenAttr", node, nullptr, {&name, &value}, 0);
+void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, std::u16string_view value) {
+    if (watcher_) {
+        const String shown(value);
+        Notify("GenAttr", node, nullptr, {&name, &shown}, 0);
+    }
     if (node) SetAttribute(node, narrow, Narrow(value), AttrType::Text);
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value) {
     if (!value) value = "";
     // ASCII is its own UTF-8; other bytes are read as String reads them.
-    if (watcher_ || !IsAscii(value)) return AddAttr(node, name, narrow, String(value));
+    if (watcher_ || !IsAscii(value)) return AddAttr(node, name, narrow, String(value).view());
     if (node) SetAttribute(node, narrow, std::string(value), AttrType::Text);
 }
 

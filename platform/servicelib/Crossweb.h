@@ -126,12 +126,15 @@ public:
     // one-line text. `flags` is accepted and kept for callers that pass -1.
     void GenEntity(const String& kind, CNode* node, CNode* parent, const String& text, int flags);
     void GenEntity(const Word& kind, CNode* node, CNode* parent, const String& text, int flags);
+    // A text the caller holds (a node's name), narrowed without a String.
+    void GenEntity(const Word& kind, CNode* node, CNode* parent, std::u16string_view text, int flags);
     // An attribute of the node's entity; a second value of a name replaces the first.
     void GenAttr(CNode* node, const String& name, const String& value);
     void GenAttr(CNode* node, const String& name, const char* value);
     void GenAttr(CNode* node, const String& name, int value);
     void GenAttr(CNode* node, const String& name, bool value);
     void GenAttr(CNode* node, const Word& name, const String& value);
+    void GenAttr(CNode* node, const Word& name, std::u16string_view value);
     void GenAttr(CNode* node, const Word& name, const char* value);
     void GenAttr(CNode* node, const Word& name, int value);
     void GenAttr(CNode* node, const Word& name, bool value);
@@ -175,9 +178,9 @@ private:
     void Tell(const char* operation, CNode* node, CNode* other, std::initializer_list<const String*> texts, int number);
     // The calls of both forms of a kind or name (`narrow`: null to narrow
     // `kind` when an entity is made).
-    void AddEntity(const String& kind, const std::string* narrow, CNode* node, CNode* parent, const String& text,
-                int flags);
-    void AddAttr(CNode* node, const String& name, std::string_view narrow, const String& value);
+    void AddEntity(const String& kind, const std::string* narrow, CNode* node, CNode* parent,
+                   std::u16string_view text, int flags);
+    void AddAttr(CNode* node, const String& name, std::string_view narrow, std::u16string_view value);
     void AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value);
     void AddAttr(CNode* node, const String& name, std::string_view narrow, int value);
     void AddAttr(CNode* node, const String& name, std::string_view narrow, bool value);

@@ -92,10 +92,12 @@ CNode* FindDataPorts(CNode* program) {
         CNode* node = pending.back();
         pending.pop_back();
         if (!node) continue;
-        const std::size_t known = seen.Count();
-        seen.Insert(node, true);
-        if (seen.Count() == known) continue;  // met before
-        if (IsSQLStatement(node)) {
+        const bool sql = IsSQLStatement(node);
+        // A leaf that is no SQL statement holds nothing to find, however often
+        // it is met: only the others are remembered.
+        if (!sql && !node->FirstSon()) continue;
+        if (!seen.FindOrInsert(node, true).second) continue;  // met before
+        if (sql) {
             const auto& statement = static_cast<const CSQLStatement&>(*node);
             if (statement.Verb == String(u"DECLARE CURSOR") && !statement.Object.isEmpty())
                 tables.emplace(statement.Object, SQLTableOf(statement));

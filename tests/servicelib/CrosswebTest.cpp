@@ -56,6 +56,27 @@ TEST_F(CrosswebTest, AnAttributeIsKeptOncePerEntityAndNameWithItsLastValue) {
     EXPECT_EQ(recording_.CallsOf("GenAttr").size(), 5u);  // every call is seen
 }
 
+// The walk hands a node's name as it stands (no String made for it): kept as
+// UTF-8 like any text, and a watcher sees it as the other forms.
+TEST_F(CrosswebTest, ANameHandedAsItStandsIsKeptAsUtf8) {
+    CNode* node = Node();
+    const crossweb::Word kind(u"VAR"), name(u"VarName");
+    const std::u16string wide = u"K\u00C4SE_1";
+    Crossweb.GenEntity(kind, node, nullptr, std::u16string_view(wide), -1);
+    Crossweb.GenAttr(node, name, std::u16string_view(u"ACCOUNT_REC"));
+    Crossweb.GenAttr(node, String("Other"), String(wide));
+
+    const auto& records = Crossweb.Collected();
+    ASSERT_EQ(records.entities.size(), 1u);
+    EXPECT_EQ(records.entities[0].text, "K\xC3\x84SE_1");
+    ASSERT_EQ(records.attributes.size(), 2u);
+    EXPECT_EQ(records.attributes[0].value, "ACCOUNT_REC");
+    EXPECT_EQ(records.attributes[1].value, records.entities[0].text);
+    EXPECT_EQ(recording_.Text(), "GenEntity 00000001 \"VAR\" \"K\xC3\x84SE_1\" -1\n"
+                                 "GenAttr 00000001 \"VarName\" \"ACCOUNT_REC\"\n"
+                                 "GenAttr 00000001 \"Other\" \"K\xC3\x84SE_1\"\n");
+}
+
 TEST_F(CrosswebTest, AnEntityIsHeldByTheInnermostOpenLevel) {
     CNode *program = Node(0), *statement = Node(1, 2), *variable = Node(1, 5), *next = Node(2);
     Crossweb.GenEntity(String("PROGRAM"), program, nullptr, String("P"), -1);
