@@ -604,6 +604,9 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
 
 Repository::~Repository() {
     prepared_.reset();  // finalized before the connection closes
+    // The groups' log merged as far as no reader holds it back (closing the
+    // last connection merges it whole).
+    if (writingGroups_) sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
 }
 
@@ -666,6 +669,15 @@ bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
 }
 
 void Repository::WritePrograms(std::vector<ProgramWrite>& writes) {
+    if (!writingGroups_) {
+        // A run of groups rewrites many index pages from one group to the
+        // next: checkpointed seldom, each is copied into the database (read
+        // back from the log, written, synced) once for many groups, not once
+        // every thousand pages. The log is bounded all the same, and merged
+        // when the connection closes.
+        sqlite3_exec(db_, "PRAGMA wal_autocheckpoint = 8192", nullptr, nullptr, nullptr);
+        writingGroups_ = true;
+    }
     if (WriteGroup(writes)) return;
     // Nothing of the group stands: each source alone, so the one that failed
     // fails alone and the others are written.
