@@ -126,13 +126,16 @@ public:
         while (mentioned.Step()) mentionedBefore_.push_back(mentioned.Text(0));
         mentioned.Reset();
         // A source's attributes and metrics are those of the objects it
-        // mentions: found by their keys, without an index of the source.
-        for (const char* sql : {"DELETE FROM ZvtAttributes WHERE Source = ?1 AND ObjectId IN "
-                                "(SELECT ObjectId FROM ZvtObjectSources WHERE Source = ?1)",
-                                "DELETE FROM ZvtMetrics WHERE Source = ?1 AND ObjectId IN "
-                                "(SELECT ObjectId FROM ZvtObjectSources WHERE Source = ?1)",
-                                "DELETE FROM ZvtRelations WHERE Source = ?1",
-                                "DELETE FROM ZvtObjectSources WHERE Source = ?1",
+        // mentions: found by their keys, without an index of the source (a
+        // source that mentions none, as each of a new workspace, has none).
+        if (!mentionedBefore_.empty())
+            for (const char* sql : {"DELETE FROM ZvtAttributes WHERE Source = ?1 AND ObjectId IN "
+                                    "(SELECT ObjectId FROM ZvtObjectSources WHERE Source = ?1)",
+                                    "DELETE FROM ZvtMetrics WHERE Source = ?1 AND ObjectId IN "
+                                    "(SELECT ObjectId FROM ZvtObjectSources WHERE Source = ?1)",
+                                    "DELETE FROM ZvtObjectSources WHERE Source = ?1"})
+                Prepared(sql).Bind(source_).Run();
+        for (const char* sql : {"DELETE FROM ZvtRelations WHERE Source = ?1",
                                 "DELETE FROM ZvtXrefRecords WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowNodes WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowConstructs WHERE Source = ?1",
