@@ -744,14 +744,17 @@ struct PendingSource {
 };
 
 // Sources waiting for the writer at most: enough for the writer to group
-// many into one commit, few enough that waiting records stay small.
-constexpr std::size_t kWaitingSources = 16;
+// many into one commit, few enough that waiting records stay small (a few
+// megabytes).
+constexpr std::size_t kWaitingSources = 64;
 // A writer faster than the workers waits this long after a source comes for
 // others to join it (up to a full queue): a commit, its sync and the work of
-// a transaction are paid once for the group, and the reports come late by
-// this much at most.
+// a transaction are paid once for the group, and the index pages the group's
+// sources share are written to the log once, not once a source (half the
+// page writes of groups formed in 30 ms at one job). The reports come late
+// by this much at most.
 constexpr std::size_t kGroupSources = kWaitingSources;
-constexpr auto kGroupPatience = std::chrono::milliseconds(30);
+constexpr auto kGroupPatience = std::chrono::milliseconds(100);
 
 // The writer thread's side of a run: it takes the sources waiting as a group,
 // writes them in one transaction on a connection of its own, and only then

@@ -116,9 +116,7 @@ public:
         : repo_(repository),
           source_(source),
           findObject_(Prepared("SELECT Id FROM ZvtObjects WHERE Type = ?1 AND Name = ?2")),
-          lastNumber_(Prepared("SELECT Last FROM ZvtTypeCounters WHERE Type = ?1")),
-          insertObject_(Prepared("INSERT INTO ZvtObjects(Id, Type, Number, Name) VALUES(?1, ?2, ?3, ?4)")),
-          mention_(Prepared("INSERT OR IGNORE INTO ZvtObjectSources(ObjectId, Source) VALUES(?1, ?2)")) {}
+          lastNumber_(Prepared("SELECT Last FROM ZvtTypeCounters WHERE Type = ?1")) {}
 
     // Drops what the source wrote before, keeping the objects it mentioned:
     // those no source mentions after this write are removed at its end.
@@ -128,13 +126,16 @@ public:
         while (mentioned.Step()) mentionedBefore_.push_back(mentioned.Text(0));
         mentioned.Reset();
         // A source's attributes and metrics are those of the objects it
-        // mentions: found by their keys, without an index of the source.
-        for (const char* sql : {"DELETE FROM ZvtAttributes WHERE Source = ?1 AND ObjectId IN "
-                                "(SELECT ObjectId FROM ZvtObjectSources WHERE Source = ?1)",
-                                "DELETE FROM ZvtMetrics WHERE Source = ?1 AND ObjectId IN "
-                                "(SELECT ObjectId FROM ZvtObjectSources WHERE Source = ?1)",
-                                "DELETE FROM ZvtRelations WHERE Source = ?1",
-                                "DELETE FROM ZvtObjectSources WHERE Source = ?1",
+        // mentions: found by their keys, without an index of the source (a
+        // source that mentions none, as each of a new workspace, has none).
+        if (!mentionedBefore_.empty())
+            for (const char* sql : {"DELETE FROM ZvtAttributes WHERE Source = ?1 AND ObjectId IN "
+                                    "(SELECT ObjectId FROM ZvtObjectSources WHERE Source = ?1)",
+                                    "DELETE FROM ZvtMetrics WHERE Source = ?1 AND ObjectId IN "
+                                    "(SELECT ObjectId FROM ZvtObjectSources WHERE Source = ?1)",
+                                    "DELETE FROM ZvtObjectSources WHERE Source = ?1"})
+                Prepared(sql).Bind(source_).Run();
+        for (const char* sql : {"DELETE FROM ZvtRelations WHERE Source = ?1",
                                 "DELETE FROM ZvtXrefRecords WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowNodes WHERE Source = ?1",
                                 "DELETE FROM ZvtFlowConstructs WHERE Source = ?1",
@@ -151,6 +152,7 @@ public:
     void Entities(const std::vector<RecordEntity>& entities) {
         static constexpr InsertInto kMetrics{"ZvtMetrics", "Source, ObjectId, Name, Value", 4};
         for (const RecordEntity& entity : entities) Entity(entity);
+        InsertAttributes(Attributes::New);
         Insert(kMetrics, metricRows_, [](Statement& row, const MetricRow& m, long long) {
             row.BindKept(*m.id).BindKept(m.metric->name).Bind(m.metric->value);
         });
@@ -166,6 +168,21 @@ public:
         Insert(kRelations, relationRows_, [](Statement& row, const RelationRow& r, long long) {
             row.BindKept(r.relation->relation).BindKept(*r.from).BindKept(*r.to);
         });
+    }
+
+    // The objects the source made and the source's mentions of every object
+    // it names, inserted together once the entities and relations named them
+    // all (in the order they were first named, as one at a time would).
+    // Nothing reads them before: an object made by this write is found
+    // through the write's own ids.
+    void Objects() {
+        static constexpr InsertInto kObjects{"ZvtObjects", "Id, Type, Number, Name", 4, "", "INSERT OR FAIL INTO ",
+                                             false};
+        static constexpr InsertInto kMentions{"ZvtObjectSources", "Source, ObjectId", 2, "", "INSERT OR IGNORE INTO "};
+        Insert(kObjects, objectRows_, [](Statement& row, const ObjectRow& o, long long) {
+            row.BindKept(*o.id).BindKept(*o.kind).Bind(o.number).BindKept(*o.name);
+        });
+        Insert(kMentions, mentionRows_, [](Statement& row, const std::string* id, long long) { row.BindKept(*id); });
     }
 
     // The cross-reference records, all in one stored record. A stored form
@@ -290,10 +307,6 @@ private:
     // inserted together; one set twice keeps its first place and its last
     // value.
     void Entity(const RecordEntity& entity) {
-        static constexpr InsertInto kAttributes{"ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6};
-        static constexpr InsertInto kAttributesAgain{
-            "ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6,
-            " ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
         const ModelEntityType* type = EntityType(entity.kind);
         bool seenBefore = false;
         const std::string& id = ObjectId(entity.kind, entity.name, &seenBefore);
@@ -309,12 +322,12 @@ private:
         // Within the entity that is settled here, so its rows go in with a
         // plain insert; only an object a source names in two entities needs
         // the upsert (SQLite runs an upsert of many rows with a statement
-        // journal: a copy of every page it changes).
-        const auto bindRow = [&id](Statement& row, const AttrRow& attr, long long) {
-            row.BindKept(id).BindKept(attr.first->name).BindKept(attr.last->value).Bind((long long)attr.last->type)
-                .Bind(attr.position);
-        };
-        Insert(seenBefore ? kAttributesAgain : kAttributes, AttrRows(entity.attrs), bindRow);
+        // journal: a copy of every page it changes). The plain rows of the
+        // source's entities go in together, those gathered before an upsert
+        // ahead of it, so the rows keep their order.
+        if (seenBefore) InsertAttributes(Attributes::New);
+        AddAttrRows(id, entity.attrs);
+        if (seenBefore) InsertAttributes(Attributes::Again);
         // A metric set twice keeps its first place and its last value: a
         // row of this entity's, or (an object named again) of the source's.
         const std::size_t searchFrom = seenBefore ? 0 : metricRows_.size();
@@ -340,8 +353,8 @@ private:
         if (r.relation == kDefinesProgram) programs_.emplace_back(to, r.toName);
     }
 
-    // A table's insert of one source's rows: the columns (the source first),
-    // their count and what follows the values.
+    // A table's insert of one source's rows: the columns (the source first
+    // when `bySource`), their count and what follows the values.
     struct InsertInto {
         const char* table;
         const char* columns;
@@ -352,14 +365,30 @@ private:
         // copy of every page the statement changes); the failure rolls the
         // whole transaction back anyway. OR IGNORE keeps none either.
         const char* verb = "INSERT OR FAIL INTO ";
+        bool bySource = true;
     };
+    enum class Attributes { New, Again };
+    // The attribute rows gathered so far, inserted (by a plain insert, or an
+    // upsert for an object named `Again`), then forgotten.
+    void InsertAttributes(Attributes rows) {
+        static constexpr InsertInto kAttributes{"ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6};
+        static constexpr InsertInto kAttributesAgain{
+            "ZvtAttributes", "Source, ObjectId, Name, Value, Type, Position", 6,
+            " ON CONFLICT(ObjectId, Source, Name) DO UPDATE SET Value = excluded.Value, Type = excluded.Type"};
+        Insert(rows == Attributes::Again ? kAttributesAgain : kAttributes, attrRows_, [](Statement& row, const AttrRow& attr, long long) {
+            row.BindKept(*attr.id).BindKept(attr.first->name).BindKept(attr.last->value)
+                .Bind((long long)attr.last->type).Bind(attr.position);
+        });
+        attrRows_.clear();
+    }
 
     // Rows per insert statement: each run of a statement (its cursors, its
     // end) is paid once per batch of rows, not per row.
     static constexpr std::size_t kRowsPerInsert = 64;
 
     // Inserts a row per record, `bind` binding its columns after the source
-    // with the record's position among them; in batches of up to
+    // (bound once a statement), given the record's position among them; in
+    // batches of up to
     // kRowsPerInsert rows a statement.
     template <class Record, class Bind>
     void Insert(const InsertInto& into, const std::vector<Record>& records, Bind bind) {
@@ -368,7 +397,8 @@ private:
             const std::size_t rows = std::min(kRowsPerInsert, records.size() - at);
             CountRows(rows);
             Statement& insert = PreparedInsert(into, rows);
-            for (const std::size_t end = at + rows; at < end; ++at) bind(insert.BindKept(source_), records[at], position++);
+            if (into.bySource) insert.BindKept(source_);  // ?1, every row's first column
+            for (const std::size_t end = at + rows; at < end; ++at) bind(insert, records[at], position++);
             insert.RunRebound();
         }
     }
@@ -381,8 +411,10 @@ private:
         return *statement;
     }
 
+    // Every row names the source as ?1, bound once a statement; a plain ?
+    // numbers on from the largest number before it.
     static std::string InsertText(const InsertInto& into, std::size_t rows) {
-        std::string row = "(?";
+        std::string row = into.bySource ? "(?1" : "(?";
         for (int column = 1; column < into.count; ++column) row += ", ?";
         row += ')';
         std::string sql = std::string(into.verb) + into.table + '(' + into.columns + ") VALUES" + row;
@@ -417,27 +449,34 @@ private:
         const std::string* to;
     };
 
-    // An attribute row: the record that set it first (its name and place) and
-    // the one that set it last (its value).
+    // An attribute row: its object's id, the record that set it first (its
+    // name and place) and the one that set it last (its value).
     struct AttrRow {
+        const std::string* id;
         const RecordAttr* first;
         const RecordAttr* last;
         long long position;
     };
+    // An object this write makes.
+    struct ObjectRow {
+        const std::string* id;
+        const std::string* kind;
+        long long number;
+        const std::string* name;
+    };
 
-    // The entity's attribute rows, one a name. The names are the entity
+    // Adds the entity's attribute rows, one a name. The names are the entity
     // type's, checked before: the search runs over a handful.
-    const std::vector<AttrRow>& AttrRows(const std::vector<RecordAttr>& attrs) {
-        attrRows_.clear();
+    void AddAttrRows(const std::string& id, const std::vector<RecordAttr>& attrs) {
+        const std::size_t from = attrRows_.size();
         long long position = 0;
         for (const RecordAttr& attr : attrs) {
-            auto same = std::find_if(attrRows_.begin(), attrRows_.end(),
+            auto same = std::find_if(attrRows_.begin() + std::ptrdiff_t(from), attrRows_.end(),
                                      [&attr](const AttrRow& row) { return row.first->name == attr.name; });
-            if (same == attrRows_.end()) attrRows_.push_back({&attr, &attr, position});
+            if (same == attrRows_.end()) attrRows_.push_back({&id, &attr, &attr, position});
             else same->last = &attr;
             ++position;
         }
-        return attrRows_;
     }
 
     // The object's id, made when it is new; the source mentions it. A
@@ -451,34 +490,34 @@ private:
         auto [known, added] = ids_.try_emplace(std::move(key));
         if (seenBefore) *seenBefore = !added;
         if (added) {
-            known->second = KnownObject(known->first, kind, name);
-            mention_.BindKept(known->second).BindKept(source_);
-            Row(mention_);
+            std::string& id = known->second;
+            long long made = 0;
+            id = KnownObject(known->first, kind, name, made);
+            if (made > 0) objectRows_.push_back({&id, &kind, made, &name});
+            mentionRows_.push_back(&id);
         }
         return known->second;
     }
 
-    // The id of the object `key` names (made when it is new), known from an
-    // earlier source of the run when it can be.
-    std::string KnownObject(const std::string& key, const std::string& kind, const std::string& name) {
+    // The id of the object `key` names, known from an earlier source of the
+    // run when it can be; `made` is its number when this write makes it.
+    std::string KnownObject(const std::string& key, const std::string& kind, const std::string& name, long long& made) {
         WriteCache& cache = *repo_.cache_;
         if (auto known = cache.ids.find(key); known != cache.ids.end()) return known->second;
-        std::string id = LookUpObject(kind, name);
+        std::string id = LookUpObject(kind, name, made);
         if (cache.ids.size() >= WriteCache::kMaxIds) cache.ids.clear();
         cache.ids.emplace(key, id);
         return id;
     }
 
-    std::string LookUpObject(const std::string& kind, const std::string& name) {
+    std::string LookUpObject(const std::string& kind, const std::string& name, long long& made) {
         std::string id;
         findObject_.BindKept(kind).BindKept(name);
         if (findObject_.Step()) id = findObject_.Text(0);
         findObject_.Reset();
         if (id.empty()) {
-            const long long number = NextNumber(kind);
-            id = kind + "#" + std::to_string(number);
-            insertObject_.BindKept(id).BindKept(kind).Bind(number).BindKept(name);
-            Row(insertObject_);
+            made = NextNumber(kind);
+            id = kind + "#" + std::to_string(made);
         }
         return id;
     }
@@ -511,10 +550,12 @@ private:
 
     Repository& repo_;
     const std::string& source_;
-    Statement &findObject_, &lastNumber_, &insertObject_, &mention_;
+    Statement &findObject_, &lastNumber_;
     std::vector<std::pair<std::string, std::string>> programs_;  // id, name
     std::unordered_map<std::string, std::string> ids_;            // "KIND\0NAME": id
-    std::vector<AttrRow> attrRows_;                               // an entity's, reused
+    std::vector<AttrRow> attrRows_;                               // the source's, not yet inserted
+    std::vector<ObjectRow> objectRows_;                           // the objects the source makes
+    std::vector<const std::string*> mentionRows_;                 // the objects the source names
     std::vector<MetricRow> metricRows_;                           // the source's
     std::vector<RelationRow> relationRows_;                       // the source's
     std::vector<std::string> mentionedBefore_;
@@ -604,6 +645,9 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
 
 Repository::~Repository() {
     prepared_.reset();  // finalized before the connection closes
+    // The groups' log merged as far as no reader holds it back (closing the
+    // last connection merges it whole).
+    if (writingGroups_) sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
 }
 
@@ -612,6 +656,7 @@ void Repository::WriteRecords(const ProgramRecords& records, std::vector<Program
     writer.Forget();
     writer.Entities(records.entities);
     writer.Relations(records.relations);
+    writer.Objects();
     writer.Xref(records);
     if (!records.flow.IsEmpty()) writer.Flow(records.flow);
     writer.DropUnmentioned();
@@ -666,6 +711,15 @@ bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
 }
 
 void Repository::WritePrograms(std::vector<ProgramWrite>& writes) {
+    if (!writingGroups_) {
+        // A run of groups rewrites many index pages from one group to the
+        // next: checkpointed seldom, each is copied into the database (read
+        // back from the log, written, synced) once for many groups, not once
+        // every thousand pages. The log is bounded all the same, and merged
+        // when the connection closes.
+        sqlite3_exec(db_, "PRAGMA wal_autocheckpoint = 8192", nullptr, nullptr, nullptr);
+        writingGroups_ = true;
+    }
     if (WriteGroup(writes)) return;
     // Nothing of the group stands: each source alone, so the one that failed
     // fails alone and the others are written.

@@ -177,6 +177,8 @@ private:
     RepositoryModel model_;
     int failAfterRows_ = -1;
     bool failGroupCommit_ = false;
+    // Whether groups were written: their log is checkpointed seldom.
+    bool writingGroups_ = false;
     std::function<void(std::size_t)> afterGroupSource_;
     // The writer's statements, prepared on first use and kept for the
     // connection's life (a verify writes many sources through one).
