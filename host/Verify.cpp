@@ -549,9 +549,7 @@ constexpr auto kLimitInterval = std::chrono::milliseconds(250);
 // Fewer workers than asked for are not a failure: the sources wait for those
 // that started, and fail only while no worker can be started at all.
 template <class Done>
-void RunWorkers(const VerifyRequest& request, Done done) {
-    WorkerStarter starter;
-    starter.Start(request);
+void RunWorkers(const VerifyRequest& request, WorkerStarter& starter, Done done) {
     const long recycleKiB = long(request.memoryLimitMiB) * 1024 / 4;
     const std::size_t count = request.sources.size();
     std::vector<Worker> workers;
@@ -850,6 +848,9 @@ private:
 }  // namespace
 
 int RunVerify(const VerifyRequest& request) {
+    // The starter loads its libraries while this process opens the workspace.
+    WorkerStarter starter;
+    starter.Start(request);
     auto repository = OpenWorkspace(request.workspace, Repository::Access::Write);
     if (!repository) return 2;
     const auto started = std::chrono::steady_clock::now();
@@ -867,7 +868,7 @@ int RunVerify(const VerifyRequest& request) {
     std::thread writing([&] { writer.Run(queue); });
     std::vector<std::optional<SourceResult>> results(request.sources.size());
     std::size_t handed = 0;
-    RunWorkers(request, [&](std::size_t index, SourceResult result) {
+    RunWorkers(request, starter, [&](std::size_t index, SourceResult result) {
         results[index] = std::move(result);
         for (; handed < results.size() && results[handed]; ++handed) {
             PendingSource pending{handed, std::move(*results[handed])};
