@@ -30,6 +30,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -135,7 +136,9 @@ class WorkerStarter;
 
 // One worker process: it verifies source after source, each handed over on
 // its channel, and prints each one's report into its output file, which the
-// parent reads only when the worker ends in the middle of a source.
+// parent reads only when the worker ends in the middle of a source. It holds
+// the next source beside the one in hand, so it never waits for the parent
+// between two.
 struct Worker {
     pid_t pid = -1;
     int channel = -1;   // sources out, frames in; -1 once the worker is done with
@@ -143,14 +146,17 @@ struct Worker {
     int exitFd = -1;    // readable once the process has ended (-1: unknown, wait for it)
     bool exited = false;
     WorkerStarter* starter = nullptr;   // that forked it; null: a child of this process
-    std::optional<std::size_t> source;  // the source in hand
+    std::deque<std::size_t> sources;    // handed over: the one in hand first, then those it holds
     std::chrono::steady_clock::time_point started;  // of the source in hand
     std::string inbox;                  // what came of the source in hand
     std::string stopped;                // why the parent stopped it (a limit it passed)
     long keptKiB = 0;                   // resident memory kept from the sources before
+    bool retiring = false;              // takes no more sources: let go once those it holds are done
 
-    bool Busy() const { return channel >= 0 && source.has_value(); }
-    bool Idle() const { return channel >= 0 && !source.has_value(); }
+    bool Busy() const { return channel >= 0 && !sources.empty(); }
+    bool Idle() const { return channel >= 0 && sources.empty(); }
+    // May be handed another source beside those it holds (`held` at most).
+    bool Takes(std::size_t held) const { return channel >= 0 && !retiring && sources.size() < held; }
     // A worker whose channel is done may still be tearing its memory down:
     // the parent reaps it once it has ended rather than wait for it, and
     // goes on with the other workers meanwhile.
@@ -398,11 +404,11 @@ bool SendAll(int fd, std::string_view text) {
     return true;
 }
 
-// Hands source `index` to an idle worker; one that cannot take it is done
-// with, the source in hand.
+// Hands source `index` to a worker, in hand when it was idle, else next after
+// those it holds; one that cannot take it is done with, the source with it.
 void Hand(const VerifyRequest& request, Worker& worker, std::size_t index) {
-    worker.source = index;
-    worker.started = std::chrono::steady_clock::now();
+    if (worker.sources.empty()) worker.started = std::chrono::steady_clock::now();
+    worker.sources.push_back(index);
     std::string message = request.sources[index];
     message += '\0';
     if (!SendAll(worker.channel, message)) EndChannel(worker);
@@ -414,10 +420,11 @@ struct ArrivedFrame {
     std::string bytes;
 };
 
-// Takes what came on a busy worker's channel; a whole frame is the result of
-// the source in hand, added to `arrived` and the worker left idle. A worker
-// that kept more memory than `recycleKiB` from its sources is then done
-// with, so the next source starts in a fresh one.
+// Takes what came on a busy worker's channel; each whole frame is the result
+// of the source in hand, added to `arrived`, and the worker goes on with the
+// next it holds. A worker that kept more memory than `recycleKiB` from its
+// sources takes no more and is done with once those it holds are done, so
+// the sources after them start in a fresh one.
 void Receive(Worker& worker, long recycleKiB, std::vector<ArrivedFrame>& arrived) {
     char buffer[65536];
     const ssize_t n = read(worker.channel, buffer, sizeof buffer);
@@ -427,19 +434,32 @@ void Receive(Worker& worker, long recycleKiB, std::vector<ArrivedFrame>& arrived
         return;
     }
     worker.inbox.append(buffer, std::size_t(n));
-    const Frame frame = FrameAt(worker.inbox);
-    if (frame.malformed || (frame.size && frame.size != worker.inbox.size())) {
-        worker.stopped = "the worker's outcome is malformed";
-        kill(worker.pid, SIGKILL);
-        EndChannel(worker);
-        return;
+    for (;;) {
+        const Frame frame = FrameAt(worker.inbox);
+        // A frame the worker had no source for is as malformed as a broken one.
+        if (frame.malformed || (!worker.Busy() && !worker.inbox.empty())) {
+            worker.stopped = "the worker's outcome is malformed";
+            kill(worker.pid, SIGKILL);
+            EndChannel(worker);
+            return;
+        }
+        if (!frame.size) return;
+        worker.keptKiB = long(frame.fields[kKeptKiB]);
+        ArrivedFrame& taken = arrived.emplace_back(ArrivedFrame{worker.sources.front(), {}});
+        if (frame.size == worker.inbox.size()) {
+            taken.bytes.swap(worker.inbox);
+        } else {
+            taken.bytes.assign(worker.inbox, 0, frame.size);
+            worker.inbox.erase(0, frame.size);
+        }
+        worker.sources.pop_front();
+        worker.started = std::chrono::steady_clock::now();
+        worker.retiring |= worker.keptKiB > recycleKiB;
+        if (worker.retiring && worker.sources.empty()) {
+            EndChannel(worker);
+            return;
+        }
     }
-    if (!frame.size) return;
-    worker.keptKiB = long(frame.fields[kKeptKiB]);
-    arrived.push_back({*worker.source, std::move(worker.inbox)});
-    worker.inbox.clear();
-    worker.source.reset();
-    if (worker.keptKiB > recycleKiB) EndChannel(worker);
 }
 
 // The first `size` bytes of the file `fd` (fewer when it is shorter).
@@ -474,7 +494,7 @@ std::optional<SourceResult> FinishWorker(Worker& worker) {
         }
     if (worker.exitFd >= 0) close(worker.exitFd);
     std::optional<SourceResult> result;
-    if (worker.source) {
+    if (!worker.sources.empty()) {
         result = SourceResult{ReadAll(worker.outputFd), std::nullopt, {}};
         if (!worker.stopped.empty())
             result->failure = worker.stopped;
@@ -523,45 +543,59 @@ constexpr auto kLimitInterval = std::chrono::milliseconds(250);
 // Verifies every source in up to `jobs` workers, each taking source after
 // source; `done` gets each result as it comes, with its index. A worker that
 // ends in the middle of a source (a crash, a limit) fails that source alone:
-// a fresh worker takes the rest. One that kept more than a quarter of the
-// memory limit from its sources is let go after its source and replaced.
+// a fresh worker takes the rest, those it held included. One that kept more
+// than a quarter of the memory limit from its sources is let go after those
+// it holds and replaced.
 // Fewer workers than asked for are not a failure: the sources wait for those
 // that started, and fail only while no worker can be started at all.
 template <class Done>
-void RunWorkers(const VerifyRequest& request, Done done) {
-    WorkerStarter starter;
-    starter.Start(request);
+void RunWorkers(const VerifyRequest& request, WorkerStarter& starter, Done done) {
     const long recycleKiB = long(request.memoryLimitMiB) * 1024 / 4;
     const std::size_t count = request.sources.size();
     std::vector<Worker> workers;
     std::size_t next = 0;
+    // Sources a worker held when it ended, handed again before the next ones.
+    std::deque<std::size_t> again;
+    const auto remaining = [&] { return again.size() + (count - next); };
+    const auto take = [&] {
+        if (again.empty()) return next++;
+        const std::size_t index = again.front();
+        again.pop_front();
+        return index;
+    };
     // The workers the system lets this run have: a start that fails (no
     // descriptors, no processes left) while others run lowers it to those,
     // and the rest of the sources wait for them.
     std::size_t jobs = std::size_t(request.jobs);
     auto checked = std::chrono::steady_clock::now();
-    const auto handIdle = [&] {
-        for (Worker& w : workers)
-            if (w.Idle() && next < count) Hand(request, w, next++);
+    // Each idle worker gets a source in hand first; then, while more sources
+    // are left than there are workers, each gets the next to hold (at the end
+    // of the run a source waits for the first worker to be free instead).
+    const auto handOut = [&] {
+        const std::size_t live = std::size_t(std::count_if(workers.begin(), workers.end(), [](const Worker& w) { return w.channel >= 0; }));
+        for (std::size_t held = 1; held <= 2; ++held)
+            for (Worker& w : workers)
+                if (w.Takes(held) && remaining() > (held == 1 ? 0 : live)) Hand(request, w, take());
     };
     std::vector<ArrivedFrame> arrived;
-    while (next < count || !workers.empty()) {
-        handIdle();
+    while (remaining() > 0 || !workers.empty()) {
+        handOut();
         std::size_t live = std::size_t(std::count_if(workers.begin(), workers.end(), [](const Worker& w) { return w.channel >= 0; }));
-        while (next < count && live < jobs) {
+        while (remaining() > 0 && live < jobs) {
             Worker worker;
             std::string error;
             if (StartWorker(request, starter, worker, error)) {
-                Hand(request, worker, next++);
+                Hand(request, worker, take());
                 workers.push_back(std::move(worker));
                 ++live;
             } else if (live > 0) {
                 jobs = live;
             } else {  // a source fails only when no worker at all can take it
-                done(next++, SourceResult{{}, std::nullopt, "cannot start a worker: " + error});
+                done(take(), SourceResult{{}, std::nullopt, "cannot start a worker: " + error});
             }
         }
-        if (next == count)
+        handOut();
+        if (remaining() == 0)
             for (Worker& w : workers)
                 if (w.Idle()) EndChannel(w);
         std::vector<pollfd> fds;
@@ -584,10 +618,10 @@ void RunWorkers(const VerifyRequest& request, Done done) {
             if (fds[i].fd == w.exitFd) w.exited = true;
             else if (w.Busy()) Receive(w, recycleKiB, arrived);
         }
-        // A worker goes on with its next source before the parent decodes
-        // what it handed over: the decode (and a writer that is behind) never
-        // keeps a worker waiting.
-        handIdle();
+        // A worker that was idle gets its next source before the parent
+        // decodes what it handed over: the decode (and a writer that is
+        // behind) never keeps a worker waiting.
+        handOut();
         for (ArrivedFrame& frame : arrived) done(frame.source, ResultOf(FrameAt(frame.bytes)));
         arrived.clear();
         for (auto it = workers.begin(); it != workers.end();) {
@@ -595,8 +629,11 @@ void RunWorkers(const VerifyRequest& request, Done done) {
                 ++it;
                 continue;
             }
-            const std::optional<std::size_t> source = it->source;
-            if (std::optional<SourceResult> result = FinishWorker(*it)) done(*source, std::move(*result));
+            const std::deque<std::size_t> held = it->sources;
+            if (std::optional<SourceResult> result = FinishWorker(*it)) done(held.front(), std::move(*result));
+            // Those it held but had not begun go to the next workers, before
+            // the sources not handed yet.
+            again.insert(again.begin(), held.begin() + std::ptrdiff_t(std::min<std::size_t>(held.size(), 1)), held.end());
             it = workers.erase(it);
         }
     }
@@ -814,6 +851,9 @@ private:
 }  // namespace
 
 int RunVerify(const VerifyRequest& request) {
+    // The starter loads its libraries while this process opens the workspace.
+    WorkerStarter starter;
+    starter.Start(request);
     auto repository = OpenWorkspace(request.workspace, Repository::Access::Write);
     if (!repository) return 2;
     const auto started = std::chrono::steady_clock::now();
@@ -831,7 +871,7 @@ int RunVerify(const VerifyRequest& request) {
     std::thread writing([&] { writer.Run(queue); });
     std::vector<std::optional<SourceResult>> results(request.sources.size());
     std::size_t handed = 0;
-    RunWorkers(request, [&](std::size_t index, SourceResult result) {
+    RunWorkers(request, starter, [&](std::size_t index, SourceResult result) {
         results[index] = std::move(result);
         for (; handed < results.size() && results[handed]; ++handed) {
             PendingSource pending{handed, std::move(*results[handed])};

@@ -306,9 +306,10 @@ pid_t ParentOf(pid_t pid) {
 
 // A worker killed from outside, or the process that forks the workers: the
 // source being verified is reported as not verified and the others are
-// verified and written all the same.
+// verified and written all the same, also the one the worker held next.
 TEST_F(HostVerify, AKilledWorkerOrStarterFailsOnlyItsSource) {
     WriteFile(project / "GOOD.pli", " GOOD: PROC;\n   DCL A FIXED BIN;\n   A = 1;\n END GOOD;\n");
+    WriteFile(project / "NEXT.pli", " NEXT: PROC;\n   DCL A FIXED BIN;\n   A = 1;\n END NEXT;\n");
     WriteFile(project / "SLOW.pli", " %DCL I FIXED;\n %DO I = 1 TO 2000000000; %END;\n");
     struct Case {
         bool starter;  // kill the starter rather than the worker
@@ -331,13 +332,15 @@ TEST_F(HostVerify, AKilledWorkerOrStarterFailsOnlyItsSource) {
             }
         });
         const HostRun run = Host({"--set", "Macro.MaxExecutionSteps=2100000000", "verify", "--workspace",
-                                  (project / "ws.db").string(), "--jobs", "1", "SLOW.pli", "GOOD.pli"});
+                                  (project / "ws.db").string(), "--jobs", "1", "SLOW.pli", "GOOD.pli", "NEXT.pli"});
         killer.join();
         EXPECT_EQ(run.code, 2) << run.out << run.err;
         EXPECT_NE(run.out.find("zvanalyze: SLOW.pli was not verified: " + std::string(c.failure) + "\n"),
                   std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("verified 2 sources: 1 good, 0 relaxed, 1 bad; "), std::string::npos) << run.out;
-        EXPECT_NE(Query().find("object PROGRAM#1 \"GOOD\" [GOOD.pli]"), std::string::npos);
+        EXPECT_NE(run.out.find("verified 3 sources: 2 good, 0 relaxed, 1 bad; "), std::string::npos) << run.out;
+        const std::string query = Query();
+        EXPECT_NE(query.find("\"GOOD\" [GOOD.pli]"), std::string::npos) << query;
+        EXPECT_NE(query.find("\"NEXT\" [NEXT.pli]"), std::string::npos) << query;
     }
 }
 
