@@ -114,11 +114,15 @@ CErdAttr Attr(const String& name, const char16_t* value, CErdAttr::AttrType type
 }
 
 CErdAttr Attr(const String& name, long long value, CErdAttr::AttrType type) {
-    return CErdAttr(name, String(std::to_string(value)), type);
+    // Decimal digits are ASCII: widened as they are, not decoded.
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return CErdAttr(name, String(std::u16string(static_cast<const char*>(digits), end)), type);
 }
 
 CErdAttr Attr(const String& name, bool value, CErdAttr::AttrType type) {
-    return CErdAttr(name, String(value ? "true" : "false"), type);
+    static const String kTrue(u"true"), kFalse(u"false");
+    return CErdAttr(name, value ? kTrue : kFalse, type);
 }
 
 // --- entities ---
