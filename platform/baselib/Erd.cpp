@@ -212,11 +212,17 @@ CErdRelation::CErdRelation(String text) : text_(std::move(text)) {
 CErdRelation::CErdRelation(const String& fromKind, const String& fromName, const String& toKind,
                            const String& toName, const String& relation)
     : fields_{fromKind, fromName, toKind, toName, relation}, hasFields_(true) {
+    // Joined in one block, the separator as units (not decoded per field).
+    constexpr std::u16string_view separator = u", ";
+    std::size_t size = separator.size() * (kFieldCount - 1);
+    for (const String& field : fields_) size += field.view().size();
+    std::u16string text;
+    text.reserve(size);
     for (int i = 0; i < kFieldCount; ++i) {
-        if (i > 0)
-            text_ += kFieldSeparator;
-        text_ += fields_[i];
+        if (i > 0) text += separator;
+        text += fields_[i].view();
     }
+    text_ = String(std::move(text));
 }
 
 void CErdRelationList::Add(const String& text) {
