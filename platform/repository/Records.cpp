@@ -263,8 +263,11 @@ std::string EncodeRecords(const ProgramRecords& records) {
     AppendLine(out, "source", {records.source});
     for (const RecordEntity& entity : records.entities) {
         AppendLine(out, "entity", {entity.kind, entity.name});
-        for (const RecordAttr& attr : entity.attrs)
-            AppendLine(out, "attr", {attr.name, attr.value, std::to_string(attr.type)});
+        for (const RecordAttr& attr : entity.attrs) {
+            char type[16];
+            const auto result = std::to_chars(type, type + sizeof type, attr.type);
+            AppendLine(out, "attr", {attr.name, attr.value, std::string_view(type, std::size_t(result.ptr - type))});
+        }
         for (const RecordMetric& metric : entity.metrics) {
             char number[32];
             auto result = std::to_chars(number, number + sizeof number, metric.value);
