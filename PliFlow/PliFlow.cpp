@@ -194,6 +194,9 @@ void MarkStatementTargets(const Analysis& state) {
             MarkTarget(read->GetSet());
         } else if (auto* get = NodeIf<CpliGet>(statement)) {
             MarkSequenceTargets(get->GetDataList());
+        } else if (statement->ClassNumber() != 0) {
+            // A numbered node is a PL/I one: no embedded command, and no
+            // virtual class test for it.
         } else if (statement->IsKindOf(CCICSCommand::ClassMark())) {
             MarkCICSTargets(static_cast<const CCICSCommand&>(*statement));
         } else if (statement->IsKindOf(CSQLHostVariable::ClassMark())) {

@@ -120,21 +120,14 @@ private:
 }  // namespace
 
 XrefRecords TakeCollectedXref() {
-    // The collector keeps its texts as UTF-8 already: they are moved (once,
-    // straight into place), not copied.
+    // The collector keeps the repository's record types: its lists are
+    // moved whole, not record by record.
     crossweb::Records taken = crossweb::Crossweb.TakeRecords();
     XrefRecords xref;
-    xref.entities.reserve(taken.entities.size());
-    for (crossweb::Entity& e : taken.entities)
-        xref.entities.emplace_back(e.id, e.container, e.parent, std::move(e.kind), std::move(e.text), e.file, e.line,
-                                   e.column);
-    xref.attributes.reserve(taken.attributes.size());
-    for (crossweb::Attribute& a : taken.attributes)
-        xref.attributes.emplace_back(a.entity, std::move(a.name), std::move(a.value), int(a.type));
-    xref.relations.reserve(taken.relations.size());
-    for (crossweb::Relation& r : taken.relations)
-        xref.relations.emplace_back(std::move(r.tag), std::move(r.firstRole), std::move(r.secondRole), r.first, r.second);
-    for (crossweb::File& f : taken.files) xref.files.emplace_back(f.number, std::move(f.name));
+    xref.entities = std::move(taken.entities);
+    xref.attributes = std::move(taken.attributes);
+    xref.relations = std::move(taken.relations);
+    xref.files = std::move(taken.files);
     xref.moduleKind = std::move(taken.moduleKind);
     xref.moduleName = std::move(taken.moduleName);
     return xref;

@@ -10,18 +10,36 @@ namespace {
 
 using namespace bind;
 
+// The texts of the records, made once: a port's records name a dozen of them.
+const String kOutText(u"OUT");
+const String kInText(u"IN");
+const String kInOut(u"INOUT");
+const String kDataPort(u"DATAPORT");
+const String kDecision(u"DECISION");
+const String kProgramKind(u"PROGRAM");
+const String kCwid(u"CWID");
+const String kPortId(u"PortId");
+const String kDirection(u"Direction");
+const String kPortType(u"PortType");
+const String kFile(u"FILE");
+const String kOnlineFlag(u"OnlineFlag");
+const String kPortName(u"PortName");
+const String kDecisionType(u"DecisionType");
+const String kAka(u"AKA");
+const String kVariableName(u"VariableName");
+
 struct PortRow {
-    const char16_t* direction;  // added to the direction map and the port's default
-    const char16_t* relation;
-    const char16_t* decisionRelation;
+    const String& direction;  // added to the direction map and the port's default
+    String relation;
+    String decisionRelation;
 };
 
-constexpr PortRow kOut{u"OUT", u"InsertsDataPort", u"InsertsDataPortDecision"};
-constexpr PortRow kUpdate{u"OUT", u"UpdatesDataPort", u"UpdatesDataPortDecision"};
-constexpr PortRow kDelete{u"OUT", u"DeletesDataPort", u"DeletesDataPortDecision"};
-constexpr PortRow kIn{u"IN", u"ReadsDataPort", u"ReadsDataPortDecision"};
+const PortRow kOut{kOutText, String(u"InsertsDataPort"), String(u"InsertsDataPortDecision")};
+const PortRow kUpdate{kOutText, String(u"UpdatesDataPort"), String(u"UpdatesDataPortDecision")};
+const PortRow kDelete{kOutText, String(u"DeletesDataPort"), String(u"DeletesDataPortDecision")};
+const PortRow kIn{kInText, String(u"ReadsDataPort"), String(u"ReadsDataPortDecision")};
 // GET's COPY file: no direction of its own in the map.
-constexpr PortRow kCopy{u"OUT", u"InsertsDataPort", u"InsertsDataPortDecision"};
+const PortRow kCopy{kOutText, String(u"InsertsDataPort"), String(u"InsertsDataPortDecision")};
 
 // The row of a statement that has a port; null for any other.
 const PortRow* RowOf(const CNode* statement) {
@@ -40,7 +58,7 @@ const CNode* DeclarationOf(CNode* node) {
 
 void MergeDirection(const CNode* declaration, const String& direction) {
     auto [at, inserted] = run.directions.try_emplace(declaration, direction);
-    if (!inserted && at->second != direction) at->second = String(u"INOUT");
+    if (!inserted && at->second != direction) at->second = kInOut;
 }
 
 void CollectTitle(CpliOpen* open) {
@@ -62,42 +80,45 @@ struct Port {
 // port, the FILE or its TITLE), merged with what the port already holds
 // (two files may share one TITLE).
 String PortDirection(const Port& port, const PortRow& row, const CErdEntity* known) {
-    String direction(row.direction);
+    const String* direction = &row.direction;
     if (port.file)
-        if (auto merged = run.directions.find(port.file); merged != run.directions.end()) direction = merged->second;
-    const String before = known ? known->GetAttrValue(String(u"Direction")) : String();
-    return before.isEmpty() || before == direction ? direction : String(u"INOUT");
+        if (auto merged = run.directions.find(port.file); merged != run.directions.end()) direction = &merged->second;
+    const CErdAttr* before = known ? known->FindAttr(kDirection) : nullptr;
+    return !before || before->Value().isEmpty() || before->Value() == *direction ? *direction : kInOut;
 }
+
+// The attributes a port's and a decision's entity get.
+constexpr std::size_t kPortAttributes = 5;
 
 void PortRecords(const Port& port, const PortRow& row) {
     CNode* node = port.ref->Get();
     String name = programName;
     name += u".";
     name += port.name;
-    const String kind(u"DATAPORT");
-    const String direction = PortDirection(port, row, Erd->Entities.GetPtr(kind, name));
-    Erd->Entities.AddProduced(kind, name)
-        << Attr(u"Direction", direction, CErdAttr::Text) << Attr(u"PortType", u"FILE", CErdAttr::Text)
-        << Attr(u"OnlineFlag", false, CErdAttr::Boolean) << Attr(u"PortName", port.name, CErdAttr::Text)
-        << Attr(u"CWID", CwidValue(name, kind, String(u"CWID"), node), CErdAttr::Text);
-    Erd->Relations.Add(String(u"PROGRAM"), programName, kind, name, String(row.relation));
+    const String direction = PortDirection(port, row, Erd->Entities.GetPtr(kDataPort, name));
+    CErdEntity& entity = Erd->Entities.AddProduced(kDataPort, name);
+    entity.ReserveAttrs(kPortAttributes);
+    entity << Attr(kDirection, direction, CErdAttr::Text) << Attr(kPortType, kFile, CErdAttr::Text)
+           << Attr(kOnlineFlag, false, CErdAttr::Boolean) << Attr(kPortName, port.name, CErdAttr::Text)
+           << Attr(kCwid, CwidValue(name, kDataPort, kCwid, node), CErdAttr::Text);
+    Erd->Relations.Add(kProgramKind, programName, kDataPort, name, row.relation);
 }
 
 void DecisionRecords(NodeRef* entry, const Port& port, const PortRow& row) {
     CNode* node = port.ref->Get();
     const String decision = ValueText(entry->Get());
-    const String kind(u"DECISION");
     String aka = programName;
     aka += u".";
     aka += port.name;
-    Erd->Entities.AddProduced(kind, decision)
-        << Attr(u"CWID", CwidValue(decision, kind, String(u"CWID"), node), CErdAttr::Text)
-        << Attr(u"PortId", CwidValue(decision, kind, String(u"PortId"), node), CErdAttr::Text)
-        << Attr(u"DecisionType", u"DATAPORT", CErdAttr::Text) << Attr(u"AKA", aka, CErdAttr::Text)
-        << Attr(u"VariableName", port.name, CErdAttr::Text);
+    CErdEntity& entity = Erd->Entities.AddProduced(kDecision, decision);
+    entity.ReserveAttrs(kPortAttributes);
+    entity << Attr(kCwid, CwidValue(decision, kDecision, kCwid, node), CErdAttr::Text)
+           << Attr(kPortId, CwidValue(decision, kDecision, kPortId, node), CErdAttr::Text)
+           << Attr(kDecisionType, kDataPort, CErdAttr::Text) << Attr(kAka, aka, CErdAttr::Text)
+           << Attr(kVariableName, port.name, CErdAttr::Text);
     // After the entity, which gives the port its id: the decision node keeps it.
-    RecordDecision(entry, port.ref, String(u"DATAPORT"), decision);
-    Erd->Relations.Add(String(u"PROGRAM"), programName, kind, decision, String(row.decisionRelation));
+    RecordDecision(entry, port.ref, kDataPort, decision);
+    Erd->Relations.Add(kProgramKind, programName, kDecision, decision, row.decisionRelation);
 }
 
 void PortStep(NodeRef* entry, const Port& port, const PortRow& row) {
@@ -149,7 +170,7 @@ void CollectIOStatement(CpliStatement* statement) {
     if (!row) return;
     CNode* file = WrittenFile(static_cast<CpliIOStatement*>(statement));
     if (IsPresent(file) && IsExactly(file, CpliVar::ClassMark()))
-        if (const CNode* declaration = DeclarationOf(file)) MergeDirection(declaration, String(row->direction));
+        if (const CNode* declaration = DeclarationOf(file)) MergeDirection(declaration, row->direction);
     run.ioStatements->AddNext(statement);
     run.statementPlaces[GetUID(statement)] = StatementPlace{programName, GetProcedure(), GetProcedureRef()};
 }

@@ -123,11 +123,15 @@ const String& MetricName(int m) {
 }
 
 void WriteMetrics(CpliProcedure* procedure) {
+    static const String kProgram(u"PROGRAM");
     const String name = ProgramNameOf(procedure);
-    CErdEntity& entity = Erd->Entities.AddProduced(String(u"PROGRAM"), name, ERD::Location(procedure));
+    CErdEntity& entity = Erd->Entities.AddProduced(kProgram, name, ERD::Location(procedure));
     metrics[LinesOfCode] = procedure->SourceLinesNum;
-    metrics[CallStatementsNum] += entity.GetIntAttrValue(String(u"CallStatementsNum"));
+    metrics[CallStatementsNum] += entity.GetIntAttrValue(MetricName(CallStatementsNum));
     metrics[DataElementsNum] += walk.outerDeclarationCount;
+    // The metrics, then the environment flags and the four attributes
+    // ProgramRecords appends: one block, not a growth step by step.
+    entity.ReserveAttrs(kMetricCount + 5);
     for (int m = 0; m < kMetricCount; ++m) entity << Attr(MetricName(m), metrics.counts[m], CErdAttr::Integer);
     EvaluateErdProgramMetrics(name);
     AppendEnvFlags(entity);

@@ -114,11 +114,15 @@ CErdAttr Attr(const String& name, const char16_t* value, CErdAttr::AttrType type
 }
 
 CErdAttr Attr(const String& name, long long value, CErdAttr::AttrType type) {
-    return CErdAttr(name, String(std::to_string(value)), type);
+    // Decimal digits are ASCII: widened as they are, not decoded.
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    return CErdAttr(name, String(std::u16string(static_cast<const char*>(digits), end)), type);
 }
 
 CErdAttr Attr(const String& name, bool value, CErdAttr::AttrType type) {
-    return CErdAttr(name, String(value ? "true" : "false"), type);
+    static const String kTrue(u"true"), kFalse(u"false");
+    return CErdAttr(name, value ? kTrue : kFalse, type);
 }
 
 // --- entities ---
@@ -208,11 +212,17 @@ CErdRelation::CErdRelation(String text) : text_(std::move(text)) {
 CErdRelation::CErdRelation(const String& fromKind, const String& fromName, const String& toKind,
                            const String& toName, const String& relation)
     : fields_{fromKind, fromName, toKind, toName, relation}, hasFields_(true) {
+    // Joined in one block, the separator as units (not decoded per field).
+    constexpr std::u16string_view separator = u", ";
+    std::size_t size = separator.size() * (kFieldCount - 1);
+    for (const String& field : fields_) size += field.view().size();
+    std::u16string text;
+    text.reserve(size);
     for (int i = 0; i < kFieldCount; ++i) {
-        if (i > 0)
-            text_ += kFieldSeparator;
-        text_ += fields_[i];
+        if (i > 0) text += separator;
+        text += fields_[i].view();
     }
+    text_ = String(std::move(text));
 }
 
 void CErdRelationList::Add(const String& text) {

@@ -78,6 +78,9 @@ public:
 
     // Appends an attribute; a name may repeat, the last value counts on read.
     CErdEntity& operator<<(CErdAttr attr);
+    // Room for `more` attributes beyond those there, for a caller that
+    // appends a known number of them.
+    void ReserveAttrs(std::size_t more) { attrs_.reserve(attrs_.size() + more); }
     const std::vector<CErdAttr>& Attrs() const { return attrs_; }
     // The last attribute of that name, null when there is none.
     const CErdAttr* FindAttr(const String& name) const;

@@ -196,21 +196,26 @@ bool ApplyLine(std::span<const std::string_view> f, ProgramRecords& records) {
 ProgramRecords RecordsFromErd(const ERD& store, const std::string& source, int* malformed) {
     ProgramRecords records;
     records.source = source;
+    // Each list made in one block, each text narrowed straight into its place.
+    records.entities.reserve(store.Entities.Items().size());
     for (const CErdEntity& entity : store.Entities.Items()) {
         RecordEntity& out = records.entities.emplace_back();
         out.kind = RepositoryKind(entity.Kind());
         out.name = Narrow(entity.Name());
-        for (const CErdAttr& attr : entity.Attrs()) out.attrs.push_back({Narrow(attr.Name()), Narrow(attr.Value()), attr.Type()});
-        for (const CErdMetric& metric : entity.Metrics()) out.metrics.push_back({Narrow(metric.Name), metric.Value});
+        out.attrs.reserve(entity.Attrs().size());
+        for (const CErdAttr& attr : entity.Attrs()) out.attrs.emplace_back(Narrow(attr.Name()), Narrow(attr.Value()), attr.Type());
+        out.metrics.reserve(entity.Metrics().size());
+        for (const CErdMetric& metric : entity.Metrics()) out.metrics.emplace_back(Narrow(metric.Name), metric.Value);
     }
     int bad = 0;
+    records.relations.reserve(store.Relations.Items().size());
     for (const CErdRelation& relation : store.Relations.Items()) {
         if (!relation.HasFields()) {
             ++bad;
             continue;
         }
-        records.relations.push_back({Narrow(relation.FromKind()), Narrow(relation.FromName()), Narrow(relation.ToKind()),
-                                     Narrow(relation.ToName()), Narrow(relation.Relation())});
+        records.relations.emplace_back(Narrow(relation.FromKind()), Narrow(relation.FromName()),
+                                       Narrow(relation.ToKind()), Narrow(relation.ToName()), Narrow(relation.Relation()));
     }
     if (malformed) *malformed = bad;
     return records;
@@ -218,27 +223,51 @@ ProgramRecords RecordsFromErd(const ERD& store, const std::string& source, int* 
 
 namespace {
 
-void EncodeXref(const XrefRecords& xref, std::string& out) {
+// The cross-reference records packed by zstd here, in the worker, with the
+// shape the parent would otherwise unpack the record to learn: the parent
+// checks the frame and stores the bytes as they come. The view is into a
+// room the thread keeps from record to record (as is the plain form's).
+std::string_view PackedXref(const XrefRecords& xref) {
+    if (xref.IsEmpty()) return {};
+    thread_local std::string plainRoom, packedRoom;
+    return repository_sql::PackedXrefRecords(repository_sql::PackXrefRecords(xref, plainRoom), packedRoom);
+}
+
+void EncodeXref(const XrefRecords& xref, std::string_view packed, std::string& out) {
     if (xref.IsEmpty()) return;
-    // Packed by zstd here, in the worker, with the shape the parent would
-    // otherwise unpack the record to learn: the parent checks the frame and
-    // stores the bytes as they come.
     const repository_sql::XrefShape shape = repository_sql::ShapeOfXref(xref);
-    const std::string packed = repository_sql::PackedXrefRecords(repository_sql::PackXrefRecords(xref));
-    out.reserve(out.size() + packed.size() + 64);
     AppendLine(out, "xrecords", {std::to_string(shape.rows), shape.canonical ? "1" : "0", std::to_string(packed.size())});
     out.append(packed) += '\n';
+}
+
+// About the bytes the lines of `records` take (escapes aside), so that the
+// text is made in one block.
+std::size_t LinesSize(const ProgramRecords& records) {
+    std::size_t size = 16 + records.source.size();
+    for (const RecordEntity& entity : records.entities) {
+        size += 16 + entity.kind.size() + entity.name.size();
+        for (const RecordAttr& attr : entity.attrs) size += 16 + attr.name.size() + attr.value.size();
+        for (const RecordMetric& metric : entity.metrics) size += 40 + metric.name.size();
+    }
+    for (const RecordRelation& r : records.relations)
+        size += 16 + r.fromKind.size() + r.fromName.size() + r.toKind.size() + r.toName.size() + r.relation.size();
+    return size;
 }
 
 }  // namespace
 
 std::string EncodeRecords(const ProgramRecords& records) {
+    const std::string_view packed = PackedXref(records.xref);
     std::string out;
+    out.reserve(LinesSize(records) + packed.size() + 64);
     AppendLine(out, "source", {records.source});
     for (const RecordEntity& entity : records.entities) {
         AppendLine(out, "entity", {entity.kind, entity.name});
-        for (const RecordAttr& attr : entity.attrs)
-            AppendLine(out, "attr", {attr.name, attr.value, std::to_string(attr.type)});
+        for (const RecordAttr& attr : entity.attrs) {
+            char type[16];
+            const auto result = std::to_chars(type, type + sizeof type, attr.type);
+            AppendLine(out, "attr", {attr.name, attr.value, std::string_view(type, std::size_t(result.ptr - type))});
+        }
         for (const RecordMetric& metric : entity.metrics) {
             char number[32];
             auto result = std::to_chars(number, number + sizeof number, metric.value);
@@ -247,7 +276,7 @@ std::string EncodeRecords(const ProgramRecords& records) {
     }
     for (const RecordRelation& r : records.relations)
         AppendLine(out, "relation", {r.fromKind, r.fromName, r.toKind, r.toName, r.relation});
-    EncodeXref(records.xref, out);
+    EncodeXref(records.xref, packed, out);
     return out;
 }
 

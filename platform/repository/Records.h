@@ -1,6 +1,7 @@
 #pragma once
 // The records of one verified source, as plain data: what the repository
 // writes, and what a verify worker process hands its parent as text.
+#include "baselib/XrefRecordTypes.h"
 #include "repository/Export.h"
 
 #include <cstddef>
@@ -41,31 +42,8 @@ struct RecordRelation {
     std::string fromKind, fromName, toKind, toName, relation;
 };
 
-// The cross-reference records of a program: entities of its statements,
-// declarations and uses, each named by its node's cross-reference id (0 for
-// none), their attributes, relations, source files and module record.
-struct XrefEntityRecord {
-    unsigned id = 0, container = 0, parent = 0;
-    std::string kind, text;
-    int file = -1, line = -1, column = -1;
-};
-
-struct XrefAttrRecord {
-    unsigned entity = 0;
-    std::string name, value;
-    int type = 0;  // 0 text, 1 integer, 3 boolean
-};
-
-struct XrefRelationRecord {
-    std::string tag, firstRole, secondRole;
-    unsigned first = 0, second = 0;
-};
-
-struct XrefFileRecord {
-    int number = 0;
-    std::string name;
-};
-
+// The cross-reference records of a program (their record types shared with
+// the collector), its source files and module record.
 struct XrefRecords {
     std::vector<XrefEntityRecord> entities;
     std::vector<XrefAttrRecord> attributes;  // unique by (entity, name)

@@ -56,12 +56,9 @@ public:
     static constexpr std::size_t kLongestNumber = 10;
     static constexpr std::size_t kLongestNumber32 = 5;
 
-    Packer(std::string& out, std::size_t room) : out_(out), start_(out.size()) {
-        out_.resize(start_ + room);
-        at_ = out_.data() + start_;
-    }
-    // Cuts the room not used.
-    void Finish() { out_.resize(std::size_t(at_ - out_.data())); }
+    // Writes from `at`, into room the caller made large enough.
+    explicit Packer(char* at) : at_(at) {}
+    char* At() const { return at_; }
 
     void Number(std::uint64_t value) {
         for (; value >= 0x80; value >>= 7) *at_++ = char(value | 0x80);
@@ -75,9 +72,7 @@ public:
     }
 
 private:
-    std::string& out_;
-    std::size_t start_;
-    char* at_ = nullptr;
+    char* at_;
 };
 
 [[noreturn]] void XrefDamaged(const std::string& owner) {
@@ -285,11 +280,21 @@ std::size_t PackedRoom(const XrefRecords& xref, const std::vector<const XrefAttr
     return numbers * Packer::kLongestNumber + numbers32 * Packer::kLongestNumber32 + texts;
 }
 
-// The entities and relations of `xref` with the attributes and files given.
-std::string Pack(const XrefRecords& xref, const std::vector<const XrefAttrRecord*>& attributes,
-                 const std::vector<const XrefFileRecord*>& files) {
-    std::string out(kMark, sizeof kMark);
-    Packer pack(out, PackedRoom(xref, attributes, files));
+// Makes `room` at least `size` bytes long. A room is only ever grown: the
+// bytes past what is written into it are never read, so they are not zeroed
+// again for every record.
+char* RoomOf(std::string& room, std::size_t size) {
+    if (room.size() < size) room.resize(size);
+    return room.data();
+}
+
+// The entities and relations of `xref` with the attributes and files given,
+// written into `room` (grown as needed); the form is the view returned.
+std::string_view Pack(const XrefRecords& xref, const std::vector<const XrefAttrRecord*>& attributes,
+                      const std::vector<const XrefFileRecord*>& files, std::string& room) {
+    char* const start = RoomOf(room, sizeof kMark + PackedRoom(xref, attributes, files));
+    std::memcpy(start, kMark, sizeof kMark);
+    Packer pack(start + sizeof kMark);
     pack.Number(xref.entities.size());
     for (const XrefEntityRecord& e : xref.entities) {
         pack.Number(e.id);
@@ -323,33 +328,33 @@ std::string Pack(const XrefRecords& xref, const std::vector<const XrefAttrRecord
     }
     pack.Text(xref.moduleKind);
     pack.Text(xref.moduleName);
-    pack.Finish();
-    return out;
+    return {start, std::size_t(pack.At() - start)};
 }
 
 }  // namespace
 
 std::string EncodeXrefRecords(const XrefRecords& xref) {
     CheckUniqueEntities(xref.entities);
-    return Pack(xref, UniqueAttributes(xref.attributes), FilesByNumber(xref.files));
+    std::string out;
+    out.resize(Pack(xref, UniqueAttributes(xref.attributes), FilesByNumber(xref.files), out).size());
+    return out;
 }
 
-std::string PackXrefRecords(const XrefRecords& xref) {
-    return Pack(xref, AllAttributes(xref.attributes), AllFiles(xref.files));
+std::string_view PackXrefRecords(const XrefRecords& xref, std::string& room) {
+    return Pack(xref, AllAttributes(xref.attributes), AllFiles(xref.files), room);
 }
 
-std::string PackedXrefRecords(std::string_view plain) {
-    std::string packed(kPackedMark, sizeof kPackedMark);
-    packed.resize(sizeof kPackedMark + ZSTD_compressBound(plain.size()));
+std::string_view PackedXrefRecords(std::string_view plain, std::string& room) {
+    const std::size_t bound = ZSTD_compressBound(plain.size());
+    char* const start = RoomOf(room, sizeof kPackedMark + bound);
+    std::memcpy(start, kPackedMark, sizeof kPackedMark);
     ZSTD_CCtx* pack = Contexts().pack;
     ZSTD_CCtx_reset(pack, ZSTD_reset_session_only);
     ZSTD_CCtx_setPledgedSrcSize(pack, plain.size());
-    const std::size_t size = ZSTD_compress2(pack, packed.data() + sizeof kPackedMark,
-                                            packed.size() - sizeof kPackedMark, plain.data(), plain.size());
+    const std::size_t size = ZSTD_compress2(pack, start + sizeof kPackedMark, bound, plain.data(), plain.size());
     if (ZSTD_isError(size)) throw DbError(std::string("the cross-reference records could not be packed: ") +
                                           ZSTD_getErrorName(size));
-    packed.resize(sizeof kPackedMark + size);
-    return packed;
+    return {start, sizeof kPackedMark + size};
 }
 
 XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner) {

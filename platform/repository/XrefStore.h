@@ -19,12 +19,14 @@ namespace repository_sql {
 std::string EncodeXrefRecords(const XrefRecords& xref);
 
 // The same form of `xref` exactly as it is, for handing the records over
-// (DecodeXrefRecords gives every record back).
-std::string PackXrefRecords(const XrefRecords& xref);
+// (DecodeXrefRecords gives every record back), written into `room`: the
+// caller keeps the room from record to record, and it is only grown.
+std::string_view PackXrefRecords(const XrefRecords& xref, std::string& room);
 
 // A stored form (as PackXrefRecords or EncodeXrefRecords make it) packed by
-// zstd behind a mark of its own; every reader of a stored form reads both.
-std::string PackedXrefRecords(std::string_view plain);
+// zstd behind a mark of its own, into `room` as above; every reader of a
+// stored form reads both.
+std::string_view PackedXrefRecords(std::string_view plain, std::string& room);
 
 // The records of a stored form, plain or packed; DbError naming `owner` when it is damaged
 // (cut or followed by more, a list's count beyond what the bytes left can

@@ -130,12 +130,12 @@ void CCrossweb::SetAttribute(CNode* node, std::string_view name, std::string&& v
         Attribute& attribute = records_.attributes[index];
         if (attribute.name != name) continue;
         attribute.value = std::move(value);
-        attribute.type = type;
+        attribute.type = int(type);
         return;
     }
     earlierAttribute_.push_back(last);
     last = records_.attributes.size();
-    records_.attributes.emplace_back(id, std::string(name), std::move(value), type);
+    records_.attributes.emplace_back(id, std::string(name), std::move(value), int(type));
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {

@@ -18,6 +18,7 @@
 // node the caller names.
 #include "baselib/PointerMap.h"
 #include "baselib/String.h"
+#include "baselib/XrefRecordTypes.h"
 #include "servicelib/CrosswebIds.h"
 #include "servicelib/Export.h"
 
@@ -57,32 +58,12 @@ struct SERVICELIB_API Word {
 // numbers them.
 enum class AttrType : int { Text = 0, Integer = 1, Boolean = 3 };
 
-struct Attribute {
-    unsigned entity = 0;  // the id of the node the attribute belongs to
-    std::string name;
-    std::string value;    // integers in decimal, booleans "true"/"false"
-    AttrType type = AttrType::Text;
-};
-
-struct Entity {
-    unsigned id = 0;         // the node's cross-reference id
-    unsigned container = 0;  // the innermost open level when it was made; 0 for none
-    unsigned parent = 0;     // the id of the parent node given; 0 for none
-    std::string kind;
-    std::string text;
-    int file = -1, line = -1, column = -1;  // the node's start, counted from 0; -1 when unknown
-};
-
-struct Relation {
-    std::string tag, firstRole, secondRole;
-    unsigned first = 0;
-    unsigned second = 0;  // 0 when no second node was given
-};
-
-struct File {
-    int number = 0;
-    std::string name;
-};
+// The records as the repository keeps them: an export's records are handed
+// over by moving the lists. An attribute's type is its AttrType's number.
+using Attribute = XrefAttrRecord;
+using Entity = XrefEntityRecord;
+using Relation = XrefRelationRecord;
+using File = XrefFileRecord;
 
 // Everything one export sent, in the order it was sent. Entities are unique
 // by id (a second GenEntity for a node keeps the first); attributes are

@@ -4,16 +4,32 @@
 
 #include <cmath>
 
+namespace {
+
+// The names read and written for every program, made once.
+const String kProgram(u"PROGRAM");
+const String kUniqueOperators(u"UniqueOperatorsNum");
+const String kUniqueOperands(u"UniqueOperandsNum");
+const String kOperators(u"OperatorsNum");
+const String kOperands(u"OperandsNum");
+const String kBinaryDecisions(u"BinaryDecisionsNum");
+const String kCyclomaticComplexity(u"CyclomaticComplexity");
+const String kHalsteadVocabulary(u"HalsteadVocabulary");
+const String kHalsteadLength(u"HalsteadLength");
+const String kHalsteadVolume(u"HalsteadVolume");
+
+}  // namespace
+
 void EvaluateErdProgramMetrics(const String& program) {
-    CErdEntity* entity = Erd->Entities.GetPtr(String("PROGRAM"), program);
+    CErdEntity* entity = Erd->Entities.GetPtr(kProgram, program);
     if (!entity) return;
-    auto value = [&](const char* name) { return double(entity->GetIntAttrValue(String(name))); };
-    const double vocabulary = value("UniqueOperatorsNum") + value("UniqueOperandsNum");
-    const double length = value("OperatorsNum") + value("OperandsNum");
-    entity->SetMetric(String("CyclomaticComplexity"), value("BinaryDecisionsNum") + 1);
-    entity->SetMetric(String("HalsteadVocabulary"), vocabulary);
-    entity->SetMetric(String("HalsteadLength"), length);
+    auto value = [&](const String& name) { return double(entity->GetIntAttrValue(name)); };
+    const double vocabulary = value(kUniqueOperators) + value(kUniqueOperands);
+    const double length = value(kOperators) + value(kOperands);
+    entity->SetMetric(kCyclomaticComplexity, value(kBinaryDecisions) + 1);
+    entity->SetMetric(kHalsteadVocabulary, vocabulary);
+    entity->SetMetric(kHalsteadLength, length);
     // Rounded to two places so that the stored value is the same on every machine.
     const double volume = vocabulary > 0 ? length * std::log2(vocabulary) : 0;
-    entity->SetMetric(String("HalsteadVolume"), std::round(volume * 100) / 100);
+    entity->SetMetric(kHalsteadVolume, std::round(volume * 100) / 100);
 }

@@ -50,7 +50,7 @@ TEST_F(CrosswebTest, AnAttributeIsKeptOncePerEntityAndNameWithItsLastValue) {
     EXPECT_EQ(Text(attributes[0].value), "Y");
     EXPECT_EQ(Text(attributes[1].name), "Length");  // keeps its first place, takes the last value and type
     EXPECT_EQ(Text(attributes[1].value), "false");
-    EXPECT_EQ(attributes[1].type, crossweb::AttrType::Boolean);
+    EXPECT_EQ(attributes[1].type, int(crossweb::AttrType::Boolean));
     EXPECT_EQ(Text(attributes[2].value), "true");
     for (const auto& attribute : attributes) EXPECT_EQ(attribute.entity, Id(node));
     EXPECT_EQ(recording_.CallsOf("GenAttr").size(), 5u);  // every call is seen
