@@ -204,13 +204,16 @@ private:
         return found ? *found : kNone;
     }
 
-    bool AddVertex(const Placement& at) {
+    // The vertex of a statement not placed before (kNone for a shared node
+    // met again), or false when the graph would pass its limit.
+    bool AddVertex(const Placement& at, int& vertex) {
         if (static_cast<int>(graph_.nodes.size()) >= limit_) return false;
         const int number = static_cast<int>(graph_.nodes.size());
-        if (graph_.vertexOf.Find(at.statement)) return true;  // shared node
-        graph_.vertexOf.Insert(at.statement, number);
+        vertex = kNone;
+        if (!graph_.vertexOf.FindOrInsert(at.statement, number).second) return true;  // shared node
         graph_.nodes.push_back(CFGNode{at.statement, at.unit, {}, {}});
         info_.push_back(VertexInfo{at.procedure, at.innermostDo});
+        vertex = number;
         return true;
     }
 
@@ -233,14 +236,14 @@ private:
             Placement at = pending.back();
             pending.pop_back();
             if (!at.statement) continue;
-            const bool placed = graph_.vertexOf.Find(at.statement) != nullptr;
-            if (!AddVertex(at)) return false;
-            if (placed) continue;
+            int self = kNone;
+            if (!AddVertex(at, self)) return false;
+            if (self == kNone) continue;
             if (at.statement == at.unit) graph_.units.push_back(at.unit);
             // An ENTRY's labels are entry names, no jump targets.
-            if (HasLabel(at.statement) && !NodeIf<CpliEntry>(at.statement)) AddLabelled(Vertex(at.statement));
+            if (HasLabel(at.statement) && !NodeIf<CpliEntry>(at.statement)) AddLabelled(self);
             if (NodeIf<CpliProcedure>(at.statement)) ProcedureEnd(at.statement);
-            PushSons(at, pending);
+            PushSons(at, self, pending);
         }
         return true;
     }
@@ -265,9 +268,8 @@ private:
         if (last && NodeIf<CpliEnd>(last->Get())) procedureEnds_[procedure] = last->Get();
     }
 
-    void PushSons(const Placement& at, std::vector<Placement>& pending) {
+    void PushSons(const Placement& at, int self, std::vector<Placement>& pending) {
         CNode* s = at.statement;
-        const int self = Vertex(s);
         // Sons pushed, then turned round, so that they are taken in order.
         const std::size_t first = pending.size();
         auto inside = [&](CNode* son, int innermostDo) { pending.push_back({son, at.unit, at.procedure, innermostDo}); };
@@ -452,14 +454,16 @@ private:
     void LinkEmbeddedHandlers() {
         std::vector<int> sqlExecs, cicsExecs, sqlTargets, cicsTargets;
         for (int v = 0; v < static_cast<int>(graph_.nodes.size()); ++v) {
-            CNode* statement = graph_.nodes[v].statement;
-            if (IsExec(statement, CpliExec::etSQL)) {
+            auto* exec = NodeIf<CpliExec>(graph_.nodes[v].statement);
+            if (!exec) continue;
+            CNode* statement = exec;
+            if (exec->type == CpliExec::etSQL) {
                 sqlExecs.push_back(v);
                 for (CNode* node : EmbeddedNodes(statement, CSQLStatement::ClassMark())) {
                     const auto& sql = static_cast<const CSQLStatement&>(*node);
                     if (sql.Verb == String(u"WHENEVER") && !sql.Target.isEmpty()) AddTarget(sqlTargets, LabelNamed(sql.Target));
                 }
-            } else if (IsExec(statement, CpliExec::etCICS)) {
+            } else if (exec->type == CpliExec::etCICS) {
                 cicsExecs.push_back(v);
                 for (CNode* node : EmbeddedNodes(statement, CCICSCommand::ClassMark())) {
                     if (!static_cast<CCICSCommand*>(node)->Command.view().starts_with(u"HANDLE")) continue;
