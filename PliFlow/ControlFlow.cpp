@@ -44,6 +44,50 @@ struct Continuation {
     int next;
 };
 
+// Each vertex's list of target vertices, all lists in one store, each a
+// chain through it (no block a vertex). A list keeps the order of its adds
+// and holds a target once.
+class ArcLists {
+public:
+    void Reset(std::size_t vertices) {
+        head_.assign(vertices, kNone);
+        tail_.assign(vertices, kNone);
+        links_.clear();
+    }
+    template <class F>
+    void ForEach(int vertex, F&& f) const {
+        for (int link = head_[std::size_t(vertex)]; link != kNone; link = links_[std::size_t(link)].next)
+            f(links_[std::size_t(link)].target);
+    }
+    bool Contains(int vertex, int target) const {
+        for (int link = head_[std::size_t(vertex)]; link != kNone; link = links_[std::size_t(link)].next)
+            if (links_[std::size_t(link)].target == target) return true;
+        return false;
+    }
+    // Appends `target` to the vertex's list unless it is there.
+    void Add(int vertex, int target) {
+        if (Contains(vertex, target)) return;
+        const int link = static_cast<int>(links_.size());
+        links_.push_back({target, kNone});
+        int& tail = tail_[std::size_t(vertex)];
+        if (tail == kNone)
+            head_[std::size_t(vertex)] = link;
+        else
+            links_[std::size_t(tail)].next = link;
+        tail = link;
+    }
+    // Empties the vertex's list (its links stay unused in the store).
+    void Clear(int vertex) { head_[std::size_t(vertex)] = tail_[std::size_t(vertex)] = kNone; }
+
+private:
+    struct Link {
+        int target;
+        int next;
+    };
+    std::vector<int> head_, tail_;
+    std::vector<Link> links_;
+};
+
 bool IsIterative(CpliDo* group) {
     CpliDoHeader* header = group->GetHeader();
     return header && header->type != CpliDoHeader::dtSIMPLE;
@@ -125,7 +169,9 @@ struct ProgCFGBuilder::Graph {
     std::vector<CNode*> units;
     // The units' own graphs are made when first asked for (from `local`, the
     // arcs within the units): the successor relations never ask.
-    std::vector<std::vector<int>> local;
+    ArcLists local;
+    // The arc numbers the vertices' out-arcs and in-arcs view.
+    std::vector<int> outArcNumbers, inArcNumbers;
     std::once_flag unitGraphsMade;
     std::unordered_map<const CNode*, CFGraphType> unitGraphs;
 };
@@ -158,13 +204,16 @@ private:
         return found ? *found : kNone;
     }
 
-    bool AddVertex(const Placement& at) {
+    // The vertex of a statement not placed before (kNone for a shared node
+    // met again), or false when the graph would pass its limit.
+    bool AddVertex(const Placement& at, int& vertex) {
         if (static_cast<int>(graph_.nodes.size()) >= limit_) return false;
         const int number = static_cast<int>(graph_.nodes.size());
-        if (graph_.vertexOf.Find(at.statement)) return true;  // shared node
-        graph_.vertexOf.Insert(at.statement, number);
+        vertex = kNone;
+        if (!graph_.vertexOf.FindOrInsert(at.statement, number).second) return true;  // shared node
         graph_.nodes.push_back(CFGNode{at.statement, at.unit, {}, {}});
         info_.push_back(VertexInfo{at.procedure, at.innermostDo});
+        vertex = number;
         return true;
     }
 
@@ -187,14 +236,14 @@ private:
             Placement at = pending.back();
             pending.pop_back();
             if (!at.statement) continue;
-            const bool placed = graph_.vertexOf.Find(at.statement) != nullptr;
-            if (!AddVertex(at)) return false;
-            if (placed) continue;
+            int self = kNone;
+            if (!AddVertex(at, self)) return false;
+            if (self == kNone) continue;
             if (at.statement == at.unit) graph_.units.push_back(at.unit);
             // An ENTRY's labels are entry names, no jump targets.
-            if (HasLabel(at.statement) && !NodeIf<CpliEntry>(at.statement)) AddLabelled(Vertex(at.statement));
+            if (HasLabel(at.statement) && !NodeIf<CpliEntry>(at.statement)) AddLabelled(self);
             if (NodeIf<CpliProcedure>(at.statement)) ProcedureEnd(at.statement);
-            PushSons(at, pending);
+            PushSons(at, self, pending);
         }
         return true;
     }
@@ -219,9 +268,8 @@ private:
         if (last && NodeIf<CpliEnd>(last->Get())) procedureEnds_[procedure] = last->Get();
     }
 
-    void PushSons(const Placement& at, std::vector<Placement>& pending) {
+    void PushSons(const Placement& at, int self, std::vector<Placement>& pending) {
         CNode* s = at.statement;
-        const int self = Vertex(s);
         // Sons pushed, then turned round, so that they are taken in order.
         const std::size_t first = pending.size();
         auto inside = [&](CNode* son, int innermostDo) { pending.push_back({son, at.unit, at.procedure, innermostDo}); };
@@ -255,8 +303,7 @@ private:
 
     void Local(int source, int target) {
         if (source == kNone || target == kNone) return;
-        auto& out = local_[source];
-        if (std::find(out.begin(), out.end(), target) == out.end()) out.push_back(target);
+        local_.Add(source, target);
     }
 
     // The vertex that starts the statements of a body from `slot` on: nested
@@ -283,7 +330,7 @@ private:
     }
 
     void LinkUnits() {
-        local_.assign(graph_.nodes.size(), {});
+        local_.Reset(graph_.nodes.size());
         std::vector<Continuation> pending;
         for (auto u = graph_.units.rbegin(); u != graph_.units.rend(); ++u) pending.push_back({*u, kNone});
         while (!pending.empty()) {
@@ -407,14 +454,16 @@ private:
     void LinkEmbeddedHandlers() {
         std::vector<int> sqlExecs, cicsExecs, sqlTargets, cicsTargets;
         for (int v = 0; v < static_cast<int>(graph_.nodes.size()); ++v) {
-            CNode* statement = graph_.nodes[v].statement;
-            if (IsExec(statement, CpliExec::etSQL)) {
+            auto* exec = NodeIf<CpliExec>(graph_.nodes[v].statement);
+            if (!exec) continue;
+            CNode* statement = exec;
+            if (exec->type == CpliExec::etSQL) {
                 sqlExecs.push_back(v);
                 for (CNode* node : EmbeddedNodes(statement, CSQLStatement::ClassMark())) {
                     const auto& sql = static_cast<const CSQLStatement&>(*node);
                     if (sql.Verb == String(u"WHENEVER") && !sql.Target.isEmpty()) AddTarget(sqlTargets, LabelNamed(sql.Target));
                 }
-            } else if (IsExec(statement, CpliExec::etCICS)) {
+            } else if (exec->type == CpliExec::etCICS) {
                 cicsExecs.push_back(v);
                 for (CNode* node : EmbeddedNodes(statement, CCICSCommand::ClassMark())) {
                     if (!static_cast<CCICSCommand*>(node)->Command.view().starts_with(u"HANDLE")) continue;
@@ -517,17 +566,18 @@ private:
 
     // A vertex's program arcs: its arcs within its unit until a call
     // changes them (few do, so only those are copied).
-    const std::vector<int>& ProgramArcs(int v) const { return changed_[v] ? program_[v] : local_[v]; }
-    std::vector<int>& ChangedArcs(int v) {
-        if (!changed_[v]) {
-            program_[v] = local_[v];
-            changed_[v] = 1;
-        }
-        return program_[v];
+    template <class F>
+    void ForEachProgramArc(int v, F&& f) const {
+        (changed_[std::size_t(v)] ? program_ : local_).ForEach(v, f);
+    }
+    void MarkChanged(int v) {
+        if (changed_[std::size_t(v)]) return;
+        local_.ForEach(v, [&](int target) { program_.Add(v, target); });
+        changed_[std::size_t(v)] = 1;
     }
 
     void LinkCalls() {
-        program_.assign(graph_.nodes.size(), {});
+        program_.Reset(graph_.nodes.size());
         changed_.assign(graph_.nodes.size(), 0);
         for (int v = 0; v < static_cast<int>(graph_.nodes.size()); ++v) {
             CNode* statement = graph_.nodes[v].statement;
@@ -535,41 +585,48 @@ private:
             for (const auto& [call, entry] : CallsOf(statement)) {
                 const CallTarget target = TargetOf(entry);
                 if (target.entry == kNone) continue;
-                auto& out = ChangedArcs(v);
+                MarkChanged(v);
                 // A CALL statement goes into its callee; a function reference
                 // may not be evaluated, so its statement keeps its own arcs.
-                if (call == statement) out.clear();
-                if (std::find(out.begin(), out.end(), target.entry) == out.end()) out.push_back(target.entry);
+                if (call == statement) program_.Clear(v);
+                program_.Add(v, target.entry);
                 if (target.end == kNone) continue;
-                auto& back = ChangedArcs(target.end);
-                for (int after : local_[v])
-                    if (std::find(back.begin(), back.end(), after) == back.end()) back.push_back(after);
+                MarkChanged(target.end);
+                local_.ForEach(v, [&](int after) { program_.Add(target.end, after); });
             }
         }
     }
 
-    // Each list gets its room once: the arcs, a vertex's out-arcs and in-arcs.
+    // The arcs numbered vertex by vertex; each vertex's out-arcs and in-arcs
+    // are runs of one list each.
     void WriteProgramArcs() {
-        const int count = static_cast<int>(graph_.nodes.size());
-        std::vector<int> inDegree(graph_.nodes.size(), 0);
+        const std::size_t count = graph_.nodes.size();
+        std::vector<int> inStart(count + 1, 0);
         std::size_t arcs = 0;
-        for (int v = 0; v < count; ++v) {
-            arcs += ProgramArcs(v).size();
-            for (int target : ProgramArcs(v)) ++inDegree[std::size_t(target)];
+        for (int v = 0; v < static_cast<int>(count); ++v) {
+            ForEachProgramArc(v, [&](int target) {
+                ++arcs;
+                ++inStart[std::size_t(target) + 1];
+            });
         }
+        for (std::size_t v = 0; v < count; ++v) inStart[v + 1] += inStart[v];
         graph_.arcs.reserve(arcs);
-        for (int v = 0; v < count; ++v) {
-            graph_.nodes[v].outArcs.reserve(ProgramArcs(v).size());
-            graph_.nodes[v].inArcs.reserve(std::size_t(inDegree[std::size_t(v)]));
-        }
-        for (int v = 0; v < count; ++v) {
-            for (int target : ProgramArcs(v)) {
+        graph_.outArcNumbers.resize(arcs);
+        graph_.inArcNumbers.resize(arcs);
+        std::vector<int> inNext(inStart.begin(), inStart.end() - 1);
+        for (int v = 0; v < static_cast<int>(count); ++v) {
+            const std::size_t first = graph_.arcs.size();
+            ForEachProgramArc(v, [&](int target) {
                 const int arc = static_cast<int>(graph_.arcs.size());
                 graph_.arcs.push_back({v, target});
-                graph_.nodes[v].outArcs.push_back(arc);
-                graph_.nodes[target].inArcs.push_back(arc);
-            }
+                graph_.outArcNumbers[std::size_t(arc)] = arc;
+                graph_.inArcNumbers[std::size_t(inNext[std::size_t(target)]++)] = arc;
+            });
+            graph_.nodes[v].outArcs = std::span<const int>(graph_.outArcNumbers).subspan(first, graph_.arcs.size() - first);
         }
+        for (std::size_t v = 0; v < count; ++v)
+            graph_.nodes[v].inArcs = std::span<const int>(graph_.inArcNumbers)
+                                         .subspan(std::size_t(inStart[v]), std::size_t(inStart[v + 1] - inStart[v]));
     }
 
     ProgCFGBuilder::Graph& graph_;
@@ -581,8 +638,8 @@ private:
     std::unordered_map<int, LoopExits> loops_;
     std::vector<int> labelled_;  // vertices of labelled statements, in order
     std::unordered_map<const CNode*, int> labelOwner_;  // label declaration -> its statement
-    std::vector<std::vector<int>> local_;    // arcs within the units' flow
-    std::vector<std::vector<int>> program_;  // with calls into callees and back, where changed_
+    ArcLists local_;    // arcs within the units' flow
+    ArcLists program_;  // with calls into callees and back, where changed_
     std::vector<char> changed_;
     mutable std::vector<CNode*> callsPending_;  // CallsOf's nodes to visit
 };
@@ -618,11 +675,11 @@ void MakeUnitGraphs(ProgCFGBuilder::Graph& graph) {
         CFGraphType& own = graph.unitGraphs[node.unit];
         own.vertices.push_back(v);
         if (node.statement == node.unit || NodeIf<CpliEntry>(node.statement)) roots[node.unit].push_back(v);
-        for (int target : graph.local[v]) {
+        graph.local.ForEach(v, [&](int target) {
             const CNode* targetUnit = graph.nodes[target].unit;
             if (targetUnit == node.unit) own.arcs.push_back({v, target});
             else roots[targetUnit].push_back(target);  // entered from another unit
-        }
+        });
     }
     for (CNode* unit : graph.units) MarkUnreachable(graph, graph.unitGraphs[unit], roots[unit]);
 }

@@ -71,8 +71,10 @@ struct CFGNode {
     // The unit the vertex belongs to: a CpliProcedure, or the unit statement
     // of an ON (CpliOn::GetUnit()).
     CNode* unit = nullptr;
-    std::vector<int> outArcs;  // arc numbers, in arc order
-    std::vector<int> inArcs;
+    // Arc numbers, in arc order: views into the graph's own lists, valid
+    // while the graph lives (one list for all vertices, no block each).
+    std::span<const int> outArcs;
+    std::span<const int> inArcs;
 };
 
 // One unit's own graph: its arcs, in program arc order.

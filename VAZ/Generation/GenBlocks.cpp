@@ -63,9 +63,9 @@ void ProcedureOptions(GenSink& g, CpliProcedure& n, CpliEntryConstructor* c) {
     Choice(g, n.Inline, u"INLINE", u"NOINLINE", n.GetKeyInline());
     if (c) {
         g.OnText([&](OutText& out) { GenEntryOptionsText(c, out); });
-        g.OnHeader([&](String& header) {
+        g.OnHeader([&](std::u16string& header) {
             header += u' ';
-            header += GenEntryOptionsHeader(c);
+            header += GenEntryOptionsHeader(c).view();
         });
     }
     g.Text(u")");
@@ -138,7 +138,7 @@ void ProcedureHeader(GenSink& g, CpliProcedure& n, CpliEntry* main, CpliEntryCon
     g.StatementPrefix(n);
     if (main) {
         // The header has one blank more before the prefix than a statement's.
-        g.OnHeader([](String& header) { header += u' '; });
+        g.OnHeader([](std::u16string& header) { header += u' '; });
         g.StatementPrefix(*main);
     }
     // PROC stays PROC: a header written anew (the macro-keeping writer's

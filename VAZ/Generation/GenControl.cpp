@@ -92,7 +92,7 @@ void DescribeCpliEntry(GenSink& g, CpliEntry& n) {
         if (HasEntryOptions(c)) {
             g.Text(u"OPTIONS");
             g.Text(u"(");
-            g.OnHeader([](String& header) { header += u' '; });
+            g.OnHeader([](std::u16string& header) { header += u' '; });
             DescribeEntryOptions(g, *c);
             g.Text(u")");
         }
@@ -215,10 +215,10 @@ void DescribeCpliExec(GenSink& g, CpliExec& n) {
         break;
     }
     g.OnText([&](OutText& out) { out.OutString(n.BodyText); });
-    g.OnHeader([&](String& header) {
+    g.OnHeader([&](std::u16string& header) {
         String body = n.BodyText;
         header += u' ';
-        header += body.ReplaceSubstr(u"\n", u"");
+        header += body.ReplaceSubstr(u"\n", u"").view();
     });
     g.Semicolon(n.Semicolon);
     g.End();

@@ -327,7 +327,7 @@ namespace {
 
 bool WritesHeader(GenSink& g) {
     bool header = false;
-    g.OnHeader([&](String&) { header = true; });
+    g.OnHeader([&](std::u16string&) { header = true; });
     return header;
 }
 

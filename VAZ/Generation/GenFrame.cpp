@@ -182,21 +182,21 @@ private:
 
 // ---------------------------------------------------------------------------
 using WritingChain = std::vector<const CNode*>;
-void AppendHeader(CNode& node, String& header, WritingChain& chain);
+void AppendHeader(CNode& node, std::u16string& header, WritingChain& chain);
 
 // Appends to the header being built: a node's sons append to their
 // father's text, no text of their own is made and copied in.
 class HeaderSink final : public GenSink {
 public:
     // `chain`: the nodes being written, found once for the whole header.
-    HeaderSink(String& header, WritingChain& chain) : header_(header), chain_(chain) {}
+    HeaderSink(std::u16string& header, WritingChain& chain) : header_(header), chain_(chain) {}
 
     void AppendHeaderOf(CNode& node) {
         header_ += u' ';
         if (HasPliFamily(node))
             AppendHeader(node, header_, chain_);
         else
-            header_ += PlaceholderComment();
+            header_ += PlaceholderComment().view();
     }
 
     void Keyword(SinkText text, const KeyLex&) override { Text(text); }
@@ -262,14 +262,14 @@ public:
     bool TextOmits(bool) override { return false; }
 
 protected:
-    String* HeaderText() override { return &header_; }
+    std::u16string* HeaderText() override { return &header_; }
 
 private:
     void DirectSon(CNode* son) {
         if (son) AppendHeader(*son, header_, chain_);
     }
 
-    String& header_;
+    std::u16string& header_;
     WritingChain& chain_;
 };
 
@@ -391,10 +391,10 @@ void GenerateText(CNode& node, OutText& out) {
 namespace {
 
 // The node's header appended to `header`.
-void AppendHeader(CNode& node, String& header, WritingChain& chain) {
+void AppendHeader(CNode& node, std::u16string& header, WritingChain& chain) {
     const auto placeholder = [&header] {
         header += u' ';
-        header += PlaceholderComment();
+        header += PlaceholderComment().view();
     };
     const GenClassInfo* info = ClassOf(node);
     if (!info) return placeholder();
@@ -412,11 +412,10 @@ void AppendHeader(CNode& node, String& header, WritingChain& chain) {
 constexpr std::size_t kHeaderRoom = 128;
 
 String GenerateHeader(CNode& node) {
-    std::u16string room;
-    room.reserve(kHeaderRoom);
-    String header(std::move(room));
+    std::u16string header;
+    header.reserve(kHeaderRoom);
     AppendHeader(node, header, WritingScope::Chain());
-    return header;
+    return String(std::move(header));
 }
 
 void DescribePlaceholder(GenSink& sink, CNode&) { sink.Placeholder(); }
@@ -427,10 +426,10 @@ void WithTextSink(OutText& out, const std::function<void(GenSink&)>& walk) {
 }
 
 String WithHeaderSink(const std::function<void(GenSink&)>& walk) {
-    String header;
+    std::u16string header;
     HeaderSink sink(header, WritingScope::Chain());
     walk(sink);
-    return header;
+    return String(std::move(header));
 }
 
 // The virtual generators of the three roots: every class runs the frame's.

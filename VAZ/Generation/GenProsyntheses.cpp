@@ -12,7 +12,7 @@ void DescribeCpliAssnProsynthesis(GenSink& g, CpliAssnProsynthesis& n) {
             g.OnText([](OutText&) {
                 if (!DoDebug()) _Zv_ASSERT("VAZ\\Generation\\GenText", 820);
             });
-            g.OnHeader([](String&) {
+            g.OnHeader([](std::u16string&) {
                 if (!DoDebug()) _Zv_ASSERT("VAZ\\Generation\\GenHeader", 530);
             });
         } else {

@@ -33,6 +33,7 @@
 #include "baselib/NodeText.h"
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 class CpliNode;
@@ -57,15 +58,8 @@ public:
 
     // The text as a String: the one given, else one made in `room`.
     const String& AsString(String& room) const { return string_ ? *string_ : (room = String(view_)); }
-    // Appends the text: a String whole, a view unit by unit (a String
-    // appends no view; a keyword or name is a few units).
-    void AppendTo(String& to) const {
-        if (string_) {
-            to += *string_;
-            return;
-        }
-        for (const char16_t unit : view_) to += unit;
-    }
+    // Appends the text's units at once.
+    void AppendTo(std::u16string& to) const { to += view_; }
 
 private:
     std::u16string_view view_;
@@ -126,20 +120,21 @@ public:
     // True in the text when `omitted` holds: the node writes nothing more
     // after its comments, while its header stays complete.
     virtual bool TextOmits(bool omitted) = 0;
-    // Runs `f` with the writer (text sink) or with the header being built.
+    // Runs `f` with the writer (text sink) or with the header being built
+    // (its units, appended to in place).
     template <class F>
     void OnText(F&& f) {
         if (OutText* out = Writer()) f(*out);
     }
     template <class F>
     void OnHeader(F&& f) {
-        if (String* header = HeaderText()) f(*header);
+        if (std::u16string* header = HeaderText()) f(*header);
     }
     bool WritesText() { return Writer() != nullptr; }
 
 protected:
     virtual OutText* Writer() { return nullptr; }
-    virtual String* HeaderText() { return nullptr; }
+    virtual std::u16string* HeaderText() { return nullptr; }
 };
 
 // The description of a node class: walks the node once over a sink.

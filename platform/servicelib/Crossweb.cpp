@@ -4,19 +4,34 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace crossweb {
 namespace {
 
 String BoolText(bool value) { return String(value ? "true" : "false"); }
 
-// UTF-8 of the text; ASCII (nearly every text the export sends) unit by unit
-// in one pass.
+// UTF-8 of the text; ASCII (nearly every text the export sends, headers of
+// some 40 units among them) in one pass, eight units at a time where the
+// processor allows.
 std::string Narrow(std::u16string_view units) {
     std::string narrow(units.size(), '\0');
     char* to = narrow.data();
-    for (const char16_t unit : units) {
-        if (unit >= 0x80) return String(units).ToConstChar();
-        *to++ = char(unit);
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+    for (; at + 8 <= units.size(); at += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, high), zero)) != 0xFFFF)
+            return String(units).ToConstChar();
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(eight, eight));
+    }
+#endif
+    for (; at < units.size(); ++at) {
+        if (units[at] >= 0x80) return String(units).ToConstChar();
+        to[at] = char(units[at]);
     }
     return narrow;
 }

@@ -260,7 +260,7 @@ TEST_F(GenFrameTest, NamedBranchesDifferBetweenTextAndHeader) {
         g.Drop();
         g.ForceNewLine();
         g.End();
-        g.OnHeader([](String& h) { h += u" H"; });
+        g.OnHeader([](std::u16string& h) { h += u" H"; });
         g.OnText([](OutText& o) { o.Out(u"T"); });
     };
     RecordingOut out;

@@ -75,6 +75,14 @@ TEST_F(CrosswebTest, ANameHandedAsItStandsIsKeptAsUtf8) {
     EXPECT_EQ(recording_.Text(), "GenEntity 00000001 \"VAR\" \"K\xC3\x84SE_1\" -1\n"
                                  "GenAttr 00000001 \"VarName\" \"ACCOUNT_REC\"\n"
                                  "GenAttr 00000001 \"Other\" \"K\xC3\x84SE_1\"\n");
+
+    // Texts are narrowed eight units at a time, the rest one by one: a unit
+    // past ASCII in a block or in the rest, ASCII ending on a block or past it.
+    for (const std::u16string_view text : {u"ABCDEFG\u00C4IJ", u"ABCDEFGHIJ\u00C4", u"ABCDEFGH", u"ABCDEFGHIJKLMNOPQ",
+                                           u"ABCDEFGHIJKLMNO\u3042Q", u"\u007F\u0080"}) {
+        Crossweb.GenEntity(kind, Node(), nullptr, text, -1);
+        EXPECT_EQ(Crossweb.Collected().entities.back().text, String(text).ToConstChar());
+    }
 }
 
 TEST_F(CrosswebTest, AnEntityIsHeldByTheInnermostOpenLevel) {

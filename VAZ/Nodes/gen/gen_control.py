@@ -57,4 +57,4 @@ generator('CpliExit',
 # The empty statement writes into the construct around it; its header shows
 # the ";" it consists of.
 generator('CpliEmpty',
-          prefix(), semicolon_key(), code('g.OnHeader([](String& header) { header += u" ;"; });'))
+          prefix(), semicolon_key(), code('g.OnHeader([](std::u16string& header) { header += u" ;"; });'))

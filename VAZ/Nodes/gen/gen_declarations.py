@@ -61,7 +61,7 @@ generator('CpliDeclareStatement',
 # The DEFAULT header shows its ";" (the DECLARE header does not).
 generator('CpliDefaultStatement',
           *statement(kw('DEFAULT', 'KeyDft'), lst('Defaults'),
-                     code('g.OnHeader([](String& header) { header += u" ;"; });')))
+                     code('g.OnHeader([](std::u16string& header) { header += u" ;"; });')))
 
 generator('CpliDefault', begin('Phrase'), any_son('Target'), any_son('Attrs'), end())
 

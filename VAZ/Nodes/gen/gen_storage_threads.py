@@ -11,7 +11,7 @@ generator('CpliDetach',
 # The FREE header alone shows its ";".
 generator('CpliFree',
           *statement(kw('FREE', 'Key'), lst('Frees'),
-                     code('g.OnHeader([](String& header) { header += u" ;"; });')))
+                     code('g.OnHeader([](std::u16string& header) { header += u" ;"; });')))
 
 generator('CpliFreeNode',
           son('Var'), when('n.Area.Get()', text('IN'), text('('), son('Area'), text(')')))
