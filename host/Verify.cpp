@@ -810,6 +810,7 @@ public:
             if (!writes.empty()) repository_.WritePrograms(writes);
             auto write = writes.begin();
             for (const PendingSource& pending : group) Report(pending, pending.result.outcome ? &*write++ : nullptr);
+            std::fflush(stdout);  // a group's reports at once, after its commit
         }
     }
     const Summary& Totals() const { return summary_; }
@@ -835,7 +836,6 @@ private:
                 std::printf("zvanalyze: warning: %s defines the program %s, which %s defines as well; the records "
                             "of each source are kept apart\n",
                             write->records->source.c_str(), clash.program.c_str(), clash.otherSource.c_str());
-        std::fflush(stdout);
         summary_.Add(result);
         progress_.Step(++reported_, source);
     }

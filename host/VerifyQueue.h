@@ -20,7 +20,9 @@ public:
         std::unique_lock lock(mutex_);
         taken_.wait(lock, [&] { return items_.size() < capacity_; });
         items_.push_back(std::move(item));
-        put_.notify_one();
+        // The taker is woken only when what it waits for is there: a
+        // thread switch a group, not one an item.
+        if (items_.size() >= awaited_) put_.notify_one();
     }
     // No more items come: the taker ends once it has the last.
     void Close() {
@@ -35,9 +37,11 @@ public:
     template <class Duration>
     std::vector<Item> TakeGroup(std::size_t wanted, Duration patience) {
         std::unique_lock lock(mutex_);
+        awaited_ = 1;
         put_.wait(lock, [&] { return !items_.empty() || closed_; });
-        const std::size_t enough = std::min(wanted, capacity_);
-        put_.wait_for(lock, patience, [&] { return items_.size() >= enough || closed_; });
+        awaited_ = std::max<std::size_t>(1, std::min(wanted, capacity_));
+        put_.wait_for(lock, patience, [&] { return items_.size() >= awaited_ || closed_; });
+        awaited_ = 1;
         return TakeWaiting();
     }
 
@@ -53,5 +57,6 @@ private:
     std::condition_variable put_, taken_;
     std::vector<Item> items_;
     std::size_t capacity_;
+    std::size_t awaited_ = 1;  // the items the taker waits for
     bool closed_ = false;
 };
