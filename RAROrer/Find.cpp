@@ -99,7 +99,8 @@ CNode* FindDeclareInList(NodeRefPList* list, const String& name) {
     }
     for (NodeRefPEntry* e = list->First(); e; e = e->Next()) {
         CNode* node = e->GetItem() ? e->GetItem()->Get() : nullptr;
-        if (node && EqualNoCase(GetNameByNode(node, false), name)) return node;
+        String spare;
+        if (node && NameNoCaseEqual()(NameViewByNode(node, false, spare), name.view())) return node;
     }
     return nullptr;
 }
