@@ -7,6 +7,8 @@
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
 
+#include <cstdint>
+#include <cstring>
 #include <forward_list>
 #include <unordered_map>
 #include <utility>
@@ -61,10 +63,36 @@ void UpperCaseInPlace(std::u16string& key) {
 
 }  // namespace
 
+namespace {
+
+// A unit as the hash takes it: alike for every unit that upper-cases alike.
+// An ASCII unit loses its case bit (which folds a few signs together too:
+// the equality tells them apart); any other is upper-cased first.
+std::uint64_t HashUnit(char16_t c) {
+    if (c >= 0x80) c = ToUpper(c);
+    return c < 0x80 ? c & 0xDF : c;
+}
+
+}  // namespace
+
 std::size_t NameNoCaseHash::operator()(std::u16string_view name) const {
-    std::size_t h = 14695981039346656037ull;  // FNV-1a
-    for (char16_t c : name) h = (h ^ UpperUnit(c)) * 1099511628211ull;
-    return h;
+    // FNV-1a over four units a step; a step of ASCII units folds at once.
+    constexpr std::uint64_t kPrime = 1099511628211ull;
+    std::uint64_t h = 14695981039346656037ull;
+    std::size_t i = 0;
+    for (; i + 4 <= name.size(); i += 4) {
+        std::uint64_t units;
+        std::memcpy(&units, name.data() + i, sizeof units);
+        if (units & 0xFF80FF80FF80FF80ull) {
+            units = 0;
+            for (std::size_t k = 0; k < 4; ++k) units |= HashUnit(name[i + k]) << (16 * k);
+        } else {
+            units &= 0x00DF00DF00DF00DFull;
+        }
+        h = (h ^ units) * kPrime;
+    }
+    for (; i < name.size(); ++i) h = (h ^ HashUnit(name[i])) * kPrime;
+    return std::size_t(h ^ (h >> 32));
 }
 
 bool NameNoCaseEqual::operator()(std::u16string_view a, std::u16string_view b) const {

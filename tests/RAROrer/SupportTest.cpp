@@ -112,8 +112,10 @@ TEST_F(PassSupport, ControlDeclarationsShareTheImplementationOfAnOuterOne) {
 
 TEST_F(PassSupport, LookUpKeysFoldCaseAsNameComparisonDoes) {
     // ASCII around the letters, Latin-1 (the division sign and y with
-    // diaeresis are the odd ones), full-width letters.
-    for (const char16_t* name : {u"az_AZ09", u"@[`{~", u"\u00e9t\u00c9", u"\u00f7\u00ff\u00e0", u"\uff41\uff3a"}) {
+    // diaeresis are the odd ones), full-width letters; longer names mixing
+    // them, as the hash takes units four at a time.
+    for (const char16_t* name : {u"az_AZ09", u"@[`{~", u"\u00e9t\u00c9", u"\u00f7\u00ff\u00e0", u"\uff41\uff3a",
+                                 u"customer_\u00e9t\u00c9x_record", u"ab\uff41\uff3aCDef"}) {
         String upper(name);
         upper.Upper();
         EXPECT_EQ(NameKey(String(name)), upper.view());
