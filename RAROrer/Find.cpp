@@ -1,5 +1,5 @@
 // Declaration look-up. A block's list is searched through an index of its
-// upper-cased names (first entry kept), so resolving a program's references
+// names compared upper-cased (first entry kept), so resolving a program's references
 // costs one hash look-up per block climbed instead of a walk of the list.
 #include "RAROrer/Find.h"
 
@@ -7,6 +7,9 @@
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
 
+#include <cstdint>
+#include <cstring>
+#include <forward_list>
 #include <unordered_map>
 #include <utility>
 
@@ -14,10 +17,21 @@ namespace {
 
 const char kFindPath[] = "RAROrer\\Find";
 
+// Names are nearly always ASCII: those units are upper-cased here, the
+// others by ToUpper.
+char16_t UpperUnit(char16_t c) {
+    if (c < 0x80) return c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
+    return ToUpper(c);
+}
+
 struct BlockNames {
     NodeRefPEntry* first = nullptr;  // the list as indexed: first entry and count
     int count = -1;
-    std::unordered_map<std::u16string, CNode*> names;
+    // Keys view the declarations' names, which stay in node memory while the
+    // program does (the index goes with it); a name that is no node's text
+    // is kept here.
+    std::unordered_map<std::u16string_view, CNode*, NameNoCaseHash, NameNoCaseEqual> names;
+    std::forward_list<String> kept;
 };
 
 std::unordered_map<const CpliBlock*, BlockNames>& Indexes() {
@@ -29,24 +43,64 @@ const BlockNames& IndexOf(CpliBlock* block, NodeRefPList* list) {
     BlockNames& index = Indexes()[block];
     if (index.first == list->First() && index.count == list->Count()) return index;
     index.names.clear();
+    index.kept.clear();
     for (NodeRefPEntry* e = list->First(); e; e = e->Next()) {
         CNode* node = e->GetItem() ? e->GetItem()->Get() : nullptr;
-        if (node) index.names.emplace(NameKey(GetNameByNode(node, false)), node);
+        if (!node) continue;
+        String spare;
+        std::u16string_view name = NameViewByNode(node, false, spare);
+        if (!spare.isEmpty()) name = index.kept.emplace_front(std::move(spare)).view();
+        index.names.emplace(name, node);
     }
     index.first = list->First();
     index.count = list->Count();
     return index;
 }
 
-// Names are nearly always ASCII: those units are upper-cased here, the
-// others by ToUpper.
 void UpperCaseInPlace(std::u16string& key) {
-    for (char16_t& c : key)
-        if (c < 0x80) c = c >= u'a' && c <= u'z' ? char16_t(c - 0x20) : c;
-        else c = ToUpper(c);
+    for (char16_t& c : key) c = UpperUnit(c);
 }
 
 }  // namespace
+
+namespace {
+
+// A unit as the hash takes it: alike for every unit that upper-cases alike.
+// An ASCII unit loses its case bit (which folds a few signs together too:
+// the equality tells them apart); any other is upper-cased first.
+std::uint64_t HashUnit(char16_t c) {
+    if (c >= 0x80) c = ToUpper(c);
+    return c < 0x80 ? c & 0xDF : c;
+}
+
+}  // namespace
+
+std::size_t NameNoCaseHash::operator()(std::u16string_view name) const {
+    // FNV-1a over four units a step; a step of ASCII units folds at once.
+    constexpr std::uint64_t kPrime = 1099511628211ull;
+    std::uint64_t h = 14695981039346656037ull;
+    std::size_t i = 0;
+    for (; i + 4 <= name.size(); i += 4) {
+        std::uint64_t units;
+        std::memcpy(&units, name.data() + i, sizeof units);
+        if (units & 0xFF80FF80FF80FF80ull) {
+            units = 0;
+            for (std::size_t k = 0; k < 4; ++k) units |= HashUnit(name[i + k]) << (16 * k);
+        } else {
+            units &= 0x00DF00DF00DF00DFull;
+        }
+        h = (h ^ units) * kPrime;
+    }
+    for (; i < name.size(); ++i) h = (h ^ HashUnit(name[i])) * kPrime;
+    return std::size_t(h ^ (h >> 32));
+}
+
+bool NameNoCaseEqual::operator()(std::u16string_view a, std::u16string_view b) const {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b[i] && UpperUnit(a[i]) != UpperUnit(b[i])) return false;
+    return true;
+}
 
 std::u16string NameKey(const String& name) {
     std::u16string key(name.view());
@@ -73,17 +127,18 @@ CNode* FindDeclareInList(NodeRefPList* list, const String& name) {
     }
     for (NodeRefPEntry* e = list->First(); e; e = e->Next()) {
         CNode* node = e->GetItem() ? e->GetItem()->Get() : nullptr;
-        if (node && EqualNoCase(GetNameByNode(node, false), name)) return node;
+        String spare;
+        if (node && NameNoCaseEqual()(NameViewByNode(node, false, spare), name.view())) return node;
     }
     return nullptr;
 }
 
 namespace {
 
-CpliDeclare* FindKeyInBlock(CpliBlock* block, const std::u16string& key) {
+CpliDeclare* FindNameInBlock(CpliBlock* block, std::u16string_view name) {
     if (!block || !block->SubDeclarations) return nullptr;
     const BlockNames& index = IndexOf(block, block->SubDeclarations);
-    auto it = index.names.find(key);
+    auto it = index.names.find(name);
     if (it == index.names.end()) return nullptr;
     if (!DoDebug() && !IsNodeKind(it->second, CpliDeclare::ClassMark())) _Zv_ASSERT(kFindPath, 60);
     return NodeIf<CpliDeclare>(it->second);
@@ -91,9 +146,8 @@ CpliDeclare* FindKeyInBlock(CpliBlock* block, const std::u16string& key) {
 
 // The innermost block, from the current one outwards, declaring `name`.
 std::pair<CpliBlock*, CpliDeclare*> FindInScope(const String& name) {
-    const std::u16string& key = LookupKey(name);
     for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent())
-        if (CpliDeclare* declare = FindKeyInBlock(block, key)) return {block, declare};
+        if (CpliDeclare* declare = FindNameInBlock(block, name.view())) return {block, declare};
     return {nullptr, nullptr};
 }
 
@@ -102,7 +156,7 @@ std::pair<CpliBlock*, CpliDeclare*> FindInScope(const String& name) {
 CpliDeclare* FindDeclareInBlock(CpliBlock* block, const String& name) { return FindDeclareInBlock(block, name.view()); }
 
 CpliDeclare* FindDeclareInBlock(CpliBlock* block, std::u16string_view name) {
-    return block && block->SubDeclarations ? FindKeyInBlock(block, LookupKey(name)) : nullptr;
+    return FindNameInBlock(block, name);
 }
 
 CpliBlock* FindDeclaringBlock(const String& name) { return FindInScope(name).first; }

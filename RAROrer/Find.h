@@ -4,6 +4,8 @@
 #include "RAROrer/Export.h"
 #include "VAZ/Nodes/Nodes.h"
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 // The node of the first entry of `list`, in list order, whose name is `name`.
@@ -25,6 +27,15 @@ RARORER_API void BindControlImplementation(CpliDeclare* declare);
 // The look-up keeps a name index per block, rebuilt when the block's list
 // changes; a new program drops the indexes of the previous one.
 RARORER_API void ResetDeclarationIndex();
+
+// Hash and equality of names as their upper-cased units (the key below), for
+// tables keyed by views of names without an upper-cased copy of each.
+struct RARORER_API NameNoCaseHash {
+    std::size_t operator()(std::u16string_view name) const;
+};
+struct RARORER_API NameNoCaseEqual {
+    bool operator()(std::u16string_view a, std::u16string_view b) const;
+};
 
 // The upper-cased text used as the key of every name comparison.
 RARORER_API std::u16string NameKey(const String& name);

@@ -57,39 +57,62 @@ CpliVar* GetVarByNode(CNode* node, bool report) {
     return nullptr;
 }
 
-String GetNameByNode(CNode* node, bool report) {
-    if (!node) return String();
-    if (auto* declare = NodeIf<CpliDeclare>(node)) return declare->Repr;
-    if (auto* define = NodeIf<CpliDefineNode>(node)) {
-        CSequence* declares = define->GetDeclares();
-        return GetNameByNode(declares && declares->First() ? declares->First()->Get() : nullptr, report);
-    }
-    if (IsPliNode(node)) {
-        if (auto* id = NodeIf<CpliIdentifier>(node)) return id->Repr;
-        if (auto* id = NodeIf<CpliIdentNode>(node)) return id->Repr;
-        if (auto* name = NodeIf<CpliTypeName>(node)) return name->Repr;
-        if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) return BuiltinFunctionName(builtin->description);
-        if (auto* builtin = NodeIf<CpliBuiltinSubroutine>(node)) return BuiltinSubroutineName(builtin->description);
-        if (auto* call = NodeIf<CpliCall>(node)) return GetNameByNode(call->Value.Get(), report);
-        if (auto* call = NodeIf<CpliCallOrSlice>(node)) return GetNameByNode(call->Value.Get(), report);
-        if (auto* of = NodeIf<CpliOf>(node)) return GetNameByNode(of->Field.Get(), report);
-        if (auto* rough = NodeIf<CpliRoughOf>(node)) return GetNameByNode(rough->RightPart.Get(), report);
-        if (auto* var = NodeIf<CpliVar>(node)) {
-            CpliDeclare* declare = DeclareOf(var->Declare);
-            if (declare) return declare->Repr;
-            ReportMissing(node, report);
-            return String();
+namespace {
+
+// The node that holds the name of `node`: a declaration, identifier, type
+// name or builtin, found through definitions, calls, qualifications, labels
+// and a procedure's first entry; null when there is none.
+CNode* NameHolder(CNode* node, bool report) {
+    while (node) {
+        if (NodeIf<CpliDeclare>(node)) return node;
+        if (auto* define = NodeIf<CpliDefineNode>(node)) {
+            CSequence* declares = define->GetDeclares();
+            node = declares && declares->First() ? declares->First()->Get() : nullptr;
+            continue;
         }
-        if (auto* statement = NodeIf<CpliCallStatement>(node)) return GetNameByNode(statement->Call.Get(), report);
-        if (auto* procedure = NodeIf<CpliProcedure>(node)) {
+        if (!IsPliNode(node)) break;
+        if (NodeIf<CpliIdentifier>(node) || NodeIf<CpliIdentNode>(node) || NodeIf<CpliTypeName>(node) ||
+            NodeIf<CpliBuiltinCall>(node) || NodeIf<CpliBuiltinSubroutine>(node))
+            return node;
+        if (auto* call = NodeIf<CpliCall>(node)) node = call->Value.Get();
+        else if (auto* slice = NodeIf<CpliCallOrSlice>(node)) node = slice->Value.Get();
+        else if (auto* of = NodeIf<CpliOf>(node)) node = of->Field.Get();
+        else if (auto* rough = NodeIf<CpliRoughOf>(node)) node = rough->RightPart.Get();
+        else if (auto* var = NodeIf<CpliVar>(node)) {
+            if (CpliDeclare* declare = DeclareOf(var->Declare)) return declare;
+            break;
+        } else if (auto* statement = NodeIf<CpliCallStatement>(node)) node = statement->Call.Get();
+        else if (auto* procedure = NodeIf<CpliProcedure>(node)) {
             NodeRefPList* entries = procedure->SubEntries;
             NodeRefPEntry* first = entries ? entries->First() : nullptr;
-            return GetNameByNode(first && first->GetItem() ? first->GetItem()->Get() : nullptr, true);
-        }
-        if (auto* label = NodeIf<CpliLabel>(node)) return GetNameByNode(label->Declare.Get(), report);
+            node = first && first->GetItem() ? first->GetItem()->Get() : nullptr;
+            report = true;
+        } else if (auto* label = NodeIf<CpliLabel>(node)) node = label->Declare.Get();
+        else break;
     }
     ReportMissing(node, report);
-    return String();
+    return nullptr;
+}
+
+}  // namespace
+
+std::u16string_view NameViewByNode(CNode* node, bool report, String& spare) {
+    CNode* holder = NameHolder(node, report);
+    if (!holder) return {};
+    if (auto* declare = NodeIf<CpliDeclare>(holder)) return declare->Repr.view();
+    if (auto* id = NodeIf<CpliIdentifier>(holder)) return id->Repr.view();
+    if (auto* id = NodeIf<CpliIdentNode>(holder)) return id->Repr.view();
+    if (auto* name = NodeIf<CpliTypeName>(holder)) return name->Repr.view();
+    if (auto* builtin = NodeIf<CpliBuiltinCall>(holder)) spare = BuiltinFunctionName(builtin->description);
+    else spare = BuiltinSubroutineName(NodeIf<CpliBuiltinSubroutine>(holder)->description);
+    return spare.view();
+}
+
+String GetNameByNode(CNode* node, bool report) {
+    String spare;
+    const std::u16string_view name = NameViewByNode(node, report, spare);
+    if (!spare.isEmpty()) return spare;
+    return String(name);
 }
 
 CSequence* GetArgumentsByNode(CNode* node, bool report) {

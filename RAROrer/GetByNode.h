@@ -6,9 +6,14 @@
 #include "RAROrer/Export.h"
 #include "VAZ/Nodes/Nodes.h"
 
+#include <string_view>
+
 RARORER_API CpliDeclare* GetDeclareByNode(CNode* node, bool report);
 RARORER_API CpliVar* GetVarByNode(CNode* node, bool report);
 RARORER_API String GetNameByNode(CNode* node, bool report);
+// The same name as a view, without a copy: into the node's text, or, for a
+// builtin (whose name is no node's text), into `spare`, which then holds it.
+RARORER_API std::u16string_view NameViewByNode(CNode* node, bool report, String& spare);
 // The subscripts of a slice; any other PL/I node gives a new empty sequence
 // (the caller's to place), a node of another family null.
 RARORER_API CSequence* GetArgumentsByNode(CNode* node, bool report);

@@ -175,8 +175,9 @@ void ReplaceReference(NodeRef* ref, CpliDeclare* declare, CSequence* arguments) 
     CNode* left = rough->LeftPart.Get();
     for (;;) {
         // Climb from the member to the structure level the next name names.
-        const String leftName = GetNameByNode(left, false);
-        while (declare && !EqualNoCase(declare->Repr, leftName)) {
+        String spare;
+        const std::u16string_view leftName = NameViewByNode(left, false, spare);
+        while (declare && !NameNoCaseEqual()(declare->Repr.view(), leftName)) {
             declare = declare->GetParent();
             if (declare && IsDimensioned(declare, false)) arrayFlag = true;
         }

@@ -101,9 +101,11 @@ bool IsBuiltinDeclare(CpliDeclare* declare) {
 
 bool ResolveCallOrSliceName(NodeRef* ref, CpliBlock* block) {
     auto* old = NodeAs<CpliCallOrSlice>(ref->Get());
-    const String name = GetNameByNode(old, false);
-    CpliDeclare* declare = FindDeclareInBlock(block, name);
+    String spare;
+    const std::u16string_view written = NameViewByNode(old, false, spare);
+    CpliDeclare* declare = FindDeclareInBlock(block, written);
     if (!declare) return ResolveMemberName(ref, block);
+    const String name(written);
     if (IsControlDeclare(declare)) ResolveControlName(ref, old, declare, name);
     else ResolveVariableName(ref, old, declare, name);
     return true;

@@ -2,6 +2,7 @@
 // declared twice, names declared BUILTIN that are no builtin, the structure
 // member index, and the LIKE structures expanded once the block's
 // declarations are known.
+#include "RAROrer/Find.h"
 #include "RAROrer/GetByNode.h"
 #include "RAROrer/Identification/Identification.h"
 #include "RAROrer/Process.h"
@@ -18,11 +19,11 @@ const char kFieldDeclarePath[] = "RAROrer\\Identification\\FieldDeclare";
 
 constexpr std::size_t kMaxLikeExpansions = 4096;
 
-// The block being entered: its level-one names (upper-cased: names compare
-// without case), and the declarations waiting for their LIKE expansion
+// The block being entered: its level-one names (views of the declarations'
+// texts, compared without case), and the declarations waiting for their LIKE expansion
 // (their list references).
 struct BlockDeclarations {
-    std::unordered_set<String> levelOne;
+    std::unordered_set<std::u16string_view, NameNoCaseHash, NameNoCaseEqual> levelOne;
     std::vector<NodeRef*> likes;
 };
 
@@ -33,8 +34,7 @@ BlockDeclarations& Current() {
 
 void CheckLevelOneName(CpliDeclare* declare) {
     if (declare->GetParent() || declare->Repr == String("*")) return;
-    String key = declare->Repr;
-    if (!Current().levelOne.insert(std::move(key.Upper())).second)
+    if (!Current().levelOne.insert(declare->Repr.view()).second)
         ErrorTable->Error(declare, msgDuplicateDeclaration, declare->Repr);
 }
 
@@ -67,7 +67,7 @@ void DeclareMembers(CSequence* fields) {
 void FieldDeclareStart() {
     // A fresh set, not clear(): clearing walks every bucket the largest block
     // ever needed, once per block entered.
-    std::unordered_set<String>().swap(Current().levelOne);
+    decltype(BlockDeclarations::levelOne)().swap(Current().levelOne);
     Current().likes.clear();
 }
 

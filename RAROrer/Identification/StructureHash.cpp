@@ -1,6 +1,7 @@
 // The structure member index: per block, from a member name to the
 // level-one structures holding a member of that name at any depth, in the
-// order they were met. Keyed by the (upper-cased) name rather than by its
+// order they were met. Keyed by the name (compared upper-cased, a view of the
+// member's own text, which lasts as long as the program) rather than by its
 // hash bucket: a structure in the bucket without a member of that name can
 // match nothing, so the candidates are the bucket's, less those, in the
 // bucket's order, and a look-up scores only structures that can match.
@@ -18,7 +19,7 @@ namespace {
 
 const char kStructureHashPath[] = "RAROrer\\Identification\\StructureHash";
 
-using BlockTable = std::unordered_map<std::u16string, std::vector<CpliDeclare*>>;
+using BlockTable = std::unordered_map<std::u16string_view, std::vector<CpliDeclare*>, NameNoCaseHash, NameNoCaseEqual>;
 
 std::unordered_map<const CpliBlock*, BlockTable>& Index() {
     static std::unordered_map<const CpliBlock*, BlockTable> index;
@@ -49,22 +50,29 @@ void StructureHashInsert(CpliDeclare* member, CpliBlock* block) {
     CpliDeclare* outermost = OutermostDeclare(member);
     if (!outermost) return;
     BlockTable& table = Index()[block];
-    const std::u16string& key = LookupKey(GetNameByNode(member, true));
-    auto found = table.find(key);
-    if (found == table.end()) found = table.emplace(key, std::vector<CpliDeclare*>()).first;
-    std::vector<CpliDeclare*>& entry = found->second;
+    std::vector<CpliDeclare*>& entry = table[member->Repr.view()];
     if (std::find(entry.begin(), entry.end(), outermost) == entry.end()) entry.push_back(outermost);
 }
 
-const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, const std::u16string& upperName) {
+namespace {
+
+const std::vector<CpliDeclare*>* LookupName(CpliBlock* block, std::u16string_view name) {
     auto table = Index().find(block);
     if (table == Index().end()) return nullptr;
-    auto entry = table->second.find(upperName);
+    auto entry = table->second.find(name);
     return entry == table->second.end() || entry->second.empty() ? nullptr : &entry->second;
 }
 
+}  // namespace
+
+const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, const std::u16string& upperName) {
+    return LookupName(block, upperName);
+}
+
 const std::vector<CpliDeclare*>* StructureHashLookup(CpliBlock* block, CNode* node) {
-    return StructureHashLookup(block, LookupKey(GetNameByNode(node, true)));
+    String spare;
+    const std::u16string_view name = NameViewByNode(node, true, spare);  // reports a node without a name
+    return LookupName(block, name);
 }
 
 void ResetStructureIndex() { Index().clear(); }

@@ -1,6 +1,7 @@
 // Structure assignment: the members of source and target are matched by
 // position or BY NAME; a structure cast over the source lists, per matched
 // pair of leaf members, the conversion the target member needs (or none).
+#include "RAROrer/Find.h"
 #include "RAROrer/GetByNode.h"
 #include "RAROrer/TypesCast/Rules.h"
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
@@ -85,9 +86,8 @@ public:
 
 private:
     static CpliDeclare* Partner(CpliDeclare* member, const std::vector<CpliDeclare*>& targets) {
-        const String name = GetNameByNode(member, false);
         for (CpliDeclare* target : targets)
-            if (EqualNoCase(name, GetNameByNode(target, false))) return target;
+            if (NameNoCaseEqual()(member->Repr.view(), target->Repr.view())) return target;
         return nullptr;
     }
 

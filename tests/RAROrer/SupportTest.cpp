@@ -46,6 +46,12 @@ TEST_F(PassSupport, LookUpsFollowReferences) {
     EXPECT_EQ(GetVarByNode(new CpliLocator(new CpliVar(a), slice), true), var);
     EXPECT_EQ(GetNameByNode(new CpliRoughOf(TreeBuilder::Name("A"), TreeBuilder::Name("B")), true), String("B"));
     EXPECT_EQ(GetNameByNode(new CpliBuiltinCall(CpliBuiltinCall::CHARVAL, String("CHARVAL")), true), String());
+    // The view form: a node's own text, or a builtin's name held in the spare.
+    String spare;
+    EXPECT_EQ(NameViewByNode(new CpliCall(new CpliVar(a), new CSequence()), true, spare), u"A");
+    EXPECT_TRUE(spare.isEmpty());
+    EXPECT_EQ(NameViewByNode(TreeBuilder::Call(new CpliBuiltinCall(CpliBuiltinCall::SUBSTR, String("substr")), {}), true, spare), u"SUBSTR");
+    EXPECT_EQ(spare, String("SUBSTR"));
     EXPECT_TRUE(ErrorTable->Messages().empty());
 
     // What cannot be followed: 5010 only with the report flag.
@@ -106,13 +112,20 @@ TEST_F(PassSupport, ControlDeclarationsShareTheImplementationOfAnOuterOne) {
 
 TEST_F(PassSupport, LookUpKeysFoldCaseAsNameComparisonDoes) {
     // ASCII around the letters, Latin-1 (the division sign and y with
-    // diaeresis are the odd ones), full-width letters.
-    for (const char16_t* name : {u"az_AZ09", u"@[`{~", u"\u00e9t\u00c9", u"\u00f7\u00ff\u00e0", u"\uff41\uff3a"}) {
+    // diaeresis are the odd ones), full-width letters; longer names mixing
+    // them, as the hash takes units four at a time.
+    for (const char16_t* name : {u"az_AZ09", u"@[`{~", u"\u00e9t\u00c9", u"\u00f7\u00ff\u00e0", u"\uff41\uff3a",
+                                 u"customer_\u00e9t\u00c9x_record", u"ab\uff41\uff3aCDef"}) {
         String upper(name);
         upper.Upper();
         EXPECT_EQ(NameKey(String(name)), upper.view());
         EXPECT_EQ(LookupKey(String(name)), upper.view());
+        // The tables keyed by views compare and hash the same way.
+        EXPECT_TRUE(NameNoCaseEqual()(String(name).view(), upper.view()));
+        EXPECT_EQ(NameNoCaseHash()(String(name).view()), NameNoCaseHash()(upper.view()));
     }
+    EXPECT_FALSE(NameNoCaseEqual()(u"\u00f7", u"\u00d7"));  // no case pair: the division and multiplication signs
+    EXPECT_FALSE(NameNoCaseEqual()(u"AB", u"ABC"));
 }
 
 TEST_F(PassSupport, NameHashIgnoresCaseAndSharesBuckets) {
