@@ -423,11 +423,46 @@ bool NoneTwice(const std::vector<std::uint64_t>& keys) {
     return true;
 }
 
-// An attribute's key in the tables of NoneTwice: a hash of its entity and
-// name, 0 taken as 1. Two equal hashes make a form count as not canonical,
-// which costs only its encoding again.
+// Whether no two ids + 1 are equal: a bit an id when they lie close
+// together (a program's ids run from 1 up), else as NoneTwice finds it.
+bool NoIdTwice(const std::vector<std::uint64_t>& ids) {
+    std::uint64_t highest = 0;
+    for (const std::uint64_t id : ids) highest = std::max(highest, id);
+    if (highest / 64 > ids.size() + 64) return NoneTwice(ids);
+    thread_local std::vector<std::uint64_t> seen;
+    seen.assign(std::size_t(highest / 64) + 1, 0);
+    for (const std::uint64_t id : ids) {
+        std::uint64_t& word = seen[std::size_t(id / 64)];
+        const std::uint64_t bit = std::uint64_t(1) << (id % 64);
+        if (word & bit) return false;
+        word |= bit;
+    }
+    return true;
+}
+
+// An attribute's key in the tables of NoneTwice: its entity whole in the
+// high half, in the low half a print of every byte of its name, 0 taken as
+// 1. Two equal keys make a form count as not canonical, which costs only
+// its encoding again.
 std::uint64_t AttrSlotKey(unsigned entity, std::string_view name) {
-    return std::max<std::uint64_t>(AttrKeyHash()(AttrKey{entity, name}), 1);
+    constexpr std::uint64_t kMultiplier = AttrKeyHash::kMultiplier;
+    const char* at = name.data();
+    const std::size_t size = name.size();
+    std::uint64_t print = size;
+    if (size >= 8) {
+        for (std::size_t word = 0; word + 8 < size; word += 8) print = (print ^ Word(at + word)) * kMultiplier;
+        print = (print ^ Word(at + size - 8)) * kMultiplier;
+    } else if (size >= 4) {
+        std::uint32_t head = 0, tail = 0;
+        std::memcpy(&head, at, 4);
+        std::memcpy(&tail, at + size - 4, 4);
+        print = (print ^ (std::uint64_t(head) << 32 | tail)) * kMultiplier;
+    } else {
+        std::uint64_t bytes = 0;
+        for (const char c : name) bytes = bytes << 8 | static_cast<unsigned char>(c);
+        print = (print ^ bytes) * kMultiplier;
+    }
+    return std::max<std::uint64_t>(std::uint64_t(entity) << 32 | print >> 32, 1);
 }
 
 }  // namespace
@@ -482,7 +517,7 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     unpack.End();
     shape.rows = ids.size() + attributes.size() + relations + files + (module ? 1 : 0);
     if (!checkCanonical) return shape;
-    shape.canonical = filesAscending && NoneTwice(ids) && NoneTwice(attributes);
+    shape.canonical = filesAscending && NoIdTwice(ids) && NoneTwice(attributes);
     return shape;
 }
 
@@ -497,7 +532,7 @@ XrefShape ShapeOfXref(const XrefRecords& xref) {
         std::adjacent_find(xref.files.begin(), xref.files.end(),
                            [](const XrefFileRecord& a, const XrefFileRecord& b) { return b.number <= a.number; }) ==
         xref.files.end();
-    return {XrefRowCount(xref), filesAscending && NoneTwice(ids) && NoneTwice(attributes)};
+    return {XrefRowCount(xref), filesAscending && NoIdTwice(ids) && NoneTwice(attributes)};
 }
 
 XrefShape CheckHandedOverXref(std::string_view stored, const std::string& owner, XrefShape claimed) {

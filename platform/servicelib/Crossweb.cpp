@@ -3,6 +3,7 @@
 #include "baselib/Node.h"
 
 #include <algorithm>
+#include <charconv>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -13,26 +14,36 @@ namespace {
 
 String BoolText(bool value) { return String(value ? "true" : "false"); }
 
-// UTF-8 of the text; ASCII (nearly every text the export sends, headers of
-// some 40 units among them) in one pass, eight units at a time where the
-// processor allows.
-std::string Narrow(std::u16string_view units) {
-    std::string narrow(units.size(), '\0');
-    char* to = narrow.data();
+// UTF-8 of the text into `to` (its room kept); ASCII (nearly every text the
+// export sends, headers of some 40 units among them) in one pass, eight
+// units at a time where the processor allows.
+void NarrowInto(std::string& to, std::u16string_view units) {
+    to.resize(units.size());
+    char* into = to.data();
     std::size_t at = 0;
 #if defined(__SSE2__)
     const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
     for (; at + 8 <= units.size(); at += 8) {
         const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + at));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, high), zero)) != 0xFFFF)
-            return String(units).ToConstChar();
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(eight, eight));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, high), zero)) != 0xFFFF) {
+            to = String(units).ToConstChar();
+            return;
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(into + at), _mm_packus_epi16(eight, eight));
     }
 #endif
     for (; at < units.size(); ++at) {
-        if (units[at] >= 0x80) return String(units).ToConstChar();
-        to[at] = char(units[at]);
+        if (units[at] >= 0x80) {
+            to = String(units).ToConstChar();
+            return;
+        }
+        into[at] = char(units[at]);
     }
+}
+
+std::string Narrow(std::u16string_view units) {
+    std::string narrow;
+    NarrowInto(narrow, units);
     return narrow;
 }
 
@@ -119,7 +130,7 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
         Notify("GenEntity", node, parent, {&kind, &shown}, flags);
     }
     if (!node) return;
-    std::size_t& at = byNode_.Insert(node, {}).entity;
+    std::size_t& at = RecordsOf(node).entity;
     if (at != kNone) return;
     at = records_.entities.size();
     const unsigned id = crossweb::CreateCWID(node);
@@ -128,7 +139,7 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
     entity.container = levels_.empty() ? 0 : levels_.back();
     entity.parent = crossweb::CreateCWID(parent);
     entity.kind = narrow ? *narrow : Narrow(kind);
-    entity.text = Narrow(text);
+    NarrowInto(entity.text, text);
     const FileCoordinate& start = node->NodeStart();
     if (start.Line() >= 0 && start.Column() >= 0) {
         entity.file = start.File();
@@ -137,20 +148,30 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
     }
 }
 
-void CCrossweb::SetAttribute(CNode* node, std::string_view name, std::string&& value, AttrType type) {
-    if (!node) return;
+CCrossweb::NodeRecords& CCrossweb::RecordsOf(CNode* node) {
+    if (node != lastNode_) {
+        lastRecords_ = &byNode_.Insert(node, {});
+        lastNode_ = node;
+    }
+    return *lastRecords_;
+}
+
+std::string& CCrossweb::AttributeValue(CNode* node, std::string_view name, AttrType type) {
     const unsigned id = crossweb::CreateCWID(node);
-    std::size_t& last = byNode_.Insert(node, {}).lastAttribute;
+    std::size_t& last = RecordsOf(node).lastAttribute;
     for (std::size_t index = last; index != kNone; index = earlierAttribute_[index]) {
         Attribute& attribute = records_.attributes[index];
         if (attribute.name != name) continue;
-        attribute.value = std::move(value);
         attribute.type = int(type);
-        return;
+        return attribute.value;
     }
     earlierAttribute_.push_back(last);
     last = records_.attributes.size();
-    records_.attributes.emplace_back(id, std::string(name), std::move(value), int(type));
+    Attribute& attribute = records_.attributes.emplace_back();  // filled in place: its texts are not moved again
+    attribute.entity = id;
+    attribute.name = name;
+    attribute.type = int(type);
+    return attribute.value;
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {
@@ -174,14 +195,14 @@ void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow
         const String shown(value);
         Notify("GenAttr", node, nullptr, {&name, &shown}, 0);
     }
-    if (node) SetAttribute(node, narrow, Narrow(value), AttrType::Text);
+    if (node) NarrowInto(AttributeValue(node, narrow, AttrType::Text), value);
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value) {
     if (!value) value = "";
     // ASCII is its own UTF-8; other bytes are read as String reads them.
     if (watcher_ || !IsAscii(value)) return AddAttr(node, name, narrow, String(value).view());
-    if (node) SetAttribute(node, narrow, std::string(value), AttrType::Text);
+    if (node) AttributeValue(node, narrow, AttrType::Text) = value;
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, int value) {
@@ -189,7 +210,10 @@ void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow
         const String text = Whole(value);
         Notify("GenAttr", node, nullptr, {&name, &text}, 0);
     }
-    if (node) SetAttribute(node, narrow, std::to_string(value), AttrType::Integer);
+    if (!node) return;
+    char digits[16];
+    char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    AttributeValue(node, narrow, AttrType::Integer).assign(digits, std::size_t(end - digits));
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, bool value) {
@@ -197,7 +221,7 @@ void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow
         const String text = BoolText(value);
         Notify("GenAttr", node, nullptr, {&name, &text}, 0);
     }
-    if (node) SetAttribute(node, narrow, std::string(value ? "true" : "false"), AttrType::Boolean);
+    if (node) AttributeValue(node, narrow, AttrType::Boolean) = value ? "true" : "false";
 }
 
 void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNode* second) {
@@ -223,10 +247,10 @@ void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const Str
     auto watcher = std::move(watcher_);  // the port's parts are not calls of their own
     GenEntity(String("PORT"), node, parent, text, flags);
     if (node) {
-        SetAttribute(node, "DIRECT", Narrow(direction), AttrType::Text);
-        SetAttribute(node, "PORTTYPE", Narrow(portType), AttrType::Text);
-        SetAttribute(node, "PORTNAME", Narrow(portName), AttrType::Text);
-        if (!value.isEmpty()) SetAttribute(node, "PortValue", Narrow(value), AttrType::Text);
+        NarrowInto(AttributeValue(node, "DIRECT", AttrType::Text), direction.view());
+        NarrowInto(AttributeValue(node, "PORTTYPE", AttrType::Text), portType.view());
+        NarrowInto(AttributeValue(node, "PORTNAME", AttrType::Text), portName.view());
+        if (!value.isEmpty()) NarrowInto(AttributeValue(node, "PortValue", AttrType::Text), value.view());
     }
     watcher_ = std::move(watcher);
 }
@@ -277,6 +301,7 @@ void CCrossweb::Reset() {
     records_.moduleKind.clear();
     records_.moduleName.clear();
     byNode_.Clear();
+    lastNode_ = nullptr;
     lastRelationOf_.clear();
     earlierAttribute_.clear();
     earlierRelation_.clear();

@@ -165,8 +165,9 @@ private:
     void AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value);
     void AddAttr(CNode* node, const String& name, std::string_view narrow, int value);
     void AddAttr(CNode* node, const String& name, std::string_view narrow, bool value);
-    // The name is copied only for a new attribute.
-    void SetAttribute(CNode* node, std::string_view name, std::string&& value, AttrType type);
+    // The value of the node's (not null) attribute `name`, for the caller to
+    // write: a new attribute's, or the one set before, which it replaces.
+    std::string& AttributeValue(CNode* node, std::string_view name, AttrType type);
 
     Records records_;
     // Look-ups by node (a node and its id go together): an entity has a
@@ -180,6 +181,12 @@ private:
         std::size_t lastAttribute = kNone;  // index in attributes
     };
     PointerMap<NodeRecords> byNode_;
+    // The node asked for last and its records: an export sends a node's
+    // entity and attributes in a row. Only RecordsOf adds to byNode_, so the
+    // slot stays where it is until another node is asked for.
+    NodeRecords& RecordsOf(CNode* node);
+    CNode* lastNode_ = nullptr;
+    NodeRecords* lastRecords_ = nullptr;
     std::unordered_map<std::uint64_t, std::size_t> lastRelationOf_;   // (first, second) -> index in relations
     std::vector<std::size_t> earlierAttribute_, earlierRelation_;
     std::vector<unsigned> levels_;  // ids of the open levels, innermost last
