@@ -711,15 +711,10 @@ bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
 }
 
 void Repository::WritePrograms(std::vector<ProgramWrite>& writes) {
-    if (!writingGroups_) {
-        // A run of groups rewrites many index pages from one group to the
-        // next: checkpointed seldom, each is copied into the database (read
-        // back from the log, written, synced) once for many groups, not once
-        // every thousand pages. The log is bounded all the same, and merged
-        // when the connection closes.
-        sqlite3_exec(db_, "PRAGMA wal_autocheckpoint = 8192", nullptr, nullptr, nullptr);
-        writingGroups_ = true;
-    }
+    // The log keeps SQLite's checkpoint every thousand pages, made on this
+    // thread beside the workers: a larger log leaves its whole merge for
+    // after the last source, on the run's wall.
+    writingGroups_ = true;
     if (WriteGroup(writes)) return;
     // Nothing of the group stands: each source alone, so the one that failed
     // fails alone and the others are written.

@@ -177,7 +177,7 @@ private:
     RepositoryModel model_;
     int failAfterRows_ = -1;
     bool failGroupCommit_ = false;
-    // Whether groups were written: their log is checkpointed seldom.
+    // Whether groups were written: their log is merged as far as it can be at the close.
     bool writingGroups_ = false;
     std::function<void(std::size_t)> afterGroupSource_;
     // The writer's statements, prepared on first use and kept for the
