@@ -7,6 +7,10 @@
 #include <cstring>
 #include <iterator>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 struct Range {
@@ -468,25 +472,42 @@ std::string String::ToBytes() const {
     return out;
 }
 
-std::string String::ToConstChar() const {
-    // The ASCII units before the first other one (most texts: names, paths,
-    // settings) are copied in one pass; the rest is encoded unit by unit.
-    std::size_t ascii = 0;
-    while (ascii < s_.size() && s_[ascii] < 0x80) ++ascii;
-    std::string out;
-    out.reserve(s_.size());
+namespace {
+
+// The length of the run of ASCII units `units` starts with, copied into
+// `to` as it is found: eight units at a time where the processor allows
+// (most texts, names and headers among them, are ASCII whole).
+std::size_t CopyAsciiRun(std::u16string_view units, char* to) {
+    std::size_t at = 0;
+#if defined(__SSE2__)
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
+    for (; at + 8 <= units.size(); at += 8) {
+        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + at));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, high), zero)) != 0xFFFF) break;
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(to + at), _mm_packus_epi16(eight, eight));
+    }
+#endif
+    for (; at < units.size() && units[at] < 0x80; ++at) to[at] = char(units[at]);
+    return at;
+}
+
+}  // namespace
+
+void Utf8Into(std::string& out, std::u16string_view units) {
+    out.resize(units.size());
+    const std::size_t ascii = CopyAsciiRun(units, out.data());
+    if (ascii == units.size()) return;
     out.resize(ascii);
-    for (std::size_t i = 0; i < ascii; ++i) out[i] = char(s_[i]);
-    for (std::size_t i = ascii; i < s_.size(); ++i) {
-        char32_t cp = s_[i];
+    for (std::size_t i = ascii; i < units.size(); ++i) {
+        char32_t cp = units[i];
         if (cp < 0x80) {
             out += char(cp);
             continue;
         }
         if (cp >= 0xD800 && cp <= 0xDFFF) {
-            const bool pair = cp <= 0xDBFF && i + 1 < s_.size() && s_[i + 1] >= 0xDC00 &&
-                              s_[i + 1] <= 0xDFFF;
-            cp = pair ? 0x10000 + ((cp - 0xD800) << 10) + (s_[++i] - 0xDC00) : 0xFFFD;
+            const bool pair = cp <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+                              units[i + 1] <= 0xDFFF;
+            cp = pair ? 0x10000 + ((cp - 0xD800) << 10) + (units[++i] - 0xDC00) : 0xFFFD;
         }
         if (cp < 0x800) {
             out += char(0xC0 | (cp >> 6));
@@ -501,6 +522,11 @@ std::string String::ToConstChar() const {
         }
         out += char(0x80 | (cp & 0x3F));
     }
+}
+
+std::string String::ToConstChar() const {
+    std::string out;
+    Utf8Into(out, s_);
     return out;
 }
 

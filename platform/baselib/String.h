@@ -150,6 +150,9 @@ BASELIB_API char16_t ToUpper(char16_t c);
 BASELIB_API char16_t ToFullWidth(char16_t c);
 BASELIB_API char16_t ToHalfWidth(char16_t c);
 // East Asian wide or full-width: counts 2 in byte lengths.
+// The UTF-8 of `units` into `out`, its room kept (what ToConstChar gives,
+// for a caller that narrows many texts into one place).
+BASELIB_API void Utf8Into(std::string& out, std::u16string_view units);
 BASELIB_API bool IsDoubleByte(char16_t c);
 // Decoded text has no lead bytes: always false.
 BASELIB_API bool IsDBCSLeadingByte(int c);

@@ -37,7 +37,8 @@ constexpr std::array<bool, 256> kEscaped = [] {
 
 // The place of the first byte at or after `at` that EscapeOf escapes;
 // field.size() when there is none. Sixteen bytes are compared at once where
-// the processor has the instructions for it (a packed record is a long field).
+// the processor has the instructions for it (every line of a hand-over is
+// split by it).
 std::size_t NextEscaped(std::string_view field, std::size_t at) {
 #if defined(__SSE2__)
     const __m128i tab = _mm_set1_epi8('\t'), newline = _mm_set1_epi8('\n'), cr = _mm_set1_epi8('\r'),

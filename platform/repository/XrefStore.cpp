@@ -182,30 +182,38 @@ std::uint64_t Word(const char* at) {
     return word;
 }
 
-// A word at a time, the last word read where it ends (so overlapping the one
-// before it): attribute names are short, and the library's byte-wise hash was
-// a third of the check's walk over a record.
-struct AttrKeyHash {
-    static constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
+constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
 
-    static std::uint64_t Mix(std::uint64_t hash, std::uint64_t word) {
-        hash = (hash ^ word) * kMultiplier;
-        return hash ^ (hash >> 29);
+// An attribute's key in the tables of NoneTwice: its entity whole in the
+// high half, in the low half a print of every byte of its name, 0 taken as
+// 1. Two equal keys make a form count as not canonical, which costs only
+// its encoding again.
+std::uint64_t AttrSlotKey(unsigned entity, std::string_view name) {
+    const char* at = name.data();
+    const std::size_t size = name.size();
+    std::uint64_t print = size;
+    if (size >= 8) {
+        for (std::size_t word = 0; word + 8 < size; word += 8) print = (print ^ Word(at + word)) * kMultiplier;
+        print = (print ^ Word(at + size - 8)) * kMultiplier;
+    } else if (size >= 4) {
+        std::uint32_t head = 0, tail = 0;
+        std::memcpy(&head, at, 4);
+        std::memcpy(&tail, at + size - 4, 4);
+        print = (print ^ (std::uint64_t(head) << 32 | tail)) * kMultiplier;
+    } else {
+        std::uint64_t bytes = 0;
+        for (const char c : name) bytes = bytes << 8 | static_cast<unsigned char>(c);
+        print = (print ^ bytes) * kMultiplier;
     }
-    std::size_t operator()(const AttrKey& key) const {
-        const std::string_view name = key.name;
-        std::uint64_t hash = Mix(std::uint64_t(key.entity) << 32, name.size());
-        if (name.size() >= 8) {
-            for (std::size_t at = 0; at + 8 < name.size(); at += 8) hash = Mix(hash, Word(name.data() + at));
-            hash = Mix(hash, Word(name.data() + name.size() - 8));
-        } else {
-            std::uint64_t tail = 0;
-            for (const char c : name) tail = (tail << 8) | static_cast<unsigned char>(c);
-            hash = Mix(hash, tail);
-        }
-        return std::size_t(hash * kMultiplier);
-    }
+    return std::max<std::uint64_t>(std::uint64_t(entity) << 32 | print >> 32, 1);
+}
+
+// Hashed by the twin check's key: a word of a name at a time (the library's
+// byte-wise hash was a third of the check's walk over a record).
+struct AttrKeyHash {
+    std::size_t operator()(const AttrKey& key) const { return std::size_t(AttrSlotKey(key.entity, key.name)); }
 };
+
 
 // Each (entity, name) once: at its first place, with its last value.
 std::vector<const XrefAttrRecord*> UniqueAttributes(const std::vector<XrefAttrRecord>& attributes) {
@@ -412,7 +420,7 @@ bool NoneTwice(const std::vector<std::uint64_t>& keys) {
     slots.assign(std::size_t(1) << bits, 0);
     const std::size_t last = slots.size() - 1;
     for (const std::uint64_t key : keys) {
-        for (auto at = std::size_t((key * 0x9e3779b97f4a7c15ULL) >> (64 - bits));; at = (at + 1) & last) {
+        for (auto at = std::size_t((key * kMultiplier) >> (64 - bits));; at = (at + 1) & last) {
             if (slots[at] == key) return false;
             if (slots[at] == 0) {
                 slots[at] = key;
@@ -438,31 +446,6 @@ bool NoIdTwice(const std::vector<std::uint64_t>& ids) {
         word |= bit;
     }
     return true;
-}
-
-// An attribute's key in the tables of NoneTwice: its entity whole in the
-// high half, in the low half a print of every byte of its name, 0 taken as
-// 1. Two equal keys make a form count as not canonical, which costs only
-// its encoding again.
-std::uint64_t AttrSlotKey(unsigned entity, std::string_view name) {
-    constexpr std::uint64_t kMultiplier = AttrKeyHash::kMultiplier;
-    const char* at = name.data();
-    const std::size_t size = name.size();
-    std::uint64_t print = size;
-    if (size >= 8) {
-        for (std::size_t word = 0; word + 8 < size; word += 8) print = (print ^ Word(at + word)) * kMultiplier;
-        print = (print ^ Word(at + size - 8)) * kMultiplier;
-    } else if (size >= 4) {
-        std::uint32_t head = 0, tail = 0;
-        std::memcpy(&head, at, 4);
-        std::memcpy(&tail, at + size - 4, 4);
-        print = (print ^ (std::uint64_t(head) << 32 | tail)) * kMultiplier;
-    } else {
-        std::uint64_t bytes = 0;
-        for (const char c : name) bytes = bytes << 8 | static_cast<unsigned char>(c);
-        print = (print ^ bytes) * kMultiplier;
-    }
-    return std::max<std::uint64_t>(std::uint64_t(entity) << 32 | print >> 32, 1);
 }
 
 }  // namespace

@@ -5,45 +5,14 @@
 #include <algorithm>
 #include <charconv>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace crossweb {
 namespace {
 
 String BoolText(bool value) { return String(value ? "true" : "false"); }
 
-// UTF-8 of the text into `to` (its room kept); ASCII (nearly every text the
-// export sends, headers of some 40 units among them) in one pass, eight
-// units at a time where the processor allows.
-void NarrowInto(std::string& to, std::u16string_view units) {
-    to.resize(units.size());
-    char* into = to.data();
-    std::size_t at = 0;
-#if defined(__SSE2__)
-    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF80)), zero = _mm_setzero_si128();
-    for (; at + 8 <= units.size(); at += 8) {
-        const __m128i eight = _mm_loadu_si128(reinterpret_cast<const __m128i*>(units.data() + at));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(eight, high), zero)) != 0xFFFF) {
-            to = String(units).ToConstChar();
-            return;
-        }
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(into + at), _mm_packus_epi16(eight, eight));
-    }
-#endif
-    for (; at < units.size(); ++at) {
-        if (units[at] >= 0x80) {
-            to = String(units).ToConstChar();
-            return;
-        }
-        into[at] = char(units[at]);
-    }
-}
-
 std::string Narrow(std::u16string_view units) {
     std::string narrow;
-    NarrowInto(narrow, units);
+    Utf8Into(narrow, units);
     return narrow;
 }
 
@@ -139,7 +108,7 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
     entity.container = levels_.empty() ? 0 : levels_.back();
     entity.parent = crossweb::CreateCWID(parent);
     entity.kind = narrow ? *narrow : Narrow(kind);
-    NarrowInto(entity.text, text);
+    Utf8Into(entity.text, text);
     const FileCoordinate& start = node->NodeStart();
     if (start.Line() >= 0 && start.Column() >= 0) {
         entity.file = start.File();
@@ -195,7 +164,7 @@ void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow
         const String shown(value);
         Notify("GenAttr", node, nullptr, {&name, &shown}, 0);
     }
-    if (node) NarrowInto(AttributeValue(node, narrow, AttrType::Text), value);
+    if (node) Utf8Into(AttributeValue(node, narrow, AttrType::Text), value);
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value) {
@@ -247,10 +216,10 @@ void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const Str
     auto watcher = std::move(watcher_);  // the port's parts are not calls of their own
     GenEntity(String("PORT"), node, parent, text, flags);
     if (node) {
-        NarrowInto(AttributeValue(node, "DIRECT", AttrType::Text), direction.view());
-        NarrowInto(AttributeValue(node, "PORTTYPE", AttrType::Text), portType.view());
-        NarrowInto(AttributeValue(node, "PORTNAME", AttrType::Text), portName.view());
-        if (!value.isEmpty()) NarrowInto(AttributeValue(node, "PortValue", AttrType::Text), value.view());
+        Utf8Into(AttributeValue(node, "DIRECT", AttrType::Text), direction.view());
+        Utf8Into(AttributeValue(node, "PORTTYPE", AttrType::Text), portType.view());
+        Utf8Into(AttributeValue(node, "PORTNAME", AttrType::Text), portName.view());
+        if (!value.isEmpty()) Utf8Into(AttributeValue(node, "PortValue", AttrType::Text), value.view());
     }
     watcher_ = std::move(watcher);
 }
