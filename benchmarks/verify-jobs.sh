@@ -67,6 +67,9 @@ done
 
 # Instructions a source: callgrind follows every process (the starter and the
 # workers it forks by its own name); the parent is the one that ran verify.
+# A forked worker starts with the counts its starter had made before the fork,
+# which the starter's own file holds already: each worker's counts are zeroed
+# as it enters its loop, so the start is counted once, not once a worker.
 sample=${CALLGRIND_SOURCES:-20}
 [ "$sample" -gt "$count" ] && sample=$count
 if [ "$sample" -gt 0 ] && command -v valgrind >/dev/null; then
@@ -74,7 +77,8 @@ if [ "$sample" -gt 0 ] && command -v valgrind >/dev/null; then
         counts=$work/callgrind-$n
         rm -rf "$counts" "$project/cg.db" "$project/cg.db-wal" "$project/cg.db-shm"
         mkdir -p "$counts"
-        valgrind --tool=callgrind --trace-children=yes --callgrind-out-file="$counts/cg.%p" \
+        valgrind --tool=callgrind --trace-children=yes --zero-before='RunVerifyWorker*' \
+            --callgrind-out-file="$counts/cg.%p" \
             "$bin/zvanalyze" --project "$project" verify --workspace "$project/cg.db" --jobs "$n" \
             "${sources[@]:0:$sample}" >"$counts/verify.out" 2>"$counts/valgrind.err" || true
         parent=0
