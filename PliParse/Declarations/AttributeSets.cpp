@@ -41,12 +41,12 @@ class KeywordTable {
 public:
     explicit KeywordTable(const std::array<String, kAttrCount>& words) : words_(words) {
         for (int a = 0; a < kAttrCount; ++a) {
-            Slot& slot = SlotOf(words_[std::size_t(a)].view());
+            Slot& slot = slots_[IndexOf(words_[std::size_t(a)].view())];
             if (slot.attr == aNONE) slot = {words_[std::size_t(a)].view(), Attr(a)};
         }
     }
 
-    Attr Find(std::u16string_view word) const { return SlotOf(word).attr; }
+    Attr Find(std::u16string_view word) const { return slots_[IndexOf(word)].attr; }
 
 private:
     struct Slot {
@@ -56,12 +56,10 @@ private:
     // At most a quarter full: a probe seldom goes past its first slot.
     static constexpr std::size_t kSlots = std::bit_ceil(std::size_t(kAttrCount) * 4);
 
-    const Slot& SlotOf(std::u16string_view word) const { return const_cast<KeywordTable*>(this)->SlotOf(word); }
-    Slot& SlotOf(std::u16string_view word) {
-        for (std::size_t i = HashUnits(word) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-            Slot& slot = slots_[i];
-            if (slot.attr == aNONE || SameUnits(slot.word, word)) return slot;
-        }
+    // The slot holding the word, or the free one where it would go.
+    std::size_t IndexOf(std::u16string_view word) const {
+        for (std::size_t i = HashUnits(word) & (kSlots - 1);; i = (i + 1) & (kSlots - 1))
+            if (slots_[i].attr == aNONE || SameUnits(slots_[i].word, word)) return i;
     }
 
     std::array<String, kAttrCount> words_;  // the slots' views point here
