@@ -1,8 +1,10 @@
 #include "PliParse/Keywords.h"
 
 #include "VAZ/Nodes/Nodes.h"
+#include "baselib/UnitHash.h"
 
 #include <algorithm>
+#include <bit>
 #include <string_view>
 #include <utility>
 
@@ -83,30 +85,34 @@ struct StatementSpellings {
         std::copy(codes, codes + kCount, unsorted);
         for (int k = 0; k < kCount; ++k) codes[k] = unsorted[index[k]];
         codes[kCount] = kwNone;
-        // Every spelling starts with a letter A to Z.
-        for (int k = 0; k < kCount; ++k) views[k] = names[k];
-        for (int letter = 0, k = 0; letter <= 26; ++letter) {
-            while (k < kCount && views[k][0] < u'A' + letter) ++k;
-            byLetter[letter] = k;
+        // Each spelling once, in the sorted order: the first of equal ones wins.
+        for (int k = 0; k < kCount; ++k) {
+            Slot& slot = slots[IndexOf(names[k])];
+            if (slot.code == kwNone) slot = {names[k], codes[k]};
         }
     }
 
-    // Every statement's first word is looked up: it is compared only with
-    // the spellings of its first letter. Spellings are ASCII, so a name equal
-    // to one holds no double-byte characters; only a name that holds some is
-    // looked up again after normalising.
+    // Every statement's first word is looked up, by an open-addressing hash.
+    // Spellings are ASCII, so a name equal to one holds no double-byte
+    // characters; only a name that holds some is looked up again after
+    // normalising.
     int Code(const String& name) const {
-        const std::u16string_view key = name.view();
-        if (!key.empty() && key[0] >= u'A' && key[0] <= u'Z') {
-            const int letter = key[0] - u'A';
-            for (int k = byLetter[letter]; k < byLetter[letter + 1]; ++k)
-                if (views[k] == key) return codes[k];
-        }
+        if (const int code = slots[IndexOf(name.view())].code; code != kwNone) return code;
         return name.HasDBCS() ? codes[LookupKeyword(name, names, kCount)] : kwNone;
     }
 
-    std::u16string_view views[kCount];
-    int byLetter[27];  // the first spelling of each letter, then kCount
+    struct Slot {
+        std::u16string_view spelling;
+        int code = kwNone;  // kwNone: a free slot
+    };
+    // At most a quarter full: a probe seldom goes past its first slot.
+    static constexpr std::size_t kSlots = std::bit_ceil(std::size_t(kCount) * 4);
+    // The slot holding the spelling, or the free one where it would go.
+    std::size_t IndexOf(std::u16string_view key) const {
+        for (std::size_t i = HashUnits(key) & (kSlots - 1);; i = (i + 1) & (kSlots - 1))
+            if (slots[i].code == kwNone || SameUnits(slots[i].spelling, key)) return i;
+    }
+    Slot slots[kSlots];
 };
 
 // Built on first use, so a look-up from another library's initialiser finds it ready.

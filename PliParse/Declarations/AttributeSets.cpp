@@ -3,9 +3,11 @@
 #include "PliParse/Declarations/DeclarationMessages.h"
 #include "baselib/NodeArena.h"
 #include "baselib/NodeCopier.h"
+#include "baselib/UnitHash.h"
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -30,30 +32,38 @@ constexpr std::pair<Attr, const char16_t*> kAbbreviations[] = {
     {aVARYINGZ, u"VARZ"},
 };
 
-// A keyword table sorted once by (word, attribute number). Where several
-// attributes share a word (VALUE; the keyword-less entries, found by the
-// empty word) the look-up finds the lowest number, so that adding an entry
-// never changes which attribute a word means.
-class SortedKeywords {
+// A keyword table: each word once, by an open-addressing hash (every
+// attribute keyword of a declaration is looked up). Where several attributes
+// share a word (VALUE; the keyword-less entries, found by the empty word) the
+// word means the lowest number, so that adding an entry never changes which
+// attribute a word means.
+class KeywordTable {
 public:
-    explicit SortedKeywords(const std::array<String, kAttrCount>& words) {
-        for (int a = 0; a < kAttrCount; ++a) entries_[a] = {words[a], Attr(a)};
-        std::ranges::stable_sort(entries_, std::less{}, &Entry::Word);
+    explicit KeywordTable(const std::array<String, kAttrCount>& words) : words_(words) {
+        for (int a = 0; a < kAttrCount; ++a) {
+            Slot& slot = slots_[IndexOf(words_[std::size_t(a)].view())];
+            if (slot.attr == aNONE) slot = {words_[std::size_t(a)].view(), Attr(a)};
+        }
     }
 
-    Attr Find(const String& word) const {
-        const auto found = std::ranges::lower_bound(entries_, word.view(), std::less{}, &Entry::Word);
-        return found != entries_.end() && found->Word() == word.view() ? found->attr : aNONE;
-    }
+    Attr Find(std::u16string_view word) const { return slots_[IndexOf(word)].attr; }
 
 private:
-    struct Entry {
-        String word;
+    struct Slot {
+        std::u16string_view word;
         Attr attr = aNONE;
-        std::u16string_view Word() const { return word.view(); }
     };
+    // At most a quarter full: a probe seldom goes past its first slot.
+    static constexpr std::size_t kSlots = std::bit_ceil(std::size_t(kAttrCount) * 4);
 
-    std::array<Entry, kAttrCount> entries_{};
+    // The slot holding the word, or the free one where it would go.
+    std::size_t IndexOf(std::u16string_view word) const {
+        for (std::size_t i = HashUnits(word) & (kSlots - 1);; i = (i + 1) & (kSlots - 1))
+            if (slots_[i].attr == aNONE || SameUnits(slots_[i].word, word)) return i;
+    }
+
+    std::array<String, kAttrCount> words_;  // the slots' views point here
+    std::array<Slot, kSlots> slots_{};
 };
 
 }  // namespace
@@ -79,13 +89,13 @@ std::array<String, kAttrCount> AbbreviatedKeywords() {
 }
 
 // Built on first use: the attribute table they read is ready by then.
-const SortedKeywords& FullTable() {
-    static const SortedKeywords table(FullKeywords());
+const KeywordTable& FullTable() {
+    static const KeywordTable table(FullKeywords());
     return table;
 }
 
-const SortedKeywords& AbbreviationTable() {
-    static const SortedKeywords table(AbbreviatedKeywords());
+const KeywordTable& AbbreviationTable() {
+    static const KeywordTable table(AbbreviatedKeywords());
     return table;
 }
 
@@ -95,16 +105,18 @@ bool IsFullWidthLatinLetter(char16_t c) {
 
 // A word written with double-byte characters is compared after mapping its
 // full-width Latin letters to ASCII and upper-casing it; other words as
-// written (without a copy: every attribute keyword is looked up).
-Attr FindKeyword(const SortedKeywords& table, const String& word) {
-    if (!word.HasDBCS()) return table.Find(word);
+// written (without a copy: every attribute keyword is looked up). The
+// keywords are ASCII, so a word found as written holds no double-byte
+// character and is asked nothing more.
+Attr FindKeyword(const KeywordTable& table, const String& word) {
+    if (const Attr found = table.Find(word.view()); found != aNONE || !word.HasDBCS()) return found;
     String normal = word;
     for (int i = 0; i < normal.len(); ++i) {
         char16_t& c = normal[i];
         if (IsFullWidthLatinLetter(c)) c = ToHalfWidth(c);
         c = ToUpper(c);
     }
-    return table.Find(normal);
+    return table.Find(normal.view());
 }
 
 const AttrItem* FirstItemOf(const CpliAttribute& set, const _int256_& mask) {
