@@ -176,13 +176,21 @@ struct ObjectStore::Impl {
     static constexpr std::uint32_t kNoClass = ~0u;
     std::vector<std::uint32_t> classIndex;
     std::uint32_t classCount = 0;
-    PointerMap<std::uint32_t> slotIds;
-    std::vector<const NodeRef*> slots;
-    // Per slot id: not written yet, written (as a son, or as a detached slot
-    // whose node is still being written), or written on its own and so still
-    // open to be claimed once by the son slot it turns out to be.
+    // Per slot met so far: its id and whether it is not written yet,
+    // written (as a son, or as a detached slot whose node is still being
+    // written), or written on its own and so still open to be claimed once by
+    // the son slot it turns out to be. An empty son slot takes an id and no
+    // entry: no link leads to it.
     enum SlotState : std::uint8_t { kPending, kWritten, kDetached };
-    std::vector<SlotState> slotStates;
+    struct SlotEntry {
+        std::uint32_t id;
+        SlotState state;
+    };
+    PointerMap<SlotEntry> slotIds;
+    std::uint32_t slotCount = 0;
+    // The slots links led to before they were written, in the order of their
+    // ids: those still pending at the end are written on their own.
+    std::vector<const NodeRef*> linkedSlots;
     bool started = false;  // the header is written
     bool finished = false;
     bool failed = false;  // a write failed: the container is incomplete
@@ -705,19 +713,17 @@ void ObjectStore::Assigned(void* at, void (*clear)(void*)) { impl_->assigned.emp
 void ObjectStore::StreamSon(NodeRef& slot) {
     Impl& m = *impl_;
     if (mode_ == Storing) {
-        const auto met = std::uint32_t(m.slots.size());
-        const auto [known, added] = m.slotIds.FindOrInsert(&slot, met);
-        const std::uint32_t id = *known;
+        const std::uint32_t met = m.slotCount;
+        const auto [known, added] = m.slotIds.FindOrInsert(&slot, {met, Impl::kWritten});
         if (added) {
-            m.slots.push_back(&slot);
-            m.slotStates.push_back(Impl::kWritten);
+            ++m.slotCount;
         } else {
             // A slot written on its own is claimed by its son: the node is
             // written again as a reference to the object stored there.
-            if (m.slotStates[id] == Impl::kWritten) Fail("son slot written twice");
-            m.slotStates[id] = Impl::kWritten;
+            if (known->state == Impl::kWritten) Fail("son slot written twice");
+            known->state = Impl::kWritten;
         }
-        PutSlotId(id, met);
+        PutSlotId(known->id, met);
         Store(slot.Get());
     } else if (mode_ == Restoring) {
         const std::uint32_t id = GetSlotId(std::uint32_t(m.readSlots.size()));
@@ -745,9 +751,7 @@ void ObjectStore::StreamEmptySon() {
     Impl& m = *impl_;
     if (mode_ == Restoring) Fail("empty son slot streamed while restoring");
     if (mode_ != Storing) return;
-    std::uint32_t id = std::uint32_t(m.slots.size());
-    m.slots.push_back(nullptr);
-    m.slotStates.push_back(Impl::kWritten);
+    const std::uint32_t id = m.slotCount++;
     PutSlotId(id, id);
     Store(nullptr);
 }
@@ -757,14 +761,14 @@ void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
     if (mode_ == Storing) {
         std::uint32_t wire = 0;
         if (link) {
-            const auto [known, added] = m.slotIds.FindOrInsert(link, std::uint32_t(m.slots.size()));
+            const auto [known, added] = m.slotIds.FindOrInsert(link, {m.slotCount, Impl::kPending});
+            wire = known->id + 1;
             if (added) {
                 // Not written yet: a son written later takes this id, or the
                 // slot is written on its own at the end.
-                m.slots.push_back(link);
-                m.slotStates.push_back(Impl::kPending);
+                ++m.slotCount;
+                m.linkedSlots.push_back(link);
             }
-            wire = *known + 1;
         }
         if (compact_) PutVarint(wire);
         else Fixed<sizeof wire>(&wire);
@@ -869,15 +873,18 @@ const std::vector<std::uint8_t>& ObjectStore::Finish() {
     // Slots that links lead to but no stored node holds as a son: written on
     // their own. Writing their nodes may add more such slots, and may reach a
     // node holding one of them as a son after all (which then claims it).
-    for (std::uint32_t id = 0; id < m.slots.size(); ++id) {
-        if (m.slotStates[id] != Impl::kPending) continue;
-        m.slotStates[id] = Impl::kWritten;  // a son inside its own node is met twice
+    for (std::size_t next = 0; next < m.linkedSlots.size(); ++next) {
+        const NodeRef* slot = m.linkedSlots[next];
+        Impl::SlotEntry& entry = *m.slotIds.Find(slot);
+        if (entry.state != Impl::kPending) continue;
+        entry.state = Impl::kWritten;  // a son inside its own node is met twice
+        std::uint32_t id = entry.id;
         std::uint8_t record = kFreeSlot;
         Raw(&record, 1);
         if (compact_) PutVarint(id);
         else Raw(&id, sizeof id);
-        Store(m.slots[id]->Get());
-        m.slotStates[id] = Impl::kDetached;
+        Store(slot->Get());
+        m.slotIds.Find(slot)->state = Impl::kDetached;  // the map may have grown meanwhile
     }
     std::uint8_t end = kEnd;
     Raw(&end, 1);
