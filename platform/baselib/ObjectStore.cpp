@@ -476,17 +476,23 @@ ObjectStore& ObjectStore::operator<<(NodeText& v) {
 // The line as its difference from the last one, doubled, plus one when the
 // file differs (the file follows then); the column as its difference from
 // the last one on the same line of the same file, else as it stands.
+void ObjectStore::StoreCoordinate(const FileCoordinate& v) {
+    std::int64_t (&last)[3] = impl_->lastPosition;
+    const std::int64_t file = v.File(), line = v.Line(), column = v.Column();
+    // Three numbers at most, behind one room check.
+    if (putEnd_ - put_ < 30) MakeRoom(30);
+    const bool otherFile = file != last[0];
+    std::uint8_t* p = PutLeb128(put_, Zigzag(line - last[1]) * 2 + (otherFile ? 1 : 0));
+    if (otherFile) p = PutLeb128(p, std::uint64_t(file));
+    put_ = PutLeb128(p, Zigzag(column - (otherFile || line != last[1] ? 0 : last[2])));
+    last[0] = file, last[1] = line, last[2] = column;
+}
+
 void ObjectStore::CompactCoordinate(FileCoordinate& v) {
+    if (mode_ == Storing) return StoreCoordinate(v);
     std::int64_t (&last)[3] = impl_->lastPosition;
     std::int64_t file = v.File(), line = v.Line(), column = v.Column();
-    if (mode_ == Storing) {
-        // Three numbers at most, behind one room check.
-        if (putEnd_ - put_ < 30) MakeRoom(30);
-        const bool otherFile = file != last[0];
-        std::uint8_t* p = PutLeb128(put_, Zigzag(line - last[1]) * 2 + (otherFile ? 1 : 0));
-        if (otherFile) p = PutLeb128(p, std::uint64_t(file));
-        put_ = PutLeb128(p, Zigzag(column - (otherFile || line != last[1] ? 0 : last[2])));
-    } else if (mode_ == Restoring) {
+    if (mode_ == Restoring) {
         // Wrapping sums: a damaged difference must not overflow; the range
         // checks refuse what it gives.
         auto plus = [](std::int64_t a, std::int64_t b) { return std::int64_t(std::uint64_t(a) + std::uint64_t(b)); };

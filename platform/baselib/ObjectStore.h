@@ -187,7 +187,8 @@ public:
     ObjectStore& operator<<(NodeText& v);
     // Inline: a model's nodes and keyword marks write about ten thousand.
     ObjectStore& operator<<(FileCoordinate& v) {
-        if (compact_) CompactCoordinate(v);
+        if (storingCompact_) StoreCoordinate(v);
+        else if (compact_) CompactCoordinate(v);
         else WordCoordinate(v);
         return *this;
     }
@@ -251,6 +252,11 @@ public:
     void ClearOnFailure(T*& pointer) {
         if (mode_ == Restoring) Assigned(&pointer, [](void* at) { *static_cast<T**>(at) = nullptr; });
     }
+
+    // Storing a compact container: an embedded record that is one unsigned
+    // number, written as Embed would write it and under the same nesting
+    // limit; false (nothing written) when the store takes Embed's way.
+    bool PutEmbeddedNumber(std::uint32_t value) { return depth_ < maxDepth_ && PutCompactFast(value); }
 
     // Writes an object reference (storing only).
     void Store(Persistent* object) {
@@ -413,6 +419,7 @@ private:
     template <class Number>
     Number CompactNumber(Number value);
     void CompactCoordinate(FileCoordinate& v);
+    void StoreCoordinate(const FileCoordinate& v);  // storing a compact container
     void WordCoordinate(FileCoordinate& v);  // the fixed form: the word and the line
     void CompactTextUnits(char16_t* units, std::uint32_t count, bool wide);
     // A text's stored form, shared by String and NodeText: its length (32
