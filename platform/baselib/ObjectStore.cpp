@@ -168,8 +168,14 @@ struct ObjectStore::Impl {
     ByteSink* sink = nullptr;  // storing a streamed container
 
     // Storing: `out` grows geometrically and is cut at the store's write
-    // position at the end.
+    // position at the end; a streamed container is written into `piece`
+    // instead, handed to the sink whenever it is full (left unfilled when
+    // made: every byte handed over is written first).
     std::vector<std::uint8_t> out;
+    std::unique_ptr<std::uint8_t[]> piece;
+    std::size_t pieceSize = 0;
+    std::uint8_t* Buffer() { return sink ? piece.get() : out.data(); }
+    std::size_t BufferSize() const { return sink ? pieceSize : out.size(); }
     PointerMap<std::uint32_t> objectIds;
     // By tag: the class's index in this container, or kNoClass before its
     // first object (tags are small numbers handed out in order).
@@ -242,12 +248,11 @@ void ObjectStore::Fail(const std::string& reason) { throw StoreError(reason); }
 // ---------------------------------------------------------------------------
 // Raw bytes
 
-std::size_t ObjectStore::Length() const { return std::size_t(put_ - impl_->out.data()); }
+std::size_t ObjectStore::Length() const { return std::size_t(put_ - impl_->Buffer()); }
 
 void ObjectStore::SetLength(std::size_t length) {
-    std::vector<std::uint8_t>& out = impl_->out;
-    put_ = out.data() + length;
-    putEnd_ = out.data() + out.size();
+    put_ = impl_->Buffer() + length;
+    putEnd_ = impl_->Buffer() + impl_->BufferSize();
 }
 
 void ObjectStore::MakeRoom(std::size_t size) {
@@ -259,11 +264,14 @@ void ObjectStore::MakeRoom(std::size_t size) {
         SetLength(length);
         return;
     }
-    if (length && !m.sink->Put(m.out.data(), length)) {
+    if (length && !m.sink->Put(m.piece.get(), length)) {
         m.failed = true;
         Fail("the container could not be written");
     }
-    if (m.out.size() < std::max(size, kStreamPiece)) m.out.resize(std::max(size, kStreamPiece));
+    if (m.pieceSize < std::max(size, kStreamPiece)) {
+        m.pieceSize = std::max(size, kStreamPiece);
+        m.piece.reset(new std::uint8_t[m.pieceSize]);
+    }
     SetLength(0);
 }
 
@@ -876,7 +884,7 @@ bool ObjectStore::FinishInto() {
     }
     if (m.failed || !m.finished) return false;
     const std::size_t length = Length();
-    if (length && !m.sink->Put(m.out.data(), length)) m.failed = true;
+    if (length && !m.sink->Put(m.piece.get(), length)) m.failed = true;
     SetLength(0);
     return !m.failed;
 }
