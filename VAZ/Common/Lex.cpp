@@ -98,9 +98,6 @@ FileCoordinate KeyLex::FarStop(std::uint32_t index) { return TheFarStops().At(in
 // The compact form of a mark, most of which are keywords absent from their
 // statement: one number telling which parts differ from an empty mark, then
 // those parts (the extent as two positions, the id).
-namespace {
-enum CompactKeyParts { kKeyPresent = 1, kKeyChanged = 2, kKeyExtent = 4, kKeyId = 8 };
-}
 
 void KeyLex::Serialize(ObjectStore& store) {
     if (store.IsStoring() && store.IsCompact()) {
@@ -109,8 +106,8 @@ void KeyLex::Serialize(ObjectStore& store) {
         // the start is and the stop is near at no distance (a far stop is
         // never the zero coordinate after a zero start).
         const bool extent = (start_.Word() | std::uint32_t(start_.Line()) | (word_ & (kFar | kPayload))) != 0;
-        unsigned parts = (Present() ? kKeyPresent : 0) | (Changed() ? kKeyChanged : 0) | (extent ? kKeyExtent : 0) |
-                         (id_ ? kKeyId : 0);
+        unsigned parts = (Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0) | (extent ? kStoredExtent : 0) |
+                         (id_ ? kStoredId : 0);
         store << parts;
         if (extent) {
             FileCoordinate start = start_, end = Stop();
@@ -132,11 +129,11 @@ void KeyLex::Serialize(ObjectStore& store) {
     }
     if (store.IsCompact()) {
         const bool extent = std::any_of(words, words + 6, [](int w) { return w != 0; });
-        unsigned parts = (words[7] ? kKeyPresent : 0) | (words[8] ? kKeyChanged : 0) | (extent ? kKeyExtent : 0) |
-                         (words[6] ? kKeyId : 0);
+        unsigned parts = (words[7] ? kStoredPresent : 0) | (words[8] ? kStoredChanged : 0) | (extent ? kStoredExtent : 0) |
+                         (words[6] ? kStoredId : 0);
         store << parts;
         if (parts & ~15u) store.Fail("bad keyword mark");
-        if (parts & kKeyExtent) {
+        if (parts & kStoredExtent) {
             // As coordinates (what the words were taken from): differences
             // from the coordinate before.
             FileCoordinate start = WordsToCoordinate(words), stop = WordsToCoordinate(words + 3);
@@ -144,9 +141,9 @@ void KeyLex::Serialize(ObjectStore& store) {
             CoordinateToWords(start, words);
             CoordinateToWords(stop, words + 3);
         }
-        if (parts & kKeyId) store << words[6];
-        words[7] = parts & kKeyPresent ? 1 : 0;
-        words[8] = parts & kKeyChanged ? 1 : 0;
+        if (parts & kStoredId) store << words[6];
+        words[7] = parts & kStoredPresent ? 1 : 0;
+        words[8] = parts & kStoredChanged ? 1 : 0;
     } else {
         for (int& w : words) store << w;
     }

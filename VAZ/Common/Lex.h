@@ -197,6 +197,14 @@ public:
     void SetChanged(bool changed) { SetFlag(kChanged, changed); }
 
     void Serialize(ObjectStore& store);
+    // Storing a compact container: a mark with no extent and no token id
+    // (most are keywords absent from their statement) written as the one
+    // number Serialize writes for it; false when it takes Serialize's way.
+    bool StoreBare(ObjectStore& store) const {
+        if ((start_.Word() | std::uint32_t(start_.Line()) | (word_ & (kFar | kPayload)) | std::uint32_t(id_)) != 0)
+            return false;
+        return store.PutEmbeddedNumber((Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0));
+    }
 
     // Every field alike: the stored form of the two marks is the same.
     friend bool operator==(const KeyLex&, const KeyLex&) = default;
@@ -215,6 +223,10 @@ public:
 
 private:
     friend class PackedKey;  // packs a mark from these fields
+
+    // The compact form's first number: which parts differ from an empty
+    // mark (the extent as two positions and the id follow when they do).
+    static constexpr unsigned kStoredPresent = 1, kStoredChanged = 2, kStoredExtent = 4, kStoredId = 8;
 
     static constexpr std::uint32_t kPresent = 1u << 31;
     static constexpr std::uint32_t kChanged = 1u << 30;
@@ -251,7 +263,7 @@ private:
 
 static_assert(sizeof(KeyLex) == 16, "a keyword mark is two 8-byte words");
 
-inline ObjectStore& operator<<(ObjectStore& store, KeyLex& key) { return store.Embed(key); }
+inline ObjectStore& operator<<(ObjectStore& store, KeyLex& key) { return key.StoreBare(store) ? store : store.Embed(key); }
 
 // A keyword mark in one 8-byte word, for the member that nearly every node of
 // a class sets (the token of a name or a constant). The word holds the mark

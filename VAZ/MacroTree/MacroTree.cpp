@@ -152,13 +152,14 @@ void PositionNumbers(const TracePos& pos, TracePos& last, std::int32_t* numbers)
 
 // The numbers StreamToken writes: the kind and the two positions.
 constexpr std::size_t kTokenNumbers = 7;
-void TokenNumbers(const TraceToken& token, std::int32_t* numbers) {
-    TracePos last = lastPosition;
+// Against `last`, which then becomes the token's stop.
+void TokenNumbers(const TraceToken& token, TracePos& last, std::int32_t* numbers) {
     numbers[0] = std::int32_t(token.kind);
     PositionNumbers(token.start, last, numbers + 1);
     PositionNumbers(token.stop, last, numbers + 4);
-    lastPosition = last;
 }
+
+void TokenNumbers(const TraceToken& token, std::int32_t* numbers) { TokenNumbers(token, lastPosition, numbers); }
 
 bool StoringCompact(const ObjectStore& store) { return store.IsStoring() && store.IsCompact(); }
 
@@ -228,9 +229,9 @@ namespace {
 // Most of a trace, a plain lexeme node as StreamHead and the two counts write
 // it: its kind, the token, no produced tokens and no children.
 constexpr std::size_t kLexemeNumbers = 1 + kTokenNumbers + 2;
-void LexemeNumbers(const TraceToken& token, std::int32_t* numbers) {
+void LexemeNumbers(const TraceToken& token, TracePos& last, std::int32_t* numbers) {
     numbers[0] = MacroTreeNode::mkLexem;
-    TokenNumbers(token, numbers + 1);
+    TokenNumbers(token, last, numbers + 1);
     numbers[1 + kTokenNumbers] = 0;
     numbers[2 + kTokenNumbers] = 0;
 }
@@ -239,7 +240,7 @@ void LexemeNumbers(const TraceToken& token, std::int32_t* numbers) {
 void MacroTreeNode::StoreLexeme(ObjectStore& store, TraceToken token) {
     if (StoringCompact(store)) {
         std::int32_t numbers[kLexemeNumbers];
-        LexemeNumbers(token, numbers);
+        LexemeNumbers(token, lastPosition, numbers);
         store.StoreInts(numbers, kLexemeNumbers);
         return;
     }
@@ -1188,8 +1189,10 @@ std::size_t MacroTreeInfo::StorePlainRun(ObjectStore& store, TraceLexemes::Curso
     constexpr std::size_t kRun = 64;
     std::int32_t numbers[kRun * kLexemeNumbers];
     std::size_t n = 0;
+    TracePos last = lastPosition;  // a thread's own, so read once a run
     for (TraceToken token; n < std::min(count, kRun) && lexemes_.ReadPlain(table_, cursor, token); ++n)
-        LexemeNumbers(token, numbers + n * kLexemeNumbers);
+        LexemeNumbers(token, last, numbers + n * kLexemeNumbers);
+    lastPosition = last;
     store.StoreInts(numbers, n * kLexemeNumbers);
     return n;
 }

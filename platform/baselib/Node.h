@@ -116,8 +116,14 @@ private:
 static_assert(sizeof(NodeRef) == 8, "a son slot is two 32-bit numbers");
 
 // Son and link streaming for Serialize (see ObjectStore::StreamSon/StreamLink).
-BASELIB_API ObjectStore& operator<<(ObjectStore& store, NodeRef& son);
-BASELIB_API ObjectStore& operator<<(ObjectStore& store, NodeRef*& link);
+inline ObjectStore& operator<<(ObjectStore& store, NodeRef& son) {
+    store.StreamSon(son);
+    return store;
+}
+inline ObjectStore& operator<<(ObjectStore& store, NodeRef*& link) {
+    store.StreamLink(link);
+    return store;
+}
 
 // ---------------------------------------------------------------------------
 // A comment attached to a node: text without brackets, its coordinates and the

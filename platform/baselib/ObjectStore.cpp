@@ -167,22 +167,35 @@ struct ObjectStore::Impl {
     std::int64_t lastPosition[3] = {0, 0, 0};
     ByteSink* sink = nullptr;  // storing a streamed container
 
-    // Storing: `out` grows geometrically and is cut to `length` at the end.
+    // Storing: `out` grows geometrically and is cut at the store's write
+    // position at the end; a streamed container is written into `piece`
+    // instead, handed to the sink whenever it is full (left unfilled when
+    // made: every byte handed over is written first).
     std::vector<std::uint8_t> out;
-    std::size_t length = 0;
+    std::unique_ptr<std::uint8_t[]> piece;
+    std::size_t pieceSize = 0;
+    std::uint8_t* Buffer() { return sink ? piece.get() : out.data(); }
+    std::size_t BufferSize() const { return sink ? pieceSize : out.size(); }
     PointerMap<std::uint32_t> objectIds;
     // By tag: the class's index in this container, or kNoClass before its
     // first object (tags are small numbers handed out in order).
     static constexpr std::uint32_t kNoClass = ~0u;
     std::vector<std::uint32_t> classIndex;
     std::uint32_t classCount = 0;
-    PointerMap<std::uint32_t> slotIds;
-    std::vector<const NodeRef*> slots;
-    // Per slot id: not written yet, written (as a son, or as a detached slot
-    // whose node is still being written), or written on its own and so still
-    // open to be claimed once by the son slot it turns out to be.
+    // Per slot met so far: its id and whether it is not written yet,
+    // written (as a son, or as a detached slot whose node is still being
+    // written), or written on its own and so still open to be claimed once by
+    // the son slot it turns out to be. An empty son slot takes an id and no
+    // entry: no link leads to it.
     enum SlotState : std::uint8_t { kPending, kWritten, kDetached };
-    std::vector<SlotState> slotStates;
+    struct SlotEntry {
+        std::uint32_t id;
+        SlotState state;
+    };
+    PointerMap<SlotEntry> slotIds;
+    // The slots links led to before they were written, in the order of their
+    // ids: those still pending at the end are written on their own.
+    std::vector<const NodeRef*> linkedSlots;
     bool started = false;  // the header is written
     bool finished = false;
     bool failed = false;  // a write failed: the container is incomplete
@@ -217,6 +230,7 @@ struct ObjectStore::Impl {
 
 ObjectStore::ObjectStore(Mode mode, Wire wire) : mode_(mode), impl_(std::make_unique<Impl>()) {
     compact_ = mode == Storing && wire == Wire::Compact;
+    storingCompact_ = compact_;
     if (compact_) {
         // A saved model (the compact form's use) has thousands of objects and
         // slots: its maps start at that size instead of growing to it.
@@ -234,27 +248,39 @@ void ObjectStore::Fail(const std::string& reason) { throw StoreError(reason); }
 // ---------------------------------------------------------------------------
 // Raw bytes
 
+std::size_t ObjectStore::Length() const { return std::size_t(put_ - impl_->Buffer()); }
+
+void ObjectStore::SetLength(std::size_t length) {
+    put_ = impl_->Buffer() + length;
+    putEnd_ = impl_->Buffer() + impl_->BufferSize();
+}
+
 void ObjectStore::MakeRoom(std::size_t size) {
     Impl& m = *impl_;
-    if (m.out.size() - m.length >= size) return;
+    if (std::size_t(putEnd_ - put_) >= size) return;
+    const std::size_t length = Length();
     if (!m.sink) {
-        m.out.resize(std::max(m.out.size() * 2, m.length + size + 4096));
+        m.out.resize(std::max(m.out.size() * 2, length + size + 4096));
+        SetLength(length);
         return;
     }
-    if (m.length && !m.sink->Put(m.out.data(), m.length)) {
+    if (length && !m.sink->Put(m.piece.get(), length)) {
         m.failed = true;
         Fail("the container could not be written");
     }
-    m.length = 0;
-    if (m.out.size() < std::max(size, kStreamPiece)) m.out.resize(std::max(size, kStreamPiece));
+    if (m.pieceSize < std::max(size, kStreamPiece)) {
+        m.pieceSize = std::max(size, kStreamPiece);
+        m.piece.reset(new std::uint8_t[m.pieceSize]);
+    }
+    SetLength(0);
 }
 
 void ObjectStore::Raw(void* bytes, std::size_t size) {
     Impl& m = *impl_;
     if (mode_ == Storing) {
         MakeRoom(size);
-        std::memcpy(m.out.data() + m.length, bytes, size);
-        m.length += size;
+        std::memcpy(put_, bytes, size);
+        put_ += size;
     } else if (mode_ == Restoring) {
         if (m.limits.empty() || m.Remaining() < size) Fail("truncated data");
         std::memcpy(bytes, m.data + m.pos, size);
@@ -266,9 +292,9 @@ template <std::size_t N>
 void ObjectStore::Fixed(void* bytes) {
     // The common case inline: room in the buffer, or bytes left in the body.
     Impl& m = *impl_;
-    if (mode_ == Storing && m.out.size() - m.length >= N) {
-        std::memcpy(m.out.data() + m.length, bytes, N);
-        m.length += N;
+    if (mode_ == Storing && std::size_t(putEnd_ - put_) >= N) {
+        std::memcpy(put_, bytes, N);
+        put_ += N;
     } else if (mode_ == Restoring && !m.limits.empty() && m.Remaining() >= N) {
         std::memcpy(bytes, m.data + m.pos, N);
         m.pos += N;
@@ -279,28 +305,15 @@ void ObjectStore::Fixed(void* bytes) {
 
 namespace {
 
-std::uint64_t Zigzag(std::int64_t value) { return (std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63); }
 std::int64_t Unzigzag(std::uint64_t value) { return std::int64_t(value >> 1) ^ -std::int64_t(value & 1); }
-
-// Writes `value` as unsigned LEB128 at `p` (room for 10 bytes) and returns
-// the end.
-inline std::uint8_t* PutLeb128(std::uint8_t* p, std::uint64_t value) {
-    while (value >= 0x80) {
-        *p++ = std::uint8_t(value | 0x80);
-        value >>= 7;
-    }
-    *p++ = std::uint8_t(value);
-    return p;
-}
 
 }  // namespace
 
 // Inline: a saved model writes about a hundred thousand numbers, most of them
 // one byte; the call was a good part of each.
 inline void ObjectStore::PutVarint(std::uint64_t value) {
-    Impl& m = *impl_;
-    if (m.out.size() - m.length < 10) MakeRoom(10);  // a call only when the buffer is full
-    m.length = std::size_t(PutLeb128(m.out.data() + m.length, value) - m.out.data());
+    if (putEnd_ - put_ < 10) MakeRoom(10);  // a call only when the buffer is full
+    put_ = PutLeb128(put_, value);
 }
 
 std::uint64_t ObjectStore::GetVarint(int bits) {
@@ -333,19 +346,8 @@ Number ObjectStore::CompactNumber(Number value) {
     }
 }
 
-// A model's writes are mostly numbers stored compact: that case alone is
-// inline in each number operator, which otherwise hands over (a tail call)
-// to the general one, so the common path saves no registers and makes no
-// call.
-inline bool ObjectStore::PutNumberFast(std::uint64_t value) {
-    Impl& m = *impl_;
-    if (mode_ != Storing || !compact_ || m.out.size() - m.length < 10) return false;
-    m.length = std::size_t(PutLeb128(m.out.data() + m.length, value) - m.out.data());
-    return true;
-}
-
 template <class Type, class Wire>
-[[gnu::noinline]] ObjectStore& ObjectStore::StreamNumber(Type& v) {
+ObjectStore& ObjectStore::NumberAs(Type& v) {
     Wire w = static_cast<Wire>(v);
     if (compact_) w = CompactNumber(w);
     else Fixed<sizeof w>(&w);
@@ -353,19 +355,10 @@ template <class Type, class Wire>
     return *this;
 }
 
-template <class Wire>
-std::uint64_t CompactWire(Wire value) {
-    if constexpr (std::is_signed_v<Wire>) return Zigzag(value);
-    else return value;
-}
-
 // Numbers wider than a byte travel as their little-endian wire type, or
 // compact; bytes and doubles as they are.
-#define ZV_STORE_NUMBER(Type, Wire)                                                 \
-    ObjectStore& ObjectStore::operator<<(Type& v) {                                 \
-        if (PutNumberFast(CompactWire(static_cast<Wire>(v)))) return *this;         \
-        return StreamNumber<Type, Wire>(v);                                         \
-    }
+#define ZV_STREAM_NUMBER(Type, Wire) \
+    ObjectStore& ObjectStore::StreamNumber(Type& v) { return NumberAs<Type, Wire>(v); }
 #define ZV_STORE_FIXED(Type, Wire)                  \
     ObjectStore& ObjectStore::operator<<(Type& v) { \
         Wire w = static_cast<Wire>(v);              \
@@ -374,20 +367,20 @@ std::uint64_t CompactWire(Wire value) {
         return *this;                               \
     }
 
-ZV_STORE_NUMBER(int, std::int32_t)
-ZV_STORE_NUMBER(unsigned, std::uint32_t)
-ZV_STORE_NUMBER(short, std::int16_t)
-ZV_STORE_NUMBER(unsigned short, std::uint16_t)
-ZV_STORE_NUMBER(long, std::int64_t)
-ZV_STORE_NUMBER(unsigned long, std::uint64_t)
-ZV_STORE_NUMBER(long long, std::int64_t)
-ZV_STORE_NUMBER(unsigned long long, std::uint64_t)
-ZV_STORE_NUMBER(char16_t, std::uint16_t)
+ZV_STREAM_NUMBER(int, std::int32_t)
+ZV_STREAM_NUMBER(unsigned, std::uint32_t)
+ZV_STREAM_NUMBER(short, std::int16_t)
+ZV_STREAM_NUMBER(unsigned short, std::uint16_t)
+ZV_STREAM_NUMBER(long, std::int64_t)
+ZV_STREAM_NUMBER(unsigned long, std::uint64_t)
+ZV_STREAM_NUMBER(long long, std::int64_t)
+ZV_STREAM_NUMBER(unsigned long long, std::uint64_t)
+ZV_STREAM_NUMBER(char16_t, std::uint16_t)
 ZV_STORE_FIXED(char, std::int8_t)
 ZV_STORE_FIXED(signed char, std::int8_t)
 ZV_STORE_FIXED(unsigned char, std::uint8_t)
 ZV_STORE_FIXED(double, double)
-#undef ZV_STORE_NUMBER
+#undef ZV_STREAM_NUMBER
 #undef ZV_STORE_FIXED
 
 void ObjectStore::StoreInts(const std::int32_t* values, std::size_t count) {
@@ -397,18 +390,17 @@ void ObjectStore::StoreInts(const std::int32_t* values, std::size_t count) {
         return;
     }
     // One room check for the run: a zigzagged 32-bit number takes at most 5 bytes.
-    Impl& m = *impl_;
     for (std::size_t done = 0; done < count;) {
         const std::size_t piece = std::min<std::size_t>(count - done, 256);
-        if (m.out.size() - m.length < piece * 5) MakeRoom(piece * 5);
-        std::uint8_t* p = m.out.data() + m.length;
+        if (std::size_t(putEnd_ - put_) < piece * 5) MakeRoom(piece * 5);
+        std::uint8_t* p = put_;
         for (std::size_t i = done; i < done + piece; ++i) p = PutLeb128(p, std::uint32_t(Zigzag(values[i])));
-        m.length = std::size_t(p - m.out.data());
+        put_ = p;
         done += piece;
     }
 }
 
-ObjectStore& ObjectStore::operator<<(bool& v) {
+ObjectStore& ObjectStore::StreamBool(bool& v) {
     std::uint8_t b = v ? 1 : 0;
     Fixed<1>(&b);
     if (b > 1) Fail("bad truth value");
@@ -430,13 +422,12 @@ void ObjectStore::StoreText(std::u16string_view text) {
         Raw(units, n * sizeof(char16_t));
         return;
     }
-    Impl& m = *impl_;
     for (std::uint32_t done = 0; done < n;) {
         const std::uint32_t piece = std::min<std::uint32_t>(n - done, 4096);
         MakeRoom(piece);
-        std::uint8_t* to = m.out.data() + m.length;
+        std::uint8_t* to = put_;
         for (std::uint32_t i = 0; i < piece; ++i) to[i] = std::uint8_t(units[done + i]);
-        m.length += piece;
+        put_ += piece;
         done += piece;
     }
 }
@@ -493,19 +484,23 @@ ObjectStore& ObjectStore::operator<<(NodeText& v) {
 // The line as its difference from the last one, doubled, plus one when the
 // file differs (the file follows then); the column as its difference from
 // the last one on the same line of the same file, else as it stands.
+void ObjectStore::StoreCoordinate(const FileCoordinate& v) {
+    std::int64_t (&last)[3] = impl_->lastPosition;
+    const std::int64_t file = v.File(), line = v.Line(), column = v.Column();
+    // Three numbers at most, behind one room check.
+    if (putEnd_ - put_ < 30) MakeRoom(30);
+    const bool otherFile = file != last[0];
+    std::uint8_t* p = PutLeb128(put_, Zigzag(line - last[1]) * 2 + (otherFile ? 1 : 0));
+    if (otherFile) p = PutLeb128(p, std::uint64_t(file));
+    put_ = PutLeb128(p, Zigzag(column - (otherFile || line != last[1] ? 0 : last[2])));
+    last[0] = file, last[1] = line, last[2] = column;
+}
+
 void ObjectStore::CompactCoordinate(FileCoordinate& v) {
+    if (mode_ == Storing) return StoreCoordinate(v);
     std::int64_t (&last)[3] = impl_->lastPosition;
     std::int64_t file = v.File(), line = v.Line(), column = v.Column();
-    if (mode_ == Storing) {
-        // Three numbers at most, behind one room check.
-        Impl& m = *impl_;
-        if (m.out.size() - m.length < 30) MakeRoom(30);
-        const bool otherFile = file != last[0];
-        std::uint8_t* p = PutLeb128(m.out.data() + m.length, Zigzag(line - last[1]) * 2 + (otherFile ? 1 : 0));
-        if (otherFile) p = PutLeb128(p, std::uint64_t(file));
-        p = PutLeb128(p, Zigzag(column - (otherFile || line != last[1] ? 0 : last[2])));
-        m.length = std::size_t(p - m.out.data());
-    } else if (mode_ == Restoring) {
+    if (mode_ == Restoring) {
         // Wrapping sums: a damaged difference must not overflow; the range
         // checks refuse what it gives.
         auto plus = [](std::int64_t a, std::int64_t b) { return std::int64_t(std::uint64_t(a) + std::uint64_t(b)); };
@@ -530,13 +525,10 @@ void ObjectStore::WordCoordinate(FileCoordinate& v) {
     v.SetLine(line);
 }
 
-void ObjectStore::StreamCount(int& count, std::size_t minItemBytes) {
-    *this << count;
-    if (mode_ == Restoring) {
-        // A compact item may take as little as one byte.
-        std::size_t per = minItemBytes && !compact_ ? minItemBytes : 1;
-        if (count < 0 || std::size_t(count) > impl_->Remaining() / per) Fail("absurd count");
-    }
+void ObjectStore::CheckCount(int count, std::size_t minItemBytes) {
+    // A compact item may take as little as one byte.
+    std::size_t per = minItemBytes && !compact_ ? minItemBytes : 1;
+    if (count < 0 || std::size_t(count) > impl_->Remaining() / per) Fail("absurd count");
 }
 
 ObjectStore& ObjectStore::operator<<(Persistent& embedded) {
@@ -566,7 +558,7 @@ inline void ObjectStore::PutObjectHead(std::uint8_t kind, std::uint32_t value) {
     }
 }
 
-void ObjectStore::Store(Persistent* object) {
+void ObjectStore::StoreObject(Persistent* object) {
     if (mode_ != Storing) return;
     Impl& m = *impl_;
     if (!object) {
@@ -597,11 +589,11 @@ void ObjectStore::Store(Persistent* object) {
         object->Serialize(*this);
         return;
     }
-    std::size_t lengthAt = m.length;
     std::uint32_t length = 0;
     Fixed<sizeof length>(&length);
+    const std::size_t lengthAt = Length() - sizeof length;
     object->Serialize(*this);
-    length = std::uint32_t(m.length - lengthAt - sizeof length);
+    length = std::uint32_t(Length() - lengthAt - sizeof length);
     std::memcpy(m.out.data() + lengthAt, &length, sizeof length);
 }
 
@@ -705,19 +697,17 @@ void ObjectStore::Assigned(void* at, void (*clear)(void*)) { impl_->assigned.emp
 void ObjectStore::StreamSon(NodeRef& slot) {
     Impl& m = *impl_;
     if (mode_ == Storing) {
-        const auto met = std::uint32_t(m.slots.size());
-        const auto [known, added] = m.slotIds.FindOrInsert(&slot, met);
-        const std::uint32_t id = *known;
+        const std::uint32_t met = slotCount_;
+        const auto [known, added] = m.slotIds.FindOrInsert(&slot, {met, Impl::kWritten});
         if (added) {
-            m.slots.push_back(&slot);
-            m.slotStates.push_back(Impl::kWritten);
+            ++slotCount_;
         } else {
             // A slot written on its own is claimed by its son: the node is
             // written again as a reference to the object stored there.
-            if (m.slotStates[id] == Impl::kWritten) Fail("son slot written twice");
-            m.slotStates[id] = Impl::kWritten;
+            if (known->state == Impl::kWritten) Fail("son slot written twice");
+            known->state = Impl::kWritten;
         }
-        PutSlotId(id, met);
+        PutSlotId(known->id, met);
         Store(slot.Get());
     } else if (mode_ == Restoring) {
         const std::uint32_t id = GetSlotId(std::uint32_t(m.readSlots.size()));
@@ -741,13 +731,10 @@ void ObjectStore::StreamSon(NodeRef& slot) {
     }
 }
 
-void ObjectStore::StreamEmptySon() {
-    Impl& m = *impl_;
+void ObjectStore::StreamEmptySlot() {
     if (mode_ == Restoring) Fail("empty son slot streamed while restoring");
     if (mode_ != Storing) return;
-    std::uint32_t id = std::uint32_t(m.slots.size());
-    m.slots.push_back(nullptr);
-    m.slotStates.push_back(Impl::kWritten);
+    const std::uint32_t id = slotCount_++;
     PutSlotId(id, id);
     Store(nullptr);
 }
@@ -757,14 +744,14 @@ void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
     if (mode_ == Storing) {
         std::uint32_t wire = 0;
         if (link) {
-            const auto [known, added] = m.slotIds.FindOrInsert(link, std::uint32_t(m.slots.size()));
+            const auto [known, added] = m.slotIds.FindOrInsert(link, {slotCount_, Impl::kPending});
+            wire = known->id + 1;
             if (added) {
                 // Not written yet: a son written later takes this id, or the
                 // slot is written on its own at the end.
-                m.slots.push_back(link);
-                m.slotStates.push_back(Impl::kPending);
+                ++slotCount_;
+                m.linkedSlots.push_back(link);
             }
-            wire = *known + 1;
         }
         if (compact_) PutVarint(wire);
         else Fixed<sizeof wire>(&wire);
@@ -807,16 +794,6 @@ void ObjectStore::FixLink(NodeRef*& link, std::uint32_t wire, bool (*accept)(con
     if (id > m.readSlots.size()) Fail("bad link id");
     if (id == m.readSlots.size()) m.readSlots.emplace_back();
     m.fixes.push_back({&link, id, accept});
-}
-
-ObjectStore& operator<<(ObjectStore& store, NodeRef& son) {
-    store.StreamSon(son);
-    return store;
-}
-
-ObjectStore& operator<<(ObjectStore& store, NodeRef*& link) {
-    store.StreamLink(link);
-    return store;
 }
 
 // ---------------------------------------------------------------------------
@@ -863,26 +840,36 @@ void ObjectStore::PutRoot(const String& name, Persistent* root) {
 
 const std::vector<std::uint8_t>& ObjectStore::Finish() {
     Impl& m = *impl_;
-    if (m.failed) m.out.clear();
+    if (m.failed) {
+        m.out.clear();
+        SetLength(0);
+    }
     if (mode_ != Storing || m.finished || m.failed) return m.out;
     WriteHeader();
     // Slots that links lead to but no stored node holds as a son: written on
     // their own. Writing their nodes may add more such slots, and may reach a
     // node holding one of them as a son after all (which then claims it).
-    for (std::uint32_t id = 0; id < m.slots.size(); ++id) {
-        if (m.slotStates[id] != Impl::kPending) continue;
-        m.slotStates[id] = Impl::kWritten;  // a son inside its own node is met twice
+    for (std::size_t next = 0; next < m.linkedSlots.size(); ++next) {
+        const NodeRef* slot = m.linkedSlots[next];
+        Impl::SlotEntry& entry = *m.slotIds.Find(slot);
+        if (entry.state != Impl::kPending) continue;
+        entry.state = Impl::kWritten;  // a son inside its own node is met twice
+        std::uint32_t id = entry.id;
         std::uint8_t record = kFreeSlot;
         Raw(&record, 1);
         if (compact_) PutVarint(id);
         else Raw(&id, sizeof id);
-        Store(m.slots[id]->Get());
-        m.slotStates[id] = Impl::kDetached;
+        Store(slot->Get());
+        m.slotIds.Find(slot)->state = Impl::kDetached;  // the map may have grown meanwhile
     }
     std::uint8_t end = kEnd;
     Raw(&end, 1);
     // A streamed container keeps its last piece for FinishInto.
-    if (!m.sink) m.out.resize(m.length);
+    if (!m.sink) {
+        const std::size_t length = Length();
+        m.out.resize(length);
+        SetLength(length);
+    }
     m.finished = true;
     return m.out;
 }
@@ -896,8 +883,9 @@ bool ObjectStore::FinishInto() {
         m.failed = true;
     }
     if (m.failed || !m.finished) return false;
-    if (m.length && !m.sink->Put(m.out.data(), m.length)) m.failed = true;
-    m.length = 0;
+    const std::size_t length = Length();
+    if (length && !m.sink->Put(m.piece.get(), length)) m.failed = true;
+    SetLength(0);
     return !m.failed;
 }
 

@@ -153,26 +153,42 @@ public:
     std::vector<String> RootNames() const;
 
     // --- Symmetric members ---------------------------------------------------
-    ObjectStore& operator<<(int& v);
-    ObjectStore& operator<<(unsigned& v);
-    ObjectStore& operator<<(short& v);
-    ObjectStore& operator<<(unsigned short& v);
-    ObjectStore& operator<<(long& v);
-    ObjectStore& operator<<(unsigned long& v);
-    ObjectStore& operator<<(long long& v);
-    ObjectStore& operator<<(unsigned long long& v);
+    // Numbers wider than a byte: a compact store's write with room in its
+    // buffer is inline (a saved model writes some forty thousand); the rest
+    // is StreamNumber's.
+#define ZV_STORE_NUMBER(Type)                                  \
+    ObjectStore& operator<<(Type& v) {                         \
+        if (PutCompactFast(CompactWire(v))) return *this;      \
+        return StreamNumber(v);                                \
+    }
+    ZV_STORE_NUMBER(int)
+    ZV_STORE_NUMBER(unsigned)
+    ZV_STORE_NUMBER(short)
+    ZV_STORE_NUMBER(unsigned short)
+    ZV_STORE_NUMBER(long)
+    ZV_STORE_NUMBER(unsigned long)
+    ZV_STORE_NUMBER(long long)
+    ZV_STORE_NUMBER(unsigned long long)
+    ZV_STORE_NUMBER(char16_t)
+#undef ZV_STORE_NUMBER
     ObjectStore& operator<<(char& v);
     ObjectStore& operator<<(signed char& v);
     ObjectStore& operator<<(unsigned char& v);
-    ObjectStore& operator<<(char16_t& v);
-    ObjectStore& operator<<(bool& v);
+    ObjectStore& operator<<(bool& v) {
+        if (storingCompact_ && put_ != putEnd_) {
+            *put_++ = v ? 1 : 0;
+            return *this;
+        }
+        return StreamBool(v);
+    }
     ObjectStore& operator<<(double& v);
     ObjectStore& operator<<(String& v);
     // As a String; restored into the arena of the text's holder.
     ObjectStore& operator<<(NodeText& v);
     // Inline: a model's nodes and keyword marks write about ten thousand.
     ObjectStore& operator<<(FileCoordinate& v) {
-        if (compact_) CompactCoordinate(v);
+        if (storingCompact_) StoreCoordinate(v);
+        else if (compact_) CompactCoordinate(v);
         else WordCoordinate(v);
         return *this;
     }
@@ -237,15 +253,26 @@ public:
         if (mode_ == Restoring) Assigned(&pointer, [](void* at) { *static_cast<T**>(at) = nullptr; });
     }
 
+    // Storing a compact container: an embedded record that is one unsigned
+    // number, written as Embed would write it and under the same nesting
+    // limit; false (nothing written) when the store takes Embed's way.
+    bool PutEmbeddedNumber(std::uint32_t value) { return depth_ < maxDepth_ && PutCompactFast(value); }
+
     // Writes an object reference (storing only).
-    void Store(Persistent* object);
+    void Store(Persistent* object) {
+        if (!object && PutCompactFast(0)) return;  // a null reference: one zero byte
+        StoreObject(object);
+    }
     // Writes `count` 32-bit numbers exactly as `<<` on each would (storing
     // only): one call for a run of numbers a record writes many of.
     void StoreInts(const std::int32_t* values, std::size_t count);
 
     // A count of items that follow, each taking at least `minItemBytes` bytes:
     // restoring rejects a negative count or one the remaining body cannot hold.
-    void StreamCount(int& count, std::size_t minItemBytes = 1);
+    void StreamCount(int& count, std::size_t minItemBytes = 1) {
+        *this << count;
+        if (mode_ == Restoring) CheckCount(count, minItemBytes);
+    }
 
     // Node slots; normally reached through operator<<(ObjectStore&, NodeRef&)
     // and operator<<(ObjectStore&, NodeRef*&) declared in Node.h.
@@ -258,7 +285,17 @@ public:
     // slot number and is written as StreamSon writes an empty slot. No link
     // can lead to it. Restoring never calls it: the reader streams every slot
     // into the node.
-    void StreamEmptySon();
+    void StreamEmptySon() {
+        // Its distance from the next new slot (0) and a null node (0).
+        if (storingCompact_ && putEnd_ - put_ >= 2) {
+            ++slotCount_;
+            put_[0] = 0;
+            put_[1] = 0;
+            put_ += 2;
+            return;
+        }
+        StreamEmptySlot();
+    }
     // A link to a son slot held elsewhere (null allowed). `accept`, when given,
     // checks the node of the slot once all links are resolved.
     void StreamLink(NodeRef*& link, bool (*accept)(const CNode*) = nullptr);
@@ -313,6 +350,51 @@ private:
     }
 
     ObjectStore& EmbedRecord(void* record, void (*serialize)(void*, ObjectStore&));
+    void StoreObject(Persistent* object);
+    void StreamEmptySlot();
+    void CheckCount(int count, std::size_t minItemBytes);
+
+    // The compact form's numbers: unsigned LEB128, signed values zigzagged
+    // first.
+    static std::uint64_t Zigzag(std::int64_t value) {
+        return (std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63);
+    }
+    // Writes `value` at `p` (room for 10 bytes) and returns the end.
+    static std::uint8_t* PutLeb128(std::uint8_t* p, std::uint64_t value) {
+        while (value >= 0x80) {
+            *p++ = std::uint8_t(value | 0x80);
+            value >>= 7;
+        }
+        *p++ = std::uint8_t(value);
+        return p;
+    }
+    template <class Number>
+    static std::uint64_t CompactWire(Number value) {
+        if constexpr (std::is_signed_v<Number>) return Zigzag(value);
+        else return value;
+    }
+    // Storing a compact container with room in the buffer: writes the
+    // number and returns true; else false.
+    bool PutCompactFast(std::uint64_t value) {
+        if (!storingCompact_ || putEnd_ - put_ < 10) return false;
+        put_ = PutLeb128(put_, value);
+        return true;
+    }
+    // A number or truth value of any form or mode, the way the fast path
+    // does not take.
+    ObjectStore& StreamNumber(int& v);
+    ObjectStore& StreamNumber(unsigned& v);
+    ObjectStore& StreamNumber(short& v);
+    ObjectStore& StreamNumber(unsigned short& v);
+    ObjectStore& StreamNumber(long& v);
+    ObjectStore& StreamNumber(unsigned long& v);
+    ObjectStore& StreamNumber(long long& v);
+    ObjectStore& StreamNumber(unsigned long long& v);
+    ObjectStore& StreamNumber(char16_t& v);
+    ObjectStore& StreamBool(bool& v);
+    // Storing: where the next byte goes, and the buffer's end.
+    std::size_t Length() const;
+    void SetLength(std::size_t length);
     Persistent* ReadObject(Reference reference);
     // An object's kind and its number (id, class index or name length).
     void PutObjectHead(std::uint8_t kind, std::uint32_t value);
@@ -329,19 +411,15 @@ private:
     // Storing: at least `size` free bytes at the end of the buffer (a
     // streamed container hands its full buffer to the sink first).
     void MakeRoom(std::size_t size);
-    // The compact form's numbers: unsigned LEB128, signed values zigzagged
-    // first. Restoring checks the value fits `bits`.
+    // A compact number (storing). Restoring checks the value fits `bits`.
     void PutVarint(std::uint64_t value);
-    // Storing a compact container with room in the buffer: writes the
-    // number (zigzagged when signed) and returns true; else false.
-    bool PutNumberFast(std::uint64_t value);
-    // A number of any form or mode, the way the fast path does not take.
     template <class Type, class Wire>
-    ObjectStore& StreamNumber(Type& v);
+    ObjectStore& NumberAs(Type& v);
     std::uint64_t GetVarint(int bits);
     template <class Number>
     Number CompactNumber(Number value);
     void CompactCoordinate(FileCoordinate& v);
+    void StoreCoordinate(const FileCoordinate& v);  // storing a compact container
     void WordCoordinate(FileCoordinate& v);  // the fixed form: the word and the line
     void CompactTextUnits(char16_t* units, std::uint32_t count, bool wide);
     // A text's stored form, shared by String and NodeText: its length (32
@@ -359,6 +437,11 @@ private:
     struct Impl;
     Mode mode_;
     bool compact_ = false;  // the compact form: set when storing starts or a container is read
+    bool storingCompact_ = false;
+    // Storing: the next free byte of the buffer and its end.
+    std::uint8_t* put_ = nullptr;
+    std::uint8_t* putEnd_ = nullptr;
+    std::uint32_t slotCount_ = 0;  // storing: the son slots met so far
     int maxDepth_ = kDefaultMaxDepth;
     int depth_ = 0;
     std::unique_ptr<Impl> impl_;

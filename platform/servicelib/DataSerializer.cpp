@@ -46,11 +46,21 @@ const char16_t* const kCrossRefIdsRoot = u"CrossRefIds";
 
 constexpr std::uint64_t kHashBasis = 0xcbf29ce484222325ULL;
 
+// FNV-1a; eight bytes a round, as every saved model's body is hashed whole.
 std::uint64_t ContinueHash(std::uint64_t hash, const std::uint8_t* data, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= data[i];
-        hash *= 0x100000001b3ULL;
+    constexpr std::uint64_t kPrime = 0x100000001b3ULL;
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        hash = (hash ^ data[i]) * kPrime;
+        hash = (hash ^ data[i + 1]) * kPrime;
+        hash = (hash ^ data[i + 2]) * kPrime;
+        hash = (hash ^ data[i + 3]) * kPrime;
+        hash = (hash ^ data[i + 4]) * kPrime;
+        hash = (hash ^ data[i + 5]) * kPrime;
+        hash = (hash ^ data[i + 6]) * kPrime;
+        hash = (hash ^ data[i + 7]) * kPrime;
     }
+    for (; i < size; ++i) hash = (hash ^ data[i]) * kPrime;
     return hash;
 }
 

@@ -273,6 +273,68 @@ TEST(VAZLex, KeyLexKeepsEveryExtentExactly) {
     }
 }
 
+// Writes its mark the way a node does (`store << key`) or straight through
+// the mark's Serialize.
+struct MarkWriter : Persistent {
+    KeyLex key;
+    bool direct = false;
+    static int Tag() {
+        static const int tag = RegisterPersistent(
+            "VAZ.test", SerialInfo{"VAZTestMarkWriter", [](ObjectStore&) -> Persistent* { return new MarkWriter; }, 0, 0});
+        return tag;
+    }
+    int GetSerialTag() const override { return Tag(); }
+    void Serialize(ObjectStore& store) override {
+        if (direct) key.Serialize(store);
+        else store << key;
+    }
+};
+
+std::vector<std::uint8_t> StoredCompact(MarkWriter& writer, int maxDepth = ObjectStore::kDefaultMaxDepth) {
+    ObjectStore out(ObjectStore::Storing, ObjectStore::Wire::Compact);
+    out.SetMaxDepth(maxDepth);
+    out.PutRoot("k", &writer);
+    return out.Finish();
+}
+
+// A node's marks are mostly bare (no extent, no id) and a compact save writes
+// those inline: the bytes are the mark's own, and the nesting limit holds.
+TEST(VAZLex, KeyLexStoresCompactAsItsSerializeWrites) {
+    struct Case {
+        const char* what;
+        FileCoordinate start, stop;
+        int id;
+        bool present, changed;
+    };
+    const Case cases[] = {
+        {"bare", FileCoordinate(), FileCoordinate(), 0, false, false},
+        {"bare present", FileCoordinate(), FileCoordinate(), 0, true, false},
+        {"bare changed", FileCoordinate(), FileCoordinate(), 0, false, true},
+        {"bare both", FileCoordinate(), FileCoordinate(), 0, true, true},
+        {"a stop column", FileCoordinate(), FileCoordinate(0, 0, 1), 0, true, false},
+        {"a stop line", FileCoordinate(), FileCoordinate(0, 1, 0), 0, true, false},
+        {"an id", FileCoordinate(), FileCoordinate(), -1, true, false},
+        {"a start file", FileCoordinate(1, 0, 0), FileCoordinate(1, 0, 0), 0, true, false},
+        {"a start line", FileCoordinate(0, 4, 0), FileCoordinate(0, 4, 0), 0, true, false},
+        {"a start column", FileCoordinate(0, 0, 2), FileCoordinate(0, 0, 2), 0, true, false},
+        {"a far stop", FileCoordinate(), FileCoordinate(2, 0, -1), 0, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        MarkWriter streamed, direct;
+        KeyLex key;
+        key.SetExtent(c.start, c.stop);
+        key.SetId(c.id);
+        key.SetPresent(c.present);
+        key.SetChanged(c.changed);
+        streamed.key = direct.key = key;
+        direct.direct = true;
+        EXPECT_EQ(StoredCompact(streamed), StoredCompact(direct));
+        // The record is one level, its mark a second.
+        EXPECT_THROW(StoredCompact(streamed, 1), StoreError);
+    }
+}
+
 TEST(VAZLex, KeyLexInANeutralStoreTransfersNothing) {
     CheckRecorder recorder;
     ObjectStore neutral;

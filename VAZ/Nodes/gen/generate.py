@@ -1022,22 +1022,24 @@ def restored_son_checks(c):
     """A restored son must be of the class its setter checks, and a checked
     link list must be there: a damaged container is refused, not handed to
     code that trusts the class or the list."""
-    sons = ['    CheckRestoredSon(store, %s, %s);\n' % (slot(m), mark_of(m.check))
+    sons = ['        CheckRestoredSon(store, %s, %s);\n' % (slot(m), mark_of(m.check))
             for m in stored(c) if m.kind == 'son' and m.check]
     # A checked link list is made with its node, so a restored node has one.
-    lists = ['    CheckRestoredList(store, %s);\n' % m.name
+    lists = ['        CheckRestoredList(store, %s);\n' % m.name
              for m in stored(c) if m.kind == 'linklist' and m.line and m.make]
-    return sons + lists
+    checks = sons + lists
+    # Behind one test: a save does not evaluate the checks' operands.
+    return ['    if (store.IsRestoring()) {\n'] + checks + ['    }\n'] if checks else []
 
 
 RESTORED_SON_CHECK = '''namespace {
 // Restoring: a son of a class its member does not take rejects the container.
 void CheckRestoredSon(ObjectStore& store, const NodeRef& son, int mark) {
-    if (store.IsRestoring() && son.Get() && !son.Get()->IsKindOf(mark)) store.Fail("son of a wrong class");
+    if (son.Get() && !son.Get()->IsKindOf(mark)) store.Fail("son of a wrong class");
 }
 // Restoring: a checked link list, which every node of the class has, is missing.
 void CheckRestoredList(ObjectStore& store, const NodeRefPList* list) {
-    if (store.IsRestoring() && !list) store.Fail("missing link list");
+    if (!list) store.Fail("missing link list");
 }
 }  // namespace
 
