@@ -4,7 +4,6 @@
 #include "baselib/UnitHash.h"
 
 #include <algorithm>
-#include <bit>
 #include <string_view>
 #include <utility>
 
@@ -86,10 +85,7 @@ struct StatementSpellings {
         for (int k = 0; k < kCount; ++k) codes[k] = unsorted[index[k]];
         codes[kCount] = kwNone;
         // Each spelling once, in the sorted order: the first of equal ones wins.
-        for (int k = 0; k < kCount; ++k) {
-            Slot& slot = slots[IndexOf(names[k])];
-            if (slot.code == kwNone) slot = {names[k], codes[k]};
-        }
+        for (int k = 0; k < kCount; ++k) byName.Add(names[k], codes[k]);
     }
 
     // Every statement's first word is looked up, by an open-addressing hash.
@@ -97,22 +93,11 @@ struct StatementSpellings {
     // characters; only a name that holds some is looked up again after
     // normalising.
     int Code(const String& name) const {
-        if (const int code = slots[IndexOf(name.view())].code; code != kwNone) return code;
+        if (const int code = byName.Find(name.view()); code != kwNone) return code;
         return name.HasDBCS() ? codes[LookupKeyword(name, names, kCount)] : kwNone;
     }
 
-    struct Slot {
-        std::u16string_view spelling;
-        int code = kwNone;  // kwNone: a free slot
-    };
-    // At most a quarter full: a probe seldom goes past its first slot.
-    static constexpr std::size_t kSlots = std::bit_ceil(std::size_t(kCount) * 4);
-    // The slot holding the spelling, or the free one where it would go.
-    std::size_t IndexOf(std::u16string_view key) const {
-        for (std::size_t i = HashUnits(key) & (kSlots - 1);; i = (i + 1) & (kSlots - 1))
-            if (slots[i].code == kwNone || SameUnits(slots[i].spelling, key)) return i;
-    }
-    Slot slots[kSlots];
+    UnitWordTable<int, kCount, kwNone> byName;
 };
 
 // Built on first use, so a look-up from another library's initialiser finds it ready.

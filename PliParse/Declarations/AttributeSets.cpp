@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <functional>
 #include <string_view>
 #include <utility>
@@ -40,30 +39,14 @@ constexpr std::pair<Attr, const char16_t*> kAbbreviations[] = {
 class KeywordTable {
 public:
     explicit KeywordTable(const std::array<String, kAttrCount>& words) : words_(words) {
-        for (int a = 0; a < kAttrCount; ++a) {
-            Slot& slot = slots_[IndexOf(words_[std::size_t(a)].view())];
-            if (slot.attr == aNONE) slot = {words_[std::size_t(a)].view(), Attr(a)};
-        }
+        for (int a = 0; a < kAttrCount; ++a) table_.Add(words_[std::size_t(a)].view(), Attr(a));
     }
 
-    Attr Find(std::u16string_view word) const { return slots_[IndexOf(word)].attr; }
+    Attr Find(std::u16string_view word) const { return table_.Find(word); }
 
 private:
-    struct Slot {
-        std::u16string_view word;
-        Attr attr = aNONE;
-    };
-    // At most a quarter full: a probe seldom goes past its first slot.
-    static constexpr std::size_t kSlots = std::bit_ceil(std::size_t(kAttrCount) * 4);
-
-    // The slot holding the word, or the free one where it would go.
-    std::size_t IndexOf(std::u16string_view word) const {
-        for (std::size_t i = HashUnits(word) & (kSlots - 1);; i = (i + 1) & (kSlots - 1))
-            if (slots_[i].attr == aNONE || SameUnits(slots_[i].word, word)) return i;
-    }
-
-    std::array<String, kAttrCount> words_;  // the slots' views point here
-    std::array<Slot, kSlots> slots_{};
+    std::array<String, kAttrCount> words_;  // the table's views point here
+    UnitWordTable<Attr, kAttrCount, aNONE> table_;
 };
 
 }  // namespace

@@ -156,21 +156,12 @@ public:
     // Numbers wider than a byte: a compact store's write with room in its
     // buffer is inline (a saved model writes some forty thousand); the rest
     // is StreamNumber's.
-#define ZV_STORE_NUMBER(Type)                                  \
-    ObjectStore& operator<<(Type& v) {                         \
-        if (PutCompactFast(CompactWire(v))) return *this;      \
-        return StreamNumber(v);                                \
+    template <class Number>
+        requires(std::is_integral_v<Number> && sizeof(Number) > 1)
+    ObjectStore& operator<<(Number& v) {
+        if (PutCompactFast(CompactWire(v))) return *this;
+        return StreamNumber(v);
     }
-    ZV_STORE_NUMBER(int)
-    ZV_STORE_NUMBER(unsigned)
-    ZV_STORE_NUMBER(short)
-    ZV_STORE_NUMBER(unsigned short)
-    ZV_STORE_NUMBER(long)
-    ZV_STORE_NUMBER(unsigned long)
-    ZV_STORE_NUMBER(long long)
-    ZV_STORE_NUMBER(unsigned long long)
-    ZV_STORE_NUMBER(char16_t)
-#undef ZV_STORE_NUMBER
     ObjectStore& operator<<(char& v);
     ObjectStore& operator<<(signed char& v);
     ObjectStore& operator<<(unsigned char& v);

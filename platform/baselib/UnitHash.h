@@ -53,3 +53,33 @@ inline bool SameUnits(std::u16string_view a, std::u16string_view b) {
         if (unit_hash::Word(x + k) != unit_hash::Word(y + k)) return false;
     return unit_hash::Word(x + length - 4) == unit_hash::Word(y + length - 4);
 }
+
+// A fixed table of at most `Count` words, each mapped to a value, found by
+// open addressing (kept at most a quarter full, so a probe seldom goes past
+// its first slot). The words' texts must outlive the table. A word added
+// twice keeps its first value; `none` marks a free slot and is what Find
+// gives for a word not in the table.
+template <class Value, std::size_t Count, Value none>
+class UnitWordTable {
+public:
+    void Add(std::u16string_view word, Value value) {
+        Slot& slot = slots_[IndexOf(word)];
+        if (slot.value == none) slot = {word, value};
+    }
+    Value Find(std::u16string_view word) const { return slots_[IndexOf(word)].value; }
+
+private:
+    struct Slot {
+        std::u16string_view word;
+        Value value = none;
+    };
+    static constexpr std::size_t kSlots = std::bit_ceil(Count * 4);
+
+    // The slot holding the word, or the free one where it would go.
+    std::size_t IndexOf(std::u16string_view word) const {
+        for (std::size_t i = HashUnits(word) & (kSlots - 1);; i = (i + 1) & (kSlots - 1))
+            if (slots_[i].value == none || SameUnits(slots_[i].word, word)) return i;
+    }
+
+    Slot slots_[kSlots]{};
+};
