@@ -30,7 +30,13 @@ std::string NodeText(CNode* node) {
     return id.isEmpty() ? "?" : id.ToConstChar();
 }
 
-std::uint64_t EndsKey(unsigned first, unsigned second) { return std::uint64_t(first) << 32 | second; }
+// The pair of ends as a key of a pointer map: the ids in one word, turned so
+// that the low bits of the second id, which the map's hash skips as a
+// pointer's alignment, count.
+const void* EndsKey(unsigned first, unsigned second) {
+    const std::uint64_t ends = std::uint64_t(first) << 32 | second;
+    return reinterpret_cast<const void*>(std::uintptr_t(ends << 3 | ends >> 61));
+}
 
 }  // namespace
 
@@ -66,11 +72,6 @@ void CCrossweb::Tell(const char* operation, CNode* node, CNode* other, std::init
     CollectorCall call{operation, node, other, {}, number};
     for (const String* text : texts) call.texts.push_back(*text);
     watcher_(call);
-}
-
-unsigned CCrossweb::CreateCWID(CNode* node) {
-    Notify("CreateCWID", node, nullptr, {}, 0);
-    return crossweb::CreateCWID(node);
 }
 
 bool CCrossweb::HasEntity(CNode* node) const {
@@ -201,11 +202,11 @@ void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNod
     if (!relationship || !first) return;
     const unsigned from = crossweb::CreateCWID(first);
     const unsigned to = crossweb::CreateCWID(second);
-    const auto last = lastRelationOf_.try_emplace(EndsKey(from, to), kNone).first;
-    for (std::size_t index = last->second; index != kNone; index = earlierRelation_[index])
+    std::size_t& last = lastRelationOf_.Insert(EndsKey(from, to), kNone);
+    for (std::size_t index = last; index != kNone; index = earlierRelation_[index])
         if (records_.relations[index].tag == relationship->tag) return;
-    earlierRelation_.push_back(last->second);
-    last->second = records_.relations.size();
+    earlierRelation_.push_back(last);
+    last = records_.relations.size();
     records_.relations.emplace_back(relationship->tag, relationship->firstRole, relationship->secondRole, from, to);
 }
 
@@ -222,16 +223,6 @@ void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const Str
         if (!value.isEmpty()) Utf8Into(AttributeValue(node, "PortValue", AttrType::Text), value.view());
     }
     watcher_ = std::move(watcher);
-}
-
-void CCrossweb::IncOffset(CNode* node) {
-    Notify("IncOffset", node, nullptr, {}, 0);
-    levels_.push_back(crossweb::CreateCWID(node));
-}
-
-void CCrossweb::DecOffset() {
-    Notify("DecOffset", nullptr, nullptr, {}, 0);
-    if (!levels_.empty()) levels_.pop_back();
 }
 
 void CCrossweb::SetModule(const String& kind, const String& name) {
@@ -271,7 +262,7 @@ void CCrossweb::Reset() {
     records_.moduleName.clear();
     byNode_.Clear();
     lastNode_ = nullptr;
-    lastRelationOf_.clear();
+    lastRelationOf_.Clear();
     earlierAttribute_.clear();
     earlierRelation_.clear();
     levels_.clear();
