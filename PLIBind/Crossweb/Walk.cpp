@@ -699,6 +699,7 @@ void BeginWalk(int walk) {
     depthReported = false;
     if (walk == 0) {
         ForgetImplicitDeclarations();
+        ForgetTypedNodes();
         StartExport();
     }
 }

@@ -86,6 +86,8 @@ void ForgetImplicitDeclarations();
 // Declarations and their type attributes.
 void GenDeclaration(CpliDeclare* declaration, CNode* parent);
 void GenTypeAttributes(CNode* node, CNode* type);
+// Forgets which nodes were given their type attributes (an export's start).
+void ForgetTypedNodes();
 void MarkFromInclude(CNode* node, const String& kind);
 // Support operations.
 CpliDeclare* FindReferencedDeclare(CNode* reference);
