@@ -625,8 +625,8 @@ const std::array<RuleRow, 256>& Rules() {
     return table;
 }
 
-void Dispatch(CNode* node, CNode* parent) {
-    const std::size_t index = std::size_t(node->LocalMark());
+void Dispatch(CNode* node, CNode* parent, int classIndex) {
+    const auto index = std::size_t(classIndex);
     const auto& rules = Rules();
     const RuleRow row = index < rules.size() ? rules[index] : RuleRow{};
     if (row.rule) return row.rule(node, parent);
@@ -723,8 +723,8 @@ void CrosswebWalk(CNode* node, CNode* parent) {
     }
     auto* block = NodeIf<CpliBlock>(node);
     if (block) EnterBlock(block);
-    if (IsPliNode(node))
-        Dispatch(node, parent);
+    if (const int index = bind::PliClassIndex(node); index >= 0)
+        Dispatch(node, parent, index);
     else
         WalkSons(node, parent);
     if (block) LeaveBlock();

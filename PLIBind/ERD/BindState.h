@@ -103,6 +103,15 @@ String CwidValue(const String& name, const String& kind, const String& attribute
 // A node that stands for something: present, not the empty node, not an
 // empty sequence.
 bool IsPresent(const CNode* node);
+
+// The index of a PL/I node's class in its family (its local mark); -1 for a
+// node of another family. Read from the node's class number: no virtual
+// call but for a node copied as a value, which has none.
+inline int PliClassIndex(const CNode* node) {
+    const unsigned number = node->ClassNumber();
+    const unsigned local = number ? number - 1 : unsigned(node->Mark() - CpliNode::ClassMark());
+    return local < unsigned(kNodeClassCount) ? int(local) : -1;
+}
 bool IsExactly(const CNode* node, int mark);
 
 // The hooks of the services library, with the PL/I answers standing in for

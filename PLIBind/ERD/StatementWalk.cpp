@@ -26,7 +26,6 @@ constexpr int kDeadCode = 2;
 constexpr int kSynthetic = 6;
 constexpr int kOmitted = 7;
 
-int IndexOf(const CNode* node) { return node->Mark() - CpliNode::ClassMark(); }
 template <class T>
 int IndexOf() {
     return T::ClassMark() - CpliNode::ClassMark();
@@ -236,8 +235,8 @@ void CountIO(const CpliPutGet* statement) {
 
 // The class-specific step of a PL/I node; false when the node is done (its
 // sons were walked by the step or are not to be walked).
-bool ClassStep(CNode* node, NodeRef* ref) {
-    const int mark = node->Mark();
+bool ClassStep(CNode* node, NodeRef* ref, int index) {
+    const int mark = CpliNode::ClassMark() + index;
     if (Is<CpliBinaryOp>(mark)) {
         if (!walk.declarationFlag) CountOperator(static_cast<CpliBinaryOp*>(node)->Operation);
     } else if (Is<CpliUnaryOp>(mark)) {
@@ -304,11 +303,11 @@ bool ClassStep(CNode* node, NodeRef* ref) {
     return true;
 }
 
-void CountVisit(CNode* node) {
+void CountVisit(CNode* node, int index) {
     if (CountsAsStatement(node)) {
         ++metrics[StatementsNum];
         ++metrics[OperatorsNum];
-        CountKind(IndexOf(node));
+        CountKind(index);
     }
     if (auto* declaration = NodeIf<CpliDeclare>(node); declaration && !declaration->Repr.isEmpty())
         ++metrics[DataElementsNum];
@@ -323,8 +322,9 @@ void Walk(NodeRef* ref) {
     CNode* node = ref ? ref->Get() : nullptr;
     if (!node || node->GetAttribute(kDeadCode) || node->GetAttribute(kSynthetic) || node->GetAttribute(kOmitted))
         return;
-    CountVisit(node);
-    if (node->Family() == CpliNode::ClassMark() && !ClassStep(node, ref)) return;
+    const int index = PliClassIndex(node);
+    CountVisit(node, index);
+    if (index >= 0 && !ClassStep(node, ref, index)) return;
     Tail(node);
 }
 
