@@ -41,22 +41,36 @@ enum Metric : int {
 };
 extern const char* const kMetricNames[kMetricCount];
 
+// A set of texts held as views: open addressing, so that adding a text
+// allocates nothing and emptying the set keeps its room.
+class ViewSet {
+public:
+    // Adds `text` (not empty); false when it was there already.
+    bool Add(std::u16string_view text);
+    void Clear();
+
+private:
+    void Grow();
+    std::vector<std::u16string_view> slots_;  // an empty view is a free slot
+    std::size_t count_ = 0;
+};
+
 // Counts of one outermost procedure. The operand names are views into the
 // tree's texts, which outlive a run; the sets keep their room from one
 // procedure to the next.
 struct MetricsRecord {
     std::array<int, kMetricCount> counts{};
     String envFlags;
-    std::unordered_set<std::u16string_view> operands;
-    std::unordered_set<std::u16string_view> conditionOperands;
+    ViewSet operands;
+    ViewSet conditionOperands;
     std::unordered_set<int> kinds;      // statement class indexes met
     std::unordered_set<int> operators;  // operation codes met
 
     void Reset() {
         counts.fill(0);
         envFlags = String();
-        operands.clear();
-        conditionOperands.clear();
+        operands.Clear();
+        conditionOperands.Clear();
         kinds.clear();
         operators.clear();
     }

@@ -3,7 +3,10 @@
 // statements to their steps.
 #include "PLIBind/ERD/BindState.h"
 #include "VAZ/Common/ContextStacks.h"
+#include "baselib/UnitHash.h"
 #include "servicelib/ErdMetrics.h"
+
+#include <algorithm>
 
 namespace bind {
 
@@ -71,11 +74,11 @@ std::u16string_view OperandName(CNode* node) {
     return {};
 }
 
-void CountOperand(CNode* node, std::unordered_set<std::u16string_view>& table, int& total, int& distinct) {
+void CountOperand(CNode* node, ViewSet& table, int& total, int& distinct) {
     const std::u16string_view name = OperandName(node);
     if (name.empty()) return;
     ++total;
-    CountIn(table, name, distinct);
+    if (table.Add(name)) ++distinct;
 }
 
 void AnalyseCondition(CNode* node) {
@@ -317,6 +320,33 @@ void CountVisit(CNode* node, int index) {
 }  // namespace
 
 namespace bind {
+
+bool ViewSet::Add(std::u16string_view text) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = HashUnits(text) & mask;; at = (at + 1) & mask) {
+        std::u16string_view& slot = slots_[at];
+        if (slot.empty()) {
+            slot = text;
+            ++count_;
+            return true;
+        }
+        if (SameUnits(slot, text)) return false;
+    }
+}
+
+void ViewSet::Clear() {
+    std::fill(slots_.begin(), slots_.end(), std::u16string_view());
+    count_ = 0;
+}
+
+void ViewSet::Grow() {
+    std::vector<std::u16string_view> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    count_ = 0;
+    for (const std::u16string_view text : old)
+        if (!text.empty()) Add(text);
+}
 
 void Walk(NodeRef* ref) {
     CNode* node = ref ? ref->Get() : nullptr;
