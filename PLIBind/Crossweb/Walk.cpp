@@ -712,18 +712,21 @@ void CrosswebWalk(CNode* node, CNode* parent) {
         depthReported = true;
         return;
     }
+    int index = bind::PliClassIndex(node);
+    if (index < 0) return WalkSons(node, parent);  // a sequence or an embedded command
     if (auto* statement = NodeIf<CpliStatement>(node)) {
         if (CpliProsynthesis* prosynthesis = statement->GetProsynthesis()) {
             if (!visited.insert(prosynthesis).second) return;
             WalkLabels(prosynthesis, prosynthesis->GetLabels());
             node = prosynthesis;
+            index = bind::PliClassIndex(node);
         } else {
             WalkLabels(statement, statement->GetLabelMarks());
         }
     }
     auto* block = NodeIf<CpliBlock>(node);
     if (block) EnterBlock(block);
-    if (const int index = bind::PliClassIndex(node); index >= 0)
+    if (index >= 0)
         Dispatch(node, parent, index);
     else
         WalkSons(node, parent);

@@ -352,9 +352,13 @@ void Walk(NodeRef* ref) {
     CNode* node = ref ? ref->Get() : nullptr;
     if (!node || node->GetAttribute(kDeadCode) || node->GetAttribute(kSynthetic) || node->GetAttribute(kOmitted))
         return;
+    // A node of another family (a sequence, an embedded command) counts for
+    // nothing itself: only its sons are walked.
     const int index = PliClassIndex(node);
-    CountVisit(node, index);
-    if (index >= 0 && !ClassStep(node, ref, index)) return;
+    if (index >= 0) {
+        CountVisit(node, index);
+        if (!ClassStep(node, ref, index)) return;
+    }
     Tail(node);
 }
 
