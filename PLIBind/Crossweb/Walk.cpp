@@ -4,6 +4,7 @@
 #include "PLIBind/ERD/BindState.h"
 #include "RAROrer/Find.h"
 #include "VAZ/Common/ContextStacks.h"
+#include "VAZ/Generation/GenSink.h"
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
@@ -104,13 +105,17 @@ bool OpenEntity(const Word& kind, CNode* node, CNode* parent, std::u16string_vie
     return true;
 }
 
-bool OpenEntity(const Word& kind, CNode* node, CNode* parent, const Header& text) {
-    return OpenEntity(kind, node, parent, text.View());
-}
-
 // The header text an entity is opened with: only the first walk sends it,
-// so the second makes none (a statement's header is generated text).
-Header EntityText(CNode* node) { return FirstWalk() ? HeaderText(node) : Header(); }
+// so the second makes none (a statement's header is generated text). It is
+// made in one buffer the walk keeps, and holds until the next entity's:
+// OpenEntity sends it before anything else is walked.
+std::u16string_view EntityText(CNode* node) {
+    static std::u16string header;
+    if (!FirstWalk()) return {};
+    header.clear();
+    if (node && IsPliNode(node)) AppendGeneratedHeader(*node, header);
+    return StrippedHeader(header);
+}
 
 void CloseEntity() {
     if (FirstWalk()) Collector().DecOffset();
@@ -670,13 +675,18 @@ CNode* Representative(CNode* node) {
     return prosynthesis ? prosynthesis : node;
 }
 
-Header::Header(String text) : text_(std::move(text)) {
+std::u16string_view StrippedHeader(std::u16string_view units) {
     constexpr std::u16string_view kBlanks = u" \t\r\n\u3000";  // what String::Strip removes
-    const std::u16string_view units = text_.view();
     const std::size_t first = units.find_first_not_of(kBlanks);
-    if (first == std::u16string_view::npos) return;
-    begin_ = first;
-    length_ = units.find_last_not_of(kBlanks) + 1 - first;
+    if (first == std::u16string_view::npos) return {};
+    return units.substr(first, units.find_last_not_of(kBlanks) + 1 - first);
+}
+
+Header::Header(String text) : text_(std::move(text)) {
+    const std::u16string_view units = text_.view();
+    const std::u16string_view stripped = StrippedHeader(units);
+    begin_ = stripped.empty() ? 0 : std::size_t(stripped.data() - units.data());
+    length_ = stripped.size();
 }
 
 Header HeaderText(CNode* node) {

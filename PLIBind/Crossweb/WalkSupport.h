@@ -65,6 +65,8 @@ private:
 };
 // The node's header; empty for a node that is not of the PL/I model.
 Header HeaderText(CNode* node);
+// `units` without the blanks at its ends.
+std::u16string_view StrippedHeader(std::u16string_view units);
 // The declared name; NameView where the collector takes it as it stands.
 inline String NameOf(const CpliDeclare* declaration) { return declaration->Repr.ToString(); }
 inline std::u16string_view NameView(const CpliDeclare* declaration) { return declaration->Repr.view(); }
