@@ -107,7 +107,7 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
     Entity& entity = records_.entities.emplace_back();  // filled in place: its texts are not moved again
     entity.id = id;
     entity.container = levels_.empty() ? 0 : levels_.back();
-    entity.parent = crossweb::CreateCWID(parent);
+    entity.parent = !levels_.empty() && parent == levelNodes_.back() ? levels_.back() : crossweb::CreateCWID(parent);
     entity.kind = narrow ? *narrow : Narrow(kind);
     Utf8Into(entity.text, text);
     const FileCoordinate& start = node->NodeStart();
@@ -239,6 +239,7 @@ void CCrossweb::GenFile(int number, const String& name) {
 void CCrossweb::ConvertToStatic() {
     Notify("ConvertToStatic", nullptr, nullptr, {}, 0);
     levels_.clear();
+    levelNodes_.clear();
 }
 
 Records CCrossweb::TakeRecords() {
@@ -266,6 +267,7 @@ void CCrossweb::Reset() {
     earlierAttribute_.clear();
     earlierRelation_.clear();
     levels_.clear();
+    levelNodes_.clear();
 }
 
 RecordingCollector::RecordingCollector() {

@@ -134,10 +134,13 @@ public:
     void IncOffset(CNode* node) {
         Notify("IncOffset", node, nullptr, {}, 0);
         levels_.push_back(crossweb::CreateCWID(node));
+        levelNodes_.push_back(node);
     }
     void DecOffset() {
         Notify("DecOffset", nullptr, nullptr, {}, 0);
-        if (!levels_.empty()) levels_.pop_back();
+        if (levels_.empty()) return;
+        levels_.pop_back();
+        levelNodes_.pop_back();
     }
 
     void SetModule(const String& kind, const String& name);
@@ -202,6 +205,9 @@ private:
     PointerMap<std::size_t> lastRelationOf_;
     std::vector<std::size_t> earlierAttribute_, earlierRelation_;
     std::vector<unsigned> levels_;  // ids of the open levels, innermost last
+    // Their nodes: an entity's parent is most often the innermost level's,
+    // whose id is then at hand.
+    std::vector<const CNode*> levelNodes_;
     std::function<void(const CollectorCall&)> watcher_;
 };
 
