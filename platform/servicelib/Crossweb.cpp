@@ -18,10 +18,17 @@ std::string Narrow(std::u16string_view units) {
 
 std::string Narrow(const String& text) { return Narrow(text.view()); }
 
-bool IsAscii(const char* text) {
-    for (; *text; ++text)
-        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
+}
+
+// A value written over the one before: appended to the emptied text (an
+// assignment of the library's runs its general replace for every value).
+void SetText(std::string& value, std::string_view text) {
+    value.clear();
+    value.append(text.data(), text.size());
 }
 
 std::string NodeText(CNode* node) {
@@ -103,12 +110,12 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
     std::size_t& at = RecordsOf(node).entity;
     if (at != kNone) return;
     at = records_.entities.size();
-    const unsigned id = crossweb::CreateCWID(node);
-    Entity& entity = records_.entities.emplace_back();  // filled in place: its texts are not moved again
-    entity.id = id;
-    entity.container = levels_.empty() ? 0 : levels_.back();
-    entity.parent = !levels_.empty() && parent == levelNodes_.back() ? levels_.back() : crossweb::CreateCWID(parent);
-    entity.kind = narrow ? *narrow : Narrow(kind);
+    const unsigned id = crossweb::CreateCWID(node);  // before the parent's: ids go in order of asking
+    const unsigned container = levels_.empty() ? 0 : levels_.back();
+    const unsigned parentId =
+        !levels_.empty() && parent == levelNodes_.back() ? levels_.back() : crossweb::CreateCWID(parent);
+    // Made in place with its kind; the text narrowed straight into it.
+    Entity& entity = records_.entities.emplace_back(id, container, parentId, narrow ? *narrow : Narrow(kind));
     Utf8Into(entity.text, text);
     const FileCoordinate& start = node->NodeStart();
     if (start.Line() >= 0 && start.Column() >= 0) {
@@ -137,11 +144,8 @@ std::string& CCrossweb::AttributeValue(CNode* node, std::string_view name, AttrT
     }
     earlierAttribute_.push_back(last);
     last = records_.attributes.size();
-    Attribute& attribute = records_.attributes.emplace_back();  // filled in place: its texts are not moved again
-    attribute.entity = id;
-    attribute.name = name;
-    attribute.type = int(type);
-    return attribute.value;
+    // Made in place with its name; the caller writes the value.
+    return records_.attributes.emplace_back(id, std::string(name), std::string(), int(type)).value;
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {
@@ -169,10 +173,10 @@ void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value) {
-    if (!value) value = "";
+    const std::string_view text = value ? value : "";
     // ASCII is its own UTF-8; other bytes are read as String reads them.
-    if (watcher_ || !IsAscii(value)) return AddAttr(node, name, narrow, String(value).view());
-    if (node) AttributeValue(node, narrow, AttrType::Text) = value;
+    if (watcher_ || !IsAscii(text)) return AddAttr(node, name, narrow, String(value ? value : "").view());
+    if (node) SetText(AttributeValue(node, narrow, AttrType::Text), text);
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, int value) {
@@ -183,7 +187,7 @@ void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow
     if (!node) return;
     char digits[16];
     char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    AttributeValue(node, narrow, AttrType::Integer).assign(digits, std::size_t(end - digits));
+    SetText(AttributeValue(node, narrow, AttrType::Integer), std::string_view(digits, std::size_t(end - digits)));
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, bool value) {
@@ -191,7 +195,7 @@ void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow
         const String text = BoolText(value);
         Notify("GenAttr", node, nullptr, {&name, &text}, 0);
     }
-    if (node) AttributeValue(node, narrow, AttrType::Boolean) = value ? "true" : "false";
+    if (node) SetText(AttributeValue(node, narrow, AttrType::Boolean), value ? "true" : "false");
 }
 
 void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNode* second) {
