@@ -75,10 +75,6 @@ T* MadeFor(const CNode* origin, MadePart part, Make&& make) {
 using CicsBuilder = void(CNode* element, crossweb::Relationship* record);
 CicsBuilder* cicsBuilder = nullptr;
 
-bool ValidCoordinate(const FileCoordinate& c, int files) {
-    return c.Line() >= 0 && std::int32_t(c.Word()) >= 0 && c.File() < files;
-}
-
 bool HasNodes(const CNode* node) {
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         if (son->Get()) return true;
@@ -661,12 +657,6 @@ void ForgetMadeParts() {
     conditionTexts.clear();
     conditionTextAt.Clear();
     builtinDeclarations.Clear();
-}
-
-bool HasValidPosition(const CNode* node) {
-    if (!node) return false;
-    const int files = FileTable ? FileTable->Count() : 0;
-    return ValidCoordinate(node->NodeStart(), files) && ValidCoordinate(node->NodeEnd(), files);
 }
 
 CNode* Representative(CNode* node) {

@@ -3,6 +3,7 @@
 // and the operations one part calls in another.
 #include "PLIBind/Crossweb/Walk.h"
 #include "VAZ/Nodes/Nodes.h"
+#include "baselib/FileTable.h"
 #include "baselib/String.h"
 #include "servicelib/Crossweb.h"
 
@@ -47,6 +48,18 @@ inline constexpr const char* kCheckPath = "PLIBind\\Crossweb\\Crossweb";
 template <class T>
 bool IsExactly(const CNode* node) {
     return node && node->Mark() == T::ClassMark();
+}
+
+// A node with usable source coordinates: lines and packed words not
+// negative, file numbers inside the file table. Inline: the walks ask it of
+// every node and of its parent.
+inline bool ValidCoordinate(const FileCoordinate& c, int files) {
+    return c.Line() >= 0 && std::int32_t(c.Word()) >= 0 && c.File() < files;
+}
+inline bool HasValidPosition(const CNode* node) {
+    if (!node) return false;
+    const int files = FileTable ? FileTable->Count() : 0;
+    return ValidCoordinate(node->NodeStart(), files) && ValidCoordinate(node->NodeEnd(), files);
 }
 
 // The parent names no node, or one with a valid position.
