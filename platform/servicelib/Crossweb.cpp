@@ -114,8 +114,16 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
     const unsigned container = levels_.empty() ? 0 : levels_.back();
     const unsigned parentId =
         !levels_.empty() && parent == levelNodes_.back() ? levels_.back() : crossweb::CreateCWID(parent);
-    // Made in place with its kind; the text narrowed straight into it.
-    Entity& entity = records_.entities.emplace_back(id, container, parentId, narrow ? *narrow : Narrow(kind));
+    // Made in place, its kind appended to the empty text (copied once); the
+    // text narrowed straight into it.
+    Entity& entity = records_.entities.emplace_back();
+    entity.id = id;
+    entity.container = container;
+    entity.parent = parentId;
+    if (narrow)
+        entity.kind.append(*narrow);
+    else
+        entity.kind = Narrow(kind);
     Utf8Into(entity.text, text);
     const FileCoordinate& start = node->NodeStart();
     if (start.Line() >= 0 && start.Column() >= 0) {
@@ -144,8 +152,13 @@ std::string& CCrossweb::AttributeValue(CNode* node, std::string_view name, AttrT
     }
     earlierAttribute_.push_back(last);
     last = records_.attributes.size();
-    // Made in place with its name; the caller writes the value.
-    return records_.attributes.emplace_back(id, std::string(name), std::string(), int(type)).value;
+    // Made in place, its name appended to the empty text (no assignment's
+    // general replace); the caller writes the value.
+    Attribute& attribute = records_.attributes.emplace_back();
+    attribute.entity = id;
+    attribute.name.append(name.data(), name.size());
+    attribute.type = int(type);
+    return attribute.value;
 }
 
 void CCrossweb::GenAttr(CNode* node, const String& name, const String& value) {
