@@ -14,7 +14,6 @@
 #include <array>
 #include <deque>
 #include <map>
-#include <unordered_set>
 
 namespace xref {
 
@@ -31,8 +30,9 @@ constexpr int msgMissingProcedure = 5949;
 // 2000); a hand-made tree deeper than it is cut there with a check.
 constexpr int kMaxWalkDepth = 2500;
 
-// Prosyntheses already walked by the current walk.
-std::unordered_set<const CNode*> visited;
+// Prosyntheses already walked by the current walk (no allocation per entry;
+// the room kept from one walk to the next).
+PointerMap<bool> visited;
 int depth = 0;
 bool depthReported = false;
 
@@ -694,7 +694,7 @@ void WalkSons(CNode* node, CNode* parent) {
 
 void BeginWalk(int walk) {
     pass = walk;
-    visited.clear();
+    visited.Clear();
     depth = 0;
     depthReported = false;
     if (walk == 0) {
@@ -716,7 +716,7 @@ void CrosswebWalk(CNode* node, CNode* parent) {
     if (index < 0) return WalkSons(node, parent);  // a sequence or an embedded command
     if (auto* statement = NodeIf<CpliStatement>(node)) {
         if (CpliProsynthesis* prosynthesis = statement->GetProsynthesis()) {
-            if (!visited.insert(prosynthesis).second) return;
+            if (!visited.FindOrInsert(prosynthesis, true).second) return;
             WalkLabels(prosynthesis, prosynthesis->GetLabels());
             node = prosynthesis;
             index = bind::PliClassIndex(node);
