@@ -9,6 +9,7 @@
 #include "sqllib/SQLModel.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <unordered_set>
@@ -220,6 +221,18 @@ private:
     // Pre-order over the flow statements, procedures and ON-units becoming
     // units of their own.
     bool PlaceVertices(CpliProgramBlock* block) {
+        // Room for as many vertices as the last graph had: programs analysed
+        // one after another are alike, and a table grown from empty copies
+        // itself over again.
+        static std::atomic<std::size_t> lastCount{0};
+        graph_.vertexOf.Reserve(lastCount.load(std::memory_order_relaxed));
+        graph_.nodes.reserve(lastCount.load(std::memory_order_relaxed));
+        const bool placed = PlaceAll(block);
+        lastCount.store(graph_.nodes.size(), std::memory_order_relaxed);
+        return placed;
+    }
+
+    bool PlaceAll(CpliProgramBlock* block) {
         std::vector<Placement> pending;
         std::vector<CNode*> containers{block};
         while (!containers.empty()) {  // the program block and packages

@@ -75,6 +75,11 @@ CpliDeclare* CalleeOf(CNode* call) {
     return DeclarationOf(callee);
 }
 
+// A node of the PL/I family: a numbered class, or (a node copied as a value,
+// which has no number) its family asked. A sequence or an embedded command
+// is thus told by one virtual call, not one for each class it is tested for.
+bool IsPliNode(const CNode* node) { return node->ClassNumber() != 0 || node->Family() == CpliNode::ClassMark(); }
+
 // Visits every node once, fathers before sons, recording fathers; false when
 // the tree is larger than the limit.
 bool WalkTree(CNode* root, Analysis& state) {
@@ -86,11 +91,13 @@ bool WalkTree(CNode* root, Analysis& state) {
         pending.pop_back();
         if (++visited > PliFlowCfg.nodeLimit) return false;
         state.nodes.push_back(node);
-        if (auto* procedure = NodeIf<CpliProcedure>(node)) state.procedures.push_back(procedure);
-        if (NodeIf<CpliCallStatement>(node) || NodeIf<CpliCall>(node)) {
-            if (CpliDeclare* callee = CalleeOf(node)) state.calls.emplace_back(node, callee);
+        if (IsPliNode(node)) {
+            if (auto* procedure = NodeIf<CpliProcedure>(node)) state.procedures.push_back(procedure);
+            if (NodeIf<CpliCallStatement>(node) || NodeIf<CpliCall>(node)) {
+                if (CpliDeclare* callee = CalleeOf(node)) state.calls.emplace_back(node, callee);
+            }
+            if (NodeIf<CpliVar>(node) || NodeIf<CpliVarNode>(node)) state.references.push_back(node);
         }
-        if (NodeIf<CpliVar>(node) || NodeIf<CpliVarNode>(node)) state.references.push_back(node);
         // Sons pushed, then turned round, so that they are visited in chain order.
         const std::size_t first = pending.size();
         for (NodeRef* son = node->FirstSon(); son; son = son->Next()) {
@@ -184,7 +191,14 @@ void MarkCICSTargets(const CCICSCommand& command) {
 // the INTO host variables (and their indicators) of SQL statements.
 void MarkStatementTargets(const Analysis& state) {
     for (CNode* statement : state.nodes) {
-        if (auto* assignment = NodeIf<CpliAssignment>(statement)) {
+        if (!IsPliNode(statement)) {
+            if (statement->IsKindOf(CCICSCommand::ClassMark())) {
+                MarkCICSTargets(static_cast<const CCICSCommand&>(*statement));
+            } else if (statement->IsKindOf(CSQLHostVariable::ClassMark())) {
+                if (const auto& host = static_cast<const CSQLHostVariable&>(*statement); host.IsStoredInto())
+                    MarkTarget(host.Expr.Get());
+            }
+        } else if (auto* assignment = NodeIf<CpliAssignment>(statement)) {
             MarkTarget(assignment->GetDest());
         } else if (auto* header = NodeIf<CpliDoHeader>(statement)) {
             MarkTarget(header->GetIterator());
@@ -194,14 +208,6 @@ void MarkStatementTargets(const Analysis& state) {
             MarkTarget(read->GetSet());
         } else if (auto* get = NodeIf<CpliGet>(statement)) {
             MarkSequenceTargets(get->GetDataList());
-        } else if (statement->ClassNumber() != 0) {
-            // A numbered node is a PL/I one: no embedded command, and no
-            // virtual class test for it.
-        } else if (statement->IsKindOf(CCICSCommand::ClassMark())) {
-            MarkCICSTargets(static_cast<const CCICSCommand&>(*statement));
-        } else if (statement->IsKindOf(CSQLHostVariable::ClassMark())) {
-            if (const auto& host = static_cast<const CSQLHostVariable&>(*statement); host.IsStoredInto())
-                MarkTarget(host.Expr.Get());
         }
     }
 }

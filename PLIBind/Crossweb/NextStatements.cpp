@@ -1,6 +1,6 @@
 #include "PLIBind/Crossweb/NextStatements.h"
 
-#include "PLIBind/Crossweb/Walk.h"
+#include "PLIBind/Crossweb/WalkSupport.h"
 #include "PliFlow/ControlFlow.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "servicelib/Crossweb.h"

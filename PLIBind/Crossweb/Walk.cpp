@@ -4,6 +4,7 @@
 #include "PLIBind/ERD/BindState.h"
 #include "RAROrer/Find.h"
 #include "VAZ/Common/ContextStacks.h"
+#include "VAZ/Generation/GenSink.h"
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/FileTable.h"
@@ -13,7 +14,6 @@
 #include <array>
 #include <deque>
 #include <map>
-#include <unordered_set>
 
 namespace xref {
 
@@ -30,8 +30,9 @@ constexpr int msgMissingProcedure = 5949;
 // 2000); a hand-made tree deeper than it is cut there with a check.
 constexpr int kMaxWalkDepth = 2500;
 
-// Prosyntheses already walked by the current walk.
-std::unordered_set<const CNode*> visited;
+// Prosyntheses already walked by the current walk (no allocation per entry;
+// the room kept from one walk to the next).
+PointerMap<bool> visited;
 int depth = 0;
 bool depthReported = false;
 
@@ -74,10 +75,6 @@ T* MadeFor(const CNode* origin, MadePart part, Make&& make) {
 using CicsBuilder = void(CNode* element, crossweb::Relationship* record);
 CicsBuilder* cicsBuilder = nullptr;
 
-bool ValidCoordinate(const FileCoordinate& c, int files) {
-    return c.Line() >= 0 && std::int32_t(c.Word()) >= 0 && c.File() < files;
-}
-
 bool HasNodes(const CNode* node) {
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         if (son->Get()) return true;
@@ -104,13 +101,17 @@ bool OpenEntity(const Word& kind, CNode* node, CNode* parent, std::u16string_vie
     return true;
 }
 
-bool OpenEntity(const Word& kind, CNode* node, CNode* parent, const Header& text) {
-    return OpenEntity(kind, node, parent, text.View());
-}
-
 // The header text an entity is opened with: only the first walk sends it,
-// so the second makes none (a statement's header is generated text).
-Header EntityText(CNode* node) { return FirstWalk() ? HeaderText(node) : Header(); }
+// so the second makes none (a statement's header is generated text). It is
+// made in one buffer the walk keeps, and holds until the next entity's:
+// OpenEntity sends it before anything else is walked.
+std::u16string_view EntityText(CNode* node) {
+    static std::u16string header;
+    if (!FirstWalk()) return {};
+    header.clear();
+    if (node && IsPliNode(node)) AppendGeneratedHeader(*node, header);
+    return StrippedHeader(header);
+}
 
 void CloseEntity() {
     if (FirstWalk()) Collector().DecOffset();
@@ -625,8 +626,8 @@ const std::array<RuleRow, 256>& Rules() {
     return table;
 }
 
-void Dispatch(CNode* node, CNode* parent) {
-    const std::size_t index = std::size_t(node->LocalMark());
+void Dispatch(CNode* node, CNode* parent, int classIndex) {
+    const auto index = std::size_t(classIndex);
     const auto& rules = Rules();
     const RuleRow row = index < rules.size() ? rules[index] : RuleRow{};
     if (row.rule) return row.rule(node, parent);
@@ -658,25 +659,24 @@ void ForgetMadeParts() {
     builtinDeclarations.Clear();
 }
 
-bool HasValidPosition(const CNode* node) {
-    if (!node) return false;
-    const int files = FileTable ? FileTable->Count() : 0;
-    return ValidCoordinate(node->NodeStart(), files) && ValidCoordinate(node->NodeEnd(), files);
-}
-
 CNode* Representative(CNode* node) {
     auto* statement = NodeIf<CpliStatement>(node);
     CpliProsynthesis* prosynthesis = statement ? statement->GetProsynthesis() : nullptr;
     return prosynthesis ? prosynthesis : node;
 }
 
-Header::Header(String text) : text_(std::move(text)) {
+std::u16string_view StrippedHeader(std::u16string_view units) {
     constexpr std::u16string_view kBlanks = u" \t\r\n\u3000";  // what String::Strip removes
-    const std::u16string_view units = text_.view();
     const std::size_t first = units.find_first_not_of(kBlanks);
-    if (first == std::u16string_view::npos) return;
-    begin_ = first;
-    length_ = units.find_last_not_of(kBlanks) + 1 - first;
+    if (first == std::u16string_view::npos) return {};
+    return units.substr(first, units.find_last_not_of(kBlanks) + 1 - first);
+}
+
+Header::Header(String text) : text_(std::move(text)) {
+    const std::u16string_view units = text_.view();
+    const std::u16string_view stripped = StrippedHeader(units);
+    begin_ = stripped.empty() ? 0 : std::size_t(stripped.data() - units.data());
+    length_ = stripped.size();
 }
 
 Header HeaderText(CNode* node) {
@@ -694,11 +694,12 @@ void WalkSons(CNode* node, CNode* parent) {
 
 void BeginWalk(int walk) {
     pass = walk;
-    visited.clear();
+    visited.Clear();
     depth = 0;
     depthReported = false;
     if (walk == 0) {
         ForgetImplicitDeclarations();
+        ForgetTypedNodes();
         StartExport();
     }
 }
@@ -711,19 +712,22 @@ void CrosswebWalk(CNode* node, CNode* parent) {
         depthReported = true;
         return;
     }
+    int index = bind::PliClassIndex(node);
+    if (index < 0) return WalkSons(node, parent);  // a sequence or an embedded command
     if (auto* statement = NodeIf<CpliStatement>(node)) {
         if (CpliProsynthesis* prosynthesis = statement->GetProsynthesis()) {
-            if (!visited.insert(prosynthesis).second) return;
+            if (!visited.FindOrInsert(prosynthesis, true).second) return;
             WalkLabels(prosynthesis, prosynthesis->GetLabels());
             node = prosynthesis;
+            index = bind::PliClassIndex(node);
         } else {
             WalkLabels(statement, statement->GetLabelMarks());
         }
     }
     auto* block = NodeIf<CpliBlock>(node);
     if (block) EnterBlock(block);
-    if (IsPliNode(node))
-        Dispatch(node, parent);
+    if (index >= 0)
+        Dispatch(node, parent, index);
     else
         WalkSons(node, parent);
     if (block) LeaveBlock();

@@ -53,9 +53,6 @@ PLIBIND_API void CrosswebWalk(CNode* node, CNode* parent);
 PLIBIND_API void EndWalks();
 
 // What the export shares with the walk.
-// A node with usable source coordinates: lines and packed words not
-// negative, file numbers inside the file table.
-PLIBIND_API bool HasValidPosition(const CNode* node);
 // The node that stands for a statement in relations: its prosynthesis when
 // it has one, else the node itself (null for null).
 PLIBIND_API CNode* Representative(CNode* node);

@@ -5,10 +5,17 @@
 #include "RAROrer/Process.h"
 #include "VAZ/Common/Helpers.h"
 #include "baselib/Configuration.h"
+#include "baselib/PointerMap.h"
 
 namespace {
 
 using namespace xref;
+
+// The nodes given their type attributes in this export. A structure sends
+// its fields' before each field sends its own (and a substructure's fields
+// once for every structure above it); the values depend on the type alone,
+// so a node is sent them once: a second sending would change no record.
+PointerMap<bool> typedNodes;
 
 void SendAttr(CNode* node, const Word& name, const String& value) { Collector().GenAttr(node, name, value); }
 void SendAttr(CNode* node, const Word& name, std::u16string_view value) { Collector().GenAttr(node, name, value); }
@@ -99,8 +106,11 @@ void GenDeclaration(CpliDeclare* declaration, CNode* parent) {
     if (FirstWalk()) Collector().DecOffset();
 }
 
+void ForgetTypedNodes() { typedNodes.Clear(); }
+
 void GenTypeAttributes(CNode* node, CNode* type) {
     if (!type) {
+        if (!FirstWalk() || !typedNodes.FindOrInsert(node, true).second) return;
         auto* declaration = NodeIf<CpliDeclare>(node);
         type = declaration && declaration->Type.Get() ? declaration->Type.Get() : node;
     }

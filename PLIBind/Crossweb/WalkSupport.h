@@ -3,6 +3,7 @@
 // and the operations one part calls in another.
 #include "PLIBind/Crossweb/Walk.h"
 #include "VAZ/Nodes/Nodes.h"
+#include "baselib/FileTable.h"
 #include "baselib/String.h"
 #include "servicelib/Crossweb.h"
 
@@ -49,6 +50,18 @@ bool IsExactly(const CNode* node) {
     return node && node->Mark() == T::ClassMark();
 }
 
+// A node with usable source coordinates: lines and packed words not
+// negative, file numbers inside the file table. Inline: the walks ask it of
+// every node and of its parent.
+inline bool ValidCoordinate(const FileCoordinate& c, int files) {
+    return c.Line() >= 0 && std::int32_t(c.Word()) >= 0 && c.File() < files;
+}
+inline bool HasValidPosition(const CNode* node) {
+    if (!node) return false;
+    const int files = FileTable ? FileTable->Count() : 0;
+    return ValidCoordinate(node->NodeStart(), files) && ValidCoordinate(node->NodeEnd(), files);
+}
+
 // The parent names no node, or one with a valid position.
 inline bool ParentAllows(const CNode* parent) { return !parent || HasValidPosition(parent); }
 // A node's one-line regenerated text as sent: the blanks at its ends are left
@@ -65,6 +78,8 @@ private:
 };
 // The node's header; empty for a node that is not of the PL/I model.
 Header HeaderText(CNode* node);
+// `units` without the blanks at its ends.
+std::u16string_view StrippedHeader(std::u16string_view units);
 // The declared name; NameView where the collector takes it as it stands.
 inline String NameOf(const CpliDeclare* declaration) { return declaration->Repr.ToString(); }
 inline std::u16string_view NameView(const CpliDeclare* declaration) { return declaration->Repr.view(); }
@@ -86,6 +101,8 @@ void ForgetImplicitDeclarations();
 // Declarations and their type attributes.
 void GenDeclaration(CpliDeclare* declaration, CNode* parent);
 void GenTypeAttributes(CNode* node, CNode* type);
+// Forgets which nodes were given their type attributes (an export's start).
+void ForgetTypedNodes();
 void MarkFromInclude(CNode* node, const String& kind);
 // Support operations.
 CpliDeclare* FindReferencedDeclare(CNode* reference);

@@ -64,10 +64,9 @@ void ControlUsage(CpliVar* reference, CpliControlDeclare* declaration, CNode* pa
 
 void DataUsage(CpliVar* reference, CpliDeclare* declaration, CNode* parent) {
     Open(u"VAR"_text, reference, parent, FirstWalk() ? NameView(declaration) : std::u16string_view());
-    String usage;
-    if (isWriting(reference)) usage = u"IN"_text;
-    if (isReading(reference)) usage += u"OUT"_text;
-    Collector().GenAttr(reference, u"VarUsage"_text, usage);
+    // "IN" written, "OUT" read, "INOUT" both.
+    static const char* const kUsage[] = {"", "OUT", "IN", "INOUT"};
+    Collector().GenAttr(reference, u"VarUsage"_text, kUsage[int(isWriting(reference)) * 2 + int(isReading(reference))]);
     GenImplicitDeclaration(reference);
     Close(reference, declaration);
 }

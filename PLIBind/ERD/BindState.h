@@ -41,22 +41,36 @@ enum Metric : int {
 };
 extern const char* const kMetricNames[kMetricCount];
 
+// A set of texts held as views: open addressing, so that adding a text
+// allocates nothing and emptying the set keeps its room.
+class ViewSet {
+public:
+    // Adds `text` (not empty); false when it was there already.
+    bool Add(std::u16string_view text);
+    void Clear();
+
+private:
+    void Grow();
+    std::vector<std::u16string_view> slots_;  // an empty view is a free slot
+    std::size_t count_ = 0;
+};
+
 // Counts of one outermost procedure. The operand names are views into the
 // tree's texts, which outlive a run; the sets keep their room from one
 // procedure to the next.
 struct MetricsRecord {
     std::array<int, kMetricCount> counts{};
     String envFlags;
-    std::unordered_set<std::u16string_view> operands;
-    std::unordered_set<std::u16string_view> conditionOperands;
+    ViewSet operands;
+    ViewSet conditionOperands;
     std::unordered_set<int> kinds;      // statement class indexes met
     std::unordered_set<int> operators;  // operation codes met
 
     void Reset() {
         counts.fill(0);
         envFlags = String();
-        operands.clear();
-        conditionOperands.clear();
+        operands.Clear();
+        conditionOperands.Clear();
         kinds.clear();
         operators.clear();
     }
@@ -103,6 +117,15 @@ String CwidValue(const String& name, const String& kind, const String& attribute
 // A node that stands for something: present, not the empty node, not an
 // empty sequence.
 bool IsPresent(const CNode* node);
+
+// The index of a PL/I node's class in its family (its local mark); -1 for a
+// node of another family. Read from the node's class number: no virtual
+// call but for a node copied as a value, which has none.
+inline int PliClassIndex(const CNode* node) {
+    const unsigned number = node->ClassNumber();
+    const unsigned local = number ? number - 1 : unsigned(node->Mark() - CpliNode::ClassMark());
+    return local < unsigned(kNodeClassCount) ? int(local) : -1;
+}
 bool IsExactly(const CNode* node, int mark);
 
 // The hooks of the services library, with the PL/I answers standing in for

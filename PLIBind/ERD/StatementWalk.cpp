@@ -3,7 +3,10 @@
 // statements to their steps.
 #include "PLIBind/ERD/BindState.h"
 #include "VAZ/Common/ContextStacks.h"
+#include "baselib/UnitHash.h"
 #include "servicelib/ErdMetrics.h"
+
+#include <algorithm>
 
 namespace bind {
 
@@ -26,16 +29,9 @@ constexpr int kDeadCode = 2;
 constexpr int kSynthetic = 6;
 constexpr int kOmitted = 7;
 
-int IndexOf(const CNode* node) { return node->Mark() - CpliNode::ClassMark(); }
 template <class T>
 int IndexOf() {
     return T::ClassMark() - CpliNode::ClassMark();
-}
-
-// Exactly of class T (a subclass is not).
-template <class T>
-bool Is(int mark) {
-    return mark == T::ClassMark();
 }
 
 template <class Key>
@@ -72,11 +68,11 @@ std::u16string_view OperandName(CNode* node) {
     return {};
 }
 
-void CountOperand(CNode* node, std::unordered_set<std::u16string_view>& table, int& total, int& distinct) {
+void CountOperand(CNode* node, ViewSet& table, int& total, int& distinct) {
     const std::u16string_view name = OperandName(node);
     if (name.empty()) return;
     ++total;
-    CountIn(table, name, distinct);
+    if (table.Add(name)) ++distinct;
 }
 
 void AnalyseCondition(CNode* node) {
@@ -234,81 +230,161 @@ void CountIO(const CpliPutGet* statement) {
     if (!statement->GetKeyString().Present()) ++metrics[IOStatementsNum];
 }
 
+// What the walk does at a node of a class (by exact class).
+enum class Step : std::uint8_t {
+    kNone,
+    kBinaryOp,
+    kUnaryOp,
+    kSlice,
+    kOf,
+    kRoughOf,
+    kDeclarations,  // DECLARE and ENTRY: their sons are no operators or operands
+    kAssignment,
+    kCallStatement,
+    kGoto,
+    kPointer,
+    kBlock,
+    kProcedure,
+    kIf,
+    kDo,
+    kSelect,
+    kCall,
+    kBuiltinSubroutine,
+    kFetch,
+    kExec,
+    kStream,   // PUT, GET
+    kRecord,   // READ, WRITE, REWRITE, DELETE, OPEN
+    kOtherIO,  // CLOSE, DISPLAY, LOCATE, UNLOCK
+};
+
+// The step of every class by its index, made at first use (the class marks
+// are known once the model library has loaded).
+const std::array<Step, kNodeClassCount>& Steps() {
+    static const std::array<Step, kNodeClassCount> table = [] {
+        std::array<Step, kNodeClassCount> t{};
+        auto set = [&t](int index, Step step) { t[std::size_t(index)] = step; };
+        set(IndexOf<CpliBinaryOp>(), Step::kBinaryOp);
+        set(IndexOf<CpliUnaryOp>(), Step::kUnaryOp);
+        set(IndexOf<CpliSlice>(), Step::kSlice);
+        set(IndexOf<CpliOf>(), Step::kOf);
+        set(IndexOf<CpliRoughOf>(), Step::kRoughOf);
+        set(IndexOf<CpliDeclareStatement>(), Step::kDeclarations);
+        set(IndexOf<CpliEntry>(), Step::kDeclarations);
+        set(IndexOf<CpliAssignment>(), Step::kAssignment);
+        set(IndexOf<CpliCallStatement>(), Step::kCallStatement);
+        set(IndexOf<CpliGoto>(), Step::kGoto);
+        set(IndexOf<CpliPointer>(), Step::kPointer);
+        set(IndexOf<CpliBlock>(), Step::kBlock);
+        set(IndexOf<CpliProcedure>(), Step::kProcedure);
+        set(IndexOf<CpliIf>(), Step::kIf);
+        set(IndexOf<CpliDo>(), Step::kDo);
+        set(IndexOf<CpliSelect>(), Step::kSelect);
+        set(IndexOf<CpliCall>(), Step::kCall);
+        set(IndexOf<CpliBuiltinSubroutine>(), Step::kBuiltinSubroutine);
+        set(IndexOf<CpliFetch>(), Step::kFetch);
+        set(IndexOf<CpliExec>(), Step::kExec);
+        for (int index : {IndexOf<CpliPut>(), IndexOf<CpliGet>()}) set(index, Step::kStream);
+        for (int index : {IndexOf<CpliRead>(), IndexOf<CpliWrite>(), IndexOf<CpliRewrite>(), IndexOf<CpliDelete>(),
+                          IndexOf<CpliOpen>()})
+            set(index, Step::kRecord);
+        for (int index : {IndexOf<CpliClose>(), IndexOf<CpliDisplay>(), IndexOf<CpliLocate>(), IndexOf<CpliUnlock>()})
+            set(index, Step::kOtherIO);
+        return t;
+    }();
+    return table;
+}
+
 // The class-specific step of a PL/I node; false when the node is done (its
 // sons were walked by the step or are not to be walked).
-bool ClassStep(CNode* node, NodeRef* ref) {
-    const int mark = node->Mark();
-    if (Is<CpliBinaryOp>(mark)) {
-        if (!walk.declarationFlag) CountOperator(static_cast<CpliBinaryOp*>(node)->Operation);
-    } else if (Is<CpliUnaryOp>(mark)) {
-        if (!walk.declarationFlag) CountOperator(static_cast<CpliUnaryOp*>(node)->Operation);
-    } else if (Is<CpliSlice>(mark)) {
-        ++metrics[OperatorsNum];
-        CountKind(IndexOf<CpliSlice>());
-    } else if (Is<CpliOf>(mark)) {
-        Walk(&static_cast<CpliOf*>(node)->Field);
-        return false;
-    } else if (Is<CpliRoughOf>(mark)) {
-        Walk(&static_cast<CpliRoughOf*>(node)->RightPart);
-        return false;
-    } else if (Is<CpliDeclareStatement>(mark) || Is<CpliEntry>(mark)) {
-        walk.declarationFlag = true;
-        WalkSons(node);
-        walk.declarationFlag = false;
-        if (Is<CpliEntry>(mark)) ++metrics[EntryPointsNum];
-        return false;
-    } else if (Is<CpliAssignment>(mark)) {
-        ++metrics[ComputationalStatementsNum];
-    } else if (Is<CpliCallStatement>(mark)) {
-        ++metrics[CallStatementsNum];
-    } else if (Is<CpliGoto>(mark)) {
-        ++metrics[GotoStatementsNum];
-    } else if (Is<CpliPointer>(mark)) {
-        ++metrics[PointersNum];
-    } else if (Is<CpliBlock>(mark)) {
-        ++walk.blockCount;
-    } else if (Is<CpliProcedure>(mark)) {
-        ProcedureStep(static_cast<CpliProcedure*>(node), ref);
-        return false;
-    } else if (Is<CpliIf>(mark)) {
-        auto* statement = static_cast<CpliIf*>(node);
-        ++metrics[ConditionalStatementsNum];
-        ++metrics[BinaryDecisionsNum];
-        AnalyseIfPresent(statement->GetCondition());
-        NestingStep(node);
-        return false;
-    } else if (Is<CpliDo>(mark)) {
-        return DoStep(static_cast<CpliDo*>(node));
-    } else if (Is<CpliSelect>(mark)) {
-        SelectStep(static_cast<CpliSelect*>(node));
-        return false;
-    } else if (Is<CpliCall>(mark)) {
-        CallStep(static_cast<CpliCall*>(node), ref);
-    } else if (Is<CpliBuiltinSubroutine>(mark)) {
-        BuiltinSubroutineStep(static_cast<CpliBuiltinSubroutine*>(node));
-    } else if (Is<CpliFetch>(mark)) {
-        FetchStep(static_cast<CpliFetch*>(node), ref);
-    } else if (Is<CpliExec>(mark)) {
-        ExecStep(static_cast<CpliExec*>(node));
-    } else if (Is<CpliPut>(mark) || Is<CpliGet>(mark)) {
-        CollectIOStatement(static_cast<CpliStatement*>(node));
-        CountIO(static_cast<CpliPutGet*>(node));
-    } else if (Is<CpliRead>(mark) || Is<CpliWrite>(mark) || Is<CpliRewrite>(mark) ||
-               Is<CpliDelete>(mark) || Is<CpliOpen>(mark)) {
-        CollectIOStatement(static_cast<CpliStatement*>(node));
-        ++metrics[IOStatementsNum];
-    } else if (Is<CpliClose>(mark) || Is<CpliDisplay>(mark) || Is<CpliLocate>(mark) ||
-               Is<CpliUnlock>(mark)) {
-        ++metrics[IOStatementsNum];
+bool ClassStep(CNode* node, NodeRef* ref, int index) {
+    switch (Steps()[std::size_t(index)]) {
+        case Step::kNone:
+            break;
+        case Step::kBinaryOp:
+            if (!walk.declarationFlag) CountOperator(static_cast<CpliBinaryOp*>(node)->Operation);
+            break;
+        case Step::kUnaryOp:
+            if (!walk.declarationFlag) CountOperator(static_cast<CpliUnaryOp*>(node)->Operation);
+            break;
+        case Step::kSlice:
+            ++metrics[OperatorsNum];
+            CountKind(IndexOf<CpliSlice>());
+            break;
+        case Step::kOf:
+            Walk(&static_cast<CpliOf*>(node)->Field);
+            return false;
+        case Step::kRoughOf:
+            Walk(&static_cast<CpliRoughOf*>(node)->RightPart);
+            return false;
+        case Step::kDeclarations:
+            walk.declarationFlag = true;
+            WalkSons(node);
+            walk.declarationFlag = false;
+            if (index == IndexOf<CpliEntry>()) ++metrics[EntryPointsNum];
+            return false;
+        case Step::kAssignment:
+            ++metrics[ComputationalStatementsNum];
+            break;
+        case Step::kCallStatement:
+            ++metrics[CallStatementsNum];
+            break;
+        case Step::kGoto:
+            ++metrics[GotoStatementsNum];
+            break;
+        case Step::kPointer:
+            ++metrics[PointersNum];
+            break;
+        case Step::kBlock:
+            ++walk.blockCount;
+            break;
+        case Step::kProcedure:
+            ProcedureStep(static_cast<CpliProcedure*>(node), ref);
+            return false;
+        case Step::kIf: {
+            auto* statement = static_cast<CpliIf*>(node);
+            ++metrics[ConditionalStatementsNum];
+            ++metrics[BinaryDecisionsNum];
+            AnalyseIfPresent(statement->GetCondition());
+            NestingStep(node);
+            return false;
+        }
+        case Step::kDo:
+            return DoStep(static_cast<CpliDo*>(node));
+        case Step::kSelect:
+            SelectStep(static_cast<CpliSelect*>(node));
+            return false;
+        case Step::kCall:
+            CallStep(static_cast<CpliCall*>(node), ref);
+            break;
+        case Step::kBuiltinSubroutine:
+            BuiltinSubroutineStep(static_cast<CpliBuiltinSubroutine*>(node));
+            break;
+        case Step::kFetch:
+            FetchStep(static_cast<CpliFetch*>(node), ref);
+            break;
+        case Step::kExec:
+            ExecStep(static_cast<CpliExec*>(node));
+            break;
+        case Step::kStream:
+            CollectIOStatement(static_cast<CpliStatement*>(node));
+            CountIO(static_cast<CpliPutGet*>(node));
+            break;
+        case Step::kRecord:
+            CollectIOStatement(static_cast<CpliStatement*>(node));
+            ++metrics[IOStatementsNum];
+            break;
+        case Step::kOtherIO:
+            ++metrics[IOStatementsNum];
+            break;
     }
     return true;
 }
 
-void CountVisit(CNode* node) {
+void CountVisit(CNode* node, int index) {
     if (CountsAsStatement(node)) {
         ++metrics[StatementsNum];
         ++metrics[OperatorsNum];
-        CountKind(IndexOf(node));
+        CountKind(index);
     }
     if (auto* declaration = NodeIf<CpliDeclare>(node); declaration && !declaration->Repr.isEmpty())
         ++metrics[DataElementsNum];
@@ -319,12 +395,44 @@ void CountVisit(CNode* node) {
 
 namespace bind {
 
+bool ViewSet::Add(std::u16string_view text) {
+    if ((count_ + 1) * 2 > slots_.size()) Grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = HashUnits(text) & mask;; at = (at + 1) & mask) {
+        std::u16string_view& slot = slots_[at];
+        if (slot.empty()) {
+            slot = text;
+            ++count_;
+            return true;
+        }
+        if (SameUnits(slot, text)) return false;
+    }
+}
+
+void ViewSet::Clear() {
+    std::fill(slots_.begin(), slots_.end(), std::u16string_view());
+    count_ = 0;
+}
+
+void ViewSet::Grow() {
+    std::vector<std::u16string_view> old(slots_.empty() ? 64 : slots_.size() * 2);
+    old.swap(slots_);
+    count_ = 0;
+    for (const std::u16string_view text : old)
+        if (!text.empty()) Add(text);
+}
+
 void Walk(NodeRef* ref) {
     CNode* node = ref ? ref->Get() : nullptr;
     if (!node || node->GetAttribute(kDeadCode) || node->GetAttribute(kSynthetic) || node->GetAttribute(kOmitted))
         return;
-    CountVisit(node);
-    if (node->Family() == CpliNode::ClassMark() && !ClassStep(node, ref)) return;
+    // A node of another family (a sequence, an embedded command) counts for
+    // nothing itself: only its sons are walked.
+    const int index = PliClassIndex(node);
+    if (index >= 0) {
+        CountVisit(node, index);
+        if (!ClassStep(node, ref, index)) return;
+    }
     Tail(node);
 }
 

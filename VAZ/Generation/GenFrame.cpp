@@ -414,9 +414,11 @@ constexpr std::size_t kHeaderRoom = 128;
 String GenerateHeader(CNode& node) {
     std::u16string header;
     header.reserve(kHeaderRoom);
-    AppendHeader(node, header, WritingScope::Chain());
+    AppendGeneratedHeader(node, header);
     return String(std::move(header));
 }
+
+void AppendGeneratedHeader(CNode& node, std::u16string& header) { AppendHeader(node, header, WritingScope::Chain()); }
 
 void DescribePlaceholder(GenSink& sink, CNode&) { sink.Placeholder(); }
 

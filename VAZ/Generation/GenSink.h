@@ -160,6 +160,9 @@ VAZ_API const GenClassInfo* GenClasses();
 // comment step, then the description of the node's class.
 VAZ_API void GenerateText(CNode& node, OutText& out);
 VAZ_API String GenerateHeader(CNode& node);
+// The same header appended to `header` (a caller that makes many keeps one
+// buffer for them).
+VAZ_API void AppendGeneratedHeader(CNode& node, std::u16string& header);
 
 // A parameter descriptor of an ENTRY attribute: under a writer that keeps
 // the source, one nobody touched is its source text (typing completes its

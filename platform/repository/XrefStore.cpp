@@ -256,25 +256,17 @@ std::vector<const XrefFileRecord*> FilesByNumber(const std::vector<XrefFileRecor
 
 namespace {
 
-std::vector<const XrefAttrRecord*> AllAttributes(const std::vector<XrefAttrRecord>& attributes) {
-    std::vector<const XrefAttrRecord*> all;
-    all.reserve(attributes.size());
-    for (const XrefAttrRecord& a : attributes) all.push_back(&a);
-    return all;
-}
-
-std::vector<const XrefFileRecord*> AllFiles(const std::vector<XrefFileRecord>& files) {
-    std::vector<const XrefFileRecord*> all;
-    all.reserve(files.size());
-    for (const XrefFileRecord& f : files) all.push_back(&f);
-    return all;
-}
+// A record of a list of records or of pointers to them.
+const XrefAttrRecord& Record(const XrefAttrRecord& record) { return record; }
+const XrefAttrRecord& Record(const XrefAttrRecord* record) { return *record; }
+const XrefFileRecord& Record(const XrefFileRecord& record) { return record; }
+const XrefFileRecord& Record(const XrefFileRecord* record) { return *record; }
 
 // The most bytes the records take packed: every number at its longest,
 // every text whole. (The room is zeroed before it is written: no more than
 // needed.)
-std::size_t PackedRoom(const XrefRecords& xref, const std::vector<const XrefAttrRecord*>& attributes,
-                       const std::vector<const XrefFileRecord*>& files) {
+template <class Attributes, class Files>
+std::size_t PackedRoom(const XrefRecords& xref, const Attributes& attributes, const Files& files) {
     // Counts and text lengths; 32-bit numbers (ids, file, line, column, type, file number).
     const std::size_t numbers = 4 + 2 + 2 * xref.entities.size() + 2 * attributes.size() +
                                 3 * xref.relations.size() + files.size();
@@ -282,9 +274,9 @@ std::size_t PackedRoom(const XrefRecords& xref, const std::vector<const XrefAttr
                                   files.size();
     std::size_t texts = xref.moduleKind.size() + xref.moduleName.size();
     for (const XrefEntityRecord& e : xref.entities) texts += e.kind.size() + e.text.size();
-    for (const XrefAttrRecord* a : attributes) texts += a->name.size() + a->value.size();
+    for (const auto& a : attributes) texts += Record(a).name.size() + Record(a).value.size();
     for (const XrefRelationRecord& r : xref.relations) texts += r.tag.size() + r.firstRole.size() + r.secondRole.size();
-    for (const XrefFileRecord* f : files) texts += f->name.size();
+    for (const auto& f : files) texts += Record(f).name.size();
     return numbers * Packer::kLongestNumber + numbers32 * Packer::kLongestNumber32 + texts;
 }
 
@@ -298,8 +290,10 @@ char* RoomOf(std::string& room, std::size_t size) {
 
 // The entities and relations of `xref` with the attributes and files given,
 // written into `room` (grown as needed); the form is the view returned.
-std::string_view Pack(const XrefRecords& xref, const std::vector<const XrefAttrRecord*>& attributes,
-                      const std::vector<const XrefFileRecord*>& files, std::string& room) {
+// `attributes` and `files` hold the records or pointers to them: all of a
+// record's are packed as they stand, without a list of pointers made first.
+template <class Attributes, class Files>
+std::string_view Pack(const XrefRecords& xref, const Attributes& attributes, const Files& files, std::string& room) {
     char* const start = RoomOf(room, sizeof kMark + PackedRoom(xref, attributes, files));
     std::memcpy(start, kMark, sizeof kMark);
     Packer pack(start + sizeof kMark);
@@ -315,11 +309,12 @@ std::string_view Pack(const XrefRecords& xref, const std::vector<const XrefAttrR
         pack.Signed(e.column);
     }
     pack.Number(attributes.size());
-    for (const XrefAttrRecord* a : attributes) {
-        pack.Number(a->entity);
-        pack.Text(a->name);
-        pack.Text(a->value);
-        pack.Signed(a->type);
+    for (const auto& record : attributes) {
+        const XrefAttrRecord& a = Record(record);
+        pack.Number(a.entity);
+        pack.Text(a.name);
+        pack.Text(a.value);
+        pack.Signed(a.type);
     }
     pack.Number(xref.relations.size());
     for (const XrefRelationRecord& r : xref.relations) {
@@ -330,9 +325,10 @@ std::string_view Pack(const XrefRecords& xref, const std::vector<const XrefAttrR
         pack.Number(r.second);
     }
     pack.Number(files.size());
-    for (const XrefFileRecord* f : files) {
-        pack.Signed(f->number);
-        pack.Text(f->name);
+    for (const auto& record : files) {
+        const XrefFileRecord& f = Record(record);
+        pack.Signed(f.number);
+        pack.Text(f.name);
     }
     pack.Text(xref.moduleKind);
     pack.Text(xref.moduleName);
@@ -349,7 +345,7 @@ std::string EncodeXrefRecords(const XrefRecords& xref) {
 }
 
 std::string_view PackXrefRecords(const XrefRecords& xref, std::string& room) {
-    return Pack(xref, AllAttributes(xref.attributes), AllFiles(xref.files), room);
+    return Pack(xref, xref.attributes, xref.files, room);
 }
 
 std::string_view PackedXrefRecords(std::string_view plain, std::string& room) {

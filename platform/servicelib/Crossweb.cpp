@@ -18,10 +18,17 @@ std::string Narrow(std::u16string_view units) {
 
 std::string Narrow(const String& text) { return Narrow(text.view()); }
 
-bool IsAscii(const char* text) {
-    for (; *text; ++text)
-        if (static_cast<unsigned char>(*text) >= 0x80) return false;
+bool IsAscii(std::string_view text) {
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
     return true;
+}
+
+// A value written over the one before: appended to the emptied text (an
+// assignment of the library's runs its general replace for every value).
+void SetText(std::string& value, std::string_view text) {
+    value.clear();
+    value.append(text.data(), text.size());
 }
 
 std::string NodeText(CNode* node) {
@@ -30,7 +37,13 @@ std::string NodeText(CNode* node) {
     return id.isEmpty() ? "?" : id.ToConstChar();
 }
 
-std::uint64_t EndsKey(unsigned first, unsigned second) { return std::uint64_t(first) << 32 | second; }
+// The pair of ends as a key of a pointer map: the ids in one word, turned so
+// that the low bits of the second id, which the map's hash skips as a
+// pointer's alignment, count.
+const void* EndsKey(unsigned first, unsigned second) {
+    const std::uint64_t ends = std::uint64_t(first) << 32 | second;
+    return reinterpret_cast<const void*>(std::uintptr_t(ends << 3 | ends >> 61));
+}
 
 }  // namespace
 
@@ -68,11 +81,6 @@ void CCrossweb::Tell(const char* operation, CNode* node, CNode* other, std::init
     watcher_(call);
 }
 
-unsigned CCrossweb::CreateCWID(CNode* node) {
-    Notify("CreateCWID", node, nullptr, {}, 0);
-    return crossweb::CreateCWID(node);
-}
-
 bool CCrossweb::HasEntity(CNode* node) const {
     const NodeRecords* records = node ? byNode_.Find(node) : nullptr;
     return records && records->entity != kNone;
@@ -102,12 +110,20 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
     std::size_t& at = RecordsOf(node).entity;
     if (at != kNone) return;
     at = records_.entities.size();
-    const unsigned id = crossweb::CreateCWID(node);
-    Entity& entity = records_.entities.emplace_back();  // filled in place: its texts are not moved again
+    const unsigned id = crossweb::CreateCWID(node);  // before the parent's: ids go in order of asking
+    const unsigned container = levels_.empty() ? 0 : levels_.back();
+    const unsigned parentId =
+        !levels_.empty() && parent == levelNodes_.back() ? levels_.back() : crossweb::CreateCWID(parent);
+    // Made in place, its kind appended to the empty text (copied once); the
+    // text narrowed straight into it.
+    Entity& entity = records_.entities.emplace_back();
     entity.id = id;
-    entity.container = levels_.empty() ? 0 : levels_.back();
-    entity.parent = crossweb::CreateCWID(parent);
-    entity.kind = narrow ? *narrow : Narrow(kind);
+    entity.container = container;
+    entity.parent = parentId;
+    if (narrow)
+        entity.kind.append(*narrow);
+    else
+        entity.kind = Narrow(kind);
     Utf8Into(entity.text, text);
     const FileCoordinate& start = node->NodeStart();
     if (start.Line() >= 0 && start.Column() >= 0) {
@@ -136,9 +152,11 @@ std::string& CCrossweb::AttributeValue(CNode* node, std::string_view name, AttrT
     }
     earlierAttribute_.push_back(last);
     last = records_.attributes.size();
-    Attribute& attribute = records_.attributes.emplace_back();  // filled in place: its texts are not moved again
+    // Made in place, its name appended to the empty text (no assignment's
+    // general replace); the caller writes the value.
+    Attribute& attribute = records_.attributes.emplace_back();
     attribute.entity = id;
-    attribute.name = name;
+    attribute.name.append(name.data(), name.size());
     attribute.type = int(type);
     return attribute.value;
 }
@@ -168,10 +186,10 @@ void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value) {
-    if (!value) value = "";
+    const std::string_view text = value ? value : "";
     // ASCII is its own UTF-8; other bytes are read as String reads them.
-    if (watcher_ || !IsAscii(value)) return AddAttr(node, name, narrow, String(value).view());
-    if (node) AttributeValue(node, narrow, AttrType::Text) = value;
+    if (watcher_ || !IsAscii(text)) return AddAttr(node, name, narrow, String(value ? value : "").view());
+    if (node) SetText(AttributeValue(node, narrow, AttrType::Text), text);
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, int value) {
@@ -182,7 +200,7 @@ void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow
     if (!node) return;
     char digits[16];
     char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    AttributeValue(node, narrow, AttrType::Integer).assign(digits, std::size_t(end - digits));
+    SetText(AttributeValue(node, narrow, AttrType::Integer), std::string_view(digits, std::size_t(end - digits)));
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, bool value) {
@@ -190,7 +208,7 @@ void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow
         const String text = BoolText(value);
         Notify("GenAttr", node, nullptr, {&name, &text}, 0);
     }
-    if (node) AttributeValue(node, narrow, AttrType::Boolean) = value ? "true" : "false";
+    if (node) SetText(AttributeValue(node, narrow, AttrType::Boolean), value ? "true" : "false");
 }
 
 void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNode* second) {
@@ -201,11 +219,11 @@ void CCrossweb::GenRelation(const Relationship* relationship, CNode* first, CNod
     if (!relationship || !first) return;
     const unsigned from = crossweb::CreateCWID(first);
     const unsigned to = crossweb::CreateCWID(second);
-    const auto last = lastRelationOf_.try_emplace(EndsKey(from, to), kNone).first;
-    for (std::size_t index = last->second; index != kNone; index = earlierRelation_[index])
+    std::size_t& last = lastRelationOf_.Insert(EndsKey(from, to), kNone);
+    for (std::size_t index = last; index != kNone; index = earlierRelation_[index])
         if (records_.relations[index].tag == relationship->tag) return;
-    earlierRelation_.push_back(last->second);
-    last->second = records_.relations.size();
+    earlierRelation_.push_back(last);
+    last = records_.relations.size();
     records_.relations.emplace_back(relationship->tag, relationship->firstRole, relationship->secondRole, from, to);
 }
 
@@ -224,16 +242,6 @@ void CCrossweb::GenPortWithAttrs(CNode* node, const String& direction, const Str
     watcher_ = std::move(watcher);
 }
 
-void CCrossweb::IncOffset(CNode* node) {
-    Notify("IncOffset", node, nullptr, {}, 0);
-    levels_.push_back(crossweb::CreateCWID(node));
-}
-
-void CCrossweb::DecOffset() {
-    Notify("DecOffset", nullptr, nullptr, {}, 0);
-    if (!levels_.empty()) levels_.pop_back();
-}
-
 void CCrossweb::SetModule(const String& kind, const String& name) {
     Notify("SetModule", nullptr, nullptr, {&kind, &name}, 0);
     records_.moduleKind = Narrow(kind);
@@ -248,6 +256,7 @@ void CCrossweb::GenFile(int number, const String& name) {
 void CCrossweb::ConvertToStatic() {
     Notify("ConvertToStatic", nullptr, nullptr, {}, 0);
     levels_.clear();
+    levelNodes_.clear();
 }
 
 Records CCrossweb::TakeRecords() {
@@ -271,10 +280,11 @@ void CCrossweb::Reset() {
     records_.moduleName.clear();
     byNode_.Clear();
     lastNode_ = nullptr;
-    lastRelationOf_.clear();
+    lastRelationOf_.Clear();
     earlierAttribute_.clear();
     earlierRelation_.clear();
     levels_.clear();
+    levelNodes_.clear();
 }
 
 RecordingCollector::RecordingCollector() {

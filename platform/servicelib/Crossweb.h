@@ -101,7 +101,10 @@ public:
                        CNode* node);
 
     // Gives the node its id (the same id on every call); 0 for null.
-    unsigned CreateCWID(CNode* node);
+    unsigned CreateCWID(CNode* node) {
+        Notify("CreateCWID", node, nullptr, {}, 0);
+        return crossweb::CreateCWID(node);
+    }
 
     // An entity of `kind` for `node`, under `parent` (may be null), with a
     // one-line text. `flags` is accepted and kept for callers that pass -1.
@@ -128,8 +131,17 @@ public:
                           CNode* parent, const String& value, int flags, const String& text);
     // Opens the level of the node's entity; DecOffset closes the innermost
     // one (nothing when none is open).
-    void IncOffset(CNode* node);
-    void DecOffset();
+    void IncOffset(CNode* node) {
+        Notify("IncOffset", node, nullptr, {}, 0);
+        levels_.push_back(crossweb::CreateCWID(node));
+        levelNodes_.push_back(node);
+    }
+    void DecOffset() {
+        Notify("DecOffset", nullptr, nullptr, {}, 0);
+        if (levels_.empty()) return;
+        levels_.pop_back();
+        levelNodes_.pop_back();
+    }
 
     void SetModule(const String& kind, const String& name);
     void GenFile(int number, const String& name);
@@ -187,9 +199,15 @@ private:
     NodeRecords& RecordsOf(CNode* node);
     CNode* lastNode_ = nullptr;
     NodeRecords* lastRecords_ = nullptr;
-    std::unordered_map<std::uint64_t, std::size_t> lastRelationOf_;   // (first, second) -> index in relations
+    // (first, second) -> index in relations: an open-addressing table keyed by
+    // the pair's ids packed into one word (never 0: a first end has an id), so
+    // a new pair allocates nothing.
+    PointerMap<std::size_t> lastRelationOf_;
     std::vector<std::size_t> earlierAttribute_, earlierRelation_;
     std::vector<unsigned> levels_;  // ids of the open levels, innermost last
+    // Their nodes: an entity's parent is most often the innermost level's,
+    // whose id is then at hand.
+    std::vector<const CNode*> levelNodes_;
     std::function<void(const CollectorCall&)> watcher_;
 };
 

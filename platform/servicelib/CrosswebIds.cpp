@@ -26,10 +26,6 @@ struct Ids {
     // seeded list did not: then `byId` orders them (ids given after a seed
     // are above every seeded one, so they join it at its end).
     std::vector<std::pair<unsigned, CNode*>> given;
-    // The node asked for last and its id: an export asks for one node's id
-    // several times in a row (its entity, its level, its attributes).
-    const CNode* lastNode = nullptr;
-    unsigned lastId = 0;
     bool rising = true;
     std::vector<std::uint32_t> byId;  // indices into `given`
     bool forgot = false;              // the list is then in id order, else in the order given
@@ -72,21 +68,38 @@ Ids& TheIds() {
     return *ids;
 }
 
+void ForgetRecent(const CNode* node) {
+    detail::RecentCWIDs& recent = detail::recentCWIDs;
+    for (int i = 0; i < 2; ++i)
+        if (!node || recent.node[i] == node) {
+            recent.node[i] = nullptr;
+            recent.id[i] = 0;
+        }
+}
+
 }  // namespace
 
-unsigned CreateCWID(CNode* node) {
+namespace detail {
+
+RecentCWIDs recentCWIDs;
+
+unsigned LookUpCWID(CNode* node) {
     if (!node) return 0;
     Ids& ids = TheIds();
-    if (node == ids.lastNode) return ids.lastId;
     unsigned* known = ids.byNode.Find(node);  // most calls find it
     if (!known || !*known) {
         known = &ids.byNode.Insert(node, 0);
         ids.Give(node, *known, ++ids.last);
     }
-    ids.lastNode = node;
-    ids.lastId = *known;
+    RecentCWIDs& recent = recentCWIDs;
+    recent.node[1] = recent.node[0];
+    recent.id[1] = recent.id[0];
+    recent.node[0] = node;
+    recent.id[0] = *known;
     return *known;
 }
+
+}  // namespace detail
 
 String GetCWID(CNode* node) {
     const unsigned* id = TheIds().byNode.Find(node);
@@ -95,7 +108,7 @@ String GetCWID(CNode* node) {
 
 void ResetCWIDs() {
     Ids& ids = TheIds();
-    ids.lastNode = nullptr;
+    ForgetRecent(nullptr);
     ids.byNode.Clear();
     ids.given.clear();
     ids.rising = true;
@@ -108,7 +121,7 @@ void ResetCWIDs() {
 
 void ForgetCWID(CNode* node) {
     Ids& ids = TheIds();
-    if (node == ids.lastNode) ids.lastNode = nullptr;
+    if (node) ForgetRecent(node);
     unsigned* id = ids.byNode.Find(node);
     if (!id || !*id) return;
     if (auto* entry = ids.Entry(*id)) entry->second = nullptr;

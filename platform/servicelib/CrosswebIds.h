@@ -13,9 +13,26 @@ class LNodeIDPList;
 
 namespace crossweb {
 
+namespace detail {
+// The last two nodes asked for and their ids (null and 0 when none): an
+// export asks for a node's id and its parent's by turns, then the node's
+// again for its level and attributes. Kept by the functions below.
+struct RecentCWIDs {
+    const CNode* node[2] = {nullptr, nullptr};
+    unsigned id[2] = {0, 0};
+};
+SERVICELIB_API extern RecentCWIDs recentCWIDs;
+SERVICELIB_API unsigned LookUpCWID(CNode* node);
+}  // namespace detail
+
 // The node's id, made at the first call (1, 2, ... in order of creation);
 // 0 for null.
-SERVICELIB_API unsigned CreateCWID(CNode* node);
+inline unsigned CreateCWID(CNode* node) {
+    const detail::RecentCWIDs& recent = detail::recentCWIDs;
+    if (node == recent.node[0]) return recent.id[0];
+    if (node == recent.node[1]) return recent.id[1];
+    return detail::LookUpCWID(node);
+}
 // The text of the node's id (CWIDToString); empty when it has none.
 SERVICELIB_API String GetCWID(CNode* node);
 // Forgets every id.

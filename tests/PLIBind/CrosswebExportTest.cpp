@@ -2,7 +2,7 @@
 // table, its naming hooks and the successor relations of RETURN and LEAVE.
 #include "PLIBind/Crossweb/Export.h"
 #include "PLIBind/Crossweb/Relationships.h"
-#include "PLIBind/Crossweb/Walk.h"
+#include "PLIBind/Crossweb/WalkSupport.h"
 #include "PliFlow/ControlFlow.h"
 #include "PliParse/ParseTestSupport.h"
 #include "VAZ/Common/EntryPoints.h"

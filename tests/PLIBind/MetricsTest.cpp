@@ -64,6 +64,16 @@ const MetricCase kMetricCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Programs, MetricsTest, ::testing::ValuesIn(kMetricCases));
 
+TEST_F(BindTest, ManyOperandsAreEachCountedOnce) {
+    // More names than the operand set first has room for, each met twice.
+    std::string source = "T: PROC;\n";
+    for (int i = 0; i < 150; ++i) source += "DCL V" + std::to_string(i) + " FIXED BIN;\n";
+    for (int i = 0; i < 150; ++i) source += "V" + std::to_string(i) + " = V" + std::to_string(149 - i) + ";\n";
+    Bind(source + "END T;");
+    EXPECT_EQ(Attr("PROGRAM", "T", "OperandsNum"), "300");
+    EXPECT_EQ(Attr("PROGRAM", "T", "UniqueOperandsNum"), "150");
+}
+
 TEST_F(BindTest, EveryOutermostProcedureHasItsOwnMetricsInOrder) {
     Bind("A: PROC(X, Y);\nDCL (X, Y) FIXED BIN;\nX = Y;\nEND A;\nB: PROC;\nDCL Z FIXED BIN;\nIF Z > 0 THEN Z = 0;\nEND B;");
     EXPECT_EQ(Attr("PROGRAM", "A", "ParametersNum"), "2");

@@ -12,6 +12,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -131,6 +134,44 @@ TEST_F(CrosswebTest, RelationsNameTheirRecordsRolesAndAreKeptOnce) {
     EXPECT_EQ(relations[0].first, Id(port));
     EXPECT_EQ(relations[0].second, Id(data));
     EXPECT_EQ(relations[1].second, 0u);
+}
+
+TEST_F(CrosswebTest, EachPairOfEndsKeepsEachKindOfRelationOnce) {
+    // Pairs whose ids differ in their low bits, or only in which end is
+    // which, are pairs of their own; a second kind between the same ends
+    // is a relation of its own.
+    const crossweb::Relationship ports(String("ports"), String("Data"), String("Use"));
+    const crossweb::Relationship impl(String("impl"), String("CtrlConst"), String("Impl"));
+    std::vector<CNode*> nodes;
+    for (int i = 0; i < 40; ++i) nodes.push_back(Node());
+    for (int round = 0; round < 2; ++round)
+        for (CNode* other : nodes) {
+            Crossweb.GenRelation(&ports, nodes[0], other);
+            Crossweb.GenRelation(&ports, other, nodes[0]);
+            Crossweb.GenRelation(&impl, nodes[0], other);
+        }
+    std::set<std::tuple<std::string, unsigned, unsigned>> kept;
+    for (const auto& relation : Crossweb.Collected().relations)
+        EXPECT_TRUE(kept.emplace(relation.tag, relation.first, relation.second).second);
+    EXPECT_EQ(kept.size(), 2u * 40 - 1 + 40);
+}
+
+TEST_F(CrosswebTest, ANodeAskedForLatelyGetsANewIdOnceForgotten) {
+    // The ids of the last nodes asked for are kept at hand: forgetting
+    // either of the two, or every id, must reach them too.
+    for (int forgotten = 0; forgotten < 2; ++forgotten) {
+        crossweb::ResetCWIDs();
+        CNode *first = Node(), *second = Node();
+        EXPECT_EQ(Id(first), 1u);
+        EXPECT_EQ(Id(second), 2u);
+        CNode* gone = forgotten == 0 ? first : second;
+        crossweb::ForgetCWID(gone);
+        EXPECT_EQ(Id(gone), 3u);
+        EXPECT_EQ(Id(forgotten == 0 ? second : first), forgotten == 0 ? 2u : 1u);
+        crossweb::ResetCWIDs();
+        EXPECT_EQ(Id(second), 1u);
+        EXPECT_EQ(Id(nullptr), 0u);
+    }
 }
 
 TEST_F(CrosswebTest, APortsAttributesCanBeOverriddenByAFileOption) {
