@@ -8,6 +8,7 @@
 #include "sqllib/SQLModel.h"
 
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,11 +24,24 @@ const TableVerb kTableVerbs[] = {
     {u"INSERT", u"OUT"}, {u"UPDATE", u"OUT"},        {u"DELETE", u"OUT"},
 };
 
-// The tables of the cursors the program declares, by cursor name; filled by
-// FindDataPorts at the start of each export.
-std::unordered_map<String, String>& CursorTables() {
-    static std::unordered_map<String, String> tables;
-    return tables;
+// The tables of the cursors the program declares, by cursor name. FindDataPorts
+// names the program at the start of each export; its tables are gathered when
+// a FETCH first asks for one, so a program without FETCH is not walked for them.
+struct Cursors {
+    std::unordered_map<String, String> tables;
+    CNode* unread = nullptr;  // the program whose tables are still to gather
+};
+Cursors& TheCursors() {
+    static Cursors cursors;
+    return cursors;
+}
+
+void GatherCursorTables(CNode* program, std::unordered_map<String, String>& tables);
+
+const std::unordered_map<String, String>& CursorTables() {
+    Cursors& cursors = TheCursors();
+    if (CNode* program = std::exchange(cursors.unread, nullptr)) GatherCursorTables(program, cursors.tables);
+    return cursors.tables;
 }
 
 bool IsSQLStatement(const CNode* node) { return node && node->IsKindOf(CSQLStatement::ClassMark()); }
@@ -67,23 +81,7 @@ void CollectHostVariables(const CSQLHostVariable& host, std::vector<const CSQLHo
     if (auto* indicator = dynamic_cast<CSQLHostVariable*>(host.Indicator.Get())) CollectHostVariables(*indicator, found);
 }
 
-}  // namespace
-
-TablePortUse SQLTablePortOf(const CSQLStatement& statement) {
-    for (const TableVerb& row : kTableVerbs) {
-        if (statement.Verb != String(row.verb)) continue;
-        if (statement.Verb == String(u"FETCH")) {
-            const auto found = CursorTables().find(statement.Object);
-            return {found == CursorTables().end() ? String() : found->second, row.direction};
-        }
-        return {SQLTableOf(statement), row.direction};
-    }
-    return {};
-}
-
-CNode* FindDataPorts(CNode* program) {
-    auto& tables = CursorTables();
-    tables.clear();
+void GatherCursorTables(CNode* program, std::unordered_map<String, String>& tables) {
     std::vector<CNode*> pending{program};
     // No allocation per node, and the room made for one program kept for the next.
     static PointerMap<bool> seen;
@@ -105,6 +103,27 @@ CNode* FindDataPorts(CNode* program) {
         }
         for (NodeRef* son = node->FirstSon(); son; son = son->Next()) pending.push_back(son->Get());
     }
+}
+
+}  // namespace
+
+TablePortUse SQLTablePortOf(const CSQLStatement& statement) {
+    for (const TableVerb& row : kTableVerbs) {
+        if (statement.Verb != String(row.verb)) continue;
+        if (statement.Verb == String(u"FETCH")) {
+            const auto& tables = CursorTables();
+            const auto found = tables.find(statement.Object);
+            return {found == tables.end() ? String() : found->second, row.direction};
+        }
+        return {SQLTableOf(statement), row.direction};
+    }
+    return {};
+}
+
+CNode* FindDataPorts(CNode* program) {
+    Cursors& cursors = TheCursors();
+    cursors.tables.clear();
+    cursors.unread = program;
     return program;
 }
 

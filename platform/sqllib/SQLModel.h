@@ -101,9 +101,10 @@ SQLLIB_API CNode* SQLPostProcess(CNode* node);
 // number of ports written.
 SQLLIB_API int ERDGeneration(CNode* exec);
 
-// The cross-reference export's procedures. FindDataPorts(program) learns the
-// tables of the program's cursors (called once per export, before the
-// walks). CrosswebSQL(statement, exec) makes a statement that reads or
+// The cross-reference export's procedures. FindDataPorts(program) names the
+// program whose cursors' tables a FETCH reads (called once per export, before
+// the walks; the program is walked for them when a FETCH first asks, so it
+// must live until the export ends). CrosswebSQL(statement, exec) makes a statement that reads or
 // changes a table a "TABLE" port under its EXEC (SELECT, DECLARE CURSOR and
 // FETCH read; INSERT, UPDATE and DELETE change) with "ports" relations to its
 // host variables, and returns a new sequence of the host-language nodes of

@@ -92,4 +92,36 @@ END P;
     EXPECT_EQ(lines, expected);
 }
 
+// The cursors' tables are the exported program's own: a FETCH finds its
+// cursor's table in the program exported now, whether or not the program
+// exported before asked for its tables, and a cursor only that one declared
+// gives no table.
+TEST_F(EmbeddedCrosswebTest, AFetchReadsTheTableOfItsOwnProgramsCursor) {
+    const auto saved = GeneratePortName;
+    GeneratePortName = nullptr;
+    const std::vector<std::string> first = Export(R"(P: PROC OPTIONS(MAIN);
+  DCL A FIXED BIN(31);
+  EXEC SQL DECLARE C1 CURSOR FOR SELECT X FROM TAB1;
+  EXEC SQL DECLARE C2 CURSOR FOR SELECT X FROM TAB2;
+  EXEC SQL FETCH C1 INTO :A;
+END P;
+)");
+    const std::vector<std::string> second = Export(R"(Q: PROC OPTIONS(MAIN);
+  DCL B FIXED BIN(31);
+  EXEC SQL FETCH C1 INTO :B;
+  EXEC SQL FETCH C2 INTO :B;
+  EXEC SQL DECLARE C1 CURSOR FOR SELECT X FROM TAB9;
+END Q;
+)");
+    GeneratePortName = saved;
+    ASSERT_EQ(first.size(), 3u);
+    EXPECT_EQ(first[2], "GenPortWithAttrs IN TABLE TAB1  FETCH TAB1; ports A; -> A");
+    const std::vector<std::string> expected = {
+        "GenPortWithAttrs IN TABLE TAB9  FETCH TAB9; ports B; -> B",
+        "-> B",
+        "GenPortWithAttrs IN TABLE TAB9  DECLARE CURSOR TAB9; ->",
+    };
+    EXPECT_EQ(second, expected);
+}
+
 }  // namespace
