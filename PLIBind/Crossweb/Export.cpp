@@ -37,6 +37,14 @@ void FindDataPorts(CNode* program) {
     ErrorTable->Error(program, kMissingModuleProcedure, "FindDataPorts", "SQL");
 }
 
+// The SQL module reads the program's cursors only when a FETCH asks: it is
+// told to forget the program when the export ends, so no later call reads a
+// program that is gone.
+void ForgetDataPorts() {
+    using Procedure = CNode*(CNode*);
+    if (auto* find = GetProcAs<Procedure>("SQL", "FindDataPorts")) find(nullptr);
+}
+
 void Walks(CNode* body) {
     for (int pass = 0; pass < 2; ++pass) {
         xref::BeginWalk(pass);
@@ -96,6 +104,7 @@ extern "C" PLIBIND_API CNode* Crossweb(CNode* program, const char*) {
     CNode* body = block ? block->GetBody() : nullptr;
     Walks(body);
     ModuleAndFiles();
+    ForgetDataPorts();
     xref::GenNextStatements(program);
     crossweb::Crossweb.ConvertToStatic();
     xref::EndWalks();

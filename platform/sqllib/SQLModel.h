@@ -104,10 +104,11 @@ SQLLIB_API int ERDGeneration(CNode* exec);
 // The cross-reference export's procedures. FindDataPorts(program) names the
 // program whose cursors' tables a FETCH reads (called once per export, before
 // the walks; the program is walked for them when a FETCH first asks, so it
-// must live until the export ends). CrosswebSQL(statement, exec) makes a statement that reads or
-// changes a table a "TABLE" port under its EXEC (SELECT, DECLARE CURSOR and
-// FETCH read; INSERT, UPDATE and DELETE change) with "ports" relations to its
-// host variables, and returns a new sequence of the host-language nodes of
+// must live until FindDataPorts(nullptr) forgets it at the export's end).
+// CrosswebSQL(statement, exec) makes a statement that reads or changes a table
+// a "TABLE" port under its EXEC (SELECT, DECLARE CURSOR and FETCH read;
+// INSERT, UPDATE and DELETE change) with "ports" relations to its host
+// variables, and returns a new sequence of the host-language nodes of
 // its host variables and indicators (the variable a reference names, else
 // the expression); null for a node that is not an SQL statement.
 SQLLIB_API CNode* FindDataPorts(CNode* program);
