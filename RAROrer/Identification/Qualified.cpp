@@ -6,6 +6,7 @@
 #include "RAROrer/Find.h"
 #include "RAROrer/GetByNode.h"
 #include "RAROrer/Identification/Identification.h"
+#include "RAROrer/NameIndex.h"
 #include "RAROrer/Process.h"
 #include "RAROrer/Replace.h"
 #include "RAROrer/RodaException.h"
@@ -42,12 +43,14 @@ struct MatchRecord {
 struct StructureShape {
     struct Member {
         CpliDeclare* declare;
-        String upperName;
+        std::u16string_view name;  // the declaration's own text
         int holder;  // -1 for the level-one declaration
+        int nextOfName;  // the next member of the same name, -1 after the last
         bool hasMembers;
     };
     std::vector<Member> members;
-    std::unordered_map<std::u16string_view, std::vector<int>> byName;  // views of members' names
+    // Per name, its first member (the others follow through nextOfName).
+    NameIndex<int> byName;
     std::vector<unsigned> markedIn;  // per member: the scoring that last took it
     unsigned epoch = 0;
 };
@@ -68,6 +71,7 @@ struct QualificationState {
     unsigned epoch = 1;
     unsigned scoring = 0;
     std::vector<int> marked;           // the members one scoring visits
+    std::vector<int> lastOfName;       // a shape's making: per first member of a name, its last
     std::vector<int> path;             // the open members, outermost first
     std::vector<MatchRecord> open;     // per open member, its members' merged record
     MatchRecord closed{};              // the record of the member just closed
@@ -193,12 +197,14 @@ void ClearRecord(MatchRecord& r) {
 // The record of a declaration named `name`: from its members' merged record
 // `members` (changed in place), or, for a declaration without members, from
 // its name alone (`members` null).
-void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, const String& name) {
+void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, std::u16string_view name) {
     QualificationState& s = State();
     const int n = s.last;
+    // The written names are upper-cased; a member's name is as declared.
+    const auto named = [&](int i) { return NameNoCaseEqual()(name, s.names[i].view()); };
     if (!members) {
         ClearRecord(d);
-        if (name == s.names[n]) {
+        if (named(n)) {
             d.complete[n] = 1;
             d.completeNode[n] = declare;
             d.partial[n] = 1;
@@ -211,10 +217,10 @@ void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, co
     d.level = a.level;
     std::copy(a.partial, a.partial + n + 1, d.partial);
     std::copy(a.partialNode, a.partialNode + n + 1, d.partialNode);
-    bool named = false;
+    bool anyNamed = false;
     for (int i = n; i >= 0; --i) {
-        if (name != s.names[i]) continue;
-        named = true;
+        if (!named(i)) continue;
+        anyNamed = true;
         if (i == n) {
             a.completeNode[n] = declare;
             a.complete[n] = 1;
@@ -241,15 +247,14 @@ void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, co
             if ((a.partial[i + 1] == 1 && i < a.level) || a.level == i + 1) a.level = i;
         }
     }
-    for (int i = 0; i <= n; ++i) d.complete[i] = named ? a.complete[i] : 0;
+    for (int i = 0; i <= n; ++i) d.complete[i] = anyNamed ? a.complete[i] : 0;
     std::copy(a.completeNode, a.completeNode + n + 1, d.completeNode);
     d.level = a.level;
 }
 
 void AddToShape(StructureShape& shape, CpliDeclare* declare, int holder) {
     const int index = int(shape.members.size());
-    String name = declare->Repr;
-    shape.members.push_back({declare, std::move(name.Upper()), holder, false});
+    shape.members.push_back({declare, declare->Repr.view(), holder, -1, false});
     if (CSequence* fields = FieldsOf(declare))
         for (CSeqIterator it(fields); it; ++it)
             if (auto* member = NodeIf<CpliDeclare>(*it)) {
@@ -263,11 +268,17 @@ StructureShape& ShapeOf(CpliDeclare* root) {
     StructureShape& shape = s.shapes[root];
     if (shape.epoch == s.epoch) return shape;
     shape.members.clear();
-    shape.byName.clear();
+    shape.byName.Clear();
     AddToShape(shape, root, -1);
-    // The views point into `members`, complete by now.
-    for (std::size_t i = 0; i < shape.members.size(); ++i)
-        shape.byName[shape.members[i].upperName.view()].push_back(int(i));
+    // Each name's members chained in the order of the source: the last one
+    // of a name met so far is where the next one links on.
+    std::vector<int>& lastOfName = State().lastOfName;
+    lastOfName.assign(shape.members.size(), -1);
+    for (int i = 0; i < int(shape.members.size()); ++i) {
+        const auto [first, added] = shape.byName.Emplace(shape.members[std::size_t(i)].name, i);
+        if (!added) shape.members[std::size_t(lastOfName[std::size_t(*first)])].nextOfName = i;
+        lastOfName[std::size_t(*first)] = i;
+    }
     shape.markedIn.assign(shape.members.size(), 0);
     shape.epoch = s.epoch;
     return shape;
@@ -280,9 +291,8 @@ void MarkNamedMembers(StructureShape& shape) {
     const unsigned mark = ++s.scoring;
     s.marked.clear();
     for (int i = 0; i <= s.last; ++i) {
-        auto named = shape.byName.find(s.names[i].view());
-        if (named == shape.byName.end()) continue;
-        for (int member : named->second)
+        const int* first = shape.byName.Find(s.names[i].view());
+        for (int member = first ? *first : -1; member >= 0; member = shape.members[std::size_t(member)].nextOfName)
             for (int m = member; m >= 0 && shape.markedIn[std::size_t(m)] != mark; m = shape.members[std::size_t(m)].holder) {
                 shape.markedIn[std::size_t(m)] = mark;
                 s.marked.push_back(m);
@@ -310,7 +320,7 @@ void ScoreStructure(CpliDeclare* root, MatchRecord& result) {
         MatchRecord& merged = s.open[path.size() - 1];
         path.pop_back();
         MatchRecord& record = path.empty() ? result : s.closed;
-        FinishRecord(record, m.hasMembers ? &merged : nullptr, m.declare, m.upperName);
+        FinishRecord(record, m.hasMembers ? &merged : nullptr, m.declare, m.name);
         if (!path.empty()) MergeMember(s.open[path.size() - 1], record);
     };
     for (int member : s.marked) {
