@@ -56,7 +56,7 @@ struct StructureShape {
 };
 
 struct QualificationState {
-    String names[kMaxNames];  // names[0] the first written, names[last] the member
+    std::u16string names[kMaxNames];  // names[0] the first written, names[last] the member
     int count = 0;
     int last = -1;  // N
     std::u16string memberKey;  // names[last], the key of the member index
@@ -89,11 +89,12 @@ QualificationState& State() {
 }
 
 // Adds one name; false when the qualification has more names than the
-// records have places.
-bool AddName(const String& name) {
+// records have places. The names' strings are kept from one reference to
+// the next, so a name fitting the room of the one before takes no heap block.
+bool AddName(std::u16string_view name) {
     QualificationState& s = State();
     if (s.count == kMaxNames) return false;
-    s.names[s.count++] = name;
+    s.names[s.count++].assign(name);
     return true;
 }
 
@@ -111,21 +112,24 @@ bool CollectQualification(CNode* start) {
                 node = rough;
                 continue;
             }
+            String spare;
+            const std::u16string_view name = NameViewByNode(call, false, spare);
             // A function's result cannot be qualified: F(X).B.
-            if (IsEntryDeclare(FindDeclare(GetNameByNode(call, false))) && node != start) {
+            if (node != start && IsEntryDeclare(FindDeclare(String(name)))) {
                 ErrorTable->Error(start, msgBadQualification);
                 ThrowRoda();
             }
-            AddName(GetNameByNode(call, false));
+            AddName(name);
             break;
         }
         if (auto* rough = NodeIf<CpliRoughOf>(node)) {
-            if (!AddName(GetNameByNode(rough, false))) break;
+            String spare;
+            if (!AddName(NameViewByNode(rough, false, spare))) break;
             node = rough->LeftPart.Get();
             continue;
         }
         if (auto* id = NodeIf<CpliIdentifier>(node)) {
-            AddName(id->Repr);
+            AddName(id->Repr.view());
             break;
         }
         ErrorTable->Error(start, msgBadQualification);
@@ -136,9 +140,10 @@ bool CollectQualification(CNode* start) {
         return false;
     }
     s.last = s.count - 1;
-    for (int i = 0; i < s.count; ++i) s.names[i].Upper();
+    for (int i = 0; i < s.count; ++i)
+        for (char16_t& c : s.names[i]) c = ToUpper(c);
     std::reverse(s.names, s.names + s.count);
-    s.memberKey.assign(s.names[s.last].view());
+    s.memberKey.assign(s.names[s.last]);
     return true;
 }
 
@@ -147,7 +152,7 @@ String QualifiedNameText() {
     String text(u"'");
     for (int i = 0; i < s.count; ++i) {
         if (i) text += u'.';
-        text += s.names[i];
+        text += String(s.names[i]);
     }
     text += u'\'';
     return text;
@@ -201,7 +206,7 @@ void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, st
     QualificationState& s = State();
     const int n = s.last;
     // The written names are upper-cased; a member's name is as declared.
-    const auto named = [&](int i) { return NameNoCaseEqual()(name, s.names[i].view()); };
+    const auto named = [&](int i) { return NameNoCaseEqual()(name, s.names[i]); };
     if (!members) {
         ClearRecord(d);
         if (named(n)) {
@@ -291,7 +296,7 @@ void MarkNamedMembers(StructureShape& shape) {
     const unsigned mark = ++s.scoring;
     s.marked.clear();
     for (int i = 0; i <= s.last; ++i) {
-        const int* first = shape.byName.Find(s.names[i].view());
+        const int* first = shape.byName.Find(s.names[i]);
         for (int member = first ? *first : -1; member >= 0; member = shape.members[std::size_t(member)].nextOfName)
             for (int m = member; m >= 0 && shape.markedIn[std::size_t(m)] != mark; m = shape.members[std::size_t(m)].holder) {
                 shape.markedIn[std::size_t(m)] = mark;
@@ -388,7 +393,7 @@ CpliDeclare* CompletePass(CNode* reference, const std::vector<CpliDeclare*>& can
 // How an ambiguity names the reference: made only when one is reported.
 String AmbiguityText() {
     const QualificationState& s = State();
-    return s.wholeNameInMessages ? QualifiedNameText() : s.names[0];
+    return s.wholeNameInMessages ? QualifiedNameText() : String(s.names[0]);
 }
 
 CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& candidates,
@@ -507,7 +512,7 @@ void TypeDetachedStructures(CpliDeclare* member) {
 // the current block.
 CpliDeclare* CreateImplicitMember(CpliRoughOf* rough) {
     QualificationState& s = State();
-    const String first = s.names[0];
+    const String first(s.names[0]);
     CpliDeclare* declared = FindDeclare(first);
     if (!declared) {
         NodeCopier copier;
