@@ -98,7 +98,16 @@ std::size_t NameNoCaseHash::operator()(std::u16string_view name) const {
 
 bool NameNoCaseEqual::operator()(std::u16string_view a, std::u16string_view b) const {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
+    // Names compared are mostly written alike: four units a step while they
+    // are the same, then unit by unit from the first step that differs.
+    std::size_t i = 0;
+    for (; i + 4 <= a.size(); i += 4) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y) break;
+    }
+    for (; i < a.size(); ++i)
         if (a[i] != b[i] && UpperUnit(a[i]) != UpperUnit(b[i])) return false;
     return true;
 }

@@ -116,7 +116,7 @@ TEST_F(PassSupport, LookUpKeysFoldCaseAsNameComparisonDoes) {
     // diaeresis are the odd ones), full-width letters; longer names mixing
     // them, as the hash takes units four at a time.
     for (const char16_t* name : {u"az_AZ09", u"@[`{~", u"\u00e9t\u00c9", u"\u00f7\u00ff\u00e0", u"\uff41\uff3a",
-                                 u"customer_\u00e9t\u00c9x_record", u"ab\uff41\uff3aCDef"}) {
+                                 u"customer_\u00e9t\u00c9x_record", u"ab\uff41\uff3aCDef", u"CUST_name_Of_record"}) {
         String upper(name);
         upper.Upper();
         EXPECT_EQ(NameKey(String(name)), upper.view());
@@ -127,6 +127,7 @@ TEST_F(PassSupport, LookUpKeysFoldCaseAsNameComparisonDoes) {
     }
     EXPECT_FALSE(NameNoCaseEqual()(u"\u00f7", u"\u00d7"));  // no case pair: the division and multiplication signs
     EXPECT_FALSE(NameNoCaseEqual()(u"AB", u"ABC"));
+    EXPECT_FALSE(NameNoCaseEqual()(u"CUSTOMER_NAMES", u"customer_namex"));  // alike words first, then not
 }
 
 // The name index of the block look-ups: names found without case, the
