@@ -127,7 +127,7 @@ TEST_F(PassSupport, LookUpKeysFoldCaseAsNameComparisonDoes) {
     }
     EXPECT_FALSE(NameNoCaseEqual()(u"\u00f7", u"\u00d7"));  // no case pair: the division and multiplication signs
     EXPECT_FALSE(NameNoCaseEqual()(u"AB", u"ABC"));
-    EXPECT_FALSE(NameNoCaseEqual()(u"CUSTOMER_NAMES", u"customer_namex"));  // alike words first, then not
+    EXPECT_FALSE(NameNoCaseEqual()(u"CUSTOMER_NAMES", u"CUSTOMER_namex"));  // alike words first, then not
 }
 
 // The name index of the block look-ups: names found without case, the
