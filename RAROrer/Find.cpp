@@ -145,7 +145,7 @@ CNode* FindDeclareInList(NodeRefPList* list, const String& name) {
 
 namespace {
 
-CpliDeclare* FindNameInBlock(CpliBlock* block, std::u16string_view name) {
+CpliDeclare* FindNameInBlock(CpliBlock* block, const HashedName& name) {
     if (!block || !block->SubDeclarations) return nullptr;
     CNode* const* found = IndexOf(block, block->SubDeclarations).names.Find(name);
     if (!found) return nullptr;
@@ -155,8 +155,9 @@ CpliDeclare* FindNameInBlock(CpliBlock* block, std::u16string_view name) {
 
 // The innermost block, from the current one outwards, declaring `name`.
 std::pair<CpliBlock*, CpliDeclare*> FindInScope(const String& name) {
+    const HashedName hashed(name.view());
     for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent())
-        if (CpliDeclare* declare = FindNameInBlock(block, name.view())) return {block, declare};
+        if (CpliDeclare* declare = FindNameInBlock(block, hashed)) return {block, declare};
     return {nullptr, nullptr};
 }
 
@@ -165,8 +166,10 @@ std::pair<CpliBlock*, CpliDeclare*> FindInScope(const String& name) {
 CpliDeclare* FindDeclareInBlock(CpliBlock* block, const String& name) { return FindDeclareInBlock(block, name.view()); }
 
 CpliDeclare* FindDeclareInBlock(CpliBlock* block, std::u16string_view name) {
-    return FindNameInBlock(block, name);
+    return FindNameInBlock(block, HashedName(name));
 }
+
+CpliDeclare* FindDeclareInBlock(CpliBlock* block, const HashedName& name) { return FindNameInBlock(block, name); }
 
 CpliBlock* FindDeclaringBlock(const String& name) { return FindInScope(name).first; }
 

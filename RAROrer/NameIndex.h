@@ -25,9 +25,10 @@ public:
         return {&slot->value, true};
     }
     // The value kept for `name`, or null.
-    V* Find(std::u16string_view name) {
+    V* Find(std::u16string_view name) { return count_ == 0 ? nullptr : Find(HashedName(name)); }
+    V* Find(const HashedName& name) {
         if (count_ == 0) return nullptr;
-        Slot* slot = Probe(name, NameNoCaseHash()(name));
+        Slot* slot = Probe(name.text, name.hash);
         return slot->used ? &slot->value : nullptr;
     }
     std::size_t Count() const { return count_; }
