@@ -16,6 +16,7 @@
 #include "baselib/NodeCopier.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -163,6 +164,13 @@ CSequence* FieldsOf(CpliDeclare* declare) {
     return constructor ? constructor->GetFields() : nullptr;
 }
 
+// A record's marks are copied and cleared whole: a fixed size takes a few
+// stores, where a copy of the places in use would call the library for a
+// few bytes (the places past the last name mean nothing).
+void CopyMarks(unsigned char (&to)[kMaxNames], const unsigned char (&from)[kMaxNames]) {
+    std::memcpy(to, from, kMaxNames);
+}
+
 // Step 3: merges the record of a further member into the accumulator.
 void MergeMember(MatchRecord& a, const MatchRecord& r) {
     QualificationState& s = State();
@@ -176,7 +184,7 @@ void MergeMember(MatchRecord& a, const MatchRecord& r) {
         return;
     }
     const int oldLevel = a.level;
-    std::copy(r.partial, r.partial + n + 1, a.partial);
+    CopyMarks(a.partial, r.partial);
     for (int i = 0; i <= n; ++i) {
         if (i < oldLevel) {
             if (a.partial[i] == 1) a.partialNode[i] = r.partialNode[i];
@@ -194,8 +202,8 @@ void MergeMember(MatchRecord& a, const MatchRecord& r) {
 // The record of a subtree naming nothing: merging it changes nothing.
 void ClearRecord(MatchRecord& r) {
     const int n = State().last;
-    std::fill(r.complete, r.complete + n + 1, 0);
-    std::fill(r.partial, r.partial + n + 1, 0);
+    std::memset(r.complete, 0, sizeof r.complete);
+    std::memset(r.partial, 0, sizeof r.partial);
     r.level = n + 1;
 }
 
@@ -220,7 +228,7 @@ void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, st
     }
     MatchRecord& a = *members;
     d.level = a.level;
-    std::copy(a.partial, a.partial + n + 1, d.partial);
+    CopyMarks(d.partial, a.partial);
     std::copy(a.partialNode, a.partialNode + n + 1, d.partialNode);
     bool anyNamed = false;
     for (int i = n; i >= 0; --i) {
