@@ -129,6 +129,15 @@ int KeywordCode(const lex& token, int& code) {
 }
 
 bool EatSimpleStatementAs(PliParser& parser, CSequence& statements, CSequence* labels, int& code) {
+    // A first token that is no ";" and names no simple statement is not
+    // read: its code comes from its text where the ring keeps it.
+    const lextype kind = parser.PeekKind();
+    if (kind == ltIdent) {
+        if (code == kUnknownCode) code = StatementKeyword(kind, parser.PeekText());
+        if (code != kwGO && !Route(simpleStatements, code)) return false;
+    } else if (kind != ltSemicolon) {
+        return false;
+    }
     const int start = parser.GetPosition();
     const lex keyword = parser.Next();
     CpliStatement* statement = nullptr;

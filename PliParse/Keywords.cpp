@@ -92,9 +92,13 @@ struct StatementSpellings {
     // Spellings are ASCII, so a name equal to one holds no double-byte
     // characters; only a name that holds some is looked up again after
     // normalising.
-    int Code(const String& name) const {
-        if (const int code = byName.Find(name.view()); code != kwNone) return code;
-        return name.HasDBCS() ? codes[LookupKeyword(name, names, kCount)] : kwNone;
+    int Code(std::u16string_view name) const {
+        if (const int code = byName.Find(name); code != kwNone) return code;
+        // A double-byte character lies above U+1100: a name without such a
+        // unit has none, and no text is made for it.
+        if (std::none_of(name.begin(), name.end(), [](char16_t c) { return c >= 0x1100; })) return kwNone;
+        const String text(name);
+        return text.HasDBCS() ? codes[LookupKeyword(text, names, kCount)] : kwNone;
     }
 
     UnitWordTable<int, kCount, kwNone> byName;
@@ -132,9 +136,10 @@ int FindKeyword(const char16_t* name, const char16_t* const* names, int n) {
     return n;
 }
 
-int StatementKeyword(const lex& token) {
-    if (token.kind != ltIdent) return kwNone;
-    return Spellings().Code(token.text);
+int StatementKeyword(const lex& token) { return StatementKeyword(token.kind, token.text.view()); }
+
+int StatementKeyword(lextype kind, std::u16string_view text) {
+    return kind == ltIdent ? Spellings().Code(text) : kwNone;
 }
 
 LabelDeclarer SetLabelDeclarer(LabelDeclarer declarer) { return std::exchange(labelDeclarer, declarer); }

@@ -6,6 +6,8 @@
 #include "VAZ/Common/Lex.h"
 #include "baselib/String.h"
 
+#include <string_view>
+
 class CSequence;
 class CpliStatement;
 
@@ -46,6 +48,8 @@ PLIPARSE_API int FindKeyword(const char16_t* name, const char16_t* const* names,
 // The statement keyword code of an identifier token (full spelling or
 // abbreviation), kwNone for any other token.
 PLIPARSE_API int StatementKeyword(const lex& token);
+// The same for a token's kind and text (a token left in the parser's ring).
+PLIPARSE_API int StatementKeyword(lextype kind, std::u16string_view text);
 
 // Gives a statement its labels (or none), declares them, and lets the
 // statement's written form share the statement's label slot.

@@ -4,6 +4,7 @@
 #include "RAROrer/Find.h"
 
 #include "RAROrer/GetByNode.h"
+#include "RAROrer/NameIndex.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
 
@@ -30,7 +31,7 @@ struct BlockNames {
     // Keys view the declarations' names, which stay in node memory while the
     // program does (the index goes with it); a name that is no node's text
     // is kept here.
-    std::unordered_map<std::u16string_view, CNode*, NameNoCaseHash, NameNoCaseEqual> names;
+    NameIndex<CNode*> names;
     std::forward_list<String> kept;
 };
 
@@ -39,10 +40,10 @@ std::unordered_map<const CpliBlock*, BlockNames>& Indexes() {
     return indexes;
 }
 
-const BlockNames& IndexOf(CpliBlock* block, NodeRefPList* list) {
+BlockNames& IndexOf(CpliBlock* block, NodeRefPList* list) {
     BlockNames& index = Indexes()[block];
     if (index.first == list->First() && index.count == list->Count()) return index;
-    index.names.clear();
+    index.names.Clear();
     index.kept.clear();
     for (NodeRefPEntry* e = list->First(); e; e = e->Next()) {
         CNode* node = e->GetItem() ? e->GetItem()->Get() : nullptr;
@@ -50,7 +51,7 @@ const BlockNames& IndexOf(CpliBlock* block, NodeRefPList* list) {
         String spare;
         std::u16string_view name = NameViewByNode(node, false, spare);
         if (!spare.isEmpty()) name = index.kept.emplace_front(std::move(spare)).view();
-        index.names.emplace(name, node);
+        index.names.Emplace(name, node);
     }
     index.first = list->First();
     index.count = list->Count();
@@ -97,7 +98,16 @@ std::size_t NameNoCaseHash::operator()(std::u16string_view name) const {
 
 bool NameNoCaseEqual::operator()(std::u16string_view a, std::u16string_view b) const {
     if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
+    // Names compared are mostly written alike: four units a step while they
+    // are the same, then unit by unit from the first step that differs.
+    std::size_t i = 0;
+    for (; i + 4 <= a.size(); i += 4) {
+        std::uint64_t x, y;
+        std::memcpy(&x, a.data() + i, sizeof x);
+        std::memcpy(&y, b.data() + i, sizeof y);
+        if (x != y) break;
+    }
+    for (; i < a.size(); ++i)
         if (a[i] != b[i] && UpperUnit(a[i]) != UpperUnit(b[i])) return false;
     return true;
 }
@@ -135,19 +145,19 @@ CNode* FindDeclareInList(NodeRefPList* list, const String& name) {
 
 namespace {
 
-CpliDeclare* FindNameInBlock(CpliBlock* block, std::u16string_view name) {
+CpliDeclare* FindNameInBlock(CpliBlock* block, const HashedName& name) {
     if (!block || !block->SubDeclarations) return nullptr;
-    const BlockNames& index = IndexOf(block, block->SubDeclarations);
-    auto it = index.names.find(name);
-    if (it == index.names.end()) return nullptr;
-    if (!DoDebug() && !IsNodeKind(it->second, CpliDeclare::ClassMark())) _Zv_ASSERT(kFindPath, 60);
-    return NodeIf<CpliDeclare>(it->second);
+    CNode* const* found = IndexOf(block, block->SubDeclarations).names.Find(name);
+    if (!found) return nullptr;
+    if (!DoDebug() && !IsNodeKind(*found, CpliDeclare::ClassMark())) _Zv_ASSERT(kFindPath, 60);
+    return NodeIf<CpliDeclare>(*found);
 }
 
 // The innermost block, from the current one outwards, declaring `name`.
 std::pair<CpliBlock*, CpliDeclare*> FindInScope(const String& name) {
+    const HashedName hashed(name.view());
     for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent())
-        if (CpliDeclare* declare = FindNameInBlock(block, name.view())) return {block, declare};
+        if (CpliDeclare* declare = FindNameInBlock(block, hashed)) return {block, declare};
     return {nullptr, nullptr};
 }
 
@@ -156,8 +166,10 @@ std::pair<CpliBlock*, CpliDeclare*> FindInScope(const String& name) {
 CpliDeclare* FindDeclareInBlock(CpliBlock* block, const String& name) { return FindDeclareInBlock(block, name.view()); }
 
 CpliDeclare* FindDeclareInBlock(CpliBlock* block, std::u16string_view name) {
-    return FindNameInBlock(block, name);
+    return FindNameInBlock(block, HashedName(name));
 }
+
+CpliDeclare* FindDeclareInBlock(CpliBlock* block, const HashedName& name) { return FindNameInBlock(block, name); }
 
 CpliBlock* FindDeclaringBlock(const String& name) { return FindInScope(name).first; }
 

@@ -14,6 +14,9 @@ RARORER_API CNode* FindDeclareInList(NodeRefPList* list, const String& name);
 RARORER_API CpliDeclare* FindDeclareInBlock(CpliBlock* block, const String& name);
 // The same for a name held as units (a node's text), without a String of it.
 RARORER_API CpliDeclare* FindDeclareInBlock(CpliBlock* block, std::u16string_view name);
+struct HashedName;
+// The same for a name hashed once for the look-ups of block after block.
+RARORER_API CpliDeclare* FindDeclareInBlock(CpliBlock* block, const HashedName& name);
 // The innermost declaration of `name` seen from the current block; null
 // when no block declares it or there is no current block.
 RARORER_API CpliDeclare* FindDeclare(const String& name);
@@ -35,6 +38,12 @@ struct RARORER_API NameNoCaseHash {
 };
 struct RARORER_API NameNoCaseEqual {
     bool operator()(std::u16string_view a, std::u16string_view b) const;
+};
+// A name with its NameNoCaseHash.
+struct HashedName {
+    explicit HashedName(std::u16string_view name) : text(name), hash(NameNoCaseHash()(name)) {}
+    std::u16string_view text;
+    std::size_t hash;
 };
 
 // The upper-cased text used as the key of every name comparison.

@@ -4,13 +4,13 @@
 // declarations are known.
 #include "RAROrer/Find.h"
 #include "RAROrer/GetByNode.h"
+#include "RAROrer/NameIndex.h"
 #include "RAROrer/Identification/Identification.h"
 #include "RAROrer/Process.h"
 #include "VAZ/DeclareAttributes/BuiltinNames.h"
 #include "baselib/Check.h"
 #include "baselib/ErrorTable.h"
 
-#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -23,7 +23,7 @@ constexpr std::size_t kMaxLikeExpansions = 4096;
 // texts, compared without case), and the declarations waiting for their LIKE expansion
 // (their list references).
 struct BlockDeclarations {
-    std::unordered_set<std::u16string_view, NameNoCaseHash, NameNoCaseEqual> levelOne;
+    NameIndex<bool> levelOne;
     std::vector<NodeRef*> likes;
 };
 
@@ -34,7 +34,7 @@ BlockDeclarations& Current() {
 
 void CheckLevelOneName(CpliDeclare* declare) {
     if (declare->GetParent() || declare->Repr == String("*")) return;
-    if (!Current().levelOne.insert(declare->Repr.view()).second)
+    if (!Current().levelOne.Emplace(declare->Repr.view(), true).second)
         ErrorTable->Error(declare, msgDuplicateDeclaration, declare->Repr);
 }
 
@@ -65,9 +65,8 @@ void DeclareMembers(CSequence* fields) {
 }  // namespace
 
 void FieldDeclareStart() {
-    // A fresh set, not clear(): clearing walks every bucket the largest block
-    // ever needed, once per block entered.
-    decltype(BlockDeclarations::levelOne)().swap(Current().levelOne);
+    // The set's room stays for the next block unless a large block grew it.
+    Current().levelOne.Clear();
     Current().likes.clear();
 }
 

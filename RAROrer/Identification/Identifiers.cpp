@@ -56,8 +56,9 @@ bool IsControlDeclare(CpliDeclare* declare) { return NodeIf<CpliControlDeclare>(
 void ResolveIdentifier(NodeRef* ref) {
     auto* id = NodeIf<CpliIdentifier>(ref->Get());
     if (!id) return;
+    const HashedName name(id->Repr.view());
     for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent()) {
-        if (CpliDeclare* declare = FindDeclareInBlock(block, id->Repr.view())) {
+        if (CpliDeclare* declare = FindDeclareInBlock(block, name)) {
             if (IsControlDeclare(declare) && !NodeIf<CpliEntryConstructor>(declare->GetTypeConstructor()) &&
                 ResolveAsBuiltin(ref, id, declare))
                 return;
@@ -84,8 +85,9 @@ void NoteLikeReference(NodeRef* ref) {
 void ResetLikeReferences() { UnknownLikeNames().clear(); }
 
 bool IsKnownName(CpliIdentifier* id) {
+    const HashedName name(id->Repr.view());
     for (CpliBlock* block = GetCurrentBlock(); block; block = block->GetParent())
-        if (FindDeclareInBlock(block, id->Repr.view()) || StructureHashLookup(block, id)) return true;
+        if (FindDeclareInBlock(block, name) || StructureHashLookup(block, id)) return true;
     return false;
 }
 

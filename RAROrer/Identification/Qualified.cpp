@@ -6,6 +6,7 @@
 #include "RAROrer/Find.h"
 #include "RAROrer/GetByNode.h"
 #include "RAROrer/Identification/Identification.h"
+#include "RAROrer/NameIndex.h"
 #include "RAROrer/Process.h"
 #include "RAROrer/Replace.h"
 #include "RAROrer/RodaException.h"
@@ -15,6 +16,7 @@
 #include "baselib/NodeCopier.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -42,18 +44,20 @@ struct MatchRecord {
 struct StructureShape {
     struct Member {
         CpliDeclare* declare;
-        String upperName;
+        std::u16string_view name;  // the declaration's own text
         int holder;  // -1 for the level-one declaration
+        int nextOfName;  // the next member of the same name, -1 after the last
         bool hasMembers;
     };
     std::vector<Member> members;
-    std::unordered_map<std::u16string_view, std::vector<int>> byName;  // views of members' names
+    // Per name, its first member (the others follow through nextOfName).
+    NameIndex<int> byName;
     std::vector<unsigned> markedIn;  // per member: the scoring that last took it
     unsigned epoch = 0;
 };
 
 struct QualificationState {
-    String names[kMaxNames];  // names[0] the first written, names[last] the member
+    std::u16string names[kMaxNames];  // names[0] the first written, names[last] the member
     int count = 0;
     int last = -1;  // N
     std::u16string memberKey;  // names[last], the key of the member index
@@ -68,6 +72,7 @@ struct QualificationState {
     unsigned epoch = 1;
     unsigned scoring = 0;
     std::vector<int> marked;           // the members one scoring visits
+    std::vector<int> lastOfName;       // a shape's making: per first member of a name, its last
     std::vector<int> path;             // the open members, outermost first
     std::vector<MatchRecord> open;     // per open member, its members' merged record
     MatchRecord closed{};              // the record of the member just closed
@@ -85,11 +90,12 @@ QualificationState& State() {
 }
 
 // Adds one name; false when the qualification has more names than the
-// records have places.
-bool AddName(const String& name) {
+// records have places. The names' strings are kept from one reference to
+// the next, so a name fitting the room of the one before takes no heap block.
+bool AddName(std::u16string_view name) {
     QualificationState& s = State();
     if (s.count == kMaxNames) return false;
-    s.names[s.count++] = name;
+    s.names[s.count++].assign(name);
     return true;
 }
 
@@ -107,21 +113,24 @@ bool CollectQualification(CNode* start) {
                 node = rough;
                 continue;
             }
+            String spare;
+            const std::u16string_view name = NameViewByNode(call, false, spare);
             // A function's result cannot be qualified: F(X).B.
-            if (IsEntryDeclare(FindDeclare(GetNameByNode(call, false))) && node != start) {
+            if (node != start && IsEntryDeclare(FindDeclare(String(name)))) {
                 ErrorTable->Error(start, msgBadQualification);
                 ThrowRoda();
             }
-            AddName(GetNameByNode(call, false));
+            AddName(name);
             break;
         }
         if (auto* rough = NodeIf<CpliRoughOf>(node)) {
-            if (!AddName(GetNameByNode(rough, false))) break;
+            String spare;
+            if (!AddName(NameViewByNode(rough, false, spare))) break;
             node = rough->LeftPart.Get();
             continue;
         }
         if (auto* id = NodeIf<CpliIdentifier>(node)) {
-            AddName(id->Repr);
+            AddName(id->Repr.view());
             break;
         }
         ErrorTable->Error(start, msgBadQualification);
@@ -132,9 +141,10 @@ bool CollectQualification(CNode* start) {
         return false;
     }
     s.last = s.count - 1;
-    for (int i = 0; i < s.count; ++i) s.names[i].Upper();
+    for (int i = 0; i < s.count; ++i)
+        for (char16_t& c : s.names[i]) c = ToUpper(c);
     std::reverse(s.names, s.names + s.count);
-    s.memberKey.assign(s.names[s.last].view());
+    s.memberKey.assign(s.names[s.last]);
     return true;
 }
 
@@ -143,7 +153,7 @@ String QualifiedNameText() {
     String text(u"'");
     for (int i = 0; i < s.count; ++i) {
         if (i) text += u'.';
-        text += s.names[i];
+        text += String(s.names[i]);
     }
     text += u'\'';
     return text;
@@ -152,6 +162,13 @@ String QualifiedNameText() {
 CSequence* FieldsOf(CpliDeclare* declare) {
     CpliStructureConstructor* constructor = GetStructureConstructor(declare);
     return constructor ? constructor->GetFields() : nullptr;
+}
+
+// A record's marks are copied and cleared whole: a fixed size takes a few
+// stores, where a copy of the places in use would call the library for a
+// few bytes (the places past the last name mean nothing).
+void CopyMarks(unsigned char (&to)[kMaxNames], const unsigned char (&from)[kMaxNames]) {
+    std::memcpy(to, from, kMaxNames);
 }
 
 // Step 3: merges the record of a further member into the accumulator.
@@ -167,7 +184,7 @@ void MergeMember(MatchRecord& a, const MatchRecord& r) {
         return;
     }
     const int oldLevel = a.level;
-    std::copy(r.partial, r.partial + n + 1, a.partial);
+    CopyMarks(a.partial, r.partial);
     for (int i = 0; i <= n; ++i) {
         if (i < oldLevel) {
             if (a.partial[i] == 1) a.partialNode[i] = r.partialNode[i];
@@ -185,20 +202,22 @@ void MergeMember(MatchRecord& a, const MatchRecord& r) {
 // The record of a subtree naming nothing: merging it changes nothing.
 void ClearRecord(MatchRecord& r) {
     const int n = State().last;
-    std::fill(r.complete, r.complete + n + 1, 0);
-    std::fill(r.partial, r.partial + n + 1, 0);
+    std::memset(r.complete, 0, sizeof r.complete);
+    std::memset(r.partial, 0, sizeof r.partial);
     r.level = n + 1;
 }
 
 // The record of a declaration named `name`: from its members' merged record
 // `members` (changed in place), or, for a declaration without members, from
 // its name alone (`members` null).
-void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, const String& name) {
+void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, std::u16string_view name) {
     QualificationState& s = State();
     const int n = s.last;
+    // The written names are upper-cased; a member's name is as declared.
+    const auto named = [&](int i) { return NameNoCaseEqual()(name, s.names[i]); };
     if (!members) {
         ClearRecord(d);
-        if (name == s.names[n]) {
+        if (named(n)) {
             d.complete[n] = 1;
             d.completeNode[n] = declare;
             d.partial[n] = 1;
@@ -209,12 +228,12 @@ void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, co
     }
     MatchRecord& a = *members;
     d.level = a.level;
-    std::copy(a.partial, a.partial + n + 1, d.partial);
+    CopyMarks(d.partial, a.partial);
     std::copy(a.partialNode, a.partialNode + n + 1, d.partialNode);
-    bool named = false;
+    bool anyNamed = false;
     for (int i = n; i >= 0; --i) {
-        if (name != s.names[i]) continue;
-        named = true;
+        if (!named(i)) continue;
+        anyNamed = true;
         if (i == n) {
             a.completeNode[n] = declare;
             a.complete[n] = 1;
@@ -241,15 +260,14 @@ void FinishRecord(MatchRecord& d, MatchRecord* members, CpliDeclare* declare, co
             if ((a.partial[i + 1] == 1 && i < a.level) || a.level == i + 1) a.level = i;
         }
     }
-    for (int i = 0; i <= n; ++i) d.complete[i] = named ? a.complete[i] : 0;
+    for (int i = 0; i <= n; ++i) d.complete[i] = anyNamed ? a.complete[i] : 0;
     std::copy(a.completeNode, a.completeNode + n + 1, d.completeNode);
     d.level = a.level;
 }
 
 void AddToShape(StructureShape& shape, CpliDeclare* declare, int holder) {
     const int index = int(shape.members.size());
-    String name = declare->Repr;
-    shape.members.push_back({declare, std::move(name.Upper()), holder, false});
+    shape.members.push_back({declare, declare->Repr.view(), holder, -1, false});
     if (CSequence* fields = FieldsOf(declare))
         for (CSeqIterator it(fields); it; ++it)
             if (auto* member = NodeIf<CpliDeclare>(*it)) {
@@ -263,11 +281,17 @@ StructureShape& ShapeOf(CpliDeclare* root) {
     StructureShape& shape = s.shapes[root];
     if (shape.epoch == s.epoch) return shape;
     shape.members.clear();
-    shape.byName.clear();
+    shape.byName.Clear();
     AddToShape(shape, root, -1);
-    // The views point into `members`, complete by now.
-    for (std::size_t i = 0; i < shape.members.size(); ++i)
-        shape.byName[shape.members[i].upperName.view()].push_back(int(i));
+    // Each name's members chained in the order of the source: the last one
+    // of a name met so far is where the next one links on.
+    std::vector<int>& lastOfName = State().lastOfName;
+    lastOfName.assign(shape.members.size(), -1);
+    for (int i = 0; i < int(shape.members.size()); ++i) {
+        const auto [first, added] = shape.byName.Emplace(shape.members[std::size_t(i)].name, i);
+        if (!added) shape.members[std::size_t(lastOfName[std::size_t(*first)])].nextOfName = i;
+        lastOfName[std::size_t(*first)] = i;
+    }
     shape.markedIn.assign(shape.members.size(), 0);
     shape.epoch = s.epoch;
     return shape;
@@ -280,9 +304,8 @@ void MarkNamedMembers(StructureShape& shape) {
     const unsigned mark = ++s.scoring;
     s.marked.clear();
     for (int i = 0; i <= s.last; ++i) {
-        auto named = shape.byName.find(s.names[i].view());
-        if (named == shape.byName.end()) continue;
-        for (int member : named->second)
+        const int* first = shape.byName.Find(s.names[i]);
+        for (int member = first ? *first : -1; member >= 0; member = shape.members[std::size_t(member)].nextOfName)
             for (int m = member; m >= 0 && shape.markedIn[std::size_t(m)] != mark; m = shape.members[std::size_t(m)].holder) {
                 shape.markedIn[std::size_t(m)] = mark;
                 s.marked.push_back(m);
@@ -310,7 +333,7 @@ void ScoreStructure(CpliDeclare* root, MatchRecord& result) {
         MatchRecord& merged = s.open[path.size() - 1];
         path.pop_back();
         MatchRecord& record = path.empty() ? result : s.closed;
-        FinishRecord(record, m.hasMembers ? &merged : nullptr, m.declare, m.upperName);
+        FinishRecord(record, m.hasMembers ? &merged : nullptr, m.declare, m.name);
         if (!path.empty()) MergeMember(s.open[path.size() - 1], record);
     };
     for (int member : s.marked) {
@@ -378,7 +401,7 @@ CpliDeclare* CompletePass(CNode* reference, const std::vector<CpliDeclare*>& can
 // How an ambiguity names the reference: made only when one is reported.
 String AmbiguityText() {
     const QualificationState& s = State();
-    return s.wholeNameInMessages ? QualifiedNameText() : s.names[0];
+    return s.wholeNameInMessages ? QualifiedNameText() : String(s.names[0]);
 }
 
 CpliDeclare* PartialPass(CNode* reference, const std::vector<CpliDeclare*>& candidates,
@@ -497,7 +520,7 @@ void TypeDetachedStructures(CpliDeclare* member) {
 // the current block.
 CpliDeclare* CreateImplicitMember(CpliRoughOf* rough) {
     QualificationState& s = State();
-    const String first = s.names[0];
+    const String first(s.names[0]);
     CpliDeclare* declared = FindDeclare(first);
     if (!declared) {
         NodeCopier copier;

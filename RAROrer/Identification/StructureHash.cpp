@@ -8,10 +8,12 @@
 #include "RAROrer/Find.h"
 #include "RAROrer/GetByNode.h"
 #include "RAROrer/Identification/Identification.h"
+#include "RAROrer/NameIndex.h"
 #include "VAZ/Common/ContextStacks.h"
 #include "baselib/Check.h"
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <unordered_map>
 
@@ -19,7 +21,12 @@ namespace {
 
 const char kStructureHashPath[] = "RAROrer\\Identification\\StructureHash";
 
-using BlockTable = std::unordered_map<std::u16string_view, std::vector<CpliDeclare*>, NameNoCaseHash, NameNoCaseEqual>;
+// A block's names, each with its list of structures. The lists stay where
+// they are as names are added (a look-up's answer stays valid).
+struct BlockTable {
+    NameIndex<std::size_t> byName;  // the name's list in `lists`
+    std::deque<std::vector<CpliDeclare*>> lists;
+};
 
 std::unordered_map<const CpliBlock*, BlockTable>& Index() {
     static std::unordered_map<const CpliBlock*, BlockTable> index;
@@ -50,7 +57,9 @@ void StructureHashInsert(CpliDeclare* member, CpliBlock* block) {
     CpliDeclare* outermost = OutermostDeclare(member);
     if (!outermost) return;
     BlockTable& table = Index()[block];
-    std::vector<CpliDeclare*>& entry = table[member->Repr.view()];
+    const auto [at, added] = table.byName.Emplace(member->Repr.view(), table.lists.size());
+    if (added) table.lists.emplace_back();
+    std::vector<CpliDeclare*>& entry = table.lists[*at];
     if (std::find(entry.begin(), entry.end(), outermost) == entry.end()) entry.push_back(outermost);
 }
 
@@ -59,8 +68,8 @@ namespace {
 const std::vector<CpliDeclare*>* LookupName(CpliBlock* block, std::u16string_view name) {
     auto table = Index().find(block);
     if (table == Index().end()) return nullptr;
-    auto entry = table->second.find(name);
-    return entry == table->second.end() || entry->second.empty() ? nullptr : &entry->second;
+    const std::size_t* at = table->second.byName.Find(name);
+    return !at || table->second.lists[*at].empty() ? nullptr : &table->second.lists[*at];
 }
 
 }  // namespace

@@ -914,41 +914,72 @@ void LNodeIDPList::Serialize(ObjectStore& store) {
 // CTypeTable
 
 struct CTypeTable::Impl {
-    std::unordered_map<int, std::vector<NodeRef*>> buckets;
-    // Each type registered as itself: its holder and the hash it had then.
-    // An interned type is shared by every equal registration and so never
-    // changes; registering it again (a declaration's type for each of its
-    // references) finds its holder without a walk of its bucket.
-    struct Own {
+    // The holders registered, in their order, each with its type's hash then.
+    struct Entry {
         NodeRef* holder;
         int hash;
     };
-    std::unordered_map<const CType*, Own> own;
-    int count = 0;
+    std::vector<Entry> entries;
+    // Open addressing over `entries` by hash, without removal: the entries of
+    // one hash lie along its probe run in the order they were registered (a
+    // rehash puts them back in that order), so the first equal type found is
+    // the first registered. A slot holds an entry's index plus one (0: free).
+    std::vector<std::uint32_t> slots;
+    std::size_t mask = 0;
+    // Each type registered as itself: its entry. An interned type is shared by
+    // every equal registration and so never changes; registering it again (a
+    // declaration's type for each of its references) finds its holder without
+    // a walk of its hash's run.
+    PointerMap<std::uint32_t> own;
+
+    static std::size_t Home(int hash) {
+        return std::size_t((std::uint64_t(std::uint32_t(hash)) * 0x9E3779B97F4A7C15ull) >> 32);
+    }
 
     // The holder of `type` when it was registered as itself and is unchanged.
     NodeRef* OwnHolder(const CType* type, int hash) const {
-        auto it = own.find(type);
-        if (it == own.end() || it->second.hash != hash || it->second.holder->Get() != type) return nullptr;
-        return it->second.holder;
+        const std::uint32_t* index = own.Find(type);
+        if (!index) return nullptr;
+        const Entry& e = entries[*index];
+        return e.hash == hash && e.holder->Get() == type ? e.holder : nullptr;
     }
 
-    // The holder of `type` or of the first equal type in its bucket.
-    static NodeRef* EqualIn(const std::vector<NodeRef*>& bucket, CType* type) {
+    // The holder of `type` or of the first equal type registered with its
+    // hash; null when there is none.
+    NodeRef* EqualIn(CType* type, int hash) const {
+        if (slots.empty()) return nullptr;
         const int mark = type->Mark();
-        for (NodeRef* held : bucket) {
-            auto* known = static_cast<CType*>(held->Get());
-            if (known == type || (known->Mark() == mark && type->IsEqualTo(known))) return held;
+        for (std::size_t i = Home(hash) & mask; slots[i]; i = (i + 1) & mask) {
+            const Entry& e = entries[slots[i] - 1];
+            if (e.hash != hash) continue;
+            auto* known = static_cast<CType*>(e.holder->Get());
+            if (known == type || (known->Mark() == mark && type->IsEqualTo(known))) return e.holder;
         }
         return nullptr;
     }
 
-    // The holder of `type` or of the first equal type registered; null when
-    // there is none.
     NodeRef* Lookup(CType* type, int hash) const {
         if (NodeRef* holder = OwnHolder(type, hash)) return holder;
-        auto bucket = buckets.find(hash);
-        return bucket == buckets.end() ? nullptr : EqualIn(bucket->second, type);
+        return EqualIn(type, hash);
+    }
+
+    void Place(std::uint32_t index) {
+        std::size_t i = Home(entries[index].hash) & mask;
+        while (slots[i]) i = (i + 1) & mask;
+        slots[i] = index + 1;
+    }
+
+    void Add(CType* type, NodeRef* holder, int hash) {
+        const auto index = std::uint32_t(entries.size());
+        entries.push_back({holder, hash});
+        if (entries.size() * 2 > slots.size()) {
+            slots.assign(slots.empty() ? 64 : slots.size() * 2, 0);
+            mask = slots.size() - 1;
+            for (std::uint32_t k = 0; k <= index; ++k) Place(k);
+        } else {
+            Place(index);
+        }
+        own.Insert(type, index) = index;
     }
 };
 
@@ -958,17 +989,12 @@ CTypeTable::~CTypeTable() { delete impl_; }
 TypeRef CTypeTable::Register(CType* type, NodeRef* ref) {
     if (!type) return TypeRef(ref);
     const int hash = type->Hash();
-    if (NodeRef* known = impl_->OwnHolder(type, hash)) return TypeRef(known);
-    // One search of the buckets finds the equal type or the place of a new one.
-    std::vector<NodeRef*>& bucket = impl_->buckets[hash];
-    if (NodeRef* known = Impl::EqualIn(bucket, type)) return TypeRef(known);
+    if (NodeRef* known = impl_->Lookup(type, hash)) return TypeRef(known);
     // The holders live in the arena with the nodes, so type references stay
     // valid however long the table lives.
     NodeRef* holder = ref ? ref : new NodeRef;
     holder->Set(type);
-    bucket.push_back(holder);
-    impl_->own.insert_or_assign(type, Impl::Own{holder, hash});
-    ++impl_->count;
+    impl_->Add(type, holder, hash);
     return TypeRef(holder);
 }
 
@@ -976,7 +1002,7 @@ TypeRef CTypeTable::Find(CType* type) const {
     return TypeRef(type ? impl_->Lookup(type, type->Hash()) : nullptr);
 }
 
-int CTypeTable::Count() const { return impl_->count; }
+int CTypeTable::Count() const { return int(impl_->entries.size()); }
 
 // ---------------------------------------------------------------------------
 // Registration of the base library's classes, in their fixed tag order.

@@ -4,6 +4,9 @@
 #include "baselib/ObjectStore.h"
 #include "baselib/PointerMap.h"
 
+#include <mutex>
+#include <utility>
+
 // ---------------------------------------------------------------------------
 // RefFixList
 
@@ -46,10 +49,51 @@ void RefFixList::Rewind() {
 
 struct NodeCopier::Impl {
     PointerMap<NodeRef*> map;  // source node -> slot holding its copy
+    RefFixList fixes;
 };
 
-NodeCopier::NodeCopier() : impl_(std::make_unique<Impl>()) {}
-NodeCopier::~NodeCopier() = default;
+namespace {
+
+// A copy is often a few nodes (an attribute set, a LIKE's members), made
+// many times a source: the copier's map and fix list go to the next copier
+// rather than back to the heap. One set for the process (a copier on another
+// thread, or one made during a copy, makes its own); never destroyed, as a
+// copier may go during the process's exit.
+struct KeptImpl {
+    std::mutex mutex;
+    std::unique_ptr<NodeCopier::Impl> impl;
+};
+
+KeptImpl& Kept() {
+    static KeptImpl* kept = new KeptImpl;
+    return *kept;
+}
+
+// Past this many slots the map's room goes back to the heap: clearing it
+// for every later copier would cost more than the allocation it saves.
+constexpr std::size_t kKeptMapRoom = 256;
+
+}  // namespace
+
+NodeCopier::NodeCopier() {
+    KeptImpl& kept = Kept();
+    {
+        std::lock_guard lock(kept.mutex);
+        impl_ = std::move(kept.impl);
+    }
+    if (!impl_) impl_ = std::make_unique<Impl>();
+}
+
+NodeCopier::~NodeCopier() {
+    if (impl_->map.Room() > kKeptMapRoom) return;
+    impl_->map.Clear();
+    impl_->fixes.Rewind();
+    KeptImpl& kept = Kept();
+    std::lock_guard lock(kept.mutex);
+    if (!kept.impl) kept.impl = std::move(impl_);
+}
+
+RefFixList& NodeCopier::Fixes() { return impl_->fixes; }
 
 NodeRef* NodeCopier::Find(const CNode* source) const {
     NodeRef* const* holder = impl_->map.Find(source);
@@ -101,7 +145,7 @@ CNode* NodeCopier::CopySon(CNode* owner, NodeRef& slot, CNode* sourceSon) {
 
 void NodeCopier::CopyLink(NodeRef*& link, NodeRef* sourceLink) {
     link = sourceLink;
-    fixes_.Add(&link);
+    impl_->fixes.Add(&link);
 }
 
 void NodeCopier::CopyLinkList(NodeRefPList*& list, NodeRefPList* sourceList) {
@@ -114,14 +158,14 @@ void NodeCopier::CopyLinkList(NodeRefPList*& list, NodeRefPList* sourceList) {
         list->Reset();
     else
         list = new NodeRefPList;
-    for (NodeRefPEntry* e = sourceList->First(); e; e = e->Next()) fixes_.Add(&list->AddToTail(e->GetItem())->GetItem());
+    for (NodeRefPEntry* e = sourceList->First(); e; e = e->Next()) impl_->fixes.Add(&list->AddToTail(e->GetItem())->GetItem());
 }
 
 void NodeCopier::Remap() {
-    fixes_.ForEach([this](NodeRef** slot) {
+    impl_->fixes.ForEach([this](NodeRef** slot) {
         NodeRef* link = *slot;
         if (!link || !link->Get()) return;
         if (NodeRef* holder = Find(link->Get())) *slot = holder;
     });
-    fixes_.Rewind();
+    impl_->fixes.Rewind();
 }

@@ -84,14 +84,16 @@ public:
     // The copy map: source node -> slot holding its copy (null when not met).
     NodeRef* Find(const CNode* source) const;
     void Record(const CNode* source, NodeRef* holder);
-    RefFixList& Fixes() { return fixes_; }
+    RefFixList& Fixes();
 
 private:
     void Remap();
 
-    struct Impl;
+public:
+    struct Impl;  // named by the copier's own file only
+
+private:
     std::unique_ptr<Impl> impl_;
-    RefFixList fixes_;
     int depth_ = 0;
     Filter filter_ = nullptr;
     void* data_ = nullptr;

@@ -48,6 +48,8 @@ public:
     }
 
     std::size_t Count() const { return count_; }
+    // The slots the table has now.
+    std::size_t Room() const { return slots_.size(); }
 
     // Removes `key`; false when it was not there. The entries after it in
     // its run move back, so a look-up never needs a marker of a removed one.
@@ -70,6 +72,7 @@ public:
 
     // Empties the map; its room stays for the next entries.
     void Clear() {
+        if (count_ == 0) return;
         std::fill(slots_.begin(), slots_.end(), Slot());
         count_ = 0;
     }

@@ -6,6 +6,7 @@
 #include "RAROrer/ContextStack.h"
 #include "RAROrer/Find.h"
 #include "RAROrer/GetByNode.h"
+#include "RAROrer/NameIndex.h"
 #include "RAROrer/Identification/Identification.h"
 #include "RAROrer/Passes.h"
 #include "baselib/ErrorTable.h"
@@ -115,7 +116,7 @@ TEST_F(PassSupport, LookUpKeysFoldCaseAsNameComparisonDoes) {
     // diaeresis are the odd ones), full-width letters; longer names mixing
     // them, as the hash takes units four at a time.
     for (const char16_t* name : {u"az_AZ09", u"@[`{~", u"\u00e9t\u00c9", u"\u00f7\u00ff\u00e0", u"\uff41\uff3a",
-                                 u"customer_\u00e9t\u00c9x_record", u"ab\uff41\uff3aCDef"}) {
+                                 u"customer_\u00e9t\u00c9x_record", u"ab\uff41\uff3aCDef", u"CUST_name_Of_record"}) {
         String upper(name);
         upper.Upper();
         EXPECT_EQ(NameKey(String(name)), upper.view());
@@ -126,6 +127,33 @@ TEST_F(PassSupport, LookUpKeysFoldCaseAsNameComparisonDoes) {
     }
     EXPECT_FALSE(NameNoCaseEqual()(u"\u00f7", u"\u00d7"));  // no case pair: the division and multiplication signs
     EXPECT_FALSE(NameNoCaseEqual()(u"AB", u"ABC"));
+    EXPECT_FALSE(NameNoCaseEqual()(u"CUSTOMER_NAMES", u"CUSTOMER_namex"));  // alike words first, then not
+}
+
+// The name index of the block look-ups: names found without case, the
+// first value kept, through growth and after a clear.
+TEST_F(PassSupport, NameIndexKeepsTheFirstValueOfANameWhateverItsCase) {
+    std::vector<String> names;
+    for (int i = 0; i < 200; ++i) names.push_back(String(u"name_") + String(std::to_string(i).c_str()));
+    NameIndex<int> index;
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < 200; ++i) EXPECT_TRUE(index.Emplace(names[std::size_t(i)].view(), i).second);
+        String again(u"NAME_7");
+        const auto [kept, added] = index.Emplace(again.view(), -1);
+        EXPECT_FALSE(added);
+        EXPECT_EQ(*kept, 7);
+        for (int i = 0; i < 200; ++i) {
+            String upper = names[std::size_t(i)];
+            upper.Upper();
+            const int* found = index.Find(upper.view());
+            ASSERT_NE(found, nullptr) << i;
+            EXPECT_EQ(*found, i);
+        }
+        EXPECT_EQ(index.Find(u"name_200"), nullptr);
+        EXPECT_EQ(index.Count(), 200u);
+        index.Clear();
+        EXPECT_EQ(index.Find(u"name_1"), nullptr);
+    }
 }
 
 TEST_F(PassSupport, NameHashIgnoresCaseAndSharesBuckets) {

@@ -50,6 +50,27 @@ TEST_F(BaselibNodeCopier, SharedSonIsCopiedOnceAndLinksLeadIntoTheCopy) {
     EXPECT_EQ(a->Partner, &root->Right) << "the source is unchanged";
 }
 
+// A copier's map goes on to the next copier: what one copy met must not
+// re-map the links of a later one.
+TEST_F(BaselibNodeCopier, ALaterCopyKeepsItsLinksOutOfTheCopy) {
+    auto* target = new TLeaf(1, "target");
+    auto* first = new TPair(target, nullptr);
+    {
+        NodeCopier copier;
+        ASSERT_NE(copier.Copy(first), nullptr);
+    }
+    auto* second = new TPair(new TLeaf(2), nullptr);
+    second->Partner = &first->Left;
+    NodeRef outside(target);
+    second->Refs->AddToTail(&outside);
+    NodeCopier copier;
+    auto* copy = static_cast<TPair*>(copier.Copy(second));
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->Partner, &first->Left);
+    EXPECT_EQ(copy->Refs->First()->GetItem(), &outside);
+    EXPECT_EQ(copy->Refs->First()->GetItem()->Get(), target);
+}
+
 TEST_F(BaselibNodeCopier, SequenceElementsAreCopiedThroughTheSameCopier) {
     auto* leaf = new TLeaf(1);
     auto* seq = new CSequence(leaf);

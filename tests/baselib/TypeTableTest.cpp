@@ -104,3 +104,20 @@ TEST(BaselibTypeTable, ATypeChangedSinceItWasRegisteredIsLookedUpAgain) {
     EXPECT_EQ(again.Get(), type);
     EXPECT_NE(again, resized);
 }
+
+// Enough types for the table to grow several times: each equal registration
+// still finds the first, and types of one hash that are never equal all stay.
+TEST(BaselibTypeTable, ManyTypesKeepTheirFirstRegistrationAcrossGrowth) {
+    NodeArena arena;
+    NodeArena::Scope scope(arena);
+    CTypeTable table;
+    std::vector<TypeRef> firsts;
+    for (int i = 0; i < 300; ++i) firsts.push_back(table.Register(new TIntType(i)));
+    std::vector<TypeRef> anys;
+    for (int i = 0; i < 100; ++i) anys.push_back(table.Register(new TAnyType));
+    EXPECT_EQ(table.Count(), 400);
+    for (int i = 0; i < 300; ++i) EXPECT_EQ(table.Register(new TIntType(i)), firsts[std::size_t(i)]) << i;
+    for (int i = 1; i < 100; ++i) EXPECT_NE(anys[std::size_t(i)], anys[std::size_t(i - 1)]);
+    EXPECT_TRUE(table.Find(new TAnyType).IsEmpty());
+    EXPECT_EQ(table.Count(), 400);
+}
