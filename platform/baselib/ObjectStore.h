@@ -257,6 +257,19 @@ public:
     // Writes `count` 32-bit numbers exactly as `<<` on each would (storing
     // only): one call for a run of numbers a record writes many of.
     void StoreInts(const std::int32_t* values, std::size_t count);
+    // Storing a compact container: the write position, with room for `size`
+    // bytes, for a record that writes a run of compact numbers itself (as
+    // PutCompact below, the bytes `<<` would write); Written takes the
+    // position after them.
+    std::uint8_t* CompactRoom(std::size_t size) {
+        if (std::size_t(putEnd_ - put_) < size) MakeRoom(size);
+        return put_;
+    }
+    void Written(std::uint8_t* end) { put_ = end; }
+    // A 32-bit number in the compact form at `at` (room for 5 bytes); the end.
+    static std::uint8_t* PutCompact(std::uint8_t* at, std::int32_t value) {
+        return PutLeb128(at, (std::uint32_t(value) << 1) ^ std::uint32_t(value >> 31));
+    }
 
     // A count of items that follow, each taking at least `minItemBytes` bytes:
     // restoring rejects a negative count or one the remaining body cannot hold.
@@ -410,7 +423,20 @@ private:
     template <class Number>
     Number CompactNumber(Number value);
     void CompactCoordinate(FileCoordinate& v);
-    void StoreCoordinate(const FileCoordinate& v);  // storing a compact container
+    // Storing a compact container; inline, with the coordinate before kept
+    // in the store itself.
+    void StoreCoordinate(const FileCoordinate& v) {
+        // Three numbers at most, behind one room check.
+        if (putEnd_ - put_ < 30) MakeRoom(30);
+        const FileCoordinate last = lastStored_;
+        lastStored_ = v;
+        const bool otherFile = ((v.Word() ^ last.Word()) & FileCoordinate::kFileMask) != 0;
+        const std::int64_t line = v.Line(), lastLine = last.Line();
+        std::uint8_t* p = PutLeb128(put_, Zigzag(line - lastLine) * 2 + (otherFile ? 1 : 0));
+        if (otherFile) p = PutLeb128(p, std::uint64_t(v.File()));
+        const std::int64_t from = otherFile || line != lastLine ? 0 : last.Column();
+        put_ = PutLeb128(p, Zigzag(std::int64_t(v.Column()) - from));
+    }
     void WordCoordinate(FileCoordinate& v);  // the fixed form: the word and the line
     void CompactTextUnits(char16_t* units, std::uint32_t count, bool wide);
     // A text's stored form, shared by String and NodeText: its length (32
@@ -433,6 +459,7 @@ private:
     std::uint8_t* put_ = nullptr;
     std::uint8_t* putEnd_ = nullptr;
     std::uint32_t slotCount_ = 0;  // storing: the son slots met so far
+    FileCoordinate lastStored_;    // storing a compact container: the coordinate written last
     int maxDepth_ = kDefaultMaxDepth;
     int depth_ = 0;
     std::unique_ptr<Impl> impl_;
