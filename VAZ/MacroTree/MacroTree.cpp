@@ -1206,11 +1206,16 @@ void MacroTreeInfo::StoreTop(ObjectStore& store) {
 
 namespace {
 // A position as PositionNumbers gives it, written straight at `at`.
-std::uint8_t* PutPositionNumbers(std::uint8_t* at, const TracePos& pos, const TracePos& last) {
+inline std::uint8_t* PutPositionNumbers(std::uint8_t* at, const TracePos& pos, const TracePos& last) {
     const bool sameLine = pos.file == last.file && pos.line == last.line;
+    if (sameLine) {  // most: no file or line difference
+        at[0] = 0;
+        at[1] = 0;
+        return ObjectStore::PutCompact(at + 2, std::int32_t(pos.column - last.column));
+    }
     at = ObjectStore::PutCompact(at, std::int32_t(std::uint32_t(pos.file) - std::uint32_t(last.file)));
     at = ObjectStore::PutCompact(at, std::int32_t(pos.line - last.line));
-    return ObjectStore::PutCompact(at, std::int32_t(pos.column - (sameLine ? last.column : 0)));
+    return ObjectStore::PutCompact(at, std::int32_t(pos.column));
 }
 }  // namespace
 
@@ -1218,13 +1223,13 @@ std::uint8_t* PutPositionNumbers(std::uint8_t* at, const TracePos& pos, const Tr
 // LexemeNumbers gives: most of a saved model's trace.
 std::size_t MacroTreeInfo::StorePlainRun(ObjectStore& store, TraceLexemes::Cursor& cursor, std::size_t count) const {
     constexpr std::size_t kRun = 64;
-    constexpr std::size_t kMaxNumberBytes = 5;
+    constexpr std::size_t kMaxNumberBytes = 5;  // a 32-bit number's
     const std::size_t run = std::min(count, kRun);
     std::uint8_t* out = store.CompactRoom(run * kLexemeNumbers * kMaxNumberBytes);
     TracePos last = lastPosition;  // a thread's own, so read once a run
     const std::size_t n =
         lexemes_.ForPlain(table_, cursor, run, [&](lextype kind, const TracePos& start, const TracePos& stop) {
-            out = ObjectStore::PutCompact(out, MacroTreeNode::mkLexem);
+            out = ObjectStore::PutCompact(out, std::int32_t(MacroTreeNode::mkLexem));
             out = ObjectStore::PutCompact(out, std::int32_t(kind));
             out = PutPositionNumbers(out, start, last);
             out = PutPositionNumbers(out, stop, start);

@@ -244,10 +244,12 @@ public:
         if (mode_ == Restoring) Assigned(&pointer, [](void* at) { *static_cast<T**>(at) = nullptr; });
     }
 
-    // Storing a compact container: an embedded record that is one unsigned
-    // number, written as Embed would write it and under the same nesting
-    // limit; false (nothing written) when the store takes Embed's way.
-    bool PutEmbeddedNumber(std::uint32_t value) { return depth_ < maxDepth_ && PutCompactFast(value); }
+    // Storing a compact container: room for an embedded record of at most
+    // `size` bytes that the caller writes itself (as CompactRoom below),
+    // under Embed's nesting limit; null when the store takes Embed's way.
+    std::uint8_t* EmbeddedRoom(std::size_t size) {
+        return storingCompact_ && depth_ < maxDepth_ ? CompactRoom(size) : nullptr;
+    }
 
     // Writes an object reference (storing only).
     void Store(Persistent* object) {
@@ -266,9 +268,27 @@ public:
         return put_;
     }
     void Written(std::uint8_t* end) { put_ = end; }
-    // A 32-bit number in the compact form at `at` (room for 5 bytes); the end.
-    static std::uint8_t* PutCompact(std::uint8_t* at, std::int32_t value) {
-        return PutLeb128(at, (std::uint32_t(value) << 1) ^ std::uint32_t(value >> 31));
+    bool IsStoringCompact() const { return storingCompact_; }
+    // A number as `<<` writes it in the compact form, at `at` (room for
+    // kMaxNumberBytes); the end.
+    static constexpr std::size_t kMaxNumberBytes = 10;
+    template <class Number>
+        requires(std::is_integral_v<Number> && sizeof(Number) > 1)
+    static std::uint8_t* PutCompact(std::uint8_t* at, Number value) {
+        return PutLeb128(at, CompactWire(value));
+    }
+    // A coordinate as `<<` writes it in the compact form, at `at` (room for
+    // kMaxCoordinateBytes), after the one written before; the end.
+    static constexpr std::size_t kMaxCoordinateBytes = 30;
+    std::uint8_t* PutCoordinate(std::uint8_t* at, const FileCoordinate& v) {
+        const FileCoordinate last = lastStored_;
+        lastStored_ = v;
+        const bool otherFile = ((v.Word() ^ last.Word()) & FileCoordinate::kFileMask) != 0;
+        const std::int64_t line = v.Line(), lastLine = last.Line();
+        at = PutLeb128(at, Zigzag(line - lastLine) * 2 + (otherFile ? 1 : 0));
+        if (otherFile) at = PutLeb128(at, std::uint64_t(v.File()));
+        const std::int64_t from = otherFile || line != lastLine ? 0 : last.Column();
+        return PutLeb128(at, Zigzag(std::int64_t(v.Column()) - from));
     }
 
     // A count of items that follow, each taking at least `minItemBytes` bytes:
@@ -423,20 +443,8 @@ private:
     template <class Number>
     Number CompactNumber(Number value);
     void CompactCoordinate(FileCoordinate& v);
-    // Storing a compact container; inline, with the coordinate before kept
-    // in the store itself.
-    void StoreCoordinate(const FileCoordinate& v) {
-        // Three numbers at most, behind one room check.
-        if (putEnd_ - put_ < 30) MakeRoom(30);
-        const FileCoordinate last = lastStored_;
-        lastStored_ = v;
-        const bool otherFile = ((v.Word() ^ last.Word()) & FileCoordinate::kFileMask) != 0;
-        const std::int64_t line = v.Line(), lastLine = last.Line();
-        std::uint8_t* p = PutLeb128(put_, Zigzag(line - lastLine) * 2 + (otherFile ? 1 : 0));
-        if (otherFile) p = PutLeb128(p, std::uint64_t(v.File()));
-        const std::int64_t from = otherFile || line != lastLine ? 0 : last.Column();
-        put_ = PutLeb128(p, Zigzag(std::int64_t(v.Column()) - from));
-    }
+    // Storing a compact container (inline: a model writes about ten thousand).
+    void StoreCoordinate(const FileCoordinate& v) { put_ = PutCoordinate(CompactRoom(kMaxCoordinateBytes), v); }
     void WordCoordinate(FileCoordinate& v);  // the fixed form: the word and the line
     void CompactTextUnits(char16_t* units, std::uint32_t count, bool wide);
     // A text's stored form, shared by String and NodeText: its length (32
