@@ -99,6 +99,14 @@ FileCoordinate KeyLex::FarStop(std::uint32_t index) { return TheFarStops().At(in
 // statement: one number telling which parts differ from an empty mark, then
 // those parts (the extent as two positions, the id).
 
+ObjectStore& KeyLex::Store(ObjectStore& store) {
+    if (std::uint8_t* at = store.EmbeddedRoom(kMaxStoredBytes)) {
+        store.Written(PutCompact(store, at));
+        return store;
+    }
+    return store.Embed(*this);
+}
+
 void KeyLex::Serialize(ObjectStore& store) {
     if (store.IsStoring() && store.IsCompact()) {
         store.Written(PutCompact(store, store.CompactRoom(kMaxStoredBytes)));
