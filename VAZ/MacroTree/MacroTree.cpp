@@ -791,7 +791,7 @@ struct LooseToken {
 
 // The loose token at `at`, after the one whose stop is `last`, which becomes
 // its stop.
-inline LooseToken GetLoose(const TraceTable& table, const std::uint8_t*& at, TracePos& last) {
+[[gnu::always_inline]] inline LooseToken GetLoose(const TraceTable& table, const std::uint8_t*& at, TracePos& last) {
     const auto form = Form(*at >> 6);
     LooseToken token;
     token.kind = *at++ & kKindBits;
@@ -921,15 +921,19 @@ bool TraceLexemes::AtReplacement(Cursor& cursor) const {
 template <class Take>
 std::size_t TraceLexemes::ForPlain(const TraceTable& table, Cursor& cursor, std::size_t count, Take take) const {
     std::size_t n = 0;
-    for (; n < count && cursor.index < size_; ++n) {
+    while (n < count && cursor.index < size_) {
+        // The tokens up to the block's end, without a look at the block each.
         const std::uint8_t* const begin = EntryAt(cursor);
-        if ((*begin & kKindBits) == kReplacement) break;
-        if (cursor.index % kRestart == 0) cursor.last = TracePos();
+        const std::uint8_t* const end = blocks_[cursor.block].bytes + Used(cursor.block);
         const std::uint8_t* at = begin;
-        const LooseToken token = GetLoose(table, at, cursor.last);
+        for (; n < count && cursor.index < size_ && at != end && (*at & kKindBits) != kReplacement; ++n) {
+            if (cursor.index % kRestart == 0) cursor.last = TracePos();
+            const LooseToken token = GetLoose(table, at, cursor.last);
+            ++cursor.index;
+            take(lextype(token.kind), token.start, token.stop);
+        }
         cursor.offset += std::size_t(at - begin);
-        ++cursor.index;
-        take(lextype(token.kind), token.start, token.stop);
+        if (at != end) break;  // a replacement, or as many as asked for
     }
     return n;
 }
