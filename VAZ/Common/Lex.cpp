@@ -99,24 +99,17 @@ FileCoordinate KeyLex::FarStop(std::uint32_t index) { return TheFarStops().At(in
 // statement: one number telling which parts differ from an empty mark, then
 // those parts (the extent as two positions, the id).
 
+ObjectStore& KeyLex::Store(ObjectStore& store) {
+    if (std::uint8_t* at = store.EmbeddedRoom(kMaxStoredBytes)) {
+        store.Written(PutCompact(store, at));
+        return store;
+    }
+    return store.Embed(*this);
+}
+
 void KeyLex::Serialize(ObjectStore& store) {
     if (store.IsStoring() && store.IsCompact()) {
-        // A saved model's most frequent record: straight from the mark, the
-        // bytes the general path below writes. The extent is all zero when
-        // the start is and the stop is near at no distance (a far stop is
-        // never the zero coordinate after a zero start).
-        const bool extent = (start_.Word() | std::uint32_t(start_.Line()) | (word_ & (kFar | kPayload))) != 0;
-        unsigned parts = (Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0) | (extent ? kStoredExtent : 0) |
-                         (id_ ? kStoredId : 0);
-        store << parts;
-        if (extent) {
-            FileCoordinate start = start_, end = Stop();
-            store << start << end;
-        }
-        if (id_) {
-            int id = id_;
-            store << id;
-        }
+        store.Written(PutCompact(store, store.CompactRoom(kMaxStoredBytes)));
         return;
     }
     int words[kKeyLexWords] = {};

@@ -197,14 +197,34 @@ public:
     void SetChanged(bool changed) { SetFlag(kChanged, changed); }
 
     void Serialize(ObjectStore& store);
+    // Storing a compact container: the bytes Serialize writes, at `at` (room
+    // for kMaxStoredBytes); the end. Inline: a model writes a mark in nearly
+    // every node, most of them keywords absent from their statement (one
+    // byte, no extent and no id).
+    std::uint8_t* PutCompact(ObjectStore& store, std::uint8_t* at) const {
+        // The extent is all zero when the start is and the stop is near at no
+        // distance (a far stop is never the zero coordinate after a zero start).
+        const bool extent = (start_.Word() | std::uint32_t(start_.Line()) | (word_ & (kFar | kPayload))) != 0;
+        *at++ = std::uint8_t((Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0) |
+                             (extent ? kStoredExtent : 0) | (id_ ? kStoredId : 0));
+        if (extent) at = store.PutCoordinate(store.PutCoordinate(at, start_), Stop());
+        return id_ ? ObjectStore::PutCompact(at, id_) : at;
+    }
+    static constexpr std::size_t kMaxStoredBytes = 1 + 2 * ObjectStore::kMaxCoordinateBytes + ObjectStore::kMaxNumberBytes;
     // Storing a compact container: a mark with no extent and no token id
-    // (most are keywords absent from their statement) written as the one
-    // number Serialize writes for it; false when it takes Serialize's way.
+    // (most are keywords absent from their statement) written inline as
+    // its one byte; false when it takes Store's way.
     bool StoreBare(ObjectStore& store) const {
         if ((start_.Word() | std::uint32_t(start_.Line()) | (word_ & (kFar | kPayload)) | std::uint32_t(id_)) != 0)
             return false;
-        return store.PutEmbeddedNumber((Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0));
+        std::uint8_t* const at = store.EmbeddedRoom(1);
+        if (!at) return false;
+        *at = std::uint8_t((Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0));
+        store.Written(at + 1);
+        return true;
     }
+    // Any mark in any store (what `<<` does past StoreBare).
+    ObjectStore& Store(ObjectStore& store);
 
     // Every field alike: the stored form of the two marks is the same.
     friend bool operator==(const KeyLex&, const KeyLex&) = default;
@@ -263,7 +283,7 @@ private:
 
 static_assert(sizeof(KeyLex) == 16, "a keyword mark is two 8-byte words");
 
-inline ObjectStore& operator<<(ObjectStore& store, KeyLex& key) { return key.StoreBare(store) ? store : store.Embed(key); }
+inline ObjectStore& operator<<(ObjectStore& store, KeyLex& key) { return key.StoreBare(store) ? store : key.Store(store); }
 
 // A keyword mark in one 8-byte word, for the member that nearly every node of
 // a class sets (the token of a name or a constant). The word holds the mark
@@ -394,7 +414,11 @@ private:
 
 static_assert(sizeof(PackedKey) == 8, "a packed keyword mark is one word");
 
-inline ObjectStore& operator<<(ObjectStore& store, PackedKey& key) { return store.Embed(key); }
+inline ObjectStore& operator<<(ObjectStore& store, PackedKey& key) {
+    if (!store.IsStoringCompact()) return store.Embed(key);
+    KeyLex mark = key.Get();  // the same bytes and nesting as the mark itself
+    return store << mark;
+}
 
 // A keyword mark as an object of its own, registered as "KeyLex": containers
 // that hold one by reference still read. Its body is the mark's nine integers.

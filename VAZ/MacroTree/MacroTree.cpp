@@ -781,15 +781,22 @@ TraceLexemes::Cursor TraceLexemes::At(const TraceTable& table, std::size_t index
 }
 
 namespace {
+// A loose token as it is kept: kind, text number and extent.
+struct LooseToken {
+    std::uint32_t kind;
+    std::uint32_t text;
+    TracePos start;
+    TracePos stop;
+};
+
 // The loose token at `at`, after the one whose stop is `last`, which becomes
 // its stop.
-TraceToken GetToken(const TraceTable& table, const std::uint8_t*& at, TracePos& last) {
+[[gnu::always_inline]] inline LooseToken GetLoose(const TraceTable& table, const std::uint8_t*& at, TracePos& last) {
     const auto form = Form(*at >> 6);
-    std::uint32_t kind = *at++ & kKindBits;
-    if (kind == kEscapedKind) kind = GetNumber(at);
-    TraceToken token;
-    token.kind = lextype(kind);
-    token.text = table.Text(GetNumber(at));
+    LooseToken token;
+    token.kind = *at++ & kKindBits;
+    if (token.kind == kEscapedKind) token.kind = GetNumber(at);
+    token.text = GetNumber(at);
     switch (form) {
     case kNext:
         token.start = last;
@@ -810,9 +817,19 @@ TraceToken GetToken(const TraceTable& table, const std::uint8_t*& at, TracePos& 
     }
     if (form != kExtent) {
         token.stop = token.start;
-        token.stop.column = StopColumn(token.start.column, token.text.View().size());
+        token.stop.column = StopColumn(token.start.column, table.Text(token.text).View().size());
     }
     last = token.stop;
+    return token;
+}
+
+TraceToken GetToken(const TraceTable& table, const std::uint8_t*& at, TracePos& last) {
+    const LooseToken loose = GetLoose(table, at, last);
+    TraceToken token;
+    token.kind = lextype(loose.kind);
+    token.text = table.Text(loose.text);
+    token.start = loose.start;
+    token.stop = loose.stop;
     return token;
 }
 
@@ -901,16 +918,24 @@ bool TraceLexemes::AtReplacement(Cursor& cursor) const {
     return cursor.index < size_ && (*EntryAt(cursor) & kKindBits) == kReplacement;
 }
 
-bool TraceLexemes::ReadPlain(const TraceTable& table, Cursor& cursor, TraceToken& token) const {
-    if (cursor.index >= size_) return false;
-    const std::uint8_t* const begin = EntryAt(cursor);
-    if ((*begin & kKindBits) == kReplacement) return false;
-    if (cursor.index % kRestart == 0) cursor.last = TracePos();
-    const std::uint8_t* at = begin;
-    token = GetToken(table, at, cursor.last);
-    cursor.offset += std::size_t(at - begin);
-    ++cursor.index;
-    return true;
+template <class Take>
+std::size_t TraceLexemes::ForPlain(const TraceTable& table, Cursor& cursor, std::size_t count, Take take) const {
+    std::size_t n = 0;
+    while (n < count && cursor.index < size_) {
+        // The tokens up to the block's end, without a look at the block each.
+        const std::uint8_t* const begin = EntryAt(cursor);
+        const std::uint8_t* const end = blocks_[cursor.block].bytes + Used(cursor.block);
+        const std::uint8_t* at = begin;
+        for (; n < count && cursor.index < size_ && at != end && (*at & kKindBits) != kReplacement; ++n) {
+            if (cursor.index % kRestart == 0) cursor.last = TracePos();
+            const LooseToken token = GetLoose(table, at, cursor.last);
+            ++cursor.index;
+            take(lextype(token.kind), token.start, token.stop);
+        }
+        cursor.offset += std::size_t(at - begin);
+        if (at != end) break;  // a replacement, or as many as asked for
+    }
+    return n;
 }
 
 TraceEntry TraceLexemes::Read(const TraceTable& table, Cursor& cursor, HeldReplacement* held) const {
@@ -1183,17 +1208,42 @@ void MacroTreeInfo::StoreTop(ObjectStore& store) {
     }
 }
 
-// A run of loose tokens, their numbers gathered and written at once: most of
-// a saved model's trace.
+namespace {
+// A position as PositionNumbers gives it, written straight at `at`.
+inline std::uint8_t* PutPositionNumbers(std::uint8_t* at, const TracePos& pos, const TracePos& last) {
+    const bool sameLine = pos.file == last.file && pos.line == last.line;
+    if (sameLine) {  // most: no file or line difference
+        at[0] = 0;
+        at[1] = 0;
+        return ObjectStore::PutCompact(at + 2, std::int32_t(pos.column - last.column));
+    }
+    at = ObjectStore::PutCompact(at, std::int32_t(std::uint32_t(pos.file) - std::uint32_t(last.file)));
+    at = ObjectStore::PutCompact(at, std::int32_t(pos.line - last.line));
+    return ObjectStore::PutCompact(at, std::int32_t(pos.column));
+}
+}  // namespace
+
+// A run of loose tokens, each written as it is read with the numbers
+// LexemeNumbers gives: most of a saved model's trace.
 std::size_t MacroTreeInfo::StorePlainRun(ObjectStore& store, TraceLexemes::Cursor& cursor, std::size_t count) const {
     constexpr std::size_t kRun = 64;
-    std::int32_t numbers[kRun * kLexemeNumbers];
-    std::size_t n = 0;
+    constexpr std::size_t kMaxNumberBytes = 5;  // a 32-bit number's
+    const std::size_t run = std::min(count, kRun);
+    std::uint8_t* out = store.CompactRoom(run * kLexemeNumbers * kMaxNumberBytes);
     TracePos last = lastPosition;  // a thread's own, so read once a run
-    for (TraceToken token; n < std::min(count, kRun) && lexemes_.ReadPlain(table_, cursor, token); ++n)
-        LexemeNumbers(token, last, numbers + n * kLexemeNumbers);
+    const std::size_t n =
+        lexemes_.ForPlain(table_, cursor, run, [&](lextype kind, const TracePos& start, const TracePos& stop) {
+            out = ObjectStore::PutCompact(out, std::int32_t(MacroTreeNode::mkLexem));
+            out = ObjectStore::PutCompact(out, std::int32_t(kind));
+            out = PutPositionNumbers(out, start, last);
+            out = PutPositionNumbers(out, stop, start);
+            out[0] = 0;  // no produced tokens
+            out[1] = 0;  // no children
+            out += 2;
+            last = stop;
+        });
     lastPosition = last;
-    store.StoreInts(numbers, n * kLexemeNumbers);
+    store.Written(out);
     return n;
 }
 

@@ -471,9 +471,11 @@ public:
     TraceEntry Read(const TraceTable& table, Cursor& cursor, HeldReplacement* held = nullptr) const;
     // Whether the entry at the cursor is a replacement.
     bool AtReplacement(Cursor& cursor) const;
-    // The loose token at the cursor into `token`, the cursor moving past it;
-    // false, with nothing read, at a replacement or the end.
-    bool ReadPlain(const TraceTable& table, Cursor& cursor, TraceToken& token) const;
+    // The loose tokens from the cursor, at most `count`, up to a replacement
+    // or the end, each handed to `take` (kind, start, stop) as the cursor
+    // moves past it; returns how many. Defined where the model's save uses it.
+    template <class Take>
+    std::size_t ForPlain(const TraceTable& table, Cursor& cursor, std::size_t count, Take take) const;
 
     // Appends a replacement `node` of `table` (kind mkProcSubst, mkProcCall
     // or mkVarSubst; a procedure replacement may hold its call, a node with

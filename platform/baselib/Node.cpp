@@ -480,6 +480,20 @@ void CNode::ClearComments() {
 
 void CNode::Serialize(ObjectStore& store) {
     Persistent::Serialize(store);
+    if (store.IsStoringCompact()) {
+        // Every node's: its numbers behind one room check.
+        CComment* const comments = Comments();
+        int count = 0;
+        for (CComment* c = comments; c; c = c->next) ++count;
+        std::uint8_t* at = store.CompactRoom(2 * ObjectStore::kMaxCoordinateBytes + 3 * ObjectStore::kMaxNumberBytes);
+        at = store.PutCoordinate(at, start_);
+        at = store.PutCoordinate(at, std::as_const(*this).NodeEnd());
+        at = ObjectStore::PutCompact(at, GetAttributes());
+        at = ObjectStore::PutCompact(at, id_);
+        store.Written(ObjectStore::PutCompact(at, count));
+        for (CComment* c = comments; c; c = c->next) store << c->text << c->start << c->end << c->output;
+        return;
+    }
     FileCoordinate end = std::as_const(*this).NodeEnd();
     unsigned attributes = GetAttributes();
     store << start_ << end << attributes << id_;

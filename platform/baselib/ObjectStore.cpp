@@ -481,23 +481,13 @@ ObjectStore& ObjectStore::operator<<(NodeText& v) {
     return *this;
 }
 
-// The line as its difference from the last one, doubled, plus one when the
-// file differs (the file follows then); the column as its difference from
-// the last one on the same line of the same file, else as it stands.
-void ObjectStore::StoreCoordinate(const FileCoordinate& v) {
-    std::int64_t (&last)[3] = impl_->lastPosition;
-    const std::int64_t file = v.File(), line = v.Line(), column = v.Column();
-    // Three numbers at most, behind one room check.
-    if (putEnd_ - put_ < 30) MakeRoom(30);
-    const bool otherFile = file != last[0];
-    std::uint8_t* p = PutLeb128(put_, Zigzag(line - last[1]) * 2 + (otherFile ? 1 : 0));
-    if (otherFile) p = PutLeb128(p, std::uint64_t(file));
-    put_ = PutLeb128(p, Zigzag(column - (otherFile || line != last[1] ? 0 : last[2])));
-    last[0] = file, last[1] = line, last[2] = column;
-}
-
+// A coordinate's line as its difference from the last one, doubled, plus one
+// when the file differs (the file follows then); the column as its difference
+// from the last one on the same line of the same file, else as it stands
+// (StoreCoordinate writes them).
 void ObjectStore::CompactCoordinate(FileCoordinate& v) {
     if (mode_ == Storing) return StoreCoordinate(v);
+    // Restoring (storing keeps its coordinate in lastStored_).
     std::int64_t (&last)[3] = impl_->lastPosition;
     std::int64_t file = v.File(), line = v.Line(), column = v.Column();
     if (mode_ == Restoring) {

@@ -244,10 +244,12 @@ public:
         if (mode_ == Restoring) Assigned(&pointer, [](void* at) { *static_cast<T**>(at) = nullptr; });
     }
 
-    // Storing a compact container: an embedded record that is one unsigned
-    // number, written as Embed would write it and under the same nesting
-    // limit; false (nothing written) when the store takes Embed's way.
-    bool PutEmbeddedNumber(std::uint32_t value) { return depth_ < maxDepth_ && PutCompactFast(value); }
+    // Storing a compact container: room for an embedded record of at most
+    // `size` bytes that the caller writes itself (as CompactRoom below),
+    // under Embed's nesting limit; null when the store takes Embed's way.
+    std::uint8_t* EmbeddedRoom(std::size_t size) {
+        return storingCompact_ && depth_ < maxDepth_ ? CompactRoom(size) : nullptr;
+    }
 
     // Writes an object reference (storing only).
     void Store(Persistent* object) {
@@ -257,6 +259,37 @@ public:
     // Writes `count` 32-bit numbers exactly as `<<` on each would (storing
     // only): one call for a run of numbers a record writes many of.
     void StoreInts(const std::int32_t* values, std::size_t count);
+    // Storing a compact container: the write position, with room for `size`
+    // bytes, for a record that writes a run of compact numbers itself (as
+    // PutCompact below, the bytes `<<` would write); Written takes the
+    // position after them.
+    std::uint8_t* CompactRoom(std::size_t size) {
+        if (std::size_t(putEnd_ - put_) < size) MakeRoom(size);
+        return put_;
+    }
+    void Written(std::uint8_t* end) { put_ = end; }
+    bool IsStoringCompact() const { return storingCompact_; }
+    // A number as `<<` writes it in the compact form, at `at` (room for
+    // kMaxNumberBytes); the end.
+    static constexpr std::size_t kMaxNumberBytes = 10;
+    template <class Number>
+        requires(std::is_integral_v<Number> && sizeof(Number) > 1)
+    static std::uint8_t* PutCompact(std::uint8_t* at, Number value) {
+        return PutLeb128(at, CompactWire(value));
+    }
+    // A coordinate as `<<` writes it in the compact form, at `at` (room for
+    // kMaxCoordinateBytes), after the one written before; the end.
+    static constexpr std::size_t kMaxCoordinateBytes = 30;
+    std::uint8_t* PutCoordinate(std::uint8_t* at, const FileCoordinate& v) {
+        const FileCoordinate last = lastStored_;
+        lastStored_ = v;
+        const bool otherFile = ((v.Word() ^ last.Word()) & FileCoordinate::kFileMask) != 0;
+        const std::int64_t line = v.Line(), lastLine = last.Line();
+        at = PutLeb128(at, Zigzag(line - lastLine) * 2 + (otherFile ? 1 : 0));
+        if (otherFile) at = PutLeb128(at, std::uint64_t(v.File()));
+        const std::int64_t from = otherFile || line != lastLine ? 0 : last.Column();
+        return PutLeb128(at, Zigzag(std::int64_t(v.Column()) - from));
+    }
 
     // A count of items that follow, each taking at least `minItemBytes` bytes:
     // restoring rejects a negative count or one the remaining body cannot hold.
@@ -410,7 +443,8 @@ private:
     template <class Number>
     Number CompactNumber(Number value);
     void CompactCoordinate(FileCoordinate& v);
-    void StoreCoordinate(const FileCoordinate& v);  // storing a compact container
+    // Storing a compact container (inline: a model writes about ten thousand).
+    void StoreCoordinate(const FileCoordinate& v) { put_ = PutCoordinate(CompactRoom(kMaxCoordinateBytes), v); }
     void WordCoordinate(FileCoordinate& v);  // the fixed form: the word and the line
     void CompactTextUnits(char16_t* units, std::uint32_t count, bool wide);
     // A text's stored form, shared by String and NodeText: its length (32
@@ -433,6 +467,7 @@ private:
     std::uint8_t* put_ = nullptr;
     std::uint8_t* putEnd_ = nullptr;
     std::uint32_t slotCount_ = 0;  // storing: the son slots met so far
+    FileCoordinate lastStored_;    // storing a compact container: the coordinate written last
     int maxDepth_ = kDefaultMaxDepth;
     int depth_ = 0;
     std::unique_ptr<Impl> impl_;

@@ -743,19 +743,36 @@ public:
     }
     int GetSerialTag() const override { return Tag(); }
     void Serialize(ObjectStore& s) override {
+        if (asRun && s.IsStoringCompact()) {
+            // Straight into the buffer, as a record with many numbers does.
+            std::uint8_t* at = s.CompactRoom(std::size(numbers) * ObjectStore::kMaxNumberBytes +
+                                             std::size(places) * ObjectStore::kMaxCoordinateBytes);
+            for (std::int32_t n : numbers) at = ObjectStore::PutCompact(at, n);
+            for (const FileCoordinate& c : places) at = s.PutCoordinate(at, c);
+            s.Written(at);
+            return;
+        }
         if (asRun && s.IsStoring()) {
             s.StoreInts(numbers, std::size(numbers));
+            for (FileCoordinate& c : places) s << c;
             return;
         }
         for (std::int32_t& n : numbers) s << n;
+        for (FileCoordinate& c : places) s << c;
     }
     std::int32_t numbers[6] = {0, -1, 1, INT_MIN, INT_MAX, 300};
+    // Each against the one before: same line, other line, other file, the extremes.
+    FileCoordinate places[7] = {FileCoordinate(0, 0, 5),       FileCoordinate(0, 0, 2),
+                                FileCoordinate(0, INT_MAX, -8192), FileCoordinate(3, INT_MIN, 8191),
+                                FileCoordinate(3, INT_MIN, 0), FileCoordinate(0x3FFFF, INT_MIN, -1),
+                                FileCoordinate(0, 0, 0)};
 };
 
 }  // namespace
 
-// A run of numbers written at once is the very bytes of its numbers written
-// one by one, in either form, and reads back as them.
+// A run of numbers and coordinates written at once (StoreInts, or straight
+// into the buffer) is the very bytes of each written alone, in either form,
+// and reads back as them.
 TEST_F(BaselibObjectStore, ARunOfNumbersIsWrittenAsEachNumberAlone) {
     TNumberRun run;
     for (ObjectStore::Wire wire : {ObjectStore::Wire::Fixed, ObjectStore::Wire::Compact}) {
@@ -772,6 +789,7 @@ TEST_F(BaselibObjectStore, ARunOfNumbersIsWrittenAsEachNumberAlone) {
         std::unique_ptr<TNumberRun> back(in.GetRootAs<TNumberRun>("N"));
         ASSERT_TRUE(back);
         EXPECT_TRUE(std::equal(std::begin(back->numbers), std::end(back->numbers), std::begin(run.numbers)));
+        EXPECT_TRUE(std::equal(std::begin(back->places), std::end(back->places), std::begin(run.places)));
     }
     TNumberRun::asRun = true;
 }
