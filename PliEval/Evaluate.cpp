@@ -3,9 +3,11 @@
 
 #include "VAZ/Nodes/Nodes.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -13,34 +15,64 @@ namespace {
 // trees built from untrusted source).
 constexpr int kMaxDepth = 256;
 
-// A literal's text: digits with an optional point and exponent (decimal), or
-// binary digits ending in B; no imaginary or string constant.
-bool LiteralValue(const String& text, double& value) {
-    std::string s = text.ToConstChar();
-    s.erase(0, s.find_first_not_of(' '));
-    while (!s.empty() && s.back() == ' ') s.pop_back();
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-    if (s.empty() || s.find('\'') != std::string::npos) return false;
-    if (s.size() > 1 && s.back() == 'B' && s.find_first_not_of("01.") == s.size() - 1) {
-        double result = 0, scale = 0;
-        for (char c : s.substr(0, s.size() - 1)) {
-            if (c == '.') {
-                scale = 1;
-                continue;
-            }
-            if (scale > 0) result += (c - '0') / std::pow(2.0, scale++);
-            else result = result * 2 + (c - '0');
+char16_t UpperAscii(char16_t c) { return c >= u'a' && c <= u'z' ? char16_t(c - u'a' + u'A') : c; }
+
+bool IsDecimalUnit(char16_t c) {
+    c = UpperAscii(c);
+    return (c >= u'0' && c <= u'9') || c == u'.' || c == u'E' || c == u'+' || c == u'-';
+}
+
+// Binary digits with an optional point, the B already dropped.
+double BinaryValue(std::u16string_view digits) {
+    double result = 0, scale = 0;
+    for (char16_t c : digits) {
+        if (c == u'.') {
+            scale = 1;
+            continue;
         }
+        if (scale > 0) result += (c - u'0') / std::pow(2.0, scale++);
+        else result = result * 2 + (c - u'0');
+    }
+    return result;
+}
+
+// Up to this many decimal digits are exact in a double: they need no strtod.
+constexpr std::size_t kExactDigits = 15;
+
+// A decimal literal of digits, points, exponent and signs, read as strtod
+// reads it; a plain run of few digits is counted up directly (the same value).
+bool DecimalValue(std::u16string_view text, double& value) {
+    if (text.size() <= kExactDigits &&
+        std::all_of(text.begin(), text.end(), [](char16_t c) { return c >= u'0' && c <= u'9'; })) {
+        double result = 0;
+        for (char16_t c : text) result = result * 10 + (c - u'0');
         value = result;
         return true;
     }
-    if (s.find_first_not_of("0123456789.E+-") != std::string::npos) return false;
+    // The units are ASCII here: each is one char.
+    std::string narrow(text.size(), ' ');
+    std::transform(text.begin(), text.end(), narrow.begin(), [](char16_t c) { return char(UpperAscii(c)); });
     char* end = nullptr;
-    const double result = std::strtod(s.c_str(), &end);
-    if (end != s.c_str() + s.size() || !std::isfinite(result)) return false;
+    const double result = std::strtod(narrow.c_str(), &end);
+    if (end != narrow.c_str() + narrow.size() || !std::isfinite(result)) return false;
     value = result;
     return true;
+}
+
+// A literal's text: digits with an optional point and exponent (decimal), or
+// binary digits ending in B; no imaginary or string constant. Read where the
+// text is kept: most constants are a few digits, converted for nothing.
+bool LiteralValue(std::u16string_view text, double& value) {
+    const std::size_t first = text.find_first_not_of(u' ');
+    if (first == std::u16string_view::npos) return false;
+    text = text.substr(first, text.find_last_not_of(u' ') - first + 1);
+    if (text.find(u'\'') != std::u16string_view::npos) return false;
+    const std::u16string_view digits = text.substr(0, text.size() - 1);
+    if (text.size() > 1 && UpperAscii(text.back()) == u'B' && digits.find_first_not_of(u"01.") == std::u16string_view::npos) {
+        value = BinaryValue(digits);
+        return true;
+    }
+    return std::all_of(text.begin(), text.end(), IsDecimalUnit) && DecimalValue(text, value);
 }
 
 bool Value(CNode* node, double& value, int depth);
@@ -69,7 +101,7 @@ bool Value(CNode* node, double& value, int depth) {
     if (!node || ++depth > kMaxDepth) return false;
     if (auto* constant = NodeIf<CpliConst>(node)) {
         if (NodeIf<CpliPointerConst>(node)) return false;
-        return LiteralValue(constant->Value, value);
+        return LiteralValue(constant->Value.view(), value);
     }
     if (auto* unary = NodeIf<CpliUnaryOp>(node)) {
         if (unary->Operation == CpliUnaryOp::Not || !Value(unary->Operand.Get(), value, depth)) return false;
