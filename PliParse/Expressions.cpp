@@ -122,17 +122,19 @@ CpliExpr* EatAsterisk(PliParser& parser) {
 
 template <class Node>
 Node* EatName(PliParser& parser) {
-    const lex token = parser.Next();
-    if (token.kind != ltIdent) {
+    if (parser.PeekKind() != ltIdent) {
+        const lex token = parser.Next();
         SyntaxError(token.start, 5766, token.text);
         parser.Unget(token);
         return nullptr;
     }
-    Node* node = nullptr;
+    std::u16string_view name;
+    const lex token = parser.NextInPlace(name);
+    auto* node = new Node();
+    node->Repr = name;
     if constexpr (std::is_base_of_v<CpliExpr, Node>) {
-        node = FromToken(new Node(token.text), token);
+        FromToken(node, token);
     } else {
-        node = new Node(token.text);
         node->SetNodeStart(token.start.ToFC());
         node->SetNodeEnd(token.stop.ToFC());
     }
@@ -292,12 +294,17 @@ CpliExpr* EatReference(PliParser& parser, bool allowISub) {
 }
 
 CpliExpr* EatAtom(PliParser& parser, bool allowISub) {
-    const lex token = parser.Next();
-    if (token.kind == ltIdent) {
-        auto* identifier = FromToken(new CpliIdentifier(token.text), token);
+    // Most atoms are names: the node takes the text from the ring.
+    if (parser.PeekKind() == ltIdent) {
+        std::u16string_view name;
+        const lex token = parser.NextInPlace(name);
+        auto* identifier = new CpliIdentifier();
+        identifier->Repr = name;
+        FromToken(identifier, token);
         identifier->Key = MarkOf(token);
         return identifier;
     }
+    const lex token = parser.Next();
     if (token.kind == ltDecFixed && allowISub) {
         const lex sub = parser.Next();
         if (sub.kind == ltIdent && EqualNoCase(sub.text, String("SUB"))) {

@@ -251,6 +251,12 @@ std::u16string_view PliParser::PeekText() {
 
 void PliParser::SkipToken() { Advance(); }
 
+lex PliParser::NextInPlace(std::u16string_view& text) {
+    Advance();
+    text = ring_.Text(readPos_ - 1);
+    return ring_.LoadWithoutText(readPos_ - 1);
+}
+
 void PliParser::SetPosition(int position) {
     // Going back is putting tokens back: a position the ring no longer holds
     // (a statement longer than the look-ahead, read again) is lost, as for

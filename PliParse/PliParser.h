@@ -46,6 +46,10 @@ public:
     // next read from the gate.
     std::u16string_view PeekText();
     void SkipToken();
+    // Next, with the token's text left in the ring: `text` views it until
+    // the next read from the gate (a node that keeps the text copies it once,
+    // into its own memory).
+    lex NextInPlace(std::u16string_view& text);
     int GetPosition() const { return readPos_; }
     // Back (or forward, up to the write count) to a position from GetPosition.
     void SetPosition(int position);

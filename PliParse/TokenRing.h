@@ -53,10 +53,16 @@ public:
     }
     // The token `number` as stored; only the last Size() written are held.
     [[gnu::always_inline]] lex Load(int number) const {
+        lex token = LoadWithoutText(number);
         const Slot& slot = SlotOf(number);
-        lex token(lextype(slot.kind), slot.start, slot.stop);
         if (slot.textLength != 0)
             SetTokenText(token, std::u16string_view(texts_.get() + (slot.textAt & (capacity_ - 1)), slot.textLength));
+        return token;
+    }
+    // The token `number` but for its text, which Text gives where it is kept.
+    [[gnu::always_inline]] lex LoadWithoutText(int number) const {
+        const Slot& slot = SlotOf(number);
+        lex token(lextype(slot.kind), slot.start, slot.stop);
         token.id = slot.id;
         token.expanded = slot.expanded;
         token.lineBreak = slot.lineBreak;
