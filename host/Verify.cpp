@@ -965,6 +965,7 @@ int RunVerifyWorker(VerifyOneFn verifyOne) {
         }
         const long keptKiB = std::max(0L, ResidentKiB(0) - startKiB);
         if (!WriteAll(kChannelFd, EncodeFrame(verified ? &outcome : nullptr, report, keptKiB))) return 2;
+        KeepXrefRoom(outcome.records.xref);  // the next source's texts are written into it
     }
     return 0;
 }

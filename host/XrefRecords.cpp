@@ -133,6 +133,10 @@ XrefRecords TakeCollectedXref() {
     return xref;
 }
 
+void KeepXrefRoom(XrefRecords& xref) {
+    crossweb::Crossweb.KeepRoomOf(xref.entities, xref.attributes);
+}
+
 std::string XrefText(const std::string& source, const std::vector<std::pair<std::string, XrefRecords>>& owners) {
     return Printer(source, owners).Text();
 }

@@ -9,6 +9,10 @@
 
 // The collector's records of the run (the collector starts empty again).
 XrefRecords TakeCollectedXref();
+// Gives the collector the room of records taken and done with (their long
+// texts), so that the next run's records reuse it; `xref` is then left with
+// records of no meaning, to be dropped.
+void KeepXrefRoom(XrefRecords& xref);
 
 // The text of one source's records by owner (the source's own first, then
 // its rules runs'): the module, the files, then the entities nested by

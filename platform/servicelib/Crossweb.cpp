@@ -18,6 +18,23 @@ std::string Narrow(std::u16string_view units) {
 
 std::string Narrow(const String& text) { return Narrow(text.view()); }
 
+// What a text holds without a block of its own.
+const std::size_t kInlineText = std::string().capacity();
+
+// The next long text of `kept` from `cursor` on, swapped into the empty
+// `text`; each kept record is looked at once a program.
+template <class Record>
+void TakeKeptText(std::vector<Record>& kept, std::size_t& cursor, std::string Record::*field, std::string& text,
+                  std::size_t size) {
+    if (size <= kInlineText) return;
+    while (cursor < kept.size()) {
+        std::string& room = kept[cursor++].*field;
+        if (room.capacity() <= kInlineText) continue;
+        text.swap(room);
+        return;
+    }
+}
+
 bool IsAscii(std::string_view text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -117,6 +134,7 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
     // Made in place, its kind appended to the empty text (copied once); the
     // text narrowed straight into it.
     Entity& entity = records_.entities.emplace_back();
+    TakeKeptText(keptEntities_, keptEntity_, &Entity::text, entity.text, text.size());
     entity.id = id;
     entity.container = container;
     entity.parent = parentId;
@@ -141,7 +159,13 @@ CCrossweb::NodeRecords& CCrossweb::RecordsOf(CNode* node) {
     return *lastRecords_;
 }
 
-std::string& CCrossweb::AttributeValue(CNode* node, std::string_view name, AttrType type) {
+void CCrossweb::KeepRoomOf(std::vector<Entity>& entities, std::vector<Attribute>& attributes) {
+    keptEntities_.swap(entities);
+    keptAttributes_.swap(attributes);
+    keptEntity_ = keptAttribute_ = 0;
+}
+
+std::string& CCrossweb::AttributeValue(CNode* node, std::string_view name, AttrType type, std::size_t size) {
     const unsigned id = crossweb::CreateCWID(node);
     std::size_t& last = RecordsOf(node).lastAttribute;
     for (std::size_t index = last; index != kNone; index = earlierAttribute_[index]) {
@@ -158,6 +182,7 @@ std::string& CCrossweb::AttributeValue(CNode* node, std::string_view name, AttrT
     attribute.entity = id;
     attribute.name.append(name.data(), name.size());
     attribute.type = int(type);
+    TakeKeptText(keptAttributes_, keptAttribute_, &Attribute::value, attribute.value, size);
     return attribute.value;
 }
 
@@ -182,7 +207,7 @@ void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow
         const String shown(value);
         Notify("GenAttr", node, nullptr, {&name, &shown}, 0);
     }
-    if (node) Utf8Into(AttributeValue(node, narrow, AttrType::Text), value);
+    if (node) Utf8Into(AttributeValue(node, narrow, AttrType::Text, value.size()), value);
 }
 
 void CCrossweb::AddAttr(CNode* node, const String& name, std::string_view narrow, const char* value) {

@@ -156,6 +156,10 @@ public:
     Records TakeRecords();
     // Forgets the records and the open levels.
     void Reset();
+    // Takes back records handed over and done with (the lists are swapped
+    // with the ones kept before): their long texts' room serves the next
+    // program's, which then allocate nothing.
+    void KeepRoomOf(std::vector<Entity>& entities, std::vector<Attribute>& attributes);
 
     // Tests watch the calls: every call is handed to `watcher` before it is
     // carried out (an empty function stops watching).
@@ -179,7 +183,8 @@ private:
     void AddAttr(CNode* node, const String& name, std::string_view narrow, bool value);
     // The value of the node's (not null) attribute `name`, for the caller to
     // write: a new attribute's, or the one set before, which it replaces.
-    std::string& AttributeValue(CNode* node, std::string_view name, AttrType type);
+    // `size` is the value's length when known: a long one is given kept room.
+    std::string& AttributeValue(CNode* node, std::string_view name, AttrType type, std::size_t size = 0);
 
     Records records_;
     // Look-ups by node (a node and its id go together): an entity has a
@@ -209,6 +214,11 @@ private:
     // whose id is then at hand.
     std::vector<const CNode*> levelNodes_;
     std::function<void(const CollectorCall&)> watcher_;
+    // Records handed back (the lists swapped, not walked): their long texts
+    // are taken in order, from the cursor on, by new records that need room.
+    std::vector<Entity> keptEntities_;
+    std::vector<Attribute> keptAttributes_;
+    std::size_t keptEntity_ = 0, keptAttribute_ = 0;
 };
 
 // The process's collector.

@@ -201,6 +201,28 @@ TEST_F(CrosswebTest, ModuleAndFilesAndTakingTheRecords) {
     EXPECT_TRUE(Crossweb.Collected().IsEmpty());
 }
 
+// Records handed back lend their long texts' room to the next program's:
+// each new text is its own, whatever the text that room held before.
+TEST_F(CrosswebTest, TextsWrittenIntoTheRoomOfRecordsHandedBackAreTheirOwn) {
+    const auto run = [this](const std::vector<std::u16string>& texts) {
+        for (const std::u16string& text : texts) {
+            CNode* node = Node();
+            Crossweb.GenEntity(String("STMT"), node, nullptr, String(text), -1);
+            Crossweb.GenAttr(node, String("VALUE"), String(text));
+        }
+        crossweb::Records taken = Crossweb.TakeRecords();
+        std::string seen;
+        for (const auto& e : taken.entities) seen += Text(e.text) + "|";
+        for (const auto& a : taken.attributes) seen += Text(a.value) + "|";
+        Crossweb.KeepRoomOf(taken.entities, taken.attributes);
+        return seen;
+    };
+    run({u"A LONG FIRST STATEMENT TEXT OF THE FIRST PROGRAM;", u"SHORT", u"ANOTHER LONG TEXT, LONGER THAN INLINE;"});
+    EXPECT_EQ(run({u"X = 'CAF\u00C9 AU LAIT ET CR\u00C8ME';", u"Y = 1234567890123;", u"Z"}),
+              "X = 'CAF\u00C9 AU LAIT ET CR\u00C8ME';|Y = 1234567890123;|Z|"
+              "X = 'CAF\u00C9 AU LAIT ET CR\u00C8ME';|Y = 1234567890123;|Z|");
+}
+
 TEST_F(CrosswebTest, TheReadViewFindsEntitiesByTypeRelationAndAttribute) {
     const crossweb::Relationship ports(String("ports"), String("Data"), String("Use"));
     CNode *program = Node(), *port = Node(), *data = Node();
