@@ -550,11 +550,16 @@ inline void ObjectStore::PutObjectHead(std::uint8_t kind, std::uint32_t value) {
 
 void ObjectStore::StoreObject(Persistent* object) {
     if (mode_ != Storing) return;
-    Impl& m = *impl_;
     if (!object) {
         PutObjectHead(kNull, 0);
         return;
     }
+    StoreNonNull(object);
+}
+
+// Inline into StreamSon too: a son's slot and node in one call, not two.
+inline __attribute__((always_inline)) void ObjectStore::StoreNonNull(Persistent* object) {
+    Impl& m = *impl_;
     // Numbered as met: a failure below fails the whole container.
     const auto [id, added] = m.objectIds.FindOrInsert(object, std::uint32_t(m.objectIds.Count()));
     if (!added) {
@@ -698,7 +703,8 @@ void ObjectStore::StreamSon(NodeRef& slot) {
             known->state = Impl::kWritten;
         }
         PutSlotId(known->id, met);
-        Store(slot.Get());
+        if (Persistent* node = slot.Get()) StoreNonNull(node);
+        else PutObjectHead(kNull, 0);
     } else if (mode_ == Restoring) {
         const std::uint32_t id = GetSlotId(std::uint32_t(m.readSlots.size()));
         if (id > m.readSlots.size()) Fail("bad slot id");
@@ -729,7 +735,7 @@ void ObjectStore::StreamEmptySlot() {
     Store(nullptr);
 }
 
-void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
+void ObjectStore::StreamSlotLink(NodeRef*& link, bool (*accept)(const CNode*)) {
     Impl& m = *impl_;
     if (mode_ == Storing) {
         std::uint32_t wire = 0;
