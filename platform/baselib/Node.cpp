@@ -421,13 +421,25 @@ int CNode::SonCount() const {
     return n;
 }
 
-CComment* CNode::Comments() const {
-    if (gCommentedNodes.load(std::memory_order_acquire) == 0) return nullptr;
+namespace {
+
+// A node's comments from the table, which is only searched once some node
+// has one.
+CComment* FindComments(const CNode* node) {
     CommentTable& table = TheCommentTable();
     std::lock_guard lock(table.mutex);
-    auto found = table.heads.find(this);
+    auto found = table.heads.find(node);
     return found == table.heads.end() ? nullptr : found->second;
 }
+
+// Inline where a save asks every node: most models have no comments.
+inline CComment* CommentsOf(const CNode* node) {
+    return gCommentedNodes.load(std::memory_order_acquire) == 0 ? nullptr : FindComments(node);
+}
+
+}  // namespace
+
+CComment* CNode::Comments() const { return CommentsOf(this); }
 
 namespace {
 
@@ -479,10 +491,10 @@ void CNode::ClearComments() {
 }
 
 void CNode::Serialize(ObjectStore& store) {
-    Persistent::Serialize(store);
+    // (Persistent's part stores nothing.)
     if (store.IsStoringCompact()) {
         // Every node's: its numbers behind one room check.
-        CComment* const comments = Comments();
+        CComment* const comments = CommentsOf(this);
         int count = 0;
         for (CComment* c = comments; c; c = c->next) ++count;
         std::uint8_t* at = store.CompactRoom(2 * ObjectStore::kMaxCoordinateBytes + 3 * ObjectStore::kMaxNumberBytes);

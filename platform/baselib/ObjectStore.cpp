@@ -408,6 +408,33 @@ ObjectStore& ObjectStore::StreamBool(bool& v) {
     return *this;
 }
 
+namespace {
+
+// Texts a compact store writes in one pass with room for them at once.
+constexpr std::uint32_t kNarrowRun = 4096;
+
+// Writes `n` units at `to` as one byte each, four a step; false (with `to`
+// partly written) when a unit needs two bytes.
+bool NarrowUnits(const char16_t* units, std::uint32_t n, std::uint8_t* to) {
+    static_assert(std::endian::native == std::endian::little, "units are read four in a word");
+    std::uint32_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, units + i, sizeof word);
+        if (word & 0xff00ff00ff00ff00ull) return false;
+        const auto bytes = std::uint32_t((word & 0xff) | (word >> 8 & 0xff00) | (word >> 16 & 0xff0000) |
+                                         (word >> 24 & 0xff000000));
+        std::memcpy(to + i, &bytes, sizeof bytes);
+    }
+    for (; i < n; ++i) {
+        if (units[i] > 0xff) return false;
+        to[i] = std::uint8_t(units[i]);
+    }
+    return true;
+}
+
+}  // namespace
+
 void ObjectStore::StoreText(std::u16string_view text) {
     std::uint32_t n = std::uint32_t(text.size());
     auto* units = const_cast<char16_t*>(text.data());  // an empty view may have no data
@@ -415,6 +442,16 @@ void ObjectStore::StoreText(std::u16string_view text) {
         Raw(&n, sizeof n);
         if (n) Raw(units, n * sizeof(char16_t));
         return;
+    }
+    // Most texts are names of one-byte units: written as they are read, the
+    // wide mark clear (it does not change the length's bytes). A wide unit
+    // met on the way leaves the write position where it was.
+    if (n <= kNarrowRun) {
+        std::uint8_t* const at = PutLeb128(CompactRoom(kMaxNumberBytes + n), std::uint64_t(n) * 2);
+        if (NarrowUnits(units, n, at)) {
+            put_ = at + n;
+            return;
+        }
     }
     const bool wide = std::any_of(text.begin(), text.end(), [](char16_t unit) { return unit > 0xff; });
     PutVarint(std::uint64_t(n) * 2 + (wide ? 1 : 0));
@@ -550,11 +587,16 @@ inline void ObjectStore::PutObjectHead(std::uint8_t kind, std::uint32_t value) {
 
 void ObjectStore::StoreObject(Persistent* object) {
     if (mode_ != Storing) return;
-    Impl& m = *impl_;
     if (!object) {
         PutObjectHead(kNull, 0);
         return;
     }
+    StoreNonNull(object);
+}
+
+// Inline into StreamSon too: a son's slot and node in one call, not two.
+inline __attribute__((always_inline)) void ObjectStore::StoreNonNull(Persistent* object) {
+    Impl& m = *impl_;
     // Numbered as met: a failure below fails the whole container.
     const auto [id, added] = m.objectIds.FindOrInsert(object, std::uint32_t(m.objectIds.Count()));
     if (!added) {
@@ -698,7 +740,8 @@ void ObjectStore::StreamSon(NodeRef& slot) {
             known->state = Impl::kWritten;
         }
         PutSlotId(known->id, met);
-        Store(slot.Get());
+        if (Persistent* node = slot.Get()) StoreNonNull(node);
+        else PutObjectHead(kNull, 0);
     } else if (mode_ == Restoring) {
         const std::uint32_t id = GetSlotId(std::uint32_t(m.readSlots.size()));
         if (id > m.readSlots.size()) Fail("bad slot id");
@@ -729,7 +772,7 @@ void ObjectStore::StreamEmptySlot() {
     Store(nullptr);
 }
 
-void ObjectStore::StreamLink(NodeRef*& link, bool (*accept)(const CNode*)) {
+void ObjectStore::StreamSlotLink(NodeRef*& link, bool (*accept)(const CNode*)) {
     Impl& m = *impl_;
     if (mode_ == Storing) {
         std::uint32_t wire = 0;

@@ -322,7 +322,11 @@ public:
     }
     // A link to a son slot held elsewhere (null allowed). `accept`, when given,
     // checks the node of the slot once all links are resolved.
-    void StreamLink(NodeRef*& link, bool (*accept)(const CNode*) = nullptr);
+    // Inline: a null link, about half of a model's, is one zero byte.
+    void StreamLink(NodeRef*& link, bool (*accept)(const CNode*) = nullptr) {
+        if (storingCompact_ && !link && PutCompactFast(0)) return;
+        StreamSlotLink(link, accept);
+    }
     // Restoring a link in two steps, for a link whose slot is made only when
     // it is not null: ReadLink reads it (0 for null), FixLink has `link` filled
     // with it once all links are resolved.
@@ -375,6 +379,9 @@ private:
 
     ObjectStore& EmbedRecord(void* record, void (*serialize)(void*, ObjectStore&));
     void StoreObject(Persistent* object);
+    // Storing a non-null object (StoreObject's work; inlined into a son's).
+    void StoreNonNull(Persistent* object);
+    void StreamSlotLink(NodeRef*& link, bool (*accept)(const CNode*));
     void StreamEmptySlot();
     void CheckCount(int count, std::size_t minItemBytes);
 

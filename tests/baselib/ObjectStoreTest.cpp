@@ -877,6 +877,13 @@ TEST_F(BaselibObjectStore, CompactNumbersTextsAndCoordinatesKeepTheirExtremes) {
         {"units of one byte", [](TRecord& r) { r.text = String(u"caf\u00e9 \u00ff"); }},
         {"units of two bytes", [](TRecord& r) { r.text = String(u"Gr\u00fc\u00dfe \u2713"); }},
         {"a long text", [](TRecord& r) { r.text = String(std::u16string(70000, u'x')); }},
+        // Units are read four at a time: a two-byte unit in each place of a
+        // group, and in the units past the last whole group.
+        {"a two-byte unit first in a group", [](TRecord& r) { r.text = String(u"abcd\u0100fgh"); }},
+        {"a two-byte unit second in a group", [](TRecord& r) { r.text = String(u"a\u0101cd"); }},
+        {"a two-byte unit third in a group", [](TRecord& r) { r.text = String(u"ab\uff00d"); }},
+        {"a two-byte unit fourth in a group", [](TRecord& r) { r.text = String(u"abc\u2713e"); }},
+        {"a two-byte unit past the groups", [](TRecord& r) { r.text = String(u"abcdefgh\u00ff\u0100"); }},
     };
     std::vector<TRecord> records(std::size(cases));
     std::vector<std::string> names;
