@@ -54,33 +54,27 @@ struct NodeCopier::Impl {
 
 namespace {
 
-// A copy is often a few nodes (an attribute set, a LIKE's members), made
-// many times a source: the copier's map and fix list go to the next copier
-// rather than back to the heap. One set for the process (a copier on another
-// thread, or one made during a copy, makes its own); never destroyed, as a
-// copier may go during the process's exit.
-struct KeptImpl {
-    std::mutex mutex;
-    std::unique_ptr<NodeCopier::Impl> impl;
-};
-
-KeptImpl& Kept() {
-    static KeptImpl* kept = new KeptImpl;
-    return *kept;
-}
-
 // Past this many slots the map's room goes back to the heap: clearing it
 // for every later copier would cost more than the allocation it saves.
 constexpr std::size_t kKeptMapRoom = 256;
 
 }  // namespace
 
-NodeCopier::NodeCopier() {
-    KeptImpl& kept = Kept();
-    {
-        std::lock_guard lock(kept.mutex);
-        impl_ = std::move(kept.impl);
-    }
+// A copy is often a few nodes (an attribute set, a LIKE's members), made
+// many times a source: the copier's map and fix list go to the next copier
+// rather than back to the heap. One set for the process (a copier on another
+// thread, or one made during a copy, makes its own); never destroyed, as a
+// copier may go during the process's exit.
+std::unique_ptr<NodeCopier::Impl> NodeCopier::TradeKept(std::unique_ptr<Impl> given) {
+    static auto* mutex = new std::mutex;
+    static auto* kept = new std::unique_ptr<Impl>;
+    std::lock_guard lock(*mutex);
+    if (!given) return std::move(*kept);
+    if (!*kept) *kept = std::move(given);
+    return given;
+}
+
+NodeCopier::NodeCopier() : impl_(TradeKept(nullptr)) {
     if (!impl_) impl_ = std::make_unique<Impl>();
 }
 
@@ -88,9 +82,7 @@ NodeCopier::~NodeCopier() {
     if (impl_->map.Room() > kKeptMapRoom) return;
     impl_->map.Clear();
     impl_->fixes.Rewind();
-    KeptImpl& kept = Kept();
-    std::lock_guard lock(kept.mutex);
-    if (!kept.impl) kept.impl = std::move(impl_);
+    TradeKept(std::move(impl_));
 }
 
 RefFixList& NodeCopier::Fixes() { return impl_->fixes; }

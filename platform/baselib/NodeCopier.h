@@ -87,12 +87,13 @@ public:
     RefFixList& Fixes();
 
 private:
+    struct Impl;
+
     void Remap();
+    // With `given`, keeps it for the next copier when none is kept yet;
+    // without, takes the kept one (null when none is).
+    static std::unique_ptr<Impl> TradeKept(std::unique_ptr<Impl> given);
 
-public:
-    struct Impl;  // named by the copier's own file only
-
-private:
     std::unique_ptr<Impl> impl_;
     int depth_ = 0;
     Filter filter_ = nullptr;
