@@ -213,8 +213,8 @@ constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
 // An attribute's key in the tables of NoneTwice: its entity whole in the
 // high half, in the low half a print of every byte of its name, 0 taken as
 // 1. Two equal keys make a form count as not canonical, which costs only
-// its encoding again.
-std::uint64_t AttrSlotKey(unsigned entity, std::string_view name) {
+// its encoding again. Inline: it is made for every attribute of a record.
+[[gnu::always_inline]] inline std::uint64_t AttrSlotKey(unsigned entity, std::string_view name) {
     const char* at = name.data();
     const std::size_t size = name.size();
     std::uint64_t print = size;
