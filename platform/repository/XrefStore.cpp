@@ -67,11 +67,37 @@ public:
     void Signed(long long value) { Number((std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63)); }
     void Text(std::string_view text) {
         Number(text.size());
-        std::memcpy(at_, text.data(), text.size());
-        at_ += text.size();
+        Copy(text.data(), text.size());
     }
 
 private:
+    // Most texts are a few bytes (kinds, names, roles): those are copied by
+    // two overlapping words here, not by a call of the library's copy each.
+    void Copy(const char* from, std::size_t size) {
+        if (size >= 8 && size <= 16) {
+            std::uint64_t head, tail;
+            std::memcpy(&head, from, 8);
+            std::memcpy(&tail, from + size - 8, 8);
+            std::memcpy(at_, &head, 8);
+            std::memcpy(at_ + size - 8, &tail, 8);
+        } else if (size >= 4 && size < 8) {
+            std::uint32_t head, tail;
+            std::memcpy(&head, from, 4);
+            std::memcpy(&tail, from + size - 4, 4);
+            std::memcpy(at_, &head, 4);
+            std::memcpy(at_ + size - 4, &tail, 4);
+        } else if (size < 4) {
+            if (size > 0) {  // one to three bytes: first, middle and last
+                at_[0] = from[0];
+                at_[size / 2] = from[size / 2];
+                at_[size - 1] = from[size - 1];
+            }
+        } else {
+            std::memcpy(at_, from, size);
+        }
+        at_ += size;
+    }
+
     char* at_;
 };
 
@@ -187,8 +213,8 @@ constexpr std::uint64_t kMultiplier = 0x9e3779b97f4a7c15ULL;
 // An attribute's key in the tables of NoneTwice: its entity whole in the
 // high half, in the low half a print of every byte of its name, 0 taken as
 // 1. Two equal keys make a form count as not canonical, which costs only
-// its encoding again.
-std::uint64_t AttrSlotKey(unsigned entity, std::string_view name) {
+// its encoding again. Inline: it is made for every attribute of a record.
+[[gnu::always_inline]] inline std::uint64_t AttrSlotKey(unsigned entity, std::string_view name) {
     const char* at = name.data();
     const std::size_t size = name.size();
     std::uint64_t print = size;
@@ -411,20 +437,27 @@ namespace {
 bool NoneTwice(const std::vector<std::uint64_t>& keys) {
     int bits = 4;
     while ((std::size_t(1) << bits) < 2 * keys.size()) ++bits;
-    // The table kept from record to record: only emptied, never made anew.
+    // The table is kept from record to record, all empty between calls: only
+    // the slots a call fills are emptied again, not the whole table.
     thread_local std::vector<std::uint64_t> slots;
-    slots.assign(std::size_t(1) << bits, 0);
-    const std::size_t last = slots.size() - 1;
+    thread_local std::vector<std::size_t> filled;
+    if (slots.size() < (std::size_t(1) << bits)) slots.resize(std::size_t(1) << bits);
+    if (filled.size() < keys.size()) filled.resize(keys.size());
+    const std::size_t last = (std::size_t(1) << bits) - 1;
+    std::size_t count = 0;
+    bool none = true;
     for (const std::uint64_t key : keys) {
-        for (auto at = std::size_t((key * kMultiplier) >> (64 - bits));; at = (at + 1) & last) {
-            if (slots[at] == key) return false;
-            if (slots[at] == 0) {
-                slots[at] = key;
-                break;
-            }
+        auto at = std::size_t((key * kMultiplier) >> (64 - bits));
+        while (slots[at] != 0 && slots[at] != key) at = (at + 1) & last;
+        if (slots[at] == key) {
+            none = false;
+            break;
         }
+        slots[at] = key;
+        filled[count++] = at;
     }
-    return true;
+    for (std::size_t i = 0; i < count; ++i) slots[filled[i]] = 0;
+    return none;
 }
 
 // Whether no two ids + 1 are equal: a bit an id when they lie close

@@ -747,6 +747,18 @@ TEST_F(RepositoryTest, CrossReferenceRecordsSurviveTheirTextForm) {
     ProgramRecords back;
     ASSERT_TRUE(DecodeRecords(EncodeRecords(extremes), back, error)) << error;
     EXPECT_TRUE(back.xref == extremes.xref);
+    // Texts of every length about the packer's word copies, each byte its own.
+    ProgramRecords lengths;
+    lengths.source = "A.pli";
+    for (unsigned size = 0; size <= 40; ++size) {
+        std::string text;
+        for (unsigned at = 0; at < size; ++at) text += char('A' + (at * 7 + size) % 26);
+        lengths.xref.entities.push_back({size + 1, 0, 0, text, text + "!", 0, 1, 1});
+        lengths.xref.attributes.push_back({size + 1, text, text.substr(size / 2), 0});
+    }
+    ProgramRecords lengthsBack;
+    ASSERT_TRUE(DecodeRecords(EncodeRecords(lengths), lengthsBack, error)) << error;
+    EXPECT_TRUE(lengthsBack.xref == lengths.xref);
     EXPECT_EQ(decoded.entities.size(), records.entities.size());
     for (const char* bad : {"xentity\t1\t0\t0\tSTAT\ttext\t0\tx\t0\n", "xattr\t1\tName\n", "xrelation\t\t\t\t1\t-\n"}) {
         EXPECT_FALSE(DecodeRecords(bad, decoded, error)) << bad;
