@@ -63,9 +63,12 @@ bool TableAnswerIsSame(const TypeRef& answer, CType* type) {
 }  // namespace
 
 CpliType* TypeOfRef(const TypeRef& ref) {
+    // One class test: the passes ask a type here tens of thousands of times a source.
     CType* type = ref.Get();
-    Require(!type || IsNodeKind(type, CpliType::ClassMark()), kTypePath, 20);
-    return NodeIf<CpliType>(type);
+    if (!type) return nullptr;
+    if (IsNodeKind(type, CpliType::ClassMark())) return NodeAs<CpliType>(type);
+    Require(false, kTypePath, 20);
+    return nullptr;
 }
 
 CpliStructureConstructor* GetStructureConstructor(CpliDeclare* declare) {
