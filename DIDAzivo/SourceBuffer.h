@@ -154,6 +154,22 @@ public:
     // Reads the line end ("\n", "\r\n" or "\r") that PlainAhead stands on, as
     // GetChar reads it there; the position of the blank it stands for.
     Pos TakeLineEnd();
+    // The first character of a line just begun, read as GetChar reads it when
+    // the columns left of the margin and the first one inside it hold plain
+    // units and no options line starts there (most lines): true with `r` set;
+    // false, nothing read, for GetChar to read it. Inline: asked every line.
+    bool TakePlainLineStart(CharRecord& r) {
+        const int left = PLICfg->GetLeftinmargin();
+        if (!plainRuns_ || position_.coord.margin != 1 || left < 1 || left > PLICfg->GetRightinmargin()) return false;
+        const SourceText& text = *text_;
+        if (read_ + unsigned(left) > text.Size() || text[read_] == u'*' || text[read_] == u'%') return false;
+        for (unsigned i = 0; i < unsigned(left); ++i)
+            if (!IsPlain(text[read_ + i])) return false;
+        TakePlain(unsigned(left) - 1);  // the columns left of the margin
+        r = CharRecord{text[read_], position_, false};
+        TakePlain(1);
+        return true;
+    }
 
     // The fixed start when positions are fixed, else where reading stands.
     Pos CurrentPos() const { return fixedPositions_ ? fixedStart_ : position_; }
