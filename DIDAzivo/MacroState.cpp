@@ -10,7 +10,7 @@ namespace {
 // than the look-up's own test.
 std::unique_ptr<MacroState> state;
 
-MacroState& State() {
+[[gnu::always_inline]] inline MacroState& State() {
     if (!state) [[unlikely]] state = std::make_unique<MacroState>();
     return *state;
 }

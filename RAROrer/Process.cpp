@@ -62,14 +62,7 @@ bool TableAnswerIsSame(const TypeRef& answer, CType* type) {
 
 }  // namespace
 
-CpliType* TypeOfRef(const TypeRef& ref) {
-    // One class test: the passes ask a type here tens of thousands of times a source.
-    CType* type = ref.Get();
-    if (!type) return nullptr;
-    if (IsNodeKind(type, CpliType::ClassMark())) return NodeAs<CpliType>(type);
-    Require(false, kTypePath, 20);
-    return nullptr;
-}
+void ReportNotPliType() { Require(false, kTypePath, 20); }
 
 CpliStructureConstructor* GetStructureConstructor(CpliDeclare* declare) {
     if (!declare) return nullptr;
