@@ -161,12 +161,18 @@ public:
     bool TakePlainLineStart(CharRecord& r) {
         const int left = PLICfg->GetLeftinmargin();
         if (!plainRuns_ || position_.coord.margin != 1 || left < 1 || left > PLICfg->GetRightinmargin()) return false;
-        const SourceText& text = *text_;
-        if (read_ + unsigned(left) > text.Size() || text[read_] == u'*' || text[read_] == u'%') return false;
-        for (unsigned i = 0; i < unsigned(left); ++i)
-            if (!IsPlain(text[read_ + i])) return false;
-        TakePlain(unsigned(left) - 1);  // the columns left of the margin
-        r = CharRecord{text[read_], position_, false};
+        return text_->IsNarrow() ? TakePlainLineStart(text_->Units<unsigned char>(read_, unsigned(left)), r)
+                                 : TakePlainLineStart(text_->Units<char16_t>(read_, unsigned(left)), r);
+    }
+    // The same over the line's first `left` stored units (fewer: the text ends).
+    template <class Unit>
+    bool TakePlainLineStart(std::span<const Unit> columns, CharRecord& r) {
+        const std::size_t left = unsigned(PLICfg->GetLeftinmargin());
+        if (columns.size() < left || columns[0] == u'*' || columns[0] == u'%') return false;
+        for (const Unit unit : columns)
+            if (!IsPlain(unit)) return false;
+        TakePlain(left - 1);  // the columns left of the margin
+        r = CharRecord{char16_t(columns[left - 1]), position_, false};
         TakePlain(1);
         return true;
     }

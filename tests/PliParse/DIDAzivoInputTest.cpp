@@ -54,6 +54,9 @@ TEST_F(DIDAzivoLineReading, MarginsTabsAndProcessLines) {
         {"a later line shorter than the margin", " A;\nX\n B;\n", "18'A' 40';' 33' ' 33' ' 18'B' 40';' 33' '",
          "1.2 1.3 1.4 2.2 3.2 3.3 3.4"},
         {"the last line without a line end", " A;\nXB", "18'A' 40';' 33' ' 18'B'", "1.2 1.3 1.4 2.2"},
+        // A full-width letter: the file is held two bytes a unit.
+        {"later lines of a wide text", " A;\nXB;\xEF\xBC\xA1\n", "18'A' 40';' 33' ' 18'B' 40';' 18'\xEF\xBC\xA1' 33' '",
+         "1.2 1.3 1.4 2.2 2.3 2.4 2.5"},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
