@@ -461,7 +461,11 @@ void MacroLexer::ScanPlainLineEnd(lex& token, bool takeStart) {
     const Pos at = buffer_.TakeLineEnd();
     if (takeStart) token.start = at;
     token.stop = at;
-    const CharRecord next = NextChar();
+    CharRecord next;
+    if (putBackTop_ < 0 && !atEnd_ && buffer_.TakePlainLineStart(next))
+        atEnd_ = buffer_.AtEnd();  // as NextChar leaves it
+    else
+        next = NextChar();
     if (!atEnd_) {
         token.lineBreak = true;
         PutBack(next);

@@ -5,14 +5,19 @@
 #include <array>
 
 namespace {
-std::unique_ptr<MacroState>& StateSlot() {
-    static std::unique_ptr<MacroState> state;
-    return state;
+// At namespace scope, read inline: every name of the open text asks the
+// symbol table, and a function's static behind an exported call cost more
+// than the look-up's own test.
+std::unique_ptr<MacroState> state;
+
+[[gnu::always_inline]] inline MacroState& State() {
+    if (!state) [[unlikely]] state = std::make_unique<MacroState>();
+    return *state;
 }
 
 using Table = MacroNameTable<MacroSymbol>;
 
-Table& Symbols() { return Macro().symbols; }
+Table& Symbols() { return State().symbols; }
 
 // One rule for labels and objects: fill an entry that lacks the word, refuse
 // a duplicate at the current level, hide an outer one otherwise.
@@ -33,49 +38,42 @@ bool Define(const String& name, T* item, T* MacroSymbol::*word, bool global) {
 }
 }  // namespace
 
-MacroState& Macro() {
-    std::unique_ptr<MacroState>& slot = StateSlot();
-    if (!slot) slot = std::make_unique<MacroState>();
-    return *slot;
-}
+MacroState& Macro() { return State(); }
 
 void ResetMacroState() {
     // Emptied in place (the table's chains and the pool's room are kept for
     // the next run); a state not made yet is made on first use.
-    std::unique_ptr<MacroState>& slot = StateSlot();
-    if (!slot) return;
-    MacroState& state = *slot;
+    if (!state) return;
+    MacroState& run = *state;
     // Names point into the pool: the table goes first.
-    state.symbols.Clear();
-    static_cast<MacroRunValues&>(state) = MacroRunValues();
-    state.pool.Clear();
+    run.symbols.Clear();
+    static_cast<MacroRunValues&>(run) = MacroRunValues();
+    run.pool.Clear();
 }
 
-MacroInvocation* CurrentInvocation() { return Macro().invocation; }
+MacroInvocation* CurrentInvocation() { return State().invocation; }
 
-MacroNodeScope::MacroNodeScope() : mark_(Macro().pool.Mark()) {}
+MacroNodeScope::MacroNodeScope() : mark_(State().pool.Mark()) {}
 
-MacroNodeScope::~MacroNodeScope() { Macro().pool.ReleaseSince(mark_); }
+MacroNodeScope::~MacroNodeScope() { State().pool.ReleaseSince(mark_); }
 
 // ---------------------------------------------------------------------------
 namespace {
 char16_t NormalUnit(char16_t c) { return ToFullWidth(ToUpper(c)); }
 
-// The key units of ASCII, worked out once: every identifier of the open text
-// is hashed unit by unit, and nearly all of its units are ASCII.
+// The key units of ASCII, worked out once as the library loads (no guard
+// asked at each use): every identifier of the open text is hashed unit by
+// unit, and nearly all of its units are ASCII.
 using AsciiUnits = std::array<char16_t, 0x80>;
-const AsciiUnits& AsciiNormalUnits() {
-    static const AsciiUnits units = [] {
-        AsciiUnits table{};
-        for (unsigned c = 0; c < table.size(); ++c) table[c] = NormalUnit(char16_t(c));
-        return table;
-    }();
-    return units;
-}
+const AsciiUnits kAsciiNormalUnits = [] {
+    AsciiUnits table{};
+    for (unsigned c = 0; c < table.size(); ++c) table[c] = NormalUnit(char16_t(c));
+    return table;
+}();
 
 // NormalUnit, ASCII from the table.
 struct FastNormalUnit {
-    const AsciiUnits& ascii = AsciiNormalUnits();
+    const AsciiUnits& ascii = kAsciiNormalUnits;
     char16_t operator()(char16_t c) const { return c < ascii.size() ? ascii[c] : NormalUnit(c); }
 };
 }  // namespace

@@ -154,6 +154,28 @@ public:
     // Reads the line end ("\n", "\r\n" or "\r") that PlainAhead stands on, as
     // GetChar reads it there; the position of the blank it stands for.
     Pos TakeLineEnd();
+    // The first character of a line just begun, read as GetChar reads it when
+    // the columns left of the margin and the first one inside it hold plain
+    // units and no options line starts there (most lines): true with `r` set;
+    // false, nothing read, for GetChar to read it. Inline: asked every line.
+    bool TakePlainLineStart(CharRecord& r) {
+        const int left = PLICfg->GetLeftinmargin();
+        if (!plainRuns_ || position_.coord.margin != 1 || left < 1 || left > PLICfg->GetRightinmargin()) return false;
+        return text_->IsNarrow() ? TakePlainLineStart(text_->Units<unsigned char>(read_, unsigned(left)), r)
+                                 : TakePlainLineStart(text_->Units<char16_t>(read_, unsigned(left)), r);
+    }
+    // The same over the line's first `left` stored units (fewer: the text ends).
+    template <class Unit>
+    bool TakePlainLineStart(std::span<const Unit> columns, CharRecord& r) {
+        const std::size_t left = unsigned(PLICfg->GetLeftinmargin());
+        if (columns.size() < left || columns[0] == u'*' || columns[0] == u'%') return false;
+        for (const Unit unit : columns)
+            if (!IsPlain(unit)) return false;
+        TakePlain(left - 1);  // the columns left of the margin
+        r = CharRecord{char16_t(columns[left - 1]), position_, false};
+        TakePlain(1);
+        return true;
+    }
 
     // The fixed start when positions are fixed, else where reading stands.
     Pos CurrentPos() const { return fixedPositions_ ? fixedStart_ : position_; }

@@ -62,11 +62,7 @@ bool TableAnswerIsSame(const TypeRef& answer, CType* type) {
 
 }  // namespace
 
-CpliType* TypeOfRef(const TypeRef& ref) {
-    CType* type = ref.Get();
-    Require(!type || IsNodeKind(type, CpliType::ClassMark()), kTypePath, 20);
-    return NodeIf<CpliType>(type);
-}
+void ReportNotPliType() { Require(false, kTypePath, 20); }
 
 CpliStructureConstructor* GetStructureConstructor(CpliDeclare* declare) {
     if (!declare) return nullptr;

@@ -4,8 +4,17 @@
 #include "RAROrer/Export.h"
 #include "VAZ/Nodes/Nodes.h"
 
-// The type a reference holds; null when it holds none.
-RARORER_API CpliType* TypeOfRef(const TypeRef& ref);
+// Reports a type reference that holds a node of no PL/I type.
+[[gnu::cold]] RARORER_API void ReportNotPliType();
+// The type a reference holds; null when it holds none. Inline, one class
+// test: the passes ask it tens of thousands of times a source.
+inline CpliType* TypeOfRef(const TypeRef& ref) {
+    CType* type = ref.Get();
+    if (!type) return nullptr;
+    if (IsNodeKind(type, CpliType::ClassMark())) return NodeAs<CpliType>(type);
+    ReportNotPliType();
+    return nullptr;
+}
 // The structure constructor of a declaration, looking through an array
 // constructor to its item; null for null or any other constructor.
 RARORER_API CpliStructureConstructor* GetStructureConstructor(CpliDeclare* declare);

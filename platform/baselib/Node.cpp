@@ -686,8 +686,6 @@ void NodeRef::Dump(std::ostream& out) const { CNode::DumpTree(out, Get()); }
 // ---------------------------------------------------------------------------
 // TypeRef
 
-CType* TypeRef::Get() const { return ref_ ? static_cast<CType*>(ref_->Get()) : nullptr; }
-
 void TypeRef::Serialize(ObjectStore& store) {
     store.StreamLink(ref_, [](const CNode* node) { return dynamic_cast<const CType*>(node) != nullptr; });
 }

@@ -652,6 +652,9 @@ private:
     unsigned long size_ = 0;
 };
 
+// Inline: the passes ask a node's type tens of thousands of times a source.
+inline CType* TypeRef::Get() const { return ref_ ? static_cast<CType*>(ref_->Get()) : nullptr; }
+
 // ---------------------------------------------------------------------------
 // A list of links (NodeRef*), kept in order. `new NodeRefPList` places the list
 // in the current arena, which destroys it: a node's destructor must not delete

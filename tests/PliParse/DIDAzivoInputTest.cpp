@@ -40,6 +40,23 @@ TEST_F(DIDAzivoLineReading, MarginsTabsAndProcessLines) {
         {"a comment line starting with *PROCESS", "/*\n*PROCESS */X\n", "32'/*\\n*PROCESS */' 18'X' 33' '", "1.1 2.12 2.13", 1},
         {"a product continued on the next line", "X=A\n*PROCESSES;\n", "18'X' 11'=' 18'A' 33' ' 3'*' 18'PROCESSES' 40';' 33' '",
          "1.1 1.2 1.3 1.4 2.1 2.2 2.11 2.12", 1},
+        // The first character of a line after a line end that follows a sign,
+        // as every line reads it.
+        {"later lines with a left margin of 3", "XYA;\nZWB;\n", "18'A' 40';' 33' ' 18'B' 40';' 33' '",
+         "1.3 1.4 1.5 2.3 2.4 2.5", 3},
+        {"later lines with margin 1", "A;\nB;\n", "18'A' 40';' 33' ' 18'B' 40';' 33' '", "1.1 1.2 1.3 2.1 2.2 2.3", 1},
+        {"a star in column 1 of a later line is dropped", " A;\n*B;\n", "18'A' 40';' 33' ' 18'B' 40';' 33' '",
+         "1.2 1.3 1.4 2.2 2.3 2.4"},
+        {"a later line that starts with a tab", " A;\n\tB;\n", "18'A' 40';' 33' ' 18'B' 40';' 33' '",
+         "1.2 1.3 1.4 2.9 2.10 2.11"},
+        {"a tab at the left margin of a later line", " A;\nX\tB;\n", "18'A' 40';' 33' ' 33'\t' 18'B' 40';' 33' '",
+         "1.2 1.3 1.4 2.2 2.9 2.10 2.11"},
+        {"a later line shorter than the margin", " A;\nX\n B;\n", "18'A' 40';' 33' ' 33' ' 18'B' 40';' 33' '",
+         "1.2 1.3 1.4 2.2 3.2 3.3 3.4"},
+        {"the last line without a line end", " A;\nXB", "18'A' 40';' 33' ' 18'B'", "1.2 1.3 1.4 2.2"},
+        // A full-width letter: the file is held two bytes a unit.
+        {"later lines of a wide text", " A;\nXB;\xEF\xBC\xA1\n", "18'A' 40';' 33' ' 18'B' 40';' 18'\xEF\xBC\xA1' 33' '",
+         "1.2 1.3 1.4 2.2 2.3 2.4 2.5"},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.name);
