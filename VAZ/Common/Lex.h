@@ -207,7 +207,7 @@ public:
         const bool extent = (start_.Word() | std::uint32_t(start_.Line()) | (word_ & (kFar | kPayload))) != 0;
         *at++ = std::uint8_t((Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0) |
                              (extent ? kStoredExtent : 0) | (id_ ? kStoredId : 0));
-        if (extent) at = store.PutCoordinate(store.PutCoordinate(at, start_), Stop());
+        if (extent) at = store.PutCoordinates(at, start_, Stop());
         return id_ ? ObjectStore::PutCompact(at, id_) : at;
     }
     static constexpr std::size_t kMaxStoredBytes = 1 + 2 * ObjectStore::kMaxCoordinateBytes + ObjectStore::kMaxNumberBytes;
