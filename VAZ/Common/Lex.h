@@ -217,11 +217,7 @@ public:
     bool StoreBare(ObjectStore& store) const {
         if ((start_.Word() | std::uint32_t(start_.Line()) | (word_ & (kFar | kPayload)) | std::uint32_t(id_)) != 0)
             return false;
-        std::uint8_t* const at = store.EmbeddedRoom(1);
-        if (!at) return false;
-        *at = std::uint8_t((Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0));
-        store.Written(at + 1);
-        return true;
+        return store.PutEmbeddedByte(std::uint8_t((Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0)));
     }
     // Any mark in any store (what `<<` does past StoreBare).
     ObjectStore& Store(ObjectStore& store);

@@ -251,6 +251,15 @@ public:
         return storingCompact_ && depth_ < maxDepth_ ? CompactRoom(size) : nullptr;
     }
 
+    // Storing a compact container: an embedded record of one byte, as
+    // EmbeddedRoom(1) and a write; false, nothing written, when the buffer
+    // is full or the store takes Embed's way (the caller then does).
+    bool PutEmbeddedByte(std::uint8_t byte) {
+        if (!storingCompact_ || depth_ >= maxDepth_ || put_ == putEnd_) return false;
+        *put_++ = byte;
+        return true;
+    }
+
     // Writes an object reference (storing only).
     void Store(Persistent* object) {
         if (!object && PutCompactFast(0)) return;  // a null reference: one zero byte
