@@ -207,7 +207,7 @@ public:
         const bool extent = (start_.Word() | std::uint32_t(start_.Line()) | (word_ & (kFar | kPayload))) != 0;
         *at++ = std::uint8_t((Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0) |
                              (extent ? kStoredExtent : 0) | (id_ ? kStoredId : 0));
-        if (extent) at = store.PutCoordinate(store.PutCoordinate(at, start_), Stop());
+        if (extent) at = store.PutCoordinates(at, start_, Stop());
         return id_ ? ObjectStore::PutCompact(at, id_) : at;
     }
     static constexpr std::size_t kMaxStoredBytes = 1 + 2 * ObjectStore::kMaxCoordinateBytes + ObjectStore::kMaxNumberBytes;
@@ -217,11 +217,7 @@ public:
     bool StoreBare(ObjectStore& store) const {
         if ((start_.Word() | std::uint32_t(start_.Line()) | (word_ & (kFar | kPayload)) | std::uint32_t(id_)) != 0)
             return false;
-        std::uint8_t* const at = store.EmbeddedRoom(1);
-        if (!at) return false;
-        *at = std::uint8_t((Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0));
-        store.Written(at + 1);
-        return true;
+        return store.PutEmbeddedByte(std::uint8_t((Present() ? kStoredPresent : 0) | (Changed() ? kStoredChanged : 0)));
     }
     // Any mark in any store (what `<<` does past StoreBare).
     ObjectStore& Store(ObjectStore& store);

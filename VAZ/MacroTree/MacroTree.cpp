@@ -926,12 +926,20 @@ std::size_t TraceLexemes::ForPlain(const TraceTable& table, Cursor& cursor, std:
         const std::uint8_t* const begin = EntryAt(cursor);
         const std::uint8_t* const end = blocks_[cursor.block].bytes + Used(cursor.block);
         const std::uint8_t* at = begin;
-        for (; n < count && cursor.index < size_ && at != end && (*at & kKindBits) != kReplacement; ++n) {
-            if (cursor.index % kRestart == 0) cursor.last = TracePos();
-            const LooseToken token = GetLoose(table, at, cursor.last);
-            ++cursor.index;
+        // The cursor's fields in locals: the bytes `take` writes may alias
+        // them, which would have them stored and read again every token.
+        const std::size_t first = cursor.index;
+        const std::size_t stop = first + std::min(count - n, size_ - first);
+        std::size_t index = first;
+        TracePos last = cursor.last;
+        for (; index != stop && at != end && (*at & kKindBits) != kReplacement; ++index) {
+            if (index % kRestart == 0) last = TracePos();
+            const LooseToken token = GetLoose(table, at, last);
             take(lextype(token.kind), token.start, token.stop);
         }
+        n += index - first;
+        cursor.index = index;
+        cursor.last = last;
         cursor.offset += std::size_t(at - begin);
         if (at != end) break;  // a replacement, or as many as asked for
     }
@@ -1210,8 +1218,16 @@ void MacroTreeInfo::StoreTop(ObjectStore& store) {
 
 namespace {
 // A position as PositionNumbers gives it, written straight at `at`.
+// The file and the line in one word: one comparison a position, not two.
+inline std::uint64_t FileAndLine(const TracePos& pos) {
+    static_assert(offsetof(TracePos, line) == offsetof(TracePos, file) + 4);
+    std::uint64_t word;
+    std::memcpy(&word, &pos.file, sizeof word);
+    return word;
+}
+
 inline std::uint8_t* PutPositionNumbers(std::uint8_t* at, const TracePos& pos, const TracePos& last) {
-    const bool sameLine = pos.file == last.file && pos.line == last.line;
+    const bool sameLine = FileAndLine(pos) == FileAndLine(last);
     if (sameLine) {  // most: no file or line difference
         at[0] = 0;
         at[1] = 0;

@@ -498,8 +498,7 @@ void CNode::Serialize(ObjectStore& store) {
         int count = 0;
         for (CComment* c = comments; c; c = c->next) ++count;
         std::uint8_t* at = store.CompactRoom(2 * ObjectStore::kMaxCoordinateBytes + 3 * ObjectStore::kMaxNumberBytes);
-        at = store.PutCoordinate(at, start_);
-        at = store.PutCoordinate(at, std::as_const(*this).NodeEnd());
+        at = store.PutCoordinates(at, start_, std::as_const(*this).NodeEnd());
         at = ObjectStore::PutCompact(at, GetAttributes());
         at = ObjectStore::PutCompact(at, id_);
         store.Written(ObjectStore::PutCompact(at, count));

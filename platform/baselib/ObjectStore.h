@@ -251,6 +251,15 @@ public:
         return storingCompact_ && depth_ < maxDepth_ ? CompactRoom(size) : nullptr;
     }
 
+    // Storing a compact container: an embedded record of one byte, as
+    // EmbeddedRoom(1) and a write; false, nothing written, when the buffer
+    // is full or the store takes Embed's way (the caller then does).
+    bool PutEmbeddedByte(std::uint8_t byte) {
+        if (!storingCompact_ || depth_ >= maxDepth_ || put_ == putEnd_) return false;
+        *put_++ = byte;
+        return true;
+    }
+
     // Writes an object reference (storing only).
     void Store(Persistent* object) {
         if (!object && PutCompactFast(0)) return;  // a null reference: one zero byte
@@ -283,12 +292,15 @@ public:
     std::uint8_t* PutCoordinate(std::uint8_t* at, const FileCoordinate& v) {
         const FileCoordinate last = lastStored_;
         lastStored_ = v;
-        const bool otherFile = ((v.Word() ^ last.Word()) & FileCoordinate::kFileMask) != 0;
-        const std::int64_t line = v.Line(), lastLine = last.Line();
-        at = PutLeb128(at, Zigzag(line - lastLine) * 2 + (otherFile ? 1 : 0));
-        if (otherFile) at = PutLeb128(at, std::uint64_t(v.File()));
-        const std::int64_t from = otherFile || line != lastLine ? 0 : last.Column();
-        return PutLeb128(at, Zigzag(std::int64_t(v.Column()) - from));
+        return PutCoordinateAfter(at, last, v);
+    }
+    // Two coordinates as two PutCoordinate write them (room for twice
+    // kMaxCoordinateBytes), the first kept in a register for the second:
+    // a node's extent and a keyword mark's are written this way.
+    std::uint8_t* PutCoordinates(std::uint8_t* at, FileCoordinate first, FileCoordinate second) {
+        const FileCoordinate last = lastStored_;
+        lastStored_ = second;
+        return PutCoordinateAfter(PutCoordinateAfter(at, last, first), first, second);
     }
 
     // A count of items that follow, each taking at least `minItemBytes` bytes:
@@ -398,6 +410,15 @@ private:
         }
         *p++ = std::uint8_t(value);
         return p;
+    }
+    // A coordinate in the compact form, after `last`.
+    static std::uint8_t* PutCoordinateAfter(std::uint8_t* at, FileCoordinate last, FileCoordinate v) {
+        const bool otherFile = ((v.Word() ^ last.Word()) & FileCoordinate::kFileMask) != 0;
+        const std::int64_t line = v.Line(), lastLine = last.Line();
+        at = PutLeb128(at, Zigzag(line - lastLine) * 2 + (otherFile ? 1 : 0));
+        if (otherFile) at = PutLeb128(at, std::uint64_t(v.File()));
+        const std::int64_t from = otherFile || line != lastLine ? 0 : last.Column();
+        return PutLeb128(at, Zigzag(std::int64_t(v.Column()) - from));
     }
     template <class Number>
     static std::uint64_t CompactWire(Number value) {

@@ -27,7 +27,7 @@ public:
     // One probe for the look-up and the insertion: the value kept for `key`
     // (not null), and whether it was added now with `value`.
     std::pair<V*, bool> FindOrInsert(const void* key, V value) {
-        if ((count_ + 1) * 4 > slots_.size() * 3) Grow();
+        if (count_ >= growAt_) Grow();
         for (std::size_t i = Home(key);; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
             if (s.key == key) return {&s.value, false};
@@ -113,6 +113,7 @@ private:
         old.swap(slots_);
         slots_.resize(size);
         mask_ = size - 1;
+        growAt_ = size / 4 * 3;
         shift_ = 64;
         for (std::size_t s = size; s > 1; s >>= 1) --shift_;
         count_ = 0;
@@ -124,4 +125,7 @@ private:
     std::size_t mask_ = 0;
     unsigned shift_ = 64;
     std::size_t count_ = 0;
+    // The count at which the next entry grows the table (three quarters of
+    // it full): kept, not worked out from the table's size every insertion.
+    std::size_t growAt_ = 0;
 };

@@ -47,4 +47,26 @@ TEST(PointerMapTest, ErasedEntriesLeaveTheOthersFindable) {
     EXPECT_EQ(*map.Find(keys[1]), 5);
 }
 
+TEST(PointerMapTest, GrowsPastTheRoomReservedOrRetained) {
+    // The table grows at three quarters full whatever made its room: a
+    // reservation, a walk that kept some entries, or nothing yet.
+    static char bytes[1000];
+    for (std::size_t reserved : {std::size_t(0), std::size_t(12), std::size_t(100), std::size_t(700)}) {
+        PointerMap<int> map;
+        map.Reserve(reserved);
+        for (int i = 0; i < 500; ++i) map.Insert(&bytes[i], i);
+        map.Retain([](const void*, int value) { return value % 2 == 0; });
+        for (int i = 500; i < 1000; ++i) map.Insert(&bytes[i], i);
+        EXPECT_EQ(map.Count(), 750u) << reserved;
+        EXPECT_LE(map.Count() * 4, map.Room() * 3) << reserved;
+        for (int i = 0; i < 1000; ++i) {
+            const int* found = map.Find(&bytes[i]);
+            ASSERT_EQ(found != nullptr, i >= 500 || i % 2 == 0) << "reserved " << reserved << ", key " << i;
+            if (found) {
+                EXPECT_EQ(*found, i);
+            }
+        }
+    }
+}
+
 }  // namespace
