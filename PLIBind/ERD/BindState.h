@@ -6,6 +6,7 @@
 #include "baselib/String.h"
 
 #include <array>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -55,6 +56,31 @@ private:
     std::size_t count_ = 0;
 };
 
+// A set of numbers, most of them small (class indexes, operation codes): a
+// bit each below kBits, a hash set for the rest (a model read back may hold
+// any number).
+class NumberSet {
+public:
+    // False when `number` was there already.
+    bool Add(int number) {
+        if (unsigned(number) >= kBits) return others_.insert(number).second;
+        std::uint64_t& word = bits_[unsigned(number) / 64];
+        const std::uint64_t bit = std::uint64_t(1) << (unsigned(number) % 64);
+        if (word & bit) return false;
+        word |= bit;
+        return true;
+    }
+    void Clear() {
+        bits_.fill(0);
+        others_.clear();
+    }
+
+private:
+    static constexpr unsigned kBits = 256;
+    std::array<std::uint64_t, kBits / 64> bits_{};
+    std::unordered_set<int> others_;
+};
+
 // Counts of one outermost procedure. The operand names are views into the
 // tree's texts, which outlive a run; the sets keep their room from one
 // procedure to the next.
@@ -63,16 +89,16 @@ struct MetricsRecord {
     String envFlags;
     ViewSet operands;
     ViewSet conditionOperands;
-    std::unordered_set<int> kinds;      // statement class indexes met
-    std::unordered_set<int> operators;  // operation codes met
+    NumberSet kinds;      // statement class indexes met
+    NumberSet operators;  // operation codes met
 
     void Reset() {
         counts.fill(0);
         envFlags = String();
         operands.Clear();
         conditionOperands.Clear();
-        kinds.clear();
-        operators.clear();
+        kinds.Clear();
+        operators.Clear();
     }
     int& operator[](Metric m) { return counts[m]; }
 };

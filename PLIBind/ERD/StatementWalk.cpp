@@ -34,9 +34,8 @@ int IndexOf() {
     return T::ClassMark() - CpliNode::ClassMark();
 }
 
-template <class Key>
-void CountIn(std::unordered_set<Key>& met, const Key& key, int& distinct) {
-    if (met.insert(key).second) ++distinct;
+void CountIn(NumberSet& met, int number, int& distinct) {
+    if (met.Add(number)) ++distinct;
 }
 
 void WalkSons(CNode* node) {
@@ -46,16 +45,6 @@ void WalkSons(CNode* node) {
 bool IsLoop(const CpliDo* statement) {
     const CpliDoHeader* header = statement->GetHeader();
     return header && header->type != CpliDoHeader::dtSIMPLE;
-}
-
-bool CountsAsStatement(const CNode* node) {
-    if (!NodeIf<CpliStatement>(node) || NodeIf<CpliDeclareStatement>(node) || NodeIf<CpliEnd>(node) ||
-        NodeIf<CpliEntry>(node))
-        return false;
-    if (!NodeIf<CpliCompound>(node)) return true;
-    if (NodeIf<CpliSelect>(node) || NodeIf<CpliExec>(node)) return true;
-    const CpliDo* loop = NodeIf<CpliDo>(node);
-    return loop && IsLoop(loop);
 }
 
 // The operand a node names: a variable's declared name or a constant's text.
@@ -206,19 +195,6 @@ void SelectStep(CpliSelect* select) {
     --walk.nestingDepth;
 }
 
-bool IsEntryType(CNode* node) {
-    if (NodeIf<CpliEntryConstructor>(node)) return true;
-    auto* array = NodeIf<CpliArrayConstructor>(node);
-    return array && NodeIf<CpliEntryConstructor>(array->GetItem());
-}
-
-void Tail(CNode* node) {
-    const bool entryType = IsEntryType(node);
-    if (entryType) walk.entryTypeFlag = true;
-    WalkSons(node);
-    if (entryType) walk.entryTypeFlag = false;
-}
-
 void CountOperator(int code) {
     ++metrics[OperatorsNum];
     CountIn(metrics.operators, code, metrics[UniqueOperatorsNum]);
@@ -257,12 +233,56 @@ enum class Step : std::uint8_t {
     kOtherIO,  // CLOSE, DISPLAY, LOCATE, UNLOCK
 };
 
-// The step of every class by its index, made at first use (the class marks
+// Whether a node of a class counts as a statement: a loop only when it
+// repeats.
+enum class Counted : std::uint8_t { kNo, kYes, kIfLoop };
+// What operand a node of a class names.
+enum class Operand : std::uint8_t { kNone, kVariable, kConstant };
+// Whether a node of a class gives an entry type: an array constructor only
+// when its item does.
+enum class EntryType : std::uint8_t { kNo, kYes, kIfItemIs };
+
+// What the walk needs to know of a class, read once a visit in place of a
+// test of the node's class for each.
+struct ClassFacts {
+    Step step = Step::kNone;
+    Counted statement = Counted::kNo;
+    bool declaration = false;  // a CpliDeclare: a data element when named
+    Operand operand = Operand::kNone;
+    EntryType entryType = EntryType::kNo;
+};
+
+// The facts of a class by its index, from the class's kinds (the same
+// answers the node's class tests give).
+ClassFacts FactsOfClass(int index) {
+    auto is = [index](int kind) { return HasNodeKind(index, unsigned(kind)); };
+    ClassFacts facts;
+    if (is(IndexOf<CpliStatement>()) && !is(IndexOf<CpliDeclareStatement>()) && !is(IndexOf<CpliEnd>()) &&
+        !is(IndexOf<CpliEntry>())) {
+        if (!is(IndexOf<CpliCompound>()) || is(IndexOf<CpliSelect>()) || is(IndexOf<CpliExec>()))
+            facts.statement = Counted::kYes;
+        else if (is(IndexOf<CpliDo>()))
+            facts.statement = Counted::kIfLoop;
+    }
+    facts.declaration = is(IndexOf<CpliDeclare>());
+    if (is(IndexOf<CpliVar>()))
+        facts.operand = Operand::kVariable;
+    else if (is(IndexOf<CpliConst>()))
+        facts.operand = Operand::kConstant;
+    if (is(IndexOf<CpliEntryConstructor>()))
+        facts.entryType = EntryType::kYes;
+    else if (is(IndexOf<CpliArrayConstructor>()))
+        facts.entryType = EntryType::kIfItemIs;
+    return facts;
+}
+
+// The facts of every class by its index, made at first use (the class marks
 // are known once the model library has loaded).
-const std::array<Step, kNodeClassCount>& Steps() {
-    static const std::array<Step, kNodeClassCount> table = [] {
-        std::array<Step, kNodeClassCount> t{};
-        auto set = [&t](int index, Step step) { t[std::size_t(index)] = step; };
+const std::array<ClassFacts, kNodeClassCount>& Classes() {
+    static const std::array<ClassFacts, kNodeClassCount> table = [] {
+        std::array<ClassFacts, kNodeClassCount> t{};
+        for (int index = 0; index < kNodeClassCount; ++index) t[std::size_t(index)] = FactsOfClass(index);
+        auto set = [&t](int index, Step step) { t[std::size_t(index)].step = step; };
         set(IndexOf<CpliBinaryOp>(), Step::kBinaryOp);
         set(IndexOf<CpliUnaryOp>(), Step::kUnaryOp);
         set(IndexOf<CpliSlice>(), Step::kSlice);
@@ -296,8 +316,8 @@ const std::array<Step, kNodeClassCount>& Steps() {
 
 // The class-specific step of a PL/I node; false when the node is done (its
 // sons were walked by the step or are not to be walked).
-bool ClassStep(CNode* node, NodeRef* ref, int index) {
-    switch (Steps()[std::size_t(index)]) {
+bool ClassStep(CNode* node, NodeRef* ref, int index, Step step) {
+    switch (step) {
         case Step::kNone:
             break;
         case Step::kBinaryOp:
@@ -380,15 +400,47 @@ bool ClassStep(CNode* node, NodeRef* ref, int index) {
     return true;
 }
 
-void CountVisit(CNode* node, int index) {
-    if (CountsAsStatement(node)) {
+bool CountsAsStatement(const CNode* node, Counted counted) {
+    return counted == Counted::kYes ||
+           (counted == Counted::kIfLoop && IsLoop(NodeAs<CpliDo>(const_cast<CNode*>(node))));
+}
+
+// OperandName for a PL/I node whose class's operand is known.
+std::u16string_view OperandName(CNode* node, Operand operand) {
+    if (operand == Operand::kVariable) {
+        const CpliDeclare* declaration = NodeAs<CpliVar>(node)->GetDeclare();
+        return declaration ? declaration->Repr.view() : std::u16string_view();
+    }
+    return operand == Operand::kConstant ? NodeAs<CpliConst>(node)->Value.view() : std::u16string_view();
+}
+
+void CountVisit(CNode* node, int index, const ClassFacts& facts) {
+    if (CountsAsStatement(node, facts.statement)) {
         ++metrics[StatementsNum];
         ++metrics[OperatorsNum];
         CountKind(index);
     }
-    if (auto* declaration = NodeIf<CpliDeclare>(node); declaration && !declaration->Repr.isEmpty())
-        ++metrics[DataElementsNum];
-    if (!walk.declarationFlag) CountOperand(node, metrics.operands, metrics[OperandsNum], metrics[UniqueOperandsNum]);
+    if (facts.declaration && !NodeAs<CpliDeclare>(node)->Repr.isEmpty()) ++metrics[DataElementsNum];
+    if (walk.declarationFlag) return;
+    const std::u16string_view name = OperandName(node, facts.operand);
+    if (name.empty()) return;
+    ++metrics[OperandsNum];
+    if (metrics.operands.Add(name)) ++metrics[UniqueOperandsNum];
+}
+
+bool IsEntryType(CNode* node, EntryType entryType) {
+    return entryType == EntryType::kYes ||
+           (entryType == EntryType::kIfItemIs &&
+            NodeIf<CpliEntryConstructor>(NodeAs<CpliArrayConstructor>(node)->GetItem()));
+}
+
+// The sons of a node, with the entry-type flag up while they are walked when
+// the node gives one.
+void Tail(CNode* node, EntryType entryType) {
+    const bool entry = entryType != EntryType::kNo && IsEntryType(node, entryType);
+    if (entry) walk.entryTypeFlag = true;
+    WalkSons(node);
+    if (entry) walk.entryTypeFlag = false;
 }
 
 }  // namespace
@@ -423,17 +475,16 @@ void ViewSet::Grow() {
 }
 
 void Walk(NodeRef* ref) {
+    constexpr unsigned kSkipped = 1u << kDeadCode | 1u << kSynthetic | 1u << kOmitted;
     CNode* node = ref ? ref->Get() : nullptr;
-    if (!node || node->GetAttribute(kDeadCode) || node->GetAttribute(kSynthetic) || node->GetAttribute(kOmitted))
-        return;
+    if (!node || (node->GetAttributes() & kSkipped)) return;
     // A node of another family (a sequence, an embedded command) counts for
     // nothing itself: only its sons are walked.
     const int index = PliClassIndex(node);
-    if (index >= 0) {
-        CountVisit(node, index);
-        if (!ClassStep(node, ref, index)) return;
-    }
-    Tail(node);
+    if (index < 0) return WalkSons(node);
+    const ClassFacts& facts = Classes()[std::size_t(index)];
+    CountVisit(node, index, facts);
+    if (ClassStep(node, ref, index, facts.step)) Tail(node, facts.entryType);
 }
 
 }  // namespace bind

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <unordered_set>
 #include <utility>
@@ -199,9 +198,12 @@ void SeedCWIDs(const LNodeIDPList& saved) {
 }
 
 String CWIDToString(unsigned id) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%08X", id);
-    return String(text);
+    // Eight digits, the highest first, written straight as units: the
+    // formatted print this replaces cost a thousand instructions an id.
+    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
+    char16_t text[8];
+    for (int at = 7; at >= 0; --at, id >>= 4) text[at] = kDigits[id & 0xF];
+    return String(std::u16string_view(text, 8));
 }
 
 bool ParseCWID(const String& text, unsigned& id) {

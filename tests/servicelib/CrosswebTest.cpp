@@ -257,6 +257,14 @@ TEST_F(CrosswebTest, IdsHaveOneTextFormAndAreReseededFromASavedList) {
     unsigned parsed = 0;
     ASSERT_TRUE(crossweb::ParseCWID(crossweb::GetCWID(b), parsed));
     EXPECT_EQ(parsed, 2u);
+    // Every digit place, upper-case letters, leading zeros, the highest id.
+    for (const auto& [id, text] : {std::pair{0x0u, "00000000"}, std::pair{0xAu, "0000000A"},
+                                   std::pair{0x1F2Eu, "00001F2E"}, std::pair{0x12345678u, "12345678"},
+                                   std::pair{0x9ABCDEF0u, "9ABCDEF0"}, std::pair{0xFFFFFFFFu, "FFFFFFFF"}}) {
+        EXPECT_EQ(crossweb::CWIDToString(id).ToConstChar(), text);
+        ASSERT_TRUE(crossweb::ParseCWID(crossweb::CWIDToString(id), parsed));
+        EXPECT_EQ(parsed, id);
+    }
 
     LNodeIDPList saved;
     saved.AddToTail(b, 2);
