@@ -655,10 +655,13 @@ private:
 // ---------------------------------------------------------------------------
 // A list of links (NodeRef*), kept in order. `new NodeRefPList` places the list
 // in the current arena, which destroys it: a node's destructor must not delete
-// its lists (the arena may have destroyed them first).
+// its lists (the arena may have destroyed them first). Its entries live in the
+// list's arena too: a removed entry's memory stays until the arena goes.
 class BASELIB_API NodeRefPEntry {
 public:
     explicit NodeRefPEntry(NodeRef* item) : item_(item) {}
+    static void* operator new(std::size_t) = delete;  // made by the list only
+    static void operator delete(void*) noexcept {}    // the arena's memory
     NodeRef*& GetItem() { return item_; }
     NodeRef* GetItem() const { return item_; }
     NodeRefPEntry* Next() const { return next_; }
@@ -697,6 +700,8 @@ public:
     void Serialize(ObjectStore& store) override;
 
 private:
+    NodeRefPEntry* NewEntry(NodeRef* item);
+
     SList<NodeRefPEntry, &NodeRefPEntry::next_> chain_;
 };
 
