@@ -5,10 +5,10 @@
 #include "baselib/Erd.h"
 #include "baselib/String.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace bind {
@@ -55,6 +55,22 @@ private:
     std::size_t count_ = 0;
 };
 
+// A set of small codes (operation codes, statement class indexes): a few dozen
+// values at most, searched in place; emptying it keeps its room.
+class CodeSet {
+public:
+    // false when `code` was there already.
+    bool Add(int code) {
+        if (std::find(codes_.begin(), codes_.end(), code) != codes_.end()) return false;
+        codes_.push_back(code);
+        return true;
+    }
+    void Clear() { codes_.clear(); }
+
+private:
+    std::vector<int> codes_;
+};
+
 // Counts of one outermost procedure. The operand names are views into the
 // tree's texts, which outlive a run; the sets keep their room from one
 // procedure to the next.
@@ -63,16 +79,16 @@ struct MetricsRecord {
     String envFlags;
     ViewSet operands;
     ViewSet conditionOperands;
-    std::unordered_set<int> kinds;      // statement class indexes met
-    std::unordered_set<int> operators;  // operation codes met
+    CodeSet kinds;      // statement class indexes met
+    CodeSet operators;  // operation codes met
 
     void Reset() {
         counts.fill(0);
         envFlags = String();
         operands.Clear();
         conditionOperands.Clear();
-        kinds.clear();
-        operators.clear();
+        kinds.Clear();
+        operators.Clear();
     }
     int& operator[](Metric m) { return counts[m]; }
 };

@@ -34,9 +34,8 @@ int IndexOf() {
     return T::ClassMark() - CpliNode::ClassMark();
 }
 
-template <class Key>
-void CountIn(std::unordered_set<Key>& met, const Key& key, int& distinct) {
-    if (met.insert(key).second) ++distinct;
+void CountIn(CodeSet& met, int code, int& distinct) {
+    if (met.Add(code)) ++distinct;
 }
 
 void WalkSons(CNode* node) {
