@@ -681,7 +681,8 @@ public:
     NodeRefPList& operator=(const NodeRefPList&) = delete;
     ~NodeRefPList() override;
 
-    static void* operator new(std::size_t size) { return ArenaOwned<NodeRefPList>::New(size, &DestroyPersistent); }
+    // No destructor record: the list holds nothing but arena memory.
+    static void* operator new(std::size_t size) { return ArenaOwned<NodeRefPList>::New(size, nullptr); }
     static void operator delete(void* p) noexcept { ArenaOwned<NodeRefPList>::Delete(p); }
 
     NodeRefPEntry* First() const { return chain_.First(); }
