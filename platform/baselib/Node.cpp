@@ -876,7 +876,7 @@ void CType::Assign(CNode* source, NodeCopier* copier) {
 NodeRefPList::~NodeRefPList() = default;
 
 NodeRefPEntry* NodeRefPList::NewEntry(NodeRef* item) {
-    void* at = NodeArena::For(this).Allocate(sizeof(NodeRefPEntry), alignof(NodeRefPEntry));
+    void* at = arena_->Allocate(sizeof(NodeRefPEntry), alignof(NodeRefPEntry));
     return ::new (at) NodeRefPEntry(item);
 }
 

@@ -676,7 +676,9 @@ class BASELIB_API NodeRefPList : public Persistent {
 public:
     static constexpr int kSerialTag = 6;  // fixed: registered with the base family
 
-    NodeRefPList() = default;
+    // The list's arena is the one it was placed in, whichever is current
+    // when an entry is added later.
+    NodeRefPList() : arena_(&NodeArena::For(this)) {}
     NodeRefPList(const NodeRefPList&) = delete;
     NodeRefPList& operator=(const NodeRefPList&) = delete;
     ~NodeRefPList() override;
@@ -704,6 +706,7 @@ private:
     NodeRefPEntry* NewEntry(NodeRef* item);
 
     SList<NodeRefPEntry, &NodeRefPEntry::next_> chain_;
+    NodeArena* arena_;  // where the entries go
 };
 
 // ---------------------------------------------------------------------------
