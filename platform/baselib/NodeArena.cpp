@@ -1,6 +1,7 @@
 #include "baselib/NodeArena.h"
 
 #include "baselib/HugeBlocks.h"
+#include "baselib/LockUnlessAlone.h"
 
 #include <sys/mman.h>
 
@@ -61,10 +62,10 @@ constexpr std::size_t kPage = 4096;
 class Space {
 public:
     void* Take(std::size_t bytes) {
-        std::unique_lock lock(mutex_);
+        auto lock = LockUnlessAlone(mutex_);
         if (const Free kept = Reuse(bytes); kept.at) {
             Watch(kept.at, bytes);
-            lock.unlock();
+            if (lock.owns_lock()) lock.unlock();
             std::memset(kept.at, 0, kept.written);
             return kept.at;
         }
@@ -84,7 +85,7 @@ public:
 
     void Give(void* block, std::size_t bytes, std::size_t used) {
         char* at = static_cast<char*>(block);
-        std::lock_guard lock(mutex_);
+        const auto lock = LockUnlessAlone(mutex_);
 #if defined(__SANITIZE_ADDRESS__)
         __lsan_unregister_root_region(at, bytes);
 #endif
@@ -248,7 +249,7 @@ std::uint32_t NodeSpace::EncodeFar(const void* p) {
     const std::size_t slot = FarCache::At(p);
     if (cache.keys[slot] == p) return cache.numbers[slot];
     FarTable& table = TheFarTable();
-    std::lock_guard lock(table.mutex);
+    const auto lock = LockUnlessAlone(table.mutex);
     const std::size_t count = table.numbers.size();
     auto [at, added] = table.numbers.try_emplace(p, std::uint32_t(count) << 1 | 1);
     if (added) {

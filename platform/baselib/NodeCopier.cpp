@@ -1,6 +1,7 @@
 #include "baselib/NodeCopier.h"
 
 #include "baselib/Check.h"
+#include "baselib/LockUnlessAlone.h"
 #include "baselib/ObjectStore.h"
 #include "baselib/PointerMap.h"
 
@@ -78,7 +79,7 @@ constexpr std::size_t kKeptMapRoom = 256;
 NodeCopier::NodeCopier() {
     KeptImpl& kept = Kept();
     {
-        std::lock_guard lock(kept.mutex);
+        const auto lock = LockUnlessAlone(kept.mutex);
         impl_ = std::move(kept.impl);
     }
     if (!impl_) impl_ = std::make_unique<Impl>();
@@ -89,7 +90,7 @@ NodeCopier::~NodeCopier() {
     impl_->map.Clear();
     impl_->fixes.Rewind();
     KeptImpl& kept = Kept();
-    std::lock_guard lock(kept.mutex);
+    const auto lock = LockUnlessAlone(kept.mutex);
     if (!kept.impl) kept.impl = std::move(impl_);
 }
 

@@ -1,6 +1,7 @@
 #include "baselib/NodeText.h"
 
 #include "baselib/ArenaTables.h"
+#include "baselib/LockUnlessAlone.h"
 #include "baselib/NodeArena.h"
 #include "baselib/UnitHash.h"
 
@@ -105,7 +106,7 @@ thread_local LastTables tLast __attribute__((tls_model("initial-exec")));
     void*& slot = arena.TextTableSlot();
     if (!slot) {
         TextTables& all = TheTextTables();
-        std::lock_guard lock(all.mutex);
+        const auto lock = LockUnlessAlone(all.mutex);
         slot = all.Take(arena);
     }
     auto* table = static_cast<TextTable*>(slot);
@@ -181,7 +182,7 @@ void DropTextsOfArena(const NodeArena& arena) {
     void*& slot = arena.TextTableSlot();
     if (!slot) return;
     TextTables& all = TheTextTables();
-    std::lock_guard lock(all.mutex);
+    const auto lock = LockUnlessAlone(all.mutex);
     all.Give(static_cast<TextTable*>(std::exchange(slot, nullptr)));
 }
 
