@@ -9,8 +9,10 @@ int TypeRefPEntry::SerialTag = 0;
 int TypeRefPList::SerialTag = 0;
 
 namespace {
+// A program holds some hundreds of entries at a time: a block of 256 (8 KiB),
+// not one of half a megabyte that the heap must clear.
 FixPool& EntryPool() {
-    static FixPool pool(sizeof(TypeRefPEntry), 0x4000);
+    static FixPool pool(sizeof(TypeRefPEntry), 256);
     return pool;
 }
 }  // namespace

@@ -872,9 +872,14 @@ void CType::Assign(CNode* source, NodeCopier* copier) {
 
 NodeRefPList::~NodeRefPList() = default;
 
-NodeRefPEntry* NodeRefPList::AddToTail(NodeRef* item) { return chain_.AddToTail(new NodeRefPEntry(item)); }
+NodeRefPEntry* NodeRefPList::NewEntry(NodeRef* item) {
+    void* at = arena_->Allocate(sizeof(NodeRefPEntry), alignof(NodeRefPEntry));
+    return ::new (at) NodeRefPEntry(item);
+}
 
-NodeRefPEntry* NodeRefPList::Add(NodeRef* item) { return chain_.AddToHead(new NodeRefPEntry(item)); }
+NodeRefPEntry* NodeRefPList::AddToTail(NodeRef* item) { return chain_.AddToTail(NewEntry(item)); }
+
+NodeRefPEntry* NodeRefPList::Add(NodeRef* item) { return chain_.AddToHead(NewEntry(item)); }
 
 bool NodeRefPList::Remove(NodeRef* item) {
     return chain_.RemoveIf([item](const NodeRefPEntry& e) { return e.item_ == item; });

@@ -658,10 +658,13 @@ inline CType* TypeRef::Get() const { return ref_ ? static_cast<CType*>(ref_->Get
 // ---------------------------------------------------------------------------
 // A list of links (NodeRef*), kept in order. `new NodeRefPList` places the list
 // in the current arena, which destroys it: a node's destructor must not delete
-// its lists (the arena may have destroyed them first).
+// its lists (the arena may have destroyed them first). Its entries live in the
+// list's arena too: a removed entry's memory stays until the arena goes.
 class BASELIB_API NodeRefPEntry {
 public:
     explicit NodeRefPEntry(NodeRef* item) : item_(item) {}
+    static void* operator new(std::size_t) = delete;  // made by the list only
+    static void operator delete(void*) noexcept {}    // the arena's memory
     NodeRef*& GetItem() { return item_; }
     NodeRef* GetItem() const { return item_; }
     NodeRefPEntry* Next() const { return next_; }
@@ -676,12 +679,15 @@ class BASELIB_API NodeRefPList : public Persistent {
 public:
     static constexpr int kSerialTag = 6;  // fixed: registered with the base family
 
-    NodeRefPList() = default;
+    // The list's arena is the one it was placed in, whichever is current
+    // when an entry is added later.
+    NodeRefPList() : arena_(&NodeArena::For(this)) {}
     NodeRefPList(const NodeRefPList&) = delete;
     NodeRefPList& operator=(const NodeRefPList&) = delete;
     ~NodeRefPList() override;
 
-    static void* operator new(std::size_t size) { return ArenaOwned<NodeRefPList>::New(size, &DestroyPersistent); }
+    // No destructor record: the list holds nothing but arena memory.
+    static void* operator new(std::size_t size) { return ArenaOwned<NodeRefPList>::New(size, nullptr); }
     static void operator delete(void* p) noexcept { ArenaOwned<NodeRefPList>::Delete(p); }
 
     NodeRefPEntry* First() const { return chain_.First(); }
@@ -700,7 +706,10 @@ public:
     void Serialize(ObjectStore& store) override;
 
 private:
+    NodeRefPEntry* NewEntry(NodeRef* item);
+
     SList<NodeRefPEntry, &NodeRefPEntry::next_> chain_;
+    NodeArena* arena_;  // where the entries go
 };
 
 // ---------------------------------------------------------------------------

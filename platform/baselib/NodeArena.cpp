@@ -1,6 +1,7 @@
 #include "baselib/NodeArena.h"
 
 #include "baselib/HugeBlocks.h"
+#include "baselib/LockUnlessAlone.h"
 
 #include <sys/mman.h>
 
@@ -10,7 +11,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <map>
 #include <new>
 #include <unordered_map>
 #include <vector>
@@ -62,10 +62,10 @@ constexpr std::size_t kPage = 4096;
 class Space {
 public:
     void* Take(std::size_t bytes) {
-        std::unique_lock lock(mutex_);
+        auto lock = LockUnlessAlone(mutex_);
         if (const Free kept = Reuse(bytes); kept.at) {
             Watch(kept.at, bytes);
-            lock.unlock();
+            if (lock.owns_lock()) lock.unlock();
             std::memset(kept.at, 0, kept.written);
             return kept.at;
         }
@@ -85,7 +85,7 @@ public:
 
     void Give(void* block, std::size_t bytes, std::size_t used) {
         char* at = static_cast<char*>(block);
-        std::lock_guard lock(mutex_);
+        const auto lock = LockUnlessAlone(mutex_);
 #if defined(__SANITIZE_ADDRESS__)
         __lsan_unregister_root_region(at, bytes);
 #endif
@@ -113,29 +113,39 @@ private:
         std::size_t written = 0;  // the first bytes, which the last arena may have left non-zero
         bool resident = false;    // committed; else its pages were dropped
     };
+    struct Kept {
+        std::size_t size;
+        Free block;
+    };
 
     // A kept block of that size, with the bytes to clear; a huge request also
     // takes the front of a larger huge block (both stay aligned to huge pages).
+    // Of the blocks that fit, the smallest, and of those the one kept first.
     Free Reuse(std::size_t bytes) {
         const bool huge = bytes >= kHugeBlockSize;
-        const auto end = huge ? free_.end() : free_.upper_bound(bytes);
-        for (auto it = free_.lower_bound(bytes); it != end; ++it) {
-            const std::size_t size = it->first;
-            const Free block = it->second;
-            if (size != bytes && (!huge || size % kHugeBlockSize != 0 ||
-                                  reinterpret_cast<std::uintptr_t>(block.at) % kHugeBlockSize != 0))
+        std::size_t best = free_.size();
+        for (std::size_t i = 0; i < free_.size(); ++i) {
+            const Kept& kept = free_[i];
+            if (kept.size == bytes) {  // none fits closer
+                best = i;
+                break;
+            }
+            if (!huge || kept.size < bytes || kept.size % kHugeBlockSize != 0 ||
+                reinterpret_cast<std::uintptr_t>(kept.block.at) % kHugeBlockSize != 0)
                 continue;
-            free_.erase(it);
-            if (block.resident) resident_ -= size;
-            if (size > bytes)
-                Keep(size - bytes, Free{block.at + bytes, block.written > bytes ? block.written - bytes : 0, block.resident});
-            return Free{block.at, std::min(block.written, bytes), block.resident};
+            if (best == free_.size() || kept.size < free_[best].size) best = i;
         }
-        return Free{};
+        if (best == free_.size()) return Free{};
+        const auto [size, block] = free_[best];
+        free_.erase(free_.begin() + std::ptrdiff_t(best));
+        if (block.resident) resident_ -= size;
+        if (size > bytes)
+            Keep(size - bytes, Free{block.at + bytes, block.written > bytes ? block.written - bytes : 0, block.resident});
+        return Free{block.at, std::min(block.written, bytes), block.resident};
     }
 
     void Keep(std::size_t bytes, const Free& block) {
-        free_.emplace(bytes, block);
+        free_.push_back(Kept{bytes, block});
         if (block.resident) resident_ += bytes;
     }
 
@@ -170,7 +180,9 @@ private:
     std::mutex mutex_;
     char* top_ = nullptr;
     char* end_ = nullptr;
-    std::multimap<std::size_t, Free> free_;
+    // In the order they were kept: a few dozen blocks, searched in place
+    // (no heap node a block given back, as a tree would take).
+    std::vector<Kept> free_;
     std::size_t resident_ = 0;
 };
 
@@ -237,7 +249,7 @@ std::uint32_t NodeSpace::EncodeFar(const void* p) {
     const std::size_t slot = FarCache::At(p);
     if (cache.keys[slot] == p) return cache.numbers[slot];
     FarTable& table = TheFarTable();
-    std::lock_guard lock(table.mutex);
+    const auto lock = LockUnlessAlone(table.mutex);
     const std::size_t count = table.numbers.size();
     auto [at, added] = table.numbers.try_emplace(p, std::uint32_t(count) << 1 | 1);
     if (added) {

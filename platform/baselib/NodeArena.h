@@ -153,6 +153,10 @@ public:
     using ReleaseHook = void (*)(const NodeArena&);
     static void SetReleaseHook(ReleaseHook hook);
 
+    // The table of the arena's shared node texts (NodeText.cpp), null until
+    // its first one: held here, not looked up by the arena's address.
+    void*& TextTableSlot() const { return textTable_; }
+
 private:
     struct Block;
     struct RecordChunk;
@@ -203,6 +207,7 @@ private:
     // the destroy function changes, the previous function and a mark.
     RecordChunk* records_ = nullptr;   // newest first
     void (*destroy_)(void*) = nullptr; // of the objects recorded since the last mark
+    mutable void* textTable_ = nullptr;
     bool shared_ = false;              // the default arena: used from any thread
     std::mutex mutex_;
 };

@@ -1,6 +1,7 @@
 #include "baselib/NodeCopier.h"
 
 #include "baselib/Check.h"
+#include "baselib/LockUnlessAlone.h"
 #include "baselib/ObjectStore.h"
 #include "baselib/PointerMap.h"
 
@@ -68,7 +69,7 @@ constexpr std::size_t kKeptMapRoom = 256;
 std::unique_ptr<NodeCopier::Impl> NodeCopier::TradeKept(std::unique_ptr<Impl> given) {
     static auto* mutex = new std::mutex;
     static auto* kept = new std::unique_ptr<Impl>;
-    std::lock_guard lock(*mutex);
+    const auto lock = LockUnlessAlone(*mutex);
     if (!given) return std::move(*kept);
     if (!*kept) *kept = std::move(given);
     return given;

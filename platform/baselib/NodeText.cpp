@@ -1,13 +1,14 @@
 #include "baselib/NodeText.h"
 
 #include "baselib/ArenaTables.h"
+#include "baselib/LockUnlessAlone.h"
 #include "baselib/NodeArena.h"
 #include "baselib/UnitHash.h"
 
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <unordered_map>
+#include <utility>
 #include <vector>
 
 // The texts of one arena are placed once each: most node texts are names
@@ -36,15 +37,14 @@ struct TextTable {
     std::atomic<const NodeArena*> owner{nullptr};
 };
 
-// The tables by arena, made on an arena's first shared text and dropped when
-// the arena goes. Never destroyed: arenas may go during the process's exit.
-// Nor is any table: a thread may still hold a dropped one in its cache. A
-// dropped table is kept empty for the next arenas (a process that parses many
-// small programs makes several arenas for each), with slots of the first size
-// for a few, without slots past those.
+// The spare tables. An arena's table (TextTableSlot) is made on its first
+// shared text and given back when the arena goes. Never destroyed: arenas may
+// go during the process's exit. Nor is any table: a thread may still hold a
+// given-back one in its cache. A table given back is kept empty for the next
+// arenas (a process that parses many small programs makes several arenas for
+// each), with slots of the first size for a few, without slots past those.
 struct TextTables {
     std::mutex mutex;
-    std::unordered_map<const NodeArena*, TextTable*> tables;
     std::vector<TextTable*> spare;
     static constexpr std::size_t kSpareTables = 8;
 
@@ -103,14 +103,13 @@ thread_local LastTables tLast __attribute__((tls_model("initial-exec")));
 // The slow ways stay out of line: the way of a text met before keeps few
 // registers to save.
 [[gnu::noinline]] TextTable& LookUpTable(const NodeArena& arena) {
-    TextTables& all = TheTextTables();
-    TextTable* table;
-    {
-        std::lock_guard lock(all.mutex);
-        TextTable*& entry = all.tables[&arena];
-        if (!entry) entry = all.Take(arena);
-        table = entry;
+    void*& slot = arena.TextTableSlot();
+    if (!slot) {
+        TextTables& all = TheTextTables();
+        const auto lock = LockUnlessAlone(all.mutex);
+        slot = all.Take(arena);
     }
+    auto* table = static_cast<TextTable*>(slot);
     WatchNodeArenas();
     tLast.Put(arena, table);
     return *table;
@@ -180,13 +179,11 @@ const std::uint32_t* SharedBody(NodeArena& arena, std::u16string_view text) {
 }  // namespace
 
 void DropTextsOfArena(const NodeArena& arena) {
+    void*& slot = arena.TextTableSlot();
+    if (!slot) return;
     TextTables& all = TheTextTables();
-    std::lock_guard lock(all.mutex);
-    auto it = all.tables.find(&arena);
-    if (it == all.tables.end()) return;
-    TextTable* dropped = it->second;
-    all.tables.erase(it);
-    all.Give(dropped);
+    const auto lock = LockUnlessAlone(all.mutex);
+    all.Give(static_cast<TextTable*>(std::exchange(slot, nullptr)));
 }
 
 char16_t* NodeText::Reserve(std::size_t length) {

@@ -407,6 +407,23 @@ TEST(BaselibNode, LinkListsKeepOrderAndCount) {
     EXPECT_EQ(list.First(), list.Last());
 }
 
+TEST(BaselibNode, LinkListEntriesLiveInTheListsArenaNotTheCurrentOne) {
+    NodeArena outer;
+    NodeArena::Scope outerScope(outer);
+    auto* list = new NodeRefPList;
+    NodeRef a, b;
+    list->AddToTail(&a);
+    {
+        NodeArena inner;  // a working arena, released before the list
+        NodeArena::Scope innerScope(inner);
+        list->AddToTail(&b);
+        EXPECT_FALSE(inner.Contains(list->Last()));
+    }
+    EXPECT_TRUE(outer.Contains(list->First()));
+    EXPECT_TRUE(outer.Contains(list->Last()));
+    EXPECT_EQ(list->Last()->GetItem(), &b);
+}
+
 TEST(BaselibNode, NodeIdListsFindByNodeAndNumber) {
     TLeaf a, b;
     LNodeIDPList ids;
