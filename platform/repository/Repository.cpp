@@ -1,5 +1,7 @@
 #include "repository/Repository.h"
 
+#include "repository/Checkpointer.h"
+
 #include "repository/Sqlite.h"
 #include "repository/XrefStore.h"
 
@@ -645,6 +647,7 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
 
 Repository::~Repository() {
     prepared_.reset();  // finalized before the connection closes
+    checkpointer_.reset();
     // The groups' log merged as far as no reader holds it back (closing the
     // last connection merges it whole).
     if (writingGroups_) sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
@@ -711,9 +714,10 @@ bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
 }
 
 void Repository::WritePrograms(std::vector<ProgramWrite>& writes) {
-    // The log keeps SQLite's checkpoint every thousand pages, made on this
-    // thread beside the workers: a larger log leaves its whole merge for
-    // after the last source, on the run's wall.
+    // The log is checkpointed every thousand pages, beside this thread and
+    // the workers: a larger log leaves its whole merge for after the last
+    // source, on the run's wall.
+    if (!writingGroups_ && InWalMode(db_)) checkpointer_ = std::make_unique<Checkpointer>(db_);
     writingGroups_ = true;
     if (WriteGroup(writes)) return;
     // Nothing of the group stands: each source alone, so the one that failed

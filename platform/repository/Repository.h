@@ -18,6 +18,7 @@
 #include <vector>
 
 struct sqlite3;
+class Checkpointer;
 
 struct RepositoryAttribute {
     std::string source, name, value;
@@ -179,6 +180,8 @@ private:
     bool failGroupCommit_ = false;
     // Whether groups were written: their log is merged as far as it can be at the close.
     bool writingGroups_ = false;
+    // The groups' log checkpointed beside the writer (WAL mode only).
+    std::unique_ptr<Checkpointer> checkpointer_;
     std::function<void(std::size_t)> afterGroupSource_;
     // The writer's statements, prepared on first use and kept for the
     // connection's life (a verify writes many sources through one).

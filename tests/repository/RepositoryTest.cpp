@@ -306,6 +306,34 @@ TEST_F(RepositoryTest, AWriterKilledInAGroupLeavesEachSourceWhollyOldOrNew) {
     }
 }
 
+// Groups committed one after another, as a verify writes them, with their
+// log checkpointed beside the writer: the log is restarted as it goes (it
+// stays far below what the groups wrote in all) and what is stored is what
+// writing the sources one by one stores.
+TEST_F(RepositoryTest, GroupAfterGroupKeepsTheLogBoundedAndTheContentWhole) {
+    std::vector<ProgramRecords> sources;
+    for (int n = 0; n < 800; ++n) {
+        const std::string id = std::to_string(n);
+        sources.push_back(Source("S" + id + ".pli", "P" + id, "F" + id, "P" + std::to_string(n + 1)));
+    }
+    std::string error;
+    auto alone = Repository::Open((folder / "alone.db").string(), model, error);
+    ASSERT_TRUE(alone) << error;
+    for (const ProgramRecords& records : sources) ASSERT_TRUE(alone->WriteProgram(records, error)) << error;
+    constexpr std::size_t kGroup = 2;
+    for (std::size_t first = 0; first < sources.size(); first += kGroup) {
+        std::vector<ProgramWrite> writes;
+        for (std::size_t i = first; i < first + kGroup; ++i) writes.push_back({&sources[i], false, {}, {}});
+        repository->WritePrograms(writes);
+        for (const ProgramWrite& write : writes) ASSERT_TRUE(write.written) << write.error;
+    }
+    // Every group's commit writes several pages of log: far more than a log
+    // of a few thousand pages holds.
+    const auto log = std::filesystem::file_size(folder / "workspace.db-wal");
+    EXPECT_LT(log, std::uintmax_t(8000) * (4096 + 24)) << log;
+    EXPECT_EQ(repository->Describe(), alone->Describe());
+}
+
 // No name, value or source can forge a line of the description.
 TEST_F(RepositoryTest, TheDescriptionEscapesWhatItQuotes) {
     ProgramRecords r = Source("a\nobject VAZ#9 \"forged\".pli", "P\"\\", "IN", "X");
