@@ -151,11 +151,9 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
     }
 }
 
-CCrossweb::NodeRecords& CCrossweb::RecordsOf(CNode* node) {
-    if (node != lastNode_) {
-        lastRecords_ = &byNode_.Insert(node, {});
-        lastNode_ = node;
-    }
+CCrossweb::NodeRecords& CCrossweb::RecordsOfAnother(CNode* node) {
+    lastRecords_ = &byNode_.Insert(node, {});
+    lastNode_ = node;
     return *lastRecords_;
 }
 

@@ -201,7 +201,8 @@ private:
     // The node asked for last and its records: an export sends a node's
     // entity and attributes in a row. Only RecordsOf adds to byNode_, so the
     // slot stays where it is until another node is asked for.
-    NodeRecords& RecordsOf(CNode* node);
+    NodeRecords& RecordsOf(CNode* node) { return node == lastNode_ ? *lastRecords_ : RecordsOfAnother(node); }
+    NodeRecords& RecordsOfAnother(CNode* node);
     CNode* lastNode_ = nullptr;
     NodeRecords* lastRecords_ = nullptr;
     // (first, second) -> index in relations: an open-addressing table keyed by

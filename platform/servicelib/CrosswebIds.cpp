@@ -4,6 +4,7 @@
 #include "baselib/PointerMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -33,7 +34,7 @@ struct Ids {
     unsigned last = 0;  // the highest id ever given, kept or forgotten
 
     // Gives `node`, whose slot in byNode is `slot`, the id `id`.
-    void Give(CNode* node, unsigned& slot, unsigned id) {
+    [[gnu::always_inline]] void Give(CNode* node, unsigned& slot, unsigned id) {
         slot = id;
         rising = rising && (given.empty() || given.back().first < id);
         given.emplace_back(id, node);
@@ -61,10 +62,20 @@ struct Ids {
     }
 };
 
-// Made on first use, so no load order matters.
-Ids& TheIds() {
+// Made on first use, so no load order matters. The pointer is zero before
+// any constructor runs; a look-up reads it inline, not through a call that
+// tests a static's guard (an export asks some 3,000 times a program).
+std::atomic<Ids*> madeIds{nullptr};
+
+[[gnu::noinline]] Ids& MakeIds() {
     static Ids* ids = new Ids;  // lives to the process end
+    madeIds.store(ids, std::memory_order_release);
     return *ids;
+}
+
+[[gnu::always_inline]] inline Ids& TheIds() {
+    Ids* ids = madeIds.load(std::memory_order_acquire);
+    return ids ? *ids : MakeIds();
 }
 
 void ForgetRecent(const CNode* node) {
