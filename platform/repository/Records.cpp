@@ -1,11 +1,14 @@
 #include "repository/Records.h"
 
 #include "baselib/Erd.h"
+#include "repository/ShortCopy.h"
 #include "repository/XrefStore.h"
 
 #include <array>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <deque>
 #include <span>
 
@@ -34,6 +37,44 @@ constexpr std::array<bool, 256> kEscaped = [] {
     for (const char c : {'\t', '\n', '\r', '\\'}) escaped[static_cast<unsigned char>(c)] = true;
     return escaped;
 }();
+
+// Whether the 8 bytes of `word` may hold one EscapeOf escapes: a byte below
+// 14 (a tab, a line end, a carriage return, or another control the exact
+// search then tells apart) or a backslash, each found as a borrow into a
+// byte's high bit.
+[[gnu::always_inline]] inline bool MayEscapeIn(std::uint64_t word) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const std::uint64_t backslashes = word ^ (kOnes * '\\');
+    return ((((word - kOnes * 14) & ~word) | ((backslashes - kOnes) & ~backslashes)) & kHighs) != 0;
+}
+
+// Whether a short text (up to 16 bytes) may hold a byte EscapeOf escapes,
+// read as words that together cover every byte (they may overlap), not byte
+// by byte: most fields a line is made of are such texts and hold none. A
+// longer text is not told here (true).
+bool MayEscape(std::string_view text) {
+    const char* bytes = text.data();
+    const std::size_t size = text.size();
+    if (size > 16) return true;
+    if (size >= 8) {
+        std::uint64_t head, tail;
+        std::memcpy(&head, bytes, 8);
+        std::memcpy(&tail, bytes + size - 8, 8);
+        return MayEscapeIn(head) || MayEscapeIn(tail);
+    }
+    std::uint64_t word = 0x4141414141414141ull;  // 'A's where the text has no byte
+    if (size >= 4) {
+        std::uint32_t head, tail;
+        std::memcpy(&head, bytes, 4);
+        std::memcpy(&tail, bytes + size - 4, 4);
+        word = std::uint64_t(head) | std::uint64_t(tail) << 32;
+    } else if (size > 0) {
+        word = (word & ~std::uint64_t(0xFFFFFF)) | static_cast<unsigned char>(bytes[0]) |
+               std::uint64_t(static_cast<unsigned char>(bytes[size / 2])) << 8 |
+               std::uint64_t(static_cast<unsigned char>(bytes[size - 1])) << 16;
+    }
+    return MayEscapeIn(word);
+}
 
 // The place of the first byte at or after `at` that EscapeOf escapes;
 // field.size() when there is none. Sixteen bytes are compared at once where
@@ -65,10 +106,27 @@ void AppendField(std::string& out, std::string_view field) {
     out.append(field.substr(run));
 }
 
-void AppendLine(std::string& out, const char* tag, std::initializer_list<std::string_view> fields) {
-    out += tag;
-    for (std::string_view field : fields) AppendField(out, field);
-    out += '\n';
+// A line whose fields hold no escape, nearly every one, is written in place
+// into room made once for it, not appended piece by piece.
+void AppendLine(std::string& out, std::string_view tag, std::initializer_list<std::string_view> fields) {
+    std::size_t size = tag.size() + 1;
+    for (std::string_view field : fields) {
+        if (MayEscape(field) && NextEscaped(field, 0) < field.size()) {
+            out += tag;
+            for (std::string_view each : fields) AppendField(out, each);
+            out += '\n';
+            return;
+        }
+        size += 1 + field.size();
+    }
+    const std::size_t start = out.size();
+    out.resize(start + size);
+    char* at = repository_sql::CopyShort(out.data() + start, tag.data(), tag.size());
+    for (std::string_view field : fields) {
+        *at++ = '\t';
+        at = repository_sql::CopyShort(at, field.data(), field.size());
+    }
+    *at = '\n';
 }
 
 bool Unescape(std::string_view field, std::string& out) {

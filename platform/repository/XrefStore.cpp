@@ -1,6 +1,7 @@
 #include "repository/XrefStore.h"
 
 #include "baselib/ZstdContexts.h"
+#include "repository/ShortCopy.h"
 
 #include <algorithm>
 #include <climits>
@@ -71,32 +72,7 @@ public:
     }
 
 private:
-    // Most texts are a few bytes (kinds, names, roles): those are copied by
-    // two overlapping words here, not by a call of the library's copy each.
-    void Copy(const char* from, std::size_t size) {
-        if (size >= 8 && size <= 16) {
-            std::uint64_t head, tail;
-            std::memcpy(&head, from, 8);
-            std::memcpy(&tail, from + size - 8, 8);
-            std::memcpy(at_, &head, 8);
-            std::memcpy(at_ + size - 8, &tail, 8);
-        } else if (size >= 4 && size < 8) {
-            std::uint32_t head, tail;
-            std::memcpy(&head, from, 4);
-            std::memcpy(&tail, from + size - 4, 4);
-            std::memcpy(at_, &head, 4);
-            std::memcpy(at_ + size - 4, &tail, 4);
-        } else if (size < 4) {
-            if (size > 0) {  // one to three bytes: first, middle and last
-                at_[0] = from[0];
-                at_[size / 2] = from[size / 2];
-                at_[size - 1] = from[size - 1];
-            }
-        } else {
-            std::memcpy(at_, from, size);
-        }
-        at_ += size;
-    }
+    void Copy(const char* from, std::size_t size) { at_ = CopyShort(at_, from, size); }
 
     char* at_;
 };

@@ -99,7 +99,7 @@ void CCrossweb::Tell(const char* operation, CNode* node, CNode* other, std::init
 }
 
 bool CCrossweb::HasEntity(CNode* node) const {
-    const NodeRecords* records = node ? byNode_.Find(node) : nullptr;
+    const NodeRecords* records = FindRecords(node);
     return records && records->entity != kNone;
 }
 
@@ -124,10 +124,10 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
         Notify("GenEntity", node, parent, {&kind, &shown}, flags);
     }
     if (!node) return;
-    std::size_t& at = RecordsOf(node).entity;
-    if (at != kNone) return;
-    at = records_.entities.size();
-    const unsigned id = crossweb::CreateCWID(node);  // before the parent's: ids go in order of asking
+    NodeRecords& records = RecordsOf(node);  // the node's id before the parent's: ids go in order of asking
+    if (records.entity != kNone) return;
+    records.entity = records_.entities.size();
+    const unsigned id = records.id;
     const unsigned container = levels_.empty() ? 0 : levels_.back();
     const unsigned parentId =
         !levels_.empty() && parent == levelNodes_.back() ? levels_.back() : crossweb::CreateCWID(parent);
@@ -151,12 +151,23 @@ void CCrossweb::AddEntity(const String& kind, const std::string* narrow, CNode* 
     }
 }
 
-CCrossweb::NodeRecords& CCrossweb::RecordsOf(CNode* node) {
-    if (node != lastNode_) {
-        lastRecords_ = &byNode_.Insert(node, {});
-        lastNode_ = node;
+CCrossweb::NodeRecords& CCrossweb::RecordsOfAnother(CNode* node) {
+    detail::IdEntry& entry = detail::EntryOfCWID(node);
+    if (entry.beside >= nodes_.size() || nodes_[entry.beside].node != node) {
+        entry.beside = unsigned(nodes_.size());
+        nodes_.push_back({node});
     }
-    return *lastRecords_;
+    NodeRecords& records = nodes_[entry.beside];
+    records.id = entry.id;
+    lastNode_ = node;
+    lastRecords_ = &records;
+    return records;
+}
+
+const CCrossweb::NodeRecords* CCrossweb::FindRecords(const CNode* node) const {
+    const detail::IdEntry* entry = node ? detail::FindCWIDEntry(node) : nullptr;
+    if (!entry || entry->beside >= nodes_.size() || nodes_[entry->beside].node != node) return nullptr;
+    return &nodes_[entry->beside];
 }
 
 void CCrossweb::KeepRoomOf(std::vector<Entity>& entities, std::vector<Attribute>& attributes) {
@@ -166,8 +177,9 @@ void CCrossweb::KeepRoomOf(std::vector<Entity>& entities, std::vector<Attribute>
 }
 
 std::string& CCrossweb::AttributeValue(CNode* node, std::string_view name, AttrType type, std::size_t size) {
-    const unsigned id = crossweb::CreateCWID(node);
-    std::size_t& last = RecordsOf(node).lastAttribute;
+    NodeRecords& records = RecordsOf(node);
+    const unsigned id = records.id;
+    std::size_t& last = records.lastAttribute;
     for (std::size_t index = last; index != kNone; index = earlierAttribute_[index]) {
         Attribute& attribute = records_.attributes[index];
         if (attribute.name != name) continue;
@@ -303,7 +315,7 @@ void CCrossweb::Reset() {
     records_.files.clear();
     records_.moduleKind.clear();
     records_.moduleName.clear();
-    byNode_.Clear();
+    nodes_.clear();
     lastNode_ = nullptr;
     lastRelationOf_.Clear();
     earlierAttribute_.clear();

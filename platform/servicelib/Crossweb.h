@@ -187,21 +187,29 @@ private:
     std::string& AttributeValue(CNode* node, std::string_view name, AttrType type, std::size_t size = 0);
 
     Records records_;
-    // Look-ups by node (a node and its id go together): an entity has a
-    // handful of attributes and a pair of ends a relation or two, so a short
-    // chain searched in place beats a map per entity. A chain runs from the
-    // last record added back through the earlier ones (`earlier*_`, by
-    // index; kNone ends it): no list of its own to allocate per entity.
+    // Look-ups by node: a node's records are found through its id's entry,
+    // which keeps their index beside the id (one look-up for both). An
+    // entity has a handful of attributes and a pair of ends a relation or
+    // two, so a short chain searched in place beats a map per entity. A
+    // chain runs from the last record added back through the earlier ones
+    // (`earlier*_`, by index; kNone ends it): no list of its own to allocate
+    // per entity.
     static constexpr std::size_t kNone = ~std::size_t(0);
     struct NodeRecords {
+        const CNode* node = nullptr;
+        unsigned id = 0;                    // the node's id
         std::size_t entity = kNone;         // index in entities
         std::size_t lastAttribute = kNone;  // index in attributes
     };
-    PointerMap<NodeRecords> byNode_;
+    std::vector<NodeRecords> nodes_;
     // The node asked for last and its records: an export sends a node's
-    // entity and attributes in a row. Only RecordsOf adds to byNode_, so the
-    // slot stays where it is until another node is asked for.
-    NodeRecords& RecordsOf(CNode* node);
+    // entity and attributes in a row. Only RecordsOfAnother adds to nodes_,
+    // so the records stay where they are until another node is asked for.
+    // The node's id is made when it has none (not null).
+    NodeRecords& RecordsOf(CNode* node) { return node == lastNode_ ? *lastRecords_ : RecordsOfAnother(node); }
+    NodeRecords& RecordsOfAnother(CNode* node);
+    // The node's records of this export, or null; nothing is made.
+    const NodeRecords* FindRecords(const CNode* node) const;
     CNode* lastNode_ = nullptr;
     NodeRecords* lastRecords_ = nullptr;
     // (first, second) -> index in relations: an open-addressing table keyed by

@@ -4,6 +4,7 @@
 #include "baselib/PointerMap.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdint>
 #include <functional>
@@ -20,7 +21,7 @@ namespace {
 // when asked for (once a model is saved), so neither a look-up nor a reset
 // allocates or frees per id.
 struct Ids {
-    PointerMap<unsigned> byNode;  // 0 once forgotten
+    PointerMap<detail::IdEntry> byNode;
     // In the order given, the node null once forgotten. The ids rise unless a
     // seeded list did not: then `byId` orders them (ids given after a seed
     // are above every seeded one, so they join it at its end).
@@ -33,7 +34,7 @@ struct Ids {
     unsigned last = 0;  // the highest id ever given, kept or forgotten
 
     // Gives `node`, whose slot in byNode is `slot`, the id `id`.
-    void Give(CNode* node, unsigned& slot, unsigned id) {
+    [[gnu::always_inline]] void Give(CNode* node, unsigned& slot, unsigned id) {
         slot = id;
         rising = rising && (given.empty() || given.back().first < id);
         given.emplace_back(id, node);
@@ -61,10 +62,20 @@ struct Ids {
     }
 };
 
-// Made on first use, so no load order matters.
-Ids& TheIds() {
+// Made on first use, so no load order matters. The pointer is zero before
+// any constructor runs; a look-up reads it inline, not through a call that
+// tests a static's guard (an export asks some 3,000 times a program).
+std::atomic<Ids*> madeIds{nullptr};
+
+[[gnu::noinline]] Ids& MakeIds() {
     static Ids* ids = new Ids;  // lives to the process end
+    madeIds.store(ids, std::memory_order_release);
     return *ids;
+}
+
+[[gnu::always_inline]] inline Ids& TheIds() {
+    Ids* ids = madeIds.load(std::memory_order_acquire);
+    return ids ? *ids : MakeIds();
 }
 
 void ForgetRecent(const CNode* node) {
@@ -82,27 +93,38 @@ namespace detail {
 
 RecentCWIDs recentCWIDs;
 
-unsigned LookUpCWID(CNode* node) {
-    if (!node) return 0;
+namespace {
+
+// The node's entry, its id made when it has none; the node becomes the most
+// recent one.
+[[gnu::always_inline]] inline IdEntry& KnownEntry(CNode* node) {
     Ids& ids = TheIds();
-    unsigned* known = ids.byNode.Find(node);  // most calls find it
-    if (!known || !*known) {
-        known = &ids.byNode.Insert(node, 0);
-        ids.Give(node, *known, ++ids.last);
+    IdEntry* known = ids.byNode.Find(node);  // most calls find it
+    if (!known || !known->id) {
+        known = &ids.byNode.Insert(node, {});
+        ids.Give(node, known->id, ++ids.last);
     }
     RecentCWIDs& recent = recentCWIDs;
     recent.node[1] = recent.node[0];
     recent.id[1] = recent.id[0];
     recent.node[0] = node;
-    recent.id[0] = *known;
+    recent.id[0] = known->id;
     return *known;
 }
+
+}  // namespace
+
+unsigned LookUpCWID(CNode* node) { return node ? KnownEntry(node).id : 0; }
+
+IdEntry& EntryOfCWID(CNode* node) { return KnownEntry(node); }
+
+const IdEntry* FindCWIDEntry(const CNode* node) { return TheIds().byNode.Find(node); }
 
 }  // namespace detail
 
 String GetCWID(CNode* node) {
-    const unsigned* id = TheIds().byNode.Find(node);
-    return id && *id ? CWIDToString(*id) : String();
+    const detail::IdEntry* entry = TheIds().byNode.Find(node);
+    return entry && entry->id ? CWIDToString(entry->id) : String();
 }
 
 void ResetCWIDs() {
@@ -121,10 +143,10 @@ void ResetCWIDs() {
 void ForgetCWID(CNode* node) {
     Ids& ids = TheIds();
     if (node) ForgetRecent(node);
-    unsigned* id = ids.byNode.Find(node);
-    if (!id || !*id) return;
-    if (auto* entry = ids.Entry(*id)) entry->second = nullptr;
-    *id = 0;
+    detail::IdEntry* known = ids.byNode.Find(node);
+    if (!known || !known->id) return;
+    if (auto* entry = ids.Entry(known->id)) entry->second = nullptr;
+    known->id = 0;
     ids.forgot = true;
     ids.listStale = true;
 }
@@ -190,7 +212,7 @@ void SeedCWIDs(const LNodeIDPList& saved) {
     for (const LNodeIDPEntry* entry = saved.First(); entry; entry = entry->next) {
         if (!entry->node || entry->id == 0 || entry->id > bound) continue;
         if (ids.byNode.Find(entry->node) || !seeded.insert(entry->id).second) continue;  // the first entry wins
-        ids.Give(entry->node, ids.byNode.Insert(entry->node, 0), entry->id);
+        ids.Give(entry->node, ids.byNode.Insert(entry->node, {}).id, entry->id);
         ids.last = std::max(ids.last, entry->id);
     }
     ids.last = std::max(ids.last, highest);

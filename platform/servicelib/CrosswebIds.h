@@ -23,6 +23,19 @@ struct RecentCWIDs {
 };
 SERVICELIB_API extern RecentCWIDs recentCWIDs;
 SERVICELIB_API unsigned LookUpCWID(CNode* node);
+
+// A node's id and a number its user keeps beside it: the collector's index
+// of the node's records, so that one look-up by node finds both. Whoever
+// reads `beside` checks it (the ids and the collector are emptied apart).
+struct IdEntry {
+    unsigned id = 0;  // 0 once forgotten
+    unsigned beside = ~0u;
+};
+// The entry of `node` (not null), its id made when it has none, as
+// CreateCWID makes it; valid until the next id is made.
+SERVICELIB_API IdEntry& EntryOfCWID(CNode* node);
+// The node's entry when it has one, else null; nothing is made.
+SERVICELIB_API const IdEntry* FindCWIDEntry(const CNode* node);
 }  // namespace detail
 
 // The node's id, made at the first call (1, 2, ... in order of creation);

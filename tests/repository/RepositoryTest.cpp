@@ -659,24 +659,30 @@ TEST(RecordsTest, EncodingRoundTripsEveryCharacter) {
 
 }  // namespace
 
-// Long fields are searched for special characters many bytes at a time: each
-// one is escaped wherever it stands in such a block, the first, the last, several
-// in one block, one in the short tail.
+// Fields are searched for special characters many bytes at a time (a long
+// one in blocks, a short one as words that may overlap): each one is escaped
+// wherever it stands, the first, the last, several in one block, one in the
+// short tail, and bytes next to them (one off, the high bit set) are kept.
 TEST(RecordsTest, AFieldIsEscapedWhereverItsSpecialCharactersStand) {
     const std::pair<char, const char*> kEscapes[] = {{'\t', "\\t"}, {'\n', "\\n"}, {'\r', "\\r"}, {'\\', "\\\\"}};
+    const std::string kPlain = "x\x89\x8a\x8d\xdc\x08\x0b[";
     for (const auto& [special, escape] : kEscapes) {
-        for (std::size_t at = 0; at < 20; ++at) {
-            ProgramRecords r;
-            r.source = std::string(20, 'x');
-            r.source[at] = special;
-            if (at % 3 == 0) r.source[19 - at] = special;  // a second one, in another word or the same
-            std::string escaped;
-            for (const char c : r.source) escaped += c == special ? std::string(escape) : std::string(1, c);
-            EXPECT_EQ(EncodeRecords(r), "source\t" + escaped + "\n") << int(special) << " at " << at;
-            ProgramRecords back;
-            std::string error;
-            ASSERT_TRUE(DecodeRecords(EncodeRecords(r), back, error)) << error;
-            EXPECT_EQ(back.source, r.source);
+        for (const std::size_t size : {1, 2, 3, 4, 7, 8, 9, 15, 16, 17, 20}) {
+            for (std::size_t at = 0; at <= size; ++at) {  // at the size: none
+                ProgramRecords r;
+                for (std::size_t i = 0; i < size; ++i) r.source += kPlain[i % kPlain.size()];
+                if (at < size) r.source[at] = special;
+                if (at < size && at % 3 == 0) r.source[size - 1 - at] = special;  // a second one, in another word or the same
+                r.entities.push_back({"K", r.source, {}, {}});
+                std::string escaped;
+                for (const char c : r.source) escaped += c == special ? std::string(escape) : std::string(1, c);
+                EXPECT_EQ(EncodeRecords(r), "source\t" + escaped + "\nentity\tK\t" + escaped + "\n")
+                    << int(special) << " at " << at << " of " << size;
+                ProgramRecords back;
+                std::string error;
+                ASSERT_TRUE(DecodeRecords(EncodeRecords(r), back, error)) << error;
+                EXPECT_EQ(back.source, r.source);
+            }
         }
     }
 }

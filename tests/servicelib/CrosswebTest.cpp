@@ -201,6 +201,35 @@ TEST_F(CrosswebTest, ModuleAndFilesAndTakingTheRecords) {
     EXPECT_TRUE(Crossweb.Collected().IsEmpty());
 }
 
+// A node's records are found through its id, which outlives the records:
+// once they are taken, the next export's are its own, whatever the nodes it
+// asked for before (here in another order, one of them left out).
+TEST_F(CrosswebTest, TakenRecordsLeaveNoTraceInTheNextExport) {
+    CNode* a = Node(1);
+    CNode* b = Node(2);
+    CNode* c = Node(3);
+    for (CNode* node : {a, b, c}) Crossweb.GenEntity(String("STMT"), node, nullptr, String("S"), -1);
+    const unsigned idA = Id(a), idC = Id(c);
+    Crossweb.TakeRecords();
+
+    EXPECT_FALSE(Crossweb.HasEntity(a));
+    Crossweb.GenEntity(String("STMT"), c, nullptr, String("C"), -1);
+    Crossweb.GenAttr(a, String("Name"), "A");  // before its entity, after another node
+    Crossweb.GenEntity(String("STMT"), a, nullptr, String("A"), -1);
+    Crossweb.GenAttr(c, String("Name"), "C");
+    const auto& records = Crossweb.Collected();
+    ASSERT_EQ(records.entities.size(), 2u);
+    EXPECT_EQ(records.entities[0].id, idC);
+    EXPECT_EQ(records.entities[1].id, idA);
+    EXPECT_EQ(Text(records.entities[1].text), "A");
+    ASSERT_EQ(records.attributes.size(), 2u);
+    EXPECT_EQ(records.attributes[0].entity, idA);
+    EXPECT_EQ(Text(records.attributes[0].value), "A");
+    EXPECT_EQ(records.attributes[1].entity, idC);
+    EXPECT_TRUE(Crossweb.HasEntity(a));
+    EXPECT_FALSE(Crossweb.HasEntity(b));
+}
+
 // Records handed back lend their long texts' room to the next program's:
 // each new text is its own, whatever the text that room held before.
 TEST_F(CrosswebTest, TextsWrittenIntoTheRoomOfRecordsHandedBackAreTheirOwn) {
