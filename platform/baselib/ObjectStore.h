@@ -154,18 +154,18 @@ public:
 
     // --- Symmetric members ---------------------------------------------------
     // Numbers wider than a byte: a compact store's write with room in its
-    // buffer is inline (a saved model writes some forty thousand); the rest
-    // is StreamNumber's.
+    // buffer is inline (a saved model writes some forty thousand), also in a
+    // large caller such as a node's Serialize; the rest is StreamNumber's.
     template <class Number>
         requires(std::is_integral_v<Number> && sizeof(Number) > 1)
-    ObjectStore& operator<<(Number& v) {
+    __attribute__((always_inline)) ObjectStore& operator<<(Number& v) {
         if (PutCompactFast(CompactWire(v))) return *this;
         return StreamNumber(v);
     }
     ObjectStore& operator<<(char& v);
     ObjectStore& operator<<(signed char& v);
     ObjectStore& operator<<(unsigned char& v);
-    ObjectStore& operator<<(bool& v) {
+    __attribute__((always_inline)) ObjectStore& operator<<(bool& v) {
         if (storingCompact_ && put_ != putEnd_) {
             *put_++ = v ? 1 : 0;
             return *this;
@@ -427,7 +427,7 @@ private:
     }
     // Storing a compact container with room in the buffer: writes the
     // number and returns true; else false.
-    bool PutCompactFast(std::uint64_t value) {
+    __attribute__((always_inline)) bool PutCompactFast(std::uint64_t value) {
         if (!storingCompact_ || putEnd_ - put_ < 10) return false;
         put_ = PutLeb128(put_, value);
         return true;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -66,6 +68,38 @@ TEST(PointerMapTest, GrowsPastTheRoomReservedOrRetained) {
                 EXPECT_EQ(*found, i);
             }
         }
+    }
+}
+
+// A table is made empty whole (zeroed in wide stores where a slot is plain
+// data, by its constructor where its value has defaults of its own): memory
+// that held other bytes just before must read as no entries at all.
+template <class Map>
+void ExpectEmptyOverReusedMemory(std::size_t reserved) {
+    {
+        const std::size_t bytes = reserved * 64;
+        std::unique_ptr<unsigned char[]> junk(new unsigned char[bytes]);
+        std::memset(junk.get(), 0xA5, bytes);
+        asm volatile("" : : "r"(junk.get()) : "memory");
+    }
+    Map map;
+    map.Reserve(reserved);
+    int visited = 0;
+    map.ForEach([&](const void*, const auto&) { ++visited; });
+    EXPECT_EQ(visited, 0) << reserved;
+    static char key;
+    EXPECT_EQ(map.Find(&key), nullptr) << reserved;
+    EXPECT_TRUE(map.FindOrInsert(&key, {}).second) << reserved;
+}
+
+struct WithDefaults {
+    std::size_t index = ~std::size_t(0);
+};
+
+TEST(PointerMapTest, ANewTableHoldsNoEntriesWhateverItsMemoryHeld) {
+    for (std::size_t reserved : {std::size_t(3), std::size_t(100), std::size_t(4096)}) {
+        ExpectEmptyOverReusedMemory<PointerMap<std::uint32_t>>(reserved);
+        ExpectEmptyOverReusedMemory<PointerMap<WithDefaults>>(reserved);
     }
 }
 

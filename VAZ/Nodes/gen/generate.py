@@ -558,6 +558,9 @@ def class_declaration(c, features):
     if sons(c):
         protected.append('    // Links this level\'s son slots into the chain, behind the bases\' slots.\n'
                          '    void ChainSons();\n')
+    if 'persist' in features and own_body(c, stored):
+        protected.append('    // This level\'s own members; Serialize streams every level in one call.\n'
+                         '    void SerializeLevel(ObjectStore& store);\n')
 
     out = ['// %s\n' % spec.doc if spec.doc else '',
            'class VAZ_API %s : public %s {\npublic:\n' % (c.name, c.base),
@@ -1061,8 +1064,10 @@ def emit_persist(family, order):
         out.append('VAZ_API Persistent* Create%s(ObjectStore& store) { return new %s(store); }\n'
                    % (c.name, c.name))
         if own_body(c, stored):
-            out.append('void %s::Serialize(ObjectStore& store) {\n    %s::Serialize(store);\n'
-                       % (c.name, c.base))
+            # Inline into the Serialize of this class and of every class below
+            # it: a node's levels are streamed in one call, not a call a level.
+            out.append('inline __attribute__((always_inline)) void %s::SerializeLevel(ObjectStore& store) {\n'
+                       % c.name)
             # Seldom-set members stream through a copy of the part: an absent
             # one is written as its default, and a restored one makes the part
             # only for a value other than that.
@@ -1085,8 +1090,31 @@ def emit_persist(family, order):
                     out.append('    if (store.IsRestoring()) %s.Assign(%s);\n' % (p.member, p.local))
             out.extend(restored_son_checks(c))
             out.append('}\n')
+            out.append(flat_serialize(c, by_name))
         out.append('\n')
     return ''.join(out)
+
+
+def hand_serialize(c):
+    """Whether the class's Serialize is hand-written (in its declarations)."""
+    return 'void Serialize(ObjectStore& store) override;' in c.spec.decl
+
+
+def flat_serialize(c, by_name):
+    """Serialize: the nearest hand-written one's above the class (a root's
+    base, or a level that streams its members by hand), then every generated
+    level's own members below it, base levels first, as the chain of base
+    calls would."""
+    levels = [c]
+    level = by_name[c.base] if c.name not in ROOTS else None
+    while level is not None and not hand_serialize(level):
+        if own_body(level, stored):
+            levels.append(level)
+        level = by_name[level.base] if level.name not in ROOTS else None
+    first = level.name if level is not None else ROOTS[levels[-1].name]
+    calls = ''.join('    %s::SerializeLevel(store);\n' % l.name for l in reversed(levels))
+    return ('void %s::Serialize(ObjectStore& store) {\n    %s::Serialize(store);\n%s}\n'
+            % (c.name, first, calls))
 
 
 def persist_statement(c, m):
