@@ -856,6 +856,7 @@ int RunVerify(const VerifyRequest& request) {
     starter.Start(request);
     auto repository = OpenWorkspace(request.workspace, Repository::Access::Write);
     if (!repository) return 2;
+    repository->PrepareGroups();  // before the workers take the descriptors
     const auto started = std::chrono::steady_clock::now();
     // Every source is verified in a worker process, also with one job, so a
     // source that crashes its worker or passes a limit fails alone. A worker

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <system_error>
+
 namespace {
 
 // SQLite's own automatic checkpoint: every thousand pages of log.
@@ -22,7 +24,15 @@ Checkpointer::Checkpointer(sqlite3* writer) : writer_(writer) {
     }
     // A read opens the connection's view of the log, which a checkpoint needs.
     sqlite3_exec(own_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
-    thread_ = std::thread([this] { Loop(); });
+    try {
+        thread_ = std::thread([this] { Loop(); });
+    } catch (const std::system_error&) {
+        // No thread to spare (the process limit is reached, by the workers
+        // say): the writer keeps SQLite's own checkpoints.
+        sqlite3_close(own_);
+        own_ = nullptr;
+        return;
+    }
     sqlite3_wal_hook(writer_, &Checkpointer::AfterCommit, this);
 }
 

@@ -713,12 +713,16 @@ bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
     return true;
 }
 
+void Repository::PrepareGroups() {
+    if (!writingGroups_ && InWalMode(db_)) checkpointer_ = std::make_unique<Checkpointer>(db_);
+    writingGroups_ = true;
+}
+
 void Repository::WritePrograms(std::vector<ProgramWrite>& writes) {
     // The log is checkpointed every thousand pages, beside this thread and
     // the workers: a larger log leaves its whole merge for after the last
     // source, on the run's wall.
-    if (!writingGroups_ && InWalMode(db_)) checkpointer_ = std::make_unique<Checkpointer>(db_);
-    writingGroups_ = true;
+    PrepareGroups();
     if (WriteGroup(writes)) return;
     // Nothing of the group stands: each source alone, so the one that failed
     // fails alone and the others are written.

@@ -94,6 +94,10 @@ public:
     // WriteProgram's. A source counts as written only once the commit
     // holding it has returned.
     void WritePrograms(std::vector<ProgramWrite>& writes);
+    // Groups are about to be written: their log's checkpoints move to a
+    // thread of their own now, while the process has descriptors and threads
+    // to spare (WritePrograms does it on its first call otherwise).
+    void PrepareGroups();
 
     // The content, read in one transaction; RepositoryError when it cannot be
     // read or is inconsistent.
