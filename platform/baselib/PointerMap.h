@@ -4,14 +4,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <memory>
-#include <new>
-#include <type_traits>
 #include <utility>
 #include <vector>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 template <class V>
 class PointerMap {
@@ -101,59 +95,15 @@ public:
     }
 
 private:
-    // An empty slot has a null key; Slot() is one (no member initialisers,
-    // so that a table of plain values can be zeroed whole, below).
+    // An empty slot has a null key: Slot() is one (a table's slots are
+    // value-initialised, plain ones zeroed whole).
     struct Slot {
         const void* key;
         V value;
     };
-    // A table's slots are made by resize without being initialised one by one
-    // when a slot is plain data: EmptyTable zeroes them in wide stores (a
-    // stored model's two maps start at 8,192 slots). Otherwise as Slot().
-    static constexpr bool kZeroed = std::is_trivially_default_constructible_v<Slot>;
-    template <class T>
-    struct Allocator : std::allocator<T> {
-        template <class U>
-        struct rebind {
-            using other = Allocator<U>;
-        };
-        Allocator() = default;
-        template <class U>
-        Allocator(const Allocator<U>&) {}
-        template <class U>
-        void construct(U* at) {
-            if constexpr (std::is_trivially_default_constructible_v<U>) ::new (static_cast<void*>(at)) U;
-            else ::new (static_cast<void*>(at)) U();
-        }
-        template <class U, class... Args>
-        void construct(U* at, Args&&... args) {
-            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
-        }
-    };
-    using Table = std::vector<Slot, Allocator<Slot>>;
+    using Table = std::vector<Slot>;
 
-    static Table EmptyTable(std::size_t size) {
-        Table table(size);
-        if constexpr (kZeroed) Zero(table.data(), size * sizeof(Slot));
-        return table;
-    }
-    // Four 16-byte stores a round: a plain loop, not a call of memset (which
-    // a profiler counts a byte at a time).
-    static void Zero(void* at, std::size_t bytes) {
-        auto* p = static_cast<unsigned char*>(at);
-        unsigned char* const end = p + bytes;
-#if defined(__SSE2__)
-        const __m128i zero = _mm_setzero_si128();
-        for (; end - p >= 64; p += 64) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 32), zero);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 48), zero);
-            asm volatile("" : : "r"(p) : "memory");  // kept a loop of stores
-        }
-#endif
-        for (; p != end; ++p) *p = 0;
-    }
+    static Table EmptyTable(std::size_t size) { return Table(size); }
 
     std::size_t Home(const void* key) const {
         auto bits = reinterpret_cast<std::uintptr_t>(key) >> 3;  // son slots lie 8 bytes apart
