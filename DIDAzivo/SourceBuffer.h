@@ -161,13 +161,13 @@ public:
     bool TakePlainLineStart(CharRecord& r) {
         const int left = PLICfg->GetLeftinmargin();
         if (!plainRuns_ || position_.coord.margin != 1 || left < 1 || left > PLICfg->GetRightinmargin()) return false;
-        return text_->IsNarrow() ? TakePlainLineStart(text_->Units<unsigned char>(read_, unsigned(left)), r)
-                                 : TakePlainLineStart(text_->Units<char16_t>(read_, unsigned(left)), r);
+        return text_->IsNarrow() ? TakePlainLineStart(text_->Units<unsigned char>(read_, unsigned(left)), unsigned(left), r)
+                                 : TakePlainLineStart(text_->Units<char16_t>(read_, unsigned(left)), unsigned(left), r);
     }
-    // The same over the line's first `left` stored units (fewer: the text ends).
+    // The same over the line's first stored units, `left` of them unless the
+    // text ends first.
     template <class Unit>
-    bool TakePlainLineStart(std::span<const Unit> columns, CharRecord& r) {
-        const std::size_t left = unsigned(PLICfg->GetLeftinmargin());
+    bool TakePlainLineStart(std::span<const Unit> columns, std::size_t left, CharRecord& r) {
         if (columns.size() < left || columns[0] == u'*' || columns[0] == u'%') return false;
         for (const Unit unit : columns)
             if (!IsPlain(unit)) return false;

@@ -47,21 +47,33 @@ bool IsLoop(const CpliDo* statement) {
     return header && header->type != CpliDoHeader::dtSIMPLE;
 }
 
-// The operand a node names: a variable's declared name or a constant's text.
-std::u16string_view OperandName(CNode* node) {
-    if (auto* var = NodeIf<CpliVar>(node)) {
-        const CpliDeclare* declaration = var->GetDeclare();
+// What operand a node of a class names.
+enum class Operand : std::uint8_t { kNone, kVariable, kConstant };
+
+// The operand a node names, its class's operand known: a variable's declared
+// name or a constant's text.
+std::u16string_view OperandName(CNode* node, Operand operand) {
+    if (operand == Operand::kVariable) {
+        const CpliDeclare* declaration = NodeAs<CpliVar>(node)->GetDeclare();
         return declaration ? declaration->Repr.view() : std::u16string_view();
     }
-    if (auto* constant = NodeIf<CpliConst>(node)) return constant->Value.view();
-    return {};
+    return operand == Operand::kConstant ? NodeAs<CpliConst>(node)->Value.view() : std::u16string_view();
 }
 
-void CountOperand(CNode* node, ViewSet& table, int& total, int& distinct) {
-    const std::u16string_view name = OperandName(node);
+std::u16string_view OperandName(CNode* node) {
+    return OperandName(node, NodeIf<CpliVar>(node)     ? Operand::kVariable
+                             : NodeIf<CpliConst>(node) ? Operand::kConstant
+                                                       : Operand::kNone);
+}
+
+void CountOperandName(std::u16string_view name, ViewSet& table, int& total, int& distinct) {
     if (name.empty()) return;
     ++total;
     if (table.Add(name)) ++distinct;
+}
+
+void CountOperand(CNode* node, ViewSet& table, int& total, int& distinct) {
+    CountOperandName(OperandName(node), table, total, distinct);
 }
 
 void AnalyseCondition(CNode* node) {
@@ -236,8 +248,6 @@ enum class Step : std::uint8_t {
 // Whether a node of a class counts as a statement: a loop only when it
 // repeats.
 enum class Counted : std::uint8_t { kNo, kYes, kIfLoop };
-// What operand a node of a class names.
-enum class Operand : std::uint8_t { kNone, kVariable, kConstant };
 // Whether a node of a class gives an entry type: an array constructor only
 // when its item does.
 enum class EntryType : std::uint8_t { kNo, kYes, kIfItemIs };
@@ -400,18 +410,8 @@ bool ClassStep(CNode* node, NodeRef* ref, int index, Step step) {
     return true;
 }
 
-bool CountsAsStatement(const CNode* node, Counted counted) {
-    return counted == Counted::kYes ||
-           (counted == Counted::kIfLoop && IsLoop(NodeAs<CpliDo>(const_cast<CNode*>(node))));
-}
-
-// OperandName for a PL/I node whose class's operand is known.
-std::u16string_view OperandName(CNode* node, Operand operand) {
-    if (operand == Operand::kVariable) {
-        const CpliDeclare* declaration = NodeAs<CpliVar>(node)->GetDeclare();
-        return declaration ? declaration->Repr.view() : std::u16string_view();
-    }
-    return operand == Operand::kConstant ? NodeAs<CpliConst>(node)->Value.view() : std::u16string_view();
+bool CountsAsStatement(CNode* node, Counted counted) {
+    return counted == Counted::kYes || (counted == Counted::kIfLoop && IsLoop(NodeAs<CpliDo>(node)));
 }
 
 void CountVisit(CNode* node, int index, const ClassFacts& facts) {
@@ -421,11 +421,9 @@ void CountVisit(CNode* node, int index, const ClassFacts& facts) {
         CountKind(index);
     }
     if (facts.declaration && !NodeAs<CpliDeclare>(node)->Repr.isEmpty()) ++metrics[DataElementsNum];
-    if (walk.declarationFlag) return;
-    const std::u16string_view name = OperandName(node, facts.operand);
-    if (name.empty()) return;
-    ++metrics[OperandsNum];
-    if (metrics.operands.Add(name)) ++metrics[UniqueOperandsNum];
+    if (!walk.declarationFlag)
+        CountOperandName(OperandName(node, facts.operand), metrics.operands, metrics[OperandsNum],
+                         metrics[UniqueOperandsNum]);
 }
 
 bool IsEntryType(CNode* node, EntryType entryType) {

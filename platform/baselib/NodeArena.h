@@ -154,7 +154,8 @@ public:
     static void SetReleaseHook(ReleaseHook hook);
 
     // The table of the arena's shared node texts (NodeText.cpp), null until
-    // its first one: held here, not looked up by the arena's address.
+    // its first one: held here, not looked up by the arena's address; read
+    // and written under the text tables' lock.
     void*& TextTableSlot() const { return textTable_; }
 
 private:

@@ -103,13 +103,15 @@ thread_local LastTables tLast __attribute__((tls_model("initial-exec")));
 // The slow ways stay out of line: the way of a text met before keeps few
 // registers to save.
 [[gnu::noinline]] TextTable& LookUpTable(const NodeArena& arena) {
-    void*& slot = arena.TextTableSlot();
-    if (!slot) {
+    // The slot read and made under the lock: threads share the default arena.
+    TextTable* table;
+    {
         TextTables& all = TheTextTables();
         const auto lock = LockUnlessAlone(all.mutex);
-        slot = all.Take(arena);
+        void*& slot = arena.TextTableSlot();
+        if (!slot) slot = all.Take(arena);
+        table = static_cast<TextTable*>(slot);
     }
-    auto* table = static_cast<TextTable*>(slot);
     WatchNodeArenas();
     tLast.Put(arena, table);
     return *table;
@@ -179,11 +181,9 @@ const std::uint32_t* SharedBody(NodeArena& arena, std::u16string_view text) {
 }  // namespace
 
 void DropTextsOfArena(const NodeArena& arena) {
-    void*& slot = arena.TextTableSlot();
-    if (!slot) return;
     TextTables& all = TheTextTables();
     const auto lock = LockUnlessAlone(all.mutex);
-    all.Give(static_cast<TextTable*>(std::exchange(slot, nullptr)));
+    if (void*& slot = arena.TextTableSlot()) all.Give(static_cast<TextTable*>(std::exchange(slot, nullptr)));
 }
 
 char16_t* NodeText::Reserve(std::size_t length) {

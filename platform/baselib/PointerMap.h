@@ -87,7 +87,7 @@ public:
     // Keeps the entries for which keep(key, value) holds, in one walk.
     template <class Keep>
     void Retain(Keep keep) {
-        Table old = EmptyTable(slots_.size());
+        Table old(slots_.size());
         old.swap(slots_);
         count_ = 0;
         for (Slot& s : old)
@@ -103,8 +103,6 @@ private:
     };
     using Table = std::vector<Slot>;
 
-    static Table EmptyTable(std::size_t size) { return Table(size); }
-
     std::size_t Home(const void* key) const {
         auto bits = reinterpret_cast<std::uintptr_t>(key) >> 3;  // son slots lie 8 bytes apart
         return std::size_t((bits * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
@@ -114,7 +112,7 @@ private:
     void Grow() { Rehash(slots_.empty() ? 16 : slots_.size() * 2); }
 
     void Rehash(std::size_t size) {
-        Table old = EmptyTable(size);
+        Table old(size);
         old.swap(slots_);
         mask_ = size - 1;
         growAt_ = size / 4 * 3;

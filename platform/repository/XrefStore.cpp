@@ -68,12 +68,10 @@ public:
     void Signed(long long value) { Number((std::uint64_t(value) << 1) ^ std::uint64_t(value >> 63)); }
     void Text(std::string_view text) {
         Number(text.size());
-        Copy(text.data(), text.size());
+        at_ = CopyShort(at_, text.data(), text.size());
     }
 
 private:
-    void Copy(const char* from, std::size_t size) { at_ = CopyShort(at_, from, size); }
-
     char* at_;
 };
 
