@@ -95,7 +95,9 @@ TEST_F(WorkspaceTest, DamagedWorkspaceFilesAreRefusedNamingTheFile) {
 // project is found, the template's options stand in for a missing file,
 // and nothing is written (neither options nor the project choice). The
 // check runs in a child process that may not write: as another user when
-// the tests run as root, else with the folders made read-only.
+// the tests run as root, else with the folders made read-only. As another
+// user it reads a copy of the data folder, whose own folder (a build tree in
+// a private folder, say) that user may not enter.
 TEST_F(WorkspaceTest, AWorkspaceTheUserMayNotWriteOpensReadOnly) {
     ASSERT_TRUE(frontEnd.CloseWorkspace());
     fs::remove(workspace / "Options.WorkSpace.xml");
@@ -103,6 +105,9 @@ TEST_F(WorkspaceTest, AWorkspaceTheUserMayNotWriteOpensReadOnly) {
     const auto readable = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                           fs::perms::others_read | fs::perms::others_exec;
     const bool root_user = geteuid() == 0;
+    const fs::path dataCopy = MakeTempFolder("zvdata");
+    fs::copy(ZIVO_DATA_DIR, dataCopy, fs::copy_options::recursive);
+    fs::permissions(dataCopy, readable);
     for (const fs::path& folder : {root, workspace}) {
         fs::permissions(folder, readable);
         if (!root_user) fs::permissions(folder, fs::perms::owner_write, fs::perm_options::remove);
@@ -110,7 +115,8 @@ TEST_F(WorkspaceTest, AWorkspaceTheUserMayNotWriteOpensReadOnly) {
     const pid_t child = fork();
     if (child == 0) {
         if (root_user && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(100);
-        FrontEnd reader{ZIVO_DATA_DIR};
+        setenv("ZIVO_DATA_DIR", dataCopy.c_str(), 1);
+        FrontEnd reader{dataCopy.string()};
         std::string error;
         if (!reader.Start(error)) _exit(1);
         if (!reader.OpenWorkspace(root.string(), "Bank", error)) _exit(2);
@@ -122,6 +128,7 @@ TEST_F(WorkspaceTest, AWorkspaceTheUserMayNotWriteOpensReadOnly) {
     int status = 0;
     waitpid(child, &status, 0);
     for (const fs::path& folder : {root, workspace}) fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
+    fs::remove_all(dataCopy);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     EXPECT_FALSE(fs::exists(workspace / "Options.WorkSpace.xml"));
     EXPECT_EQ(ReadFile(root / "Bank.zvp"), zvp);
