@@ -854,6 +854,7 @@ int RunVerify(const VerifyRequest& request) {
     // The starter loads its libraries while this process opens the workspace.
     WorkerStarter starter;
     starter.Start(request);
+    Repository::SetUpProcess();
     auto repository = OpenWorkspace(request.workspace, Repository::Access::Write);
     if (!repository) return 2;
     repository->PrepareGroups();  // before the workers take the descriptors

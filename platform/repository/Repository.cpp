@@ -596,6 +596,8 @@ void CheckTables(sqlite3* db, TablesPresent present) {
 
 }  // namespace
 
+void Repository::SetUpProcess() { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
+
 std::unique_ptr<Repository> Repository::Open(const std::string& path, const RepositoryModel& model, std::string& error,
                                              Access access) {
     // A repository object, its connection and its statements are used by one

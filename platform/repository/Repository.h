@@ -69,6 +69,12 @@ struct ProgramWrite {
 
 class REPOSITORY_API Repository {
 public:
+    // For a process that writes many rows, called before its threads and its
+    // first SQLite call: SQLite's allocator then keeps no statistics, whose
+    // process-wide lock the writer otherwise takes at every allocation
+    // (nothing here reads them). Called later, it changes nothing.
+    static void SetUpProcess();
+
     enum class Access { Write, Read };
     // Opens the database file: for writing creates it and its tables when
     // missing; for reading creates and changes nothing. Null with `error` set
