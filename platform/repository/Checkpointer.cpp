@@ -15,25 +15,28 @@ constexpr int kLogBoundPages = 4 * kCheckpointPages;
 }  // namespace
 
 Checkpointer::Checkpointer(sqlite3* writer) : writer_(writer) {
-    const char* path = sqlite3_db_filename(writer, "main");
-    if (!path || !*path ||
-        sqlite3_open_v2(path, &own_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
-        sqlite3_close(own_);
-        own_ = nullptr;
-        return;
-    }
-    // A read opens the connection's view of the log, which a checkpoint needs.
-    sqlite3_exec(own_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
-    try {
-        thread_ = std::thread([this] { Loop(); });
-    } catch (const std::system_error&) {
-        // No thread to spare (the process limit is reached, by the workers
-        // say): the writer keeps SQLite's own checkpoints.
+    if (!Start()) {
+        // The writer keeps SQLite's own checkpoints.
         sqlite3_close(own_);
         own_ = nullptr;
         return;
     }
     sqlite3_wal_hook(writer_, &Checkpointer::AfterCommit, this);
+}
+
+bool Checkpointer::Start() {
+    const char* path = sqlite3_db_filename(writer_, "main");
+    if (!path || !*path ||
+        sqlite3_open_v2(path, &own_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return false;
+    // A read opens the connection's view of the log, which a checkpoint needs.
+    sqlite3_exec(own_, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+    try {
+        thread_ = std::thread([this] { Loop(); });
+    } catch (const std::system_error&) {
+        return false;  // no thread to spare (the process limit is reached, by the workers say)
+    }
+    return true;
 }
 
 Checkpointer::~Checkpointer() {

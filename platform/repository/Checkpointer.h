@@ -16,7 +16,7 @@ struct sqlite3;
 class Checkpointer {
 public:
     // Takes over the automatic checkpoints of `writer` (in WAL mode); nothing
-    // is taken over when a second connection cannot be opened.
+    // is taken over when a second connection or its thread cannot be had.
     explicit Checkpointer(sqlite3* writer);
     // Stops the thread and gives the writer its automatic checkpoints back.
     ~Checkpointer();
@@ -24,6 +24,8 @@ public:
     Checkpointer& operator=(const Checkpointer&) = delete;
 
 private:
+    // Opens the second connection and starts the thread; false when either fails.
+    bool Start();
     static int AfterCommit(void* self, sqlite3* writer, const char* database, int pages);
     void Loop();
 
