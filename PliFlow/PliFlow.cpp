@@ -1,5 +1,6 @@
 #include "PliFlow/PliFlow.h"
 
+#include "PliFlow/StructQueries.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "VAZ/Nodes/TypeRefPList.h"
 #include "baselib/ErrorTable.h"
@@ -334,7 +335,7 @@ String Unquoted(const String& text) {
     return n >= 2 && text[0] == u'\'' && text[n - 1] == u'\'' ? text.Substr(1, n - 2) : text;
 }
 
-long TypeSize(CType* type, int depth = 0);
+long TypeSize(CType* type, int depth = 0, const CpliDeclare* declaration = nullptr);
 
 // Whether the members of a dimensioned structure carry its dimensions in
 // their own types (as typing gives them): then the members' sizes already
@@ -345,8 +346,8 @@ bool MembersCarryDimensions(CType* item) {
     return first && NodeIf<CpliArray>(first->GetItem().Get());
 }
 
-long ArraySize(CpliArray& array, int depth) {
-    if (MembersCarryDimensions(array.Item.Get())) return TypeSize(array.Item.Get(), depth + 1);
+long ArraySize(CpliArray& array, int depth, const CpliDeclare* declaration) {
+    if (MembersCarryDimensions(array.Item.Get())) return TypeSize(array.Item.Get(), depth + 1, declaration);
     long count = 1;
     for (TypeRefPEntry* d = array.Dims ? array.Dims->First() : nullptr; d; d = d->next) {
         auto* dim = NodeIf<CpliDim>(d->GetItem().Get());
@@ -355,29 +356,50 @@ long ArraySize(CpliArray& array, int depth) {
         if (upper < lower) return 0;
         count *= upper - lower + 1;
     }
-    return count * TypeSize(array.Item.Get(), depth + 1);
+    return count * TypeSize(array.Item.Get(), depth + 1, declaration);
 }
 
-long TypeSize(CType* type, int depth) {
+// The member declarations of a structure declaration, in order, when they
+// pair one to one with the fields of its type; empty otherwise.
+std::vector<const CpliDeclare*> MembersOf(const CpliDeclare* declaration, const TypeRefPList& fields) {
+    std::vector<const CpliDeclare*> members;
+    CpliStructureConstructor* structure = declaration ? StructureOfDeclaration(declaration) : nullptr;
+    for (CSeqIterator it(structure ? structure->GetFields() : nullptr); it; ++it)
+        if (auto* member = NodeIf<CpliDeclare>(*it)) members.push_back(member);
+    std::size_t count = 0;
+    for (TypeRefPEntry* f = fields.First(); f; f = f->next) ++count;
+    if (members.size() != count) members.clear();
+    return members;
+}
+
+// A structure's members follow one another; a union's share its start, so
+// it is as large as its largest member.
+long StructureSize(CpliStructure& structure, int depth, const CpliDeclare* declaration) {
+    if (!structure.Fields) return 0;
+    const std::vector<const CpliDeclare*> members = MembersOf(declaration, *structure.Fields);
+    const bool isUnion = declaration && declaration->isunion;
+    long size = 0;
+    std::size_t index = 0;
+    for (TypeRefPEntry* f = structure.Fields->First(); f; f = f->next, ++index) {
+        const long field = TypeSize(f->GetItem().Get(), depth + 1, members.empty() ? nullptr : members[index]);
+        if (field == 0) return 0;
+        size = isUnion ? std::max(size, field) : size + field;
+    }
+    return size;
+}
+
+long TypeSize(CType* type, int depth, const CpliDeclare* declaration) {
     if (!type || depth > 64) return 0;
     if (auto* a = NodeIf<CpliArithmetic>(type)) return ArithmeticSize(*a);
     if (auto* s = NodeIf<CpliString>(type)) return StringSize(*s);
     if (auto* p = NodeIf<CpliPicture>(type)) return PictureSize(Unquoted(String(p->Repr)));
-    if (auto* array = NodeIf<CpliArray>(type)) return ArraySize(*array, depth);
-    if (auto* structure = NodeIf<CpliStructure>(type)) {
-        long size = 0;
-        for (TypeRefPEntry* f = structure->Fields ? structure->Fields->First() : nullptr; f; f = f->next) {
-            const long field = TypeSize(f->GetItem().Get(), depth + 1);
-            if (field == 0) return 0;
-            size += field;
-        }
-        return size;
-    }
+    if (auto* array = NodeIf<CpliArray>(type)) return ArraySize(*array, depth, declaration);
+    if (auto* structure = NodeIf<CpliStructure>(type)) return StructureSize(*structure, depth, declaration);
     if (auto* area = NodeIf<CpliArea>(type)) {
         const long size = IntOf(area->Size);
         return size < 0 ? 0 : size + kAreaOverhead;
     }
-    if (auto* date = NodeIf<CpliDate>(type)) return TypeSize(date->Type.Get(), depth + 1);
+    if (auto* date = NodeIf<CpliDate>(type)) return TypeSize(date->Type.Get(), depth + 1, declaration);
     if (NodeIf<CpliPointer>(type) || NodeIf<CpliOffset>(type) || NodeIf<CpliHandleType>(type))
         return kPointerSize;
     if (NodeIf<CpliEntryType>(type) || NodeIf<CpliLabelType>(type)) return kEntrySize;
@@ -526,7 +548,7 @@ long GetSize(const CNode* node) {
     // A constant is as large as a value of its type.
     if (const auto* constant = NodeIf<CpliConst>(node)) return TypeSize(constant->ExprType.Get());
     CpliDeclare* declare = DeclarationOfNode(node);
-    return declare ? TypeSize(declare->Type.Get()) : 0;
+    return declare ? TypeSize(declare->Type.Get(), 0, declare) : 0;
 }
 
 long GetTypeSize(CType* type) { return TypeSize(type); }

@@ -2,53 +2,13 @@
 
 #include "baselib/UnitHash.h"
 
-#include <cstdint>
-
 namespace {
-
-// One step of the bucket hash: add the byte, taken signed, and rotate the
-// low 8 bits of the sum left by 3.
-int HashStep(int h, unsigned char byte) {
-    const int t = h + static_cast<signed char>(byte);
-    return ((t & 0xE0) >> 5) | ((t & 0x1F) << 3);
-}
-
-// Hashes the UTF-8 form of the name without building it: names are hashed
-// for every identifier of a program.
-int HashUtf8(const char16_t* text) {
-    int h = 0;
-    for (const char16_t* p = text; *p; ++p) {
-        char32_t c = *p;
-        if (c >= 0xD800 && c < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        }
-        if (c < 0x80) {
-            h = HashStep(h, static_cast<unsigned char>(c));
-        } else if (c < 0x800) {
-            h = HashStep(h, static_cast<unsigned char>(0xC0 | (c >> 6)));
-            h = HashStep(h, static_cast<unsigned char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            h = HashStep(h, static_cast<unsigned char>(0xE0 | (c >> 12)));
-            h = HashStep(h, static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
-            h = HashStep(h, static_cast<unsigned char>(0x80 | (c & 0x3F)));
-        } else {
-            h = HashStep(h, static_cast<unsigned char>(0xF0 | (c >> 18)));
-            h = HashStep(h, static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F)));
-            h = HashStep(h, static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F)));
-            h = HashStep(h, static_cast<unsigned char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return h & 0xFF;
-}
 
 constexpr std::size_t kFirstIndexSlots = 64;
 
 }  // namespace
 
 NameHashTable::~NameHashTable() = default;
-
-int NameHashTable::Bucket(const String& name) { return HashUtf8(name.c_str()); }
 
 NameHashTable::Entry* NameHashTable::NewEntry() {
     if (Entry* reused = free_) {

@@ -58,10 +58,6 @@ public:
     // Drops every entry and returns to level 0.
     void Clear();
 
-    // The bucket of a name among 256: the bytes of its UTF-8 text, each taken
-    // signed, added and rotated left by 3 within 8 bits.
-    static int Bucket(const String& name);
-
 private:
     static std::u16string_view ViewOf(std::u16string_view name) { return name; }
     static std::u16string_view ViewOf(const String& name) { return name.view(); }

@@ -65,7 +65,10 @@ bool IsAssignmentTarget(CNode* node, bool report) {
         return true;
     if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) {
         if (IsPseudovariable(builtin->description)) return true;
-        if (report) ErrorTable->Error(node, msgNotPseudovariable, GetNameByNode(node, false));
+        // A name given arguments that is no builtin was reported where it
+        // was identified; its stand-in call is not reported again.
+        if (report && builtin->description != CpliBuiltinCall::NOT_BUILTIN)
+            ErrorTable->Error(node, msgNotPseudovariable, GetNameByNode(node, false));
         return false;
     }
     if (report && node) ErrorTable->Error(node, msgNotAssignable);

@@ -223,13 +223,17 @@ TEST_F(FlowDatabaseTest, PointersGivenAnAddressGetNoExternalStorage) {
 
 TEST_F(FlowDatabaseTest, TheLinearLayoutGivesOffsetsAndSizes) {
     Layout(R"(DCL A CHAR(4); DCL B CHAR(8); DCL 1 S, 2 X CHAR(20); DCL C CHAR(1);
-DCL 1 U UNION, 2 U1 CHAR(3), 2 U2 CHAR(5);
+DCL 1 U UNION, 2 U1 CHAR(3), 2 U2 CHAR(5); DCL E CHAR(1);
+DCL 1 N, 2 N1 CHAR(2), 2 NU UNION, 3 NU1 CHAR(4), 3 NU2 CHAR(6); DCL F CHAR(1);
 DCL D CHAR(2) DEFINED B POSITION(3);)");
     struct Expected {
         const char* name;
         unsigned offset, size;
     } const expected[] = {{"A", 0, 4}, {"B", 4, 8}, {"S", 12, 20}, {"X", 12, 20}, {"C", 32, 1},
-                          {"U", 33, 8}, {"U1", 33, 3}, {"U2", 33, 5}, {"D", 6, 2}};
+                          // A union is as large as its largest member, also within a structure.
+                          {"U", 33, 5}, {"U1", 33, 3}, {"U2", 33, 5}, {"E", 38, 1}, {"N", 39, 8},
+                          {"N1", 39, 2}, {"NU", 41, 6}, {"NU1", 41, 4}, {"NU2", 41, 6}, {"F", 47, 1},
+                          {"D", 6, 2}};
     // Offsets from A's: the procedure's own entry constant comes first.
     ASSERT_NE(Declaration("A"), nullptr);
     const unsigned base = Declaration("A")->GetOffset();

@@ -22,14 +22,6 @@ namespace {
 int Tag(const NameHashTable::Entry* e) { return e ? static_cast<int>(reinterpret_cast<std::intptr_t>(e->value)) : 0; }
 void* Value(int tag) { return reinterpret_cast<void*>(static_cast<std::intptr_t>(tag)); }
 
-TEST(PliParseNameHashTable, BucketHash) {
-    const struct {
-        const char* name;
-        int bucket;
-    } cases[] = {{"", 0}, {"A", 10}, {"AB", 98}, {"\xC3\xA9", 62}};
-    for (const auto& c : cases) EXPECT_EQ(NameHashTable::Bucket(String(c.name)), c.bucket) << c.name;
-}
-
 TEST(PliParseNameHashTable, LevelsHideAndClose) {
     NameHashTable table;
     table.OpenLevel();

@@ -231,6 +231,8 @@ TEST_F(TypesCast, Assignments) {
         {"DCL P POINTER;", "P = 'ABC';", "'ABC'", "CHAR(3)", {5012}},
         {"DCL S CHAR(8);", "SUBSTR(S,1,2) = 'AB';", "cast<CHAR(8) VARYING>('AB')", "", {}},
         {"DCL X FLOAT;", "SQRT(X) = 1;", "1", "", {5094}},
+        // The scalar given arguments is reported once, not again as a target.
+        {"DCL SC FIXED BIN(15);", "SC(1) = 2;", "", "", {5072}},
         {"DCL E ENTRY RETURNS(FIXED BIN(31)); DCL X FIXED BIN(31);", "X = E;", "call(Var(E);)", "FIXED BIN(31)",
          {5078}},
         {"DCL (E, P) ENTRY RETURNS(FIXED BIN(31)) VARIABLE;", "P = E;", "Var(E)", "ENTRY", {}},

@@ -49,9 +49,11 @@ generator('CpliDisplay',
 
 generator('CpliFileDescr', custom=True)
 
-# The format list is always bracketed, even when missing or empty.
+# The format list is always bracketed, even when missing or empty. No rule
+# rewrites a FORMAT statement, so it never stands for an original form.
 generator('CpliFormat',
-          *statement(kw('FORMAT', 'Key'), text('('), lst('FormatList', omitted=True), text(')')))
+          *statement(kw('FORMAT', 'Key'), text('('), lst('FormatList', omitted=True), text(')'),
+                     prosynthesis=False))
 
 # Format items: the letter, then the live parameters (P's picture without
 # brackets). Written by hand.
