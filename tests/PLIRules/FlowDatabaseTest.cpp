@@ -224,7 +224,8 @@ TEST_F(FlowDatabaseTest, PointersGivenAnAddressGetNoExternalStorage) {
 TEST_F(FlowDatabaseTest, TheLinearLayoutGivesOffsetsAndSizes) {
     Layout(R"(DCL A CHAR(4); DCL B CHAR(8); DCL 1 S, 2 X CHAR(20); DCL C CHAR(1);
 DCL 1 U UNION, 2 U1 CHAR(3), 2 U2 CHAR(5); DCL E CHAR(1);
-DCL 1 N, 2 N1 CHAR(2), 2 NU UNION, 3 NU1 CHAR(4), 3 NU2 CHAR(6); DCL F CHAR(1);
+DCL 1 N, 2 N1 CHAR(2), 2 NU UNION, 3 NU1 CHAR(4), 3 NU2 CHAR(6);
+DCL F CHAR(1);
 DCL D CHAR(2) DEFINED B POSITION(3);)");
     struct Expected {
         const char* name;
