@@ -465,14 +465,20 @@ void OutputFile::NoteWriteFailure() {
     if (!writeError_) writeError_ = errno ? errno : EIO;
 }
 
-bool OutputFile::Close() {
-    if (!file_) return false;
+// Flushes and closes the stream; the first failure of any write, the flush
+// or the close (0 for none).
+int OutputFile::CloseStream() {
     std::FILE* file = std::exchange(file_, nullptr);
     int error = writeError_;
     if (std::fflush(file) != 0 && !error) error = errno;
     if (std::ferror(file) && !error) error = EIO;
     if (std::fclose(file) != 0 && !error) error = errno;
-    if (error) {
+    return error;
+}
+
+bool OutputFile::Close() {
+    if (!file_) return false;
+    if (const int error = CloseStream()) {
         Fail(target_, error);
         Discard();
         return false;
@@ -506,12 +512,7 @@ bool OutputFile::Commit() {
         return Place(0);
     }
     if (!file_) return false;
-    std::FILE* file = std::exchange(file_, nullptr);
-    int error = writeError_;
-    if (std::fflush(file) != 0 && !error) error = errno;
-    if (std::ferror(file) && !error) error = EIO;
-    if (std::fclose(file) != 0 && !error) error = errno;
-    return Place(error);
+    return Place(CloseStream());
 }
 
 // Renames the temporary file over the target unless `error` (of its writing)

@@ -86,6 +86,7 @@ public:
 private:
     void Fail(const std::string& path, int error);
     void Refuse(int message, const String& name, const char* why);
+    int CloseStream();
     bool ReopenFolder();
     bool Place(int error);
     // Refuses a target that is not a regular file or is read by the run.
