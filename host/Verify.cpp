@@ -33,6 +33,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <system_error>
@@ -835,15 +836,16 @@ constexpr auto kGroupPatience = std::chrono::milliseconds(100);
 // written) and closed (a group of 64 holds no descriptors), renamed over the
 // model only once the commit holding the records has returned, and dropped
 // when they were not written. So a failed write leaves model and records
-// both as they were.
+// both as they were. A source now without a model (it no longer parses
+// cleanly) loses the model of its earlier run with the commit of its records.
 class ModelOutput {
 public:
     // False, with the reason in `failure`, when the model cannot be written.
     bool Prepare(const std::string& source, const std::string& bytes) {
+        path_ = ModelPath(NormalProjectPath(String(source)).ToConstChar());
         if (bytes.empty()) return true;  // no model: the records name the source
         file_ = std::make_unique<OutputFile>();
-        const std::string path = ModelPath(NormalProjectPath(String(source)).ToConstChar());
-        if (file_->Open(cfg->GetProjectPath().ToConstChar(), String(path), true)) {
+        if (file_->Open(cfg->GetProjectPath().ToConstChar(), String(path_), true)) {
             file_->Write(bytes.data(), bytes.size());
             if (file_->Close()) return true;
         }
@@ -853,7 +855,10 @@ public:
     }
     // Into place when the records were written, else dropped.
     void Finish(bool recordsWritten) {
-        if (!file_) return;
+        if (!file_) {
+            if (recordsWritten && !path_.empty()) RemoveEarlierModel();
+            return;
+        }
         if (!recordsWritten) file_->Discard();
         else if (!file_->Commit()) failure_ = file_->Failure();
         file_.reset();
@@ -861,6 +866,15 @@ public:
     const std::string& Failure() const { return failure_; }
 
 private:
+    void RemoveEarlierModel() {
+        std::error_code ec;
+        const std::filesystem::path model = std::filesystem::path(cfg->GetProjectPath().ToConstChar()) / path_;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(model, ec)) &&
+            !std::filesystem::remove(model, ec) && ec)
+            failure_ = model.string() + ": " + ec.message();
+    }
+
+    std::string path_;
     std::unique_ptr<OutputFile> file_;
     std::string failure_;
 };

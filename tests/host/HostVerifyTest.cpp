@@ -572,6 +572,19 @@ TEST_F(HostVerify, ASourceOfALongNameHasItsModel) {
     EXPECT_TRUE(std::filesystem::is_regular_file(project / "Models" / (source + ".tree")));
 }
 
+// A source that no longer parses cleanly keeps no model of its earlier run
+// beside its new records.
+TEST_F(HostVerify, ASourceTurnedBadLosesItsEarlierModel) {
+    WriteFile(project / "B.pli", " B: PROC;\n   DCL N FIXED BIN;\n   N = 1;\n END B;\n");
+    ASSERT_EQ(Verify({"B.pli"}).code, 0);
+    const auto model = project / "Models" / "B.pli.tree";
+    ASSERT_TRUE(std::filesystem::is_regular_file(model));
+    WriteFile(project / "B.pli", " B: PROC;\n   N = = 1;\n END B;\n");
+    const HostRun run = Verify({"B.pli"});
+    EXPECT_NE(run.out.find("status bad"), std::string::npos) << run.out << run.err;
+    EXPECT_FALSE(std::filesystem::exists(model));
+}
+
 // The workspace's open failures say what happened: a full disk or no
 // descriptor left is no damaged repository.
 TEST_F(HostVerify, AWorkspaceThatCannotBeOpenedSaysWhy) {
