@@ -83,6 +83,12 @@ std::string ConditionKey(const CNode* node) {
     return key;
 }
 
+// Whether two DO statements are specifications of one DO (the model makes
+// a DO of each, written as one).
+bool OneDo(const CpliDo* a, const CpliDo* b) {
+    return a && b && a->GetProsynthesis() && a->GetProsynthesis() == b->GetProsynthesis();
+}
+
 bool Contains(const CSequence* body, const CNode* target) {
     for (CSeqIterator it(body); it; ++it)
         if (*it == target) return true;
@@ -120,6 +126,7 @@ Interpreter::Interpreter(std::vector<Source> sources, long long budget)
     statements_[mark(CpliOn::ClassMark())] = &Interpreter::On;
     statements_[mark(CpliSignal::ClassMark())] = &Interpreter::Signal;
     statements_[mark(CpliRevert::ClassMark())] = &Interpreter::Revert;
+    statements_[mark(CpliDisplay::ClassMark())] = &Interpreter::Display;
 
     expressions_[mark(CpliConst::ClassMark())] = &Interpreter::Constant;
     expressions_[mark(CpliVar::ClassMark())] = &Interpreter::Variable;
@@ -145,6 +152,7 @@ Interpreter::Interpreter(std::vector<Source> sources, long long budget)
                 if (auto* entry = As<CpliEntry>(*it))
                     externalEntries_.emplace(Upper(entry->GetEntryName().view()), entry);
         }
+        IndexProcedures(block, k);
     }
 }
 
@@ -157,6 +165,17 @@ void Interpreter::IndexBlock(const CpliBlock* block, std::size_t program) {
     if (NodeRefPList* blocks = block->GetSubBlocks())
         for (NodeRefPEntry* e = blocks->First(); e; e = e->Next())
             if (auto* inner = NodeIf<CpliBlock>(e->GetItem())) IndexBlock(inner, program);
+}
+
+void Interpreter::IndexProcedures(const CpliBlock* block, std::size_t program) {
+    for (NodeRefPEntry* e = block->GetSubBlocks() ? block->GetSubBlocks()->First() : nullptr; e; e = e->Next()) {
+        auto* inner = NodeIf<CpliBlock>(e->GetItem());
+        if (!inner) continue;
+        if (auto* procedure = As<CpliProcedure>(inner))
+            if (const CpliEntry* entry = procedure->GetMainEntry())
+                internalEntries_.emplace(std::make_pair(program, Upper(entry->GetEntryName().view())), entry);
+        IndexProcedures(inner, program);
+    }
 }
 
 void Interpreter::IndexLabels(const CNode* node, int depth) {
@@ -234,7 +253,11 @@ void Interpreter::Prepare(Frame& frame) {
             declare->storage == CpliVarDeclare::sCONTROLLED || declare->storage == CpliVarDeclare::sPARAMETER)
             continue;  // made at their first reference
         Binding binding;
-        binding.shape = MakeShape(declare, frame, nullptr);
+        try {
+            binding.shape = MakeShape(declare, frame, nullptr);
+        } catch (const Unsupported&) {
+            continue;  // a FILE, AREA or EVENT variable: its references are outside the subset
+        }
         if (declare->storage == CpliVarDeclare::sBASED) {
             binding.based = true;
         } else if (declare->storage == CpliVarDeclare::sDEFINED) {
@@ -506,8 +529,11 @@ Flow Interpreter::Exec(const CNode* statement, Frame& frame) {
     } catch (const GotoOut& out) {
         return out.flow;
     } catch (const Unsupported& fault) {
-        throw Outside(Where(statement, frame) + ": " + fault.what() + " in: " +
-                      const_cast<CNode*>(statement)->Info().ToConstChar());
+        std::string summary = const_cast<CNode*>(statement)->Info().ToConstChar();
+        std::replace(summary.begin(), summary.end(), '\n', ' ');
+        summary.erase(std::unique(summary.begin(), summary.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                      summary.end());
+        throw Outside(Where(statement, frame) + ": " + fault.what() + " in: " + summary);
     }
 }
 
@@ -522,9 +548,9 @@ Flow Interpreter::ExecBody(const CSequence* body, Frame& frame) {
                 if (statement != resume) continue;
                 resume = nullptr;
             }
-            if (leftGroup) {  // the further specifications of a DO left by LEAVE
+            if (leftGroup) {  // the further specifications of a DO left by LEAVE share its statements
                 auto* group = As<CpliDo>(statement);
-                if (group && group->GetBody() == leftGroup) continue;
+                if (group && OneDo(group, As<CpliDo>(leftGroup))) continue;
                 leftGroup = nullptr;
             }
             const Flow flow = Exec(statement, frame);
@@ -599,7 +625,7 @@ Flow Interpreter::If(const CpliStatement* statement, Frame& frame) {
 Flow Interpreter::Do(const CpliStatement* statement, Frame& frame) {
     auto* group = static_cast<const CpliDo*>(statement);
     const Flow flow = Iterations(group, frame);
-    if (flow.kind == Flow::Leave && (!flow.target || flow.target == group)) return Flow{Flow::LeftGroup, group->GetBody()};
+    if (flow.kind == Flow::Leave && (!flow.target || flow.target == group)) return Flow{Flow::LeftGroup, group};
     return flow;
 }
 
@@ -794,6 +820,16 @@ Flow Interpreter::Signal(const CpliStatement* statement, Frame& frame) {
 
 // ------------------------------------------------------------ PUT
 
+// DISPLAY writes its message on a line of its own.
+Flow Interpreter::Display(const CpliStatement* statement, Frame& frame) {
+    auto* display = static_cast<const CpliDisplay*>(statement);
+    if (display->GetReply() || display->GetEvent()) throw Unsupported("DISPLAY with REPLY");
+    out_.Skip(1);
+    out_.Text(Convert(Eval(display->GetMessage(), frame), Scalar{Scalar::Char}).text);
+    out_.Skip(1);
+    return {};
+}
+
 Flow Interpreter::Put(const CpliStatement* statement, Frame& frame) {
     auto* put = static_cast<const CpliPut*>(statement);
     if (put->GetStringClause()) throw Unsupported("PUT STRING");
@@ -965,11 +1001,13 @@ Value Interpreter::FunctionCall(const CNode* node, Frame& frame) {
 
 Interpreter::EntryValue Interpreter::EntryConstant(const CpliDeclare* declare, Frame& frame) {
     const CpliEntry* entry = As<CpliEntry>(As<CpliControlDeclare>(declare)->GetImplementation());
-    if (!entry) {
-        auto found = externalEntries_.find(Upper(declare->Repr.view()));
-        if (found == externalEntries_.end())
-            throw Unsupported("the entry " + Upper(declare->Repr.view()) + ", which none of the files defines");
-        entry = found->second;
+    const std::string name = Upper(declare->Repr.view());
+    if (!entry) {  // an outermost entry of any file, else a procedure of this file so named
+        auto found = externalEntries_.find(name);
+        auto inner = internalEntries_.find(std::make_pair(frame.program, name));
+        if (found != externalEntries_.end()) entry = found->second;
+        else if (inner != internalEntries_.end()) entry = inner->second;
+        else throw Unsupported("the entry " + name + ", which none of the files defines");
     }
     const CpliProcedure* procedure = entry->GetProcedure();
     const CpliBlock* parent = procedure ? procedure->GetParent() : nullptr;
