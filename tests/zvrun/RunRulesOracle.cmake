@@ -34,21 +34,22 @@ set(known_failures
   slice:rules/slice-outermost/sl/T_S_38_2               # R2 the other program still calls Q_S
   slice:rules/slice-outermost/sl/T_S_Compl_19_2         # R2 Q_S_S defined by no output
   slice:rules/slice/sl/T_S_Compl_19_2                   # R2 P_S_S defined by no output
-  slice:generated/G1/sl/G1_41_2                         # R2 CALL E(V) of an entry value of P1
-  slice:generated/G1/sl/G1_58_2                         # R6 DEFINED W POSITION(3)
-  slice:generated/G2/sl/G2_40_2                         # R6 CONDITION OOPS as a parameter
-  slice:generated/G3/sl/G3_45_2                         # R6 CONDITION and DEFINED POSITION
-  slice:generated/G4/sl/G4_54_2                         # R2 CALL E(V) of an entry value
-  slice:generated/G4/sl/G4_72_2                         # R6 CONDITION OOPS as a parameter
-  slice:generated/G4/sl/G4_96_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
-  slice:generated/G5/sl/G5_32_2                         # R1, R4 IF P1(N) >= 6; P1(N) - P1(6)
-  slice:generated/G5/sl/G5_41_2                         # R2 CALL E(V) of an entry value
-  slice:generated/G5/sl/G5_57_2                         # R6 CONDITION OOPS as a parameter
-  slice:generated/G5/sl/G5_79_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
-  slice:generated/G6/sl/G6_30_2                         # R2 CALL E(V) of an entry value
-  slice:generated/G6/sl/G6_40_2                         # R6 CONDITION OOPS as a parameter
-  slice:generated/G6/sl/G6_49_2                         # R6 CONDITION OOPS as a parameter
-  slice:generated/G6/sl/G6_79_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
+  slice:generated/G1/sl/G1_42_2                         # R2 CALL E(V) of an entry value of P1
+  slice:generated/G1/sl/G1_59_2                         # R6 DEFINED W POSITION(3)
+  slice:generated/G2/sl/G2_41_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G2/sl/G2_60_2                         # R6 DEFINED W POSITION(3)
+  slice:generated/G3/sl/G3_46_2                         # R6 CONDITION and DEFINED POSITION
+  slice:generated/G4/sl/G4_55_2                         # R2 CALL E(V) of an entry value
+  slice:generated/G4/sl/G4_73_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G4/sl/G4_97_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
+  slice:generated/G5/sl/G5_33_2                         # R1, R4 IF P1(N) >= 6; P1(N) - P1(6)
+  slice:generated/G5/sl/G5_42_2                         # R2 CALL E(V) of an entry value
+  slice:generated/G5/sl/G5_58_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G5/sl/G5_80_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
+  slice:generated/G6/sl/G6_31_2                         # R2 CALL E(V) of an entry value
+  slice:generated/G6/sl/G6_41_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G6/sl/G6_50_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G6/sl/G6_80_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
 )
 
 set(faults)
@@ -141,6 +142,8 @@ function(compare dir folder run_name name what alone)
   if(NOT ran EQUAL 0 OR NOT printed STREQUAL expected_${key})
     set(failed TRUE)
   endif()
+  string(REPLACE ";" "," why "${why}")
+  string(REPLACE ";" "," printed "${printed}")
   if(entry IN_LIST known_failures)
     if(NOT failed)
       list(APPEND passed_known "${entry}")
@@ -226,6 +229,7 @@ foreach(pair ${folders})
       list(APPEND runnable ${name})
     else()
       string(STRIP "${why}" why)
+      string(REPLACE ";" "," why "${why}")
       list(APPEND skipped "${label}/${name} (exit ${ran}: ${why})")
     endif()
   endforeach()

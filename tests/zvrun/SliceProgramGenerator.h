@@ -5,7 +5,8 @@
 // SELECT subjects and WHEN tests, assignments with several calls, calls as
 // arguments, recursion, entry values and entry variables, a BASED variable
 // over ADDR of a global, a DEFINED global, a structure passed by reference,
-// GO TO, ON-units raised by SIGNAL, and prints its globals at the end. Every
+// a BASED variable over ADDR of a global in its declaration, GO TO,
+// ON-units raised by SIGNAL, and prints its globals at the end. Every
 // loop and recursion is bounded, so every program ends.
 #include <cstdint>
 #include <string>
@@ -33,6 +34,7 @@ public:
         Add("  DCL 1 S, 2 X FIXED DEC(7,2) INIT(1.5), 2 Y CHAR(4) INIT('Q');");
         Add("  DCL P POINTER;");
         Add("  DCL B FIXED BIN(31) BASED(P);");
+        Add("  DCL Y FIXED BIN(31) BASED(ADDR(M));");
         Add("  DCL E ENTRY(FIXED BIN(31)) VARIABLE;");
         Add("  DCL F BIT(1) INIT('1'B);");
         Add("  DCL (I, J) FIXED BIN(31);");
@@ -144,7 +146,13 @@ private:
                     Add("  A(" + std::to_string(1 + Pick(4)) + ") = " + Expression() + ";");
                 }
                 break;
-            case 4: Add(Pick(2) ? "  B = B + 1;" : "  D = SUBSTR('XYZW', " + std::to_string(1 + Pick(3)) + ", 2);"); break;
+            case 4: {
+                const int which = Pick(3);
+                Add(which == 0 ? "  B = B + 1;"
+                    : which == 1 ? "  Y = Y + 3;"
+                                 : "  D = SUBSTR('XYZW', " + std::to_string(1 + Pick(3)) + ", 2);");
+                break;
+            }
             case 5: Add(Pick(2) ? "  IF LENGTH(C) < 7 THEN C = C || D;" : "  F = ^F;"); break;
             case 6:
                 if (subroutine >= 0) {
