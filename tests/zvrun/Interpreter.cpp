@@ -39,8 +39,7 @@ const CpliDeclare* DeclareOf(const CNode* node) {
 const CpliVar* CollectSubscripts(const CNode* node, std::vector<const CNode*>& subscripts) {
     if (auto* var = As<CpliVar>(node)) return var;
     if (auto* of = As<CpliOf>(node)) {
-        const CpliVar* structure = CollectSubscripts(of->GetStruct(), subscripts);
-        (void)structure;
+        CollectSubscripts(of->GetStruct(), subscripts);  // its subscripts come first
         return CollectSubscripts(of->GetField(), subscripts);
     }
     if (auto* slice = As<CpliSlice>(node)) {
@@ -763,8 +762,7 @@ Flow Interpreter::Stop(const CpliStatement*, Frame&) { throw StopRun{}; }
 Flow Interpreter::Begin(const CpliStatement* statement, Frame& frame) {
     auto* block = static_cast<const CpliBlock*>(statement);
     if (As<CpliProcedure>(block)) return {};
-    auto parent = std::shared_ptr<Frame>(std::shared_ptr<Frame>{}, &frame);
-    std::shared_ptr<Frame> inner = Enter(block, parent, &frame);
+    std::shared_ptr<Frame> inner = Enter(block, frame.shared_from_this(), &frame);
     inner->program = frame.program;
     Prepare(*inner);
     Flow flow = ExecBody(block->GetBody(), *inner);
@@ -794,8 +792,7 @@ Flow Interpreter::RunOnUnit(const std::string& condition, Frame& frame, bool* ha
             if (unit.condition != condition) continue;
             *handled = true;
             if (!unit.unit) return {};
-            auto parent = std::shared_ptr<Frame>(std::shared_ptr<Frame>{}, f);
-            std::shared_ptr<Frame> inner = Enter(nullptr, parent, &frame);
+            std::shared_ptr<Frame> inner = Enter(nullptr, f->shared_from_this(), &frame);
             inner->program = f->program;
             Flow flow = Exec(unit.unit, *inner);
             if (flow.kind == Flow::Return) return {};
@@ -1019,7 +1016,7 @@ Interpreter::EntryValue Interpreter::EntryConstant(const CpliDeclare* declare, F
     } else {
         Frame* at = FrameOf(parent, frame);
         if (!at) throw Unsupported("a call of a procedure whose block is not active");
-        env = std::shared_ptr<Frame>(std::shared_ptr<Frame>{}, at);
+        env = at->shared_from_this();
     }
     return EntryValue{entry, env};
 }

@@ -59,8 +59,9 @@ struct OnUnit {
     const CpliStatement* unit = nullptr;
 };
 
-// An activation of a block.
-struct Frame {
+// An activation of a block; entry values keep the activation of their
+// procedure's block alive.
+struct Frame : std::enable_shared_from_this<Frame> {
     const CpliBlock* block = nullptr;
     std::shared_ptr<Frame> parent;  // the activation of the enclosing block
     Frame* caller = nullptr;        // the activation that called this one
