@@ -16,6 +16,7 @@
 # test fails; the files stay in WORK for a look.
 
 cmake_policy(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/RulesProjectFolder.cmake)
 
 # Stand for the characters of a source line that lists treat apart.
 string(ASCII 1 semicolon)
@@ -215,22 +216,7 @@ set(all_outputs)
 foreach(folder ${folders})
   string(MAKE_C_IDENTIFIER "${folder}" slot)
   set(dir ${WORK}/${slot})
-  file(COPY ${FIXTURES}/${folder}/ DESTINATION ${dir})
-  file(GLOB names RELATIVE ${dir} ${dir}/*.pli)
-  list(SORT names)
-  set(settings)
-  foreach(name ${names})
-    get_filename_component(base ${name} NAME_WLE)
-    if(EXISTS ${dir}/${base}.settings)
-      file(STRINGS ${dir}/${base}.settings lines)
-      foreach(setting ${lines})
-        list(APPEND settings --set ${setting})
-      endforeach()
-    endif()
-  endforeach()
-  # A member beside its program is found there; the outputs, written in
-  # folders below, find it through the project folder.
-  list(APPEND settings --set IncludeDirectories=include,.)
+  copy_project_folder(${FIXTURES}/${folder} ${dir})
   parse_all(${dir} ${names})
   set(clean)
   foreach(name ${names})

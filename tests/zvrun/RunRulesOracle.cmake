@@ -13,6 +13,7 @@
 # files stay in WORK.
 
 cmake_policy(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesProjectFolder.cmake)
 
 # Known failures, as "RUN:FOLDER/PROGRAM", a slice as "slice:FOLDER/sl/PROGRAM_LINE_COLUMN"
 # (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
@@ -188,20 +189,7 @@ foreach(pair ${folders})
   list(GET pair 1 label)
   string(MAKE_C_IDENTIFIER "${label}" slot)
   set(dir ${WORK}/${slot})
-  file(COPY ${root}/${label}/ DESTINATION ${dir})
-  file(GLOB names RELATIVE ${dir} ${dir}/*.pli)
-  list(SORT names)
-  set(settings)
-  foreach(name ${names})
-    get_filename_component(base ${name} NAME_WLE)
-    if(EXISTS ${dir}/${base}.settings)
-      file(STRINGS ${dir}/${base}.settings lines)
-      foreach(setting ${lines})
-        list(APPEND settings --set ${setting})
-      endforeach()
-    endif()
-  endforeach()
-  list(APPEND settings --set IncludeDirectories=include,.)
+  copy_project_folder(${root}/${label} ${dir})
   # The clean programs: status good and no message of error severity.
   set(clean)
   zv(${dir} ${settings} parse ${names})

@@ -8,13 +8,15 @@
 // a BASED variable over ADDR of a global in its declaration, GO TO,
 // ON-units raised by SIGNAL, and prints its globals at the end. Every
 // loop and recursion is bounded, so every program ends.
+#include "support/SplitMix.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class SliceProgramGenerator {
 public:
-    explicit SliceProgramGenerator(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 7), seed_(seed) {}
+    explicit SliceProgramGenerator(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 7), seed_(seed) {}
 
     // The program's name (the main procedure's): "G" and the seed.
     std::string Name() const { return "G" + std::to_string(seed_); }
@@ -76,20 +78,14 @@ private:
         bool function = false;
     };
 
-    std::uint64_t state_;
+    SplitMix random_;
     std::uint64_t seed_;
     std::vector<std::string> lines_;
     std::vector<Kind> procedures_;
     Scope scope_;
     int labels_ = 0;
 
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Pick(int n) { return int(Next() % std::uint64_t(n)); }
+    int Pick(int n) { return random_.Pick(n); }
     void Add(const std::string& line) { lines_.push_back(line); }
 
     static std::string ProcName(int k) { return "P" + std::to_string(k + 1); }
