@@ -510,6 +510,24 @@ void Interpreter::Leaves(const Shape& shape, Address at, std::vector<std::pair<A
     }
 }
 
+// The scalars of an aggregate reference in storage order: an element of an
+// array of structures is one structure, a whole array all its elements.
+std::vector<std::pair<Address, const Shape*>> Interpreter::LeavesOf(const Ref& ref) {
+    std::vector<std::pair<Address, const Shape*>> leaves;
+    if (!ref.element) {
+        Leaves(*ref.shape, ref.address, leaves);
+        return leaves;
+    }
+    const std::unique_ptr<Shape> element = ref.shape->Clone();
+    element->dims.clear();
+    Leaves(*element, ref.address, leaves);
+    // The leaves of the copy stand for those of the reference's own shape.
+    std::vector<std::pair<Address, const Shape*>> own;
+    Leaves(*ref.shape, ref.address, own);
+    for (std::size_t k = 0; k < leaves.size(); ++k) leaves[k].second = own[k].second;
+    return leaves;
+}
+
 // ------------------------------------------------------------ statements
 
 std::string Interpreter::Where(const CNode* node, const Frame& frame) const {
@@ -590,19 +608,13 @@ void Interpreter::Assign(const Ref& target, const CNode* source, Frame& frame) {
         memory_.Store(target.address, target.shape->scalar, Eval(source, frame));
         return;
     }
-    std::vector<std::pair<Address, const Shape*>> into;
-    const std::unique_ptr<Shape> element = target.shape->Clone();
-    if (target.element) element->dims.clear();
-    Leaves(*element, target.address, into);
+    const std::vector<std::pair<Address, const Shape*>> into = LeavesOf(target);
     const CNode* from = source;
     while (As<CpliCast>(from)) from = As<CpliCast>(from)->GetSource();
     if (IsStorageReference(from)) {
         const Ref whole = Resolve(from, frame);
         if (!whole.element || whole.shape->IsStructure()) {
-            std::vector<std::pair<Address, const Shape*>> leaves;
-            const std::unique_ptr<Shape> sourceShape = whole.shape->Clone();
-            if (whole.element) sourceShape->dims.clear();
-            Leaves(*sourceShape, whole.address, leaves);
+            const std::vector<std::pair<Address, const Shape*>> leaves = LeavesOf(whole);
             if (leaves.size() != into.size()) throw Unsupported("an aggregate assigned from one of another shape");
             std::vector<Value> values;
             for (const auto& [at, leaf] : leaves) values.push_back(memory_.Load(at, leaf->scalar));
@@ -849,11 +861,7 @@ void Interpreter::PutItem(const CNode* item, Frame& frame) {
     if (IsStorageReference(item)) {
         const Ref ref = Resolve(item, frame);
         if (!ref.element || ref.shape->IsStructure()) {
-            std::vector<std::pair<Address, const Shape*>> leaves;
-            const std::unique_ptr<Shape> shape = ref.shape->Clone();
-            if (ref.element) shape->dims.clear();
-            Leaves(*shape, ref.address, leaves);
-            for (const auto& [at, leaf] : leaves) out_.ListItem(ListText(memory_.Load(at, leaf->scalar)));
+            for (const auto& [at, leaf] : LeavesOf(ref)) out_.ListItem(ListText(memory_.Load(at, leaf->scalar)));
             return;
         }
     }

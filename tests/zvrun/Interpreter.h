@@ -152,6 +152,7 @@ private:
     // Assignments of scalars and aggregates.
     void Assign(const Ref& target, const CNode* source, Frame& frame);
     void Leaves(const Shape& shape, Address at, std::vector<std::pair<Address, const Shape*>>& out) const;
+    std::vector<std::pair<Address, const Shape*>> LeavesOf(const Ref& ref);
     void PutItem(const CNode* item, Frame& frame);
     void PutEdit(const CpliStatement* put, Frame& frame);
 
