@@ -16,7 +16,7 @@
 # test fails; the files stay in WORK for a look.
 
 cmake_policy(VERSION 3.20)
-include(${CMAKE_CURRENT_LIST_DIR}/RulesProjectFolder.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/RulesSupport.cmake)
 
 # Stand for the characters of a source line that lists treat apart.
 string(ASCII 1 semicolon)
@@ -33,20 +33,6 @@ set(word "[A-Za-z0-9_#@$]")
 set(faults)
 set(passed_known)
 
-# zv(DIR ARGS...): zvanalyze in the project DIR; rc and out in the caller's scope.
-function(zv dir)
-  execute_process(COMMAND ${COMMAND} --project ${dir} ${ARGN} OUTPUT_VARIABLE o ERROR_VARIABLE e
-                  RESULT_VARIABLE code TIMEOUT 120)
-  set(rc "${code}" PARENT_SCOPE)
-  string(REPLACE ";" "," o "${o}${e}")
-  set(out "${o}" PARENT_SCOPE)
-endfunction()
-
-function(fault text)
-  string(REPLACE ";" "," text "${text}")
-  list(APPEND faults "${text}")
-  set(faults "${faults}" PARENT_SCOPE)
-endfunction()
 
 # The messages (their numbers) and the status of each program parsed in one
 # run of `parse PROGRAM...` (with the folder's settings): messages_<key> and

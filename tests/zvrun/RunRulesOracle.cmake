@@ -13,7 +13,7 @@
 # files stay in WORK.
 
 cmake_policy(VERSION 3.20)
-include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesProjectFolder.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 
 # Known failures, as "RUN:FOLDER/PROGRAM", a slice as "slice:FOLDER/sl/PROGRAM_LINE_COLUMN"
 # (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
@@ -57,19 +57,6 @@ set(faults)
 set(passed_known)
 set(skipped)
 set(compared 0)
-
-function(fault text)
-  list(APPEND faults "${text}")
-  set(faults "${faults}" PARENT_SCOPE)
-endfunction()
-
-# zv(DIR ARGS...): zvanalyze in the project DIR; rc and out in the caller's scope.
-function(zv dir)
-  execute_process(COMMAND ${COMMAND} --project ${dir} ${ARGN} OUTPUT_VARIABLE o ERROR_VARIABLE e
-                  RESULT_VARIABLE code TIMEOUT 120)
-  set(rc "${code}" PARENT_SCOPE)
-  set(out "${o}${e}" PARENT_SCOPE)
-endfunction()
 
 # run(DIR FILE...): zvrun in the project DIR; ran (exit code), printed and
 # why (its message) in the caller's scope.
