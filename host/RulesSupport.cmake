@@ -16,6 +16,23 @@ function(fault text)
   set(faults "${faults}" PARENT_SCOPE)
 endfunction()
 
+# output_owner(LEAF RESULT PROGRAM...): the program an output's file name
+# LEAF comes from, the longest base name of the PROGRAMs it starts with
+# (followed by "_"); empty when none.
+function(output_owner leaf result)
+  set(owner "")
+  foreach(program ${ARGN})
+    get_filename_component(base ${program} NAME_WLE)
+    string(LENGTH "${base}" length)
+    string(LENGTH "${owner}" best)
+    string(FIND "${leaf}" "${base}_" at)
+    if(at EQUAL 0 AND length GREATER best)
+      set(owner ${base})
+    endif()
+  endforeach()
+  set(${result} "${owner}" PARENT_SCOPE)
+endfunction()
+
 # The project folder of a rules script test: copy_project_folder(FROM DIR)
 # copies the folder FROM to DIR and sets, in the caller's scope, `names` (its
 # PL/I programs, sorted) and `settings` (the --set options of their
