@@ -92,7 +92,7 @@ bool MemberFileExists(const std::string& projectFolder, const std::string& name)
 // A member that was found nowhere: its name as written, and that it was not
 // found ("TXNSTR (not found)"), instead of the first path it was looked for
 // at ("Sources/PLIINCLUDE/TXNSTR.inc").
-std::string MissingMemberName(const std::string& path) { return fs::path(path).stem().string() + " (not found)"; }
+std::string MissingMemberName(const std::string& path) { return NotFoundName(fs::path(path).stem().string()); }
 
 bool ParseNumber(const std::string& text, int& value) {
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);

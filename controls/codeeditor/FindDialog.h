@@ -92,6 +92,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Esc and the close box are Cancel: hidden, unbound, the pane focused.
+    void reject() override { Cancel(); }
 
 private:
     void LoadCaptions();

@@ -9,6 +9,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -37,7 +38,8 @@ VerifyDialog::VerifyDialog(FrontEnd& frontEnd, std::vector<std::string> affected
     : QDialog(owner), frontEnd_(frontEnd), affected_(std::move(affected)) {
     setObjectName("frmAsk");
     setWindowTitle(editor::Text(194));
-    setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // No close box: the answer is Yes or No.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::MSWindowsFixedSizeDialogHint);
     lblMsg_ = new QLabel(editor::Text(163));
     lblMsg_->setObjectName("lblMsg");
     auto* lblNote = new QLabel(editor::Text(166));
@@ -126,6 +128,14 @@ QString VerifyDialog::Question() const {
 void VerifyDialog::showEvent(QShowEvent* event) {
     lblMsg_->setText(Question());
     QDialog::showEvent(event);
+}
+
+void VerifyDialog::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        cmdOptions_->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 bool VerifyDialog::DoNotAsk() const { return chkSilent_->isChecked(); }

@@ -44,6 +44,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Esc presses "&Options...", not "&No".
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ObjectSelected(QTreeWidgetItem* item);

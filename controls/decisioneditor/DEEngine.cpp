@@ -5,6 +5,8 @@
 #include "dialogs/DialogService.h"
 #include "workspace/FrontEnd.h"
 
+#include <string>
+
 namespace decisioneditor {
 namespace {
 const bool kRegistered = RegisterComponent<DEEngine>(DEEngine::kProgId);
@@ -23,15 +25,16 @@ int DEEngine::Run(FrontEnd& frontEnd, const QString& actionId, const QString& ob
     window->SetStartupInProgress(true);
     window->show();
     bool started = false;
+    std::string failure;  // the description of the error that ended the start
     try {
         started = window->Init();
-    } catch (const std::exception& failure) {
-        frontEnd.Log().Add(actionId.toStdString(), -1, objectId.toStdString(), failure.what(), {});
+    } catch (const std::exception& error) {
+        failure = error.what();
     }
     window->SetStartupInProgress(false);
     if (!started) {
-        if (!window->LoadCancelled()) frontEnd.Log().Add(actionId.toStdString(), -1, objectId.toStdString(), {}, {});
-        else frontEnd.Log().Add(actionId.toStdString(), -3, objectId.toStdString(), {}, {});
+        // One entry for a failed start, whether Init said no or threw.
+        frontEnd.Log().Add(actionId.toStdString(), window->LoadCancelled() ? -3 : -1, objectId.toStdString(), failure, {});
         window->CloseFromCode();
         return 0;
     }

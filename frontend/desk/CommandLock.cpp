@@ -3,19 +3,22 @@
 #include <QAction>
 #include <QActionEvent>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QMainWindow>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 
-CommandLock::CommandLock(QWidget& window) : QObject(&window), window_(window) {}
+#include <algorithm>
+
+CommandLock::CommandLock(QMainWindow& window) : QObject(&window), window_(window) {}
 
 CommandLock::~CommandLock() { Unlock(); }
 
 // The menu bar's own entries open the menus; they are no commands.
 bool CommandLock::Exempt(const QAction& action) const {
-    auto* main = qobject_cast<QMainWindow*>(&window_);
-    return action.isSeparator() || (main && main->menuBar()->actions().contains(const_cast<QAction*>(&action)));
+    return action.isSeparator() || window_.menuBar()->actions().contains(const_cast<QAction*>(&action));
 }
 
 // A hidden action is off for being hidden, which says nothing of what it
@@ -50,28 +53,52 @@ void CommandLock::HoldMenu(QMenu& menu) {
     }
 }
 
+// A question the run asks opens as a modal dialog during the run and
+// stays usable; a modal dialog that was open when the run began is locked
+// like any other window.
+bool CommandLock::Lockable(const QWidget& widget, bool shownDuringRun) const {
+    if (&widget == &window_ || !widget.isVisible() || !widget.isEnabled()) return false;
+    if (qobject_cast<const QMdiSubWindow*>(&widget)) return OwnedByWindow(&widget);
+    if (!widget.isWindow() || qobject_cast<const QMenu*>(&widget)) return false;
+    const Qt::WindowType type = widget.windowType();
+    if (type == Qt::Popup || type == Qt::ToolTip || type == Qt::SplashScreen || type == Qt::Desktop) return false;
+    return !(shownDuringRun && widget.windowModality() != Qt::NonModal);
+}
+
+void CommandLock::Disable(QWidget& widget) {
+    disabled_.push_back({&widget, widget.focusWidget()});
+    widget.setEnabled(false);
+}
+
+bool CommandLock::DisabledByLock(const QObject* object) const {
+    return std::any_of(disabled_.begin(), disabled_.end(), [object](const Disabled& d) { return d.window == object; });
+}
+
+// The buttons a maximized tool window puts into the menu bar's corners
+// (its icon with the system menu, minimize, restore, close).
+bool CommandLock::InMenuBarCorner(const QObject* object) const {
+    const QMenuBar* bar = window_.menuBar();
+    for (const QWidget* corner : {bar->cornerWidget(Qt::TopLeftCorner), bar->cornerWidget(Qt::TopRightCorner)})
+        for (const QObject* o = object; corner && o; o = o->parent())
+            if (o == corner) return true;
+    return false;
+}
+
 void CommandLock::Lock() {
     if (locked_) return;
     locked_ = true;
-    // The window's actions, those its widgets carry (a tool window's keys)
-    // and the menu bar's menus' items, wherever they live (a tool window's
-    // menu shown in the menu bar).
+    // The window's actions, those its widgets carry (a tool window's keys,
+    // its system menu) and the menu bar's menus' items, wherever they live
+    // (a tool window's menu shown in the menu bar).
     for (QAction* action : window_.findChildren<QAction*>()) Hold(*action);
     for (QWidget* widget : window_.findChildren<QWidget*>())
         for (QAction* action : widget->actions()) Hold(*action);
-    if (auto* main = qobject_cast<QMainWindow*>(&window_))
-        for (QAction* entry : main->menuBar()->actions())
-            if (entry->menu()) HoldMenu(*entry->menu());
-    // The other windows of the program but the one the run was started
-    // from (it may ask its own questions) and the modal ones.
-    const QWidget* active = QApplication::activeWindow();
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-        if (top == &window_ || top == active || !top->isVisible() || !top->isEnabled() || top->isModal() ||
-            qobject_cast<QMenu*>(top) || top->windowType() == Qt::Popup || top->windowType() == Qt::ToolTip)
-            continue;
-        top->setEnabled(false);
-        windows_.emplace_back(top);
-    }
+    for (QAction* entry : window_.menuBar()->actions())
+        if (entry->menu()) HoldMenu(*entry->menu());
+    for (QMdiSubWindow* tool : window_.findChildren<QMdiSubWindow*>())
+        if (Lockable(*tool, false)) Disable(*tool);
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (Lockable(*top, false)) Disable(*top);
     qApp->installEventFilter(this);
 }
 
@@ -84,8 +111,11 @@ void CommandLock::Unlock() {
         disconnect(held.watch);
         if (held.action && held.turnedOff) held.action->setEnabled(held.wanted);
     }
-    for (const QPointer<QWidget>& top : std::exchange(windows_, {}))
-        if (top) top->setEnabled(true);
+    for (const Disabled& d : std::exchange(disabled_, {})) {
+        if (!d.window) continue;
+        d.window->setEnabled(true);
+        if (d.focus && d.window->isActiveWindow() && d.focus->isEnabled()) d.focus->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 // The window's own widget or a pop-up of it (a window of its own, found
@@ -95,13 +125,42 @@ bool CommandLock::OwnedByWindow(const QObject* object) const {
     return object;
 }
 
-// A menu of the window that opens during the run shows its items off, and
-// an item added meanwhile (a menu filled as it opens) is off too.
 bool CommandLock::eventFilter(QObject* watched, QEvent* event) {
     if (!locked_) return QObject::eventFilter(watched, event);
-    if (event->type() == QEvent::ActionAdded && OwnedByWindow(watched))
-        Hold(*static_cast<QActionEvent*>(event)->action());
-    else if (auto* menu = qobject_cast<QMenu*>(watched); menu && event->type() == QEvent::Show && OwnedByWindow(menu))
-        HoldMenu(*menu);
+    switch (event->type()) {
+    case QEvent::ActionAdded:
+        // An item added to the window meanwhile (a menu filled as it opens) is off too.
+        if (OwnedByWindow(watched)) Hold(*static_cast<QActionEvent*>(event)->action());
+        break;
+    case QEvent::Show:
+        // A menu of the window shows its items off; a window that shows up
+        // during the run is locked with the others.
+        if (auto* menu = qobject_cast<QMenu*>(watched); menu && OwnedByWindow(menu)) HoldMenu(*menu);
+        else if (auto* widget = qobject_cast<QWidget*>(watched); widget && Lockable(*widget, true)) Disable(*widget);
+        break;
+    case QEvent::EnabledChange:
+        // A window that enables itself meanwhile (Find and Replace follows
+        // the busy state of methods only) stays locked.
+        if (auto* widget = qobject_cast<QWidget*>(watched); widget && widget->isEnabled() && DisabledByLock(widget))
+            widget->setEnabled(false);
+        break;
+    case QEvent::Close:
+        // A locked window's close box or system menu. A tool window is
+        // closed by the program only (its view of an object deleted by the
+        // run): the user's ways to close it are its locked title bar, its
+        // system menu's held items and the corner buttons.
+        if (watched->isWidgetType() && static_cast<QWidget*>(watched)->isWindow() && DisabledByLock(watched)) {
+            event->ignore();
+            return true;
+        }
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::ContextMenu:
+        if (InMenuBarCorner(watched)) return true;
+        break;
+    default: break;
+    }
     return QObject::eventFilter(watched, event);
 }

@@ -1,14 +1,21 @@
 #pragma once
-// Keeps every command of a window off while a run goes on. Long runs let
+// Keeps every command of the program off while a run goes on. Long runs let
 // pending events in between their steps, so a command chosen meanwhile
-// (from a menu, a toolbar, a pop-up, a shortcut, a tool window's menu)
-// would run nested inside the run, and could end it or close its
-// workspace. The lock turns off every action of the window (the menu
-// bar's menus stay, so they open and show their items off) and the
-// window's other top-level windows but the active one; an action that
-// something enables during the run is turned off again and takes its last
-// wanted state when the lock ends. Actions made during the run (menus
-// filled as they open) are turned off as their menu opens.
+// (from a menu, a toolbar, a pop-up, a shortcut, a tool window's menu or
+// corner buttons, another window of the program) would run nested inside
+// the run, and could end it, change what it works on or close its
+// workspace.
+//
+// One lock for every window: the main window keeps its menu bar (its menus
+// open and show their items off) and every action it owns is turned off;
+// every other window of the program (tool windows in the MDI area, the
+// decision editor, Find, option dialogs, the Repository Browser, the active
+// one too) is disabled, and one that shows up during the run is disabled as
+// it shows, but for the questions the run itself asks (modal dialogs that
+// open during the run). A locked window does not close (its close box, its
+// system menu), and the maximized tool window's buttons in the menu bar's
+// corner take no click. An action that something enables during the run is
+// turned off again and takes its last wanted state when the lock ends.
 #include "frontend/desk/Export.h"
 
 #include <QObject>
@@ -18,13 +25,14 @@
 #include <vector>
 
 class QAction;
+class QMainWindow;
 class QMenu;
 class QWidget;
 
 class ZIVODESK_API CommandLock final : public QObject {
     Q_OBJECT
 public:
-    explicit CommandLock(QWidget& window);
+    explicit CommandLock(QMainWindow& window);
     ~CommandLock() override;
 
     // Lock twice is one lock; Unlock gives back what the lock took.
@@ -42,16 +50,26 @@ private:
         bool turnedOff = false;  // the lock set it off (to be given back)
         QMetaObject::Connection watch;
     };
+    // A window the lock disabled, and the widget that had its focus.
+    struct Disabled {
+        QPointer<QWidget> window, focus;
+    };
     void TurnOff(Held& held);
     void Hold(QAction& action);
     void HoldMenu(QMenu& menu);
     bool Exempt(const QAction& action) const;
     bool OwnedByWindow(const QObject* object) const;
+    // Windows of their own and the MDI area's tool windows, but the main
+    // window, menus, tool tips and the run's own questions.
+    bool Lockable(const QWidget& widget, bool shownDuringRun) const;
+    void Disable(QWidget& widget);
+    bool DisabledByLock(const QObject* object) const;
+    bool InMenuBarCorner(const QObject* object) const;
 
-    QWidget& window_;
+    QMainWindow& window_;
     bool locked_ = false;
     bool turningOff_ = false;
     std::vector<Held> held_;
     QSet<const QAction*> seen_;
-    std::vector<QPointer<QWidget>> windows_;
+    std::vector<Disabled> disabled_;
 };

@@ -249,13 +249,14 @@ QString MainWindow::Impl::ComposeCaption() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     // A running method must end (or be cancelled) first.
-    if (d_->executor.IsRunning() || d_->locked || !CloseToolWindows() || !CloseWorkspace()) {
+    if (RunGoingOn() || !CloseToolWindows() || !CloseWorkspace()) {
         event->ignore();
         return;
     }
     UserSettings::SetValue(QStringLiteral("Main Window"), QStringLiteral("Geometry"),
                            QString::fromLatin1(saveGeometry().toBase64()));
     event->accept();
+    emit closed();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

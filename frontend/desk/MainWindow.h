@@ -190,6 +190,8 @@ signals:
     void methodStarted(const QString& actionId);
     void methodFinished(const QString& actionId, int exitCode);
     void selectionChanged();
+    // The window closed for good (File > Exit, its close box): the program ends.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -55,6 +55,7 @@ void MainWindow::UpdateCommandStates() {
     if (d_->projects)
         d_->projects->UpdateCommandStates(open, busy);
     d_->ApplyProjectCaptions(browserState);
+    d_->FillPopupMethodItems();
     d_->ApplyPopupLayout();
     // The Edit menu works on the browsers only while the Repository pane is
     // the active one.
@@ -192,6 +193,14 @@ void MainWindow::Impl::ApplyProjectCaptions(const std::optional<BrowserState>& s
     }
     if (QAction* unregister = window.Command(QStringLiteral("mnuBrowserUnregister")))
         unregister->setText(window.Command(QStringLiteral("mnuFileDeleteFromWorkspace"))->text());
+}
+
+// The pop-up offers the method items that can be chosen now, and no others.
+void MainWindow::Impl::FillPopupMethodItems() {
+    for (const auto& [entry, item] : popupMethodItems) {
+        entry->setText(item->text());
+        entry->setVisible(item->isVisible() && item->isEnabled());
+    }
 }
 
 // A separator of the pop-up shows only between two shown items.

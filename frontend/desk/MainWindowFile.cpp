@@ -114,6 +114,9 @@ void MainWindow::Impl::DeleteWorkspace() {
                                       {tr("&Yes"), tr("&No")});
     if (answer != tr("Yes") || !shell->DeleteWorkspace())
         return;
+    // The deleted workspace leaves the File menu now, whatever the prompt
+    // that may follow answers.
+    RefreshRecent();
     const QString section = QStringLiteral("OpenDialog"), key = QStringLiteral("ShowAfterDelete");
     bool showAgain = UserSettings::Value(section, key, QStringLiteral("True")).compare(QLatin1String("True"), Qt::CaseInsensitive) == 0;
     if (!showAgain)

@@ -119,6 +119,9 @@ struct MainWindow::Impl : MethodDispatchHost {
     std::unique_ptr<CoolBar> coolBar;
     MethodsMenu methodsMenu;
     QMenu* browserPopup = nullptr;
+    // The pop-up's method entries and the method items they stand for.
+    std::vector<std::pair<QAction*, QAction*>> popupMethodItems;
+    void FillPopupMethodItems();
     // The Project band's Options drop-down.
     QMenu* optionsMenu = nullptr;
     // The active tool control's menu shown in place of the Edit menu.

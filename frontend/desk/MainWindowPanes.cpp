@@ -30,9 +30,16 @@ void MainWindow::Impl::BuildBrowserPopup() {
             window.OpenToolWindow({}, QStringLiteral("DiagramViewPopup"), {});
     });
     browserPopup->addSeparator();
-    for (const auto& item : methodsMenu.Items())
-        if (item->popup)
-            browserPopup->addAction(item->qaction);
+    // The method items meant for the pop-up, each its own entry that runs
+    // the item and shows only while the item can be chosen.
+    for (const auto& item : methodsMenu.Items()) {
+        if (!item->popup)
+            continue;
+        QAction* entry = browserPopup->addAction(item->qaction->text());
+        entry->setObjectName(item->qaction->objectName());
+        QObject::connect(entry, &QAction::triggered, item->qaction, &QAction::trigger);
+        popupMethodItems.emplace_back(entry, item->qaction);
+    }
     browserPopup->addSeparator();
     QMenu* select = browserPopup->addMenu(tr("&Select"));
     select->setObjectName(QStringLiteral("mnuBrowserSelect"));

@@ -126,7 +126,8 @@ bool MainWindow::ExecuteAction(const QString& actionId, const QStringList& objec
 // during any other the Repository close button becomes the freeze button.
 void MainWindow::LockUserInterface(bool lock) {
     d_->locked = lock;
-    // A question in the middle of a run unlocks the panes, not the commands.
+    // A question in the middle of a run unlocks the panes, not the commands
+    // nor the other windows (tool windows among them).
     if (lock)
         d_->commandLock->Lock();
     else if (!d_->progress->Held())
@@ -141,12 +142,10 @@ void MainWindow::LockUserInterface(bool lock) {
         d_->SetFreeze(PaneFrame::Freeze::Freezable);
     for (KeyedToolBar* band : d_->coolBar->Bands())
         band->setEnabled(!lock);
-    for (QWidget* pane : std::initializer_list<QWidget*>{d_->frame->BrowserTab(), &d_->Tree(), &d_->List(), d_->frame->Log()})
+    for (QWidget* pane : std::initializer_list<QWidget*>{d_->frame->BrowserTab(), &d_->Tree(), &d_->List(), d_->frame->LogPane()})
         pane->setEnabled(!lock);
     if (d_->browserOperationRunning || !lock)
         d_->frame->ControlPane()->setEnabled(!lock);
-    for (ToolWindow* window : d_->tools->ActiveProcessList())
-        window->Widget()->setEnabled(!lock);
     if (!lock) {
         if (d_->frame->FreezeState() == PaneFrame::Freeze::Frozen)
             BrowserControl(QStringLiteral("Release"));

@@ -202,13 +202,13 @@ bool ObjectNameDialog::Used(const QString& name) const {
 void ObjectNameDialog::CheckName() {
     if (updating_)
         return;
-    const QString name = input_->text().trimmed();
+    const QString typed = input_->text().trimmed();
     if (!pickedByHand_ && types_->count() > 0) {
         // The type follows the extension typed, as registration would take it.
         ExtensionMap map;
         std::string error;
         Registrator(frontEnd_).BuildExtensionMap(map, error);
-        const auto found = map.find(Registrator::ExtensionKey(Registrator::ExtensionOf(name.toStdString())));
+        const auto found = map.find(Registrator::ExtensionKey(Registrator::ExtensionOf(typed.toStdString())));
         if (found != map.end() && !found->second.empty())
             if (int index = types_->findData(Text(found->second.front())); index >= 0) {
                 updating_ = true;
@@ -222,6 +222,8 @@ void ObjectNameDialog::CheckName() {
         input_->setText(cut);
         updating_ = false;
     }
+    // What is checked is the name as it will be kept: cut to the limit.
+    const QString name = names::CutToLimit(typed);
     const names::Rules rules = RulesOfType();
     const names::Verdict verdict = names::Check(name, rules, [this](const QString& n) { return Used(n); });
     QPalette palette = input_->palette();

@@ -84,6 +84,8 @@ public:
     ActivityLogView* Log() const { return log_; }
     QMdiArea* Mdi() const { return mdi_; }
     QWidget* ControlPane() const { return controlPane_; }
+    // The activity log with its title bar and close button.
+    QWidget* LogPane() const { return logPane_; }
     PaneLayout& Layout() { return layout_; }
     const PaneGeometry& Geometry() const { return geometry_; }
 

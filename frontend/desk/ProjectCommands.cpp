@@ -354,6 +354,9 @@ void ProjectCommands::CopyObjectsToProject(const QStringList& objectIds) {
     RepositoryTree& tree = *parts_.frame.Tree();
     QList<QStringList> selected;
     for (const QModelIndex& index : tree.selectionModel()->selectedRows()) selected << tree.PathOf(index);
+    RepositoryList& list = *parts_.frame.List();
+    QList<int> listed;
+    for (const QModelIndex& index : list.selectionModel()->selectedRows()) listed << index.row();
 
     SelectProjectDialog dialog(front, parts_.window.Dialogs(), SelectProjectDialog::Mode::Copy, false, &parts_.window);
     parts_.window.Dialogs().Exec(dialog);
@@ -383,6 +386,11 @@ void ProjectCommands::CopyObjectsToProject(const QStringList& objectIds) {
         for (const QStringList& path : selected)
             if (QStandardItem* item = tree.FindPath(path))
                 tree.selectionModel()->select(item->index(), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        // The list's selection by place, as it was.
+        list.selectionModel()->clearSelection();
+        for (const int row : listed)
+            if (const QModelIndex index = list.model()->index(row, 0); index.isValid())
+                list.selectionModel()->select(index, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     } else {
         UpdateProjectList();
     }

@@ -11,12 +11,14 @@
 #include "workspace/QtText.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSaveFile>
+#include <QScopeGuard>
 
 #include <pugixml.hpp>
 
@@ -308,6 +310,9 @@ bool SourceCommands::CloseWindowsOf(QStringList& objectIds, unsigned mask) {
 void SourceCommands::ExportSources() {
     FrontEnd& front = parts_.window.Front();
     ObjectModel* repository = front.Repository();
+    // The hourglass from the start to the end, the questions' time included.
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
     const QStringList ids = SelectionWithoutProject();
     if (!repository || ids.isEmpty()) return;
     QString folder = ExportFolderOption(front);
@@ -316,10 +321,14 @@ void SourceCommands::ExportSources() {
     StoreExportFolder(front, folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
     while (folder.size() > 1 && folder.endsWith(QLatin1Char('/'))) folder.chop(1);
     if (!QFileInfo(folder).isDir()) {
-        if (Ask(QMessageBox::Question, kProductName, String(615), {String(534), String(535)}) != Plain(String(534))) return;
+        // The questions about the folder show the plain pointer.
+        QApplication::setOverrideCursor(Qt::ArrowCursor);
+        const auto plain = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+        if (Ask(QMessageBox::Question, kProductName, String(615), {String(534), String(535)}) != Plain(String(534)))
+            return front.SetCommandResult(FrontEnd::kCommandDeclined);
         if (!QDir().mkpath(folder)) {
             Ask(QMessageBox::NoIcon, kProductName, String(616, {folder}), {QStringLiteral("OK")});
-            return;
+            return front.SetCommandResult(FrontEnd::kCommandFailed);
         }
     }
     if (parts_.window.Tools().SaveChangedSources(false) != 0) return;

@@ -1,5 +1,6 @@
 // zivodesk: the workbench. Arguments: [WORKSPACE.zvp].
 #include "baselib/DataPath.h"
+#include "frontend/desk/MainWindow.h"
 #include "frontend/desk/startup/Desk.h"
 #include "frontend/desk/startup/DeskApplication.h"
 #include "frontend/desk/startup/SingleInstance.h"
@@ -22,6 +23,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     QObject::connect(&instance, &SingleInstance::Activated, &desk, &Desk::BringForward);
+    // Whatever other window is still up (the Repository Browser, a decision
+    // editor), the program ends with its main window.
+    QObject::connect(&desk.Window(), &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     if (!desk.ChooseWorkspace(app.arguments().mid(1))) return 0;
     return app.exec();
 }

@@ -21,10 +21,22 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct sqlite3;
 
+// An object a verify met a reference to but found no file for is named
+// "NAME (not found)"; what was looked for, and so what a refresh searches
+// and what a registered NAME.ext takes over, is NAME.
+inline constexpr std::string_view kNotFoundSuffix = " (not found)";
+inline std::string NotFoundName(const std::string& name) { return name + std::string(kNotFoundSuffix); }
+inline std::string SearchedName(const std::string& objectName) {
+    const std::string_view name(objectName);
+    return name.size() > kNotFoundSuffix.size() && name.ends_with(kNotFoundSuffix)
+               ? objectName.substr(0, name.size() - kNotFoundSuffix.size())
+               : objectName;
+}
 
 struct ObjectRef {
     std::string id, type, name;

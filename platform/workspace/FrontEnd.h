@@ -159,6 +159,11 @@ public:
     void SetProgress(ProgressSink* progress) { progress_ = progress ? progress : &defaultProgress_; }
     bool CancelPressed() const { return cancelPressed_; }
     void SetCancelPressed(bool pressed) { cancelPressed_ = pressed; }
+    // What the last command that reports one left: kCommandFailed, or
+    // kCommandDeclined when the user said no; 0 until one is reported.
+    static constexpr int kCommandFailed = -1, kCommandDeclined = -3;
+    int CommandResult() const { return commandResult_; }
+    void SetCommandResult(int result) { commandResult_ = result; }
     // Holds the window's browsers for a long run: they stop following the
     // repository until the window lets them go (when the run's progress
     // ends). Nothing happens without a window.
@@ -207,6 +212,7 @@ private:
     ActivityLog* log_ = &defaultLog_;
     ProgressSink* progress_ = &defaultProgress_;
     bool cancelPressed_ = false;
+    int commandResult_ = 0;
     std::function<void()> holdBrowsers_;
     std::function<std::optional<std::string>(const std::string&)> askForFolder_;
     bool wholeWorkspace_ = false;

@@ -63,7 +63,8 @@ bool Registrator::BuildExtensionMap(ExtensionMap& map, std::string& error) const
         for (const pugi::xml_node& string : options->SelectAll(option_queries::kExtensionStrings, {}, entry)) {
             const pugi::xml_attribute checked = string.attribute("CHECKED"), value = string.attribute("VALUE");
             if (!checked || !value) {
-                error = "the Registration options of " + type + " hold an extension without CHECKED or VALUE";
+                error = "the Registration options of " + model.Entity(type)->caption +
+                        " hold an extension without CHECKED or VALUE";
                 return false;
             }
             if (!EqualNoCase(checked.value(), "true")) continue;
@@ -79,7 +80,7 @@ bool Registrator::CheckExtensions(ExtensionMap& map, const std::vector<std::stri
     const StringTable& strings = frontEnd_.Strings();
     for (;;) {
         std::string error;
-        if (!BuildExtensionMap(map, error)) return false;
+        if (!BuildExtensionMap(map, error)) throw ExtensionOptionsError(error);
         if (ignore) return true;
         std::string unknown, overloaded;
         for (const std::string& extension : extensions) {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,13 @@ class MethodExecutor;
 // "*" + upper-case extension -> the entity types that claim it, in the order
 // the types were visited.
 using ExtensionMap = std::map<std::string, std::vector<std::string>>;
+
+// The workspace's Registration options are malformed (an extension entry
+// without CHECKED or VALUE): what is wrong, for the user.
+class ExtensionOptionsError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
 
 class ZVCONTENT_API Registrator {
 public:
@@ -36,7 +44,8 @@ public:
     // empty when the box was closed.
     using Ask = std::function<std::string(const std::string& message)>;
     // Builds the map and, unless `ignore`, asks about unknown and overloaded
-    // extensions; false when the registration is cancelled.
+    // extensions; false when the registration is cancelled. Options the map
+    // cannot be built from throw ExtensionOptionsError with the reason.
     bool CheckExtensions(ExtensionMap& map, const std::vector<std::string>& extensions, bool ignore, const Ask& ask,
                          std::string* message = nullptr) const;
 

@@ -148,7 +148,10 @@ RegistrationResult RegistrationService::Register(FrontEnd& frontEnd, const std::
         object = repository->FindObject(type, fileName);
         const std::size_t dot = fileName.rfind('.');
         if (!object && dot != std::string::npos && dot > 0) {
+            // The bare name, or the object a verify made for it when it
+            // found no file.
             auto bare = repository->FindObject(type, fileName.substr(0, dot));
+            if (!bare) bare = repository->FindObject(type, NotFoundName(fileName.substr(0, dot)));
             if (bare && repository->Attribute(bare->id, sourceAttribute).value_or("").empty()) {
                 repository->Rename(bare->id, fileName);
                 object = repository->Object(bare->id);

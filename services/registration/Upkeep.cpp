@@ -291,7 +291,7 @@ unsigned RegistrationService::RefreshObjectSource(FrontEnd& frontEnd, const Obje
             if (folder.empty()) return rOriginalSourceUnknown;
             const std::vector<std::string> extensions = TypeExtensions(frontEnd, object.type);
             if (extensions.empty() || !fs::is_directory(folder, ec)) return rSourceFileIsMissed;
-            original = SearchSourceFile(object.name, folder, extensions);
+            original = SearchSourceFile(SearchedName(object.name), folder, extensions);
             if (original.empty()) return rSourceFileIsMissed;
         }
         return RegisterEx(frontEnd, object.type, fs::path(original).filename().string(), original, true);

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QListWidget>
 #include <QSplitter>
+#include <QTest>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -213,6 +214,12 @@ TEST_F(ErrorListTest, TheVerifyDialogListsTheObjectsWithTheirProjects) {
 
     VerifyDialog one(ws.frontEnd, {program.toStdString()});
     EXPECT_EQ(one.Question(), "1 verified object is affected and should be reverified.\r\nDo you wish to do it now?");
+    // Esc presses Options (nothing with no project selected), not No.
+    one.show();
+    QTest::keyClick(&one, Qt::Key_Escape);
+    EXPECT_TRUE(one.isVisible());
+    EXPECT_EQ(one.result(), 0);
+    one.hide();
     VerifyDialog dialog(ws.frontEnd, {program.toStdString(), lone, member.toStdString()});
     EXPECT_TRUE(dialog.Question().startsWith("3 verified objects are affected"));
     dialog.Details();

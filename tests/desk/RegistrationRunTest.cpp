@@ -136,6 +136,19 @@ TEST_F(RegistrationRunTest, AnExistingObjectIsReloadedOnlyAfterTheQuestion) {
     EXPECT_TRUE(answerer.AllAnswered());
 }
 
+// An extension entry without CHECKED (or VALUE) is an error of the options:
+// nothing is registered, and the user is told what to mend.
+TEST_F(RegistrationRunTest, AMalformedExtensionEntryIsReportedAndNothingIsRegistered) {
+    Write(Source("P.pli"));
+    SetExtensionList(R"(<LIST NAME="Extension"><CASE NAME="VAZ"><STRINGS>
+        <STRING VALUE="pli"/></STRINGS></CASE></LIST>)");
+    answerer.Expect({"Zivolt Tessaron", "The Registration options of PL/I Program hold an extension without CHECKED or "
+                     "VALUE.\nNo file was registered.", {"OK"}}, "OK");
+    EXPECT_TRUE(RegistrationRun(frontEnd, strings).Register(CollectFiles({Source("P.pli")}), {}).isEmpty());
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_FALSE(QFileInfo::exists(root.filePath("Bank/Sources/VAZ/P.pli")));
+}
+
 TEST_F(RegistrationRunTest, AFailureOffersToGoOnWithTheRestUnlessItIsTheLastFile) {
     Write(Source("Q.pli"));
     Write(Source("R.pli"));

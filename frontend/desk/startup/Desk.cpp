@@ -205,6 +205,9 @@ bool Desk::ChooseWorkspace(const QStringList& arguments) {
     // beside the main window.
     if (UserSettings::Value("Debug", "IDE", "MDI") == "SDI") {
         explorer_ = std::make_unique<ExplorerWindow>(dataFolder_);
+        // The program lives as long as its main window: File > Exit there
+        // closes the Repository Browser too.
+        connect(window_.get(), &MainWindow::closed, explorer_.get(), &QWidget::close);
         explorer_->show();
     }
     StartupActions actions;
@@ -220,7 +223,11 @@ bool Desk::ChooseWorkspace(const QStringList& arguments) {
     actions.recordStartChoice = [this](bool promptOnStart) { WriteStartChoice(*userOptions_, promptOnStart); };
     actions.openWorkspace = [this](const QString& path) { return OpenWorkspace(path); };
     actions.newWorkspace = [this](const QString& path) { return NewWorkspace(path); };
-    return ::ChooseWorkspace(arguments, ReadStartChoice(*userOptions_), actions) != StartupEnd::Quit;
+    const StartupEnd end = ::ChooseWorkspace(arguments, ReadStartChoice(*userOptions_), actions);
+    // A start that ends without a workspace remembers none, so the next
+    // start does not ask again about the workspace that was deleted.
+    if (end == StartupEnd::NoWorkspace) RememberWorkspace({});
+    return end != StartupEnd::Quit;
 }
 
 void Desk::BringForward(const QStringList& arguments) {
@@ -379,9 +386,15 @@ void Desk::ShowProjectOptions() {
 void Desk::RegisterDroppedFiles(const QStringList& paths) { postponed_->Post(PostponedCommands::kDroppedFiles, paths); }
 
 void Desk::RegisterFiles(const QStringList& paths, const QString& entityType) {
-    // A registration never starts inside another run (files dropped by a
-    // program meanwhile are not taken).
-    if (frontEnd_->State() == 0 || window_->RunGoingOn()) return;
+    if (frontEnd_->State() == 0) return;
+    // A registration never starts inside another run: files dropped or
+    // pasted meanwhile are refused, and the user is told.
+    if (window_->RunGoingOn()) {
+        DialogService::MessageBox(QStringLiteral("The files were not added: another operation is running.\n"
+                                                 "Add them again when it has ended."),
+                                  Text(502), {"OK"}, DialogIcon::Warning);
+        return;
+    }
     ProgressSink& progress = frontEnd_->Progress();
     progress.Status(Text(525).toStdString(), 1);
     const Archivers archivers(*userOptions_);

@@ -175,7 +175,17 @@ bool RegistrationRun::CheckExtensions(const Collection& collection, ExtensionMap
     };
     const bool ignore = QString::fromStdString(frontEnd_.WorkspaceOptions()->Value(option_queries::kIgnoreUnknownExtensions))
                             .compare("true", Qt::CaseInsensitive) == 0;
-    return Registrator(frontEnd_).CheckExtensions(map, collection.extensions, ignore, ask);
+    try {
+        return Registrator(frontEnd_).CheckExtensions(map, collection.extensions, ignore, ask);
+    } catch (const ExtensionOptionsError& e) {
+        // Nothing is registered from options that cannot be read; the user
+        // learns what to mend.
+        QString reason = QString::fromStdString(e.what());
+        if (!reason.isEmpty()) reason[0] = reason[0].toUpper();
+        DialogService::MessageBox(reason + ".\nNo file was registered.", DialogService::ProductName(), {"OK"},
+                                  DialogIcon::Warning);
+        return false;
+    }
 }
 
 std::string RegistrationRun::ObjectName(const CollectedFile& file, const std::string& type) const {

@@ -13,8 +13,12 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMap>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
 #include <QMenu>
 #include <QMimeData>
+#include <QStyleOptionComplex>
 #include <QTabBar>
 #include <QTest>
 #include <QToolBar>
@@ -115,6 +119,52 @@ bool Click(MainWindow& window, const QString& name, const DrivePrint& print) {
         return false;
     }
     return ClickIfEnabled(button, print);
+}
+
+// A real click on a button of another window of the program, as the mouse
+// gives it (what a lock's filters see).
+bool PressInWindow(const QString& title, const QString& name, const DrivePrint& print) {
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible() || top->windowTitle() != title) continue;
+        for (auto* button : top->findChildren<QAbstractButton*>())
+            if (button->isVisible() && (button->objectName() == name || Bare(button->text()) == name))
+                return ClickIfEnabled(button, print);
+        print("! no button " + name + " in " + title);
+        return false;
+    }
+    print("! no shown window " + title);
+    return false;
+}
+
+bool MaximizeActiveTool(MainWindow& window, const DrivePrint& print) {
+    auto* mdi = window.findChild<QMdiArea*>("MdiArea");
+    QMdiSubWindow* active = mdi ? mdi->activeSubWindow() : nullptr;
+    if (!active) {
+        print("! no active tool window");
+        return false;
+    }
+    active->showMaximized();
+    return true;
+}
+
+// The menu bar's corners hold a maximized tool window's icon (left) and its
+// minimize, restore and close buttons (right).
+bool CornerButton(MainWindow& window, const QString& which, const DrivePrint& print) {
+    QWidget* corner = window.menuBar()->cornerWidget(which == "icon" ? Qt::TopLeftCorner : Qt::TopRightCorner);
+    if (!corner || !corner->isVisible() || (which != "icon" && which != "close")) {
+        print("! no corner " + which);
+        return false;
+    }
+    if (which == "icon") {
+        QTest::mouseDClick(corner, Qt::LeftButton, {}, corner->rect().center());
+        return true;
+    }
+    QStyleOptionComplex option;
+    option.initFrom(corner);
+    option.subControls = QStyle::SC_MdiMinButton | QStyle::SC_MdiNormalButton | QStyle::SC_MdiCloseButton;
+    const QRect close = corner->style()->subControlRect(QStyle::CC_MdiControls, &option, QStyle::SC_MdiCloseButton, corner);
+    QTest::mouseClick(corner, Qt::LeftButton, {}, close.center());
+    return true;
 }
 
 // A click on the toolbar button of a command (its toolbar key or item name).
@@ -326,7 +376,8 @@ QModelIndex FindTreeNode(QTreeView& view, const QString& path) {
 }
 
 bool IsPaneVerb(const QString& verb, const QStringList& args) {
-    static const QStringList kVerbs = {"keys", "context", "click", "drag", "clipboard", "hold", "release", "toolbar"};
+    static const QStringList kVerbs = {"keys",  "context", "click",   "drag",     "clipboard", "hold",
+                                       "release", "toolbar", "press", "maximize", "corner"};
     if (verb == "log") return args.isEmpty() || args.front() == "double-click";
     // "popup" alone, "popup close" and "popup ITEM" act on the open pop-up;
     // "popup VIEW HOW ..." opens one (the pop-up verb of the driver).
@@ -339,6 +390,9 @@ bool PaneCommand(MainWindow& window, const QString& verb, const QStringList& arg
     if (verb == "context") return ContextMenu(window, args.value(0), print);
     if (verb == "popup") return Popup(args.value(0), print);
     if (verb == "click") return Click(window, args.value(0), print);
+    if (verb == "press") return PressInWindow(args.value(0), args.value(1), print);
+    if (verb == "maximize") return MaximizeActiveTool(window, print);
+    if (verb == "corner") return CornerButton(window, args.value(0), print);
     if (verb == "toolbar") return ToolbarClick(window, args.value(0), print);
     if (verb == "drag") return Drag(window, args, print);
     if (verb == "clipboard") return Clipboard(window, args, print);

@@ -10,6 +10,13 @@
 //                                object name) chosen in it, or closed
 //   click NAME                   clicks a button of the main window
 //                                ("TitleBarRepositoryClose", "ProgressCancel")
+//   press TITLE BUTTON           clicks with the mouse a button (by name or
+//                                caption) of the shown window with that title
+//   maximize                     maximizes the active tool window
+//   corner close | corner icon   the mouse on the buttons a maximized tool
+//                                window puts in the menu bar's corners: a
+//                                click on its close button, a double click
+//                                on its icon
 //   drag PATH... onto PATH       tree nodes (paths as for select) dragged and
 //                                dropped on a node of the tree
 //   log double-click TEXT        a double click on the first activity log line
