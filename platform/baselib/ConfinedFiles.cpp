@@ -613,7 +613,8 @@ std::string InputFaultReason(const InputResult& result, std::size_t limit) {
     case InputFault::Outside: return "it lies outside its folder (a link leads out)";
     case InputFault::NotRegular: return "it is not a regular file";
     case InputFault::TooLarge:
-        return "it has " + std::to_string(result.size) + " bytes, more than the limit of " + std::to_string(limit);
+        return "it is too large (" + std::to_string(result.size) + " bytes, more than the limit of " +
+               std::to_string(limit) + ")";
     case InputFault::Unreadable: return "it cannot be read (" + result.reason + ")";
     }
     return {};
