@@ -19,6 +19,7 @@ constexpr ConfigParameter<MacroLimits> kLimitKeys[] = {
     {"MaxIncludeDepth", &MacroLimits::MaxIncludeDepth},
     {"MaxTotalArrayElements", &MacroLimits::MaxTotalArrayElements},
     {"MaxOutputLength", &MacroLimits::MaxOutputLength},
+    {"MaxOutputTokens", &MacroLimits::MaxOutputTokens},
 };
 
 // The largest value each limit accepts, in the order of kLimitKeys. The
@@ -35,6 +36,7 @@ constexpr int kLimitMaxima[] = {
     1000,        // MaxIncludeDepth
     1 << 26,     // MaxTotalArrayElements
     0x7fffffff,  // MaxOutputLength
+    0x7fffffff,  // MaxOutputTokens
 };
 static_assert(std::size(kLimitMaxima) == std::size(kLimitKeys));
 

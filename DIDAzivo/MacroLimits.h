@@ -26,6 +26,11 @@ public:
     // Characters one run hands over (source text and what the macros make):
     // twice the largest source a run reads.
     int MaxOutputLength = 1 << 27;
+    // Tokens one run hands over: what the parser holds of the output takes
+    // some 18 bytes a token besides its characters, so a run of one-character
+    // tokens under the character cap would still take gigabytes. 2^24 (about
+    // 300 MB) is far beyond any real program's output.
+    int MaxOutputTokens = 1 << 24;
 };
 
 // The live limits (registered with the configuration registry at load).
@@ -43,6 +48,7 @@ enum MacroLimitMessage : int {
     msgMacroIncludeTooDeep = 9171,     // the run ends
     msgMacroArraysTooLarge = 9173,     // the run ends
     msgMacroOutputTooLong = 9174,      // the run ends
+    msgMacroOutputTooManyTokens = 9175,  // the run ends
 };
 
 // Ends the run when a text of `length` characters would exceed the cap:

@@ -97,7 +97,8 @@ LexPair CallLexer::FilterJoining(const lex& token) {
 }
 
 // ---------------------------------------------------------------------------
-MacroOutput::MacroOutput(CallLexer* sink) : sink_(sink), outputCap_(MacroLimitSettings().MaxOutputLength) {}
+MacroOutput::MacroOutput(CallLexer* sink)
+    : sink_(sink), outputCap_(MacroLimitSettings().MaxOutputLength), tokenCap_(MacroLimitSettings().MaxOutputTokens) {}
 
 MacroOutput::MacroOutput() { text_.reserve(1024); }
 
@@ -113,9 +114,11 @@ MacroOutput::~MacroOutput() {
 void MacroOutput::AppendText(const lex& token) { text_ += token.text.view(); }
 
 void MacroOutput::EndTooLong(const Pos& at) {
-    const long long cap = outputCap_;
-    outputCap_ = LLONG_MAX;  // the end of input sent after the message is not counted again
-    EndMacroRun(at, msgMacroOutputTooLong, Whole(int(cap)));
+    const bool characters = produced_ > outputCap_;
+    const long long cap = characters ? outputCap_ : tokenCap_;
+    // The end of input sent after the message is not counted again.
+    outputCap_ = tokenCap_ = LLONG_MAX;
+    EndMacroRun(at, characters ? msgMacroOutputTooLong : msgMacroOutputTooManyTokens, Whole(int(cap)));
 }
 
 LexPair MacroOutput::EmitText(std::u16string_view text, const Pos& fixedStart, const Pos& fixedStop) {

@@ -4,7 +4,8 @@
 // In gate mode every input ends with exactly one end-of-input token, also
 // when processing fails (the destructor sends it when SendEnd was not called).
 // The text a run hands over in gate mode is counted: past
-// Macro.MaxOutputLength characters the run ends (9174).
+// Macro.MaxOutputLength characters (9174) or Macro.MaxOutputTokens tokens
+// (9175) the run ends, so that what the consumer holds of it is bounded.
 #include "DIDAzivo/MacroProcessor.h"
 #include "DIDAzivo/Export.h"
 
@@ -46,7 +47,7 @@ private:
     void AppendText(const lex& token);
     void CountProduced(const lex& token) {
         produced_ += token.text.len();
-        if (produced_ > outputCap_) EndTooLong(token.start);
+        if (produced_ > outputCap_ || ++tokens_ > tokenCap_) EndTooLong(token.start);
     }
     [[noreturn, gnu::cold]] void EndTooLong(const Pos& at);
 
@@ -55,4 +56,6 @@ private:
     bool endSent_ = false;
     long long produced_ = 0;   // characters handed over (gate mode)
     long long outputCap_ = 0;  // the most a run may hand over
+    long long tokens_ = 0;     // tokens handed over (gate mode)
+    long long tokenCap_ = 0;
 };

@@ -3,8 +3,8 @@
 #include "repository/Model.h"
 #include "services/registration/DerivedFiles.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/WorkspaceFiles.h"
 
-#include <QFile>
 #include <QFileInfo>
 
 namespace targetview {
@@ -49,17 +49,15 @@ std::optional<ComponentList> ReadComponentList(const std::string& workspaceFolde
         error = QStringLiteral("The component list %1 is larger than %2 bytes").arg(list.path).arg(kMaxListSize);
         return std::nullopt;
     }
-    QFile file(list.path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("Cannot read file %1: %2").arg(list.path, file.errorString());
-        return std::nullopt;
-    }
+    const QByteArray bytes =
+        ReadWorkspaceFile(QString::fromStdString(workspaceFolder), list.path, std::size_t(kMaxListSize), &error);
+    if (!error.isEmpty()) return std::nullopt;
     list.folder = info.absolutePath();
     // The entries' names are checked against the workspace from the list's
     // own place in it.
     const QString listFolder = QFileInfo(QString::fromStdString(relativeList).replace(u'\\', u'/')).path();
     int lineNumber = 0;
-    for (const QByteArray& raw : file.readAll().split('\n')) {
+    for (const QByteArray& raw : bytes.split('\n')) {
         ++lineNumber;
         QString line = QString::fromUtf8(raw);
         if (line.endsWith(u'\r')) line.chop(1);

@@ -58,8 +58,9 @@ constexpr ToolButton kToolButtons[] = {
 };
 
 QByteArray Sample(const QString& path) {
+    // Only a regular file: opening a FIFO would wait for a writer.
     QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.read(kSampleSize) : QByteArray();
+    return QFileInfo(path).isFile() && file.open(QIODevice::ReadOnly) ? file.read(kSampleSize) : QByteArray();
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "services/content/Registrator.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/QtText.h"
+#include "workspace/WorkspaceFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -515,7 +516,10 @@ void ProjectCommands::SelectSearchList() {
     const QString none = String(597, {project});
     const auto path = front.WorkspacePath("Projects/" + project + "/CWSearch.xml");
     pugi::xml_document lists;
-    if (!path || !lists.load_file(path->c_str())) {
+    std::string bytes, why;
+    if (!path || !ReadWorkspaceFile(front.GetZivoName(FrontEnd::kWorkspaceFolder), *path, kMaxWorkspaceFileBytes, bytes,
+                                    why) ||
+        !lists.load_buffer(bytes.data(), bytes.size())) {
         Message(QMessageBox::Warning, none, {tr("OK")});
         return;
     }

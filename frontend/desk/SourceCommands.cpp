@@ -9,12 +9,12 @@
 #include "services/registration/Registration.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/QtText.h"
+#include "workspace/WorkspaceFiles.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QSaveFile>
@@ -64,11 +64,11 @@ void StoreExportFolder(FrontEnd& front, const QString& folder) {
 // The exported file replaces an earlier one only when it is whole: it is
 // written beside the target first. The reason when it failed.
 QString ExportFile(const QString& source, const QString& target) {
-    QFile in(source);
+    QString error;
+    const QByteArray bytes = ReadWorkspaceFile(QFileInfo(source).path(), source, kMaxWorkspaceFileBytes, &error);
+    if (!error.isEmpty()) return error;
     QSaveFile out(target);
-    if (!in.open(QIODevice::ReadOnly))
-        return QStringLiteral("Cannot read %1: %2").arg(source, in.errorString());
-    if (!out.open(QIODevice::WriteOnly) || out.write(in.readAll()) < 0 || !out.commit())
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) < 0 || !out.commit())
         return out.errorString();
     return {};
 }

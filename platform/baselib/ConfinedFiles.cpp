@@ -640,6 +640,26 @@ InputResult ReadConfinedFile(const std::string& folder, const std::string& path,
     return result;
 }
 
+InputResult ReadFileInItsFolder(const std::string& path, std::size_t limit, std::string& bytes) {
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return ReadConfinedFile(folder, path, limit, bytes);
+}
+
+std::string InputFaultReason(const InputResult& result, std::size_t limit) {
+    switch (result.fault) {
+    case InputFault::None: return {};
+    case InputFault::Missing: return "it does not exist (" + result.reason + ")";
+    case InputFault::Outside: return "it lies outside its folder (a link leads out)";
+    case InputFault::NotRegular: return "it is not a regular file";
+    case InputFault::TooLarge:
+        return "it is too large (" + std::to_string(result.size) + " bytes, more than the limit of " +
+               std::to_string(limit) + ")";
+    case InputFault::Unreadable: return "it cannot be read (" + result.reason + ")";
+    }
+    return {};
+}
+
 int InputFaultMessage(InputFault fault) {
     switch (fault) {
     case InputFault::Outside: return msgInputOutside;

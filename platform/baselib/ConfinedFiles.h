@@ -126,6 +126,15 @@ struct InputResult {
 BASELIB_API InputResult ReadConfinedFile(const std::string& folder, const std::string& path, std::size_t limit,
                                          std::string& bytes);
 
+// ReadConfinedFile confined to the folder `path` lies in (the working folder
+// for a bare name): a link there that leads out of it is refused.
+BASELIB_API InputResult ReadFileInItsFolder(const std::string& path, std::size_t limit, std::string& bytes);
+
+// Why an input was not read, as a phrase for a message that names the file
+// ("it is not a regular file", ...); empty for None. `limit` as given to the
+// reader.
+BASELIB_API std::string InputFaultReason(const InputResult& result, std::size_t limit);
+
 // Makes the folder `name` (relative, from data) and its missing parents
 // inside `folder` under the same confinement as an output's folders; false,
 // with the fault reported, when it would leave `folder` or cannot be made.

@@ -1,14 +1,12 @@
 #include "baselib/TextDecode.h"
 
+#include "baselib/Configuration.h"
+#include "baselib/ConfinedFiles.h"
+
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-
-#include <sys/stat.h>
 
 namespace {
 
@@ -203,22 +201,16 @@ String DecodeSourceText(std::string_view bytes, SourceEncoding enc, SourceEncodi
 namespace {
 
 // A file's bytes; false (with the reason) when it cannot be read or is a folder.
+// A source copy is read as a run reads a source: a regular file (a FIFO is
+// refused without blocking), no larger than twice the largest source, and
+// not through a link that leads out of its folder.
+constexpr std::size_t kMaxSourceCopyBytes = std::size_t(KernelConfiguration::kDefaultMaxSourceSize) * 2;
+
 bool ReadFileBytes(const std::string& path, std::string& bytes, std::string* error = nullptr) {
-    const auto fail = [&](const char* reason) {
-        if (error) *error = reason;
-        return false;
-    };
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
-    if (!file) return fail(std::strerror(errno));
-    struct stat info;
-    if (fstat(fileno(file.get()), &info) != 0) return fail(std::strerror(errno));
-    if (S_ISDIR(info.st_mode)) return fail("it is a folder");
-    if (S_ISREG(info.st_mode)) bytes.reserve(std::size_t(info.st_size));
-    char chunk[1 << 16];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) bytes.append(chunk, got);
-    if (std::ferror(file.get())) return fail("it cannot be read to its end");
-    return true;
+    const InputResult read = ReadFileInItsFolder(path, kMaxSourceCopyBytes, bytes);
+    if (read.fault == InputFault::None) return true;
+    if (error) *error = InputFaultReason(read, kMaxSourceCopyBytes);
+    return false;
 }
 
 }  // namespace

@@ -4,7 +4,13 @@
 // takes frames of at most a 2^windowLogMax window, so a damaged or hostile
 // frame cannot ask for more memory than the form ever needs. The user links
 // libzstd.
+//
+// UnpackGrowing unpacks one frame into a buffer grown as the data comes:
+// what a frame's header claims is never the size anything is made at.
 #include <zstd.h>
+
+#include <algorithm>
+#include <cstddef>
 
 struct ZstdContexts {
     ZSTD_CCtx* pack = ZSTD_createCCtx();
@@ -22,3 +28,66 @@ struct ZstdContexts {
     ZstdContexts(const ZstdContexts&) = delete;
     ZstdContexts& operator=(const ZstdContexts&) = delete;
 };
+
+// What a frame can hold: zstd's densest block is 128 KiB of one byte value
+// stored in 4 bytes (a 3-byte block header and the byte), so no frame
+// unpacks to more than 32768 times its size.
+inline constexpr std::size_t kZstdMaxRatio = (128 * 1024) / 4;
+
+// Why a frame was not unpacked.
+enum class UnpackFault { None, Damaged, Cut, Trailing, TooLarge, Refused };
+
+struct UnpackResult {
+    UnpackFault fault = UnpackFault::None;
+    std::size_t size = 0;            // the bytes unpacked (None)
+    const char* damage = nullptr;    // zstd's reason (Damaged)
+};
+
+// Unpacks the one frame `packed` into `out` (a byte string or vector), whose
+// first `result.size` bytes hold it after. The buffer starts at what `out`
+// already holds or `first` bytes, whichever is more, at most `limit`, and
+// doubles as the data comes, never past `limit`: a frame that would unpack to
+// more is refused (TooLarge) when the data reach the limit. `accept(data,
+// made)` is asked after every step and may refuse the bytes so far
+// (Refused): a reader refuses a wrong start before the rest is unpacked. A
+// buffer already large enough takes the frame in one pass.
+template <class Bytes, class Accept>
+UnpackResult UnpackGrowing(ZSTD_DCtx* unpack, const void* packed, std::size_t size, std::size_t limit,
+                           std::size_t first, Bytes& out, Accept&& accept) {
+    ZSTD_DCtx_reset(unpack, ZSTD_reset_session_only);
+    // A kept buffer larger than the limit is used only up to it.
+    std::size_t end = std::min(std::max(out.size(), first), limit);
+    if (out.size() < end) out.resize(end);
+    ZSTD_inBuffer in{packed, size, 0};
+    UnpackResult result;
+    std::size_t& made = result.size;
+    for (;;) {
+        ZSTD_outBuffer room{out.data() + made, end - made, 0};
+        const std::size_t left = ZSTD_decompressStream(unpack, &room, &in);
+        made += room.pos;
+        if (ZSTD_isError(left)) {
+            result.fault = UnpackFault::Damaged;
+            result.damage = ZSTD_getErrorName(left);
+            return result;
+        }
+        if (!accept(reinterpret_cast<const unsigned char*>(out.data()), made)) {
+            result.fault = UnpackFault::Refused;
+            return result;
+        }
+        if (left == 0) break;  // the frame is complete
+        if (in.pos == in.size && room.pos < room.size) {
+            result.fault = UnpackFault::Cut;
+            return result;
+        }
+        if (made == end) {
+            if (end >= limit) {
+                result.fault = UnpackFault::TooLarge;
+                return result;
+            }
+            end = end < limit / 2 ? std::max<std::size_t>(end * 2, 64) : limit;
+            if (out.size() < end) out.resize(end);
+        }
+    }
+    if (in.pos != in.size) result.fault = UnpackFault::Trailing;
+    return result;
+}

@@ -1,9 +1,12 @@
 #include "guikit/ActivityLogView.h"
 
+#include "workspace/WorkspaceFiles.h"
+
 #include <algorithm>
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QSaveFile>
 #include <QStyle>
@@ -140,14 +143,12 @@ bool ActivityLogView::Save(const QString& path, QString& error) const {
 bool ActivityLogView::Load(const QString& path, QString& error) {
     clear();
     openGroup_ = nullptr;
-    QFile file(path);
-    if (!file.exists())
+    if (!QFile::exists(path))
         return true;
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = file.errorString();
+    const QByteArray bytes = ReadWorkspaceFile(QFileInfo(path).path(), path, kMaxWorkspaceFileBytes, &error);
+    if (!error.isEmpty())
         return false;
-    }
-    QTextStream in(&file);
+    QTextStream in(bytes);
     QTreeWidgetItem* group = nullptr;
     for (int lineNumber = 1; !in.atEnd(); ++lineNumber) {
         const QStringList fields = in.readLine().split(QLatin1Char('\t'));

@@ -1,13 +1,13 @@
 #include "methods/Targets.h"
 
+#include "baselib/ConfinedFiles.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/WorkspaceFiles.h"
 
 #include <algorithm>
 #include <cctype>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <string_view>
 
 namespace fs = std::filesystem;
@@ -60,11 +60,9 @@ LineCounts CountLines(const std::string& text) {
 }
 
 std::string ReadText(const std::optional<std::string>& path) {
-    if (!path) return {};
-    std::ifstream in(*path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+    std::string text;
+    if (path) ReadFileInItsFolder(*path, kMaxWorkspaceFileBytes, text);
+    return text;
 }
 
 std::string Counted(int n, const char* word) { return std::to_string(n) + " " + word; }

@@ -37,6 +37,9 @@ constexpr int kPackLevel = -1;
 constexpr int kMaxWindowLog = 24;
 // No record unpacks beyond this (a damaged frame header may claim anything).
 constexpr unsigned long long kLongestUnpacked = 1ull << 30;
+// The room a record is unpacked into starts at this size (when the room kept
+// from earlier records is smaller) and doubles as the data come.
+constexpr std::size_t kFirstUnpackBytes = 64 * 1024;
 
 bool StartsWith(std::string_view stored, const char (&mark)[3]) {
     return stored.size() >= sizeof mark && std::equal(mark, mark + sizeof mark, stored.data());
@@ -82,7 +85,8 @@ private:
 // The frame of a packed record, its structure checked without unpacking it:
 // one whole zstd frame (no skippable one), nothing after it, its plain size
 // declared, no shorter than the plain form's mark and no longer than any
-// record. The plain size is given in `size`.
+// record nor than the frame can hold (as for saved models: zstd's densest
+// block, 32768 bytes unpacked a byte). The plain size is given in `size`.
 std::string_view PackedFrame(std::string_view stored, const std::string& owner, std::size_t& size) {
     static constexpr unsigned char kFrameMagic[] = {0x28, 0xB5, 0x2F, 0xFD};
     const std::string_view frame = stored.substr(sizeof kPackedMark);
@@ -90,24 +94,28 @@ std::string_view PackedFrame(std::string_view stored, const std::string& owner, 
         XrefDamaged(owner);
     const unsigned long long declared = ZSTD_getFrameContentSize(frame.data(), frame.size());
     if (declared == ZSTD_CONTENTSIZE_UNKNOWN || declared == ZSTD_CONTENTSIZE_ERROR || declared < sizeof kMark ||
-        declared > kLongestUnpacked || ZSTD_findFrameCompressedSize(frame.data(), frame.size()) != frame.size())
+        declared > kLongestUnpacked || declared > frame.size() * kZstdMaxRatio ||
+        ZSTD_findFrameCompressedSize(frame.data(), frame.size()) != frame.size())
         XrefDamaged(owner);
     size = std::size_t(declared);
     return frame;
 }
 
 // The plain form of a stored record: the record itself, or what its packed
-// form unpacks to (into `room`).
+// form unpacks to (into `room`, grown as the data come, never past the size
+// the frame declares; a room kept from earlier records takes it in one pass).
+// Bytes that do not start the plain form are refused as they come.
 std::string_view PlainForm(std::string_view stored, const std::string& owner, std::string& room) {
     if (!StartsWith(stored, kPackedMark)) return stored;
     std::size_t size = 0;
     const std::string_view frame = PackedFrame(stored, owner, size);
-    room.resize(size);
-    ZSTD_DCtx* unpack = Contexts().unpack;
-    ZSTD_DCtx_reset(unpack, ZSTD_reset_session_only);
-    const std::size_t unpacked = ZSTD_decompressDCtx(unpack, room.data(), room.size(), frame.data(), frame.size());
-    if (ZSTD_isError(unpacked) || unpacked != room.size()) XrefDamaged(owner);
-    return room;
+    const auto startsPlainForm = [](const unsigned char* data, std::size_t made) {
+        return made < sizeof kMark || std::memcmp(data, kMark, sizeof kMark) == 0;
+    };
+    const UnpackResult unpacked =
+        UnpackGrowing(Contexts().unpack, frame.data(), frame.size(), size, kFirstUnpackBytes, room, startsPlainForm);
+    if (unpacked.fault != UnpackFault::None || unpacked.size != size) XrefDamaged(owner);
+    return std::string_view(room).substr(0, size);
 }
 
 class Unpacker {
@@ -366,8 +374,10 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
     Unpacker unpack(PlainForm(stored, owner, room), owner);
     unpack.Mark();
     XrefRecords xref;
-    xref.entities.resize(unpack.Count(kEntityBytes));
-    for (XrefEntityRecord& e : xref.entities) {
+    // Every list grows as its entries decode: a damaged count costs no more
+    // than the entries really read.
+    for (std::size_t left = unpack.Count(kEntityBytes); left > 0; --left) {
+        XrefEntityRecord& e = xref.entities.emplace_back();
         e.id = unpack.Id();
         e.container = unpack.Id();
         e.parent = unpack.Id();
@@ -377,23 +387,23 @@ XrefRecords DecodeXrefRecords(std::string_view stored, const std::string& owner)
         e.line = unpack.Int();
         e.column = unpack.Int();
     }
-    xref.attributes.resize(unpack.Count(kAttributeBytes));
-    for (XrefAttrRecord& a : xref.attributes) {
+    for (std::size_t left = unpack.Count(kAttributeBytes); left > 0; --left) {
+        XrefAttrRecord& a = xref.attributes.emplace_back();
         a.entity = unpack.Id();
         a.name = unpack.Text();
         a.value = unpack.Text();
         a.type = unpack.Int();
     }
-    xref.relations.resize(unpack.Count(kRelationBytes));
-    for (XrefRelationRecord& r : xref.relations) {
+    for (std::size_t left = unpack.Count(kRelationBytes); left > 0; --left) {
+        XrefRelationRecord& r = xref.relations.emplace_back();
         r.tag = unpack.Text();
         r.firstRole = unpack.Text();
         r.secondRole = unpack.Text();
         r.first = unpack.Id();
         r.second = unpack.Id();
     }
-    xref.files.resize(unpack.Count(kFileBytes));
-    for (XrefFileRecord& f : xref.files) {
+    for (std::size_t left = unpack.Count(kFileBytes); left > 0; --left) {
+        XrefFileRecord& f = xref.files.emplace_back();
         f.number = unpack.Int();
         f.name = unpack.Text();
     }
@@ -459,13 +469,14 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
     Unpacker unpack(PlainForm(stored, owner, room), owner);
     unpack.Mark();
     XrefShape shape;
-    // The keys' lists are kept from record to record, and every key is
-    // written before it is read: grown, never emptied.
+    // The keys' lists are kept from record to record (their room stays) and
+    // grow as the entries decode.
     thread_local std::vector<std::uint64_t> ids, attributes;
+    ids.clear();
+    attributes.clear();
     // An entity by its id + 1 (never 0).
-    ids.resize(unpack.Count(kEntityBytes));
-    for (std::uint64_t& id : ids) {
-        id = std::uint64_t(unpack.Id()) + 1;
+    for (std::size_t left = unpack.Count(kEntityBytes); left > 0; --left) {
+        ids.push_back(std::uint64_t(unpack.Id()) + 1);
         unpack.Id();
         unpack.Id();
         unpack.TextView();
@@ -474,10 +485,9 @@ XrefShape CheckXrefRecords(std::string_view stored, const std::string& owner, bo
         unpack.Int();
         unpack.Int();
     }
-    attributes.resize(unpack.Count(kAttributeBytes));
-    for (std::uint64_t& key : attributes) {
+    for (std::size_t left = unpack.Count(kAttributeBytes); left > 0; --left) {
         const unsigned entity = unpack.Id();
-        key = AttrSlotKey(entity, unpack.TextView());
+        attributes.push_back(AttrSlotKey(entity, unpack.TextView()));
         unpack.TextView();
         unpack.Int();
     }

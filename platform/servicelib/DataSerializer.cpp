@@ -19,11 +19,16 @@ namespace {
 
 constexpr char kMagic[4] = {'Z', 'V', 'S', 'V'};
 // 1: the body is a container as it stands; 2: the body is a compact
-// container packed as one zstd frame.
+// container packed as one zstd frame; 3 (written now): as 2, with the
+// container's size after the hash, so that the body unpacks to exactly that
+// many bytes (the hash covers the size too, after the body).
 constexpr std::uint32_t kPlainVersion = 1;
 constexpr std::uint32_t kPackedVersion = 2;
+constexpr std::uint32_t kSizedVersion = 3;
 constexpr std::size_t kHashAt = sizeof kMagic + sizeof kPlainVersion;
-constexpr std::size_t kHeaderSize = kHashAt + sizeof(std::uint64_t);
+constexpr std::size_t kHeaderSize = kHashAt + sizeof(std::uint64_t);  // versions 1 and 2
+constexpr std::size_t kSizeAt = kHeaderSize;
+constexpr std::size_t kSizedHeaderSize = kSizeAt + sizeof(std::uint64_t);
 // zstd's level 1: a program's model packs in a fraction of the time its
 // verify takes (a few hundred microseconds for a 318-line program), to about
 // a fifth of the compact container.
@@ -32,16 +37,14 @@ constexpr int kPackLevel = 1;
 // may have: the largest model a source may have (a file that unpacks to more
 // is refused, not unpacked whole).
 constexpr std::size_t kMaxUnpackedRatio = 16;
-// What a frame can hold: zstd's densest block is 128 KiB of one byte value
-// stored in 4 bytes (a 3-byte block header and the byte), so no frame
-// unpacks to more than 32768 times its size.
-constexpr std::size_t kZstdMaxRatio = (128 * 1024) / 4;
 // The window a frame may ask the unpacker to keep: 16 MiB (the packer's
 // level 1 uses 512 KiB), so a frame's header cannot make it hold more.
 constexpr int kMaxWindowLog = 24;
-// The buffer a body is unpacked into starts at this size and doubles as the
-// data comes.
+// The buffer a body is unpacked into starts at this size (or, when its size
+// is known, at that size but no more than kFirstUnpackRatio times the
+// packed body: models pack to about a fifth) and doubles as the data come.
 constexpr std::size_t kFirstUnpackBytes = 256 * 1024;
+constexpr std::size_t kFirstUnpackRatio = 8;
 const char16_t* const kFileTableRoot = u"FileTable";
 const char16_t* const kCrossRefIdsRoot = u"CrossRefIds";
 
@@ -73,6 +76,11 @@ void Put(std::vector<std::uint8_t>& out, T value) {
 }
 
 template <class T>
+void PutAt(std::uint8_t* at, T value) {
+    for (std::size_t i = 0; i < sizeof(T); ++i) at[i] = std::uint8_t(value >> (8 * i));
+}
+
+template <class T>
 T Get(const std::uint8_t* at) {
     T value = 0;
     for (std::size_t i = 0; i < sizeof(T); ++i) value |= T(at[i]) << (8 * i);
@@ -95,9 +103,14 @@ public:
     explicit PackingSink(Out output) : output_(std::move(output)), pack_(Contexts().pack) {
         ZSTD_CCtx_reset(pack_, ZSTD_reset_session_only);
     }
-    bool Put(const std::uint8_t* data, std::size_t size) override { return Pack(data, size, ZSTD_e_continue); }
+    bool Put(const std::uint8_t* data, std::size_t size) override {
+        unpacked_ += size;
+        return Pack(data, size, ZSTD_e_continue);
+    }
     bool End() { return Pack(nullptr, 0, ZSTD_e_end); }
     std::uint64_t Hash() const { return hash_; }
+    // The container's size: the bytes handed over.
+    std::uint64_t Unpacked() const { return unpacked_; }
 
 private:
     bool Pack(const std::uint8_t* data, std::size_t size, ZSTD_EndDirective directive) {
@@ -115,19 +128,36 @@ private:
     Out output_;
     ZSTD_CCtx* pack_;
     std::uint64_t hash_ = kHashBasis;
+    std::uint64_t unpacked_ = 0;
     std::uint8_t packed_[64 * 1024];
 };
 
-void PutHeader(std::uint8_t* header, std::uint32_t version, std::uint64_t hash) {
-    std::memcpy(header, kMagic, sizeof kMagic);
-    for (std::size_t i = 0; i < sizeof version; ++i) header[sizeof kMagic + i] = std::uint8_t(version >> (8 * i));
-    for (std::size_t i = 0; i < sizeof hash; ++i) header[kHashAt + i] = std::uint8_t(hash >> (8 * i));
+// The hash of a sized body: the body's, continued over the size's bytes.
+std::uint64_t SizedHash(std::uint64_t bodyHash, std::uint64_t size) {
+    std::uint8_t bytes[sizeof size];
+    PutAt(bytes, size);
+    return ContinueHash(bodyHash, bytes, sizeof bytes);
 }
 
+// A header of version 3: the mark, the version, the hash, the size.
+void PutSizedHeader(std::uint8_t* header, std::uint64_t bodyHash, std::uint64_t size) {
+    std::memcpy(header, kMagic, sizeof kMagic);
+    PutAt(header + sizeof kMagic, kSizedVersion);
+    PutAt(header + kHashAt, SizedHash(bodyHash, size));
+    PutAt(header + kSizeAt, size);
+}
+
+// The body a packing gives: the hash of the packed bytes and the size of the
+// container they hold.
+struct PackedBody {
+    std::uint64_t hash = 0;
+    std::uint64_t unpacked = 0;
+};
+
 // Packs the roots as a compact container into `output`, streamed as the
-// store hands its pieces over; the hash of what was packed into `hash`.
+// store hands its pieces over; what was packed into `body`.
 // False with `error` set when the objects cannot be stored.
-bool PackRoots(const std::vector<std::pair<String, Persistent*>>& roots, PackingSink::Out output, std::uint64_t& hash,
+bool PackRoots(const std::vector<std::pair<String, Persistent*>>& roots, PackingSink::Out output, PackedBody& body,
                std::string& error) {
     PackingSink sink(std::move(output));
     try {
@@ -138,7 +168,7 @@ bool PackRoots(const std::vector<std::pair<String, Persistent*>>& roots, Packing
     } catch (const StoreError& e) {
         error = e.what();
     }
-    hash = sink.Hash();
+    body = {sink.Hash(), sink.Unpacked()};
     return error.empty();
 }
 
@@ -152,73 +182,53 @@ bool WriteSaved(const String& file, const std::vector<std::pair<String, Persiste
         error = "the file cannot be written";
         return false;
     }
-    std::uint8_t header[kHeaderSize];
-    PutHeader(header, kPackedVersion, 0);
+    std::uint8_t header[kSizedHeaderSize];
+    PutSizedHeader(header, 0, 0);
     output.Write(header, sizeof header);
-    std::uint64_t hash = 0;
-    if (!PackRoots(roots, [&output](const std::uint8_t* data, std::size_t size) { output.Write(data, size); }, hash,
+    PackedBody body;
+    if (!PackRoots(roots, [&output](const std::uint8_t* data, std::size_t size) { output.Write(data, size); }, body,
                    error)) {
         output.Discard();
         ErrorTable->Error(FileCoordinate(), msgOutputNotWritten, file, String(error));
         return false;
     }
-    PutHeader(header, kPackedVersion, hash);
+    PutSizedHeader(header, body.hash, body.unpacked);
     if (std::fseek(output.Stream(), long(kHashAt), SEEK_SET) != 0) output.NoteWriteFailure();
-    output.Write(header + kHashAt, kHeaderSize - kHashAt);
+    output.Write(header + kHashAt, kSizedHeaderSize - kHashAt);
     return output.Commit();
 }
 
 // The compact container packed in `packed`, unpacked into `body`; false
-// (with the reason) for a frame that is damaged, cut, followed by anything
+// (with the reason) for a frame that is damaged, cut, followed by anything,
 // larger unpacked than `limit`, or whose first bytes are no container. The
 // size the frame's header declares is only a claim: one above the limit is
-// refused at once, and the buffer grows with what really comes out, never
-// sized by the claim.
-bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std::vector<std::uint8_t>& body,
-            std::string& error) {
+// refused at once, and the buffer grows with what really comes out from
+// `first` bytes, never sized by the claim.
+bool Unpack(const std::uint8_t* packed, std::size_t size, std::size_t limit, std::size_t first,
+            std::vector<std::uint8_t>& body, std::string& error) {
     const unsigned long long declared = ZSTD_getFrameContentSize(packed, size);
     if (declared != ZSTD_CONTENTSIZE_UNKNOWN && declared != ZSTD_CONTENTSIZE_ERROR && declared > limit) {
         error = "too large when unpacked";
         return false;
     }
-    ZSTD_DCtx* unpack = Contexts().unpack;
-    ZSTD_DCtx_reset(unpack, ZSTD_reset_session_only);
-    body.resize(std::min(limit, kFirstUnpackBytes));
-    ZSTD_inBuffer in{packed, size, 0};
-    std::size_t made = 0;
-    for (;;) {
-        ZSTD_outBuffer out{body.data() + made, body.size() - made, 0};
-        const std::size_t left = ZSTD_decompressStream(unpack, &out, &in);
-        const bool started = made >= kContainerStartBytes;
-        made += out.pos;
-        if (ZSTD_isError(left)) {
-            error = std::string("damaged (") + ZSTD_getErrorName(left) + ")";
-            return false;
-        }
-        // Bytes that do not start a container are refused as they come, not
-        // unpacked to the limit first.
-        if (!started && made >= kContainerStartBytes && !StartsObjectStoreContainer(body.data(), made)) {
-            error = "damaged (it does not unpack to a container)";
-            return false;
-        }
-        if (left == 0) break;  // the frame is complete
-        if (in.pos == in.size && out.pos < out.size) {
-            error = "damaged (cut short)";
-            return false;
-        }
-        if (made == body.size()) {
-            if (body.size() >= limit) {
-                error = "too large when unpacked";
-                return false;
-            }
-            body.resize(body.size() < limit / 2 ? body.size() * 2 : limit);
-        }
+    // Bytes that do not start a container are refused as they come, not
+    // unpacked to the limit first.
+    bool checked = false;
+    const auto startsContainer = [&checked](const unsigned char* data, std::size_t made) {
+        if (checked || made < kContainerStartBytes) return true;
+        checked = true;
+        return StartsObjectStoreContainer(data, made);
+    };
+    const UnpackResult result = UnpackGrowing(Contexts().unpack, packed, size, limit, first, body, startsContainer);
+    switch (result.fault) {
+    case UnpackFault::None: break;
+    case UnpackFault::Damaged: error = std::string("damaged (") + result.damage + ")"; return false;
+    case UnpackFault::Refused: error = "damaged (it does not unpack to a container)"; return false;
+    case UnpackFault::Cut: error = "damaged (cut short)"; return false;
+    case UnpackFault::Trailing: error = "damaged (data after its end)"; return false;
+    case UnpackFault::TooLarge: error = "too large when unpacked"; return false;
     }
-    if (in.pos != in.size) {
-        error = "damaged (data after its end)";
-        return false;
-    }
-    body.resize(made);
+    body.resize(result.size);
     return true;
 }
 
@@ -277,19 +287,42 @@ bool UnframeSavedBody(const std::string& file, std::vector<std::uint8_t>& body, 
         return false;
     }
     const std::uint32_t version = Get<std::uint32_t>(bytes + sizeof kMagic);
-    if (version != kPlainVersion && version != kPackedVersion) {
+    if (version != kPlainVersion && version != kPackedVersion && version != kSizedVersion) {
         error = "unknown version";
         return false;
     }
-    const std::uint64_t stored = Get<std::uint64_t>(bytes + kHashAt);
-    const std::uint8_t* data = bytes + kHeaderSize;
-    const std::size_t size = file.size() - kHeaderSize;
-    if (SavedBodyHash(data, size) != stored) {
+    const bool sized = version == kSizedVersion;
+    const std::size_t headerSize = sized ? kSizedHeaderSize : kHeaderSize;
+    if (file.size() < headerSize) {
+        error = "not a saved file";
+        return false;
+    }
+    const std::uint8_t* data = bytes + headerSize;
+    const std::size_t size = file.size() - headerSize;
+    const std::uint64_t claimed = sized ? Get<std::uint64_t>(bytes + kSizeAt) : 0;
+    const std::uint64_t hash = SavedBodyHash(data, size);
+    if ((sized ? SizedHash(hash, claimed) : hash) != Get<std::uint64_t>(bytes + kHashAt)) {
         error = "damaged (its hash differs)";
         return false;
     }
-    if (version == kPackedVersion) return Unpack(data, size, UnpackedLimit(size), body, error);
-    body.assign(data, data + size);
+    if (version == kPlainVersion) {
+        body.assign(data, data + size);
+        return true;
+    }
+    const std::size_t limit = UnpackedLimit(size);
+    if (!sized) return Unpack(data, size, limit, kFirstUnpackBytes, body, error);
+    // A sized body unpacks to its size and no further.
+    if (claimed > limit) {
+        error = "too large when unpacked";
+        return false;
+    }
+    const std::size_t exact = std::size_t(claimed);
+    if (!Unpack(data, size, exact, std::min(exact, kFirstUnpackBytes + kFirstUnpackRatio * size), body, error))
+        return false;
+    if (body.size() != exact) {
+        error = "damaged (it unpacks to less than its header says)";
+        return false;
+    }
     return true;
 }
 
@@ -373,17 +406,17 @@ bool SaveTreeBytes(CNode* program, const String& rootName, std::string& bytes, s
         return false;
     }
     SavedCrossRefIds ids;
-    bytes.resize(kHeaderSize);
-    std::uint64_t hash = 0;
+    bytes.resize(kSizedHeaderSize);
+    PackedBody body;
     if (!PackRoots(ProgramRoots(program, rootName, ids),
                    [&bytes](const std::uint8_t* data, std::size_t size) {
                        bytes.append(reinterpret_cast<const char*>(data), size);
                    },
-                   hash, error)) {
+                   body, error)) {
         bytes.clear();
         return false;
     }
-    PutHeader(reinterpret_cast<std::uint8_t*>(bytes.data()), kPackedVersion, hash);
+    PutSizedHeader(reinterpret_cast<std::uint8_t*>(bytes.data()), body.hash, body.unpacked);
     return true;
 }
 

@@ -3,10 +3,13 @@
 // and the saved program trees built on them.
 //
 // A saved file is a header ("ZVSV", version), the 64-bit hash of the body and
-// the body. Version 2, written now: the body is a compact object-store
-// container packed as one zstd frame, streamed to the file as the store makes
-// it. Version 1, of older files and still read: the body is the container as
-// it stands. Reading recomputes the hash over the bytes read and refuses the
+// the body. Version 3, written now: the header also holds the container's
+// size (after the hash, which covers it too) and the body is a compact
+// object-store container packed as one zstd frame, streamed to the file as
+// the store makes it; it must unpack to exactly that size. Versions of older
+// files, still read: 2, the packed body without its size (bounded only by
+// what the file can hold and the largest model); 1, the container as it
+// stands. Reading recomputes the hash over the bytes read and refuses the
 // file when it differs, before anything is unpacked or decoded; unpacking
 // refuses a frame that is damaged, cut or too large unpacked, and the
 // container reader then checks every record itself. Files are named relative

@@ -1,6 +1,8 @@
 #include "workspace/ErrorFile.h"
 
-#include <QFile>
+#include "workspace/WorkspaceFiles.h"
+
+#include <QFileInfo>
 #include <QStringDecoder>
 
 namespace {
@@ -63,9 +65,7 @@ std::optional<int> ErrorNumber(const QString& field) {
 }
 
 QStringList ReadErrorFile(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes = ReadWorkspaceFile(QFileInfo(path).path(), path);
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError()) text = QString::fromLatin1(bytes);

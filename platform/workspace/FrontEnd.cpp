@@ -78,7 +78,7 @@ bool FrontEnd::OpenFolder(const std::string& folder, std::string& error) {
     std::error_code ec;
     if (readOnly && !fs::exists(options, ec)) options = optionsTemplate;
     else if (!EnsureOptionsFile(options, optionsTemplate, error)) return false;
-    if (!workspaceOptions_.Load(options, error)) return false;
+    if (!workspaceOptions_.Load(options, error, options == optionsTemplate ? std::string() : folder)) return false;
     repository_ = std::move(repository);
     workspaceFolder_ = folder;
     return true;

@@ -1,5 +1,7 @@
 #include "workspace/Options.h"
 
+#include "baselib/ConfinedFiles.h"
+
 #include <filesystem>
 #include <string_view>
 #include <utility>
@@ -8,37 +10,67 @@ namespace {
 
 // Deeper than any option page nests its settings.
 constexpr int kMaxDepth = 32;
+// Larger than any option document (the shipped ones have a few KiB).
+constexpr std::size_t kMaxOptionsBytes = std::size_t(4) << 20;
 
 // Why a well-formed document is no option document: a document type (with
-// its entity declarations), a root other than OPTIONS, elements nested
-// beyond any page. Empty when it is one. The walk is iterative: a deep
-// document must not take the stack.
+// its entity declarations), no single root element or one other than
+// OPTIONS, elements nested more than kMaxDepth levels (the root is the
+// first). Empty when it is one. The walk is iterative: a deep document must
+// not take the stack.
 std::string NotAnOptionsDocument(const pugi::xml_document& document) {
-    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling())
+    int roots = 0;
+    for (pugi::xml_node node = document.first_child(); node; node = node.next_sibling()) {
         if (node.type() == pugi::node_doctype) return "a document type declaration is not allowed";
+        if (node.type() == pugi::node_element) ++roots;
+    }
+    if (roots != 1) return roots ? "it has more than one root element" : "it has no root element";
     const pugi::xml_node root = document.document_element();
     if (std::string_view(root.name()) != "OPTIONS") return "its root element is not OPTIONS";
-    int depth = 1;
+    int level = 2;  // of `node`
     for (pugi::xml_node node = root.first_child(); node && node != root;) {
+        if (node.type() == pugi::node_element && level > kMaxDepth)
+            return "its elements nest deeper than " + std::to_string(kMaxDepth) + " levels";
         if (node.first_child()) {
             node = node.first_child();
-            if (++depth > kMaxDepth) return "its elements nest deeper than " + std::to_string(kMaxDepth) + " levels";
+            ++level;
             continue;
         }
         while (node != root && !node.next_sibling()) {
             node = node.parent();
-            --depth;
+            --level;
         }
         if (node != root) node = node.next_sibling();
     }
     return {};
 }
 
+// Why `path` may not be written: it is no regular file, or a link that leads
+// out of `folder`. Empty when it may (or does not exist yet).
+std::string NotWritable(const std::string& folder, const std::string& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (ec || status.type() == std::filesystem::file_type::not_found) return {};
+    if (status.type() == std::filesystem::file_type::symlink &&
+        !PathInside(RealPath(folder), RealPath(path)))
+        return "it is a link that leads out of its folder";
+    if (!std::filesystem::is_regular_file(path, ec)) return "it is not a regular file";
+    return {};
+}
+
 }  // namespace
 
-bool OptionsDocument::Load(const std::string& path, std::string& error) {
+bool OptionsDocument::Load(const std::string& path, std::string& error, const std::string& folder) {
+    std::string bytes;
+    const InputResult read = folder.empty() ? ReadFileInItsFolder(path, kMaxOptionsBytes, bytes)
+                                            : ReadConfinedFile(folder, path, kMaxOptionsBytes, bytes);
+    if (read.fault != InputFault::None) {
+        error = "the option document " + path + " cannot be read: " + InputFaultReason(read, kMaxOptionsBytes);
+        return false;
+    }
     pugi::xml_document loaded;
-    const pugi::xml_parse_result result = loaded.load_file(path.c_str(), pugi::parse_default | pugi::parse_doctype);
+    const pugi::xml_parse_result result =
+        loaded.load_buffer(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_doctype);
     const std::string problem = result ? NotAnOptionsDocument(loaded) : result.description();
     if (!problem.empty()) {
         error = "the option document " + path + " cannot be read: " + problem;
@@ -46,10 +78,16 @@ bool OptionsDocument::Load(const std::string& path, std::string& error) {
     }
     document_ = std::move(loaded);
     path_ = path;
+    folder_ = !folder.empty() ? folder : path.find('/') == std::string::npos ? "." : path.substr(0, path.rfind('/') + 1);
     return true;
 }
 
 bool OptionsDocument::Save(std::string& error) const {
+    // The file may have been replaced since it was read.
+    if (const std::string refused = path_.empty() ? std::string() : NotWritable(folder_, path_); !refused.empty()) {
+        error = "the option document " + path_ + " cannot be written: " + refused;
+        return false;
+    }
     if (path_.empty() || !document_.save_file(path_.c_str(), "  ")) {
         error = "the option document " + path_ + " cannot be written";
         return false;

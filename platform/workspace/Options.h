@@ -19,8 +19,11 @@ using XPathVariables = std::initializer_list<std::pair<const char*, std::string>
 
 class WORKSPACE_API OptionsDocument {
 public:
-    // False with `error` set when the file cannot be read or is no XML.
-    bool Load(const std::string& path, std::string& error);
+    // False with `error` set when the file cannot be read or is no option
+    // document. The file is read as ReadWorkspaceFile says, confined to
+    // `folder` (the file's own folder when empty), and saved only where it
+    // was read: never through a link that leads out of that folder.
+    bool Load(const std::string& path, std::string& error, const std::string& folder = {});
     // After a successful save every listener of OnSaved is called.
     bool Save(std::string& error) const;
     // Calls `listener` after each successful Save, until the returned handle
@@ -48,6 +51,7 @@ private:
     };
     pugi::xml_document document_;
     std::string path_;
+    std::string folder_;  // the folder the file is confined to
     std::shared_ptr<Listeners> listeners_ = std::make_shared<Listeners>();
     mutable std::string lastError_;
 };

@@ -1,17 +1,18 @@
 #include "services/javaintake/JavaRegistration.h"
 
+#include "baselib/ConfinedFiles.h"
 #include "dialogs/DialogService.h"
 #include "services/javaintake/JavaNames.h"
 #include "services/javaintake/Texts.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/WorkspaceFiles.h"
 
 #include <QString>
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <stdexcept>
 
@@ -276,9 +277,12 @@ std::optional<std::string> Register(FrontEnd& frontEnd, const std::string& fileI
 }  // namespace
 
 std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("The file " + path + " cannot be read.");
-    return std::string(std::istreambuf_iterator<char>(in), {});
+    std::string text;
+    const InputResult read = ReadFileInItsFolder(path, kMaxWorkspaceFileBytes, text);
+    if (read.fault != InputFault::None)
+        throw std::runtime_error("The file " + path + " cannot be read: " + InputFaultReason(read, kMaxWorkspaceFileBytes) +
+                                 ".");
+    return text;
 }
 
 std::optional<std::string> ScanPackageClause(std::string_view text) {

@@ -1,8 +1,10 @@
 #include "services/registration/DerivedFiles.h"
 
+#include "baselib/ConfinedFiles.h"
+
 #include <algorithm>
 #include <cctype>
-#include <fstream>
+#include <sstream>
 #include <list>
 
 namespace fs = std::filesystem;
@@ -103,15 +105,19 @@ Removal RemoveEntry(const fs::path& workspace, const DerivedFile& entry) {
 Removal RemoveListedFiles(const fs::path& workspace, const std::string& listFile) {
     const fs::path list = ConfinedPath(workspace, listFile);
     if (list.empty()) return Removal::Refused;
-    std::ifstream in(list);
-    if (!in) return Removal::Missing;
+    // A list is a small text: one line a derived file.
+    constexpr std::size_t kMaxListBytes = std::size_t(4) << 20;
+    std::string text;
+    const InputResult read = ReadFileInItsFolder(list.string(), kMaxListBytes, text);
+    if (read.fault == InputFault::Missing) return Removal::Missing;
+    if (read.fault != InputFault::None) return Removal::Refused;
     const std::string folder = ForwardSlashes(fs::path(ForwardSlashes(listFile)).parent_path().string());
     std::list<std::string> lines;
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (!line.empty() && !IsKeptLine(line)) lines.push_back(std::move(line));
     }
-    in.close();
     bool removedSome = true;
     while (!lines.empty() && removedSome) {
         removedSome = false;

@@ -203,6 +203,23 @@ TEST_F(PliParsePreprocess, ARunEndsAtItsOutputCap) {
     MacroLimitSettings() = saved;
 }
 
+// One run hands over at most Macro.MaxOutputTokens tokens, whatever their
+// characters: what the parser holds of them is some 18 bytes a token, so one-
+// character tokens under the character cap would still take gigabytes. A
+// loop putting out a short statement 100,000 times ends with 9175 at 1,000.
+TEST_F(PliParsePreprocess, ARunEndsAtItsTokenCap) {
+    const MacroLimits saved = MacroLimitSettings();
+    ASSERT_TRUE(MacroLimitSettings().SetParameter(String("MaxOutputTokens=1000")));
+    WriteSource("P.pli", " %DCL I FIXED;\n %DO I = 1 TO 100000; Y=1; %END;\n");
+    PreprocessSource(0, "P.pli", "");
+    const auto& messages = ErrorTable->Messages();
+    EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const ReportedMessage& m) {
+        return m.number == 9175 && m.severity == 4 && m.args.size() == 1 && m.args[0] == String("1000");
+    }));
+    EXPECT_LT(fs::file_size(project_ / "P.pli.pp"), std::uintmax_t(10000));
+    MacroLimitSettings() = saved;
+}
+
 // The blank rules between two tokens.
 TEST(PliParsePreprocessWriter, NeedsBlanksBetweenWordsAndAroundOperators) {
     struct Case {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 TEST(BaselibTextDecode, Utf8OrElseTheWholeFileAsWindows1252) {
     using E = SourceEncoding;
     struct Case { std::string bytes; std::u16string text; E used; };
@@ -166,7 +168,12 @@ TEST(BaselibTextDecode, SourceCopiesReadAsTheEditorShowsThem) {
     std::remove(path.c_str());
     EXPECT_FALSE(ReadSourceCopy(path, SourceEncoding::Auto, copy, error));
     EXPECT_FALSE(ReadSourceCopy(testing::TempDir(), SourceEncoding::Auto, copy, error));
-    EXPECT_EQ(error, "it is a folder");
+    EXPECT_EQ(error, "it is not a regular file");
+    // A FIFO is refused without waiting for a writer.
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    EXPECT_FALSE(ReadSourceCopy(path, SourceEncoding::Auto, copy, error));
+    EXPECT_EQ(error, "it is not a regular file");
+    std::remove(path.c_str());
 }
 
 // Every byte comes back as it was read; a character the code page has no

@@ -2,6 +2,8 @@
 // re-verify, checked against the shipped model, values always bound.
 #include "repository/Repository.h"
 
+#include "support/MemoryBudget.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -1277,6 +1279,50 @@ TEST_F(RepositoryTest, DamagedCrossReferenceRecordsAreReported) {
         }
         reader.reset();
         RunSql(path, "DELETE FROM ZvtXrefRecords; INSERT INTO ZvtXrefRecords SELECT * FROM Kept;");
+    }
+}
+
+// Hostile records cost no more memory than their bytes can hold: a packed
+// record may claim no more than its frame can hold (32768 bytes a byte) and
+// is unpacked into a room grown as the data come (refused at its first bytes
+// when they are no plain form); a damaged plain record's lists grow as their
+// entries decode, not sized by their counts first (2,000,000 entities, some
+// 200 MB of lists, in 16 MB of bytes damaged at the first). Each is read in a
+// child that may take 128 MB more than it holds (the record's bytes, as
+// SQLite and the reader hold them, take some 60 MB of it).
+TEST_F(RepositoryTest, HostileCrossReferenceRecordsAreRefusedWithinASmallBudget) {
+    ProgramRecords a = Source("A.pli", "A", "IN", "B");
+    a.xref = Xref("A = 1;");
+    Write(a);
+    repository.reset();
+    const auto path = folder / "workspace.db";
+    // 4096 runs of 128 KiB zeros, claiming their 512 MiB (a frame of 16 KB).
+    std::string zeros = "x'28B52FFD803800000020";
+    for (int i = 1; i < 4096; ++i) zeros += "02001000";
+    zeros += "03001000'";
+    struct Case {
+        const char* what;
+        std::string records;  // an SQL expression of the stored record
+    };
+    for (const Case& c : {// 16 bytes: the mark and a frame claiming 1 GiB with one run of 128 KiB.
+                          Case{"a 16-byte packed record claiming 1 GiB", "x'5A585A28B52FFDA000000040' || x'03001000'"},
+                          Case{"a packed record of zeros", "x'5A585A' || " + zeros},
+                          Case{"a plain record damaged at its first entity",
+                               "x'5A5801' || x'80897A' || x'000000FFFFFFFF0F' || zeroblob(16000000)"}}) {
+        SCOPED_TRACE(c.what);
+        RunSql(path, ("UPDATE ZvtXrefRecords SET Records = " + c.records + " WHERE Source = 'A.pli';").c_str());
+        EXPECT_TRUE(zv_test::WithinMemoryBudget(128 << 20, [&] {
+            std::string error;
+            auto reader = Repository::Open(path.string(), model, error, Repository::Access::Read);
+            if (!reader) return false;
+            try {
+                reader->ReadXref("A.pli");
+            } catch (const RepositoryError& e) {
+                return std::string(e.what()).find("the cross-reference records of A.pli are damaged") !=
+                       std::string::npos;
+            }
+            return false;
+        }));
     }
 }
 

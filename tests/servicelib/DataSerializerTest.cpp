@@ -7,6 +7,9 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/StringPList.h"
 
+#include "support/MemoryBudget.h"
+#include "support/ZstdFrame.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -16,6 +19,29 @@
 #include <optional>
 
 namespace {
+
+using zv_test::ZstdFrame;
+
+std::string LittleEndian(std::uint64_t value) {
+    std::string bytes;
+    for (int i = 0; i < 8; ++i) bytes += char(value >> (8 * i));
+    return bytes;
+}
+
+// A saved file of version 2 (the packed body behind its hash) and of version
+// 3 (the same with the size it unpacks to, which the hash covers after the
+// body).
+std::string Version2File(const std::string& body) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(body.data());
+    return std::string("ZVSV\2\0\0\0", 8) + LittleEndian(SavedBodyHash(bytes, body.size())) + body;
+}
+std::string Version3File(const std::string& body, std::uint64_t size) {
+    const std::string hashed = body + LittleEndian(size);
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(hashed.data());
+    return std::string("ZVSV\3\0\0\0", 8) + LittleEndian(SavedBodyHash(bytes, hashed.size())) +
+           LittleEndian(size) + body;
+}
+constexpr std::size_t kVersion3Header = 24;
 
 class DataSerializerTest : public ::testing::Test {
 protected:
@@ -84,12 +110,14 @@ TEST_F(DataSerializerTest, NamesStayInsideTheProjectFolder) {
     EXPECT_EQ(RestoreTree(nullptr, String("missing.tree"), String("DefaultTree")), nullptr);
 }
 
-// What is written now is packed (version 2); a file of version 1 (the
-// container as it stands, as older runs wrote every saved file) is still
-// read.
-TEST_F(DataSerializerTest, FilesOfBothVersionsAreRead) {
+// What is written now is packed with its size (version 3); a file of
+// version 2 (packed without it) and of version 1 (the container as it
+// stands, as older runs wrote every saved file) is still read.
+TEST_F(DataSerializerTest, FilesOfEveryVersionAreRead) {
     ASSERT_TRUE(StoreNames("new.list", {"NEW"}));
-    EXPECT_EQ(Bytes("new.list").substr(0, 8), std::string("ZVSV\2\0\0\0", 8));
+    const std::string written = Bytes("new.list");
+    EXPECT_EQ(written.substr(0, 8), std::string("ZVSV\3\0\0\0", 8));
+    std::ofstream(dir_ / "packed.list", std::ios::binary) << Version2File(written.substr(kVersion3Header));
 
     StringPList old;
     old.Add(String("OLD"));
@@ -98,83 +126,50 @@ TEST_F(DataSerializerTest, FilesOfBothVersionsAreRead) {
     const std::vector<std::uint8_t> framed = FrameSavedBody(store.Finish());
     std::ofstream(dir_ / "old.list", std::ios::binary).write(reinterpret_cast<const char*>(framed.data()),
                                                             std::streamsize(framed.size()));
-    for (const char* file : {"new.list", "old.list"}) {
+    for (const char* file : {"new.list", "packed.list", "old.list"}) {
         CDataSerializer serializer;
         ASSERT_TRUE(serializer.Load(String(file))) << file << ": " << serializer.Error();
         std::unique_ptr<Persistent> root(serializer.GetRestored(String("Deads")));
         auto* names = dynamic_cast<StringPList*>(root.get());
         ASSERT_NE(names, nullptr) << file;
-        EXPECT_EQ((*names)[0].ToConstChar(), file == std::string("new.list") ? "NEW" : "OLD");
+        EXPECT_EQ((*names)[0].ToConstChar(), file == std::string("old.list") ? "OLD" : "NEW");
     }
 }
 
 // A packed body whose hash is right but which does not unpack as a whole:
-// cut, followed by more bytes, or unpacking to more than sixteen times the
-// size a saved file may have.
+// cut, followed by more bytes, unpacking to more than sixteen times the size
+// a saved file may have, or (version 3) to another size than its header
+// says.
 TEST_F(DataSerializerTest, APackedBodyThatDoesNotUnpackWholeIsRefused) {
     ASSERT_TRUE(StoreNames("big.list", {std::string(100000, 'x').c_str()}));
     const std::string good = Bytes("big.list");
-    const std::string body = good.substr(16);
-    auto rewrite = [&](const std::string& newBody) {
-        std::uint64_t hash = SavedBodyHash(reinterpret_cast<const std::uint8_t*>(newBody.data()), newBody.size());
-        std::string file = good.substr(0, 8);
-        for (int i = 0; i < 8; ++i) file += char(hash >> (8 * i));
-        std::ofstream(dir_ / "big.list", std::ios::binary) << file + newBody;
-    };
+    const std::string body = good.substr(kVersion3Header);
+    std::uint64_t size = 0;
+    for (int i = 0; i < 8; ++i) size |= std::uint64_t(std::uint8_t(good[16 + std::size_t(i)])) << (8 * i);
     struct Case {
-        std::string body;
+        std::string file;
         int maxSourceSize;
         const char* error;
     } cases[] = {
-        {body.substr(0, body.size() - 2), 0, "damaged"},
-        {body + "more", 0, "damaged (data after its end)"},
-        {body, 5000, "too large when unpacked"},
+        {Version2File(body.substr(0, body.size() - 2)), 0, "damaged"},
+        {Version2File(body + "more"), 0, "damaged (data after its end)"},
+        {Version2File(body), 5000, "too large when unpacked"},
+        {Version3File(body, size + 1), 0, "damaged (it unpacks to less than its header says)"},
+        {Version3File(body, size - 1), 0, "too large when unpacked"},
+        {Version3File(body, size), 5000, "too large when unpacked"},
     };
     for (const Case& c : cases) {
-        rewrite(c.body);
+        std::ofstream(dir_ / "big.list", std::ios::binary) << c.file;
         if (c.maxSourceSize) cfg->SetMaxSourceSize(c.maxSourceSize);
         CDataSerializer serializer;
         EXPECT_FALSE(serializer.Load(String("big.list"))) << c.error;
         EXPECT_EQ(serializer.Error().rfind(c.error, 0), 0u) << serializer.Error();
         cfg->SetMaxSourceSize(KernelConfiguration::kDefaultMaxSourceSize);
     }
-    rewrite(body);
+    std::ofstream(dir_ / "big.list", std::ios::binary) << Version3File(body, size);
     CDataSerializer serializer;
     EXPECT_TRUE(serializer.Load(String("big.list"))) << serializer.Error();
 }
-
-// A zstd frame made by hand: its header (with or without a content size)
-// and its blocks, raw or a run of one byte value.
-class Frame {
-public:
-    explicit Frame(std::optional<std::uint32_t> declared = std::nullopt) : bytes_("\x28\xB5\x2F\xFD", 4) {
-        if (declared) {
-            bytes_ += char(0xA0);  // a 4-byte content size, one segment
-            for (int i = 0; i < 4; ++i) bytes_ += char(*declared >> (8 * i));
-        } else {
-            bytes_ += '\0';
-            bytes_ += char(0x38);  // a window of 128 KiB
-        }
-    }
-    Frame& Raw(const std::string& data, bool last = false) {
-        Block(data.size(), 0, last);
-        bytes_ += data;
-        return *this;
-    }
-    Frame& Run(std::size_t size, char value, bool last = false) {
-        Block(size, 1, last);
-        bytes_ += value;
-        return *this;
-    }
-    const std::string& Bytes() const { return bytes_; }
-
-private:
-    void Block(std::size_t size, unsigned type, bool last) {
-        const std::uint32_t header = std::uint32_t(size << 3 | type << 1 | (last ? 1 : 0));
-        for (int i = 0; i < 3; ++i) bytes_ += char(header >> (8 * i));
-    }
-    std::string bytes_;
-};
 
 // Hostile packed bodies end within what their file can hold (zstd's densest
 // block is 4 bytes for 128 KiB: 32768 times the file) and what a model may be
@@ -182,7 +177,7 @@ private:
 TEST_F(DataSerializerTest, APackedBodyUnpacksToNoMoreThanItsFileCanHold) {
     const std::string containerStart = std::string("ZVOC\1\0\0\0", 8);
     const std::size_t block = 128 * 1024;
-    auto runs = [&](Frame frame, int count) {
+    auto runs = [&](ZstdFrame frame, int count) {
         for (int i = 0; i < count; ++i) frame.Run(block, '\0', i + 1 == count);
         return frame.Bytes();
     };
@@ -193,19 +188,16 @@ TEST_F(DataSerializerTest, APackedBodyUnpacksToNoMoreThanItsFileCanHold) {
         const char* error;
     } cases[] = {
         // 34 bytes claiming 1 GiB: refused before anything is unpacked.
-        {"a claim of 1 GiB", Frame(1u << 30).Run(block, '\0', true).Bytes(), 0, "too large when unpacked"},
+        {"a claim of 1 GiB", ZstdFrame(1u << 30).Run(block, '\0', true).Bytes(), 0, "too large when unpacked"},
         // 1 KiB of packed zeros (32 MiB): refused at its first bytes.
-        {"packed zeros", runs(Frame(), 256), 0, "damaged (it does not unpack to a container)"},
+        {"packed zeros", runs(ZstdFrame(), 256), 0, "damaged (it does not unpack to a container)"},
         // A container's start, then zeros: refused at the largest model, 1 MiB here.
-        {"a container's start, then zeros", runs(Frame().Raw(containerStart), 16), 64 * 1024,
+        {"a container's start, then zeros", runs(ZstdFrame().Raw(containerStart), 16), 64 * 1024,
          "too large when unpacked"},
     };
     for (const Case& c : cases) {
         if (c.maxSourceSize) cfg->SetMaxSourceSize(c.maxSourceSize);
-        const std::string file = std::string("ZVSV\2\0\0\0", 8) + std::string(8, '\0') + c.body;
-        std::string framed = file;
-        const std::uint64_t hash = SavedBodyHash(reinterpret_cast<const std::uint8_t*>(c.body.data()), c.body.size());
-        for (int i = 0; i < 8; ++i) framed[8 + i] = char(hash >> (8 * i));
+        const std::string framed = Version2File(c.body);
         std::vector<std::uint8_t> body;
         std::string error;
         EXPECT_FALSE(UnframeSavedBody(framed, body, error)) << c.what;
@@ -215,6 +207,24 @@ TEST_F(DataSerializerTest, APackedBodyUnpacksToNoMoreThanItsFileCanHold) {
     // The bound itself, in bytes.
     EXPECT_EQ(UnpackedLimit(34), 34u * 32768);
     EXPECT_EQ(UnpackedLimit(1 << 20), std::size_t(KernelConfiguration::kDefaultMaxSourceSize) * 16);
+}
+
+// A 72 KB saved model that starts like one and then holds one byte value
+// would unpack to 1.5 GB (the bound of a file of version 2: what the file
+// can hold, at most sixteen times the largest source). With its size in its
+// header (version 3) it is refused at that size, within a few megabytes.
+TEST_F(DataSerializerTest, ASizedModelIsRefusedAtItsSizeWithinASmallBudget) {
+    const std::size_t block = 128 * 1024;
+    ZstdFrame frame;
+    frame.Raw(std::string("ZVOC\1\0\0\0", 8));
+    for (int i = 0; i < 18000; ++i) frame.Run(block, '\0', i + 1 == 18000);
+    ASSERT_GT(frame.Bytes().size(), 70000u);
+    const std::string file = Version3File(frame.Bytes(), 100000);
+    EXPECT_TRUE(zv_test::WithinMemoryBudget(32 << 20, [&] {
+        std::vector<std::uint8_t> body;
+        std::string error;
+        return !UnframeSavedBody(file, body, error) && error == "too large when unpacked";
+    }));
 }
 
 TEST(GdfDBTest, ListsAreWrittenWholeAndReadInOrder) {

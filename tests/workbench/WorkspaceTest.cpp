@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,43 +51,71 @@ TEST_F(WorkspaceTest, AFolderWithoutOurMarkerIsNotOpened) {
     for (const char* name : {"", "..", "a/b"}) EXPECT_FALSE(frontEnd.CreateWorkspace(root.string(), name, error)) << name;
 }
 
+// Options nested `levels` deep, the root the first level.
+std::string NestedOptions(int levels) {
+    std::string text = "<OPTIONS>";
+    for (int i = 1; i < levels; ++i) text += "<a>";
+    for (int i = 1; i < levels; ++i) text += "</a>";
+    return text + "</OPTIONS>";
+}
+
 // A damaged workspace is refused with the damaged file named and left as it
-// was: a repository cut to nothing or gone is never taken for a new one, and
+// was: a repository cut to nothing or gone is never taken for a new one;
 // workspace options that are well-formed XML but no option document (a
-// document type with entities, another root, nesting no page has, even a
-// million levels deep) are not taken.
+// document type with entities, another root or two, nesting no page has,
+// even half a million levels deep) are not taken; nor are options that are no
+// regular file (a FIFO is refused without waiting for a writer), larger than
+// any option document, or a link that leads out of the workspace.
 TEST_F(WorkspaceTest, DamagedWorkspaceFilesAreRefusedNamingTheFile) {
     const std::string good = ReadFile(workspace / "Options.WorkSpace.xml");
-    std::string deep = "<OPTIONS>";
-    for (int i = 0; i < 1000000; ++i) deep += "<a>";
-    for (int i = 0; i < 1000000; ++i) deep += "</a>";
-    deep += "</OPTIONS>";
+    enum Make { Text, Remove, Fifo, Folder, LinkOut };
     const struct {
         const char* file;
-        std::string content;  // written over the file; "-" removes it
+        Make make;
+        std::string content;  // the text written, or the link's target
         const char* why;
     } cases[] = {
-        {"Repository.db", "", "the file is empty"},
-        {"Repository.db", "-", "the file is missing"},
-        {"Options.WorkSpace.xml", "<!DOCTYPE OPTIONS [<!ENTITY big 'x'>]><OPTIONS>&big;</OPTIONS>", "document type"},
-        {"Options.WorkSpace.xml", "<Options><CASE/></Options>", "root element is not OPTIONS"},
-        {"Options.WorkSpace.xml", deep, "nest deeper than 32 levels"},
+        {"Repository.db", Text, "", "the file is empty"},
+        {"Repository.db", Remove, "", "the file is missing"},
+        {"Options.WorkSpace.xml", Text, "<!DOCTYPE OPTIONS [<!ENTITY big 'x'>]><OPTIONS>&big;</OPTIONS>", "document type"},
+        {"Options.WorkSpace.xml", Text, "<Options><CASE/></Options>", "root element is not OPTIONS"},
+        {"Options.WorkSpace.xml", Text, "<OPTIONS/><OPTIONS/>", "more than one root element"},
+        {"Options.WorkSpace.xml", Text, NestedOptions(500000), "nest deeper than 32 levels"},
+        {"Options.WorkSpace.xml", Text, NestedOptions(33), "nest deeper than 32 levels"},
+        {"Options.WorkSpace.xml", Text, "<OPTIONS>" + std::string(5 << 20, ' ') + "</OPTIONS>",
+         "more than the limit of 4194304"},
+        {"Options.WorkSpace.xml", Fifo, "", "not a regular file"},
+        {"Options.WorkSpace.xml", Folder, "", "not a regular file"},
+        {"Options.WorkSpace.xml", LinkOut, (root / "Outside.xml").string(), "outside its folder"},
     };
+    WriteFile(root / "Outside.xml", good);
     ASSERT_TRUE(frontEnd.CloseWorkspace());
     const std::string database = ReadFile(workspace / "Repository.db");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
-        if (c.content == "-") fs::remove(workspace / c.file);
-        else WriteFile(workspace / c.file, c.content);
+        const fs::path file = workspace / c.file;
+        fs::remove(file);
+        if (c.make == Text) WriteFile(file, c.content);
+        if (c.make == Fifo) {
+            ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+        }
+        if (c.make == Folder) fs::create_directory(file);
+        if (c.make == LinkOut) fs::create_symlink(c.content, file);
         std::string error;
         EXPECT_FALSE(frontEnd.OpenWorkspace(root.string(), "Bank", error));
         EXPECT_EQ(frontEnd.State(), 0);
-        EXPECT_NE(error.find((workspace / c.file).string()), std::string::npos) << error;
+        EXPECT_NE(error.find(file.string()), std::string::npos) << error;
         EXPECT_NE(error.find(c.why), std::string::npos) << error.substr(0, 300);
-        if (c.content != "-") EXPECT_EQ(ReadFile(workspace / c.file).size(), c.content.size());
+        if (c.make == Text) {
+            EXPECT_EQ(ReadFile(file).size(), c.content.size());
+        }
+        fs::remove_all(file);
         WriteFile(workspace / "Repository.db", database);
         WriteFile(workspace / "Options.WorkSpace.xml", good);
     }
+    EXPECT_EQ(ReadFile(root / "Outside.xml"), good);
+    // 32 levels are an option document's most.
+    WriteFile(workspace / "Options.WorkSpace.xml", NestedOptions(32));
     std::string error;
     EXPECT_TRUE(frontEnd.OpenWorkspace(root.string(), "Bank", error)) << error;
 }

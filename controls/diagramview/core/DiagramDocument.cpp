@@ -1,6 +1,8 @@
 #include "controls/diagramview/core/DiagramDocument.h"
 
-#include <QFile>
+#include "workspace/WorkspaceFiles.h"
+
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <pugixml.hpp>
@@ -325,16 +327,9 @@ bool ReadDiagramDocument(const QByteArray& text, Diagram& diagram, QString& erro
 }
 
 bool LoadDiagramDocument(const QString& path, Diagram& diagram, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
-        return false;
-    }
-    if (file.size() > kMaxDocumentBytes) {
-        error = QStringLiteral("%1 is too large for a diagram document").arg(path);
-        return false;
-    }
-    if (!ReadDiagramDocument(file.readAll(), diagram, error)) {
+    const QByteArray bytes = ReadWorkspaceFile(QFileInfo(path).path(), path, std::size_t(kMaxDocumentBytes), &error);
+    if (!error.isEmpty()) return false;
+    if (!ReadDiagramDocument(bytes, diagram, error)) {
         error = path + QStringLiteral(": ") + error;
         return false;
     }

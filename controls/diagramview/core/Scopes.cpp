@@ -1,7 +1,10 @@
 #include "controls/diagramview/core/Scopes.h"
 
+#include "workspace/WorkspaceFiles.h"
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <pugixml.hpp>
@@ -165,16 +168,9 @@ std::unique_ptr<ScopeDocument> ScopeDocument::Parse(const QByteArray& text, QStr
 }
 
 std::unique_ptr<ScopeDocument> ScopeDocument::Load(const QString& path, QString& error) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = QStringLiteral("%1 cannot be read: %2").arg(path, file.errorString());
-        return nullptr;
-    }
-    if (file.size() > kMaxScopeDocumentBytes) {
-        error = QStringLiteral("%1 is too large for a scope document").arg(path);
-        return nullptr;
-    }
-    auto scopes = Parse(file.readAll(), error);
+    const QByteArray bytes = ReadWorkspaceFile(QFileInfo(path).path(), path, std::size_t(kMaxScopeDocumentBytes), &error);
+    if (!error.isEmpty()) return nullptr;
+    auto scopes = Parse(bytes, error);
     if (!scopes) error = path + QStringLiteral(": ") + error;
     return scopes;
 }

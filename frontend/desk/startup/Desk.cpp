@@ -375,7 +375,8 @@ void Desk::ShowProjectOptions() {
     OptionsDocument document;
     const std::string templatePath = dataFolder_.toStdString() + "/options/Options.Project.xml";
     if (!path || !QDir().mkpath(QFileInfo(QString::fromStdString(*path)).absolutePath()) ||
-        !EnsureOptionsFile(*path, templatePath, error) || !document.Load(*path, error)) {
+        !EnsureOptionsFile(*path, templatePath, error) ||
+        !document.Load(*path, error, frontEnd_->GetZivoName(FrontEnd::kWorkspaceFolder))) {
         DialogService::ErrorBox("Project Options", QString::fromStdString(error.empty() ? "The project's folder lies outside the workspace" : error));
         return;
     }
