@@ -45,6 +45,8 @@ const std::vector<FixedMenu>& FixedMenus() {
           {"mnuViewPojectList", "Pro&ject List", "Ctrl+J"},
           {"-", ""},
           {"mnuViewWorkspace", "Entire &Workspace", "Ctrl+W"},
+          {"mnuViewUseDescr", "&Descriptions As Node Names"},
+          {"mnuViewExtensions", "Show E&xtensions"},
           {"-", ""},
           {"mnuViewProperties", "&Properties", "F4", "Properties", "properties"}}},
         {"mnuProject", "&Project",
@@ -164,8 +166,13 @@ void MainWindow::Impl::BuildMenus() {
                                                  QString::fromLatin1(menuqueries::kDefaultMenu));
     if (!methodsMenu.Build(Front().GlobalOptions(), methods, bar, tools, menuList, error))
         ShowError(error);
-    for (const char* name : {"mnuViewObjectInformation", "mnuViewLog", "mnuViewWorkspace"})
+    for (const char* name : {"mnuViewObjectInformation", "mnuViewLog", "mnuViewWorkspace", "mnuViewUseDescr",
+                             "mnuViewExtensions"})
         window.Command(QLatin1String(name))->setCheckable(true);
+    // The browser options' items are kept out of sight; their marks start
+    // cleared and are not read from the options.
+    for (const char* name : {"mnuViewUseDescr", "mnuViewExtensions"})
+        window.Command(QLatin1String(name))->setVisible(false);
     // The project options hold no setting yet (the include folders are the
     // workspace's): an empty dialog is not offered.
     window.Command(QStringLiteral("mnuToolsProjectOptions"))->setVisible(false);

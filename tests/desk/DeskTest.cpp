@@ -81,6 +81,41 @@ TEST_F(DeskTest, TheDeferredHideOfObjectInformationHidesThePane) {
     EXPECT_FALSE(info->isVisibleTo(&desk.Window()));
 }
 
+// View > Descriptions As Node Names and Show Extensions stay hidden; each
+// turns its check mark and stores it as its browser option when the
+// workspace options hold that option, and only turns the mark when not.
+TEST_F(DeskTest, TheHiddenBrowserOptionItemsStoreTheirCheckMarks) {
+    SetAutoRegCall("false");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Bank")));
+    OptionsDocument& options = *desk.Front().WorkspaceOptions();
+    pugi::xml_node browser = options.Select("//OPTIONS/CASE[@NAME='Zivolt']").append_child("LIST");
+    browser.append_attribute("NAME") = "Zv";
+    browser = browser.append_child("CASE");
+    browser.append_attribute("NAME") = "General";
+    browser = browser.append_child("GROUP");
+    browser.append_attribute("NAME") = "Browser";
+    pugi::xml_node useDescr = browser.append_child("BOOL");
+    useDescr.append_attribute("NAME") = "UseDescr";
+    useDescr.append_attribute("VALUE") = "false";
+    const auto stored = [&] {
+        OptionsDocument file;
+        std::string error;
+        EXPECT_TRUE(file.Load(options.Path(), error)) << error;
+        return file.Value("//GROUP[@NAME='Browser']/BOOL[@NAME='UseDescr']");
+    };
+    for (const char* value : {"true", "false"}) {
+        ASSERT_TRUE(desk.Window().RunCommand("mnuViewUseDescr"));
+        EXPECT_EQ(desk.Window().Command("mnuViewUseDescr")->isChecked(), value == std::string("true"));
+        EXPECT_EQ(stored(), value);
+    }
+    // No ShowExtensions element: the mark turns, nothing is written.
+    ASSERT_TRUE(desk.Window().RunCommand("mnuViewExtensions"));
+    EXPECT_TRUE(desk.Window().Command("mnuViewExtensions")->isChecked());
+    EXPECT_FALSE(options.Select("//BOOL[@NAME='ShowExtensions']"));
+    for (const char* item : {"mnuViewUseDescr", "mnuViewExtensions"})
+        EXPECT_FALSE(desk.Window().Command(item)->isVisible()) << item;
+}
+
 TEST_F(DeskTest, OpeningChoosesTheProjectTheFileNamesElseTheOneNamedLikeTheWorkspace) {
     SetAutoRegCall("false");
     ASSERT_TRUE(desk.NewWorkspace(Zvp("Bank")));
