@@ -169,10 +169,12 @@ void MainWindow::Impl::BuildMenus() {
     for (const char* name : {"mnuViewObjectInformation", "mnuViewLog", "mnuViewWorkspace", "mnuViewUseDescr",
                              "mnuViewExtensions"})
         window.Command(QLatin1String(name))->setCheckable(true);
-    // The browser options' items are kept out of sight; their marks start
+    // The browser options' items are kept out of sight: taken out of the
+    // menu, not hidden, since a hidden action cannot run. Their marks start
     // cleared and are not read from the options.
-    for (const char* name : {"mnuViewUseDescr", "mnuViewExtensions"})
-        window.Command(QLatin1String(name))->setVisible(false);
+    if (QMenu* view = bar.findChild<QMenu*>(QStringLiteral("mnuView")))
+        for (const char* name : {"mnuViewUseDescr", "mnuViewExtensions"})
+            view->removeAction(window.Command(QLatin1String(name)));
     // The project options hold no setting yet (the include folders are the
     // workspace's): an empty dialog is not offered.
     window.Command(QStringLiteral("mnuToolsProjectOptions"))->setVisible(false);

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QEventLoop>
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -112,8 +113,9 @@ TEST_F(DeskTest, TheHiddenBrowserOptionItemsStoreTheirCheckMarks) {
     ASSERT_TRUE(desk.Window().RunCommand("mnuViewExtensions"));
     EXPECT_TRUE(desk.Window().Command("mnuViewExtensions")->isChecked());
     EXPECT_FALSE(options.Select("//BOOL[@NAME='ShowExtensions']"));
+    const QList<QAction*> shown = desk.Window().findChild<QMenu*>("mnuView")->actions();
     for (const char* item : {"mnuViewUseDescr", "mnuViewExtensions"})
-        EXPECT_FALSE(desk.Window().Command(item)->isVisible()) << item;
+        EXPECT_FALSE(shown.contains(desk.Window().Command(item))) << item;
 }
 
 TEST_F(DeskTest, OpeningChoosesTheProjectTheFileNamesElseTheOneNamedLikeTheWorkspace) {
