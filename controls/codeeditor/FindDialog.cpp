@@ -6,6 +6,7 @@
 #include "controls/codeeditor/PaneSearch.h"
 #include "controls/codeeditor/ZvtEdit2.h"
 #include "dialogs/DialogService.h"
+#include "dialogs/InputBox.h"
 #include "workspace/Settings.h"
 
 #include <QCheckBox>
@@ -139,6 +140,7 @@ FindDialog::FindDialog(QWidget* owner) : QDialog(owner, Qt::Tool | Qt::WindowTit
         box->setEditable(true);
         box->setInsertPolicy(QComboBox::NoInsert);
         box->setMinimumContentsLength(28);
+        InstallSosiKeyFilter(*box);  // mainframe text: Ctrl+Shift types shift-out and shift-in
         return box;
     };
     const auto construct = [this](const char* name) {

@@ -15,9 +15,12 @@
 #include "dialogs/DialogService.h"
 #include "guikit/ActivityLogView.h"
 #include "guikit/KeyedToolBar.h"
+#include "guikit/OptionsDialog.h"
+#include "guikit/PaneGeometry.h"
 #include "repository/Repository.h"
 #include "workspace/ErrorFile.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/Options.h"
 
 #include <QComboBox>
 #include <QDesktopServices>
@@ -84,6 +87,13 @@ void DecisionWindow::ConnectCommands() {
     on("mnuEditcompleteOff", [this] { SetCompleted(false); });
     on("mnuEditProperties", [this] { ShowDecisionProperties(); });
     on("mnuPropertiesObject", [this] { ShowTargetProperties(); });
+    on("mnuToolsWorkspaceOptions", [this] {
+        if (OptionsDocument* options = frontEnd_.WorkspaceOptions()) ShowOptionsDialog(*options, 145);
+    });
+    on("mnuToolsProjectOptions", [this] { ShowProjectOptions(); });
+    on("mnuToolsUserOptions", [this] {
+        if (OptionsDocument* options = frontEnd_.UserOptions()) ShowOptionsDialog(*options, 147);
+    });
     const auto help = [this] {
         const QString page = Q(frontEnd_.GetZivoName(FrontEnd::kDataFolder)) + QStringLiteral("/help/index.html");
         if (!QFileInfo(page).isFile() || !QDesktopServices::openUrl(QUrl::fromLocalFile(page))) Message(DeText(544), 1);
@@ -425,6 +435,22 @@ void DecisionWindow::ShowErrors(const QString& objectId, int errorNumber) {
     if (!selected) return;
     for (QTreeWidgetItem* item : lvDecisions_->selectedItems())
         if (item->data(0, kTagRole).toString().compare(objectId, Qt::CaseInsensitive) != 0) item->setSelected(false);
+}
+
+void DecisionWindow::ShowOptionsDialog(OptionsDocument& document, int title) {
+    OptionsDialog dialog(this, document, DeText(title).remove(QLatin1Char('&')), QStringLiteral("//OPTIONS/CASE[@NAME='Zivolt']"));
+    const PaneGeometry geometry(logicalDpiX());
+    dialog.resize(geometry.ToPixels(6120), geometry.ToPixels(5355));
+    DialogService::ExecModal(dialog);
+}
+
+// The project's options are read from its folder each time, as the
+// workbench's own Project Options does.
+void DecisionWindow::ShowProjectOptions() {
+    OptionsDocument document;
+    std::string error;
+    if (!frontEnd_.LoadProjectOptions(document, error)) return Message(Q(error), 1);
+    ShowOptionsDialog(document, 146);
 }
 
 }  // namespace decisioneditor

@@ -203,7 +203,9 @@ void DecisionWindow::DisableWithoutDecisions() {
 void DecisionWindow::RestoreModifications() {
     if (!history_) return;
     std::string error;
-    const auto rows = history_->ReplayableRows(error);
+    auto rows = history_->ReplayableRows(error);
+    // What the lists show already (saved before the editor closed) is not offered again.
+    if (rows) rows = decisions::History::Outstanding(session_->Objects(), *rows);
     if (!rows) {
         // Only the editor's own entries are replayed; one foreign row refuses the whole history.
         Message(DeText(541, {Q(error)}), 3);

@@ -18,6 +18,7 @@
 
 class FrontEnd;
 class KeyedToolBar;
+class OptionsDocument;
 class QAction;
 class QComboBox;
 class QLabel;
@@ -144,6 +145,11 @@ private:
     void ToggleRestriction();
     bool Restricted() const;
     void ShowTargetProperties();
+    // Tools > Workspace Options, Project Options, User preferences: the
+    // modal options dialog of the document, its Zivolt pages; `title` the
+    // menu item's text.
+    void ShowOptionsDialog(OptionsDocument& document, int title);
+    void ShowProjectOptions();
     void TargetRowsChanged();
     QString TypeCaption(const QString& type) const;
     void UnsupportedType(const QString& type);

@@ -7,6 +7,7 @@
 #include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QLineF>
 #include <QPainter>
 #include <QWheelEvent>
 
@@ -83,17 +84,19 @@ private:
     bool root_;
 };
 
-// An edge: from the right side of its left box to the left side of its
-// right box, an arrow head at the end and the relation's caption halfway.
+// An edge: along the route the placement gave it, round the boxes, with
+// the caption where the placement put it; without one (a loaded file, a
+// box moved by hand) a curve from the right side of its box to the left
+// side of the other, the caption halfway. An arrow head at the end.
 class EdgeItem : public QGraphicsPathItem {
 public:
-    EdgeItem(const BoxItem& from, const BoxItem& to, const QString& caption, const QColor& colour)
-        : from_(from), to_(to) {
+    EdgeItem(const BoxItem& from, const BoxItem& to, const diagram::Edge& edge, const QColor& colour)
+        : from_(from), to_(to), route_(edge.route), captionAt_(edge.captionAt) {
         setPen(QPen(colour, 1));
         // Above the boxes, so a caption wider than the gap stays readable.
         setZValue(1);
-        if (!caption.isEmpty()) {
-            label_ = new QGraphicsSimpleTextItem(caption, this);
+        if (!edge.Caption().isEmpty()) {
+            label_ = new QGraphicsSimpleTextItem(edge.Caption(), this);
             label_->setBrush(QColor(90, 90, 90));
             QFont font = label_->font();
             font.setPointSizeF(font.pointSizeF() * 0.85);
@@ -105,33 +108,70 @@ public:
         }
         Update();
     }
+    // A box of the edge was moved by hand: the placed route no longer fits.
+    void DropRoute() { route_.clear(); }
     void Update() {
-        const QPointF start = from_.RightMid(), end = to_.LeftMid();
-        QPainterPath path(start);
-        if (&from_ == &to_) {
-            // A box related to itself: a loop over its top.
-            const qreal height = from_.rect().height();
-            path.cubicTo(start + QPointF(30, -2 * height), end + QPointF(-30, -2 * height), end);
+        QPainterPath path;
+        QPointF tip, towards;
+        QPointF caption;
+        if (route_.size() >= 5) {
+            path.moveTo(route_.front());
+            std::size_t i = 1;
+            for (; i + 3 < route_.size(); i += 3) path.cubicTo(route_[i], route_[i + 1], route_[i + 2]);
+            tip = route_.back();
+            const QPointF last = route_[route_.size() - 2];
+            path.lineTo(tip);
+            towards = tip != last ? last : route_[route_.size() - 3];
+            caption = captionAt_.isNull() ? path.pointAtPercent(0.5) : captionAt_;
         } else {
-            const qreal dx = std::max<qreal>(20, std::abs(end.x() - start.x()) / 2);
-            path.cubicTo(start + QPointF(dx, 0), end - QPointF(dx, 0), end);
+            tip = FallbackCurve(path);
+            towards = path.pointAtPercent(0.97);
+            caption = path.pointAtPercent(0.5);
         }
-        path.moveTo(end);
-        path.lineTo(end + QPointF(-kArrow, -kArrow / 2));
-        path.moveTo(end);
-        path.lineTo(end + QPointF(-kArrow, kArrow / 2));
+        AddArrowHead(path, tip, towards);
         setPath(path);
         if (label_) {
-            const QPointF middle = path.pointAtPercent(0.5);
             const QRectF bounds = label_->boundingRect();
             backing_->setRect(bounds);
-            backing_->setPos(middle.x() - bounds.width() / 2, middle.y() - bounds.height());
+            const bool placed = route_.size() >= 5 && !captionAt_.isNull();
+            backing_->setPos(caption.x() - bounds.width() / 2, caption.y() - (placed ? bounds.height() / 2 : bounds.height()));
         }
     }
 
 private:
+    // Returns the tip. A box related to itself gets a loop out of its right
+    // side, into the gap before the next column, not over the boxes above.
+    QPointF FallbackCurve(QPainterPath& path) const {
+        if (&from_ == &to_) {
+            const QPointF side = from_.RightMid();
+            const qreal half = from_.rect().height() / 4;
+            const QPointF out = side - QPointF(0, half), in = side + QPointF(0, half);
+            path.moveTo(out);
+            path.cubicTo(out + QPointF(40, -2 * half), in + QPointF(40, 2 * half), in);
+            return in;
+        }
+        const QPointF start = from_.RightMid(), end = to_.LeftMid();
+        const qreal dx = std::max<qreal>(20, std::abs(end.x() - start.x()) / 2);
+        path.moveTo(start);
+        path.cubicTo(start + QPointF(dx, 0), end - QPointF(dx, 0), end);
+        return end;
+    }
+    static void AddArrowHead(QPainterPath& path, QPointF tip, QPointF towards) {
+        QLineF back(tip, towards);
+        if (back.length() < 0.01) back = QLineF(tip, tip - QPointF(1, 0));
+        back.setLength(kArrow);
+        for (const qreal turn : {-25.0, 25.0}) {
+            QLineF wing = back;
+            wing.setAngle(back.angle() + turn);
+            path.moveTo(tip);
+            path.lineTo(wing.p2());
+        }
+    }
+
     const BoxItem& from_;
     const BoxItem& to_;
+    std::vector<QPointF> route_;
+    QPointF captionAt_;
     QGraphicsSimpleTextItem* label_ = nullptr;
     QGraphicsRectItem* backing_ = nullptr;
 };
@@ -213,7 +253,7 @@ void DiagramCanvas::Refresh() {
         BoxItem* from = byKey_.value(edge.from.toUpper());
         BoxItem* to = byKey_.value(edge.to.toUpper());
         if (!edge.visible || !from || !to) continue;
-        auto* item = new EdgeItem(*from, *to, edge.Caption(), ToColor(edge.color, palette()));
+        auto* item = new EdgeItem(*from, *to, edge, ToColor(edge.color, palette()));
         scene_.addItem(item);
         from->edges.push_back(item);
         if (to != from) to->edges.push_back(item);
@@ -326,11 +366,16 @@ void DiagramCanvas::SetCurrentKey(const QString& key) {
 }
 
 void DiagramCanvas::BoxMoved(BoxItem& item) {
+    if (!filling_)
+        for (EdgeItem* edge : item.edges) edge->DropRoute();
     for (EdgeItem* edge : item.edges) edge->Update();
     if (filling_) return;
     if (diagram::Box* box = editable_ ? editable_->FindBox(item.Key()) : nullptr) {
         box->left = item.pos().x();
         box->top = item.pos().y();
+        for (diagram::Edge& edge : editable_->Edges())
+            if (edge.from.compare(box->key, Qt::CaseInsensitive) == 0 || edge.to.compare(box->key, Qt::CaseInsensitive) == 0)
+                edge.route.clear();
     }
     UpdateSceneRect();
     emit changed();

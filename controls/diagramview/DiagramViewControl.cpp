@@ -34,6 +34,8 @@
 #include <QDragMoveEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QMenu>
@@ -43,6 +45,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace diagramview {
@@ -66,6 +69,9 @@ bool ReadBoolSetting(const QString& key, bool fallback) {
     return fallback;  // a value of another form is left for the default
 }
 
+// A scope entry's caption as the scope has it ("&" is doubled in the menu).
+QString ScopeCaptionOf(const QAction* item) { return QString(item->text()).replace(QLatin1String("&&"), QLatin1String("&")); }
+
 }  // namespace
 
 QString DiagramViewControl::Text(int id, const QString& value) { return ViewText(id, value); }
@@ -73,18 +79,29 @@ QString DiagramViewControl::Text(int id, const QString& value) { return ViewText
 DiagramViewControl::DiagramViewControl(QWidget* parent) : QWidget(parent) {
     setObjectName("DiagramViewControl");
     canvas_ = new DiagramCanvas(this);
-    cmbScopes_ = new QComboBox(canvas_);
-    cmbScopes_->setObjectName("cmbScopes");
-    cmbScopes_->hide();
-    // The drawing's own toolbar stands above it.
+    // The drawing's own toolbar stands above it, the scope box beside its
+    // buttons, where the scope of the next build is chosen.
     zez_ = new QToolBar(this);
     zez_->setObjectName("DiagramToolBar");
     zez_->setIconSize(QSize(16, 16));
     zez_->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    cmbScopes_ = new QComboBox(this);
+    cmbScopes_->setObjectName("cmbScopes");
+    cmbScopes_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cmbScopes_->setMinimumContentsLength(16);
+    scopeLabel_ = new QLabel(this);
+    scopeLabel_->setBuddy(cmbScopes_);
+    auto* bar = new QHBoxLayout;
+    bar->setContentsMargins(0, 0, 4, 0);
+    bar->addWidget(zez_);
+    bar->addSpacing(8);
+    bar->addWidget(scopeLabel_);
+    bar->addWidget(cmbScopes_);
+    bar->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(zez_);
+    layout->addLayout(bar);
     layout->addWidget(canvas_);
     canvas_->setAcceptDrops(true);
     canvas_->viewport()->installEventFilter(this);
@@ -211,6 +228,7 @@ void DiagramViewControl::ApplyCaptions() {
                 action->setText(Text(id.toInt()));
     }
     cmbScopes_->setToolTip(Text(100));
+    scopeLabel_->setText(Text(100) + u':');
     canvas_->QuickSearchField()->setPlaceholderText(Text(526));
 }
 
@@ -327,9 +345,8 @@ int DiagramViewControl::ExternalCommand(int envId, int param1, int param2, const
             }
         }
         tmState_.stop();
-        cmbScopes_->clear();
+        ClearScopeList();
         cmbScopes_->setEnabled(false);
-        cmbScopes_->hide();
         if (QToolBar* toolbar = ToolBand()) toolband::Release(host, *toolbar, this, kViewButton);
         if (host && !quiet_) host->UpdateStatusBar(QString(), 2);
         ShowDiagramMenu(false);
@@ -509,16 +526,29 @@ void DiagramViewControl::ApplyState(const DrawingState& state) {
 
 // Scopes ------------------------------------------------------------------
 
-void DiagramViewControl::RefreshScopeList() {
-    if (!frontEnd_) return;
-    ViewShared& shared = ViewShared::Instance();
-    shared.ReloadScopes(*frontEnd_);
+void DiagramViewControl::ClearScopeList() {
     for (QAction* item : scopeItems_) {
         mnuScope_->removeAction(item);
         item->deleteLater();
     }
     scopeItems_.clear();
     cmbScopes_->clear();
+    LayoutScopeCombo();
+}
+
+// The time of the workspace's own scope file as text; empty when there is none.
+QString DiagramViewControl::ScopeFileTime() const {
+    const QFileInfo file(QDir(QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kWorkspaceFolder)))
+                             .filePath(diagram::ScopeDocument::FileName()));
+    return file.exists() ? file.lastModified().toString(Qt::ISODateWithMs) : QString();
+}
+
+void DiagramViewControl::RefreshScopeList() {
+    if (!frontEnd_) return;
+    ViewShared& shared = ViewShared::Instance();
+    shared.ReloadScopes(*frontEnd_);
+    scopeFileTime_ = ScopeFileTime();
+    ClearScopeList();
     const QString none = Text(141);
     const std::vector<diagram::ScopeListEntry> list = shared.Scopes().ScopeList(none);
     const bool found = std::any_of(list.begin(), list.end(), [&](const diagram::ScopeListEntry& entry) {
@@ -545,9 +575,31 @@ void DiagramViewControl::RefreshScopeList() {
     LayoutScopeCombo();
 }
 
+bool DiagramViewControl::UpdateScope() {
+    if (!frontEnd_ || !process_) return false;
+    const QString time = ScopeFileTime();
+    if (time.isEmpty()) return false;
+    if (time == scopeFileTime_) return true;
+    const diagram::KeyList roots = state_.rootKeys, rebuild = state_.rebuildKeys;
+    const auto checked = std::find_if(scopeItems_.begin(), scopeItems_.end(), [](QAction* item) { return item->isChecked(); });
+    const QString remembered = checked == scopeItems_.end() ? QString() : (*checked)->text();
+    Clear();
+    ClearScopeList();
+    TearDown();
+    InitControl(*process_);
+    state_.rootKeys = roots;
+    state_.rebuildKeys = rebuild;
+    if (scopeItems_.isEmpty()) return true;
+    const auto same = std::find_if(scopeItems_.begin(), scopeItems_.end(), [&](QAction* item) {
+        return !remembered.isEmpty() && item->text().compare(remembered, Qt::CaseInsensitive) == 0;
+    });
+    ChooseScope(ScopeCaptionOf(same == scopeItems_.end() ? scopeItems_.front() : *same));
+    return true;
+}
+
 void DiagramViewControl::ChooseScope(const QString& caption) {
     for (QAction* item : scopeItems_) {
-        if (QString(item->text()).replace(QLatin1String("&&"), QLatin1String("&")).compare(caption, Qt::CaseInsensitive) == 0) {
+        if (ScopeCaptionOf(item).compare(caption, Qt::CaseInsensitive) == 0) {
             item->setChecked(true);
             state_.currentScope = caption;
             cmbScopes_->setCurrentText(caption);
@@ -589,28 +641,11 @@ void DiagramViewControl::SetWindowCaption() {
     if (process_) process_->SetCaption(Caption());
 }
 
-void DiagramViewControl::resizeEvent(QResizeEvent* event) {
-    QWidget::resizeEvent(event);
-    LayoutScopeCombo();
-}
-
-void DiagramViewControl::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
-    LayoutScopeCombo();
-}
-
-// The scope box stands centred at the bottom of a view about 6000 twips wide or wider.
+// The scope box is there once the view has its scope list.
 void DiagramViewControl::LayoutScopeCombo() {
-    const double width = double(canvas_->viewport()->width()) * kTwipsPerPixel;
-    const double left = std::nearbyint(std::nearbyint(width - 5000) / 2);
-    if (left < 500 || cmbScopes_->count() == 0) {
-        cmbScopes_->hide();
-        return;
-    }
-    const int height = cmbScopes_->sizeHint().height();
-    cmbScopes_->setGeometry(int(left / kTwipsPerPixel), std::max(0, canvas_->viewport()->height() - height - 4),
-                            3000 / kTwipsPerPixel, height);
-    cmbScopes_->show();
+    const bool shown = cmbScopes_->count() > 0;
+    cmbScopes_->setVisible(shown);
+    scopeLabel_->setVisible(shown);
 }
 
 // Building ----------------------------------------------------------------

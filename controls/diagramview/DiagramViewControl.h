@@ -32,6 +32,7 @@ struct ExpansionOutcome;
 class FrontEnd;
 class QAction;
 class QComboBox;
+class QLabel;
 class QMenu;
 class QMimeData;
 class QToolBar;
@@ -65,6 +66,11 @@ public:
 
     // Reloads the scope document and rebuilds the scope list, menu and combo.
     Q_INVOKABLE void RefreshScopeList();
+    // For outside callers: when the workspace's scope file changed since the
+    // view read it, clears the drawing, starts the view again and chooses
+    // the same scope again, keeping the root and rebuild keys. False, with
+    // nothing changed, when the workspace has no scope file.
+    Q_INVOKABLE bool UpdateScope();
     // Draws the diagram of each object of `c` (folder, extension without dot,
     // project restriction "True"/"False", then object ids) under the scope
     // named `scopeName` into a file of its own, named after the id; false
@@ -164,6 +170,8 @@ private:
     diagram::ExpansionOptions Options(bool singleLevel) const;
     bool SaveDrawingTo(const QString& path, QString& error);
     void LayoutScopeCombo();
+    void ClearScopeList();
+    QString ScopeFileTime() const;
 
     FrontEnd* frontEnd_ = nullptr;
     ToolWindow* process_ = nullptr;
@@ -172,6 +180,8 @@ private:
     DiagramCanvas* canvas_ = nullptr;
     QToolBar* zez_ = nullptr;  // the drawing's own toolbar
     QComboBox* cmbScopes_ = nullptr;
+    QLabel* scopeLabel_ = nullptr;
+    QString scopeFileTime_;  // the scope file's time when the list was read
     QTimer tmState_;
     int diagramNumber_ = 0;
     bool started_ = false;
@@ -187,8 +197,6 @@ private:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void showEvent(QShowEvent* event) override;
 };
 
 }  // namespace diagramview

@@ -439,7 +439,7 @@ void TargetViewControl::MergeToolButtons(bool merge) {
     if (!merge) {
         if (toolband::Release(&host, *toolbar, this, kTargetButton)) {
             host.UpdateStatusBar(QString(), 2);
-            host.EnableFileCommand(kPrint, false);
+            for (const FileCommand command : {kPrint, kSave, kSaveAs}) host.EnableFileCommand(command, false);
         }
         return;
     }

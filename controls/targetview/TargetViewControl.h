@@ -44,6 +44,8 @@ public:
     int InitControl(ToolWindow& process) override;
     int ExternalCommand(int envId, int param1, int param2, const QVariant& param3) override;
     void HideEditorDialogs() override;
+    // "Tar&get" stands in the menu bar while the view is active.
+    QMenu* MergedMenu() override { return mnuExport_; }
 
     bool FindTextInEditor(const QString& text, bool down, bool matchCase, bool wholeWord, bool scrollTo,
                           bool wrapSearch, int& startX, int& startY, int& stopX, int& stopY, int searchMode) override;

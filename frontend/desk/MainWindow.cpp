@@ -3,6 +3,7 @@
 // (MainWindowFile.cpp, ...Edit, ...Project, ...Tools, ...Panes, ...Run,
 // ...Menus, ...CommandStates); their shared state is MainWindowImpl.h.
 #include "frontend/desk/MainWindowImpl.h"
+#include "guikit/ElidedLabel.h"
 
 MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, MethodExecutor& executor, QWidget* parent)
     : QMainWindow(parent), d_(std::make_unique<Impl>(*this, methods, executor)), frontEnd_(frontEnd) {
@@ -87,7 +88,9 @@ void MainWindow::Impl::PlaceAtFirstStart() {
 void MainWindow::Impl::BuildStatusBar() {
     QStatusBar* bar = window.statusBar();
     for (int i = 0; i < 3; ++i) {
-        statusPanes[i] = new QLabel(&window);
+        // The first pane gives way to the progress band during a run: its
+        // text is shortened with "…", whole in its tooltip.
+        statusPanes[i] = i == 0 ? new ElidedLabel(&window) : new QLabel(&window);
         statusPanes[i]->setObjectName(QStringLiteral("StatusPane%1").arg(i + 1));
         statusPanes[i]->setTextFormat(Qt::PlainText);
         if (i == 0)
@@ -174,6 +177,10 @@ void MainWindow::Impl::InstallHandlers() {
     handlers[QStringLiteral("mnuViewWorkspace")] = [this] {
         projects->SetWholeWorkspace(window.Command(QStringLiteral("mnuViewWorkspace"))->isChecked());
         window.UpdateCommandStates();
+    };
+    handlers[QStringLiteral("mnuViewUseDescr")] = [this] { ToggleBrowserOption("mnuViewUseDescr", "UseDescr"); };
+    handlers[QStringLiteral("mnuViewExtensions")] = [this] {
+        ToggleBrowserOption("mnuViewExtensions", "ShowExtensions");
     };
     handlers[QStringLiteral("mnuViewProperties")] = [this] { ShowProperties(); };
     handlers[QStringLiteral("mnuToolsWorkspaceOptions")] = [this] { shell->ShowOptions(QStringLiteral("Workspace")); };

@@ -1,6 +1,7 @@
 // The Edit menu: copy and paste of objects, the selections by verification and
 // the list browser's searches.
 #include "frontend/desk/MainWindowImpl.h"
+#include "workspace/Options.h"
 
 // Edit > Search Criteria, New Criteria and Replace: the list browser's
 // searches, at the end of the Edit menu.
@@ -51,6 +52,25 @@ void MainWindow::Impl::CopySelection() {
     if (ids.isEmpty())
         return;
     QApplication::clipboard()->setMimeData(ObjectListMimeData(MakeObjectList({}, ids)));
+}
+
+void MainWindow::Impl::ToggleBrowserOption(const char* item, const char* option) {
+    // The check mark has turned already (the item is checkable).
+    const bool checked = window.Command(QLatin1String(item))->isChecked();
+    OptionsDocument* options = Front().WorkspaceOptions();
+    if (!options)
+        return;
+    const std::string path = std::string("//OPTIONS/CASE[@NAME='Zivolt']/LIST[@NAME='Zv']/CASE[@NAME='General']"
+                                         "/GROUP[@NAME='Browser']/BOOL[@NAME='") + option + "']";
+    pugi::xml_node element = options->Select(path);
+    if (!element)
+        return;
+    pugi::xml_attribute value = element.attribute("VALUE");
+    if (!value)
+        value = element.append_attribute("VALUE");
+    value = checked ? "true" : "false";
+    std::string error;
+    options->Save(error);  // not reported: these hidden items ask nothing of the user
 }
 
 void MainWindow::Impl::SelectByVerification(browser::Verification verification) {

@@ -241,6 +241,10 @@ struct MainWindow::Impl : MethodDispatchHost {
     // Edit, View or Show Errors of the browsers' selection; the windows opened.
     int OpenSelection(const QString& command);
     void SelectByVerification(browser::Verification verification);
+    // View > Descriptions As Node Names and Show Extensions: the item's new
+    // check mark stored as the browser option `option` of the workspace
+    // options, when they hold it.
+    void ToggleBrowserOption(const char* item, const char* option);
     void CustomizeMenu();
     // An action whose component runs on its own (the decision editor): made by ProgID and run.
     void RunComponentAction(const QString& actionId);

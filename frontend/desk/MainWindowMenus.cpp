@@ -45,6 +45,8 @@ const std::vector<FixedMenu>& FixedMenus() {
           {"mnuViewPojectList", "Pro&ject List", "Ctrl+J"},
           {"-", ""},
           {"mnuViewWorkspace", "Entire &Workspace", "Ctrl+W"},
+          {"mnuViewUseDescr", "&Descriptions As Node Names"},
+          {"mnuViewExtensions", "Show E&xtensions"},
           {"-", ""},
           {"mnuViewProperties", "&Properties", "F4", "Properties", "properties"}}},
         {"mnuProject", "&Project",
@@ -164,8 +166,15 @@ void MainWindow::Impl::BuildMenus() {
                                                  QString::fromLatin1(menuqueries::kDefaultMenu));
     if (!methodsMenu.Build(Front().GlobalOptions(), methods, bar, tools, menuList, error))
         ShowError(error);
-    for (const char* name : {"mnuViewObjectInformation", "mnuViewLog", "mnuViewWorkspace"})
+    for (const char* name : {"mnuViewObjectInformation", "mnuViewLog", "mnuViewWorkspace", "mnuViewUseDescr",
+                             "mnuViewExtensions"})
         window.Command(QLatin1String(name))->setCheckable(true);
+    // The browser options' items are kept out of sight: taken out of the
+    // menu, not hidden, since a hidden action cannot run. Their marks start
+    // cleared and are not read from the options.
+    if (QMenu* view = bar.findChild<QMenu*>(QStringLiteral("mnuView")))
+        for (const char* name : {"mnuViewUseDescr", "mnuViewExtensions"})
+            view->removeAction(window.Command(QLatin1String(name)));
     // The project options hold no setting yet (the include folders are the
     // workspace's): an empty dialog is not offered.
     window.Command(QStringLiteral("mnuToolsProjectOptions"))->setVisible(false);

@@ -391,7 +391,13 @@ SaveChangesDialog::SaveChangesDialog(FrontEnd& frontEnd, OptionsDocument* userOp
             object = repository->Object(window->refObjectID().toStdString());
         const ModelEntityType* type = object ? frontEnd.Model().Entity(object->type) : nullptr;
         if (!object) {
-            row->setText(0, window->Caption());
+            // A window of no object (a diagram): the command that made it
+            // stands for the type, its caption for the name.
+            const MethodsRegistry* methods = frontEnd.Methods();
+            const MethodAction* action =
+                methods && window->refAction() ? methods->Action(window->refAction()->id.toStdString()) : nullptr;
+            if (action) row->setText(0, Text(action->caption));
+            row->setText(1, window->Caption());
         } else {
             row->setText(0, type ? Text(type->caption) : Text(object->type));
             row->setText(1, Text(object->name));

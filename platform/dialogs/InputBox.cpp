@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -58,6 +59,34 @@ bool CheckSOSI(QWidget& box, int& key, Qt::KeyboardModifiers modifiers) {
     edit->insert(QString(QChar(typed)));
     key = 0;
     return true;
+}
+
+namespace {
+
+class SosiKeyFilter : public QObject {
+public:
+    explicit SosiKeyFilter(QComboBox& box) : QObject(&box), box_(box) {}
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return false;
+        const auto* press = static_cast<QKeyEvent*>(event);
+        const Qt::KeyboardModifiers held = press->modifiers() & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier);
+        const int key = press->key();
+        if (held != (Qt::ControlModifier | Qt::ShiftModifier) || key == Qt::Key_Control || key == Qt::Key_Shift) return false;
+        // The character code the key gives with Ctrl: Ctrl+I is 9.
+        int code = key >= Qt::Key_A && key <= Qt::Key_Z ? key - Qt::Key_A + 1 : key;
+        return CheckSOSI(box_, code, held);
+    }
+
+private:
+    QComboBox& box_;
+};
+
+}  // namespace
+
+void InstallSosiKeyFilter(QComboBox& box) {
+    auto* filter = new SosiKeyFilter(box);
+    box.installEventFilter(filter);
+    if (QLineEdit* edit = box.lineEdit()) edit->installEventFilter(filter);
 }
 
 QString InputBoxForm::ForbiddenNameMessage() {

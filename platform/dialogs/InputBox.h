@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QString>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -41,6 +42,10 @@ ZVDIALOGS_API bool IsObjectNameAccepted(const QString& text);
 // the selection is replaced, `key` becomes 0 (the caller drops the key) and
 // the result is true.
 ZVDIALOGS_API bool CheckSOSI(QWidget& box, int& key, Qt::KeyboardModifiers modifiers);
+// Puts CheckSOSI before the key presses of an editable combo box: Ctrl+Shift
+// with a key types shift-out (shift-in for Ctrl+Shift+I). Alt is left to the
+// dialog's access keys: no character is composed on the keypad here.
+ZVDIALOGS_API void InstallSosiKeyFilter(QComboBox& box);
 
 // The box itself ("frmInputBoxLtd"); InputBoxLtd shows one per call.
 class ZVDIALOGS_API InputBoxForm final : public QDialog {

@@ -6,6 +6,8 @@
 
 #include <QDialogButtonBox>
 #include <QHeaderView>
+#include <QLineEdit>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -31,6 +33,21 @@ void AddAttributes(PropertyRows& rows, const ObjectModel& repository, const Obje
         if (auto value = repository.Attribute(object.id, name); value && !value->empty())
             rows.emplace_back(indent + Text(name), AttributeValue(repository, object.id, name, *value));
 }
+// A value opens in a read-only field on a double click (or F2), so the
+// whole text, a long path too, can be selected and copied; nothing is
+// written back.
+class ReadOnlyValueDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+        auto* field = new QLineEdit(parent);
+        field->setReadOnly(true);
+        field->setFrame(false);
+        return field;
+    }
+    void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+};
+
 }  // namespace
 
 PropertyRows ObjectAttributes(const ObjectModel& repository, const ObjectRef& object) {
@@ -87,17 +104,26 @@ PropertiesDialog::PropertiesDialog(const ObjectModel& repository, const std::str
     table->setObjectName(QStringLiteral("PropertiesTable"));
     table->setHorizontalHeaderLabels({tr("Property"), tr("Value")});
     table->verticalHeader()->hide();
-    table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Long values (the original source's path) wrap within their column and
+    // show whole in their tooltip.
+    table->setWordWrap(true);
+    table->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    table->setItemDelegateForColumn(1, new ReadOnlyValueDelegate(table));
     for (int row = 0; row < int(rows_.size()); ++row) {
-        table->setItem(row, 0, new QTableWidgetItem(rows_[row].first));
-        table->setItem(row, 1, new QTableWidgetItem(rows_[row].second));
+        auto* name = new QTableWidgetItem(rows_[row].first);
+        name->setFlags(name->flags() & ~Qt::ItemIsEditable);
+        table->setItem(row, 0, name);
+        auto* value = new QTableWidgetItem(rows_[row].second);
+        value->setToolTip(rows_[row].second);
+        table->setItem(row, 1, value);
     }
     table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     table->horizontalHeader()->setStretchLastSection(true);
+    table->verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(table);
     layout->addWidget(buttons);
-    resize(480, 420);
+    resize(560, 420);
 }

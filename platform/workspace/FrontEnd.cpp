@@ -216,6 +216,27 @@ std::optional<std::string> PathInsideFolder(const std::string& folder, const std
     return full.string();
 }
 
+bool FrontEnd::LoadProjectOptions(OptionsDocument& document, std::string& error) const {
+    const std::string project = GetZivoName(kCurrentProject);
+    if (project.empty()) {
+        error = "No project is open";
+        return false;
+    }
+    const auto path = WorkspacePath("Projects/" + project + "/Options.Project.xml");
+    if (!path) {
+        error = "The project's folder lies outside the workspace";
+        return false;
+    }
+    std::error_code failure;
+    std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), failure);
+    if (failure) {
+        error = "Cannot make the project's folder: " + failure.message();
+        return false;
+    }
+    return EnsureOptionsFile(*path, GetZivoName(kTemplatesFolder) + "/Options.Project.xml", error) &&
+           document.Load(*path, error, GetZivoName(kWorkspaceFolder));
+}
+
 std::optional<std::string> FrontEnd::WorkspacePath(const std::string& relative) const {
     return PathInsideFolder(workspaceFolder_, relative);
 }

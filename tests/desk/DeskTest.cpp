@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QEventLoop>
+#include <QMenu>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -79,6 +80,42 @@ TEST_F(DeskTest, TheDeferredHideOfObjectInformationHidesThePane) {
     desk.Postponed().Post(PostponedCommands::kHideObjectInfo);
     SpinUntilIdle();
     EXPECT_FALSE(info->isVisibleTo(&desk.Window()));
+}
+
+// View > Descriptions As Node Names and Show Extensions stay hidden; each
+// turns its check mark and stores it as its browser option when the
+// workspace options hold that option, and only turns the mark when not.
+TEST_F(DeskTest, TheHiddenBrowserOptionItemsStoreTheirCheckMarks) {
+    SetAutoRegCall("false");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Bank")));
+    OptionsDocument& options = *desk.Front().WorkspaceOptions();
+    pugi::xml_node browser = options.Select("//OPTIONS/CASE[@NAME='Zivolt']").append_child("LIST");
+    browser.append_attribute("NAME") = "Zv";
+    browser = browser.append_child("CASE");
+    browser.append_attribute("NAME") = "General";
+    browser = browser.append_child("GROUP");
+    browser.append_attribute("NAME") = "Browser";
+    pugi::xml_node useDescr = browser.append_child("BOOL");
+    useDescr.append_attribute("NAME") = "UseDescr";
+    useDescr.append_attribute("VALUE") = "false";
+    const auto stored = [&] {
+        OptionsDocument file;
+        std::string error;
+        EXPECT_TRUE(file.Load(options.Path(), error)) << error;
+        return file.Value("//GROUP[@NAME='Browser']/BOOL[@NAME='UseDescr']");
+    };
+    for (const char* value : {"true", "false"}) {
+        ASSERT_TRUE(desk.Window().RunCommand("mnuViewUseDescr"));
+        EXPECT_EQ(desk.Window().Command("mnuViewUseDescr")->isChecked(), value == std::string("true"));
+        EXPECT_EQ(stored(), value);
+    }
+    // No ShowExtensions element: the mark turns, nothing is written.
+    ASSERT_TRUE(desk.Window().RunCommand("mnuViewExtensions"));
+    EXPECT_TRUE(desk.Window().Command("mnuViewExtensions")->isChecked());
+    EXPECT_FALSE(options.Select("//BOOL[@NAME='ShowExtensions']"));
+    const QList<QAction*> shown = desk.Window().findChild<QMenu*>("mnuView")->actions();
+    for (const char* item : {"mnuViewUseDescr", "mnuViewExtensions"})
+        EXPECT_FALSE(shown.contains(desk.Window().Command(item))) << item;
 }
 
 TEST_F(DeskTest, OpeningChoosesTheProjectTheFileNamesElseTheOneNamedLikeTheWorkspace) {

@@ -8,6 +8,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <QCoreApplication>
+#include <QKeyEvent>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -117,6 +120,24 @@ TEST(InputBoxTest, ShiftCharactersTypedByKeys) {
         EXPECT_EQ(line.text(), c.typed);
         EXPECT_EQ(combo.currentText(), c.typed);
     }
+}
+
+// The Find and Replace boxes type shift-out and shift-in with Ctrl+Shift
+// through the filter; other keys, and the modifier presses, reach the box as ever.
+TEST(CheckSosiTest, TheKeyFilterOfAComboBox) {
+    QComboBox combo;
+    combo.setEditable(true);
+    InstallSosiKeyFilter(combo);
+    const auto press = [&](int key, Qt::KeyboardModifiers modifiers, const QString& text) {
+        QKeyEvent event(QEvent::KeyPress, key, modifiers, text);
+        QCoreApplication::sendEvent(combo.lineEdit(), &event);
+    };
+    const Qt::KeyboardModifiers both = Qt::ControlModifier | Qt::ShiftModifier;
+    press(Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+    press(Qt::Key_O, both, {});
+    press(Qt::Key_Shift, both, {});
+    press(Qt::Key_I, both, {});
+    EXPECT_EQ(combo.currentText(), QStringLiteral("a") + QChar(14) + QChar(15));
 }
 
 }  // namespace

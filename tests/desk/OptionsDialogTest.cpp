@@ -1,6 +1,6 @@
 // The options dialog: which pages and choices it offers (the VISIBLE rule)
 // and what OK writes back.
-#include "frontend/desk/startup/OptionsDialog.h"
+#include "guikit/OptionsDialog.h"
 #include "workspace/Options.h"
 
 #include <QCheckBox>

@@ -8,7 +8,7 @@ namespace bms {
 namespace {
 
 // Text ids of the words.
-constexpr int kAutoSkip = 539, kDarkWord = 540, kBrightWord = 541, kNormalWord = 542;
+constexpr int kAskipWord = 539, kDarkWord = 540, kBrightWord = 541, kNormalWord = 542;
 constexpr int kTrue = 572, kFalse = 573;
 
 using CodeWords = std::initializer_list<std::pair<int, int>>;  // code, text id
@@ -31,7 +31,7 @@ QString Word(const CodeWords& words, int code, const TextOf& text) {
 QString Flag(bool set, const TextOf& text) { return text(set ? kTrue : kFalse); }
 
 QString ProtectedWord(int attributes, const TextOf& text) {
-    if ((attributes & (kProtected | kAutoSkip)) == (kProtected | kAutoSkip)) return text(kAutoSkip);
+    if ((attributes & (kProtected | kAutoSkip)) == (kProtected | kAutoSkip)) return text(kAskipWord);
     return Flag(attributes & kProtected, text);
 }
 

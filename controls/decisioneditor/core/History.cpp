@@ -11,6 +11,7 @@
 #include <array>
 #include <cctype>
 #include <filesystem>
+#include <unordered_map>
 #include <utility>
 
 using repository_sql::DbError;
@@ -341,6 +342,48 @@ int History::Replay(ObjectModel& objects, const std::vector<HistoryRow>& rows) {
         }
     }
     return applied;
+}
+
+namespace {
+
+// What one row changes (the object; the link or the attribute), letter case
+// ignored; and whether the repository shows its effect already.
+std::string ChangeKey(const HistoryRow& row, const std::vector<std::string>& parts) {
+    std::string key = FoldedText(row.type) + '\n' + FoldedText(row.name);
+    if (SameText(row.operation, kAdded)) return key;
+    if (SameText(row.operation, kAttribute)) return key + "\nattribute\n" + FoldedText(parts[0]);
+    return key + "\nlink\n" + FoldedText(parts[0]) + '\n' + FoldedText(parts[1]) + '\n' + FoldedText(parts[2]);
+}
+
+bool ShownAlready(const ObjectModel& objects, const HistoryRow& row, const std::vector<std::string>& parts) {
+    const auto object = objects.FindObject(row.type, row.name);
+    if (SameText(row.operation, kAdded)) return object.has_value();
+    if (!object) return false;
+    if (SameText(row.operation, kAttribute))
+        return objects.Attribute(object->id, parts[0]).value_or("") == parts[1];
+    const auto other = objects.FindObject(parts[0], parts[1]);
+    const auto relation = other ? ResolveNamedRelation(objects.Model(), object->type, parts[2], other->type) : std::nullopt;
+    if (!relation) return false;
+    const auto related = objects.Related(object->id, relation->relation);
+    const bool linked = std::any_of(related.begin(), related.end(), [&](const ObjectRef& ref) { return ref.id == other->id; });
+    return linked == SameText(row.operation, kLinked);
+}
+
+}  // namespace
+
+std::vector<HistoryRow> History::Outstanding(const ObjectModel& objects, const std::vector<HistoryRow>& rows) {
+    std::unordered_map<std::string, std::size_t> last;
+    std::vector<std::vector<std::string>> parts;
+    parts.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        parts.push_back(rows[i].parameter ? SplitText(*rows[i].parameter, '\n') : std::vector<std::string>());
+        last[ChangeKey(rows[i], parts.back())] = i;
+    }
+    std::vector<HistoryRow> outstanding;
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        if (last.at(ChangeKey(rows[i], parts[i])) == i && !ShownAlready(objects, rows[i], parts[i]))
+            outstanding.push_back(rows[i]);
+    return outstanding;
 }
 
 }  // namespace decisions

@@ -87,6 +87,12 @@ public:
     // Applies checked rows to the repository in Id order, each step with
     // repository failures skipped; returns how many steps took effect.
     static int Replay(ObjectModel& objects, const std::vector<HistoryRow>& rows);
+    // The rows whose change the repository does not show yet: of the rows
+    // on one link or one attribute only the last counts, and it is kept when
+    // its effect is missing (an object not there, a link missing or still
+    // there, an attribute of another value). Replaying them offers nothing
+    // the lists already show.
+    static std::vector<HistoryRow> Outstanding(const ObjectModel& objects, const std::vector<HistoryRow>& rows);
 
 private:
     explicit History(sqlite3* db) : db_(db) {}

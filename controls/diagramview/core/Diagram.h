@@ -5,6 +5,7 @@
 // stores it, the expansion and the collapse change it. No widgets here.
 #include "controls/diagramview/core/Export.h"
 
+#include <QPointF>
 #include <QString>
 #include <QStringList>
 
@@ -63,6 +64,12 @@ struct Edge {
     QString path{}, tag{};
     bool visible = true;
     EdgeEnd ends[2]{};
+    // Where the last automatic placement led the edge round the boxes: the
+    // points of cubic Bézier pieces from its start, then the arrow's tip;
+    // and its caption's centre. Empty when it was not placed (a loaded
+    // file, an edge added since); not stored, as the boxes' places are.
+    std::vector<QPointF> route{};
+    QPointF captionAt{};
     const QString& Caption() const { return ends[0].text; }
 };
 
@@ -113,6 +120,7 @@ public:
     const std::list<Box>& Boxes() const { return boxes_; }
     const std::list<Edge>& Edges() const { return edges_; }
     std::list<Box>& Boxes() { return boxes_; }  // for positions and selection; keys stay
+    std::list<Edge>& Edges() { return edges_; }  // for routes; keys and ends stay
 
     Box* FindBox(const QString& key);
     const Box* FindBox(const QString& key) const;

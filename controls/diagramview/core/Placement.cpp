@@ -85,14 +85,30 @@ std::vector<bool> BackEdges(int boxes, const std::vector<std::pair<int, int>>& e
     return back;
 }
 
-// The gap between two ranks: wide enough for the widest edge caption, which
-// the view draws halfway along its edge, so that no caption covers a box.
-double RankGap(const Diagram& diagram) {
-    // An estimate of the caption face (a little smaller than the boxes').
-    constexpr double kCaptionCharWidth = 5.6, kCaptionPadding = 24, kMinimumGap = 43;
-    qsizetype widest = 0;
-    for (const Edge& edge : diagram.Edges()) widest = std::max(widest, edge.Caption().size());
-    return std::max(kMinimumGap, double(widest) * kCaptionCharWidth + kCaptionPadding);
+// The placed points in document units: Graphviz counts y upwards from the
+// bottom of its bounding box.
+struct PointMapper {
+    boxf bounds;
+    QPointF operator()(pointf point) const {
+        return {kMargin + point.x - bounds.LL.x, kMargin + bounds.UR.y - point.y};
+    }
+};
+
+// The route of an edge as Graphviz drew it: its first Bézier piece and
+// the arrow's tip. An edge laid out turned round (`reversed`, drawn with
+// dir=back) is read backwards, its tip at Graphviz's start.
+std::vector<QPointF> RouteOf(Agedge_t* edge, bool reversed, const PointMapper& map) {
+    const splines* drawn = ED_spl(edge);
+    if (!drawn || drawn->size == 0 || drawn->list[0].size < 4) return {};
+    const bezier& piece = drawn->list[0];
+    std::vector<QPointF> route;
+    route.reserve(std::size_t(piece.size) + 1);
+    for (int i = 0; i < piece.size; ++i) route.push_back(map(piece.list[i]));
+    if (reversed) std::reverse(route.begin(), route.end());
+    const bool tipped = reversed ? piece.sflag : piece.eflag;
+    const QPointF tip = tipped ? map(reversed ? piece.sp : piece.ep) : route.back();
+    route.push_back(tip);
+    return route;
 }
 
 }  // namespace
@@ -109,7 +125,11 @@ bool AutoPlace(Diagram& diagram, QString& error) {
     std::unique_ptr<Agraph_t, GraphDeleter> graph(agopen(const_cast<char*>("diagram"), Agdirected, nullptr));
     Set(graph.get(), "rankdir", "LR");
     Set(graph.get(), "nodesep", Number(0.25));
-    Set(graph.get(), "ranksep", Number(RankGap(diagram) / kUnitsPerInch));
+    Set(graph.get(), "ranksep", Number(0.3));
+    // Edges go round the boxes, and each caption gets a place of its own
+    // (dot ranks captions like boxes), so none covers a box or another.
+    Set(graph.get(), "splines", "true");
+    Set(graph.get(), "forcelabels", "true");
 
     std::vector<std::pair<Box*, Agnode_t*>> nodes;
     std::unordered_map<QString, int> indexOfKey;
@@ -125,17 +145,26 @@ bool AutoPlace(Diagram& diagram, QString& error) {
         indexOfKey.emplace(box.key.toCaseFolded(), static_cast<int>(nodes.size()));
         nodes.push_back({&box, node});
     }
-    // Self loops do not move a box and are left out.
     std::vector<std::pair<int, int>> links;
-    for (const Edge& edge : diagram.Edges()) {
-        const int from = indexOfKey.at(edge.from.toCaseFolded()), to = indexOfKey.at(edge.to.toCaseFolded());
-        if (from != to) links.push_back({from, to});
-    }
+    for (const Edge& edge : diagram.Edges())
+        links.push_back({indexOfKey.at(edge.from.toCaseFolded()), indexOfKey.at(edge.to.toCaseFolded())});
     const std::vector<bool> back = BackEdges(static_cast<int>(nodes.size()), links);
-    for (std::size_t e = 0; e < links.size(); ++e) {
+    std::vector<Agedge_t*> placed;
+    placed.reserve(links.size());
+    std::size_t e = 0;
+    for (const Edge& edge : diagram.Edges()) {
         const auto [from, to] = back[e] ? std::pair{links[e].second, links[e].first} : links[e];
-        agedge(graph.get(), nodes[static_cast<std::size_t>(from)].second, nodes[static_cast<std::size_t>(to)].second,
-               nullptr, 1);
+        Agedge_t* laid = agedge(graph.get(), nodes[static_cast<std::size_t>(from)].second,
+                                nodes[static_cast<std::size_t>(to)].second, nullptr, 1);
+        if (back[e]) Set(laid, "dir", "back");
+        if (!edge.Caption().isEmpty()) {
+            // An estimate of the caption face the view draws (a little smaller than the boxes').
+            Set(laid, "label", edge.Caption().toStdString());
+            Set(laid, "fontname", "Helvetica");
+            Set(laid, "fontsize", Number(8));
+        }
+        placed.push_back(laid);
+        ++e;
     }
 
     if (gvLayout(context, graph.get(), "dot") != 0) {
@@ -143,10 +172,18 @@ bool AutoPlace(Diagram& diagram, QString& error) {
         return false;
     }
     const boxf bounds = GD_bb(graph.get());
+    const PointMapper map{bounds};
     for (auto& [box, node] : nodes) {
-        const pointf centre = ND_coord(node);
-        box->left = kMargin + centre.x - bounds.LL.x - box->width / 2;
-        box->top = kMargin + bounds.UR.y - centre.y - box->height / 2;
+        const QPointF centre = map(ND_coord(node));
+        box->left = centre.x() - box->width / 2;
+        box->top = centre.y() - box->height / 2;
+    }
+    e = 0;
+    for (Edge& edge : diagram.Edges()) {
+        edge.route = RouteOf(placed[e], back[e], map);
+        const textlabel_t* caption = ED_label(placed[e]);
+        edge.captionAt = caption && caption->set ? map(caption->pos) : QPointF();
+        ++e;
     }
     diagram.Settings().width = bounds.UR.x - bounds.LL.x + 2 * kMargin;
     diagram.Settings().height = bounds.UR.y - bounds.LL.y + 2 * kMargin;

@@ -12,7 +12,7 @@
 #include "frontend/desk/startup/DeskApplication.h"
 #include "frontend/desk/startup/ExportProjectCommand.h"
 #include "frontend/desk/startup/OpenWorkspacePrompt.h"
-#include "frontend/desk/startup/OptionsDialog.h"
+#include "guikit/OptionsDialog.h"
 #include "frontend/desk/startup/RecentWorkspaces.h"
 #include "frontend/desk/startup/Registration.h"
 #include "frontend/desk/startup/StartupSequence.h"
@@ -367,17 +367,11 @@ void Desk::ShowOptions(const QString& which) {
 }
 
 void Desk::ShowProjectOptions() {
-    const std::string project = frontEnd_->GetZivoName(FrontEnd::kCurrentProject);
-    if (project.empty()) return;
-    // The project's options live in its folder, made from the template on first use.
-    const auto path = frontEnd_->WorkspacePath("Projects/" + project + "/Options.Project.xml");
+    if (frontEnd_->GetZivoName(FrontEnd::kCurrentProject).empty()) return;
     std::string error;
     OptionsDocument document;
-    const std::string templatePath = dataFolder_.toStdString() + "/options/Options.Project.xml";
-    if (!path || !QDir().mkpath(QFileInfo(QString::fromStdString(*path)).absolutePath()) ||
-        !EnsureOptionsFile(*path, templatePath, error) ||
-        !document.Load(*path, error, frontEnd_->GetZivoName(FrontEnd::kWorkspaceFolder))) {
-        DialogService::ErrorBox("Project Options", QString::fromStdString(error.empty() ? "The project's folder lies outside the workspace" : error));
+    if (!frontEnd_->LoadProjectOptions(document, error)) {
+        DialogService::ErrorBox("Project Options", QString::fromStdString(error));
         return;
     }
     OptionsDialog dialog(DialogService::Owner(), document, "Project Options");

@@ -2,7 +2,7 @@
 
 #include "dialogs/DialogService.h"
 #include "services/content/Archivers.h"
-#include "frontend/desk/startup/OptionsDialog.h"
+#include "guikit/OptionsDialog.h"
 #include "services/content/Registrator.h"
 #include "services/registration/Registration.h"
 #include "workspace/FrontEnd.h"
@@ -258,7 +258,9 @@ QStringList RegistrationRun::Register(const Collection& collection, const QStrin
             detail = QString::fromStdString(service.LastError());
         } else {
             const bool asking = !answers.all;
-            if (!AskReload(name, *entity, file.path, count, answers)) break;
+            // The file as the user added it: an archive's member by the archive.
+            const QString shown = collection.OriginalSource(file.path).replace(u'\n', QLatin1String(" > "));
+            if (!AskReload(name, *entity, shown, count, answers)) break;
             if (held && asking) frontEnd_.HoldBrowsers();  // a progress held for the question lets them go
             // The reload is a refresh from the new file: converted as at
             // registration, the object invalidated, "OriginalSource" naming

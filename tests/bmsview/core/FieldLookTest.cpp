@@ -128,4 +128,32 @@ TEST_F(BmsFieldProperties, CodesFlagsAndAttributeBits) {
     EXPECT_EQ(combined[18].value, "Bright");
 }
 
+// Each attribute word read from its own bits: an ordinary autoskip field
+// (protected + autoskip, nothing else) must show "ASkip", not "True".
+TEST_F(BmsFieldProperties, EachAttributeWordFromItsOwnBits) {
+    const struct {
+        int attributes;
+        std::size_t row;
+        const char* value;
+    } cases[] = {
+        {bms::kProtected | bms::kAutoSkip, 17, "ASkip"},
+        {bms::kProtected, 17, "True"},
+        {bms::kAutoSkip, 17, "False"},
+        {0, 17, "False"},
+        {bms::kProtected | bms::kAutoSkip | bms::kNumeric, 17, "ASkip"},
+        {bms::kProtected | bms::kAutoSkip, 19, "False"},
+        {bms::kBright, 18, "Bright"},
+        {bms::kNumeric, 19, "True"},
+        {bms::kDetectable, 20, "True"},
+        {bms::kModifiedDataTag, 21, "True"},
+        {bms::kInsertCursor, 22, "True"},
+        {bms::kInsertCursor, 17, "False"},
+    };
+    for (const auto& c : cases) {
+        bms::BmsField field;
+        field.Attributes = c.attributes;
+        EXPECT_EQ(Rows(field)[c.row].value.toStdString(), c.value) << "attributes " << c.attributes << " row " << c.row;
+    }
+}
+
 }  // namespace

@@ -146,6 +146,40 @@ TEST_F(HistoryTest, ReplayYesAndNo) {
     EXPECT_NE(error.find("\"Includes\""), std::string::npos) << error;
 }
 
+// The editor opened again after a Save: what the repository shows already
+// is not offered again; of several rows on one link only the last counts.
+TEST_F(HistoryTest, OnlyWhatTheRepositoryLacksIsOffered) {
+    MakeChanges();
+    const std::string port = Port("PROGA.P", "IN");
+    session_->Changes().Attribute(*objects_->Object(port), "Direction", "IN", "INOUT");
+    Set(port, "Direction", "INOUT");
+    auto history = OpenHistory();
+    std::string error;
+    ASSERT_TRUE(session_->Save(*history, error)) << error;
+    session_.reset();
+    auto rows = history->ReplayableRows(error);
+    ASSERT_TRUE(rows) << error;
+    ASSERT_EQ(rows->size(), 2u);
+    EXPECT_TRUE(History::Outstanding(*objects_, *rows).empty());
+
+    objects_->Unlink(decision_, "ResolvesToPROGRAMENTRY", entry_);
+    auto outstanding = History::Outstanding(*objects_, *rows);
+    ASSERT_EQ(outstanding.size(), 1u);
+    EXPECT_EQ(outstanding[0].operation, "Linked");
+
+    // Linked, then Unlinked: the unlink is what the repository shows now.
+    ASSERT_TRUE(history->Append({"Unlinked\nDECISION\nPROGA.V\nPROGRAMENTRY\nE\nResolvesToProgramentry"}, error));
+    rows = history->ReplayableRows(error);
+    ASSERT_TRUE(rows) << error;
+    EXPECT_TRUE(History::Outstanding(*objects_, *rows).empty());
+    // A data port the history added and the repository lost is offered.
+    ASSERT_TRUE(history->Append({"Added\nDATAPORT\nPROGA.GONE"}, error));
+    rows = history->ReplayableRows(error);
+    outstanding = History::Outstanding(*objects_, *rows);
+    ASSERT_EQ(outstanding.size(), 1u);
+    EXPECT_EQ(outstanding[0].name, "PROGA.GONE");
+}
+
 // A history from another file is replayed only when every row is one the
 // editor writes; otherwise nothing is applied and the row is named.
 TEST(HistoryRows, OnlyTheEditorsOwnVocabularyIsReplayed) {

@@ -142,6 +142,11 @@ bool DiagramCommand(MainWindow& window, ToolWindow* active, const QStringList& a
     if (what == "editor" && args.size() == 1) return InstallRecordingEditor(window, print), true;
     if (what == "drop" && args.size() == 1) return DropSelection(window, *view, print), true;
     if (what == "rightclick" && args.size() <= 2) return RightClick(*view, args.value(1), print), true;
+    if (what == "update-scope" && args.size() == 1) {
+        const bool updated = view->UpdateScope();
+        print(QString("  update scope: %1").arg(updated ? "done" : "no scope file"));
+        return true;
+    }
     return false;
 }
 

@@ -1,4 +1,4 @@
-#include "frontend/desk/startup/OptionsDialog.h"
+#include "guikit/OptionsDialog.h"
 
 #include "dialogs/DialogService.h"
 #include "workspace/Options.h"

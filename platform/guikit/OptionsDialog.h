@@ -5,7 +5,7 @@
 // visible CASEs, STRINGS a list of checkable entries, GROUP a frame, COLOR a
 // colour field, FONT a face, size and style). OK
 // writes the changed values into the document and saves it.
-#include "frontend/desk/Export.h"
+#include "guikit/Export.h"
 
 #include <QDialog>
 
@@ -20,9 +20,9 @@ class QTreeWidget;
 
 // A CASE whose VISIBLE is present and not "true" (any case) is left out of
 // what is built from its siblings.
-ZIVODESK_API bool IsVisibleCase(const pugi::xml_node& element);
+GUIKIT_API bool IsVisibleCase(const pugi::xml_node& element);
 
-class ZIVODESK_API OptionsDialog : public QDialog {
+class GUIKIT_API OptionsDialog : public QDialog {
     Q_OBJECT
 public:
     // `root` selects the element whose CASE children are the top pages
