@@ -413,9 +413,10 @@ else()
     sl/STAREXT_14_2/STAREXT_S_Compl.pli - "OUTF_S_Compl = OUTF;"
     sl/STAREXT_14_2/STAREXT_S_Compl.pli - "PARM_S_Compl CHARACTER (*)"
     sl/STAREXT_14_2/STAREXT_S_Compl.pli - ") EXTERNAL,")
-  # Two calls of the sliced function in one statement pass copies of their own.
+  # Two calls of the sliced function in one statement run one after the other.
   expect_texts("calls sharing a statement"
-    sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "INPUT_PARAMETERS_S_Compl_2. N_S_Compl = 10;"
+    sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "INPUT_PARAMETERS_S_Compl. N_S_Compl = 10"
+    sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "PUT LIST (RESULT_S_Compl_1, RESULT_S_Compl_2) SKIP"
     sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "INPUT_PARAMETERS_S_Compl. N_S_Compl = A;")
   # A program renamed beside an inner procedure of its own name.
   expect_texts("inner procedures named as the program"

@@ -18,6 +18,7 @@ namespace {
 
 constexpr int msgDependsOnIntermediate = 19302;
 constexpr int msgLabelOutside = 19313;
+constexpr int msgCallNotInFront = 19314;
 
 // What the slice procedure needs, each in the order first met.
 struct Dependencies {
@@ -425,6 +426,20 @@ CpliProcedure* IntermediateDependency(CpliProcedure* procedure, const Dependenci
     return nullptr;
 }
 
+// With parameter structures every function reference of the entry is
+// computed in front of its statement; a statement where that would change
+// what the program does refuses the slice, before anything changes.
+bool CallsComputableInFront(CpliProgram* program, CpliProcedure* procedure, const Dependencies* deps) {
+    if (!RunCfg->Parametherized) return true;
+    std::unordered_set<const CpliDeclare*> writes;
+    for (CpliDeclare* global : deps ? deps->promoted.items : std::vector<CpliDeclare*>{})
+        if (AccessIn(*deps, global).written) writes.insert(global);
+    const String name = SliceContext::GetProcedureName(procedure);
+    const CNode* statement = UnsoundCallStatement(program->GetProgramBlock(), name, writes);
+    if (statement) ErrorTable->Error(statement, msgCallNotInFront, name);
+    return !statement;
+}
+
 void CompleteProject(SliceProjectModel& model) {
     model.CollectAllPrograms();
     model.CollectCallers(SliceContext::GetProcedureName(RunCfg->SliceProcedure));
@@ -447,6 +462,7 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     const RunSettings& run = *RunCfg;
     CpliProcedure* parent = GetParentProcedure(procedure);
     if (!parent) {
+        if (!CallsComputableInFront(program, procedure, nullptr)) return false;
         NodeRefPList* blocks = program->GetProgramBlock()->GetSubBlocks();
         for (NodeRefPEntry* e = blocks ? blocks->First() : nullptr; e; e = e->Next()) {
             auto* other = NodeIf<CpliProcedure>(e->GetItem() ? e->GetItem()->Get() : nullptr);
@@ -467,6 +483,7 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
         ErrorTable->Error(procedure, msgLabelOutside, SliceContext::GetProcedureName(procedure), String(label->Repr));
         return false;
     }
+    if (!CallsComputableInFront(program, procedure, &deps)) return false;
     state.ComplementPending = true;
     std::vector<CallSite> sites;
     NodeRef parentBlock(procedure->GetParent());
