@@ -25,7 +25,7 @@ struct Dependencies {
     NodeOrder<CpliProcedure> procedures;  // the slice procedure and the internal ones it reaches
     NodeOrder<CpliDeclare> promoted;      // top-level declarations of the globals used
     NodeOrder<CpliDeclare> externals;     // entry declarations without an implementation
-    NodeOrder<CpliDeclare> overlaid;      // top-level declarations a DEFINED global lies over
+    NodeOrder<CpliDeclare> overlaid;      // what a DEFINED global lies over or a BASED locator addresses
 };
 
 CpliDeclare* TopLevel(CpliDeclare* declaration) {
@@ -93,10 +93,22 @@ void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) 
     }
 }
 
+// Storage whose address a BASED global's locator takes (BASED(ADDR(Y))):
+// the BASED data is that storage, as DEFINED data is its base's.
+void CollectAddressed(CNode* node, Dependencies& deps) {
+    if (!node) return;
+    if (auto* builtin = NodeIf<CpliBuiltinCall>(node); builtin && builtin->description == CpliBuiltinCall::ADDR)
+        for (NodeRef* a = builtin->GetArguments() ? builtin->GetArguments()->First() : nullptr; a; a = a->Next())
+            if (CpliDeclare* addressed = TopLevel(BaseDeclaration(a->Get()))) deps.overlaid.Add(addressed);
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectAddressed(son->Get(), deps);
+}
+
 void CollectOverlaidBases(Dependencies& deps) {
-    for (CpliDeclare* global : deps.promoted.items)
+    for (CpliDeclare* global : deps.promoted.items) {
         if (CpliDefined* defined = DefinedOf(global))
             deps.overlaid.Add(TopLevel(BaseDeclaration(defined->GetVariable())));
+        if (auto* var = NodeIf<CpliVarDeclare>(global)) CollectAddressed(var->GetBased(), deps);
+    }
 }
 
 // Calls of `target` under `node`, each with the statement that holds it and

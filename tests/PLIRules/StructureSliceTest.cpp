@@ -421,6 +421,10 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
          "DCL X CHAR(4) INIT('AAAA');\nDCL Y CHAR(1) DEFINED X;", "Y = 'B';\nPUT SKIP LIST(X);",
          "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,X", "X", {"DEFINED X"},
          {"2 X_S_Compl", "2 Y_S_Compl"}},
+        {"storage a BASED locator addresses goes by reference",
+         "DCL Y FIXED BIN(31) INIT(1);\nDCL B FIXED BIN(31) BASED(ADDR(Y));\nDCL N FIXED BIN(31) INIT(4);",
+         "B = B + N;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,Y", "Y,N", {"BASED (ADDR (Y))"},
+         {"2 Y_S_Compl", "2 B_S_Compl"}},
         {"a STATIC global is copied without its storage class", "DCL T FIXED BIN(31) STATIC INIT(0);",
          "T = T + 1;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "T", {}, {"BINARY (31) STATIC"}},
         // Its copy is written out where it lands, not as an %INCLUDE there.
