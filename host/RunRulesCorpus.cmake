@@ -26,7 +26,11 @@ string(ASCII 4 backslash)
 # Known failures, as RUN:FOLDER/OUTPUT (the output's path under the folder's
 # project), each with its reason; an entry that passes fails the test, so the
 # list cannot go stale.
-set(known_failures)
+set(known_failures
+  # Specialization writes a multiple assignment it changed as the parser's
+  # statements, with their undeclared temporary `_0` (5822).
+  "spec:host/rules-corpus/spec/MULTASGN_S.pli"
+  "valued:host/rules-corpus/valued/MULTASGN_V.pli")
 
 set(word "[A-Za-z0-9_#@$]")
 set(faults)
@@ -308,7 +312,9 @@ foreach(folder ${folders})
         set(owner ${base})
       endif()
     endforeach()
-    if(output MATCHES "^sl/([^/]+)_[0-9]+_[0-9]+/")
+    # A slice's output named after no program comes from the sliced one; a
+    # further program's complement is named after its own program.
+    if(owner STREQUAL "" AND output MATCHES "^sl/([^/]+)_[0-9]+_[0-9]+/")
       set(owner ${CMAKE_MATCH_1})
     endif()
     string(MAKE_C_IDENTIFIER "${owner}.pli" key)

@@ -249,10 +249,22 @@ struct Slot {
 // The slot of the innermost statement under `ref` that holds `target`: once
 // an enclosing call was rewritten, a call in its arguments stands in the
 // assignment that copies that argument in.
+// Whether the node is a statement of its own for the call: the statements
+// the parser made of one written statement (a multiple assignment's
+// temporary and assignments, in a DO of their own in a THEN) share its
+// written form and count as the outermost of them.
+bool HoldsCallsOfItsOwn(CNode* node, Slot holder) {
+    if (!SliceContext::IsCallHolderStatement(node)) return false;
+    auto* statement = NodeIf<CpliStatement>(node);
+    auto* outer = holder.ref ? NodeIf<CpliStatement>(holder.ref->Get()) : nullptr;
+    return !(statement && outer && statement->GetProsynthesis() &&
+             statement->GetProsynthesis() == outer->GetProsynthesis());
+}
+
 Slot HolderOf(NodeRef* ref, CNode* owner, const CNode* target, Slot holder) {
     CNode* node = ref ? ref->Get() : nullptr;
     if (!node) return {};
-    if (SliceContext::IsCallHolderStatement(node)) holder = {ref, owner};
+    if (HoldsCallsOfItsOwn(node, holder)) holder = {ref, owner};
     if (node == target) return holder;
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
         if (Slot found = HolderOf(son, node, target, holder); found.ref) return found;
@@ -423,7 +435,10 @@ void RewriteCallSite(CpliCall* call, CpliBlock* caller, Slot holder, const Strin
     }
     CpliDeclare* temporary = NewTemporary(call, Format("RESULT_%s_", suffix) + Whole(++copies.temporaries));
     SlotOf(holder.ref, call)->Set(new CpliVar(temporary));
-    SliceState::Current->InvalidateBoth(statement, Invalidator::Touch);
+    // A statement written in a form of its own (a multiple assignment) is
+    // written from that form, which reads the temporary now; touched, it
+    // would be written as the parser's statements.
+    if (!statement->GetProsynthesis()) SliceState::Current->InvalidateBoth(statement, Invalidator::Touch);
     PlaceInFront(CopyingGroup(call, NewAssignment(new CpliVar(temporary), call), suffix, copies, temporary), holder);
     DropOldDescriptors(call, caller);
 }
@@ -530,6 +545,11 @@ bool CanComputeInFront(CpliCall* call, Slot holder, const DeclarationSet& writes
         evaluated = assignment->GetSrc();
     } else if (auto* test = NodeIf<CpliIf>(statement)) {
         evaluated = test->GetCondition();
+    } else if (auto* group = NodeIf<CpliDo>(statement); group && group->GetProsynthesis()) {
+        // A multiple assignment: the source its temporary takes.
+        for (NodeRef* slot = group->GetBody()->First(); slot; slot = slot->Next())
+            if (auto* assignment = NodeIf<CpliAssignment>(slot->Get()); assignment && Holds(assignment, call))
+                evaluated = assignment->GetSrc();
     } else if (auto* loop = NodeIf<CpliDo>(statement)) {
         // WHILE and UNTIL of a loop without a control variable are tested in
         // the body; an ITERATE would pass over a test at its end.
@@ -544,7 +564,10 @@ bool CanComputeInFront(CpliCall* call, Slot holder, const DeclarationSet& writes
         evaluated = FirstWhenCondition(select);
         if (select->GetProsynthesis() || !Holds(evaluated, call)) return false;
     }
-    if (wrapped && LeavesItsGroup(statement)) return false;
+    // The writer writes a multiple assignment in a THEN or ELSE from its
+    // written form, without the group around it.
+    auto* written = NodeIf<CpliStatement>(statement);
+    if (wrapped && (LeavesItsGroup(statement) || (written && written->GetProsynthesis()))) return false;
     bool reached = false;
     return !EarlierConflict(evaluated, call, writes, reached);
 }
@@ -553,7 +576,7 @@ void FindUnsoundCall(NodeRef* ref, CNode* owner, const String& name, const Decla
                      const CNode*& found) {
     CNode* node = ref ? ref->Get() : nullptr;
     if (!node || found || node->GetAttribute(kOmittedAttribute)) return;
-    if (SliceContext::IsCallHolderStatement(node)) holder = {ref, owner};
+    if (HoldsCallsOfItsOwn(node, holder)) holder = {ref, owner};
     if (auto* call = NodeIf<CpliCall>(node); call && holder.ref && CallsEntry(call, name) &&
                                              !CanComputeInFront(call, holder, writes)) {
         found = holder.ref->Get();

@@ -5,6 +5,7 @@
 // call sites pass them (as DO groups that copy in and out), and the rest of
 // the program stays as the complement. Single-threaded, like the library.
 #include "PLIRules/Export.h"
+#include "PLIRules/Util/NameSet.h"
 #include "baselib/String.h"
 
 #include <memory>
@@ -45,6 +46,9 @@ struct PLIRULES_API SliceState {
     // as they are); those of the procedure last parameterized, in order.
     std::unordered_set<const CpliDeclare*> PassedByReference;
     std::vector<CpliDeclare*> ByReferenceParameters;
+    // The programs whose calls take the slice's suffix (those of the
+    // project that are written), set when the results are written.
+    NameSet RenamedPrograms;
 
     SliceState();
     ~SliceState();

@@ -126,6 +126,21 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nEOJ: N = 0;\nP: PROC;\nN = 1;\nCALL Q;\n"
          "END P;\nQ: PROC;\nGO TO EOJ;\nEND Q;\nEND M;",
          6, 2, {19313}, false},
+        // The calls through the value pass nothing of the globals.
+        {"a procedure passed as an entry value",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL RUN(ACT);\nRUN: PROC(E);\nDCL E ENTRY;\nCALL E;\n"
+         "END RUN;\nACT: PROC;\nN = 1;\nEND ACT;\nEND M;",
+         9, 2, {19315}, false},
+        // The slice defines what it names without calling it.
+        {"a procedure passing another as an entry value",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL TWICE;\nTWICE: PROC;\nCALL RUN(ACT);\nEND TWICE;\n"
+         "RUN: PROC(E);\nDCL E ENTRY;\nCALL E;\nEND RUN;\nACT: PROC;\nN = 1;\nEND ACT;\nEND M;",
+         4, 2, {}, true},
+        // The copy-back would undo what the ON-unit did to N.
+        {"a SIGNAL whose ON-unit outside uses a copied global",
+         "M: PROC OPTIONS(MAIN);\nDCL OOPS CONDITION;\nDCL N FIXED BIN(31);\nON CONDITION(OOPS) N = N + 10;\n"
+         "CALL P;\nP: PROC;\nN = 1;\nSIGNAL CONDITION(OOPS);\nEND P;\nEND M;",
+         6, 2, {19316}, false},
         {"a GO TO inside the procedure",
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\nN = 1;\nGO TO DONE;\n"
          "N = 2;\nDONE: N = N + 1;\nEND P;\nEND M;",
@@ -136,6 +151,15 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
         std::filesystem::remove_all(project_ / "out");
         EXPECT_EQ(Slice(c.source, c.row, c.col), c.messages);
         EXPECT_EQ(std::filesystem::exists(project_ / "out" / "T_S.pli"), c.written);
+        if (!c.written) continue;
+        // Every output parses with no message the source did not give.
+        for (const char* name : {"out/T_S.pli", "out/T_S_Compl.pli"}) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(ParseFile(name), nullptr);
+            for (const ReportedMessage& m : ErrorTable->Messages())
+                EXPECT_NE(std::count(sourceMessages_.begin(), sourceMessages_.end(), m.number), 0)
+                    << m.number << "\n" << output;
+        }
     }
 }
 
@@ -425,6 +449,13 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
          "DCL Y FIXED BIN(31) INIT(1);\nDCL B FIXED BIN(31) BASED(ADDR(Y));\nDCL N FIXED BIN(31) INIT(4);",
          "B = B + N;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,Y", "Y,N", {"BASED (ADDR (Y))"},
          {"2 Y_S_Compl", "2 B_S_Compl"}},
+        {"a DEFINED global with POSITION is declared with the position after its base",
+         "DCL X CHAR(4) INIT('AAAA');\nDCL Y CHAR(1) DEFINED(X) POSITION(2);", "Y = 'B';",
+         "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,X", "X", {"DEFINED (X) POSITION (2)"},
+         {"2 X_S_Compl", "2 Y_S_Compl"}},
+        {"a condition name is declared as it was", "DCL OOPS CONDITION;\nDCL N FIXED BIN(31);",
+         "N = 1;\nSIGNAL CONDITION(OOPS);", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "N",
+         {"DECLARE OOPS CONDITION;"}, {"2 OOPS"}},
         {"a STATIC global is copied without its storage class", "DCL T FIXED BIN(31) STATIC INIT(0);",
          "T = T + 1;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "T", {}, {"BINARY (31) STATIC"}},
         // Its copy is written out where it lands, not as an %INCLUDE there.
@@ -533,6 +564,10 @@ TEST_F(SlicePairingTest, FunctionReferencesAreComputedInFrontOfTheirStatement) {
         {"SELECT;\nWHEN(F(1) = 1) T = 1;\nOTHERWISE T = 2;\nEND;", {"END; SELECT; WHEN (RESULT_S_Compl_1 = 1)"}},
         {"L: T = F(1);\nIF T < 3 THEN GO TO L;", {"L: DO;", "END; T = RESULT_S_Compl_1;"}},
         {"DO I = 1 TO 2;\nIF F(1) > 2 THEN LEAVE;\nEND;", {"END; IF RESULT_S_Compl_1 > 2 THEN LEAVE;"}},
+        // A multiple assignment's written form reads the temporary.
+        {"I, T = F(1);", {"END; I, T = RESULT_S_Compl_1;"}},
+        // In a THEN it would be written without the group in front.
+        {"IF T = 0 THEN I, T = F(1);", {}},
         // G read before the call that writes it.
         {"T = G + F(1);", {}},
         {"PUT SKIP LIST(G, F(1));", {}},
