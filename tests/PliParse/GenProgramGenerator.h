@@ -9,6 +9,8 @@
 // factors, ENTRY descriptors, DEFINED and INITIAL, condition prefixes before
 // PROCEDURE (a comment in front at times) and string constants wider than a
 // line of the usual margins.
+#include "support/SplitMix.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,7 +23,7 @@ public:
         int rightMargin = 72;  // Rightinmargin)
     };
 
-    explicit GenProgramGenerator(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    explicit GenProgramGenerator(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 1) {}
 
     Program Make() {
         Program program;
@@ -58,20 +60,13 @@ private:
         bool fill = false;  // blanks after its first word fill it up to the right margin
     };
 
-    std::uint64_t state_;
+    SplitMix random_;
     LayoutKind layout_;
     std::vector<Line> lines_;
     int labels_ = 0;
     int sequence_ = 0;
 
-    std::uint64_t Next() {
-        // splitmix64: the same numbers everywhere
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Pick(int n) { return int(Next() % std::uint64_t(n)); }
+    int Pick(int n) { return random_.Pick(n); }
     template <std::size_t N>
     const char* OneOf(const char* const (&items)[N]) {
         return items[Pick(int(N))];

@@ -25,13 +25,13 @@ struct Operands {
     long Integer(std::size_t k) const { return long(Arg(k).AsInteger()); }
     std::string Text(std::size_t k) const { return Convert(Arg(k), Scalar{Scalar::Char}).text; }
     bool Has(std::size_t k) const { return k < args.size(); }
-    // The dimension `k` (from 1) of an array argument.
-    Dimension Bound(std::size_t k) const {
+    // The dimension the second argument names (from 1, default 1) of the
+    // array the first names.
+    Dimension Bound() const {
         if (args.empty()) throw Unsupported("a bound of nothing");
         const Ref ref = run.Resolve(args[0], frame);
         const std::size_t n = std::size_t(Has(1) ? Integer(1) : 1);
         if (ref.element || n < 1 || n > ref.shape->dims.size()) throw Unsupported("a bound of no dimension");
-        (void)k;
         return ref.shape->dims[n - 1];
     }
 };
@@ -167,9 +167,9 @@ Value Addr(const Operands& c) {
 }
 Value Null(const Operands&) { return Value::OfPointer(Address{}); }
 
-Value Hbound(const Operands& c) { return Value::OfFixed(c.Bound(1).upper); }
-Value Lbound(const Operands& c) { return Value::OfFixed(c.Bound(1).lower); }
-Value Dim(const Operands& c) { return Value::OfFixed(c.Bound(1).Extent()); }
+Value Hbound(const Operands& c) { return Value::OfFixed(c.Bound().upper); }
+Value Lbound(const Operands& c) { return Value::OfFixed(c.Bound().lower); }
+Value Dim(const Operands& c) { return Value::OfFixed(c.Bound().Extent()); }
 
 Value Left(const Operands& c) {
     std::string text = c.Text(0);
@@ -201,7 +201,7 @@ Value Low(const Operands& c) { return Filled(c, char(0)); }
 const std::map<std::string, Function>& Table() {
     static const std::map<std::string, Function> table = {
         {"ABS", Abs},       {"ADDR", Addr},         {"BINARY", AsTyped},  {"BIT", AsTyped},
-        {"CEIL", Ceil},     {"CHAR", AsTyped},      {"COPY", Copy},       {"DECIMAL", AsTyped},
+        {"CEIL", Ceil},     {"CHAR", AsTyped},  {"CHARACTER", AsTyped},      {"COPY", Copy},       {"DECIMAL", AsTyped},
         {"DIM", Dim},       {"FIXED", AsTyped},     {"FLOAT", AsTyped},   {"FLOOR", Floor},
         {"HBOUND", Hbound}, {"HIGH", High},         {"INDEX", Index},     {"LBOUND", Lbound},
         {"LEFT", Left},     {"LENGTH", Length},     {"LOW", Low},         {"LOWERCASE", Lower},

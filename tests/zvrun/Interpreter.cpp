@@ -39,8 +39,7 @@ const CpliDeclare* DeclareOf(const CNode* node) {
 const CpliVar* CollectSubscripts(const CNode* node, std::vector<const CNode*>& subscripts) {
     if (auto* var = As<CpliVar>(node)) return var;
     if (auto* of = As<CpliOf>(node)) {
-        const CpliVar* structure = CollectSubscripts(of->GetStruct(), subscripts);
-        (void)structure;
+        CollectSubscripts(of->GetStruct(), subscripts);  // its subscripts come first
         return CollectSubscripts(of->GetField(), subscripts);
     }
     if (auto* slice = As<CpliSlice>(node)) {
@@ -83,6 +82,12 @@ std::string ConditionKey(const CNode* node) {
     return key;
 }
 
+// Whether two DO statements are specifications of one DO (the model makes
+// a DO of each, written as one).
+bool OneDo(const CpliDo* a, const CpliDo* b) {
+    return a && b && a->GetProsynthesis() && a->GetProsynthesis() == b->GetProsynthesis();
+}
+
 bool Contains(const CSequence* body, const CNode* target) {
     for (CSeqIterator it(body); it; ++it)
         if (*it == target) return true;
@@ -120,6 +125,7 @@ Interpreter::Interpreter(std::vector<Source> sources, long long budget)
     statements_[mark(CpliOn::ClassMark())] = &Interpreter::On;
     statements_[mark(CpliSignal::ClassMark())] = &Interpreter::Signal;
     statements_[mark(CpliRevert::ClassMark())] = &Interpreter::Revert;
+    statements_[mark(CpliDisplay::ClassMark())] = &Interpreter::Display;
 
     expressions_[mark(CpliConst::ClassMark())] = &Interpreter::Constant;
     expressions_[mark(CpliVar::ClassMark())] = &Interpreter::Variable;
@@ -145,6 +151,7 @@ Interpreter::Interpreter(std::vector<Source> sources, long long budget)
                 if (auto* entry = As<CpliEntry>(*it))
                     externalEntries_.emplace(Upper(entry->GetEntryName().view()), entry);
         }
+        IndexProcedures(block, k);
     }
 }
 
@@ -157,6 +164,17 @@ void Interpreter::IndexBlock(const CpliBlock* block, std::size_t program) {
     if (NodeRefPList* blocks = block->GetSubBlocks())
         for (NodeRefPEntry* e = blocks->First(); e; e = e->Next())
             if (auto* inner = NodeIf<CpliBlock>(e->GetItem())) IndexBlock(inner, program);
+}
+
+void Interpreter::IndexProcedures(const CpliBlock* block, std::size_t program) {
+    for (NodeRefPEntry* e = block->GetSubBlocks() ? block->GetSubBlocks()->First() : nullptr; e; e = e->Next()) {
+        auto* inner = NodeIf<CpliBlock>(e->GetItem());
+        if (!inner) continue;
+        if (auto* procedure = As<CpliProcedure>(inner))
+            if (const CpliEntry* entry = procedure->GetMainEntry())
+                internalEntries_.emplace(std::make_pair(program, Upper(entry->GetEntryName().view())), entry);
+        IndexProcedures(inner, program);
+    }
 }
 
 void Interpreter::IndexLabels(const CNode* node, int depth) {
@@ -234,7 +252,11 @@ void Interpreter::Prepare(Frame& frame) {
             declare->storage == CpliVarDeclare::sCONTROLLED || declare->storage == CpliVarDeclare::sPARAMETER)
             continue;  // made at their first reference
         Binding binding;
-        binding.shape = MakeShape(declare, frame, nullptr);
+        try {
+            binding.shape = MakeShape(declare, frame, nullptr);
+        } catch (const Unsupported&) {
+            continue;  // a FILE, AREA or EVENT variable: its references are outside the subset
+        }
         if (declare->storage == CpliVarDeclare::sBASED) {
             binding.based = true;
         } else if (declare->storage == CpliVarDeclare::sDEFINED) {
@@ -488,6 +510,24 @@ void Interpreter::Leaves(const Shape& shape, Address at, std::vector<std::pair<A
     }
 }
 
+// The scalars of an aggregate reference in storage order: an element of an
+// array of structures is one structure, a whole array all its elements.
+std::vector<std::pair<Address, const Shape*>> Interpreter::LeavesOf(const Ref& ref) {
+    std::vector<std::pair<Address, const Shape*>> leaves;
+    if (!ref.element) {
+        Leaves(*ref.shape, ref.address, leaves);
+        return leaves;
+    }
+    const std::unique_ptr<Shape> element = ref.shape->Clone();
+    element->dims.clear();
+    Leaves(*element, ref.address, leaves);
+    // The leaves of the copy stand for those of the reference's own shape.
+    std::vector<std::pair<Address, const Shape*>> own;
+    Leaves(*ref.shape, ref.address, own);
+    for (std::size_t k = 0; k < leaves.size(); ++k) leaves[k].second = own[k].second;
+    return leaves;
+}
+
 // ------------------------------------------------------------ statements
 
 std::string Interpreter::Where(const CNode* node, const Frame& frame) const {
@@ -506,8 +546,11 @@ Flow Interpreter::Exec(const CNode* statement, Frame& frame) {
     } catch (const GotoOut& out) {
         return out.flow;
     } catch (const Unsupported& fault) {
-        throw Outside(Where(statement, frame) + ": " + fault.what() + " in: " +
-                      const_cast<CNode*>(statement)->Info().ToConstChar());
+        std::string summary = const_cast<CNode*>(statement)->Info().ToConstChar();
+        std::replace(summary.begin(), summary.end(), '\n', ' ');
+        summary.erase(std::unique(summary.begin(), summary.end(), [](char a, char b) { return a == ' ' && b == ' '; }),
+                      summary.end());
+        throw Outside(Where(statement, frame) + ": " + fault.what() + " in: " + summary);
     }
 }
 
@@ -522,9 +565,9 @@ Flow Interpreter::ExecBody(const CSequence* body, Frame& frame) {
                 if (statement != resume) continue;
                 resume = nullptr;
             }
-            if (leftGroup) {  // the further specifications of a DO left by LEAVE
+            if (leftGroup) {  // the further specifications of a DO left by LEAVE share its statements
                 auto* group = As<CpliDo>(statement);
-                if (group && group->GetBody() == leftGroup) continue;
+                if (group && OneDo(group, As<CpliDo>(leftGroup))) continue;
                 leftGroup = nullptr;
             }
             const Flow flow = Exec(statement, frame);
@@ -565,19 +608,13 @@ void Interpreter::Assign(const Ref& target, const CNode* source, Frame& frame) {
         memory_.Store(target.address, target.shape->scalar, Eval(source, frame));
         return;
     }
-    std::vector<std::pair<Address, const Shape*>> into;
-    const std::unique_ptr<Shape> element = target.shape->Clone();
-    if (target.element) element->dims.clear();
-    Leaves(*element, target.address, into);
+    const std::vector<std::pair<Address, const Shape*>> into = LeavesOf(target);
     const CNode* from = source;
     while (As<CpliCast>(from)) from = As<CpliCast>(from)->GetSource();
     if (IsStorageReference(from)) {
         const Ref whole = Resolve(from, frame);
         if (!whole.element || whole.shape->IsStructure()) {
-            std::vector<std::pair<Address, const Shape*>> leaves;
-            const std::unique_ptr<Shape> sourceShape = whole.shape->Clone();
-            if (whole.element) sourceShape->dims.clear();
-            Leaves(*sourceShape, whole.address, leaves);
+            const std::vector<std::pair<Address, const Shape*>> leaves = LeavesOf(whole);
             if (leaves.size() != into.size()) throw Unsupported("an aggregate assigned from one of another shape");
             std::vector<Value> values;
             for (const auto& [at, leaf] : leaves) values.push_back(memory_.Load(at, leaf->scalar));
@@ -599,7 +636,7 @@ Flow Interpreter::If(const CpliStatement* statement, Frame& frame) {
 Flow Interpreter::Do(const CpliStatement* statement, Frame& frame) {
     auto* group = static_cast<const CpliDo*>(statement);
     const Flow flow = Iterations(group, frame);
-    if (flow.kind == Flow::Leave && (!flow.target || flow.target == group)) return Flow{Flow::LeftGroup, group->GetBody()};
+    if (flow.kind == Flow::Leave && (!flow.target || flow.target == group)) return Flow{Flow::LeftGroup, group};
     return flow;
 }
 
@@ -737,8 +774,7 @@ Flow Interpreter::Stop(const CpliStatement*, Frame&) { throw StopRun{}; }
 Flow Interpreter::Begin(const CpliStatement* statement, Frame& frame) {
     auto* block = static_cast<const CpliBlock*>(statement);
     if (As<CpliProcedure>(block)) return {};
-    auto parent = std::shared_ptr<Frame>(std::shared_ptr<Frame>{}, &frame);
-    std::shared_ptr<Frame> inner = Enter(block, parent, &frame);
+    std::shared_ptr<Frame> inner = Enter(block, frame.shared_from_this(), &frame);
     inner->program = frame.program;
     Prepare(*inner);
     Flow flow = ExecBody(block->GetBody(), *inner);
@@ -768,8 +804,7 @@ Flow Interpreter::RunOnUnit(const std::string& condition, Frame& frame, bool* ha
             if (unit.condition != condition) continue;
             *handled = true;
             if (!unit.unit) return {};
-            auto parent = std::shared_ptr<Frame>(std::shared_ptr<Frame>{}, f);
-            std::shared_ptr<Frame> inner = Enter(nullptr, parent, &frame);
+            std::shared_ptr<Frame> inner = Enter(nullptr, f->shared_from_this(), &frame);
             inner->program = f->program;
             Flow flow = Exec(unit.unit, *inner);
             if (flow.kind == Flow::Return) return {};
@@ -794,6 +829,16 @@ Flow Interpreter::Signal(const CpliStatement* statement, Frame& frame) {
 
 // ------------------------------------------------------------ PUT
 
+// DISPLAY writes its message on a line of its own.
+Flow Interpreter::Display(const CpliStatement* statement, Frame& frame) {
+    auto* display = static_cast<const CpliDisplay*>(statement);
+    if (display->GetReply() || display->GetEvent()) throw Unsupported("DISPLAY with REPLY");
+    out_.Skip(1);
+    out_.Text(Convert(Eval(display->GetMessage(), frame), Scalar{Scalar::Char}).text);
+    out_.Skip(1);
+    return {};
+}
+
 Flow Interpreter::Put(const CpliStatement* statement, Frame& frame) {
     auto* put = static_cast<const CpliPut*>(statement);
     if (put->GetStringClause()) throw Unsupported("PUT STRING");
@@ -816,11 +861,7 @@ void Interpreter::PutItem(const CNode* item, Frame& frame) {
     if (IsStorageReference(item)) {
         const Ref ref = Resolve(item, frame);
         if (!ref.element || ref.shape->IsStructure()) {
-            std::vector<std::pair<Address, const Shape*>> leaves;
-            const std::unique_ptr<Shape> shape = ref.shape->Clone();
-            if (ref.element) shape->dims.clear();
-            Leaves(*shape, ref.address, leaves);
-            for (const auto& [at, leaf] : leaves) out_.ListItem(ListText(memory_.Load(at, leaf->scalar)));
+            for (const auto& [at, leaf] : LeavesOf(ref)) out_.ListItem(ListText(memory_.Load(at, leaf->scalar)));
             return;
         }
     }
@@ -965,11 +1006,13 @@ Value Interpreter::FunctionCall(const CNode* node, Frame& frame) {
 
 Interpreter::EntryValue Interpreter::EntryConstant(const CpliDeclare* declare, Frame& frame) {
     const CpliEntry* entry = As<CpliEntry>(As<CpliControlDeclare>(declare)->GetImplementation());
-    if (!entry) {
-        auto found = externalEntries_.find(Upper(declare->Repr.view()));
-        if (found == externalEntries_.end())
-            throw Unsupported("the entry " + Upper(declare->Repr.view()) + ", which none of the files defines");
-        entry = found->second;
+    const std::string name = Upper(declare->Repr.view());
+    if (!entry) {  // an outermost entry of any file, else a procedure of this file so named
+        auto found = externalEntries_.find(name);
+        auto inner = internalEntries_.find(std::make_pair(frame.program, name));
+        if (found != externalEntries_.end()) entry = found->second;
+        else if (inner != internalEntries_.end()) entry = inner->second;
+        else throw Unsupported("the entry " + name + ", which none of the files defines");
     }
     const CpliProcedure* procedure = entry->GetProcedure();
     const CpliBlock* parent = procedure ? procedure->GetParent() : nullptr;
@@ -981,7 +1024,7 @@ Interpreter::EntryValue Interpreter::EntryConstant(const CpliDeclare* declare, F
     } else {
         Frame* at = FrameOf(parent, frame);
         if (!at) throw Unsupported("a call of a procedure whose block is not active");
-        env = std::shared_ptr<Frame>(std::shared_ptr<Frame>{}, at);
+        env = at->shared_from_this();
     }
     return EntryValue{entry, env};
 }

@@ -42,7 +42,7 @@ struct Frame;
 struct Flow {
     enum Kind { Next, Goto, Leave, Iterate, Return, LeftGroup };
     Kind kind = Next;
-    const CNode* target = nullptr;  // Goto: the statement; Leave, Iterate: the DO (null: the innermost)
+    const CNode* target = nullptr;  // Goto: the statement; Leave, Iterate, LeftGroup: the DO (null: the innermost)
     Frame* frame = nullptr;         // Goto: the activation the target runs in
 };
 
@@ -59,8 +59,9 @@ struct OnUnit {
     const CpliStatement* unit = nullptr;
 };
 
-// An activation of a block.
-struct Frame {
+// An activation of a block; entry values keep the activation of their
+// procedure's block alive.
+struct Frame : std::enable_shared_from_this<Frame> {
     const CpliBlock* block = nullptr;
     std::shared_ptr<Frame> parent;  // the activation of the enclosing block
     Frame* caller = nullptr;        // the activation that called this one
@@ -112,6 +113,7 @@ private:
     // Model walks made once.
     void IndexBlock(const CpliBlock* block, std::size_t program);
     void IndexLabels(const CNode* node, int depth);
+    void IndexProcedures(const CpliBlock* block, std::size_t program);
     // The statement a label constant's declaration stands for.
     const CNode* LabelledStatement(const CpliDeclare* declare) const;
     const CpliDeclare* TopOf(const CpliDeclare* declare) const;
@@ -144,11 +146,13 @@ private:
     Flow On(const CpliStatement* statement, Frame& frame);
     Flow Signal(const CpliStatement* statement, Frame& frame);
     Flow Revert(const CpliStatement* statement, Frame& frame);
+    Flow Display(const CpliStatement* statement, Frame& frame);
     Flow Iterations(const CpliDo* group, Frame& frame);
 
     // Assignments of scalars and aggregates.
     void Assign(const Ref& target, const CNode* source, Frame& frame);
     void Leaves(const Shape& shape, Address at, std::vector<std::pair<Address, const Shape*>>& out) const;
+    std::vector<std::pair<Address, const Shape*>> LeavesOf(const Ref& ref);
     void PutItem(const CNode* item, Frame& frame);
     void PutEdit(const CpliStatement* put, Frame& frame);
 
@@ -184,6 +188,7 @@ private:
     std::vector<ExpressionFn> expressions_;
     std::unordered_map<const CpliDeclare*, const CpliBlock*> owners_;  // top-level declaration -> its block
     std::map<std::string, const CpliEntry*> externalEntries_;
+    std::map<std::pair<std::size_t, std::string>, const CpliEntry*> internalEntries_;  // by file and name
     std::unordered_map<const CNode*, const CNode*> labelled_;  // label mark -> its statement  // outermost entries of every file by name
     std::unordered_map<const CpliDeclare*, Binding> statics_;
     std::map<std::string, Binding> externals_;

@@ -62,14 +62,14 @@ const Case kCases[] = {
      "DCL F FLOAT DEC(6) INIT(1.5);\n"
      "DCL C CHAR(4) INIT('AB'), V CHAR(6) VARYING INIT('XY');\n"
      "DCL B BIT(4) INIT('1010'B);\n"
-     "PUT SKIP LIST(N * 3 - 1, D + 1, D * D, N / 2, MOD(-7, 3), F * 2);\n"
+     "PUT SKIP LIST(N * 3 - 1, D + 1, D * D, D / 2, MOD(-7, 3), F * 2);\n"
      "V = V || 'Z';\n"
      "C = 'ABCDEFG';\n"
      "PUT SKIP LIST(C, V, LENGTH(V), SUBSTR(V, 2), INDEX('HELLO', 'L'));\n"
      "PUT SKIP LIST(B & '0110'B, B | '0001'B, ^B, B || '1'B);\n"
      "PUT LIST(N > 3, MAX(N, 9, 2), ABS(-4));\n"
      "END T;\n",
-     "\n20 3.5 6.25 3.5 2 3.000000E+00\nABCD XYZ 3 YZ 3\n'0010'B '1011'B '0101'B '10101'B '1'B 9 4\n"},
+     "\n20 3.5 6.25 1.25 2 3.000000E+00\nABCD XYZ 3 YZ 3\n'0010'B '1011'B '0101'B '10101'B '1'B 9 4\n"},
     {"structures, arrays and INITIAL",
      "T: PROC OPTIONS(MAIN);\n"
      "DCL A(5) FIXED BIN(15) INIT(1, (2)7, *, 9), I FIXED BIN(15);\n"

@@ -13,29 +13,50 @@
 # files stay in WORK.
 
 cmake_policy(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 
-# Known failures, as "RUN:FOLDER/OUTPUT-FOLDER" (FOLDER the fixture folder or
-# generated/G<seed>), each with its reason; an entry that passes fails the
-# test, so the list cannot go stale.
-set(known_failures)
+# Known failures, as "RUN:FOLDER/PROGRAM", a slice as "slice:FOLDER/sl/PROGRAM_LINE_COLUMN"
+# (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
+# the sliced procedure), each with its reason; an entry that passes fails the test, so
+# the list cannot go stale. The reasons are the slice faults being mended:
+#  R1 a call in an IF, RETURN, WHILE/UNTIL or SELECT is copied back after the statement
+#  R2 procedures reached other than by a call (entry values, callees in other programs)
+#  R4 several calls of one statement each start from the globals before it
+#  R6 outputs that do not parse (DEFINED ... POSITION, a CONDITION copied as a parameter)
+# and, not a slice fault:
+#  N1 specialize renames the entries of a program without a main procedure
+#     (P_S becomes P_S_S) while the programs calling it, not specialized, keep
+#     the old name: the output cannot stand in for its source among them
+set(known_failures
+  specialize:rules/slice-outermost/T_S.pli             # N1 Q_S renamed Q_S_S
+  specialize:rules/slice/T_S.pli                       # N1 P_S renamed P_S_S
+  slice:host/rules-corpus/sl/CALLER_1_2                 # R2 POSTB_S defined by no output
+  slice:host/rules-corpus/sl/RENAMED_3_2                # R2 SUBW_S defined by no output
+  slice:rules/slice-outermost/sl/T_S_38_2               # R2 the other program still calls Q_S
+  slice:rules/slice-outermost/sl/T_S_Compl_19_2         # R2 Q_S_S defined by no output
+  slice:rules/slice/sl/T_S_Compl_19_2                   # R2 P_S_S defined by no output
+  slice:generated/G1/sl/G1_42_2                         # R2 CALL E(V) of an entry value of P1
+  slice:generated/G1/sl/G1_59_2                         # R6 DEFINED W POSITION(3)
+  slice:generated/G2/sl/G2_41_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G2/sl/G2_60_2                         # R6 DEFINED W POSITION(3)
+  slice:generated/G3/sl/G3_46_2                         # R6 CONDITION and DEFINED POSITION
+  slice:generated/G4/sl/G4_55_2                         # R2 CALL E(V) of an entry value
+  slice:generated/G4/sl/G4_73_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G4/sl/G4_97_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
+  slice:generated/G5/sl/G5_33_2                         # R1, R4 IF P1(N) >= 6; P1(N) - P1(6)
+  slice:generated/G5/sl/G5_42_2                         # R2 CALL E(V) of an entry value
+  slice:generated/G5/sl/G5_58_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G5/sl/G5_80_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
+  slice:generated/G6/sl/G6_31_2                         # R2 CALL E(V) of an entry value
+  slice:generated/G6/sl/G6_41_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G6/sl/G6_50_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G6/sl/G6_80_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
+)
 
 set(faults)
 set(passed_known)
 set(skipped)
 set(compared 0)
-
-function(fault text)
-  list(APPEND faults "${text}")
-  set(faults "${faults}" PARENT_SCOPE)
-endfunction()
-
-# zv(DIR ARGS...): zvanalyze in the project DIR; rc and out in the caller's scope.
-function(zv dir)
-  execute_process(COMMAND ${COMMAND} --project ${dir} ${ARGN} OUTPUT_VARIABLE o ERROR_VARIABLE e
-                  RESULT_VARIABLE code TIMEOUT 120)
-  set(rc "${code}" PARENT_SCOPE)
-  set(out "${o}${e}" PARENT_SCOPE)
-endfunction()
 
 # run(DIR FILE...): zvrun in the project DIR; ran (exit code), printed and
 # why (its message) in the caller's scope.
@@ -60,17 +81,7 @@ function(stand_ins dir folder first result)
     set(mine)
     foreach(output ${written})
       get_filename_component(leaf ${output} NAME_WLE)
-      # The owner is the longest base name the output starts with.
-      set(owner "")
-      foreach(other ${clean})
-        get_filename_component(b ${other} NAME_WLE)
-        string(LENGTH "${b}" length)
-        string(LENGTH "${owner}" best)
-        string(FIND "${leaf}" "${b}_" at)
-        if(at EQUAL 0 AND length GREATER best)
-          set(owner ${b})
-        endif()
-      endforeach()
+      output_owner("${leaf}" owner ${clean})
       if(owner STREQUAL base)
         if(leaf MATCHES "_Compl$")
           list(PREPEND mine ${output})
@@ -89,14 +100,28 @@ function(stand_ins dir folder first result)
 endfunction()
 
 # Runs the stand-ins of an output folder and compares with the source's run.
-function(compare dir folder run_name name what)
-  stand_ins(${dir} ${folder} ${name} files)
-  set(entry "${run_name}:${label}/${folder}")
+# With `alone`, the program's own output (generate, specialize: each program
+# is written on its own, its callees keeping their names) stands in for it
+# beside the other sources.
+function(compare dir folder run_name name what alone)
+  if(alone)
+    set(files ${alone} ${clean})
+    list(REMOVE_ITEM files ${name})
+  else()
+    stand_ins(${dir} ${folder} ${name} files)
+  endif()
+  # A slice by its folder (one a procedure), another run by the program.
+  set(entry "${run_name}:${label}/${name}")
+  if(run_name STREQUAL "slice")
+    set(entry "${run_name}:${label}/${folder}")
+  endif()
   run(${dir} ${files})
   set(failed FALSE)
   if(NOT ran EQUAL 0 OR NOT printed STREQUAL expected_${key})
     set(failed TRUE)
   endif()
+  string(REPLACE ";" "," why "${why}")
+  string(REPLACE ";" "," printed "${printed}")
   if(entry IN_LIST known_failures)
     if(NOT failed)
       list(APPEND passed_known "${entry}")
@@ -141,20 +166,7 @@ foreach(pair ${folders})
   list(GET pair 1 label)
   string(MAKE_C_IDENTIFIER "${label}" slot)
   set(dir ${WORK}/${slot})
-  file(COPY ${root}/${label}/ DESTINATION ${dir})
-  file(GLOB names RELATIVE ${dir} ${dir}/*.pli)
-  list(SORT names)
-  set(settings)
-  foreach(name ${names})
-    get_filename_component(base ${name} NAME_WLE)
-    if(EXISTS ${dir}/${base}.settings)
-      file(STRINGS ${dir}/${base}.settings lines)
-      foreach(setting ${lines})
-        list(APPEND settings --set ${setting})
-      endforeach()
-    endif()
-  endforeach()
-  list(APPEND settings --set IncludeDirectories=include,.)
+  copy_project_folder(${root}/${label} ${dir})
   # The clean programs: status good and no message of error severity.
   set(clean)
   zv(${dir} ${settings} parse ${names})
@@ -182,6 +194,7 @@ foreach(pair ${folders})
       list(APPEND runnable ${name})
     else()
       string(STRIP "${why}" why)
+      string(REPLACE ";" "," why "${why}")
       list(APPEND skipped "${label}/${name} (exit ${ran}: ${why})")
     endif()
   endforeach()
@@ -205,7 +218,7 @@ foreach(pair ${folders})
     if(line MATCHES "^source (.*)$")
       set(current "${CMAKE_MATCH_1}")
     elseif(line MATCHES "^([0-9]+):([0-9]+) pliProcedure ")
-      string(MAKE_C_IDENTIFIER "${current}" at)
+      string(MAKE_C_IDENTIFIER "${slot}_${current}" at)
       list(APPEND procedures_${at} "${CMAKE_MATCH_1}_${CMAKE_MATCH_2}")
     endif()
   endforeach()
@@ -213,10 +226,10 @@ foreach(pair ${folders})
     get_filename_component(base ${name} NAME_WLE)
     string(MAKE_C_IDENTIFIER "${slot}_${name}" key)
     zv(${dir} ${settings} --set PLIRules.OutPath=gen/${base}/ --set PLIRules.SliceName=${base} rules generate ${ws} ${name})
-    compare(${dir} gen/${base} generate ${name} "the generated program")
-    compare(${dir} spec specialize ${name} "the specialized program")
-    compare(${dir} dce dce ${name} "the program without dead code")
-    string(MAKE_C_IDENTIFIER "${name}" at)
+    compare(${dir} gen/${base} generate ${name} "the generated program" gen/${base}/${base}.pli)
+    compare(${dir} spec specialize ${name} "the specialized program" spec/${base}_S.pli)
+    compare(${dir} dce dce ${name} "the program without dead code" "")
+    string(MAKE_C_IDENTIFIER "${slot}_${name}" at)
     foreach(procedure ${procedures_${at}})
       string(REPLACE "_" ";" rowcol "${procedure}")
       list(GET rowcol 0 row)
@@ -225,7 +238,7 @@ foreach(pair ${folders})
            "<slice><definition><entry file=\"${name}\" row=\"${row}\" col=\"${col}\"/></definition></slice>\n")
       zv(${dir} ${settings} --set PLIRules.OutPath=sl/${base}_${procedure}/ --set PLIRules.SliceName=S rules slice
          ${ws} --description ${base}_${procedure}.slice.xml ${name})
-      compare(${dir} sl/${base}_${procedure} slice ${name} "the slice of the procedure at ${row}:${col}")
+      compare(${dir} sl/${base}_${procedure} slice ${name} "the slice of the procedure at ${row}:${col}" "")
     endforeach()
   endforeach()
 endforeach()

@@ -5,15 +5,18 @@
 // SELECT subjects and WHEN tests, assignments with several calls, calls as
 // arguments, recursion, entry values and entry variables, a BASED variable
 // over ADDR of a global, a DEFINED global, a structure passed by reference,
-// GO TO, ON-units raised by SIGNAL, and prints its globals at the end. Every
+// a BASED variable over ADDR of a global in its declaration, GO TO,
+// ON-units raised by SIGNAL, and prints its globals at the end. Every
 // loop and recursion is bounded, so every program ends.
+#include "support/SplitMix.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
 
 class SliceProgramGenerator {
 public:
-    explicit SliceProgramGenerator(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 7), seed_(seed) {}
+    explicit SliceProgramGenerator(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 7), seed_(seed) {}
 
     // The program's name (the main procedure's): "G" and the seed.
     std::string Name() const { return "G" + std::to_string(seed_); }
@@ -33,6 +36,7 @@ public:
         Add("  DCL 1 S, 2 X FIXED DEC(7,2) INIT(1.5), 2 Y CHAR(4) INIT('Q');");
         Add("  DCL P POINTER;");
         Add("  DCL B FIXED BIN(31) BASED(P);");
+        Add("  DCL Y FIXED BIN(31) BASED(ADDR(M));");
         Add("  DCL E ENTRY(FIXED BIN(31)) VARIABLE;");
         Add("  DCL F BIT(1) INIT('1'B);");
         Add("  DCL (I, J) FIXED BIN(31);");
@@ -74,20 +78,14 @@ private:
         bool function = false;
     };
 
-    std::uint64_t state_;
+    SplitMix random_;
     std::uint64_t seed_;
     std::vector<std::string> lines_;
     std::vector<Kind> procedures_;
     Scope scope_;
     int labels_ = 0;
 
-    std::uint64_t Next() {
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Pick(int n) { return int(Next() % std::uint64_t(n)); }
+    int Pick(int n) { return random_.Pick(n); }
     void Add(const std::string& line) { lines_.push_back(line); }
 
     static std::string ProcName(int k) { return "P" + std::to_string(k + 1); }
@@ -144,7 +142,13 @@ private:
                     Add("  A(" + std::to_string(1 + Pick(4)) + ") = " + Expression() + ";");
                 }
                 break;
-            case 4: Add(Pick(2) ? "  B = B + 1;" : "  D = SUBSTR('XYZW', " + std::to_string(1 + Pick(3)) + ", 2);"); break;
+            case 4: {
+                const int which = Pick(3);
+                Add(which == 0 ? "  B = B + 1;"
+                    : which == 1 ? "  Y = Y + 3;"
+                                 : "  D = SUBSTR('XYZW', " + std::to_string(1 + Pick(3)) + ", 2);");
+                break;
+            }
             case 5: Add(Pick(2) ? "  IF LENGTH(C) < 7 THEN C = C || D;" : "  F = ^F;"); break;
             case 6:
                 if (subroutine >= 0) {

@@ -342,7 +342,7 @@ Value Binary(int operation, const Value& left, const Value& right, const Scalar&
                 return Value::OfFixed(__int128(q), to);
             }
             case Op::Pow:
-                if (b.scale == 0 && b.fixed >= 0 && b.fixed < 64) {
+                if (b.scale == 0 && b.fixed >= 0 && b.fixed <= 8) {  // exact while it cannot overflow
                     __int128 r = 1;
                     for (int k = 0; k < int(b.fixed); ++k) r *= a.fixed;
                     return Value::OfFixed(r, a.scale * int(b.fixed));
