@@ -600,3 +600,26 @@ TEST_F(SlicePairingTest, FunctionReferencesAreComputedInFrontOfTheirStatement) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without keeping include members the slice's outputs are still written with
+// the groups at the call sites: their copies in and back and their END.
+TEST_F(SlicePairingTest, WithoutKeepingIncludesTheCallSitesKeepTheirGroups) {
+    PLIRulesCfg->SetPreserveIncludes(false);
+    const std::string source =
+        "M: PROC OPTIONS(MAIN);\nDCL (G, T) FIXED BIN(31) INIT(0);\nIF F(1) > 0 THEN PUT SKIP LIST(G);\n"
+        "PUT SKIP LIST(T);\nF: PROC(N) RETURNS(FIXED BIN(31));\nDCL N FIXED BIN(31);\nG = G + N;\n"
+        "RETURN(G);\nEND F;\nEND M;";
+    EXPECT_EQ(Slice(source, 5, 2), std::vector<int>{});
+    const std::string complement = Squeezed(Read("out/T_S_Compl.pli"));
+    EXPECT_NE(complement.find("INOUT_PARAMETERS_S_Compl. G_S_Compl = G; RESULT_S_Compl_1 = F_S ("), std::string::npos)
+        << complement;
+    EXPECT_NE(complement.find("G = INOUT_PARAMETERS_S_Compl. G_S_Compl; END; IF RESULT_S_Compl_1 > 0 THEN"),
+              std::string::npos)
+        << complement;
+    ExpectCleanParses(sourceMessages_);
+    PLIRulesCfg->SetPreserveIncludes(true);
+}
+
+}  // namespace
