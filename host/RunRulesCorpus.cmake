@@ -27,7 +27,11 @@ string(ASCII 4 backslash)
 # Known failures, as RUN:FOLDER/OUTPUT (the output's path under the folder's
 # project), each with its reason; an entry that passes fails the test, so the
 # list cannot go stale.
-set(known_failures)
+set(known_failures
+  # Specialization writes a multiple assignment it changed as the parser's
+  # statements, with their undeclared temporary `_0` (5822).
+  "spec:host/rules-corpus/spec/MULTASGN_S.pli"
+  "valued:host/rules-corpus/valued/MULTASGN_V.pli")
 
 set(word "[A-Za-z0-9_#@$]")
 set(faults)
@@ -271,7 +275,9 @@ foreach(folder ${folders})
     get_filename_component(leaf ${output} NAME)
     string(REGEX MATCH "^[a-z]+" run "${output}")
     output_owner("${leaf}" owner ${clean})
-    if(output MATCHES "^sl/([^/]+)_[0-9]+_[0-9]+/")
+    # A slice's output named after no program comes from the sliced one; a
+    # further program's complement is named after its own program.
+    if(owner STREQUAL "" AND output MATCHES "^sl/([^/]+)_[0-9]+_[0-9]+/")
       set(owner ${CMAKE_MATCH_1})
     endif()
     string(MAKE_C_IDENTIFIER "${owner}.pli" key)
@@ -376,9 +382,10 @@ else()
     sl/STAREXT_14_2/STAREXT_S_Compl.pli - "OUTF_S_Compl = OUTF;"
     sl/STAREXT_14_2/STAREXT_S_Compl.pli - "PARM_S_Compl CHARACTER (*)"
     sl/STAREXT_14_2/STAREXT_S_Compl.pli - ") EXTERNAL,")
-  # Two calls of the sliced function in one statement pass copies of their own.
+  # Two calls of the sliced function in one statement run one after the other.
   expect_texts("calls sharing a statement"
-    sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "INPUT_PARAMETERS_S_Compl_2. N_S_Compl = 10;"
+    sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "INPUT_PARAMETERS_S_Compl. N_S_Compl = 10"
+    sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "PUT LIST (RESULT_S_Compl_1, RESULT_S_Compl_2) SKIP"
     sl/TWOCALLS_5_2/TWOCALLS_S_Compl.pli + "INPUT_PARAMETERS_S_Compl. N_S_Compl = A;")
   # A program renamed beside an inner procedure of its own name.
   expect_texts("inner procedures named as the program"

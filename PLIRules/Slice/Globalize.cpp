@@ -18,13 +18,16 @@ namespace {
 
 constexpr int msgDependsOnIntermediate = 19302;
 constexpr int msgLabelOutside = 19313;
+constexpr int msgCallNotInFront = 19314;
+constexpr int msgEntryValue = 19315;
+constexpr int msgSignalSeenOutside = 19316;
 
 // What the slice procedure needs, each in the order first met.
 struct Dependencies {
     NodeOrder<CpliProcedure> procedures;  // the slice procedure and the internal ones it reaches
     NodeOrder<CpliDeclare> promoted;      // top-level declarations of the globals used
     NodeOrder<CpliDeclare> externals;     // entry declarations without an implementation
-    NodeOrder<CpliDeclare> overlaid;      // top-level declarations a DEFINED global lies over
+    NodeOrder<CpliDeclare> overlaid;      // what a DEFINED global lies over or a BASED locator addresses
 };
 
 CpliDeclare* TopLevel(CpliDeclare* declaration) {
@@ -71,8 +74,22 @@ CpliDeclare* BaseDeclaration(CNode* base) {
     return nullptr;
 }
 
+// Internal procedures outside `procedure` that it names as entry values
+// (CALL RUN(ACT)): the slice must define them as it defines its callees.
+void CollectEntryValues(CNode* node, CpliProcedure* procedure, std::vector<CpliProcedure*>& found) {
+    if (!node) return;
+    if (auto* var = NodeIf<CpliVar>(node)) {
+        CpliProcedure* named = ImplementingProcedure(var->GetDeclare());
+        if (named && GetParentProcedure(named) && !Encloses(procedure, named)) found.push_back(named);
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectEntryValues(son->Get(), procedure, found);
+}
+
 void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) {
     if (!deps.procedures.Add(procedure)) return;
+    std::vector<CpliProcedure*> named;
+    CollectEntryValues(procedure->GetBody(), procedure, named);
+    for (CpliProcedure* value : named) CollectProcedureDependencies(value, deps);
     for (CpliDeclare* called : CalledEntries(procedure)) {
         CpliControlDeclare* entry = EntryDeclaration(called);
         if (!entry) continue;
@@ -92,10 +109,22 @@ void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) 
     }
 }
 
+// Storage whose address a BASED global's locator takes (BASED(ADDR(Y))):
+// the BASED data is that storage, as DEFINED data is its base's.
+void CollectAddressed(CNode* node, Dependencies& deps) {
+    if (!node) return;
+    if (auto* builtin = NodeIf<CpliBuiltinCall>(node); builtin && builtin->description == CpliBuiltinCall::ADDR)
+        for (NodeRef* a = builtin->GetArguments() ? builtin->GetArguments()->First() : nullptr; a; a = a->Next())
+            if (CpliDeclare* addressed = TopLevel(BaseDeclaration(a->Get()))) deps.overlaid.Add(addressed);
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectAddressed(son->Get(), deps);
+}
+
 void CollectOverlaidBases(Dependencies& deps) {
-    for (CpliDeclare* global : deps.promoted.items)
+    for (CpliDeclare* global : deps.promoted.items) {
         if (CpliDefined* defined = DefinedOf(global))
             deps.overlaid.Add(TopLevel(BaseDeclaration(defined->GetVariable())));
+        if (auto* var = NodeIf<CpliVarDeclare>(global)) CollectAddressed(var->GetBased(), deps);
+    }
 }
 
 // Calls of `target` under `node`, each with the statement that holds it and
@@ -227,6 +256,13 @@ void MarkAccess(const CNode* node, const Access& access) {
         setWriting(node);
 }
 
+// A condition name is EXTERNAL unless declared otherwise, and no data: it
+// is shared by name like EXTERNAL data, never a member of a structure.
+bool IsConditionName(const CpliDeclare* declaration) {
+    NodeRef* type = declaration->Type.GetRef();
+    return type && NodeIf<CpliConditionType>(type->Get());
+}
+
 // How a global the slice procedure uses reaches it there.
 enum class Passing {
     Copied,       // a parameter: a member of a parameter structure when grouped
@@ -243,7 +279,8 @@ enum class Passing {
 // through one does to the other, and copying both back would undo it.
 Passing PassingOf(CpliDeclare* global, const Dependencies& deps) {
     auto* var = NodeIf<CpliVarDeclare>(global);
-    if ((var && var->storage == CpliVarDeclare::sBASED) || global->external || DefinedOf(global))
+    if ((var && var->storage == CpliVarDeclare::sBASED) || global->external || DefinedOf(global) ||
+        IsConditionName(global))
         return Passing::Declared;
     if (NodeIf<CpliFileDeclare>(global) || HasStarExtent(global) || deps.overlaid.Contains(global))
         return Passing::ByReference;
@@ -425,6 +462,75 @@ CpliProcedure* IntermediateDependency(CpliProcedure* procedure, const Dependenci
     return nullptr;
 }
 
+// With parameter structures every function reference of the entry is
+// computed in front of its statement; a statement where that would change
+// what the program does refuses the slice, before anything changes.
+bool CallsComputableInFront(CpliProgram* program, CpliProcedure* procedure, const Dependencies* deps) {
+    if (!RunCfg->Parametherized) return true;
+    std::unordered_set<const CpliDeclare*> writes;
+    for (CpliDeclare* global : deps ? deps->promoted.items : std::vector<CpliDeclare*>{})
+        if (AccessIn(*deps, global).written) writes.insert(global);
+    const String name = SliceContext::GetProcedureName(procedure);
+    const CNode* statement = UnsoundCallStatement(program->GetProgramBlock(), name, writes);
+    if (statement) ErrorTable->Error(statement, msgCallNotInFront, name);
+    return !statement;
+}
+
+// A reference to the procedure's entry that is not the entry a call calls:
+// an entry value (CALL RUN(ACT)), through which calls pass what they pass.
+const CNode* EntryValueOf(CNode* node, const CpliProcedure* procedure) {
+    if (!node) return nullptr;
+    auto* call = NodeIf<CpliCall>(node);
+    if (auto* var = NodeIf<CpliVar>(node); var && ImplementingProcedure(var->GetDeclare()) == procedure) return var;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (!(call && son->Get() == call->GetValue()))
+            if (const CNode* found = EntryValueOf(son->Get(), procedure)) return found;
+    return nullptr;
+}
+
+// A procedure whose entry goes around as a value cannot take new parameters
+// (its globals, or the three structures): the calls through the value still
+// pass what they passed.
+bool KeepsItsParameters(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
+    if (deps.promoted.items.empty() && !RunCfg->Parametherized) return true;
+    const CNode* value = EntryValueOf(program->GetProgramBlock(), procedure);
+    if (value) ErrorTable->Error(value, msgEntryValue, SliceContext::GetProcedureName(procedure));
+    return !value;
+}
+
+CNode* FirstBelow(CNode* root, bool (*holds)(CNode*)) {
+    CNode* found = nullptr;
+    AnyNodeBelow(root, [&](CNode* node) { return holds(node) && (found = node); });
+    return found;
+}
+
+// Whether an ON-unit outside the procedures taken into the slice refers to
+// a global that they use and that the slice copies.
+bool OnUnitUsesGlobal(CNode* node, const Dependencies& deps, bool inUnit) {
+    if (!node) return false;
+    if (auto* procedure = NodeIf<CpliProcedure>(node); procedure && deps.procedures.Contains(procedure)) return false;
+    inUnit = inUnit || NodeIf<CpliOn>(node);
+    if (auto* var = NodeIf<CpliVar>(node); inUnit && var) {
+        CpliDeclare* global = TopLevel(var->GetDeclare());
+        if (global && deps.promoted.Contains(global) && PassingOf(global, deps) == Passing::Copied) return true;
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (OnUnitUsesGlobal(son->Get(), deps, inUnit)) return true;
+    return false;
+}
+
+// A SIGNAL in the procedures taken into the slice runs an ON-unit of the
+// complement while the slice works on copies of the globals: what the unit
+// does to a global the copy-back undoes, what the slice did it does not see.
+bool SignalsNoUnitSees(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
+    CNode* signal = nullptr;
+    for (CpliProcedure* dependent : deps.procedures.items)
+        if (!signal) signal = FirstBelow(dependent, [](CNode* node) { return NodeIf<CpliSignal>(node) != nullptr; });
+    if (!signal || !OnUnitUsesGlobal(program->GetProgramBlock(), deps, false)) return true;
+    ErrorTable->Error(signal, msgSignalSeenOutside, SliceContext::GetProcedureName(procedure));
+    return false;
+}
+
 void CompleteProject(SliceProjectModel& model) {
     model.CollectAllPrograms();
     model.CollectCallers(SliceContext::GetProcedureName(RunCfg->SliceProcedure));
@@ -447,6 +553,7 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     const RunSettings& run = *RunCfg;
     CpliProcedure* parent = GetParentProcedure(procedure);
     if (!parent) {
+        if (!CallsComputableInFront(program, procedure, nullptr)) return false;
         NodeRefPList* blocks = program->GetProgramBlock()->GetSubBlocks();
         for (NodeRefPEntry* e = blocks ? blocks->First() : nullptr; e; e = e->Next()) {
             auto* other = NodeIf<CpliProcedure>(e->GetItem() ? e->GetItem()->Get() : nullptr);
@@ -467,6 +574,9 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
         ErrorTable->Error(procedure, msgLabelOutside, SliceContext::GetProcedureName(procedure), String(label->Repr));
         return false;
     }
+    if (!CallsComputableInFront(program, procedure, &deps) || !KeepsItsParameters(program, procedure, deps) ||
+        !SignalsNoUnitSees(program, procedure, deps))
+        return false;
     state.ComplementPending = true;
     std::vector<CallSite> sites;
     NodeRef parentBlock(procedure->GetParent());
@@ -501,6 +611,7 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
         RewriteCalls(procedure, name, run.SliceName);
         RewriteCalls(parent, name, run.SliceName + u"_Compl");
     }
-    CopyExternalEntryDeclarations(procedure, deps.externals, state.ProjectModel->AllPrograms);
+    CopyExternalEntryDeclarations(procedure, deps.externals,
+                                  state.ProjectModel->RenamedPrograms(state.MainSourcePath));
     return true;
 }

@@ -10,6 +10,7 @@
 #include "baselib/Format.h"
 #include "baselib/NodeCopier.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <unordered_map>
@@ -145,12 +146,15 @@ void RewriteParameterReferences(NodeRef* ref, const DeclarationSet& moved) {
 
 // ---- call sites
 
-// The local copies of the three structures in one caller block.
+// The local copies of the three structures in one caller block. Every call
+// copies in, runs and copies back before the next call of the block starts,
+// so one set of copies serves them all.
 struct BlockCopies {
     CpliVarDeclare* in = nullptr;
     CpliVarDeclare* out = nullptr;
     CpliVarDeclare* inOut = nullptr;
     NodeCopier inCopier, outCopier, inOutCopier;
+    int temporaries = 0;  // the values of calls taken out of their statements
 };
 
 void AppendSuffixToMembers(CpliDeclare* declaration, const String& suffix) {
@@ -164,13 +168,10 @@ void MakeAutomatic(CpliDeclare* declaration) {
     ForEachMember(declaration, MakeAutomatic);
 }
 
-// The copies of the first call of a statement are NAME_SUFFIX, those of
-// its n-th call NAME_SUFFIX_n.
-CpliVarDeclare* CopyStructure(CpliVarDeclare* structure, const String& name, const String& suffix, int ordinal,
+CpliVarDeclare* CopyStructure(CpliVarDeclare* structure, const String& name, const String& suffix,
                               NodeCopier& copier, CSequence* variables) {
     auto* copy = NodeAs<CpliVarDeclare>(copier.Copy(structure));
     copy->Repr = Format("%s_%s", name, suffix);
-    if (ordinal > 0) copy->Repr = String(copy->Repr) + u"_" + Whole(ordinal + 1);
     MakeAutomatic(copy);
     SliceState::Current->InvalidateBoth(copy, Invalidator::UnTrap);
     AppendSuffixToMembers(copy, suffix);
@@ -206,16 +207,133 @@ CpliDeclareStatement* DeclaringStatement(CpliBlock* block, const CpliDeclare* de
     return nullptr;
 }
 
+CpliControlDeclare* CalledEntry(const CpliCall* call) {
+    auto* callee = NodeIf<CpliVar>(call->GetValue());
+    return callee ? NodeIf<CpliControlDeclare>(callee->GetDeclare()) : nullptr;
+}
+
 // A caller's own external declaration of the entry describes the parameters
 // before grouping; the call now passes the three structures.
 void DropOldDescriptors(CpliCall* call, CpliBlock* caller) {
-    auto* callee = NodeIf<CpliVar>(call->GetValue());
-    auto* entry = callee ? NodeIf<CpliControlDeclare>(callee->GetDeclare()) : nullptr;
+    CpliControlDeclare* entry = CalledEntry(call);
     if (entry && entry->external) DropEntryDescriptors(entry, caller);
 }
 
-void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, const String& suffix, int ordinal,
-                     BlockCopies& copies) {
+// What the entry of a call returns; null when it says nothing.
+CpliDeclare* ReturnsOf(const CpliCall* call) {
+    CpliControlDeclare* entry = CalledEntry(call);
+    auto* constructor = entry ? NodeIf<CpliEntryConstructor>(entry->GetTypeConstructor()) : nullptr;
+    return constructor ? constructor->GetReturns() : nullptr;
+}
+
+// A variable of the type the call returns, to hold its value.
+CpliDeclare* NewTemporary(const CpliCall* call, const String& name) {
+    NodeCopier copier;
+    auto* temporary = NodeAs<CpliDeclare>(copier.Copy(ReturnsOf(call)));
+    temporary->Repr = name;
+    temporary->LevelValue = 0;
+    temporary->Level.SetPresent(false);
+    temporary->Ident.UnTrap();
+    MakeAutomatic(temporary);
+    SliceState::Current->InvalidateBoth(temporary, Invalidator::UnTrap);
+    return temporary;
+}
+
+// A statement slot and the node whose sons hold it (a statement list, or a
+// statement with one statement in a place: THEN, ELSE, WHEN, an ON-unit).
+struct Slot {
+    NodeRef* ref = nullptr;
+    CNode* owner = nullptr;
+};
+
+// The slot of the innermost statement under `ref` that holds `target`: once
+// an enclosing call was rewritten, a call in its arguments stands in the
+// assignment that copies that argument in.
+// Whether the node is a statement of its own for the call: the statements
+// the parser made of one written statement (a multiple assignment's
+// temporary and assignments, in a DO of their own in a THEN) share its
+// written form and count as the outermost of them.
+bool HoldsCallsOfItsOwn(CNode* node, Slot holder) {
+    if (!SliceContext::IsCallHolderStatement(node)) return false;
+    auto* statement = NodeIf<CpliStatement>(node);
+    auto* outer = holder.ref ? NodeIf<CpliStatement>(holder.ref->Get()) : nullptr;
+    return !(statement && outer && statement->GetProsynthesis() &&
+             statement->GetProsynthesis() == outer->GetProsynthesis());
+}
+
+Slot HolderOf(NodeRef* ref, CNode* owner, const CNode* target, Slot holder) {
+    CNode* node = ref ? ref->Get() : nullptr;
+    if (!node) return {};
+    if (HoldsCallsOfItsOwn(node, holder)) holder = {ref, owner};
+    if (node == target) return holder;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (Slot found = HolderOf(son, node, target, holder); found.ref) return found;
+    return {};
+}
+
+NodeRef* SlotOf(NodeRef* ref, const CNode* target) {
+    CNode* node = ref ? ref->Get() : nullptr;
+    if (!node) return nullptr;
+    if (node == target) return ref;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        if (NodeRef* found = SlotOf(son, target)) return found;
+    return nullptr;
+}
+
+bool Holds(CNode* root, const CNode* node) {
+    return root && AnyNodeBelow(root, [&](CNode* each) { return each == node; });
+}
+
+KeyLex WrittenKey() {
+    KeyLex key;
+    key.UnTrap();
+    key.SetPresent(true);
+    key.SetChanged(true);
+    return key;
+}
+
+// A loop condition with a call is tested by the body: DO WHILE(C) becomes
+// DO LOOP with IF C THEN; ELSE LEAVE; first in the body, UNTIL(C) an
+// IF C THEN LEAVE; last, so the call's value is computed before each test.
+// The slot of the IF that holds the call then.
+Slot TestInBody(CpliDo* loop, const CpliCall* call) {
+    CpliDoHeader* header = loop->GetHeader();
+    const bool atTop = Holds(header->GetWhile(), call);
+    auto* test = new CpliIf();
+    test->SetCondition(atTop ? header->GetWhile() : header->GetUntil());
+    if (atTop) {
+        test->SetThen(new CpliEmpty());
+        test->SetElse(new CpliLeave());
+        header->SetWhile(nullptr);
+    } else {
+        test->SetThen(new CpliLeave());
+        header->SetUntil(nullptr);
+    }
+    if (!header->GetWhile() && !header->GetUntil()) {
+        header->type = CpliDoHeader::dtINFINITE;
+        header->SetLoopKey(WrittenKey());
+    }
+    SliceState::Current->InvalidateBoth(loop, Invalidator::Touch);
+    CSequence* body = loop->GetBody();
+    NodeRef* last = body->Last();
+    CNode* end = last && NodeIf<CpliEnd>(last->Get()) ? last->Get() : nullptr;
+    body->Inject(test, atTop ? (body->First() ? body->First()->Get() : nullptr) : end);
+    NodeRef bodyRef(body);
+    return HolderOf(&bodyRef, loop, call, {});
+}
+
+void MoveLabels(CpliStatement* from, CpliStatement* to) {
+    if (!from->GetLabelMarks() || from->GetLabelMarks()->IsEmpty()) return;
+    to->SetLabelMarks(from->GetLabelMarks());
+    from->SetLabelMarks(nullptr);
+    SliceState::Current->InvalidateBoth(from, Invalidator::Touch);
+}
+
+// The group that copies the call's arguments in (to the OUT copy too: a
+// member the entry writes on one path only keeps the caller's value on the
+// others), runs `statement` and copies the results back; its END follows.
+CpliDo* CopyingGroup(CpliCall* call, CpliStatement* statement, const String& suffix, BlockCopies& copies,
+                     CpliDeclare* temporary) {
     SliceState& state = *SliceState::Current;
     const RunSettings& run = *RunCfg;
     std::vector<CpliExpr*> arguments;
@@ -224,96 +342,248 @@ void RewriteCallSite(CpliCall* call, CpliBlock* caller, NodeRef* statementRef, c
     const int n = int(arguments.size());
     auto* group = new CpliDo();
     CSequence* body = group->GetBody();
+    auto* declare = new CpliDeclareStatement(new CSequence());
+    CSequence* variables = declare->GetVariables();
     if (!copies.in) {
-        auto* declare = new CpliDeclareStatement(new CSequence());
-        body->AddNext(declare);
-        CSequence* variables = declare->GetVariables();
-        copies.inOut = CopyStructure(state.InOutParameters, run.InOutStructure, suffix, ordinal, copies.inOutCopier,
-                                     variables);
-        copies.in = CopyStructure(state.InParameters, run.InStructure, suffix, ordinal, copies.inCopier, variables);
-        copies.out = CopyStructure(state.OutParameters, run.OutStructure, suffix, ordinal, copies.outCopier, variables);
+        copies.inOut = CopyStructure(state.InOutParameters, run.InOutStructure, suffix, copies.inOutCopier, variables);
+        copies.in = CopyStructure(state.InParameters, run.InStructure, suffix, copies.inCopier, variables);
+        copies.out = CopyStructure(state.OutParameters, run.OutStructure, suffix, copies.outCopier, variables);
     }
+    if (temporary) variables->AddNext(temporary);
+    if (!variables->IsEmpty()) body->AddNext(declare);
+    auto argument = [&](CpliDeclare* member) -> CpliExpr* {
+        const auto k = ParameterIndex().find(member);
+        return k == ParameterIndex().end() || k->second >= n ? nullptr : arguments[k->second];
+    };
     auto copyIn = [&](CpliVarDeclare* structure, CpliVarDeclare* copy, NodeCopier& copier) {
         ForEachMember(structure, [&](CpliDeclare* member) {
-            const auto k = ParameterIndex().find(member);
-            if (k == ParameterIndex().end() || k->second >= n || !arguments[k->second]) return;
-            body->AddNext(NewAssignment(MemberOf(copy, CopyOf(copier, member)), arguments[k->second]));
+            if (CpliExpr* value = argument(member))
+                body->AddNext(NewAssignment(MemberOf(copy, CopyOf(copier, member)), value));
         });
     };
-    auto copyOut = [&](CpliVarDeclare* structure, CpliVarDeclare* copy, NodeCopier& copier) {
+    auto copyOut = [&](CpliVarDeclare* structure, CpliVarDeclare* copy, NodeCopier& copier, bool in) {
         ForEachMember(structure, [&](CpliDeclare* member) {
-            const auto k = ParameterIndex().find(member);
-            if (k == ParameterIndex().end() || k->second >= n) return;
-            if (auto* target = NodeIf<CpliVar>(arguments[k->second]))
-                body->AddNext(NewAssignment(new CpliVar(target->GetDeclare()), MemberOf(copy, CopyOf(copier, member))));
+            auto* target = NodeIf<CpliVar>(argument(member));
+            if (!target) return;
+            CpliExpr* field = MemberOf(copy, CopyOf(copier, member));
+            CpliExpr* variable = new CpliVar(target->GetDeclare());
+            body->AddNext(in ? NewAssignment(field, variable) : NewAssignment(variable, field));
         });
     };
     copyIn(state.InParameters, copies.in, copies.inCopier);
     copyIn(state.InOutParameters, copies.inOut, copies.inOutCopier);
-    CNode* statement = statementRef->Get();
+    copyOut(state.OutParameters, copies.out, copies.outCopier, true);
     body->AddNext(statement);
-    copyOut(state.OutParameters, copies.out, copies.outCopier);
-    copyOut(state.InOutParameters, copies.inOut, copies.inOutCopier);
-    body->AddNext(new CpliEnd());
-    statementRef->Set(group);
+    copyOut(state.OutParameters, copies.out, copies.outCopier, false);
+    copyOut(state.InOutParameters, copies.inOut, copies.inOutCopier, false);
     state.InvalidateBoth(call->GetArguments(), Invalidator::Delete);
     auto* replaced = new CSequence();
     for (CpliVarDeclare* copy : {copies.in, copies.out, copies.inOut}) replaced->AddNext(new CpliVar(copy));
     // What goes across as it is follows the structures, in the entry's order.
     for (CpliDeclare* parameter : state.ByReferenceParameters) {
-        const auto k = ParameterIndex().find(parameter);
-        if (k == ParameterIndex().end() || k->second >= n || !arguments[k->second]) break;
-        replaced->AddNext(arguments[k->second]);
+        CpliExpr* value = argument(parameter);
+        if (!value) break;
+        replaced->AddNext(value);
     }
     call->SetArguments(replaced);
     state.InvalidateBoth(call, Invalidator::Touch);
+    return group;
+}
+
+// The group goes in front of the statement: before it in a statement list
+// (a LEAVE in the statement keeps leaving the loop it left; the statement
+// keeps its slot, where its further calls are found), else both in a
+// group. The statement's labels name the group, so a GO TO to them
+// computes the value too.
+void PlaceInFront(CpliDo* group, Slot holder) {
+    auto* statement = NodeAs<CpliStatement>(holder.ref->Get());
+    MoveLabels(statement, group);
+    auto* list = NodeIf<CSequence>(holder.owner);
+    if (!list) group->GetBody()->AddNext(statement);
+    group->GetBody()->AddNext(new CpliEnd());
+    if (!list) {
+        holder.ref->Set(group);
+        return;
+    }
+    NodeRef* before = nullptr;
+    for (NodeRef* slot = list->First(); slot && slot != holder.ref; slot = slot->Next()) before = slot;
+    list->InsertAfter(before, group);
+}
+
+// A CALL statement of the entry becomes the group. The value of a function
+// reference is computed in front of its statement into a temporary, which
+// the statement then reads: the copies go back before the statement uses
+// the value (IF F(X) THEN PUT LIST(G) prints the G that F wrote), and the
+// calls of one statement run one after the other, in the order PL/I
+// evaluates them, each from what the one before left.
+void RewriteCallSite(CpliCall* call, CpliBlock* caller, Slot holder, const String& suffix, BlockCopies& copies) {
+    auto* statement = NodeAs<CpliStatement>(holder.ref->Get());
+    if (auto* callStatement = NodeIf<CpliCallStatement>(statement); callStatement && callStatement->GetCall() == call) {
+        CpliDo* group = CopyingGroup(call, statement, suffix, copies, nullptr);
+        MoveLabels(statement, group);
+        group->GetBody()->AddNext(new CpliEnd());
+        holder.ref->Set(group);
+        DropOldDescriptors(call, caller);
+        return;
+    }
+    if (auto* loop = NodeIf<CpliDo>(statement)) {
+        CpliDoHeader* header = loop->GetHeader();
+        if (header && (Holds(header->GetWhile(), call) || Holds(header->GetUntil(), call))) {
+            holder = TestInBody(loop, call);
+            statement = NodeAs<CpliStatement>(holder.ref->Get());
+        }
+    }
+    CpliDeclare* temporary = NewTemporary(call, Format("RESULT_%s_", suffix) + Whole(++copies.temporaries));
+    SlotOf(holder.ref, call)->Set(new CpliVar(temporary));
+    // A statement written in a form of its own (a multiple assignment) is
+    // written from that form, which reads the temporary now; touched, it
+    // would be written as the parser's statements.
+    if (!statement->GetProsynthesis()) SliceState::Current->InvalidateBoth(statement, Invalidator::Touch);
+    PlaceInFront(CopyingGroup(call, NewAssignment(new CpliVar(temporary), call), suffix, copies, temporary), holder);
     DropOldDescriptors(call, caller);
 }
 
-// Calls of the entry named `name`, by the block and the statement holding them.
+// Calls of the entry named `name`, by the block and the statement holding
+// them, the calls of a statement in the order they are evaluated (the calls
+// in a call's arguments before it).
 struct CollectedCalls {
     std::vector<CpliBlock*> blocks;
-    std::map<CpliBlock*, std::vector<NodeRef*>> statements;
+    std::map<CpliBlock*, std::vector<Slot>> statements;
     std::map<NodeRef*, std::vector<CpliCall*>> calls;
 };
 
-void CollectCallStatements(NodeRef* ref, const String& name, CpliBlock* block, NodeRef* statement,
+bool CallsEntry(const CpliCall* call, const String& name) {
+    CpliControlDeclare* entry = CalledEntry(call);
+    return entry && entry->Repr == name;
+}
+
+void CollectCallStatements(NodeRef* ref, CNode* owner, const String& name, CpliBlock* block, Slot statement,
                            CollectedCalls& found) {
     CNode* node = ref ? ref->Get() : nullptr;
     if (!node || node->GetAttribute(kOmittedAttribute)) return;
     if (auto* inner = NodeIf<CpliBlock>(node)) {
         block = inner;
-        statement = ref;
+        statement = {ref, owner};
     } else if (SliceContext::IsCallHolderStatement(node)) {
-        statement = ref;
-    } else if (auto* call = NodeIf<CpliCall>(node)) {
-        auto* callee = NodeIf<CpliVar>(call->GetValue());
-        auto* entry = callee ? NodeIf<CpliControlDeclare>(callee->GetDeclare()) : nullptr;
-        if (entry && entry->Repr == name && statement) {
-            if (!found.statements.count(block)) found.blocks.push_back(block);
-            std::vector<NodeRef*>& statements = found.statements[block];
-            if (std::find(statements.begin(), statements.end(), statement) == statements.end())
-                statements.push_back(statement);
-            std::vector<CpliCall*>& calls = found.calls[statement];
-            if (std::find(calls.begin(), calls.end(), call) == calls.end()) calls.push_back(call);
-        }
-        // Calls in its arguments follow it: each is rewritten too.
+        statement = {ref, owner};
     }
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-        CollectCallStatements(son, name, block, statement, found);
+        CollectCallStatements(son, node, name, block, statement, found);
+    auto* call = NodeIf<CpliCall>(node);
+    if (!call || !statement.ref || !CallsEntry(call, name)) return;
+    if (!found.statements.count(block)) found.blocks.push_back(block);
+    std::vector<Slot>& statements = found.statements[block];
+    if (std::none_of(statements.begin(), statements.end(), [&](const Slot& s) { return s.ref == statement.ref; }))
+        statements.push_back(statement);
+    found.calls[statement.ref].push_back(call);
 }
 
-// The slot of the innermost statement under `ref` that holds the call: once
-// an enclosing call was rewritten, a call in its arguments stands in the
-// assignment that copies that argument in.
-NodeRef* HolderOf(NodeRef* ref, const CpliCall* call, NodeRef* holder) {
-    CNode* node = ref ? ref->Get() : nullptr;
-    if (!node) return nullptr;
-    if (SliceContext::IsCallHolderStatement(node)) holder = ref;
-    if (node == call) return holder;
+// ---- calls that cannot be taken out in front of their statement
+
+// An unlabelled LEAVE or ITERATE that leaves the statement's own group, not
+// one of a DO inside it: wrapped in a new group, it would leave that group.
+bool LeavesItsGroup(CNode* node) {
+    if (!node) return false;
+    if (auto* leave = NodeIf<CpliLeave>(node)) return !leave->GetLabel();
+    if (auto* iterate = NodeIf<CpliIterate>(node)) return !iterate->GetLabel();
+    if (NodeIf<CpliDo>(node)) return false;
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-        if (NodeRef* found = HolderOf(son, call, holder)) return found;
+        if (LeavesItsGroup(son->Get())) return true;
+    return false;
+}
+
+CpliDeclare* Outermost(CpliDeclare* declaration) {
+    while (declaration && declaration->GetParent()) declaration = declaration->GetParent();
+    return declaration;
+}
+
+// What `node` reads or calls before the call (in the order of its text)
+// that the call could change: a global the entry writes, or a call of
+// another entry (which may read or write what this one does). Taken out in
+// front, the call would run first. The statements inside (THEN, ELSE, WHEN
+// statements) are not evaluated with it.
+const CNode* EarlierConflict(CNode* node, const CpliCall* call, const DeclarationSet& writes, bool& reached) {
+    if (!node || reached) return nullptr;
+    if (node == call) {
+        reached = true;
+        return nullptr;
+    }
+    if (auto* var = NodeIf<CpliVar>(node); var && writes.count(Outermost(var->GetDeclare()))) return var;
+    // A call around this one runs after it.
+    if (auto* other = NodeIf<CpliCall>(node); other && EntryDeclaration(CalledEntry(other)) &&
+                                              CalledEntry(other)->Repr != CalledEntry(call)->Repr && !Holds(other, call))
+        return other;
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) {
+        CNode* part = son->Get();
+        if (NodeIf<CpliStatement>(part) || NodeIf<CpliWhen>(part)) continue;
+        if (const CNode* found = EarlierConflict(part, call, writes, reached)) return found;
+    }
     return nullptr;
+}
+
+CNode* FirstWhenCondition(CpliSelect* select) {
+    NodeRef* first = select->GetWhens() ? select->GetWhens()->First() : nullptr;
+    auto* when = first ? NodeIf<CpliWhen>(first->Get()) : nullptr;
+    NodeRef* condition = when && when->GetConditions() ? when->GetConditions()->First() : nullptr;
+    return condition ? condition->Get() : nullptr;
+}
+
+bool HasIterate(CNode* node) {
+    return node && AnyNodeBelow(node, [](CNode* each) { return NodeIf<CpliIterate>(each) != nullptr; });
+}
+
+// Whether the call can be taken out in front of its statement (or, in a
+// loop condition, in front of the test in the body) with the meaning kept.
+bool CanComputeInFront(CpliCall* call, Slot holder, const DeclarationSet& writes) {
+    CNode* statement = holder.ref->Get();
+    if (auto* callStatement = NodeIf<CpliCallStatement>(statement); callStatement && callStatement->GetCall() == call)
+        return true;
+    if (!ReturnsOf(call)) return false;
+    CNode* evaluated = statement;
+    bool wrapped = !NodeIf<CSequence>(holder.owner);
+    if (auto* assignment = NodeIf<CpliAssignment>(statement)) {
+        evaluated = assignment->GetSrc();
+    } else if (auto* test = NodeIf<CpliIf>(statement)) {
+        evaluated = test->GetCondition();
+    } else if (auto* group = NodeIf<CpliDo>(statement); group && group->GetProsynthesis()) {
+        // A multiple assignment: the source its temporary takes.
+        for (NodeRef* slot = group->GetBody()->First(); slot; slot = slot->Next())
+            if (auto* assignment = NodeIf<CpliAssignment>(slot->Get()); assignment && Holds(assignment, call))
+                evaluated = assignment->GetSrc();
+    } else if (auto* loop = NodeIf<CpliDo>(statement)) {
+        // WHILE and UNTIL of a loop without a control variable are tested in
+        // the body; an ITERATE would pass over a test at its end.
+        CpliDoHeader* header = loop->GetHeader();
+        if (!header || header->GetIterator() || header->GetRepeat()) return false;
+        evaluated = Holds(header->GetWhile(), call) ? header->GetWhile() : header->GetUntil();
+        if (!Holds(evaluated, call) || (evaluated == header->GetUntil() && HasIterate(loop->GetBody()))) return false;
+        wrapped = false;
+    } else if (auto* select = NodeIf<CpliSelect>(statement)) {
+        // Only the first condition of a SELECT without a selector is always
+        // evaluated, and first.
+        evaluated = FirstWhenCondition(select);
+        if (select->GetProsynthesis() || !Holds(evaluated, call)) return false;
+    }
+    // The writer writes a multiple assignment in a THEN or ELSE from its
+    // written form, without the group around it.
+    auto* written = NodeIf<CpliStatement>(statement);
+    if (wrapped && (LeavesItsGroup(statement) || (written && written->GetProsynthesis()))) return false;
+    bool reached = false;
+    return !EarlierConflict(evaluated, call, writes, reached);
+}
+
+void FindUnsoundCall(NodeRef* ref, CNode* owner, const String& name, const DeclarationSet& writes, Slot holder,
+                     const CNode*& found) {
+    CNode* node = ref ? ref->Get() : nullptr;
+    if (!node || found || node->GetAttribute(kOmittedAttribute)) return;
+    if (HoldsCallsOfItsOwn(node, holder)) holder = {ref, owner};
+    if (auto* call = NodeIf<CpliCall>(node); call && holder.ref && CallsEntry(call, name) &&
+                                             !CanComputeInFront(call, holder, writes)) {
+        found = holder.ref->Get();
+        return;
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next())
+        FindUnsoundCall(son, node, name, writes, holder, found);
 }
 
 }  // namespace
@@ -389,24 +659,24 @@ NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
     return SliceContext::AddToBlockBody(procedure, statement);
 }
 
+const CNode* UnsoundCallStatement(CNode* root, const String& entryName,
+                                  const std::unordered_set<const CpliDeclare*>& writes) {
+    const CNode* found = nullptr;
+    NodeRef rootRef(root);
+    FindUnsoundCall(&rootRef, nullptr, entryName, writes, {}, found);
+    return found;
+}
+
 void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffix) {
     if (!block || !SliceState::Current->InParameters) return;
     CollectedCalls found;
     for (NodeRef* slot = block->GetBody()->First(); slot; slot = slot->Next())
-        CollectCallStatements(slot, entryName, block, nullptr, found);
+        CollectCallStatements(slot, block->GetBody(), entryName, block, {}, found);
     for (CpliBlock* caller : found.blocks) {
-        // The calls of one statement (a call in another's arguments, two
-        // calls in one expression) each fill copies of their own: shared
-        // copies would hand every call the arguments copied in last.
-        std::vector<std::unique_ptr<BlockCopies>> copies;
-        for (NodeRef* statement : found.statements[caller]) {
-            const std::vector<CpliCall*>& calls = found.calls[statement];
-            for (std::size_t i = 0; i < calls.size(); ++i) {
-                NodeRef* holder = HolderOf(statement, calls[i], statement);
-                if (!holder) continue;
-                if (copies.size() <= i) copies.push_back(std::make_unique<BlockCopies>());
-                RewriteCallSite(calls[i], caller, holder, suffix, int(i), *copies[i]);
-            }
-        }
+        BlockCopies copies;
+        for (const Slot& statement : found.statements[caller])
+            for (CpliCall* call : found.calls[statement.ref])
+                if (Slot holder = HolderOf(statement.ref, statement.owner, call, statement); holder.ref)
+                    RewriteCallSite(call, caller, holder, suffix, copies);
     }
 }

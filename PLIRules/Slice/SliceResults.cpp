@@ -212,7 +212,7 @@ WrittenComplement WriteComplement(const NameSet* limits, bool write) {
     SliceContext& context = *SliceCtx;
     const RunSettings& run = *RunCfg;
     context.RenameEntries(state.ComplementProgram, run.SliceName + run.NameSeparator + u"Compl", compl_info,
-                          &state.ProjectModel->AllPrograms, false, state.ComplementInvalidator.get(), false, limits);
+                          &state.RenamedPrograms, false, state.ComplementInvalidator.get(), false, limits);
     SliceContext::AddComment(state.ComplementProgram, DescribeSlice(true));
     const String complementFile = MakeComplementPath();
     WrittenComplement result{WithoutExtension(complementFile) + u".cmp"};
@@ -303,9 +303,9 @@ void WriteFurtherPrograms(const String& firstComplementList, String& container) 
         state.ComplementPending = false;
         TakeTopLevelProcedures(programs, true);
         const NameSet* limits = model.GetEntries(source);
-        context.RenameEntries(state.SliceProgram, run.SliceName, range_info, &model.AllPrograms, false,
+        context.RenameEntries(state.SliceProgram, run.SliceName, range_info, &state.RenamedPrograms, false,
                               state.SliceInvalidator.get(), true, nullptr);
-        context.RenameEntries(program, run.SliceName, compl_info, &model.AllPrograms, true,
+        context.RenameEntries(program, run.SliceName, compl_info, &state.RenamedPrograms, true,
                               state.ComplementInvalidator.get(), false, nullptr);
         PLICfg->SetCMPFileName(context.SliceListName);
         if (!state.ComplementPending) continue;
@@ -327,7 +327,8 @@ int WriteSliceResults() {
     mainKey.Upper();
     // The external declarations of the sliced entries take the suffix too,
     // whether or not the workspace lists them among the project's programs.
-    NameSet targets = model.AllPrograms;
+    NameSet targets = model.RenamedPrograms(mainKey);
+    state.RenamedPrograms = targets;
     if (const NameSet* names = model.GetPrograms(mainKey)) {
         TakeTopLevelProcedures(*names, true);
         model.RemoveSource(mainKey);

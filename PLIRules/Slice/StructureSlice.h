@@ -5,6 +5,7 @@
 // call sites pass them (as DO groups that copy in and out), and the rest of
 // the program stays as the complement. Single-threaded, like the library.
 #include "PLIRules/Export.h"
+#include "PLIRules/Util/NameSet.h"
 #include "baselib/String.h"
 
 #include <memory>
@@ -45,6 +46,9 @@ struct PLIRULES_API SliceState {
     // as they are); those of the procedure last parameterized, in order.
     std::unordered_set<const CpliDeclare*> PassedByReference;
     std::vector<CpliDeclare*> ByReferenceParameters;
+    // The programs whose calls take the slice's suffix (those of the
+    // project that are written), set when the results are written.
+    NameSet RenamedPrograms;
 
     SliceState();
     ~SliceState();
@@ -61,7 +65,7 @@ struct PLIRULES_API SliceState {
 PLIRULES_API int SliceByStructure(CpliProgram* program, const String& description);
 
 // Makes `procedure` self-contained and moves it into the slice program
-// (false after 19302, with nothing changed).
+// (false after 19302, 19313 or 19314, with nothing changed).
 PLIRULES_API bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure);
 
 // Groups the procedure's parameters into the three parameter structures and
@@ -69,8 +73,18 @@ PLIRULES_API bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* proced
 PLIRULES_API NodeRef* ParameterizeProcedure(CpliProcedure* procedure);
 // Rewrites every call of `entryName` in `block` into a DO group that copies
 // the arguments into local copies of the parameter structures (named with
-// `suffix`), calls with them and copies the results back.
+// `suffix`), calls with them and copies the results back; a function
+// reference's group computes its value into a temporary in front of its
+// statement (in front of the test, moved into the body, for a loop
+// condition).
 PLIRULES_API void RewriteCalls(CpliBlock* block, const String& entryName, const String& suffix);
+
+// The first statement under `root` with a call of `entryName` whose value
+// cannot be computed in front of the statement (as RewriteCalls does) with
+// the program's meaning kept; null when there is none. `writes` holds the
+// outermost declarations of the globals the entry writes.
+PLIRULES_API const CNode* UnsoundCallStatement(CNode* root, const String& entryName,
+                                               const std::unordered_set<const CpliDeclare*>& writes);
 
 // Drops the descriptor list of an external declaration of a sliced entry in
 // `block` (a caller's, which described the parameters before the slice).

@@ -4,6 +4,7 @@
 #include "PLIRules/Util/TreeWalks.h"
 #include "PliFlow/StructQueries.h"
 #include "VAZ/Common/AnalysisState.h"
+#include "VAZ/Common/CharClasses.h"
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenConfigured.h"
 #include "VAZ/Generation/Invalidator.h"
@@ -359,10 +360,18 @@ bool SliceContext::Generate(CpliProgram* program, const String& file, Invalidato
     PLICfg->SetPreserveLegacyMacro(run.PreserveMacros && macroWriterKind);
     PLICfg->SetUserSliceDescription(run.Description);
     const std::size_t before = ErrorTable->Messages().size();
-    if (append)
+    // The per-file layout-keeping writer (includes not kept) leaves out the
+    // DO groups a structure slice puts at its call sites; the include-keeping
+    // writer writes them.
+    const bool sliceKind = kind == kGenerateSlice || kind == kGenerateComplement;
+    if (append) {
         GeneratePLIAppend(program, file.c_str(), kind);
-    else
+    } else if (sliceKind && !run.PreserveIncludes && !PLICfg->GetPreserveLegacyMacro()) {
+        inittranslation();
+        GenTreeMultiFile(program, file.c_str(), false);
+    } else {
         GeneratePLI(program, file.ToConstChar().c_str(), kind);
+    }
     // Only what the writer reported counts, not the run's earlier messages.
     const auto& messages = ErrorTable->Messages();
     for (std::size_t i = before; i < messages.size(); ++i)

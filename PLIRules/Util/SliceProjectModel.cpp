@@ -98,6 +98,14 @@ void SliceProjectModel::CollectCallers(const String& program) {
     }
 }
 
+NameSet SliceProjectModel::RenamedPrograms(const String& mainSource) const {
+    NameSet renamed = AllPrograms;
+    for (const auto& [source, programs] : ProgramsBySource)
+        if (source != Key(mainSource) && !CallerSources.contains(source))
+            for (const String& program : programs) renamed.erase(program);
+    return renamed;
+}
+
 bool SliceProjectModel::HoldsCallers(const String& source) const { return CallerSources.contains(Key(source)); }
 
 bool SliceProjectModel::FindCallingEntry(const String& caller, String& entry) const {

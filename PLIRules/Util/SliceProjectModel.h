@@ -41,6 +41,10 @@ public:
     // CallersByEntry and Entries from the program's entries; the callers'
     // sources join ProgramsBySource and CallerSources.
     void CollectCallers(const String& program);
+    // AllPrograms without those of the sources, other than `mainSource`,
+    // that hold no caller of the slice: the slice only calls them, nothing
+    // of them is written, so calls of them keep the names as written.
+    NameSet RenamedPrograms(const String& mainSource) const;
     // Whether a program of the source calls into the slice: its complement
     // is to be written.
     bool HoldsCallers(const String& source) const;

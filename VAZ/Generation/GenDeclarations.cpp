@@ -147,6 +147,13 @@ void DefinedBase(GenSink& g, CNode* defined, bool written, bool shown) {
     bracket(u"(");
     if (shown) g.Son(defined);
     bracket(u")");
+    // POSITION follows the brackets (DEFINED (B POSITION (3)) is no PL/I).
+    auto* node = NodeIf<CpliDefined>(defined);
+    if (!shown || !node || !node->Position.Get()) return;
+    g.Text(u"POSITION");
+    g.Text(u"(");
+    g.Direct(ToCpliExpr(node->Position.Get()));
+    g.Text(u")");
 }
 
 class AttrListWriter {

@@ -63,7 +63,9 @@ protected:
 };
 
 // The call CALL P(A, B, V, D) of a procedure whose parameters are read only
-// (X), written only (Y), read and written (Z) and neither (W).
+// (X), written only (Y), read and written (Z) and neither (W). The copy of
+// Y starts from B: a procedure that writes it on one path only leaves B as
+// it was on the others.
 TEST_F(StructureSliceTest, ACallBecomesADoGroupThatCopiesInAndOut) {
     CpliProgram* program = Analyse(
         "M: PROC OPTIONS(MAIN);\n"
@@ -88,7 +90,7 @@ TEST_F(StructureSliceTest, ACallBecomesADoGroupThatCopiesInAndOut) {
         "DO; DECLARE 1 INOUT_PARAMETERS_s, 2 Z_s FIXED BINARY (31), 1 INPUT_PARAMETERS_s, "
         "2 X_s FIXED BINARY (31), 2 W_s FIXED BINARY (31), 1 OUTPUT_PARAMETERS_s, 2 Y_s FIXED BINARY (31); "
         "INPUT_PARAMETERS_s. X_s = A; INPUT_PARAMETERS_s. W_s = D; INOUT_PARAMETERS_s. Z_s = V; "
-        "CALL P (INPUT_PARAMETERS_s, OUTPUT_PARAMETERS_s, INOUT_PARAMETERS_s); "
+        "OUTPUT_PARAMETERS_s. Y_s = B; CALL P (INPUT_PARAMETERS_s, OUTPUT_PARAMETERS_s, INOUT_PARAMETERS_s); "
         "B = OUTPUT_PARAMETERS_s. Y_s; V = INOUT_PARAMETERS_s. Z_s; END;";
     EXPECT_NE(text.find(group), std::string::npos) << text;
     // Inside the procedure the parameters are members of the structures.
@@ -124,6 +126,21 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nEOJ: N = 0;\nP: PROC;\nN = 1;\nCALL Q;\n"
          "END P;\nQ: PROC;\nGO TO EOJ;\nEND Q;\nEND M;",
          6, 2, {19313}, false},
+        // The calls through the value pass nothing of the globals.
+        {"a procedure passed as an entry value",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL RUN(ACT);\nRUN: PROC(E);\nDCL E ENTRY;\nCALL E;\n"
+         "END RUN;\nACT: PROC;\nN = 1;\nEND ACT;\nEND M;",
+         9, 2, {19315}, false},
+        // The slice defines what it names without calling it.
+        {"a procedure passing another as an entry value",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL TWICE;\nTWICE: PROC;\nCALL RUN(ACT);\nEND TWICE;\n"
+         "RUN: PROC(E);\nDCL E ENTRY;\nCALL E;\nEND RUN;\nACT: PROC;\nN = 1;\nEND ACT;\nEND M;",
+         4, 2, {}, true},
+        // The copy-back would undo what the ON-unit did to N.
+        {"a SIGNAL whose ON-unit outside uses a copied global",
+         "M: PROC OPTIONS(MAIN);\nDCL OOPS CONDITION;\nDCL N FIXED BIN(31);\nON CONDITION(OOPS) N = N + 10;\n"
+         "CALL P;\nP: PROC;\nN = 1;\nSIGNAL CONDITION(OOPS);\nEND P;\nEND M;",
+         6, 2, {19316}, false},
         {"a GO TO inside the procedure",
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\nN = 1;\nGO TO DONE;\n"
          "N = 2;\nDONE: N = N + 1;\nEND P;\nEND M;",
@@ -134,6 +151,15 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
         std::filesystem::remove_all(project_ / "out");
         EXPECT_EQ(Slice(c.source, c.row, c.col), c.messages);
         EXPECT_EQ(std::filesystem::exists(project_ / "out" / "T_S.pli"), c.written);
+        if (!c.written) continue;
+        // Every output parses with no message the source did not give.
+        for (const char* name : {"out/T_S.pli", "out/T_S_Compl.pli"}) {
+            SCOPED_TRACE(name);
+            ASSERT_NE(ParseFile(name), nullptr);
+            for (const ReportedMessage& m : ErrorTable->Messages())
+                EXPECT_NE(std::count(sourceMessages_.begin(), sourceMessages_.end(), m.number), 0)
+                    << m.number << "\n" << output;
+        }
     }
 }
 
@@ -301,20 +327,20 @@ TEST_F(StructureSliceTest, ACallersDeclarationOfTheSlicedEntryMatchesTheRewritte
     }
 }
 
-// Two calls of the sliced function in one statement: each call's arguments
-// go into copies of its own (sharing one, both calls read the argument copied
-// in last); the program's own declaration of the entry stands for the
+// Two calls of the sliced function in one statement run one after the other
+// in front of it, each from what the one before left, their values in
+// temporaries; the program's own declaration of the entry stands for the
 // complement's, without the descriptors of the parameters before grouping.
-TEST_F(StructureSliceTest, CallsSharingAStatementEachPassTheirOwnArguments) {
+TEST_F(StructureSliceTest, CallsSharingAStatementRunOneAfterTheOtherInFrontOfIt) {
     const struct {
         const char* declaration;
         std::vector<const char*> written;
     } cases[] = {
-        {"", {"INPUT_PARAMETERS_S_Compl. N_S_Compl = A;", "INPUT_PARAMETERS_S_Compl_2. N_S_Compl = 10;",
-              "F_S (INPUT_PARAMETERS_S_Compl, OUTPUT_PARAMETERS_S_Compl, INOUT_PARAMETERS_S_Compl), "
-              "F_S (INPUT_PARAMETERS_S_Compl_2, OUTPUT_PARAMETERS_S_Compl_2, INOUT_PARAMETERS_S_Compl_2)"}},
+        {"", {"INPUT_PARAMETERS_S_Compl. N_S_Compl = A; RESULT_S_Compl_1 = F_S (INPUT_PARAMETERS_S_Compl,",
+              "INPUT_PARAMETERS_S_Compl. N_S_Compl = 10; RESULT_S_Compl_2 = F_S (INPUT_PARAMETERS_S_Compl,",
+              "END; PUT LIST (RESULT_S_Compl_1, RESULT_S_Compl_2) SKIP;"}},
         {"DCL F ENTRY(FIXED BIN(31)) RETURNS(FIXED BIN(31));\n",
-         {"INPUT_PARAMETERS_S_Compl_2. N_S_Compl = 10;", "DCL F_S ENTRY RETURNS"}},
+         {"RESULT_S_Compl_2 FIXED BINARY (31);", "DCL F_S ENTRY RETURNS"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.declaration);
@@ -419,6 +445,17 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
          "DCL X CHAR(4) INIT('AAAA');\nDCL Y CHAR(1) DEFINED X;", "Y = 'B';\nPUT SKIP LIST(X);",
          "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,X", "X", {"DEFINED X"},
          {"2 X_S_Compl", "2 Y_S_Compl"}},
+        {"storage a BASED locator addresses goes by reference",
+         "DCL Y FIXED BIN(31) INIT(1);\nDCL B FIXED BIN(31) BASED(ADDR(Y));\nDCL N FIXED BIN(31) INIT(4);",
+         "B = B + N;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,Y", "Y,N", {"BASED (ADDR (Y))"},
+         {"2 Y_S_Compl", "2 B_S_Compl"}},
+        {"a DEFINED global with POSITION is declared with the position after its base",
+         "DCL X CHAR(4) INIT('AAAA');\nDCL Y CHAR(1) DEFINED(X) POSITION(2);", "Y = 'B';",
+         "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS,X", "X", {"DEFINED (X) POSITION (2)"},
+         {"2 X_S_Compl", "2 Y_S_Compl"}},
+        {"a condition name is declared as it was", "DCL OOPS CONDITION;\nDCL N FIXED BIN(31);",
+         "N = 1;\nSIGNAL CONDITION(OOPS);", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "N",
+         {"DECLARE OOPS CONDITION;"}, {"2 OOPS"}},
         {"a STATIC global is copied without its storage class", "DCL T FIXED BIN(31) STATIC INIT(0);",
          "T = T + 1;", "INPUT_PARAMETERS,OUTPUT_PARAMETERS,INOUT_PARAMETERS", "T", {}, {"BINARY (31) STATIC"}},
         // Its copy is written out where it lands, not as an %INCLUDE there.
@@ -463,9 +500,9 @@ TEST_F(SlicePairingTest, GlobalsThatAreNoParameterOrNoCopyKeepArgumentsAndParame
 namespace {
 
 // Every call of the sliced entry is rewritten, a call in another's arguments
-// too, and each call of one statement fills copies of its own: shared copies
-// would hand both calls the arguments copied in last.
-TEST_F(SlicePairingTest, EveryCallOfAStatementFillsCopiesOfItsOwn) {
+// too, in the order PL/I evaluates them: the inner call's value is computed
+// first and copied into the outer call's copy.
+TEST_F(SlicePairingTest, EveryCallOfAStatementIsComputedInFrontInEvaluationOrder) {
     const struct {
         const char* what;
         const char* source;
@@ -478,22 +515,21 @@ TEST_F(SlicePairingTest, EveryCallOfAStatementFillsCopiesOfItsOwn) {
          "A: PROC(M, N) RETURNS(FIXED BIN(31)) RECURSIVE;\nDCL (M, N) FIXED BIN(31);\n"
          "IF M = 0 THEN RETURN(N + 1);\nRETURN(A(M - 1, A(M, N - 1)));\nEND A;",
          1, "out/T_S.pli", {"out/T_S.pli"},
-         {"INPUT_PARAMETERS_S. M_S = INPUT_PARAMETERS. M - 1; DO;",
-          "INPUT_PARAMETERS_S_2. M_S = INPUT_PARAMETERS. M; INPUT_PARAMETERS_S_2. N_S = INPUT_PARAMETERS. N - 1; "
-          "INPUT_PARAMETERS_S. N_S = A_S (INPUT_PARAMETERS_S_2, OUTPUT_PARAMETERS_S_2, INOUT_PARAMETERS_S_2); END;",
-          "RETURN(A_S (INPUT_PARAMETERS_S, OUTPUT_PARAMETERS_S, INOUT_PARAMETERS_S"}},
+         {"INPUT_PARAMETERS_S. M_S = INPUT_PARAMETERS. M; INPUT_PARAMETERS_S. N_S = INPUT_PARAMETERS. N - 1; "
+          "RESULT_S_1 = A_S (INPUT_PARAMETERS_S, OUTPUT_PARAMETERS_S, INOUT_PARAMETERS_S); END;",
+          "INPUT_PARAMETERS_S. M_S = INPUT_PARAMETERS. M - 1; INPUT_PARAMETERS_S. N_S = RESULT_S_1; "
+          "RESULT_S_2 = A_S (INPUT_PARAMETERS_S, OUTPUT_PARAMETERS_S, INOUT_PARAMETERS_S); END; RETURN (RESULT_S_2)"}},
         {"two calls in one expression",
          "M: PROC OPTIONS(MAIN);\nDCL X FIXED BIN(31);\nX = F(1) + F(2);\nPUT SKIP LIST(X);\n"
          "F: PROC(K) RETURNS(FIXED BIN(31));\nDCL K FIXED BIN(31);\nRETURN(K * 10);\nEND F;\nEND M;",
          5, "out/T_S_Compl.pli", {"out/T_S.pli", "out/T_S_Compl.pli"},
-         {"INPUT_PARAMETERS_S_Compl. K_S_Compl = 1;", "INPUT_PARAMETERS_S_Compl_2. K_S_Compl = 2;",
-          "X = F_S (INPUT_PARAMETERS_S_Compl, OUTPUT_PARAMETERS_S_Compl, INOUT_PARAMETERS_S_Compl) + F_S ("
-          "INPUT_PARAMETERS_S_Compl_2, OUTPUT_PARAMETERS_S_Compl_2, INOUT_PARAMETERS_S_Compl_2);"}},
+         {"INPUT_PARAMETERS_S_Compl. K_S_Compl = 1;", "INPUT_PARAMETERS_S_Compl. K_S_Compl = 2;",
+          "X = RESULT_S_Compl_1 + RESULT_S_Compl_2;"}},
         {"a call in the arguments of another procedure's call",
          "M: PROC OPTIONS(MAIN);\nDCL X FIXED BIN(31);\nX = MAX(F(1), 0);\nPUT SKIP LIST(X);\n"
          "F: PROC(K) RETURNS(FIXED BIN(31));\nDCL K FIXED BIN(31);\nRETURN(K * 10);\nEND F;\nEND M;",
          5, "out/T_S_Compl.pli", {"out/T_S.pli", "out/T_S_Compl.pli"},
-         {"INPUT_PARAMETERS_S_Compl. K_S_Compl = 1; X = MAX(F_S (INPUT_PARAMETERS_S_Compl,"}},
+         {"INPUT_PARAMETERS_S_Compl. K_S_Compl = 1; RESULT_S_Compl_1 = F_S (", "X = MAX(RESULT_S_Compl_1, 0);"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -503,6 +539,87 @@ TEST_F(SlicePairingTest, EveryCallOfAStatementFillsCopiesOfItsOwn) {
         for (const char* expected : c.written) EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
         ExpectCleanParses(sourceMessages_, c.outputs);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A function reference of the sliced entry in any statement: its value is
+// computed in front of the statement (for a loop condition in front of the
+// test, which moves into the body), so the copies go back before the
+// statement reads what the call wrote. Where that would change the order in
+// which the statement evaluates what the call changes, the slice is refused
+// before anything is written.
+TEST_F(SlicePairingTest, FunctionReferencesAreComputedInFrontOfTheirStatement) {
+    const struct {
+        const char* body;                  // of the main procedure
+        std::vector<const char*> written;  // in the complement; none: refused
+    } cases[] = {
+        {"IF F(1) > 0 THEN PUT SKIP LIST(G);",
+         {"G = INOUT_PARAMETERS_S_Compl. G_S_Compl; END; IF RESULT_S_Compl_1 > 0 THEN"}},
+        {"G = F(1);", {"G = INOUT_PARAMETERS_S_Compl. G_S_Compl; END; G = RESULT_S_Compl_1;"}},
+        {"DO WHILE(F(1) < 3);\nT = T + 1;\nEND;", {"DO LOOP; DO;", "IF RESULT_S_Compl_1 < 3 THEN; ELSE LEAVE; T = T + 1;"}},
+        {"DO UNTIL(F(1) > 3);\nT = T + 1;\nEND;", {"DO LOOP; T = T + 1; DO;", "IF RESULT_S_Compl_1 > 3 THEN LEAVE; END;"}},
+        {"SELECT;\nWHEN(F(1) = 1) T = 1;\nOTHERWISE T = 2;\nEND;", {"END; SELECT; WHEN (RESULT_S_Compl_1 = 1)"}},
+        {"L: T = F(1);\nIF T < 3 THEN GO TO L;", {"L: DO;", "END; T = RESULT_S_Compl_1;"}},
+        {"DO I = 1 TO 2;\nIF F(1) > 2 THEN LEAVE;\nEND;", {"END; IF RESULT_S_Compl_1 > 2 THEN LEAVE;"}},
+        // A multiple assignment's written form reads the temporary.
+        {"I, T = F(1);", {"END; I, T = RESULT_S_Compl_1;"}},
+        // In a THEN it would be written without the group in front.
+        {"IF T = 0 THEN I, T = F(1);", {}},
+        // G read before the call that writes it.
+        {"T = G + F(1);", {}},
+        {"PUT SKIP LIST(G, F(1));", {}},
+        // Not always evaluated, or evaluated again between iterations.
+        {"SELECT;\nWHEN(T = 1) T = 2;\nWHEN(F(1) = 1) T = 1;\nOTHERWISE;\nEND;", {}},
+        {"DO I = 1 TO 3 WHILE(F(1) < 9);\nEND;", {}},
+        // An ITERATE would pass over the test at the end of the body.
+        {"DO UNTIL(F(1) > 3);\nIF T = 1 THEN ITERATE;\nT = T + 1;\nEND;", {}},
+        // Wrapped with its computation, the LEAVE would leave the new group.
+        {"DO I = 1 TO 2;\nIF T = 1 THEN T = 2;\nELSE IF F(1) > 0 THEN LEAVE;\nEND;", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.body);
+        std::filesystem::remove_all(project_ / "out");
+        const std::string source = std::string("M: PROC OPTIONS(MAIN);\nDCL (G, T, I) FIXED BIN(31) INIT(0);\n") +
+                                   c.body + "\nF: PROC(N) RETURNS(FIXED BIN(31));\nDCL N FIXED BIN(31);\n"
+                                            "G = G + N;\nRETURN(G);\nEND F;\nEND M;";
+        const int row = int(std::count(source.begin(), source.begin() + source.find("F: PROC"), '\n')) + 1;
+        const std::vector<int> messages = Slice(source, row, 2);
+        if (c.written.empty()) {
+            EXPECT_EQ(messages, std::vector<int>{19314});
+            EXPECT_FALSE(std::filesystem::exists(project_ / "out/T_S_Compl.pli"));
+            continue;
+        }
+        EXPECT_EQ(messages, std::vector<int>{});
+        const std::string complement = Squeezed(Read("out/T_S_Compl.pli"));
+        for (const char* text : c.written) EXPECT_NE(complement.find(text), std::string::npos) << text << "\n" << complement;
+        ExpectCleanParses(sourceMessages_);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Without keeping include members the slice's outputs are still written with
+// the groups at the call sites: their copies in and back and their END.
+TEST_F(SlicePairingTest, WithoutKeepingIncludesTheCallSitesKeepTheirGroups) {
+    PLIRulesCfg->SetPreserveIncludes(false);
+    const std::string source =
+        "M: PROC OPTIONS(MAIN);\nDCL (G, T) FIXED BIN(31) INIT(0);\nIF F(1) > 0 THEN PUT SKIP LIST(G);\n"
+        "PUT SKIP LIST(T);\nF: PROC(N) RETURNS(FIXED BIN(31));\nDCL N FIXED BIN(31);\nG = G + N;\n"
+        "RETURN(G);\nEND F;\nEND M;";
+    EXPECT_EQ(Slice(source, 5, 2), std::vector<int>{});
+    const std::string complement = Squeezed(Read("out/T_S_Compl.pli"));
+    EXPECT_NE(complement.find("INOUT_PARAMETERS_S_Compl. G_S_Compl = G; RESULT_S_Compl_1 = F_S ("), std::string::npos)
+        << complement;
+    EXPECT_NE(complement.find("G = INOUT_PARAMETERS_S_Compl. G_S_Compl; END; IF RESULT_S_Compl_1 > 0 THEN"),
+              std::string::npos)
+        << complement;
+    ExpectCleanParses(sourceMessages_);
+    PLIRulesCfg->SetPreserveIncludes(true);
 }
 
 }  // namespace

@@ -759,6 +759,17 @@ TEST_F(GenDeclarationsTest, VariablesWriteOnlyTheirWrittenAttributesInAFixedOrde
              return d;
          },
          "<1 <1 1 D > =DEFINED ( ) >", " 1 D DEFINED"},
+        {"DEFINED with POSITION: the position after the base's brackets",
+         [&] {
+             auto* d = variable("D");
+             d->storage = CpliVarDeclare::sDEFINED;
+             d->SetKeyStorage(Key());
+             auto* defined = new CpliDefined(Leaf("B"));
+             defined->SetPosition(Leaf("3"));
+             d->SetDefined(defined);
+             return d;
+         },
+         "<1 <1 1 D > =DEFINED ( <1 B > ) POSITION ( <1 3 > ) >", " 1 D DEFINED  B POSITION ( 3 )"},
         {"OFFSET writes no storage class",
          [&] {
              auto* d = variable("O");

@@ -117,9 +117,9 @@ TEST_F(GenDeclareFormsTest, DimensionsDefinedAndISub) {
 
     CpliDefined defined(Id(u"A"));
     EXPECT_EQ(Text(defined), "<1 A >");
+    // Its POSITION is written by the declaration, after the brackets.
     defined.SetPosition(Id(u"B"));
-    EXPECT_EQ(Text(defined), "<1 A > POSITION ( <1 B > )");
-    EXPECT_EQ(Header(defined), " A POSITION ( B )");
+    EXPECT_EQ(Text(defined), "<1 A >");
 
     CpliISub sub;
     sub.i = 2;

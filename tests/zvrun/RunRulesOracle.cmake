@@ -18,39 +18,16 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 # Known failures, as "RUN:FOLDER/PROGRAM", a slice as "slice:FOLDER/sl/PROGRAM_LINE_COLUMN"
 # (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
 # the sliced procedure), each with its reason; an entry that passes fails the test, so
-# the list cannot go stale. The reasons are the slice faults being mended:
-#  R1 a call in an IF, RETURN, WHILE/UNTIL or SELECT is copied back after the statement
-#  R2 procedures reached other than by a call (entry values, callees in other programs)
-#  R4 several calls of one statement each start from the globals before it
-#  R6 outputs that do not parse (DEFINED ... POSITION, a CONDITION copied as a parameter)
-# and, not a slice fault:
+# the list cannot go stale. The reasons:
+#  R2 a procedure of another program that calls the sliced outermost procedure
+#     still calls it by its old name
 #  N1 specialize renames the entries of a program without a main procedure
 #     (P_S becomes P_S_S) while the programs calling it, not specialized, keep
 #     the old name: the output cannot stand in for its source among them
 set(known_failures
   specialize:rules/slice-outermost/T_S.pli             # N1 Q_S renamed Q_S_S
   specialize:rules/slice/T_S.pli                       # N1 P_S renamed P_S_S
-  slice:host/rules-corpus/sl/CALLER_1_2                 # R2 POSTB_S defined by no output
-  slice:host/rules-corpus/sl/RENAMED_3_2                # R2 SUBW_S defined by no output
   slice:rules/slice-outermost/sl/T_S_38_2               # R2 the other program still calls Q_S
-  slice:rules/slice-outermost/sl/T_S_Compl_19_2         # R2 Q_S_S defined by no output
-  slice:rules/slice/sl/T_S_Compl_19_2                   # R2 P_S_S defined by no output
-  slice:generated/G1/sl/G1_42_2                         # R2 CALL E(V) of an entry value of P1
-  slice:generated/G1/sl/G1_59_2                         # R6 DEFINED W POSITION(3)
-  slice:generated/G2/sl/G2_41_2                         # R6 CONDITION OOPS as a parameter
-  slice:generated/G2/sl/G2_60_2                         # R6 DEFINED W POSITION(3)
-  slice:generated/G3/sl/G3_46_2                         # R6 CONDITION and DEFINED POSITION
-  slice:generated/G4/sl/G4_55_2                         # R2 CALL E(V) of an entry value
-  slice:generated/G4/sl/G4_73_2                         # R6 CONDITION OOPS as a parameter
-  slice:generated/G4/sl/G4_97_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
-  slice:generated/G5/sl/G5_33_2                         # R1, R4 IF P1(N) >= 6; P1(N) - P1(6)
-  slice:generated/G5/sl/G5_42_2                         # R2 CALL E(V) of an entry value
-  slice:generated/G5/sl/G5_58_2                         # R6 CONDITION OOPS as a parameter
-  slice:generated/G5/sl/G5_80_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
-  slice:generated/G6/sl/G6_31_2                         # R2 CALL E(V) of an entry value
-  slice:generated/G6/sl/G6_41_2                         # R6 CONDITION OOPS as a parameter
-  slice:generated/G6/sl/G6_50_2                         # R6 CONDITION OOPS as a parameter
-  slice:generated/G6/sl/G6_80_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
 )
 
 set(faults)

@@ -28,6 +28,7 @@ generator('CpliDimension',
           any_son('UpperBound'),
           end())
 
+# POSITION is an attribute of its own, after the base's brackets: the
+# declaration writes it (DefinedBase).
 generator('CpliDefined',
-          son('Variable'),
-          when('n.Position.Get()', text('POSITION'), text('('), son('Position'), text(')')))
+          son('Variable'))
