@@ -638,7 +638,7 @@ void DiagramViewControl::BuildDiagram() {
     canvas_->Detach();
     diagram::ExpansionOutcome outcome;
     {
-        ExpansionScope running(*frontEnd_, quiet_, true);
+        ExpansionScope running(*frontEnd_, quiet_, true, Host());
         diagram::Expander expander(*frontEnd_->Repository(), shared.Scopes());
         expander.SetTooComplexText(Text(531));
         outcome = expander.Build(drawing_, state_.rootKeys.Keys(), state_.currentScope, Options(false),
@@ -695,7 +695,7 @@ void DiagramViewControl::ExpandSelected(bool toLeft, bool toRight) {
     canvas_->Detach();
     diagram::ExpansionOutcome outcome;
     {
-        ExpansionScope running(*frontEnd_, quiet_, true);
+        ExpansionScope running(*frontEnd_, quiet_, true, Host());
         diagram::Expander expander(*frontEnd_->Repository(), ViewShared::Instance().Scopes());
         expander.SetTooComplexText(Text(531));
         outcome = expander.ExpandBoxes(drawing_, keys, state_.currentScope, options, running.Observer());
@@ -1003,7 +1003,7 @@ void DiagramViewControl::SaveMultiple() {
     request.options = Options(false);
     request.naming = diagram::FileRunRequest::Naming::ByDisplayName;
     ViewFileWriter writer;
-    ExpansionScope running(*frontEnd_, quiet_, true);
+    ExpansionScope running(*frontEnd_, quiet_, true, Host());
     running.ShowProgress(int(ids.size()));
     const diagram::FileRunOutcome outcome = diagram::DrawObjectsIntoFiles(
         *repository, ViewShared::Instance().Scopes(), request, writer, running.Observer(), BatchTexts());
