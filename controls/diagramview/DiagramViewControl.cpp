@@ -51,7 +51,6 @@ namespace {
 const bool kRegistered = RegisterComponent<DiagramViewControl>(DiagramViewControl::kProgId);
 
 constexpr char kSettingsSection[] = "Diagram View";
-constexpr char kViewButton[] = "ZvDiagramButton";
 constexpr char kCaptionId[] = "ZvCaptionId";
 constexpr int kTwipsPerPixel = 15;
 
@@ -110,7 +109,7 @@ DiagramViewControl::DiagramViewControl(QWidget* parent) : QWidget(parent) {
 }
 
 DiagramViewControl::~DiagramViewControl() {
-    if (QToolBar* toolbar = ToolBand()) toolband::Release(nullptr, *toolbar, this, kViewButton);
+    if (QToolBar* toolbar = ToolBand()) toolband::Release(nullptr, *toolbar, this);
     ShowDiagramMenu(false);
     canvas_->Detach();
     TearDown();
@@ -330,7 +329,7 @@ int DiagramViewControl::ExternalCommand(int envId, int param1, int param2, const
         cmbScopes_->clear();
         cmbScopes_->setEnabled(false);
         cmbScopes_->hide();
-        if (QToolBar* toolbar = ToolBand()) toolband::Release(host, *toolbar, this, kViewButton);
+        if (QToolBar* toolbar = ToolBand()) toolband::Release(host, *toolbar, this);
         if (host && !quiet_) host->UpdateStatusBar(QString(), 2);
         ShowDiagramMenu(false);
         break;
@@ -378,17 +377,17 @@ void DiagramViewControl::MergeToolButtons(bool merge) {
     QToolBar* toolbar = host.ToolBar();
     if (!toolbar) return;
     if (!merge) {
-        if (toolband::Release(&host, *toolbar, this, kViewButton))
+        if (toolband::Release(&host, *toolbar, this))
             for (auto command : {kSave, kSaveAs, kPrint}) host.EnableFileCommand(command, false);
         return;
     }
-    QAction* before = toolband::Take(host, *toolbar, kViewButton);
+    QAction* before = toolband::Take(host, *toolbar);
     for (const ToolButton& button : ToolButtons()) {
         QAction* action = nullptr;
         if (button.style == ButtonStyle::Separator) {
             action = toolbar->insertSeparator(before);
         } else {
-            action = toolband::MakeButton(*toolbar, button.key, ButtonImage(button.key), Text(button.tooltip), kViewButton);
+            action = toolband::MakeButton(*toolbar, button.key, ButtonImage(button.key), Text(button.tooltip));
             action->setCheckable(button.style == ButtonStyle::Check);
             const QString key = button.key;
             if (button.style == ButtonStyle::DropDown) {
@@ -401,6 +400,8 @@ void DiagramViewControl::MergeToolButtons(bool merge) {
                     connect(item, &QAction::triggered, this, [this, entryKey] { OnToolButton(entryKey); });
                 }
                 action->setMenu(menu);
+                // The list is the band's child too: it goes with its button.
+                connect(action, &QObject::destroyed, menu, &QObject::deleteLater);
             } else {
                 connect(action, &QAction::triggered, this, [this, key] { OnToolButton(key); });
             }
@@ -409,7 +410,6 @@ void DiagramViewControl::MergeToolButtons(bool merge) {
             if (auto* tool = qobject_cast<QToolButton*>(toolbar->widgetForAction(action)); tool && action->menu())
                 tool->setPopupMode(QToolButton::InstantPopup);
         }
-        action->setProperty(kViewButton, true);
     }
     toolband::Show(host, *toolbar, this, Text(520));
     UpdateCommandStates();
