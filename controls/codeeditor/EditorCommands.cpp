@@ -131,7 +131,6 @@ QAction* ButtonOf(QToolBar* toolbar, const QString& key) {
 }
 
 // Marks the buttons the editor made (and deletes again).
-constexpr char kEditorButton[] = "ZvCodeEditorButton";
 
 
 }  // namespace
@@ -230,7 +229,7 @@ bool EditorControl::OwnsToolBand() const { return toolband::Holds(ToolBand(), th
 
 void EditorControl::ReleaseToolBand() {
     QToolBar* toolbar = ToolBand();
-    if (toolbar) toolband::Release(&refProcess_->Host(), *toolbar, this, kEditorButton);
+    if (toolbar) toolband::Release(&refProcess_->Host(), *toolbar, this);
     controlToolBar_ = nullptr;
 }
 
@@ -246,7 +245,7 @@ void EditorControl::MergeToolButtons(bool merge) {
             host.EnableFileCommand(command, false);
         return;
     }
-    QAction* before = toolband::Take(host, *toolbar, kEditorButton);
+    QAction* before = toolband::Take(host, *toolbar);
     if (mode_ == EditorMode::ShowErrors) {
         toolband::SetOwner(*toolbar, nullptr);
         controlToolBar_ = nullptr;
@@ -262,7 +261,6 @@ void EditorControl::MergeToolButtons(bool merge) {
         if (!present) continue;
         QAction* action = new QAction(toolbar);
         action->setObjectName(spec.key);
-        action->setProperty(kEditorButton, true);
         if (spec.tooltip) {
             action->setIcon(ToolbarImage(spec.key));
             action->setToolTip(editor::Text(spec.tooltip));

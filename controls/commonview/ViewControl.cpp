@@ -25,7 +25,6 @@ const bool kRegistered = RegisterComponent<ViewControl>(ViewControl::kProgId);
 
 constexpr const char* kSchemes[] = {"display", "rule", "obj", "cw"};
 constexpr const char* kShownScheme = "display:";
-constexpr char kViewButton[] = "ZvViewButton";
 
 bool KnownScheme(const QString& scheme) {
     for (const char* known : kSchemes)
@@ -212,10 +211,10 @@ void ViewControl::SetupToolBar(bool activate) {
     // The page has no buttons of its own: the band is emptied and stays
     // hidden while it is active.
     if (activate) {
-        toolband::Take(process_->Host(), *toolbar, kViewButton);
+        toolband::Take(process_->Host(), *toolbar);
         toolband::SetOwner(*toolbar, this);
     } else {
-        toolband::Release(&process_->Host(), *toolbar, this, kViewButton);
+        toolband::Release(&process_->Host(), *toolbar, this);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "controls/diagramview/core/Diagram.h"
 
 #include <QContextMenuEvent>
+#include <QCursor>
 #include <QGraphicsRectItem>
 #include <QGraphicsSimpleTextItem>
 #include <QKeyEvent>
@@ -439,6 +440,17 @@ void DiagramCanvas::contextMenuEvent(QContextMenuEvent* event) {
         }
     }
     emit contextMenuRequested(event->globalPos());
+}
+
+// Shift+F10 asks for the pop-up at the pointer with the selection as it
+// stands (the system gives no context-menu event for it here); F10 alone
+// is left to the view.
+void DiagramCanvas::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier) {
+        emit contextMenuRequested(QCursor::pos());
+        return;
+    }
+    QGraphicsView::keyPressEvent(event);
 }
 
 void DiagramCanvas::mousePressEvent(QMouseEvent* event) {

@@ -54,7 +54,6 @@ namespace {
 const bool kRegistered = RegisterComponent<DiagramViewControl>(DiagramViewControl::kProgId);
 
 constexpr char kSettingsSection[] = "Diagram View";
-constexpr char kViewButton[] = "ZvDiagramButton";
 constexpr char kCaptionId[] = "ZvCaptionId";
 constexpr int kTwipsPerPixel = 15;
 
@@ -127,7 +126,7 @@ DiagramViewControl::DiagramViewControl(QWidget* parent) : QWidget(parent) {
 }
 
 DiagramViewControl::~DiagramViewControl() {
-    if (QToolBar* toolbar = ToolBand()) toolband::Release(nullptr, *toolbar, this, kViewButton);
+    if (QToolBar* toolbar = ToolBand()) toolband::Release(nullptr, *toolbar, this);
     ShowDiagramMenu(false);
     canvas_->Detach();
     TearDown();
@@ -347,7 +346,7 @@ int DiagramViewControl::ExternalCommand(int envId, int param1, int param2, const
         tmState_.stop();
         ClearScopeList();
         cmbScopes_->setEnabled(false);
-        if (QToolBar* toolbar = ToolBand()) toolband::Release(host, *toolbar, this, kViewButton);
+        if (QToolBar* toolbar = ToolBand()) toolband::Release(host, *toolbar, this);
         if (host && !quiet_) host->UpdateStatusBar(QString(), 2);
         ShowDiagramMenu(false);
         break;
@@ -395,17 +394,17 @@ void DiagramViewControl::MergeToolButtons(bool merge) {
     QToolBar* toolbar = host.ToolBar();
     if (!toolbar) return;
     if (!merge) {
-        if (toolband::Release(&host, *toolbar, this, kViewButton))
+        if (toolband::Release(&host, *toolbar, this))
             for (auto command : {kSave, kSaveAs, kPrint}) host.EnableFileCommand(command, false);
         return;
     }
-    QAction* before = toolband::Take(host, *toolbar, kViewButton);
+    QAction* before = toolband::Take(host, *toolbar);
     for (const ToolButton& button : ToolButtons()) {
         QAction* action = nullptr;
         if (button.style == ButtonStyle::Separator) {
             action = toolbar->insertSeparator(before);
         } else {
-            action = toolband::MakeButton(*toolbar, button.key, ButtonImage(button.key), Text(button.tooltip), kViewButton);
+            action = toolband::MakeButton(*toolbar, button.key, ButtonImage(button.key), Text(button.tooltip));
             action->setCheckable(button.style == ButtonStyle::Check);
             const QString key = button.key;
             if (button.style == ButtonStyle::DropDown) {
@@ -418,6 +417,8 @@ void DiagramViewControl::MergeToolButtons(bool merge) {
                     connect(item, &QAction::triggered, this, [this, entryKey] { OnToolButton(entryKey); });
                 }
                 action->setMenu(menu);
+                // The list is the band's child too: it goes with its button.
+                connect(action, &QObject::destroyed, menu, &QObject::deleteLater);
             } else {
                 connect(action, &QAction::triggered, this, [this, key] { OnToolButton(key); });
             }
@@ -426,7 +427,6 @@ void DiagramViewControl::MergeToolButtons(bool merge) {
             if (auto* tool = qobject_cast<QToolButton*>(toolbar->widgetForAction(action)); tool && action->menu())
                 tool->setPopupMode(QToolButton::InstantPopup);
         }
-        action->setProperty(kViewButton, true);
     }
     toolband::Show(host, *toolbar, this, Text(520));
     UpdateCommandStates();
@@ -673,7 +673,7 @@ void DiagramViewControl::BuildDiagram() {
     canvas_->Detach();
     diagram::ExpansionOutcome outcome;
     {
-        ExpansionScope running(*frontEnd_, quiet_, true);
+        ExpansionScope running(*frontEnd_, quiet_, true, Host());
         diagram::Expander expander(*frontEnd_->Repository(), shared.Scopes());
         expander.SetTooComplexText(Text(531));
         outcome = expander.Build(drawing_, state_.rootKeys.Keys(), state_.currentScope, Options(false),
@@ -730,7 +730,7 @@ void DiagramViewControl::ExpandSelected(bool toLeft, bool toRight) {
     canvas_->Detach();
     diagram::ExpansionOutcome outcome;
     {
-        ExpansionScope running(*frontEnd_, quiet_, true);
+        ExpansionScope running(*frontEnd_, quiet_, true, Host());
         diagram::Expander expander(*frontEnd_->Repository(), ViewShared::Instance().Scopes());
         expander.SetTooComplexText(Text(531));
         outcome = expander.ExpandBoxes(drawing_, keys, state_.currentScope, options, running.Observer());
@@ -1038,7 +1038,7 @@ void DiagramViewControl::SaveMultiple() {
     request.options = Options(false);
     request.naming = diagram::FileRunRequest::Naming::ByDisplayName;
     ViewFileWriter writer;
-    ExpansionScope running(*frontEnd_, quiet_, true);
+    ExpansionScope running(*frontEnd_, quiet_, true, Host());
     running.ShowProgress(int(ids.size()));
     const diagram::FileRunOutcome outcome = diagram::DrawObjectsIntoFiles(
         *repository, ViewShared::Instance().Scopes(), request, writer, running.Observer(), BatchTexts());

@@ -80,12 +80,13 @@ QIcon ViewShared::EntityIcon(FrontEnd& frontEnd, const QString& entity) {
 // too-complex box.
 class ExpansionScope::Watch : public diagram::ExpansionObserver {
 public:
-    Watch(FrontEnd& frontEnd, bool quiet, bool showBoxes)
-        : frontEnd_(frontEnd), quiet_(quiet), showBoxes_(showBoxes) {
+    Watch(FrontEnd& frontEnd, bool quiet, bool showBoxes, ToolWindowHost* host)
+        : frontEnd_(frontEnd), host_(quiet ? nullptr : host), quiet_(quiet), showBoxes_(showBoxes) {
         clock_.start();
     }
     ~Watch() override {
         if (shown_) frontEnd_.Progress().Hide();
+        if (saidAdding_) host_->UpdateStatusBar(QString(), kStatusPanel);
     }
     void Show(int steps) {
         if (quiet_ || shown_) return;
@@ -93,6 +94,10 @@ public:
         shown_ = perObject_ = true;
     }
     void RootsStarted(int roots, bool withScope) override {
+        if (host_ && roots > 0 && !saidAdding_) {
+            host_->UpdateStatusBar(ViewText(562), kStatusPanel);
+            saidAdding_ = true;
+        }
         if (perObject_) {
             frontEnd_.Progress().Increase(1);
             return;
@@ -118,14 +123,16 @@ public:
     }
 
 private:
+    static constexpr int kStatusPanel = 2;
     FrontEnd& frontEnd_;
+    ToolWindowHost* host_;
     bool quiet_, showBoxes_;
-    bool shown_ = false, perObject_ = false;
+    bool shown_ = false, perObject_ = false, saidAdding_ = false;
     QElapsedTimer clock_;
 };
 
-ExpansionScope::ExpansionScope(FrontEnd& frontEnd, bool quiet, bool showBoxes)
-    : observer_(std::make_unique<Watch>(frontEnd, quiet, showBoxes)) {
+ExpansionScope::ExpansionScope(FrontEnd& frontEnd, bool quiet, bool showBoxes, ToolWindowHost* host)
+    : observer_(std::make_unique<Watch>(frontEnd, quiet, showBoxes, host)) {
     ViewShared::Instance().expanding_ = true;
     frontEnd.SetCancelPressed(false);
 }

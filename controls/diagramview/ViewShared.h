@@ -55,11 +55,12 @@ private:
 };
 
 // One expansion while it runs: the process's busy mark, the front end's
-// cancel reset, the progress display (unless quiet) and the too-complex box
-// (unless `showBoxes` is false, as in runs without a user).
-class ExpansionScope {
+// cancel reset, the progress display and, in the host's status text, "Adding
+// to diagram ..." while roots are expanded (neither when quiet), and the
+// too-complex box (unless `showBoxes` is false, as in runs without a user).
+class ZVDIAGRAMVIEW_API ExpansionScope {
 public:
-    ExpansionScope(FrontEnd& frontEnd, bool quiet, bool showBoxes);
+    ExpansionScope(FrontEnd& frontEnd, bool quiet, bool showBoxes, ToolWindowHost* host = nullptr);
     ~ExpansionScope();
     ExpansionScope(const ExpansionScope&) = delete;
     ExpansionScope& operator=(const ExpansionScope&) = delete;

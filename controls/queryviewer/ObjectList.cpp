@@ -42,7 +42,6 @@ const StringTable& Texts() { return ShippedStringTable(kTexts); }
 
 void LoadTexts(FrontEnd& frontEnd) { ShippedStringTable(frontEnd, kTexts, "Query Viewer"); }
 
-constexpr char kQueryButton[] = "ZvQueryButton";
 constexpr char kCaptionId[] = "ZvCaptionId";
 
 
@@ -96,7 +95,7 @@ ObjectList::ObjectList(QWidget* parent) : QWidget(parent) {
 
 ObjectList::~ObjectList() {
     // A window closed without the close question leaves no dead buttons behind.
-    if (QToolBar* toolbar = ToolBand()) toolband::Release(nullptr, *toolbar, this, kQueryButton);
+    if (QToolBar* toolbar = ToolBand()) toolband::Release(nullptr, *toolbar, this);
     if (repository_ && subscription_ && frontEnd_ && frontEnd_->Repository() == repository_)
         repository_->Unsubscribe(subscription_);
     grRes_->setModel(nullptr);
@@ -229,7 +228,7 @@ int ObjectList::ExternalCommand(int envId, int param1, int param2, const QVarian
         if (param1 != 0 && param2 >= kSave && param2 <= kPrint) ShowReport();
         break;
     case kQueryClose:
-        if (QToolBar* toolbar = ToolBand()) toolband::Release(host, *toolbar, this, kQueryButton);
+        if (QToolBar* toolbar = ToolBand()) toolband::Release(host, *toolbar, this);
         if (host) host->UpdateStatusBar(QString(), 2);
         ShowListMenu(false);
         break;
@@ -262,13 +261,13 @@ void ObjectList::MergeToolButtons(bool merge) {
     QToolBar* toolbar = host.ToolBar();
     if (!toolbar) return;
     if (!merge) {
-        toolband::Release(&host, *toolbar, this, kQueryButton);
+        toolband::Release(&host, *toolbar, this);
         return;
     }
-    QAction* before = toolband::Take(host, *toolbar, kQueryButton);
+    QAction* before = toolband::Take(host, *toolbar);
     for (const ToolButton& button : kToolButtons) {
         QAction* action = toolband::MakeButton(*toolbar, button.key, queryviewer::ButtonImage(button.key),
-                                               Text(button.tooltip), kQueryButton);
+                                               Text(button.tooltip));
         const QString key = button.key;
         connect(action, &QAction::triggered, this, [this, key] { OnToolButton(key); });
         toolbar->insertAction(before, action);

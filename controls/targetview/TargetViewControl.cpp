@@ -38,7 +38,6 @@ namespace {
 
 const bool kRegistered = RegisterComponent<TargetViewControl>(TargetViewControl::kProgId);
 
-constexpr char kTargetButton[] = "ZvTargetViewButton";
 constexpr const char* kSettingsSection = "ZvTargetView";
 constexpr const char* kSplitterRate = "SplitterRate";
 constexpr int kSampleSize = 1000;
@@ -437,22 +436,21 @@ void TargetViewControl::MergeToolButtons(bool merge) {
     QToolBar* toolbar = host.ToolBar();
     if (!toolbar) return;
     if (!merge) {
-        if (toolband::Release(&host, *toolbar, this, kTargetButton)) {
+        if (toolband::Release(&host, *toolbar, this)) {
             host.UpdateStatusBar(QString(), 2);
             for (const FileCommand command : {kPrint, kSave, kSaveAs}) host.EnableFileCommand(command, false);
         }
         return;
     }
-    QAction* before = toolband::Take(host, *toolbar, kTargetButton);
+    QAction* before = toolband::Take(host, *toolbar);
     for (const ToolButton& button : kToolButtons) {
         if (!button.tooltip) {
             QAction* separator = toolbar->insertSeparator(before);
             separator->setObjectName(button.key);
-            separator->setProperty(kTargetButton, true);
             continue;
         }
         QAction* action = toolband::MakeButton(*toolbar, button.key, style()->standardIcon(button.image),
-                                               Text(button.tooltip), kTargetButton);
+                                               Text(button.tooltip));
         action->setCheckable(button.tooltip == 518);  // View Source: pressed while the pane is shown
         const QString key = button.key;
         connect(action, &QAction::triggered, this, [this, key] { OnToolButton(key); });

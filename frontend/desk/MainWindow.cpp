@@ -5,6 +5,20 @@
 #include "frontend/desk/MainWindowImpl.h"
 #include "guikit/ElidedLabel.h"
 
+namespace {
+// Window > Close All: the other windows in the order they opened, the active
+// one last; each asks its own questions, and one that refuses stays open.
+void CloseAllSubWindows(QMdiArea& mdi) {
+    const QPointer<QMdiSubWindow> active = mdi.currentSubWindow();
+    QList<QPointer<QMdiSubWindow>> others;
+    for (QMdiSubWindow* window : mdi.subWindowList(QMdiArea::CreationOrder))
+        if (window != active) others.append(window);
+    for (const QPointer<QMdiSubWindow>& window : others)
+        if (window) window->close();
+    if (active) active->close();
+}
+}  // namespace
+
 MainWindow::MainWindow(FrontEnd& frontEnd, const MethodsRegistry& methods, MethodExecutor& executor, QWidget* parent)
     : QMainWindow(parent), d_(std::make_unique<Impl>(*this, methods, executor)), frontEnd_(frontEnd) {
     setObjectName(QStringLiteral("MainForm"));
@@ -188,7 +202,7 @@ void MainWindow::Impl::InstallHandlers() {
     handlers[QStringLiteral("mnuToolsUserOptions")] = [this] { shell->ShowOptions(QStringLiteral("User")); };
     handlers[QStringLiteral("mnuToolsMethodsMenu")] = [this] { CustomizeMenu(); };
     handlers[QStringLiteral("mnuToolsResolveDecisions")] = [this] { RunComponentAction(QStringLiteral("ResolveDecisions")); };
-    handlers[QStringLiteral("mnuCloseAll")] = [this] { frame->Mdi()->closeAllSubWindows(); };
+    handlers[QStringLiteral("mnuCloseAll")] = [this] { CloseAllSubWindows(*frame->Mdi()); };
     handlers[QStringLiteral("mnuWindowsCascade")] = [this] { frame->Mdi()->cascadeSubWindows(); };
     handlers[QStringLiteral("mnuWindowsTile")] = [this] { frame->Mdi()->tileSubWindows(); };
     handlers[QStringLiteral("mnuHelpTopics")] = [this] { ShowHelpTopics(); };

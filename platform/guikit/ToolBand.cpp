@@ -20,18 +20,20 @@ void SetOwner(QToolBar& toolbar, QObject* owner) { toolbar.setProperty(kOwner, Q
 
 bool Holds(const QToolBar* toolbar, const QObject* owner) { return toolbar && Owner(*toolbar) == owner; }
 
-void RemoveControlButtons(QToolBar& toolbar, const char* madeMark) {
+void RemoveControlButtons(QToolBar& toolbar) {
     const QList<QAction*> actions = toolbar.actions();
     for (qsizetype i = actions.size() - kMainWindowButtons - 1; i >= 0; --i) {
         QAction* action = actions[i];
         toolbar.removeAction(action);
-        if (action->property(madeMark).toBool()) action->deleteLater();
+        // Whichever control made it, a button made for the band is the band's
+        // child: kept, it would pile up and answer the next lookup by name.
+        if (action->parent() == &toolbar) action->deleteLater();
     }
 }
 
-QAction* Take(ToolWindowHost& host, QToolBar& toolbar, const char* madeMark) {
+QAction* Take(ToolWindowHost& host, QToolBar& toolbar) {
     host.SetToolBandVisible(false);
-    RemoveControlButtons(toolbar, madeMark);
+    RemoveControlButtons(toolbar);
     const QList<QAction*> actions = toolbar.actions();
     return actions.value(actions.size() - kMainWindowButtons);
 }
@@ -42,10 +44,10 @@ void Show(ToolWindowHost& host, QToolBar& toolbar, QObject* owner, const QString
     host.SetToolBandVisible(true);
 }
 
-bool Release(ToolWindowHost* host, QToolBar& toolbar, const QObject* owner, const char* madeMark) {
+bool Release(ToolWindowHost* host, QToolBar& toolbar, const QObject* owner) {
     if (Owner(toolbar) != owner) return false;
     if (host) host->SetToolBandVisible(false);
-    RemoveControlButtons(toolbar, madeMark);
+    RemoveControlButtons(toolbar);
     SetOwner(toolbar, nullptr);
     return true;
 }
@@ -61,12 +63,10 @@ QIcon PaintedImage(const QPen& pen, const std::function<void(QPainter&)>& paint)
     return QIcon(pixmap);
 }
 
-QAction* MakeButton(QToolBar& toolbar, const QString& key, const QIcon& icon, const QString& tooltip,
-                    const char* madeMark) {
+QAction* MakeButton(QToolBar& toolbar, const QString& key, const QIcon& icon, const QString& tooltip) {
     auto* action = new QAction(icon, tooltip, &toolbar);
     action->setObjectName(key);
     action->setToolTip(tooltip);
-    action->setProperty(madeMark, true);
     return action;
 }
 

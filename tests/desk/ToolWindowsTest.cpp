@@ -234,6 +234,22 @@ TEST_F(ToolWindowsTest, AControlThatAnswersTheCloseQuestionKeepsItsWindow) {
     }
 }
 
+TEST_F(ToolWindowsTest, CloseAllClosesTheOthersInOpeningOrderAndTheActiveOneLast) {
+    ScopedRecordingComponent third{"Test.Third"};
+    for (const char* progId : {"Test.Tool", "Test.Other", "Test.Third"})
+        window->OpenToolWindow(progId, {}, QString(progId).section('.', 1));
+    Settle();
+    window->ActiveProcessList().at(1)->Activate();
+    Settle();
+    TakeJournal();
+    EXPECT_TRUE(window->RunCommand("mnuCloseAll"));
+    Settle();
+    QStringList closes = TakeJournal().filter(" ExternalCommand 4 ");
+    for (QString& line : closes) line = line.section(' ', 0, 0);
+    EXPECT_EQ(closes, (QStringList{"Test.Tool", "Test.Third", "Test.Other"}));
+    EXPECT_TRUE(window->ActiveProcessList().isEmpty());
+}
+
 TEST_F(ToolWindowsTest, TheNextWindowOpensInTheLastStateThatWasNotMinimised) {
     ToolWindow* first = Open("EditSource", "A");
     TakeJournal();

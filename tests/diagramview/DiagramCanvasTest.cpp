@@ -73,6 +73,16 @@ TEST_F(DiagramCanvasTest, ARightClickActsAsALeftClickFirst) {
     }
 }
 
+TEST_F(DiagramCanvasTest, ShiftF10AsksForThePopupAndKeepsTheSelection) {
+    canvas_.SelectKeys({"PROGRAM|ROUTES", "PROGRAM|BILLING"});
+    QSignalSpy menu(&canvas_, &DiagramCanvas::contextMenuRequested);
+    QTest::keyClick(&canvas_, Qt::Key_F10);
+    EXPECT_EQ(menu.count(), 0);  // F10 alone is not the pop-up
+    QTest::keyClick(&canvas_, Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_EQ(menu.count(), 1);
+    EXPECT_EQ(drawing_.SelectedKeys(), (QStringList{"PROGRAM|ROUTES", "PROGRAM|BILLING"}));
+}
+
 TEST_F(DiagramCanvasTest, QuickSearchSelectsTheMatchesAndWalksThem) {
     QSignalSpy switched(&canvas_, &DiagramCanvas::quickSearchChanged);
     EXPECT_FALSE(canvas_.QuickSearch());
