@@ -15,8 +15,10 @@ using regeneration_shapes::kShapes;
 using regeneration_shapes::kWideProcess;
 using regeneration_shapes::Shape;
 
-// "multi-macro" is `regenerate --multi-file` keeping the macro text.
-const char* const kKeepingWriters[] = {"layout", "macro", "multi-macro"};
+// "multi-macro" is `regenerate --multi-file` keeping the macro text, "multi"
+// the same without it (what the workbench's Regenerate runs), "keepinc" the
+// configured writer keeping the %INCLUDE statements.
+const char* const kKeepingWriters[] = {"layout", "macro", "multi-macro", "multi", "keepinc"};
 
 class RegenerateShapes : public host_test::HostTest {
 protected:
@@ -24,9 +26,10 @@ protected:
                                   const std::string& out) {
         std::vector<std::string> args;
         if (shape.setting) args.insert(args.end(), {"--set", shape.setting});
-        if (writer != "layout") args.insert(args.end(), {"--set", "PreserveLegacyMacro=yes"});
+        if (writer == "macro" || writer == "multi-macro") args.insert(args.end(), {"--set", "PreserveLegacyMacro=yes"});
+        if (writer == "keepinc") args.insert(args.end(), {"--set", "PreserveLegacyIncludes=yes"});
         args.push_back("regenerate");
-        if (writer == "multi-macro") args.push_back("--multi-file");
+        if (writer.rfind("multi", 0) == 0) args.push_back("--multi-file");
         args.insert(args.end(), {source, out});
         return Host(args);
     }
@@ -48,7 +51,7 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
                 if (shape.member && writer == "layout") continue;
                 SCOPED_TRACE(name + (lineEnd ? " with" : " without") + " a final line end, " + writer);
                 const host_test::HostRun first = Regenerate(shape, writer, name, "out/" + name);
-                ASSERT_EQ(first.code, 0) << first.out;
+                ASSERT_EQ(first.code, 0) << first.out << first.err;
                 EXPECT_EQ((first.out + first.err).find("check failed"), std::string::npos) << first.err;
                 const std::string header = " /* " + name + " */\n /*Regenerated from the program model.*/\n";
                 const std::string written = ReadAll(project / "out" / name);
