@@ -170,6 +170,46 @@ TEST_F(RegenerateShapes, RelaxedParsingOfAnUnreadValueRaisesNoCheck) {
     EXPECT_EQ((run.out + run.err).find("check failed"), std::string::npos) << run.err;
 }
 
+// Keeping the %INCLUDE statements, a program whose %-statements steer what a
+// member yields gets the member's text as preprocessed in place: two plain
+// %INCLUDE statements without the %DECLARE, the assignment and the
+// %DEACTIVATE would declare the member's names twice.
+TEST_F(RegenerateShapes, SteeredMembersAreWrittenAsPreprocessedKeepingIncludes) {
+    WriteFile(project / "M.pli", "   DCL 1 PAYROLL, 2 AMOUNT FIXED BIN(31);\n");
+    WriteFile(project / "ST.pli",
+              " ST: PROC OPTIONS(MAIN);\n   %DECLARE PAYROLL CHARACTER;\n   %PAYROLL = 'PAY_ROLL';\n"
+              "   %INCLUDE M;\n   %DEACTIVATE PAYROLL;\n   %INCLUDE M;\n   PAY_ROLL.AMOUNT = 1;\n"
+              "   PAYROLL.AMOUNT = 2;\n END ST;\n");
+    const std::vector<std::string> settings = {"--set", "IncludeDirectories=.", "--set", "PreserveLegacyIncludes=yes"};
+    std::vector<std::string> args = settings;
+    args.insert(args.end(), {"regenerate", "ST.pli", "out/ST.pli"});
+    fs::create_directories(project / "out");
+    ASSERT_EQ(Host(args).code, 0);
+    const std::string out = ReadAll(project / "out" / "ST.pli");
+    EXPECT_NE(out.find("PAY_ROLL"), std::string::npos) << out;
+    EXPECT_EQ(out.find("%INCLUDE"), std::string::npos) << out;
+    const host_test::HostRun reread = Host({"--set", "IncludeDirectories=.", "parse", "out/ST.pli"});
+    EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
+    EXPECT_EQ(reread.out.find("warning"), std::string::npos) << reread.out;
+
+    // Members no %-statement steers keep their %INCLUDE.
+    WriteFile(project / "PL.pli", " PL: PROC OPTIONS(MAIN);\n   %INCLUDE M;\n   AMOUNT = 1;\n END PL;\n");
+    args = settings;
+    args.insert(args.end(), {"regenerate", "PL.pli", "out/PL.pli"});
+    ASSERT_EQ(Host(args).code, 0);
+    EXPECT_NE(ReadAll(project / "out" / "PL.pli").find("%INCLUDE M;"), std::string::npos);
+}
+
+// The plain writer and the multi-file writer cannot be asked for at once:
+// one line says so, not the whole usage text.
+TEST_F(RegenerateShapes, PlainAndMultiFileTogetherAreRefusedInOneLine) {
+    WriteFile(project / "P.pli", " P: PROC;\n END P;\n");
+    const host_test::HostRun run = Host({"regenerate", "--plain", "--multi-file", "P.pli", "OUT.pli"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, "zvanalyze: regenerate: --plain and --multi-file cannot be given together\n");
+    EXPECT_FALSE(fs::exists(project / "OUT.pli"));
+}
+
 // xref takes every setting verify takes, using none of them.
 TEST_F(RegenerateShapes, XrefTakesTheSettingsVerifyTakes) {
     const host_test::HostRun run = Host({"--set", "IncludeDirectories=inc", "--set", "RelaxedParsing=yes", "xref",
