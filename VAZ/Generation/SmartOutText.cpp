@@ -417,7 +417,7 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     if (range.start.File() == lastRange_.stop.File()) {
         if (keepLines) BreakLinesBefore(range.start);
         else if (range.start.Line() > lastRange_.stop.Line()) CarryMarginArea();
-    } else {
+    } else if (!CopyListingBeforeInclude(range.start.File())) {
         Newline(0);
     }
     const std::u16string_view text = currentReader_->TextOf(range, &columns);
@@ -985,6 +985,30 @@ bool SmartOutText::EndsWithUnendedSourceLine(std::size_t end) {
 // The blank lines that end the home source, after the last text copied
 // from it with nothing written since: they are the file's and come along
 // (with the last line end). False when there are none to copy.
+// A member written in place of its %INCLUDE: listing statements on the
+// lines between the last copy and that %INCLUDE belong to no node and are
+// written as they stand before the member's text.
+bool SmartOutText::CopyListingBeforeInclude(int file) {
+    if (file < 0 || file >= FileTable->Count() || IsUndefinedPosition(lastRange_.stop) || line_ != lastOutLine_)
+        return false;
+    const FileCoordinate include = (*FileTable)[file].GetIncludeStart();
+    const int first = lastRange_.stop.Line() + 1;
+    if (IsUndefinedPosition(include) || include.File() != lastRange_.stop.File() || include.Line() <= first) return false;
+    InputFileReader* including = ReaderOf(lastRange_.stop);
+    if (!including ||
+        including->TextOf({FileCoordinate(include.File(), first, 0), FileCoordinate(include.File(), include.Line(), 0),
+                           true, false})
+                .find(u'%') == std::u16string_view::npos)
+        return false;
+    InputFileReader* member = currentReader_;
+    currentReader_ = including;
+    CarryMarginArea();
+    const bool fresh = line_ == lastOutLine_ + 1 && column_ == 0;
+    const bool copied = (fresh || line_ == lastOutLine_) && CopyListingLines(first, include.Line(), fresh);
+    currentReader_ = member;
+    return copied;
+}
+
 // Listing statements after the last statement (`%PAGE;` ending the file)
 // belong to no node: the lines after the last copy are written as they stand
 // (the others blank) when they hold one.

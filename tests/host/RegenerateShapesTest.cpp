@@ -200,6 +200,18 @@ TEST_F(RegenerateShapes, SteeredMembersAreWrittenAsPreprocessedKeepingIncludes) 
     EXPECT_NE(ReadAll(project / "out" / "PL.pli").find("%INCLUDE M;"), std::string::npos);
 }
 
+// A member written in place keeps the listing statement on the line before
+// its %INCLUDE.
+TEST_F(RegenerateShapes, AListingStatementBeforeAnIncludeWrittenInPlaceIsKept) {
+    WriteFile(project / "M2.pli", "   DCL Y FIXED BIN(31);\n");
+    WriteFile(project / "PG.pli",
+              " PG: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   %PAGE;\n   %INCLUDE M2;\n   X = 1;\n END PG;\n");
+    ASSERT_EQ(Host({"--set", "IncludeDirectories=.", "regenerate", "PG.pli", "OUT.pli"}).code, 0);
+    EXPECT_EQ(ReadAll(project / "OUT.pli"),
+              " /* OUT.pli */\n /*Regenerated from the program model.*/\n PG: PROC OPTIONS(MAIN);\n"
+              "   DCL X FIXED BIN(31);\n   %PAGE;\n   DCL Y FIXED BIN(31);\n   X = 1;\n END PG;\n");
+}
+
 // The plain writer and the multi-file writer cannot be asked for at once:
 // one line says so, not the whole usage text.
 TEST_F(RegenerateShapes, PlainAndMultiFileTogetherAreRefusedInOneLine) {
