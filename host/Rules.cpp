@@ -427,8 +427,9 @@ bool CrossReferences() { return PLICfg->GetdoCrossweb(); }
 
 void FlowMarks(void* program) { PliFlow(static_cast<CNode*>(program)); }
 
-bool SaveModel(void* program, const std::string& source) {
-    return SaveTree(static_cast<CNode*>(program), String(ModelPath(source)), String("DefaultTree"));
+bool SaveModel(void* program, std::string& bytes) {
+    std::string error;
+    return SaveTreeBytes(static_cast<CNode*>(program), String("DefaultTree"), bytes, error);
 }
 
 }  // namespace

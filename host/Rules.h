@@ -17,14 +17,15 @@ inline constexpr const char* kRunRulesEntry = "ZvRunRules";
 
 // The verify road's steps on a usable program that live with the rules
 // library: the model's path relative to the project ("Models/SOURCE.tree"),
-// the access marks of the data-flow layer, and the model saved (false when
-// it could not be written); whether the cross-reference records are made
+// the access marks of the data-flow layer, and the model's saved file made
+// in memory (false when it could not be made), which verify's parent writes
+// with the source's records; whether the cross-reference records are made
 // (the PL/I setting doCrossweb, on by default).
 struct ModelSteps {
     std::string (*modelPath)(const std::string& source);
     bool (*crossReferences)();
     void (*flowMarks)(void* program);
-    bool (*save)(void* program, const std::string& source);
+    bool (*save)(void* program, std::string& bytes);
 };
 using ModelStepsFn = const ModelSteps* (*)();
 inline constexpr const char* kModelStepsEntry = "ZvModelSteps";

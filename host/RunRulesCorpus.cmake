@@ -16,6 +16,7 @@
 # test fails; the files stay in WORK for a look.
 
 cmake_policy(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/RulesSupport.cmake)
 
 # Stand for the characters of a source line that lists treat apart.
 string(ASCII 1 semicolon)
@@ -32,20 +33,6 @@ set(word "[A-Za-z0-9_#@$]")
 set(faults)
 set(passed_known)
 
-# zv(DIR ARGS...): zvanalyze in the project DIR; rc and out in the caller's scope.
-function(zv dir)
-  execute_process(COMMAND ${COMMAND} --project ${dir} ${ARGN} OUTPUT_VARIABLE o ERROR_VARIABLE e
-                  RESULT_VARIABLE code TIMEOUT 120)
-  set(rc "${code}" PARENT_SCOPE)
-  string(REPLACE ";" "," o "${o}${e}")
-  set(out "${o}" PARENT_SCOPE)
-endfunction()
-
-function(fault text)
-  string(REPLACE ";" "," text "${text}")
-  list(APPEND faults "${text}")
-  set(faults "${faults}" PARENT_SCOPE)
-endfunction()
 
 # The messages (their numbers) and the status of each program parsed in one
 # run of `parse PROGRAM...` (with the folder's settings): messages_<key> and
@@ -215,22 +202,7 @@ set(all_outputs)
 foreach(folder ${folders})
   string(MAKE_C_IDENTIFIER "${folder}" slot)
   set(dir ${WORK}/${slot})
-  file(COPY ${FIXTURES}/${folder}/ DESTINATION ${dir})
-  file(GLOB names RELATIVE ${dir} ${dir}/*.pli)
-  list(SORT names)
-  set(settings)
-  foreach(name ${names})
-    get_filename_component(base ${name} NAME_WLE)
-    if(EXISTS ${dir}/${base}.settings)
-      file(STRINGS ${dir}/${base}.settings lines)
-      foreach(setting ${lines})
-        list(APPEND settings --set ${setting})
-      endforeach()
-    endif()
-  endforeach()
-  # A member beside its program is found there; the outputs, written in
-  # folders below, find it through the project folder.
-  list(APPEND settings --set IncludeDirectories=include,.)
+  copy_project_folder(${FIXTURES}/${folder} ${dir})
   parse_all(${dir} ${names})
   set(clean)
   foreach(name ${names})
@@ -298,16 +270,7 @@ foreach(folder ${folders})
   foreach(output ${written})
     get_filename_component(leaf ${output} NAME)
     string(REGEX MATCH "^[a-z]+" run "${output}")
-    set(owner "")
-    foreach(name ${clean})
-      get_filename_component(base ${name} NAME_WLE)
-      string(LENGTH "${base}" length)
-      string(LENGTH "${owner}" best)
-      string(FIND "${leaf}" "${base}_" at)
-      if(at EQUAL 0 AND length GREATER best)
-        set(owner ${base})
-      endif()
-    endforeach()
+    output_owner("${leaf}" owner ${clean})
     if(output MATCHES "^sl/([^/]+)_[0-9]+_[0-9]+/")
       set(owner ${CMAKE_MATCH_1})
     endif()

@@ -3,9 +3,11 @@
 #include "VerifyObjects.h"
 #include "VerifyQueue.h"
 #include "FlowRecords.h"
+#include "ModelPath.h"
 #include "XrefRecords.h"
 
 #include "baselib/ConfinedFiles.h"
+#include "baselib/Configuration.h"
 #include "baselib/DataPath.h"
 #include "baselib/Erd.h"
 #include "baselib/FileTable.h"
@@ -31,9 +33,12 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
@@ -45,39 +50,44 @@ constexpr int kChannelFd = 3;
 
 // What a worker hands over for each source, in one frame: a head line of
 // numbers, then the source's report (what it printed) and its encoded
-// records:
-//   "frame\tOUTCOME\tSTATUS\tRETURNCODE\tLINES\tKEPTKIB\tREPORTBYTES\tRECORDBYTES\n"
+// records, then its saved model's file:
+//   "frame\tOUTCOME\tSTATUS\tRETURNCODE\tLINES\tKEPTKIB\tREPORTBYTES\tRECORDBYTES\tMODELBYTES\n"
 // OUTCOME is 0 when the source has no outcome; KEPTKIB is the resident memory
 // the worker holds after the source over what it held before its first.
 constexpr std::string_view kFrameWord = "frame\t";
-enum FrameField { kHasOutcome, kStatus, kReturnCode, kLines, kKeptKiB, kReportBytes, kRecordBytes, kFrameFields };
+enum FrameField {
+    kHasOutcome, kStatus, kReturnCode, kLines, kKeptKiB, kReportBytes, kRecordBytes, kModelBytes, kFrameFields
+};
 // A head line longer than this is no head line.
 constexpr std::size_t kLongestHead = 256;
 
 std::string EncodeFrame(const VerifyOutcome* outcome, std::string_view report, long keptKiB) {
     const std::string records = outcome ? EncodeRecords(outcome->records) : std::string();
+    const std::string_view model = outcome ? std::string_view(outcome->model) : std::string_view();
     const long long fields[kFrameFields] = {outcome != nullptr,
                                             outcome ? outcome->status : 0,
                                             outcome ? outcome->returnCode : 0,
                                             outcome ? outcome->lines : 0,
                                             keptKiB,
                                             static_cast<long long>(report.size()),
-                                            static_cast<long long>(records.size())};
+                                            static_cast<long long>(records.size()),
+                                            static_cast<long long>(model.size())};
     std::string frame(kFrameWord);
     for (int i = 0; i < kFrameFields; ++i) {
         frame += std::to_string(fields[i]);
         frame += i + 1 < kFrameFields ? '\t' : '\n';
     }
-    frame.reserve(frame.size() + report.size() + records.size());
+    frame.reserve(frame.size() + report.size() + records.size() + model.size());
     frame += report;
     frame += records;
+    frame += model;
     return frame;
 }
 
 // A frame at the front of `inbox`.
 struct Frame {
     long long fields[kFrameFields] = {};
-    std::string_view report, records;
+    std::string_view report, records, model;
     std::size_t size = 0;  // 0 while it has not all come
     bool malformed = false;
 };
@@ -100,12 +110,16 @@ Frame FrameAt(std::string_view inbox) {
     }
     frame.malformed |= !head.empty();
     if (frame.malformed) return frame;
-    const auto reportBytes = std::size_t(frame.fields[kReportBytes]);
-    const auto recordBytes = std::size_t(frame.fields[kRecordBytes]);
-    if (inbox.size() - end - 1 < reportBytes || inbox.size() - end - 1 - reportBytes < recordBytes) return frame;
-    frame.report = inbox.substr(end + 1, reportBytes);
-    frame.records = inbox.substr(end + 1 + reportBytes, recordBytes);
-    frame.size = end + 1 + reportBytes + recordBytes;
+    // The parts in order; the frame is whole once the last has come.
+    std::size_t at = end + 1;
+    for (auto [field, part] : {std::pair{kReportBytes, &frame.report}, std::pair{kRecordBytes, &frame.records},
+                               std::pair{kModelBytes, &frame.model}}) {
+        const auto bytes = std::size_t(frame.fields[field]);
+        if (inbox.size() - at < bytes) return frame;
+        *part = inbox.substr(at, bytes);
+        at += bytes;
+    }
+    frame.size = at;
     return frame;
 }
 
@@ -126,6 +140,7 @@ SourceResult ResultOf(const Frame& frame) {
     outcome.status = int(frame.fields[kStatus]);
     outcome.returnCode = int(frame.fields[kReturnCode]);
     outcome.lines = int(frame.fields[kLines]);
+    outcome.model = frame.model;
     if (DecodeRecords(frame.records, outcome.records, result.failure, XrefForm::Stored)) result.outcome = std::move(outcome);
     return result;
 }
@@ -537,6 +552,27 @@ void EnforceLimits(const VerifyRequest& request, Worker& worker) {
     if (!worker.stopped.empty()) kill(worker.pid, SIGKILL);
 }
 
+// Descriptors held back from the workers for the writer thread, which opens
+// the models' files: given back once a worker could not be started (the
+// process has then no descriptor to spare but these), so the workers take
+// all the process may open but what one model's file needs.
+class DescriptorReserve {
+public:
+    DescriptorReserve() {
+        for (int& fd : fds_) fd = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    }
+    ~DescriptorReserve() { Release(); }
+    DescriptorReserve(const DescriptorReserve&) = delete;
+    DescriptorReserve& operator=(const DescriptorReserve&) = delete;
+    void Release() {
+        for (int& fd : fds_)
+            if (fd >= 0) close(std::exchange(fd, -1));
+    }
+
+private:
+    int fds_[4];  // a model's output: its folder walked, its file and the lock's
+};
+
 // How often the workers are looked at for their limits.
 constexpr auto kLimitInterval = std::chrono::milliseconds(250);
 
@@ -549,7 +585,7 @@ constexpr auto kLimitInterval = std::chrono::milliseconds(250);
 // Fewer workers than asked for are not a failure: the sources wait for those
 // that started, and fail only while no worker can be started at all.
 template <class Done>
-void RunWorkers(const VerifyRequest& request, WorkerStarter& starter, Done done) {
+void RunWorkers(const VerifyRequest& request, WorkerStarter& starter, DescriptorReserve& reserve, Done done) {
     const long recycleKiB = long(request.memoryLimitMiB) * 1024 / 4;
     const std::size_t count = request.sources.size();
     std::vector<Worker> workers;
@@ -590,6 +626,7 @@ void RunWorkers(const VerifyRequest& request, WorkerStarter& starter, Done done)
                 ++live;
             } else if (live > 0) {
                 jobs = live;
+                reserve.Release();
             } else {  // a source fails only when no worker at all can take it
                 done(take(), SourceResult{{}, std::nullopt, "cannot start a worker: " + error});
             }
@@ -639,11 +676,12 @@ void RunWorkers(const VerifyRequest& request, WorkerStarter& starter, Done done)
     }
 }
 
-// Totals of the run, printed at the end.
+// Totals of the run, printed at the end. A source verified whose records
+// or model were not written counts as not written, whatever its status.
 struct Summary {
-    int sources = 0, good = 0, relaxed = 0, bad = 0, lines = 0, worst = 0;
+    int sources = 0, good = 0, relaxed = 0, bad = 0, notWritten = 0, lines = 0, worst = 0;
 
-    void Add(const SourceResult& result) {
+    void Add(const SourceResult& result, bool written) {
         ++sources;
         if (!result.outcome) {
             ++bad;
@@ -651,9 +689,9 @@ struct Summary {
             return;
         }
         const VerifyOutcome& o = *result.outcome;
-        (o.status == 1 ? good : o.status == 3 ? relaxed : bad) += 1;
+        (!written ? notWritten : o.status == 1 ? good : o.status == 3 ? relaxed : bad) += 1;
         lines += o.lines;
-        worst = std::max(worst, o.returnCode);
+        worst = std::max(worst, written ? o.returnCode : 2);
     }
 };
 
@@ -793,10 +831,58 @@ constexpr std::size_t kWaitingSources = 64;
 constexpr std::size_t kGroupSources = kWaitingSources;
 constexpr auto kGroupPatience = std::chrono::milliseconds(100);
 
+// A source's model beside its records: written into a temporary file before
+// the group's commit (a full disk fails the source before its records are
+// written) and closed (a group of 64 holds no descriptors), renamed over the
+// model only once the commit holding the records has returned, and dropped
+// when they were not written. So a failed write leaves model and records
+// both as they were. A source now without a model (it no longer parses
+// cleanly) loses the model of its earlier run with the commit of its records.
+class ModelOutput {
+public:
+    // False, with the reason in `failure`, when the model cannot be written.
+    bool Prepare(const std::string& source, const std::string& bytes) {
+        path_ = ModelPath(NormalProjectPath(String(source)).ToConstChar());
+        if (bytes.empty()) return true;  // no model: the records name the source
+        file_ = std::make_unique<OutputFile>();
+        if (file_->Open(cfg->GetProjectPath().ToConstChar(), String(path_), true)) {
+            file_->Write(bytes.data(), bytes.size());
+            if (file_->Close()) return true;
+        }
+        failure_ = file_->Failure();
+        file_.reset();
+        return false;
+    }
+    // Into place when the records were written, else dropped.
+    void Finish(bool recordsWritten) {
+        if (!file_) {
+            if (recordsWritten && !path_.empty()) RemoveEarlierModel();
+            return;
+        }
+        if (!recordsWritten) file_->Discard();
+        else if (!file_->Commit()) failure_ = file_->Failure();
+        file_.reset();
+    }
+    const std::string& Failure() const { return failure_; }
+
+private:
+    void RemoveEarlierModel() {
+        std::error_code ec;
+        const std::filesystem::path model = std::filesystem::path(cfg->GetProjectPath().ToConstChar()) / path_;
+        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(model, ec)) &&
+            !std::filesystem::remove(model, ec) && ec)
+            failure_ = model.string() + ": " + ec.message();
+    }
+
+    std::string path_;
+    std::unique_ptr<OutputFile> file_;
+    std::string failure_;
+};
+
 // The writer thread's side of a run: it takes the sources waiting as a group,
-// writes them in one transaction on a connection of its own, and only then
-// prints each source's outcome, in order, so no source is reported written
-// before its commit has returned.
+// writes them in one transaction on a connection of its own with their
+// models, and only then prints each source's outcome, in order, so no source
+// is reported written before its commit has returned.
 class SourceWriter {
 public:
     SourceWriter(const VerifyRequest& request, Repository& repository)
@@ -804,12 +890,20 @@ public:
 
     void Run(BoundedQueue<PendingSource>& queue) {
         for (std::vector<PendingSource> group; !(group = queue.TakeGroup(kGroupSources, kGroupPatience)).empty();) {
+            std::vector<ModelOutput> models(group.size());
             std::vector<ProgramWrite> writes;
-            for (const PendingSource& pending : group)
-                if (const ProgramRecords* records = pending.Records()) writes.push_back({records, false, {}, {}});
+            for (std::size_t i = 0; i < group.size(); ++i)
+                if (const ProgramRecords* records = group[i].Records();
+                    records && models[i].Prepare(request_.sources[group[i].index], group[i].result.outcome->model))
+                    writes.push_back({records, false, {}, {}});
             if (!writes.empty()) repository_.WritePrograms(writes);
             auto write = writes.begin();
-            for (const PendingSource& pending : group) Report(pending, pending.result.outcome ? &*write++ : nullptr);
+            for (std::size_t i = 0; i < group.size(); ++i) {
+                const ProgramWrite* written =
+                    group[i].Records() && models[i].Failure().empty() ? &*write++ : nullptr;
+                models[i].Finish(written && written->written);
+                Report(group[i], written, models[i].Failure());
+            }
             std::fflush(stdout);  // a group's reports at once, after its commit
         }
     }
@@ -817,26 +911,31 @@ public:
     bool Written() const { return written_; }
 
 private:
-    void Report(const PendingSource& pending, const ProgramWrite* write) {
+    void Report(const PendingSource& pending, const ProgramWrite* write, const std::string& modelFailure) {
         const std::string& source = request_.sources[pending.index];
         const SourceResult& result = pending.result;
         std::printf("--- verify %s\n%s", source.c_str(), result.report.c_str());
         std::string error;
-        if (!write) {
+        bool written = result.outcome.has_value();
+        if (!result.outcome) {
             std::printf("zvanalyze: %s was not verified: %s\n", source.c_str(), result.failure.c_str());
+        } else if (!modelFailure.empty()) {
+            std::printf("zvanalyze: the model of %s was not written: %s\n", source.c_str(), modelFailure.c_str());
+            written = false;
         } else if (!write->written) {
             std::printf("zvanalyze: %s\n", write->error.c_str());
-            written_ = false;
+            written = false;
         } else if (!request_.objects.empty() && !KeepDiagnostics(request_, pending.index, result.report, error)) {
             std::printf("zvanalyze: %s\n", error.c_str());
             written_ = false;
         }
+        written_ = written_ && (written || !result.outcome);
         if (write)
             for (const ProgramClash& clash : write->clashes)
                 std::printf("zvanalyze: warning: %s defines the program %s, which %s defines as well; the records "
                             "of each source are kept apart\n",
                             write->records->source.c_str(), clash.program.c_str(), clash.otherSource.c_str());
-        summary_.Add(result);
+        summary_.Add(result, written || !result.outcome);
         progress_.Step(++reported_, source);
     }
 
@@ -847,6 +946,14 @@ private:
     std::size_t reported_ = 0;
     const Progress progress_;
 };
+
+// Starts the writer thread; a test sets ZIVO_TEST_NO_WRITER_THREAD to have it
+// fail as it does when the process limit leaves no thread to start.
+std::thread StartWriter(SourceWriter& writer, BoundedQueue<PendingSource>& queue) {
+    if (std::getenv("ZIVO_TEST_NO_WRITER_THREAD"))
+        throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    return std::thread([&writer, &queue] { writer.Run(queue); });
+}
 
 }  // namespace
 
@@ -868,12 +975,21 @@ int RunVerify(const VerifyRequest& request) {
     // named, whichever worker ends first; the writing runs on a thread of its
     // own (the connection is used by that thread alone) while this one goes
     // on reading and decoding the workers' outcomes.
+    DescriptorReserve reserve;
     SourceWriter writer(request, *repository);
     BoundedQueue<PendingSource> queue(kWaitingSources);
-    std::thread writing([&] { writer.Run(queue); });
+    std::thread writing;
+    try {
+        writing = StartWriter(writer, queue);
+    } catch (const std::system_error& e) {
+        // No worker has started yet; the starter ends as the run returns.
+        std::fprintf(stderr, "zvanalyze: cannot start the thread that writes the workspace: %s\n",
+                     e.code().message().c_str());
+        return 2;
+    }
     std::vector<std::optional<SourceResult>> results(request.sources.size());
     std::size_t handed = 0;
-    RunWorkers(request, starter, [&](std::size_t index, SourceResult result) {
+    RunWorkers(request, starter, reserve, [&](std::size_t index, SourceResult result) {
         results[index] = std::move(result);
         for (; handed < results.size() && results[handed]; ++handed) {
             PendingSource pending{handed, std::move(*results[handed])};
@@ -888,8 +1004,10 @@ int RunVerify(const VerifyRequest& request) {
     const Summary& summary = writer.Totals();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("verified %d sources: %d good, %d relaxed, %d bad; %d lines; %.2f seconds\n", summary.sources,
-                summary.good, summary.relaxed, summary.bad, summary.lines, seconds);
+    const std::string notWritten =
+        summary.notWritten ? ", " + std::to_string(summary.notWritten) + " not written" : std::string();
+    std::printf("verified %d sources: %d good, %d relaxed, %d bad%s; %d lines; %.2f seconds\n", summary.sources,
+                summary.good, summary.relaxed, summary.bad, notWritten.c_str(), summary.lines, seconds);
     return writer.Written() ? summary.worst : 2;
 }
 

@@ -15,6 +15,9 @@ struct VerifyOutcome {
     int returnCode = 0;  // 0, 1 relaxed, 2 failed
     int lines = 0;       // source lines read
     ProgramRecords records;
+    // The saved model's file (empty: none), written by the parent beside
+    // the records: renamed into place only once the records are committed.
+    std::string model;
 };
 
 // Verifies one source in this process: prints its report (messages, status,

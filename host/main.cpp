@@ -473,9 +473,10 @@ const ModelSteps* ModelStepsOfRules() {
 
 // A usable program's records and model, in this order: the entity records
 // (naming the model), the access marks, the cross-reference records (which
-// read the marks), the model (with the ids the records name). A model that
-// cannot be written leaves the records naming the source itself.
-void BindUsableProgram(void* program, const std::string& source) {
+// read the marks), the model (with the ids the records name) into `model`,
+// for the parent to write with the records. A model that cannot be made
+// leaves the records naming the source itself.
+void BindUsableProgram(void* program, const std::string& source, std::string& savedModel) {
     VerifyLibraries& libraries = *verifyLibraries;
     const ModelSteps* steps = ModelStepsOfRules();
     const std::string model = steps ? steps->modelPath(source) : source;
@@ -484,7 +485,7 @@ void BindUsableProgram(void* program, const std::string& source) {
         if (steps) steps->flowMarks(program);
         libraries.crossweb(program, source.c_str());
     }
-    if (steps && !steps->save(program, source)) RenameModelSource(model, source);
+    if (steps && !steps->save(program, savedModel)) RenameModelSource(model, source);
 }
 
 // One source of the verify road: parse (which binds a failed parse itself),
@@ -500,7 +501,7 @@ bool VerifyOne(const std::string& source, VerifyOutcome& outcome) {
     cfg->SetSourceEntityName(String(name));
     void* program = libraries.parse(0, source.c_str());
     const int parseStatus = libraries.status(program);
-    if (parseStatus != kBad) BindUsableProgram(program, name);
+    if (parseStatus != kBad) BindUsableProgram(program, name, outcome.model);
     PrintInSourceOrder(ErrorTable->Messages());
     const int returnCode = SourceReturnCode(parseStatus);
     std::printf("status %s\n", StatusName(parseStatus));

@@ -19,7 +19,11 @@ class Successors {
 public:
     explicit Successors(const ProgCFGBuilder& graph) : graph_(graph), entered_(graph.Nodes().size(), false) {}
 
+    // Only between statements the walk recorded: one in a program wrapped in
+    // a generated main procedure (whose statements the walk leaves out) has
+    // no entity, and a relation may name no other.
     void From(CNode* from, int vertex) {
+        if (!crossweb::Crossweb.HasEntity(from)) return;
         std::fill(entered_.begin(), entered_.end(), false);
         entered_[std::size_t(vertex)] = true;
         Targets(from, vertex, true);
@@ -32,7 +36,9 @@ private:
             CNode* statement = graph_.Nodes()[std::size_t(target)].statement;
             if (!direct && (!statement || !HasValidPosition(statement))) continue;
             if (NodeIf<CpliStatement>(statement) && !NodeIf<CpliEnd>(statement)) {
-                crossweb::Crossweb.GenRelation(relationships[rNextStat], from, Representative(statement));
+                CNode* next = Representative(statement);
+                if (crossweb::Crossweb.HasEntity(next))
+                    crossweb::Crossweb.GenRelation(relationships[rNextStat], from, next);
                 continue;
             }
             if (entered_[std::size_t(target)]) continue;

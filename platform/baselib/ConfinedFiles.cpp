@@ -133,14 +133,19 @@ std::string LastComponent(const std::string& name) {
 }
 
 // ------------------------------------------------ temporary files
-// A temporary file is ".NAME.XXXXXX" beside its target NAME. Its writer holds
-// a lock on it while it lives, so one whose lock is free was left by a
-// process that ended without removing it (killed): the next output of NAME
-// removes it. A signal that ends the process (SIGINT, SIGTERM, SIGHUP, where
-// the program has not taken them over) and exit() remove the live ones.
+// A temporary file is ".~zvtmp-" and 12 random letters or digits, beside its
+// target: only this system makes names of that mark and length, so a user's
+// file (".out.pli.pp.backup") is never taken for one, and a target of the
+// longest name a folder allows still has a temporary (the writer keeps the
+// target's name itself). Its writer holds a lock on it while it lives, so one
+// whose lock is free was left by a process that ended without removing it
+// (killed): the first output a process writes into the folder removes it. A
+// signal that ends the process (SIGINT, SIGTERM, SIGHUP, where the program
+// has not taken them over) and exit() remove the live ones.
 
 constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-constexpr std::size_t kTemporarySuffix = 6;
+constexpr std::string_view kTemporaryMark = ".~zvtmp-";
+constexpr std::size_t kTemporaryRandom = 12;
 
 // The temporaries of this process, for a signal handler: no allocation, no
 // lock. A slot's folder is -1 when free, -2 while it is being filled.
@@ -208,12 +213,11 @@ void ForgetTemporary(int& slot) {
     slot = -1;
 }
 
-// The target NAME of a temporary ".NAME.XXXXXX"; empty for any other entry.
-std::string_view TargetOfTemporary(std::string_view entry) {
-    if (entry.size() < 3 + kTemporarySuffix || entry[0] != '.' || entry[entry.size() - kTemporarySuffix - 1] != '.')
-        return {};
-    if (entry.find_first_not_of(kLetters, entry.size() - kTemporarySuffix) != std::string_view::npos) return {};
-    return entry.substr(1, entry.size() - kTemporarySuffix - 2);
+// Whether `entry` is a temporary file's name: the mark, then exactly the
+// random part.
+bool IsTemporaryName(std::string_view entry) {
+    return entry.size() == kTemporaryMark.size() + kTemporaryRandom && entry.starts_with(kTemporaryMark) &&
+           entry.find_first_not_of(kLetters, kTemporaryMark.size()) == std::string_view::npos;
 }
 
 // Removes `entry` from `folder` when it is still a regular file no writer
@@ -229,89 +233,69 @@ void RemoveIfStale(int folder, const char* entry) {
     close(fd);
 }
 
-// The stale temporaries a process has found in a folder, by target name. A
-// folder is listed once a process: listing it again for every output would
-// make writing N files into it cost N squared. Temporaries left after that
-// listing (by a process killed meanwhile) are the next process's to remove.
-// The folder stays open while it is known so that its identity (device and
-// inode) cannot pass to another folder.
-struct SweptFolder {
-    dev_t device = 0;
-    ino_t inode = 0;
-    int fd = -1;
-    std::vector<std::pair<std::string, std::string>> left;  // target, entry
-};
-
+// The folders a process has swept of stale temporaries. A folder is swept
+// once a process: listing it again for every output would make writing N
+// files into it cost N squared. Temporaries left after that (by a process
+// killed meanwhile) are the next process's to remove. A folder stays open
+// while it is known so that its identity (device and inode) cannot pass to
+// another folder.
 class SweptFolders {
 public:
-    // Removes the stale temporaries of `name` in `folder`.
-    void RemoveStaleOf(int folder, const std::string& name) {
+    // Removes the stale temporaries of `folder` unless this process did already.
+    void Sweep(int folder) {
         struct stat identity;
         if (fstat(folder, &identity) != 0) return;
         std::lock_guard<std::mutex> hold(lock_);
-        SweptFolder& swept = Find(folder, identity);
-        auto& left = swept.left;
-        for (std::size_t at = 0; at < left.size();) {
-            if (left[at].first != name) {
-                ++at;
-                continue;
-            }
-            RemoveIfStale(folder, left[at].second.c_str());
-            left[at] = std::move(left.back());
-            left.pop_back();
-        }
-    }
-
-private:
-    static constexpr std::size_t kKept = 32;
-
-    SweptFolder& Find(int folder, const struct stat& identity) {
-        for (SweptFolder& known : folders_)
-            if (known.device == identity.st_dev && known.inode == identity.st_ino) return known;
+        for (const SweptFolder& known : folders_)
+            if (known.device == identity.st_dev && known.inode == identity.st_ino) return;
         if (folders_.size() == kKept) {
             close(folders_.front().fd);
             folders_.erase(folders_.begin());
         }
-        SweptFolder& listed = folders_.emplace_back();
-        listed.device = identity.st_dev;
-        listed.inode = identity.st_ino;
-        listed.fd = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-        List(folder, listed.left);
-        return listed;
+        folders_.push_back({identity.st_dev, identity.st_ino, fcntl(folder, F_DUPFD_CLOEXEC, 0)});
+        RemoveStale(folder);
     }
 
-    static void List(int folder, std::vector<std::pair<std::string, std::string>>& left) {
+private:
+    struct SweptFolder {
+        dev_t device = 0;
+        ino_t inode = 0;
+        int fd = -1;
+    };
+    static constexpr std::size_t kKept = 32;
+
+    static void RemoveStale(int folder) {
         const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         DIR* dir = listing < 0 ? nullptr : fdopendir(listing);
         if (!dir) {
             if (listing >= 0) close(listing);
             return;
         }
-        while (const dirent* entry = readdir(dir)) {
-            const std::string_view target = TargetOfTemporary(entry->d_name);
-            if (!target.empty()) left.emplace_back(target, entry->d_name);
-        }
+        std::vector<std::string> found;
+        while (const dirent* entry = readdir(dir))
+            if (IsTemporaryName(entry->d_name)) found.emplace_back(entry->d_name);
         closedir(dir);
+        for (const std::string& entry : found) RemoveIfStale(folder, entry.c_str());
     }
 
     std::mutex lock_;
     std::vector<SweptFolder> folders_;
 };
 
-// Removes the temporary files of `name` in `folder` whose writers have ended.
-void RemoveStaleTemporaries(int folder, const std::string& name) {
+// Removes the temporary files in `folder` whose writers have ended.
+void RemoveStaleTemporaries(int folder) {
     static SweptFolders* const swept = new SweptFolders;  // lives past exit: outputs may be written at exit
-    swept->RemoveStaleOf(folder, name);
+    swept->Sweep(folder);
 }
 
-// A temporary file beside `name` in the folder `folder`: ".NAME.XXXXXX",
-// made new (never an existing file, never through a link) and locked for
-// the writer's lifetime.
-int MakeTemporary(int folder, const std::string& name, std::string& temp) {
+// A temporary file in the folder `folder`: the mark and a random part, made
+// new (never an existing file, never through a link) and locked for the
+// writer's lifetime.
+int MakeTemporary(int folder, std::string& temp) {
     static std::mt19937_64 random(std::random_device{}() ^ std::uint64_t(getpid()));
     for (int attempt = 0; attempt < 100; ++attempt) {
-        temp = "." + name + ".";
-        for (std::size_t i = 0; i < kTemporarySuffix; ++i) temp += kLetters[random() % (sizeof kLetters - 1)];
+        temp = kTemporaryMark;
+        for (std::size_t i = 0; i < kTemporaryRandom; ++i) temp += kLetters[random() % (sizeof kLetters - 1)];
         const int fd = openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0) {
             if (errno != EEXIST) return fd;
@@ -363,7 +347,13 @@ bool MakeConfinedFolder(const std::string& folder, const String& name) {
 OutputFile::~OutputFile() { Discard(); }
 
 void OutputFile::Fail(const std::string& path, int error) {
-    ErrorTable->Error(FileCoordinate(), msgOutputNotWritten, displayName_, path + ": " + SystemReason(error));
+    failure_ = path + ": " + SystemReason(error);
+    ErrorTable->Error(FileCoordinate(), msgOutputNotWritten, displayName_, failure_);
+}
+
+void OutputFile::Refuse(int message, const String& name, const char* why) {
+    failure_ = why;
+    ErrorTable->Error(FileCoordinate(), message, name);
 }
 
 void OutputFile::CloseFolder() {
@@ -377,11 +367,11 @@ bool OutputFile::TargetAllowed() {
     struct stat info;
     if (fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return true;
     if (S_ISLNK(info.st_mode) || !S_ISREG(info.st_mode)) {
-        ErrorTable->Error(FileCoordinate(), msgOutputNotRegular, displayName_);
+        Refuse(msgOutputNotRegular, String(displayName_), "a symbolic link or not a regular file");
         return false;
     }
     if (IsRunInput(info)) {
-        ErrorTable->Error(FileCoordinate(), msgOutputIsInput, displayName_);
+        Refuse(msgOutputIsInput, String(displayName_), "a file the run reads");
         return false;
     }
     return true;
@@ -415,15 +405,16 @@ bool OutputFile::CopyExistingText(int into) {
 std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool makeFolders, OutputStart start) {
     Discard();
     writeError_ = 0;
+    failure_.clear();
     displayName_ = name.ToConstChar();
     std::string confined;
     if (!ConfinePath(std::string(), name, confined)) {
-        ErrorTable->Error(FileCoordinate(), msgUnsafeOutputPath, name);
+        Refuse(msgUnsafeOutputPath, name, "an unsafe name");
         return nullptr;
     }
     FolderWalk walk = WalkFolders(folder, confined, false, makeFolders);
     if (walk.outside) {
-        ErrorTable->Error(FileCoordinate(), msgOutputOutside, name);
+        Refuse(msgOutputOutside, name, "a folder on the way leads out of the project folder");
         return nullptr;
     }
     if (walk.fd < 0) {
@@ -431,14 +422,16 @@ std::FILE* OutputFile::Open(const std::string& folder, const String& name, bool 
         return nullptr;
     }
     folder_ = walk.fd;
+    openedIn_ = folder;
+    confined_ = confined;
     name_ = LastComponent(confined);
     target_ = walk.path + "/" + name_;
     if (!TargetAllowed()) {
         CloseFolder();
         return nullptr;
     }
-    RemoveStaleTemporaries(folder_, name_);
-    const int fd = MakeTemporary(folder_, name_, temp_);
+    RemoveStaleTemporaries(folder_);
+    const int fd = MakeTemporary(folder_, temp_);
     if (fd < 0) {
         Fail(walk.path, errno);
         temp_.clear();
@@ -472,13 +465,59 @@ void OutputFile::NoteWriteFailure() {
     if (!writeError_) writeError_ = errno ? errno : EIO;
 }
 
-bool OutputFile::Commit() {
-    if (!file_) return false;
+// Flushes and closes the stream; the first failure of any write, the flush
+// or the close (0 for none).
+int OutputFile::CloseStream() {
     std::FILE* file = std::exchange(file_, nullptr);
     int error = writeError_;
     if (std::fflush(file) != 0 && !error) error = errno;
     if (std::ferror(file) && !error) error = EIO;
     if (std::fclose(file) != 0 && !error) error = errno;
+    return error;
+}
+
+bool OutputFile::Close() {
+    if (!file_) return false;
+    if (const int error = CloseStream()) {
+        Fail(target_, error);
+        Discard();
+        return false;
+    }
+    ReleaseTemporary();
+    CloseFolder();
+    closed_ = true;
+    return true;
+}
+
+// The folder of a closed output, walked again as Open walked it; false when
+// it no longer leads to the same target (the folder was moved or replaced).
+bool OutputFile::ReopenFolder() {
+    closed_ = false;
+    FolderWalk walk = WalkFolders(openedIn_, confined_, false, false);
+    if (walk.fd >= 0 && walk.path + "/" + name_ == target_) {
+        folder_ = walk.fd;
+        return true;
+    }
+    if (walk.fd >= 0) close(walk.fd);
+    return false;
+}
+
+bool OutputFile::Commit() {
+    if (closed_) {
+        if (!ReopenFolder()) {
+            temp_.clear();  // left to the clean-up: its lock is free
+            Refuse(msgOutputOutside, String(displayName_), "its folder was moved or replaced");
+            return false;
+        }
+        return Place(0);
+    }
+    if (!file_) return false;
+    return Place(CloseStream());
+}
+
+// Renames the temporary file over the target unless `error` (of its writing)
+// or the target forbids it.
+bool OutputFile::Place(int error) {
     // The run may have read the target since the output was opened.
     if (!error && !TargetAllowed()) {
         Discard();
@@ -498,6 +537,7 @@ bool OutputFile::Commit() {
 
 void OutputFile::Discard() {
     if (file_) std::fclose(std::exchange(file_, nullptr));
+    if (closed_ && !ReopenFolder()) temp_.clear();
     if (!temp_.empty() && folder_ >= 0) unlinkat(folder_, temp_.c_str(), 0);
     temp_.clear();
     ReleaseTemporary();

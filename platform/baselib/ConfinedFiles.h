@@ -67,11 +67,28 @@ public:
     // left as it was, the fault reported, and false returned. An output that
     // is not open commits as false without a report.
     bool Commit();
+    // Writes out and closes the temporary file, holding nothing open after
+    // it (no descriptor, no lock: a writer of many outputs at once needs no
+    // descriptor for each); Commit finds it again through its folder,
+    // walked and confined as Open walked it, or Discard removes it. False,
+    // with the fault reported and the output discarded, when any write
+    // failed (a full disk): the target is then left as it was. A closed
+    // output's temporary file is no longer removed at a signal, and the
+    // clean-up of another process may take it as stale meanwhile (Commit
+    // then fails and says so).
+    bool Close();
     // Drops the temporary file; the target is left as it was.
     void Discard();
+    // What the last fault was (a path and the system's reason, or why the
+    // target was refused), as reported; empty when there was none.
+    const std::string& Failure() const { return failure_; }
 
 private:
     void Fail(const std::string& path, int error);
+    void Refuse(int message, const String& name, const char* why);
+    int CloseStream();
+    bool ReopenFolder();
+    bool Place(int error);
     // Refuses a target that is not a regular file or is read by the run.
     bool TargetAllowed();
     bool CopyExistingText(int into);
@@ -82,12 +99,16 @@ private:
     std::FILE* file_ = nullptr;
     int folder_ = -1;        // the target's folder, opened
     std::string name_;       // the target's name in it
+    std::string openedIn_;   // the folder given to Open
+    std::string confined_;   // the name as confined, relative to it
+    bool closed_ = false;    // written and closed, waiting for Commit or Discard
     std::string target_;
     std::string temp_;       // the temporary file's name in the folder
     int lock_ = -1;          // holds the temporary file's lock while it lives
     int slot_ = -1;          // its place among the files a signal removes
     std::string displayName_;
     int writeError_ = 0;  // errno of the first failed write
+    std::string failure_;
 };
 
 // Why an input was not read.

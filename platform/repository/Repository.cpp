@@ -6,6 +6,7 @@
 #include "repository/XrefStore.h"
 
 #include <algorithm>
+#include <cstring>
 #include <charconv>
 #include <map>
 #include <memory>
@@ -598,6 +599,33 @@ void CheckTables(sqlite3* db, TablesPresent present) {
 
 void Repository::SetUpProcess() { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); }
 
+namespace {
+
+// Why a workspace could not be opened, as it was: the system's failure (a
+// full disk, no descriptor left, an I/O error, a lock) named as such, and
+// only what SQLite or the checks found in the file called no repository.
+std::string OpenFailure(const std::string& path, const DbError& failure) {
+    const std::string what = failure.what();
+    switch (failure.code) {
+    case SQLITE_FULL:
+    case SQLITE_IOERR:
+    case SQLITE_CANTOPEN:
+    case SQLITE_NOMEM:
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+    case SQLITE_READONLY:
+    case SQLITE_PERM: {
+        std::string reason = what;
+        if (failure.system != 0) reason += " (" + std::string(std::strerror(failure.system)) + ")";
+        return "cannot open the workspace " + path + ": " + reason;
+    }
+    default:
+        return "the workspace " + path + " is not a repository: " + what;
+    }
+}
+
+}  // namespace
+
 std::unique_ptr<Repository> Repository::Open(const std::string& path, const RepositoryModel& model, std::string& error,
                                              Access access) {
     // A repository object, its connection and its statements are used by one
@@ -641,7 +669,7 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
             if (InWalMode(db)) Exec(db, "PRAGMA synchronous = NORMAL");
         }
     } catch (const DbError& e) {
-        error = "the workspace " + path + " is not a repository: " + e.what();
+        error = OpenFailure(path, e);
         return nullptr;
     }
     return repository;

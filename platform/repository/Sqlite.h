@@ -9,15 +9,28 @@
 
 namespace repository_sql {
 
+// A database failure; `code` is SQLite's primary result code and `system`
+// the system's error number under it when SQLite gave them (0 for a fault
+// the repository found itself).
 struct DbError : std::runtime_error {
     using std::runtime_error::runtime_error;
+    DbError(const std::string& text, int sqliteCode, int systemError)
+        : std::runtime_error(text), code(sqliteCode & 0xff), system(systemError) {}
+    int code = 0;
+    int system = 0;
 };
+
+// SQLite's failure `rc` on `db`, as it said it.
+inline DbError SqliteError(sqlite3* db, const std::string& text, int rc) {
+    return DbError(text, rc, sqlite3_system_errno(db));
+}
+inline DbError SqliteError(sqlite3* db) { return SqliteError(db, sqlite3_errmsg(db), sqlite3_errcode(db)); }
 
 // One prepared statement; values are bound in order, never pasted.
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql) : db_(db) {
-        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw DbError(sqlite3_errmsg(db));
+        if (sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr) != SQLITE_OK) throw SqliteError(db);
     }
     ~Statement() { sqlite3_finalize(stmt_); }
     Statement(const Statement&) = delete;
@@ -50,7 +63,7 @@ public:
     bool Step() {
         const int rc = sqlite3_step(stmt_);
         if (rc == SQLITE_ROW) return true;
-        if (rc != SQLITE_DONE) throw DbError(sqlite3_errmsg(db_));
+        if (rc != SQLITE_DONE) throw SqliteError(db_);
         return false;
     }
     void Run() {
@@ -89,7 +102,7 @@ public:
 
 private:
     void Check(int rc) {
-        if (rc != SQLITE_OK) throw DbError(sqlite3_errmsg(db_));
+        if (rc != SQLITE_OK) throw SqliteError(db_);
     }
     sqlite3* db_;
     sqlite3_stmt* stmt_ = nullptr;
@@ -98,10 +111,10 @@ private:
 
 inline void Exec(sqlite3* db, const char* sql) {
     char* message = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+    if (const int rc = sqlite3_exec(db, sql, nullptr, nullptr, &message); rc != SQLITE_OK) {
         std::string text = message ? message : "unknown database error";
         sqlite3_free(message);
-        throw DbError(text);
+        throw SqliteError(db, text, rc);
     }
 }
 

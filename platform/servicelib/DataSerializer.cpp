@@ -12,6 +12,7 @@
 
 
 #include <cstdio>
+#include <functional>
 #include <cstring>
 
 namespace {
@@ -89,7 +90,9 @@ ZstdContexts& Contexts() {
 // behind the header, hashing what it writes.
 class PackingSink final : public ByteSink {
 public:
-    explicit PackingSink(OutputFile& output) : output_(output), pack_(Contexts().pack) {
+    // Where the packed bytes go: a file, or memory.
+    using Out = std::function<void(const std::uint8_t*, std::size_t)>;
+    explicit PackingSink(Out output) : output_(std::move(output)), pack_(Contexts().pack) {
         ZSTD_CCtx_reset(pack_, ZSTD_reset_session_only);
     }
     bool Put(const std::uint8_t* data, std::size_t size) override { return Pack(data, size, ZSTD_e_continue); }
@@ -104,12 +107,12 @@ private:
             const std::size_t left = ZSTD_compressStream2(pack_, &out, &in, directive);
             if (ZSTD_isError(left)) return false;
             hash_ = ContinueHash(hash_, packed_, out.pos);
-            output_.Write(packed_, out.pos);
+            output_(packed_, out.pos);
             if (directive == ZSTD_e_end ? left == 0 : in.pos == in.size) return true;
         }
     }
 
-    OutputFile& output_;
+    Out output_;
     ZSTD_CCtx* pack_;
     std::uint64_t hash_ = kHashBasis;
     std::uint8_t packed_[64 * 1024];
@@ -119,6 +122,24 @@ void PutHeader(std::uint8_t* header, std::uint32_t version, std::uint64_t hash) 
     std::memcpy(header, kMagic, sizeof kMagic);
     for (std::size_t i = 0; i < sizeof version; ++i) header[sizeof kMagic + i] = std::uint8_t(version >> (8 * i));
     for (std::size_t i = 0; i < sizeof hash; ++i) header[kHashAt + i] = std::uint8_t(hash >> (8 * i));
+}
+
+// Packs the roots as a compact container into `output`, streamed as the
+// store hands its pieces over; the hash of what was packed into `hash`.
+// False with `error` set when the objects cannot be stored.
+bool PackRoots(const std::vector<std::pair<String, Persistent*>>& roots, PackingSink::Out output, std::uint64_t& hash,
+               std::string& error) {
+    PackingSink sink(std::move(output));
+    try {
+        ObjectStore store(ObjectStore::Storing, ObjectStore::Wire::Compact);
+        store.StreamTo(sink);
+        for (auto& [name, object] : roots) store.PutRoot(name, object);
+        if (!store.FinishInto() || !sink.End()) error = "the objects could not be written";
+    } catch (const StoreError& e) {
+        error = e.what();
+    }
+    hash = sink.Hash();
+    return error.empty();
 }
 
 // Writes the roots as a packed compact container into the confined path,
@@ -134,21 +155,14 @@ bool WriteSaved(const String& file, const std::vector<std::pair<String, Persiste
     std::uint8_t header[kHeaderSize];
     PutHeader(header, kPackedVersion, 0);
     output.Write(header, sizeof header);
-    PackingSink sink(output);
-    try {
-        ObjectStore store(ObjectStore::Storing, ObjectStore::Wire::Compact);
-        store.StreamTo(sink);
-        for (auto& [name, object] : roots) store.PutRoot(name, object);
-        if (!store.FinishInto() || !sink.End()) error = "the objects could not be written";
-    } catch (const StoreError& e) {
-        error = e.what();
-    }
-    if (!error.empty()) {
+    std::uint64_t hash = 0;
+    if (!PackRoots(roots, [&output](const std::uint8_t* data, std::size_t size) { output.Write(data, size); }, hash,
+                   error)) {
         output.Discard();
         ErrorTable->Error(FileCoordinate(), msgOutputNotWritten, file, String(error));
         return false;
     }
-    PutHeader(header, kPackedVersion, sink.Hash());
+    PutHeader(header, kPackedVersion, hash);
     if (std::fseek(output.Stream(), long(kHashAt), SEEK_SET) != 0) output.NoteWriteFailure();
     output.Write(header + kHashAt, kHeaderSize - kHashAt);
     return output.Commit();
@@ -231,6 +245,12 @@ private:
         store << id;
     }
 };
+
+// The roots of a saved program: its tree, the run's file table and the
+// cross-reference ids (`ids`, kept by the caller while they are stored).
+std::vector<std::pair<String, Persistent*>> ProgramRoots(CNode* program, const String& rootName, SavedCrossRefIds& ids) {
+    return {{rootName, program}, {String(kFileTableRoot), FileTable}, {String(kCrossRefIdsRoot), &ids}};
+}
 
 }  // namespace
 
@@ -341,12 +361,30 @@ Persistent* CDataSerializer::GetRestored(const String& name) {
 
 bool SaveTree(CNode* program, const String& file, const String& rootName) {
     if (!program) return false;
-    CDataSerializer serializer;
-    serializer.Register(rootName, program);
-    serializer.Register(String(kFileTableRoot), FileTable);
     SavedCrossRefIds ids;
-    serializer.Register(String(kCrossRefIdsRoot), &ids);
-    return serializer.Store(file);
+    std::string error;
+    return WriteSaved(file, ProgramRoots(program, rootName, ids), error);
+}
+
+bool SaveTreeBytes(CNode* program, const String& rootName, std::string& bytes, std::string& error) {
+    bytes.clear();
+    if (!program) {
+        error = "no program";
+        return false;
+    }
+    SavedCrossRefIds ids;
+    bytes.resize(kHeaderSize);
+    std::uint64_t hash = 0;
+    if (!PackRoots(ProgramRoots(program, rootName, ids),
+                   [&bytes](const std::uint8_t* data, std::size_t size) {
+                       bytes.append(reinterpret_cast<const char*>(data), size);
+                   },
+                   hash, error)) {
+        bytes.clear();
+        return false;
+    }
+    PutHeader(reinterpret_cast<std::uint8_t*>(bytes.data()), kPackedVersion, hash);
+    return true;
 }
 
 CNode* RestoreTree(CNode*, const String& file, const String& rootName, std::string* error) {

@@ -76,6 +76,9 @@ private:
 // A program tree saved with the run's file table and cross-reference ids,
 // under `rootName`.
 SERVICELIB_API bool SaveTree(CNode* program, const String& file, const String& rootName);
+// The same saved file made in memory, into `bytes` (for a process that hands
+// it to another to write); false with `error` set when it cannot be made.
+SERVICELIB_API bool SaveTreeBytes(CNode* program, const String& rootName, std::string& bytes, std::string& error);
 // The saved program of `file` (relative to the project folder): its tree in
 // the current arena, the run's file table replaced by the saved one. Null
 // when the file cannot be restored (the reason in `error` when given); the

@@ -11,6 +11,8 @@
 // line of the usual margins, %SKIP and a %PAGE after the last statement,
 // factored declarations, implicit calls of parenthesised entries, a comment
 // before a DO's ";" and margins narrower than 2 to 72 with text past them.
+#include "support/SplitMix.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -24,7 +26,7 @@ public:
         int rightMargin = 72;  // Rightinmargin)
     };
 
-    explicit GenProgramGenerator(std::uint64_t seed) : state_(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    explicit GenProgramGenerator(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 1) {}
 
     Program Make() {
         Program program;
@@ -62,20 +64,13 @@ private:
         bool fill = false;  // blanks after its first word fill it up to the right margin
     };
 
-    std::uint64_t state_;
+    SplitMix random_;
     LayoutKind layout_;
     std::vector<Line> lines_;
     int labels_ = 0;
     int sequence_ = 0;
 
-    std::uint64_t Next() {
-        // splitmix64: the same numbers everywhere
-        std::uint64_t z = (state_ += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
-    int Pick(int n) { return int(Next() % std::uint64_t(n)); }
+    int Pick(int n) { return random_.Pick(n); }
     template <std::size_t N>
     const char* OneOf(const char* const (&items)[N]) {
         return items[Pick(int(N))];

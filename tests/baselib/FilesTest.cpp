@@ -13,6 +13,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <sys/file.h>
@@ -192,7 +194,7 @@ TEST_F(BaselibFiles, ReadsOnlyFilesInsideTheFolderByTheirRealPath) {
     }
 }
 
-// The hidden temporary files ".NAME.XXXXXX" in `dir`.
+// The hidden files in `dir` (where temporary files are).
 std::vector<std::string> Temporaries(const std::string& dir) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir))
@@ -212,7 +214,7 @@ bool IgnoredSignal(int signal) {
 // A process that writes an output and ends before it commits removes its
 // temporary file on every end it can catch: exit, and the signals that end
 // a program from outside. One killed outright leaves it, for the next output
-// of the same name to remove. A signal the process was started ignoring
+// into the folder to remove. A signal the process was started ignoring
 // stays ignored: it does not end the process.
 TEST_F(BaselibFiles, AnOutputEndedBeforeItsCommitLeavesNoTemporaryFile) {
     struct Case {
@@ -255,7 +257,7 @@ TEST_F(BaselibFiles, AnOutputEndedBeforeItsCommitLeavesNoTemporaryFile) {
         EXPECT_EQ(Temporaries(dir).size(), c.left ? 1u : 0u);
         EXPECT_FALSE(fs::exists(dir + "/P.pli.pp"));
     }
-    // The next output of that name removes what the killed one left.
+    // The next output into the folder removes what the killed one left.
     OutputFile next;
     ASSERT_NE(next.Open(dir, String("P.pli.pp")), nullptr);
     EXPECT_EQ(Temporaries(dir).size(), 1u);  // its own
@@ -263,33 +265,82 @@ TEST_F(BaselibFiles, AnOutputEndedBeforeItsCommitLeavesNoTemporaryFile) {
     EXPECT_TRUE(Temporaries(dir).empty());
 }
 
-// Only files of the temporary form for the name being written, and only
-// those no live writer holds, are stale.
-TEST_F(BaselibFiles, OnlyTheStaleTemporariesOfTheOutputAreRemoved) {
-    for (const char* name : {".P.pp.aB3xYz", ".P.pp.held01", ".P.pp.short", ".P.pp.aB3xYz7", ".Q.pp.aB3xYz",
-                             ".P.pp.a-3xYz", "P.pp.aB3xYz"})
-        std::ofstream(dir + "/" + name) << "x";
+// Only files of the temporary form (the mark and exactly its random part),
+// and only those no live writer holds, are stale: a user's files named like
+// a target with something after it stay, whatever the output written.
+TEST_F(BaselibFiles, OnlyStaleFilesOfTheTemporaryFormAreRemoved) {
+    const std::vector<std::string> stale{".~zvtmp-aB3xYz7Qw2Lm", ".~zvtmp-000000000000"};
+    const std::vector<std::string> kept{".P.pp.aB3xYz",        ".out.pli.pp.backup",    ".out.pli.pp.BACKUP",
+                                        ".PAYROLL.pli.tree.backup", ".~zvtmp-aB3xYz7Qw2L", ".~zvtmp-aB3xYz7Qw2Lm0",
+                                        ".~zvtmp-aB3xYz7Qw2L-", ".~zvtmp-held0held0he", "~zvtmp-aB3xYz7Qw2Lm"};
+    for (const auto& names : {stale, kept})
+        for (const std::string& name : names) std::ofstream(dir + "/" + name) << "x";
     // A live writer's lock.
-    const int held = open((dir + "/.P.pp.held01").c_str(), O_RDONLY);
+    const int held = open((dir + "/.~zvtmp-held0held0he").c_str(), O_RDONLY);
     ASSERT_GE(held, 0);
     ASSERT_EQ(flock(held, LOCK_EX), 0);
     OutputFile output;
-    ASSERT_NE(output.Open(dir, String("P.pp")), nullptr);
+    ASSERT_NE(output.Open(dir, String("Q.pp")), nullptr);
     output.Discard();
     close(held);
-    EXPECT_EQ(Temporaries(dir), (std::vector<std::string>{".P.pp.a-3xYz", ".P.pp.aB3xYz7", ".P.pp.held01",
-                                                           ".P.pp.short", ".Q.pp.aB3xYz"}));
-    EXPECT_TRUE(fs::exists(dir + "/P.pp.aB3xYz"));
-    // The folder is listed once; what that listing found for another name is
-    // removed by that name's output, and an output never removes its own.
+    std::vector<std::string> expected(kept.begin(), kept.end() - 1);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(Temporaries(dir), expected);
+    EXPECT_TRUE(fs::exists(dir + "/" + kept.back()));
+    // The folder is swept once a process: a file left after that is the next
+    // process's to remove, and an output never removes a live one.
+    std::ofstream(dir + "/" + stale.front()) << "x";
     OutputFile other;
-    ASSERT_NE(other.Open(dir, String("Q.pp")), nullptr);
+    ASSERT_NE(other.Open(dir, String("P.pp")), nullptr);
     OutputFile again;
-    ASSERT_NE(again.Open(dir, String("Q.pp")), nullptr);
-    EXPECT_EQ(Temporaries(dir).size(), 6u);  // the four kept above, and the two live ones
-    EXPECT_FALSE(fs::exists(dir + "/.Q.pp.aB3xYz"));
+    ASSERT_NE(again.Open(dir, String("P.pp")), nullptr);
+    EXPECT_EQ(Temporaries(dir).size(), expected.size() + 3);
+    EXPECT_TRUE(fs::exists(dir + "/" + stale.front()));
     other.Discard();
     again.Discard();
+}
+
+// A target of the longest name the folder allows is written: its temporary's
+// name does not grow with it.
+TEST_F(BaselibFiles, AnOutputOfTheLongestNameIsWritten) {
+    for (const std::size_t length : {250u, 255u}) {
+        const std::string name = std::string(length - 7, 'L') + ".pli.pp";
+        OutputFile output;
+        ASSERT_NE(output.Open(dir, String(name)), nullptr) << length;
+        output.Write("text", 4);
+        EXPECT_TRUE(output.Commit()) << length;
+        EXPECT_EQ(ReadAll(dir + "/" + name), "text");
+    }
+}
+
+// A closed output holds no descriptor while it waits: it commits, or is
+// discarded, later, found again through its folder.
+TEST_F(BaselibFiles, AClosedOutputHoldsNothingOpenUntilItsCommit) {
+    const auto descriptors = [] {
+        return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+    };
+    OutputFile first;  // the folder's sweep keeps it open from here on
+    ASSERT_NE(first.Open(dir, String("M0")), nullptr);
+    first.Discard();
+    const auto before = descriptors();
+    std::vector<std::unique_ptr<OutputFile>> outputs;
+    for (int i = 0; i < 3; ++i) {
+        outputs.push_back(std::make_unique<OutputFile>());
+        ASSERT_NE(outputs.back()->Open(dir, String("M" + std::to_string(i))), nullptr);
+        outputs.back()->Write("text", 4);
+        ASSERT_TRUE(outputs.back()->Close());
+    }
+    EXPECT_EQ(descriptors(), before);
+    EXPECT_EQ(Temporaries(dir).size(), 3u);
+    EXPECT_FALSE(fs::exists(dir + "/M0"));
+    EXPECT_TRUE(outputs[0]->Commit());
+    EXPECT_EQ(ReadAll(dir + "/M0"), "text");
+    outputs[1]->Discard();
+    outputs.clear();  // discards the third
+    EXPECT_FALSE(fs::exists(dir + "/M1"));
+    EXPECT_FALSE(fs::exists(dir + "/M2"));
+    EXPECT_TRUE(Temporaries(dir).empty());
+    EXPECT_EQ(descriptors(), before);
 }
 
 TEST(BaselibGetProc, FindsRegisteredProceduresOnly) {

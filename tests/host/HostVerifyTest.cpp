@@ -106,8 +106,10 @@ TEST_F(HostVerify, ASourceThatCannotBeWrittenFailsAlone) {
     struct Case {
         const char* when;  // of the trigger that refuses a source's records
         std::vector<std::string> failing;
+        const char* summary;
     };
-    for (const Case& c : {Case{"NEW.Source = 'B.pli'", {"B.pli"}}, Case{"1", sources}}) {
+    for (const Case& c : {Case{"NEW.Source = 'B.pli'", {"B.pli"}, "2 good, 0 relaxed, 0 bad, 1 not written; "},
+                          Case{"1", sources, "0 good, 0 relaxed, 0 bad, 3 not written; "}}) {
         SCOPED_TRACE(c.when);
         std::filesystem::remove(project / "ws.db");
         ASSERT_EQ(Verify({"A.pli"}).code, 0);
@@ -128,7 +130,7 @@ TEST_F(HostVerify, ASourceThatCannotBeWrittenFailsAlone) {
                 EXPECT_EQ(run.out.find(failure, first + 1), std::string::npos) << run.out;
             }
         }
-        EXPECT_NE(run.out.find("verified 3 sources: 3 good, 0 relaxed, 0 bad; "), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("verified 3 sources: " + std::string(c.summary)), std::string::npos) << run.out;
         const std::string content = Query();
         EXPECT_NE(content.find("\"A\" [A.pli]"), std::string::npos) << content;  // written before, or now
         EXPECT_EQ(content.find("\"B\" [B.pli]"), std::string::npos) << content;
@@ -522,6 +524,189 @@ TEST_F(HostVerify, SourcesWrittenInGroupsGiveWhatSourcesWrittenOneByOneGive) {
               std::string::npos)
         << grouped.out;
     EXPECT_EQ(contentOf(grouped.out), oneByOne);
+}
+
+// A program that a stray END leaves wrapped in a generated main procedure
+// (after an earlier error the relaxed parse recovered from) keeps records
+// that xref reads: a statement the walk left out of the records is named by
+// no relation either.
+TEST_F(HostVerify, AProgramInAGeneratedMainProcedureKeepsReadableRecords) {
+    WriteFile(project / "BNKACCT.pli", " BNKACCT: PROC OPTIONS(MAIN);\n   DCL (BAL, I) FIXED BIN;\n   BAL = ;\n"
+                                       "   DO I = 1 TO 10;\n     IF BAL > I THEN LEAVE;\n     BAL = BAL + 1;\n   END;\n"
+                                       "   END;\n   BAL = 3;\n END BNKACCT;\n");
+    const std::string workspace = (project / "ws.db").string();
+    const HostRun run =
+        Host({"--set", "RelaxedParsing=yes", "verify", "--jobs", "1", "--workspace", workspace, "BNKACCT.pli"});
+    EXPECT_EQ(run.code, 1) << run.out << run.err;
+    EXPECT_NE(run.out.find("5827 warning BNKACCT.pli:9:4 "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("status relaxed\n"), std::string::npos) << run.out;
+    const HostRun xref = Host({"xref", "--workspace", workspace, "BNKACCT.pli"});
+    EXPECT_EQ(xref.code, 0) << xref.out << xref.err;
+    EXPECT_EQ(xref.out, "xref \"BNKACCT.pli\"\nmodule Program \"BNKACCT.pli\"\nfile 0 \"BNKACCT.pli\"\n");
+}
+
+// When the process may start no further thread, the writer's start failure
+// ends the run with a message, nothing reported written, and no worker or
+// starter left behind.
+TEST_F(HostVerify, AWriterThatCannotStartEndsTheRun) {
+    WriteFile(project / "A.pli", " A: PROC;\n   DCL N FIXED BIN;\n   N = 1;\n END A;\n");
+    setenv("ZIVO_TEST_NO_WRITER_THREAD", "1", 1);
+    const HostRun run = Verify({"A.pli"});
+    unsetenv("ZIVO_TEST_NO_WRITER_THREAD");
+    EXPECT_EQ(run.code, 2) << run.out << run.err;
+    EXPECT_NE(run.err.find("zvanalyze: cannot start the thread that writes the workspace: Resource temporarily "
+                           "unavailable\n"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.out.find("--- verify"), std::string::npos) << run.out;
+    EXPECT_TRUE(ProcessesWith({"verify-", project.string()}).empty());
+}
+
+// A source of the longest name a folder allows has its model written
+// beside it (the model's name is the source's and ".tree").
+TEST_F(HostVerify, ASourceOfALongNameHasItsModel) {
+    const std::string source = std::string(250 - 4, 'L') + ".pli";
+    WriteFile(project / source, " L: PROC;\n   DCL N FIXED BIN;\n   N = 1;\n END L;\n");
+    const HostRun run = Verify({source});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_TRUE(std::filesystem::is_regular_file(project / "Models" / (source + ".tree")));
+}
+
+// A source that no longer parses cleanly keeps no model of its earlier run
+// beside its new records.
+TEST_F(HostVerify, ASourceTurnedBadLosesItsEarlierModel) {
+    WriteFile(project / "B.pli", " B: PROC;\n   DCL N FIXED BIN;\n   N = 1;\n END B;\n");
+    ASSERT_EQ(Verify({"B.pli"}).code, 0);
+    const auto model = project / "Models" / "B.pli.tree";
+    ASSERT_TRUE(std::filesystem::is_regular_file(model));
+    WriteFile(project / "B.pli", " B: PROC;\n   N = = 1;\n END B;\n");
+    const HostRun run = Verify({"B.pli"});
+    EXPECT_NE(run.out.find("status bad"), std::string::npos) << run.out << run.err;
+    EXPECT_FALSE(std::filesystem::exists(model));
+}
+
+// The workspace's open failures say what happened: a full disk or no
+// descriptor left is no damaged repository.
+TEST_F(HostVerify, AWorkspaceThatCannotBeOpenedSaysWhy) {
+    WriteFile(project / "A.pli", " A: PROC;\n END A;\n");
+    const std::string workspace = (project / "ws.db").string();
+    struct Case {
+        long fileSizeLimit, openFiles;
+        const char* reason;
+    };
+    // SQLite's own words for a file that cannot grow vary with where it
+    // meets the limit ("disk I/O error", "database or disk is full").
+    for (const Case& c : {Case{1024, 0, ""},
+                          Case{0, 6, "unable to open database file (Too many open files)\n"}}) {
+        SCOPED_TRACE(c.reason);
+        std::filesystem::remove(workspace);
+        const HostRun run = Host({"verify", "--jobs", "1", "--workspace", workspace, "A.pli"}, c.fileSizeLimit, c.openFiles);
+        EXPECT_EQ(run.code, 2) << run.out << run.err;
+        EXPECT_TRUE(run.err.starts_with("zvanalyze: cannot open the workspace " + workspace + ": ")) << run.err;
+        EXPECT_NE(run.err.find(c.reason), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("is not a repository"), std::string::npos) << run.err;
+    }
+}
+
+// What a source has in the workspace and beside it: its model, its objects
+// and its cross-reference records.
+class HostVerifyState : public HostVerify {
+protected:
+    static constexpr int kSources = 16;
+    static std::string Source(int i) { return "S" + std::to_string(i) + ".pli"; }
+    // Version 1 or 2 of every source: the second declares and assigns more.
+    void WriteSources(int version) {
+        for (int i = 0; i < kSources; ++i) {
+            std::string text = " S" + std::to_string(i) + ": PROC OPTIONS(MAIN);\n   DCL (X, Y) FIXED BIN;\n";
+            for (int v = 1; v < version; ++v)
+                text += "   DCL V" + std::to_string(v) + " CHAR(8);\n   V" + std::to_string(v) + " = 'B';\n";
+            text += "   IF X > 1 THEN Y = X; ELSE CALL SUB" + std::to_string(i % 3) + "(Y);\n END S" +
+                    std::to_string(i) + ";\n";
+            WriteFile(project / Source(i), text);
+        }
+    }
+    std::vector<std::string> States() {
+        const std::string query = Query();
+        std::vector<std::string> states;
+        for (int i = 0; i < kSources; ++i) {
+            const auto model = project / "Models" / (Source(i) + ".tree");
+            states.push_back(ObjectsOf(query, Source(i)) +
+                             Host({"xref", "--workspace", (project / "ws.db").string(), Source(i)}).out + "model " +
+                             (std::filesystem::exists(model) ? ReadAll(model) : std::string("none")));
+        }
+        return states;
+    }
+    HostRun VerifyAll(long fileSizeLimit = 0) {
+        std::vector<std::string> args{"verify", "--jobs", "1", "--workspace", (project / "ws.db").string()};
+        for (int i = 0; i < kSources; ++i) args.push_back(Source(i));
+        return Host(args, fileSizeLimit);
+    }
+    // The workspace and the models as they were saved into `copy`, or saved there.
+    void Keep(const std::filesystem::path& copy) {
+        std::filesystem::remove_all(copy);
+        std::filesystem::create_directories(copy);
+        std::filesystem::copy(project / "ws.db", copy / "ws.db");
+        std::filesystem::copy(project / "Models", copy / "Models", std::filesystem::copy_options::recursive);
+    }
+    void Restore(const std::filesystem::path& copy) {
+        std::filesystem::remove_all(project / "Models");
+        for (const char* file : {"ws.db", "ws.db-wal", "ws.db-shm"}) std::filesystem::remove(project / file);
+        std::filesystem::copy(copy / "ws.db", project / "ws.db");
+        std::filesystem::copy(copy / "Models", project / "Models", std::filesystem::copy_options::recursive);
+    }
+};
+
+// A run killed at any point, or one on a full disk, leaves every source's
+// model, objects and records wholly as the run before left them or wholly
+// as a run never interrupted writes them; a full disk is counted in the
+// summary and ends the run with 2.
+TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
+    WriteSources(1);
+    ASSERT_EQ(VerifyAll().code, 0);
+    const std::vector<std::string> before = States();
+    Keep(root / "before");
+    WriteSources(3);
+    ASSERT_EQ(VerifyAll().code, 0);
+    const std::vector<std::string> after = States();
+    const auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        const std::vector<std::string> now = States();
+        int changed = 0;
+        for (int i = 0; i < kSources; ++i) {
+            EXPECT_TRUE(now[std::size_t(i)] == before[std::size_t(i)] || now[std::size_t(i)] == after[std::size_t(i)])
+                << Source(i) << "\n" << now[std::size_t(i)];
+            changed += now[std::size_t(i)] == after[std::size_t(i)];
+        }
+        return changed;
+    };
+    // Killed once the report of the given source is out (-1: at once).
+    for (const int reported : {-1, 1, 6, 11}) {
+        Restore(root / "before");
+        const auto out = root / "stdout.txt";
+        std::filesystem::remove(out);
+        std::thread killer([&] {
+            const std::string seen = reported < 0 ? std::string() : "--- verify " + Source(reported) + "\n";
+            for (int tries = 0; tries < 6000; ++tries) {
+                if (ReadAll(out).find(seen) != std::string::npos)
+                    for (pid_t parent : ProcessesWith({project.string(), " verify --jobs"})) {
+                        kill(parent, SIGKILL);
+                        return;
+                    }
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        VerifyAll();
+        killer.join();
+        check(("killed after " + std::to_string(reported)).c_str());
+    }
+    // A disk that fills in the middle of the run: the workspace's log may
+    // grow to 80 KiB, a group or two.
+    Restore(root / "before");
+    const HostRun run = VerifyAll(80 * 1024);
+    EXPECT_EQ(run.code, 2) << run.out << run.err;
+    const int changed = check("a full disk");
+    EXPECT_LT(changed, kSources);
+    EXPECT_NE(run.out.find(", " + std::to_string(kSources - changed) + " not written; "), std::string::npos) << run.out;
 }
 
 }  // namespace

@@ -1,0 +1,281 @@
+// The interpreter's own table: small programs and what they print.
+#include "zvrun/Runner.h"
+
+#include "baselib/Configuration.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+class InterpreterTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/zvrun-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        project_ = pattern;
+        savedProject_ = cfg->GetProjectPath();
+        cfg->SetProjectPath(String(project_.string()));
+        }
+    void TearDown() override {
+        cfg->SetProjectPath(savedProject_);
+        std::filesystem::remove_all(project_);
+    }
+    // Writes the files (name, text) and runs them, the first holding the
+    // main procedure.
+    zvrun::RunResult Run(const std::vector<std::pair<std::string, std::string>>& files, long long budget = 100000) {
+        std::vector<std::string> names;
+        for (const auto& [name, text] : files) {
+            std::ofstream(project_ / name) << text;
+            names.push_back(name);
+        }
+        return zvrun::RunFiles(names, budget);
+    }
+    std::filesystem::path project_;
+    String savedProject_;
+};
+
+// A program of one file, its lines shifted into the margins, and what it
+// prints.
+struct Case {
+    const char* name;
+    const char* program;
+    const char* printed;
+};
+
+std::string Shifted(const std::string& text) {
+    std::string shifted = " ";
+    for (char c : text) {
+        shifted += c;
+        if (c == '\n') shifted += ' ';
+    }
+    return shifted;
+}
+
+const Case kCases[] = {
+    {"arithmetic and conversions",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL N FIXED BIN(31) INIT(7), D FIXED DEC(7,2) INIT(2.5);\n"
+     "DCL F FLOAT DEC(6) INIT(1.5);\n"
+     "DCL C CHAR(4) INIT('AB'), V CHAR(6) VARYING INIT('XY');\n"
+     "DCL B BIT(4) INIT('1010'B);\n"
+     "PUT SKIP LIST(N * 3 - 1, D + 1, D * D, D / 2, MOD(-7, 3), F * 2);\n"
+     "V = V || 'Z';\n"
+     "C = 'ABCDEFG';\n"
+     "PUT SKIP LIST(C, V, LENGTH(V), SUBSTR(V, 2), INDEX('HELLO', 'L'));\n"
+     "PUT SKIP LIST(B & '0110'B, B | '0001'B, ^B, B || '1'B);\n"
+     "PUT LIST(N > 3, MAX(N, 9, 2), ABS(-4));\n"
+     "END T;\n",
+     "\n20 3.5 6.25 1.25 2 3.000000E+00\nABCD XYZ 3 YZ 3\n'0010'B '1011'B '0101'B '10101'B '1'B 9 4\n"},
+    {"structures, arrays and INITIAL",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL A(5) FIXED BIN(15) INIT(1, (2)7, *, 9), I FIXED BIN(15);\n"
+     "DCL 1 S, 2 X FIXED BIN(15) INIT(1), 2 Y(2) CHAR(2) INIT('AA', 'BB');\n"
+     "DCL 1 U, 2 X FIXED BIN(15), 2 Y(2) CHAR(2);\n"
+     "DCL M(2, 3) FIXED BIN(15);\n"
+     "DO I = 1 TO 2;\n"
+     "  M(I, 3) = I * 10;\n"
+     "END;\n"
+     "U = S;\n"
+     "U.X = U.X + 1;\n"
+     "S = 0;\n"
+     "PUT SKIP LIST(A, HBOUND(A, 1));\n"
+     "PUT SKIP LIST(U, S.X, M(2, 3));\n"
+     "END T;\n",
+     "\n1 7 7 0 9 5\n2 AA BB 0 20\n"},
+    {"BASED over ADDR, DEFINED with POSITION, NULL",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL K FIXED BIN(31) INIT(4), P POINTER, Q POINTER;\n"
+     "DCL B FIXED BIN(31) BASED(P);\n"
+     "DCL W CHAR(6) INIT('ABCDEF'), D CHAR(2) DEFINED W POSITION(3);\n"
+     "DCL 1 R BASED(Q), 2 H CHAR(2), 2 T CHAR(4);\n"
+     "P = ADDR(K);\n"
+     "B = B + 1;\n"
+     "D = 'ZZ';\n"
+     "Q = ADDR(W);\n"
+     "PUT SKIP LIST(K, W, D, R.T, P = NULL(), Q ^= NULL);\n"
+     "END T;\n",
+     "\n5 ABZZEF ZZ ZZEF '0'B '1'B\n"},
+    {"parameters by reference and dummy arguments, RETURNS, recursion",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL N FIXED BIN(31) INIT(1), C CHAR(3) INIT('ABC');\n"
+     "DCL A(3) FIXED BIN(31) INIT(1, 2, 3);\n"
+     "CALL BUMP(N);\n"
+     "CALL BUMP((N));\n"
+     "CALL BUMP(N + 0);\n"
+     "PUT SKIP LIST(N, FACT(5), LEN(C), SUM(A));\n"
+     "BUMP: PROC(V);\n"
+     "  DCL V FIXED BIN(31);\n"
+     "  V = V + 1;\n"
+     "END BUMP;\n"
+     "FACT: PROC(K) RECURSIVE RETURNS(FIXED BIN(31));\n"
+     "  DCL K FIXED BIN(31);\n"
+     "  IF K <= 1 THEN RETURN(1);\n"
+     "  RETURN(K * FACT(K - 1));\n"
+     "END FACT;\n"
+     "LEN: PROC(S) RETURNS(FIXED BIN(31));\n"
+     "  DCL S CHAR(*);\n"
+     "  RETURN(LENGTH(S));\n"
+     "END LEN;\n"
+     "SUM: PROC(X) RETURNS(FIXED BIN(31));\n"
+     "  DCL X(*) FIXED BIN(31), (I, R) FIXED BIN(31);\n"
+     "  R = 0;\n"
+     "  DO I = LBOUND(X, 1) TO HBOUND(X, 1);\n"
+     "    R = R + X(I);\n"
+     "  END;\n"
+     "  RETURN(R);\n"
+     "END SUM;\n"
+     "END T;\n",
+     "\n2 120 3 6\n"},
+    {"entry variables and entry arguments reach the variables of their block",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL G FIXED BIN(31) INIT(0), E ENTRY VARIABLE;\n"
+     "E = ADD2;\n"
+     "CALL E(G);\n"
+     "CALL RUN(ADD2);\n"
+     "CALL RUN(E);\n"
+     "PUT SKIP LIST(G);\n"
+     "ADD2: PROC(V);\n"
+     "  DCL V FIXED BIN(31);\n"
+     "  V = V + 2;\n"
+     "  G = G + 10;\n"
+     "END ADD2;\n"
+     "RUN: PROC(ACT);\n"
+     "  DCL ACT ENTRY;\n"
+     "  DCL L FIXED BIN(31) INIT(0);\n"
+     "  CALL ACT(L);\n"
+     "END RUN;\n"
+     "END T;\n",
+     "\n32\n"},
+    {"every DO form, LEAVE and ITERATE, SELECT",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL (I, J) FIXED BIN(15) INIT(0);\n"
+     "DO I = 1 TO 7 BY 3;\n"
+     "  PUT LIST(I);\n"
+     "END;\n"
+     "DO I = 3 TO 1 BY -1;\n"
+     "  PUT LIST(I);\n"
+     "END;\n"
+     "DO WHILE(J < 2);\n"
+     "  J = J + 1;\n"
+     "END;\n"
+     "DO UNTIL(J > 4);\n"
+     "  J = J + 1;\n"
+     "END;\n"
+     "DO I = 1 REPEAT I * 2 WHILE(I < 9);\n"
+     "  PUT LIST(I);\n"
+     "END;\n"
+     "DO I = 5, 6 WHILE('0'B), 7;\n"
+     "  PUT LIST(I);\n"
+     "END;\n"
+     "L: DO I = 1 TO 9;\n"
+     "  IF I = 2 THEN ITERATE L;\n"
+     "  IF I = 4 THEN LEAVE L;\n"
+     "  PUT LIST(I);\n"
+     "END;\n"
+     "DO J = 1, 2;\n"
+     "  LEAVE;\n"
+     "END;\n"
+     "DO;\n"
+     "  PUT SKIP LIST(J);\n"
+     "END;\n"
+     "SELECT(I);\n"
+     "  WHEN(1, 4) PUT LIST('A');\n"
+     "  OTHERWISE PUT LIST('B');\n"
+     "END;\n"
+     "SELECT;\n"
+     "  WHEN(I > 9) PUT LIST('C');\n"
+     "  WHEN(J = 1) PUT LIST('D');\n"
+     "  OTHERWISE;\n"
+     "END;\n"
+     "END T;\n",
+     "1 4 7 3 2 1 1 2 4 8 5 7 1 3\n1 A D\n"},
+    {"GO TO a label, a label variable and out of a procedure",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL LV LABEL, N FIXED BIN(15) INIT(0);\n"
+     "GO TO A;\n"
+     "PUT LIST('SKIPPED');\n"
+     "A: N = N + 1;\n"
+     "IF N < 3 THEN GO TO A;\n"
+     "LV = B;\n"
+     "GO TO LV;\n"
+     "PUT LIST('SKIPPED');\n"
+     "B: CALL OUT;\n"
+     "PUT LIST('SKIPPED');\n"
+     "C: PUT LIST(N);\n"
+     "OUT: PROC;\n"
+     "  N = N * 10;\n"
+     "  GO TO C;\n"
+     "END OUT;\n"
+     "END T;\n",
+     "30\n"},
+    {"ON-units of SIGNAL, REVERT and the caller's unit",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL N FIXED BIN(15) INIT(0);\n"
+     "ON CONDITION(OOPS) N = N + 1;\n"
+     "SIGNAL CONDITION(OOPS);\n"
+     "CALL INNER;\n"
+     "CALL RAISE;\n"
+     "REVERT CONDITION(OOPS);\n"
+     "SIGNAL CONDITION(OOPS);\n"
+     "ON ERROR BEGIN;\n"
+     "  PUT SKIP LIST('ERROR', N);\n"
+     "END;\n"
+     "SIGNAL ERROR;\n"
+     "PUT LIST('NOT REACHED');\n"
+     "INNER: PROC;\n"
+     "  ON CONDITION(OOPS) N = N + 100;\n"
+     "  SIGNAL CONDITION(OOPS);\n"
+     "END INNER;\n"
+     "RAISE: PROC;\n"
+     "  SIGNAL CONDITION(OOPS);\n"
+     "END RAISE;\n"
+     "END T;\n",
+     "\nERROR 102\n"},
+    {"PUT EDIT and STOP",
+     "T: PROC OPTIONS(MAIN);\n"
+     "DCL N FIXED DEC(5,2) INIT(3.14), C CHAR(3) INIT('ABC');\n"
+     "PUT EDIT(N, C, 'X')(F(7,2), X(1), A(2), SKIP, A);\n"
+     "STOP;\n"
+     "PUT LIST('NOT REACHED');\n"
+     "END T;\n",
+     "   3.14 AB\nX\n"},
+};
+
+TEST_F(InterpreterTest, RunsEachCaseOfTheTable) {
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        const zvrun::RunResult result = Run({{"T.pli", Shifted(c.program)}});
+        EXPECT_EQ(result.exitCode, 0) << result.message;
+        EXPECT_EQ(result.output, c.printed);
+    }
+}
+
+TEST_F(InterpreterTest, ResolvesExternalEntriesAmongTheFiles) {
+    const zvrun::RunResult result =
+        Run({{"LIB.pli", Shifted("LIB: PROC(V);\nDCL V FIXED BIN(31);\nPUT LIST('LIB', V);\nV = V * 2;\nEND LIB;\n")},
+             {"MAINP.pli", Shifted("MAINP: PROC OPTIONS(MAIN);\nDCL LIB ENTRY(FIXED BIN(31)) EXTERNAL;\n"
+                                   "DCL N FIXED BIN(31) INIT(4);\nCALL LIB(N); PUT LIST(N);\nEND MAINP;\n")}});
+    EXPECT_EQ(result.exitCode, 0) << result.message;
+    EXPECT_EQ(result.output, "LIB 4 8\n");
+}
+
+TEST_F(InterpreterTest, NamesTheStatementOutsideTheSubsetAndKeepsWhatWasPrinted) {
+    const zvrun::RunResult result =
+        Run({{"T.pli", Shifted("T: PROC OPTIONS(MAIN);\nDCL C CHAR(4);\nPUT LIST('BEFORE');\nGET LIST(C);\nEND T;\n")}});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_NE(result.message.find("T.pli:4:"), std::string::npos) << result.message;
+    EXPECT_EQ(result.output, "BEFORE\n");
+}
+
+TEST_F(InterpreterTest, StopsWhenTheBudgetRunsOut) {
+    const zvrun::RunResult result =
+        Run({{"T.pli", Shifted("T: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31) INIT(0);\nDO WHILE('1'B); N = N + 1; END;\nEND T;\n")}},
+            1000);
+    EXPECT_EQ(result.exitCode, 3);
+}
+
+}  // namespace

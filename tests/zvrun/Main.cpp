@@ -1,0 +1,67 @@
+// zvrun: runs PL/I programs over the resolved model, for the tests.
+//
+//   zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] FILE...
+//
+// The first file holds the main procedure; external entries resolve among
+// all the files given. Standard output gets what the program's PUT
+// statements write. Exit codes: 0 the program ended, 1 a file could not be
+// parsed or the command line is wrong, 2 the program uses something outside
+// the run's subset (the message names the statement), 3 the statement
+// budget (default 10 million) ran out.
+#include "zvrun/Runner.h"
+
+#include "baselib/Configuration.h"
+#include "baselib/String.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+int Usage() {
+    std::fprintf(stderr, "usage: zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] FILE...\n");
+    return 1;
+}
+
+// "Config.Key=value" for a named configuration, else a key of the PL/I
+// configuration or the kernel's, as zvanalyze reads them.
+bool ApplySetting(const std::string& line) {
+    if (line.find('=') == std::string::npos) return false;
+    const String text(line);
+    if (line.substr(0, line.find('=')).find('.') != std::string::npos) return cfg->SetQualifiedParameter(text);
+    if (Configuration* pli = (*cfg)["VAZ"]; pli && pli->SetParameter(text)) return true;
+    return cfg->SetParameter(text);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> files;
+    long long budget = 10'000'000;
+    for (int k = 1; k < argc; ++k) {
+        const std::string arg = argv[k];
+        if ((arg == "--project" || arg == "--set" || arg == "--budget") && k + 1 >= argc) return Usage();
+        if (arg == "--project") {
+            cfg->SetProjectPath(String(std::string(argv[++k])));
+        } else if (arg == "--set") {
+            if (!ApplySetting(argv[++k])) {
+                std::fprintf(stderr, "zvrun: setting not accepted: %s\n", argv[k]);
+                return 1;
+            }
+        } else if (arg == "--budget") {
+            budget = std::atoll(argv[++k]);
+        } else if (arg.rfind("--", 0) == 0) {
+            return Usage();
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty()) return Usage();
+    const zvrun::RunResult result = zvrun::RunFiles(files, budget);
+    std::fputs(result.output.c_str(), stdout);
+    std::fflush(stdout);
+    if (!result.message.empty()) std::fprintf(stderr, "zvrun: %s\n", result.message.c_str());
+    return result.exitCode;
+}

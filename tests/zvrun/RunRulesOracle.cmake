@@ -1,0 +1,260 @@
+# The rules oracle: every rules output runs like its source. For every clean
+# program of the fixtures (FIXTURES, each folder a project of its own, NAME.settings
+# beside a program giving its settings) and COUNT programs of the oracle's
+# generator from SEED (GENERATE writes them; environment ZIVO_GEN_SEED and
+# ZIVO_GEN_COUNT choose others), the source is run with zvrun (RUN), then each
+# program written by `zvanalyze rules` (COMMAND): generate, specialize with no
+# values, dce over the folder's workspace and a slice of every procedure (the
+# slice and its complement run together, with the folder's other programs
+# where no output stands for them); every run must print what the source's
+# run printed. A program zvrun cannot run (outside its subset, or past its
+# budget) is skipped and counted. Every fault is listed before the test
+# fails, with the seed or folder, the run, the procedure and both texts; the
+# files stay in WORK.
+
+cmake_policy(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
+
+# Known failures, as "RUN:FOLDER/PROGRAM", a slice as "slice:FOLDER/sl/PROGRAM_LINE_COLUMN"
+# (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
+# the sliced procedure), each with its reason; an entry that passes fails the test, so
+# the list cannot go stale. The reasons are the slice faults being mended:
+#  R1 a call in an IF, RETURN, WHILE/UNTIL or SELECT is copied back after the statement
+#  R2 procedures reached other than by a call (entry values, callees in other programs)
+#  R4 several calls of one statement each start from the globals before it
+#  R6 outputs that do not parse (DEFINED ... POSITION, a CONDITION copied as a parameter)
+# and, not a slice fault:
+#  N1 specialize renames the entries of a program without a main procedure
+#     (P_S becomes P_S_S) while the programs calling it, not specialized, keep
+#     the old name: the output cannot stand in for its source among them
+set(known_failures
+  specialize:rules/slice-outermost/T_S.pli             # N1 Q_S renamed Q_S_S
+  specialize:rules/slice/T_S.pli                       # N1 P_S renamed P_S_S
+  slice:host/rules-corpus/sl/CALLER_1_2                 # R2 POSTB_S defined by no output
+  slice:host/rules-corpus/sl/RENAMED_3_2                # R2 SUBW_S defined by no output
+  slice:rules/slice-outermost/sl/T_S_38_2               # R2 the other program still calls Q_S
+  slice:rules/slice-outermost/sl/T_S_Compl_19_2         # R2 Q_S_S defined by no output
+  slice:rules/slice/sl/T_S_Compl_19_2                   # R2 P_S_S defined by no output
+  slice:generated/G1/sl/G1_42_2                         # R2 CALL E(V) of an entry value of P1
+  slice:generated/G1/sl/G1_59_2                         # R6 DEFINED W POSITION(3)
+  slice:generated/G2/sl/G2_41_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G2/sl/G2_60_2                         # R6 DEFINED W POSITION(3)
+  slice:generated/G3/sl/G3_46_2                         # R6 CONDITION and DEFINED POSITION
+  slice:generated/G4/sl/G4_55_2                         # R2 CALL E(V) of an entry value
+  slice:generated/G4/sl/G4_73_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G4/sl/G4_97_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
+  slice:generated/G5/sl/G5_33_2                         # R1, R4 IF P1(N) >= 6; P1(N) - P1(6)
+  slice:generated/G5/sl/G5_42_2                         # R2 CALL E(V) of an entry value
+  slice:generated/G5/sl/G5_58_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G5/sl/G5_80_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
+  slice:generated/G6/sl/G6_31_2                         # R2 CALL E(V) of an entry value
+  slice:generated/G6/sl/G6_41_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G6/sl/G6_50_2                         # R6 CONDITION OOPS as a parameter
+  slice:generated/G6/sl/G6_80_2                         # R1 RETURN(R(V - 1) + 1) never copies G back
+)
+
+set(faults)
+set(passed_known)
+set(skipped)
+set(compared 0)
+
+# run(DIR FILE...): zvrun in the project DIR; ran (exit code), printed and
+# why (its message) in the caller's scope.
+function(run dir)
+  execute_process(COMMAND ${RUN} --project ${dir} ${settings} ${ARGN} OUTPUT_VARIABLE o ERROR_VARIABLE e
+                  RESULT_VARIABLE code TIMEOUT 120)
+  set(ran "${code}" PARENT_SCOPE)
+  set(printed "${o}" PARENT_SCOPE)
+  set(why "${e}" PARENT_SCOPE)
+endfunction()
+
+# The files that stand for the folder's programs in an output folder: each
+# program's outputs (names starting with its base name and "_", its complement
+# first), else the program itself; the program `first` leads.
+function(stand_ins dir folder first result)
+  set(files)
+  set(order ${first} ${clean})
+  list(REMOVE_DUPLICATES order)
+  file(GLOB written RELATIVE ${dir} ${dir}/${folder}/*.pli)
+  foreach(name ${order})
+    get_filename_component(base ${name} NAME_WLE)
+    set(mine)
+    foreach(output ${written})
+      get_filename_component(leaf ${output} NAME_WLE)
+      output_owner("${leaf}" owner ${clean})
+      if(owner STREQUAL base)
+        if(leaf MATCHES "_Compl$")
+          list(PREPEND mine ${output})
+        else()
+          list(APPEND mine ${output})
+        endif()
+      endif()
+    endforeach()
+    if(mine)
+      list(APPEND files ${mine})
+    else()
+      list(APPEND files ${name})
+    endif()
+  endforeach()
+  set(${result} ${files} PARENT_SCOPE)
+endfunction()
+
+# Runs the stand-ins of an output folder and compares with the source's run.
+# With `alone`, the program's own output (generate, specialize: each program
+# is written on its own, its callees keeping their names) stands in for it
+# beside the other sources.
+function(compare dir folder run_name name what alone)
+  if(alone)
+    set(files ${alone} ${clean})
+    list(REMOVE_ITEM files ${name})
+  else()
+    stand_ins(${dir} ${folder} ${name} files)
+  endif()
+  # A slice by its folder (one a procedure), another run by the program.
+  set(entry "${run_name}:${label}/${name}")
+  if(run_name STREQUAL "slice")
+    set(entry "${run_name}:${label}/${folder}")
+  endif()
+  run(${dir} ${files})
+  set(failed FALSE)
+  if(NOT ran EQUAL 0 OR NOT printed STREQUAL expected_${key})
+    set(failed TRUE)
+  endif()
+  string(REPLACE ";" "," why "${why}")
+  string(REPLACE ";" "," printed "${printed}")
+  if(entry IN_LIST known_failures)
+    if(NOT failed)
+      list(APPEND passed_known "${entry}")
+      set(passed_known "${passed_known}" PARENT_SCOPE)
+    endif()
+  elseif(failed)
+    string(REPLACE ";" " " shown "${files}")
+    fault("${entry}: ${what} of ${label}/${name} does not run like its source (zvrun exit ${ran} ${why})\n"
+          "  files: ${dir}: ${shown}\n  source printed:\n${expected_${key}}\n  output printed:\n${printed}")
+  endif()
+  math(EXPR n "${compared} + 1")
+  set(compared ${n} PARENT_SCOPE)
+  set(faults "${faults}" PARENT_SCOPE)
+endfunction()
+
+file(REMOVE_RECURSE ${WORK})
+if(DEFINED ENV{ZIVO_GEN_SEED})
+  set(SEED $ENV{ZIVO_GEN_SEED})
+endif()
+if(DEFINED ENV{ZIVO_GEN_COUNT})
+  set(COUNT $ENV{ZIVO_GEN_COUNT})
+endif()
+execute_process(COMMAND ${GENERATE} ${SEED} ${COUNT} ${WORK}/sources/generated RESULT_VARIABLE code)
+if(NOT code EQUAL 0)
+  message(FATAL_ERROR "the generator failed (${code})")
+endif()
+file(GLOB_RECURSE sources RELATIVE ${FIXTURES} ${FIXTURES}/*.pli)
+set(folders)
+foreach(path ${sources})
+  get_filename_component(folder ${path} DIRECTORY)
+  list(APPEND folders "${FIXTURES}|${folder}")
+endforeach()
+file(GLOB generated RELATIVE ${WORK}/sources ${WORK}/sources/generated/*)
+foreach(folder ${generated})
+  list(APPEND folders "${WORK}/sources|${folder}")
+endforeach()
+list(REMOVE_DUPLICATES folders)
+
+foreach(pair ${folders})
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 root)
+  list(GET pair 1 label)
+  string(MAKE_C_IDENTIFIER "${label}" slot)
+  set(dir ${WORK}/${slot})
+  copy_project_folder(${root}/${label} ${dir})
+  # The clean programs: status good and no message of error severity.
+  set(clean)
+  zv(${dir} ${settings} parse ${names})
+  string(REPLACE "\n" ";" lines "${out}")
+  list(GET names 0 current)
+  foreach(line ${lines})
+    if(line MATCHES "^source (.*)$")
+      set(current "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^status good$")
+      list(APPEND clean ${current})
+    endif()
+  endforeach()
+  if(NOT clean)
+    continue()
+  endif()
+  # The source runs; the programs zvrun runs go through the rules.
+  set(runnable)
+  foreach(name ${clean})
+    string(MAKE_C_IDENTIFIER "${slot}_${name}" key)
+    set(others ${clean})
+    list(REMOVE_ITEM others ${name})
+    run(${dir} ${name} ${others})
+    if(ran EQUAL 0)
+      set(expected_${key} "${printed}")
+      list(APPEND runnable ${name})
+    else()
+      string(STRIP "${why}" why)
+      string(REPLACE ";" "," why "${why}")
+      list(APPEND skipped "${label}/${name} (exit ${ran}: ${why})")
+    endif()
+  endforeach()
+  if(NOT runnable)
+    continue()
+  endif()
+  set(ws --workspace ${dir}/ws.db)
+  zv(${dir} ${settings} verify --jobs 1 ${ws} ${clean})
+  if(NOT rc EQUAL 0)
+    fault("${label}: verify exited with ${rc}: ${out}")
+    continue()
+  endif()
+  file(WRITE ${dir}/none.xml "<slice><definition><points></points></definition></slice>\n")
+  zv(${dir} ${settings} --set PLIRules.OutPath=spec/ --set PLIRules.SliceName=S rules specialize ${ws}
+     --description none.xml ${clean})
+  zv(${dir} ${settings} --set PLIRules.OutPath=dce/ --set PLIRules.SliceName=DCE rules dce ${ws})
+  zv(${dir} ${settings} parse --info ${runnable})
+  string(REPLACE "\n" ";" info "${out}")
+  list(GET runnable 0 current)
+  foreach(line ${info})
+    if(line MATCHES "^source (.*)$")
+      set(current "${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^([0-9]+):([0-9]+) pliProcedure ")
+      string(MAKE_C_IDENTIFIER "${slot}_${current}" at)
+      list(APPEND procedures_${at} "${CMAKE_MATCH_1}_${CMAKE_MATCH_2}")
+    endif()
+  endforeach()
+  foreach(name ${runnable})
+    get_filename_component(base ${name} NAME_WLE)
+    string(MAKE_C_IDENTIFIER "${slot}_${name}" key)
+    zv(${dir} ${settings} --set PLIRules.OutPath=gen/${base}/ --set PLIRules.SliceName=${base} rules generate ${ws} ${name})
+    compare(${dir} gen/${base} generate ${name} "the generated program" gen/${base}/${base}.pli)
+    compare(${dir} spec specialize ${name} "the specialized program" spec/${base}_S.pli)
+    compare(${dir} dce dce ${name} "the program without dead code" "")
+    string(MAKE_C_IDENTIFIER "${slot}_${name}" at)
+    foreach(procedure ${procedures_${at}})
+      string(REPLACE "_" ";" rowcol "${procedure}")
+      list(GET rowcol 0 row)
+      list(GET rowcol 1 col)
+      file(WRITE ${dir}/${base}_${procedure}.slice.xml
+           "<slice><definition><entry file=\"${name}\" row=\"${row}\" col=\"${col}\"/></definition></slice>\n")
+      zv(${dir} ${settings} --set PLIRules.OutPath=sl/${base}_${procedure}/ --set PLIRules.SliceName=S rules slice
+         ${ws} --description ${base}_${procedure}.slice.xml ${name})
+      compare(${dir} sl/${base}_${procedure} slice ${name} "the slice of the procedure at ${row}:${col}" "")
+    endforeach()
+  endforeach()
+endforeach()
+
+list(LENGTH skipped skipped_count)
+message(STATUS "${compared} outputs run and compared; ${skipped_count} programs skipped:")
+foreach(each ${skipped})
+  message(STATUS "  skipped ${each}")
+endforeach()
+if(compared EQUAL 0)
+  fault("no output was run")
+endif()
+foreach(entry ${passed_known})
+  fault("${entry} runs like its source now: remove it from the known failures")
+endforeach()
+if(faults)
+  string(REPLACE ";" "\n" report "${faults}")
+  message(FATAL_ERROR "rules oracle (${WORK}):\n${report}")
+endif()

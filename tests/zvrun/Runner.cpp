@@ -1,0 +1,98 @@
+// Parsing the files of a run and running them.
+#include "zvrun/Runner.h"
+
+#include "zvrun/Interpreter.h"
+
+#include "PliParse/ParseDriver.h"
+#include "VAZ/Nodes/Nodes.h"
+#include "baselib/ErrorTable.h"
+#include "baselib/FileTable.h"
+#include "baselib/NodeArena.h"
+
+#include <cstdio>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace zvrun {
+
+namespace {
+
+// The parser reports its progress on standard output; the run's output is
+// the program's alone.
+class QuietStdout {
+public:
+    QuietStdout() {
+        std::fflush(stdout);
+        saved_ = dup(1);
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            close(null);
+        }
+    }
+    ~QuietStdout() {
+        std::fflush(stdout);
+        if (saved_ >= 0) {
+            dup2(saved_, 1);
+            close(saved_);
+        }
+    }
+    QuietStdout(const QuietStdout&) = delete;
+    QuietStdout& operator=(const QuietStdout&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
+}  // namespace
+
+RunResult RunFiles(const std::vector<std::string>& files, long long budget) {
+    RunResult result;
+    // Each file's nodes stay in an arena of their own for the whole run.
+    std::vector<std::unique_ptr<NodeArena>> arenas;
+    std::vector<Source> sources;
+    for (const std::string& file : files) {
+        ErrorTable->Reset();
+        FileTable->Reset();
+        arenas.push_back(std::make_unique<NodeArena>());
+        NodeArena::Scope scope(*arenas.back());
+        CpliProgram* program = nullptr;
+        {
+            QuietStdout quiet;
+            program = PliParse(0, file.c_str());
+        }
+        if (!program || program->ParseStatus == CpliProgram::Bad || !program->GetProgramBlock()) {
+            result.exitCode = 1;
+            result.message = file + ": it does not parse";
+            for (const ReportedMessage& m : ErrorTable->Messages())
+                if (m.severity >= 3)
+                    result.message += "\n  " + std::to_string(m.number) + " " + std::to_string(m.where.Line() + 1) + ":" +
+                                      std::to_string(m.where.Column() + 1) + " " + m.text.ToConstChar();
+            return result;
+        }
+        sources.push_back(Source{file, program});
+    }
+    try {
+        Interpreter run(sources, budget);
+        try {
+            run.Run();
+        } catch (...) {
+            result.output = run.Out().Finish();
+            throw;
+        }
+        result.output = run.Out().Finish();
+    } catch (const Outside& outside) {
+        result.exitCode = 2;
+        result.message = outside.what();
+    } catch (const Unsupported& unsupported) {
+        result.exitCode = 2;
+        result.message = unsupported.what();
+    } catch (const BudgetSpent& spent) {
+        result.exitCode = 3;
+        result.message = spent.what();
+    }
+    return result;
+}
+
+}  // namespace zvrun

@@ -1,0 +1,238 @@
+#pragma once
+// Random programs for the rules oracle, one per seed and the same on every
+// platform (splitmix64 of the seed). Each has internal procedures sharing
+// globals, calls in IF conditions, WHILE and UNTIL tests, RETURN values,
+// SELECT subjects and WHEN tests, assignments with several calls, calls as
+// arguments, recursion, entry values and entry variables, a BASED variable
+// over ADDR of a global, a DEFINED global, a structure passed by reference,
+// a BASED variable over ADDR of a global in its declaration, GO TO,
+// ON-units raised by SIGNAL, and prints its globals at the end. Every
+// loop and recursion is bounded, so every program ends.
+#include "support/SplitMix.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class SliceProgramGenerator {
+public:
+    explicit SliceProgramGenerator(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 7), seed_(seed) {}
+
+    // The program's name (the main procedure's): "G" and the seed.
+    std::string Name() const { return "G" + std::to_string(seed_); }
+
+    std::string Make() {
+        lines_.clear();
+        procedures_.clear();
+        labels_ = 0;
+        const int count = 3 + Pick(3);
+        for (int k = 0; k < count; ++k) procedures_.push_back(Kind(Pick(3)));
+        Add(Name() + ": PROC OPTIONS(MAIN);");
+        Add("  DCL (N, M, K, G) FIXED BIN(31) INIT(" + std::to_string(Pick(5)) + ");");
+        Add("  DCL A(4) FIXED BIN(31) INIT(1, 2, 3, 4);");
+        Add("  DCL C CHAR(8) VARYING INIT('AB');");
+        Add("  DCL W CHAR(6) INIT('ABCDEF');");
+        Add("  DCL D CHAR(2) DEFINED W POSITION(3);");
+        Add("  DCL 1 S, 2 X FIXED DEC(7,2) INIT(1.5), 2 Y CHAR(4) INIT('Q');");
+        Add("  DCL P POINTER;");
+        Add("  DCL B FIXED BIN(31) BASED(P);");
+        Add("  DCL Y FIXED BIN(31) BASED(ADDR(M));");
+        Add("  DCL E ENTRY(FIXED BIN(31)) VARIABLE;");
+        Add("  DCL F BIT(1) INIT('1'B);");
+        Add("  DCL (I, J) FIXED BIN(31);");
+        Add("  ON CONDITION(OOPS) G = G + 10;");
+        Add("  P = ADDR(K);");
+        scope_ = Scope{int(procedures_.size()), "", false};
+        for (int k = 4 + Pick(5); k > 0; --k) Statement(2);
+        Add("  PUT SKIP LIST(N, M, K, G, A(1), A(2), A(3), A(4));");
+        Add("  PUT SKIP LIST(C, W, S.X, S.Y, F);");
+        for (int k = 0; k < int(procedures_.size()); ++k) Procedure(k);
+        Add("RUN: PROC(ACT);");
+        Add("  DCL ACT ENTRY(FIXED BIN(31));");
+        Add("  CALL ACT(2);");
+        Add("END RUN;");
+        Add("ST: PROC(T);");
+        Add("  DCL 1 T, 2 X FIXED DEC(7,2), 2 Y CHAR(4);");
+        Add("  T.X = T.X + 1;");
+        Add("  T.Y = 'T' || SUBSTR(T.Y, 1, 2);");
+        Add("  N = N + 1;");
+        Add("END ST;");
+        Add("R: PROC(V) RECURSIVE RETURNS(FIXED BIN(31));");
+        Add("  DCL V FIXED BIN(31);");
+        Add("  IF V <= 0 THEN RETURN(G);");
+        Add("  G = G + 1;");
+        Add("  RETURN(R(V - 1) + 1);");
+        Add("END R;");
+        Add("END " + Name() + ";");
+        std::string text;
+        for (const std::string& line : lines_) text += " " + line + "\n";
+        return text;
+    }
+
+private:
+    enum Kind { Subroutine, Function, Signalling };
+    // Where statements are written: procedures below `calls` may be called.
+    struct Scope {
+        int calls = 0;
+        std::string parameter;  // the procedure's parameter, if any
+        bool function = false;
+    };
+
+    SplitMix random_;
+    std::uint64_t seed_;
+    std::vector<std::string> lines_;
+    std::vector<Kind> procedures_;
+    Scope scope_;
+    int labels_ = 0;
+
+    int Pick(int n) { return random_.Pick(n); }
+    void Add(const std::string& line) { lines_.push_back(line); }
+
+    static std::string ProcName(int k) { return "P" + std::to_string(k + 1); }
+
+    // A procedure below the scope's bound of the kind, or -1.
+    int Callable(Kind kind) {
+        std::vector<int> found;
+        for (int k = 0; k < scope_.calls; ++k)
+            if (procedures_[std::size_t(k)] == kind) found.push_back(k);
+        return found.empty() ? -1 : found[std::size_t(Pick(int(found.size())))];
+    }
+
+    std::string Variable() {
+        const char* const names[] = {"N", "M", "K", "G", "A(2)", "B"};
+        if (!scope_.parameter.empty() && Pick(4) == 0) return scope_.parameter;
+        return names[Pick(6)];
+    }
+    std::string Constant() { return std::to_string(Pick(7)); }
+    std::string Operand() {
+        const int function = Callable(Function);
+        switch (Pick(5)) {
+            case 0: return Constant();
+            case 1:
+                if (function >= 0) return ProcName(function) + "(" + (Pick(2) ? Constant() : Variable()) + ")";
+                return Variable();
+            case 2: return Pick(3) == 0 ? "R(" + std::to_string(Pick(3)) + ")" : Variable();
+            default: return Variable();
+        }
+    }
+    std::string Expression() {
+        const char* const ops[] = {" + ", " - ", " * "};
+        std::string text = Operand();
+        for (int k = Pick(3); k > 0; --k) text += std::string(ops[Pick(3)]) + Operand();
+        return "MOD(" + text + ", 1000)";
+    }
+    std::string Condition() {
+        const char* const comparisons[] = {" > ", " < ", " = ", " ^= ", " >= "};
+        return Operand() + comparisons[Pick(5)] + Constant();
+    }
+
+    void Statement(int depth) {
+        const int subroutine = Callable(Subroutine);
+        const int signalling = Callable(Signalling);
+        switch (Pick(depth > 0 ? 16 : 9)) {
+            case 0:
+            case 1: Add("  " + Variable() + " = " + Expression() + ";"); break;
+            case 2: Add("  IF " + Condition() + " THEN " + Variable() + " = " + Expression() + ";"); break;
+            case 3:
+                if (subroutine >= 0) {
+                    const int arg = Pick(3);
+                    Add("  CALL " + ProcName(subroutine) + "(" +
+                        (arg == 0 ? Variable() : arg == 1 ? "(" + Variable() + ")" : Operand()) + ");");
+                } else {
+                    Add("  A(" + std::to_string(1 + Pick(4)) + ") = " + Expression() + ";");
+                }
+                break;
+            case 4: {
+                const int which = Pick(3);
+                Add(which == 0 ? "  B = B + 1;"
+                    : which == 1 ? "  Y = Y + 3;"
+                                 : "  D = SUBSTR('XYZW', " + std::to_string(1 + Pick(3)) + ", 2);");
+                break;
+            }
+            case 5: Add(Pick(2) ? "  IF LENGTH(C) < 7 THEN C = C || D;" : "  F = ^F;"); break;
+            case 6:
+                if (subroutine >= 0) {
+                    Add(Pick(2) ? "  E = " + ProcName(subroutine) + "; CALL E(" + Variable() + ");"
+                                : "  CALL RUN(" + ProcName(subroutine) + ");");
+                } else {
+                    Add("  CALL ST(S);");
+                }
+                break;
+            case 7:
+                if (signalling >= 0) Add("  CALL " + ProcName(signalling) + "(" + Constant() + ");");
+                else Add("  SIGNAL CONDITION(OOPS);");
+                break;
+            case 8: {
+                const std::string label = "L" + std::to_string(++labels_);
+                Add("  IF " + Condition() + " THEN GO TO " + label + ";");
+                Add("  " + Variable() + " = " + Expression() + ";");
+                Add(label + ":");
+                Add("  " + Variable() + " = " + Variable() + " + 1;");
+                break;
+            }
+            case 9:
+            case 10:
+                Add("  IF " + Condition() + " THEN DO;");
+                Statement(depth - 1);
+                Add("  END;");
+                Add("  ELSE " + Variable() + " = " + Expression() + ";");
+                break;
+            case 11:
+                Add("  DO I = 1 TO " + std::to_string(1 + Pick(3)) + ";");
+                Statement(depth - 1);
+                Add("  END;");
+                break;
+            case 12:
+                Add("  J = 0;");
+                Add("  DO WHILE(" + Condition() + " & J < 3);");
+                Add("    J = J + 1;");
+                Statement(depth - 1);
+                Add("  END;");
+                break;
+            case 13:
+                Add("  J = 0;");
+                Add("  DO UNTIL(J >= " + std::to_string(1 + Pick(3)) + " | " + Condition() + ");");
+                Add("    J = J + 1;");
+                Statement(depth - 1);
+                Add("  END;");
+                break;
+            case 14:
+                Add("  SELECT(" + Operand() + ");");
+                Add("    WHEN(" + Constant() + ", " + Constant() + ") " + Variable() + " = " + Expression() + ";");
+                Add("    WHEN(" + Constant() + ") CALL ST(S);");
+                Add("    OTHERWISE " + Variable() + " = " + Variable() + " + 2;");
+                Add("  END;");
+                break;
+            default:
+                Add("  SELECT;");
+                Add("    WHEN(" + Condition() + ") " + Variable() + " = " + Expression() + ";");
+                Add("    OTHERWISE;");
+                Add("  END;");
+                break;
+        }
+    }
+
+    void Procedure(int k) {
+        const Kind kind = procedures_[std::size_t(k)];
+        scope_ = Scope{k, "V", kind == Function};
+        Add(ProcName(k) + ": PROC(V)" + std::string(kind == Function ? " RETURNS(FIXED BIN(31))" : "") + ";");
+        Add("  DCL V FIXED BIN(31);");
+        Add("  DCL (I, J) FIXED BIN(31);");
+        if (kind == Signalling) {
+            Add("  IF V > 2 THEN SIGNAL CONDITION(OOPS);");
+            Add("  M = M + V;");
+        }
+        for (int n = 1 + Pick(3); n > 0; --n) Statement(1);
+        if (kind == Function) {
+            const int function = Callable(Function);
+            if (function >= 0 && Pick(2))
+                Add("  RETURN(" + ProcName(function) + "(V) + " + Operand() + ");");
+            else
+                Add("  RETURN(" + Expression() + ");");
+        } else if (Pick(3) == 0) {
+            Add("  IF " + Condition() + " THEN RETURN;");
+            Add("  G = G + V;");
+        }
+        Add("END " + ProcName(k) + ";");
+    }
+};
