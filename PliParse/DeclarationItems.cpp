@@ -98,7 +98,7 @@ bool EatFactoredList(PliParser& parser, CpliFactorisedDeclare* item, CSequence& 
 // conflict with the name's own.
 void Distribute(PliAttr& set, CpliElementaryDeclare* declared, NodeCopier& copier, CSequence& flat) {
     if (PliAttr* own = AttrsOf(declared)) {
-        CheckAttributeConflicts(*own, &set, set.GetMask(), nullptr, false);
+        CheckAttributeConflicts(*own, &set, set.GetMask(), nullptr, false, true);
     } else {
         // The copy is completed into the name's declaration, which keeps its
         // values but not the set itself, unless the set names a TYPE.

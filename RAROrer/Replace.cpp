@@ -21,15 +21,23 @@ void Require(bool condition, int line) {
 // What regeneration reads off the replaced node: the marks of a parser-made
 // copy or node (the iterator of a DO's later range is written without its
 // name) and the parentheses the source wrote around an expression (around an
-// argument they make a dummy).
-void KeepWrittenForm(const CNode& old, CNode& node) {
+// argument they make a dummy). A node that wraps the one it replaces (the
+// call of a parenthesised entry reference) takes them from it: written
+// around both, `(CLOCK_)` came back as `((CLOCK_)())`, another program.
+void KeepWrittenForm(CNode& old, CNode& node) {
     for (int bit : {kImplicitAttribute, kSyntheticAttribute})
         if (old.GetAttribute(bit)) node.SetAttribute(bit);
-    const auto* from = NodeIf<CpliExpr>(const_cast<CNode*>(&old));
+    auto* from = NodeIf<CpliExpr>(&old);
     auto* to = NodeIf<CpliExpr>(&node);
     if (!from || !to || !from->GetLp().Present() || to->GetLp().Present()) return;
     to->SetLp(from->GetLp());
     to->SetRp(from->GetRp());
+    for (NodeRef* slot = node.FirstSon(); slot; slot = slot->Next()) {
+        if (slot->Get() != &old) continue;
+        from->SetLp(KeyLex());
+        from->SetRp(KeyLex());
+        break;
+    }
 }
 
 // Steps 3 and 4 of the protocol: the replaced node loses its visit mark (a

@@ -57,14 +57,21 @@ macro(program_tree name)
   typed_tree(${name})
 endmacro()
 
-# Keeping the layout (MODE layout) or the macro text as well (MODE macro):
-# the source under the header, and the same again from that output.
+# Keeping the layout (MODE layout), the macro text as well (MODE macro), the
+# include files as files of their own (MODE multi, `regenerate --multi-file`,
+# what the workbench runs) or the %INCLUDE statements (MODE keepinc): the
+# source under the header, and the same again from that output.
 function(check_kept mode)
   set(mode_faults)
+  set(writer)
   if(mode STREQUAL "macro")
     list(APPEND program_settings PreserveLegacyMacro=yes)
+  elseif(mode STREQUAL "keepinc")
+    list(APPEND program_settings PreserveLegacyIncludes=yes)
+  elseif(mode STREQUAL "multi")
+    set(writer --multi-file)
   endif()
-  zvanalyze(regenerate ${name} ${mode}1/${name})
+  zvanalyze(regenerate ${writer} ${name} ${mode}1/${name})
   if(NOT rc EQUAL 0)
     fault(${mode} "regenerate exited with ${rc}: ${stdout}")
   else()
@@ -87,7 +94,7 @@ function(check_kept mode)
     if(NOT first STREQUAL "${mark}${header}${source}")
       fault(${mode} "${mode}1/${name} is not the source under the header")
     endif()
-    zvanalyze(regenerate ${mode}1/${name} ${mode}2/${name})
+    zvanalyze(regenerate ${writer} ${mode}1/${name} ${mode}2/${name})
     file(READ ${WORK}/${mode}2/${name} second)
     if(NOT rc EQUAL 0 OR NOT first STREQUAL second)
       fault(${mode} "regenerating ${mode}1/${name} changes it (${mode}2/${name})")
@@ -103,6 +110,16 @@ endfunction()
 
 function(check_macro)
   check_kept(macro)
+  set(mode_faults "${mode_faults}" PARENT_SCOPE)
+endfunction()
+
+function(check_multi)
+  check_kept(multi)
+  set(mode_faults "${mode_faults}" PARENT_SCOPE)
+endfunction()
+
+function(check_keepinc)
+  check_kept(keepinc)
   set(mode_faults "${mode_faults}" PARENT_SCOPE)
 endfunction()
 

@@ -5,6 +5,8 @@
 #  - layout: keeping the layout, the output is the source under the writer's
 #    header, and regenerating that output gives it back unchanged;
 #  - macro: the same keeping the macro text too (PreserveLegacyMacro=yes);
+#  - multi and keepinc: the same through `regenerate --multi-file` and with
+#    PreserveLegacyIncludes=yes, which copy untouched text as layout does;
 #  - plain: the plain text parses cleanly to the same typed tree (the dump
 #    after typing without ids and positions) and regenerating it gives the
 #    same text again.
@@ -21,6 +23,8 @@ set(known_failures
   layout:INCLUDES # include members are written in place (as documented; the macro
                   # and multi-file writers keep the %INCLUDE statements)
   layout:MACROS   # preprocessor statements are gone, their results written
+  multi:MACROS    # the multi-file and include-keeping writers copy as the
+  keepinc:MACROS  # layout-keeping one does: the same results written
   # Plain writer:
   plain:MULTIEND  # each group gets an END of its own for the one that closed them
                   # all; the parser marks the ENDs it made, so the trees differ
@@ -28,7 +32,7 @@ set(known_failures
 
 file(REMOVE_RECURSE ${WORK})
 file(COPY ${CORPUS}/ DESTINATION ${WORK})
-foreach(folder layout1 layout2 macro1 macro2 plain1 plain2 margins)
+foreach(folder layout1 layout2 macro1 macro2 multi1 multi2 keepinc1 keepinc2 plain1 plain2 margins)
   file(MAKE_DIRECTORY ${WORK}/${folder})
 endforeach()
 
@@ -77,7 +81,7 @@ foreach(name ${programs})
     list(APPEND faults "corpus:${base}: the source does not parse cleanly: ${messages}")
     continue()
   endif()
-  foreach(mode layout macro plain)
+  foreach(mode layout macro multi keepinc plain)
     cmake_language(CALL check_${mode})
     if("${mode}:${base}" IN_LIST known_failures)
       if(NOT mode_faults)

@@ -366,6 +366,13 @@ int Regenerate(const Options& options) {
     const std::string writer = !operands.empty() && operands.front().rfind("--", 0) == 0 ? operands.front() : "";
     if (!writer.empty()) operands.erase(operands.begin());
     if (!writer.empty() && writer != "--plain" && writer != "--multi-file") return PrintUsage(stderr);
+    // The plain writer writes one file; the multi-file writer keeps the
+    // layout: the two cannot be asked for at once.
+    if (!operands.empty() && (operands.front() == "--plain" || operands.front() == "--multi-file")) {
+        std::fprintf(stderr, "zvanalyze: regenerate: %s and %s cannot be given together\n", writer.c_str(),
+                     operands.front().c_str());
+        return 2;
+    }
     if (operands.empty() || operands.size() > 2) return PrintUsage(stderr);
     LanguageLibrary vaz("VAZ");
     if (!vaz.IsLoaded()) return Fail(vaz, "cannot load libVAZ.so");

@@ -45,9 +45,11 @@ public:
     // into this set with their values (shared, not copied) and their keyword
     // items marked as not written here. Unless `force`, an attribute that
     // conflicts with what this set holds by then is skipped (message 5711 at
-    // `pos` when given).
+    // `pos` when given). The items are marked changed too, unless `shared`:
+    // the attributes a factored list gives each of its names stand in that
+    // declaration's own text, which nobody changed.
     void MergeAttributes(const CpliAttrBase* source, const _int256_& mask, const Pos* pos,
-                         bool force);
+                         bool force, bool shared = false);
 
     // Applies the DEFAULT rules (not to a TYPE set), classifies the declared
     // item and builds its declaration node with constructor, file description
@@ -115,6 +117,6 @@ constexpr _int256_ AttrSet(std::initializer_list<Attr> attrs) { return AttrGroup
 // Forms of the set operations as the statement parser names them.
 inline bool AddAttribute(PliAttr& set, Attr a, const Pos* pos) { return set.AddAttribute(a, pos); }
 inline void CheckAttributeConflicts(PliAttr& target, const CpliAttrBase* source,
-                                    const _int256_& mask, const Pos* pos, bool force) {
-    target.MergeAttributes(source, mask, pos, force);
+                                    const _int256_& mask, const Pos* pos, bool force, bool shared = false) {
+    target.MergeAttributes(source, mask, pos, force, shared);
 }

@@ -77,7 +77,7 @@ void CopyValuePart(Attr a, CpliAttrBase& target, const CpliAttrBase& source) {
 }  // namespace
 
 void PliAttr::MergeAttributes(const CpliAttrBase* source, const _int256_& mask, const Pos* pos,
-                              bool force) {
+                              bool force, bool shared) {
     const _int256_ wanted = source->GetMask() & mask;
     if (wanted.IsNull()) return;
     wanted.ForEachMember([&](int n) {
@@ -96,7 +96,7 @@ void PliAttr::MergeAttributes(const CpliAttrBase* source, const _int256_& mask, 
         if (key.Present()) {
             // Kept for regeneration, but not written at this place.
             key.SetPresent(false);
-            key.SetChanged(true);
+            key.SetChanged(!shared);
             PushItem(key, a);
         }
         if (AddAttribute(a, pos)) CopyValuePart(a, *this, *source);

@@ -4,6 +4,7 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenExport.h"
 #include "VAZ/Generation/InputReader.h"
+#include "VAZ/Generation/Invalidator.h"
 #include "VAZ/Generation/MacroSlices.h"
 #include "VAZ/Generation/MultiFileText.h"
 #include "VAZ/Generation/SmartOutText.h"
@@ -15,7 +16,9 @@
 #include "baselib/FileTable.h"
 #include "servicelib/TreeDump.h"
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <optional>
 #include <string>
 
@@ -68,6 +71,64 @@ CNode* GenerateKeepingLayout(CNode* node, const char16_t* file, bool append, con
 
 std::u16string Wide(const char* text) { return String(std::string(text ? text : "")).u16(); }
 
+bool IsPreprocessorNameChar(char16_t ch) {
+    return (ch >= u'A' && ch <= u'Z') || (ch >= u'a' && ch <= u'z') || (ch >= u'0' && ch <= u'9') || ch == u'_' ||
+           ch == u'$' || ch == u'#' || ch == u'@';
+}
+
+// Whether a source text holds a preprocessor statement that can steer what
+// an %INCLUDE yields: any but %INCLUDE and listing control (a %DECLARE, a
+// %-assignment, %DEACTIVATE, %IF, a %-procedure). Comments and strings are
+// passed over.
+bool HoldsSteeringStatement(std::u16string_view text) {
+    static constexpr std::u16string_view kInert[] = {u"INCLUDE", u"XINCLUDE", u"PAGE",   u"SKIP",
+                                                     u"PRINT",   u"NOPRINT",  u"PROCESS"};
+    for (std::size_t k = 0; k < text.size(); ++k) {
+        const char16_t ch = text[k];
+        if (ch == u'\'' || ch == u'"') {
+            const std::size_t close = text.find(ch, k + 1);
+            if (close == std::u16string_view::npos) return false;
+            k = close;
+        } else if (ch == u'/' && k + 1 < text.size() && text[k + 1] == u'*') {
+            const std::size_t close = text.find(u"*/", k + 2);
+            if (close == std::u16string_view::npos) return false;
+            k = close + 1;
+        } else if (ch == u'%') {
+            std::size_t first = k + 1;
+            while (first < text.size() && (text[first] == u' ' || text[first] == u'\t' || text[first] == u'\n')) ++first;
+            std::size_t last = first;
+            std::u16string word;
+            for (; last < text.size() && IsPreprocessorNameChar(text[last]); ++last) word += ToUpper(text[last]);
+            if (!word.empty() && std::find(std::begin(kInert), std::end(kInert), word) == std::end(kInert)) return true;
+            k = last == first ? k : last - 1;
+        }
+    }
+    return false;
+}
+
+// Kept %INCLUDE statements include what the member is as it stands; where
+// the program's preprocessor statements steer what a member yields (they
+// are not kept: the include-keeping writer writes what the preprocessor
+// made), the member's text is written in place instead, as the
+// layout-keeping writer writes it, so the output means what the source
+// means.
+bool IncludesAreSteered(CNode* node) {
+    auto* program = NodeAs<CpliProgram>(node);
+    TextLayout* layout = program ? program->SourceLayout : nullptr;
+    if (!layout) return false;
+    try {
+        InputReader reader(layout);
+        for (int file = 0; file < reader.FileCount(); ++file) {
+            InputFileReader* source = reader.GetFileReader(file);
+            if (source && HoldsSteeringStatement(source->TextOf({FileCoordinate(file, 0, 0),
+                                                                  FileCoordinate(file, INT_MAX, 0), true, true})))
+                return true;
+        }
+    } catch (const OriginalTextUnavailable&) {
+    }
+    return false;
+}
+
 }  // namespace
 
 CNode* GenTreeTextWithSourceBC(CNode* node, const char16_t* file, bool append) {
@@ -81,8 +142,9 @@ CNode* GenTreeTextWithSourceBC(CNode* node, const char16_t* file, bool append) {
 CNode* GenTreeMultiFile(CNode* node, const char16_t* file, bool append) {
     return GenerateKeepingLayout<std::unique_ptr<MultiFileText>>(
         node, file, append, "GenTreeWithMacro",
-        [](const String& name, TextLayout& layout, FCComparator& comparator, InputReader& reader) {
-            return std::make_unique<MultiFileText>(name, layout.Pool(), &comparator, &reader);
+        [node](const String& name, TextLayout& layout, FCComparator& comparator, InputReader& reader) {
+            return std::make_unique<MultiFileText>(name, layout.Pool(), &comparator, &reader,
+                                                   !Invalidator::ChangedByARun(node));
         });
 }
 
@@ -139,13 +201,14 @@ CNode* GeneratePLI(CNode* node, const char* file, int slice) {
     if (!IsGeneratableProgram(node) || !file) return node;
     inittranslation();
     if (PLICfg->GetPreserveLegacyMacro()) return GenTextWithMacro(node, name.c_str(), SliceType(slice));
-    if (PLICfg->GetPreserveLegacyIncludes()) return GenTreeMultiFile(node, name.c_str(), false);
+    if (PLICfg->GetPreserveLegacyIncludes() && !IncludesAreSteered(node))
+        return GenTreeMultiFile(node, name.c_str(), false);
     return GenTreeTextWithSourceBC(node, name.c_str(), false);
 }
 
 CNode* GeneratePLIAppend(CNode* node, const char16_t* file, int) {
     if (!IsGeneratableProgram(node) || !file) return node;
     inittranslation();
-    if (PLICfg->GetPreserveLegacyIncludes()) return GenTreeMultiFile(node, file, true);
+    if (PLICfg->GetPreserveLegacyIncludes() && !IncludesAreSteered(node)) return GenTreeMultiFile(node, file, true);
     return GenTreeTextAppend(node, file);
 }

@@ -131,7 +131,10 @@ void DescribeCpliDo(GenSink& g, CpliDo& n) {
     g.StatementPrefix(n);
     g.Keyword(u"DO", n.Key);
     g.Son(n.Header.Get());
-    g.Semicolon(KeyLex());  // written without its position, always
+    // At its position where the source wrote the DO, so that the comments in
+    // front of it stay there (`DO /* c */;`); a group the parser made of one
+    // statement (a PUT of several EDIT pairs) has no ";" of its own.
+    g.Semicolon(n.Key.Present() ? KeyLex(n.Semicolon) : KeyLex());
     WriteCompoundBody(g, n, BodyWalk::Direct);
     g.End();
 }

@@ -1,5 +1,7 @@
 #include "VAZ/Generation/Invalidator.h"
 
+#include <set>
+
 #include "VAZ/Generation/GenShared.h"
 #include "VAZ/Generation/OutText.h"
 #include "VAZ/Layout/TextLayout.h"
@@ -63,11 +65,25 @@ void IterateKey(CNode* node, Iter& iter) {
     });
 }
 
+namespace {
+
+// The programs rules runs committed changes to, while their invalidator
+// lives (the writers run before it goes).
+std::set<const CNode*>& CommittedPrograms() {
+    static std::set<const CNode*> programs;
+    return programs;
+}
+
+}  // namespace
+
 Invalidator::Invalidator(CpliProgram* program)
     : deleted(new NodeSet(CompareNodes, GetKeyFromNode)), program_(program),
       layout_(program ? program->SourceLayout : nullptr) {}
 
-Invalidator::~Invalidator() { delete deleted; }
+Invalidator::~Invalidator() {
+    delete deleted;
+    CommittedPrograms().erase(program_);
+}
 
 bool Invalidator::IsDeleted(CNode* node) const { return deleted->Find(node) != nullptr; }
 
@@ -115,7 +131,13 @@ void Invalidator::Invalidate(CSequence* sequence, Kind kind) {
     }
 }
 
-void Invalidator::Commit() { Finalize(program_); }
+
+void Invalidator::Commit() {
+    Finalize(program_);
+    if (program_) CommittedPrograms().insert(program_);
+}
+
+bool Invalidator::ChangedByARun(const CNode* program) { return CommittedPrograms().count(program) != 0; }
 
 void Invalidator::Finalize(CNode* root) {
     EachNode(root, [](CNode& n) {

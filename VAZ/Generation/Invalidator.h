@@ -46,6 +46,11 @@ public:
     // Propagates declaration renames: a variable whose declaration's name was
     // touched is touched as well. Called once, after every Invalidate.
     void Commit();
+    // Whether a rules run committed changes to `program` and its invalidator
+    // still lives: its changes replace nodes by new ones the untouched test
+    // cannot tell from the analysis's, so the multi-file writer writes its
+    // statements itself.
+    static bool ChangedByARun(const CNode* program);
 
     // Every node passed to Invalidate(CpliNode*, Delete).
     NodeSet* deleted;

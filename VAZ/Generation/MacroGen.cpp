@@ -5,6 +5,7 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenShared.h"
 #include "VAZ/Generation/GenUntouched.h"
+#include "VAZ/Generation/Invalidator.h"
 #include "VAZ/Layout/ProjectDump.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "VAZ/Layout/TextLayout.h"
@@ -85,7 +86,8 @@ bool MacroEventLess::operator()(const MacroEvent& a, const MacroEvent& b) const 
 MacroGen::MacroGen(CpliProgram* program, const String& name, FCComparator* comparator, InputReader* reader)
     : program_(program),
       macroTrace_(program->SourceLayout ? program->SourceLayout->MacroTree() : nullptr),
-      out_(name, program->SourceLayout ? program->SourceLayout->Pool() : nullptr, comparator, reader),
+      out_(name, program->SourceLayout ? program->SourceLayout->Pool() : nullptr, comparator, reader,
+           !Invalidator::ChangedByARun(program)),
       reader_(reader) {}
 
 MacroGen::~MacroGen() = default;

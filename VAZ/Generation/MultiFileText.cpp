@@ -108,8 +108,10 @@ bool MakeProjectFolder(const String& folder) { return MakeConfinedFolder(Project
 
 }  // namespace
 
-MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator* comparator, InputReader* reader)
-    : SmartOut(comparator, MultiFile), name_(name), fileCount_(FileTable->Count()), reader_(reader), pool_(pool) {
+MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator* comparator, InputReader* reader,
+                             bool copyUntouched)
+    : SmartOut(comparator, MultiFile), name_(name), fileCount_(FileTable->Count()), reader_(reader), pool_(pool),
+      copyUntouched_(copyUntouched) {
     writers_.resize(std::size_t(fileCount_));
     opened_.assign(std::size_t(fileCount_), false);
     outputNames_.resize(std::size_t(fileCount_));
@@ -305,12 +307,28 @@ void MultiFileText::OutString(const String& text) {
         if (OutText* out = Current()) out->OutString(text);
 }
 
-bool MultiFileText::CopySourceHeader(const FileCoordinate& start, const FileCoordinate& stop) {
-    if (NeedBufferizeCommand() || IsUndefinedPosition(start) || start.File() >= fileCount_) return false;
+// A copy goes to the writer of the file its text lies in; a member whose
+// text is not written (its %INCLUDE kept) takes nothing.
+bool MultiFileText::CopyInItsFile(const FileCoordinate& start, const FileCoordinate& stop, CopyRoad copy) {
+    if (NeedBufferizeCommand() || IsUndefinedPosition(start) || start.File() >= fileCount_ ||
+        start.File() != stop.File())
+        return false;
     SwitchToFile(start.File());
     if (Suppressed()) return false;
     OutText* out = Current();
-    return out && out->CopySourceHeader(start, stop);
+    return out && (out->*copy)(start, stop);
+}
+
+bool MultiFileText::CopySource(const FileCoordinate& start, const FileCoordinate& stop) {
+    return copyUntouched_ && CopyInItsFile(start, stop, &OutText::CopySource);
+}
+
+bool MultiFileText::CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) {
+    return copyUntouched_ && CopyInItsFile(start, stop, &OutText::CopySourcePart);
+}
+
+bool MultiFileText::CopySourceHeader(const FileCoordinate& start, const FileCoordinate& stop) {
+    return CopyInItsFile(start, stop, &OutText::CopySourceHeader);
 }
 
 void MultiFileText::SetCurrentOffset(int column) {

@@ -27,7 +27,10 @@ struct OutputNotOpened {
 
 class VAZ_API MultiFileText final : public SmartOut {
 public:
-    MultiFileText(const String& name, SourcePool* pool, FCComparator* comparator, InputReader* reader);
+    // With `copyUntouched` untouched statements and parts are copied by the
+    // layout-keeping writer of their file (a program no rules run changed).
+    MultiFileText(const String& name, SourcePool* pool, FCComparator* comparator, InputReader* reader,
+                  bool copyUntouched = false);
     MultiFileText(const MultiFileText&) = delete;
     MultiFileText& operator=(const MultiFileText&) = delete;
     ~MultiFileText();
@@ -45,8 +48,11 @@ public:
     void ForceNewLine() override;
     void SetCurrentOffset(int column) override;
     void OutString(const String& text) override;
-    // An untouched procedure header is copied by the layout-keeping writer
-    // of its file.
+    // Untouched statements, parts and procedure headers are copied by the
+    // layout-keeping writer of their file, as the single-file writer copies
+    // them: one copy road for every writer that keeps the layout.
+    bool CopySource(const FileCoordinate& start, const FileCoordinate& stop) override;
+    bool CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) override;
     bool CopySourceHeader(const FileCoordinate& start, const FileCoordinate& stop) override;
 
     // Opens the output of one source file; returns its bare name (no folder,
@@ -77,6 +83,8 @@ private:
         OutText* out = nullptr;
     };
     bool Suppressed() const;
+    using CopyRoad = bool (OutText::*)(const FileCoordinate&, const FileCoordinate&);
+    bool CopyInItsFile(const FileCoordinate& start, const FileCoordinate& stop, CopyRoad copy);
     OutText* Current() const;
     // The file that includes `file` (0 for the main file itself).
     static int ParentOf(int file);
@@ -97,4 +105,5 @@ private:
     int fileCount_;
     InputReader* reader_;
     SourcePool* pool_;
+    bool copyUntouched_;
 };

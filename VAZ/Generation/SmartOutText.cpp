@@ -417,7 +417,7 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     if (range.start.File() == lastRange_.stop.File()) {
         if (keepLines) BreakLinesBefore(range.start);
         else if (range.start.Line() > lastRange_.stop.Line()) CarryMarginArea();
-    } else {
+    } else if (!CopyListingBeforeInclude(range.start.File())) {
         Newline(0);
     }
     const std::u16string_view text = currentReader_->TextOf(range, &columns);
@@ -452,7 +452,9 @@ void SmartOutText::OutTextAfterRMargin(int line) {
     const std::u16string text = currentReader_->GetText(range);
     if (text.empty()) return;
     wrapped_ = false;
-    SetLikePosition(FileCoordinate(file, source, UsableOutputMargins(false).right), true);
+    // The area stays at its source column: at the output's right margin it
+    // moved right by the difference on every pass under narrower margins.
+    SetLikePosition(FileCoordinate(file, source, InputRight(source)), true);
     OutSourceBuf(source, text, true);
 }
 
@@ -983,6 +985,54 @@ bool SmartOutText::EndsWithUnendedSourceLine(std::size_t end) {
 // The blank lines that end the home source, after the last text copied
 // from it with nothing written since: they are the file's and come along
 // (with the last line end). False when there are none to copy.
+// A member written in place of its %INCLUDE: listing statements on the
+// lines between the last copy and that %INCLUDE belong to no node and are
+// written as they stand before the member's text.
+bool SmartOutText::CopyListingBeforeInclude(int file) {
+    if (file < 0 || file >= FileTable->Count() || IsUndefinedPosition(lastRange_.stop) || line_ != lastOutLine_)
+        return false;
+    const FileCoordinate include = (*FileTable)[file].GetIncludeStart();
+    const int first = lastRange_.stop.Line() + 1;
+    if (IsUndefinedPosition(include) || include.File() != lastRange_.stop.File() || include.Line() <= first) return false;
+    InputFileReader* including = ReaderOf(lastRange_.stop);
+    if (!including ||
+        including->TextOf({FileCoordinate(include.File(), first, 0), FileCoordinate(include.File(), include.Line(), 0),
+                           true, false})
+                .find(u'%') == std::u16string_view::npos)
+        return false;
+    InputFileReader* member = currentReader_;
+    currentReader_ = including;
+    CarryMarginArea();
+    const bool fresh = line_ == lastOutLine_ + 1 && column_ == 0;
+    const bool copied = (fresh || line_ == lastOutLine_) && CopyListingLines(first, include.Line(), fresh);
+    currentReader_ = member;
+    return copied;
+}
+
+// Listing statements after the last statement (`%PAGE;` ending the file)
+// belong to no node: the lines after the last copy are written as they stand
+// (the others blank) when they hold one.
+bool SmartOutText::CopyTrailingListingLines() {
+    InputFileReader* home = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
+    // Still on the line of the last copy, or at the start of the next one
+    // (its margin area carried over).
+    const bool fresh = line_ == lastOutLine_ + 1 && column_ == 0;
+    if (!home || lastRange_.stop.File() != homeFile_ || IsUndefinedPosition(lastRange_.stop) ||
+        (line_ != lastOutLine_ && !fresh))
+        return false;
+    const int first = lastRange_.stop.Line() + 1;
+    const std::u16string_view rest =
+        home->TextOf({FileCoordinate(homeFile_, first, 0), FileCoordinate(homeFile_, std::numeric_limits<int>::max() / 2, 0),
+                      true, true});
+    const std::size_t lastText = rest.find_last_not_of(u" \t\n");
+    if (lastText == std::u16string_view::npos) return false;
+    const int last = first + int(std::count(rest.begin(), rest.begin() + std::ptrdiff_t(lastText), u'\n'));
+    currentReader_ = home;
+    if (!CopyListingLines(first, last + 1, fresh)) return false;
+    if (home->UnendedLastLine() == last && !pending_.empty() && pending_.back() == u'\n') pending_.pop_back();
+    return true;
+}
+
 bool SmartOutText::CopyTrailingBlankLines() {
     InputFileReader* home = reader_ ? reader_->GetFileReader(homeFile_) : nullptr;
     if (!home || lastRange_.stop.File() != homeFile_ || IsUndefinedPosition(lastRange_.stop)) return false;
@@ -1024,9 +1074,9 @@ bool SmartOutText::Close() {
         CarryMarginArea();
     }
     // A text file's last line is ended, unless it is the source's last line
-    // and the source left that without a line end; blank lines that end the
-    // source end the output too.
-    if (!CopyTrailingBlankLines()) {
+    // and the source left that without a line end; blank lines and listing
+    // statements that end the source end the output too.
+    if (!CopyTrailingListingLines() && !CopyTrailingBlankLines()) {
         if (!pending_.empty() && pending_.back() == u'\n' && EndsWithUnendedSourceLine(pending_.size() - 1))
             pending_.pop_back();
         else if (column_ > 0 && !EndsWithUnendedSourceLine(pending_.size()))

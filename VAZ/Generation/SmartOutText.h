@@ -82,6 +82,8 @@ private:
     void OutLeftMarginArea(const FileCoordinate& at);
     bool EndsWithUnendedSourceLine(std::size_t end);
     bool CopyTrailingBlankLines();
+    bool CopyTrailingListingLines();
+    bool CopyListingBeforeInclude(int file);
     // Whether text after `start` of its file has been written already: a
     // copy from there is out of the source's order.
     bool WrittenBefore(const FileCoordinate& start) const;

@@ -9,8 +9,11 @@
 //
 // Writers: the layout-keeping one (regenerate's default), the macro-keeping
 // one (also what `regenerate --multi-file` runs when the macro text is
-// kept), the plain one, and the multi-file one. Each output is written into
-// a folder of its own, under the source's name, the members beside it.
+// kept), the plain one, the multi-file one (`regenerate --multi-file`, what
+// the workbench's Regenerate runs) and the include-keeping one
+// (PreserveLegacyIncludes). Each output is written into a folder of its own,
+// under the source's name, the members beside it. The writers that keep the
+// layout must also give the source back byte for byte (the header off).
 #include "GenKnownDifferences.h"
 #include "ParseTestSupport.h"
 
@@ -26,7 +29,7 @@
 #include <string>
 #include <vector>
 
-enum class GenWriter { Layout, Macro, Plain, MultiFile };
+enum class GenWriter { Layout, Macro, Plain, MultiFile, KeepIncludes };
 
 struct GenWriterInfo {
     GenWriter writer;
@@ -38,7 +41,15 @@ inline constexpr GenWriterInfo kGenWriters[] = {
     {GenWriter::Macro, "macro"},
     {GenWriter::Plain, "plain"},
     {GenWriter::MultiFile, "multi-file"},
+    {GenWriter::KeepIncludes, "keepinc"},
 };
+
+// Every writer but the plain one copies what nobody touched as it stands.
+inline bool KeepsLayout(GenWriter writer) { return writer != GenWriter::Plain; }
+// The writers that write what the preprocessor made (%-variables' values,
+// members in place or as files of their own) where that is documented: all
+// that keep the layout but the macro-keeping one.
+inline bool MayExpand(GenWriter writer) { return KeepsLayout(writer) && writer != GenWriter::Macro; }
 
 class GenEquivalenceTest : public ParseTest {
 protected:
@@ -60,6 +71,7 @@ protected:
     // clean gives the one line "not clean: ...".
     std::vector<std::string> Differences(const std::string& name, GenWriter writer) {
         PLICfg->SetPreserveLegacyMacro(writer == GenWriter::Macro);
+        PLICfg->SetPreserveLegacyIncludes(writer == GenWriter::KeepIncludes);
         const std::string leaf = std::filesystem::path(name).filename().string();
         const std::string first = Folder(writer, 1) + "/" + leaf, second = Folder(writer, 2) + "/" + leaf;
 
@@ -74,9 +86,11 @@ protected:
             differences.push_back("new message " + message);
         if (output.plain != source.plain)
             differences.push_back("plain forms differ at " + FirstDifference(source.plain, output.plain));
-        if (writer == GenWriter::Layout && PreprocessorStatements(ReadText(project_ / first)) <
-                                               PreprocessorStatements(ReadText(project_ / name)))
-            differences.push_back(kExpanded);
+        const std::string sourceText = ReadText(project_ / name), outputText = ReadText(project_ / first);
+        const bool expanded = PreprocessorStatements(outputText) < PreprocessorStatements(sourceText);
+        if (expanded && MayExpand(writer)) differences.push_back(kExpanded);
+        else if (KeepsLayout(writer) && (!MayExpand(writer) || !Includes(sourceText)) && outputText != sourceText)
+            differences.push_back("not the source byte for byte: " + FirstDifference(sourceText, outputText));
         if (!Write(first, writer, second)) return {"the output written again wrote nothing"};
         const std::map<std::string, std::string> once = FolderTexts(Folder(writer, 1));
         const std::map<std::string, std::string> twice = FolderTexts(Folder(writer, 2));
@@ -95,10 +109,10 @@ protected:
             SCOPED_TRACE(program + " through the " + info.name + " writer");
             std::vector<std::string> differences = Differences(name, info.writer);
             const bool expanded = std::erase(differences, kExpanded) != 0;
-            if (info.writer == GenWriter::Layout) {
-                const bool documented =
-                    std::any_of(kDocumentedExpansions.begin(), kDocumentedExpansions.end(),
-                                [&](const DocumentedExpansion& e) { return program == e.program; });
+            if (info.writer == GenWriter::KeepIncludes || info.writer == GenWriter::MultiFile) {
+                EXPECT_TRUE(!expanded || Documented(program)) << "preprocessor statements expanded, not documented";
+            } else if (info.writer == GenWriter::Layout) {
+                const bool documented = Documented(program);
                 EXPECT_EQ(expanded, documented) << (expanded ? "preprocessor statements expanded, not documented"
                                                              : "documented expansion gone: remove its entry");
             }
@@ -115,6 +129,11 @@ protected:
         return true;
     }
 
+    static bool Documented(const std::string& program) {
+        return std::any_of(kDocumentedExpansions.begin(), kDocumentedExpansions.end(),
+                           [&](const DocumentedExpansion& e) { return program == e.program; });
+    }
+
     // Whether `name` parses with no error.
     bool ParsesClean(const std::string& name) {
         const Reading reading = Read(name);
@@ -123,6 +142,14 @@ protected:
 
 private:
     static constexpr const char* kExpanded = "preprocessor statements expanded";
+
+    // Whether a text includes members: the writers that expand write them
+    // in place or as files of their own and their statements anew, so such
+    // a program is compared for its meaning only (members apart).
+    static bool Includes(const std::string& text) {
+        static const std::regex kInclude("%\\s*INCLUDE|EXEC\\s+SQL\\s+INCLUDE", std::regex::icase);
+        return std::regex_search(text, kInclude);
+    }
 
     // The preprocessor statements of a text, listing control (%PAGE, ...),
     // which every writer keeps, aside: a rough count (comments and strings
@@ -180,7 +207,8 @@ private:
         const std::u16string wide(out.c_str());
         switch (writer) {
             case GenWriter::Layout: GenTreeTextWithSourceBC(program_, wide.c_str(), false); break;
-            case GenWriter::Macro: GeneratePLI(program_, output.c_str(), sliceDCE); break;
+            case GenWriter::Macro:
+            case GenWriter::KeepIncludes: GeneratePLI(program_, output.c_str(), sliceDCE); break;
             case GenWriter::Plain: GenTreeText(program_, wide.c_str()); break;
             case GenWriter::MultiFile: GenTreeMultiFile(program_, wide.c_str(), false); break;
         }

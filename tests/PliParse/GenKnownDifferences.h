@@ -16,7 +16,9 @@ struct KnownDifference {
 // layout-keeping writer writes expanded: it writes what the preprocessor
 // made, so an include member's text stands in place of its %INCLUDE and a
 // %-variable's value in place of its name. Their meaning must still agree;
-// any other program whose output loses preprocessor statements fails.
+// any other program whose output loses preprocessor statements fails. The
+// multi-file and include-keeping writers, which copy as it does, may expand
+// these programs only.
 struct DocumentedExpansion {
     const char* program;
     const char* reason;

@@ -7,10 +7,13 @@
 // carriage-control characters, sequence areas, *PROCESS lines, margins
 // other than 2 to 72, %PAGE, nested groups, declarations with iteration
 // factors, ENTRY descriptors, DEFINED and INITIAL, condition prefixes before
-// PROCEDURE (a comment in front at times) and string constants wider than a
-// line of the usual margins.
+// PROCEDURE (a comment in front at times), string constants wider than a
+// line of the usual margins, %SKIP and a %PAGE after the last statement,
+// factored declarations, implicit calls of parenthesised entries, a comment
+// before a DO's ";" and margins narrower than 2 to 72 with text past them.
 #include "support/SplitMix.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -27,7 +30,7 @@ public:
 
     Program Make() {
         Program program;
-        layout_ = Layout(Pick(5));
+        layout_ = Layout(Pick(6));
         program.leftMargin = layout_.settingLeft;
         program.rightMargin = layout_.settingRight;
         lines_.clear();
@@ -39,6 +42,7 @@ public:
         for (int k = 0; k < statements; ++k) Statement(2);
         if (Pick(3) == 0) Add("EXIT:");  // a label alone before the last END
         Add(std::string("END ") + kName + ";");
+        if (Pick(4) == 0) Add(Pick(2) ? "%PAGE;" : "%SKIP;");  // listing control after the last statement
         program.text = Render();
         return program;
     }
@@ -84,6 +88,9 @@ private:
                 break;
             case 3:  // a wide right margin by setting, a *PROCESS line of no margins
                 layout.right = layout.settingRight = 120, layout.control = true, layout.process = "*PROCESS;";
+                break;
+            case 4:  // narrow margins given by the program, text past the right one
+                layout.left = 10, layout.right = 60, layout.sequence = true, layout.process = "*PROCESS MARGINS(10,60);";
                 break;
             default:  // wide margins by setting, from column 1
                 layout.left = layout.settingLeft = 1, layout.right = layout.settingRight = 200;
@@ -146,6 +153,12 @@ private:
             "DCL E ENTRY(BIT(*), CHAR(8));",
         };
         if (Pick(2)) Add(OneOf(entries));
+        if (Pick(2)) {  // factored lists, a comment behind an item
+            Add("DCL (P1, P2) PTR INIT((ADDR(N))), /* both */");
+            Add("    (Q1, Q2) CHAR(2);");
+        }
+        if (Pick(2)) Add("DCL (EA, EB) ENTRY OPTIONS(ASM,INTER);");
+        Add("DCL CLK ENTRY RETURNS(FIXED BIN(31));");
         if (layout_.right > 72) {  // a declaration and a comment past column 72
             Add("DCL WIDE_ITEM_WITH_A_NAME_THAT_RUNS_PAST_THE_USUAL_MARGIN FIXED BIN(31) INIT(0);");
             Add("/* a comment line that runs past the usual right margin of column 72 */");
@@ -178,11 +191,17 @@ private:
                 Add("IF " + Condition() + " THEN", true);
                 Add("  N = 0;");
                 break;
-            case 3: Add(Pick(2) ? "%PAGE;" : Variable() + " = 1;%PAGE;"); break;
-            case 4: Add("B = '0101'B; H = 'A5'BX; G = '42C1'GX;"); break;
+            case 3: {
+                const char* const listing[] = {"%PAGE;", "%SKIP;", "%SKIP(2);"};
+                Add(Pick(2) ? OneOf(listing) : Variable() + " = 1;%PAGE;");
+                break;
+            }
+            case 4:
+                Add(Pick(2) ? "B = '0101'B; H = 'A5'BX; G = '42C1'GX;" : Variable() + " = (CLK) + ((CLK));");
+                break;
             case 5: Group("DO WHILE ((" + Arithmetic(0) + ") * 2 < 0);", depth); break;
             case 6: Group("DO I = 81 TO (" + Arithmetic(0) + ") * 80 BY 80;", depth); break;
-            case 7: Group(Label() + ": DO;", depth); break;
+            case 7: Group(Label() + (Pick(2) ? ": DO;" : ": DO /* " + std::string(OneOf(kComments)) + " */;"), depth); break;
             default: Select(); break;
         }
     }
@@ -206,6 +225,34 @@ private:
 
     // ------------------------------------------------------------ layout
 
+    // A row longer than the margins leave room for goes on on the next
+    // line at the left margin, cut at a blank outside string constants (the
+    // line end stands for it); the rows before the last go to `text`.
+    std::string Wrapped(std::string row, std::string& text) {
+        const std::size_t right = std::size_t(layout_.right);
+        while (row.size() > right) {
+            std::size_t cut = std::string::npos;
+            bool quoted = false;
+            for (std::size_t k = std::size_t(layout_.left); k < right; ++k) {
+                if (row[k] == '\'') quoted = !quoted;
+                else if (row[k] == ' ' && !quoted) cut = k;
+            }
+            if (cut == std::string::npos) break;
+            text += Numbered(row.substr(0, cut)) + "\n";
+            row = std::string(std::size_t(layout_.left), ' ') + row.substr(cut + 1);
+        }
+        return row;
+    }
+
+    // The row with its sequence area, when the layout has one.
+    std::string Numbered(std::string row) {
+        if (!layout_.sequence) return row;
+        row.resize(std::size_t(layout_.right), ' ');
+        sequence_ += 10;
+        const std::string number = std::to_string(sequence_);
+        return row + std::string(8 - number.size(), '0') + number;
+    }
+
     // Each line indented inside its margins, padded to the right margin
     // when a sequence area follows it.
     std::string Render() {
@@ -216,17 +263,12 @@ private:
                 row = line.text;
             } else {
                 row = layout_.left == 1 ? std::string() : std::string(1, line.control);
-                row += " " + line.text;
+                row += std::string(std::size_t(std::max(layout_.left - 2, 0)), ' ') + " " + line.text;
             }
+            row = Wrapped(row, text);
             if (line.fill && row.size() < std::size_t(layout_.right))
                 row.insert(row.find(' ', row.find_first_not_of(' ', 1)), std::size_t(layout_.right) - row.size(), ' ');
-            if (layout_.sequence) {
-                row.resize(std::size_t(layout_.right), ' ');
-                sequence_ += 10;
-                const std::string number = std::to_string(sequence_);
-                row += std::string(8 - number.size(), '0') + number;
-            }
-            text += row + "\n";
+            text += Numbered(row) + "\n";
         }
         return text;
     }

@@ -235,11 +235,9 @@ TEST_F(MacroGenerationTest, AStatementWrittenAnewKeepsOneConditionPrefix) {
     Write("T.pli", program);
     ASSERT_NE(ParseFile("T.pli"), nullptr);
     dce_info->nodeFlags2->SetAt(FindProcedure(program_, "PART")->GetMainEntry()->GetEntryDeclare(), true);
-    // The generator's spelling of the calls written anew.
-    std::string expected = program;
-    for (std::size_t at = 0; (at = expected.find("CALL PART;", at)) != std::string::npos; at += 13)
-        expected.replace(at, 10, "CALL PART ();");
-    EXPECT_EQ(Generate(), expected);
+    // The calls written anew that nobody touched are copied by the layout
+    // writer of their file, as every writer that keeps the layout copies them.
+    EXPECT_EQ(Generate(), program);
 }
 
 }  // namespace

@@ -191,11 +191,11 @@ TEST_F(GenControlTest, DoSpecifications) {
 TEST_F(GenControlTest, DoGroupWritesItsBody) {
     CpliDo group;
     group.Key = At(1, 0);
-    group.Semicolon = At(1, 2);  // the ";" after DO is never positioned
+    group.Semicolon = At(1, 2);  // the ";" a DO the source wrote stands at its place
     group.GetBody()->AddNext(new CpliEmpty());
     group.GetBody()->AddNext(nullptr);
     group.GetBody()->AddNext(new CpliExit());
-    EXPECT_EQ(Text(group), "<2 =DO <1 > ; ; <2 +EXIT ; > >");
+    EXPECT_EQ(Text(group), "<2 =DO <1 > =; ; <2 +EXIT ; > >");
     EXPECT_EQ(Header(group), " DO ");  // the header's own blank, then the empty DO header's
 
     CpliDo none;

@@ -15,8 +15,10 @@ using regeneration_shapes::kShapes;
 using regeneration_shapes::kWideProcess;
 using regeneration_shapes::Shape;
 
-// "multi-macro" is `regenerate --multi-file` keeping the macro text.
-const char* const kKeepingWriters[] = {"layout", "macro", "multi-macro"};
+// "multi-macro" is `regenerate --multi-file` keeping the macro text, "multi"
+// the same without it (what the workbench's Regenerate runs), "keepinc" the
+// configured writer keeping the %INCLUDE statements.
+const char* const kKeepingWriters[] = {"layout", "macro", "multi-macro", "multi", "keepinc"};
 
 class RegenerateShapes : public host_test::HostTest {
 protected:
@@ -24,9 +26,10 @@ protected:
                                   const std::string& out) {
         std::vector<std::string> args;
         if (shape.setting) args.insert(args.end(), {"--set", shape.setting});
-        if (writer != "layout") args.insert(args.end(), {"--set", "PreserveLegacyMacro=yes"});
+        if (writer == "macro" || writer == "multi-macro") args.insert(args.end(), {"--set", "PreserveLegacyMacro=yes"});
+        if (writer == "keepinc") args.insert(args.end(), {"--set", "PreserveLegacyIncludes=yes"});
         args.push_back("regenerate");
-        if (writer == "multi-macro") args.push_back("--multi-file");
+        if (writer.rfind("multi", 0) == 0) args.push_back("--multi-file");
         args.insert(args.end(), {source, out});
         return Host(args);
     }
@@ -48,7 +51,7 @@ TEST_F(RegenerateShapes, UntouchedProgramsComeBackByteForByte) {
                 if (shape.member && writer == "layout") continue;
                 SCOPED_TRACE(name + (lineEnd ? " with" : " without") + " a final line end, " + writer);
                 const host_test::HostRun first = Regenerate(shape, writer, name, "out/" + name);
-                ASSERT_EQ(first.code, 0) << first.out;
+                ASSERT_EQ(first.code, 0) << first.out << first.err;
                 EXPECT_EQ((first.out + first.err).find("check failed"), std::string::npos) << first.err;
                 const std::string header = " /* " + name + " */\n /*Regenerated from the program model.*/\n";
                 const std::string written = ReadAll(project / "out" / name);
@@ -165,6 +168,58 @@ TEST_F(RegenerateShapes, RelaxedParsingOfAnUnreadValueRaisesNoCheck) {
     const host_test::HostRun run = Host({"--set", "RelaxedParsing=yes", "parse", "R.pli"});
     EXPECT_NE(run.out.find("5725 error"), std::string::npos) << run.out;
     EXPECT_EQ((run.out + run.err).find("check failed"), std::string::npos) << run.err;
+}
+
+// Keeping the %INCLUDE statements, a program whose %-statements steer what a
+// member yields gets the member's text as preprocessed in place: two plain
+// %INCLUDE statements without the %DECLARE, the assignment and the
+// %DEACTIVATE would declare the member's names twice.
+TEST_F(RegenerateShapes, SteeredMembersAreWrittenAsPreprocessedKeepingIncludes) {
+    WriteFile(project / "M.pli", "   DCL 1 PAYROLL, 2 AMOUNT FIXED BIN(31);\n");
+    WriteFile(project / "ST.pli",
+              " ST: PROC OPTIONS(MAIN);\n   %DECLARE PAYROLL CHARACTER;\n   %PAYROLL = 'PAY_ROLL';\n"
+              "   %INCLUDE M;\n   %DEACTIVATE PAYROLL;\n   %INCLUDE M;\n   PAY_ROLL.AMOUNT = 1;\n"
+              "   PAYROLL.AMOUNT = 2;\n END ST;\n");
+    const std::vector<std::string> settings = {"--set", "IncludeDirectories=.", "--set", "PreserveLegacyIncludes=yes"};
+    std::vector<std::string> args = settings;
+    args.insert(args.end(), {"regenerate", "ST.pli", "out/ST.pli"});
+    fs::create_directories(project / "out");
+    ASSERT_EQ(Host(args).code, 0);
+    const std::string out = ReadAll(project / "out" / "ST.pli");
+    EXPECT_NE(out.find("PAY_ROLL"), std::string::npos) << out;
+    EXPECT_EQ(out.find("%INCLUDE"), std::string::npos) << out;
+    const host_test::HostRun reread = Host({"--set", "IncludeDirectories=.", "parse", "out/ST.pli"});
+    EXPECT_NE(reread.out.find("status good"), std::string::npos) << reread.out;
+    EXPECT_EQ(reread.out.find("warning"), std::string::npos) << reread.out;
+
+    // Members no %-statement steers keep their %INCLUDE.
+    WriteFile(project / "PL.pli", " PL: PROC OPTIONS(MAIN);\n   %INCLUDE M;\n   AMOUNT = 1;\n END PL;\n");
+    args = settings;
+    args.insert(args.end(), {"regenerate", "PL.pli", "out/PL.pli"});
+    ASSERT_EQ(Host(args).code, 0);
+    EXPECT_NE(ReadAll(project / "out" / "PL.pli").find("%INCLUDE M;"), std::string::npos);
+}
+
+// A member written in place keeps the listing statement on the line before
+// its %INCLUDE.
+TEST_F(RegenerateShapes, AListingStatementBeforeAnIncludeWrittenInPlaceIsKept) {
+    WriteFile(project / "M2.pli", "   DCL Y FIXED BIN(31);\n");
+    WriteFile(project / "PG.pli",
+              " PG: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   %PAGE;\n   %INCLUDE M2;\n   X = 1;\n END PG;\n");
+    ASSERT_EQ(Host({"--set", "IncludeDirectories=.", "regenerate", "PG.pli", "OUT.pli"}).code, 0);
+    EXPECT_EQ(ReadAll(project / "OUT.pli"),
+              " /* OUT.pli */\n /*Regenerated from the program model.*/\n PG: PROC OPTIONS(MAIN);\n"
+              "   DCL X FIXED BIN(31);\n   %PAGE;\n   DCL Y FIXED BIN(31);\n   X = 1;\n END PG;\n");
+}
+
+// The plain writer and the multi-file writer cannot be asked for at once:
+// one line says so, not the whole usage text.
+TEST_F(RegenerateShapes, PlainAndMultiFileTogetherAreRefusedInOneLine) {
+    WriteFile(project / "P.pli", " P: PROC;\n END P;\n");
+    const host_test::HostRun run = Host({"regenerate", "--plain", "--multi-file", "P.pli", "OUT.pli"});
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, "zvanalyze: regenerate: --plain and --multi-file cannot be given together\n");
+    EXPECT_FALSE(fs::exists(project / "OUT.pli"));
 }
 
 // xref takes every setting verify takes, using none of them.

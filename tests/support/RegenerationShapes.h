@@ -279,6 +279,59 @@ const Shape kShapes[] = {
      " PUT SKIP LIST(S);\n"
      "END P;\n",
      "Leftinmargin=1"},
+    // What the analysis completes inside simple statements (the call of a
+    // CALL without arguments, builtins without arguments, ENVIRONMENT options
+    // of other systems, descriptors, the standard file), lower case and
+    // sequence areas: the multi-file and include-keeping writers wrote them
+    // anew (`CALL E ();`, `TIME ()`, `ENV(TOTAL FB ...)`, a lone `;`,
+    // capitals, sequence numbers moved to other lines).
+    {"COPYROAD",
+     " cr: proc options(main);                                                00010000\n"
+     "   dcl (a, b) char(20) var;                                             00020000\n"
+     "   dcl e entry(char(20) var);                                           00030000\n"
+     "   dcl f file record output env(TOTAL,FB,RECSIZE(80));                  00040000\n"
+     "   dcl p ptr, t char(8);                                                00050000\n"
+     "   put skip edit(a, b)(a,a);   /* both */                               00060000\n"
+     "   call e(a);                                                           00070000\n"
+     "   call e2;                                                             00080000\n"
+     "   t = time;                                                            00090000\n"
+     "   p = null;                                                            00100000\n"
+     " e2: proc;                                                              00110000\n"
+     " end e2;                                                                00120000\n"
+     " end cr;                                                                00130000\n",
+     nullptr},
+    // Factored declarations, attributes the analysis completes (RETURNS
+    // precision, an abbreviated condition), a tab, a comment before a DO's
+    // ";" and an implicit call of a parenthesised entry reference.
+    {"FACTORED",
+     " fa: proc options(main);\n"
+     "   DCL (X, Y) CHAR(4), PX PTR INIT((ADDR(X)));\n"
+     "   DCL (A, B) ENTRY OPTIONS(ASM,INTER);\n"
+     "   DCL (C, D) FIXED BIN(31), /* first */\n"
+     "       (G, H) CHAR(2);      /* last */\n"
+     "   dcl fr entry returns(fixed bin);\n"
+     "   dcl gr entry returns (char (13) var);\n"
+     "   DCL\tTB\tFIXED BIN(31);\n"
+     "   DCL FF FILE;\n"
+     "   ON UNDF(FF) X = 'A';\n"
+     "   DO /* c */;\n"
+     "   END;\n"
+     " clk: proc returns(fixed bin(31));\n"
+     "   dcl clock_ entry returns(fixed bin(31));\n"
+     "   return ((clock_));\n"
+     " end clk;\n"
+     " end fa;\n",
+     nullptr},
+    // Margins narrower than the usual ones from the program's options line:
+    // the text past the right margin stays in its columns, on the END line
+    // too.
+    {"NARROW",
+     "*PROCESS MARGINS(10,60);\n"
+     "         NR: PROC OPTIONS(MAIN);                            ABCDEFGHIJ\n"
+     "           DCL X FIXED BIN(31);                             ABCDEFGHIJ\n"
+     "           X = 1;                                           ABCDEFGHIJ\n"
+     "         END NR;                                            ABCDEFGHIJ\n",
+     nullptr},
 };
 
 // The ends of the text: the last END (or an include) after a blank line, a
@@ -301,6 +354,9 @@ const Shape kEndings[] = {
     // is FIXED DECIMAL(7,0) to the analysis).
     {"RETURNS", " TW: PROC(V) RETURNS(FIXED DEC(7));\n   DCL V FIXED DEC(5);\n   RETURN(V * 2);\n END TW;\n", nullptr},
     {"TRAILING", " P6: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   X = 1;\n END P6;\n\n\n", nullptr},
+    // Listing control after the last statement.
+    {"PAGEEND", " P7: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n END P7;\n %PAGE;\n", nullptr},
+    {"SKIPEND", " P8: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n END P8;\n   %SKIP(2);\n", nullptr},
     {"INCLUDEGAP", " P3: PROC OPTIONS(MAIN);\n\n   %INCLUDE MEM;\n   M = 1;\n END P3;\n", "IncludeDirectories=.",
      "  DCL M FIXED BIN(31);\n"},
 };
