@@ -1,7 +1,10 @@
 #include "controls/codeeditor/VerifyDialog.h"
 
 #include "controls/codeeditor/EditorShared.h"
+#include "dialogs/DialogService.h"
+#include "guikit/OptionsDialog.h"
 #include "workspace/FrontEnd.h"
+#include "workspace/Options.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -106,15 +109,9 @@ VerifyDialog::VerifyDialog(FrontEnd& frontEnd, std::vector<std::string> affected
     connect(cmdDetails_, &QPushButton::clicked, this, &VerifyDialog::Details);
     connect(lvObj_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { ObjectSelected(item); });
     connect(lvPrj_, &QListWidget::itemChanged, this, &VerifyDialog::ProjectChecked);
-    connect(lvObj_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
-        QMenu menu;
-        menu.addAction(editor::Text(168), [this] { SetChecks(true, true); });
-        menu.addAction(editor::Text(169), [this] { SetChecks(true, false); });
-        menu.addSeparator();
-        menu.addAction(editor::Text(170), [this] { SetChecks(false, true); });
-        menu.addAction(editor::Text(171), [this] { SetChecks(false, false); });
-        menu.exec(lvObj_->viewport()->mapToGlobal(at));
-    });
+    connect(lvObj_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ShowCheckMenu(lvObj_->viewport()->mapToGlobal(at)); });
+    connect(cmdOptions_, &QPushButton::clicked, this, &VerifyDialog::ShowProjectOptions);
     lblMsg_->setText(Question());
     lblExplanation_->setText(editor::Text(512) + editor::Text(513) + editor::Text(514));
 }
@@ -135,7 +132,38 @@ void VerifyDialog::keyPressEvent(QKeyEvent* event) {
         cmdOptions_->click();
         return;
     }
+    if (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier && lvObj_->hasFocus()) {
+        const QTreeWidgetItem* current = lvObj_->currentItem();
+        const QRect place = current ? lvObj_->visualItemRect(current) : QRect();
+        ShowCheckMenu(lvObj_->viewport()->mapToGlobal(place.isValid() ? place.bottomLeft() : QPoint()));
+        return;
+    }
     QDialog::keyPressEvent(event);
+}
+
+void VerifyDialog::ShowCheckMenu(const QPoint& at) {
+    QMenu menu;
+    menu.addAction(editor::Text(168), [this] { SetChecks(true, true); });
+    menu.addAction(editor::Text(169), [this] { SetChecks(true, false); });
+    menu.addSeparator();
+    menu.addAction(editor::Text(170), [this] { SetChecks(false, true); });
+    menu.addAction(editor::Text(171), [this] { SetChecks(false, false); });
+    menu.exec(at);
+}
+
+// The project's options are read from its folder each time and saved, or
+// not, by the options dialog; with no project chosen nothing happens.
+void VerifyDialog::ShowProjectOptions() {
+    const QListWidgetItem* project = lvPrj_->currentItem();
+    if (!project || !project->isSelected()) return;
+    OptionsDocument document;
+    std::string error;
+    if (!frontEnd_.LoadProjectOptions(document, error, project->text().toStdString())) {
+        DialogService::ErrorBox(QStringLiteral("Project Options"), QString::fromStdString(error));
+        return;
+    }
+    OptionsDialog dialog(this, document, project->text(), QStringLiteral("//OPTIONS/CASE[@NAME='Zivolt']"));
+    DialogService::ExecModal(dialog);
 }
 
 bool VerifyDialog::DoNotAsk() const { return chkSilent_->isChecked(); }

@@ -44,11 +44,16 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
-    // Esc presses "&Options...", not "&No".
+    // Esc presses "&Options...", not "&No"; Shift+F10 on the object list
+    // opens its pop-up.
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void ObjectSelected(QTreeWidgetItem* item);
+    // The check pop-up of the object list, at `at` on the screen.
+    void ShowCheckMenu(const QPoint& at);
+    // The verification options of the project chosen in the project list.
+    void ShowProjectOptions();
     void ProjectChecked(QListWidgetItem* project);
     void SetChecks(bool checked, bool selectedOnly);
 

@@ -216,8 +216,8 @@ std::optional<std::string> PathInsideFolder(const std::string& folder, const std
     return full.string();
 }
 
-bool FrontEnd::LoadProjectOptions(OptionsDocument& document, std::string& error) const {
-    const std::string project = GetZivoName(kCurrentProject);
+bool FrontEnd::LoadProjectOptions(OptionsDocument& document, std::string& error, const std::string& named) const {
+    const std::string project = named.empty() ? GetZivoName(kCurrentProject) : named;
     if (project.empty()) {
         error = "No project is open";
         return false;

@@ -139,10 +139,11 @@ public:
     const RepositoryModel& Model() const { return model_; }
     OptionsDocument& GlobalOptions() { return globalOptions_; }
     OptionsDocument* WorkspaceOptions() { return repository_ ? &workspaceOptions_ : nullptr; }
-    // The current project's options ("Projects/NAME/Options.Project.xml",
-    // made from the template on first use) loaded into `document`; false
-    // with `error` when no project is open or the file cannot be made or read.
-    bool LoadProjectOptions(OptionsDocument& document, std::string& error) const;
+    // A project's options ("Projects/NAME/Options.Project.xml", made from
+    // the template on first use) loaded into `document`: the named project's,
+    // or the current one's; false with `error` when there is no project or
+    // the file cannot be made or read.
+    bool LoadProjectOptions(OptionsDocument& document, std::string& error, const std::string& project = {}) const;
     const StringTable& Strings() const { return strings_; }
 
     bool OpenProject(const std::string& name);

@@ -13,9 +13,11 @@
 #include "controls/codeeditor/ZvtEdit2.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QListWidget>
 #include <QSplitter>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -246,6 +248,22 @@ TEST_F(ErrorListTest, TheVerifyDialogListsTheObjectsWithTheirProjects) {
     const auto chosen = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.key == program.toStdString(); });
     ASSERT_NE(chosen, items.end());
     EXPECT_EQ(chosen->project, "ws");
+    // Options... (Esc) opens the chosen project's options, made from the template.
+    QListWidgetItem* other = dialog.ProjectList().findItems("Other", Qt::MatchExactly).value(0);
+    ASSERT_TRUE(other);
+    dialog.ProjectList().setCurrentItem(other);
+    QString shown;
+    QTimer::singleShot(0, [&shown] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            shown = modal->windowTitle();
+            modal->close();
+        }
+    });
+    dialog.show();
+    QTest::keyClick(&dialog, Qt::Key_Escape);
+    EXPECT_EQ(shown, "Other");
+    EXPECT_TRUE(std::filesystem::is_regular_file(ws.Path("Projects/Other/Options.Project.xml")));
+    EXPECT_TRUE(dialog.isVisible());
 }
 
 TEST_F(ErrorListTest, AQueryTextThatIsNoQueryIsReportedOnceAndGivesNoRows) {
