@@ -595,9 +595,14 @@ TEST_F(HostVerify, AWorkspaceThatCannotBeOpenedSaysWhy) {
         const char* reason;
     };
     // SQLite's own words for a file that cannot grow vary with where it
-    // meets the limit ("disk I/O error", "database or disk is full").
-    for (const Case& c : {Case{1024, 0, ""},
-                          Case{0, 6, "unable to open database file (Too many open files)\n"}}) {
+    // meets the limit ("disk I/O error", "database or disk is full"). The
+    // sanitizers' runtime needs descriptors of its own, so a process held to
+    // six fails in the runtime before the workspace is opened.
+    std::vector<Case> cases{{1024, 0, ""}};
+#if !defined(__SANITIZE_ADDRESS__)
+    cases.push_back({0, 6, "unable to open database file (Too many open files)\n"});
+#endif
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.reason);
         std::filesystem::remove(workspace);
         const HostRun run = Host({"verify", "--jobs", "1", "--workspace", workspace, "A.pli"}, c.fileSizeLimit, c.openFiles);
