@@ -16,6 +16,18 @@ function(fault text)
   set(faults "${faults}" PARENT_SCOPE)
 endfunction()
 
+# finish_run(TITLE PASSES_NOW): one fault for each known failure that passes
+# now (`passed_known`), then the run fails with every fault under TITLE.
+macro(finish_run title passes_now)
+  foreach(entry ${passed_known})
+    fault("${entry} ${passes_now}: remove it from the known failures")
+  endforeach()
+  if(faults)
+    string(REPLACE ";" "\n" report "${faults}")
+    message(FATAL_ERROR "${title} (${WORK}):\n${report}")
+  endif()
+endmacro()
+
 # output_owner(LEAF RESULT PROGRAM...): the program an output's file name
 # LEAF comes from, the longest base name of the PROGRAMs it starts with
 # (followed by "_"); empty when none.
