@@ -33,7 +33,8 @@ int DEEngine::Run(FrontEnd& frontEnd, const QString& actionId, const QString& ob
     }
     window->SetStartupInProgress(false);
     if (!started) {
-        // One entry for a failed start, whether Init said no or threw.
+        // One entry for a failed start, whether Init said no (with its reason) or threw.
+        if (failure.empty()) failure = window->StartFailure();
         frontEnd.Log().Add(actionId.toStdString(), window->LoadCancelled() ? -3 : -1, objectId.toStdString(), failure, {});
         window->CloseFromCode();
         return 0;

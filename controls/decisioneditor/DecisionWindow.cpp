@@ -167,9 +167,10 @@ bool DecisionWindow::Init() {
     const std::optional<std::string> historyPath = decisions::History::PathOf(frontEnd_);
     if (historyPath) history_ = decisions::History::Open(*historyPath, error);
     if (!history_) {
-        // The editor cannot record what it changes: say why, then close.
+        // The editor cannot record what it changes: say why, then close; the
+        // start's one log entry carries the reason.
         if (error.empty()) error = "the current project has no folder for its history";
-        log_->Add(ToolName().toStdString(), 2, {}, error, {});
+        startFailure_ = error;
         QApplication::restoreOverrideCursor();
         Message(Q(error), 3);
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -89,6 +89,8 @@ public:
     bool StartupInProgress() const { return startupInProgress_; }
     void SetStartupInProgress(bool running) { startupInProgress_ = running; }
     bool LoadCancelled() const;
+    // Why Init said no, when it gave a reason (empty otherwise).
+    const std::string& StartFailure() const { return startFailure_; }
     // Closes as the Close command does (not refused while busy or starting).
     void CloseFromCode();
 
@@ -187,6 +189,7 @@ private:
     bool closing_ = false;
     bool unloaded_ = false;
     QString captionBase_;
+    std::string startFailure_;
     std::unique_ptr<decisions::DecisionSession> session_;
     std::unique_ptr<decisions::History> history_;
     std::unique_ptr<Repository> records_;
