@@ -439,8 +439,10 @@ void DecisionWindow::ShowErrors(const QString& objectId, int errorNumber) {
 
 void DecisionWindow::ShowOptionsDialog(OptionsDocument& document, int title) {
     OptionsDialog dialog(this, document, DeText(title).remove(QLatin1Char('&')), QStringLiteral("//OPTIONS/CASE[@NAME='Zivolt']"));
+    // The designed size, but never below the dialog's own: at 6120 x 5355
+    // twips the pages' captions and fields were cut.
     const PaneGeometry geometry(logicalDpiX());
-    dialog.resize(geometry.ToPixels(6120), geometry.ToPixels(5355));
+    dialog.resize(QSize(geometry.ToPixels(6120), geometry.ToPixels(5355)).expandedTo(dialog.size()));
     DialogService::ExecModal(dialog);
 }
 
