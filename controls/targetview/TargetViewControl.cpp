@@ -4,6 +4,7 @@
 #include "controls/codeeditor/FindDialog.h"
 #include "controls/codeeditor/PaneFind.h"
 #include "controls/codeeditor/PaneOptions.h"
+#include "controls/codeeditor/ToolbarImages.h"
 #include "controls/targetview/TargetExport.h"
 #include "controls/targetview/TargetTexts.h"
 #include "dialogs/DialogService.h"
@@ -22,6 +23,7 @@
 #include <QKeyEvent>
 #include <QListWidget>
 #include <QMenu>
+#include <QPainter>
 #include <QPointer>
 #include <QSplitter>
 #include <QStyle>
@@ -45,16 +47,26 @@ constexpr int kSampleSize = 1000;
 struct ToolButton {
     const char* key;
     int tooltip;  // 0: a separator
-    QStyle::StandardPixmap image;
 };
 constexpr ToolButton kToolButtons[] = {
-    {"ZvTargetView.Open", 517, QStyle::SP_DialogOpenButton},
-    {"ZvTargetView.Export", 512, QStyle::SP_DialogSaveButton},
-    {"ZvTargetView.View", 518, QStyle::SP_FileDialogContentsView},
-    {"ZvTargetView.Sep1", 0, QStyle::SP_CustomBase},
-    {"ZvTargetView.Print", 519, QStyle::SP_FileIcon},
-    {"ZvTargetView.Find", 520, QStyle::SP_FileDialogDetailedView},
+    {"ZvTargetView.Open", 517},  {"ZvTargetView.Export", 512}, {"ZvTargetView.View", 518},
+    {"ZvTargetView.Sep1", 0},    {"ZvTargetView.Print", 519},  {"ZvTargetView.Find", 520},
 };
+
+// Print and Find show the source editor's pictures of the same commands (a
+// style's "file" and "list" pictures said nothing, and View's magnifier
+// looked like Find); View Source a page of text.
+QIcon ButtonImage(const QStyle& style, const QString& key) {
+    if (key == QLatin1String("ZvTargetView.Open")) return style.standardIcon(QStyle::SP_DialogOpenButton);
+    if (key == QLatin1String("ZvTargetView.Export")) return style.standardIcon(QStyle::SP_DialogSaveButton);
+    if (key == QLatin1String("ZvTargetView.Print")) return ToolbarImage(QStringLiteral("ZvCodeEditor.Print"));
+    if (key == QLatin1String("ZvTargetView.Find")) return ToolbarImage(QStringLiteral("ZvCodeEditor.Find"));
+    return toolband::PaintedImage(QPen(QColor(40, 60, 110), 1), [](QPainter& p) {
+        p.setBrush(QColor(250, 250, 245));
+        p.drawRect(QRectF(2.5, 1.5, 11, 13));
+        for (int line = 0; line < 4; ++line) p.drawLine(QPointF(4.5, 4.5 + 2.5 * line), QPointF(11.5, 4.5 + 2.5 * line));
+    });
+}
 
 QByteArray Sample(const QString& path) {
     // Only a regular file: opening a FIFO would wait for a writer.
@@ -449,7 +461,7 @@ void TargetViewControl::MergeToolButtons(bool merge) {
             separator->setObjectName(button.key);
             continue;
         }
-        QAction* action = toolband::MakeButton(*toolbar, button.key, style()->standardIcon(button.image),
+        QAction* action = toolband::MakeButton(*toolbar, button.key, ButtonImage(*style(), QLatin1String(button.key)),
                                                Text(button.tooltip));
         action->setCheckable(button.tooltip == 518);  // View Source: pressed while the pane is shown
         const QString key = button.key;
