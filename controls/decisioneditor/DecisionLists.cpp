@@ -412,7 +412,8 @@ void DecisionWindow::ShowSourceOf(const decisions::DecisionRow* row) {
         cwSource_->setPlainText(text);
         cwSource_->setProperty("sourceId", Q(source->id));
     }
-    cwWorkspace_->setText(Q(row->decisionId) + QStringLiteral("  ") + Q(row->variableName));
+    // Named as the user knows it: its variable and the program that makes it.
+    cwWorkspace_->setText(DeText(545, {Q(row->variableName), Q(row->sourceName)}));
     // Position the view at the decision's cross-reference element (its lines count from 0).
     cwSource_->setExtraSelections({});
     const std::optional<std::string> cwid = objects.Attribute(row->decisionId, "CWID");
