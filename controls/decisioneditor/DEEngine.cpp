@@ -35,7 +35,7 @@ int DEEngine::Run(FrontEnd& frontEnd, const QString& actionId, const QString& ob
     if (!started) {
         // One entry for a failed start, whether Init said no (with its reason) or threw.
         if (failure.empty()) failure = window->StartFailure();
-        frontEnd.Log().Add(actionId.toStdString(), window->LoadCancelled() ? -3 : -1, objectId.toStdString(), failure, {});
+        frontEnd.Log().Add(actionId.toStdString(), window->LoadCancelled() ? -3 : 2, objectId.toStdString(), failure, {});
         window->CloseFromCode();
         return 0;
     }

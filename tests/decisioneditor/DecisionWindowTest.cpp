@@ -262,12 +262,12 @@ TEST_F(DecisionWindowTest, AHistoryThatIsNoneStopsTheStartWithItsReason) {
     EXPECT_TRUE(answers.AllAnswered());
     EXPECT_EQ(DecisionWindow::Current(), nullptr);  // closed, nothing changed
     EXPECT_EQ(ReadSetting("Settings", "DecisionTargets"), "Project");  // the unload still keeps the settings
-    // One log entry for the failed start: the action, -1 and the reason.
+    // One log entry for the failed start: the action, a failure and the reason.
     const auto* log = dynamic_cast<RecordingLog*>(&frontEnd_.Log());
     ASSERT_TRUE(log);
     ASSERT_EQ(log->entries.size(), 1u);
     EXPECT_EQ(log->entries[0].operation, "ResolveDecisions");
-    EXPECT_EQ(log->entries[0].kind, -1);
+    EXPECT_EQ(log->entries[0].kind, 2);
     EXPECT_NE(log->entries[0].text.find("ZUR.mdb"), std::string::npos) << log->entries[0].text;
 }
 
