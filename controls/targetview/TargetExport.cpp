@@ -170,6 +170,13 @@ bool TargetExport::ChooseTarget(ExportRun& run) {
     const ModelEntityType* entity = run.frontEnd.Model().Entity(ObjectModel::TypeOfId(id));
     const QString caption = Text(503, {object ? ::Text(object->name) : run.objectId,
                                        entity ? ::Text(entity->caption) : QString()});
+    // The folder question comes in the middle of the batch's run, whose
+    // progress waits (and lets the window answer) while it is open.
+    struct ProgressHold {
+        explicit ProgressHold(ProgressSink& progress) : progress(progress) { progress.Hold(); }
+        ~ProgressHold() { progress.Release(); }
+        ProgressSink& progress;
+    } hold{run.frontEnd.Progress()};
     if (batchSize_ <= 1) return ChooseDir(caption, run.target, true, &run.move);
     bool all = false;
     if (!ChooseExportDir(caption, run.target, run.move, all)) return false;

@@ -70,6 +70,28 @@ TEST_F(TargetExportTest, CopiesEveryEntryKeepingItsPlaceAndLogsTheFolder) {
     EXPECT_TRUE(frontEnd_.Repository()->Object(id_));
 }
 
+// The folder question comes in the middle of the run: the run's progress is
+// held while it is open and goes on after it.
+TEST_F(TargetExportTest, TheFolderQuestionHoldsTheRunsProgress) {
+    struct HoldingProgress : RecordingProgress {
+        void Hold() override { held = true; }
+        void Release() override { held = false; }
+        bool held = false;
+    } progress;
+    frontEnd_.SetProgress(&progress);
+    DialogAnswerer answers;
+    QStringList heldWhileAsked;
+    answers.onRequest = [&](const DialogRequest& request) {
+        if (progress.held) heldWhileAsked << request.title;
+    };
+    answers.Expect(Chooser(out_, false)).Expect({"Export", "does not exist. Do you wish to create it?", {}}, "&Yes");
+    TargetExport exporter;
+    EXPECT_TRUE(exporter.Run(frontEnd_, {QString::fromStdString(id_)}));
+    frontEnd_.SetProgress(nullptr);
+    EXPECT_EQ(heldWhileAsked.size(), 1) << heldWhileAsked.join(u'|').toStdString();
+    EXPECT_FALSE(progress.held);
+}
+
 TEST_F(TargetExportTest, AnswersToTheOverwriteQuestion) {
     struct Case {
         const char* answer;
