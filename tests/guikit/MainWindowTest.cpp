@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -295,6 +296,27 @@ TEST_F(MainWindowTest, AProgressRunLocksTheWindowAndAQuestionHoldsIt) {
     EXPECT_TRUE(Tree().isEnabled());
     EXPECT_TRUE(Enabled("mnuFileDeleteWorkspace"));
     EXPECT_EQ(close->toolTip(), QStringLiteral("Hide"));
+}
+
+// A pane's title turned inactive while a run locks the window reads again
+// once the run ends: the locked (grey) text colour is not kept.
+TEST_F(MainWindowTest, ATitleTurnedDuringARunReadsAgainAfterIt) {
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    auto* title = window->findChild<QWidget*>(QStringLiteral("TitleBarLog"));
+    ASSERT_NE(title, nullptr);
+    window->activateWindow();
+    window->findChild<QWidget*>(QStringLiteral("Log"))->setFocus();
+    ProgressSink& progress = window->Front().Progress();
+    progress.Show(1);
+    ASSERT_FALSE(title->isEnabled());
+    // The focus leaves the log while the window is locked.
+    window->findChild<QPushButton*>(QStringLiteral("ProgressCancel"))->setFocus();
+    QCoreApplication::processEvents();
+    progress.Hide();
+    ASSERT_TRUE(title->isEnabled());
+    const QColor text = title->findChild<QLabel*>()->palette().color(QPalette::Active, QPalette::WindowText);
+    EXPECT_EQ(text, title->palette().color(QPalette::Active, QPalette::WindowText));
+    EXPECT_NE(text, title->palette().color(QPalette::Disabled, QPalette::WindowText));
 }
 
 // A long run holds the browsers itself: the button shows the hold (red, the
