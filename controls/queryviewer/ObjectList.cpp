@@ -240,6 +240,8 @@ int ObjectList::ExternalCommand(int envId, int param1, int param2, const QVarian
             for (auto command : {kSave, kSaveAs, kPrint}) host->EnableFileCommand(command, true);
         ShowListMenu(true);
         MergeToolButtons(true);
+        // The keys reach the result, as the List menu's shortcuts promise.
+        grRes_->setFocus();
         break;
     case kDeactivate:
         if (host && OwnsToolBand()) host->UpdateStatusBar(QString(), 2);
