@@ -17,8 +17,11 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace guikit_test {
 namespace {
@@ -224,6 +227,26 @@ TEST_F(MainWindowTest, VerifyFromTheMethodsMenuPropertiesAndTheLog) {
         window->RunCommand(QStringLiteral("mnuViewObjectInformation"));
         window->grab().save(QString::fromLocal8Bit(shot));
     }
+}
+
+// A long value wraps whole in the Properties dialog, also a folder name
+// wider than the column: its row grows instead of cutting the name off.
+TEST_F(MainWindowTest, PropertiesShowALongUnbrokenValueWhole) {
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    ObjectModel& repository = *workspace->frontEnd.Repository();
+    const std::string id = workspace->IdOf("VAZ", "LATER.pli");
+    const std::string folder(240, 'F');
+    repository.Post(ObjectEdit(id).Set("OriginalSource", "/work/" + folder + "/LATER.pli"));
+    PropertiesDialog dialog(repository, id);
+    dialog.show();
+    auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("PropertiesTable"));
+    ASSERT_NE(table, nullptr);
+    const auto row = std::find_if(dialog.Rows().begin(), dialog.Rows().end(),
+                                  [](const auto& r) { return r.first == QStringLiteral("OriginalSource"); });
+    ASSERT_NE(row, dialog.Rows().end());
+    const int lines = (table->rowHeight(int(row - dialog.Rows().begin())) - 2) / table->fontMetrics().lineSpacing();
+    const int needed = table->fontMetrics().horizontalAdvance(QString::fromStdString(folder)) / table->columnWidth(1);
+    EXPECT_GT(lines, needed);
 }
 
 TEST_F(MainWindowTest, ReopeningBringsBackTheLayoutAndTheTree) {
