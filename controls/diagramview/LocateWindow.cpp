@@ -34,7 +34,8 @@ LocateWindow::LocateWindow(DiagramCanvas& canvas, const QString& caption, QWidge
     : QDialog(owner, Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint), canvas_(canvas) {
     setObjectName("frmLocate");
     setWindowTitle(caption);
-    drawing_ = canvas.DrawingRect();
+    // The drawing with its margin, so the frame never covers a box at its edge.
+    drawing_ = canvas.DrawingRect().isEmpty() ? QRectF() : canvas.scene()->sceneRect();
     geometry_ = ComputeLocateGeometry(drawing_, canvas.VisibleRect(), kLongSide);
     // Never narrower than twice its caption.
     const int width = std::max(int(geometry_.size.width()), 2 * fontMetrics().horizontalAdvance(caption));
@@ -44,10 +45,7 @@ LocateWindow::LocateWindow(DiagramCanvas& canvas, const QString& caption, QWidge
         picture_.fill(canvas.palette().base().color());
         QPainter painter(&picture_);
         painter.setRenderHint(QPainter::Antialiasing);
-        // RenderDrawing draws the scene rect (the drawing plus a margin): fit the drawing itself.
-        const QRectF scene = canvas.scene()->sceneRect();
-        const QRectF target((scene.topLeft() - drawing_.topLeft()) * geometry_.scale, scene.size() * geometry_.scale);
-        canvas.RenderDrawing(painter, target);
+        canvas.RenderDrawing(painter, QRectF(QPointF(), geometry_.size));
     }
 }
 

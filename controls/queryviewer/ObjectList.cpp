@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
@@ -90,7 +91,28 @@ ObjectList::ObjectList(QWidget* parent) : QWidget(parent) {
     grRes_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(grRes_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) { OnCellContextMenu(at); });
     connect(grRes_, &QAbstractItemView::doubleClicked, this, [this] { OnCellDoubleClick(); });
+    grRes_->installEventFilter(this);
     BuildMenus();
+}
+
+QAction* ObjectList::OwnShortcut(const QKeyEvent& key) const {
+    const QKeySequence pressed(key.keyCombination());
+    for (QAction* action : actions())
+        if (action->isVisible() && action->isEnabled() && action->shortcut() == pressed) return action;
+    return nullptr;
+}
+
+// While the grid has the focus the viewer's own shortcuts win over the main
+// window's: Ctrl+R is the List menu's Report here, not the main window's
+// Search, as the List menu shows it.
+bool ObjectList::eventFilter(QObject* watched, QEvent* event) {
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    if (watched != grRes_ || !key) return QWidget::eventFilter(watched, event);
+    QAction* action = OwnShortcut(*static_cast<QKeyEvent*>(event));
+    if (!action) return QWidget::eventFilter(watched, event);
+    event->accept();
+    if (event->type() == QEvent::KeyPress) action->trigger();
+    return true;
 }
 
 ObjectList::~ObjectList() {
@@ -218,6 +240,8 @@ int ObjectList::ExternalCommand(int envId, int param1, int param2, const QVarian
             for (auto command : {kSave, kSaveAs, kPrint}) host->EnableFileCommand(command, true);
         ShowListMenu(true);
         MergeToolButtons(true);
+        // The keys reach the result, as the List menu's shortcuts promise.
+        grRes_->setFocus();
         break;
     case kDeactivate:
         if (host && OwnsToolBand()) host->UpdateStatusBar(QString(), 2);

@@ -30,6 +30,7 @@
 class FrontEnd;
 class ObjectModel;
 class QAction;
+class QKeyEvent;
 class QMenu;
 class QTableView;
 class QToolBar;
@@ -104,7 +105,12 @@ public:
     static QString Text(int id);
     QString WhyNotOpened(const QString& objectId) const;
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    // The viewer's visible, enabled menu item whose shortcut the key is.
+    QAction* OwnShortcut(const QKeyEvent& key) const;
     void BuildMenus();
     QAction* AddItem(QMenu* menu, int caption, const char* name, std::function<void()> command,
                      const QString& shortcut = {});

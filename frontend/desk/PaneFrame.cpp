@@ -62,8 +62,12 @@ bool PaneTitleBar::eventFilter(QObject* watched, QEvent* event) {
 void PaneTitleBar::SetActive(bool active) {
     active_ = active;
     setProperty("active", active);
+    // Each colour group keeps its own text colour: a bar turned while its
+    // pane is locked must read again once the pane is enabled.
+    const QPalette::ColorRole role = active ? QPalette::HighlightedText : QPalette::WindowText;
     QPalette p = label_->palette();
-    p.setColor(QPalette::WindowText, palette().color(active ? QPalette::HighlightedText : QPalette::WindowText));
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        p.setColor(group, QPalette::WindowText, palette().color(group, role));
     label_->setPalette(p);
     update();
 }

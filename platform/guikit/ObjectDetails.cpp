@@ -4,12 +4,19 @@
 #include "repository/ObjectModel.h"
 #include "workspace/QtText.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTableWidget>
+#include <QTextLayout>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace {
 
@@ -36,9 +43,48 @@ void AddAttributes(PropertyRows& rows, const ObjectModel& repository, const Obje
 // A value opens in a read-only field on a double click (or F2), so the
 // whole text, a long path too, can be selected and copied; nothing is
 // written back.
+// A value wraps at word boundaries and, where a word is wider than the
+// column (a long folder name in a path), anywhere: nothing is cut off.
+QTextOption ValueTextOption(Qt::Alignment alignment) {
+    QTextOption option(alignment);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return option;
+}
+
 class ReadOnlyValueDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const QString text = std::exchange(item.text, QString());
+        QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        const bool selected = item.state & QStyle::State_Selected;
+        painter->save();
+        painter->setFont(item.font);
+        painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));
+        painter->drawText(TextRect(item), text, ValueTextOption(item.displayAlignment));
+        painter->restore();
+    }
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        QStyleOptionViewItem item(option);
+        initStyleOption(&item, index);
+        const qreal width = TextRect(item).width();
+        if (width <= 0) return size;
+        QTextLayout layout(item.text, item.font);
+        layout.setTextOption(ValueTextOption(item.displayAlignment));
+        qreal height = 0;
+        layout.beginLayout();
+        for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+            line.setLineWidth(width);
+            height += line.height();
+        }
+        layout.endLayout();
+        size.setHeight(std::max(size.height(), int(std::ceil(height)) + 2));
+        return size;
+    }
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
         auto* field = new QLineEdit(parent);
         field->setReadOnly(true);
@@ -46,6 +92,14 @@ public:
         return field;
     }
     void setModelData(QWidget*, QAbstractItemModel*, const QModelIndex&) const override {}
+
+private:
+    // The cell less the style's text margins.
+    static QRectF TextRect(const QStyleOptionViewItem& item) {
+        QStyle* style = item.widget ? item.widget->style() : QApplication::style();
+        const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, item.widget) + 1;
+        return QRectF(item.rect).adjusted(margin, 0, -margin, 0);
+    }
 };
 
 }  // namespace

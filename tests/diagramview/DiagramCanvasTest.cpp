@@ -2,8 +2,9 @@
 // click first (empty ground clears the selection, a box outside the
 // selection is selected alone, a box of the selection keeps it all); the
 // search selects the boxes whose text holds the typed text, Return moves to
-// the next one and Escape switches it off.
+// the next one and Escape switches it off. The Locate window over it.
 #include "controls/diagramview/DiagramCanvas.h"
+#include "controls/diagramview/LocateWindow.h"
 #include "controls/diagramview/core/Diagram.h"
 
 #include <QApplication>
@@ -101,6 +102,19 @@ TEST_F(DiagramCanvasTest, QuickSearchSelectsTheMatchesAndWalksThem) {
     QTest::keyClick(field, Qt::Key_Escape);
     EXPECT_FALSE(canvas_.QuickSearch());
     EXPECT_EQ(switched.count(), 2);
+}
+
+// The Locate window shows the drawing with its margin: no box touches the
+// window's edge, where the frame of the visible part is drawn.
+TEST_F(DiagramCanvasTest, TheLocateWindowLeavesRoomRoundTheBoxes) {
+    diagramview::LocateWindow window(canvas_, QStringLiteral("Locate"), nullptr);
+    const diagramview::LocateGeometry& geometry = window.Geometry();
+    ASSERT_GT(geometry.scale, 0);
+    const QRectF scene = canvas_.scene()->sceneRect();
+    const QRectF boxes((canvas_.DrawingRect().topLeft() - scene.topLeft()) * geometry.scale,
+                       canvas_.DrawingRect().size() * geometry.scale);
+    const QRectF inner = QRectF(QPointF(), geometry.size).adjusted(2, 2, -2, -2);
+    EXPECT_TRUE(inner.contains(boxes)) << boxes.width() << " " << geometry.size.width();
 }
 
 }  // namespace

@@ -14,10 +14,14 @@
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QToolButton>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace guikit_test {
 namespace {
@@ -225,6 +229,26 @@ TEST_F(MainWindowTest, VerifyFromTheMethodsMenuPropertiesAndTheLog) {
     }
 }
 
+// A long value wraps whole in the Properties dialog, also a folder name
+// wider than the column: its row grows instead of cutting the name off.
+TEST_F(MainWindowTest, PropertiesShowALongUnbrokenValueWhole) {
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    ObjectModel& repository = *workspace->frontEnd.Repository();
+    const std::string id = workspace->IdOf("VAZ", "LATER.pli");
+    const std::string folder(240, 'F');
+    repository.Post(ObjectEdit(id).Set("OriginalSource", "/work/" + folder + "/LATER.pli"));
+    PropertiesDialog dialog(repository, id);
+    dialog.show();
+    auto* table = dialog.findChild<QTableWidget*>(QStringLiteral("PropertiesTable"));
+    ASSERT_NE(table, nullptr);
+    const auto row = std::find_if(dialog.Rows().begin(), dialog.Rows().end(),
+                                  [](const auto& r) { return r.first == QStringLiteral("OriginalSource"); });
+    ASSERT_NE(row, dialog.Rows().end());
+    const int lines = (table->rowHeight(int(row - dialog.Rows().begin())) - 2) / table->fontMetrics().lineSpacing();
+    const int needed = table->fontMetrics().horizontalAdvance(QString::fromStdString(folder)) / table->columnWidth(1);
+    EXPECT_GT(lines, needed);
+}
+
 TEST_F(MainWindowTest, ReopeningBringsBackTheLayoutAndTheTree) {
     ASSERT_TRUE(window->OpenWorkspace(Zvp()));
     const QStringList billing = kPrograms + QStringList{QStringLiteral("BILLING.pli")};
@@ -295,6 +319,27 @@ TEST_F(MainWindowTest, AProgressRunLocksTheWindowAndAQuestionHoldsIt) {
     EXPECT_TRUE(Tree().isEnabled());
     EXPECT_TRUE(Enabled("mnuFileDeleteWorkspace"));
     EXPECT_EQ(close->toolTip(), QStringLiteral("Hide"));
+}
+
+// A pane's title turned inactive while a run locks the window reads again
+// once the run ends: the locked (grey) text colour is not kept.
+TEST_F(MainWindowTest, ATitleTurnedDuringARunReadsAgainAfterIt) {
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    auto* title = window->findChild<QWidget*>(QStringLiteral("TitleBarLog"));
+    ASSERT_NE(title, nullptr);
+    window->activateWindow();
+    window->findChild<QWidget*>(QStringLiteral("Log"))->setFocus();
+    ProgressSink& progress = window->Front().Progress();
+    progress.Show(1);
+    ASSERT_FALSE(title->isEnabled());
+    // The focus leaves the log while the window is locked.
+    window->findChild<QPushButton*>(QStringLiteral("ProgressCancel"))->setFocus();
+    QCoreApplication::processEvents();
+    progress.Hide();
+    ASSERT_TRUE(title->isEnabled());
+    const QColor text = title->findChild<QLabel*>()->palette().color(QPalette::Active, QPalette::WindowText);
+    EXPECT_EQ(text, title->palette().color(QPalette::Active, QPalette::WindowText));
+    EXPECT_NE(text, title->palette().color(QPalette::Disabled, QPalette::WindowText));
 }
 
 // A long run holds the browsers itself: the button shows the hold (red, the

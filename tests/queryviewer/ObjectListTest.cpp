@@ -1,6 +1,6 @@
 // The query viewer control in a test tool window over a real workspace: the
 // commands it refuses while its report is up, the Tool band it shares, the
-// queries it accepts and the rows of deleted objects.
+// queries it accepts, the rows of deleted objects and its shortcuts.
 #include "controls/queryviewer/ObjectList.h"
 #include "dialogs/DialogService.h"
 #include "repository/ObjectModel.h"
@@ -8,8 +8,12 @@
 #include "support/ToolHostKit.h"
 #include "workspace/FrontEnd.h"
 
+#include <QAction>
 #include <QFileInfo>
+#include <QMenu>
+#include <QSignalSpy>
 #include <QTableView>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -137,4 +141,28 @@ TEST_F(ObjectListTest, RowsOfADeletedObjectLeaveTheResult) {
     EXPECT_EQ(Names(window.Control()), QStringList({"BILLING.pli"}));
     EXPECT_EQ(window.Control().Grid().model()->rowCount(), 1);
     EXPECT_EQ(window.Control().Grid().model()->index(0, 0).data().toString(), "BILLING.pli");
+}
+
+// With the focus in the grid the viewer's own shortcuts win over a main
+// window's: Ctrl+R is the List menu's Report, not the window's Search.
+TEST(ObjectListKeys, TheViewersOwnShortcutsWinInItsGrid) {
+    QWidget top;
+    QAction search(&top);
+    search.setShortcut(QKeySequence(QStringLiteral("Ctrl+R")));
+    top.addAction(&search);
+    auto* viewer = new ObjectList(&top);
+    top.show();
+    top.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&top));
+    viewer->Grid().setFocus();
+    auto* report = viewer->ListMenu()->findChild<QAction*>(QStringLiteral("mnuListReport"));
+    ASSERT_NE(report, nullptr);
+    QSignalSpy reported(report, &QAction::triggered), searched(&search, &QAction::triggered);
+    QTest::keyClick(&viewer->Grid(), Qt::Key_R, Qt::ControlModifier);
+    EXPECT_EQ(reported.count(), 1);
+    EXPECT_EQ(searched.count(), 0);
+    // A key the viewer has no item for is still the window's.
+    search.setShortcut(QKeySequence(QStringLiteral("Ctrl+J")));
+    QTest::keyClick(&viewer->Grid(), Qt::Key_J, Qt::ControlModifier);
+    EXPECT_EQ(searched.count(), 1);
 }
