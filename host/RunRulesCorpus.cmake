@@ -390,10 +390,15 @@ else()
   expect_texts("callers of a sliced external procedure"
     "sl/LIBB_5_2/*.pli" + "CALL POSTB_S")
   # A multiple assignment keeps its written form where specialization
-  # folded it or pruned the IF around it.
+  # folded it or pruned the IF around it, and in a THEN or ELSE the slice's
+  # group around it is written.
   expect_texts("multiple assignments"
     spec/MULTASGN_S.pli + "M, N = TWICE(W)"
-    spec/MULTASGN_S.pli - "_1")
+    spec/MULTASGN_S.pli + "M, N = TWICE(N)"
+    spec/MULTASGN_S.pli - "_1"
+    sl/MULTASGN_14_2/MULTASGN_S_Compl.pli + "IF K = 0 THEN DO"
+    sl/MULTASGN_14_2/MULTASGN_S_Compl.pli + "M, N = RESULT_S_Compl_1"
+    sl/MULTASGN_14_2/MULTASGN_S_Compl.pli + "ELSE DO")
   # Pruning keeps what a group does before it tests WHILE.
   expect_texts("iterations with WHILE"
     spec/WHILEDO_S.pli + "I = 1;"
