@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <map>
+#include <string>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -461,27 +463,68 @@ CpliProcedure* ProcedureOfEntry(const CpliDeclare* declaration) {
     return implementation ? implementation->GetProcedure() : nullptr;
 }
 
+namespace {
+
+// The procedures each block holds, by the names of their entries.
+using BlockEntries = std::map<std::pair<const CNode*, std::u16string>, CpliProcedure*>;
+
+void AddEntriesOf(CpliProcedure* procedure, const CNode* block, BlockEntries& entries) {
+    for (CSeqIterator it(procedure->GetBody()); it; ++it)
+        if (auto* entry = NodeIf<CpliEntry>(*it)) entries.emplace(std::make_pair(block, entry->GetEntryName().u16()), procedure);
+}
+
+}  // namespace
+
 ProcedureNames NameProcedures(CNode* root) {
     ProcedureNames names;
     std::unordered_map<const CpliProcedure*, std::unordered_set<const CpliProcedure*>> seen;
+    auto name = [&](CpliProcedure* within, CpliProcedure* named) {
+        if (seen[within].insert(named).second) names.named[within].push_back(named);
+    };
+    // An entry declared in a block that holds a procedure of its name (`DCL
+    // TWICE ENTRY(...)` beside the internal TWICE) names that procedure: the
+    // calls through the declaration run it. Resolved once the walk knows
+    // every block's procedures and every declaration's block.
+    BlockEntries entries;
+    std::unordered_map<const CpliDeclare*, const CNode*> declaredIn;
+    std::vector<std::pair<CpliProcedure*, const CpliDeclare*>> byName;
     std::unordered_set<const CNode*> visited;
-    std::vector<std::pair<CNode*, CpliProcedure*>> walk;
-    if (root) walk.emplace_back(root, nullptr);
+    struct Step {
+        CNode* node;
+        CpliProcedure* within;
+        const CNode* block;
+    };
+    std::vector<Step> walk;
+    if (root) walk.push_back({root, nullptr, nullptr});
     while (!walk.empty()) {
-        auto [node, within] = walk.back();
+        auto [node, within, block] = walk.back();
         walk.pop_back();
         if (auto* procedure = NodeIf<CpliProcedure>(node)) {
             names.procedures.push_back(procedure);
             names.enclosing.emplace(procedure, within);
+            AddEntriesOf(procedure, block, entries);
             within = procedure;
         }
-        if (CpliProcedure* named = ProcedureOfEntry(DeclarationOf(node)); named && within)
-            if (seen[within].insert(named).second) names.named[within].push_back(named);
+        if (NodeIf<CpliBlock>(node)) block = node;
+        const CpliDeclare* declaration = DeclarationOf(node);
+        if (CpliProcedure* named = ProcedureOfEntry(declaration); named && within)
+            name(within, named);
+        else if (NodeIf<CpliControlDeclare>(const_cast<CpliDeclare*>(declaration)) && within)
+            byName.emplace_back(within, declaration);
+        if (auto* entry = NodeIf<CpliControlDeclare>(node); entry && !entry->GetImplementation())
+            declaredIn.emplace(entry, block);
         // Sons pushed in reverse so that they are visited in chain order.
         const std::size_t first = walk.size();
         for (NodeRef* son = node->FirstSon(); son; son = son->Next())
-            if (CNode* target = son->Get(); target && visited.insert(target).second) walk.emplace_back(target, within);
+            if (CNode* target = son->Get(); target && visited.insert(target).second)
+                walk.push_back({target, within, block});
         std::reverse(walk.begin() + std::ptrdiff_t(first), walk.end());
+    }
+    for (const auto& [within, declaration] : byName) {
+        const auto block = declaredIn.find(declaration);
+        if (block == declaredIn.end()) continue;
+        const auto named = entries.find(std::make_pair(block->second, std::u16string(declaration->Repr.u16())));
+        if (named != entries.end()) name(within, named->second);
     }
     return names;
 }

@@ -9,8 +9,9 @@ function(zv dir)
   set(out "${o}" PARENT_SCOPE)
 endfunction()
 
-# fault(TEXT): one more fault in the caller's `faults`.
-function(fault text)
+# fault(TEXT...): one more fault in the caller's `faults`, its texts joined.
+function(fault)
+  string(CONCAT text ${ARGV})
   string(REPLACE ";" "," text "${text}")
   list(APPEND faults "${text}")
   set(faults "${faults}" PARENT_SCOPE)

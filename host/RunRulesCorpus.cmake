@@ -27,11 +27,7 @@ string(ASCII 4 backslash)
 # Known failures, as RUN:FOLDER/OUTPUT (the output's path under the folder's
 # project), each with its reason; an entry that passes fails the test, so the
 # list cannot go stale.
-set(known_failures
-  # Specialization writes a multiple assignment it changed as the parser's
-  # statements, with their undeclared temporary `_0` (5822).
-  "spec:host/rules-corpus/spec/MULTASGN_S.pli"
-  "valued:host/rules-corpus/valued/MULTASGN_V.pli")
+set(known_failures)
 
 set(word "[A-Za-z0-9_#@$]")
 set(faults)
@@ -393,6 +389,16 @@ else()
   # A caller of the sliced external procedure calls the slice.
   expect_texts("callers of a sliced external procedure"
     "sl/LIBB_5_2/*.pli" + "CALL POSTB_S")
+  # A multiple assignment keeps its written form where specialization
+  # folded it or pruned the IF around it, and in a THEN or ELSE the slice's
+  # group around it is written.
+  expect_texts("multiple assignments"
+    spec/MULTASGN_S.pli + "M, N = TWICE(W)"
+    spec/MULTASGN_S.pli + "M, N = TWICE(N)"
+    spec/MULTASGN_S.pli - "_1"
+    sl/MULTASGN_14_2/MULTASGN_S_Compl.pli + "IF K = 0 THEN DO"
+    sl/MULTASGN_14_2/MULTASGN_S_Compl.pli + "M, N = RESULT_S_Compl_1"
+    sl/MULTASGN_14_2/MULTASGN_S_Compl.pli + "ELSE DO")
   # Pruning keeps what a group does before it tests WHILE.
   expect_texts("iterations with WHILE"
     spec/WHILEDO_S.pli + "I = 1;"

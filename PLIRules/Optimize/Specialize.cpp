@@ -209,9 +209,31 @@ bool SpecializeOnce(CpliProgram* program, const std::vector<ProgCPInfo::PointVal
     return changed;
 }
 
+// The written form a statement shares with the others the parser made of
+// one statement (a multiple assignment, in a THEN its DO too); null for none.
+NodeRef* WrittenFormOf(CNode* node) {
+    auto* statement = NodeIf<CpliStatement>(node);
+    return statement && statement->Prosynthesis && statement->Prosynthesis->Get() ? statement->Prosynthesis : nullptr;
+}
+
+// Folding changes expressions in place, where a statement's written form
+// reads them too (`M, N = K + J` reads the literal put for K): the statement
+// is written anew and keeps its written form, and so do the statements in
+// it (a THEN's multiple assignment). Touching alone would detach those
+// forms, and the parser's statements would be written with their
+// undeclared temporary.
+void TouchKeepingWrittenForms(Invalidator& invalidator, CpliNode* statement) {
+    std::vector<std::pair<NodeRef*, CNode*>> forms;
+    if (NodeRef* own = WrittenFormOf(statement)) forms.emplace_back(own, own->Get());
+    for (NodeRef* son = statement->FirstSon(); son; son = son->Next())
+        if (NodeRef* inner = WrittenFormOf(son->Get())) forms.emplace_back(inner, inner->Get());
+    invalidator.Invalidate(statement, Invalidator::Touch);
+    for (const auto& [form, node] : forms) form->Set(node);
+}
+
 void MarkFolded(Invalidator& invalidator, const FoldedStatements& folded) {
     for (CNode* statement : folded.changed)
-        if (auto* node = NodeIf<CpliNode>(statement)) invalidator.Invalidate(node, Invalidator::Touch);
+        if (auto* node = NodeIf<CpliNode>(statement)) TouchKeepingWrittenForms(invalidator, node);
     for (CNode* statement : folded.removed)
         if (auto* node = NodeIf<CpliNode>(statement)) invalidator.Invalidate(node, Invalidator::Delete);
 }

@@ -464,7 +464,10 @@ void CollectCallStatements(NodeRef* ref, CNode* owner, const String& name, CpliB
     if (auto* inner = NodeIf<CpliBlock>(node)) {
         block = inner;
         statement = {ref, owner};
-    } else if (SliceContext::IsCallHolderStatement(node)) {
+    } else if (HoldsCallsOfItsOwn(node, statement)) {
+        // The statement the checks judged: for a multiple assignment in a
+        // THEN, the parser's DO, not the assignment inside it (a group put
+        // there would be hidden by the DO's written form).
         statement = {ref, owner};
     }
     for (NodeRef* son = node->FirstSon(); son; son = son->Next())
@@ -564,10 +567,7 @@ bool CanComputeInFront(CpliCall* call, Slot holder, const DeclarationSet& writes
         evaluated = FirstWhenCondition(select);
         if (select->GetProsynthesis() || !Holds(evaluated, call)) return false;
     }
-    // The writer writes a multiple assignment in a THEN or ELSE from its
-    // written form, without the group around it.
-    auto* written = NodeIf<CpliStatement>(statement);
-    if (wrapped && (LeavesItsGroup(statement) || (written && written->GetProsynthesis()))) return false;
+    if (wrapped && LeavesItsGroup(statement)) return false;
     bool reached = false;
     return !EarlierConflict(evaluated, call, writes, reached);
 }

@@ -88,6 +88,15 @@ G: PROC RETURNS(FIXED BIN(31)); RETURN(1); END G;
 H: PROC; END H;
 END P;)",
          "H"},
+        {"a call through the block's own declaration of the entry runs the procedure of its name",
+         R"(P: PROC OPTIONS(MAIN);
+  DCL (F, G) ENTRY RETURNS(FIXED BIN(31));
+  DCL N FIXED BIN(31);
+  N = F();
+F: PROC RETURNS(FIXED BIN(31)); RETURN(1); END F;
+G: PROC RETURNS(FIXED BIN(31)); RETURN(2); END G;
+END P;)",
+         "G"},
         {"nested dead procedures follow their parents in tree order",
          R"(P: PROC OPTIONS(MAIN);
 Q: PROC; CALL R;

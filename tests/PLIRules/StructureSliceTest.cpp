@@ -567,8 +567,12 @@ TEST_F(SlicePairingTest, FunctionReferencesAreComputedInFrontOfTheirStatement) {
         {"DO I = 1 TO 2;\nIF F(1) > 2 THEN LEAVE;\nEND;", {"END; IF RESULT_S_Compl_1 > 2 THEN LEAVE;"}},
         // A multiple assignment's written form reads the temporary.
         {"I, T = F(1);", {"END; I, T = RESULT_S_Compl_1;"}},
-        // In a THEN it would be written without the group in front.
-        {"IF T = 0 THEN I, T = F(1);", {}},
+        // In a THEN or ELSE the new group holds the parser's group, whose
+        // written form reads the temporary.
+        {"IF T = 0 THEN I, T = F(1);",
+         {"IF T = 0 THEN DO;", "G = INOUT_PARAMETERS_S_Compl. G_S_Compl; I, T = RESULT_S_Compl_1; END;"}},
+        {"IF T = 1 THEN; ELSE I, T = F(1);",
+         {"ELSE DO;", "G = INOUT_PARAMETERS_S_Compl. G_S_Compl; I, T = RESULT_S_Compl_1; END;"}},
         // G read before the call that writes it.
         {"T = G + F(1);", {}},
         {"PUT SKIP LIST(G, F(1));", {}},

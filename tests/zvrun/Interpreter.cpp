@@ -98,7 +98,7 @@ bool Contains(const CSequence* body, const CNode* target) {
 
 // ------------------------------------------------------------ set-up
 
-Interpreter::Interpreter(std::vector<Source> sources, long long budget)
+Interpreter::Interpreter(std::vector<Source> sources, long long budget, const std::string& renamedSuffix)
     : sources_(std::move(sources)), budget_(budget) {
     const int base = CpliNode::iFamily;
     const auto mark = [base](int classMark) { return std::size_t(classMark - base); };
@@ -153,6 +153,17 @@ Interpreter::Interpreter(std::vector<Source> sources, long long budget)
         }
         IndexProcedures(block, k);
     }
+    if (!renamedSuffix.empty()) AddRenamedEntries(Upper(String(renamedSuffix).view()));
+}
+
+// Each entry named with the suffix also answers to its old name, where no
+// file defines that name itself.
+void Interpreter::AddRenamedEntries(const std::string& suffix) {
+    std::vector<std::pair<std::string, const CpliEntry*>> renamed;
+    for (const auto& [name, entry] : externalEntries_)
+        if (name.size() > suffix.size() && name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+            renamed.emplace_back(name.substr(0, name.size() - suffix.size()), entry);
+    for (const auto& [old, entry] : renamed) externalEntries_.emplace(old, entry);
 }
 
 Interpreter::~Interpreter() = default;

@@ -86,8 +86,9 @@ struct Source {
 
 class Interpreter {
 public:
-    // `budget`: the statements the run may take.
-    Interpreter(std::vector<Source> sources, long long budget);
+    // `budget`: the statements the run may take; `renamedSuffix`: see
+    // RunFiles.
+    Interpreter(std::vector<Source> sources, long long budget, const std::string& renamedSuffix = {});
     ~Interpreter();
     // Runs the main procedure; the output so far is kept when it throws.
     void Run();
@@ -112,6 +113,7 @@ private:
 
     // Model walks made once.
     void IndexBlock(const CpliBlock* block, std::size_t program);
+    void AddRenamedEntries(const std::string& suffix);
     void IndexLabels(const CNode* node, int depth);
     void IndexProcedures(const CpliBlock* block, std::size_t program);
     // The statement a label constant's declaration stands for.

@@ -26,13 +26,14 @@ protected:
     }
     // Writes the files (name, text) and runs them, the first holding the
     // main procedure.
-    zvrun::RunResult Run(const std::vector<std::pair<std::string, std::string>>& files, long long budget = 100000) {
+    zvrun::RunResult Run(const std::vector<std::pair<std::string, std::string>>& files, long long budget = 100000,
+                         const std::string& renamedSuffix = {}) {
         std::vector<std::string> names;
         for (const auto& [name, text] : files) {
             std::ofstream(project_ / name) << text;
             names.push_back(name);
         }
-        return zvrun::RunFiles(names, budget);
+        return zvrun::RunFiles(names, budget, renamedSuffix);
     }
     std::filesystem::path project_;
     String savedProject_;
@@ -261,6 +262,22 @@ TEST_F(InterpreterTest, ResolvesExternalEntriesAmongTheFiles) {
                                    "DCL N FIXED BIN(31) INIT(4);\nCALL LIB(N); PUT LIST(N);\nEND MAINP;\n")}});
     EXPECT_EQ(result.exitCode, 0) << result.message;
     EXPECT_EQ(result.output, "LIB 4 8\n");
+}
+
+// A library whose entries a rules run suffixed (LIB_S), beside a LIB2 that
+// is defined under both names: the callers reach LIB_S only as if renamed,
+// and a name a file defines stays that file's.
+TEST_F(InterpreterTest, CallersReachRenamedEntriesOnlyWhenAskedTo) {
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {"MAINP.pli", Shifted("MAINP: PROC OPTIONS(MAIN);\nDCL (LIB, LIB2) ENTRY EXTERNAL;\n"
+                              "CALL LIB; CALL LIB2;\nEND MAINP;\n")},
+        {"LIB_S.pli", Shifted("LIB_S: PROC; PUT LIST('LIB_S'); END LIB_S;\n"
+                              "LIB2_S: PROC; PUT LIST('LIB2_S'); END LIB2_S;\n")},
+        {"LIB2.pli", Shifted("LIB2: PROC; PUT LIST('LIB2'); END LIB2;\n")}};
+    EXPECT_EQ(Run(files).exitCode, 2);
+    const zvrun::RunResult renamed = Run(files, 100000, "_s");
+    EXPECT_EQ(renamed.exitCode, 0) << renamed.message;
+    EXPECT_EQ(renamed.output, "LIB_S LIB2\n");
 }
 
 TEST_F(InterpreterTest, NamesTheStatementOutsideTheSubsetAndKeepsWhatWasPrinted) {

@@ -1,9 +1,10 @@
 // zvrun: runs PL/I programs over the resolved model, for the tests.
 //
-//   zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] FILE...
+//   zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] [--renamed SUFFIX] FILE...
 //
 // The first file holds the main procedure; external entries resolve among
-// all the files given. Standard output gets what the program's PUT
+// all the files given. With --renamed, the files run as if their calls of
+// the entries a rules run renamed by adding SUFFIX were renamed too. Standard output gets what the program's PUT
 // statements write. Exit codes: 0 the program ended, 1 a file could not be
 // parsed or the command line is wrong, 2 the program uses something outside
 // the run's subset (the message names the statement), 3 the statement
@@ -21,7 +22,7 @@
 namespace {
 
 int Usage() {
-    std::fprintf(stderr, "usage: zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] FILE...\n");
+    std::fprintf(stderr, "usage: zvrun [--project DIR] [--set NAME=VALUE]... [--budget N] [--renamed SUFFIX] FILE...\n");
     return 1;
 }
 
@@ -40,9 +41,11 @@ bool ApplySetting(const std::string& line) {
 int main(int argc, char** argv) {
     std::vector<std::string> files;
     long long budget = 10'000'000;
+    std::string renamedSuffix;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
-        if ((arg == "--project" || arg == "--set" || arg == "--budget") && k + 1 >= argc) return Usage();
+        if ((arg == "--project" || arg == "--set" || arg == "--budget" || arg == "--renamed") && k + 1 >= argc)
+            return Usage();
         if (arg == "--project") {
             cfg->SetProjectPath(String(std::string(argv[++k])));
         } else if (arg == "--set") {
@@ -52,6 +55,8 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--budget") {
             budget = std::atoll(argv[++k]);
+        } else if (arg == "--renamed") {
+            renamedSuffix = argv[++k];
         } else if (arg.rfind("--", 0) == 0) {
             return Usage();
         } else {
@@ -59,7 +64,7 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty()) return Usage();
-    const zvrun::RunResult result = zvrun::RunFiles(files, budget);
+    const zvrun::RunResult result = zvrun::RunFiles(files, budget, renamedSuffix);
     std::fputs(result.output.c_str(), stdout);
     std::fflush(stdout);
     if (!result.message.empty()) std::fprintf(stderr, "zvrun: %s\n", result.message.c_str());

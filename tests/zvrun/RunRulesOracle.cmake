@@ -4,10 +4,10 @@
 # generator from SEED (GENERATE writes them; environment ZIVO_GEN_SEED and
 # ZIVO_GEN_COUNT choose others), the source is run with zvrun (RUN), then each
 # program written by `zvanalyze rules` (COMMAND): generate, specialize with no
-# values, dce over the folder's workspace and a slice of every procedure (the
-# slice and its complement run together, with the folder's other programs
-# where no output stands for them); every run must print what the source's
-# run printed. A program zvrun cannot run (outside its subset, or past its
+# values (its callers calling the renamed entries), dce over the folder's
+# workspace after deadcode and a slice of every procedure (the slice and its
+# complement run together, with the folder's other programs where no output
+# stands for them); every run must print what the source's run printed. A program zvrun cannot run (outside its subset, or past its
 # budget) is skipped and counted. Every fault is listed before the test
 # fails, with the seed or folder, the run, the procedure and both texts; the
 # files stay in WORK.
@@ -21,12 +21,7 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 # the list cannot go stale. The reasons:
 #  R2 a procedure of another program that calls the sliced outermost procedure
 #     still calls it by its old name
-#  N1 specialize renames the entries of a program without a main procedure
-#     (P_S becomes P_S_S) while the programs calling it, not specialized, keep
-#     the old name: the output cannot stand in for its source among them
 set(known_failures
-  specialize:rules/slice-outermost/T_S.pli             # N1 Q_S renamed Q_S_S
-  specialize:rules/slice/T_S.pli                       # N1 P_S renamed P_S_S
   slice:rules/slice-outermost/sl/T_S_38_2               # R2 the other program still calls Q_S
 )
 
@@ -92,7 +87,13 @@ function(compare dir folder run_name name what alone)
   if(run_name STREQUAL "slice")
     set(entry "${run_name}:${label}/${folder}")
   endif()
-  run(${dir} ${files})
+  # Specialization gives the program's entries the suffix (P becomes P_S):
+  # its callers run as if they called the new names.
+  set(renamed)
+  if(run_name STREQUAL "specialize")
+    set(renamed --renamed _S)
+  endif()
+  run(${dir} ${renamed} ${files})
   set(failed FALSE)
   if(NOT ran EQUAL 0 OR NOT printed STREQUAL expected_${key})
     set(failed TRUE)
@@ -187,6 +188,9 @@ foreach(pair ${folders})
   file(WRITE ${dir}/none.xml "<slice><definition><points></points></definition></slice>\n")
   zv(${dir} ${settings} --set PLIRules.OutPath=spec/ --set PLIRules.SliceName=S rules specialize ${ws}
      --description none.xml ${clean})
+  # deadcode writes no program: it marks the dead internal procedures in the
+  # models, which dce then leaves out of what it writes.
+  zv(${dir} ${settings} rules deadcode ${ws} ${clean})
   zv(${dir} ${settings} --set PLIRules.OutPath=dce/ --set PLIRules.SliceName=DCE rules dce ${ws})
   zv(${dir} ${settings} parse --info ${runnable})
   string(REPLACE "\n" ";" info "${out}")

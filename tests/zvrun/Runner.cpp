@@ -47,7 +47,7 @@ private:
 
 }  // namespace
 
-RunResult RunFiles(const std::vector<std::string>& files, long long budget) {
+RunResult RunFiles(const std::vector<std::string>& files, long long budget, const std::string& renamedSuffix) {
     RunResult result;
     // Each file's nodes stay in an arena of their own for the whole run.
     std::vector<std::unique_ptr<NodeArena>> arenas;
@@ -74,7 +74,7 @@ RunResult RunFiles(const std::vector<std::string>& files, long long budget) {
         sources.push_back(Source{file, program});
     }
     try {
-        Interpreter run(sources, budget);
+        Interpreter run(sources, budget, renamedSuffix);
         try {
             run.Run();
         } catch (...) {

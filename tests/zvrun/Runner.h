@@ -12,7 +12,9 @@ struct RunResult {
 };
 
 // Parses `files` (names in the project folder, the current PL/I settings)
-// and runs the program.
-RunResult RunFiles(const std::vector<std::string>& files, long long budget);
+// and runs the program. With `renamedSuffix`, the callers run as if renamed
+// with the entries a rules run gave that suffix: an entry that no file
+// defines under its own name is the one named with the suffix added.
+RunResult RunFiles(const std::vector<std::string>& files, long long budget, const std::string& renamedSuffix = {});
 
 }  // namespace zvrun
