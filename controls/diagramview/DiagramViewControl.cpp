@@ -17,6 +17,7 @@
 #include "controls/diagramview/core/Placement.h"
 #include "controls/diagramview/core/Scopes.h"
 #include "dialogs/DialogService.h"
+#include "guikit/MenuText.h"
 #include "guikit/ObjectList.h"
 #include "guikit/ToolBand.h"
 #include "repository/ObjectModel.h"
@@ -558,7 +559,7 @@ void DiagramViewControl::RefreshScopeList() {
     auto* group = new QActionGroup(mnuScope_);
     for (const diagram::ScopeListEntry& entry : list) {
         // Scope captions are shown as written: no access key, "&" kept.
-        QAction* item = mnuScope_->addAction(QString(entry.caption).replace(u'&', QLatin1String("&&")));
+        QAction* item = mnuScope_->addAction(MenuItemText(entry.caption));
         item->setObjectName("mnuScopeList");
         item->setData(entry.name);
         item->setCheckable(true);

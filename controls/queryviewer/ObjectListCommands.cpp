@@ -5,6 +5,7 @@
 #include "controls/queryviewer/QueryInstance.h"
 #include "dialogs/DialogService.h"
 #include "repository/QueryApplicability.h"
+#include "guikit/MenuText.h"
 #include "guikit/ObjectList.h"
 #include "methods/Methods.h"
 #include "workspace/FrontEnd.h"
@@ -128,7 +129,7 @@ void ObjectList::RebuildQueryMenus() {
             return repository_query::QueryAppliesToType(query, type.toStdString(), frontEnd_->Model());
         });
         if (!applies) continue;
-        const QString caption = QString::fromStdString(querySet_->Name(number));
+        const QString caption = MenuItemText(QString::fromStdString(querySet_->Name(number)));
         for (QMenu* menu : {mnuEditQueryRep_, mnuPopUpQueryRep_}) {
             menu->actions().front()->setVisible(false);
             QAction* item = menu->addAction(caption);

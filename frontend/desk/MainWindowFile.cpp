@@ -145,7 +145,7 @@ void MainWindow::Impl::RefreshRecent() {
         const bool shown = i <= recent.size();
         item->setVisible(shown);
         if (shown)
-            item->setText(QStringLiteral("&%1 %2").arg(i).arg(EscapeAmpersands(recent[i - 1])));
+            item->setText(QStringLiteral("&%1 %2").arg(i).arg(MenuItemText(recent[i - 1])));
     }
     window.Command(QStringLiteral("mnuWksSeparator"))->setVisible(!recent.isEmpty());
 }

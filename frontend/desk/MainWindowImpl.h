@@ -26,6 +26,7 @@
 #include "guikit/ActivityLogView.h"
 #include "guikit/DesktopOpener.h"
 #include "guikit/KeyedToolBar.h"
+#include "guikit/MenuText.h"
 #include "guikit/MethodsMenu.h"
 #include "guikit/ObjectDetails.h"
 #include "guikit/ObjectList.h"
@@ -95,7 +96,6 @@ struct FixedMenu {
 };
 const std::vector<FixedMenu>& FixedMenus();
 
-inline QString EscapeAmpersands(QString text) { return text.replace(QLatin1Char('&'), QLatin1String("&&")); }
 }  // namespace mainwindow
 
 using namespace mainwindow;

@@ -63,7 +63,7 @@ void MainWindow::Impl::FillWindowList(QMenu& menu) {
     menu.addSeparator()->setProperty("windowList", true);
     int number = 0;
     for (QMdiSubWindow* sub : windows) {
-        QAction* item = menu.addAction(QStringLiteral("&%1 %2").arg(++number).arg(EscapeAmpersands(sub->windowTitle())));
+        QAction* item = menu.addAction(QStringLiteral("&%1 %2").arg(++number).arg(MenuItemText(sub->windowTitle())));
         item->setProperty("windowList", true);
         item->setObjectName(QStringLiteral("mnuWindowList%1").arg(number));
         item->setCheckable(true);

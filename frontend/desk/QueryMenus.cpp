@@ -3,6 +3,7 @@
 #include "components/Registry.h"
 #include "components/ToolWindow.h"
 #include "frontend/desk/MainWindow.h"
+#include "guikit/MenuText.h"
 #include "repository/QueryApplicability.h"
 #include "repository/QuerySet.h"
 #include "workspace/FrontEnd.h"
@@ -62,7 +63,7 @@ void QueryMenus::Fill(QMenu& menu) {
         });
         if (!applies) continue;
         none->setVisible(false);
-        QAction* item = menu.addAction(QString::fromStdString(state_->querySet->Name(position)));
+        QAction* item = menu.addAction(MenuItemText(QString::fromStdString(state_->querySet->Name(position))));
         connect(item, &QAction::triggered, this, [this, position] { RunRepositoryQuery(static_cast<int>(position)); });
     }
 }
