@@ -3,7 +3,6 @@
 
 #include "baselib/ConfinedFiles.h"
 #include "baselib/Files.h"
-#include "repository/Repository.h"
 #include "repository/Sqlite.h"
 
 #include <fcntl.h>
@@ -20,6 +19,9 @@ namespace repository_sql {
 const char* const kPendingModelsTable = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtPendingModels(Source TEXT PRIMARY KEY, Model TEXT NOT NULL, Temporary TEXT NOT NULL);
 )sql";
+
+const char* const kRecordPendingModel =
+    "INSERT OR REPLACE INTO ZvtPendingModels(Source, Model, Temporary) VALUES(?1, ?2, ?3)";
 
 namespace {
 
@@ -130,12 +132,6 @@ bool KeepNamedTemporary(const char* name) {
 }
 
 }  // namespace
-
-void RecordPendingModel(sqlite3* db, const std::string& source, const PendingModel& model) {
-    Statement insert(db, "INSERT OR REPLACE INTO ZvtPendingModels(Source, Model, Temporary) VALUES(?1, ?2, ?3)");
-    insert.BindKept(source).BindKept(model.model).BindKept(model.temporary);
-    insert.Run();
-}
 
 int HoldModelsLock(const std::string& path) {
     const int fd = OpenFolder(path);

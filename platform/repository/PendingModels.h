@@ -27,14 +27,13 @@
 #include <string>
 #include <vector>
 
-struct PendingModel;
-
 namespace repository_sql {
 
 extern const char* const kPendingModelsTable;
 
-// Records `model` as pending for `source` in the open transaction.
-void RecordPendingModel(sqlite3* db, const std::string& source, const PendingModel& model);
+// Records a model as pending in the open transaction: its source, its
+// path, its temporary (?1, ?2, ?3).
+extern const char* const kRecordPendingModel;
 
 // Holds the lock of the workspace `path` for a process that writes models,
 // shared, until the descriptor is closed; -1 when the folder cannot be opened.

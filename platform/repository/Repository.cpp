@@ -691,6 +691,14 @@ Repository::~Repository() {
     ReleaseModelsLock(modelsLock_, path_);
 }
 
+void Repository::RecordPendingModel(const std::string& source, const PendingModel& pending) {
+    std::unique_ptr<Statement>& insert = prepared_->byText[kRecordPendingModel];
+    if (!insert) insert = std::make_unique<Statement>(db_, kRecordPendingModel);
+    else insert->Reset();  // a write that failed may have left it half-run
+    insert->BindKept(source).BindKept(pending.model).BindKept(pending.temporary);
+    insert->Run();
+}
+
 void Repository::HoldModels() {
     if (modelsLock_ < 0) modelsLock_ = HoldModelsLock(path_);
 }
@@ -746,7 +754,7 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error,
     try {
         std::vector<ProgramClash> found;
         WriteRecords(records, clashes ? &found : nullptr);
-        if (model) RecordPendingModel(db_, records.source, *model);
+        if (model) RecordPendingModel(records.source, *model);
         Commit();
         if (clashes) *clashes = std::move(found);
         return true;
@@ -763,7 +771,7 @@ bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
         for (std::size_t i = 0; i < writes.size(); ++i) {
             writes[i].clashes.clear();
             WriteRecords(*writes[i].records, &writes[i].clashes);
-            if (writes[i].model) RecordPendingModel(db_, writes[i].records->source, *writes[i].model);
+            if (writes[i].model) RecordPendingModel(writes[i].records->source, *writes[i].model);
             if (afterGroupSource_) afterGroupSource_(i);
         }
         if (failGroupCommit_) throw DbError("commit failure (test)");

@@ -207,6 +207,8 @@ private:
     void RollBack();
     // One source's records into the open transaction; DbError on a failure.
     void WriteRecords(const ProgramRecords& records, std::vector<ProgramClash>* clashes);
+    // `pending` into the open transaction (PendingModels.h).
+    void RecordPendingModel(const std::string& source, const PendingModel& pending);
     // Writes the group in one transaction; false when any of it failed
     // (nothing of the group is then written).
     bool WriteGroup(std::vector<ProgramWrite>& writes);
