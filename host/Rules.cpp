@@ -136,6 +136,32 @@ std::unique_ptr<Repository> OpenWorkspace(const std::string& path) {
     return repository;
 }
 
+// While it lives, a model whose source's rows the workspace holds without
+// it being in place yet (a verify that ended between its commit and its
+// renames, where the open could not finish them, or one at work now) is
+// refused, not read as the earlier model beside the newer rows.
+class ModelGuard {
+public:
+    explicit ModelGuard(const Repository& repository) {
+        SetModelCheck([&repository](const String& file) -> std::string {
+            const std::string path = (std::filesystem::path(cfg->GetProjectPath().ToConstChar()) / file.ToConstChar()).string();
+            std::string source;
+            try {
+                source = repository.PendingModelSource(path);
+            } catch (const RepositoryError& e) {
+                return std::string("the workspace cannot be read: ") + e.what();
+            }
+            if (source.empty()) return {};
+            return "the workspace holds newer records of " + source +
+                   " than this model (a verify ended before putting it in place); open the workspace where it "
+                   "may be written, or verify " + source + " again";
+        });
+    }
+    ~ModelGuard() { SetModelCheck(nullptr); }
+    ModelGuard(const ModelGuard&) = delete;
+    ModelGuard& operator=(const ModelGuard&) = delete;
+};
+
 // The saved model, restored and analysed, made current; null after 19201.
 CpliProgram* RestoreModel(const std::string& model) {
     std::string why;
@@ -380,6 +406,7 @@ extern "C" __attribute__((visibility("default"))) int ZvRunRules(const std::vect
     if (request.mode == "wfl") return RunWflJobs(request.sources, print);
     auto repository = OpenWorkspace(request.workspace);
     if (!repository) return 2;
+    const ModelGuard guard(*repository);
     if (!FindMode(request.mode)->takesSources) return RunWorkspaceDeadCode(request, *repository, print);
     int worst = 0;
     for (const std::string& source : request.sources) {

@@ -833,51 +833,74 @@ constexpr auto kGroupPatience = std::chrono::milliseconds(100);
 
 // A source's model beside its records: written into a temporary file before
 // the group's commit (a full disk fails the source before its records are
-// written) and closed (a group of 64 holds no descriptors), renamed over the
-// model only once the commit holding the records has returned, and dropped
-// when they were not written. So a failed write leaves model and records
-// both as they were. A source now without a model (it no longer parses
-// cleanly) loses the model of its earlier run with the commit of its records.
+// written) and closed (a group of 64 holds no descriptors), named as pending
+// in the commit that holds the records, renamed over the model only once that
+// commit has returned, and dropped when they were not written. So a failed
+// write leaves model and records both as they were, and a process that ends
+// between the commit and the rename leaves the rename to the next open of the
+// workspace. A source now without a model (it no longer parses cleanly)
+// loses the model of its earlier run the same way.
 class ModelOutput {
 public:
     // False, with the reason in `failure`, when the model cannot be written.
-    bool Prepare(const std::string& source, const std::string& bytes) {
+    // `projectFromWorkspace`: the project folder's path from the workspace's.
+    bool Prepare(const std::string& source, const std::string& bytes, const std::string& projectFromWorkspace) {
         path_ = ModelPath(NormalProjectPath(String(source)).ToConstChar());
+        pending_.model = (std::filesystem::path(projectFromWorkspace) / path_).lexically_normal().string();
         if (bytes.empty()) return true;  // no model: the records name the source
         file_ = std::make_unique<OutputFile>();
         if (file_->Open(cfg->GetProjectPath().ToConstChar(), String(path_), true)) {
             file_->Write(bytes.data(), bytes.size());
-            if (file_->Close()) return true;
+            if (file_->Close()) {
+                pending_.temporary = file_->TemporaryName();
+                return true;
+            }
         }
         failure_ = file_->Failure();
         file_.reset();
         return false;
     }
-    // Into place when the records were written, else dropped.
-    void Finish(bool recordsWritten) {
-        if (!file_) {
-            if (recordsWritten && !path_.empty()) RemoveEarlierModel();
-            return;
+    const PendingModel* Pending() const { return &pending_; }
+    // The records were committed: the model into place, or the earlier one
+    // removed when the source has none now or its rename failed. False when
+    // the earlier model may still be there.
+    bool Finish() {
+        bool placed = false;
+        if (file_) {
+            placed = file_->Commit();
+            if (!placed) failure_ = file_->Failure();
+            file_.reset();
         }
-        if (!recordsWritten) file_->Discard();
-        else if (!file_->Commit()) failure_ = file_->Failure();
-        file_.reset();
+        return placed || RemoveEarlierModel();
     }
+    // The records were not written: the model stays as it was.
+    void Drop() { file_.reset(); }
     const std::string& Failure() const { return failure_; }
 
 private:
-    void RemoveEarlierModel() {
+    bool RemoveEarlierModel() {
         std::error_code ec;
         const std::filesystem::path model = std::filesystem::path(cfg->GetProjectPath().ToConstChar()) / path_;
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(model, ec)) &&
-            !std::filesystem::remove(model, ec) && ec)
-            failure_ = model.string() + ": " + ec.message();
+        if (!std::filesystem::is_regular_file(std::filesystem::symlink_status(model, ec)) ||
+            std::filesystem::remove(model, ec) || !ec)
+            return true;
+        if (failure_.empty()) failure_ = model.string() + ": " + ec.message();
+        return false;
     }
 
     std::string path_;
+    PendingModel pending_;
     std::unique_ptr<OutputFile> file_;
     std::string failure_;
 };
+
+// The project folder's path from the workspace's folder (which lies in it).
+std::string ProjectFromWorkspace(const std::string& workspace) {
+    const std::string folder = RealPath(std::filesystem::path(workspace).parent_path().string());
+    const std::string project = RealPath(cfg->GetProjectPath().ToConstChar());
+    const std::string relative = std::filesystem::path(project).lexically_relative(folder).string();
+    return relative.empty() ? std::string(".") : relative;
+}
 
 // The writer thread's side of a run: it takes the sources waiting as a group,
 // writes them in one transaction on a connection of its own with their
@@ -886,7 +909,9 @@ private:
 class SourceWriter {
 public:
     SourceWriter(const VerifyRequest& request, Repository& repository)
-        : request_(request), repository_(repository), progress_(request.sources.size()) {}
+        : request_(request), repository_(repository), progress_(request.sources.size()),
+          projectFromWorkspace_(ProjectFromWorkspace(request.workspace)),
+          killBeforeRenames_(std::getenv("ZIVO_TEST_KILL_BEFORE_RENAMES") != nullptr) {}
 
     void Run(BoundedQueue<PendingSource>& queue) {
         for (std::vector<PendingSource> group; !(group = queue.TakeGroup(kGroupSources, kGroupPatience)).empty();) {
@@ -894,16 +919,15 @@ public:
             std::vector<ProgramWrite> writes;
             for (std::size_t i = 0; i < group.size(); ++i)
                 if (const ProgramRecords* records = group[i].Records();
-                    records && models[i].Prepare(request_.sources[group[i].index], group[i].result.outcome->model))
-                    writes.push_back({records, false, {}, {}});
+                    records && models[i].Prepare(request_.sources[group[i].index], group[i].result.outcome->model,
+                                                 projectFromWorkspace_))
+                    writes.push_back({records, false, {}, {}, models[i].Pending()});
             if (!writes.empty()) repository_.WritePrograms(writes);
-            auto write = writes.begin();
-            for (std::size_t i = 0; i < group.size(); ++i) {
-                const ProgramWrite* written =
-                    group[i].Records() && models[i].Failure().empty() ? &*write++ : nullptr;
-                models[i].Finish(written && written->written);
-                Report(group[i], written, models[i].Failure());
-            }
+            // A test's kill point: the group's rows and pending models are committed, nothing is renamed.
+            if (killBeforeRenames_ && !writes.empty()) raise(SIGKILL);
+            std::vector<const ProgramWrite*> written(group.size());
+            PlaceModels(group, models, writes, written);
+            for (std::size_t i = 0; i < group.size(); ++i) Report(group[i], written[i], models[i].Failure());
             std::fflush(stdout);  // a group's reports at once, after its commit
         }
     }
@@ -911,6 +935,26 @@ public:
     bool Written() const { return written_; }
 
 private:
+    // Renames the models of the sources whose records were written (drops
+    // the others') and drops their pending rows; `written` gets each
+    // source's write, null when it had none.
+    void PlaceModels(const std::vector<PendingSource>& group, std::vector<ModelOutput>& models,
+                     const std::vector<ProgramWrite>& writes, std::vector<const ProgramWrite*>& written) {
+        std::vector<std::string> placed, lost;
+        auto write = writes.begin();
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            if (!group[i].Records() || !models[i].Failure().empty()) continue;
+            written[i] = &*write++;
+            if (!written[i]->written) models[i].Drop();
+            else (models[i].Finish() ? placed : lost).push_back(written[i]->records->source);
+        }
+        std::string error;
+        // Rows left by a failure here name models already placed: the next open drops them.
+        if ((!placed.empty() || !lost.empty()) && !repository_.SettleModels(placed, lost, error))
+            std::fprintf(stderr, "zvanalyze: warning: the workspace still names models as pending: %s\n",
+                         error.c_str());
+    }
+
     void Report(const PendingSource& pending, const ProgramWrite* write, const std::string& modelFailure) {
         const std::string& source = request_.sources[pending.index];
         const SourceResult& result = pending.result;
@@ -945,6 +989,8 @@ private:
     bool written_ = true;
     std::size_t reported_ = 0;
     const Progress progress_;
+    const std::string projectFromWorkspace_;
+    const bool killBeforeRenames_;
 };
 
 // Starts the writer thread; a test sets ZIVO_TEST_NO_WRITER_THREAD to have it
@@ -965,6 +1011,7 @@ int RunVerify(const VerifyRequest& request) {
     auto repository = OpenWorkspace(request.workspace, Repository::Access::Write);
     if (!repository) return 2;
     repository->PrepareGroups();  // before the workers take the descriptors
+    repository->HoldModels();     // no other process's open puts this run's models in place
     const auto started = std::chrono::steady_clock::now();
     // Every source is verified in a worker process, also with one job, so a
     // source that crashes its worker or passes a limit fails alone. A worker

@@ -220,16 +220,21 @@ bool IsTemporaryName(std::string_view entry) {
            entry.find_first_not_of(kLetters, kTemporaryMark.size()) == std::string_view::npos;
 }
 
+// Asked before a stale temporary is removed (KeepTemporaries).
+std::atomic<TemporaryKeeper> temporaryKeeper{nullptr};
+
 // Removes `entry` from `folder` when it is still a regular file no writer
-// holds (its writer ended without removing it).
+// holds (its writer ended without removing it) and no keeper claims it.
 void RemoveIfStale(int folder, const char* entry) {
     const int fd = openat(folder, entry, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return;
     struct stat opened, named;
     // Still the file that was opened, and no writer holds it.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) &&
-        fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named))
-        unlinkat(folder, entry, 0);
+        fstatat(folder, entry, &named, AT_SYMLINK_NOFOLLOW) == 0 && SameFile(opened, named)) {
+        const TemporaryKeeper keeper = temporaryKeeper.load();
+        if (!keeper || !keeper(entry)) unlinkat(folder, entry, 0);
+    }
     close(fd);
 }
 
@@ -340,6 +345,85 @@ bool MakeConfinedFolder(const std::string& folder, const String& name) {
     }
     close(walk.fd);
     return true;
+}
+
+// ------------------------------------------- temporaries placed later
+
+bool IsTemporaryFileName(std::string_view name) { return IsTemporaryName(name); }
+
+void KeepTemporaries(TemporaryKeeper keeper) { temporaryKeeper.store(keeper); }
+
+namespace {
+
+// The folder of `target` (relative, confined to `folder`) walked as an
+// output's folders are, and the target's name in it; -1 with `failure` set
+// when it cannot be reached (`missing` when a folder on the way is not there).
+int TargetFolder(const std::string& folder, const std::string& target, std::string& name, std::string& failure,
+                 bool& missing) {
+    std::string confined;
+    missing = false;
+    if (!ConfinePath(std::string(), String(target), confined)) {
+        failure = target + ": an unsafe name";
+        return -1;
+    }
+    FolderWalk walk = WalkFolders(folder, confined, false, false);
+    if (walk.outside) failure = target + ": a folder on the way leads out of " + folder;
+    else if (walk.fd < 0) failure = walk.failedAt + ": " + SystemReason(walk.error);
+    missing = walk.fd < 0 && !walk.outside && walk.error == ENOENT;
+    name = LastComponent(confined);
+    return walk.fd;
+}
+
+// Whether `name` in `folder` is missing (ENOENT) or a regular file, not a link.
+bool RegularOrMissing(int folder, const std::string& name, bool& exists) {
+    struct stat info;
+    exists = fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    return exists ? S_ISREG(info.st_mode) : errno == ENOENT;
+}
+
+}  // namespace
+
+PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& target, const std::string& temporary,
+                               std::string& failure) {
+    if (!IsTemporaryName(temporary)) {
+        failure = temporary + ": not a temporary file's name";
+        return PlaceResult::Failed;
+    }
+    std::string name;
+    bool missing = false;
+    const int fd = TargetFolder(folder, target, name, failure, missing);
+    if (fd < 0) return missing ? PlaceResult::NoTemporary : PlaceResult::Failed;
+    bool temporaryExists = false, targetExists = false;
+    PlaceResult result = PlaceResult::Placed;
+    if (!RegularOrMissing(fd, temporary, temporaryExists) || !RegularOrMissing(fd, name, targetExists)) {
+        failure = target + ": a symbolic link or not a regular file";
+        result = PlaceResult::Failed;
+    } else if (!temporaryExists) {
+        result = PlaceResult::NoTemporary;
+    } else if (renameat(fd, temporary.c_str(), fd, name.c_str()) != 0) {
+        failure = target + ": " + SystemReason(errno);
+        result = PlaceResult::Failed;
+    }
+    close(fd);
+    return result;
+}
+
+bool RemoveConfinedFile(const std::string& folder, const std::string& target, std::string& failure) {
+    std::string name;
+    bool missing = false;
+    const int fd = TargetFolder(folder, target, name, failure, missing);
+    if (fd < 0) return missing;
+    bool exists = false;
+    bool removed = true;
+    if (!RegularOrMissing(fd, name, exists)) {
+        failure = target + ": a symbolic link or not a regular file";
+        removed = false;
+    } else if (exists && unlinkat(fd, name.c_str(), 0) != 0 && errno != ENOENT) {
+        failure = target + ": " + SystemReason(errno);
+        removed = false;
+    }
+    close(fd);
+    return removed;
 }
 
 // ---------------------------------------------------------------- OutputFile

@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Messages of confined outputs and inputs.
 enum ConfinedFileMessage : int {
@@ -79,6 +80,9 @@ public:
     bool Close();
     // Drops the temporary file; the target is left as it was.
     void Discard();
+    // The temporary file's name in the target's folder while the output is
+    // open or closed and not yet committed or discarded; empty otherwise.
+    const std::string& TemporaryName() const { return temp_; }
     // What the last fault was (a path and the system's reason, or why the
     // target was refused), as reported; empty when there was none.
     const std::string& Failure() const { return failure_; }
@@ -110,6 +114,33 @@ private:
     int writeError_ = 0;  // errno of the first failed write
     std::string failure_;
 };
+
+// Temporaries whose renaming a record names (a model written with its
+// source's rows, renamed into place after their commit): a writer killed
+// between the two leaves one for the next process to put in place.
+
+// Whether `name` is a temporary file's name of this system (its mark and its
+// random part).
+BASELIB_API bool IsTemporaryFileName(std::string_view name);
+
+// A keeper is asked, with a temporary's name, before the clean-up removes a
+// temporary whose writer ended; true keeps it. One a process; null for none.
+using TemporaryKeeper = bool (*)(const char* name);
+BASELIB_API void KeepTemporaries(TemporaryKeeper keeper);
+
+enum class PlaceResult { Placed, NoTemporary, Failed };
+// Renames the temporary file `temporary` (a temporary's name) beside `target`
+// (relative, confined to `folder`, its folders walked as an output's) over
+// the target. NoTemporary when it is not there (placed already, or its
+// folder gone); Failed, with `failure` set, when the name is unsafe, a
+// folder leads out, either file is a link or not a regular file, or the
+// rename fails.
+BASELIB_API PlaceResult PlaceTemporaryFile(const std::string& folder, const std::string& target,
+                                           const std::string& temporary, std::string& failure);
+// Removes the regular file `target` (relative, confined to `folder`, as
+// PlaceTemporaryFile); true when it is not there after, else false with
+// `failure` set.
+BASELIB_API bool RemoveConfinedFile(const std::string& folder, const std::string& target, std::string& failure);
 
 // Why an input was not read.
 enum class InputFault { None, Missing, Outside, NotRegular, TooLarge, Unreadable };

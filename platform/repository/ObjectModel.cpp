@@ -1,5 +1,6 @@
 #include "repository/ObjectModel.h"
 
+#include "repository/PendingModels.h"
 #include "repository/Sqlite.h"
 
 #include <algorithm>
@@ -101,6 +102,10 @@ std::unique_ptr<ObjectModel> ObjectModel::Open(const std::string& path, const Re
         error = "the workspace repository " + path + " cannot be used: " + e.what();
         return nullptr;
     }
+    // Models an ended verify left pending are put in place before anything reads them.
+    if (objects->readOnly_) FinishPendingModelsIfAllowed(db, path);
+    else FinishPendingModels(db, path);
+    WatchPendingModels(path);
     return objects;
 }
 

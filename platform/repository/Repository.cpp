@@ -1,6 +1,7 @@
 #include "repository/Repository.h"
 
 #include "repository/Checkpointer.h"
+#include "repository/PendingModels.h"
 
 #include "repository/Sqlite.h"
 #include "repository/XrefStore.h"
@@ -50,6 +51,7 @@ constexpr TableColumns kTables[] = {
     {"ZvtFlowControlDeps", "Source, Position, Dependent, Branch, Condition", true},
     {"ZvtFlowPortValues",
      "Source, Position, CallNode, Value, ArgumentNode, Direction, ArgIndex, Kind, Third, Procedure", true},
+    {"ZvtPendingModels", "Source, Model, Temporary", true},
 };
 
 constexpr const char* kDefinesProgram = "DefinesProgram";
@@ -81,8 +83,8 @@ struct Repository::WriteCache {
     long long dataVersion = -1;
 };
 
-Repository::Repository(sqlite3* db, const RepositoryModel& model)
-    : db_(db), model_(model), prepared_(std::make_unique<PreparedStatements>()),
+Repository::Repository(sqlite3* db, const std::string& path, const RepositoryModel& model)
+    : db_(db), path_(path), model_(model), prepared_(std::make_unique<PreparedStatements>()),
       cache_(std::make_unique<WriteCache>()) {}
 
 void Repository::Begin() {
@@ -644,7 +646,7 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
         sqlite3_close(db);
         return nullptr;
     }
-    std::unique_ptr<Repository> repository(new Repository(db, model));
+    std::unique_ptr<Repository> repository(new Repository(db, path, model));
     try {
         // Another program's database, or a workspace of another schema, is
         // refused before anything is written; an older one of ours is
@@ -672,6 +674,10 @@ std::unique_ptr<Repository> Repository::Open(const std::string& path, const Repo
         error = OpenFailure(path, e);
         return nullptr;
     }
+    // Before anything reads a model: those an ended writer left are put in place.
+    if (access == Access::Write) FinishPendingModels(db, path);
+    else FinishPendingModelsIfAllowed(db, path);
+    WatchPendingModels(path);
     return repository;
 }
 
@@ -682,6 +688,38 @@ Repository::~Repository() {
     // last connection merges it whole).
     if (writingGroups_) sqlite3_exec(db_, "PRAGMA wal_checkpoint(PASSIVE)", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
+    ReleaseModelsLock(modelsLock_, path_);
+}
+
+void Repository::RecordPendingModel(const std::string& source, const PendingModel& pending) {
+    std::unique_ptr<Statement>& insert = prepared_->byText[kRecordPendingModel];
+    if (!insert) insert = std::make_unique<Statement>(db_, kRecordPendingModel);
+    else insert->Reset();  // a write that failed may have left it half-run
+    insert->BindKept(source).BindKept(pending.model).BindKept(pending.temporary);
+    insert->Run();
+}
+
+void Repository::HoldModels() {
+    if (modelsLock_ < 0) modelsLock_ = HoldModelsLock(path_);
+}
+
+bool Repository::SettleModels(const std::vector<std::string>& placed, const std::vector<std::string>& lost,
+                              std::string& error) {
+    try {
+        repository_sql::SettleModels(db_, placed, lost);
+        return true;
+    } catch (const DbError& e) {
+        error = e.what();
+        return false;
+    }
+}
+
+std::string Repository::PendingModelSource(const std::string& path) const {
+    try {
+        return SourceOfPendingModel(db_, path_, path);
+    } catch (const DbError& e) {
+        throw RepositoryError(e.what());
+    }
 }
 
 void Repository::WriteRecords(const ProgramRecords& records, std::vector<ProgramClash>* clashes) {
@@ -704,7 +742,8 @@ std::string NotWritten(const ProgramRecords& records, const DbError& e) {
 
 }  // namespace
 
-bool Repository::WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes) {
+bool Repository::WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes,
+                              const PendingModel* model) {
     try {
         Begin();
     } catch (const DbError& e) {
@@ -715,6 +754,7 @@ bool Repository::WriteProgram(const ProgramRecords& records, std::string& error,
     try {
         std::vector<ProgramClash> found;
         WriteRecords(records, clashes ? &found : nullptr);
+        if (model) RecordPendingModel(records.source, *model);
         Commit();
         if (clashes) *clashes = std::move(found);
         return true;
@@ -731,6 +771,7 @@ bool Repository::WriteGroup(std::vector<ProgramWrite>& writes) {
         for (std::size_t i = 0; i < writes.size(); ++i) {
             writes[i].clashes.clear();
             WriteRecords(*writes[i].records, &writes[i].clashes);
+            if (writes[i].model) RecordPendingModel(writes[i].records->source, *writes[i].model);
             if (afterGroupSource_) afterGroupSource_(i);
         }
         if (failGroupCommit_) throw DbError("commit failure (test)");
@@ -759,7 +800,7 @@ void Repository::WritePrograms(std::vector<ProgramWrite>& writes) {
     for (ProgramWrite& write : writes) {
         write.error.clear();
         write.clashes.clear();
-        write.written = WriteProgram(*write.records, write.error, &write.clashes);
+        write.written = WriteProgram(*write.records, write.error, &write.clashes, write.model);
     }
 }
 

@@ -58,13 +58,24 @@ struct ProgramClash {
     std::string program, otherSource;
 };
 
+// A source's model written into a temporary file beside its place, to be
+// renamed into place once the source's rows are committed: the rows name it
+// (PendingModels.h) until Repository::SettleModels, so a process that ends
+// between the two leaves the renaming to the next open.
+struct PendingModel {
+    std::string model;      // its path from the workspace's folder ("Models/S.pli.tree", "../Models/...")
+    std::string temporary;  // its temporary file's name beside it; empty: the model is to be removed
+};
+
 // One source of a group written together (Repository::WritePrograms): its
-// records in, the outcome out, as WriteProgram gives it.
+// records (and its model, when given) in, the outcome out, as WriteProgram
+// gives it.
 struct ProgramWrite {
     const ProgramRecords* records = nullptr;
     bool written = false;
     std::string error;
     std::vector<ProgramClash> clashes;
+    const PendingModel* model = nullptr;
 };
 
 class REPOSITORY_API Repository {
@@ -91,7 +102,9 @@ public:
     // repository as it was and returns false with `error` set. `clashes`
     // (when given) gets every program of the records that another source
     // defines as well.
-    bool WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes = nullptr);
+    // `model` (when given) is recorded as pending in the same transaction.
+    bool WriteProgram(const ProgramRecords& records, std::string& error, std::vector<ProgramClash>* clashes = nullptr,
+                      const PendingModel* model = nullptr);
     // Writes several sources in one transaction (one commit, one wait for the
     // disk), in order. Should any of it fail (a source's records, the
     // commit), the whole transaction is undone and every source is written
@@ -104,6 +117,20 @@ public:
     // thread of their own now, while the process has descriptors and threads
     // to spare (WritePrograms does it on its first call otherwise).
     void PrepareGroups();
+
+    // Pending models (PendingModel): an open that may write the workspace
+    // first puts in place those an ended process left. A process that writes
+    // them holds the workspace's models lock from here until it closes the
+    // repository: no other process's open touches its pending models then.
+    void HoldModels();
+    // Drops the pending rows of the sources whose models are `placed`; those
+    // of `lost` (the temporary could not be renamed, the earlier model could
+    // not be removed) ask the next open to remove the earlier model. False
+    // with `error` set when the rows cannot be written (they then stay).
+    bool SettleModels(const std::vector<std::string>& placed, const std::vector<std::string>& lost, std::string& error);
+    // The source whose model at `path` is pending (not yet in place), or
+    // empty: a reader refuses such a model rather than read an earlier one.
+    std::string PendingModelSource(const std::string& path) const;
 
     // The content, read in one transaction; RepositoryError when it cannot be
     // read or is inconsistent.
@@ -166,7 +193,7 @@ public:
     void AfterGroupSource(std::function<void(std::size_t)> hook) { afterGroupSource_ = std::move(hook); }
 
 private:
-    Repository(sqlite3* db, const RepositoryModel& model);
+    Repository(sqlite3* db, const std::string& path, const RepositoryModel& model);
     class Writer;
     struct PreparedStatements;
     struct WriteCache;
@@ -180,11 +207,15 @@ private:
     void RollBack();
     // One source's records into the open transaction; DbError on a failure.
     void WriteRecords(const ProgramRecords& records, std::vector<ProgramClash>* clashes);
+    // `pending` into the open transaction (PendingModels.h).
+    void RecordPendingModel(const std::string& source, const PendingModel& pending);
     // Writes the group in one transaction; false when any of it failed
     // (nothing of the group is then written).
     bool WriteGroup(std::vector<ProgramWrite>& writes);
 
     sqlite3* db_;
+    std::string path_;
+    int modelsLock_ = -1;
     RepositoryModel model_;
     int failAfterRows_ = -1;
     bool failGroupCommit_ = false;

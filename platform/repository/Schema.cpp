@@ -1,4 +1,5 @@
 // The repository's schema and its versions.
+#include "repository/PendingModels.h"
 #include "repository/Sqlite.h"
 #include "repository/XrefStore.h"
 
@@ -23,7 +24,11 @@ namespace {
 // table changes, and the plain records of version 8 read as they are, but a
 // program that knows only the plain form refuses the workspace as newer
 // rather than calling its records damaged.
-constexpr int kSchemaVersion = 9;
+// Version 10: the models a verify commits with their sources' rows and puts
+// in place after the commit (ZvtPendingModels, PendingModels.h): a program
+// that does not know them would read the earlier model beside the new rows,
+// so it refuses the workspace as newer.
+constexpr int kSchemaVersion = 10;
 
 const char* const kVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS ZvtObjects(
@@ -232,6 +237,7 @@ void PrepareSchema(sqlite3* db) {
             Exec(db, kVersion8);
             if (HasTable(db, "ZvtXrefEntities")) MoveXrefRowsIntoRecords(db);
         }
+        if (version < 10) Exec(db, kPendingModelsTable);
         Exec(db, kSourceIndexes);
         if (version < kSchemaVersion) Exec(db, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str());
         Exec(db, "COMMIT");

@@ -420,12 +420,23 @@ bool SaveTreeBytes(CNode* program, const String& rootName, std::string& bytes, s
     return true;
 }
 
+namespace {
+ModelCheck& CurrentModelCheck() {
+    static ModelCheck check;
+    return check;
+}
+}  // namespace
+
+void SetModelCheck(ModelCheck check) { CurrentModelCheck() = std::move(check); }
+
 CNode* RestoreTree(CNode*, const String& file, const String& rootName, std::string* error) {
     CDataSerializer serializer;
     auto fail = [&](const std::string& why) -> CNode* {
         if (error) *error = why;
         return nullptr;
     };
+    if (const ModelCheck& check = CurrentModelCheck())
+        if (std::string refused = check(file); !refused.empty()) return fail(refused);
     if (!serializer.Load(file)) return fail(serializer.Error());
     std::unique_ptr<Persistent> files(serializer.GetRestored(String(kFileTableRoot)));
     auto* table = dynamic_cast<CFileTable*>(files.get());

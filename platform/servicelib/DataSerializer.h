@@ -19,6 +19,7 @@
 #include "servicelib/Export.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -90,3 +91,8 @@ SERVICELIB_API bool SaveTreeBytes(CNode* program, const String& rootName, std::s
 // not used: the saved tree replaces it.
 SERVICELIB_API CNode* RestoreTree(CNode* program, const String& file, const String& rootName,
                                   std::string* error = nullptr);
+// Asked by RestoreTree before it reads `file`: the reason to refuse it (the
+// workspace's rows are newer than the model there), or empty. One a process;
+// an empty function for none.
+using ModelCheck = std::function<std::string(const String& file)>;
+SERVICELIB_API void SetModelCheck(ModelCheck check);

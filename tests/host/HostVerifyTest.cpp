@@ -3,6 +3,7 @@
 #include "HostTestSupport.h"
 
 #include <sqlite3.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <chrono>
@@ -613,6 +614,27 @@ TEST_F(HostVerify, AWorkspaceThatCannotBeOpenedSaysWhy) {
     }
 }
 
+// While a verify holds the workspace's models, a rules run does not read a
+// model whose rows the workspace names as pending: it says why. Once no
+// writer holds them the next open finishes the row (its temporary renamed
+// already) and the model is read.
+TEST_F(HostVerify, ARulesRunRefusesAModelStillPending) {
+    WriteFile(project / "A.pli", " A: PROC OPTIONS(MAIN);\n   DCL N FIXED BIN;\n   N = 1;\n END A;\n");
+    const std::string workspace = (project / "ws.db").string();
+    ASSERT_EQ(Verify({"A.pli"}).code, 0);
+    RunSql(workspace, "INSERT INTO ZvtPendingModels VALUES('A.pli', 'Models/A.pli.tree', '.~zvtmp-abcdef012345')");
+    const int writer = open(project.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(writer, LOCK_SH), 0);
+    const HostRun refused = Host({"rules", "gdf", "--workspace", workspace, "A.pli"});
+    close(writer);
+    EXPECT_EQ(refused.code, 2) << refused.out << refused.err;
+    EXPECT_NE(refused.err.find("Models/A.pli.tree: the workspace holds newer records of A.pli than this model"),
+              std::string::npos)
+        << refused.err;
+    const HostRun run = Host({"rules", "gdf", "--workspace", workspace, "A.pli"});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+}
+
 // What a source has in the workspace and beside it: its model, its objects
 // and its cross-reference records.
 class HostVerifyState : public HostVerify {
@@ -704,6 +726,18 @@ TEST_F(HostVerifyState, AnInterruptedRunLeavesEachSourceWhollyOldOrNew) {
         killer.join();
         check(("killed after " + std::to_string(reported)).c_str());
     }
+    // Killed between a group's commit and the renaming of its models: the
+    // rows name the models still in their temporaries, and the next open
+    // (the first look at the states) puts them in place.
+    Restore(root / "before");
+    setenv("ZIVO_TEST_KILL_BEFORE_RENAMES", "1", 1);
+    VerifyAll();
+    unsetenv("ZIVO_TEST_KILL_BEFORE_RENAMES");
+    int waiting = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(project / "Models"))
+        waiting += entry.path().filename().string().starts_with(".~zvtmp-");
+    EXPECT_GT(waiting, 0);
+    EXPECT_GT(check("killed between a commit and its renames"), 0);
     // A disk that fills in the middle of the run: the workspace's log may
     // grow to 80 KiB, a group or two.
     Restore(root / "before");

@@ -2,6 +2,8 @@
 // re-verify, checked against the shipped model, values always bound.
 #include "repository/Repository.h"
 
+#include "baselib/ConfinedFiles.h"
+
 #include "support/MemoryBudget.h"
 
 #include <gtest/gtest.h>
@@ -940,7 +942,7 @@ TEST_F(RepositoryTest, AWorkspaceWithARowPerCrossReferenceRecordKeepsThem) {
     EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM sqlite_master WHERE name LIKE 'ZvtXref%' AND name <> 'ZvtXrefRecords'"),
               0);
     EXPECT_EQ(SqlNumber(path, "SELECT count(*) FROM ZvtXrefRecords"), 4);
-    EXPECT_EQ(SqlNumber(path, "PRAGMA user_version"), 9);
+    EXPECT_EQ(SqlNumber(path, "PRAGMA user_version"), 10);
     // Verified again, the source's records are replaced, its rules run's stay.
     ProgramRecords a = Source("A.pli", "A", "IN", "B");
     a.xref = Xref("A = 3;");
@@ -1473,4 +1475,80 @@ TEST_F(RepositoryTest, AFlowTableOfAnotherKindIsRefused) {
     std::string error;
     EXPECT_FALSE(Repository::Open(path.string(), model, error, Repository::Access::Read));
     EXPECT_NE(error.find("ZvtFlowNodes is of another kind"), std::string::npos) << error;
+}
+
+// A model committed as pending with its source's rows (a verify ended before
+// renaming it): the next open that may write does what the row asks and
+// drops it; a row naming anything but a model and a temporary of this
+// system beside it touches nothing.
+TEST_F(RepositoryTest, APendingModelIsFinishedByTheNextOpenThatMayWrite) {
+    const std::string temporary = ".~zvtmp-abcdef012345";
+    struct Case {
+        const char* what;
+        PendingModel pending;
+        bool temporaryThere;
+        Repository::Access access;
+        const char* model;  // the model's text after the open ("": none)
+        bool temporaryAfter;
+    };
+    const Case cases[] = {
+        {"the temporary is there", {"Models/sub/A.pli.tree", temporary}, true, Repository::Access::Write, "new", false},
+        {"opened to read", {"Models/sub/A.pli.tree", temporary}, true, Repository::Access::Read, "new", false},
+        {"renamed already", {"Models/sub/A.pli.tree", temporary}, false, Repository::Access::Write, "old", false},
+        {"the source has no model now", {"Models/sub/A.pli.tree", ""}, false, Repository::Access::Write, "", false},
+        {"a name leading out", {"Models/../../sub/A.pli.tree", temporary}, true, Repository::Access::Write, "old", true},
+        {"an absolute name", {(folder / "Models/sub/A.pli.tree").string(), temporary}, true,
+         Repository::Access::Write, "old", true},
+        {"no model's name", {"Models/sub/A.pli.backup", temporary}, true, Repository::Access::Write, "old", true},
+        {"no temporary's name", {"Models/sub/A.pli.tree", "A.pli.tree.backup"}, true, Repository::Access::Write, "old",
+         true},
+    };
+    const auto sub = folder / "Models" / "sub";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::create_directories(sub);
+        const std::string placed = c.pending.temporary.empty() ? temporary : c.pending.temporary;
+        std::ofstream(sub / "A.pli.tree") << "old";
+        if (c.temporaryThere) std::ofstream(sub / placed) << "new";
+        std::string error;
+        ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &c.pending)) << error;
+        EXPECT_EQ(repository->PendingModelSource((folder / c.pending.model).string()), "A.pli");
+        repository.reset();
+        auto opened = Repository::Open((folder / "workspace.db").string(), model, error, c.access);
+        ASSERT_TRUE(opened) << error;
+        EXPECT_EQ(Rows(folder / "workspace.db", "SELECT count(*) FROM ZvtPendingModels"), "0\n");
+        EXPECT_EQ(opened->PendingModelSource((folder / c.pending.model).string()), "");
+        EXPECT_EQ(std::filesystem::exists(sub / "A.pli.tree") ? Bytes(sub / "A.pli.tree") : std::string(), c.model);
+        EXPECT_EQ(std::filesystem::exists(sub / placed), c.temporaryAfter);
+        opened.reset();
+        std::filesystem::remove_all(folder / "Models");
+        repository = Repository::Open((folder / "workspace.db").string(), model, error);
+        ASSERT_TRUE(repository) << error;
+    }
+}
+
+// While a writer holds the workspace's models, another open leaves its
+// pending models to it, a reader is told the model is pending, and the
+// clean-up of stale temporaries keeps the one a row names (and removes one
+// no row names).
+TEST_F(RepositoryTest, AWritersPendingModelIsLeftToIt) {
+    const auto models = folder / "Models";
+    std::filesystem::create_directories(models);
+    const PendingModel pending{"Models/A.pli.tree", ".~zvtmp-named0named0"};
+    std::ofstream(models / pending.temporary) << "new";
+    std::ofstream(models / ".~zvtmp-stale0stale0") << "left";
+    std::string error;
+    repository->HoldModels();
+    ASSERT_TRUE(repository->WriteProgram(Source("A.pli", "A", "IN", "B"), error, nullptr, &pending)) << error;
+    auto other = Repository::Open((folder / "workspace.db").string(), model, error);
+    ASSERT_TRUE(other) << error;
+    EXPECT_EQ(other->PendingModelSource((models / "A.pli.tree").string()), "A.pli");
+    OutputFile output;  // its folder's sweep asks which temporaries are kept
+    ASSERT_TRUE(output.Open(folder.string(), String("Models/other.tree")));
+    output.Discard();
+    EXPECT_TRUE(std::filesystem::exists(models / pending.temporary));
+    EXPECT_FALSE(std::filesystem::exists(models / ".~zvtmp-stale0stale0"));
+    ASSERT_TRUE(repository->SettleModels({}, {}, error)) << error;
+    ASSERT_TRUE(repository->SettleModels({"A.pli"}, {}, error)) << error;
+    EXPECT_EQ(other->PendingModelSource((models / "A.pli.tree").string()), "");
 }
