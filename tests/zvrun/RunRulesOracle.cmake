@@ -19,15 +19,12 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 # (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
 # the sliced procedure), each with its reason; an entry that passes fails the test, so
 # the list cannot go stale. The reasons:
-#  R2 a procedure of another program that calls the sliced outermost procedure
-#     still calls it by its old name
 #  N1 specialize renames the entries of a program without a main procedure
 #     (P_S becomes P_S_S) while the programs calling it, not specialized, keep
 #     the old name: the output cannot stand in for its source among them
 set(known_failures
   specialize:rules/slice-outermost/T_S.pli             # N1 Q_S renamed Q_S_S
   specialize:rules/slice/T_S.pli                       # N1 P_S renamed P_S_S
-  slice:rules/slice-outermost/sl/T_S_38_2               # R2 the other program still calls Q_S
 )
 
 set(faults)
