@@ -607,14 +607,57 @@ CpliDeclare* StorageOf(CpliDeclare* declaration) {
     return storage;
 }
 
+// The procedure whose entry lists the parameter, and its position there;
+// false for a declaration that is no parameter of a procedure.
+bool ParameterPosition(const CpliDeclare* parameter, CpliProcedure*& owner, int& index) {
+    for (CpliProcedure* procedure : GetProcedures()) {
+        ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
+            auto* implementation = NodeIf<CpliEntry>(entry->GetImplementation());
+            int at = 0;
+            for (NodeRef* p = implementation && implementation->GetParameters() ? implementation->GetParameters()->First()
+                                                                                 : nullptr;
+                 p && !owner; p = p->Next(), ++at)
+                if (auto* var = NodeIf<CpliVar>(p->Get()); var && var->GetDeclare() == parameter) {
+                    owner = procedure;
+                    index = at;
+                }
+        });
+        if (owner) return true;
+    }
+    return false;
+}
+
+using DeclarationSet = std::unordered_set<const CpliDeclare*>;
+
+// Whether the argument may name storage of `reached`: its own storage, or
+// for a parameter of the procedure it stands in, what a call of that
+// procedure passes there (each parameter followed once).
+bool MayName(CNode* argument, CNode* root, const DeclarationSet& reached, DeclarationSet& followed) {
+    CpliDeclare* passed = BaseDeclaration(argument);
+    CpliDeclare* storage = passed ? StorageOf(passed) : nullptr;
+    if (!storage) return false;
+    if (reached.count(storage)) return true;
+    CpliProcedure* owner = nullptr;
+    int index = 0;
+    if (!storage->parameter || !followed.insert(storage).second || !ParameterPosition(storage, owner, index))
+        return false;
+    return AnyNodeBelow(root, [&](CNode* node) {
+        auto* call = NodeIf<CpliCall>(node);
+        if (!call || !call->GetArguments() || ProcedureCalled(call) != owner) return false;
+        NodeRef* at = call->GetArguments()->First();
+        for (int i = 0; at && i < index; ++i) at = at->Next();
+        return at && MayName(at->Get(), root, reached, followed);
+    });
+}
+
 // A call of the procedure that passes, as an argument, storage the
-// procedure also reaches as a global (CALL P(G) where P uses G): in the
-// program the parameter and the global are one storage; in parameter
-// structures they are two copies, and the copy-back of one undoes what was
-// done through the other. The first such call in the text; null when no
-// call does.
+// procedure also reaches as a global (CALL P(G) where P uses G, or CALL
+// P(Y) where the caller's parameter Y is G): in the program the parameter
+// and the global are one storage; in parameter structures they are two
+// copies, and the copy-back of one undoes what was done through the other.
+// The first such call in the text; null when no call does.
 const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
-    std::unordered_set<const CpliDeclare*> reached(deps.overlaid.items.begin(), deps.overlaid.items.end());
+    DeclarationSet reached(deps.overlaid.items.begin(), deps.overlaid.items.end());
     for (CpliDeclare* global : deps.promoted.items) reached.insert(StorageOf(global));
     const CpliCall* first = nullptr;
     const auto before = [](const FileCoordinate& a, const FileCoordinate& b) {
@@ -624,8 +667,9 @@ const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const 
         auto* call = NodeIf<CpliCall>(node);
         if (!call || !call->GetArguments() || ProcedureCalled(call) != procedure) return false;
         for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next()) {
-            CpliDeclare* passed = BaseDeclaration(argument->Get());
-            if (passed && reached.count(StorageOf(passed)) && (!first || before(call->NodeStart(), first->NodeStart())))
+            DeclarationSet followed;
+            if (MayName(argument->Get(), root, reached, followed) &&
+                (!first || before(call->NodeStart(), first->NodeStart())))
                 first = call;
         }
         return false;

@@ -154,6 +154,10 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL 1 S, 2 A FIXED BIN(31), 2 B FIXED BIN(31);\nCALL P(S.A);\n"
          "P: PROC(X);\nDCL X FIXED BIN(31);\nX = S.B;\nEND P;\nEND M;",
          6, 2, {19317}, true},
+        {"a global reaching the call through the caller's parameter",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL Q(N);\nQ: PROC(Y);\nDCL Y FIXED BIN(31);\n"
+         "CALL P(Y);\nEND Q;\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = X + 1;\nN = N * 2;\nEND P;\nEND M;",
+         10, 2, {19317}, true},
         // The empty OUTPUT structure takes no BUILTIN from the DEFAULT.
         {"a DEFAULT RANGE(*) BUILTIN around the call",
          "M: PROC OPTIONS(MAIN);\nDEFAULT RANGE(*) BUILTIN;\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\n"
