@@ -135,7 +135,8 @@ bool IsBuiltinDeclaration(CpliDeclare* declaration) {
 
 bool InsideDependent(CpliBlock* block, const Dependencies& deps) {
     for (; block; block = block->GetParent())
-        if (auto* procedure = NodeIf<CpliProcedure>(block); procedure && deps.procedures.Contains(procedure)) return true;
+        if (auto* procedure = NodeIf<CpliProcedure>(block); procedure && deps.procedures.Contains(procedure))
+            return true;
     return false;
 }
 
@@ -613,10 +614,9 @@ bool ParameterPosition(const CpliDeclare* parameter, CpliProcedure*& owner, int&
     for (CpliProcedure* procedure : GetProcedures()) {
         ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
             auto* implementation = NodeIf<CpliEntry>(entry->GetImplementation());
+            CSequence* parameters = implementation ? implementation->GetParameters() : nullptr;
             int at = 0;
-            for (NodeRef* p = implementation && implementation->GetParameters() ? implementation->GetParameters()->First()
-                                                                                 : nullptr;
-                 p && !owner; p = p->Next(), ++at)
+            for (NodeRef* p = parameters ? parameters->First() : nullptr; p && !owner; p = p->Next(), ++at)
                 if (auto* var = NodeIf<CpliVar>(p->Get()); var && var->GetDeclare() == parameter) {
                     owner = procedure;
                     index = at;
