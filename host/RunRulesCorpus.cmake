@@ -399,6 +399,19 @@ else()
     sl/MULTASGN_14_2/MULTASGN_S_Compl.pli + "IF K = 0 THEN DO"
     sl/MULTASGN_14_2/MULTASGN_S_Compl.pli + "M, N = RESULT_S_Compl_1"
     sl/MULTASGN_14_2/MULTASGN_S_Compl.pli + "ELSE DO")
+  # The slice declares the program's BUILTINs its procedures use, only those.
+  expect_texts("BUILTIN declarations"
+    sl/BUILTINS_10_2/BUILTINS_S.pli + "DECLARE SUBSTR BUILTIN;"
+    sl/BUILTINS_10_2/BUILTINS_S.pli + "DECLARE INDEX BUILTIN;"
+    sl/BUILTINS_14_2/BUILTINS_S.pli + "DECLARE LENGTH BUILTIN;"
+    sl/BUILTINS_14_2/BUILTINS_S.pli - "SUBSTR")
+  # A global passed to the procedure that uses it goes by reference.
+  expect_texts("a global passed as an argument"
+    sl/ALIASARG_9_2/ALIASARG_S_Compl.pli + "CALL BUMP_S (G, G);"
+    sl/ALIASARG_9_2/ALIASARG_S.pli + "Parameter structures = no")
+  # A program calling a procedure the complement renames is written too.
+  expect_texts("callers of a complement's procedures"
+    sl/RELAYS_8_2/RELAYM_S_Compl.pli + "CALL RELAY_S_Compl (4);")
   # Pruning keeps what a group does before it tests WHILE.
   expect_texts("iterations with WHILE"
     spec/WHILEDO_S.pli + "I = 1;"

@@ -38,7 +38,8 @@ expect("a refused slice wrote output" NOT EXISTS ${WORK}/out)
 run(slice 0 ${settings} rules slice --workspace ${workspace} --description TARIFF.slice.xml TARIFF.pli)
 expect_text(${WORK}/out/TARIFF_S.pli
             "FAR_RATE_S: PROCEDURE (INPUT_PARAMETERS, OUTPUT_PARAMETERS, INOUT_PARAMETERS) ;"
-            "DECLARE 1 INPUT_PARAMETERS, 1 OUTPUT_PARAMETERS, 1 INOUT_PARAMETERS, 2 SHIPMENT, 3 ZONE CHARACTER (1),"
+            "DECLARE 1 INPUT_PARAMETERS FIXED BINARY (15), 1 OUTPUT_PARAMETERS FIXED BINARY (15), 1 INOUT_PARAMETERS,"
+            "2 SHIPMENT, 3 ZONE CHARACTER (1),"
             "END FAR_RATE_S;")
 expect_text(${WORK}/out/TARIFF_S_Compl.pli "WHEN (SHIPMENT.ZONE = 'B') DO; DECLARE 1 INOUT_PARAMETERS_S_Compl,"
             "INOUT_PARAMETERS_S_Compl. SHIPMENT_S_Compl = SHIPMENT; CALL FAR_RATE_S ( INPUT_PARAMETERS_S_Compl,"

@@ -5,6 +5,7 @@
 #include "PLIRules/Slice/SliceNodes.h"
 #include "PLIRules/Slice/StructureSlice.h"
 #include "PLIRules/Util/SliceContext.h"
+#include "PLIRules/Util/RepositoryLookups.h"
 #include "PLIRules/Util/SliceProjectModel.h"
 #include "PliFlow/PliFlow.h"
 #include "VAZ/Common/AnalysisState.h"
@@ -21,6 +22,7 @@ constexpr int msgLabelOutside = 19313;
 constexpr int msgCallNotInFront = 19314;
 constexpr int msgEntryValue = 19315;
 constexpr int msgSignalSeenOutside = 19316;
+constexpr int msgArgumentIsGlobal = 19317;
 
 // What the slice procedure needs, each in the order first met.
 struct Dependencies {
@@ -28,6 +30,7 @@ struct Dependencies {
     NodeOrder<CpliDeclare> promoted;      // top-level declarations of the globals used
     NodeOrder<CpliDeclare> externals;     // entry declarations without an implementation
     NodeOrder<CpliDeclare> overlaid;      // what a DEFINED global lies over or a BASED locator addresses
+    NodeOrder<CpliDeclare> builtins;      // BUILTIN declarations of the blocks around them that they use
 };
 
 CpliDeclare* TopLevel(CpliDeclare* declaration) {
@@ -106,6 +109,64 @@ void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) 
         NodeOrder<CpliDeclare> referred;
         CollectReferredDeclarations(top, referred);
         for (CpliDeclare* other : referred.items) deps.promoted.Add(TopLevel(other));
+    }
+}
+
+String UpperName(const String& name) {
+    String upper = name;
+    return upper.Upper();
+}
+
+// The declaration of `name` the block has of its own; null when none.
+CpliDeclare* DeclarationIn(CpliBlock* block, const String& name) {
+    NodeRefPList* declarations = block->GetSubDeclarations();
+    for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next()) {
+        auto* declaration = NodeIf<CpliDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
+        if (declaration && UpperName(String(declaration->Repr)) == name) return declaration;
+    }
+    return nullptr;
+}
+
+bool IsBuiltinDeclaration(CpliDeclare* declaration) {
+    auto* control = NodeIf<CpliControlDeclare>(declaration);
+    auto* simple = control ? NodeIf<CpliSimpleConstructor>(control->GetTypeConstructor()) : nullptr;
+    return simple && NodeIf<CpliBuiltin>(simple->GetType());
+}
+
+bool InsideDependent(CpliBlock* block, const Dependencies& deps) {
+    for (; block; block = block->GetParent())
+        if (auto* procedure = NodeIf<CpliProcedure>(block); procedure && deps.procedures.Contains(procedure))
+            return true;
+    return false;
+}
+
+// The BUILTIN declarations (`DCL (SUBSTR, LENGTH) BUILTIN`) of blocks outside
+// the procedures taken into the slice that their builtin references name:
+// the slice program declares them as the program did. `blocks` are the
+// blocks around `node` inside the procedure walked, innermost last.
+void CollectBuiltinsUsed(CNode* node, std::vector<CpliBlock*>& blocks, Dependencies& deps) {
+    if (!node) return;
+    auto* block = NodeIf<CpliBlock>(node);
+    if (block) blocks.push_back(block);
+    if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) {
+        const String name = UpperName(String(builtin->Repr));
+        CpliDeclare* declaration = nullptr;
+        CpliBlock* declaring = nullptr;
+        for (auto b = blocks.rbegin(); b != blocks.rend() && !declaration; ++b)
+            if ((declaration = DeclarationIn(*b, name))) declaring = *b;
+        for (CpliBlock* b = blocks.front()->GetParent(); b && !declaration; b = b->GetParent())
+            if ((declaration = DeclarationIn(b, name))) declaring = b;
+        if (declaration && IsBuiltinDeclaration(declaration) && !InsideDependent(declaring, deps))
+            deps.builtins.Add(declaration);
+    }
+    for (NodeRef* son = node->FirstSon(); son; son = son->Next()) CollectBuiltinsUsed(son->Get(), blocks, deps);
+    if (block) blocks.pop_back();
+}
+
+void CollectBuiltins(Dependencies& deps) {
+    for (CpliProcedure* procedure : deps.procedures.items) {
+        std::vector<CpliBlock*> blocks;
+        CollectBuiltinsUsed(procedure, blocks, deps);
     }
 }
 
@@ -371,13 +432,14 @@ void DeclareSliceEntries(CpliProcedure* procedure, CpliProcedure* receiver, bool
     compl_info->nodeLinks1->Insert(statement, receiver);
 }
 
-void CopyExternalEntryDeclarations(CpliProcedure* procedure, const NodeOrder<CpliDeclare>& externals,
-                                   const NameSet& programs) {
-    for (CpliDeclare* entry : externals.items) {
-        if (programs.count(String(entry->Repr))) continue;
+// A copy of each declaration in the procedure (external entries, BUILTINs),
+// but those of the names `left` holds.
+void CopyDeclarations(CpliProcedure* procedure, const NodeOrder<CpliDeclare>& declarations, const NameSet& left) {
+    for (CpliDeclare* declaration : declarations.items) {
+        if (left.count(String(declaration->Repr))) continue;
         CpliDeclare* copy = nullptr;
         NodeRef* slot = nullptr;
-        DeclareCopy(procedure, entry, copy, slot);
+        DeclareCopy(procedure, declaration, copy, slot);
     }
 }
 
@@ -523,6 +585,9 @@ bool OnUnitUsesGlobal(CNode* node, const Dependencies& deps, bool inUnit) {
 // complement while the slice works on copies of the globals: what the unit
 // does to a global the copy-back undoes, what the slice did it does not see.
 bool SignalsNoUnitSees(CpliProgram* program, CpliProcedure* procedure, const Dependencies& deps) {
+    // Without parameter structures the globals go by reference: the unit
+    // and the slice work on the same storage.
+    if (!RunCfg->Parametherized) return true;
     CNode* signal = nullptr;
     for (CpliProcedure* dependent : deps.procedures.items)
         if (!signal) signal = FirstBelow(dependent, [](CNode* node) { return NodeIf<CpliSignal>(node) != nullptr; });
@@ -531,9 +596,92 @@ bool SignalsNoUnitSees(CpliProgram* program, CpliProcedure* procedure, const Dep
     return false;
 }
 
+// The storage a declaration names: its outermost declaration, or that of
+// the base for DEFINED data.
+CpliDeclare* StorageOf(CpliDeclare* declaration) {
+    CpliDeclare* storage = TopLevel(declaration);
+    for (int depth = 0; storage && depth < 16; ++depth) {
+        CpliDefined* defined = DefinedOf(storage);
+        if (!defined) break;
+        storage = TopLevel(BaseDeclaration(defined->GetVariable()));
+    }
+    return storage;
+}
+
+// The procedure whose entry lists the parameter, and its position there;
+// false for a declaration that is no parameter of a procedure.
+bool ParameterPosition(const CpliDeclare* parameter, CpliProcedure*& owner, int& index) {
+    for (CpliProcedure* procedure : GetProcedures()) {
+        ForEachSubEntry(procedure, [&](CpliControlDeclare* entry) {
+            auto* implementation = NodeIf<CpliEntry>(entry->GetImplementation());
+            CSequence* parameters = implementation ? implementation->GetParameters() : nullptr;
+            int at = 0;
+            for (NodeRef* p = parameters ? parameters->First() : nullptr; p && !owner; p = p->Next(), ++at)
+                if (auto* var = NodeIf<CpliVar>(p->Get()); var && var->GetDeclare() == parameter) {
+                    owner = procedure;
+                    index = at;
+                }
+        });
+        if (owner) return true;
+    }
+    return false;
+}
+
+using DeclarationSet = std::unordered_set<const CpliDeclare*>;
+
+// Whether the argument may name storage of `reached`: its own storage, or
+// for a parameter of the procedure it stands in, what a call of that
+// procedure passes there (each parameter followed once).
+bool MayName(CNode* argument, CNode* root, const DeclarationSet& reached, DeclarationSet& followed) {
+    CpliDeclare* passed = BaseDeclaration(argument);
+    CpliDeclare* storage = passed ? StorageOf(passed) : nullptr;
+    if (!storage) return false;
+    if (reached.count(storage)) return true;
+    CpliProcedure* owner = nullptr;
+    int index = 0;
+    if (!storage->parameter || !followed.insert(storage).second || !ParameterPosition(storage, owner, index))
+        return false;
+    return AnyNodeBelow(root, [&](CNode* node) {
+        auto* call = NodeIf<CpliCall>(node);
+        if (!call || !call->GetArguments() || ProcedureCalled(call) != owner) return false;
+        NodeRef* at = call->GetArguments()->First();
+        for (int i = 0; at && i < index; ++i) at = at->Next();
+        return at && MayName(at->Get(), root, reached, followed);
+    });
+}
+
+// A call of the procedure that passes, as an argument, storage the
+// procedure also reaches as a global (CALL P(G) where P uses G, or CALL
+// P(Y) where the caller's parameter Y is G): in the program the parameter
+// and the global are one storage; in parameter structures they are two
+// copies, and the copy-back of one undoes what was done through the other.
+// The first such call in the text; null when no call does.
+const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
+    DeclarationSet reached(deps.overlaid.items.begin(), deps.overlaid.items.end());
+    for (CpliDeclare* global : deps.promoted.items) reached.insert(StorageOf(global));
+    const CpliCall* first = nullptr;
+    const auto before = [](const FileCoordinate& a, const FileCoordinate& b) {
+        return a.Line() < b.Line() || (a.Line() == b.Line() && a.Column() < b.Column());
+    };
+    AnyNodeBelow(root, [&](CNode* node) {
+        auto* call = NodeIf<CpliCall>(node);
+        if (!call || !call->GetArguments() || ProcedureCalled(call) != procedure) return false;
+        for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next()) {
+            DeclarationSet followed;
+            if (MayName(argument->Get(), root, reached, followed) &&
+                (!first || before(call->NodeStart(), first->NodeStart())))
+                first = call;
+        }
+        return false;
+    });
+    return first;
+}
+
 void CompleteProject(SliceProjectModel& model) {
     model.CollectAllPrograms();
     model.CollectCallers(SliceContext::GetProcedureName(RunCfg->SliceProcedure));
+    if (String mainSource; SourceOfProgram(SliceCtx->MainEntryName, mainSource))
+        model.CollectComplementCallers(mainSource);
     model.CollectProgramSources();
     model.CollectEntries();
 }
@@ -566,6 +714,7 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
     Dependencies deps;
     CollectProcedureDependencies(procedure, deps);
     CollectOverlaidBases(deps);
+    CollectBuiltins(deps);
     if (IntermediateDependency(procedure, deps)) {
         ErrorTable->Error(procedure, msgDependsOnIntermediate, SliceContext::GetProcedureName(procedure));
         return false;
@@ -574,9 +723,15 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
         ErrorTable->Error(procedure, msgLabelOutside, SliceContext::GetProcedureName(procedure), String(label->Repr));
         return false;
     }
+    // Both stay one storage when every call passes its arguments and the
+    // globals themselves, by reference.
+    const CpliCall* aliasing =
+        run.Parametherized ? CallPassingAGlobal(program->GetProgramBlock(), procedure, deps) : nullptr;
+    if (aliasing) RunCfg->Parametherized = false;
     if (!CallsComputableInFront(program, procedure, &deps) || !KeepsItsParameters(program, procedure, deps) ||
         !SignalsNoUnitSees(program, procedure, deps))
         return false;
+    if (aliasing) ErrorTable->Error(aliasing, msgArgumentIsGlobal, SliceContext::GetProcedureName(procedure));
     state.ComplementPending = true;
     std::vector<CallSite> sites;
     NodeRef parentBlock(procedure->GetParent());
@@ -611,7 +766,7 @@ bool GlobalizeProcedure(CpliProgram* program, CpliProcedure* procedure) {
         RewriteCalls(procedure, name, run.SliceName);
         RewriteCalls(parent, name, run.SliceName + u"_Compl");
     }
-    CopyExternalEntryDeclarations(procedure, deps.externals,
-                                  state.ProjectModel->RenamedPrograms(state.MainSourcePath));
+    CopyDeclarations(procedure, deps.externals, state.ProjectModel->RenamedPrograms(state.MainSourcePath));
+    CopyDeclarations(procedure, deps.builtins, NameSet());
     return true;
 }

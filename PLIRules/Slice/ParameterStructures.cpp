@@ -86,6 +86,23 @@ CpliVarDeclare* NewStructure(const String& name, CSequence* variables, NodeRef*&
     return structure;
 }
 
+// A structure without members is a scalar in PL/I, and a declaration
+// without a data attribute takes those of the DEFAULT statements around it
+// (under DEFAULT RANGE(*) BUILTIN it was BUILTIN, which no storage is): it
+// gets one of its own, the same in the slice and in the callers' copies.
+void TypeEmptyStructure(CpliVarDeclare* structure) {
+    CpliStructureConstructor* group = SliceContext::GetStructureConstructor(structure);
+    if (group && group->GetFields() && group->GetFields()->First()) return;
+    CpliArithmetic* type = CpliArithmetic::CpliBinFixed(15, 0);
+    for (KeyLex* key : {&type->Fixed, &type->Decimal, &type->Precision}) {
+        key->UnTrap();
+        key->SetPresent(true);
+    }
+    auto* scalar = new CpliSimpleConstructor();
+    scalar->SetType(type);
+    structure->SetTypeConstructor(scalar);
+}
+
 // `field` qualified by every structure that holds its declaration.
 CpliOf* MakeQualifiedReference(CpliVar* field) {
     auto* qualified = new CpliOf(field, nullptr);
@@ -642,6 +659,8 @@ NodeRef* ParameterizeProcedure(CpliProcedure* procedure) {
         parameter->SetParent(holder);
         RaiseLevel(parameter);
     }
+    for (CpliVarDeclare* structure : {state.InParameters, state.OutParameters, state.InOutParameters})
+        TypeEmptyStructure(structure);
     if (entry) {
         auto* parameters = new CSequence();
         for (CpliVarDeclare* structure : {state.InParameters, state.OutParameters, state.InOutParameters})

@@ -183,7 +183,12 @@ void TakeTopLevelProcedures(const NameSet& names, bool recorded) {
         String entry;
         const bool calls =
             recorded ? state.ProjectModel->FindCallingEntry(name, entry) : CallsSlicedProcedure(procedure, procedures);
-        if (!calls) return;
+        if (!calls) {
+            // A caller of a complement's renamed procedure: its calls take
+            // the complement's suffix when its own complement is written.
+            if (recorded && state.ProjectModel->ComplementCallers.contains(name)) state.ComplementPending = true;
+            return;
+        }
         // A copied procedure is one node in both programs: its calls are
         // rewritten once, for the slice's entries.
         if (run.Parametherized && !copied)
@@ -264,13 +269,15 @@ CpliProgram* SwitchProjectProgram(const String& source) {
     return program;
 }
 
-// The further sources of the project (callers of the sliced entries, and
-// the sources of what the slice calls): a program there that calls into
-// the slice gets its complement, its calls going to the suffixed entries;
-// a caller's source without a model that restores gives 19201.
+// The further sources of the project (callers of the sliced entries or of
+// a written complement's procedures, and the sources of what the slice
+// calls): a program there that calls into the slice or a complement gets
+// its complement, its calls going to the suffixed entries (`written`: the
+// entries the complements rename); a caller's source without a model that
+// restores gives 19201.
 // The procedures taken into such a source's own slice program are not
 // written. Each model's nodes go when it is done.
-void WriteFurtherPrograms(const String& firstComplementList, String& container) {
+void WriteFurtherPrograms(const String& firstComplementList, const NameSet& written, String& container) {
     SliceState& state = *SliceState::Current;
     SliceContext& context = *SliceCtx;
     const RunSettings& run = *RunCfg;
@@ -302,7 +309,7 @@ void WriteFurtherPrograms(const String& firstComplementList, String& container) 
         compl_info->Reset();
         state.ComplementPending = false;
         TakeTopLevelProcedures(programs, true);
-        const NameSet* limits = model.GetEntries(source);
+        const NameSet* limits = model.GetEntries(source) ? &written : nullptr;
         context.RenameEntries(state.SliceProgram, run.SliceName, range_info, &state.RenamedPrograms, false,
                               state.SliceInvalidator.get(), true, nullptr);
         context.RenameEntries(program, run.SliceName, compl_info, &state.RenamedPrograms, true,
@@ -339,7 +346,10 @@ int WriteSliceResults() {
         TakeTopLevelProcedures(taken, false);
         targets.insert(taken.begin(), taken.end());
     }
-    const NameSet* limits = model.GetEntries(mainKey);
+    // Every complement written renames the external declarations of the
+    // entries of them all (the main source's and the callers' sources').
+    const NameSet written = model.WrittenEntries(mainKey);
+    const NameSet* limits = model.GetEntries(mainKey) ? &written : nullptr;
     ForEachSubEntry(state.SlicedNode,
                     [&](CpliControlDeclare* entry) { targets.insert(SliceContext::UnsuffixedName(entry)); });
     context.WriteTakenNodesList();
@@ -363,7 +373,7 @@ int WriteSliceResults() {
         firstComplementList = complement.listPath;
         container += ModelLine(complement.listPath);
     }
-    WriteFurtherPrograms(firstComplementList, container);
+    WriteFurtherPrograms(firstComplementList, written, container);
     // Appended: the container list gathers the programs of every slice.
     OutputFile list;
     if (!list.Open(ProjectFolder(), context.ContainerList, true, OutputStart::Existing)) return 0;

@@ -102,6 +102,16 @@ String ProgramOfEntry(const String& entry) {
     return owner.isEmpty() ? String() : AttributeOf(owner, "Name");
 }
 
+NameSet ProgramsOfSource(const String& source) {
+    NameSet programs;
+    try {
+        for (const String& program : RelatedObjects(SourceObject(source), "DefinesProgram"))
+            programs.insert(AttributeOf(program, "Name"));
+    } catch (const RepositoryAccessError&) {
+    }
+    return programs;
+}
+
 NameSet EntriesOfSource(const String& source) {
     NameSet entries;
     try {

@@ -42,6 +42,9 @@ PLIRULES_API bool DefinedProgramName(const String& source, String& program);
 PLIRULES_API NameSet CalledPrograms(const String& program);
 // The program that has the entry of that name; empty when no program has it.
 PLIRULES_API String ProgramOfEntry(const String& entry);
+// The names of the programs the source defines; what was read before a
+// failure.
+PLIRULES_API NameSet ProgramsOfSource(const String& source);
 // The entries of the programs that a cleanly parsed source defines; what was
 // read before a failure.
 PLIRULES_API NameSet EntriesOfSource(const String& source);

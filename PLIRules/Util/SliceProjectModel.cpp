@@ -98,6 +98,42 @@ void SliceProjectModel::CollectCallers(const String& program) {
     }
 }
 
+void SliceProjectModel::CollectComplementCallers(const String& mainSource) {
+    const String mainKey = Key(mainSource);
+    std::vector<String> pending{mainSource};
+    for (const String& key : CallerSources) pending.push_back(Spelling(key));
+    NameSet done;
+    while (!pending.empty()) {
+        const String source = std::move(pending.back());
+        pending.pop_back();
+        if (!done.insert(Key(source)).second) continue;
+        for (const String& program : ProgramsOfSource(source)) {
+            NameSet sources;
+            NameSet entries;
+            for (const auto& [entry, callers] : CallersOfEntries(program, sources, entries)) {
+                for (const String& caller : callers) {
+                    String callerSource;
+                    if (!SourceOfProgram(caller, callerSource)) continue;
+                    const String key = Key(callerSource);
+                    const bool onlyCalled = ProgramsBySource.contains(key) && !CallerSources.contains(key);
+                    if (key == mainKey || onlyCalled) continue;
+                    ComplementCallers.insert(caller);
+                    if (!CallerSources.insert(key).second) continue;
+                    AddSource(callerSource);
+                    pending.push_back(callerSource);
+                }
+            }
+        }
+    }
+}
+
+NameSet SliceProjectModel::WrittenEntries(const String& mainSource) const {
+    NameSet written;
+    for (const auto& [source, entries] : EntriesBySource)
+        if (source == Key(mainSource) || CallerSources.contains(source)) written.insert(entries.begin(), entries.end());
+    return written;
+}
+
 NameSet SliceProjectModel::RenamedPrograms(const String& mainSource) const {
     NameSet renamed = AllPrograms;
     for (const auto& [source, programs] : ProgramsBySource)

@@ -41,6 +41,17 @@ public:
     // CallersByEntry and Entries from the program's entries; the callers'
     // sources join ProgramsBySource and CallerSources.
     void CollectCallers(const String& program);
+    // The written complements rename their own procedures: a program of
+    // the workspace that calls one of them (an entry of the main source or
+    // of a caller's source) goes into ComplementCallers, and its source is
+    // written too, as a caller's is (CallerSources), so that its calls go
+    // to the renamed entries; and so on for that source's callers. Sources
+    // the slice only calls are not written and are passed over.
+    void CollectComplementCallers(const String& mainSource);
+    // The entries of the main source and of the callers' sources: the
+    // procedures of the complements written, whose external declarations
+    // take the complement's suffix in every program written.
+    NameSet WrittenEntries(const String& mainSource) const;
     // AllPrograms without those of the sources, other than `mainSource`,
     // that hold no caller of the slice: the slice only calls them, nothing
     // of them is written, so calls of them keep the names as written.
@@ -60,6 +71,7 @@ public:
     std::map<String, NameSet> CallersByEntry;
     NameSet Entries;
     NameSet CallerSources;
+    NameSet ComplementCallers;
 
 private:
     std::map<String, String> spellings_;

@@ -145,6 +145,24 @@ TEST_F(StructureSliceTest, RefusalsAndWarnings) {
          "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\nN = 1;\nGO TO DONE;\n"
          "N = 2;\nDONE: N = N + 1;\nEND P;\nEND M;",
          5, 2, {}, true},
+        // X and N are one storage: two copies would part them.
+        {"a global passed to the procedure that uses it",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL P(N);\nP: PROC(X);\nDCL X FIXED BIN(31);\n"
+         "X = X + 1;\nN = N * 2;\nEND P;\nEND M;",
+         6, 2, {19317}, true},
+        {"a member of a global passed",
+         "M: PROC OPTIONS(MAIN);\nDCL 1 S, 2 A FIXED BIN(31), 2 B FIXED BIN(31);\nCALL P(S.A);\n"
+         "P: PROC(X);\nDCL X FIXED BIN(31);\nX = S.B;\nEND P;\nEND M;",
+         6, 2, {19317}, true},
+        {"a global reaching the call through the caller's parameter",
+         "M: PROC OPTIONS(MAIN);\nDCL N FIXED BIN(31);\nCALL Q(N);\nQ: PROC(Y);\nDCL Y FIXED BIN(31);\n"
+         "CALL P(Y);\nEND Q;\nP: PROC(X);\nDCL X FIXED BIN(31);\nX = X + 1;\nN = N * 2;\nEND P;\nEND M;",
+         10, 2, {19317}, true},
+        // The empty OUTPUT structure takes no BUILTIN from the DEFAULT.
+        {"a DEFAULT RANGE(*) BUILTIN around the call",
+         "M: PROC OPTIONS(MAIN);\nDEFAULT RANGE(*) BUILTIN;\nDCL N FIXED BIN(31);\nCALL P;\nP: PROC;\n"
+         "N = ABS(N - 1);\nEND P;\nEND M;",
+         6, 2, {}, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

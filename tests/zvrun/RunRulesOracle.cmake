@@ -18,11 +18,8 @@ include(${CMAKE_CURRENT_LIST_DIR}/../../host/RulesSupport.cmake)
 # Known failures, as "RUN:FOLDER/PROGRAM", a slice as "slice:FOLDER/sl/PROGRAM_LINE_COLUMN"
 # (FOLDER the fixture folder or generated/G<seed>; LINE and COLUMN those of
 # the sliced procedure), each with its reason; an entry that passes fails the test, so
-# the list cannot go stale. The reasons:
-#  R2 a procedure of another program that calls the sliced outermost procedure
-#     still calls it by its old name
+# the list cannot go stale.
 set(known_failures
-  slice:rules/slice-outermost/sl/T_S_38_2               # R2 the other program still calls Q_S
 )
 
 set(faults)

@@ -6,7 +6,8 @@
 // arguments, recursion, entry values and entry variables, a BASED variable
 // over ADDR of a global, a DEFINED global, a structure passed by reference,
 // a BASED variable over ADDR of a global in its declaration, GO TO,
-// ON-units raised by SIGNAL, and prints its globals at the end. Every
+// ON-units raised by SIGNAL, a global passed to a procedure that writes
+// both its parameter and that global, and prints its globals at the end. Every
 // loop and recursion is bounded, so every program ends.
 #include "support/SplitMix.h"
 
@@ -135,9 +136,12 @@ private:
             case 2: Add("  IF " + Condition() + " THEN " + Variable() + " = " + Expression() + ";"); break;
             case 3:
                 if (subroutine >= 0) {
-                    const int arg = Pick(3);
-                    Add("  CALL " + ProcName(subroutine) + "(" +
-                        (arg == 0 ? Variable() : arg == 1 ? "(" + Variable() + ")" : Operand()) + ");");
+                    const int arg = Pick(4);
+                    const std::string argument = arg == 0   ? Variable()
+                                                 : arg == 1 ? "(" + Variable() + ")"
+                                                 : arg == 2 ? Operand()
+                                                            : "N";  // also a global the callee may write
+                    Add("  CALL " + ProcName(subroutine) + "(" + argument + ");");
                 } else {
                     Add("  A(" + std::to_string(1 + Pick(4)) + ") = " + Expression() + ";");
                 }
@@ -221,6 +225,10 @@ private:
         if (kind == Signalling) {
             Add("  IF V > 2 THEN SIGNAL CONDITION(OOPS);");
             Add("  M = M + V;");
+        } else if (kind == Subroutine && Pick(2)) {
+            // Called with N, the parameter and the global are one storage.
+            Add("  V = V + 1;");
+            Add("  N = N * 2 + V;");
         }
         for (int n = 1 + Pick(3); n > 0; --n) Statement(1);
         if (kind == Function) {
