@@ -244,6 +244,13 @@ TEST_F(WorkspaceTest, EveryOptionQueryFindsItsElementInTheShippedDocuments) {
         EXPECT_TRUE(global.Select(kSourceLocale, {}, encoding) || global.Select(kEncodingDBCS, {}, encoding));
     }
     EXPECT_TRUE(global.Select(kEncodingEntry, {{"name", chosen}}, encodings)) << chosen;
+    // The project options: the verification page and its settings.
+    OptionsDocument project;
+    std::string error;
+    ASSERT_TRUE(frontEnd.LoadProjectOptions(project, error)) << error;
+    const pugi::xml_node verify = project.Select(kProjectVerifyPage);
+    for (const char* name : {"RelaxedParsing", "Leftinmargin", "Rightinmargin"})
+        EXPECT_TRUE(project.Select(kProjectVerifySetting, {{"name", name}}, verify)) << name;
     // A hostile value stays a value.
     EXPECT_FALSE(global.Select(kSourceDirectory, {{"type", "VAZ' or '1'='1"}}));
     EXPECT_FALSE(global.Select("//CASE[").attribute("NAME"));
