@@ -428,7 +428,10 @@ void Desk::RegisterFiles(const QStringList& paths, const QString& entityType) {
     const QString project = QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kCurrentProject));
     const bool projectCurrent = !frontEnd_->CurrentProjectId().empty();
     const auto openOptions = [this](const QString& key) {
-        ShowOptions(key == "UserPreferences" ? "User" : key == "WorkspaceOptions" ? "Workspace" : key == "ProjectOptions" ? "Project" : key);
+        ShowOptions(key == "UserPreferences"    ? "User"
+                    : key == "WorkspaceOptions" ? "Workspace"
+                    : key == "ProjectOptions"   ? "Project"
+                                                : key);
     };
     const VerifyChoice choice = AskForVerify(*userOptions_, int(ids.size()), project, projectCurrent, openOptions);
     std::vector<std::string> objectIds;
