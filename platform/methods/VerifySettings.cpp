@@ -46,9 +46,12 @@ bool LoadCurrentProjectOptions(const FrontEnd& frontEnd, OptionsDocument& option
         error = "The project's folder lies outside the workspace";
         return false;
     }
-    if (std::filesystem::exists(*own)) return options.Load(*own, error, frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder));
     const std::string shipped = frontEnd.GetZivoName(FrontEnd::kTemplatesFolder) + "/Options.Project.xml";
-    return !std::filesystem::exists(shipped) || options.Load(shipped, error);  // without both: the host's defaults
+    const bool hasTemplate = std::filesystem::exists(shipped);
+    if (std::filesystem::exists(*own))
+        return options.Load(*own, error, frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder)) &&
+               (!hasTemplate || AddMissingPages(options, shipped, error));
+    return !hasTemplate || options.Load(shipped, error);  // without both: the host's defaults
 }
 
 }  // namespace
