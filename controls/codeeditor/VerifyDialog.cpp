@@ -162,7 +162,8 @@ void VerifyDialog::ShowProjectOptions() {
         DialogService::ErrorBox(QStringLiteral("Project Options"), QString::fromStdString(error));
         return;
     }
-    OptionsDialog dialog(this, document, project->text(), QStringLiteral("//OPTIONS/CASE[@NAME='Zivolt']"));
+    OptionsDialog dialog(this, document, project->text(), QStringLiteral("//OPTIONS/CASE[@NAME='Zivolt']"),
+                         {QStringLiteral("//CASE[@ID='Verify']")});
     DialogService::ExecModal(dialog);
 }
 

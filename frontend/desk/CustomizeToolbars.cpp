@@ -158,7 +158,9 @@ struct CustomizeToolbarsDialog::Impl {
         QAction* show = menu.addAction(QStringLiteral("&Show"));
         show->setObjectName(QStringLiteral("mnuPopUpShow"));
         show->setVisible(!shown);
-        if (QAction* chosen = menu.exec(tabs->mapToGlobal(at))) SetShown(tab, chosen == show);
+        // Below the middle of the tab, at the pointer's height.
+        const QPoint place(tabs->tabRect(tab).center().x(), at.y());
+        if (QAction* chosen = menu.exec(tabs->mapToGlobal(place))) SetShown(tab, chosen == show);
     }
 };
 

@@ -48,6 +48,11 @@ void MainWindow::UpdateCommandStates() {
         item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));
     }
     d_->projectCombo->setEnabled(open && !busy);
+    // A project's options are there while a workspace is; they open on the
+    // current project.
+    QAction* projectOptions = Command(QStringLiteral("mnuToolsProjectOptions"));
+    projectOptions->setVisible(open);
+    projectOptions->setEnabled(open && !busy && !frontEnd_.CurrentProjectId().empty());
     Command(QStringLiteral("Options"))->setEnabled(open && !busy);
     for (const char* name : {"mnuEditSearch", "mnuEditNewSearch", "mnuEditReplace"})
         if (QAction* item = Command(QLatin1String(name)))

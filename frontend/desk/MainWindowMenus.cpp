@@ -175,9 +175,6 @@ void MainWindow::Impl::BuildMenus() {
     if (QMenu* view = bar.findChild<QMenu*>(QStringLiteral("mnuView")))
         for (const char* name : {"mnuViewUseDescr", "mnuViewExtensions"})
             view->removeAction(window.Command(QLatin1String(name)));
-    // The project options hold no setting yet (the include folders are the
-    // workspace's): an empty dialog is not offered.
-    window.Command(QStringLiteral("mnuToolsProjectOptions"))->setVisible(false);
     BuildRecentSources();
 }
 

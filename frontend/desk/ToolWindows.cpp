@@ -2,6 +2,7 @@
 
 #include "components/Registry.h"
 #include "dialogs/DialogService.h"
+#include "guikit/PaneGeometry.h"
 #include "methods/Methods.h"
 #include "repository/ObjectModel.h"
 #include "workspace/FrontEnd.h"
@@ -419,12 +420,18 @@ SaveChangesDialog::SaveChangesDialog(FrontEnd& frontEnd, OptionsDocument* userOp
     connect(cancel, &QPushButton::clicked, this, [this] { Finish(-1); });
     layout->addWidget(buttons);
     SizeColumns();
-    resize(qMax(sizeHint().width(), 420), sizeHint().height());
+    // A fixed border: the list scrolls when the windows are many.
+    setFixedSize(qMax(sizeHint().width(), 420), sizeHint().height());
 }
 
+// Each column its widest text and 650 twips more; the last takes what is
+// left of the list's width besides.
 void SaveChangesDialog::SizeColumns() {
-    for (int column = 0; column < list_->columnCount(); ++column)
+    const int padding = PaneGeometry(logicalDpiX()).ToPixels(650);
+    for (int column = 0; column < list_->columnCount(); ++column) {
         list_->resizeColumnToContents(column);
+        list_->setColumnWidth(column, list_->columnWidth(column) + padding);
+    }
     list_->header()->setStretchLastSection(true);
 }
 
@@ -442,6 +449,9 @@ void SaveChangesDialog::reject() {
 
 void SaveChangesDialog::Yes() {
     hide();
+    // The window under the form is painted before the saves take their time.
+    if (QWidget* owner = parentWidget())
+        owner->repaint();
     // One save after another: the editor's re-verification question would
     // come once per window, so it is off meanwhile.
     const int verify = EditorVerifyOption(userOptions_, 0);

@@ -1,6 +1,7 @@
 #include "guikit/OptionsDialog.h"
 
 #include "dialogs/DialogService.h"
+#include "guikit/PaneGeometry.h"
 #include "workspace/Options.h"
 
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <algorithm>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -50,7 +52,53 @@ void SetAttr(pugi::xml_node element, const char* name, const QString& value) {
 }
 
 constexpr int kHasSettingsRole = Qt::UserRole + 1;
-constexpr int kTextFieldCharacters = 32;  // the least a text field shows
+constexpr int kTextFieldCharacters = 16;  // the least a text field shows (it grows to the page)
+// The size the option pages open at, in twips (the workbench's and every
+// component's), and the share of its width the page list takes.
+constexpr int kDialogWidthTwips = 6120;
+constexpr int kDialogHeightTwips = 5355;
+constexpr int kPageListPercent = 32;
+
+// Each caption stands over its field, so a field has the page's width
+// however long its caption is, and the page stays usable when narrow.
+QFormLayout* NewForm(QWidget* owner) {
+    auto* form = new QFormLayout(owner);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    return form;
+}
+
+// A caption over its field that breaks into lines instead of widening the page.
+QLabel* WrappedLabel(const QString& text) {
+    auto* label = new QLabel(text);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A check box whose caption breaks into lines: the box, and beside it a
+// label that toggles it when clicked.
+class WrappedCheck : public QWidget {
+public:
+    WrappedCheck(const QString& caption, QCheckBox* box) {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        auto* label = WrappedLabel(caption);
+        label->setBuddy(box);
+        label->installEventFilter(this);
+        box_ = box;
+        row->addWidget(box, 0, Qt::AlignTop);
+        row->addWidget(label, 1);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonRelease && box_->isEnabled()) box_->toggle();
+        return QWidget::eventFilter(watched, event);
+    }
+
+private:
+    QCheckBox* box_ = nullptr;
+};
 
 bool IsPage(const pugi::xml_node& element) { return std::string(element.name()) == "CASE" && IsVisibleCase(element); }
 
@@ -67,31 +115,41 @@ bool IsVisibleCase(const pugi::xml_node& element) {
     return !visible || QString::fromUtf8(visible.value()).compare("true", Qt::CaseInsensitive) == 0;
 }
 
-OptionsDialog::OptionsDialog(QWidget* owner, OptionsDocument& document, const QString& title, const QString& root)
+OptionsDialog::OptionsDialog(QWidget* owner, OptionsDocument& document, const QString& title, const QString& root,
+                             const QStringList& pages)
     : QDialog(owner), document_(document) {
     setObjectName("OptionsDialog");
     setWindowTitle(title);
     pages_ = new QTreeWidget;
     pages_->setObjectName("OptionPages");
     pages_->setHeaderHidden(true);
+    pages_->setIndentation(pages_->fontMetrics().averageCharWidth() * 2);  // room for the captions in a narrow list
     stack_ = new QStackedWidget;
     auto* splitter = new QSplitter;
     splitter->addWidget(pages_);
     splitter->addWidget(stack_);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 520});
+    splitter->setChildrenCollapsible(false);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(splitter, 1);
     layout->addWidget(buttons);
-    resize(720, 480);
+    const PaneGeometry geometry(logicalDpiX());
+    resize(geometry.ToPixels(kDialogWidthTwips), geometry.ToPixels(kDialogHeightTwips));
+    const int listWidth = width() * kPageListPercent / 100;
+    splitter->setSizes({listWidth, width() - listWidth});
 
     pugi::xml_node top = root.isEmpty() ? document.Document().document_element()
                                         : document.Select(root.toStdString());
-    for (const pugi::xml_node page : top.children())
-        if (IsPage(page)) AddPage(page, nullptr);
+    if (pages.isEmpty()) {
+        for (const pugi::xml_node page : top.children())
+            if (IsPage(page)) AddPage(page, nullptr);
+    } else {
+        for (const QString& path : pages)
+            if (const pugi::xml_node page = document.Select(path.toStdString(), {}, top); IsPage(page)) AddPage(page, nullptr);
+    }
     connect(pages_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
         if (item) stack_->setCurrentIndex(item->data(0, Qt::UserRole).toInt());
     });
@@ -119,15 +177,12 @@ void OptionsDialog::AddPage(const pugi::xml_node& page, void* parentItem) {
 
 QWidget* OptionsDialog::BuildPage(const pugi::xml_node& page) {
     auto* body = new QWidget;
-    auto* form = new QFormLayout(body);
-    // A text field is wide enough for a few folder names; one whose caption
-    // leaves it less room goes below its caption instead of shrinking.
-    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
-    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    if (!HasSettings(page)) form->addRow(new QLabel("Choose a page on the left."));
+    QFormLayout* form = NewForm(body);
+    if (!HasSettings(page)) form->addRow(WrappedLabel("Choose a page on the left."));
     for (const pugi::xml_node element : page.children()) AddSetting(element, *form);
     auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(body);
     return scroll;
 }
@@ -137,10 +192,11 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
     const std::string kind = element.name();
     const QString caption = Caption(element);
     if (kind == "BOOL") {
-        auto* box = new QCheckBox(caption);
+        auto* box = new QCheckBox;
         box->setObjectName(Attr(element, "NAME"));
+        box->setAccessibleName(caption);
         box->setChecked(Attr(element, "VALUE").compare("true", Qt::CaseInsensitive) == 0);
-        form.addRow(box);
+        form.addRow(new WrappedCheck(caption, box));
         writers_.push_back([element, box] { SetAttr(element, "VALUE", box->isChecked() ? "true" : "false"); });
     } else if (kind == "TEXT" || kind == "FILE") {
         auto* edit = new QLineEdit(Attr(element, "VALUE"));
@@ -159,7 +215,7 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
                 if (DialogService::ChooseDirectory(caption, folder)) edit->setText(folder);
             });
         }
-        form.addRow(caption + ":", field);
+        form.addRow(WrappedLabel(caption + ":"), field);
         writers_.push_back([element, edit] { SetAttr(element, "VALUE", edit->text()); });
     } else if (kind == "LIST") {
         std::vector<pugi::xml_node> cases;
@@ -169,10 +225,10 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
         const bool choice = std::none_of(cases.begin(), cases.end(), [](const pugi::xml_node& c) { return HasSettings(c); });
         if (!choice) {
             auto* group = new QGroupBox(caption);
-            auto* inner = new QFormLayout(group);
+            QFormLayout* inner = NewForm(group);
             for (const pugi::xml_node& c : cases) {
                 auto* sub = new QGroupBox(Caption(c));
-                auto* subForm = new QFormLayout(sub);
+                QFormLayout* subForm = NewForm(sub);
                 for (const pugi::xml_node setting : c.children()) AddSetting(setting, *subForm);
                 inner->addRow(sub);
             }
@@ -183,7 +239,9 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
         combo->setObjectName(Attr(element, "NAME"));
         for (const pugi::xml_node& c : cases) combo->addItem(Caption(c), Attr(c, "NAME"));
         combo->setCurrentIndex(std::max(0, combo->findData(Attr(element, "VALUE"))));
-        form.addRow(caption + ":", combo);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        combo->setMinimumContentsLength(kTextFieldCharacters / 2);
+        form.addRow(WrappedLabel(caption + ":"), combo);
         writers_.push_back([element, combo] {
             if (combo->currentIndex() >= 0) SetAttr(element, "VALUE", combo->currentData().toString());
         });
@@ -202,7 +260,7 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
             strings.push_back(string);
         }
         list->setMaximumHeight(120);
-        form.addRow(caption + ":", list);
+        form.addRow(WrappedLabel(caption + ":"), list);
         writers_.push_back([strings, list] {
             for (int i = 0; i < list->count(); ++i)
                 SetAttr(strings[i], "CHECKED", list->item(i)->checkState() == Qt::Checked ? "true" : "false");
@@ -213,7 +271,7 @@ void OptionsDialog::AddSetting(const pugi::xml_node& element, QFormLayout& form)
         AddFont(element, form);
     } else if (kind == "GROUP") {
         auto* group = new QGroupBox(caption);
-        auto* inner = new QFormLayout(group);
+        QFormLayout* inner = NewForm(group);
         for (const pugi::xml_node setting : element.children()) AddSetting(setting, *inner);
         form.addRow(group);
     }
@@ -240,7 +298,7 @@ void OptionsDialog::AddColour(const pugi::xml_node& element, QFormLayout& form) 
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(edit, 1);
     row->addWidget(swatch);
-    form.addRow(Caption(element) + ":", field);
+    form.addRow(WrappedLabel(Caption(element) + ":"), field);
     // A value not yet complete leaves the stored colour.
     writers_.push_back([element, edit, attribute] {
         if (!edit->hasAcceptableInput()) return;
@@ -264,11 +322,16 @@ void OptionsDialog::AddFont(const pugi::xml_node& element, QFormLayout& form) {
     auto* italic = new QCheckBox("Italic");
     italic->setObjectName(name + "Italic");
     italic->setChecked(Attr(element, "ITALIC").compare("true", Qt::CaseInsensitive) == 0);
+    // The face on a line of its own, its size and style below it.
     auto* field = new QWidget;
-    auto* row = new QHBoxLayout(field);
-    row->setContentsMargins(0, 0, 0, 0);
-    for (QWidget* w : std::initializer_list<QWidget*>{face, size, bold, italic}) row->addWidget(w);
-    form.addRow(Caption(element) + ":", field);
+    auto* lines = new QVBoxLayout(field);
+    lines->setContentsMargins(0, 0, 0, 0);
+    lines->addWidget(face);
+    auto* style = new QHBoxLayout;
+    for (QWidget* w : std::initializer_list<QWidget*>{size, bold, italic}) style->addWidget(w);
+    style->addStretch();
+    lines->addLayout(style);
+    form.addRow(WrappedLabel(Caption(element) + ":"), field);
     writers_.push_back([element, face, size, bold, italic] {
         SetAttr(element, "FONTNAME", face->text().trimmed());
         SetAttr(element, "SIZE", QString::number(size->value()));

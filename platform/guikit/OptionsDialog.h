@@ -8,6 +8,7 @@
 #include "guikit/Export.h"
 
 #include <QDialog>
+#include <QStringList>
 
 #include <pugixml.hpp>
 
@@ -26,8 +27,10 @@ class GUIKIT_API OptionsDialog : public QDialog {
     Q_OBJECT
 public:
     // `root` selects the element whose CASE children are the top pages
-    // (the document's root when empty).
-    OptionsDialog(QWidget* owner, OptionsDocument& document, const QString& title, const QString& root = {});
+    // (the document's root when empty); `pages`, when given, selects the
+    // top pages themselves, in their order (those not found are left out).
+    OptionsDialog(QWidget* owner, OptionsDocument& document, const QString& title, const QString& root = {},
+                  const QStringList& pages = {});
     // Writes the controls' values into the document; false with `error`
     // when it cannot be saved.
     bool Apply(QString& error);

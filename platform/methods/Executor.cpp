@@ -5,6 +5,7 @@
 #include "components/Protocols.h"
 #include "components/Registry.h"
 #include "methods/Targets.h"
+#include "methods/VerifySettings.h"
 #include "workspace/FrontEnd.h"
 
 #include <algorithm>
@@ -142,6 +143,10 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     target_ = regenerate ? targets::PlanTarget(frontEnd, objectIds.front().toStdString(), source) : targets::Target{};
     // The decision resolution runs on the sources that hold the objects.
     const QStringList sources = resolve ? RulesSources(frontEnd, objectIds) : QStringList();
+    // The current project's own verification settings, checked before anything runs.
+    QStringList projectSettings;
+    std::string settingsError;
+    if (verify && !ProjectVerifySettings(frontEnd, projectSettings, settingsError)) return refuse(settingsError);
     operation_ = verify ? kOperation : actionId.toStdString();
     frontEnd_ = &frontEnd;
     finished_ = false;
@@ -168,6 +173,7 @@ bool MethodExecutor::Run(const QString& actionId, FrontEnd& frontEnd, const QStr
     arguments_ = QStringList{"--project", Q(folder)};
     if (!includes.folders.isEmpty()) arguments_ << "--set" << "IncludeDirectories=" + includes.folders.join(',');
     if (!includes.extensions.isEmpty()) arguments_ << "--set" << "IncludeExtensions=" + includes.extensions.join(',');
+    arguments_ << projectSettings;
     if (expand)
         arguments_ << "preprocess" << Q(source + kExpansionInput) << Q(source + kExpansionOutput);
     else if (regenerate)

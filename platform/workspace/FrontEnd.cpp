@@ -233,8 +233,9 @@ bool FrontEnd::LoadProjectOptions(OptionsDocument& document, std::string& error,
         error = "Cannot make the project's folder: " + failure.message();
         return false;
     }
-    return EnsureOptionsFile(*path, GetZivoName(kTemplatesFolder) + "/Options.Project.xml", error) &&
-           document.Load(*path, error, GetZivoName(kWorkspaceFolder));
+    const std::string shipped = GetZivoName(kTemplatesFolder) + "/Options.Project.xml";
+    return EnsureOptionsFile(*path, shipped, error) && document.Load(*path, error, GetZivoName(kWorkspaceFolder)) &&
+           AddMissingPages(document, shipped, error);
 }
 
 std::optional<std::string> FrontEnd::WorkspacePath(const std::string& relative) const {

@@ -48,6 +48,11 @@ inline constexpr const char* kUnpackAll = "./TEXT[@NAME='UnpackAll']";
 inline constexpr const char* kExtractFile = "./TEXT[@NAME='ExtractFile']";
 inline constexpr const char* kExtractProgID = "./TEXT[@NAME='ExtractProgID']";
 
+// Project options: the verification page, and a setting of it by its
+// name ($name, relative to the page).
+inline constexpr const char* kProjectVerifyPage = "//CASE[@ID='Verify']";
+inline constexpr const char* kProjectVerifySetting = "./*[@NAME=$name]";
+
 // Workspace options: the target export's page, and its move switch and
 // target folder (relative to the page).
 inline constexpr const char* kExportOptions = "//*[@ID='Export']";

@@ -148,3 +148,16 @@ bool EnsureOptionsFile(const std::string& path, const std::string& templatePath,
     if (ec) error = "cannot copy the option template " + templatePath + " to " + path + ": " + ec.message();
     return !ec;
 }
+
+bool AddMissingPages(OptionsDocument& document, const std::string& templatePath, std::string& error) {
+    OptionsDocument shipped;
+    if (!shipped.Load(templatePath, error)) return false;
+    const pugi::xml_node from = shipped.Document().document_element().child("CASE");
+    pugi::xml_node into = document.Document().document_element().child("CASE");
+    if (!from || !into) return true;  // nothing to take, or no product case to put it in
+    for (const pugi::xml_node page : from.children("CASE")) {
+        const char* id = page.attribute("ID").value();
+        if (*id && !document.Select("//CASE[@ID=$id]", {{"id", id}})) into.append_copy(page);
+    }
+    return true;
+}

@@ -58,3 +58,7 @@ private:
 
 // Copies the shipped template to `path` when no file is there yet.
 WORKSPACE_API bool EnsureOptionsFile(const std::string& path, const std::string& templatePath, std::string& error);
+// Adds to `document` the pages (CASE elements with an ID) of the template's
+// first case that it lacks, so that a file made from an older template
+// offers the settings added since; false when the template cannot be read.
+WORKSPACE_API bool AddMissingPages(OptionsDocument& document, const std::string& templatePath, std::string& error);

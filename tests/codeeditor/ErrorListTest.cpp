@@ -248,20 +248,25 @@ TEST_F(ErrorListTest, TheVerifyDialogListsTheObjectsWithTheirProjects) {
     const auto chosen = std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.key == program.toStdString(); });
     ASSERT_NE(chosen, items.end());
     EXPECT_EQ(chosen->project, "ws");
-    // Options... (Esc) opens the chosen project's options, made from the template.
+    // Options... (Esc) opens the chosen project's options, made from the
+    // template, at their verification page alone.
     QListWidgetItem* other = dialog.ProjectList().findItems("Other", Qt::MatchExactly).value(0);
     ASSERT_TRUE(other);
     dialog.ProjectList().setCurrentItem(other);
     QString shown;
-    QTimer::singleShot(0, [&shown] {
+    QStringList pages;
+    QTimer::singleShot(0, [&shown, &pages] {
         if (QWidget* modal = QApplication::activeModalWidget()) {
             shown = modal->windowTitle();
+            if (const auto* tree = modal->findChild<QTreeWidget*>("OptionPages"))
+                for (int i = 0; i < tree->topLevelItemCount(); ++i) pages << tree->topLevelItem(i)->text(0);
             modal->close();
         }
     });
     dialog.show();
     QTest::keyClick(&dialog, Qt::Key_Escape);
     EXPECT_EQ(shown, "Other");
+    EXPECT_EQ(pages, QStringList{"Verification"});
     EXPECT_TRUE(std::filesystem::is_regular_file(ws.Path("Projects/Other/Options.Project.xml")));
     EXPECT_TRUE(dialog.isVisible());
 }

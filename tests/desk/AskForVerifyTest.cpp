@@ -8,6 +8,8 @@
 #include <QCheckBox>
 #include <QFile>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -134,6 +136,27 @@ TEST(AskForVerifyTest, AMissingGroupOpensThePromptWithNeverAskChecked) {
     EXPECT_TRUE(Box(dialog, "cbxNeverAsk").isChecked());
     EXPECT_FALSE(Box(dialog, "cbxAssign").isChecked());
     EXPECT_FALSE(Box(dialog, "cbxVerify").isChecked());
+}
+
+// The Options button's entries open the workspace, project and user
+// options by their keys; the project's only while a project is current.
+TEST(AskForVerifyTest, TheOptionsEntriesOpenTheirOptionsAndTheProjectsNeedsACurrentProject) {
+    for (const bool projectCurrent : {true, false}) {
+        AskForVerifyDialog dialog(nullptr, 1, "Bank", projectCurrent, {});
+        QStringList opened;
+        dialog.openOptions = [&opened](const QString& key) { opened << key; };
+        const auto* options = dialog.findChild<QToolButton*>("tbOptions");
+        ASSERT_TRUE(options && options->menu());
+        QStringList keys;
+        for (QAction* entry : options->menu()->actions()) {
+            keys << entry->objectName();
+            EXPECT_EQ(entry->isEnabled(), projectCurrent || entry->objectName() != "ProjectOptions") << projectCurrent;
+            if (entry->isEnabled()) entry->trigger();
+        }
+        EXPECT_EQ(keys, (QStringList{"WorkspaceOptions", "ProjectOptions", "UserPreferences"}));
+        const QStringList expected = projectCurrent ? keys : QStringList{"WorkspaceOptions", "UserPreferences"};
+        EXPECT_EQ(opened, expected);
+    }
 }
 
 TEST(AskForVerifyTest, ALongProjectNameIsCutSoTheCaptionFits) {

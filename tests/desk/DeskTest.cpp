@@ -7,6 +7,7 @@
 #include "guikit/ProgressControl.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Options.h"
+#include "workspace/Settings.h"
 
 #include <QAction>
 #include <QEventLoop>
@@ -14,6 +15,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +69,23 @@ TEST_F(DeskTest, ANewWorkspaceAsksForFilesOnceTheCurrentEventIsOver) {
     EXPECT_NE(desk.Postponed().Pending(), PostponedCommands::kAddFiles);
     EXPECT_EQ(CurrentProject(), "Quiet");
     EXPECT_EQ(desk.RecentWorkspaces().front(), Zvp("Quiet"));
+}
+
+// A new workspace shows its registration and encoding pages when the user's
+// setting asks for them; by default no dialog comes.
+TEST_F(DeskTest, ANewWorkspaceShowsItsRegistrationPagesWhenTheUserAsks) {
+    SetAutoRegCall("false");
+    UserSettings::SetValue("OpenDialog", "Show Workspace Options", "True");
+    QStringList pages;
+    answerer.onRequest = [&pages](const DialogRequest& request) {
+        if (const auto* tree = request.dialog ? request.dialog->findChild<QTreeWidget*>("OptionPages") : nullptr)
+            for (int i = 0; i < tree->topLevelItemCount(); ++i) pages << tree->topLevelItem(i)->text(0);
+    };
+    answerer.Expect({"Workspace Options", {}, {}}, "Cancel");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Shown")));
+    EXPECT_EQ(pages, (QStringList{"Registration", "Encoding"}));  // the workspace has no Dialects page
+    UserSettings::SetValue("OpenDialog", "Show Workspace Options", "False");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Quiet")));
 }
 
 // The deferred Hide of Object Information's pop-up hides the pane, whatever

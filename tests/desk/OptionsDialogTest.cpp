@@ -1,6 +1,7 @@
 // The options dialog: which pages and choices it offers (the VISIBLE rule)
 // and what OK writes back.
 #include "guikit/OptionsDialog.h"
+#include "guikit/PaneGeometry.h"
 #include "workspace/Options.h"
 
 #include <QCheckBox>
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
@@ -69,6 +71,31 @@ TEST(OptionsDialogTest, OkWritesTheControlsIntoTheDocument) {
     EXPECT_EQ(saved.Value("//BOOL[@NAME='Secret']"), "true");  // untouched
 }
 
+// A list of pages shows those pages alone, in the list's order; one the
+// document lacks is left out.
+TEST(OptionsDialogTest, AListOfPagesShowsThosePagesInItsOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Options.xml");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"xml(<OPTIONS><CASE NAME="Zivolt">
+      <CASE ID="Registration" NAME="Registration"><BOOL NAME="A" VALUE="true"/></CASE>
+      <CASE ID="PLI" NAME="PLI"><BOOL NAME="B" VALUE="true"/></CASE>
+      <CASE ID="Encoding" NAME="Encoding"><BOOL NAME="C" VALUE="true"/></CASE>
+    </CASE></OPTIONS>)xml");
+    file.close();
+    OptionsDocument options;
+    std::string error;
+    ASSERT_TRUE(options.Load(path.toStdString(), error));
+    OptionsDialog dialog(nullptr, options, "Options", "//OPTIONS/CASE[@NAME='Zivolt']",
+                         {"//CASE[@ID='Encoding']", "//CASE[@ID='Dialects']", "//CASE[@ID='Registration']"});
+    const auto* pages = dialog.findChild<QTreeWidget*>("OptionPages");
+    QStringList shown;
+    for (int i = 0; i < pages->topLevelItemCount(); ++i) shown << pages->topLevelItem(i)->text(0);
+    EXPECT_EQ(shown, (QStringList{"Encoding", "Registration"}));
+    EXPECT_FALSE(dialog.findChild<QCheckBox*>("B"));
+}
+
 // A text field under a long caption keeps room for a few folder names: it
 // goes below the caption rather than shrinking beside it.
 TEST(OptionsDialogTest, ATextFieldUnderALongCaptionKeepsItsWidth) {
@@ -88,6 +115,35 @@ TEST(OptionsDialogTest, ATextFieldUnderALongCaptionKeepsItsWidth) {
     auto* field = dialog.findChild<QLineEdit*>("IncludeDirectories");
     ASSERT_TRUE(field);
     EXPECT_GE(field->width(), field->fontMetrics().averageCharWidth() * 30);
+}
+
+// The pages of the shipped documents fit the size every options dialog
+// opens at: no setting needs sideways scrolling, and no page forces the
+// dialog wider or taller.
+TEST(OptionsDialogTest, TheShippedPagesFitTheDialogsSize) {
+    for (const char* name : {"Options.User.xml", "Options.Workspace.xml", "Options.Project.xml"}) {
+        OptionsDocument options;
+        std::string error;
+        ASSERT_TRUE(options.Load(std::string(ZIVO_DATA_DIR) + "/options/" + name, error)) << error;
+        OptionsDialog dialog(nullptr, options, name, "//OPTIONS/CASE[@NAME='Zivolt']");
+        dialog.show();
+        const PaneGeometry geometry(dialog.logicalDpiX());
+        EXPECT_EQ(dialog.size(), QSize(geometry.ToPixels(6120), geometry.ToPixels(5355))) << name;
+        const auto areas = dialog.findChildren<QScrollArea*>();
+        ASSERT_FALSE(areas.isEmpty()) << name;
+        for (const QScrollArea* area : areas) {
+            // The widest setting names the page that does not fit.
+            QString widest;
+            int most = 0;
+            for (const QWidget* child : area->widget()->findChildren<QWidget*>())
+                if (child->minimumSizeHint().width() > most) {
+                    most = child->minimumSizeHint().width();
+                    widest = child->objectName() + " " + child->metaObject()->className();
+                }
+            EXPECT_LE(area->widget()->minimumSizeHint().width(), area->viewport()->width())
+                << name << ": " << widest.toStdString();
+        }
+    }
 }
 
 }  // namespace

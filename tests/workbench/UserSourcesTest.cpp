@@ -109,6 +109,48 @@ TEST_F(UserSourcesTest, TheVerifyLogCountsAndSummarises) {
     EXPECT_EQ(log.entries.back().kind, 0);
 }
 
+// The current project's verification settings reach the host: relaxed
+// parsing counts the program with errors as verified relaxed; a setting the
+// host cannot take is refused, with its name, before anything is verified.
+TEST_F(UserSourcesTest, TheProjectsVerificationSettingsGoToTheHost) {
+    ASSERT_FALSE(frontEnd.GetZivoName(FrontEnd::kCurrentProject).empty());
+    const std::string report = IdOf("VAZ", "ACCTRPT.pli");
+    OptionsDocument options;
+    std::string error;
+    ASSERT_TRUE(frontEnd.LoadProjectOptions(options, error)) << error;
+    const auto set = [&](const char* name, const char* value) {
+        options.Select(std::string("//CASE[@ID='Verify']/*[@NAME='") + name + "']").attribute("VALUE").set_value(value);
+        ASSERT_TRUE(options.Save(error)) << error;
+    };
+    set("RelaxedParsing", "true");
+    Verify({report});
+    EXPECT_EQ(Attribute(report, "ParseStatus"), "3");
+
+    struct Bad {
+        const char* name;
+        const char* value;
+        const char* message;
+    };
+    const Bad bad[] = {
+        {"RelaxedParsing", "maybe", "RelaxedParsing has the value \"maybe\", which is not \"true\" or \"false\""},
+        {"Leftinmargin", "two", "Leftinmargin has the value \"two\", which is not a column from 1 to 8191"},
+        {"Leftinmargin", "72", "left margin (72) does not lie left of its right margin (72)"},
+    };
+    set("RelaxedParsing", "false");
+    for (const Bad& b : bad) {
+        const std::string kept = options.Value(std::string("//CASE[@ID='Verify']/*[@NAME='") + b.name + "']");
+        set(b.name, b.value);
+        log.entries.clear();
+        MethodExecutor executor(ZVANALYZE_PATH);
+        EXPECT_FALSE(executor.Run("VerifyAll", frontEnd, {QString::fromStdString(report)})) << b.value;
+        ASSERT_EQ(log.entries.size(), 1u) << b.value;
+        EXPECT_NE(log.entries[0].text.find(b.message), std::string::npos) << log.entries[0].text;
+        set(b.name, kept.c_str());
+    }
+    Verify({report});
+    EXPECT_EQ(Attribute(report, "ParseStatus"), "2");
+}
+
 // A program that verified bad regenerates without what could not be read;
 // the log says so and gives no success.
 TEST_F(UserSourcesTest, ALossyRegenerationIsAWarningThatSaysWhatTheTargetLacks) {

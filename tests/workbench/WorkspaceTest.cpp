@@ -208,6 +208,23 @@ TEST(WorkbenchSettingsTest, SettingsLiveInTheUsersConfigurationFolder) {
     EXPECT_EQ(UserSettings::Value("Registration", "Directory"), "/src");
 }
 
+// A project's options made from an older template get the pages added
+// since; a page the file has keeps its values.
+TEST_F(WorkspaceTest, AProjectsOptionsFromAnOlderTemplateGetTheNewPages) {
+    const fs::path file = workspace / "Projects/Bank/Options.Project.xml";
+    for (const char* old : {R"(<OPTIONS><CASE NAME="Zivolt" ID="Project"/></OPTIONS>)",
+                            R"(<OPTIONS><CASE NAME="Zivolt" ID="Project"><CASE ID="Verify" NAME="Verify">)"
+                            R"(<BOOL NAME="RelaxedParsing" VALUE="true"/></CASE></CASE></OPTIONS>)"}) {
+        WriteFile(file, old);
+        OptionsDocument options;
+        std::string error;
+        ASSERT_TRUE(frontEnd.LoadProjectOptions(options, error)) << error;
+        EXPECT_EQ(options.SelectAll("//CASE[@ID='Verify']").size(), 1u) << old;
+        const bool kept = std::string(old).find("RelaxedParsing") != std::string::npos;
+        EXPECT_EQ(options.Value("//CASE[@ID='Verify']/BOOL[@NAME='RelaxedParsing']"), kept ? "true" : "false") << old;
+    }
+}
+
 // Every query the code makes finds its element in the shipped documents.
 TEST_F(WorkspaceTest, EveryOptionQueryFindsItsElementInTheShippedDocuments) {
     using namespace option_queries;
@@ -244,6 +261,13 @@ TEST_F(WorkspaceTest, EveryOptionQueryFindsItsElementInTheShippedDocuments) {
         EXPECT_TRUE(global.Select(kSourceLocale, {}, encoding) || global.Select(kEncodingDBCS, {}, encoding));
     }
     EXPECT_TRUE(global.Select(kEncodingEntry, {{"name", chosen}}, encodings)) << chosen;
+    // The project options: the verification page and its settings.
+    OptionsDocument project;
+    std::string error;
+    ASSERT_TRUE(frontEnd.LoadProjectOptions(project, error)) << error;
+    const pugi::xml_node verify = project.Select(kProjectVerifyPage);
+    for (const char* name : {"RelaxedParsing", "Leftinmargin", "Rightinmargin"})
+        EXPECT_TRUE(project.Select(kProjectVerifySetting, {{"name", name}}, verify)) << name;
     // A hostile value stays a value.
     EXPECT_FALSE(global.Select(kSourceDirectory, {{"type", "VAZ' or '1'='1"}}));
     EXPECT_FALSE(global.Select("//CASE[").attribute("NAME"));

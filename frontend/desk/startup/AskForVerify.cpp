@@ -3,6 +3,8 @@
 #include "dialogs/DialogService.h"
 #include "workspace/Options.h"
 
+#include <string_view>
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -63,10 +65,12 @@ AskForVerifyDialog::AskForVerifyDialog(QWidget* owner, int count, const QString&
     options->setPopupMode(QToolButton::InstantPopup);
     auto* menu = new QMenu(options);
     const std::pair<const char*, const char*> entries[] = {
-        {"WorkspaceOptions", "Workspace Options"}, {"UserPreferences", "User Preferences"}};  // no project options yet
+        {"WorkspaceOptions", "Workspace Options"}, {"ProjectOptions", "Project Options"}, {"UserPreferences", "User Preferences"}};
     for (const auto& [key, caption] : entries) {
         QAction* action = menu->addAction(caption);
         action->setObjectName(key);
+        // A project's options need a current project.
+        action->setEnabled(projectCurrent || std::string_view(key) != "ProjectOptions");
         connect(action, &QAction::triggered, this, [this, key = QString(key)] {
             if (openOptions) openOptions(key);
         });

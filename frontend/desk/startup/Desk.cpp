@@ -296,6 +296,7 @@ bool Desk::NewWorkspace(const QString& zvpPath) {
         return ReportFailure(656, error, 655);
     RememberWorkspace(path);
     window_->WorkspaceOpened();
+    ShowNewWorkspaceOptions();
     CheckWorkspaceEncoding();
     // Files are added at once unless the user switched it off ("false",
     // exactly as written).
@@ -350,6 +351,9 @@ void Desk::AddFilesToWorkspace(const QString& entityType) {
     postponed_->Post(PostponedCommands::kFocusRepository);
 }
 
+// The pages of an options document: those of its product's case.
+const QString kOptionPages = QStringLiteral("//OPTIONS/CASE[@NAME='Zivolt']");
+
 void Desk::ShowOptions(const QString& which) {
     if (which == "Project") return ShowProjectOptions();
     // "Global:ROOT": a page of the global options, ROOT its element's place.
@@ -362,8 +366,21 @@ void Desk::ShowOptions(const QString& which) {
                                 : which == "Workspace" ? frontEnd_->WorkspaceOptions()
                                                        : nullptr;
     if (!document) return;
-    OptionsDialog dialog(DialogService::Owner(), *document, which == "User" ? "User Preferences" : "Workspace Options");
+    OptionsDialog dialog(DialogService::Owner(), *document, which == "User" ? "User Preferences" : "Workspace Options",
+                         kOptionPages);
     if (DialogService::ExecModal(dialog) == QDialog::Accepted && which == "Workspace") CheckWorkspaceEncoding();
+}
+
+// A new workspace's registration and encoding pages, when the user's
+// "OpenDialog" setting "Show Workspace Options" asks for them (not by default).
+void Desk::ShowNewWorkspaceOptions() {
+    const QString show = UserSettings::Value("OpenDialog", "Show Workspace Options", "False");
+    if (show.compare("true", Qt::CaseInsensitive) != 0 && show != "1") return;
+    OptionsDocument* document = frontEnd_->WorkspaceOptions();
+    if (!document) return;
+    OptionsDialog dialog(DialogService::Owner(), *document, "Workspace Options", kOptionPages,
+                         {"//CASE[@ID='Registration']", "//CASE[@ID='Encoding']", "//CASE[@ID='Dialects']"});
+    DialogService::ExecModal(dialog);
 }
 
 void Desk::ShowProjectOptions() {
@@ -374,7 +391,7 @@ void Desk::ShowProjectOptions() {
         DialogService::ErrorBox("Project Options", QString::fromStdString(error));
         return;
     }
-    OptionsDialog dialog(DialogService::Owner(), document, "Project Options");
+    OptionsDialog dialog(DialogService::Owner(), document, "Project Options", kOptionPages);
     DialogService::ExecModal(dialog);
 }
 
@@ -411,7 +428,10 @@ void Desk::RegisterFiles(const QStringList& paths, const QString& entityType) {
     const QString project = QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kCurrentProject));
     const bool projectCurrent = !frontEnd_->CurrentProjectId().empty();
     const auto openOptions = [this](const QString& key) {
-        ShowOptions(key == "UserPreferences" ? "User" : key == "WorkspaceOptions" ? "Workspace" : key);
+        ShowOptions(key == "UserPreferences"    ? "User"
+                    : key == "WorkspaceOptions" ? "Workspace"
+                    : key == "ProjectOptions"   ? "Project"
+                                                : key);
     };
     const VerifyChoice choice = AskForVerify(*userOptions_, int(ids.size()), project, projectCurrent, openOptions);
     std::vector<std::string> objectIds;

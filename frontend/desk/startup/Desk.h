@@ -116,6 +116,7 @@ public:
 
 private:
     void ShowProjectOptions();
+    void ShowNewWorkspaceOptions();
     // Warns once per workspace locale when it does not match the user's.
     void CheckWorkspaceEncoding();
     bool ReportFailure(int titleId, const std::string& error, int fallbackId);

@@ -114,9 +114,12 @@ QStringList FormContents(QWidget& form) {
     QStringList lines;
     for (QWidget* widget : form.findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(&form)) continue;
+        // A box whose caption is a label beside it (one that wraps) reads as one box.
+        if (auto* label = qobject_cast<QLabel*>(widget); label && qobject_cast<QCheckBox*>(label->buddy())) continue;
         if (auto* box = qobject_cast<QCheckBox*>(widget)) {
             const char* state = box->checkState() == Qt::Checked ? "[x]" : box->checkState() == Qt::Unchecked ? "[ ]" : "[-]";
-            lines << QString("%1 %2%3").arg(state, Bare(box->text()), box->isEnabled() ? "" : " (disabled)");
+            const QString caption = box->text().isEmpty() ? box->accessibleName() : box->text();
+            lines << QString("%1 %2%3").arg(state, Bare(caption), box->isEnabled() ? "" : " (disabled)");
         } else if (auto* group = qobject_cast<QGroupBox*>(widget); group && !group->title().isEmpty()) {
             lines << Bare(group->title()) + ":";
         } else if (auto* view = qobject_cast<QAbstractItemView*>(widget);
