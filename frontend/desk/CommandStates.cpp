@@ -77,6 +77,20 @@ BrowserCommands ListCommands(const BrowserState& state) {
 
 BrowserCommands CommandsFor(const BrowserState& state) { return state.tree ? TreeCommands(state) : ListCommands(state); }
 
+MembershipCommands MembershipFor(const BrowserState& state) {
+    bool offered = false;
+    switch (state.current) {
+    case CurrentNode::Root: offered = state.hasChildren; break;
+    case CurrentNode::Type: offered = state.facts.anySeed; break;
+    case CurrentNode::Object:
+        offered = state.facts.anySeed && !(state.selectedCount == 1 && state.facts.anySourced && state.sourceless);
+        break;
+    case CurrentNode::Other:
+    case CurrentNode::None: break;
+    }
+    return {offered, offered && state.projectScope};
+}
+
 bool MethodItemEnabled(const MethodAction& action, bool workspaceOpen, const std::vector<std::string>& selectionTypes) {
     if (action.types.empty()) return true;
     if (!workspaceOpen) return false;

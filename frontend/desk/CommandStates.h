@@ -58,6 +58,16 @@ struct BrowserCommands {
 
 ZIVODESK_API BrowserCommands CommandsFor(const BrowserState& state);
 
+// Include into Project and Exclude from Project: seed objects only (what
+// the inclusion takes), excluding only with a project as the scope; on the
+// root, whatever the tree holds; never on a node no object command works on,
+// nor on one object whose source was never registered.
+struct MembershipCommands {
+    bool addTo = false, excludeFrom = false;
+    bool operator==(const MembershipCommands&) const = default;
+};
+ZIVODESK_API MembershipCommands MembershipFor(const BrowserState& state);
+
 // The string-table texts of Include into Project and Exclude from Project:
 // on the project's root they copy and empty the project (568, 570).
 struct ProjectCaptions {

@@ -118,6 +118,9 @@ std::optional<BrowserState> MainWindow::Impl::ApplyBrowserCommands(bool usable) 
           std::pair{"mnuEditSelectVerified", commands.selectByState}, std::pair{"mnuEditSelectVerifiedRelaxed", commands.selectByState},
           std::pair{"mnuEditSelectVerifiedErrors", commands.selectByState}})
         window.Command(QLatin1String(name))->setEnabled(enabled);
+    const MembershipCommands membership = state ? MembershipFor(*state) : MembershipCommands{};
+    window.Command(QStringLiteral("mnuProjectAddTo"))->setEnabled(membership.addTo);
+    window.Command(QStringLiteral("mnuProjectExcludeFrom"))->setEnabled(membership.excludeFrom);
     if (const QString caption = Text(Front().Strings().Text(commands.deleteCaption)); !caption.isEmpty())
         window.Command(QStringLiteral("mnuFileDeleteFromWorkspace"))->setText(caption);
     ApplyOpenCommands(state);

@@ -82,6 +82,29 @@ TEST(CommandStatesTest, FollowTheCurrentNodeAndTheSelectedTypes) {
     for (const StateCase& c : cases) EXPECT_EQ(CommandsFor(c.state), c.expected) << c.what;
 }
 
+// Include into Project and Exclude from Project take seed objects; Exclude
+// needs a project as the scope; a node no object command works on, and one
+// object that never got its source, offer neither.
+TEST(CommandStatesTest, MembershipFollowsTheSeedTypesAndTheScope) {
+    const SelectionFacts analysisMade = Facts(false, false, false, false);
+    const std::tuple<const char*, BrowserState, MembershipCommands> cases[] = {
+        {"nothing current", Tree(CurrentNode::None, true, false, {}, 0), {false, false}},
+        {"project root with children", Tree(CurrentNode::Root, true, true, {}), {true, true}},
+        {"workspace root with children", Tree(CurrentNode::Root, false, true, {}), {true, false}},
+        {"empty root", Tree(CurrentNode::Root, true, false, {}), {false, false}},
+        {"type node of sources", Tree(CurrentNode::Type, true, true, kProgram), {true, true}},
+        {"a program in the workspace", Tree(CurrentNode::Object, false, false, kProgram), {true, false}},
+        {"an object no seed type has", Tree(CurrentNode::Object, true, false, analysisMade), {false, false}},
+        {"generated objects", Tree(CurrentNode::Object, true, false, kGeneratedOnly), {false, false}},
+        {"an object without its source",
+         With(Tree(CurrentNode::Object, true, false, kProgram), [](BrowserState& s) { s.sourceless = true; }), {false, false}},
+        {"a relation node", Tree(CurrentNode::Other, true, true, kProgram), {false, false}},
+        {"list, a program", With(Tree(CurrentNode::Object, true, false, kProgram), [](BrowserState& s) { s.tree = false; }),
+         {true, true}},
+    };
+    for (const auto& [what, state, expected] : cases) EXPECT_EQ(MembershipFor(state), expected) << what;
+}
+
 // Include into Project and Exclude from Project copy and empty the project
 // on its own root; everywhere else they include and exclude.
 TEST(CommandStatesTest, ProjectCaptionsFollowTheNodeAndTheScope) {
