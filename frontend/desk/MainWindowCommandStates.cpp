@@ -35,6 +35,8 @@ void MainWindow::UpdateCommandStates() {
             if (QAction* action = Command(name); action && !action->isSeparator())
                 action->setEnabled((!NeedsWorkspace(name) || open) && !busy);
         }
+    // The Object Information pane lives in the Repository pane: not while that is closed.
+    Command(QStringLiteral("mnuViewObjectInformation"))->setEnabled(open && !busy && d_->frame->RepositoryVisible());
     QStringList selected = open ? SelectedObjects() : QStringList();
     if (!selected.isEmpty() && selected.front() == QString::fromStdString(frontEnd_.CurrentProjectId()))
         selected.removeFirst();

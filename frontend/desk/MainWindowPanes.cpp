@@ -80,6 +80,7 @@ void MainWindow::Impl::ConnectPanes() {
     // shown again.
     QObject::connect(frame, &PaneFrame::browsersShownChanged, &window, [this] {
         if (frame->RepositoryVisible() && std::exchange(browsersStale, false)) window.RefreshBrowsers();
+        window.UpdateCommandStates();
     });
     QObject::connect(frame, &PaneFrame::objectInfoVisibilityChanged, &window, [this](bool visible) {
         window.Command(QStringLiteral("mnuViewObjectInformation"))->setChecked(visible);
