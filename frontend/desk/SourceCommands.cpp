@@ -154,7 +154,7 @@ void SourceCommands::ReloadSources() {
         if (type && type->Has(kLegacy)) {
             QString answer = Plain(String(534));
             if (!toAll) {
-                const QString original = Text(repository->Attribute(id, "OriginalSource").value_or(""));
+                const QString original = ShownOriginalSource(Text(repository->Attribute(id, "OriginalSource").value_or("")));
                 const QString text = String(645, {Text(type->caption), Text(object->name)}) + "\n" + String(646, {original});
                 answer = Ask(QMessageBox::Question, String(644), text, buttons);
                 if (answer == Plain(String(537))) {
