@@ -91,6 +91,11 @@ MembershipCommands MembershipFor(const BrowserState& state) {
     return {offered, offered && state.projectScope};
 }
 
+ClipboardCommands ClipboardCommandsFor(const BrowserState& state, bool clipboardHasList) {
+    if (state.tree && (state.current == CurrentNode::None || !state.browserVisible)) return {};
+    return {state.current != CurrentNode::None && state.facts.anySeed, clipboardHasList};
+}
+
 bool MethodItemEnabled(const MethodAction& action, bool workspaceOpen, const std::vector<std::string>& selectionTypes) {
     if (action.types.empty()) return true;
     if (!workspaceOpen) return false;

@@ -68,6 +68,15 @@ struct MembershipCommands {
 };
 ZIVODESK_API MembershipCommands MembershipFor(const BrowserState& state);
 
+// Copy takes the selection's seed objects; Paste wants a list of files or
+// objects on the clipboard. The tree offers them only at a current node and
+// while it is shown; the list pastes with nothing focused too.
+struct ClipboardCommands {
+    bool copy = false, paste = false;
+    bool operator==(const ClipboardCommands&) const = default;
+};
+ZIVODESK_API ClipboardCommands ClipboardCommandsFor(const BrowserState& state, bool clipboardHasList);
+
 // The string-table texts of Include into Project and Exclude from Project:
 // on the project's root they copy and empty the project (568, 570).
 struct ProjectCaptions {

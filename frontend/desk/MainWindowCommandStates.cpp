@@ -1,8 +1,19 @@
 // The enabled states, captions and pop-up layout of the commands, by the
 // workspace, a run and the browsers' selection.
 #include "frontend/desk/MainWindowImpl.h"
+#include "guikit/ObjectList.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
 
 namespace {
+// A list of files or objects to paste (what it names is checked at the paste).
+bool ClipboardHasList() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data && !ReadObjectList(*data, [](const QString&) { return true; }).isEmpty();
+}
+
 // Commands that need an open workspace; the others work without one.
 bool NeedsWorkspace(const QString& name) {
     static const QStringList kFree = {
@@ -42,6 +53,11 @@ void MainWindow::UpdateCommandStates() {
         selected.removeFirst();
     Command(QStringLiteral("mnuEditCopy"))->setEnabled(!selected.isEmpty() && !busy);
     const std::optional<BrowserState> browserState = d_->ApplyBrowserCommands(open && !busy);
+    const ClipboardCommands clipboard =
+        browserState ? ClipboardCommandsFor(*browserState, ClipboardHasList()) : ClipboardCommands{};
+    QAction* copy = Command(QStringLiteral("mnuEditCopy"));
+    copy->setEnabled(copy->isEnabled() && clipboard.copy);
+    Command(QStringLiteral("mnuEditPaste"))->setEnabled(clipboard.paste);
     std::vector<std::string> selectedTypes;
     for (const QString& id : selected)
         selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));

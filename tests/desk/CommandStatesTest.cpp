@@ -105,6 +105,25 @@ TEST(CommandStatesTest, MembershipFollowsTheSeedTypesAndTheScope) {
     for (const auto& [what, state, expected] : cases) EXPECT_EQ(MembershipFor(state), expected) << what;
 }
 
+// Copy takes seed objects; Paste a list on the clipboard. The tree offers
+// neither without a current node or while it is hidden; the list pastes with
+// nothing focused.
+TEST(CommandStatesTest, CopyAndPasteFollowTheSeedTypesAndTheClipboard) {
+    const auto list = [](BrowserState s) { s.tree = false; return s; };
+    const auto hidden = [](BrowserState s) { s.browserVisible = false; return s; };
+    const std::tuple<const char*, BrowserState, bool, ClipboardCommands> cases[] = {
+        {"tree, nothing current", Tree(CurrentNode::None, true, false, {}, 0), true, {false, false}},
+        {"a program, a list to paste", Tree(CurrentNode::Object, true, false, kProgram), true, {true, true}},
+        {"a program, nothing to paste", Tree(CurrentNode::Object, true, false, kProgram), false, {true, false}},
+        {"generated objects", Tree(CurrentNode::Object, true, false, kGeneratedOnly), true, {false, true}},
+        {"the tree hidden", hidden(Tree(CurrentNode::Object, true, false, kProgram)), true, {false, false}},
+        {"list, nothing focused", list(Tree(CurrentNode::None, true, false, {}, 0)), true, {false, true}},
+        {"list, hidden, a program", hidden(list(Tree(CurrentNode::Object, true, false, kProgram))), true, {true, true}},
+    };
+    for (const auto& [what, state, clipboardHasList, expected] : cases)
+        EXPECT_EQ(ClipboardCommandsFor(state, clipboardHasList), expected) << what;
+}
+
 // Include into Project and Exclude from Project copy and empty the project
 // on its own root; everywhere else they include and exclude.
 TEST(CommandStatesTest, ProjectCaptionsFollowTheNodeAndTheScope) {
