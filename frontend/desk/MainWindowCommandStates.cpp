@@ -58,6 +58,10 @@ void MainWindow::UpdateCommandStates() {
     QAction* copy = Command(QStringLiteral("mnuEditCopy"));
     copy->setEnabled(copy->isEnabled() && clipboard.copy);
     Command(QStringLiteral("mnuEditPaste"))->setEnabled(clipboard.paste);
+    // Unselect All while the tree has a selection, the list a focused row.
+    QAction* unselect = Command(QStringLiteral("mnuEditUnselectAll"));
+    unselect->setEnabled(unselect->isEnabled() && browserState &&
+                         (browserState->tree ? browserState->selectedCount > 0 : browserState->current != CurrentNode::None));
     std::vector<std::string> selectedTypes;
     for (const QString& id : selected)
         selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
