@@ -18,6 +18,10 @@ SelectionFacts FactsOf(const RepositoryModel& model, const QStringList& typeName
     return facts;
 }
 
+bool SourcelessObject(const BrowserState& state) {
+    return state.current == CurrentNode::Object && state.selectedCount == 1 && state.facts.anySourced && state.sourceless;
+}
+
 namespace {
 
 // An object, or several: what their types allow.
@@ -28,7 +32,7 @@ void ObjectCommands(const BrowserState& state, BrowserCommands& commands) {
     commands.deleteFromWorkspace = facts.anySeedOrGenerated;
     // An object without its source has nothing to export; of those only a
     // component may be deleted.
-    if (state.selectedCount == 1 && facts.anySourced && state.sourceless) {
+    if (SourcelessObject(state)) {
         commands.deleteFromWorkspace = state.componentType;
         commands.exportSources = false;
     }
@@ -83,7 +87,7 @@ MembershipCommands MembershipFor(const BrowserState& state) {
     case CurrentNode::Root: offered = state.hasChildren; break;
     case CurrentNode::Type: offered = state.facts.anySeed; break;
     case CurrentNode::Object:
-        offered = state.facts.anySeed && !(state.selectedCount == 1 && state.facts.anySourced && state.sourceless);
+        offered = state.facts.anySeed && !SourcelessObject(state);
         break;
     case CurrentNode::Other:
     case CurrentNode::None: break;

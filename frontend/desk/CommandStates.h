@@ -58,6 +58,11 @@ struct BrowserCommands {
 
 ZIVODESK_API BrowserCommands CommandsFor(const BrowserState& state);
 
+// One selected object of a type with sources whose source was never
+// registered (a verify found it): nothing to export or include, and only
+// the methods that work on projects apply.
+ZIVODESK_API bool SourcelessObject(const BrowserState& state);
+
 // Include into Project and Exclude from Project: seed objects only (what
 // the inclusion takes), excluding only with a project as the scope; on the
 // root, whatever the tree holds; never on a node no object command works on,

@@ -62,9 +62,11 @@ void MainWindow::UpdateCommandStates() {
     QAction* unselect = Command(QStringLiteral("mnuEditUnselectAll"));
     unselect->setEnabled(unselect->isEnabled() && browserState &&
                          (browserState->tree ? browserState->selectedCount > 0 : browserState->current != CurrentNode::None));
+    // An object never registered counts as no object: the project's methods only.
     std::vector<std::string> selectedTypes;
-    for (const QString& id : selected)
-        selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
+    if (!browserState || !SourcelessObject(*browserState))
+        for (const QString& id : selected)
+            selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
     for (const auto& item : d_->methodsMenu.Items()) {
         const MethodAction* action = d_->methods.Action(item->key.toStdString());
         item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));
