@@ -100,6 +100,12 @@ ClipboardCommands ClipboardCommandsFor(const BrowserState& state, bool clipboard
     return {state.current != CurrentNode::None && state.facts.anySeed, clipboardHasList};
 }
 
+SubtreeCommands SubtreeCommandsFor(const BrowserState& state) {
+    if (!state.tree) return {false, true};
+    if (state.selectedCount != 1) return {state.selectedCount > 1, false};
+    return {state.hasChildren, state.expanded};
+}
+
 bool MethodItemEnabled(const MethodAction& action, bool workspaceOpen, const std::vector<std::string>& selectionTypes) {
     if (action.types.empty()) return true;
     if (!workspaceOpen) return false;

@@ -36,6 +36,7 @@ struct BrowserState {
     bool projectScope = false;
     bool browserVisible = true;
     bool hasChildren = false;     // the current node has children
+    bool expanded = false;        // the tree's current node shows its children
     int selectedCount = 0;        // selected nodes or rows
     bool typeExportable = false;  // a type node whose objects have sources
     bool verifiableListed = true; // the list holds objects a verify applies to
@@ -81,6 +82,15 @@ struct ClipboardCommands {
     bool operator==(const ClipboardCommands&) const = default;
 };
 ZIVODESK_API ClipboardCommands ClipboardCommandsFor(const BrowserState& state, bool clipboardHasList);
+
+// Expand Subtree and Save Subtree (the list's Save List): the tree offers
+// Expand for one node with children or for several nodes, Save for one
+// expanded node; the list always saves and never expands.
+struct SubtreeCommands {
+    bool expand = false, save = false;
+    bool operator==(const SubtreeCommands&) const = default;
+};
+ZIVODESK_API SubtreeCommands SubtreeCommandsFor(const BrowserState& state);
 
 // The string-table texts of Include into Project and Exclude from Project:
 // on the project's root they copy and empty the project (568, 570).

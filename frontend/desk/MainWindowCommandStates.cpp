@@ -78,6 +78,11 @@ void MainWindow::UpdateCommandStates() {
             item->setEnabled(open && !busy);
     if (d_->projects)
         d_->projects->UpdateCommandStates(open, busy);
+    if (browserState) {
+        const SubtreeCommands subtree = SubtreeCommandsFor(*browserState);
+        Command(QStringLiteral("mnuBrowserExpandSubtree"))->setVisible(subtree.expand);
+        Command(QStringLiteral("mnuBrowserPrintSubtree"))->setVisible(subtree.save);
+    }
     d_->ApplyProjectCaptions(browserState);
     d_->FillPopupMethodItems();
     d_->ApplyPopupLayout();
@@ -118,6 +123,7 @@ BrowserState MainWindow::Impl::CurrentBrowserState() {
                     : sort == browser::kEntityType          ? CurrentNode::Type
                                                             : CurrentNode::Other;
     state.hasChildren = view.model()->rowCount(current) > 0;
+    state.expanded = state.tree && Tree().isExpanded(current);
     state.facts = FactsOf(model, window.SelectedEntityNames(), state.projectScope);
     const std::string type = current.data(browser::kTypeRole).toString().toStdString();
     const ModelEntityType* entity = model.Entity(type);

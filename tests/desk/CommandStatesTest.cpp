@@ -124,6 +124,22 @@ TEST(CommandStatesTest, CopyAndPasteFollowTheSeedTypesAndTheClipboard) {
         EXPECT_EQ(ClipboardCommandsFor(state, clipboardHasList), expected) << what;
 }
 
+// Expand Subtree for one node with children or several nodes, Save Subtree
+// for one expanded node; the list saves and never expands.
+TEST(CommandStatesTest, SubtreeCommandsFollowTheNodesSelected) {
+    const auto expanded = [](BrowserState s) { s.expanded = true; return s; };
+    const std::tuple<const char*, BrowserState, SubtreeCommands> cases[] = {
+        {"nothing selected", Tree(CurrentNode::None, true, false, {}, 0), {false, false}},
+        {"a collapsed node with children", Tree(CurrentNode::Type, true, true, kProgram), {true, false}},
+        {"an expanded node", expanded(Tree(CurrentNode::Type, true, true, kProgram)), {true, true}},
+        {"a leaf", Tree(CurrentNode::Object, true, false, kProgram), {false, false}},
+        {"several nodes", Tree(CurrentNode::Object, true, false, kProgram, 3), {true, false}},
+        {"the list", With(Tree(CurrentNode::Object, true, false, kProgram, 3), [](BrowserState& s) { s.tree = false; }),
+         {false, true}},
+    };
+    for (const auto& [what, state, expected] : cases) EXPECT_EQ(SubtreeCommandsFor(state), expected) << what;
+}
+
 // Include into Project and Exclude from Project copy and empty the project
 // on its own root; everywhere else they include and exclude.
 TEST(CommandStatesTest, ProjectCaptionsFollowTheNodeAndTheScope) {
