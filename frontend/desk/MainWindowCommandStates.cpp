@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QMenu>
 #include <QMimeData>
 
 namespace {
@@ -92,6 +93,10 @@ void MainWindow::UpdateCommandStates() {
         for (const char* name : {"mnuEditCopy", "mnuEditPaste", "mnuEditSelectAll", "mnuEditUnselectAll", "mnuEditSelectUnverified",
                                  "mnuEditSelectVerified", "mnuEditSelectVerifiedErrors", "mnuEditSelectVerifiedRelaxed"})
             Command(QLatin1String(name))->setEnabled(false);
+    // The pop-up's Select submenu while Select All or Select Unverified can be chosen.
+    if (auto* select = d_->browserPopup->findChild<QMenu*>(QStringLiteral("mnuBrowserSelect")))
+        select->menuAction()->setEnabled(Command(QStringLiteral("mnuEditSelectAll"))->isEnabled() ||
+                                         Command(QStringLiteral("mnuEditSelectUnverified"))->isEnabled());
 }
 
 // What the active browser's current node and selection are, for the
