@@ -18,6 +18,10 @@ SelectionFacts FactsOf(const RepositoryModel& model, const QStringList& typeName
     return facts;
 }
 
+bool SourcelessObject(const BrowserState& state) {
+    return state.current == CurrentNode::Object && state.selectedCount == 1 && state.facts.anySourced && state.sourceless;
+}
+
 namespace {
 
 // An object, or several: what their types allow.
@@ -28,7 +32,7 @@ void ObjectCommands(const BrowserState& state, BrowserCommands& commands) {
     commands.deleteFromWorkspace = facts.anySeedOrGenerated;
     // An object without its source has nothing to export; of those only a
     // component may be deleted.
-    if (state.selectedCount == 1 && facts.anySourced && state.sourceless) {
+    if (SourcelessObject(state)) {
         commands.deleteFromWorkspace = state.componentType;
         commands.exportSources = false;
     }
@@ -76,6 +80,31 @@ BrowserCommands ListCommands(const BrowserState& state) {
 }  // namespace
 
 BrowserCommands CommandsFor(const BrowserState& state) { return state.tree ? TreeCommands(state) : ListCommands(state); }
+
+MembershipCommands MembershipFor(const BrowserState& state) {
+    bool offered = false;
+    switch (state.current) {
+    case CurrentNode::Root: offered = state.hasChildren; break;
+    case CurrentNode::Type: offered = state.facts.anySeed; break;
+    case CurrentNode::Object:
+        offered = state.facts.anySeed && !SourcelessObject(state);
+        break;
+    case CurrentNode::Other:
+    case CurrentNode::None: break;
+    }
+    return {offered, offered && state.projectScope};
+}
+
+ClipboardCommands ClipboardCommandsFor(const BrowserState& state, bool clipboardHasList) {
+    if (state.tree && (state.current == CurrentNode::None || !state.browserVisible)) return {};
+    return {state.current != CurrentNode::None && state.facts.anySeed, clipboardHasList};
+}
+
+SubtreeCommands SubtreeCommandsFor(const BrowserState& state) {
+    if (!state.tree) return {false, true};
+    if (state.selectedCount != 1) return {state.selectedCount > 1, false};
+    return {state.hasChildren, state.expanded};
+}
 
 bool MethodItemEnabled(const MethodAction& action, bool workspaceOpen, const std::vector<std::string>& selectionTypes) {
     if (action.types.empty()) return true;

@@ -36,6 +36,7 @@ struct BrowserState {
     bool projectScope = false;
     bool browserVisible = true;
     bool hasChildren = false;     // the current node has children
+    bool expanded = false;        // the tree's current node shows its children
     int selectedCount = 0;        // selected nodes or rows
     bool typeExportable = false;  // a type node whose objects have sources
     bool verifiableListed = true; // the list holds objects a verify applies to
@@ -57,6 +58,39 @@ struct BrowserCommands {
 };
 
 ZIVODESK_API BrowserCommands CommandsFor(const BrowserState& state);
+
+// One selected object of a type with sources whose source was never
+// registered (a verify found it): nothing to export or include, and only
+// the methods that work on projects apply.
+ZIVODESK_API bool SourcelessObject(const BrowserState& state);
+
+// Include into Project and Exclude from Project: seed objects only (what
+// the inclusion takes), excluding only with a project as the scope; on the
+// root, whatever the tree holds; never on a node no object command works on,
+// nor on one object whose source was never registered.
+struct MembershipCommands {
+    bool addTo = false, excludeFrom = false;
+    bool operator==(const MembershipCommands&) const = default;
+};
+ZIVODESK_API MembershipCommands MembershipFor(const BrowserState& state);
+
+// Copy takes the selection's seed objects; Paste wants a list of files or
+// objects on the clipboard. The tree offers them only at a current node and
+// while it is shown; the list pastes with nothing focused too.
+struct ClipboardCommands {
+    bool copy = false, paste = false;
+    bool operator==(const ClipboardCommands&) const = default;
+};
+ZIVODESK_API ClipboardCommands ClipboardCommandsFor(const BrowserState& state, bool clipboardHasList);
+
+// Expand Subtree and Save Subtree (the list's Save List): the tree offers
+// Expand for one node with children or for several nodes, Save for one
+// expanded node; the list always saves and never expands.
+struct SubtreeCommands {
+    bool expand = false, save = false;
+    bool operator==(const SubtreeCommands&) const = default;
+};
+ZIVODESK_API SubtreeCommands SubtreeCommandsFor(const BrowserState& state);
 
 // The string-table texts of Include into Project and Exclude from Project:
 // on the project's root they copy and empty the project (568, 570).

@@ -6,9 +6,11 @@
 #include "guikit/KeyedToolBar.h"
 #include "guikit/MethodsMenu.h"
 #include "guikit/PaneSplit.h"
+#include "repository/QuerySet.h"
 #include "workspace/Settings.h"
 
 #include <QCloseEvent>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
@@ -109,15 +111,24 @@ ExplorerWindow::ExplorerWindow(const QString& dataFolder, QWidget* owner) : QMai
 ExplorerWindow::~ExplorerWindow() = default;
 
 bool ExplorerWindow::LoadConfiguration(const QString& path) {
-    auto document = std::make_shared<pugi::xml_document>();
-    const pugi::xml_parse_result parsed = document->load_file(path.toLocal8Bit().constData());
-    if (parsed && document->select_node("//main-window/top-menu")) {
-        SharedConfiguration() = document;
-        return true;
+    QFile file(path);
+    QString why;
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString();
+    } else {
+        const QByteArray text = file.readAll();
+        auto document = std::make_shared<pugi::xml_document>();
+        const pugi::xml_parse_result parsed = document->load_buffer(text.constData(), std::size_t(text.size()));
+        if (parsed && document->select_node("//main-window/top-menu")) {
+            SharedConfiguration() = document;
+            return true;
+        }
+        // The parser's reason, where, and the line at fault.
+        why = parsed ? QStringLiteral("no main-window element with a top-menu")
+                     : QString::fromStdString(repository_query::XmlErrorText(text.toStdString(), parsed));
     }
-    const QString why = parsed ? QStringLiteral("no main-window element with a top-menu")
-                               : QStringLiteral("%1 at offset %2").arg(QString::fromUtf8(parsed.description())).arg(parsed.offset);
-    DialogService::ErrorBox(QStringLiteral("XML error"), QStringLiteral("%1\n%2").arg(path, why));
+    DialogService::MessageBox(QStringLiteral("%1\n\n%2").arg(why, path), QStringLiteral("XML error"), {QStringLiteral("OK")},
+                              DialogIcon::Critical);
     return false;
 }
 

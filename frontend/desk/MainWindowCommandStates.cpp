@@ -1,8 +1,20 @@
 // The enabled states, captions and pop-up layout of the commands, by the
 // workspace, a run and the browsers' selection.
 #include "frontend/desk/MainWindowImpl.h"
+#include "guikit/ObjectList.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QMenu>
+#include <QMimeData>
 
 namespace {
+// A list of files or objects to paste (what it names is checked at the paste).
+bool ClipboardHasList() {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    return data && !ReadObjectList(*data, [](const QString&) { return true; }).isEmpty();
+}
+
 // Commands that need an open workspace; the others work without one.
 bool NeedsWorkspace(const QString& name) {
     static const QStringList kFree = {
@@ -35,14 +47,27 @@ void MainWindow::UpdateCommandStates() {
             if (QAction* action = Command(name); action && !action->isSeparator())
                 action->setEnabled((!NeedsWorkspace(name) || open) && !busy);
         }
+    // The Object Information pane lives in the Repository pane: not while that is closed.
+    Command(QStringLiteral("mnuViewObjectInformation"))->setEnabled(open && !busy && d_->frame->RepositoryVisible());
     QStringList selected = open ? SelectedObjects() : QStringList();
     if (!selected.isEmpty() && selected.front() == QString::fromStdString(frontEnd_.CurrentProjectId()))
         selected.removeFirst();
     Command(QStringLiteral("mnuEditCopy"))->setEnabled(!selected.isEmpty() && !busy);
     const std::optional<BrowserState> browserState = d_->ApplyBrowserCommands(open && !busy);
+    const ClipboardCommands clipboard =
+        browserState ? ClipboardCommandsFor(*browserState, ClipboardHasList()) : ClipboardCommands{};
+    QAction* copy = Command(QStringLiteral("mnuEditCopy"));
+    copy->setEnabled(copy->isEnabled() && clipboard.copy);
+    Command(QStringLiteral("mnuEditPaste"))->setEnabled(clipboard.paste);
+    // Unselect All while the tree has a selection, the list a focused row.
+    QAction* unselect = Command(QStringLiteral("mnuEditUnselectAll"));
+    unselect->setEnabled(unselect->isEnabled() && browserState &&
+                         (browserState->tree ? browserState->selectedCount > 0 : browserState->current != CurrentNode::None));
+    // An object never registered counts as no object: the project's methods only.
     std::vector<std::string> selectedTypes;
-    for (const QString& id : selected)
-        selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
+    if (!browserState || !SourcelessObject(*browserState))
+        for (const QString& id : selected)
+            selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
     for (const auto& item : d_->methodsMenu.Items()) {
         const MethodAction* action = d_->methods.Action(item->key.toStdString());
         item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));
@@ -59,6 +84,11 @@ void MainWindow::UpdateCommandStates() {
             item->setEnabled(open && !busy);
     if (d_->projects)
         d_->projects->UpdateCommandStates(open, busy);
+    if (browserState) {
+        const SubtreeCommands subtree = SubtreeCommandsFor(*browserState);
+        Command(QStringLiteral("mnuBrowserExpandSubtree"))->setVisible(subtree.expand);
+        Command(QStringLiteral("mnuBrowserPrintSubtree"))->setVisible(subtree.save);
+    }
     d_->ApplyProjectCaptions(browserState);
     d_->FillPopupMethodItems();
     d_->ApplyPopupLayout();
@@ -68,6 +98,10 @@ void MainWindow::UpdateCommandStates() {
         for (const char* name : {"mnuEditCopy", "mnuEditPaste", "mnuEditSelectAll", "mnuEditUnselectAll", "mnuEditSelectUnverified",
                                  "mnuEditSelectVerified", "mnuEditSelectVerifiedErrors", "mnuEditSelectVerifiedRelaxed"})
             Command(QLatin1String(name))->setEnabled(false);
+    // The pop-up's Select submenu while Select All or Select Unverified can be chosen.
+    if (auto* select = d_->browserPopup->findChild<QMenu*>(QStringLiteral("mnuBrowserSelect")))
+        select->menuAction()->setEnabled(Command(QStringLiteral("mnuEditSelectAll"))->isEnabled() ||
+                                         Command(QStringLiteral("mnuEditSelectUnverified"))->isEnabled());
 }
 
 // What the active browser's current node and selection are, for the
@@ -99,6 +133,7 @@ BrowserState MainWindow::Impl::CurrentBrowserState() {
                     : sort == browser::kEntityType          ? CurrentNode::Type
                                                             : CurrentNode::Other;
     state.hasChildren = view.model()->rowCount(current) > 0;
+    state.expanded = state.tree && Tree().isExpanded(current);
     state.facts = FactsOf(model, window.SelectedEntityNames(), state.projectScope);
     const std::string type = current.data(browser::kTypeRole).toString().toStdString();
     const ModelEntityType* entity = model.Entity(type);
@@ -123,6 +158,9 @@ std::optional<BrowserState> MainWindow::Impl::ApplyBrowserCommands(bool usable) 
           std::pair{"mnuEditSelectVerified", commands.selectByState}, std::pair{"mnuEditSelectVerifiedRelaxed", commands.selectByState},
           std::pair{"mnuEditSelectVerifiedErrors", commands.selectByState}})
         window.Command(QLatin1String(name))->setEnabled(enabled);
+    const MembershipCommands membership = state ? MembershipFor(*state) : MembershipCommands{};
+    window.Command(QStringLiteral("mnuProjectAddTo"))->setEnabled(membership.addTo);
+    window.Command(QStringLiteral("mnuProjectExcludeFrom"))->setEnabled(membership.excludeFrom);
     if (const QString caption = Text(Front().Strings().Text(commands.deleteCaption)); !caption.isEmpty())
         window.Command(QStringLiteral("mnuFileDeleteFromWorkspace"))->setText(caption);
     ApplyOpenCommands(state);

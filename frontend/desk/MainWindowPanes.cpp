@@ -2,6 +2,9 @@
 // Object Information and the activity log.
 #include "frontend/desk/MainWindowImpl.h"
 
+#include <QApplication>
+#include <QClipboard>
+
 void MainWindow::Impl::BuildBrowserPopup() {
     browserPopup = new QMenu(&window);
     browserPopup->setObjectName(QStringLiteral("mnuControlsBrowser"));
@@ -80,7 +83,10 @@ void MainWindow::Impl::ConnectPanes() {
     // shown again.
     QObject::connect(frame, &PaneFrame::browsersShownChanged, &window, [this] {
         if (frame->RepositoryVisible() && std::exchange(browsersStale, false)) window.RefreshBrowsers();
+        window.UpdateCommandStates();
     });
+    // Paste follows what the clipboard holds.
+    QObject::connect(QApplication::clipboard(), &QClipboard::dataChanged, &window, [this] { window.UpdateCommandStates(); });
     QObject::connect(frame, &PaneFrame::objectInfoVisibilityChanged, &window, [this](bool visible) {
         window.Command(QStringLiteral("mnuViewObjectInformation"))->setChecked(visible);
     });

@@ -64,7 +64,8 @@ constexpr PopupItem kPopupItems[] = {
     {"mnuBrowserPrintSubtree", "Save Su&btree", ""},
 };
 // Commands that need a project as the scope (not the whole workspace).
-const QStringList kProjectScoped = {QStringLiteral("mnuProjectExcludeFrom"), QStringLiteral("mnuProjectFillUp"),
+// (Exclude from Project follows the browser's rule, which holds the scope.)
+const QStringList kProjectScoped = {QStringLiteral("mnuProjectFillUp"),
                                     QStringLiteral("mnuProjectFillRefsAll"), QStringLiteral("mnuProjectFillRefs"),
                                     QStringLiteral("mnuProjectCleanUp"), QStringLiteral("mnuEditSelectSearchList")};
 }  // namespace
@@ -185,9 +186,12 @@ void ProjectCommands::UpdateCommandStates(bool open, bool busy) {
     for (const QString& name : kProjectScoped)
         if (QAction* action = parts_.window.Command(name)) action->setEnabled(project);
     if (QAction* item = parts_.window.Command(QStringLiteral("mnuBrowserSelectSearchList"))) item->setEnabled(project);
+    // The browser's rule (seed objects, the scope) set them; they need a selection too.
     const bool hasSelection = open && !busy && !SelectionWithoutProject().isEmpty();
-    parts_.window.Command(QStringLiteral("mnuProjectAddTo"))->setEnabled(hasSelection);
-    parts_.window.Command(QStringLiteral("mnuProjectExcludeFrom"))->setEnabled(hasSelection && project);
+    for (const char* name : {"mnuProjectAddTo", "mnuProjectExcludeFrom"}) {
+        QAction* action = parts_.window.Command(QLatin1String(name));
+        action->setEnabled(action->isEnabled() && hasSelection);
+    }
     for (const PopupItem& item : kPopupItems)
         if (*item.runs)
             if (QAction* action = parts_.window.Command(QLatin1String(item.name)))

@@ -112,23 +112,30 @@ QStringList SourceCommands::SelectionWithoutProject() const {
     return ids;
 }
 
-// A source registered from an archive keeps "ARCHIVE\nMEMBER" as its origin:
-// the member is unpacked into a private folder for the copy, the origin
-// points there only while the copy runs and always gets its two lines back.
-// When the member cannot be unpacked the copy runs against the two lines and
-// reports the unknown original itself.
+// A source registered from an archive keeps "ARCHIVE\nMEMBER" as its origin
+// (an archive within an archive one line more for each level): the member
+// is unpacked, level by level, into private folders for the copy, the
+// origin points there only while the copy runs and always gets its lines
+// back. When the member cannot be unpacked the copy runs against the lines
+// and reports the unknown original itself.
 unsigned SourceCommands::RefreshFromOrigin(const std::string& id, int& copied) {
     FrontEnd& front = parts_.window.Front();
     ObjectModel& repository = *front.Repository();
     const std::string origin = repository.Attribute(id, "OriginalSource").value_or("");
     const QStringList lines = Text(origin).split(u'\n');
     OptionsDocument* userOptions = parts_.window.UserOptions();
-    if (lines.size() != 2 || !userOptions) return RegistrationService().RefreshSource(front, id, copied);
-    const ArchiveExtraction unpacked = Archivers(*userOptions).Extract(lines[0], lines[1]);
-    if (unpacked.folder)
-        repository.Post(ObjectEdit(id).Set("OriginalSource", (unpacked.folder->Path() + u'/' + lines[1]).toStdString()));
+    if (lines.size() < 2 || !userOptions) return RegistrationService().RefreshSource(front, id, copied);
+    const Archivers archivers(*userOptions);
+    ExtractionBudget budget;
+    std::vector<ArchiveExtraction> levels;  // each folder kept until the copy is done
+    QString unpacked = lines.front();
+    for (qsizetype level = 1; level < lines.size() && !unpacked.isEmpty(); ++level) {
+        levels.push_back(archivers.Extract(unpacked, lines[level], &budget));
+        unpacked = levels.back().folder ? levels.back().folder->Path() + u'/' + lines[level] : QString();
+    }
+    if (!unpacked.isEmpty()) repository.Post(ObjectEdit(id).Set("OriginalSource", unpacked.toStdString()));
     const unsigned result = RegistrationService().RefreshSource(front, id, copied);
-    if (unpacked.folder) repository.Post(ObjectEdit(id).Set("OriginalSource", origin));
+    if (!unpacked.isEmpty()) repository.Post(ObjectEdit(id).Set("OriginalSource", origin));
     return result;
 }
 
@@ -154,7 +161,7 @@ void SourceCommands::ReloadSources() {
         if (type && type->Has(kLegacy)) {
             QString answer = Plain(String(534));
             if (!toAll) {
-                const QString original = Text(repository->Attribute(id, "OriginalSource").value_or(""));
+                const QString original = ShownOriginalSource(Text(repository->Attribute(id, "OriginalSource").value_or("")));
                 const QString text = String(645, {Text(type->caption), Text(object->name)}) + "\n" + String(646, {original});
                 answer = Ask(QMessageBox::Question, String(644), text, buttons);
                 if (answer == Plain(String(537))) {

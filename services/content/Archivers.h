@@ -73,6 +73,11 @@ private:
     QStringList extensions_;
 };
 
+// An "OriginalSource" as the user knows it: an archive's member, recorded
+// as the archive, a line feed and the member, reads "ARCHIVE > MEMBER"
+// (nested archives in turn); a plain file stays as it is.
+inline QString ShownOriginalSource(QString original) { return original.replace(u'\n', QLatin1String(" > ")); }
+
 // The argv of an extractor's command line: the template split into words at
 // blanks outside double quotes, then "%f" (archive), "%p" (folder) and "%n"
 // (member) replaced in each word, any letter case. A value stays one word

@@ -82,6 +82,64 @@ TEST(CommandStatesTest, FollowTheCurrentNodeAndTheSelectedTypes) {
     for (const StateCase& c : cases) EXPECT_EQ(CommandsFor(c.state), c.expected) << c.what;
 }
 
+// Include into Project and Exclude from Project take seed objects; Exclude
+// needs a project as the scope; a node no object command works on, and one
+// object that never got its source, offer neither.
+TEST(CommandStatesTest, MembershipFollowsTheSeedTypesAndTheScope) {
+    const SelectionFacts analysisMade = Facts(false, false, false, false);
+    const std::tuple<const char*, BrowserState, MembershipCommands> cases[] = {
+        {"nothing current", Tree(CurrentNode::None, true, false, {}, 0), {false, false}},
+        {"project root with children", Tree(CurrentNode::Root, true, true, {}), {true, true}},
+        {"workspace root with children", Tree(CurrentNode::Root, false, true, {}), {true, false}},
+        {"empty root", Tree(CurrentNode::Root, true, false, {}), {false, false}},
+        {"type node of sources", Tree(CurrentNode::Type, true, true, kProgram), {true, true}},
+        {"a program in the workspace", Tree(CurrentNode::Object, false, false, kProgram), {true, false}},
+        {"an object no seed type has", Tree(CurrentNode::Object, true, false, analysisMade), {false, false}},
+        {"generated objects", Tree(CurrentNode::Object, true, false, kGeneratedOnly), {false, false}},
+        {"an object without its source",
+         With(Tree(CurrentNode::Object, true, false, kProgram), [](BrowserState& s) { s.sourceless = true; }), {false, false}},
+        {"a relation node", Tree(CurrentNode::Other, true, true, kProgram), {false, false}},
+        {"list, a program", With(Tree(CurrentNode::Object, true, false, kProgram), [](BrowserState& s) { s.tree = false; }),
+         {true, true}},
+    };
+    for (const auto& [what, state, expected] : cases) EXPECT_EQ(MembershipFor(state), expected) << what;
+}
+
+// Copy takes seed objects; Paste a list on the clipboard. The tree offers
+// neither without a current node or while it is hidden; the list pastes with
+// nothing focused.
+TEST(CommandStatesTest, CopyAndPasteFollowTheSeedTypesAndTheClipboard) {
+    const auto list = [](BrowserState s) { s.tree = false; return s; };
+    const auto hidden = [](BrowserState s) { s.browserVisible = false; return s; };
+    const std::tuple<const char*, BrowserState, bool, ClipboardCommands> cases[] = {
+        {"tree, nothing current", Tree(CurrentNode::None, true, false, {}, 0), true, {false, false}},
+        {"a program, a list to paste", Tree(CurrentNode::Object, true, false, kProgram), true, {true, true}},
+        {"a program, nothing to paste", Tree(CurrentNode::Object, true, false, kProgram), false, {true, false}},
+        {"generated objects", Tree(CurrentNode::Object, true, false, kGeneratedOnly), true, {false, true}},
+        {"the tree hidden", hidden(Tree(CurrentNode::Object, true, false, kProgram)), true, {false, false}},
+        {"list, nothing focused", list(Tree(CurrentNode::None, true, false, {}, 0)), true, {false, true}},
+        {"list, hidden, a program", hidden(list(Tree(CurrentNode::Object, true, false, kProgram))), true, {true, true}},
+    };
+    for (const auto& [what, state, clipboardHasList, expected] : cases)
+        EXPECT_EQ(ClipboardCommandsFor(state, clipboardHasList), expected) << what;
+}
+
+// Expand Subtree for one node with children or several nodes, Save Subtree
+// for one expanded node; the list saves and never expands.
+TEST(CommandStatesTest, SubtreeCommandsFollowTheNodesSelected) {
+    const auto expanded = [](BrowserState s) { s.expanded = true; return s; };
+    const std::tuple<const char*, BrowserState, SubtreeCommands> cases[] = {
+        {"nothing selected", Tree(CurrentNode::None, true, false, {}, 0), {false, false}},
+        {"a collapsed node with children", Tree(CurrentNode::Type, true, true, kProgram), {true, false}},
+        {"an expanded node", expanded(Tree(CurrentNode::Type, true, true, kProgram)), {true, true}},
+        {"a leaf", Tree(CurrentNode::Object, true, false, kProgram), {false, false}},
+        {"several nodes", Tree(CurrentNode::Object, true, false, kProgram, 3), {true, false}},
+        {"the list", With(Tree(CurrentNode::Object, true, false, kProgram, 3), [](BrowserState& s) { s.tree = false; }),
+         {false, true}},
+    };
+    for (const auto& [what, state, expected] : cases) EXPECT_EQ(SubtreeCommandsFor(state), expected) << what;
+}
+
 // Include into Project and Exclude from Project copy and empty the project
 // on its own root; everywhere else they include and exclude.
 TEST(CommandStatesTest, ProjectCaptionsFollowTheNodeAndTheScope) {

@@ -12,6 +12,8 @@
 #include "workspace/Settings.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
@@ -80,6 +82,27 @@ TEST_F(ExplorerWindowTest, MenusAndToolbarsComeFromTheConfigurationAndToolbarTog
     EXPECT_FALSE(again.ToolbarShown("File"));
     EXPECT_TRUE(again.ToolbarShown("View"));
     EXPECT_FALSE(again.findChild<QAction*>("view|Project")->isChecked());
+}
+
+// A configuration that does not parse is named in the XML error form (the
+// reason, where, the line at fault) and the window keeps the menus a window
+// before it loaded.
+TEST_F(ExplorerWindowTest, ABrokenConfigurationIsShownAsAnXmlErrorAndTheMenusStay) {
+    { ExplorerWindow loaded(ZIVO_DATA_DIR); }
+    QTemporaryDir data;
+    ASSERT_TRUE(QDir(data.path()).mkpath("options"));
+    QFile broken(data.filePath("options/Common.MainWindow.cfg.xml"));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write("<main-window>\n  <top-menu>\n    <item key='File' caption='&amp;File'\n");
+    broken.close();
+    ExpectedDialog box{{"XML error", " in line 3, pos 41, filepos=67", {"OK"}}, {}, {"OK", {}, 0}};
+    if (const QByteArray folder = qgetenv("ZV_EXPLORER_SHOTS"); !folder.isEmpty())
+        box.actions.push_back({DialogAction::Shot, {}, QString::fromLocal8Bit(folder) + "/xml-error.png"});
+    answerer.Expect(box);
+    ExplorerWindow window(data.path());
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_TRUE(answerer.Seen().join("\n").contains("Common.MainWindow.cfg.xml")) << answerer.Seen().join("\n").toStdString();
+    EXPECT_EQ(window.Toolbars().size(), 3u);
 }
 
 TEST_F(ExplorerWindowTest, TheSavedLayoutComesBackAndAnyOtherTextGivesTheDefault) {

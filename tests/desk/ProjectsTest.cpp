@@ -361,23 +361,27 @@ TEST_F(ProjectsTest, DeleteInTheListExcludesFromTheCurrentProjectOnly) {
         const char* scope;
         Qt::KeyboardModifiers modifiers;
         bool selected;
-        const char* answer;  // to the question; none: not asked
+        const char* question;  // a part of the question asked; none: not asked
+        const char* answer;
         bool stays;
     };
+    const char* const exclude = "exclude 1 object(s) from the current project 'Bank'";
     const Case cases[] = {
-        {"whole workspace: no exclusion", "(none)", Qt::NoModifier, true, nullptr, true},
-        {"nothing selected", "Bank", Qt::NoModifier, false, nullptr, true},
-        {"Shift+Delete asks, No keeps", "Bank", Qt::ShiftModifier, true, "No", true},
-        {"Delete asks, Yes excludes", "Bank", Qt::NoModifier, true, "Yes", false},
+        {"whole workspace: the workspace's own deletion, cancelled", "(none)", Qt::NoModifier, true,
+         "will be deleted from all its projects and the workspace", "Cancel", true},
+        {"nothing selected", "Bank", Qt::NoModifier, false, nullptr, nullptr, true},
+        {"Shift+Delete asks, No keeps", "Bank", Qt::ShiftModifier, true, exclude, "No", true},
+        {"Delete asks, Yes excludes", "Bank", Qt::NoModifier, true, exclude, "Yes", false},
     };
     for (const Case& c : cases) {
         Choose(c.scope);
         ASSERT_TRUE(window.RunCommand("mnuViewListBrowser"));
         list->Show(&Repository(), {a});
-        if (c.selected) list->selectAll();
+        // Selected as a click does it: the row current too.
+        if (c.selected) list->setCurrentIndex(list->model()->index(0, 0));
         else list->clearSelection();
         window.UpdateCommandStates();
-        if (c.answer) answerer.Expect({"Zivolt Tessaron", "exclude 1 object(s) from the current project 'Bank'", {"Yes", "No"}}, c.answer);
+        if (c.question) answerer.Expect({{}, c.question, {}}, c.answer);
         QKeyEvent press(QEvent::KeyPress, Qt::Key_Delete, c.modifiers);
         QApplication::sendEvent(list, &press);
         EXPECT_EQ(!Members(bank).empty(), c.stays) << c.label;

@@ -61,7 +61,7 @@ private:
     void Archive(const QString& path, int depth) {
         // An archive inside another is named by where it came from, not by
         // its private extraction folder.
-        const QString shown = collection_.OriginalSource(path).replace(u'\n', QLatin1String(" > "));
+        const QString shown = ShownOriginalSource(collection_.OriginalSource(path));
         if (depth >= ExtractionBudget::kDepth) {
             collection_.unpackFailures.push_back(
                 {shown, QString("archives are nested deeper than %1").arg(ExtractionBudget::kDepth), {}});
@@ -259,7 +259,7 @@ QStringList RegistrationRun::Register(const Collection& collection, const QStrin
         } else {
             const bool asking = !answers.all;
             // The file as the user added it: an archive's member by the archive.
-            const QString shown = collection.OriginalSource(file.path).replace(u'\n', QLatin1String(" > "));
+            const QString shown = ShownOriginalSource(collection.OriginalSource(file.path));
             if (!AskReload(name, *entity, shown, count, answers)) break;
             if (held && asking) frontEnd_.HoldBrowsers();  // a progress held for the question lets them go
             // The reload is a refresh from the new file: converted as at
