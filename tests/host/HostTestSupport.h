@@ -79,6 +79,9 @@ protected:
             if (out < 0 || err < 0) _exit(127);
             dup2(out, 1);
             dup2(err, 2);
+            // Only the three standard descriptors go to the host: a limit on
+            // descriptors then means the same under any test runner.
+            close_range(3, ~0U, 0);
             if (fileSizeLimit > 0) {
                 const rlimit limit{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
                 // The signal a write beyond the limit raises is left as it
