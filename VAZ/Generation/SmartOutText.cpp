@@ -1061,14 +1061,18 @@ static bool OnlyListingStatements(std::u16string_view text) {
 std::u16string SmartOutText::ListingInFrontOfInclude(InputFileReader& file, const FileCoordinate& include) {
     const bool onLastLine = include.Line() == lastRange_.stop.Line();
     std::vector<int>& columns = gapColumns_;
-    const std::u16string_view text =
+    std::u16string_view text =
         file.TextOf({onLastLine ? lastRange_.stop : FileCoordinate(include.File(), include.Line(), 0), include,
                      !onLastLine || !lastRange_.includeStop, false},
                     &columns);
+    // Up to the %INCLUDE's first column, whatever the range's end takes.
+    std::size_t end = std::min(text.size(), columns.size());
+    while (end > 0 && columns[end - 1] >= include.Column()) --end;
+    text = text.substr(0, end);
     // The carriage-control character in front of the left margin comes along.
     const int left = int(file.InputMarginsAt(include.Line()).left) - 1;
     std::size_t from = 0;
-    while (from < text.size() && from < columns.size() && columns[from] < left) ++from;
+    while (from < text.size() && columns[from] < left) ++from;
     if (!OnlyListingStatements(text.substr(from))) return {};
     return std::u16string(text.substr(0, text.find_last_not_of(u" \t") + 1));
 }

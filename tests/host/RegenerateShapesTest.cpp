@@ -217,6 +217,7 @@ TEST_F(RegenerateShapes, ListingStatementsAroundAnIncludeWrittenInPlaceAreKept) 
         {"layout", "   %INCLUDE M2; %SKIP(2);\n", "   DCL Y FIXED BIN(31);\n                %SKIP(2);\n"},
         {"layout", "   %SKIP; %INCLUDE M2; %PAGE;\n", "   %SKIP;\n   DCL Y FIXED BIN(31);\n                       %PAGE;\n"},
         {"layout", "   %PAGE; %INCLUDE M2;" + seq, "   %PAGE;             " + seq + "   DCL Y FIXED BIN(31);\n"},
+        {"layout", "   X = 0; %PAGE; %INCLUDE M2;\n", "   X = 0; %PAGE;\n   DCL Y FIXED BIN(31);\n"},
         {"keepinc", "   %DCL V CHAR;\n   %V = 'W';\n   %PAGE; %INCLUDE M2; %SKIP;\n",
          "   DCL Y FIXED BIN(31);\n"},
     };
