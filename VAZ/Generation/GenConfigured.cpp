@@ -4,7 +4,7 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenExport.h"
 #include "VAZ/Generation/InputReader.h"
-#include "VAZ/Generation/Invalidator.h"
+#include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Generation/MacroSlices.h"
 #include "VAZ/Generation/MultiFileText.h"
 #include "VAZ/Generation/SmartOutText.h"
@@ -57,6 +57,7 @@ CNode* GenerateKeepingLayout(CNode* node, const char16_t* file, bool append, con
     if (!layout) return node;
     InputReader reader(layout);
     FCComparator comparator((*layout->Pool())[0]);
+    const RunChangesScope runChanges(program);
     try {
         Writer writer = make(String(file), *layout, comparator, reader);
         if (!(append ? writer->Append() : writer->Open())) return node;
@@ -143,8 +144,7 @@ CNode* GenTreeMultiFile(CNode* node, const char16_t* file, bool append) {
     return GenerateKeepingLayout<std::unique_ptr<MultiFileText>>(
         node, file, append, "GenTreeWithMacro",
         [node](const String& name, TextLayout& layout, FCComparator& comparator, InputReader& reader) {
-            return std::make_unique<MultiFileText>(name, layout.Pool(), &comparator, &reader,
-                                                   !Invalidator::ChangedByARun(node));
+            return std::make_unique<MultiFileText>(name, layout.Pool(), &comparator, &reader);
         });
 }
 

@@ -4,6 +4,7 @@
 #include "VAZ/Generation/GenControl.h"
 
 #include "VAZ/Common/PLIConfiguration.h"
+#include "VAZ/Generation/GenUntouched.h"
 #include "VAZ/Nodes/GeneratedGen.h"
 
 #include "VAZ/Common/Helpers.h"
@@ -133,8 +134,12 @@ void DescribeCpliDo(GenSink& g, CpliDo& n) {
     g.Son(n.Header.Get());
     // At its position where the source wrote the DO, so that the comments in
     // front of it stay there (`DO /* c */;`); a group the parser made of one
-    // statement (a PUT of several EDIT pairs) has no ";" of its own.
-    g.Semicolon(n.Key.Present() ? KeyLex(n.Semicolon) : KeyLex());
+    // statement (a PUT of several EDIT pairs) has no ";" of its own, and a
+    // header a rules run wrote anew (`DO LOOP` for `DO WHILE(F())`) is
+    // followed by it as new text, not at the column the old header ended.
+    CNode* header = n.Header.Get();
+    const bool asWritten = n.Key.Present() && !(header && HoldsKeyWrittenAnew(*header));
+    g.Semicolon(asWritten ? KeyLex(n.Semicolon) : KeyLex());
     WriteCompoundBody(g, n, BodyWalk::Direct);
     g.End();
 }

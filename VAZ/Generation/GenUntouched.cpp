@@ -15,15 +15,33 @@ bool IsEmptyExtent(const FileCoordinate& start, const FileCoordinate& stop) {
     return start.File() == stop.File() && start.Line() == stop.Line() && start.Column() == stop.Column() + 1;
 }
 
+// What the rules run whose program is being written changed (null: none):
+// see RunChangesScope.
+const Invalidator::RunChanges* runChanges = nullptr;
+
+bool WritingARunsProgram() { return runChanges != nullptr; }
+
 // A key the source holds and a change marked; the parser's own marks at an
-// empty extent stand for no source text.
+// empty extent stand for no source text. In a program a rules run changed,
+// a keyword cut from its token (or made without one) is a change too: the
+// run copied or wrote that text.
 class ChangedKeyIter final : public Iter {
 public:
     void Visit(KeyLex& key) override {
-        if (key.Present() && key.Changed() && !IsEmptyExtentMark(key)) changed = true;
+        if (key.Present() && ((key.Changed() && !IsEmptyExtentMark(key)) || (WritingARunsProgram() && key.Id() == -1)))
+            changed = true;
     }
     bool changed = false;
 };
+
+// A node a rules run made (a qualified reference to a parameter's copy:
+// numbered after the run started) or marked (a folded constant in a
+// statement it touched). The types below expressions are shared and not
+// written with them.
+bool ChangedByTheRun(CNode& node) {
+    return runChanges && (node.ID() >= runChanges->firstNode || runChanges->marked.count(&node)) &&
+           !NodeIf<CpliType>(&node);
+}
 
 bool HasChangedKey(CNode& node) {
     ChangedKeyIter keys;
@@ -109,7 +127,7 @@ bool NothingTouchedBelow(CNode& root, bool nested = false) {
         // A node made where the source implies it is no change, though a
         // change below it is.
         const bool synthesized = IsSyntheticNode(node) && !StandsOnNoText(*node) && StandsWithin(*node, root);
-        if (synthesized || IsOmittedNode(node) || HasChangedKey(*node)) return false;
+        if (synthesized || IsOmittedNode(node) || ChangedByTheRun(*node) || HasChangedKey(*node)) return false;
         // A prosynthesis leads to the statements made with this one: its own
         // marks count, the others' statements are theirs.
         if (node != &root && NodeIf<CpliProsynthesis>(node)) continue;
@@ -128,6 +146,12 @@ bool Extend(StatementSource& source, const FileCoordinate& at) {
 }  // namespace
 
 bool IsEmptyExtentMark(const KeyLex& key) { return IsEmptyExtent(key.Start(), key.Stop()); }
+
+RunChangesScope::RunChangesScope(const CNode* program) : outer_(runChanges) {
+    runChanges = Invalidator::ChangesOfRun(program);
+}
+
+RunChangesScope::~RunChangesScope() { runChanges = outer_; }
 
 std::optional<StatementSource> SourceOfStatement(CpliStatement& statement) {
     StatementSource source{statement.NodeStart(), statement.NodeEnd()};
@@ -192,14 +216,16 @@ private:
     bool onNoText_;
 };
 
-bool HoldsTextOfNoSource(CNode& part) {
+// With `emptyExtents` the preprocessor's text counts too, else only the
+// keywords cut from their tokens.
+bool HoldsProducedKey(CNode& part, bool emptyExtents) {
     std::vector<CNode*> pending{&part};
     while (!pending.empty()) {
         CNode* node = pending.back();
         pending.pop_back();
         // The types typing hangs below expressions are not written with them.
         if (NodeIf<CpliType>(node)) continue;
-        ProducedKeyIter keys(StandsOnNoText(*node));
+        ProducedKeyIter keys(emptyExtents && StandsOnNoText(*node));
         if (auto* expr = NodeIf<CpliExpr>(node)) expr->IterText(keys);
         else if (auto* cpli = NodeIf<CpliNode>(node)) cpli->IterText(keys);
         if (keys.produced) return true;
@@ -208,6 +234,10 @@ bool HoldsTextOfNoSource(CNode& part) {
     }
     return false;
 }
+
+bool HoldsTextOfNoSource(CNode& part) { return HoldsProducedKey(part, true); }
+
+bool HoldsKeyWrittenAnew(CNode& part) { return HoldsProducedKey(part, false); }
 
 // A token the preprocessor put in the statement's text (the value of a
 // %-variable): an expression's present mark, flagged changed by the

@@ -6,6 +6,7 @@
 // source, a synthesized node that stands on source text, an omitted node, a
 // nested statement (its own turn decides for it).
 #include "VAZ/Common/Export.h"
+#include "VAZ/Generation/Invalidator.h"
 #include "baselib/FileCoordinate.h"
 
 #include <optional>
@@ -15,6 +16,21 @@ class CpliEntry;
 class CpliProcedure;
 class CpliStatement;
 class KeyLex;
+
+// While a program is written, what a rules run changing it changed counts
+// as a change (Invalidator::ChangesOfRun): nodes it made or marked and
+// keywords cut from their tokens. A run's untouched statements are copied
+// like any others. Scopes nest; the writers run on one thread.
+class VAZ_API RunChangesScope {
+public:
+    explicit RunChangesScope(const CNode* program);
+    ~RunChangesScope();
+    RunChangesScope(const RunChangesScope&) = delete;
+    RunChangesScope& operator=(const RunChangesScope&) = delete;
+
+private:
+    const Invalidator::RunChanges* outer_;
+};
 
 // A mark the parser made without source text (the standard file of PUT and
 // GET): an empty extent, its start one column past its stop.
@@ -47,6 +63,9 @@ VAZ_API std::optional<StatementSource> SourceOfUntouchedProcedureHeader(CpliProc
 // statement is written, not copied, as this writer writes what the
 // preprocessor made.
 VAZ_API bool HoldsPreprocessorText(CNode& statement);
+// True when a keyword below `part` was cut from its source token or made
+// without one (a rules run rewrote it: `DO LOOP` for `DO WHILE(F())`).
+VAZ_API bool HoldsKeyWrittenAnew(CNode& part);
 // The source of a part of a statement (an expression, a condition) that no
 // user or rule touched, parentheses included; none for a part that is not
 // copied that way, stands on no source text or holds a change.

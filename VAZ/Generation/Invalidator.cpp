@@ -1,6 +1,7 @@
 #include "VAZ/Generation/Invalidator.h"
 
-#include <set>
+#include <algorithm>
+#include <map>
 
 #include "VAZ/Generation/GenShared.h"
 #include "VAZ/Generation/OutText.h"
@@ -67,10 +68,10 @@ void IterateKey(CNode* node, Iter& iter) {
 
 namespace {
 
-// The programs rules runs committed changes to, while their invalidator
-// lives (the writers run before it goes).
-std::set<const CNode*>& CommittedPrograms() {
-    static std::set<const CNode*> programs;
+// The programs rules runs are changing, while an invalidator of theirs
+// lives.
+std::map<const CNode*, Invalidator::RunChanges>& RunPrograms() {
+    static std::map<const CNode*, Invalidator::RunChanges> programs;
     return programs;
 }
 
@@ -78,11 +79,17 @@ std::set<const CNode*>& CommittedPrograms() {
 
 Invalidator::Invalidator(CpliProgram* program)
     : deleted(new NodeSet(CompareNodes, GetKeyFromNode)), program_(program),
-      layout_(program ? program->SourceLayout : nullptr) {}
+      layout_(program ? program->SourceLayout : nullptr) {
+    if (!program_) return;
+    RunChanges& run = RunPrograms()[program_];
+    run.firstNode = std::min(run.firstNode, CNode::NextCreated());
+    ++run.invalidators;
+}
 
 Invalidator::~Invalidator() {
     delete deleted;
-    CommittedPrograms().erase(program_);
+    const auto run = RunPrograms().find(program_);
+    if (run != RunPrograms().end() && --run->second.invalidators <= 0) RunPrograms().erase(run);
 }
 
 bool Invalidator::IsDeleted(CNode* node) const { return deleted->Find(node) != nullptr; }
@@ -97,6 +104,7 @@ void Invalidator::Mark(CNode* construct, Kind kind, bool isNode) {
     case UnTrap: {
         UnTrapIter untrap;
         IterateKey(construct, untrap);
+        MarkRewritten(construct);
         return;
     }
     case Touch: {
@@ -104,6 +112,7 @@ void Invalidator::Mark(CNode* construct, Kind kind, bool isNode) {
         if (isNode) DropProsyntheses(construct);
         TouchIter touch;
         IterateKey(construct, touch);
+        MarkRewritten(construct);
         return;
     }
     case Keep:
@@ -132,12 +141,18 @@ void Invalidator::Invalidate(CSequence* sequence, Kind kind) {
 }
 
 
-void Invalidator::Commit() {
-    Finalize(program_);
-    if (program_) CommittedPrograms().insert(program_);
+void Invalidator::Commit() { Finalize(program_); }
+
+const Invalidator::RunChanges* Invalidator::ChangesOfRun(const CNode* program) {
+    const auto run = RunPrograms().find(program);
+    return run == RunPrograms().end() ? nullptr : &run->second;
 }
 
-bool Invalidator::ChangedByARun(const CNode* program) { return CommittedPrograms().count(program) != 0; }
+void Invalidator::MarkRewritten(CNode* construct) {
+    const auto run = RunPrograms().find(program_);
+    if (run == RunPrograms().end()) return;
+    EachNode(construct, [&](CNode& n) { run->second.marked.insert(&n); });
+}
 
 void Invalidator::Finalize(CNode* root) {
     EachNode(root, [](CNode& n) {

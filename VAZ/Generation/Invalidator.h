@@ -11,6 +11,8 @@
 #include "VAZ/Common/LHMap.h"
 #include "baselib/FileCoordinate.h"
 
+#include <unordered_set>
+
 class CNode;
 class CSequence;
 class CpliNode;
@@ -46,11 +48,19 @@ public:
     // Propagates declaration renames: a variable whose declaration's name was
     // touched is touched as well. Called once, after every Invalidate.
     void Commit();
-    // Whether a rules run committed changes to `program` and its invalidator
-    // still lives: its changes replace nodes by new ones the untouched test
-    // cannot tell from the analysis's, so the multi-file writer writes its
-    // statements itself.
-    static bool ChangedByARun(const CNode* program);
+    // What a rules run changing a program changed, while one of its
+    // invalidators lives (the writers run before the last goes): the number
+    // of the first node the run may have made (nodes are numbered as they
+    // are made) and the nodes below what it touched or cut from its tokens,
+    // those without keywords of their own included (a folded constant). The
+    // writers take those for changes, as they do a changed keyword.
+    struct RunChanges {
+        unsigned firstNode = ~0u;
+        std::unordered_set<const CNode*> marked;
+        int invalidators = 0;
+    };
+    // Null when no run is changing the program.
+    static const RunChanges* ChangesOfRun(const CNode* program);
 
     // Every node passed to Invalidate(CpliNode*, Delete).
     NodeSet* deleted;
@@ -63,6 +73,8 @@ private:
     void DeleteComments(const FileCoordinate& start, const FileCoordinate& stop);
     void DeleteComments_(FileLayout* file, const FileCoordinate& start, const FileCoordinate& stop);
     void Finalize(CNode* node);
+    // Every node below `construct` into its run's marked nodes.
+    void MarkRewritten(CNode* construct);
 
     CpliProgram* program_;
     TextLayout* layout_;

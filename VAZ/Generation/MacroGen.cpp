@@ -5,7 +5,6 @@
 #include "VAZ/Common/PLIConfiguration.h"
 #include "VAZ/Generation/GenShared.h"
 #include "VAZ/Generation/GenUntouched.h"
-#include "VAZ/Generation/Invalidator.h"
 #include "VAZ/Layout/ProjectDump.h"
 #include "VAZ/Layout/SourceItem.h"
 #include "VAZ/Layout/TextLayout.h"
@@ -86,8 +85,7 @@ bool MacroEventLess::operator()(const MacroEvent& a, const MacroEvent& b) const 
 MacroGen::MacroGen(CpliProgram* program, const String& name, FCComparator* comparator, InputReader* reader)
     : program_(program),
       macroTrace_(program->SourceLayout ? program->SourceLayout->MacroTree() : nullptr),
-      out_(name, program->SourceLayout ? program->SourceLayout->Pool() : nullptr, comparator, reader,
-           !Invalidator::ChangedByARun(program)),
+      out_(name, program->SourceLayout ? program->SourceLayout->Pool() : nullptr, comparator, reader),
       reader_(reader) {}
 
 MacroGen::~MacroGen() = default;
@@ -95,6 +93,7 @@ MacroGen::~MacroGen() = default;
 // ------------------------------------------------------------ the run
 
 void MacroGen::GenerateSlice() {
+    const RunChangesScope runChanges(program_);
     Prepare();
     CollectMacroOffsets();
     RegisterProgram(program_);

@@ -108,10 +108,8 @@ bool MakeProjectFolder(const String& folder) { return MakeConfinedFolder(Project
 
 }  // namespace
 
-MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator* comparator, InputReader* reader,
-                             bool copyUntouched)
-    : SmartOut(comparator, MultiFile), name_(name), fileCount_(FileTable->Count()), reader_(reader), pool_(pool),
-      copyUntouched_(copyUntouched) {
+MultiFileText::MultiFileText(const String& name, SourcePool* pool, FCComparator* comparator, InputReader* reader)
+    : SmartOut(comparator, MultiFile), name_(name), fileCount_(FileTable->Count()), reader_(reader), pool_(pool) {
     writers_.resize(std::size_t(fileCount_));
     opened_.assign(std::size_t(fileCount_), false);
     outputNames_.resize(std::size_t(fileCount_));
@@ -320,11 +318,11 @@ bool MultiFileText::CopyInItsFile(const FileCoordinate& start, const FileCoordin
 }
 
 bool MultiFileText::CopySource(const FileCoordinate& start, const FileCoordinate& stop) {
-    return copyUntouched_ && CopyInItsFile(start, stop, &OutText::CopySource);
+    return CopyInItsFile(start, stop, &OutText::CopySource);
 }
 
 bool MultiFileText::CopySourcePart(const FileCoordinate& start, const FileCoordinate& stop) {
-    return copyUntouched_ && CopyInItsFile(start, stop, &OutText::CopySourcePart);
+    return CopyInItsFile(start, stop, &OutText::CopySourcePart);
 }
 
 bool MultiFileText::CopySourceHeader(const FileCoordinate& start, const FileCoordinate& stop) {

@@ -27,10 +27,7 @@ struct OutputNotOpened {
 
 class VAZ_API MultiFileText final : public SmartOut {
 public:
-    // With `copyUntouched` untouched statements and parts are copied by the
-    // layout-keeping writer of their file (a program no rules run changed).
-    MultiFileText(const String& name, SourcePool* pool, FCComparator* comparator, InputReader* reader,
-                  bool copyUntouched = false);
+    MultiFileText(const String& name, SourcePool* pool, FCComparator* comparator, InputReader* reader);
     MultiFileText(const MultiFileText&) = delete;
     MultiFileText& operator=(const MultiFileText&) = delete;
     ~MultiFileText();
@@ -105,5 +102,4 @@ private:
     int fileCount_;
     InputReader* reader_;
     SourcePool* pool_;
-    bool copyUntouched_;
 };

@@ -335,6 +335,15 @@ static ListingLine ListingStartInMargins(std::u16string_view line, const std::ve
     return ListingStart(inside.substr(from));
 }
 
+// The end of a listing statement that starts at `at` on its line (its ";"
+// included); `at` when none does.
+static std::size_t ListingStatementEnd(std::u16string_view text, std::size_t at) {
+    if (text[at] != u'%') return at;
+    const std::size_t semicolon = text.find_first_of(u";\n", at);
+    if (semicolon == std::u16string_view::npos || text[semicolon] != u';') return at;
+    return ListingStart(text.substr(at, semicolon + 1 - at)) == ListingLine::Whole ? semicolon + 1 : at;
+}
+
 void SmartOutText::NoteCopyEnd(const FileCoordinate& stop) {
     copyEnd_ = {true, stop, pending_.size(), line_, column_, lastSourceLine_, lastChar_, wrapped_};
     newSinceCopy_.clear();
@@ -357,6 +366,12 @@ bool SmartOutText::CopyGap(const SourceTextRange& next) {
     for (std::size_t k = 0; k < gap.size(); ++k) {
         const char16_t ch = gap[k];
         if (IsLayoutBlank(ch) || columns[k] < left || columns[k] >= right) continue;
+        // Listing statements belong to no node (`%PAGE; %INCLUDE M;`): they
+        // come along with the gap.
+        if (const std::size_t end = ListingStatementEnd(gap, k); end != k) {
+            k = end - 1;
+            continue;
+        }
         if (matched >= newSinceCopy_.size() || newSinceCopy_[matched] != ch) return false;
         ++matched;
     }
@@ -417,7 +432,7 @@ void SmartOutText::OutSourceText(const SourceTextRange& range, bool keepLines) {
     if (range.start.File() == lastRange_.stop.File()) {
         if (keepLines) BreakLinesBefore(range.start);
         else if (range.start.Line() > lastRange_.stop.Line()) CarryMarginArea();
-    } else if (!CopyListingBeforeInclude(range.start.File())) {
+    } else if (!CopyListingBehindInclude(range.start) && !CopyListingBeforeInclude(range.start.File())) {
         Newline(0);
     }
     const std::u16string_view text = currentReader_->TextOf(range, &columns);
@@ -986,27 +1001,121 @@ bool SmartOutText::EndsWithUnendedSourceLine(std::size_t end) {
 // from it with nothing written since: they are the file's and come along
 // (with the last line end). False when there are none to copy.
 // A member written in place of its %INCLUDE: listing statements on the
-// lines between the last copy and that %INCLUDE belong to no node and are
-// written as they stand before the member's text.
+// lines between the last copy and that %INCLUDE, and in front of it on its
+// line (`%PAGE; %INCLUDE M;`), belong to no node and are written as they
+// stand before the member's text (those on its line on a line of their own,
+// with the line's margin area).
 bool SmartOutText::CopyListingBeforeInclude(int file) {
     if (file < 0 || file >= FileTable->Count() || IsUndefinedPosition(lastRange_.stop) || line_ != lastOutLine_)
         return false;
     const FileCoordinate include = (*FileTable)[file].GetIncludeStart();
-    const int first = lastRange_.stop.Line() + 1;
-    if (IsUndefinedPosition(include) || include.File() != lastRange_.stop.File() || include.Line() <= first) return false;
+    const int last = lastRange_.stop.Line();
+    if (IsUndefinedPosition(include) || include.File() != lastRange_.stop.File() || include.Line() < last) return false;
     InputFileReader* including = ReaderOf(lastRange_.stop);
-    if (!including ||
-        including->TextOf({FileCoordinate(include.File(), first, 0), FileCoordinate(include.File(), include.Line(), 0),
+    if (!including) return false;
+    const bool between =
+        include.Line() > last + 1 &&
+        including->TextOf({FileCoordinate(include.File(), last + 1, 0), FileCoordinate(include.File(), include.Line(), 0),
                            true, false})
-                .find(u'%') == std::u16string_view::npos)
-        return false;
+                .find(u'%') != std::u16string_view::npos;
+    const std::u16string front = ListingInFrontOfInclude(*including, include);
+    if (!between && front.empty()) return false;
     InputFileReader* member = currentReader_;
     currentReader_ = including;
+    const bool onLastLine = include.Line() == last;
+    if (onLastLine) OutRaw(front);  // behind the last copy, before its line's margin area
     CarryMarginArea();
     const bool fresh = line_ == lastOutLine_ + 1 && column_ == 0;
-    const bool copied = (fresh || line_ == lastOutLine_) && CopyListingLines(first, include.Line(), fresh);
+    bool copied = between && (fresh || line_ == lastOutLine_) && CopyListingLines(last + 1, include.Line(), fresh);
+    if (!front.empty()) {
+        if (!onLastLine) {
+            if (column_ != 0) UnsafeNewline();
+            OutRaw(front);
+            OutTextAfterRMargin(include.Line() + 1);
+        }
+        if (column_ != 0) UnsafeNewline();
+        copied = true;
+    }
     currentReader_ = member;
     return copied;
+}
+
+// Listing statements alone (`%PAGE; %SKIP(2);`), blanks around them.
+static bool OnlyListingStatements(std::u16string_view text) {
+    bool any = false;
+    for (;;) {
+        const std::size_t first = text.find_first_not_of(u" \t");
+        if (first == std::u16string_view::npos) return any;
+        const std::size_t semicolon = text.find(u';', first);
+        if (text[first] != u'%' || semicolon == std::u16string_view::npos ||
+            ListingStart(text.substr(first, semicolon + 1 - first)) != ListingLine::Whole)
+            return false;
+        any = true;
+        text.remove_prefix(semicolon + 1);
+    }
+}
+
+// The text in front of an %INCLUDE on its line (behind the last copy when
+// that ends there) when it holds listing statements only, blanks behind
+// them left out; else empty.
+std::u16string SmartOutText::ListingInFrontOfInclude(InputFileReader& file, const FileCoordinate& include) {
+    const bool onLastLine = include.Line() == lastRange_.stop.Line();
+    std::vector<int>& columns = gapColumns_;
+    std::u16string_view text =
+        file.TextOf({onLastLine ? lastRange_.stop : FileCoordinate(include.File(), include.Line(), 0), include,
+                     !onLastLine || !lastRange_.includeStop, false},
+                    &columns);
+    // Up to the %INCLUDE's first column, whatever the range's end takes.
+    std::size_t end = std::min(text.size(), columns.size());
+    while (end > 0 && columns[end - 1] >= include.Column()) --end;
+    text = text.substr(0, end);
+    // The carriage-control character in front of the left margin comes along.
+    const int left = int(file.InputMarginsAt(include.Line()).left) - 1;
+    std::size_t from = 0;
+    while (from < text.size() && columns[from] < left) ++from;
+    if (!OnlyListingStatements(text.substr(from))) return {};
+    return std::u16string(text.substr(0, text.find_last_not_of(u" \t") + 1));
+}
+
+// Leaving a member written in place for the file that includes it: the
+// listing statements behind its %INCLUDE on that line (`%INCLUDE M;
+// %SKIP(2);`) go on a line of their own at their columns, with the line's
+// margin area, and those on the lines up to `next` as they stand.
+bool SmartOutText::CopyListingBehindInclude(const FileCoordinate& next) {
+    const int member = lastRange_.stop.File();
+    if (IsUndefinedPosition(lastRange_.stop) || member <= 0 || member >= FileTable->Count() ||
+        member == next.File())
+        return false;
+    const FileCoordinate stop = (*FileTable)[member].GetIncludeStop();
+    InputFileReader* including = reader_ ? reader_->GetFileReader(next.File()) : nullptr;
+    if (IsUndefinedPosition(stop) || stop.File() != next.File() || next.Line() <= stop.Line() || !including)
+        return false;
+    std::vector<int>& columns = gapColumns_;
+    const std::u16string_view line =
+        including->TextOf({stop, FileCoordinate(stop.File(), stop.Line() + 1, 0), false, false}, &columns);
+    const std::u16string_view tail = InsideRightMargin(line, columns, int(including->InputMarginsAt(stop.Line()).right));
+    const bool behind = OnlyListingStatements(tail);
+    const int column = behind ? columns[tail.find_first_not_of(u" \t")] : 0;
+    const bool below =
+        next.Line() > stop.Line() + 1 &&
+        including->TextOf({FileCoordinate(stop.File(), stop.Line() + 1, 0), FileCoordinate(stop.File(), next.Line(), 0),
+                           true, false})
+                .find(u'%') != std::u16string_view::npos;
+    if (!behind && !below) return false;
+    InputFileReader* entered = currentReader_;
+    CarryMarginArea();
+    if (column_ != 0) UnsafeNewline();
+    currentReader_ = including;
+    if (behind) {
+        const std::size_t first = tail.find_first_not_of(u" \t");
+        SkipSpacesTill(column);
+        OutRaw(tail.substr(first, tail.find_last_not_of(u" \t") + 1 - first));
+        OutTextAfterRMargin(stop.Line() + 1);
+        if (column_ != 0) UnsafeNewline();
+    }
+    if (below) CopyListingLines(stop.Line() + 1, next.Line(), true);
+    currentReader_ = entered;
+    return true;
 }
 
 // Listing statements after the last statement (`%PAGE;` ending the file)

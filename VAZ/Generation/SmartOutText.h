@@ -84,6 +84,8 @@ private:
     bool CopyTrailingBlankLines();
     bool CopyTrailingListingLines();
     bool CopyListingBeforeInclude(int file);
+    std::u16string ListingInFrontOfInclude(InputFileReader& file, const FileCoordinate& include);
+    bool CopyListingBehindInclude(const FileCoordinate& next);
     // Whether text after `start` of its file has been written already: a
     // copy from there is out of the source's order.
     bool WrittenBefore(const FileCoordinate& start) const;

@@ -88,6 +88,21 @@ TEST_F(SpecializeTest, OneValueLeavesTheBranchItTakes) {
     EXPECT_EQ(program_->ParseStatus, CpliProgram::Good) << output;
 }
 
+// The narrowed program is written by the include-keeping writer: the
+// statements the run left alone come back as written (case, spacing,
+// comments), only the folded one is written anew.
+TEST_F(SpecializeTest, StatementsTheRunLeftAloneComeBackAsWritten) {
+    PLIRulesCfg->SetRemoveUnusedAssignments(true);
+    Specialize("M: PROC OPTIONS(MAIN);\nDCL (X, Y) FIXED BIN(15);\ndcl   z   char(8) ;  /* kept */\nX = 2;\n"
+               "Y = X + 1;\nput   skip list ( y ,  z );\nEND M;",
+               "");
+    const std::string text = Read("out/T_S.pli");
+    for (const char* line : {" dcl   z   char(8) ;  /* kept */\n", " put   skip list ( y ,  z );\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("X + 1"), std::string::npos) << text;
+    EXPECT_EQ(text.find("X = 2"), std::string::npos) << text;
+}
+
 TEST_F(SpecializeTest, TwoValuesKeepBothBranches) {
     EXPECT_TRUE(Specialize(kModes, Point(2, 6, {"1", "2"})).empty());
     const std::string text = Read("out/T_S.pli");

@@ -577,9 +577,9 @@ TEST_F(SlicePairingTest, FunctionReferencesAreComputedInFrontOfTheirStatement) {
         {"IF F(1) > 0 THEN PUT SKIP LIST(G);",
          {"G = INOUT_PARAMETERS_S_Compl. G_S_Compl; END; IF RESULT_S_Compl_1 > 0 THEN"}},
         {"G = F(1);", {"G = INOUT_PARAMETERS_S_Compl. G_S_Compl; END; G = RESULT_S_Compl_1;"}},
-        // The DO keeps its ";" where the source wrote it, after the old WHILE or UNTIL.
-        {"DO WHILE(F(1) < 3);\nT = T + 1;\nEND;", {"DO LOOP ; DO;", "IF RESULT_S_Compl_1 < 3 THEN; ELSE LEAVE; T = T + 1;"}},
-        {"DO UNTIL(F(1) > 3);\nT = T + 1;\nEND;", {"DO LOOP ; T = T + 1; DO;", "IF RESULT_S_Compl_1 > 3 THEN LEAVE; END;"}},
+        // The DO whose test moved into the body ends with its ";", as a statement written anew.
+        {"DO WHILE(F(1) < 3);\nT = T + 1;\nEND;", {"DO LOOP; DO;", "IF RESULT_S_Compl_1 < 3 THEN; ELSE LEAVE; T = T + 1;"}},
+        {"DO UNTIL(F(1) > 3);\nT = T + 1;\nEND;", {"DO LOOP; T = T + 1; DO;", "IF RESULT_S_Compl_1 > 3 THEN LEAVE; END;"}},
         {"SELECT;\nWHEN(F(1) = 1) T = 1;\nOTHERWISE T = 2;\nEND;", {"END; SELECT; WHEN (RESULT_S_Compl_1 = 1)"}},
         {"L: T = F(1);\nIF T < 3 THEN GO TO L;", {"L: DO;", "END; T = RESULT_S_Compl_1;"}},
         {"DO I = 1 TO 2;\nIF F(1) > 2 THEN LEAVE;\nEND;", {"END; IF RESULT_S_Compl_1 > 2 THEN LEAVE;"}},

@@ -88,6 +88,8 @@ protected:
             differences.push_back("plain forms differ at " + FirstDifference(source.plain, output.plain));
         const std::string sourceText = ReadText(project_ / name), outputText = ReadText(project_ / first);
         const bool expanded = PreprocessorStatements(outputText) < PreprocessorStatements(sourceText);
+        if (KeepsLayout(writer) && ListingStatements(outputText) < ListingStatements(sourceText))
+            differences.push_back("a listing statement lost");
         if (expanded && MayExpand(writer)) differences.push_back(kExpanded);
         else if (KeepsLayout(writer) && (!MayExpand(writer) || !Includes(sourceText)) && outputText != sourceText)
             differences.push_back("not the source byte for byte: " + FirstDifference(sourceText, outputText));
@@ -104,15 +106,19 @@ protected:
     // source the parser does not take clean gives no meaning to compare:
     // false, nothing checked.
     bool ExpectEquivalent(const std::string& program, const std::string& name) {
+        return ExpectEquivalent(program, name, Documented(program));
+    }
+    // The same for a program whose expansion by the layout-keeping writer is
+    // `documented` or not (a generated program that includes a member).
+    bool ExpectEquivalent(const std::string& program, const std::string& name, bool documented) {
         if (!ParsesClean(name)) return false;
         for (const GenWriterInfo& info : kGenWriters) {
             SCOPED_TRACE(program + " through the " + info.name + " writer");
             std::vector<std::string> differences = Differences(name, info.writer);
             const bool expanded = std::erase(differences, kExpanded) != 0;
             if (info.writer == GenWriter::KeepIncludes || info.writer == GenWriter::MultiFile) {
-                EXPECT_TRUE(!expanded || Documented(program)) << "preprocessor statements expanded, not documented";
+                EXPECT_TRUE(!expanded || documented) << "preprocessor statements expanded, not documented";
             } else if (info.writer == GenWriter::Layout) {
-                const bool documented = Documented(program);
                 EXPECT_EQ(expanded, documented) << (expanded ? "preprocessor statements expanded, not documented"
                                                              : "documented expansion gone: remove its entry");
             }
@@ -161,6 +167,14 @@ private:
         for (auto it = std::sregex_iterator(text.begin(), text.end(), kStatement); it != std::sregex_iterator(); ++it)
             count += !std::regex_match((*it)[1].str(), kListing);
         return count;
+    }
+
+    // The listing control statements of a text (%PAGE, %SKIP, %PRINT,
+    // %NOPRINT): a writer that keeps the layout keeps each of them, also
+    // around a member it writes in place (which may bring more).
+    static int ListingStatements(const std::string& text) {
+        static const std::regex kListing("%\\s*(PAGE|SKIP|PRINT|NOPRINT)\\b", std::regex::icase);
+        return int(std::distance(std::sregex_iterator(text.begin(), text.end(), kListing), std::sregex_iterator()));
     }
 
     struct Reading {

@@ -92,10 +92,16 @@ TEST_F(GenEquivalence, GeneratedPrograms) {
         PLICfg->SetLeftinmargin(program.leftMargin);
         PLICfg->SetRightinmargin(program.rightMargin);
         std::ofstream(project_ / "GEN.pli", std::ios::binary) << program.text;
+        std::filesystem::remove(project_ / "MEM.pli");
+        if (!program.member.empty()) {
+            PLICfg->SetIncludeDirectories(u".");
+            std::ofstream(project_ / "MEM.pli", std::ios::binary) << program.member;
+        }
         const std::string id = "seed " + std::to_string(seed);
         SCOPED_TRACE(id + ", the program:\n" + program.text);
         ASSERT_TRUE(ParsesClean("GEN.pli")) << testing::PrintToString(messages);
-        ExpectEquivalent(id, "GEN.pli");
+        // The layout-keeping writer writes the member in place, as documented.
+        ExpectEquivalent(id, "GEN.pli", !program.member.empty());
     }
 }
 

@@ -37,6 +37,7 @@ inline const std::vector<DocumentedExpansion> kDocumentedExpansions = {
     {"tests/fixtures/host/verify/layout/BILLING.pli", "the member COMMON, found beside the program"},
     {"tests/fixtures/host/verify/layout/sub/x.pli", "its member"},
     {"shape INCLUDEGAP", "the member MEM"},
+    {"shape INCLUDELINE", "the member MEM"},
 };
 
 // KNOWN DIFFERENCES: faults of the writers not mended yet, one entry per

@@ -10,7 +10,8 @@
 // PROCEDURE (a comment in front at times), string constants wider than a
 // line of the usual margins, %SKIP and a %PAGE after the last statement,
 // factored declarations, implicit calls of parenthesised entries, a comment
-// before a DO's ";" and margins narrower than 2 to 72 with text past them.
+// before a DO's ";", margins narrower than 2 to 72 with text past them and
+// listing control on the line of an %INCLUDE, in front of it and behind.
 #include "support/SplitMix.h"
 
 #include <algorithm>
@@ -24,6 +25,7 @@ public:
         std::string text;
         int leftMargin = 2;    // the settings the program is read with (Leftinmargin,
         int rightMargin = 72;  // Rightinmargin)
+        std::string member;    // the text of MEM.pli beside it, when it includes that
     };
 
     explicit GenProgramGenerator(std::uint64_t seed) : random_(seed * 0x9E3779B97F4A7C15ull + 1) {}
@@ -38,6 +40,7 @@ public:
         else if (Pick(4) == 0) Add("%PAGE;");  // the file's first line
         ProcedureStatement();
         Declarations();
+        if (Pick(3) == 0) program.member = IncludeLine();
         const int statements = 3 + Pick(6);
         for (int k = 0; k < statements; ++k) Statement(2);
         if (Pick(3) == 0) Add("EXIT:");  // a label alone before the last END
@@ -165,6 +168,14 @@ private:
             Add("DCL LS CHAR(90) STATIC INIT");
             Add("  ('NO.|   NAME              |  SIGNATURE             |  ACCEPT PENALTY  |');");
         }
+    }
+
+    // An %INCLUDE with listing control in front of it or behind it on its
+    // line; the member's text, inside the program's margins.
+    std::string IncludeLine() {
+        const char* const lines[] = {"%PAGE; %INCLUDE MEM;", "%INCLUDE MEM; %SKIP(2);", "%SKIP; %INCLUDE MEM; %PAGE;"};
+        Add(OneOf(lines));
+        return std::string(std::size_t(std::max(layout_.left, 2)), ' ') + "DCL MV FIXED BIN(31) INIT(0);\n";
     }
 
     // A condition prefix on the line before the PROCEDURE or on its line,

@@ -602,6 +602,74 @@ TEST_F(LayoutGenerationTest, CopiedTextPushedPastTheMarginWraps) {
 
 namespace {
 
+// A program a rules run changed, written while the run's invalidator lives:
+// every writer that keeps the layout copies the statements the run left
+// alone byte for byte (case, spacing, comments, sequence areas, the call
+// without arguments) and writes anew the one whose source expression the run
+// replaced by a node it made, unmarked. The multi-file writer wrote every
+// statement of such a program anew.
+TEST_F(LayoutGenerationTest, ARulesRunsUntouchedStatementsAreCopiedByEveryWriter) {
+    const char* const rows[] = {
+        " rr: proc options(main);",
+        "   dcl (x, y) fixed bin(31);",
+        "   dcl e entry;",
+        "   x   =  2;   /* kept */",
+        "   y = x + 1;",
+        "   call e;",
+        "   put skip edit(x, y)(f(5),f(5));",
+        " end rr;",
+    };
+    std::string text;
+    int number = 0;
+    for (const std::string line : rows) {
+        std::string padded = line;
+        padded.resize(72, ' ');
+        text += padded + "0000" + std::to_string(1000 + 10 * ++number) + "\n";
+    }
+    const std::vector<std::string> source = TrimmedLines(text);
+    constexpr std::size_t kChanged = 4;  // `y = x + 1;`
+    const struct {
+        const char* writer;
+        std::function<void(CNode*)> write;
+    } writers[] = {
+        {"layout", [](CNode* p) { GenTreeTextWithSourceBC(p, u"out/T.pli", false); }},
+        {"multi-file", [](CNode* p) { GenTreeMultiFile(p, u"out/T.pli", false); }},
+        {"keepinc", [](CNode* p) {
+             PLICfg->SetPreserveLegacyIncludes(true);
+             GeneratePLI(p, "out/T.pli", sliceDCE);
+             PLICfg->SetPreserveLegacyIncludes(false);
+         }},
+    };
+    for (const auto& w : writers) {
+        SCOPED_TRACE(w.writer);
+        std::filesystem::remove_all(project_ / "out");
+        std::filesystem::create_directories(project_ / "out");
+        ASSERT_NE(ParseProgram(text), nullptr);
+        CNode* changed = nullptr;
+        for (CNode* statement : AllStatements(program_))
+            if (statement->NodeStart().Line() == int(kChanged) && NodeIf<CpliAssignment>(statement)) changed = statement;
+        ASSERT_NE(changed, nullptr);
+        auto* assignment = NodeAs<CpliAssignment>(changed);
+        auto* y = NodeAs<CpliVar>(assignment->GetDest());
+        {
+            Invalidator run(program_);
+            assignment->SetSrc(new CpliVar(y->GetDeclare()));  // made by the run
+            run.Commit();
+            w.write(program_);
+        }
+        const std::vector<std::string> written = Lines("out/T.pli");
+        ASSERT_EQ(written.size(), source.size());
+        for (std::size_t k = 0; k < source.size(); ++k) {
+            if (k == kChanged) {
+                EXPECT_EQ(written[k].find("+ 1"), std::string::npos) << written[k];
+                EXPECT_EQ(written[k].substr(72), source[k].substr(72));
+            } else {
+                EXPECT_EQ(written[k], source[k]);
+            }
+        }
+    }
+}
+
 // The entries choose their writer from the mode word or the configuration.
 TEST_F(LayoutGenerationTest, EntriesChooseTheirWriter) {
     Copy(kSamples / "ROUTES.pli", "ROUTES.pli");

@@ -202,6 +202,18 @@ TEST_F(GenControlTest, DoGroupWritesItsBody) {
     none.SetHeader(nullptr);
     EXPECT_EQ(Text(none), "<2 DO ; >");
     EXPECT_EQ(Header(none), " DO");
+
+    // A header a rules run wrote anew (`DO LOOP` for `DO WHILE(F())`): its
+    // ";" follows it as new text, not at the column the old header ended.
+    CpliDo rewritten;
+    rewritten.Key = At(1, 0);
+    rewritten.Semicolon = At(1, 20);
+    rewritten.GetHeader()->type = CpliDoHeader::dtINFINITE;
+    KeyLex loop;
+    loop.UnTrap();
+    loop.SetPresent(true);
+    rewritten.GetHeader()->SetLoopKey(loop);
+    EXPECT_EQ(Text(rewritten), "<2 =DO <1 +LOOP > ; >");
 }
 
 // DO I = 1 TO 2, 5; as the parser keeps it: two groups sharing one written form.

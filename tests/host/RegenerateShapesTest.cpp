@@ -200,16 +200,42 @@ TEST_F(RegenerateShapes, SteeredMembersAreWrittenAsPreprocessedKeepingIncludes) 
     EXPECT_NE(ReadAll(project / "out" / "PL.pli").find("%INCLUDE M;"), std::string::npos);
 }
 
-// A member written in place keeps the listing statement on the line before
-// its %INCLUDE.
-TEST_F(RegenerateShapes, AListingStatementBeforeAnIncludeWrittenInPlaceIsKept) {
+// A member written in place keeps the listing statements on the line before
+// its %INCLUDE and on its line, in front of it (on a line of their own, with
+// the line's sequence area) and behind it (at their columns), also where the
+// include-keeping writer writes a steered member in place.
+TEST_F(RegenerateShapes, ListingStatementsAroundAnIncludeWrittenInPlaceAreKept) {
     WriteFile(project / "M2.pli", "   DCL Y FIXED BIN(31);\n");
-    WriteFile(project / "PG.pli",
-              " PG: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n   %PAGE;\n   %INCLUDE M2;\n   X = 1;\n END PG;\n");
-    ASSERT_EQ(Host({"--set", "IncludeDirectories=.", "regenerate", "PG.pli", "OUT.pli"}).code, 0);
-    EXPECT_EQ(ReadAll(project / "OUT.pli"),
-              " /* OUT.pli */\n /*Regenerated from the program model.*/\n PG: PROC OPTIONS(MAIN);\n"
-              "   DCL X FIXED BIN(31);\n   %PAGE;\n   DCL Y FIXED BIN(31);\n   X = 1;\n END PG;\n");
+    const std::string seq = std::string(50, ' ') + "00000030\n";
+    const struct {
+        const char* writer;  // "layout" or "keepinc"
+        std::string lines;   // between the declaration and the assignment
+        std::string written;
+    } cases[] = {
+        {"layout", "   %PAGE;\n   %INCLUDE M2;\n", "   %PAGE;\n   DCL Y FIXED BIN(31);\n"},
+        {"layout", "   %PAGE; %INCLUDE M2;\n", "   %PAGE;\n   DCL Y FIXED BIN(31);\n"},
+        {"layout", "   %INCLUDE M2; %SKIP(2);\n", "   DCL Y FIXED BIN(31);\n                %SKIP(2);\n"},
+        {"layout", "   %SKIP; %INCLUDE M2; %PAGE;\n", "   %SKIP;\n   DCL Y FIXED BIN(31);\n                       %PAGE;\n"},
+        {"layout", "   %PAGE; %INCLUDE M2;" + seq, "   %PAGE;             " + seq + "   DCL Y FIXED BIN(31);\n"},
+        {"layout", "   X = 0; %PAGE; %INCLUDE M2;\n", "   X = 0; %PAGE;\n   DCL Y FIXED BIN(31);\n"},
+        {"keepinc", "   %DCL V CHAR;\n   %V = 'W';\n   %PAGE; %INCLUDE M2; %SKIP;\n",
+         "   DCL Y FIXED BIN(31);\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.writer + (": " + c.lines));
+        WriteFile(project / "PG.pli", " PG: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n" + c.lines + "   X = 1;\n END PG;\n");
+        std::vector<std::string> args = {"--set", "IncludeDirectories=."};
+        if (std::string(c.writer) == "keepinc") args.insert(args.end(), {"--set", "PreserveLegacyIncludes=yes"});
+        args.insert(args.end(), {"regenerate", "PG.pli", "OUT.pli"});
+        ASSERT_EQ(Host(args).code, 0);
+        const std::string out = ReadAll(project / "OUT.pli");
+        if (std::string(c.writer) == "keepinc") {
+            EXPECT_NE(out.find("   %PAGE;\n" + c.written + "                       %SKIP;\n"), std::string::npos) << out;
+            continue;
+        }
+        EXPECT_EQ(out, " /* OUT.pli */\n /*Regenerated from the program model.*/\n PG: PROC OPTIONS(MAIN);\n"
+                       "   DCL X FIXED BIN(31);\n" + c.written + "   X = 1;\n END PG;\n");
+    }
 }
 
 // The plain writer and the multi-file writer cannot be asked for at once:

@@ -359,6 +359,9 @@ const Shape kEndings[] = {
     {"SKIPEND", " P8: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n END P8;\n   %SKIP(2);\n", nullptr},
     {"INCLUDEGAP", " P3: PROC OPTIONS(MAIN);\n\n   %INCLUDE MEM;\n   M = 1;\n END P3;\n", "IncludeDirectories=.",
      "  DCL M FIXED BIN(31);\n"},
+    // Listing statements on the %INCLUDE's line, in front of it and behind.
+    {"INCLUDELINE", " P4: PROC OPTIONS(MAIN);\n   %PAGE; %INCLUDE MEM; %SKIP(2);\n   M = 1;\n END P4;\n",
+     "IncludeDirectories=.", "  DCL M FIXED BIN(31);\n"},
 };
 
 }  // namespace regeneration_shapes
