@@ -44,7 +44,11 @@ void MainWindow::UpdateCommandStates() {
     for (const QString& id : selected)
         selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
     for (const auto& item : d_->methodsMenu.Items()) {
-        const MethodAction* action = d_->methods.Action(item->key.toStdString());
+        // The action the item's tag names: an action of the registry, or the
+        // one its id names (a recent profile's path names none).
+        const MethodAction* action = item->tagKind == MethodItem::TagKind::Action
+                                         ? item->action
+                                         : d_->methods.Action(item->key.toStdString());
         item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));
     }
     d_->projectCombo->setEnabled(open && !busy);
