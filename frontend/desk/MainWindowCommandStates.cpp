@@ -51,6 +51,8 @@ void MainWindow::UpdateCommandStates() {
                                          : d_->methods.Action(item->key.toStdString());
         item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));
     }
+    if (browserState && browserState->selectedCount == 1 && browserState->sourceless)
+        d_->DisableNonFolderMethods();
     d_->projectCombo->setEnabled(open && !busy);
     // A project's options are there while a workspace is; they open on the
     // current project.
@@ -202,6 +204,15 @@ void MainWindow::Impl::ApplyProjectCaptions(const std::optional<BrowserState>& s
     }
     if (QAction* unregister = window.Command(QStringLiteral("mnuBrowserUnregister")))
         unregister->setText(window.Command(QStringLiteral("mnuFileDeleteFromWorkspace"))->text());
+}
+
+// A single object without its source: the items bound to an action that
+// works on objects, but not on projects, have nothing to work on.
+void MainWindow::Impl::DisableNonFolderMethods() {
+    for (const auto& item : methodsMenu.Items())
+        if (item->tagKind == MethodItem::TagKind::Action && !item->action->types.empty() &&
+            !item->action->AppliesTo("FOLDER"))
+            item->qaction->setEnabled(false);
 }
 
 // The pop-up offers the method items that can be chosen now, and no others.

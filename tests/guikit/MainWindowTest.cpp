@@ -258,6 +258,17 @@ TEST_F(MainWindowTest, AnItemBoundToAnActionFollowsThatActionsTypes) {
     Tree().selectionModel()->select(Tree().currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     EXPECT_TRUE(Enabled("EditAlias"));
     EXPECT_FALSE(Enabled("TargetAlias"));
+
+    // The same program without its source: nothing for such an item to work on.
+    ObjectModel& repository = *workspace->frontEnd.Repository();
+    const std::string id = workspace->IdOf("VAZ", "LATER.pli");
+    const std::string source = repository.Model().Entity("VAZ")->sourceAttribute;
+    const std::string kept = repository.Attribute(id, source).value_or("");
+    repository.Post(ObjectEdit(id).Set(source, ""));
+    window->UpdateCommandStates();
+    EXPECT_FALSE(Enabled("EditAlias"));
+    EXPECT_TRUE(Enabled("VerifyAll"));  // an item named by its action's id is left to its action
+    repository.Post(ObjectEdit(id).Set(source, kept));
 }
 
 // A long value wraps whole in the Properties dialog, also a folder name
