@@ -69,9 +69,15 @@ void MainWindow::UpdateCommandStates() {
         for (const QString& id : selected)
             selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
     for (const auto& item : d_->methodsMenu.Items()) {
-        const MethodAction* action = d_->methods.Action(item->key.toStdString());
+        // The action the item's tag names: an action of the registry, or the
+        // one its id names (a recent profile's path names none).
+        const MethodAction* action = item->tagKind == MethodItem::TagKind::Action
+                                         ? item->action
+                                         : d_->methods.Action(item->key.toStdString());
         item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));
     }
+    if (browserState && browserState->selectedCount == 1 && browserState->sourceless)
+        d_->DisableNonFolderMethods();
     d_->projectCombo->setEnabled(open && !busy);
     // A project's options are there while a workspace is; they open on the
     // current project.
@@ -236,6 +242,15 @@ void MainWindow::Impl::ApplyProjectCaptions(const std::optional<BrowserState>& s
     }
     if (QAction* unregister = window.Command(QStringLiteral("mnuBrowserUnregister")))
         unregister->setText(window.Command(QStringLiteral("mnuFileDeleteFromWorkspace"))->text());
+}
+
+// A single object without its source: the items bound to an action that
+// works on objects, but not on projects, have nothing to work on.
+void MainWindow::Impl::DisableNonFolderMethods() {
+    for (const auto& item : methodsMenu.Items())
+        if (item->tagKind == MethodItem::TagKind::Action && !item->action->types.empty() &&
+            !item->action->AppliesTo("FOLDER"))
+            item->qaction->setEnabled(false);
 }
 
 // The pop-up offers the method items that can be chosen now, and no others.

@@ -61,6 +61,16 @@ QObject* WorkspaceObject(pugi::xml_node element, MethodDispatchHost& host,
     return workspace ? workspace : host.FrontEndObject();
 }
 
+// The first CASE of the entity type under the item's ObjectTypes lists, in
+// document order: a later CASE of the same type does not override it.
+pugi::xml_node ObjectTypeCase(pugi::xml_node element, const std::string& type) {
+    for (const pugi::xpath_node& list : element.select_nodes(".//LIST[@NAME='ObjectTypes']"))
+        for (pugi::xml_node c : list.node().children("CASE"))
+            if (type == c.attribute("NAME").value())
+                return c;
+    return {};
+}
+
 void RunToolItem(const MethodItem& item, MethodDispatchHost& host) {
     pugi::xml_node element = item.element;
     std::unique_ptr<QObject> provider;
@@ -77,11 +87,7 @@ void RunToolItem(const MethodItem& item, MethodDispatchHost& host) {
     }
     for (const QString& id : host.SelectedObjects()) {
         const std::string type = ObjectModel::TypeOfId(id.toStdString());
-        pugi::xml_node typeCase;
-        for (const pugi::xpath_node& list : element.select_nodes(".//LIST[@NAME='ObjectTypes']"))
-            for (pugi::xml_node c : list.node().children("CASE"))
-                if (type == c.attribute("NAME").value())
-                    typeCase = c;
+        const pugi::xml_node typeCase = ObjectTypeCase(element, type);
         if (QString::fromUtf8(typeCase.attribute("CHECKED").value()).compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
             continue;
         QString typeTool = Value(typeCase, "./TEXT[@NAME='ProgID']");

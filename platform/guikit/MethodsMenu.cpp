@@ -146,10 +146,9 @@ void MethodsMenu::UpdateRecentProfiles(const QString& path) {
     const auto add = [&paths](const QString& candidate) {
         if (!QFileInfo(candidate).isFile())
             return;
-        for (const QString& known : paths)
-            if (known.compare(candidate, Qt::CaseInsensitive) == 0)
-                return;
-        paths.append(candidate);
+        // As written: Linux file names that differ by letter case are two files.
+        if (!paths.contains(candidate))
+            paths.append(candidate);
     };
     if (!path.isEmpty())
         add(path);

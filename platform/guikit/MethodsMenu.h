@@ -69,7 +69,7 @@ public:
     // The recent profiles (the pages the item "WebGen" writes), kept in the
     // settings section "LastCreated" under "1".."4", newest first: `path`
     // (when its file exists) first, then the stored ones whose files exist,
-    // each once (letter case ignored). The items "Profile\Sep1" (a
+    // each once. The items "Profile\Sep1" (a
     // separator, shown while there is one) and "1ProfilerLast" ..
     // "4ProfilerLast" show them, their tag the path in double quotes.
     void UpdateRecentProfiles(const QString& path);

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <filesystem>
 #include <set>
+#include <string_view>
 
 namespace {
 
@@ -260,9 +261,10 @@ std::vector<std::string> Registrator::OrderForVerify(const std::vector<std::stri
         if (group != groups.end()) group->second.push_back(id);
     }
     std::vector<std::string> ordered;
+    std::set<std::string_view> seen;  // the first occurrence of an id wins
     for (const auto& [type, ids] : groups)
         for (const std::string& id : ids)
-            if (std::find(ordered.begin(), ordered.end(), id) == ordered.end()) ordered.push_back(id);
+            if (seen.insert(id).second) ordered.push_back(id);
     return ordered;
 }
 

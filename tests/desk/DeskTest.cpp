@@ -71,6 +71,25 @@ TEST_F(DeskTest, ANewWorkspaceAsksForFilesOnceTheCurrentEventIsOver) {
     EXPECT_EQ(desk.RecentWorkspaces().front(), Zvp("Quiet"));
 }
 
+// The window waits disabled for the deferred Add Files; when that command
+// never runs (a later request replaced it, or the window was minimised at
+// its turn) the window must not stay disabled for good.
+TEST_F(DeskTest, AnAddFilesThatNeverRunsLeavesTheWindowEnabled) {
+    SetAutoRegCall("true");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Replaced")));
+    ASSERT_FALSE(desk.Window().isEnabled());
+    desk.Postponed().Post(PostponedCommands::kFocusRepository);  // the latest request wins
+    EXPECT_TRUE(desk.Window().isEnabled());
+    SpinUntilIdle();
+
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Minimised")));
+    desk.Window().showMinimized();
+    SpinUntilIdle();  // no dialog: the command is dropped
+    EXPECT_TRUE(desk.Window().isEnabled());
+    EXPECT_TRUE(answerer.AllAnswered());
+    desk.Window().showNormal();
+}
+
 // A new workspace shows its registration and encoding pages when the user's
 // setting asks for them; by default no dialog comes.
 TEST_F(DeskTest, ANewWorkspaceShowsItsRegistrationPagesWhenTheUserAsks) {

@@ -229,6 +229,48 @@ TEST_F(MainWindowTest, VerifyFromTheMethodsMenuPropertiesAndTheLog) {
     }
 }
 
+// A method item whose tag is an action of the registry (ACTION=) is enabled
+// by that action's entity types, as an item named by the action's id is: for
+// a program, the item bound to an action on programs is, the one bound to
+// an action on target files is not.
+TEST_F(MainWindowTest, AnItemBoundToAnActionFollowsThatActionsTypes) {
+    OptionsDocument& global = workspace->frontEnd.GlobalOptions();
+    pugi::xml_node methods = global.Select("//CASE[@NAME='Methods']");
+    pugi::xml_node strings = global.Select("//LIST[@ID='MainWindowMenu']/CASE/STRINGS");
+    std::vector<std::pair<pugi::xml_node, pugi::xml_node>> added;
+    for (const auto& [key, action] : {std::pair{"EditAlias", "EditSource"}, std::pair{"TargetAlias", "ViewTargetModel"}}) {
+        pugi::xml_node description = methods.append_child("CASE");
+        description.append_attribute("NAME") = key;
+        description.append_attribute("ACTION") = action;
+        pugi::xml_node entry = strings.append_child("STRING");
+        entry.append_attribute("VALUE") = key;
+        added.emplace_back(description, entry);
+    }
+    TearDown();
+    SetUp();  // the window builds its menus from the options
+    for (const auto& [description, entry] : added) {
+        methods.remove_child(description);
+        strings.remove_child(entry);
+    }
+
+    ASSERT_TRUE(window->OpenWorkspace(Zvp()));
+    SelectPath(kPrograms + QStringList{QStringLiteral("LATER.pli")});
+    Tree().selectionModel()->select(Tree().currentIndex(), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    EXPECT_TRUE(Enabled("EditAlias"));
+    EXPECT_FALSE(Enabled("TargetAlias"));
+
+    // The same program without its source: nothing for such an item to work on.
+    ObjectModel& repository = *workspace->frontEnd.Repository();
+    const std::string id = workspace->IdOf("VAZ", "LATER.pli");
+    const std::string source = repository.Model().Entity("VAZ")->sourceAttribute;
+    const std::string kept = repository.Attribute(id, source).value_or("");
+    repository.Post(ObjectEdit(id).Set(source, ""));
+    window->UpdateCommandStates();
+    EXPECT_FALSE(Enabled("EditAlias"));
+    EXPECT_TRUE(Enabled("VerifyAll"));  // an item named by its action's id is left to its action
+    repository.Post(ObjectEdit(id).Set(source, kept));
+}
+
 // A long value wraps whole in the Properties dialog, also a folder name
 // wider than the column: its row grows instead of cutting the name off.
 TEST_F(MainWindowTest, PropertiesShowALongUnbrokenValueWhole) {

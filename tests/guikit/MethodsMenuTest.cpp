@@ -82,6 +82,7 @@ constexpr const char* kOptions = R"(<OPTIONS><CASE NAME="Zivolt">
         <CASE NAME="PLIINCLUDE" CHECKED="false"/>
         <CASE NAME="FOLDER"><TEXT NAME="ProgID" VALUE="ZvTest.TypeTool/Other/ignored"/></CASE>
       </LIST>
+      <LIST NAME="ObjectTypes"><CASE NAME="FOLDER" CHECKED="false"/></LIST>
     </CASE>
     <CASE NAME="Tool.ByMethodId" ID="Tool.ByMethodId"><TEXT NAME="ProgID" VALUE=""/><TEXT NAME="MethodId" VALUE="Shared"/></CASE>
     <CASE NAME="Tool.None" ID="Tool.None" CAPTION="&amp;None"><TEXT NAME="MethodId" VALUE="Missing"/></CASE>
@@ -162,7 +163,8 @@ TEST_F(MethodsMenuTest, DispatchRunsWhatTheTagNames) {
         {"Named", {QStringLiteral("run EditSource")}},  // an action of the registry as the tag
         {"Profile", {QStringLiteral("text Profile")}},  // text that names no action
         // Once per selected object: a type switched off is skipped, a type
-        // with its own tool uses it (method after "/", the rest ignored).
+        // with its own tool uses it (method after "/", the rest ignored);
+        // the first CASE of a type counts, not a later one.
         {"Tool.Each", {QStringLiteral("Other Tool.Each FOLDER#1"), QStringLiteral("Run Tool.Each VAZ#1")}},
         {"Tool.ByMethodId", {QStringLiteral("Other Tool.ByMethodId FOLDER#1")}},  // the workspace scope
         {"Tool.None", {QStringLiteral("error Method 'None' is not defined")}},
@@ -230,6 +232,15 @@ TEST_F(MethodsMenuTest, RecentProfilesListPagesThatExist) {
         EXPECT_EQ(UserSettings::Value(QStringLiteral("LastCreated"), QString::number(slot)), shown[slot - 1]);
     }
     EXPECT_EQ(UserSettings::Value(QStringLiteral("LastCreated"), QStringLiteral("4")), gone);
+
+    // Linux file names differ by letter case: pages of the projects "a" and
+    // "A" are two pages, both listed.
+    UserSettings::RemoveSection(QStringLiteral("LastCreated"));
+    UserSettings::SetValue(QStringLiteral("LastCreated"), QStringLiteral("1"), older);
+    const QString lower = page(QStringLiteral("a"));
+    menu.UpdateRecentProfiles(lower);
+    EXPECT_EQ(menu.Item(QStringLiteral("1ProfilerLast"))->text, QLatin1Char('"') + lower + QLatin1Char('"'));
+    EXPECT_EQ(menu.Item(QStringLiteral("2ProfilerLast"))->text, QLatin1Char('"') + older + QLatin1Char('"'));
 
     UserSettings::RemoveSection(QStringLiteral("LastCreated"));
     menu.UpdateRecentProfiles({});

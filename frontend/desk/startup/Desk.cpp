@@ -66,6 +66,7 @@ PostponedCommands::PostponedCommands(QWidget& window) : window_(window) {
 }
 
 void PostponedCommands::Post(Code code, const QStringList& files) {
+    if (code_ == kAddFiles && code != kAddFiles) ReleaseWindow();
     code_ = code;
     files_ = files;
     timer_.start();
@@ -75,9 +76,17 @@ void PostponedCommands::Tick() {
     const Code code = std::exchange(code_, kNone);
     const QStringList files = std::exchange(files_, {});
     // A command for a window the user cannot see is dropped, not retried.
-    if (!window_.isVisible() || window_.isMinimized() || !run) return;
+    if (!window_.isVisible() || window_.isMinimized() || !run) {
+        if (code == kAddFiles) ReleaseWindow();
+        return;
+    }
     run(code, files);
 }
+
+// The window is disabled while Add Files waits; an Add Files that never runs
+// (replaced by a later request, or dropped for a hidden or minimised window)
+// must not leave it so.
+void PostponedCommands::ReleaseWindow() { window_.setEnabled(true); }
 
 void ProgressPump::operator()() {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();

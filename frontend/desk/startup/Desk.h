@@ -32,7 +32,8 @@ public:
 };
 
 // One pending command, run right after the current event: the last request
-// wins. Nothing runs while the window is hidden or minimised.
+// wins. Nothing runs while the window is hidden or minimised. The window,
+// disabled while Add Files (1) waits, is enabled again whether it runs or not.
 class ZIVODESK_API PostponedCommands : public QObject {
     Q_OBJECT
 public:
@@ -45,6 +46,7 @@ public:
 
 private:
     void Tick();
+    void ReleaseWindow();
     QWidget& window_;
     QTimer timer_;
     Code code_ = kNone;
