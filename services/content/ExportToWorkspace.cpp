@@ -239,10 +239,16 @@ ExportOutcome ProjectExport::Export(const std::vector<std::string>& seeds, const
             return end({ExportOutcome::Cancelled, {}});
         }
         outcome.objects = newIds_.size();
-        if (target->CountObjects("SLICE") > 0 && fs::is_directory(fs::path(sourceFolder_) / "Components", ec))
+        if (target->CountObjects("SLICE") > 0 && fs::is_directory(fs::path(sourceFolder_) / "Components", ec)) {
+            progress.Status("Copying Logical Components Sources...", 1);
             CopyFolder(fs::path(sourceFolder_) / "Components", fs::path(targetFolder_) / "Components");
+        }
         progress.Status("Copying Relationships...", 1);
-        CopyRelationships(*target, objects);
+        if (!CopyRelationships(*target, objects)) {
+            target.reset();
+            removeWhatWasMade();
+            return end({ExportOutcome::Cancelled, {}});
+        }
         AddSeedsToProject(*target, {objects.Ids().begin(), objects.Ids().begin() + std::ptrdiff_t(seedCount)}, folder->id);
     } catch (const std::exception& failure) {
         // A half-made workspace is of no use: it goes as on cancel.
@@ -272,7 +278,9 @@ RelationMap ProjectExport::CollectRelations(const std::string& kind) const {
     std::string error;
     const auto rows = repository_query::ExecuteQuery(*source_.Repository(), repository_query::RelationshipsQuery(kind),
                                                      source_.CurrentProjectId(), error);
-    for (std::size_t row = 0; rows && row < rows->Size(); ++row)
+    source_.Progress().Status("Collect references", 1);
+    // A cancel stops the reading; the object copy that follows ends the export.
+    for (std::size_t row = 0; rows && row < rows->Size() && !source_.CancelPressed(); ++row)
         map[Id(*rows, row, "LeftType", "LeftID")].Add(Id(*rows, row, "RightType", "RightID"));
     return map;
 }
@@ -357,11 +365,12 @@ void ProjectExport::CopySources(const std::string& oldId, ObjectModel& target, c
     }
 }
 
-void ProjectExport::CopyRelationships(ObjectModel& target, const ObjectIdList& objects) const {
+bool ProjectExport::CopyRelationships(ObjectModel& target, const ObjectIdList& objects) const {
     std::string error;
     const auto rows = repository_query::ExecuteQuery(*source_.Repository(), repository_query::RelationshipsQuery(""),
                                                      {}, error);
     for (std::size_t row = 0; rows && row < rows->Size(); ++row) {
+        if (source_.CancelPressed()) return false;
         const std::string left = Id(*rows, row, "LeftType", "LeftID");
         if (!objects.Contains(left)) continue;
         const auto newLeft = newIds_.find(left);
@@ -373,4 +382,5 @@ void ProjectExport::CopyRelationships(ObjectModel& target, const ObjectIdList& o
         } catch (const RepositoryError&) {
         }
     }
+    return true;
 }

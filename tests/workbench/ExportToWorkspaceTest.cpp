@@ -121,6 +121,27 @@ TEST_F(ExportToWorkspaceTest, ACancelledExportRemovesOnlyWhatItMade) {
     }
 }
 
+// The relationship copy asks for a cancel row by row, as the object copy
+// does: a cancel there removes the half-made workspace too.
+TEST_F(ExportToWorkspaceTest, ACancelDuringTheRelationshipCopyRemovesTheNewWorkspace) {
+    struct CancellingProgress : RecordingProgress {
+        explicit CancellingProgress(FrontEnd& front) : front(front) {}
+        void Status(const std::string& text, int panel) override {
+            RecordingProgress::Status(text, panel);
+            if (text == "Copying Relationships...") front.SetCancelPressed(true);
+        }
+        FrontEnd& front;
+    } cancelling(frontEnd);
+    frontEnd.SetProgress(&cancelling);
+    const ExportOutcome outcome = ProjectExport(frontEnd).Export({seed}, target.string(), "Payroll");
+    frontEnd.SetCancelPressed(false);
+    frontEnd.SetProgress(&progress);
+    EXPECT_EQ(outcome.kind, ExportOutcome::Cancelled);
+    EXPECT_FALSE(fs::exists(target / "Payroll.zvp"));
+    EXPECT_FALSE(fs::exists(target / "Payroll"));
+    EXPECT_FALSE(cancelling.shown);
+}
+
 TEST_F(ExportToWorkspaceTest, TargetsThatWouldOverwriteTheOpenWorkspaceAreRefused) {
     fs::create_directories(root / "Link");
     fs::create_directory_symlink(workspace, root / "Link" / "Bank");
