@@ -278,10 +278,15 @@ RelationMap ProjectExport::CollectRelations(const std::string& kind) const {
     std::string error;
     const auto rows = repository_query::ExecuteQuery(*source_.Repository(), repository_query::RelationshipsQuery(kind),
                                                      source_.CurrentProjectId(), error);
-    source_.Progress().Status("Collect references", 1);
-    // A cancel stops the reading; the object copy that follows ends the export.
-    for (std::size_t row = 0; rows && row < rows->Size() && !source_.CancelPressed(); ++row)
+    ProgressSink& progress = source_.Progress();
+    progress.Status("Collect references", 1);
+    // A step of 0 lets the progress's Cancel be pressed; a cancel stops the
+    // reading and the object copy that follows ends the export.
+    for (std::size_t row = 0; rows && row < rows->Size(); ++row) {
+        progress.Increase(0);
+        if (source_.CancelPressed()) break;
         map[Id(*rows, row, "LeftType", "LeftID")].Add(Id(*rows, row, "RightType", "RightID"));
+    }
     return map;
 }
 
@@ -370,6 +375,7 @@ bool ProjectExport::CopyRelationships(ObjectModel& target, const ObjectIdList& o
     const auto rows = repository_query::ExecuteQuery(*source_.Repository(), repository_query::RelationshipsQuery(""),
                                                      {}, error);
     for (std::size_t row = 0; rows && row < rows->Size(); ++row) {
+        source_.Progress().Increase(0);  // lets the progress's Cancel be pressed
         if (source_.CancelPressed()) return false;
         const std::string left = Id(*rows, row, "LeftType", "LeftID");
         if (!objects.Contains(left)) continue;

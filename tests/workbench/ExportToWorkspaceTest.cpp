@@ -121,14 +121,15 @@ TEST_F(ExportToWorkspaceTest, ACancelledExportRemovesOnlyWhatItMade) {
     }
 }
 
-// The relationship copy asks for a cancel row by row, as the object copy
-// does: a cancel there removes the half-made workspace too.
+// The relationship copy steps the progress row by row, so its Cancel can be
+// pressed (the window handles the click within a step), and asks for it as
+// the object copy does: a cancel there removes the half-made workspace too.
 TEST_F(ExportToWorkspaceTest, ACancelDuringTheRelationshipCopyRemovesTheNewWorkspace) {
     struct CancellingProgress : RecordingProgress {
         explicit CancellingProgress(FrontEnd& front) : front(front) {}
-        void Status(const std::string& text, int panel) override {
-            RecordingProgress::Status(text, panel);
-            if (text == "Copying Relationships...") front.SetCancelPressed(true);
+        void Increase(int step) override {
+            RecordingProgress::Increase(step);
+            if (status == "Copying Relationships...") front.SetCancelPressed(true);
         }
         FrontEnd& front;
     } cancelling(frontEnd);
