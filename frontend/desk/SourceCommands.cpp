@@ -133,6 +133,11 @@ unsigned SourceCommands::RefreshFromOrigin(const std::string& id, int& copied) {
         levels.push_back(archivers.Extract(unpacked, lines[level], &budget));
         unpacked = levels.back().folder ? levels.back().folder->Path() + u'/' + lines[level] : QString();
     }
+    // An extractor's command line that does not start is the user's to mend
+    // in the preferences: said before the copy reports the original missing.
+    if (!levels.empty() && levels.back().notStarted)
+        Ask(QMessageBox::Critical, kProductName, String(528) + "\r\n" + levels.back().commandLine + "\r\n" + String(529),
+            {QStringLiteral("OK")});
     if (!unpacked.isEmpty()) repository.Post(ObjectEdit(id).Set("OriginalSource", unpacked.toStdString()));
     const unsigned result = RegistrationService().RefreshSource(front, id, copied);
     if (!unpacked.isEmpty()) repository.Post(ObjectEdit(id).Set("OriginalSource", origin));

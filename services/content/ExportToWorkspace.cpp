@@ -239,10 +239,16 @@ ExportOutcome ProjectExport::Export(const std::vector<std::string>& seeds, const
             return end({ExportOutcome::Cancelled, {}});
         }
         outcome.objects = newIds_.size();
-        if (target->CountObjects("SLICE") > 0 && fs::is_directory(fs::path(sourceFolder_) / "Components", ec))
+        if (target->CountObjects("SLICE") > 0 && fs::is_directory(fs::path(sourceFolder_) / "Components", ec)) {
+            progress.Status("Copying Logical Components Sources...", 1);
             CopyFolder(fs::path(sourceFolder_) / "Components", fs::path(targetFolder_) / "Components");
+        }
         progress.Status("Copying Relationships...", 1);
-        CopyRelationships(*target, objects);
+        if (!CopyRelationships(*target, objects)) {
+            target.reset();
+            removeWhatWasMade();
+            return end({ExportOutcome::Cancelled, {}});
+        }
         AddSeedsToProject(*target, {objects.Ids().begin(), objects.Ids().begin() + std::ptrdiff_t(seedCount)}, folder->id);
     } catch (const std::exception& failure) {
         // A half-made workspace is of no use: it goes as on cancel.
@@ -272,8 +278,15 @@ RelationMap ProjectExport::CollectRelations(const std::string& kind) const {
     std::string error;
     const auto rows = repository_query::ExecuteQuery(*source_.Repository(), repository_query::RelationshipsQuery(kind),
                                                      source_.CurrentProjectId(), error);
-    for (std::size_t row = 0; rows && row < rows->Size(); ++row)
+    ProgressSink& progress = source_.Progress();
+    progress.Status("Collect references", 1);
+    // A step of 0 lets the progress's Cancel be pressed; a cancel stops the
+    // reading and the object copy that follows ends the export.
+    for (std::size_t row = 0; rows && row < rows->Size(); ++row) {
+        progress.Increase(0);
+        if (source_.CancelPressed()) break;
         map[Id(*rows, row, "LeftType", "LeftID")].Add(Id(*rows, row, "RightType", "RightID"));
+    }
     return map;
 }
 
@@ -357,11 +370,13 @@ void ProjectExport::CopySources(const std::string& oldId, ObjectModel& target, c
     }
 }
 
-void ProjectExport::CopyRelationships(ObjectModel& target, const ObjectIdList& objects) const {
+bool ProjectExport::CopyRelationships(ObjectModel& target, const ObjectIdList& objects) const {
     std::string error;
     const auto rows = repository_query::ExecuteQuery(*source_.Repository(), repository_query::RelationshipsQuery(""),
                                                      {}, error);
     for (std::size_t row = 0; rows && row < rows->Size(); ++row) {
+        source_.Progress().Increase(0);  // lets the progress's Cancel be pressed
+        if (source_.CancelPressed()) return false;
         const std::string left = Id(*rows, row, "LeftType", "LeftID");
         if (!objects.Contains(left)) continue;
         const auto newLeft = newIds_.find(left);
@@ -373,4 +388,5 @@ void ProjectExport::CopyRelationships(ObjectModel& target, const ObjectIdList& o
         } catch (const RepositoryError&) {
         }
     }
+    return true;
 }

@@ -73,7 +73,8 @@ private:
     RelationMap CollectRelations(const std::string& kind) const;
     bool CopyObjects(ObjectModel& target, const ObjectIdList& objects, const ObjectIdList& snapshot);
     void CopySources(const std::string& oldId, ObjectModel& target, const std::string& newId) const;
-    void CopyRelationships(ObjectModel& target, const ObjectIdList& objects) const;
+    // False when the user cancelled.
+    bool CopyRelationships(ObjectModel& target, const ObjectIdList& objects) const;
     void AddSeedsToProject(ObjectModel& target, const std::vector<std::string>& seeds, const std::string& folderId) const;
 
     FrontEnd& source_;

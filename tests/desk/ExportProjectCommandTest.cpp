@@ -62,6 +62,16 @@ TEST_F(ExportProjectCommandTest, AFolderInTheWayGoesOnlyAfterTheUserAgreed) {
     EXPECT_EQ(desk.Front().GetZivoName(FrontEnd::kWorkspaceFile), root.filePath("Bank.zvp").toStdString());
 }
 
+// A run cancelled earlier leaves the cancel flag set; the export starts afresh.
+TEST_F(ExportProjectCommandTest, ACancelLeftFromAnEarlierRunDoesNotEndTheExport) {
+    desk.Front().SetCancelPressed(true);
+    ChooseFile(root.filePath("Fresh.zvp"));
+    ExportProjectToNewWorkspace(desk.Front());
+    EXPECT_TRUE(answerer.AllAnswered());
+    EXPECT_TRUE(QFile::exists(root.filePath("Fresh.zvp")));
+    EXPECT_TRUE(QFile::exists(root.filePath("Fresh/Repository.db")));
+}
+
 TEST_F(ExportProjectCommandTest, TheOpenWorkspaceAndTheFolderHoldingItAreRefusedUntouched) {
     for (const QString& zvp : {root.filePath("Bank.zvp"), root.path() + ".zvp"}) {
         ChooseFile(zvp);

@@ -121,6 +121,28 @@ TEST_F(ExportToWorkspaceTest, ACancelledExportRemovesOnlyWhatItMade) {
     }
 }
 
+// The relationship copy steps the progress row by row, so its Cancel can be
+// pressed (the window handles the click within a step), and asks for it as
+// the object copy does: a cancel there removes the half-made workspace too.
+TEST_F(ExportToWorkspaceTest, ACancelDuringTheRelationshipCopyRemovesTheNewWorkspace) {
+    struct CancellingProgress : RecordingProgress {
+        explicit CancellingProgress(FrontEnd& front) : front(front) {}
+        void Increase(int step) override {
+            RecordingProgress::Increase(step);
+            if (status == "Copying Relationships...") front.SetCancelPressed(true);
+        }
+        FrontEnd& front;
+    } cancelling(frontEnd);
+    frontEnd.SetProgress(&cancelling);
+    const ExportOutcome outcome = ProjectExport(frontEnd).Export({seed}, target.string(), "Payroll");
+    frontEnd.SetCancelPressed(false);
+    frontEnd.SetProgress(&progress);
+    EXPECT_EQ(outcome.kind, ExportOutcome::Cancelled);
+    EXPECT_FALSE(fs::exists(target / "Payroll.zvp"));
+    EXPECT_FALSE(fs::exists(target / "Payroll"));
+    EXPECT_FALSE(cancelling.shown);
+}
+
 TEST_F(ExportToWorkspaceTest, TargetsThatWouldOverwriteTheOpenWorkspaceAreRefused) {
     fs::create_directories(root / "Link");
     fs::create_directory_symlink(workspace, root / "Link" / "Bank");

@@ -52,6 +52,8 @@ void ExportProjectToNewWorkspace(FrontEnd& frontEnd) {
     if (file.exists()) QFile::remove(path);  // the save dialog asked before replacing it
 
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    // A cancel left from an earlier run must not end this one before it starts.
+    frontEnd.SetCancelPressed(false);
     ProjectExport exporter(frontEnd);
     const ExportOutcome outcome = exporter.Export(ProjectExport::ProjectSeeds(frontEnd),
                                                   file.absolutePath().toStdString(), name.toStdString());
