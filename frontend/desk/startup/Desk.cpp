@@ -129,6 +129,7 @@ std::optional<std::string> Desk::AskForFolder(const std::string& title) {
     progress.Hold();
     QString folder = QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kWorkspaceFolder));
     const bool chosen = DialogService::ChooseDirectory(QString::fromStdString(title), folder);
+    OptionsDialog::SetSavedListener({});
     progress.Release();
     if (!chosen) return std::nullopt;
     return folder.toStdString();
@@ -186,6 +187,11 @@ bool Desk::Start(QString& error) {
     DeskApplication::SetFailureHandler(
         [this](const QString& what, const QString& where) { ReportUnexpectedFailure(what, where); });
     frontEnd_->SetFolderQuestion([this](const std::string& title) { return AskForFolder(title); });
+    // The workspace options saved from any window (Tools, the decision
+    // editor, a new workspace's pages) may name another encoding.
+    OptionsDialog::SetSavedListener([this](OptionsDocument& saved) {
+        if (&saved == frontEnd_->WorkspaceOptions()) CheckWorkspaceEncoding();
+    });
     AddExportProjectCommand(*window_, *frontEnd_);
     postponed_ = std::make_unique<PostponedCommands>(*window_);
     postponed_->run = [this](PostponedCommands::Code code, const QStringList& files) {
@@ -377,7 +383,7 @@ void Desk::ShowOptions(const QString& which) {
     if (!document) return;
     OptionsDialog dialog(DialogService::Owner(), *document, which == "User" ? "User Preferences" : "Workspace Options",
                          kOptionPages);
-    if (DialogService::ExecModal(dialog) == QDialog::Accepted && which == "Workspace") CheckWorkspaceEncoding();
+    DialogService::ExecModal(dialog);
 }
 
 // A new workspace's registration and encoding pages, when the user's
