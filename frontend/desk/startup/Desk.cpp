@@ -22,6 +22,7 @@
 #include "services/content/Registrator.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Settings.h"
+#include "workspace/Strings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
+
+#include <functional>
 
 namespace {
 
@@ -95,13 +98,26 @@ void ProgressPump::operator()() {
     QCoreApplication::processEvents();
 }
 
+namespace {
+
+// A text of the start-up's table, read before any workspace (and before the
+// desk) exists. The start may be failing because the table cannot be read:
+// then the English wording given here stands in.
+QString StartupText(int id, const char* english, const std::vector<std::string>& values = {}) {
+    const std::string text = ShippedStringTable("startup.txt").Text(id);
+    return QString::fromStdString(FillPlaceholders(text.empty() ? english : text, values));
+}
+
+}  // namespace
+
 bool CheckTemporaryFolder() {
     const QString folder = qEnvironmentVariable("TMPDIR").trimmed();
     if (folder.isEmpty() || QFileInfo(folder).isDir()) return true;
-    DialogService::MessageBox(QString("The TMP directory '%1' does not exist. It will be created now.").arg(folder),
+    const std::vector<std::string> named = {folder.toStdString()};
+    DialogService::MessageBox(StartupText(578, "The TMP directory '%1' does not exist. It will be created now.", named),
                               DialogService::ProductName(), {"OK"});
     if (QDir().mkpath(folder)) return true;
-    DialogService::MessageBox(QString("Cannot create directory: '%1' ").arg(folder), DialogService::ProductName(),
+    DialogService::MessageBox(StartupText(579, "Cannot create directory: '%1' ", named), DialogService::ProductName(),
                               {"OK"}, DialogIcon::Critical);
     return false;
 }
@@ -113,6 +129,7 @@ Desk::~Desk() {
     explorer_.reset();
     DialogService::SetOwner(nullptr);
     DeskApplication::SetFailureHandler({});
+    OptionsDialog::SetSavedListener({});
     if (window_) {
         window_->SetWorkspaceShell(nullptr);
         window_->SetDialogs(nullptr);
@@ -129,7 +146,6 @@ std::optional<std::string> Desk::AskForFolder(const std::string& title) {
     progress.Hold();
     QString folder = QString::fromStdString(frontEnd_->GetZivoName(FrontEnd::kWorkspaceFolder));
     const bool chosen = DialogService::ChooseDirectory(QString::fromStdString(title), folder);
-    OptionsDialog::SetSavedListener({});
     progress.Release();
     if (!chosen) return std::nullopt;
     return folder.toStdString();
@@ -152,8 +168,8 @@ void Desk::ReportUnexpectedFailure(const QString& what, const QString& where) {
 }
 
 void Desk::ReportStartFailure(const QString& error) {
-    DialogService::MessageBox(QString("%1 environment establishing error.\n%2").arg(DialogService::ProductName(), error),
-                              DialogService::ProductName(), {"OK"}, DialogIcon::Critical);
+    const QString title = StartupText(593, "%1 environment establishing error.", {DialogService::ProductName().toStdString()});
+    DialogService::MessageBox(title + "\n" + error, DialogService::ProductName(), {"OK"}, DialogIcon::Critical);
 }
 
 QString Desk::Text(int id) const { return QString::fromStdString(strings_->Text(id)); }
@@ -167,13 +183,27 @@ bool Desk::Start(QString& error) {
     userOptions_ = std::make_unique<OptionsDocument>();
     const std::string userFolder = frontEnd_->GetZivoName(FrontEnd::kUserFolder);
     const std::string userFile = userFolder + "/Options.User.xml";
-    const bool ok = frontEnd_->Start(problem) && methods_->Load(data + "/methods.xml", problem) &&
-                    strings_->Load(data + "/strings/startup.txt", problem) &&
-                    QDir().mkpath(QString::fromStdString(userFolder)) &&
+    // The activation's steps in order; the box of a failure names its step.
+    struct Step {
+        int id;
+        const char* english;
+        std::function<bool()> run;
+    };
+    const Step steps[] = {
+        {584, "Global Options", [&] { return frontEnd_->Start(problem); }},
+        {583, "Methods", [&] { return methods_->Load(data + "/methods.xml", problem); }},
+        {587, "StartUp Settings", [&] { return strings_->Load(data + "/strings/startup.txt", problem); }},
+        {588, "User preferences",
+         [&] {
+             return QDir().mkpath(QString::fromStdString(userFolder)) &&
                     EnsureOptionsFile(userFile, data + "/options/Options.User.xml", problem) &&
                     userOptions_->Load(userFile, problem);
-    if (!ok) {
-        error = QString::fromStdString(problem.empty() ? "cannot make the user folder " + userFolder : problem);
+         }},
+    };
+    for (const Step& step : steps) {
+        if (step.run()) continue;
+        error = StartupText(step.id, step.english) + ": " +
+                QString::fromStdString(problem.empty() ? "cannot make the user folder " + userFolder : problem);
         return false;
     }
     frontEnd_->SetMethods(methods_.get());
