@@ -340,10 +340,24 @@ void OptionsDialog::AddFont(const pugi::xml_node& element, QFormLayout& form) {
     });
 }
 
+namespace {
+std::function<void(OptionsDocument&)>& SavedListener() {
+    static std::function<void(OptionsDocument&)> listener;
+    return listener;
+}
+}  // namespace
+
+void OptionsDialog::SetSavedListener(std::function<void(OptionsDocument&)> listener) {
+    SavedListener() = std::move(listener);
+}
+
 bool OptionsDialog::Apply(QString& error) {
     for (const auto& write : writers_) write();
     std::string problem;
-    if (document_.Save(problem)) return true;
+    if (document_.Save(problem)) {
+        if (SavedListener()) SavedListener()(document_);
+        return true;
+    }
     error = QString::fromStdString(problem);
     return false;
 }

@@ -34,6 +34,10 @@ public:
     // Writes the controls' values into the document; false with `error`
     // when it cannot be saved.
     bool Apply(QString& error);
+    // Told of each document an options dialog saved, whichever window opened
+    // it (the workbench follows its workspace options' encoding); one
+    // listener per process, none by default.
+    static void SetSavedListener(std::function<void(OptionsDocument&)> listener);
     void accept() override;
 
 private:

@@ -4,6 +4,7 @@
 #include "DialogAnswerer.h"
 #include "frontend/desk/startup/Desk.h"
 #include "guikit/ActivityLogView.h"
+#include "guikit/OptionsDialog.h"
 #include "guikit/ProgressControl.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Options.h"
@@ -105,6 +106,22 @@ TEST_F(DeskTest, ANewWorkspaceShowsItsRegistrationPagesWhenTheUserAsks) {
     EXPECT_EQ(pages, (QStringList{"Registration", "Encoding"}));  // the workspace has no Dialects page
     UserSettings::SetValue("OpenDialog", "Show Workspace Options", "False");
     ASSERT_TRUE(desk.NewWorkspace(Zvp("Quiet")));
+}
+
+// The workspace options saved in a dialog the Tools menu did not open (the
+// decision editor opens its own) are checked for their encoding all the
+// same, once per encoding.
+TEST_F(DeskTest, WorkspaceOptionsSavedInAnyDialogAreCheckedForTheirEncoding) {
+    SetAutoRegCall("false");
+    ASSERT_TRUE(desk.NewWorkspace(Zvp("Bank")));  // Western European: no warning
+    OptionsDocument& options = *desk.Front().WorkspaceOptions();
+    options.Select("//LIST[@NAME='ObjectComputerEncoding']").attribute("VALUE").set_value("Japanese");
+    OptionsDialog dialog(nullptr, options, "Workspace Options");
+    answerer.Expect({{}, "The Object System Encoding (Japanese (Japan))", {"OK"}}, "OK");
+    QString error;
+    ASSERT_TRUE(dialog.Apply(error)) << error.toStdString();
+    EXPECT_TRUE(answerer.AllAnswered());
+    ASSERT_TRUE(dialog.Apply(error)) << error.toStdString();  // the same encoding again: nothing
 }
 
 // The deferred Hide of Object Information's pop-up hides the pane, whatever

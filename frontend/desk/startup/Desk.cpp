@@ -22,6 +22,7 @@
 #include "services/content/Registrator.h"
 #include "workspace/FrontEnd.h"
 #include "workspace/Settings.h"
+#include "workspace/Strings.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,6 +31,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QWidget>
+
+#include <functional>
 
 namespace {
 
@@ -95,13 +98,26 @@ void ProgressPump::operator()() {
     QCoreApplication::processEvents();
 }
 
+namespace {
+
+// A text of the start-up's table, read before any workspace (and before the
+// desk) exists. The start may be failing because the table cannot be read:
+// then the English wording given here stands in.
+QString StartupText(int id, const char* english, const std::vector<std::string>& values = {}) {
+    const std::string text = ShippedStringTable("startup.txt").Text(id);
+    return QString::fromStdString(FillPlaceholders(text.empty() ? english : text, values));
+}
+
+}  // namespace
+
 bool CheckTemporaryFolder() {
     const QString folder = qEnvironmentVariable("TMPDIR").trimmed();
     if (folder.isEmpty() || QFileInfo(folder).isDir()) return true;
-    DialogService::MessageBox(QString("The TMP directory '%1' does not exist. It will be created now.").arg(folder),
+    const std::vector<std::string> named = {folder.toStdString()};
+    DialogService::MessageBox(StartupText(578, "The TMP directory '%1' does not exist. It will be created now.", named),
                               DialogService::ProductName(), {"OK"});
     if (QDir().mkpath(folder)) return true;
-    DialogService::MessageBox(QString("Cannot create directory: '%1' ").arg(folder), DialogService::ProductName(),
+    DialogService::MessageBox(StartupText(579, "Cannot create directory: '%1' ", named), DialogService::ProductName(),
                               {"OK"}, DialogIcon::Critical);
     return false;
 }
@@ -113,6 +129,7 @@ Desk::~Desk() {
     explorer_.reset();
     DialogService::SetOwner(nullptr);
     DeskApplication::SetFailureHandler({});
+    OptionsDialog::SetSavedListener({});
     if (window_) {
         window_->SetWorkspaceShell(nullptr);
         window_->SetDialogs(nullptr);
@@ -151,8 +168,8 @@ void Desk::ReportUnexpectedFailure(const QString& what, const QString& where) {
 }
 
 void Desk::ReportStartFailure(const QString& error) {
-    DialogService::MessageBox(QString("%1 environment establishing error.\n%2").arg(DialogService::ProductName(), error),
-                              DialogService::ProductName(), {"OK"}, DialogIcon::Critical);
+    const QString title = StartupText(593, "%1 environment establishing error.", {DialogService::ProductName().toStdString()});
+    DialogService::MessageBox(title + "\n" + error, DialogService::ProductName(), {"OK"}, DialogIcon::Critical);
 }
 
 QString Desk::Text(int id) const { return QString::fromStdString(strings_->Text(id)); }
@@ -166,13 +183,27 @@ bool Desk::Start(QString& error) {
     userOptions_ = std::make_unique<OptionsDocument>();
     const std::string userFolder = frontEnd_->GetZivoName(FrontEnd::kUserFolder);
     const std::string userFile = userFolder + "/Options.User.xml";
-    const bool ok = frontEnd_->Start(problem) && methods_->Load(data + "/methods.xml", problem) &&
-                    strings_->Load(data + "/strings/startup.txt", problem) &&
-                    QDir().mkpath(QString::fromStdString(userFolder)) &&
+    // The activation's steps in order; the box of a failure names its step.
+    struct Step {
+        int id;
+        const char* english;
+        std::function<bool()> run;
+    };
+    const Step steps[] = {
+        {584, "Global Options", [&] { return frontEnd_->Start(problem); }},
+        {583, "Methods", [&] { return methods_->Load(data + "/methods.xml", problem); }},
+        {587, "StartUp Settings", [&] { return strings_->Load(data + "/strings/startup.txt", problem); }},
+        {588, "User preferences",
+         [&] {
+             return QDir().mkpath(QString::fromStdString(userFolder)) &&
                     EnsureOptionsFile(userFile, data + "/options/Options.User.xml", problem) &&
                     userOptions_->Load(userFile, problem);
-    if (!ok) {
-        error = QString::fromStdString(problem.empty() ? "cannot make the user folder " + userFolder : problem);
+         }},
+    };
+    for (const Step& step : steps) {
+        if (step.run()) continue;
+        error = StartupText(step.id, step.english) + ": " +
+                QString::fromStdString(problem.empty() ? "cannot make the user folder " + userFolder : problem);
         return false;
     }
     frontEnd_->SetMethods(methods_.get());
@@ -186,6 +217,11 @@ bool Desk::Start(QString& error) {
     DeskApplication::SetFailureHandler(
         [this](const QString& what, const QString& where) { ReportUnexpectedFailure(what, where); });
     frontEnd_->SetFolderQuestion([this](const std::string& title) { return AskForFolder(title); });
+    // The workspace options saved from any window (Tools, the decision
+    // editor, a new workspace's pages) may name another encoding.
+    OptionsDialog::SetSavedListener([this](OptionsDocument& saved) {
+        if (&saved == frontEnd_->WorkspaceOptions()) CheckWorkspaceEncoding();
+    });
     AddExportProjectCommand(*window_, *frontEnd_);
     postponed_ = std::make_unique<PostponedCommands>(*window_);
     postponed_->run = [this](PostponedCommands::Code code, const QStringList& files) {
@@ -377,7 +413,7 @@ void Desk::ShowOptions(const QString& which) {
     if (!document) return;
     OptionsDialog dialog(DialogService::Owner(), *document, which == "User" ? "User Preferences" : "Workspace Options",
                          kOptionPages);
-    if (DialogService::ExecModal(dialog) == QDialog::Accepted && which == "Workspace") CheckWorkspaceEncoding();
+    DialogService::ExecModal(dialog);
 }
 
 // A new workspace's registration and encoding pages, when the user's
