@@ -63,11 +63,8 @@ void MainWindow::UpdateCommandStates() {
     QAction* unselect = Command(QStringLiteral("mnuEditUnselectAll"));
     unselect->setEnabled(unselect->isEnabled() && browserState &&
                          (browserState->tree ? browserState->selectedCount > 0 : browserState->current != CurrentNode::None));
-    // An object never registered counts as no object: the project's methods only.
     std::vector<std::string> selectedTypes;
-    if (!browserState || !SourcelessObject(*browserState))
-        for (const QString& id : selected)
-            selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
+    for (const QString& id : selected) selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
     for (const auto& item : d_->methodsMenu.Items()) {
         // The action the item's tag names: an action of the registry, or the
         // one its id names (a recent profile's path names none).
@@ -76,7 +73,9 @@ void MainWindow::UpdateCommandStates() {
                                          : d_->methods.Action(item->key.toStdString());
         item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));
     }
-    if (browserState && browserState->selectedCount == 1 && browserState->sourceless)
+    // An object never registered: its items keep only the actions that work
+    // on projects as well.
+    if (browserState && SourcelessObject(*browserState))
         d_->DisableNonFolderMethods();
     d_->projectCombo->setEnabled(open && !busy);
     // A project's options are there while a workspace is; they open on the
