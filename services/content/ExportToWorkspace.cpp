@@ -316,6 +316,7 @@ bool ProjectExport::CopyObjects(ObjectModel& target, const ObjectIdList& objects
         progress.Status("Copying Object (" + type->caption + " : " + object->name + ")", 1);
         ObjectEdit edit(copy->id);
         for (const std::string& attribute : type->attributeOrder) {
+            if (source_.CancelPressed()) return false;
             if (EqualNoCase(attribute, "RestrictRelsCount")) continue;
             const auto value = old.Attribute(oldId, attribute);
             if (!value || value->empty()) continue;
