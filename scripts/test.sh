@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The whole test suite: set up, build the optimised programs and run the
 # script tests on them, then build everything under the address and
-# undefined-behaviour sanitizers and run every test there.
+# undefined-behaviour sanitizers and run every test there but the corpus-wide
+# runs.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh"
@@ -40,5 +41,11 @@ find "$asan/bin" -maxdepth 1 -type f -name '*_tests' -print0 |
   (cd "$asan/tests" && xargs -0 -P "$jobs" -I{} sh -c \
     'if "$1" --gtest_brief=1 > "$1.log" 2>&1; then echo "$(basename "$1"): passed";
      else cat "$1.log"; echo "$(basename "$1"): FAILED"; exit 1; fi' _ {})
-ctest --test-dir "$asan" -j "$jobs" --output-on-failure "${scripts[@]}"
+# The corpus-wide runs (label "corpus": every fixture, the rules and
+# regeneration corpora, the generated programs through every writer and rules
+# run) are checked once, optimised, above: under the sanitizers each of their
+# hundreds of processes spends a second loading the instrumented libraries,
+# which made them three quarters of this phase on two cores. The sanitizers
+# see the same code through the unit suites and the other script tests.
+ctest --test-dir "$asan" -j "$jobs" --output-on-failure "${scripts[@]}" -LE corpus
 
