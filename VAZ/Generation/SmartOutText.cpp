@@ -344,6 +344,14 @@ static std::size_t ListingStatementEnd(std::u16string_view text, std::size_t at)
     return ListingStart(text.substr(at, semicolon + 1 - at)) == ListingLine::Whole ? semicolon + 1 : at;
 }
 
+// Whether source lines first..last-1 of `file` may hold a listing statement
+// (a "%" on them): only then are they looked at line by line.
+static bool MayHoldListing(InputFileReader& reader, int file, int first, int last) {
+    return last > first &&
+           reader.TextOf({FileCoordinate(file, first, 0), FileCoordinate(file, last, 0), true, false}).find(u'%') !=
+               std::u16string_view::npos;
+}
+
 void SmartOutText::NoteCopyEnd(const FileCoordinate& stop) {
     copyEnd_ = {true, stop, pending_.size(), line_, column_, lastSourceLine_, lastChar_, wrapped_};
     newSinceCopy_.clear();
@@ -1013,11 +1021,7 @@ bool SmartOutText::CopyListingBeforeInclude(int file) {
     if (IsUndefinedPosition(include) || include.File() != lastRange_.stop.File() || include.Line() < last) return false;
     InputFileReader* including = ReaderOf(lastRange_.stop);
     if (!including) return false;
-    const bool between =
-        include.Line() > last + 1 &&
-        including->TextOf({FileCoordinate(include.File(), last + 1, 0), FileCoordinate(include.File(), include.Line(), 0),
-                           true, false})
-                .find(u'%') != std::u16string_view::npos;
+    const bool between = MayHoldListing(*including, include.File(), last + 1, include.Line());
     const std::u16string front = ListingInFrontOfInclude(*including, include);
     if (!between && front.empty()) return false;
     InputFileReader* member = currentReader_;
@@ -1028,31 +1032,33 @@ bool SmartOutText::CopyListingBeforeInclude(int file) {
     const bool fresh = line_ == lastOutLine_ + 1 && column_ == 0;
     bool copied = between && (fresh || line_ == lastOutLine_) && CopyListingLines(last + 1, include.Line(), fresh);
     if (!front.empty()) {
-        if (!onLastLine) {
-            if (column_ != 0) UnsafeNewline();
-            OutRaw(front);
-            OutTextAfterRMargin(include.Line() + 1);
-        }
-        if (column_ != 0) UnsafeNewline();
+        if (!onLastLine) OutListingLine(front, 0, include.Line());
+        else if (column_ != 0) UnsafeNewline();
         copied = true;
     }
     currentReader_ = member;
     return copied;
 }
 
+// Listing statements from an %INCLUDE's line on a line of their own: from
+// `column`, with the margin area of their source `line`.
+void SmartOutText::OutListingLine(std::u16string_view text, int column, int line) {
+    if (column_ != 0) UnsafeNewline();
+    SkipSpacesTill(column);
+    OutRaw(text);
+    OutTextAfterRMargin(line + 1);
+    if (column_ != 0) UnsafeNewline();
+}
+
 // Listing statements alone (`%PAGE; %SKIP(2);`), blanks around them.
 static bool OnlyListingStatements(std::u16string_view text) {
     bool any = false;
-    for (;;) {
-        const std::size_t first = text.find_first_not_of(u" \t");
-        if (first == std::u16string_view::npos) return any;
-        const std::size_t semicolon = text.find(u';', first);
-        if (text[first] != u'%' || semicolon == std::u16string_view::npos ||
-            ListingStart(text.substr(first, semicolon + 1 - first)) != ListingLine::Whole)
-            return false;
-        any = true;
-        text.remove_prefix(semicolon + 1);
+    for (std::size_t at = text.find_first_not_of(u" \t"); at != std::u16string_view::npos; any = true) {
+        const std::size_t end = ListingStatementEnd(text, at);
+        if (end == at) return false;
+        at = text.find_first_not_of(u" \t", end);
     }
+    return any;
 }
 
 // The text in front of an %INCLUDE on its line (behind the last copy when
@@ -1095,24 +1101,16 @@ bool SmartOutText::CopyListingBehindInclude(const FileCoordinate& next) {
         including->TextOf({stop, FileCoordinate(stop.File(), stop.Line() + 1, 0), false, false}, &columns);
     const std::u16string_view tail = InsideRightMargin(line, columns, int(including->InputMarginsAt(stop.Line()).right));
     const bool behind = OnlyListingStatements(tail);
-    const int column = behind ? columns[tail.find_first_not_of(u" \t")] : 0;
-    const bool below =
-        next.Line() > stop.Line() + 1 &&
-        including->TextOf({FileCoordinate(stop.File(), stop.Line() + 1, 0), FileCoordinate(stop.File(), next.Line(), 0),
-                           true, false})
-                .find(u'%') != std::u16string_view::npos;
+    // Taken now: carrying the margin area below reads into `columns` again.
+    const std::size_t first = tail.find_first_not_of(u" \t");
+    const int column = behind ? columns[first] : 0;
+    const bool below = MayHoldListing(*including, stop.File(), stop.Line() + 1, next.Line());
     if (!behind && !below) return false;
     InputFileReader* entered = currentReader_;
     CarryMarginArea();
     if (column_ != 0) UnsafeNewline();
     currentReader_ = including;
-    if (behind) {
-        const std::size_t first = tail.find_first_not_of(u" \t");
-        SkipSpacesTill(column);
-        OutRaw(tail.substr(first, tail.find_last_not_of(u" \t") + 1 - first));
-        OutTextAfterRMargin(stop.Line() + 1);
-        if (column_ != 0) UnsafeNewline();
-    }
+    if (behind) OutListingLine(tail.substr(first, tail.find_last_not_of(u" \t") + 1 - first), column, stop.Line());
     if (below) CopyListingLines(stop.Line() + 1, next.Line(), true);
     currentReader_ = entered;
     return true;

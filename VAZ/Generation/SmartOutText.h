@@ -86,6 +86,7 @@ private:
     bool CopyListingBeforeInclude(int file);
     std::u16string ListingInFrontOfInclude(InputFileReader& file, const FileCoordinate& include);
     bool CopyListingBehindInclude(const FileCoordinate& next);
+    void OutListingLine(std::u16string_view text, int column, int line);
     // Whether text after `start` of its file has been written already: a
     // copy from there is out of the source's order.
     bool WrittenBefore(const FileCoordinate& start) const;

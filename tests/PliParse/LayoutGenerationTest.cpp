@@ -41,6 +41,20 @@ std::vector<std::string> TrimmedLines(const std::string& text) {
     return lines;
 }
 
+// Each line padded to the right margin (72), its sequence area numbered
+// 00001010, 00001020, ...
+template <typename Lines>
+std::string SequenceNumbered(const Lines& lines) {
+    std::string text;
+    int number = 0;
+    for (const std::string_view line : lines) {
+        std::string padded(line);
+        padded.resize(72, ' ');
+        text += padded + "0000" + std::to_string(1000 + 10 * ++number) + "\n";
+    }
+    return text;
+}
+
 std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -192,7 +206,6 @@ TEST_F(LayoutGenerationTest, NothingMarkedGivesTheSourceBack) {
 
 // Sequence areas, tabs, blank lines and comments of every kind of place.
 TEST_F(LayoutGenerationTest, MarginAreasTabsAndCommentsAreCopied) {
-    std::string text;
     const char* const lines[] = {
         " /* first */",
         " /* second",
@@ -206,13 +219,7 @@ TEST_F(LayoutGenerationTest, MarginAreasTabsAndCommentsAreCopied) {
         "        2;",
         " END P;",
     };
-    int number = 0;
-    for (const char* line : lines) {
-        std::string padded = line;
-        padded.resize(72, ' ');
-        text += padded + "0000" + std::to_string(++number * 10 + 1000) + "\n";
-    }
-    text += " /* trailing */\n";
+    const std::string text = SequenceNumbered(lines) + " /* trailing */\n";
     std::ofstream(project_ / "M.pli") << text;
     ASSERT_NE(ParseFile("M.pli"), nullptr);
     EXPECT_EQ(KeepLayout(), TrimmedLines(text));
@@ -266,13 +273,7 @@ TEST_F(LayoutGenerationTest, AnalysisReplacementsLeaveTheSourceAsItStood) {
     int row = 0;
     for (const char* program : programs) {
         SCOPED_TRACE(program);
-        std::string text;
-        int number = 0;
-        for (const std::string& line : TrimmedLines(program)) {
-            std::string padded = line;
-            padded.resize(72, ' ');
-            text += padded + "0000" + std::to_string(1000 + 10 * ++number) + "\n";
-        }
+        const std::string text = SequenceNumbered(TrimmedLines(program));
         ASSERT_NE(ParseProgram(text), nullptr);
         EXPECT_EQ(KeepLayout(), TrimmedLines(text));
         ExpectEquivalent("layout analysis row " + std::to_string(++row), "T.pli");
@@ -619,13 +620,7 @@ TEST_F(LayoutGenerationTest, ARulesRunsUntouchedStatementsAreCopiedByEveryWriter
         "   put skip edit(x, y)(f(5),f(5));",
         " end rr;",
     };
-    std::string text;
-    int number = 0;
-    for (const std::string line : rows) {
-        std::string padded = line;
-        padded.resize(72, ' ');
-        text += padded + "0000" + std::to_string(1000 + 10 * ++number) + "\n";
-    }
+    const std::string text = SequenceNumbered(rows);
     const std::vector<std::string> source = TrimmedLines(text);
     constexpr std::size_t kChanged = 4;  // `y = x + 1;`
     const struct {

@@ -224,12 +224,13 @@ TEST_F(RegenerateShapes, ListingStatementsAroundAnIncludeWrittenInPlaceAreKept) 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.writer + (": " + c.lines));
         WriteFile(project / "PG.pli", " PG: PROC OPTIONS(MAIN);\n   DCL X FIXED BIN(31);\n" + c.lines + "   X = 1;\n END PG;\n");
+        const bool keepIncludes = std::string(c.writer) == "keepinc";
         std::vector<std::string> args = {"--set", "IncludeDirectories=."};
-        if (std::string(c.writer) == "keepinc") args.insert(args.end(), {"--set", "PreserveLegacyIncludes=yes"});
+        if (keepIncludes) args.insert(args.end(), {"--set", "PreserveLegacyIncludes=yes"});
         args.insert(args.end(), {"regenerate", "PG.pli", "OUT.pli"});
         ASSERT_EQ(Host(args).code, 0);
         const std::string out = ReadAll(project / "OUT.pli");
-        if (std::string(c.writer) == "keepinc") {
+        if (keepIncludes) {
             EXPECT_NE(out.find("   %PAGE;\n" + c.written + "                       %SKIP;\n"), std::string::npos) << out;
             continue;
         }
