@@ -16,7 +16,6 @@
 #include "guikit/ActivityLogView.h"
 #include "guikit/KeyedToolBar.h"
 #include "guikit/OptionsDialog.h"
-#include "guikit/PaneGeometry.h"
 #include "repository/Repository.h"
 #include "workspace/ErrorFile.h"
 #include "workspace/FrontEnd.h"
@@ -439,10 +438,6 @@ void DecisionWindow::ShowErrors(const QString& objectId, int errorNumber) {
 
 void DecisionWindow::ShowOptionsDialog(OptionsDocument& document, int title) {
     OptionsDialog dialog(this, document, DeText(title).remove(QLatin1Char('&')), QStringLiteral("//OPTIONS/CASE[@NAME='Zivolt']"));
-    // The designed size, but never below the dialog's own: at 6120 x 5355
-    // twips the pages' captions and fields were cut.
-    const PaneGeometry geometry(logicalDpiX());
-    dialog.resize(QSize(geometry.ToPixels(6120), geometry.ToPixels(5355)).expandedTo(dialog.size()));
     DialogService::ExecModal(dialog);
 }
 

@@ -52,12 +52,10 @@ void MainWindow::UpdateCommandStates() {
     QStringList selected = open ? SelectedObjects() : QStringList();
     if (!selected.isEmpty() && selected.front() == QString::fromStdString(frontEnd_.CurrentProjectId()))
         selected.removeFirst();
-    Command(QStringLiteral("mnuEditCopy"))->setEnabled(!selected.isEmpty() && !busy);
     const std::optional<BrowserState> browserState = d_->ApplyBrowserCommands(open && !busy);
     const ClipboardCommands clipboard =
         browserState ? ClipboardCommandsFor(*browserState, ClipboardHasList()) : ClipboardCommands{};
-    QAction* copy = Command(QStringLiteral("mnuEditCopy"));
-    copy->setEnabled(copy->isEnabled() && clipboard.copy);
+    Command(QStringLiteral("mnuEditCopy"))->setEnabled(!selected.isEmpty() && !busy && clipboard.copy);
     Command(QStringLiteral("mnuEditPaste"))->setEnabled(clipboard.paste);
     // Unselect All while the tree has a selection, the list a focused row.
     QAction* unselect = Command(QStringLiteral("mnuEditUnselectAll"));
@@ -65,18 +63,18 @@ void MainWindow::UpdateCommandStates() {
                          (browserState->tree ? browserState->selectedCount > 0 : browserState->current != CurrentNode::None));
     std::vector<std::string> selectedTypes;
     for (const QString& id : selected) selectedTypes.push_back(ObjectModel::TypeOfId(id.toStdString()));
+    // An object never registered: the items bound to an action see no object
+    // types, so they keep only the actions that work on projects as well.
+    const bool sourceless = browserState && SourcelessObject(*browserState);
+    const std::vector<std::string> noTypes;
     for (const auto& item : d_->methodsMenu.Items()) {
         // The action the item's tag names: an action of the registry, or the
         // one its id names (a recent profile's path names none).
-        const MethodAction* action = item->tagKind == MethodItem::TagKind::Action
-                                         ? item->action
-                                         : d_->methods.Action(item->key.toStdString());
-        item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, selectedTypes) : open));
+        const bool boundToAction = item->tagKind == MethodItem::TagKind::Action;
+        const MethodAction* action = boundToAction ? item->action : d_->methods.Action(item->key.toStdString());
+        const std::vector<std::string>& types = sourceless && boundToAction ? noTypes : selectedTypes;
+        item->qaction->setEnabled(!busy && (action ? MethodItemEnabled(*action, open, types) : open));
     }
-    // An object never registered: its items keep only the actions that work
-    // on projects as well.
-    if (browserState && SourcelessObject(*browserState))
-        d_->DisableNonFolderMethods();
     d_->projectCombo->setEnabled(open && !busy);
     // A project's options are there while a workspace is; they open on the
     // current project.
@@ -241,15 +239,6 @@ void MainWindow::Impl::ApplyProjectCaptions(const std::optional<BrowserState>& s
     }
     if (QAction* unregister = window.Command(QStringLiteral("mnuBrowserUnregister")))
         unregister->setText(window.Command(QStringLiteral("mnuFileDeleteFromWorkspace"))->text());
-}
-
-// A single object without its source: the items bound to an action that
-// works on objects, but not on projects, have nothing to work on.
-void MainWindow::Impl::DisableNonFolderMethods() {
-    for (const auto& item : methodsMenu.Items())
-        if (item->tagKind == MethodItem::TagKind::Action && !item->action->types.empty() &&
-            !item->action->AppliesTo("FOLDER"))
-            item->qaction->setEnabled(false);
 }
 
 // The pop-up offers the method items that can be chosen now, and no others.

@@ -122,7 +122,6 @@ struct MainWindow::Impl : MethodDispatchHost {
     // The pop-up's method entries and the method items they stand for.
     std::vector<std::pair<QAction*, QAction*>> popupMethodItems;
     void FillPopupMethodItems();
-    void DisableNonFolderMethods();
     // The Project band's Options drop-down.
     QMenu* optionsMenu = nullptr;
     // The active tool control's menu shown in place of the Edit menu.

@@ -217,6 +217,12 @@ ExportOutcome ProjectExport::Export(const std::vector<std::string>& seeds, const
         return end({ExportOutcome::Failed, error});
     }
 
+    // A half-made workspace is of no use: it goes on a cancel and on a failure.
+    const auto discard = [&](ExportOutcome result) {
+        target.reset();
+        removeWhatWasMade();
+        return end(std::move(result));
+    };
     ExportOutcome outcome;
     try {
         auto folder = target->FindObject(kProjectType, project);
@@ -233,28 +239,17 @@ ExportOutcome ProjectExport::Export(const std::vector<std::string>& seeds, const
         const ObjectIdList snapshot = objects;  // what REFER alone reaches is copied without its sources
         MergeRelated(objects, CollectRelations("REFER"));
 
-        if (!CopyObjects(*target, objects, snapshot)) {
-            target.reset();
-            removeWhatWasMade();
-            return end({ExportOutcome::Cancelled, {}});
-        }
+        if (!CopyObjects(*target, objects, snapshot)) return discard({ExportOutcome::Cancelled, {}});
         outcome.objects = newIds_.size();
         if (target->CountObjects("SLICE") > 0 && fs::is_directory(fs::path(sourceFolder_) / "Components", ec)) {
             progress.Status("Copying Logical Components Sources...", 1);
             CopyFolder(fs::path(sourceFolder_) / "Components", fs::path(targetFolder_) / "Components");
         }
         progress.Status("Copying Relationships...", 1);
-        if (!CopyRelationships(*target, objects)) {
-            target.reset();
-            removeWhatWasMade();
-            return end({ExportOutcome::Cancelled, {}});
-        }
+        if (!CopyRelationships(*target, objects)) return discard({ExportOutcome::Cancelled, {}});
         AddSeedsToProject(*target, {objects.Ids().begin(), objects.Ids().begin() + std::ptrdiff_t(seedCount)}, folder->id);
     } catch (const std::exception& failure) {
-        // A half-made workspace is of no use: it goes as on cancel.
-        target.reset();
-        removeWhatWasMade();
-        return end({ExportOutcome::Failed, failure.what()});
+        return discard({ExportOutcome::Failed, failure.what()});
     }
     return end(outcome);
 }
