@@ -4,10 +4,11 @@
 #include "PLIRules/Config/RunSettings.h"
 #include "PLIRules/Slice/SliceNodes.h"
 #include "PLIRules/Slice/StructureSlice.h"
-#include "PLIRules/Util/SliceContext.h"
 #include "PLIRules/Util/RepositoryLookups.h"
+#include "PLIRules/Util/SliceContext.h"
 #include "PLIRules/Util/SliceProjectModel.h"
 #include "PliFlow/PliFlow.h"
+#include "RAROrer/Find.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Generation/Invalidator.h"
 #include "VAZ/Nodes/Nodes.h"
@@ -112,21 +113,6 @@ void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) 
     }
 }
 
-String UpperName(const String& name) {
-    String upper = name;
-    return upper.Upper();
-}
-
-// The declaration of `name` the block has of its own; null when none.
-CpliDeclare* DeclarationIn(CpliBlock* block, const String& name) {
-    NodeRefPList* declarations = block->GetSubDeclarations();
-    for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next()) {
-        auto* declaration = NodeIf<CpliDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
-        if (declaration && UpperName(String(declaration->Repr)) == name) return declaration;
-    }
-    return nullptr;
-}
-
 bool IsBuiltinDeclaration(CpliDeclare* declaration) {
     auto* control = NodeIf<CpliControlDeclare>(declaration);
     auto* simple = control ? NodeIf<CpliSimpleConstructor>(control->GetTypeConstructor()) : nullptr;
@@ -149,13 +135,14 @@ void CollectBuiltinsUsed(CNode* node, std::vector<CpliBlock*>& blocks, Dependenc
     auto* block = NodeIf<CpliBlock>(node);
     if (block) blocks.push_back(block);
     if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) {
-        const String name = UpperName(String(builtin->Repr));
+        const String text(builtin->Repr);
+        const HashedName name(text.view());
         CpliDeclare* declaration = nullptr;
         CpliBlock* declaring = nullptr;
         for (auto b = blocks.rbegin(); b != blocks.rend() && !declaration; ++b)
-            if ((declaration = DeclarationIn(*b, name))) declaring = *b;
+            if ((declaration = FindDeclareInBlock(*b, name))) declaring = *b;
         for (CpliBlock* b = blocks.front()->GetParent(); b && !declaration; b = b->GetParent())
-            if ((declaration = DeclarationIn(b, name))) declaring = b;
+            if ((declaration = FindDeclareInBlock(b, name))) declaring = b;
         if (declaration && IsBuiltinDeclaration(declaration) && !InsideDependent(declaring, deps))
             deps.builtins.Add(declaration);
     }
@@ -660,16 +647,13 @@ const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const 
     DeclarationSet reached(deps.overlaid.items.begin(), deps.overlaid.items.end());
     for (CpliDeclare* global : deps.promoted.items) reached.insert(StorageOf(global));
     const CpliCall* first = nullptr;
-    const auto before = [](const FileCoordinate& a, const FileCoordinate& b) {
-        return a.Line() < b.Line() || (a.Line() == b.Line() && a.Column() < b.Column());
-    };
     AnyNodeBelow(root, [&](CNode* node) {
         auto* call = NodeIf<CpliCall>(node);
         if (!call || !call->GetArguments() || ProcedureCalled(call) != procedure) return false;
         for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next()) {
             DeclarationSet followed;
             if (MayName(argument->Get(), root, reached, followed) &&
-                (!first || before(call->NodeStart(), first->NodeStart())))
+                (!first || call->NodeStart() < first->NodeStart()))
                 first = call;
         }
         return false;
