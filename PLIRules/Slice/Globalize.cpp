@@ -15,6 +15,8 @@
 #include "baselib/ErrorTable.h"
 #include "baselib/NodeCopier.h"
 
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -616,10 +618,31 @@ bool ParameterPosition(const CpliDeclare* parameter, CpliProcedure*& owner, int&
 
 using DeclarationSet = std::unordered_set<const CpliDeclare*>;
 
+// The calls with arguments below the root, by the procedure each calls, in
+// the order of the walk.
+using CallsByProcedure = std::unordered_map<const CpliProcedure*, std::vector<CpliCall*>>;
+
+CallsByProcedure CallsWithArguments(CNode* root) {
+    CallsByProcedure calls;
+    AnyNodeBelow(root, [&](CNode* node) {
+        if (auto* call = NodeIf<CpliCall>(node); call && call->GetArguments())
+            calls[ProcedureCalled(call)].push_back(call);
+        return false;
+    });
+    return calls;
+}
+
+const std::vector<CpliCall*>& CallsOf(const CallsByProcedure& calls, const CpliProcedure* procedure) {
+    static const std::vector<CpliCall*> none;
+    const auto found = calls.find(procedure);
+    return found == calls.end() ? none : found->second;
+}
+
 // Whether the argument may name storage of `reached`: its own storage, or
 // for a parameter of the procedure it stands in, what a call of that
 // procedure passes there (each parameter followed once).
-bool MayName(CNode* argument, CNode* root, const DeclarationSet& reached, DeclarationSet& followed) {
+bool MayName(CNode* argument, const CallsByProcedure& calls, const DeclarationSet& reached,
+             DeclarationSet& followed) {
     CpliDeclare* passed = BaseDeclaration(argument);
     CpliDeclare* storage = passed ? StorageOf(passed) : nullptr;
     if (!storage) return false;
@@ -628,13 +651,12 @@ bool MayName(CNode* argument, CNode* root, const DeclarationSet& reached, Declar
     int index = 0;
     if (!storage->parameter || !followed.insert(storage).second || !ParameterPosition(storage, owner, index))
         return false;
-    return AnyNodeBelow(root, [&](CNode* node) {
-        auto* call = NodeIf<CpliCall>(node);
-        if (!call || !call->GetArguments() || ProcedureCalled(call) != owner) return false;
+    for (CpliCall* call : CallsOf(calls, owner)) {
         NodeRef* at = call->GetArguments()->First();
         for (int i = 0; at && i < index; ++i) at = at->Next();
-        return at && MayName(at->Get(), root, reached, followed);
-    });
+        if (at && MayName(at->Get(), calls, reached, followed)) return true;
+    }
+    return false;
 }
 
 // A call of the procedure that passes, as an argument, storage the
@@ -646,18 +668,15 @@ bool MayName(CNode* argument, CNode* root, const DeclarationSet& reached, Declar
 const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
     DeclarationSet reached(deps.overlaid.items.begin(), deps.overlaid.items.end());
     for (CpliDeclare* global : deps.promoted.items) reached.insert(StorageOf(global));
+    const CallsByProcedure calls = CallsWithArguments(root);
     const CpliCall* first = nullptr;
-    AnyNodeBelow(root, [&](CNode* node) {
-        auto* call = NodeIf<CpliCall>(node);
-        if (!call || !call->GetArguments() || ProcedureCalled(call) != procedure) return false;
+    for (CpliCall* call : CallsOf(calls, procedure))
         for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next()) {
             DeclarationSet followed;
-            if (MayName(argument->Get(), root, reached, followed) &&
+            if (MayName(argument->Get(), calls, reached, followed) &&
                 (!first || call->NodeStart() < first->NodeStart()))
                 first = call;
         }
-        return false;
-    });
     return first;
 }
 
