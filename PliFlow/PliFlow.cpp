@@ -509,7 +509,7 @@ ProcedureNames NameProcedures(CNode* root) {
         const CpliDeclare* declaration = DeclarationOf(node);
         if (CpliProcedure* named = ProcedureOfEntry(declaration); named && within)
             name(within, named);
-        else if (NodeIf<CpliControlDeclare>(const_cast<CpliDeclare*>(declaration)) && within)
+        else if (NodeIf<CpliControlDeclare>(declaration) && within)
             byName.emplace_back(within, declaration);
         if (auto* entry = NodeIf<CpliControlDeclare>(node); entry && !entry->GetImplementation())
             declaredIn.emplace(entry, block);

@@ -4,16 +4,19 @@
 #include "PLIRules/Config/RunSettings.h"
 #include "PLIRules/Slice/SliceNodes.h"
 #include "PLIRules/Slice/StructureSlice.h"
-#include "PLIRules/Util/SliceContext.h"
 #include "PLIRules/Util/RepositoryLookups.h"
+#include "PLIRules/Util/SliceContext.h"
 #include "PLIRules/Util/SliceProjectModel.h"
 #include "PliFlow/PliFlow.h"
+#include "RAROrer/Find.h"
 #include "VAZ/Common/AnalysisState.h"
 #include "VAZ/Generation/Invalidator.h"
 #include "VAZ/Nodes/Nodes.h"
 #include "baselib/ErrorTable.h"
 #include "baselib/NodeCopier.h"
 
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -112,21 +115,6 @@ void CollectProcedureDependencies(CpliProcedure* procedure, Dependencies& deps) 
     }
 }
 
-String UpperName(const String& name) {
-    String upper = name;
-    return upper.Upper();
-}
-
-// The declaration of `name` the block has of its own; null when none.
-CpliDeclare* DeclarationIn(CpliBlock* block, const String& name) {
-    NodeRefPList* declarations = block->GetSubDeclarations();
-    for (NodeRefPEntry* e = declarations ? declarations->First() : nullptr; e; e = e->Next()) {
-        auto* declaration = NodeIf<CpliDeclare>(e->GetItem() ? e->GetItem()->Get() : nullptr);
-        if (declaration && UpperName(String(declaration->Repr)) == name) return declaration;
-    }
-    return nullptr;
-}
-
 bool IsBuiltinDeclaration(CpliDeclare* declaration) {
     auto* control = NodeIf<CpliControlDeclare>(declaration);
     auto* simple = control ? NodeIf<CpliSimpleConstructor>(control->GetTypeConstructor()) : nullptr;
@@ -149,13 +137,14 @@ void CollectBuiltinsUsed(CNode* node, std::vector<CpliBlock*>& blocks, Dependenc
     auto* block = NodeIf<CpliBlock>(node);
     if (block) blocks.push_back(block);
     if (auto* builtin = NodeIf<CpliBuiltinCall>(node)) {
-        const String name = UpperName(String(builtin->Repr));
+        const String text(builtin->Repr);
+        const HashedName name(text.view());
         CpliDeclare* declaration = nullptr;
         CpliBlock* declaring = nullptr;
         for (auto b = blocks.rbegin(); b != blocks.rend() && !declaration; ++b)
-            if ((declaration = DeclarationIn(*b, name))) declaring = *b;
+            if ((declaration = FindDeclareInBlock(*b, name))) declaring = *b;
         for (CpliBlock* b = blocks.front()->GetParent(); b && !declaration; b = b->GetParent())
-            if ((declaration = DeclarationIn(b, name))) declaring = b;
+            if ((declaration = FindDeclareInBlock(b, name))) declaring = b;
         if (declaration && IsBuiltinDeclaration(declaration) && !InsideDependent(declaring, deps))
             deps.builtins.Add(declaration);
     }
@@ -629,10 +618,31 @@ bool ParameterPosition(const CpliDeclare* parameter, CpliProcedure*& owner, int&
 
 using DeclarationSet = std::unordered_set<const CpliDeclare*>;
 
+// The calls with arguments below the root, by the procedure each calls, in
+// the order of the walk.
+using CallsByProcedure = std::unordered_map<const CpliProcedure*, std::vector<CpliCall*>>;
+
+CallsByProcedure CallsWithArguments(CNode* root) {
+    CallsByProcedure calls;
+    AnyNodeBelow(root, [&](CNode* node) {
+        if (auto* call = NodeIf<CpliCall>(node); call && call->GetArguments())
+            calls[ProcedureCalled(call)].push_back(call);
+        return false;
+    });
+    return calls;
+}
+
+const std::vector<CpliCall*>& CallsOf(const CallsByProcedure& calls, const CpliProcedure* procedure) {
+    static const std::vector<CpliCall*> none;
+    const auto found = calls.find(procedure);
+    return found == calls.end() ? none : found->second;
+}
+
 // Whether the argument may name storage of `reached`: its own storage, or
 // for a parameter of the procedure it stands in, what a call of that
 // procedure passes there (each parameter followed once).
-bool MayName(CNode* argument, CNode* root, const DeclarationSet& reached, DeclarationSet& followed) {
+bool MayName(CNode* argument, const CallsByProcedure& calls, const DeclarationSet& reached,
+             DeclarationSet& followed) {
     CpliDeclare* passed = BaseDeclaration(argument);
     CpliDeclare* storage = passed ? StorageOf(passed) : nullptr;
     if (!storage) return false;
@@ -641,13 +651,12 @@ bool MayName(CNode* argument, CNode* root, const DeclarationSet& reached, Declar
     int index = 0;
     if (!storage->parameter || !followed.insert(storage).second || !ParameterPosition(storage, owner, index))
         return false;
-    return AnyNodeBelow(root, [&](CNode* node) {
-        auto* call = NodeIf<CpliCall>(node);
-        if (!call || !call->GetArguments() || ProcedureCalled(call) != owner) return false;
+    for (CpliCall* call : CallsOf(calls, owner)) {
         NodeRef* at = call->GetArguments()->First();
         for (int i = 0; at && i < index; ++i) at = at->Next();
-        return at && MayName(at->Get(), root, reached, followed);
-    });
+        if (at && MayName(at->Get(), calls, reached, followed)) return true;
+    }
+    return false;
 }
 
 // A call of the procedure that passes, as an argument, storage the
@@ -659,21 +668,15 @@ bool MayName(CNode* argument, CNode* root, const DeclarationSet& reached, Declar
 const CpliCall* CallPassingAGlobal(CNode* root, CpliProcedure* procedure, const Dependencies& deps) {
     DeclarationSet reached(deps.overlaid.items.begin(), deps.overlaid.items.end());
     for (CpliDeclare* global : deps.promoted.items) reached.insert(StorageOf(global));
+    const CallsByProcedure calls = CallsWithArguments(root);
     const CpliCall* first = nullptr;
-    const auto before = [](const FileCoordinate& a, const FileCoordinate& b) {
-        return a.Line() < b.Line() || (a.Line() == b.Line() && a.Column() < b.Column());
-    };
-    AnyNodeBelow(root, [&](CNode* node) {
-        auto* call = NodeIf<CpliCall>(node);
-        if (!call || !call->GetArguments() || ProcedureCalled(call) != procedure) return false;
+    for (CpliCall* call : CallsOf(calls, procedure))
         for (NodeRef* argument = call->GetArguments()->First(); argument; argument = argument->Next()) {
             DeclarationSet followed;
-            if (MayName(argument->Get(), root, reached, followed) &&
-                (!first || before(call->NodeStart(), first->NodeStart())))
+            if (MayName(argument->Get(), calls, reached, followed) &&
+                (!first || call->NodeStart() < first->NodeStart()))
                 first = call;
         }
-        return false;
-    });
     return first;
 }
 

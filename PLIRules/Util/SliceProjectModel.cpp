@@ -14,6 +14,11 @@ const NameSet* SetOf(const std::map<String, NameSet>& map, const String& source)
     return found == map.end() ? nullptr : &found->second;
 }
 
+// Whether the source of that key is written: the main source or a caller's.
+bool IsWritten(const String& key, const String& mainKey, const NameSet& callerSources) {
+    return key == mainKey || callerSources.contains(key);
+}
+
 }  // namespace
 
 SliceProjectModel::SliceProjectModel() {
@@ -128,16 +133,18 @@ void SliceProjectModel::CollectComplementCallers(const String& mainSource) {
 }
 
 NameSet SliceProjectModel::WrittenEntries(const String& mainSource) const {
+    const String mainKey = Key(mainSource);
     NameSet written;
     for (const auto& [source, entries] : EntriesBySource)
-        if (source == Key(mainSource) || CallerSources.contains(source)) written.insert(entries.begin(), entries.end());
+        if (IsWritten(source, mainKey, CallerSources)) written.insert(entries.begin(), entries.end());
     return written;
 }
 
 NameSet SliceProjectModel::RenamedPrograms(const String& mainSource) const {
+    const String mainKey = Key(mainSource);
     NameSet renamed = AllPrograms;
     for (const auto& [source, programs] : ProgramsBySource)
-        if (source != Key(mainSource) && !CallerSources.contains(source))
+        if (!IsWritten(source, mainKey, CallerSources))
             for (const String& program : programs) renamed.erase(program);
     return renamed;
 }
