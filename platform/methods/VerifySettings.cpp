@@ -4,7 +4,6 @@
 #include "workspace/OptionQueries.h"
 #include "workspace/Options.h"
 
-#include <filesystem>
 #include <optional>
 
 namespace {
@@ -36,30 +35,12 @@ std::optional<QString> Checked(Kind kind, const QString& value) {
     return QString::number(column);
 }
 
-// The current project's options as they stand, the template's while the
-// project has none of its own: a verify run makes no file. Left empty when
-// neither exists.
-bool LoadCurrentProjectOptions(const FrontEnd& frontEnd, OptionsDocument& options, std::string& error) {
-    const std::string project = frontEnd.GetZivoName(FrontEnd::kCurrentProject);
-    const std::optional<std::string> own = frontEnd.WorkspacePath("Projects/" + project + "/Options.Project.xml");
-    if (!own) {
-        error = "The project's folder lies outside the workspace";
-        return false;
-    }
-    const std::string shipped = frontEnd.GetZivoName(FrontEnd::kTemplatesFolder) + "/Options.Project.xml";
-    const bool hasTemplate = std::filesystem::exists(shipped);
-    if (std::filesystem::exists(*own))
-        return options.Load(*own, error, frontEnd.GetZivoName(FrontEnd::kWorkspaceFolder)) &&
-               (!hasTemplate || AddMissingPages(options, shipped, error));
-    return !hasTemplate || options.Load(shipped, error);  // without both: the host's defaults
-}
-
 }  // namespace
 
 bool ProjectVerifySettings(FrontEnd& frontEnd, QStringList& arguments, std::string& error) {
     if (frontEnd.GetZivoName(FrontEnd::kCurrentProject).empty()) return true;
     OptionsDocument options;
-    if (!LoadCurrentProjectOptions(frontEnd, options, error)) return false;
+    if (!frontEnd.ReadProjectOptions(options, error)) return false;
     const pugi::xml_node page = options.Select(option_queries::kProjectVerifyPage);
     if (!page) return true;  // an older project's options: the host's defaults
     QStringList settings;

@@ -222,21 +222,37 @@ bool FrontEnd::LoadProjectOptions(OptionsDocument& document, std::string& error,
         error = "No project is open";
         return false;
     }
-    const auto path = WorkspacePath("Projects/" + project + "/Options.Project.xml");
-    if (!path) {
-        error = "The project's folder lies outside the workspace";
-        return false;
-    }
+    const auto path = ProjectOptionsPath(project, error);
+    if (!path) return false;
     std::error_code failure;
     std::filesystem::create_directories(std::filesystem::path(*path).parent_path(), failure);
     if (failure) {
         error = "Cannot make the project's folder: " + failure.message();
         return false;
     }
-    const std::string shipped = GetZivoName(kTemplatesFolder) + "/Options.Project.xml";
+    const std::string shipped = ProjectOptionsTemplate();
     return EnsureOptionsFile(*path, shipped, error) && document.Load(*path, error, GetZivoName(kWorkspaceFolder)) &&
            AddMissingPages(document, shipped, error);
 }
+
+bool FrontEnd::ReadProjectOptions(OptionsDocument& document, std::string& error) const {
+    const auto own = ProjectOptionsPath(GetZivoName(kCurrentProject), error);
+    if (!own) return false;
+    const std::string shipped = ProjectOptionsTemplate();
+    const bool hasTemplate = std::filesystem::exists(shipped);
+    if (std::filesystem::exists(*own))
+        return document.Load(*own, error, GetZivoName(kWorkspaceFolder)) &&
+               (!hasTemplate || AddMissingPages(document, shipped, error));
+    return !hasTemplate || document.Load(shipped, error);
+}
+
+std::optional<std::string> FrontEnd::ProjectOptionsPath(const std::string& project, std::string& error) const {
+    auto path = WorkspacePath("Projects/" + project + "/Options.Project.xml");
+    if (!path) error = "The project's folder lies outside the workspace";
+    return path;
+}
+
+std::string FrontEnd::ProjectOptionsTemplate() const { return GetZivoName(kTemplatesFolder) + "/Options.Project.xml"; }
 
 std::optional<std::string> FrontEnd::WorkspacePath(const std::string& relative) const {
     return PathInsideFolder(workspaceFolder_, relative);

@@ -144,6 +144,11 @@ public:
     // or the current one's; false with `error` when there is no project or
     // the file cannot be made or read.
     bool LoadProjectOptions(OptionsDocument& document, std::string& error, const std::string& project = {}) const;
+    // The current project's options as they stand, without making a file:
+    // its own with the template's missing pages, else the template's, else
+    // none (true and `document` empty); false with `error` when a file cannot
+    // be read or the project's folder lies outside the workspace.
+    bool ReadProjectOptions(OptionsDocument& document, std::string& error) const;
     const StringTable& Strings() const { return strings_; }
 
     bool OpenProject(const std::string& name);
@@ -202,6 +207,10 @@ public:
     void SetUserOptions(OptionsDocument* options) { userOptions_ = options; }
 
 private:
+    // A project's options file inside the workspace, nullopt with `error`
+    // when it would lie outside; and the template it is made from.
+    std::optional<std::string> ProjectOptionsPath(const std::string& project, std::string& error) const;
+    std::string ProjectOptionsTemplate() const;
     bool WriteWorkspaceFile(const std::string& path, const std::string& project, std::string& error) const;
     bool OpenFolder(const std::string& folder, std::string& error);
     bool ChooseProject(const std::string& fallback);
