@@ -312,6 +312,23 @@ TEST_F(PlainMeaningTest, ProgramsComeBackAsTheyMean) {
     }
 }
 
+// A chain of ELSE IF indents each IF further, until a THEN written on its
+// condition's line no longer fits there: it starts a line of its own, as
+// the next pass, reading it there, writes it (it went to the left margin
+// behind a trailing blank, and the next pass indented it).
+TEST_F(PlainMeaningTest, AThenThatNoLongerFitsOnItsConditionsLineIsAFixpoint) {
+    std::string names, chain;
+    for (int k = 1; k <= 9; ++k) {
+        const std::string name = "STATUS_TABLE_$CONDITION_NUMBER_0" + std::to_string(k);
+        names += (k > 1 ? ",\n      " : "") + name;
+        chain += " ELSE IF CODE = " + name + " THEN RETURN (" + std::to_string(k) + ");\n";
+    }
+    CheckKeepsMeaning(" F: PROC (CODE) RETURNS (FIXED BIN (35));\n DCL CODE FIXED BIN (35);\n DCL (" + names +
+                          ") FIXED BIN (35) EXTERNAL;\n IF CODE = 0 THEN RETURN (0);\n" + chain +
+                          " RETURN (-1);\n END F;\n",
+                      "IF CODE = STATUS_TABLE_$CONDITION_NUMBER_09 THEN RETURN (9);");
+}
+
 // The END of a DO of several ranges stands in the DO's column, as every
 // END does, and the statement before it ends with its ";" (the blank
 // written between the group's statements ended that line instead).
